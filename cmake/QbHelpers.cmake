@@ -1,0 +1,79 @@
+# Build helpers shared by every folder of the project.
+#
+#   qb_add_library(name [STATIC] SOURCES ... [LINKS ...] [PRIVATE_LINKS ...] [INCLUDES ...])
+#   qb_add_program(name SOURCES ... [LINKS ...])
+#   qb_add_test(name SOURCES ... [LINKS ...] [HELPERS target...] [NO_DISCOVER])
+#
+# Libraries and programs land in the install tree build/dist/trade; tests in build/tests.
+
+set(QB_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wno-missing-field-initializers)
+
+function(qb_apply_warnings target)
+    target_compile_options(${target} PRIVATE ${QB_WARNINGS})
+    if(QB_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+function(qb_add_library name)
+    cmake_parse_arguments(ARG "STATIC" "" "SOURCES;LINKS;PRIVATE_LINKS;INCLUDES" ${ARGN})
+    if(ARG_STATIC)
+        add_library(${name} STATIC ${ARG_SOURCES})
+    else()
+        add_library(${name} SHARED ${ARG_SOURCES})
+    endif()
+    qb_apply_warnings(${name})
+    if(ARG_INCLUDES)
+        target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
+    endif()
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+    if(NOT ARG_STATIC)
+        install(TARGETS ${name} LIBRARY DESTINATION trade)
+    endif()
+endfunction()
+
+function(qb_add_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    qb_apply_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    install(TARGETS ${name} RUNTIME DESTINATION trade)
+endfunction()
+
+# A test executable; every TEST of it runs as its own ctest case (own process, own
+# session, registry and temporary root, see testsupport), so `ctest -j` is safe.
+function(qb_add_test name)
+    cmake_parse_arguments(ARG "NO_DISCOVER" "" "SOURCES;LINKS;HELPERS" ${ARGN})
+    if(NOT QB_BUILD_TESTS)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    qb_apply_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} qb_testmain GTest::gtest GTest::gmock)
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        BUILD_RPATH "${QB_TRADE_DIR}")
+    if(ARG_HELPERS)
+        add_dependencies(${name} ${ARG_HELPERS})
+    endif()
+    if(ARG_NO_DISCOVER)
+        add_test(NAME ${name} COMMAND ${name})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            PROPERTIES TIMEOUT 120)
+    endif()
+endfunction()
+
+# A small program that tests start as a child process; it lives beside the tests.
+function(qb_add_test_helper name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    if(NOT QB_BUILD_TESTS)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    qb_apply_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        BUILD_RPATH "${QB_TRADE_DIR}")
+endfunction()

@@ -1,0 +1,29 @@
+#pragma once
+
+// Module and program paths, and the case-insensitive file lookup that stands in for
+// Windows' case-insensitive names.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qb/export.h"
+
+namespace pal {
+
+// Full path of the shared library (or program) that contains `address` (dladdr).
+QB_EXPORT std::string ModulePathOf(const void* address);
+// Full path of the running program (/proc/self/exe).
+QB_EXPORT std::string ProgramFilePath();
+// A Part's path with '\' separators as a native one ("\\user\\a.ini" -> "/user/a.ini").
+QB_EXPORT std::string NativePath(std::string_view path);
+// The existing file or folder named by `path`: the exact path when it exists, else each
+// component matched without regard to case. nullopt when nothing matches.
+QB_EXPORT std::optional<std::string> FindFileNoCase(std::string_view path);
+// FindFileNoCase, or the path itself (with '/' separators) when nothing exists yet; use
+// for files that may be created.
+QB_EXPORT std::string ResolvePath(std::string_view path);
+// Creates a folder and its parents; true when it exists afterwards.
+QB_EXPORT bool MakeDirs(const std::string& path);
+
+}  // namespace pal

@@ -1,0 +1,48 @@
+#pragma once
+
+// Processes: start, wait, test, list and end them.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pal/types.h"
+#include "qb/export.h"
+
+namespace pal {
+
+struct ProcessInfo {
+    DWORD pid = 0;
+    DWORD parent_pid = 0;
+    std::string exe_path;  // full path of the program file, empty when not readable
+    std::string name;      // its file name
+};
+
+struct SpawnOptions {
+    std::string working_dir;             // empty: inherit
+    std::vector<std::string> extra_env;  // "NAME=value" entries added to the environment
+    bool detached = false;               // new session; not reaped by us
+};
+
+class QB_EXPORT Process {
+public:
+    // Starts `program` with `args` (argv[1..]). Returns the pid, or 0 on failure.
+    static DWORD Spawn(const std::string& program, const std::vector<std::string>& args,
+                       const SpawnOptions& options = {});
+    // Splits a Windows-style command line ("\"C:\\a b\\x.exe\" /id:u /autostart") into argv.
+    static std::vector<std::string> SplitCommandLine(const std::string& command_line);
+    // Waits for the end of a process (a child or any other process of the user).
+    // Returns WAIT_OBJECT_0 or WAIT_TIMEOUT (pal/sync.h values), WAIT_FAILED on error.
+    static DWORD Wait(DWORD pid, DWORD timeout_ms);
+    // Exit code of an ended child that Wait reaped; nullopt otherwise.
+    static std::optional<int> ExitCode(DWORD pid);
+    static bool IsAlive(DWORD pid);
+    static bool Kill(DWORD pid, int exit_signal = 9);
+    static std::vector<ProcessInfo> List();
+    static std::optional<ProcessInfo> Info(DWORD pid);
+    static DWORD CurrentId();
+    static std::string ProgramPath();  // /proc/self/exe
+};
+
+}  // namespace pal

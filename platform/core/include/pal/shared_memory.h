@@ -1,0 +1,49 @@
+#pragma once
+
+// Named shared memory with the Windows file-mapping lifetime: created zeroed by whichever
+// process opens it first, "already existed" reported to later openers, gone when the last
+// process (or crashed process) has closed it. POSIX shm_open + mmap, mode 0600, scoped by
+// pal::ScopedName("shm", name).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "qb/export.h"
+
+namespace pal {
+
+class QB_EXPORT SharedMemory {
+public:
+    enum class Mode { CreateOrOpen, OpenExisting };
+
+    SharedMemory() = default;
+    ~SharedMemory();
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+    SharedMemory(SharedMemory&& other) noexcept;
+    SharedMemory& operator=(SharedMemory&& other) noexcept;
+
+    // Maps `size` bytes. With CreateOrOpen a missing mapping is created zeroed; an existing one
+    // is opened (its size must be at least `size`). OpenExisting fails when there is none.
+    // false on failure, with pal::SetLastError.
+    bool Open(std::string_view name, std::size_t size, Mode mode = Mode::CreateOrOpen);
+    void Close();
+
+    bool IsOpen() const { return data_ != nullptr; }
+    bool AlreadyExisted() const { return already_existed_; }
+    void* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    const std::string& name() const { return name_; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool already_existed_ = false;
+    int lock_fd_ = -1;
+    std::string name_;
+    std::string shm_name_;
+    std::string lock_path_;
+};
+
+}  // namespace pal

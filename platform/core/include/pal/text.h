@@ -1,0 +1,29 @@
+#pragma once
+
+// Code page 949 <-> Unicode (iconv), and the byte-wise helpers for CP949 text.
+
+#include <string>
+#include <string_view>
+
+#include "qb/export.h"
+
+namespace pal {
+
+// CP949 bytes -> UTF-8. Invalid sequences become U+FFFD; never throws.
+QB_EXPORT std::string FromCp949(std::string_view cp949);
+// UTF-8 -> CP949 bytes. Characters without a CP949 form become '?'.
+QB_EXPORT std::string ToCp949(std::string_view utf8);
+QB_EXPORT std::u16string Cp949ToUtf16(std::string_view cp949);
+QB_EXPORT std::string Utf16ToCp949(std::u16string_view utf16);
+
+// True when byte `c` starts a two-byte CP949 character.
+constexpr bool IsCp949LeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// Last position of `ch` (an ASCII byte) in `s`, not counting trail bytes of two-byte
+// characters (as _mbsrchr). npos when absent.
+QB_EXPORT std::size_t Cp949FindLast(std::string_view s, char ch);
+// ASCII-only case conversion and comparison (CP949 bytes unchanged).
+QB_EXPORT std::string AsciiUpper(std::string_view s);
+QB_EXPORT std::string AsciiLower(std::string_view s);
+QB_EXPORT bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace pal

@@ -1,0 +1,112 @@
+#include "qbtest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace qbtest {
+
+std::string g_temp_dir;
+
+const std::string& TempDir() { return g_temp_dir; }
+
+std::string MakeTempSubdir(const std::string& name) {
+    fs::path p = fs::path(g_temp_dir) / name;
+    fs::create_directories(p);
+    return p.string();
+}
+
+std::string MakeInstallRoot(const std::string& name) {
+    fs::path root = fs::path(g_temp_dir) / name;
+    for (const char* sub : {"trade/Screen", "trade/System", "trade/Image", "trade/User", "trade/System Data",
+                            "trade/lang", "trade/data", "trade/log"}) {
+        fs::create_directories(root / sub);
+    }
+    return root.string();
+}
+
+std::string HelperPath(const std::string& name) {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// Sets the isolated environment and runs the test program again in it, so that the
+// libraries' load-time work (before main) already sees the test's session and folders.
+void SetUpEnvironmentAndReexec(char** argv) {
+    std::random_device rd;
+    std::ostringstream session;
+    session << "t" << getpid() << "x" << std::hex << (rd() & 0xFFFFFF);
+    std::string tmpl = (fs::temp_directory_path() / "qbtest-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    if (made == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    g_temp_dir = made;
+    fs::create_directories(fs::path(g_temp_dir) / "config");
+    fs::create_directories(fs::path(g_temp_dir) / "registry");
+    fs::create_directories(fs::path(g_temp_dir) / "run");
+    fs::permissions(fs::path(g_temp_dir) / "run", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("QB_SESSION", session.str().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (fs::path(g_temp_dir) / "config").c_str(), 1);
+    setenv("QB_REGISTRY_DIR", (fs::path(g_temp_dir) / "registry").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (fs::path(g_temp_dir) / "run").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QB_TEST_TMP", g_temp_dir.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    std::perror("execv");
+    std::exit(2);
+}
+
+void TearDownEnvironment() {
+    if (g_temp_dir.empty() || std::getenv("QB_KEEP_TEST_DIR") != nullptr) return;
+    std::error_code ec;
+    fs::remove_all(g_temp_dir, ec);
+}
+
+}  // namespace
+}  // namespace qbtest
+
+int main(int argc, char** argv) {
+    std::vector<char*> original_argv(argv, argv + argc);
+    original_argv.push_back(nullptr);
+    testing::InitGoogleMock(&argc, argv);
+    // Listing tests (ctest discovery) needs no environment.
+    bool listing = false;
+    for (char* arg : original_argv) {
+        if (arg != nullptr && std::string(arg).rfind("--gtest_list_tests", 0) == 0) listing = true;
+    }
+    if (listing) return RUN_ALL_TESTS();
+    if (const char* tmp = std::getenv("QB_TEST_TMP"); tmp == nullptr) {
+        qbtest::SetUpEnvironmentAndReexec(original_argv.data());
+    } else {
+        qbtest::g_temp_dir = tmp;
+    }
+    int rc = RUN_ALL_TESTS();
+    qbtest::TearDownEnvironment();
+    return rc;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Isolation for tests: every test process gets its own session name, registry folder,
+// runtime folder and temporary root, set in the environment before any test runs.
+
+#include <string>
+#include <vector>
+
+namespace qbtest {
+
+// The process's temporary folder (removed at exit unless $QB_KEEP_TEST_DIR is set).
+const std::string& TempDir();
+// A fresh folder under TempDir().
+std::string MakeTempSubdir(const std::string& name);
+// An empty installation root under TempDir(): <root>/trade with its usual subfolders.
+// Returns <root>.
+std::string MakeInstallRoot(const std::string& name = "root");
+// Path of a program built beside the test executables (child-process helpers).
+std::string HelperPath(const std::string& name);
+// Writes bytes to a file, creating its folders.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+}  // namespace qbtest

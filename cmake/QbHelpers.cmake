@@ -63,6 +63,7 @@ function(qb_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} qb_testmain GTest::gtest GTest::gmock)
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        BUILD_WITH_INSTALL_RPATH OFF
         BUILD_RPATH "${QB_TRADE_DIR}")
     if(ARG_HELPERS)
         add_dependencies(${name} ${ARG_HELPERS})
@@ -70,7 +71,7 @@ function(qb_add_test name)
     if(ARG_NO_DISCOVER)
         add_test(NAME ${name} COMMAND ${name})
     else()
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             PROPERTIES TIMEOUT 120)
     endif()
 endfunction()
@@ -86,5 +87,6 @@ function(qb_add_test_helper name)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        BUILD_WITH_INSTALL_RPATH OFF
         BUILD_RPATH "${QB_TRADE_DIR}")
 endfunction()

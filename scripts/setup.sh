@@ -7,6 +7,7 @@ PACKAGES=(
     qt6-base-dev
     libssl-dev
     libasound2-dev
+    angelscript-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -82,8 +82,21 @@ void SetUpEnvironmentAndReexec(char** argv) {
     std::exit(2);
 }
 
+// Removes the shared-memory objects of this test's session that the last holder left behind
+// (a crashed child, or a test that ends while a mapping is open), so /dev/shm does not fill up.
+void RemoveSessionSharedMemory() {
+    const char* session = std::getenv("QB_SESSION");
+    if (session == nullptr || *session == '\0') return;
+    const std::string prefix = "qb." + std::to_string(getuid()) + "." + session + ".";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ec);
+    }
+}
+
 void TearDownEnvironment() {
     if (g_temp_dir.empty() || std::getenv("QB_KEEP_TEST_DIR") != nullptr) return;
+    RemoveSessionSharedMemory();
     std::error_code ec;
     fs::remove_all(g_temp_dir, ec);
 }

@@ -34,7 +34,7 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE = HKEY::LocalMachine;
 // Value types with the Windows numbers.
 enum class RegType : DWORD { String = 1, Binary = 3, Dword = 4 };
 
-struct RegValue {
+struct QB_EXPORT RegValue {
     RegType type = RegType::String;
     std::string data;  // String: the text without terminator; Dword: 4 bytes little-endian; Binary: bytes
 

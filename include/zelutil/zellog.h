@@ -1,0 +1,61 @@
+#pragma once
+
+// The framework log, gated by the machine-wide switch block
+// "ZELLOG_SHAREMEM_6AC94225_E1D7_4B5C_BFEF_2FAC474A8FDA", and the daily log file object.
+
+#include "qb/export.h"
+
+// Level of a general framework-log line.
+enum ZELLT {
+    ZELLT_ERROR = 0,    // "E"
+    ZELLT_WARNING = 1,  // "W"
+    ZELLT_TRACE = 2,    // "T"
+    ZELLT_DEBUG = 3,    // "D"
+};
+
+// Module of a communication-layer line.
+enum ZELWEXLOG_MODULE {
+    ZELWEXLOG_SERVER = 0,  // "SVRD"
+    ZELWEXLOG_CLIENT = 1,  // "CLND"
+};
+
+// Kind of a communication-layer line.
+enum ZELWEXLOG_FLAG {
+    ZELWEXLOG_RQ = 0,
+    ZELWEXLOG_RP = 1,
+    ZELWEXLOG_SB = 2,
+    ZELWEXLOG_PB = 3,
+    ZELWEXLOG_ERROR = 4,
+    ZELWEXLOG_WARNING = 5,
+    ZELWEXLOG_TRACE = 6,
+};
+
+QB_EXPORT void zellog_write0(ZELLT level, const char* module, const char* file, unsigned line,
+                             const char* text);
+QB_EXPORT void zellog_write(ZELLT level, const char* module, const char* file, unsigned line,
+                            const char* format, ...) __attribute__((format(printf, 5, 6)));
+QB_EXPORT void zellog_wexwrite0(ZELWEXLOG_MODULE module, ZELWEXLOG_FLAG flag, const char* file, unsigned line,
+                                const char* text);
+QB_EXPORT void zellog_wexwrite(ZELWEXLOG_MODULE module, ZELWEXLOG_FLAG flag, const char* file, unsigned line,
+                               const char* format, ...) __attribute__((format(printf, 5, 6)));
+// Nonzero when the switch block is attached and its master switch is on.
+QB_EXPORT int zellog_IsEnableLog();
+
+// The daily log file: lines buffered in memory and appended on flush to
+// "<kind 7 System folder>/log/YYYYMMDD.log".
+class ILogFile {
+public:
+    virtual ~ILogFile() = default;
+    // Level 1 is "ERROR", any other "DEBUG". false for a text over 4000 characters.
+    virtual bool Write(const char* module, int level, const char* text) = 0;
+    // Appends the buffered lines to today's file; false (lines kept) when it cannot.
+    virtual bool Flush() = 0;
+    virtual bool WriteFlush(const char* module, int level, const char* text) = 0;
+    // Hands a line to the outside log viewer when "wex2k.ini" [MH_LOGVIEW] USE is on.
+    virtual bool ViewerWrite(int a, int b, const char* text) = 0;
+    virtual bool ViewerWritef(int a, int b, const char* format, ...)
+        __attribute__((format(printf, 4, 5))) = 0;
+};
+
+// The process-wide daily log object; never null.
+QB_EXPORT ILogFile* zel_GetILogFile();

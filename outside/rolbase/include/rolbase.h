@@ -1,0 +1,190 @@
+#pragma once
+
+// Rolbase, the frame library: one screen information block (HTBI) per screen and per frame
+// window, and the create contexts (HCRECTX) with which screens are made.
+//
+// Handles are 32-bit numbers from process-local tables, starting at 0x10000 and never reused.
+// An unknown or removed handle is never an error: getters answer 0, "" or the default, setters
+// do nothing. All calls run on the caller's UI thread; there are no locks.
+
+#include <cstdint>
+
+#include "pal/types.h"
+#include "qb/export.h"
+
+namespace zelcore {
+class IZelScreen;
+class IZelCompositeScreen;
+class IZelEventFrameMediator;
+}  // namespace zelcore
+
+using HTBI = std::uint32_t;
+using HCRECTX = std::uint32_t;
+
+// Parent-frame mode of a screen. Other values are stored as given.
+enum PFMODE : int {
+    PFMODE_MDICHILD = 0,  // MDI child frame
+    PFMODE_FLOATING = 1,  // floating top-level frame
+    PFMODE_EMBEDDED = 2,  // embedded in a composite screen
+};
+
+// Type bits of a block.
+inline constexpr pal::DWORD TBITYPE_FRAME = 0x02;
+inline constexpr pal::DWORD TBITYPE_SCREEN = 0x21;
+
+// ---- information blocks ----------------------------------------------------------------
+// A new block has codes 0, sizes (0,0), limits (-1,-1), message UI 0, font size 9, not
+// vectored, not bold, style 0, frame mode 0, type 0, group -1, business code 0, close flag 1,
+// toolbar, index tab and message flags 1 and no mode listeners.
+QB_EXPORT HTBI tbi_MakeTBI();
+QB_EXPORT void tbi_RemoveTBI(HTBI h);
+
+// The block bound to a window by tbi_SetHwnd; 0 for a null or unknown window.
+QB_EXPORT HTBI tbi_GetHTBI(pal::HWND wnd);
+// Binds window and block (a window has one block; a block one window). `reserved` is unused.
+QB_EXPORT void tbi_SetHwnd(HTBI h, pal::HWND wnd, int reserved);
+QB_EXPORT pal::HWND tbi_GetHwnd(HTBI h);
+// The content window of a screen window: our screens draw in their own window.
+QB_EXPORT pal::HWND tbi_GetContentHwnd(pal::HWND screen_wnd);
+
+QB_EXPORT void tbi_SetMainTrCode(HTBI h, int code);
+QB_EXPORT int tbi_GetMainTrCode(HTBI h);
+QB_EXPORT void tbi_SetSubTrCode(HTBI h, int code);
+QB_EXPORT int tbi_GetSubTrCode(HTBI h);
+
+QB_EXPORT void tbi_SetBasicSize(HTBI h, pal::SIZE size);
+QB_EXPORT pal::SIZE tbi_GetBasicSize(HTBI h);
+QB_EXPORT void tbi_SetMinSize(HTBI h, pal::SIZE size);  // -1 in a component: no limit
+QB_EXPORT pal::SIZE tbi_GetMinSize(HTBI h);
+QB_EXPORT void tbi_SetMaxSize(HTBI h, pal::SIZE size);
+QB_EXPORT pal::SIZE tbi_GetMaxSize(HTBI h);
+QB_EXPORT void tbi_SetScrSize(HTBI h, pal::SIZE size);
+QB_EXPORT pal::SIZE tbi_GetScrSize(HTBI h);  // (0,0) when never given
+
+// Message-bar mode: 0 none, 1 bar, 2 box, 3 bar always.
+QB_EXPORT void tbi_SetTRMessageUI(HTBI h, int mode);
+QB_EXPORT int tbi_GetTRMessageUI(HTBI h);
+
+QB_EXPORT void tbi_SetFontSize(HTBI h, int size);
+QB_EXPORT int tbi_GetFontSize(HTBI h);
+QB_EXPORT void tbi_SetVectored(HTBI h, bool vectored);
+QB_EXPORT bool tbi_GetVectored(HTBI h);
+QB_EXPORT void tbi_SetBold(HTBI h, bool bold);
+QB_EXPORT bool tbi_GetBold(HTBI h);
+QB_EXPORT void tbi_SetFontStyle(HTBI h, pal::BYTE style);
+QB_EXPORT pal::BYTE tbi_GetFontStyle(HTBI h);  // 1 = style on
+
+QB_EXPORT void tbi_SetFrameMode(HTBI h, PFMODE mode);
+QB_EXPORT PFMODE tbi_GetFrameMode(HTBI h);
+QB_EXPORT void tbi_SetFrameStyle(HTBI h, pal::DWORD style);
+QB_EXPORT pal::DWORD tbi_GetFrameStyle(HTBI h);
+
+// on = 1 ORs the bits in, 0 clears them. The second argument of the getter is unused.
+QB_EXPORT void tbi_SetTBIType(HTBI h, pal::DWORD bits, int on);
+QB_EXPORT pal::DWORD tbi_GetTBIType(HTBI h, int reserved);
+
+QB_EXPORT void tbi_SetZelScreen(HTBI h, zelcore::IZelScreen* screen);
+QB_EXPORT zelcore::IZelScreen* tbi_GetZelScreen(HTBI h);
+QB_EXPORT void tbi_SetCmpScreen(HTBI h, zelcore::IZelCompositeScreen* cmp);
+QB_EXPORT zelcore::IZelCompositeScreen* tbi_GetCmpScreen(HTBI h);
+QB_EXPORT void tbi_SetFrameMediatorPtr(HTBI h, zelcore::IZelEventFrameMediator* mediator);
+QB_EXPORT zelcore::IZelEventFrameMediator* tbi_GetFrameMediatorPtr(HTBI h);
+
+QB_EXPORT void tbi_SetIsAbleToCloseFlag(HTBI h, int flag);
+QB_EXPORT bool tbi_GetIsAbleToCloseFlag(HTBI h);
+QB_EXPORT void tbi_SetUseTrToolbarFlag(HTBI h, int flag);
+QB_EXPORT bool tbi_GetUseTrToolbarFlag(HTBI h);
+QB_EXPORT void tbi_SetUseTrIndexTabFlag(HTBI h, int flag);
+QB_EXPORT bool tbi_GetUseTrIndexTabFlag(HTBI h);
+QB_EXPORT void tbi_SetTrMsgVisibleFlag(HTBI h, int flag);
+QB_EXPORT bool tbi_GetTrMsgVisibleFlag(HTBI h);
+
+// Windows told of parent-mode changes (message 0x52F). With one listener the value of
+// tbi_GetPFMODEListener is that listener's window handle itself; with more it is the address
+// of an array of tbi_GetPFMODEListenerCount handles, valid until the list changes.
+QB_EXPORT void tbi_AddPFMODEListener(HTBI h, pal::HWND wnd);
+QB_EXPORT void tbi_RemovePFMODEListener(HTBI h, pal::HWND wnd);
+QB_EXPORT int tbi_GetPFMODEListenerCount(HTBI h);
+QB_EXPORT pal::LONG_PTR tbi_GetPFMODEListener(HTBI h);
+
+// Copies the context's values into the block; the context may be removed afterwards.
+QB_EXPORT void tbi_SetCREATECONTEXT(HTBI h, HCRECTX ctx);
+QB_EXPORT void tbi_SetHtbiHost(HTBI h, HTBI host);
+QB_EXPORT HTBI tbi_GetHtbiHost(HTBI h);
+// "<sub screen number>-<block serial>", unique per open screen; "" for an unknown block. The
+// text stays valid while the block exists.
+QB_EXPORT const char* tbi_GetScreenKey(HTBI h);
+QB_EXPORT void tbi_SetGroupId(HTBI h, int group);
+QB_EXPORT int tbi_GetGroupId(HTBI h);  // 0..10, -1 none
+QB_EXPORT void tbi_SetBizOpCode(HTBI h, pal::DWORD code);
+QB_EXPORT pal::DWORD tbi_GetBizOpCode(HTBI h);
+
+// ---- create contexts -------------------------------------------------------------------
+// A new context holds 0 in every field except hold-pin, group id, topmost and show command
+// (-1), font size (9) and no initial position.
+QB_EXPORT HCRECTX tbcx_MakeTRCREATECONTEXT();
+QB_EXPORT void tbcx_RemoveTRCREATECONTEXT(HCRECTX ctx);
+
+QB_EXPORT void tbcx_SetMainTrCode(HCRECTX ctx, int code);
+QB_EXPORT int tbcx_GetMainTrCode(HCRECTX ctx);
+QB_EXPORT void tbcx_SetSubTrCode(HCRECTX ctx, int code);
+QB_EXPORT int tbcx_GetSubTrCode(HCRECTX ctx);
+// Bit 0: global code applied; 256: opened by a tab change. Readers also take its bytes.
+QB_EXPORT void tbcx_SetCreateOrg(HCRECTX ctx, pal::DWORD origin);
+QB_EXPORT pal::DWORD tbcx_GetCreateOrg(HCRECTX ctx);
+QB_EXPORT void tbcx_SetGCodeApply(HCRECTX ctx, int apply);
+QB_EXPORT int tbcx_GetGCodeApply(HCRECTX ctx);
+// Null: no initial position.
+QB_EXPORT void tbcx_SetInitPos(HCRECTX ctx, const pal::RECT* rect);
+QB_EXPORT bool tbcx_GetInitPos(HCRECTX ctx, pal::RECT* rect);
+QB_EXPORT void tbcx_SetVersionCheck(HCRECTX ctx, int check);
+QB_EXPORT int tbcx_GetVersionCheck(HCRECTX ctx);
+QB_EXPORT void tbcx_SetHoldPin(HCRECTX ctx, int state);
+QB_EXPORT int tbcx_GetHoldPin(HCRECTX ctx);
+QB_EXPORT void tbcx_SetGroupId(HCRECTX ctx, int group);
+QB_EXPORT int tbcx_GetGroupId(HCRECTX ctx);
+QB_EXPORT void tbcx_SetTopmost(HCRECTX ctx, int topmost);
+QB_EXPORT int tbcx_GetTopmost(HCRECTX ctx);
+QB_EXPORT void tbcx_SetTranslucency(HCRECTX ctx, int value);
+QB_EXPORT int tbcx_GetTranslucency(HCRECTX ctx);
+QB_EXPORT void tbcx_SetShowCmd(HCRECTX ctx, int cmd);
+QB_EXPORT int tbcx_GetShowCmd(HCRECTX ctx);
+QB_EXPORT void tbcx_SetSenderWnd(HCRECTX ctx, pal::HWND wnd);
+QB_EXPORT pal::HWND tbcx_GetSenderWnd(HCRECTX ctx);
+QB_EXPORT void tbcx_SetInstance(HCRECTX ctx, int instance);
+QB_EXPORT int tbcx_GetInstance(HCRECTX ctx);
+// The caller's parent window object, kept as an opaque value.
+QB_EXPORT void tbcx_SetUserData(HCRECTX ctx, void* data);
+QB_EXPORT void* tbcx_GetUserData(HCRECTX ctx);
+QB_EXPORT void tbcx_SetCallerFrameType(HCRECTX ctx, PFMODE mode);
+QB_EXPORT PFMODE tbcx_GetCallerFrameType(HCRECTX ctx);
+QB_EXPORT void tbcx_SetFontSize(HCRECTX ctx, int size);
+QB_EXPORT int tbcx_GetFontSize(HCRECTX ctx);
+QB_EXPORT void tbcx_SetBold(HCRECTX ctx, bool bold);
+QB_EXPORT bool tbcx_GetBold(HCRECTX ctx);
+QB_EXPORT void tbcx_SetVectored(HCRECTX ctx, bool vectored);
+QB_EXPORT bool tbcx_GetVectored(HCRECTX ctx);
+QB_EXPORT void tbcx_SetCmpScreen(HCRECTX ctx, zelcore::IZelCompositeScreen* cmp);
+QB_EXPORT zelcore::IZelCompositeScreen* tbcx_GetCmpScreen(HCRECTX ctx);
+
+// ---- look-ups from a window -------------------------------------------------------------
+// They walk from the window up through its parent windows and look at the block bound to
+// each (tbi_SetHwnd).
+namespace rolbase {
+
+// The screen that holds `wnd` (the first window from `wnd` upwards whose block carries the
+// screen type bits 0x21): 0 when found, with its block and window written to the outs that are
+// given; nonzero otherwise (outs untouched).
+QB_EXPORT int GetScreenFromChild(pal::HWND wnd, HTBI* htbi, pal::HWND* screen_wnd);
+// As GetScreenFromChild, for a control window inside a screen: nonzero when found. Both outs
+// are optional.
+QB_EXPORT pal::BOOL GetScreenFromRootContainer(pal::HWND wnd, HTBI* htbi, pal::HWND* screen_wnd);
+// The frame window that holds a screen window: the first parent whose block has the frame
+// type bit 2; 0 when none.
+QB_EXPORT pal::HWND tbc_GetTrFrameDynamic(pal::HWND screen_wnd);
+
+}  // namespace rolbase
+
+using rolbase::GetScreenFromChild;
+using rolbase::GetScreenFromRootContainer;
+using rolbase::tbc_GetTrFrameDynamic;

@@ -1,0 +1,86 @@
+#include "pal/debug.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace pal {
+
+namespace {
+
+struct DebugState {
+    std::mutex mutex;
+    std::shared_ptr<const DebugSink> sink;  // null: the environment decides
+    std::mutex file_mutex;
+    std::string file_path;  // the file `file_fd` was opened for
+    int file_fd = -1;
+};
+
+DebugState& State() {
+    static DebugState state;
+    return state;
+}
+
+void WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// One line per call: the text, with a line end added when it has none.
+void WriteLine(int fd, std::string_view text) {
+    std::string line(text);
+    if (line.empty() || line.back() != '\n') line.push_back('\n');
+    WriteAll(fd, line.data(), line.size());
+}
+
+}  // namespace
+
+void OutputDebugString(std::string_view text) {
+    DebugState& state = State();
+    std::shared_ptr<const DebugSink> sink;
+    {
+        std::lock_guard lock(state.mutex);
+        sink = state.sink;
+    }
+    if (sink) {
+        // Called outside the lock, so a sink may itself write debug output or replace the sink.
+        (*sink)(text);
+        return;
+    }
+    const char* target = std::getenv("QB_DEBUG_OUTPUT");
+    if (target == nullptr || target[0] == '\0') return;
+    std::lock_guard lock(state.file_mutex);
+    if (std::string_view(target) == "stderr") {
+        WriteLine(STDERR_FILENO, text);
+        return;
+    }
+    if (state.file_fd < 0 || state.file_path != target) {
+        if (state.file_fd >= 0) ::close(state.file_fd);
+        state.file_path = target;
+        state.file_fd = ::open(target, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    }
+    if (state.file_fd >= 0) WriteLine(state.file_fd, text);
+}
+
+DebugSink SetDebugOutputSink(DebugSink sink) {
+    DebugState& state = State();
+    auto next = sink ? std::make_shared<const DebugSink>(std::move(sink)) : nullptr;
+    std::lock_guard lock(state.mutex);
+    auto previous = std::exchange(state.sink, std::move(next));
+    return previous ? *previous : DebugSink{};
+}
+
+}  // namespace pal

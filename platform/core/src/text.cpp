@@ -1,0 +1,203 @@
+#include "pal/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pal {
+
+namespace {
+
+// One iconv descriptor per thread and direction, reset before each use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts `in`; on an invalid or unconvertible sequence calls on_bad(rest of input),
+    // which appends a replacement to `out` and returns how many input bytes to skip.
+    template <typename OnBad>
+    void Run(const char* in, std::size_t in_len, std::string& out, OnBad on_bad) {
+        ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char buf[4096];
+        char* src = const_cast<char*>(in);
+        std::size_t left = in_len;
+        while (left > 0) {
+            char* dst = buf;
+            std::size_t room = sizeof buf;
+            std::size_t r = ::iconv(cd_, &src, &left, &dst, &room);
+            out.append(buf, static_cast<std::size_t>(dst - buf));
+            if (r != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL (truncated at the end): replace and skip.
+            std::size_t skip = on_bad(src, left, out);
+            if (skip == 0 || skip > left) skip = left;
+            src += skip;
+            left -= skip;
+            ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        char* dst = buf;
+        std::size_t room = sizeof buf;
+        ::iconv(cd_, nullptr, nullptr, &dst, &room);
+        out.append(buf, static_cast<std::size_t>(dst - buf));
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& Cp949ToUtf8Conv() {
+    thread_local Converter c("UTF-8", "CP949");
+    return c;
+}
+Converter& Utf8ToCp949Conv() {
+    thread_local Converter c("CP949", "UTF-8");
+    return c;
+}
+Converter& Cp949ToUtf16Conv() {
+    thread_local Converter c("UTF-16LE", "CP949");
+    return c;
+}
+Converter& Utf16ToCp949Conv() {
+    thread_local Converter c("CP949", "UTF-16LE");
+    return c;
+}
+
+// Length of the UTF-8 sequence that starts with `c` (1 for a stray byte).
+std::size_t Utf8SeqLen(unsigned char c) {
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    if (c >= 0xE0) return c <= 0xEF ? 3 : 1;
+    if (c >= 0xC2) return 2;
+    return 1;
+}
+
+// A bad CP949 sequence: one replacement for a lead byte with its trail, else for one byte.
+std::size_t SkipCp949(const char* src, std::size_t left) {
+    auto c = static_cast<unsigned char>(src[0]);
+    if (IsCp949LeadByte(c) && left >= 2) {
+        auto t = static_cast<unsigned char>(src[1]);
+        if (t >= 0x41 && t != 0xFF && t != 0x7F) return 2;
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::string FromCp949(std::string_view cp949) {
+    std::string out;
+    out.reserve(cp949.size() * 3 / 2);
+    auto& conv = Cp949ToUtf8Conv();
+    if (!conv.ok()) return std::string(cp949);
+    conv.Run(cp949.data(), cp949.size(), out, [](const char* src, std::size_t left, std::string& o) {
+        o.append("\xEF\xBF\xBD");
+        return SkipCp949(src, left);
+    });
+    return out;
+}
+
+std::string ToCp949(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    auto& conv = Utf8ToCp949Conv();
+    if (!conv.ok()) return std::string(utf8);
+    conv.Run(utf8.data(), utf8.size(), out, [](const char* src, std::size_t left, std::string& o) {
+        o.push_back('?');
+        std::size_t n = Utf8SeqLen(static_cast<unsigned char>(src[0]));
+        // Skip a whole character only when its continuation bytes are there.
+        for (std::size_t i = 1; i < n; ++i) {
+            if (i >= left || (static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) return i;
+        }
+        return n;
+    });
+    return out;
+}
+
+std::u16string Cp949ToUtf16(std::string_view cp949) {
+    std::string bytes;
+    auto& conv = Cp949ToUtf16Conv();
+    if (conv.ok()) {
+        conv.Run(cp949.data(), cp949.size(), bytes, [](const char* src, std::size_t left, std::string& o) {
+            o.append("\xFD\xFF", 2);  // U+FFFD, little-endian
+            return SkipCp949(src, left);
+        });
+    }
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return out;
+}
+
+std::string Utf16ToCp949(std::u16string_view utf16) {
+    std::string in(utf16.size() * 2, '\0');
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        in[2 * i] = static_cast<char>(utf16[i] & 0xFF);
+        in[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
+    }
+    std::string out;
+    auto& conv = Utf16ToCp949Conv();
+    if (!conv.ok()) return out;
+    conv.Run(in.data(), in.size(), out, [](const char* src, std::size_t left, std::string& o) {
+        o.push_back('?');
+        if (left < 2) return left;
+        unsigned unit = static_cast<unsigned char>(src[0]) | (static_cast<unsigned char>(src[1]) << 8);
+        // A surrogate pair counts as one character.
+        if (unit >= 0xD800 && unit <= 0xDBFF && left >= 4) {
+            unsigned next = static_cast<unsigned char>(src[2]) | (static_cast<unsigned char>(src[3]) << 8);
+            if (next >= 0xDC00 && next <= 0xDFFF) return std::size_t{4};
+        }
+        return std::size_t{2};
+    });
+    return out;
+}
+
+std::size_t Cp949FindLast(std::string_view s, char ch) {
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i < s.size();) {
+        if (IsCp949LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) {
+            i += 2;  // the trail byte may equal an ASCII byte; never match it
+            continue;
+        }
+        if (s[i] == ch) found = i;
+        ++i;
+    }
+    return found;
+}
+
+std::string AsciiUpper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::string AsciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace pal

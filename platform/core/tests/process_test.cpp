@@ -1,0 +1,192 @@
+#include "pal/process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pal/error.h"
+#include "pal/sync.h"
+#include "qbtest.h"
+
+namespace {
+
+using pal::DWORD;
+using pal::Process;
+
+// Ends a child that a failed assertion left running, so that it does not outlive the test.
+struct ChildGuard {
+    DWORD pid = 0;
+    ~ChildGuard() {
+        if (pid != 0 && Process::IsAlive(pid)) {
+            Process::Kill(pid);
+            Process::Wait(pid, 30000);
+        }
+    }
+};
+
+std::string Child() {
+    return qbtest::HelperPath("pal_core_child");
+}
+
+TEST(ProcessTest, SpawnWaitAndExitCode) {
+    DWORD pid = Process::Spawn(Child(), {"exit", "7"});
+    ASSERT_NE(pid, 0u);
+    EXPECT_EQ(Process::Wait(pid, 30000), pal::WAIT_OBJECT_0);
+    EXPECT_EQ(Process::ExitCode(pid), 7);
+    EXPECT_FALSE(Process::IsAlive(pid));
+    // Reaped: no zombie is left behind.
+    EXPECT_FALSE(Process::Info(pid).has_value());
+    EXPECT_EQ(Process::Wait(pid, 0), pal::WAIT_OBJECT_0);
+
+    // IsAlive reaps an ended child nobody waited for.
+    DWORD quick = Process::Spawn(Child(), {"exit", "0"});
+    ASSERT_NE(quick, 0u);
+    while (Process::IsAlive(quick))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Process::ExitCode(quick), 0);
+    EXPECT_FALSE(Process::Info(quick).has_value());
+}
+
+TEST(ProcessTest, KillEndsARunningChild) {
+    DWORD pid = Process::Spawn(Child(), {"sleep", "600000"});
+    ChildGuard guard{pid};
+    ASSERT_NE(pid, 0u);
+    EXPECT_TRUE(Process::IsAlive(pid));
+    EXPECT_EQ(Process::Wait(pid, 0), pal::WAIT_TIMEOUT);
+    EXPECT_EQ(Process::Wait(pid, 20), pal::WAIT_TIMEOUT);
+    EXPECT_EQ(Process::ExitCode(pid), std::nullopt);
+    ASSERT_TRUE(Process::Kill(pid));
+    EXPECT_EQ(Process::Wait(pid, 30000), pal::WAIT_OBJECT_0);
+    EXPECT_EQ(Process::ExitCode(pid), 128 + 9);
+    EXPECT_FALSE(Process::IsAlive(pid));
+}
+
+TEST(ProcessTest, WorkingFolderAndExtraEnvironment) {
+    std::string dir = qbtest::MakeTempSubdir("work dir");
+    std::string out = qbtest::TempDir() + "/cwd-env.txt";
+    pal::SpawnOptions options;
+    options.working_dir = dir;
+    options.extra_env = {"QB_CHILD_VALUE=hello world", "QB_SESSION=overridden"};
+    DWORD pid = Process::Spawn(Child(), {"cwd-env", out, "QB_CHILD_VALUE"}, options);
+    ASSERT_NE(pid, 0u);
+    ASSERT_EQ(Process::Wait(pid, 30000), pal::WAIT_OBJECT_0);
+    EXPECT_EQ(Process::ExitCode(pid), 0);
+    EXPECT_EQ(qbtest::ReadFile(out), std::filesystem::canonical(dir).string() + "\nhello world\n");
+
+    // An extra entry replaces the inherited one instead of adding a second.
+    pid = Process::Spawn(Child(), {"cwd-env", out, "QB_SESSION"}, options);
+    ASSERT_EQ(Process::Wait(pid, 30000), pal::WAIT_OBJECT_0);
+    EXPECT_NE(qbtest::ReadFile(out).find("\noverridden\n"), std::string::npos);
+
+    // The program is found on $PATH when it names no folder.
+    pid = Process::Spawn("true", {});
+    ASSERT_NE(pid, 0u);
+    ASSERT_EQ(Process::Wait(pid, 30000), pal::WAIT_OBJECT_0);
+    EXPECT_EQ(Process::ExitCode(pid), 0);
+}
+
+TEST(ProcessTest, SpawnFailures) {
+    EXPECT_EQ(Process::Spawn(qbtest::TempDir() + "/no-such-program", {}), 0u);
+    EXPECT_EQ(pal::GetLastError(), pal::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Process::Spawn("no-such-program-anywhere-qb", {}), 0u);
+    pal::SpawnOptions detached;
+    detached.detached = true;
+    EXPECT_EQ(Process::Spawn(qbtest::TempDir() + "/no-such-program", {}, detached), 0u);
+    EXPECT_EQ(pal::GetLastError(), pal::ERROR_FILE_NOT_FOUND);
+    pal::SpawnOptions bad_dir;
+    bad_dir.working_dir = qbtest::TempDir() + "/no-such-dir";
+    EXPECT_EQ(Process::Spawn(Child(), {"exit", "0"}, bad_dir), 0u);
+
+    // Pids that would address process groups are refused, not passed to kill() (signal 0,
+    // so that a fault here harms nobody).
+    EXPECT_FALSE(Process::Kill(0, 0));
+    EXPECT_FALSE(Process::Kill(0xFFFFFFFFu, 0));
+    EXPECT_EQ(Process::Wait(0, 0), pal::WAIT_FAILED);
+    EXPECT_FALSE(Process::IsAlive(0));
+}
+
+TEST(ProcessTest, DetachedProcessRunsInItsOwnSessionAndCanBeWaitedFor) {
+    pal::SpawnOptions options;
+    options.detached = true;
+    DWORD pid = Process::Spawn(Child(), {"sleep", "600000"}, options);
+    ChildGuard guard{pid};
+    ASSERT_NE(pid, 0u);
+    EXPECT_TRUE(Process::IsAlive(pid));
+    EXPECT_NE(::getsid(static_cast<pid_t>(pid)), ::getsid(0));
+    auto info = Process::Info(pid);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_NE(info->parent_pid, Process::CurrentId()) << "not our child";
+    EXPECT_EQ(Process::Wait(pid, 0), pal::WAIT_TIMEOUT);
+    ASSERT_TRUE(Process::Kill(pid));
+    EXPECT_EQ(Process::Wait(pid, 30000), pal::WAIT_OBJECT_0);
+    EXPECT_FALSE(Process::IsAlive(pid));
+    EXPECT_EQ(Process::ExitCode(pid), std::nullopt);
+}
+
+TEST(ProcessTest, ListAndInfoDescribeProcesses) {
+    DWORD self = Process::CurrentId();
+    EXPECT_EQ(self, static_cast<DWORD>(::getpid()));
+    std::string program = Process::ProgramPath();
+    EXPECT_EQ(program, std::filesystem::read_symlink("/proc/self/exe").string());
+
+    DWORD child = Process::Spawn(Child(), {"sleep", "600000"});
+    ChildGuard guard{child};
+    ASSERT_NE(child, 0u);
+    auto list = Process::List();
+    auto find = [&](DWORD pid) {
+        return std::find_if(list.begin(), list.end(),
+                            [&](const pal::ProcessInfo& p) { return p.pid == pid; });
+    };
+    auto me = find(self);
+    ASSERT_NE(me, list.end());
+    EXPECT_EQ(me->exe_path, program);
+    EXPECT_EQ(me->name, std::filesystem::path(program).filename().string());
+    EXPECT_EQ(me->parent_pid, static_cast<DWORD>(::getppid()));
+    auto kid = find(child);
+    ASSERT_NE(kid, list.end());
+    EXPECT_EQ(kid->parent_pid, self);
+    EXPECT_EQ(kid->name, "pal_core_child");
+    EXPECT_EQ(kid->exe_path, Child());
+
+    // The init process is listed even where its program file cannot be read.
+    ASSERT_NE(find(1), list.end());
+    EXPECT_FALSE(find(1)->name.empty());
+
+    Process::Kill(child);
+    Process::Wait(child, 30000);
+    EXPECT_FALSE(Process::Info(child).has_value());
+}
+
+TEST(ProcessTest, SplitCommandLineFollowsWindowsRules) {
+    using V = std::vector<std::string>;
+    struct Case {
+        std::string line;
+        V argv;
+    };
+    const Case cases[] = {
+        {R"("C:\a b\x.exe" /id:u /autostart)", {R"(C:\a b\x.exe)", "/id:u", "/autostart"}},
+        {"", {}},
+        {" \t ", {}},
+        {"  prog   a\tb  ", {"prog", "a", "b"}},
+        // The program name keeps its backslashes, even before a quote.
+        {R"("C:\dir\" x)", {R"(C:\dir\)", "x"}},
+        {R"(p "a b c" d e)", {"p", "a b c", "d", "e"}},
+        {R"(p "ab\"c" "\\" d)", {"p", R"(ab"c)", R"(\)", "d"}},
+        {R"(p a\\\b d"e f"g h)", {"p", R"(a\\\b)", "de fg", "h"}},
+        {R"(p a\\\"b c d)", {"p", R"(a\"b)", "c", "d"}},
+        {R"(p a\\\\"b c" d e)", {"p", R"(a\\b c)", "d", "e"}},
+        {R"(p a"b"" c d)", {"p", R"(ab" c d)"}},
+        {R"(p "" x)", {"p", "", "x"}},
+        {R"(p "unterminated arg)", {"p", "unterminated arg"}},
+        {R"(p trailing\)", {"p", R"(trailing\)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Process::SplitCommandLine(c.line), c.argv) << c.line;
+}
+
+}  // namespace

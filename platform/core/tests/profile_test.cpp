@@ -1,0 +1,354 @@
+#include "pal/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pal/error.h"
+#include "pal/paths.h"
+#include "qbtest.h"
+
+namespace {
+
+using pal::DWORD;
+using pal::Profile;
+
+const char kIni[] =
+    "; leading comment\r\n"
+    "top=outside any section\r\n"
+    "[General]\r\n"
+    "Name = Value with spaces  \r\n"
+    "Quoted=\"  in quotes  \"\r\n"
+    "Single='x'\r\n"
+    "Mismatch=\"abc'\r\n"
+    "OnlyQuote=\"\r\n"
+    "Empty=\r\n"
+    "NoEquals\r\n"
+    ";comment=not a key\r\n"
+    "name=second spelling, ignored\r\n"
+    "\t Indented = yes\r\n"
+    "\r\n"
+    "[ Spaced ]  ; trailing text\r\n"
+    "k=v\r\n"
+    "[general]\r\n"
+    "Name=from a repeated section\r\n"
+    "[Other]\r\n"
+    "A=1\r\n"
+    "B = 2\r\n"
+    "[Broken\r\n"
+    "C=3\r\n"
+    "[Nums]\r\n"
+    "pos=42\r\n"
+    "neg=-7\r\n"
+    "plus=+5\r\n"
+    "junk=abc\r\n"
+    "mixed=12abc\r\n"
+    "big=4294967297\r\n"
+    "quoted=\"17\"\r\n"
+    "blank=\r\n";
+
+class ProfileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = qbtest::MakeTempSubdir("ini");
+        file_ = dir_ + "/Settings.ini";
+        qbtest::WriteFile(file_, kIni);
+    }
+    std::string dir_;
+    std::string file_;
+};
+
+// Calls GetString on a buffer filled with '#' and returns the bytes the call owns
+// (the first `size` ones) with the count.
+std::pair<std::string, DWORD> Call(const char* section, const char* key, const char* def, DWORD size,
+                                   const std::string& file) {
+    std::vector<char> buf(size + 8, '#');
+    DWORD n = Profile::GetString(section, key, def, buf.data(), size, file.c_str());
+    return {std::string(buf.data(), size), n};
+}
+
+std::string Pad(std::string s, std::size_t size) {
+    s.resize(size, '#');
+    return s;
+}
+
+TEST_F(ProfileTest, GetStringFollowsTheWindowsRules) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* def;
+        DWORD size;
+        std::string expect;  // the whole buffer; '#' marks untouched bytes
+        DWORD ret;
+    };
+    const Case cases[] = {
+        // Lookup: case, blanks around names, the first match, the quotes.
+        {"General", "Name", "d", 20, Pad("Value with spaces\0"s, 20), 17},
+        {"GENERAL", "nAmE", "d", 20, Pad("Value with spaces\0"s, 20), 17},
+        {"  general ", " name\t", "d", 20, Pad("Value with spaces\0"s, 20), 17},
+        {"General", "Quoted", "d", 20, Pad("  in quotes  \0"s, 20), 13},
+        {"General", "Single", "d", 4, "x\0##"s, 1},
+        {"General", "Mismatch", "d", 8, Pad("\"abc'\0"s, 8), 5},
+        {"General", "OnlyQuote", "d", 4, "\"\0##"s, 1},
+        {"General", "Empty", "d", 4, "\0###"s, 0},     // present and empty: not the default
+        {"General", "NoEquals", "d", 4, "d\0##"s, 1},  // a line without '=' has no value
+        {"General", ";comment", "d", 4, "d\0##"s, 1},  // comments are not keys
+        {"General", "Indented", "d", 4, "yes\0"s, 3},
+        {"Spaced", "k", "d", 4, "v\0##"s, 1},
+        {"Other", "B", "d", 4, "2\0##"s, 1},
+        {"Other", "C", "d", 4, "3\0##"s, 1},  // "[Broken" opens no section
+        {"", "top", "d", 4, "d\0##"s, 1},     // lines before any section are unreachable
+        // Defaults: trailing spaces and quotes go, null is "".
+        {"General", "Missing", "dflt   ", 8, Pad("dflt\0"s, 8), 4},
+        {"General", "Missing", "  'q' ", 8, Pad("  'q'\0"s, 8), 5},
+        {"General", "Missing", "'q'", 8, Pad("q\0"s, 8), 1},
+        {"General", "Missing", nullptr, 4, "\0###"s, 0},
+        {"Nowhere", "Name", "d", 4, "d\0##"s, 1},
+        {"General", "", "d", 4, "d\0##"s, 1},
+        // Truncation of a value: size - 1 characters and the terminator.
+        {"General", "Name", "d", 18, "Value with spaces\0"s, 17},
+        {"General", "Name", "d", 17, "Value with space\0"s, 16},
+        {"General", "Name", "d", 6, "Value\0"s, 5},
+        {"General", "Name", "d", 1, "\0"s, 0},
+        {"General", "Quoted", "d", 5, "  in\0"s, 4},
+        {"General", "Missing", "default", 4, "def\0"s, 3},
+        {"General", "Name", "d", 0, ""s, 0},
+        // Section names (section null): every named section, repeats included.
+        {nullptr, "ignored", "d", 64, Pad("General\0Spaced\0general\0Other\0Nums\0\0"s, 64), 34},
+        {nullptr, nullptr, "d", 35, "General\0Spaced\0general\0Other\0Nums\0\0"s, 34},
+        {nullptr, nullptr, "d", 34, "General\0Spaced\0general\0Other\0Num\0\0"s, 32},
+        {nullptr, nullptr, "d", 10, "General\0\0\0"s, 8},
+        {nullptr, nullptr, "d", 12, "General\0Sp\0\0"s, 10},
+        {nullptr, nullptr, "d", 2, "\0\0"s, 0},
+        {nullptr, nullptr, "d", 1, "\0"s, 0},
+        // Key names (key null): keys with '=', first section only; the default when none.
+        {"other", nullptr, "d", 16, Pad("A\0B\0C\0\0"s, 16), 6},
+        {"other", nullptr, "d", 7, "A\0B\0C\0\0"s, 6},
+        {"other", nullptr, "d", 6, "A\0B\0\0\0"s, 4},
+        {"other", nullptr, "d", 4, "A\0\0\0"s, 2},
+        {"General", nullptr, "d", 80,
+         Pad("Name\0Quoted\0Single\0Mismatch\0OnlyQuote\0Empty\0name\0Indented\0\0"s, 80), 58},
+        {"Nowhere", nullptr, "dflt", 8, Pad("dflt\0"s, 8), 4},
+        {"", nullptr, "dflt", 8, Pad("\0"s, 8), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.section ? c.section : "(null)") << " / "
+                                        << (c.key ? c.key : "(null)") << " / size " << c.size);
+        auto [buf, n] = Call(c.section, c.key, c.def, c.size, file_);
+        EXPECT_EQ(buf, c.expect);
+        EXPECT_EQ(n, c.ret);
+    }
+}
+
+TEST_F(ProfileTest, GetSectionListsLinesOfTheFirstSection) {
+    using namespace std::string_literals;
+    char buf[64];
+    std::memset(buf, '#', sizeof buf);
+    DWORD n = Profile::GetSection("OTHER", buf, sizeof buf, file_.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), "A=1\0B=2\0[Broken\0C=3\0\0"s);
+    EXPECT_EQ(n, 20u);
+    n = Profile::GetSection("general", buf, sizeof buf, file_.c_str());
+    EXPECT_EQ(std::string(buf, 24), "Name=Value with spaces\0Q"s);
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(Profile::GetSection("Other", buf, 9, file_.c_str()), 7u);
+    EXPECT_EQ(std::string(buf, 10), "A=1\0B=2\0\0#"s);
+    EXPECT_EQ(Profile::GetSection("Nowhere", buf, 8, file_.c_str()), 0u);
+    EXPECT_EQ(std::string(buf, 2), "\0\0"s);
+    pal::SetLastError(0);
+    EXPECT_EQ(Profile::GetSection(nullptr, buf, 8, file_.c_str()), 0u);
+    EXPECT_EQ(pal::GetLastError(), pal::ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(ProfileTest, GetIntReadsLeadingDigits) {
+    struct Case {
+        const char* key;
+        int def;
+        pal::UINT expect;
+    };
+    const Case cases[] = {
+        {"pos", 9, 42u},
+        {"neg", 9, static_cast<pal::UINT>(-7)},
+        {"plus", 9, 5u},
+        {"junk", 9, 0u},
+        {"mixed", 9, 12u},
+        {"big", 9, 1u},  // wraps at 2^32
+        {"quoted", 9, 17u},
+        {"blank", 9, 9u},
+        {"missing", -3, static_cast<pal::UINT>(-3)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Profile::GetInt("Nums", c.key, c.def, file_.c_str()), c.expect) << c.key;
+    EXPECT_EQ(Profile::GetInt("Nums", "pos", 9, (dir_ + "/none.ini").c_str()), 9u);
+}
+
+TEST_F(ProfileTest, StringFormsAndCaseInsensitiveFileNames) {
+    std::string other_case = dir_ + "/SETTINGS.INI";
+    EXPECT_EQ(Profile::Get("general", "name", "d", other_case), "Value with spaces");
+    EXPECT_EQ(Profile::Get("General", "Quoted", "d", file_), "  in quotes  ");
+    EXPECT_EQ(Profile::Get("General", "Missing", "'d' ", file_), "d");
+    EXPECT_EQ(Profile::Get("General", "Missing", "d", dir_ + "/none.ini"), "d");
+    EXPECT_EQ(Profile::Sections(other_case),
+              (std::vector<std::string>{"General", "Spaced", "general", "Other", "Nums"}));
+    EXPECT_EQ(Profile::Keys("OTHER", file_), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(Profile::Keys("Nowhere", file_), std::vector<std::string>{});
+    // Writes through another spelling change the existing file.
+    ASSERT_TRUE(Profile::WriteString("Other", "B", "3", other_case.c_str()));
+    EXPECT_EQ(Profile::Get("Other", "B", "", file_), "3");
+    struct stat st {};
+    EXPECT_NE(::stat(other_case.c_str(), &st), 0);
+}
+
+TEST(ProfileWriteTest, WritesKeepTheRestOfTheFile) {
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+    const std::string crlf =
+        "; head\r\n[A]\r\nx=1\r\n; note on x\r\ny = 2\r\n\r\n; about B\r\n[B]\r\nz=3\r\n";
+    const Case cases[] = {
+        {"replace keeps the name's spelling", crlf, "a", "Y", "20",
+         "; head\r\n[A]\r\nx=1\r\n; note on x\r\ny=20\r\n\r\n; about B\r\n[B]\r\nz=3\r\n"},
+        {"leading blanks of a value go", crlf, "A", "x", "  v ",
+         "; head\r\n[A]\r\nx=v \r\n; note on x\r\ny = 2\r\n\r\n; about B\r\n[B]\r\nz=3\r\n"},
+        {"new key after the section's last key", crlf, "A", "w", "9",
+         "; head\r\n[A]\r\nx=1\r\n; note on x\r\ny = 2\r\nw=9\r\n\r\n; about B\r\n[B]\r\nz=3\r\n"},
+        {"new key in the last section", crlf, "B", "n", "",
+         "; head\r\n[A]\r\nx=1\r\n; note on x\r\ny = 2\r\n\r\n; about B\r\n[B]\r\nz=3\r\nn=\r\n"},
+        {"new section at the end", crlf, " C ", "k", "v", crlf + "\r\n[C]\r\nk=v\r\n"},
+        {"delete a key", crlf, "A", "X", nullptr,
+         "; head\r\n[A]\r\n; note on x\r\ny = 2\r\n\r\n; about B\r\n[B]\r\nz=3\r\n"},
+        {"delete a section", crlf, "a", nullptr, nullptr, "; head\r\n[B]\r\nz=3\r\n"},
+        {"delete the last section", crlf, "B", nullptr, "ignored",
+         "; head\r\n[A]\r\nx=1\r\n; note on x\r\ny = 2\r\n\r\n; about B\r\n"},
+        {"LF file stays LF", "[A]\nx=1\n", "A", "y", "2", "[A]\nx=1\ny=2\n"},
+        {"LF file, new section", "[A]\nx=1\n", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
+        {"no line end at the end", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+        {"no line end, new section", "[A]\nx=1", "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
+        {"only the first of repeated sections", "[A]\nx=1\n[a]\nx=2\n", "A", "x", "3",
+         "[A]\nx=3\n[a]\nx=2\n"},
+        {"delete only the first repeated section", "[A]\nx=1\n[a]\nx=2\n", "A", nullptr, nullptr,
+         "[a]\nx=2\n"},
+        {"a key line without '=' gets a value", "[A]\nflag\n", "A", "FLAG", "on", "[A]\nflag=on\n"},
+        {"empty file", "", "A", "k", "v", "[A]\r\nk=v\r\n"},
+        {"byte-order mark kept", "\xEF\xBB\xBF[A]\nx=1\n", "A", "x", "2", "\xEF\xBB\xBF[A]\nx=2\n"},
+        {"CP949 bytes are bytes", "[\xC7\xD1]\r\n", "\xC7\xD1", "\xB1\xDB", "\xC7\xD1\xB1\xDB",
+         "[\xC7\xD1]\r\n\xB1\xDB=\xC7\xD1\xB1\xDB\r\n"},
+    };
+    std::string dir = qbtest::MakeTempSubdir("write");
+    int i = 0;
+    for (const auto& c : cases) {
+        std::string file = dir + "/case" + std::to_string(i++) + ".ini";
+        qbtest::WriteFile(file, c.before);
+        EXPECT_TRUE(Profile::WriteString(c.section, c.key, c.value, file.c_str())) << c.what;
+        EXPECT_EQ(qbtest::ReadFile(file), c.after) << c.what;
+    }
+}
+
+TEST(ProfileWriteTest, FileCreationAndNoOpWrites) {
+    std::string dir = qbtest::MakeTempSubdir("create");
+    std::string file = dir + "/new.ini";
+    ASSERT_TRUE(Profile::WriteString("S", "k", "v", file.c_str()));
+    EXPECT_EQ(qbtest::ReadFile(file), "[S]\r\nk=v\r\n");
+
+    // Writes that change nothing leave the file alone (it is never replaced).
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_TRUE(Profile::WriteString("s", "K", "v", file.c_str()));
+    EXPECT_TRUE(Profile::WriteString("S", "gone", nullptr, file.c_str()));
+    EXPECT_TRUE(Profile::WriteString("Gone", nullptr, nullptr, file.c_str()));
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    // Deleting from a missing file does not create it.
+    std::string absent = dir + "/absent.ini";
+    EXPECT_TRUE(Profile::WriteString("S", nullptr, nullptr, absent.c_str()));
+    EXPECT_NE(::stat(absent.c_str(), &after), 0);
+
+    // The folder is not created.
+    pal::SetLastError(0);
+    EXPECT_FALSE(Profile::WriteString("S", "k", "v", (dir + "/no/such/x.ini").c_str()));
+    EXPECT_EQ(pal::GetLastError(), pal::ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(Profile::WriteString(nullptr, "k", "v", file.c_str()));
+    EXPECT_FALSE(Profile::WriteString("S", "k", "v", nullptr));
+    // A folder in the way of the file.
+    ASSERT_TRUE(pal::MakeDirs(dir + "/adir.ini"));
+    EXPECT_FALSE(Profile::WriteString("S", "k", "v", (dir + "/adir.ini").c_str()));
+    EXPECT_EQ(Profile::Get("S", "k", "d", dir + "/adir.ini"), "d");
+}
+
+TEST(ProfileWriteTest, DamagedFilesNeverCrash) {
+    using namespace std::string_literals;
+    std::string dir = qbtest::MakeTempSubdir("damaged");
+    std::string long_line(1 << 20, 'x');
+    const std::string files[] = {
+        "[A]\nk=a\0b\nnul\0key=1\n"s,
+        "[A\n[B\nk=1"s,
+        "["s,
+        "]"s,
+        "="s,
+        "\r\r\r\n\n\x1A"s,
+        "[A]\n" + long_line + "\nk=" + long_line,
+        "[" + long_line,
+        std::string(300, '\0'),
+    };
+    int i = 0;
+    for (const auto& content : files) {
+        std::string file = dir + "/d" + std::to_string(i++) + ".ini";
+        qbtest::WriteFile(file, content);
+        char buf[16];
+        Profile::GetString("A", "k", "d", buf, sizeof buf, file.c_str());
+        Profile::GetString(nullptr, nullptr, "d", buf, sizeof buf, file.c_str());
+        Profile::GetString("A", nullptr, "d", buf, sizeof buf, file.c_str());
+        Profile::GetSection("A", buf, sizeof buf, file.c_str());
+        EXPECT_TRUE(Profile::WriteString("Z", "k", "v", file.c_str()));
+        EXPECT_EQ(Profile::Get("Z", "k", "", file), "v");
+        EXPECT_TRUE(Profile::WriteString("A", "k", "new", file.c_str()));
+        EXPECT_EQ(Profile::Get("A", "k", "", file), "new");
+    }
+    // A value with a NUL byte is read as bytes; the count says how many.
+    std::string file = dir + "/d0.ini";
+    qbtest::WriteFile(file, "[A]\nk=a\0b\n"s);
+    char buf[16];
+    EXPECT_EQ(Profile::GetString("A", "k", "", buf, sizeof buf, file.c_str()), 3u);
+    EXPECT_EQ(std::string(buf, 4), "a\0b\0"s);
+}
+
+// Writers in two processes each add their own keys to one file; none is lost.
+TEST(ProfileWriteTest, ConcurrentWritersLoseNothing) {
+    constexpr int kPerWriter = 100;
+    std::string file = qbtest::MakeTempSubdir("race") + "/shared.ini";
+    auto write_all = [&file](const char* who) {
+        for (int i = 0; i < kPerWriter; ++i) {
+            std::string key = std::string(who) + std::to_string(i);
+            if (!Profile::WriteString("Race", key.c_str(), std::to_string(i).c_str(), file.c_str()))
+                return false;
+        }
+        return true;
+    };
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(write_all("child") ? 0 : 1);
+    EXPECT_TRUE(write_all("parent"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Profile::Keys("Race", file).size(), 2u * kPerWriter);
+    for (const char* who : {"child", "parent"}) {
+        for (int i = 0; i < kPerWriter; ++i) {
+            EXPECT_EQ(Profile::Get("Race", who + std::to_string(i), "", file), std::to_string(i));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "pal/text.h"
+
+#include "pal/debug.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qbtest.h"
+
+namespace {
+
+// "한글" in CP949 and UTF-8.
+const std::string kHangulCp949 = "\xC7\xD1\xB1\xDB";
+const std::string kHangulUtf8 = "\xED\x95\x9C\xEA\xB8\x80";
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+TEST(TextTest, Cp949RoundTrips) {
+    EXPECT_EQ(pal::FromCp949(kHangulCp949), kHangulUtf8);
+    EXPECT_EQ(pal::ToCp949(kHangulUtf8), kHangulCp949);
+    EXPECT_EQ(pal::FromCp949("abc " + kHangulCp949 + "\n"), "abc " + kHangulUtf8 + "\n");
+    EXPECT_EQ(pal::Cp949ToUtf16(kHangulCp949), u"\uD55C\uAE00");
+    EXPECT_EQ(pal::Utf16ToCp949(u"\uD55C\uAE00x"), kHangulCp949 + "x");
+    EXPECT_EQ(pal::FromCp949(""), "");
+    EXPECT_EQ(pal::ToCp949(""), "");
+    // Embedded NUL bytes are characters like any other.
+    EXPECT_EQ(pal::FromCp949(std::string("a\0b", 3)), std::string("a\0b", 3));
+    // A long text crosses the converter's internal buffer.
+    std::string long_cp949;
+    std::string long_utf8;
+    for (int i = 0; i < 5000; ++i) {
+        long_cp949 += kHangulCp949;
+        long_utf8 += kHangulUtf8;
+    }
+    EXPECT_EQ(pal::FromCp949(long_cp949), long_utf8);
+    EXPECT_EQ(pal::ToCp949(long_utf8), long_cp949);
+}
+
+TEST(TextTest, InvalidCp949BecomesReplacement) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a\xC7", "a" + kReplacement},       // lead byte cut at the end
+        {"\xC7\x30z", kReplacement + "0z"},  // lead byte before an ASCII digit
+        {"\xFF"
+         "b",
+         kReplacement + "b"},                      // never a lead byte
+        {"\x80", kReplacement},                    // not a CP949 byte
+        {"x\xC9\xA1y", "x" + kReplacement + "y"},  // unassigned (user-defined) pair: one replacement
+        {kHangulCp949 + "\xC7", kHangulUtf8 + kReplacement},  // good text then a cut character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pal::FromCp949(c.in), c.out) << testing::PrintToString(c.in);
+    EXPECT_EQ(pal::Cp949ToUtf16("a\xC7"), u"a\uFFFD");
+}
+
+TEST(TextTest, UnmappableBecomesQuestionMark) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"\xF0\x9F\x98\x80!", "?!"},  // emoji: no CP949 form
+        {"a\xC3\xA9"
+         "b",
+         "a?b"},                  // é: not in CP949
+        {"\xFF", "?"},            // invalid UTF-8 byte
+        {"\xE2\x82", "?"},        // sequence cut at the end
+        {"\xE2\x82x", "?x"},      // sequence cut before ASCII
+        {"\xED\xA0\x80z", "?z"},  // an encoded surrogate
+        {kHangulUtf8 + "\xF0\x9F\x98\x80", kHangulCp949 + "?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pal::ToCp949(c.in), c.out) << testing::PrintToString(c.in);
+    EXPECT_EQ(pal::Utf16ToCp949(u"a\U0001F600b"), "a?b");  // surrogate pair: one '?'
+    EXPECT_EQ(pal::Utf16ToCp949(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a?b");
+}
+
+TEST(TextTest, ConvertersAreUsableFromManyThreads) {
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 500; ++i) {
+                if (pal::FromCp949(kHangulCp949) != kHangulUtf8 ||
+                    pal::ToCp949(kHangulUtf8) != kHangulCp949) {
+                    ++failures[t];
+                }
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int f : failures)
+        EXPECT_EQ(f, 0);
+}
+
+TEST(TextTest, FindLastSkipsTrailBytes) {
+    // 0x5C ('\') is a valid trail byte: "\x95\x5C" is one character, not a separator.
+    struct Case {
+        std::string s;
+        char ch;
+        std::size_t pos;
+    };
+    const Case cases[] = {
+        {"a\\b\\c", '\\', 3},
+        {"dir\\\x95\\", '\\', 3},
+        {"dir\\\x95\\\\", '\\', 6},
+        {"\x95\\", '\\', std::string::npos},
+        {"abc", 'x', std::string::npos},
+        {"", '\\', std::string::npos},
+        {"a.b" + kHangulCp949 + ".c", '.', 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pal::Cp949FindLast(c.s, c.ch), c.pos) << testing::PrintToString(c.s);
+}
+
+TEST(TextTest, AsciiCaseHelpersLeaveCp949Bytes) {
+    EXPECT_EQ(pal::AsciiUpper("abcXYZ09" + kHangulCp949), "ABCXYZ09" + kHangulCp949);
+    EXPECT_EQ(pal::AsciiLower("ABCxyz" + kHangulCp949), "abcxyz" + kHangulCp949);
+    EXPECT_TRUE(pal::EqualsNoCase("Trade\\SVRINFO", "trade\\svrinfo"));
+    EXPECT_TRUE(pal::EqualsNoCase("", ""));
+    EXPECT_FALSE(pal::EqualsNoCase("abc", "abd"));
+    EXPECT_FALSE(pal::EqualsNoCase("abc", "ab"));
+    EXPECT_FALSE(pal::EqualsNoCase("[", "{"));  // only letters fold
+    EXPECT_FALSE(pal::EqualsNoCase("\xC7\xD1", "\xE7\xD1"));
+}
+
+// Debugger output lives beside the text helpers: it takes texts and sends them on.
+TEST(DebugOutputTest, SinkReceivesTextsAndCanBeReplaced) {
+    std::vector<std::string> got;
+    pal::DebugSink previous = pal::SetDebugOutputSink([&got](std::string_view s) { got.emplace_back(s); });
+    EXPECT_FALSE(previous);
+    pal::OutputDebugString("first\n");
+    pal::OutputDebugString("second");
+    EXPECT_EQ(got, (std::vector<std::string>{"first\n", "second"}));
+    pal::DebugSink mine = pal::SetDebugOutputSink(nullptr);
+    ASSERT_TRUE(mine);
+    pal::OutputDebugString("not captured");
+    EXPECT_EQ(got.size(), 2u);
+}
+
+TEST(DebugOutputTest, EnvironmentNamesAFileAndLinesStayWhole) {
+    std::string path = qbtest::MakeTempSubdir("debug") + "/out.log";
+    setenv("QB_DEBUG_OUTPUT", path.c_str(), 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                pal::OutputDebugString("thread " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    unsetenv("QB_DEBUG_OUTPUT");
+    pal::OutputDebugString("dropped");
+
+    std::string text = qbtest::ReadFile(path);
+    std::vector<int> per_thread(4, 0);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = text.substr(start, end - start);
+        int t = -1;
+        int i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d", &t, &i), 2) << line;
+        ASSERT_TRUE(t >= 0 && t < 4);
+        EXPECT_EQ(i, per_thread[t]++);  // each thread's lines in its own order
+        start = end + 1;
+    }
+    EXPECT_EQ(per_thread, (std::vector<int>{200, 200, 200, 200}));
+}
+
+}  // namespace

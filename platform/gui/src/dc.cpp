@@ -1,0 +1,1066 @@
+// CDC: GDI drawing over QPainter with GDI's pixel rules.
+
+#include "pal/dc.h"
+
+#include <QFontMetrics>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include "gdi_internal.h"
+
+namespace pal {
+namespace {
+
+// HDC numbers of the DCs that have a device, and which DC currently paints on an image (a
+// QImage takes one painter at a time, so a DC ends its painter when another one begins).
+struct DcTable {
+    std::mutex mutex;
+    std::unordered_map<std::uintptr_t, CDC*> dcs;
+    std::uintptr_t next = 0x1000;
+    std::unordered_map<const QImage*, CDC*> painting;
+};
+
+DcTable& dcs() {
+    static DcTable t;
+    return t;
+}
+
+std::uintptr_t key(HDC h) { return reinterpret_cast<std::uintptr_t>(h); }
+
+QRect Normalized(int l, int t, int r, int b) {
+    return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r) - 1, std::max(t, b) - 1));
+}
+
+QRect RectOf(const RECT& rc) { return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1)); }
+
+int RegionKind(const QRegion& r) {
+    if (r.isEmpty()) return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+// The raster operation of a line mode; `forced` receives the colour of R2_BLACK/R2_WHITE.
+QPainter::CompositionMode Rop2Mode(int rop2, std::optional<QColor>& forced) {
+    switch (rop2) {
+        case R2_BLACK: forced = QColor(Qt::black); return QPainter::CompositionMode_Source;
+        case R2_WHITE: forced = QColor(Qt::white); return QPainter::CompositionMode_Source;
+        case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
+        case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
+        case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
+        case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
+        case R2_NOT: return QPainter::RasterOp_NotDestination;
+        case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+        case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
+        case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
+        case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+        case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
+        case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
+        case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
+        default: return QPainter::CompositionMode_SourceOver;  // R2_COPYPEN (a hatch keeps its gaps)
+    }
+}
+
+// The raster operation of a block transfer with a source; nullopt for others.
+std::optional<QPainter::CompositionMode> SourceRop(DWORD rop) {
+    switch (rop) {
+        case SRCCOPY: return QPainter::CompositionMode_Source;
+        case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
+        case SRCAND: return QPainter::RasterOp_SourceAndDestination;
+        case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
+        case SRCERASE: return QPainter::RasterOp_SourceAndNotDestination;
+        case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
+        case NOTSRCERASE: return QPainter::RasterOp_NotSourceAndNotDestination;
+        default: return std::nullopt;
+    }
+}
+
+// Cosmetic dash patterns in pixels (on, off, ...).
+std::vector<int> DashPattern(int style) {
+    switch (style) {
+        case PS_DASH: return {18, 6};
+        case PS_DOT: return {3, 3};
+        case PS_DASHDOT: return {9, 6, 3, 6};
+        case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+        default: return {};
+    }
+}
+
+}  // namespace
+
+namespace gdi {
+void EndPaintingOn(const QImage* image) {
+    CDC* holder = nullptr;
+    {
+        std::lock_guard lock(dcs().mutex);
+        auto it = dcs().painting.find(image);
+        if (it != dcs().painting.end()) holder = it->second;
+    }
+    if (holder != nullptr) holder->EndPainterFor(image);
+}
+}  // namespace gdi
+
+// --- life and device ------------------------------------------------------------------
+
+CDC::CDC() { ResetState(); }
+
+CDC::~CDC() { ReleaseDevice(); }
+
+CDC* CDC::FromHandle(HDC hdc) {
+    if (hdc == nullptr) return nullptr;
+    std::lock_guard lock(dcs().mutex);
+    auto it = dcs().dcs.find(key(hdc));
+    return it == dcs().dcs.end() ? nullptr : it->second;
+}
+
+std::string_view CDC::Span(const char* text, int count) {
+    if (text == nullptr) return {};
+    return count < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(count));
+}
+
+void CDC::ResetState() {
+    state_ = State{};
+    HGDIOBJ ignored = nullptr;
+    SelectHandle(GetStockObject(BLACK_PEN), &ignored);
+    SelectHandle(GetStockObject(WHITE_BRUSH), &ignored);
+    SelectHandle(GetStockObject(SYSTEM_FONT), &ignored);
+    saved_.clear();
+    painter_dirty_ = true;
+}
+
+void CDC::EndPainter() {
+    if (painter_ && painter_->isActive()) {
+        painter_->end();
+        std::lock_guard lock(dcs().mutex);
+        auto it = dcs().painting.find(device_);
+        if (it != dcs().painting.end() && it->second == this) dcs().painting.erase(it);
+    }
+    painter_dirty_ = true;
+}
+
+void CDC::EndPainterFor(const QImage* image) {
+    if (device_ == image) EndPainter();
+}
+
+void CDC::ReleaseDevice() {
+    EndPainter();
+    if (m_hDC != nullptr) {
+        std::lock_guard lock(dcs().mutex);
+        dcs().dcs.erase(key(m_hDC));
+    }
+    m_hDC = nullptr;
+    device_ = nullptr;
+    device_origin_ = {};
+    device_clip_.reset();
+    window_ = nullptr;
+    memory_dc_ = false;
+}
+
+namespace {
+HDC NewHandle(CDC* dc) {
+    std::lock_guard lock(dcs().mutex);
+    dcs().next += 4;
+    dcs().dcs.emplace(dcs().next, dc);
+    return reinterpret_cast<HDC>(dcs().next);
+}
+}  // namespace
+
+BOOL CDC::CreateCompatibleDC(CDC* /*dc*/) {
+    ReleaseDevice();
+    ResetState();
+    memory_dc_ = true;
+    HGDIOBJ ignored = nullptr;
+    SelectHandle(GetStockObject(-1), &ignored);  // the default one-pixel bitmap
+    m_hDC = NewHandle(this);
+    return TRUE;
+}
+
+BOOL CDC::DeleteDC() {
+    if (m_hDC == nullptr) return FALSE;
+    ReleaseDevice();
+    ResetState();
+    return TRUE;
+}
+
+BOOL CDC::AttachImage(QImage* image) {
+    ReleaseDevice();
+    if (image == nullptr || image->isNull()) return FALSE;
+    device_ = image;
+    m_hDC = NewHandle(this);
+    return TRUE;
+}
+
+void CDC::AttachSurface(QImage* surface, QPoint origin, const QRegion& clip, CWnd* window) {
+    ReleaseDevice();
+    device_ = surface;
+    device_origin_ = origin;
+    device_clip_ = clip;
+    window_ = window;
+    m_hDC = NewHandle(this);
+}
+
+QPoint CDC::DeviceOffset() const {
+    return QPoint(state_.viewport_org.x - state_.window_org.x, state_.viewport_org.y - state_.window_org.y);
+}
+
+QPoint CDC::Offset() const { return device_origin_ + DeviceOffset(); }
+
+QRect CDC::DeviceBounds() const {
+    if (device_ == nullptr) return {};
+    QRect bounds = device_->rect().translated(-device_origin_);
+    if (device_clip_) bounds &= device_clip_->boundingRect().translated(-device_origin_);
+    return bounds;
+}
+
+QRegion CDC::EffectiveClip() const {
+    if (device_ == nullptr) return {};
+    QRegion clip(device_->rect());
+    if (device_clip_) clip &= *device_clip_;
+    if (state_.clip) clip &= state_.clip->translated(device_origin_);
+    return clip;
+}
+
+QPainter* CDC::Painter(bool use_rop2) {
+    if (device_ == nullptr) return nullptr;
+    if (!painter_) painter_ = std::make_unique<QPainter>();
+    if (!painter_->isActive()) {
+        CDC* other = nullptr;
+        {
+            std::lock_guard lock(dcs().mutex);
+            auto& holder = dcs().painting[device_];
+            if (holder != this) other = holder;
+            holder = this;
+        }
+        if (other != nullptr) {
+            other->painter_->end();
+            other->painter_dirty_ = true;
+        }
+        if (!painter_->begin(device_)) return nullptr;
+        painter_dirty_ = true;
+    }
+    if (painter_dirty_) {
+        const QPoint off = Offset();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setTransform(QTransform::fromTranslate(off.x(), off.y()));
+        painter_->setClipRegion(EffectiveClip().translated(-off));
+        painter_->setBrushOrigin(-DeviceOffset());
+        painter_dirty_ = false;
+    }
+    std::optional<QColor> forced;
+    painter_->setCompositionMode(use_rop2 ? Rop2Mode(state_.rop2, forced)
+                                          : QPainter::CompositionMode_SourceOver);
+    return painter_.get();
+}
+
+int CDC::GetDeviceCaps(int index) const {
+    switch (index) {
+        case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
+        case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
+        case HORZSIZE: return GetSystemMetrics(SM_CXSCREEN) * 254 / 960;
+        case VERTSIZE: return GetSystemMetrics(SM_CYSCREEN) * 254 / 960;
+        case BITSPIXEL: return 32;
+        case PLANES: return 1;
+        case NUMCOLORS: return -1;
+        case LOGPIXELSX:
+        case LOGPIXELSY: return 96;
+        default: return 0;
+    }
+}
+
+// --- objects and attributes ------------------------------------------------------------
+
+bool CDC::SelectHandle(HGDIOBJ handle, HGDIOBJ* previous) {
+    auto obj = gdi::Get(handle);
+    if (!obj) return false;
+    switch (obj->type) {
+        case OBJ_PEN:
+            *previous = state_.pen;
+            state_.pen = handle;
+            state_.logpen = obj->pen;
+            state_.qpen = gdi::QPenOf(obj->pen);
+            return true;
+        case OBJ_BRUSH:
+            *previous = state_.brush;
+            state_.brush = handle;
+            state_.qbrush = gdi::QBrushOf(*obj);
+            state_.brush_hatched = obj->brush.lbStyle == BS_HATCHED;
+            return true;
+        case OBJ_FONT:
+            *previous = state_.font;
+            state_.font = handle;
+            state_.qfont = obj->qfont;
+            state_.escapement = obj->font.lfEscapement;
+            return true;
+        case OBJ_BITMAP: {
+            if (!memory_dc_) return false;
+            EndPainter();
+            *previous = state_.bitmap;
+            QImage* image = nullptr;
+            state_.bitmap_keep = gdi::KeepBitmap(handle, &image);
+            state_.bitmap = handle;
+            device_ = image;
+            return true;
+        }
+        case OBJ_REGION: {
+            auto rgn = static_cast<HRGN>(handle);
+            *previous = reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(SelectClipRgn(rgn, RGN_COPY)));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ obj) {
+    HGDIOBJ previous = nullptr;
+    return SelectHandle(obj, &previous) ? previous : nullptr;
+}
+
+CPen* CDC::SelectObject(CPen* pen) {
+    HGDIOBJ previous = nullptr;
+    if (pen == nullptr || GetObjectType(pen->m_hObject) != OBJ_PEN || !SelectHandle(pen->m_hObject, &previous)) {
+        return nullptr;
+    }
+    return CPen::FromHandle(static_cast<HPEN>(previous));
+}
+
+CBrush* CDC::SelectObject(CBrush* brush) {
+    HGDIOBJ previous = nullptr;
+    if (brush == nullptr || GetObjectType(brush->m_hObject) != OBJ_BRUSH ||
+        !SelectHandle(brush->m_hObject, &previous)) {
+        return nullptr;
+    }
+    return CBrush::FromHandle(static_cast<HBRUSH>(previous));
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+    HGDIOBJ previous = nullptr;
+    if (font == nullptr || GetObjectType(font->m_hObject) != OBJ_FONT ||
+        !SelectHandle(font->m_hObject, &previous)) {
+        return nullptr;
+    }
+    return CFont::FromHandle(static_cast<HFONT>(previous));
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+    HGDIOBJ previous = nullptr;
+    if (bitmap == nullptr || GetObjectType(bitmap->m_hObject) != OBJ_BITMAP ||
+        !SelectHandle(bitmap->m_hObject, &previous)) {
+        return nullptr;
+    }
+    return CBitmap::FromHandle(static_cast<HBITMAP>(previous));
+}
+
+int CDC::SelectObject(CRgn* rgn) { return SelectClipRgn(rgn, RGN_COPY); }
+
+CGdiObject* CDC::SelectStockObject(int which) {
+    HGDIOBJ previous = nullptr;
+    if (!SelectHandle(GetStockObject(which), &previous)) return nullptr;
+    return CGdiObject::FromHandle(previous);
+}
+
+COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(state_.text_color, color); }
+COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(state_.bk_color, color); }
+
+int CDC::SetBkMode(int mode) {
+    if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+    return std::exchange(state_.bk_mode, mode);
+}
+
+int CDC::SetROP2(int mode) {
+    if (mode < R2_BLACK || mode > R2_WHITE) return 0;
+    return std::exchange(state_.rop2, mode);
+}
+
+UINT CDC::SetTextAlign(UINT align) { return std::exchange(state_.text_align, align); }
+
+int CDC::SetPolyFillMode(int mode) {
+    if (mode != ALTERNATE && mode != WINDING) return 0;
+    return std::exchange(state_.poly_fill_mode, mode);
+}
+
+CSize CDC::SetWindowExt(int cx, int cy) { return std::exchange(state_.window_ext, CSize(cx, cy)); }
+CSize CDC::SetViewportExt(int cx, int cy) { return std::exchange(state_.viewport_ext, CSize(cx, cy)); }
+
+int CDC::SaveDC() {
+    saved_.push_back(state_);
+    return static_cast<int>(saved_.size());
+}
+
+BOOL CDC::RestoreDC(int saved) {
+    const int levels = static_cast<int>(saved_.size());
+    const int level = saved < 0 ? levels + 1 + saved : saved;
+    if (level < 1 || level > levels) return FALSE;
+    state_ = saved_[static_cast<std::size_t>(level - 1)];
+    saved_.resize(static_cast<std::size_t>(level - 1));
+    if (memory_dc_) {
+        EndPainter();
+        QImage* image = nullptr;
+        state_.bitmap_keep = gdi::KeepBitmap(state_.bitmap, &image);
+        if (image == nullptr) {  // the saved bitmap is gone: back to the default one
+            state_.bitmap = GetStockObject(-1);
+            state_.bitmap_keep = gdi::KeepBitmap(state_.bitmap, &image);
+        }
+        device_ = image;
+    }
+    painter_dirty_ = true;
+    return TRUE;
+}
+
+CPoint CDC::SetViewportOrg(int x, int y) {
+    painter_dirty_ = true;
+    return std::exchange(state_.viewport_org, CPoint(x, y));
+}
+
+CPoint CDC::OffsetViewportOrg(int dx, int dy) {
+    return SetViewportOrg(state_.viewport_org.x + dx, state_.viewport_org.y + dy);
+}
+
+CPoint CDC::SetWindowOrg(int x, int y) {
+    painter_dirty_ = true;
+    return std::exchange(state_.window_org, CPoint(x, y));
+}
+
+CPoint CDC::OffsetWindowOrg(int dx, int dy) { return SetWindowOrg(state_.window_org.x + dx, state_.window_org.y + dy); }
+
+void CDC::LPtoDP(POINT* points, int count) const {
+    const QPoint off = DeviceOffset();
+    for (int i = 0; points != nullptr && i < count; ++i) points[i].x += off.x(), points[i].y += off.y();
+}
+
+void CDC::DPtoLP(POINT* points, int count) const {
+    const QPoint off = DeviceOffset();
+    for (int i = 0; points != nullptr && i < count; ++i) points[i].x -= off.x(), points[i].y -= off.y();
+}
+
+// --- clipping ----------------------------------------------------------------------------
+
+int CDC::IntersectClipRect(int l, int t, int r, int b) {
+    if (device_ == nullptr) return RGN_ERROR;
+    const QRegion rect(Normalized(l, t, r, b).translated(DeviceOffset()));
+    state_.clip = state_.clip ? state_.clip->intersected(rect) : rect.intersected(DeviceBounds());
+    painter_dirty_ = true;
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::ExcludeClipRect(int l, int t, int r, int b) {
+    if (device_ == nullptr) return RGN_ERROR;
+    const QRegion rect(Normalized(l, t, r, b).translated(DeviceOffset()));
+    state_.clip = (state_.clip ? *state_.clip : QRegion(DeviceBounds())).subtracted(rect);
+    painter_dirty_ = true;
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::SelectClipRgn(CRgn* rgn, int mode) { return SelectClipRgn(rgn ? static_cast<HRGN>(*rgn) : nullptr, mode); }
+
+int CDC::SelectClipRgn(HRGN rgn, int mode) {
+    if (device_ == nullptr) return RGN_ERROR;
+    if (rgn == nullptr) {
+        if (mode != RGN_COPY) return RGN_ERROR;
+        state_.clip.reset();
+    } else {
+        if (GetObjectType(rgn) != OBJ_REGION) return RGN_ERROR;
+        const QRegion region = QRegionOf(rgn);
+        const QRegion current = state_.clip ? *state_.clip : QRegion(DeviceBounds());
+        switch (mode) {
+            case RGN_COPY: state_.clip = region; break;
+            case RGN_AND: state_.clip = current.intersected(region); break;
+            case RGN_OR: state_.clip = current.united(region); break;
+            case RGN_XOR: state_.clip = current.xored(region); break;
+            case RGN_DIFF: state_.clip = current.subtracted(region); break;
+            default: return RGN_ERROR;
+        }
+    }
+    painter_dirty_ = true;
+    return RegionKind(EffectiveClip());
+}
+
+int CDC::GetClipBox(RECT* rc) const {
+    if (rc == nullptr || device_ == nullptr) return RGN_ERROR;
+    const QRegion clip = EffectiveClip();
+    const QRect box = clip.boundingRect().translated(-Offset());
+    *rc = clip.isEmpty() ? RECT{} : RECT{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
+    return RegionKind(clip);
+}
+
+BOOL CDC::PtVisible(int x, int y) const {
+    return device_ != nullptr && EffectiveClip().contains(QPoint(x, y) + Offset()) ? TRUE : FALSE;
+}
+
+// --- fills -------------------------------------------------------------------------------
+
+void CDC::FillLogical(const QRect& logical, const QBrush& brush, bool use_rop2) {
+    if (logical.isEmpty()) return;
+    QPainter* p = Painter(use_rop2);
+    if (p == nullptr) return;
+    std::optional<QColor> forced;
+    if (use_rop2) {
+        if (state_.rop2 == R2_NOP) return;
+        Rop2Mode(state_.rop2, forced);
+    }
+    if (forced) {
+        p->fillRect(logical, *forced);
+        return;
+    }
+    if (brush.style() >= Qt::Dense1Pattern && brush.style() <= Qt::DiagCrossPattern &&
+        state_.bk_mode == OPAQUE) {
+        p->fillRect(logical, QColorOf(state_.bk_color));
+    }
+    p->fillRect(logical, brush);
+}
+
+void CDC::FillSolidRect(const RECT* rc, COLORREF color) {
+    if (rc == nullptr) return;
+    SetBkColor(color);
+    FillLogical(Normalized(rc->left, rc->top, rc->right, rc->bottom), QColorOf(color), false);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+    const RECT rc{x, y, x + cx, y + cy};
+    FillSolidRect(&rc, color);
+}
+
+void CDC::FillRect(const RECT* rc, HBRUSH brush) {
+    auto obj = gdi::Get(brush, OBJ_BRUSH);
+    if (rc == nullptr || !obj) return;
+    const QBrush qbrush = gdi::QBrushOf(*obj);
+    const QRect r = Normalized(rc->left, rc->top, rc->right, rc->bottom);
+    if (obj->brush.lbStyle == BS_HATCHED && state_.bk_mode == OPAQUE) FillLogical(r, QColorOf(state_.bk_color), false);
+    FillLogical(r, qbrush, false);
+}
+
+void CDC::FillRect(const RECT* rc, CBrush* brush) { FillRect(rc, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+
+void CDC::FrameRect(const RECT* rc, HBRUSH brush) {
+    auto obj = gdi::Get(brush, OBJ_BRUSH);
+    if (rc == nullptr || !obj || rc->right <= rc->left || rc->bottom <= rc->top) return;
+    const QBrush qbrush = gdi::QBrushOf(*obj);
+    const int l = rc->left, t = rc->top, r = rc->right, b = rc->bottom;
+    FillLogical(QRect(l, t, r - l, 1), qbrush, false);
+    FillLogical(QRect(l, b - 1, r - l, 1), qbrush, false);
+    FillLogical(QRect(l, t, 1, b - t), qbrush, false);
+    FillLogical(QRect(r - 1, t, 1, b - t), qbrush, false);
+}
+
+void CDC::FrameRect(const RECT* rc, CBrush* brush) { FrameRect(rc, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+
+void CDC::InvertRect(const RECT* rc) {
+    if (rc == nullptr) return;
+    QPainter* p = Painter(false);
+    if (p == nullptr) return;
+    p->setCompositionMode(QPainter::RasterOp_NotDestination);
+    p->fillRect(Normalized(rc->left, rc->top, rc->right, rc->bottom), Qt::black);
+}
+
+BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush) {
+    auto obj = gdi::Get(brush ? static_cast<HBRUSH>(*brush) : nullptr, OBJ_BRUSH);
+    if (rgn == nullptr || !obj || GetObjectType(*rgn) != OBJ_REGION) return FALSE;
+    const QBrush qbrush = gdi::QBrushOf(*obj);
+    for (const QRect& r : QRegionOf(*rgn)) FillLogical(r, qbrush, false);
+    return TRUE;
+}
+
+void CDC::Draw3dRect(const RECT* rc, COLORREF top_left, COLORREF bottom_right) {
+    if (rc == nullptr) return;
+    Draw3dRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, top_left, bottom_right);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF top_left, COLORREF bottom_right) {
+    FillSolidRect(x, y, cx - 1, 1, top_left);
+    FillSolidRect(x, y, 1, cy - 1, top_left);
+    FillSolidRect(x + cx, y, -1, cy, bottom_right);
+    FillSolidRect(x, y + cy, cx, -1, bottom_right);
+}
+
+BOOL CDC::DrawEdge(RECT* rc, UINT edge, UINT flags) {
+    if (rc == nullptr) return FALSE;
+    // System colour per edge kind (edge & 0xF), -1 for none: top-left and bottom-right of the
+    // outer and the inner ring.
+    static constexpr int kLTInner[] = {-1, -1, -1, -1, -1, COLOR_BTNHIGHLIGHT, COLOR_BTNHIGHLIGHT, -1,
+                                       -1, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW, -1, -1, -1, -1, -1};
+    static constexpr int kLTOuter[] = {-1, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1, COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW, -1, COLOR_3DDKSHADOW, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1,
+                                       -1, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1};
+    static constexpr int kRBInner[] = {-1, -1, -1, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1,
+                                       -1, COLOR_3DLIGHT, COLOR_3DLIGHT, -1, -1, -1, -1, -1};
+    static constexpr int kRBOuter[] = {-1, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1, COLOR_BTNSHADOW,
+                                       COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1, COLOR_3DLIGHT, COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT, -1, -1, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1};
+    const UINT kind = edge & 0xF;
+    CRect r(*rc);
+    auto ring = [&](int lt, int rb) {
+        if (lt < 0 && rb < 0) return false;
+        const int w = r.Width(), h = r.Height();
+        auto fill = [&](int x, int y, int cx, int cy, int color) {
+            if (color >= 0) FillLogical(Normalized(x, y, x + cx, y + cy), QColorOf(GetSysColor(color)), false);
+        };
+        if (flags & BF_TOP) fill(r.left, r.top, w - 1, 1, lt);
+        if (flags & BF_LEFT) fill(r.left, r.top, 1, h - 1, lt);
+        if (flags & BF_RIGHT) fill(r.right, r.top, -1, h, rb);
+        if (flags & BF_BOTTOM) fill(r.left, r.bottom, w, -1, rb);
+        r.DeflateRect((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? 1 : 0,
+                      (flags & BF_BOTTOM) ? 1 : 0);
+        return true;
+    };
+    ring(kLTOuter[kind], kRBOuter[kind]);
+    ring(kLTInner[kind], kRBInner[kind]);
+    if (flags & BF_MIDDLE) FillLogical(RectOf(r), QColorOf(GetSysColor(COLOR_BTNFACE)), false);
+    if (flags & BF_ADJUST) *rc = r;
+    return TRUE;
+}
+
+void CDC::DrawFocusRect(const RECT* rc) {
+    if (rc == nullptr || rc->right <= rc->left || rc->bottom <= rc->top) return;
+    QPainter* p = Painter(false);
+    if (p == nullptr) return;
+    // Every other pixel of the edge, aligned to the DC's device grid, inverted.
+    const QPoint off = DeviceOffset();
+    QPolygon dots;
+    auto dot = [&](int x, int y) {
+        if (((x + off.x() + y + off.y()) & 1) == 0) dots << QPoint(x, y);
+    };
+    for (int x = rc->left; x < rc->right; ++x) dot(x, rc->top);
+    for (int x = rc->left; x < rc->right && rc->bottom - 1 > rc->top; ++x) dot(x, rc->bottom - 1);
+    for (int y = rc->top + 1; y < rc->bottom - 1; ++y) {
+        dot(rc->left, y);
+        if (rc->right - 1 > rc->left) dot(rc->right - 1, y);
+    }
+    p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p->setPen(QPen(Qt::white, 0));
+    p->drawPoints(dots);
+}
+
+// --- lines and shapes --------------------------------------------------------------------
+
+// One segment of a one-pixel pen from `from` up to (not including) `to`; `phase` carries the
+// dash pattern's position from segment to segment.
+void CDC::PenLine(const QPoint& from, const QPoint& to, int& phase) {
+    QPainter* p = Painter(true);
+    if (p == nullptr || state_.rop2 == R2_NOP) return;
+    const int style = static_cast<int>(state_.logpen.lopnStyle & 0xF);
+    if (style == PS_NULL) return;
+    const std::vector<int> pattern = DashPattern(style);
+    int period = 0;
+    for (int n : pattern) period += n;
+
+    QPolygon on, gaps;
+    int x = from.x(), y = from.y();
+    const int dx = std::abs(to.x() - x), dy = std::abs(to.y() - y);
+    const int sx = to.x() > x ? 1 : -1, sy = to.y() > y ? 1 : -1;
+    const int steps = std::max(dx, dy);
+    int err = (dx >= dy ? dx : dy) / 2;
+    for (int i = 0; i < steps; ++i) {
+        bool draw = true;
+        if (period > 0) {
+            int pos = phase % period;
+            for (std::size_t k = 0; k < pattern.size(); ++k) {
+                if (pos < pattern[k]) {
+                    draw = k % 2 == 0;
+                    break;
+                }
+                pos -= pattern[k];
+            }
+            ++phase;
+        }
+        (draw ? on : gaps) << QPoint(x, y);
+        if (dx >= dy) {
+            x += sx;
+            err -= dy;
+            if (err < 0) y += sy, err += dx;
+        } else {
+            y += sy;
+            err -= dx;
+            if (err < 0) x += sx, err += dy;
+        }
+    }
+    std::optional<QColor> forced;
+    Rop2Mode(state_.rop2, forced);
+    p->setPen(QPen(forced.value_or(QColorOf(state_.logpen.lopnColor)), 0));
+    p->drawPoints(on);
+    if (!gaps.isEmpty() && state_.bk_mode == OPAQUE) {
+        p->setPen(QPen(forced.value_or(QColorOf(state_.bk_color)), 0));
+        p->drawPoints(gaps);
+    }
+}
+
+void CDC::PenPath(const std::vector<QPoint>& points, bool closed) {
+    if (points.size() < 2 || (state_.logpen.lopnStyle & 0xF) == PS_NULL) return;
+    if (state_.logpen.lopnWidth.x <= 1) {
+        int phase = 0;
+        for (std::size_t i = 1; i < points.size(); ++i) PenLine(points[i - 1], points[i], phase);
+        if (closed) PenLine(points.back(), points.front(), phase);
+        return;
+    }
+    QPainter* p = Painter(true);
+    if (p == nullptr || state_.rop2 == R2_NOP) return;
+    std::optional<QColor> forced;
+    Rop2Mode(state_.rop2, forced);
+    QPen pen = state_.qpen;
+    if (forced) pen.setColor(*forced);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    QPolygonF poly;
+    for (const QPoint& pt : points) poly << QPointF(pt) + QPointF(0.5, 0.5);
+    if (closed) p->drawPolygon(poly);
+    else p->drawPolyline(poly);
+}
+
+CPoint CDC::MoveTo(int x, int y) { return std::exchange(state_.position, CPoint(x, y)); }
+
+BOOL CDC::LineTo(int x, int y) {
+    if (device_ == nullptr) return FALSE;
+    PenPath({QPoint(state_.position.x, state_.position.y), QPoint(x, y)}, false);
+    state_.position = CPoint(x, y);
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count) {
+    if (device_ == nullptr || points == nullptr || count < 2) return FALSE;
+    std::vector<QPoint> pts;
+    for (int i = 0; i < count; ++i) pts.emplace_back(points[i].x, points[i].y);
+    PenPath(pts, false);
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count) {
+    if (device_ == nullptr || points == nullptr || count < 2) return FALSE;
+    std::vector<QPoint> pts;
+    QPolygon poly;
+    for (int i = 0; i < count; ++i) {
+        pts.emplace_back(points[i].x, points[i].y);
+        poly << pts.back();
+    }
+    if (state_.qbrush.style() != Qt::NoBrush && state_.rop2 != R2_NOP) {
+        QPainter* p = Painter(true);
+        std::optional<QColor> forced;
+        Rop2Mode(state_.rop2, forced);
+        p->setPen(Qt::NoPen);
+        p->setBrush(forced ? QBrush(*forced) : state_.qbrush);
+        p->drawPolygon(poly, state_.poly_fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    }
+    PenPath(pts, true);
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int l, int t, int r, int b) {
+    if (device_ == nullptr) return FALSE;
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    const bool null_pen = (state_.logpen.lopnStyle & 0xF) == PS_NULL;
+    if (state_.qbrush.style() != Qt::NoBrush) {
+        // Inside the one-pixel outline; without a pen the right and bottom edges stay empty.
+        const QRect inside = null_pen ? QRect(l, t, r - l - 1, b - t - 1) : QRect(l + 1, t + 1, r - l - 2, b - t - 2);
+        FillLogical(inside, state_.qbrush, true);
+    }
+    if (!null_pen && r > l && b > t) {
+        const int w = state_.logpen.lopnWidth.x;
+        if (w > 1 && (state_.logpen.lopnStyle & 0xF) == PS_INSIDEFRAME) {
+            const int in = w / 2;
+            PenPath({{l + in, t + in}, {r - 1 - in, t + in}, {r - 1 - in, b - 1 - in}, {l + in, b - 1 - in}}, true);
+        } else {
+            PenPath({{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}}, true);
+        }
+    }
+    return TRUE;
+}
+
+namespace {
+// A shape that Qt draws: brush and pen as the DC has them.
+template <typename Draw>
+BOOL DrawShape(QPainter* p, const QPen& pen, const QBrush& brush, int rop2, Draw draw) {
+    if (p == nullptr) return FALSE;
+    if (rop2 == R2_NOP) return TRUE;
+    std::optional<QColor> forced;
+    Rop2Mode(rop2, forced);
+    QPen qpen = pen;
+    if (forced && qpen.style() != Qt::NoPen) qpen.setColor(*forced);
+    p->setPen(qpen);
+    p->setBrush(forced && brush.style() != Qt::NoBrush ? QBrush(*forced) : brush);
+    draw(p);
+    return TRUE;
+}
+}  // namespace
+
+BOOL CDC::Ellipse(int l, int t, int r, int b) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return DrawShape(Painter(true), state_.qpen, state_.qbrush, state_.rop2,
+                     [&](QPainter* p) { p->drawEllipse(QRect(l, t, r - l - 1, b - t - 1)); });
+}
+
+BOOL CDC::RoundRect(int l, int t, int r, int b, int w, int h) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return DrawShape(Painter(true), state_.qpen, state_.qbrush, state_.rop2, [&](QPainter* p) {
+        p->drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), w / 2.0, h / 2.0);
+    });
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
+    if (!PtVisible(x, y)) return CLR_INVALID;
+    QPainter* p = Painter(false);
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(QRect(x, y, 1, 1), QColorOf(color));
+    return color & 0xFFFFFF;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    if (!PtVisible(x, y)) return CLR_INVALID;
+    const QPoint pt = QPoint(x, y) + Offset();
+    const QRgb rgb = device_->pixel(pt);
+    return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
+BOOL CDC::ExtFloodFill(int x, int y, COLORREF color, UINT type) {
+    if (!PtVisible(x, y)) return FALSE;
+    const QRegion clip = EffectiveClip();
+    const QRgb target = qRgb(GetRValue(color), GetGValue(color), GetBValue(color)) & 0xFFFFFF;
+    const QImage& image = *device_;
+    auto fillable = [&](int px, int py) {
+        const QRgb c = image.pixel(px, py) & 0xFFFFFF;
+        return type == FLOODFILLSURFACE ? c == target : c != target;
+    };
+    const QPoint start = QPoint(x, y) + Offset();
+    if (!fillable(start.x(), start.y())) return FALSE;
+    // Scan-line fill over the image, collecting the filled runs.
+    const QRect bounds = clip.boundingRect();
+    std::vector<std::vector<bool>> done(static_cast<std::size_t>(bounds.height()),
+                                        std::vector<bool>(static_cast<std::size_t>(bounds.width()), false));
+    auto seen = [&](int px, int py) -> std::vector<bool>::reference {
+        return done[static_cast<std::size_t>(py - bounds.top())][static_cast<std::size_t>(px - bounds.left())];
+    };
+    auto ok = [&](int px, int py) {
+        return bounds.contains(px, py) && !seen(px, py) && clip.contains(QPoint(px, py)) && fillable(px, py);
+    };
+    std::vector<QRect> runs;
+    std::vector<QPoint> stack{start};
+    while (!stack.empty()) {
+        QPoint pt = stack.back();
+        stack.pop_back();
+        if (!ok(pt.x(), pt.y())) continue;
+        int l = pt.x(), r = pt.x();
+        while (ok(l - 1, pt.y())) --l;
+        while (ok(r + 1, pt.y())) ++r;
+        for (int i = l; i <= r; ++i) seen(i, pt.y()) = true;
+        runs.emplace_back(l, pt.y(), r - l + 1, 1);
+        for (int dy : {-1, 1}) {
+            for (int i = l; i <= r; ++i) {
+                if (ok(i, pt.y() + dy)) stack.emplace_back(i, pt.y() + dy);
+            }
+        }
+    }
+    const QPoint off = Offset();
+    for (const QRect& run : runs) FillLogical(run.translated(-off), state_.qbrush, false);
+    return TRUE;
+}
+
+// --- text --------------------------------------------------------------------------------
+
+void CDC::TextLine(int x, int y, const QString& text, const QRect* opaque, const QRect* clip) {
+    QPainter* p = Painter(false);
+    if (p == nullptr) return;
+    const QFontMetrics fm(state_.qfont);
+    const bool rotated = state_.escapement != 0;
+    p->save();
+    if (clip != nullptr) p->setClipRect(*clip, Qt::IntersectClip);
+    if (rotated) {
+        p->translate(x, y);
+        p->rotate(-state_.escapement / 10.0);
+        p->translate(-x, -y);
+    }
+    if (opaque != nullptr) p->fillRect(*opaque, QColorOf(state_.bk_color));
+    p->setFont(state_.qfont);
+    p->setPen(QColorOf(state_.text_color));
+    p->drawText(QPoint(x, y + fm.ascent()), text);
+    p->restore();
+}
+
+BOOL CDC::TextOut(int x, int y, std::string_view text) { return ExtTextOut(x, y, 0, nullptr, text); }
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, std::string_view text) {
+    if (device_ == nullptr) return FALSE;
+    if (rc != nullptr && (options & ETO_OPAQUE)) {
+        FillLogical(Normalized(rc->left, rc->top, rc->right, rc->bottom), QColorOf(state_.bk_color), false);
+    }
+    if (text.empty()) return TRUE;
+    const QString s = gdi::ToQString(text);
+    const QFontMetrics fm(state_.qfont);
+    const int width = fm.horizontalAdvance(s);
+    const UINT align = state_.text_align;
+    if (align & TA_UPDATECP) x = state_.position.x, y = state_.position.y;
+    int left = x;
+    if ((align & TA_CENTER) == TA_CENTER) left = x - width / 2;
+    else if (align & TA_RIGHT) left = x - width;
+    int top = y;
+    if ((align & TA_BASELINE) == TA_BASELINE) top = y - fm.ascent();
+    else if (align & TA_BOTTOM) top = y - fm.height();
+    const QRect box(left, top, width, fm.height());
+    const QRect clip = rc != nullptr ? Normalized(rc->left, rc->top, rc->right, rc->bottom) : QRect();
+    TextLine(left, top, s, state_.bk_mode == OPAQUE ? &box : nullptr,
+             rc != nullptr && (options & ETO_CLIPPED) ? &clip : nullptr);
+    if (align & TA_UPDATECP) {
+        if ((align & TA_CENTER) != TA_CENTER) state_.position.x = (align & TA_RIGHT) ? x - width : x + width;
+    }
+    return TRUE;
+}
+
+CSize CDC::GetTextExtent(std::string_view text) const {
+    const QFontMetrics fm(state_.qfont);
+    return CSize(fm.horizontalAdvance(gdi::ToQString(text)), fm.height());
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
+    if (tm == nullptr) return FALSE;
+    const QFontMetrics fm(state_.qfont);
+    LOGFONT lf;
+    pal::GetObject(state_.font, sizeof(lf), &lf);
+    *tm = TEXTMETRIC{};
+    tm->tmHeight = fm.height();
+    tm->tmAscent = fm.ascent();
+    tm->tmDescent = fm.descent();
+    tm->tmInternalLeading = std::max(0, fm.height() - state_.qfont.pixelSize());
+    tm->tmExternalLeading = std::max(0, fm.leading());
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
+    tm->tmItalic = lf.lfItalic;
+    tm->tmUnderlined = lf.lfUnderline;
+    tm->tmStruckOut = lf.lfStrikeOut;
+    tm->tmPitchAndFamily = lf.lfPitchAndFamily;
+    tm->tmCharSet = lf.lfCharSet;
+    return TRUE;
+}
+
+int CDC::DrawText(std::string_view text, RECT* rc, UINT format) { return DrawTextImpl(*this, text, rc, format); }
+
+int CDC::DrawText(const char* text, int count, RECT* rc, UINT format) {
+    return DrawTextImpl(*this, Span(text, count), rc, format);
+}
+
+// --- blocks ------------------------------------------------------------------------------
+
+QImage CDC::SourceImage(CDC* src, int xs, int ys, int ws, int hs) const {
+    if (src == nullptr || src->device_ == nullptr) return {};
+    const QPoint at = QPoint(xs, ys) + src->Offset();
+    QImage image = src->device_->copy(QRect(at, QSize(std::abs(ws), std::abs(hs))).normalized());
+    if (ws < 0 || hs < 0) image = image.mirrored(ws < 0, hs < 0);
+    return image;
+}
+
+void CDC::Blit(const QRect& dest, const QImage& source, DWORD rop) {
+    QPainter* p = Painter(false);
+    if (p == nullptr) return;
+    p->setCompositionMode(*SourceRop(rop));
+    p->drawImage(dest, source);
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xs, int ys, DWORD rop) {
+    if (device_ == nullptr) return FALSE;
+    if (!SourceRop(rop)) return PatBlt(x, y, width, height, rop);
+    if (src == nullptr || src->device_ == nullptr) return FALSE;
+    const QRect dest = Normalized(x, y, x + width, y + height);
+    Blit(dest, SourceImage(src, std::min(xs, xs + width), std::min(ys, ys + height), dest.width(), dest.height()),
+         rop);
+    return TRUE;
+}
+
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xs, int ys, int ws, int hs, DWORD rop) {
+    if (device_ == nullptr) return FALSE;
+    if (!SourceRop(rop)) return PatBlt(x, y, width, height, rop);
+    if (src == nullptr || src->device_ == nullptr || ws == 0 || hs == 0) return FALSE;
+    // A negative size on one side only mirrors the picture.
+    QImage source = SourceImage(src, ws < 0 ? xs + ws : xs, hs < 0 ? ys + hs : ys, std::abs(ws), std::abs(hs));
+    source = source.mirrored((ws < 0) != (width < 0), (hs < 0) != (height < 0));
+    const QRect dest = Normalized(x, y, x + width, y + height);
+    Blit(dest, source.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation), rop);
+    return TRUE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+    QPainter* p = Painter(false);
+    if (p == nullptr) return FALSE;
+    const QRect dest = Normalized(x, y, x + width, y + height);
+    switch (rop) {
+        case PATCOPY: FillLogical(dest, state_.qbrush, false); return TRUE;
+        case PATINVERT:
+            p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p->fillRect(dest, state_.qbrush);
+            return TRUE;
+        case DSTINVERT:
+            p->setCompositionMode(QPainter::RasterOp_NotDestination);
+            p->fillRect(dest, Qt::black);
+            return TRUE;
+        case BLACKNESS:
+        case WHITENESS:
+            p->setCompositionMode(QPainter::CompositionMode_Source);
+            p->fillRect(dest, rop == BLACKNESS ? Qt::black : Qt::white);
+            return TRUE;
+        default: return FALSE;
+    }
+}
+
+BOOL CDC::DrawIcon(int x, int y, HICON icon) { return DrawIconEx(x, y, icon, 0, 0); }
+
+BOOL CDC::DrawIconEx(int x, int y, HICON icon, int cx, int cy) {
+    QImage image = QImageOfIcon(icon);
+    if (image.isNull() || device_ == nullptr) return FALSE;
+    if (cx > 0 || cy > 0) {
+        image = image.scaled(cx > 0 ? cx : image.width(), cy > 0 ? cy : image.height(), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+    }
+    DrawImage(x, y, image);
+    return TRUE;
+}
+
+void CDC::DrawImage(int x, int y, const QImage& image) {
+    QPainter* p = Painter(false);
+    if (p == nullptr || image.isNull()) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->drawImage(QPoint(x, y), image);
+}
+
+namespace {
+// The disabled look: the picture's shape embossed, in the highlight colour one pixel down
+// and right, then in the shadow colour. The shape of an icon is its opaque pixels, of a
+// bitmap its pixels that are not white.
+QImage Embossed(const QImage& image, bool use_alpha) {
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+    QImage out(src.width() + 1, src.height() + 1, QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    const QRgb light = QColorOf(GetSysColor(COLOR_3DHILIGHT)).rgb();
+    const QRgb dark = QColorOf(GetSysColor(COLOR_3DSHADOW)).rgb();
+    auto in_shape = [&](int x, int y) {
+        const QRgb c = src.pixel(x, y);
+        return use_alpha ? qAlpha(c) >= 128 : (c & 0xFFFFFF) != 0xFFFFFF;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < src.height(); ++y) {
+            for (int x = 0; x < src.width(); ++x) {
+                if (in_shape(x, y)) out.setPixel(x + 1 - pass, y + 1 - pass, pass == 0 ? light : dark);
+            }
+        }
+    }
+    return out;
+}
+}  // namespace
+
+BOOL CDC::DrawState(POINT p, SIZE size, HICON icon, UINT flags) {
+    QImage image = QImageOfIcon(icon);
+    if (image.isNull() || device_ == nullptr) return FALSE;
+    if (size.cx > 0 && size.cy > 0 && QSize(size.cx, size.cy) != image.size()) {
+        image = image.scaled(size.cx, size.cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    DrawImage(p.x, p.y, (flags & DSS_DISABLED) ? Embossed(image, true) : image);
+    return TRUE;
+}
+
+BOOL CDC::DrawState(POINT p, SIZE size, HBITMAP bitmap, UINT flags) {
+    QImage image = QImageOf(bitmap);
+    if (image.isNull() || device_ == nullptr) return FALSE;
+    if (size.cx > 0 && size.cy > 0) image = image.copy(0, 0, size.cx, size.cy);
+    DrawImage(p.x, p.y, (flags & DSS_DISABLED) ? Embossed(image, false) : image);
+    return TRUE;
+}
+
+}  // namespace pal

@@ -1,0 +1,56 @@
+#pragma once
+
+// The process-wide table behind GDI handles (internal to pal_gui).
+
+#include <QBrush>
+#include <QFont>
+#include <QImage>
+#include <QPen>
+#include <QRegion>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pal/gdi.h"
+
+namespace pal::gdi {
+
+struct Object {
+    int type = 0;
+    bool stock = false;
+    LOGPEN pen{};
+    LOGBRUSH brush{};
+    LOGFONT font{};
+    QFont qfont;
+    QImage image;    // bitmap, icon, or the pattern of a pattern brush
+    QRegion region;  // region
+    int cursor_shape = -1;  // a system cursor (Qt::CursorShape); -1: the image is the cursor
+};
+using ObjectPtr = std::shared_ptr<Object>;
+
+// Enters an object and returns its new handle.
+HGDIOBJ Add(ObjectPtr obj);
+// The object of a handle when it is valid and (unless `type` is 0) of that type.
+ObjectPtr Get(HGDIOBJ handle, int type = 0);
+
+QFont FontFromLogFont(const LOGFONT& lf);
+// The pen as Qt draws it: cosmetic one-pixel lines with flat caps (the end point is not
+// drawn), Windows' dash patterns, round caps and joins for wide pens.
+QPen QPenOf(const LOGPEN& lp);
+QBrush QBrushOf(const Object& brush);
+
+// A new bitmap image in the format every surface uses.
+QImage NewSurface(int width, int height);
+
+// The pixels of a bitmap: its object's image, kept alive by the returned pointer.
+std::shared_ptr<void> KeepBitmap(HGDIOBJ bitmap, QImage** image);
+
+// Ends the painter a DC holds on `image` (before the image is replaced or freed).
+void EndPaintingOn(const QImage* image);
+
+// Qt text of CP949 bytes and back.
+QString ToQString(std::string_view cp949);
+std::string FromQString(const QString& text);
+
+}  // namespace pal::gdi

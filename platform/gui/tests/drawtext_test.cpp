@@ -1,0 +1,171 @@
+// DrawText and text output: placement by the DT_ flags, measuring, wrapping, prefixes,
+// ellipses, and the background modes.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pal/dc.h"
+#include "paltest/guitest.h"
+
+namespace {
+
+using pal::COLORREF;
+using pal::RGB;
+using paltest::ImageDC;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+class TextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        pal::LOGFONT lf;
+        lf.lfHeight = -14;
+        std::strcpy(lf.lfFaceName, "DejaVu Sans");
+        font_.CreateFontIndirect(&lf);
+    }
+    pal::CFont font_;
+};
+
+TEST_F(TextTest, SingleLineTextIsPlacedByTheAlignmentFlags) {
+    struct Case {
+        pal::UINT format;
+        const char* name;
+    };
+    const Case cases[] = {
+        {pal::DT_LEFT | pal::DT_TOP, "left-top"},         {pal::DT_CENTER | pal::DT_VCENTER, "centre"},
+        {pal::DT_RIGHT | pal::DT_BOTTOM, "right-bottom"}, {pal::DT_RIGHT | pal::DT_VCENTER, "right-middle"},
+        {pal::DT_LEFT | pal::DT_BOTTOM, "left-bottom"},
+    };
+    const pal::CRect area(10, 8, 150, 68);
+    for (const Case& c : cases) {
+        ImageDC dc(160, 80);
+        dc.SelectObject(&font_);
+        dc.SetBkMode(pal::TRANSPARENT);
+        pal::CRect rc = area;
+        const int result = dc.DrawText("Wing", &rc, c.format | pal::DT_SINGLELINE);
+        const pal::CSize extent = dc.GetTextExtent("Wing");
+        const QRect ink = paltest::InkBounds(dc.Image(), kWhite);
+        ASSERT_FALSE(ink.isEmpty()) << c.name;
+        paltest::SaveScreenshot(dc.Image(), std::string("drawtext-") + c.name);
+        // The text cell: left, centred or right in the rectangle; top, centred or at the bottom.
+        int cell_left = area.left;
+        if (c.format & pal::DT_CENTER) cell_left = (area.left + area.right - extent.cx) / 2;
+        if (c.format & pal::DT_RIGHT) cell_left = area.right - extent.cx;
+        int cell_top = area.top;
+        if (c.format & pal::DT_VCENTER) cell_top = area.top + area.Height() / 2 - extent.cy / 2;
+        if (c.format & pal::DT_BOTTOM) cell_top = area.bottom - extent.cy;
+        const QRect cell(cell_left, cell_top, extent.cx, extent.cy);
+        EXPECT_TRUE(cell.adjusted(-1, 0, 1, 0).contains(ink)) << c.name;
+        EXPECT_LE(ink.left() - cell.left(), 2) << c.name;
+        EXPECT_LE(cell.right() - ink.right(), 2) << c.name;
+        // The result is the offset from the top to the text's bottom when placed vertically.
+        EXPECT_EQ(result, cell_top + extent.cy - area.top) << c.name;
+    }
+}
+
+TEST_F(TextTest, CalcRectMeasuresWithoutDrawing) {
+    ImageDC dc(200, 100);
+    dc.SelectObject(&font_);
+    const pal::CSize extent = dc.GetTextExtent("Measure me");
+    pal::CRect rc(5, 7, 300, 300);
+    const int height = dc.DrawText("Measure me", &rc, pal::DT_CALCRECT | pal::DT_SINGLELINE | pal::DT_CENTER);
+    EXPECT_EQ(rc, pal::CRect(5, 7, 5 + extent.cx, 7 + extent.cy));
+    EXPECT_EQ(height, extent.cy);
+    EXPECT_TRUE(paltest::InkBounds(dc.Image(), kWhite).isEmpty());
+
+    // Line breaks make lines; the widest line gives the width.
+    pal::CRect two(0, 0, 300, 0);
+    EXPECT_EQ(dc.DrawText("ab\r\nlonger line", &two, pal::DT_CALCRECT), 2 * extent.cy);
+    EXPECT_EQ(two.Width(), dc.GetTextExtent("longer line").cx);
+
+    // An empty text: no width, one line's height only on a single line.
+    pal::CRect empty(3, 4, 50, 50);
+    EXPECT_EQ(dc.DrawText("", &empty, pal::DT_CALCRECT | pal::DT_SINGLELINE), extent.cy);
+    EXPECT_EQ(empty, pal::CRect(3, 4, 3, 4 + extent.cy));
+    empty = pal::CRect(3, 4, 50, 50);
+    dc.DrawText("", &empty, pal::DT_CALCRECT);
+    EXPECT_EQ(empty, pal::CRect(3, 4, 3, 4));
+}
+
+TEST_F(TextTest, WordBreakWrapsAtBlanksWithinTheWidth) {
+    ImageDC dc(200, 100);
+    dc.SelectObject(&font_);
+    const pal::CSize one = dc.GetTextExtent("alpha beta");
+    pal::CRect rc(0, 0, one.cx + 2, 0);
+    const int height = dc.DrawText("alpha beta gamma delta", &rc, pal::DT_CALCRECT | pal::DT_WORDBREAK);
+    EXPECT_EQ(height, 2 * one.cy);  // "alpha beta" / "gamma delta"
+    EXPECT_LE(rc.Width(), one.cx + 2);
+
+    // A word longer than the width stays whole on its line.
+    pal::CRect narrow(0, 0, 10, 0);
+    dc.DrawText("unbreakable", &narrow, pal::DT_CALCRECT | pal::DT_WORDBREAK);
+    EXPECT_EQ(narrow.Width(), dc.GetTextExtent("unbreakable").cx);
+    EXPECT_EQ(narrow.Height(), one.cy);
+}
+
+TEST_F(TextTest, PrefixesEllipsesAndNoPrefix) {
+    ImageDC dc(200, 60);
+    dc.SelectObject(&font_);
+    auto width = [&](const char* text, pal::UINT format) {
+        pal::CRect rc(0, 0, 400, 0);
+        dc.DrawText(text, &rc, format | pal::DT_CALCRECT | pal::DT_SINGLELINE);
+        return rc.Width();
+    };
+    EXPECT_EQ(width("&File", 0), dc.GetTextExtent("File").cx);
+    EXPECT_EQ(width("&File", pal::DT_NOPREFIX), dc.GetTextExtent("&File").cx);
+    EXPECT_EQ(width("A&&B", 0), dc.GetTextExtent("A&B").cx);
+
+    const int full = dc.GetTextExtent("A rather long caption").cx;
+    pal::CRect rc(0, 0, full / 2, 0);
+    dc.DrawText("A rather long caption", &rc, pal::DT_CALCRECT | pal::DT_SINGLELINE | pal::DT_END_ELLIPSIS);
+    EXPECT_LE(rc.Width(), full / 2);
+    EXPECT_GT(rc.Width(), dc.GetTextExtent("...").cx);
+
+    // Drawn with an ellipsis, nothing lands outside the rectangle.
+    pal::CRect draw(10, 10, 10 + full / 2, 40);
+    dc.DrawText("A rather long caption", &draw, pal::DT_SINGLELINE | pal::DT_END_ELLIPSIS | pal::DT_NOCLIP);
+    const QRect ink = paltest::InkBounds(dc.Image(), kWhite);
+    EXPECT_LE(ink.right(), draw.right);
+}
+
+TEST_F(TextTest, OpaqueModeFillsTheTextCellWithTheBackgroundColour) {
+    ImageDC dc(120, 40);
+    dc.SelectObject(&font_);
+    dc.SetBkColor(RGB(0, 0, 255));
+    dc.SetTextColor(RGB(255, 255, 0));
+    dc.TextOut(4, 5, "Cell");
+    const pal::CSize extent = dc.GetTextExtent("Cell");
+    EXPECT_EQ(paltest::InkBounds(dc.Image(), kWhite), QRect(4, 5, extent.cx, extent.cy));
+
+    ImageDC clear(120, 40);
+    clear.SelectObject(&font_);
+    clear.SetBkMode(pal::TRANSPARENT);
+    clear.SetBkColor(RGB(0, 0, 255));
+    clear.TextOut(4, 5, "Cell");
+    const QRect ink = paltest::InkBounds(clear.Image(), kWhite);
+    EXPECT_FALSE(ink.isEmpty());
+    EXPECT_LT(ink.width() * ink.height(), extent.cx * extent.cy);  // glyphs only
+    for (int x = ink.left(); x <= ink.right(); ++x) EXPECT_NE(clear.Pixel(x, ink.top()), RGB(0, 0, 255));
+}
+
+TEST_F(TextTest, TextAlignPlacesTextAroundItsReferencePoint) {
+    ImageDC dc(160, 60);
+    dc.SelectObject(&font_);
+    dc.SetBkColor(RGB(0, 0, 255));
+    const pal::CSize extent = dc.GetTextExtent("Ref");
+    dc.SetTextAlign(pal::TA_RIGHT | pal::TA_BOTTOM);
+    dc.TextOut(100, 50, "Ref");
+    EXPECT_EQ(paltest::InkBounds(dc.Image(), kWhite), QRect(100 - extent.cx, 50 - extent.cy, extent.cx, extent.cy));
+}
+
+TEST_F(TextTest, Cp949TextIsDrawnAndMeasured) {
+    ImageDC dc(120, 40);
+    dc.SelectObject(&font_);
+    const std::string hangul = "\xB0\xA1\xB3\xAA";  // two Hangul syllables in CP949
+    EXPECT_GT(dc.GetTextExtent(hangul).cx, 0);
+    EXPECT_EQ(dc.GetTextExtent(hangul).cx, dc.GetTextExtent(std::string_view(hangul.data(), 2)).cx * 2);
+}
+
+}  // namespace

@@ -1,0 +1,529 @@
+// CWnd: creation, message routing from Qt's input, WindowProc, timers, family walks, long
+// values, painting, non-client frames, regions, capture, focus and keys, destruction.
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pal/error.h"
+#include "pal/wnd.h"
+#include "paltest/guitest.h"
+
+namespace {
+
+using pal::COLORREF;
+using pal::CPoint;
+using pal::CRect;
+using pal::RGB;
+using pal::UINT;
+
+// A window that writes what it gets into a log shared with its relatives.
+class Probe : public pal::CWnd {
+public:
+    explicit Probe(std::string name, std::vector<std::string>* log = nullptr)
+        : name_(std::move(name)), log_(log != nullptr ? log : &own_log_) {}
+    ~Probe() override { DestroyWindow(); }
+
+    std::vector<std::string>& log() { return *log_; }
+    std::vector<UINT> messages;
+    std::vector<pal::UINT_PTR> timers;
+    std::string chars;
+    std::vector<UINT> keys_down;
+    CPoint last_point{-1, -1};
+    UINT last_flags = 0;
+    int create_result = 0;
+    COLORREF paint_color = RGB(255, 0, 0);
+    int paints = 0;
+    CRect last_paint;
+    CWnd* focus_other = nullptr;
+
+    pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        messages.push_back(message);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int Count(const std::string& entry) const { return static_cast<int>(std::count(log_->begin(), log_->end(), entry)); }
+
+protected:
+    void Note(const std::string& what) { log_->push_back(name_ + " " + what); }
+    int OnCreate(pal::LPCREATESTRUCT cs) override {
+        Note("create");
+        if (CWnd::OnCreate(cs) == -1) return -1;
+        return create_result;
+    }
+    void OnSize(UINT, int cx, int cy) override { Note("size " + std::to_string(cx) + "x" + std::to_string(cy)); }
+    void OnMove(int x, int y) override { Note("move " + std::to_string(x) + "," + std::to_string(y)); }
+    void OnDestroy() override {
+        Note("destroy");
+        CWnd::OnDestroy();
+    }
+    void OnNcDestroy() override {
+        Note("ncdestroy");
+        CWnd::OnNcDestroy();
+    }
+    void OnLButtonDown(UINT flags, CPoint p) override { Mouse("ldown", flags, p); }
+    void OnLButtonUp(UINT flags, CPoint p) override { Mouse("lup", flags, p); }
+    void OnLButtonDblClk(UINT flags, CPoint p) override { Mouse("ldblclk", flags, p); }
+    void OnRButtonDown(UINT flags, CPoint p) override { Mouse("rdown", flags, p); }
+    void OnMouseLeave() override { Note("leave"); }
+    void OnTimer(pal::UINT_PTR id) override { timers.push_back(id); }
+    void OnKeyDown(UINT ch, UINT, UINT) override { keys_down.push_back(ch); }
+    void OnKeyUp(UINT ch, UINT, UINT) override { Note("keyup " + std::to_string(ch)); }
+    void OnChar(UINT ch, UINT, UINT) override { chars += static_cast<char>(ch); }
+    void OnSetFocus(CWnd* old) override {
+        focus_other = old;
+        Note("setfocus");
+    }
+    void OnKillFocus(CWnd* next) override {
+        focus_other = next;
+        Note("killfocus");
+    }
+    void OnCaptureChanged(CWnd*) override { Note("capturechanged"); }
+    void OnEnable(pal::BOOL enable) override { Note(enable ? "enable" : "disable"); }
+    void OnShowWindow(pal::BOOL show, UINT) override { Note(show ? "show" : "hide"); }
+    void OnPaint() override {
+        pal::CPaintDC dc(this);
+        ++paints;
+        last_paint = dc.m_ps.rcPaint;
+        pal::CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, paint_color);
+    }
+
+private:
+    void Mouse(const char* what, UINT flags, CPoint p) {
+        last_point = p;
+        last_flags = flags;
+        Note(what);
+    }
+    std::string name_;
+    std::vector<std::string> own_log_;
+    std::vector<std::string>* log_;
+};
+
+// A host that records its own clicks too.
+class Host : public Probe {
+public:
+    Host() : Probe("host") {
+        paltest::GuiApp();
+        paint_color = RGB(255, 255, 255);
+        CreateEx(0, nullptr, "host", pal::WS_POPUP, 40, 30, 200, 150, 0, 0);
+        paltest::ShowAndExpose(*this);
+    }
+};
+
+class WndTest : public testing::Test {
+protected:
+    void SetUp() override { paltest::GuiApp(); }
+};
+
+TEST_F(WndTest, CreateSendsCreateSizeAndMoveAndKeepsIdStylesAndGeometry) {
+    Host host;
+    std::vector<std::string> log;
+    Probe child("child", &log);
+    ASSERT_TRUE(child.Create(nullptr, "child", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER, CRect(10, 20, 60, 50),
+                             &host, 1001));
+    EXPECT_EQ(log, (std::vector<std::string>{"child create", "child size 48x28", "child move 11,21", "child show"}));
+    EXPECT_EQ(pal::CWnd::FromHandle(child.m_hWnd), &child);
+    EXPECT_EQ(child.GetDlgCtrlID(), 1001);
+    EXPECT_TRUE(child.GetStyle() & pal::WS_CHILD);
+    EXPECT_TRUE(child.IsWindowVisible());
+    EXPECT_EQ(child.GetWindowText(), "child");
+
+    pal::RECT rc;
+    child.GetClientRect(&rc);
+    EXPECT_EQ(CRect(rc), CRect(0, 0, 48, 28));  // inside a one-pixel border
+    child.GetWindowRect(&rc);
+    EXPECT_EQ(CRect(rc), CRect(50, 50, 100, 80));
+    pal::POINT p{0, 0};
+    child.ClientToScreen(&p);
+    EXPECT_EQ(CPoint(p), CPoint(51, 51));
+    child.ScreenToClient(&p);
+    EXPECT_EQ(CPoint(p), CPoint(0, 0));
+
+    // Moving reports the new client size and position.
+    log.clear();
+    child.MoveWindow(0, 0, 30, 30);
+    EXPECT_EQ(log, (std::vector<std::string>{"child size 28x28", "child move 1,1"}));
+
+    // A window whose WM_CREATE answers -1 is not made.
+    std::vector<std::string> refused_log;
+    Probe refused("refused", &refused_log);
+    refused.create_result = -1;
+    EXPECT_FALSE(refused.Create(nullptr, "x", pal::WS_CHILD, CRect(0, 0, 5, 5), &host, 2));
+    EXPECT_FALSE(refused.IsWindow());
+    EXPECT_EQ(refused_log, (std::vector<std::string>{"refused create", "refused destroy", "refused ncdestroy"}));
+}
+
+TEST_F(WndTest, AClickArrivesAsButtonMessagesWithClientCoordinates) {
+    Host host;
+    Probe child("child", &host.log());
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER, CRect(10, 20, 60, 50), &host, 1));
+    host.log().clear();
+
+    paltest::Click(child, {5, 6});
+    EXPECT_EQ(host.log(), (std::vector<std::string>{"child ldown", "child lup"}));
+    EXPECT_EQ(child.last_point, CPoint(5, 6));
+    EXPECT_EQ(child.last_flags, 0u);  // the button is up again on WM_LBUTTONUP
+
+    host.log().clear();
+    paltest::Click(child, {1, 2}, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(child.last_flags, pal::MK_SHIFT);
+
+    // Outside the child the host gets the click, in its own client coordinates.
+    host.log().clear();
+    paltest::Click(host, {150, 100}, Qt::RightButton);
+    EXPECT_EQ(host.log().front(), "host rdown");
+    EXPECT_EQ(host.last_point, CPoint(150, 100));
+
+    host.log().clear();
+    paltest::DoubleClick(child, {3, 3});
+    EXPECT_EQ(child.Count("child ldblclk"), 1);
+    EXPECT_EQ(child.last_point, CPoint(3, 3));
+}
+
+TEST_F(WndTest, WindowProcGetsTheWindowsMessageNumbers) {
+    Host host;
+    Probe child("child");
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(0, 0, 50, 50), &host, 1));
+    child.messages.clear();
+    EXPECT_EQ(child.SendMessage(pal::WM_USER + 5, 7, 9), 0);
+    EXPECT_EQ(child.messages, std::vector<UINT>{pal::WM_USER + 5});
+
+    child.messages.clear();
+    paltest::Click(child, {4, 4});
+    std::vector<UINT> mouse;
+    for (UINT m : child.messages) {
+        if (m != pal::WM_MOUSEMOVE) mouse.push_back(m);
+    }
+    EXPECT_EQ(mouse, (std::vector<UINT>{pal::WM_NCHITTEST, pal::WM_LBUTTONDOWN, pal::WM_NCHITTEST, pal::WM_LBUTTONUP}));
+
+    child.messages.clear();
+    child.SetWindowText("renamed");
+    EXPECT_EQ(child.messages, std::vector<UINT>{pal::WM_SETTEXT});
+    EXPECT_EQ(child.GetWindowText(), "renamed");
+    EXPECT_EQ(child.GetWindowTextLength(), 7);
+}
+
+TEST_F(WndTest, AWindowTimerFiresOnTimer) {
+    Host host;
+    Probe child("child");
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD, CRect(0, 0, 5, 5), &host, 1));
+    ASSERT_NE(child.SetTimer(42, 10), 0u);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return child.timers.size() >= 2; }));
+    EXPECT_EQ(child.timers[0], 42u);
+    EXPECT_TRUE(child.KillTimer(42));
+    EXPECT_FALSE(child.KillTimer(42));
+}
+
+TEST_F(WndTest, ParentAndChildWalksFollowCreationOrder) {
+    Host host;
+    Probe a("a"), b("b"), c("c"), inner("inner");
+    const pal::DWORD style = pal::WS_CHILD | pal::WS_VISIBLE;
+    ASSERT_TRUE(a.Create(nullptr, "", style, CRect(0, 0, 40, 40), &host, 1));
+    ASSERT_TRUE(b.Create(nullptr, "", style, CRect(50, 0, 90, 40), &host, 2));
+    ASSERT_TRUE(c.Create(nullptr, "", style, CRect(100, 0, 140, 40), &host, 3));
+    ASSERT_TRUE(inner.Create(nullptr, "", style, CRect(5, 5, 20, 20), &b, 7));
+
+    EXPECT_EQ(host.GetWindow(pal::GW_CHILD), &a);
+    EXPECT_EQ(a.GetWindow(pal::GW_HWNDNEXT), &b);
+    EXPECT_EQ(b.GetWindow(pal::GW_HWNDNEXT), &c);
+    EXPECT_EQ(c.GetWindow(pal::GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(c.GetWindow(pal::GW_HWNDPREV), &b);
+    EXPECT_EQ(b.GetWindow(pal::GW_HWNDFIRST), &a);
+    EXPECT_EQ(a.GetWindow(pal::GW_HWNDLAST), &c);
+    EXPECT_EQ(host.GetDlgItem(2), &b);
+    EXPECT_EQ(host.GetDlgItem(7), nullptr);  // only direct children
+    EXPECT_EQ(b.GetDlgItem(7), &inner);
+    EXPECT_EQ(inner.GetParent(), &b);
+    EXPECT_EQ(b.GetParent(), &host);
+    EXPECT_EQ(host.GetParent(), nullptr);
+    EXPECT_EQ(inner.GetTopLevelParent(), &host);
+    EXPECT_TRUE(host.IsChild(&inner));
+    EXPECT_FALSE(a.IsChild(&inner));
+    EXPECT_EQ(host.ChildWindowFromPoint({60, 10}), &b);
+    EXPECT_EQ(host.ChildWindowFromPoint({45, 10}), &host);
+
+    EXPECT_EQ(pal::GetDlgItem(host.m_hWnd, 3), c.m_hWnd);
+    EXPECT_EQ(pal::GetParent(inner.m_hWnd), b.m_hWnd);
+    EXPECT_EQ(pal::GetDlgCtrlID(c.m_hWnd), 3);
+
+    // Brought to the top, a window comes first.
+    c.SetWindowPos(pal::wndTop, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE);
+    EXPECT_EQ(host.GetWindow(pal::GW_CHILD), &c);
+    EXPECT_EQ(c.GetWindow(pal::GW_HWNDNEXT), &a);
+}
+
+TEST_F(WndTest, UserDataAndLongValues) {
+    Host host;
+    Probe child("child");
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(0, 0, 5, 5), &host, 12));
+    int payload = 0;
+    const auto data = reinterpret_cast<pal::LONG_PTR>(&payload);
+    EXPECT_EQ(child.SetWindowLongPtr(pal::GWL_USERDATA, data), 0);
+    EXPECT_EQ(pal::GetWindowLongPtr(child.m_hWnd, pal::GWLP_USERDATA), data);
+    EXPECT_EQ(pal::SetWindowLongPtr(child.m_hWnd, pal::GWL_USERDATA, 3), data);
+    EXPECT_EQ(child.GetWindowLongPtr(pal::GWL_USERDATA), 3);
+    EXPECT_EQ(pal::GetWindowLong(child.m_hWnd, pal::GWL_ID), 12);
+    const auto style = static_cast<pal::DWORD>(pal::GetWindowLong(child.m_hWnd, pal::GWL_STYLE));
+    EXPECT_EQ(style & (pal::WS_CHILD | pal::WS_VISIBLE), pal::WS_CHILD | pal::WS_VISIBLE);
+
+    EXPECT_TRUE(child.ModifyStyle(0, pal::WS_DISABLED));
+    EXPECT_FALSE(child.IsWindowEnabled());
+    EXPECT_FALSE(child.ModifyStyle(0, pal::WS_DISABLED));  // no change
+
+    // An unknown handle gives 0 and the error.
+    EXPECT_EQ(pal::GetWindowLongPtr(0x7FFFFFF0, pal::GWL_USERDATA), 0);
+    EXPECT_EQ(pal::GetLastError(), pal::ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(WndTest, PaintingGoesThroughWmPaintIntoThePicture) {
+    Host host;
+    Probe child("child");
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER, CRect(10, 10, 70, 50),
+                             &host, 1));
+    QImage shot = paltest::Grab(host);
+    paltest::SaveScreenshot(shot, "wnd-paint");
+    EXPECT_GE(child.paints, 1);
+    EXPECT_EQ(paltest::PixelAt(shot, 11, 11), RGB(255, 0, 0));  // client
+    EXPECT_EQ(paltest::PixelAt(shot, 68, 48), RGB(255, 0, 0));
+    EXPECT_EQ(paltest::PixelAt(shot, 10, 10), pal::GetSysColor(pal::COLOR_WINDOWFRAME));  // border
+    EXPECT_EQ(paltest::PixelAt(shot, 69, 30), pal::GetSysColor(pal::COLOR_WINDOWFRAME));
+    EXPECT_EQ(paltest::PixelAt(shot, 5, 5), RGB(255, 255, 255));  // the host's own paint
+
+    // Only the invalidated part is painted again, on UpdateWindow.
+    const int before = child.paints;
+    child.paint_color = RGB(0, 0, 255);
+    const pal::RECT part{5, 5, 15, 12};
+    child.InvalidateRect(&part, FALSE);
+    child.UpdateWindow();
+    EXPECT_EQ(child.paints, before + 1);
+    EXPECT_EQ(child.last_paint, CRect(part));
+    shot = paltest::Grab(host);
+    EXPECT_EQ(paltest::PixelAt(shot, 11 + 5, 11 + 5), RGB(0, 0, 255));
+    EXPECT_EQ(paltest::PixelAt(shot, 11 + 15, 11 + 5), RGB(255, 0, 0));
+    child.UpdateWindow();  // nothing invalid: no paint
+    EXPECT_EQ(child.paints, before + 1);
+
+    // A class background erases a window that does not paint.
+    pal::CWnd plain;
+    const char* cls = pal::AfxRegisterWndClass(
+        0, nullptr, reinterpret_cast<pal::HBRUSH>(static_cast<std::intptr_t>(pal::COLOR_3DFACE + 1)));
+    ASSERT_TRUE(plain.Create(cls, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(100, 10, 150, 50), &host, 2));
+    EXPECT_EQ(pal::AfxRegisterWndClass(0, nullptr,
+                                       reinterpret_cast<pal::HBRUSH>(static_cast<std::intptr_t>(pal::COLOR_3DFACE + 1))),
+              std::string_view(cls));
+    shot = paltest::Grab(host);
+    EXPECT_EQ(paltest::PixelAt(shot, 120, 30), pal::GetSysColor(pal::COLOR_3DFACE));
+
+    // A client DC draws at once, outside painting.
+    {
+        pal::CClientDC dc(&plain);
+        dc.SetPixel(0, 0, RGB(0, 255, 0));
+    }
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(host), 100, 10), RGB(0, 255, 0));
+}
+
+TEST_F(WndTest, FramedTopLevelWindowPaintsAndHitTestsItsFrame) {
+    std::vector<std::string> log;
+    Probe frame("frame", &log);
+    frame.paint_color = RGB(240, 240, 240);
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Quarterly", pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU | pal::WS_THICKFRAME,
+                               300, 200, 240, 160, 0, 0));
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    const int fx = pal::GetSystemMetrics(pal::SM_CXFRAME);
+    const int cap = pal::GetSystemMetrics(pal::SM_CYCAPTION);
+    pal::RECT rc;
+    frame.GetClientRect(&rc);
+    EXPECT_EQ(CRect(rc), CRect(0, 0, 240 - 2 * fx, 160 - 2 * fx - cap));
+    const QImage shot = paltest::Grab(frame);
+    paltest::SaveScreenshot(shot, "wnd-frame");
+    const COLORREF caption = paltest::PixelAt(shot, fx + 2, fx + 2);
+    EXPECT_TRUE(caption == pal::GetSysColor(pal::COLOR_ACTIVECAPTION) ||
+                caption == pal::GetSysColor(pal::COLOR_INACTIVECAPTION));
+    EXPECT_EQ(paltest::PixelAt(shot, fx + 10, fx + cap + 10), RGB(240, 240, 240));
+
+    auto hit = [&](int x, int y) {  // window coordinates
+        return frame.SendMessage(pal::WM_NCHITTEST, 0, pal::MAKELPARAM(300 + x, 200 + y));
+    };
+    EXPECT_EQ(hit(fx + 20, fx + 5), pal::HTCAPTION);
+    EXPECT_EQ(hit(1, 80), pal::HTLEFT);
+    EXPECT_EQ(hit(239, 159), pal::HTBOTTOMRIGHT);
+    EXPECT_EQ(hit(100, 100), pal::HTCLIENT);
+    EXPECT_EQ(hit(240 - fx - 8, fx + cap / 2), pal::HTCLOSE);
+
+    // A click on the close box closes the window (WM_CLOSE destroys it by default).
+    frame.messages.clear();
+    QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(240 - fx - 8, fx + cap / 2));
+    EXPECT_NE(std::find(frame.messages.begin(), frame.messages.end(), pal::WM_NCLBUTTONDOWN), frame.messages.end());
+    EXPECT_NE(std::find(frame.messages.begin(), frame.messages.end(), pal::WM_CLOSE), frame.messages.end());
+    EXPECT_FALSE(frame.IsWindow());
+}
+
+TEST_F(WndTest, WindowRegionMasksPictureAndInput) {
+    Host host;
+    Probe round("round", &host.log());
+    ASSERT_TRUE(round.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(0, 0, 100, 100), &host, 1));
+    pal::CRgn rgn;
+    rgn.CreateEllipticRgn(0, 0, 100, 100);
+    EXPECT_TRUE(round.SetWindowRgn(rgn, TRUE));
+    rgn.Detach();  // the window owns it now
+
+    pal::CRgn copy;
+    copy.CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(round.GetWindowRgn(copy), pal::COMPLEXREGION);
+    pal::RECT box;
+    copy.GetRgnBox(&box);
+    EXPECT_EQ(CRect(box), CRect(0, 0, 100, 100));
+
+    host.log().clear();
+    paltest::Click(host, {3, 3});  // outside the ellipse: the host's
+    EXPECT_EQ(host.log().front(), "host ldown");
+    host.log().clear();
+    paltest::Click(host, {50, 50});
+    EXPECT_EQ(host.log().front(), "round ldown");
+
+    const QImage shot = paltest::Grab(host);
+    EXPECT_EQ(paltest::PixelAt(shot, 2, 2), RGB(255, 255, 255));
+    EXPECT_EQ(paltest::PixelAt(shot, 50, 50), RGB(255, 0, 0));
+}
+
+TEST_F(WndTest, CaptureSendsTheMouseToTheCapturingWindow) {
+    Host host;
+    Probe a("a", &host.log()), b("b", &host.log());
+    ASSERT_TRUE(a.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(0, 0, 50, 50), &host, 1));
+    ASSERT_TRUE(b.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(60, 0, 110, 50), &host, 2));
+    EXPECT_EQ(a.SetCapture(), nullptr);
+    EXPECT_EQ(pal::CWnd::GetCapture(), &a);
+    host.log().clear();
+    paltest::Click(b, {5, 5});
+    EXPECT_EQ(host.log(), (std::vector<std::string>{"a ldown", "a lup"}));
+    EXPECT_EQ(a.last_point, CPoint(65, 5));  // in a's client coordinates
+
+    pal::CWnd::ReleaseCapture();
+    EXPECT_EQ(a.Count("a capturechanged"), 1);
+    EXPECT_EQ(pal::CWnd::GetCapture(), nullptr);
+    host.log().clear();
+    paltest::Click(b, {5, 5});
+    EXPECT_EQ(host.log().front(), "b ldown");
+}
+
+TEST_F(WndTest, DisabledAndHiddenWindows) {
+    Host host;
+    Probe child("child", &host.log());
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 60, 60), &host, 1));
+    host.log().clear();
+    EXPECT_FALSE(child.EnableWindow(FALSE));
+    EXPECT_TRUE(child.EnableWindow(FALSE));  // already disabled: no second notice
+    EXPECT_FALSE(child.IsWindowEnabled());
+    paltest::Click(child, {5, 5});  // a disabled window's clicks go to its parent
+    EXPECT_EQ(host.log(), (std::vector<std::string>{"child disable", "host ldown", "host lup"}));
+    EXPECT_EQ(host.last_point, CPoint(15, 15));
+    child.EnableWindow(TRUE);
+
+    host.log().clear();
+    EXPECT_TRUE(host.ShowWindow(pal::SW_HIDE));
+    EXPECT_FALSE(child.IsWindowVisible());  // its parent is hidden
+    EXPECT_TRUE(child.GetStyle() & pal::WS_VISIBLE);
+    EXPECT_FALSE(host.ShowWindow(pal::SW_SHOW));
+    EXPECT_TRUE(child.IsWindowVisible());
+    EXPECT_EQ(host.log(), (std::vector<std::string>{"host hide", "host show"}));
+}
+
+TEST_F(WndTest, FocusAndKeysArriveAsWindowsMessages) {
+    Host host;
+    Probe a("a", &host.log()), b("b", &host.log());
+    ASSERT_TRUE(a.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(0, 0, 50, 50), &host, 1));
+    ASSERT_TRUE(b.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(60, 0, 110, 50), &host, 2));
+    a.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &a; }));
+    EXPECT_EQ(a.Count("a setfocus"), 1);
+
+    QTest::keyClick(&a, Qt::Key_A);
+    EXPECT_EQ(a.keys_down, std::vector<UINT>{'A'});
+    EXPECT_EQ(a.chars, "a");
+    EXPECT_EQ(a.Count("a keyup 65"), 1);
+
+    a.chars.clear();
+    QTest::keyClick(&a, Qt::Key_Return);
+    EXPECT_EQ(a.chars, "\r");
+    a.chars.clear();
+    QKeyEvent hangul(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xEA\xB0\x80"));  // one syllable
+    QApplication::sendEvent(&a, &hangul);
+    EXPECT_EQ(a.chars, "\xB0\xA1");  // two CP949 bytes, two WM_CHARs
+
+    host.log().clear();
+    EXPECT_EQ(b.SetFocus(), &a);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &b; }));
+    EXPECT_EQ(host.log(), (std::vector<std::string>{"a killfocus", "b setfocus"}));
+    EXPECT_EQ(a.focus_other, &b);
+    EXPECT_EQ(b.focus_other, &a);
+}
+
+TEST_F(WndTest, TrackMouseEventReportsTheMouseLeaving) {
+    Host host;
+    Probe child("child", &host.log());
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 60, 60), &host, 1));
+    paltest::MouseMove(child, {5, 5});
+    pal::TRACKMOUSEEVENT tme;
+    tme.dwFlags = pal::TME_LEAVE;
+    tme.hwndTrack = child.m_hWnd;
+    ASSERT_TRUE(pal::TrackMouseEvent(&tme));
+    host.log().clear();
+    paltest::MouseMove(child, {20, 20});  // still inside
+    EXPECT_EQ(child.Count("child leave"), 0);
+    paltest::MouseMove(host, {150, 120});
+    EXPECT_EQ(child.Count("child leave"), 1);
+    paltest::MouseMove(child, {5, 5});  // not armed again: no second notice
+    paltest::MouseMove(host, {150, 120});
+    EXPECT_EQ(child.Count("child leave"), 1);
+}
+
+// A window made with new that frees itself after its last message.
+class SelfOwned : public pal::CWnd {
+public:
+    explicit SelfOwned(bool* freed) : freed_(freed) {}
+    ~SelfOwned() override { *freed_ = true; }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+
+private:
+    bool* freed_;
+};
+
+TEST_F(WndTest, DestroyingReachesChildrenInWindowsOrderAndLeavesTheObjects) {
+    Host host;
+    std::vector<std::string> log;
+    Probe parent("p", &log), child("c", &log), grandchild("g", &log);
+    const pal::DWORD style = pal::WS_CHILD | pal::WS_VISIBLE;
+    ASSERT_TRUE(parent.Create(nullptr, "", style, CRect(0, 0, 100, 100), &host, 1));
+    ASSERT_TRUE(child.Create(nullptr, "", style, CRect(0, 0, 50, 50), &parent, 2));
+    ASSERT_TRUE(grandchild.Create(nullptr, "", style, CRect(0, 0, 20, 20), &child, 3));
+    bool freed = false;
+    auto* owned = new SelfOwned(&freed);
+    ASSERT_TRUE(owned->Create(nullptr, "", style, CRect(60, 60, 80, 80), &parent, 4));
+    const pal::HWND child_hwnd = child.m_hWnd;
+
+    log.clear();
+    EXPECT_TRUE(parent.DestroyWindow());
+    EXPECT_EQ(log, (std::vector<std::string>{"p destroy", "c destroy", "g destroy", "g ncdestroy", "c ncdestroy",
+                                             "p ncdestroy"}));
+    EXPECT_TRUE(freed);
+    EXPECT_FALSE(child.IsWindow());
+    EXPECT_FALSE(pal::IsWindow(child_hwnd));
+    EXPECT_EQ(pal::CWnd::FromHandle(child_hwnd), nullptr);
+    // The child objects live on and can make windows again.
+    EXPECT_TRUE(child.Create(nullptr, "again", style, CRect(0, 0, 10, 10), &host, 5));
+    EXPECT_EQ(host.GetDlgItem(5), &child);
+
+    // WM_CLOSE destroys by default.
+    child.SendMessage(pal::WM_CLOSE);
+    EXPECT_FALSE(child.IsWindow());
+}
+
+}  // namespace

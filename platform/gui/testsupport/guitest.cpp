@@ -1,0 +1,109 @@
+#include "paltest/guitest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+namespace paltest {
+
+QApplication& GuiApp() {
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "pal_gui_test";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);  // kept until the process ends
+    }();
+    return *app;
+}
+
+bool ShowAndExpose(pal::CWnd& wnd) {
+    wnd.ShowWindow(pal::SW_SHOW);
+    if (!QTest::qWaitForWindowExposed(&wnd)) return false;
+    wnd.activateWindow();
+    return QTest::qWaitForWindowActive(&wnd);
+}
+
+HostWindow::HostWindow(int width, int height, QPoint screen_pos, pal::DWORD style) {
+    GuiApp();
+    CreateEx(0, nullptr, "host", style & ~pal::WS_VISIBLE, screen_pos.x(), screen_pos.y(), width, height, 0, 0);
+    if (style & pal::WS_VISIBLE) ShowAndExpose(*this);
+}
+
+HostWindow::~HostWindow() { DestroyWindow(); }
+
+ImageDC::ImageDC(int width, int height, pal::COLORREF fill) : image_(width, height, QImage::Format_RGB32) {
+    image_.fill(pal::QColorOf(fill));
+    AttachImage(&image_);
+}
+
+ImageDC::~ImageDC() { DeleteDC(); }
+
+pal::COLORREF ImageDC::Pixel(int x, int y) const { return PixelAt(image_, x, y); }
+
+QImage Grab(pal::CWnd& wnd) {
+    wnd.UpdateWindow();
+    return wnd.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+std::string SaveScreenshot(const QImage& image, const std::string& name) {
+    const char* dir = std::getenv("QB_TEST_TMP");
+    const QString path = QDir(dir != nullptr ? QString::fromLocal8Bit(dir) : QDir::tempPath())
+                             .filePath(QString::fromStdString(name) + QStringLiteral(".png"));
+    return image.save(path, "PNG") ? path.toStdString() : std::string();
+}
+
+pal::COLORREF PixelAt(const QImage& image, int x, int y) {
+    if (!image.valid(x, y)) return pal::CLR_INVALID;
+    const QRgb c = image.pixel(x, y);
+    return pal::RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+QRect InkBounds(const QImage& image, pal::COLORREF background, QRect within) {
+    if (within.isNull()) within = image.rect();
+    within &= image.rect();
+    QRect box;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if (PixelAt(image, x, y) != background) box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+namespace {
+// The window that receives the input and the point in its coordinates: input goes through
+// the window system path, so that Qt finds the window under the point (or the capture).
+QWindow* TopWindow(pal::CWnd& wnd) { return wnd.window()->windowHandle(); }
+
+QPoint WindowPoint(pal::CWnd& wnd, pal::POINT client) {
+    pal::POINT p = client;
+    wnd.ClientToScreen(&p);
+    return wnd.window()->mapFromGlobal(QPoint(p.x, p.y));
+}
+}  // namespace
+
+void Click(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(TopWindow(wnd), button, modifiers, WindowPoint(wnd, client));
+}
+
+void DoubleClick(pal::CWnd& wnd, pal::POINT client) {
+    QTest::mouseDClick(TopWindow(wnd), Qt::LeftButton, Qt::NoModifier, WindowPoint(wnd, client));
+}
+
+void MouseMove(pal::CWnd& wnd, pal::POINT client) { QTest::mouseMove(TopWindow(wnd), WindowPoint(wnd, client)); }
+
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+}  // namespace paltest

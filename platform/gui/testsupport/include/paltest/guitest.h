@@ -1,0 +1,65 @@
+#pragma once
+
+// Window test support: the offscreen application, a shown host window, image DCs, screenshots
+// under QB_TEST_TMP, pixel reads and mouse input at client coordinates.
+
+#include <QApplication>
+#include <QImage>
+
+#include <functional>
+#include <string>
+
+#include "pal/dc.h"
+#include "pal/wnd.h"
+
+namespace paltest {
+
+// The test process's QApplication (offscreen platform), made on first use and kept until exit.
+QApplication& GuiApp();
+
+// A top-level popup window, shown and exposed on the offscreen screen with its client area at
+// `screen_pos`; tests create child windows on it.
+class HostWindow : public pal::CWnd {
+public:
+    explicit HostWindow(int width = 200, int height = 150, QPoint screen_pos = QPoint(40, 30),
+                        pal::DWORD style = pal::WS_POPUP | pal::WS_VISIBLE);
+    ~HostWindow() override;
+};
+
+// Shows a top-level window and waits until it is exposed; true when it is.
+bool ShowAndExpose(pal::CWnd& wnd);
+
+// A DC that draws into its own image (white unless told).
+class ImageDC : public pal::CDC {
+public:
+    ImageDC(int width, int height, pal::COLORREF fill = pal::RGB(255, 255, 255));
+    ~ImageDC() override;
+    ImageDC(const ImageDC&) = delete;
+    ImageDC& operator=(const ImageDC&) = delete;
+    // A copy of the picture so far.
+    QImage Image() const { return image_.copy(); }
+    pal::COLORREF Pixel(int x, int y) const;
+
+private:
+    QImage image_;
+};
+
+// Paints what the window has pending and returns its picture (the whole window rectangle).
+QImage Grab(pal::CWnd& wnd);
+// Saves an image as <QB_TEST_TMP>/<name>.png; returns the path, empty on failure.
+std::string SaveScreenshot(const QImage& image, const std::string& name);
+pal::COLORREF PixelAt(const QImage& image, int x, int y);
+// The smallest rectangle around the pixels (inside `within`, default the whole image) whose
+// colour differs from `background`; an empty rectangle when there are none.
+QRect InkBounds(const QImage& image, pal::COLORREF background, QRect within = QRect());
+
+// Mouse input at a point of the window's client area, through the window system's path (the
+// top-level window's QWindow), so that it reaches the window under the point or the capture.
+void Click(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void DoubleClick(pal::CWnd& wnd, pal::POINT client);
+void MouseMove(pal::CWnd& wnd, pal::POINT client);
+// Runs the event loop until `done` or the time-out; true when done.
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+
+}  // namespace paltest

@@ -1,0 +1,565 @@
+// Messages between processes. Each process that owns windows listens on one Unix-domain socket
+// in the runtime folder (mode 0600); a sender connects once per peer process and keeps the
+// connection. One I/O thread reads every connection: requests are handed to the queue of the
+// thread that owns the window (a send waits there for its result, which that thread writes
+// back), answers complete the waiting sender. Peers must run as the same user (SO_PEERCRED),
+// frames have a fixed header and a bounded payload, and only WM_COPYDATA carries bytes.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <unordered_map>
+
+#include "internal.h"
+#include "pal/debug.h"
+#include "pal/error.h"
+#include "pal/session.h"
+
+namespace pal::msgimpl {
+namespace {
+
+constexpr std::uint32_t kWireMagic = 0x4D4C4150;  // "PALM"
+// Largest WM_COPYDATA payload accepted from a peer; a larger length ends the connection.
+constexpr std::uint32_t kMaxPayload = 16u << 20;
+constexpr std::uint32_t kFlagCopyData = 1;
+constexpr std::uint32_t kFlagOk = 2;
+// How long a write may wait for room in a peer's socket before the peer counts as stuck.
+constexpr auto kWriteLimit = std::chrono::seconds(5);
+
+struct WireHeader {
+    std::uint32_t magic;
+    std::uint32_t kind;  // RemoteKind
+    std::uint64_t seq;   // matches an answer to its send
+    std::uint32_t hwnd;
+    std::uint32_t msg;
+    std::uint64_t wparam;
+    std::int64_t lparam;  // the result in an answer
+    std::uint64_t data;   // WM_COPYDATA's dwData
+    std::uint32_t size;   // payload bytes that follow
+    std::uint32_t flags;
+    std::uint32_t error;  // an answer's error code when not ok
+    std::uint32_t pid;    // sender
+};
+static_assert(sizeof(WireHeader) == 64);
+
+using Clock = std::chrono::steady_clock;
+
+struct Pending {
+    CompletionPtr completion;
+    std::shared_ptr<ThreadQueue> waiter;
+};
+
+struct Conn {
+    int fd = -1;
+    DWORD pid = 0;          // the peer
+    bool outgoing = false;  // we connected (we send requests and read answers)
+    std::mutex write_mutex;
+    std::vector<char> in;  // I/O thread only
+    std::mutex pending_mutex;
+    bool closed = false;  // under pending_mutex
+    std::unordered_map<std::uint64_t, Pending> pending;
+};
+using ConnPtr = std::shared_ptr<Conn>;
+
+// Writes a whole frame, waiting for room until `deadline`. False when the connection failed or
+// the peer did not take the bytes in time (the stream is then unusable).
+bool WriteAll(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
+              Clock::time_point deadline) {
+    std::lock_guard lock(conn.write_mutex);
+    if (conn.fd < 0) return false;
+    iovec parts[2] = {{const_cast<WireHeader*>(&header), sizeof(header)}, {const_cast<void*>(payload), size}};
+    int count = size > 0 ? 2 : 1;
+    iovec* iov = parts;
+    while (count > 0) {
+        msghdr mh{};
+        mh.msg_iov = iov;
+        mh.msg_iovlen = static_cast<std::size_t>(count);
+        const ssize_t n = ::sendmsg(conn.fd, &mh, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd p{conn.fd, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            continue;
+        }
+        auto done = static_cast<std::size_t>(n);
+        while (count > 0 && done >= iov->iov_len) {
+            done -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<char*>(iov->iov_base) + done;
+            iov->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+bool PeerIsSameUser(int fd, DWORD expected_pid) {
+    ucred cred{};
+    socklen_t len = sizeof(cred);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    if (cred.uid != ::geteuid()) return false;
+    return expected_pid == 0 || static_cast<DWORD>(cred.pid) == expected_pid;
+}
+
+DWORD PeerPid(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof(cred);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return 0;
+    return static_cast<DWORD>(cred.pid);
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& addr) {
+    if (path.empty() || path.size() >= sizeof(addr.sun_path)) return false;
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+struct RemoteHost::Impl {
+    std::mutex mutex;  // everything below except the thread's own state
+    int listen_fd = -1;
+    std::string listen_path;
+    int wake_fd = -1;
+    std::thread io;
+    std::atomic<bool> stop{false};
+    std::vector<ConnPtr> conns;
+    std::map<DWORD, ConnPtr> outgoing;
+    std::atomic<std::uint64_t> next_seq{1};
+    const DWORD self_pid = static_cast<DWORD>(::getpid());
+
+    void Wake() {
+        if (wake_fd < 0) return;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_fd, &one, sizeof(one));
+    }
+
+    // Starts the I/O thread (lock held).
+    bool StartIo() {
+        if (io.joinable()) return true;
+        wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_fd < 0) return false;
+        io = std::thread([this] { Run(); });
+        return true;
+    }
+
+    void AddConn(const ConnPtr& conn) {
+        conns.push_back(conn);
+        Wake();
+    }
+
+    // Ends a connection: senders waiting on it fail, and a peer that has ended leaves the
+    // window directory.
+    void Close(const ConnPtr& conn) {
+        {
+            std::lock_guard lock(mutex);
+            conns.erase(std::remove(conns.begin(), conns.end(), conn), conns.end());
+            if (auto it = outgoing.find(conn->pid); it != outgoing.end() && it->second == conn)
+                outgoing.erase(it);
+        }
+        {
+            std::lock_guard lock(conn->write_mutex);
+            if (conn->fd >= 0) ::close(conn->fd);
+            conn->fd = -1;
+        }
+        std::unordered_map<std::uint64_t, Pending> pending;
+        {
+            std::lock_guard lock(conn->pending_mutex);
+            conn->closed = true;
+            pending.swap(conn->pending);
+        }
+        for (auto& [seq, p] : pending)
+            p.waiter->Complete(p.completion, 0, false, ERROR_PIPE_NOT_CONNECTED);
+        if (conn->pid != 0) Directory::Instance().CleanIfDead(conn->pid);
+    }
+
+    void Answer(Conn& conn, std::uint64_t seq, LRESULT result, bool ok, DWORD error) {
+        WireHeader h{};
+        h.magic = kWireMagic;
+        h.kind = static_cast<std::uint32_t>(RemoteKind::Reply);
+        h.seq = seq;
+        h.lparam = result;
+        h.flags = ok ? kFlagOk : 0;
+        h.error = ok ? 0 : error;
+        h.pid = self_pid;
+        if (!WriteAll(conn, h, nullptr, 0, Clock::now() + kWriteLimit)) {
+            // The peer no longer reads; the I/O thread sees the connection end.
+            std::lock_guard lock(conn.write_mutex);
+            if (conn.fd >= 0) ::shutdown(conn.fd, SHUT_RDWR);
+        }
+    }
+
+    void OnRequest(const ConnPtr& conn, const WireHeader& h, std::vector<char> payload) {
+        const auto kind = static_cast<RemoteKind>(h.kind);
+        const HWND hwnd = h.hwnd;
+        auto entry = LocalFind(hwnd);
+        if (kind == RemoteKind::Post) {
+            if (entry) entry->owner->PostMessage(hwnd, h.msg, h.wparam, h.lparam);
+            return;
+        }
+        if (!entry) {
+            if (kind == RemoteKind::Send) Answer(*conn, h.seq, 0, false, ERROR_INVALID_WINDOW_HANDLE);
+            return;
+        }
+        auto item = std::make_shared<SentItem>();
+        item->hwnd = hwnd;
+        item->msg = h.msg;
+        item->wparam = h.wparam;
+        item->lparam = h.lparam;
+        if ((h.flags & kFlagCopyData) != 0) {
+            item->bytes = std::move(payload);
+            item->has_copydata = true;
+            item->copydata.dwData = h.data;
+            item->copydata.cbData = h.size;
+            item->copydata.lpData = item->bytes.empty() ? nullptr : item->bytes.data();
+            item->lparam = reinterpret_cast<LPARAM>(&item->copydata);
+        }
+        if (kind == RemoteKind::Send) {
+            const std::uint64_t seq = h.seq;
+            std::weak_ptr<Conn> weak = conn;
+            item->done = [this, weak, seq](LRESULT result, bool ok) {
+                if (auto c = weak.lock()) Answer(*c, seq, result, ok, ERROR_INVALID_WINDOW_HANDLE);
+            };
+        }
+        if (!entry->owner->PushSent(item) && kind == RemoteKind::Send) {
+            Answer(*conn, h.seq, 0, false, ERROR_INVALID_WINDOW_HANDLE);
+        }
+    }
+
+    void OnReply(Conn& conn, const WireHeader& h) {
+        Pending p;
+        {
+            std::lock_guard lock(conn.pending_mutex);
+            auto it = conn.pending.find(h.seq);
+            if (it == conn.pending.end()) return;  // the sender gave up (time-out)
+            p = std::move(it->second);
+            conn.pending.erase(it);
+        }
+        const bool ok = (h.flags & kFlagOk) != 0;
+        p.waiter->Complete(p.completion, ok ? static_cast<LRESULT>(h.lparam) : 0, ok, h.error);
+    }
+
+    // Reads what the connection has; false when it ended or sent something malformed.
+    bool Read(const ConnPtr& conn) {
+        char buffer[65536];
+        for (;;) {
+            const int fd = conn->fd;
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0) return false;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                return false;
+            }
+            conn->in.insert(conn->in.end(), buffer, buffer + n);
+            if (!Parse(conn)) return false;
+            if (static_cast<std::size_t>(n) < sizeof(buffer)) break;
+        }
+        return true;
+    }
+
+    bool Parse(const ConnPtr& conn) {
+        std::size_t used = 0;
+        auto& in = conn->in;
+        while (in.size() - used >= sizeof(WireHeader)) {
+            WireHeader h;
+            std::memcpy(&h, in.data() + used, sizeof(h));
+            if (h.magic != kWireMagic || h.size > kMaxPayload) return false;
+            const auto kind = static_cast<RemoteKind>(h.kind);
+            const bool reply = kind == RemoteKind::Reply;
+            if (reply != conn->outgoing) return false;
+            if (!reply && kind != RemoteKind::Send && kind != RemoteKind::Post && kind != RemoteKind::Notify)
+                return false;
+            if ((h.flags & kFlagCopyData) == 0 && h.size != 0) return false;
+            if (in.size() - used < sizeof(h) + h.size) break;
+            const char* body = in.data() + used + sizeof(h);
+            used += sizeof(h) + h.size;
+            if (reply) {
+                OnReply(*conn, h);
+            } else {
+                OnRequest(conn, h, std::vector<char>(body, body + h.size));
+            }
+        }
+        in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(used));
+        return true;
+    }
+
+    void Accept() {
+        for (;;) {
+            const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (!PeerIsSameUser(fd, 0)) {
+                pal::OutputDebugString("pal: refused a message connection from another user");
+                ::close(fd);
+                continue;
+            }
+            auto conn = std::make_shared<Conn>();
+            conn->fd = fd;
+            conn->pid = PeerPid(fd);
+            std::lock_guard lock(mutex);
+            conns.push_back(std::move(conn));
+        }
+    }
+
+    void Run() {
+        std::vector<pollfd> fds;
+        std::vector<ConnPtr> polled;
+        while (!stop.load()) {
+            fds.clear();
+            polled.clear();
+            {
+                std::lock_guard lock(mutex);
+                fds.push_back({wake_fd, POLLIN, 0});
+                fds.push_back({listen_fd, static_cast<short>(listen_fd >= 0 ? POLLIN : 0), 0});
+                for (const auto& c : conns) {
+                    fds.push_back({c->fd, POLLIN, 0});
+                    polled.push_back(c);
+                }
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR) continue;
+                pal::OutputDebugString("pal: message poll failed");
+                return;
+            }
+            if ((fds[0].revents & POLLIN) != 0) {
+                std::uint64_t value = 0;
+                [[maybe_unused]] ssize_t n = ::read(wake_fd, &value, sizeof(value));
+            }
+            if (fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0) Accept();
+            for (std::size_t i = 0; i < polled.size(); ++i) {
+                if (fds[i + 2].revents == 0) continue;
+                if (!Read(polled[i])) Close(polled[i]);
+            }
+        }
+    }
+
+    // The connection to process `pid`, made when needed. Null with SetLastError on failure.
+    ConnPtr Connect(DWORD pid) {
+        std::lock_guard lock(mutex);
+        if (auto it = outgoing.find(pid); it != outgoing.end()) return it->second;
+        if (!StartIo()) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        sockaddr_un addr;
+        if (!FillAddress(SocketPath(pid), addr)) {
+            SetLastError(ERROR_PIPE_NOT_CONNECTED);
+            return nullptr;
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        // A listener that does not accept within this time counts as gone.
+        timeval tv{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+        int rc;
+        do {
+            rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0 || !PeerIsSameUser(fd, pid)) {
+            ::close(fd);
+            SetLastError(ERROR_PIPE_NOT_CONNECTED);
+            return nullptr;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        auto conn = std::make_shared<Conn>();
+        conn->fd = fd;
+        conn->pid = pid;
+        conn->outgoing = true;
+        outgoing[pid] = conn;
+        AddConn(conn);
+        return conn;
+    }
+};
+
+RemoteHost& RemoteHost::Instance() {
+    // The process's tables must outlive the I/O thread, which this destructor stops.
+    (void)Directory::Instance();
+    LocalFind(0);
+    static RemoteHost host;
+    return host;
+}
+
+RemoteHost::RemoteHost() : impl_(std::make_unique<Impl>()) {}
+
+RemoteHost::~RemoteHost() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stop = true;
+        impl_->Wake();
+    }
+    if (impl_->io.joinable()) impl_->io.join();
+    for (auto& conn : impl_->conns) {
+        if (conn->fd >= 0) ::close(conn->fd);
+    }
+    if (impl_->listen_fd >= 0) {
+        ::close(impl_->listen_fd);
+        ::unlink(impl_->listen_path.c_str());
+    }
+    if (impl_->wake_fd >= 0) ::close(impl_->wake_fd);
+}
+
+std::string RemoteHost::SocketPath(DWORD pid) {
+    const std::string dir = pal::RuntimeDir();
+    if (dir.empty()) return {};
+    std::string path = dir + "/" + pal::ScopedName("sock", "pal-msg-" + std::to_string(pid));
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+        // A long runtime folder or session name: a shorter name that is still unique per session.
+        path = dir + "/m" + std::to_string(pid) + "-" +
+               std::to_string(std::hash<std::string>{}(path)&0xFFFFFFFFu);
+    }
+    return path;
+}
+
+bool RemoteHost::EnsureListening() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->listen_fd >= 0) return true;
+    const std::string path = SocketPath(impl_->self_pid);
+    sockaddr_un addr;
+    if (!FillAddress(path, addr)) {
+        pal::OutputDebugString("pal: no usable path for the message socket");
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    ::unlink(path.c_str());  // left by an earlier process with our pid
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+        pal::OutputDebugString(std::string("pal: the message socket cannot listen: ") + std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    if (!impl_->StartIo()) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
+    impl_->listen_fd = fd;
+    impl_->listen_path = path;
+    impl_->Wake();
+    return true;
+}
+
+bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
+                      std::optional<Clock::time_point> deadline, LRESULT& result) {
+    WireHeader h{};
+    h.magic = kWireMagic;
+    h.kind = static_cast<std::uint32_t>(RemoteKind::Send);
+    h.hwnd = hwnd;
+    h.msg = msg;
+    h.wparam = wparam;
+    h.lparam = lparam;
+    h.pid = impl_->self_pid;
+    const void* payload = nullptr;
+    if (msg == WM_COPYDATA) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        if (cds == nullptr || (cds->cbData > 0 && cds->lpData == nullptr) || cds->cbData > kMaxPayload) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        h.flags = kFlagCopyData;
+        h.data = cds->dwData;
+        h.size = cds->cbData;
+        h.lparam = 0;
+        payload = cds->lpData;
+    }
+    auto waiter = ThreadQueue::Current();
+    if (!waiter) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return false;
+    }
+    ConnPtr conn = impl_->Connect(pid);
+    if (!conn) {
+        const DWORD error = GetLastError();
+        Directory::Instance().CleanIfDead(pid);
+        SetLastError(error);
+        return false;
+    }
+    h.seq = impl_->next_seq++;
+    auto completion = std::make_shared<Completion>();
+    {
+        std::lock_guard lock(conn->pending_mutex);
+        if (conn->closed) {
+            SetLastError(ERROR_PIPE_NOT_CONNECTED);
+            return false;
+        }
+        conn->pending[h.seq] = Pending{completion, waiter};
+    }
+    auto forget = [&] {
+        std::lock_guard lock(conn->pending_mutex);
+        conn->pending.erase(h.seq);
+    };
+    const auto write_deadline =
+        std::min(deadline.value_or(Clock::time_point::max()), Clock::now() + kWriteLimit);
+    if (!WriteAll(*conn, h, payload, h.size, write_deadline)) {
+        forget();
+        {
+            std::lock_guard lock(conn->write_mutex);
+            if (conn->fd >= 0) ::shutdown(conn->fd, SHUT_RDWR);  // the I/O thread ends it
+        }
+        SetLastError(deadline && Clock::now() >= *deadline ? ERROR_TIMEOUT : ERROR_PIPE_NOT_CONNECTED);
+        return false;
+    }
+    if (!waiter->Wait(completion, deadline, (flags & SMTO_BLOCK) != 0)) {
+        forget();
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    if (!completion->ok) {
+        SetLastError(completion->error);
+        return false;
+    }
+    result = completion->result;
+    return true;
+}
+
+bool RemoteHost::Post(DWORD pid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    ConnPtr conn = impl_->Connect(pid);
+    if (!conn) {
+        const DWORD error = GetLastError();
+        Directory::Instance().CleanIfDead(pid);
+        SetLastError(error);
+        return false;
+    }
+    WireHeader h{};
+    h.magic = kWireMagic;
+    h.kind = static_cast<std::uint32_t>(kind);
+    h.hwnd = hwnd;
+    h.msg = msg;
+    h.wparam = wparam;
+    h.lparam = lparam;
+    h.pid = impl_->self_pid;
+    if (!WriteAll(*conn, h, nullptr, 0, Clock::now() + kWriteLimit)) {
+        std::lock_guard lock(conn->write_mutex);
+        if (conn->fd >= 0) ::shutdown(conn->fd, SHUT_RDWR);
+        SetLastError(ERROR_PIPE_NOT_CONNECTED);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pal::msgimpl

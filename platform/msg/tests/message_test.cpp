@@ -1,0 +1,306 @@
+// Messages inside one process: sending, posting, handles, window lookup, registered messages
+// and sends between threads.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "pal/error.h"
+#include "pal/message.h"
+#include "paltest/recorder.h"
+#include "test_app.h"
+
+#include <unistd.h>
+
+namespace {
+
+using namespace pal;
+using paltest::LoopThread;
+using paltest::PumpUntil;
+using paltest::RecorderTarget;
+
+std::vector<UINT> MessageNumbers(const RecorderTarget& r) {
+    std::vector<UINT> out;
+    for (const auto& m : r.Messages())
+        out.push_back(m.msg);
+    return out;
+}
+
+TEST(LocalMessages, SendRunsAtOnceAndPostsWaitForTheLoop) {
+    RecorderTarget r;
+    ASSERT_NE(r.hwnd(), 0u);
+    r.Answer(WM_USER + 1,
+             [](const paltest::RecordedMessage& m) { return static_cast<LRESULT>(m.wParam * 2); });
+
+    EXPECT_TRUE(PostMessage(r.hwnd(), WM_USER + 2, 1, 2));
+    EXPECT_TRUE(PostMessage(r.hwnd(), WM_USER + 3, 3, -4));
+    EXPECT_EQ(SendMessage(r.hwnd(), WM_USER + 1, 21, 0), 42);
+    // The send ran on this thread at once, as a call, before either posted message.
+    ASSERT_EQ(MessageNumbers(r), (std::vector<UINT>{WM_USER + 1}));
+    EXPECT_FALSE(r.Messages()[0].in_send);
+    EXPECT_EQ(r.Messages()[0].thread, GetCurrentThreadId());
+
+    ASSERT_TRUE(r.WaitFor(WM_USER + 3));
+    EXPECT_EQ(MessageNumbers(r), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+    const auto posted = r.MessagesOf(WM_USER + 3);
+    EXPECT_EQ(posted[0].wParam, 3u);
+    EXPECT_EQ(posted[0].lParam, -4);
+
+    // WM_COPYDATA on the owner thread passes the caller's record itself.
+    char text[] = "abc";
+    COPYDATASTRUCT cds{7, 3, text};
+    r.Answer(WM_COPYDATA, 99);
+    EXPECT_EQ(SendMessage(r.hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 99);
+    const auto copies = r.MessagesOf(WM_COPYDATA);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].dwData, 7u);
+    EXPECT_EQ(copies[0].bytes, "abc");
+}
+
+TEST(LocalMessages, FailuresReturnZeroWithTheLastError) {
+    RecorderTarget r;
+    const HWND missing = r.hwnd() + 100000;
+    struct Case {
+        const char* what;
+        std::function<LRESULT()> call;
+        DWORD error;
+    };
+    COPYDATASTRUCT cds{1, 0, nullptr};
+    const Case cases[] = {
+        {"send to no window", [&] { return SendMessage(missing, WM_USER, 0, 0); },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"post to no window", [&] { return LRESULT{PostMessage(missing, WM_USER, 0, 0)}; },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"notify no window", [&] { return LRESULT{SendNotifyMessage(missing, WM_USER, 0, 0)}; },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"send with a time-out to no window",
+         [&] { return SendMessageTimeout(missing, WM_USER, 0, 0, SMTO_NORMAL, 50, nullptr); },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"post WM_COPYDATA",
+         [&] { return LRESULT{PostMessage(r.hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds))}; },
+         ERROR_MESSAGE_SYNC_ONLY},
+        {"send WM_COPYDATA without a record", [&] { return SendMessage(r.hwnd(), WM_COPYDATA, 0, 0); },
+         ERROR_INVALID_PARAMETER},
+        {"register no name", [] { return LRESULT{RegisterWindowMessage(nullptr)}; }, ERROR_INVALID_PARAMETER},
+        {"register an empty name", [] { return LRESULT{RegisterWindowMessage("")}; },
+         ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(c.call(), 0) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+    EXPECT_FALSE(IsWindow(missing));
+    EXPECT_FALSE(IsWindow(0));
+    EXPECT_TRUE(r.Messages().empty());
+}
+
+TEST(LocalMessages, DestroyedHandlesAreDeadAndNeverHandedOutAgain) {
+    auto first = std::make_unique<RecorderTarget>();
+    const HWND old = first->hwnd();
+    EXPECT_EQ(TargetFromHandle(old), first.get());
+    EXPECT_EQ(first->CreateHandle("Again"), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    // A message posted before the window went away is dropped, not delivered to a successor.
+    ASSERT_TRUE(PostMessage(old, WM_USER + 1, 0, 0));
+    first->DestroyHandle();
+    EXPECT_FALSE(IsWindow(old));
+    EXPECT_EQ(TargetFromHandle(old), nullptr);
+    EXPECT_EQ(SendMessage(old, WM_USER, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+
+    std::set<HWND> seen{old};
+    std::vector<std::unique_ptr<RecorderTarget>> later;
+    for (int i = 0; i < 200; ++i) {
+        later.push_back(std::make_unique<RecorderTarget>());
+        EXPECT_TRUE(seen.insert(later.back()->hwnd()).second) << "handle handed out twice";
+        if (i % 2 == 0) later.back()->DestroyHandle();
+    }
+    // Posting a marker after the stale message proves the stale one was dropped.
+    ASSERT_TRUE(PostMessage(later.back()->hwnd(), WM_USER + 2, 0, 0));
+    ASSERT_TRUE(later.back()->WaitFor(WM_USER + 2));
+    for (const auto& t : later)
+        EXPECT_EQ(t->Count(WM_USER + 1), 0u);
+}
+
+TEST(LocalMessages, FindWindowMatchesClassAndTitleWithoutCase) {
+    const std::string long_title(250, 'x');
+    RecorderTarget a("PalA", "Main Window");
+    RecorderTarget b("PalA", "Other");
+    RecorderTarget c("PalB", "Main Window");
+    RecorderTarget child("PalA", "Child Title");
+    ASSERT_TRUE(child.SetHandleParent(a.hwnd()));
+    RecorderTarget longer("PalL", long_title);
+
+    struct Case {
+        const char* cls;
+        const char* title;
+        HWND expected;
+    };
+    const std::string cut = long_title.substr(0, 191);
+    const Case cases[] = {
+        {"pala", "MAIN WINDOW", a.hwnd()},
+        {nullptr, "other", b.hwnd()},
+        {"PalB", nullptr, c.hwnd()},
+        {nullptr, "Main Window", c.hwnd()},  // the newest of two
+        {"PalA", "Main", 0},                 // no prefix matches
+        {"PalC", nullptr, 0},
+        {nullptr, "Child Title", 0},  // windows with a parent are not found
+        {nullptr, long_title.c_str(), longer.hwnd()},
+        {nullptr, cut.c_str(), 0},  // the kept part of a long title alone does not match
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(FindWindow(k.cls, k.title), k.expected)
+            << (k.cls ? k.cls : "(any)") << " / " << (k.title ? std::string(k.title).substr(0, 20) : "(any)");
+    }
+
+    ASSERT_TRUE(b.SetHandleTitle("Renamed"));
+    EXPECT_EQ(FindWindow(nullptr, "Other"), 0u);
+    EXPECT_EQ(FindWindow(nullptr, "renamed"), b.hwnd());
+    EXPECT_EQ(b.HandleTitle(), "Renamed");
+    EXPECT_EQ(b.HandleClassName(), "PalA");
+    c.DestroyHandle();
+    EXPECT_EQ(FindWindow(nullptr, "Main Window"), a.hwnd());
+
+    DWORD pid = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(a.hwnd(), &pid), GetCurrentThreadId());
+    EXPECT_EQ(pid, static_cast<DWORD>(::getpid()));
+}
+
+TEST(LocalMessages, RegisteredMessagesShareOneNumberPerName) {
+    const UINT one = RegisterWindowMessage("PAL_TEST_ONE");
+    const UINT two = RegisterWindowMessage("PAL_TEST_TWO");
+    EXPECT_GE(one, kFirstRegisteredMessage);
+    EXPECT_GE(two, kFirstRegisteredMessage);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(RegisterWindowMessage("pal_test_one"), one);
+    EXPECT_EQ(RegisterWindowMessage("PAL_TEST_TWO"), two);
+    // Another thread gets the same numbers.
+    UINT from_thread = 0;
+    std::thread([&] { from_thread = RegisterWindowMessage("Pal_Test_Two"); }).join();
+    EXPECT_EQ(from_thread, two);
+}
+
+TEST(ThreadMessages, SendFromAnotherThreadWaitsForTheOwnerThread) {
+    LoopThread worker;
+    worker.target().Answer(
+        WM_USER + 1, [](const paltest::RecordedMessage& m) { return static_cast<LRESULT>(m.wParam * 2); });
+    worker.target().Answer(WM_COPYDATA, [](const paltest::RecordedMessage& m) {
+        return static_cast<LRESULT>(m.dwData + m.bytes.size());
+    });
+
+    EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER + 1, 21, 0), 42);
+    char text[] = "hello";
+    COPYDATASTRUCT cds{1000, 5, text};
+    EXPECT_EQ(SendMessage(worker.hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 1005);
+
+    const auto got = worker.target().Messages();
+    ASSERT_EQ(got.size(), 2u);
+    for (const auto& m : got) {
+        EXPECT_EQ(m.thread, worker.tid());
+        EXPECT_TRUE(m.in_send);
+    }
+    EXPECT_EQ(got[1].bytes, "hello");
+    EXPECT_EQ(GetWindowThreadProcessId(worker.hwnd(), nullptr), worker.tid());
+    EXPECT_EQ(worker.Stop(7), 7);
+}
+
+TEST(ThreadMessages, ThreadsSendingToEachOtherWhileWaitingDoNotDeadlock) {
+    RecorderTarget mine;
+    mine.Answer(WM_USER + 5, 7);
+    LoopThread worker;
+    const HWND mine_hwnd = mine.hwnd();
+    // The worker's handler sends back to this thread, which is blocked in SendMessage.
+    worker.target().Answer(WM_USER + 6, [mine_hwnd](const paltest::RecordedMessage&) {
+        return SendMessage(mine_hwnd, WM_USER + 5, 0, 0) + 1;
+    });
+    EXPECT_EQ(SendMessage(worker.hwnd(), WM_USER + 6, 0, 0), 8);
+    const auto back = mine.MessagesOf(WM_USER + 5);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_TRUE(back[0].in_send);
+    EXPECT_EQ(back[0].thread, GetCurrentThreadId());
+}
+
+TEST(ThreadMessages, ThreadWithoutQtLoopPostsAndSends) {
+    RecorderTarget mine;
+    mine.Answer(WM_USER + 7, 70);
+    std::atomic<LRESULT> sent{0};
+    std::atomic<bool> finished{false};
+    std::thread plain([&] {
+        PostMessage(mine.hwnd(), WM_USER + 8, 1, 0);
+        sent = SendMessage(mine.hwnd(), WM_USER + 7, 0, 0);
+        finished = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return finished.load(); }));
+    plain.join();
+    EXPECT_EQ(sent.load(), 70);
+    EXPECT_TRUE(mine.WaitFor(WM_USER + 8));
+}
+
+TEST(ThreadMessages, TimeOutsAndNotifiesDoNotWaitForABusyOwner) {
+    LoopThread worker;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    worker.target().Answer(WM_USER + 9, [released](const paltest::RecordedMessage&) {
+        released.wait();
+        return LRESULT{1};
+    });
+    worker.target().Answer(WM_USER + 1, 5);
+
+    EXPECT_TRUE(PostMessage(worker.hwnd(), WM_USER + 9, 0, 0));  // the owner is now busy
+    ASSERT_TRUE(PumpUntil([&] { return worker.target().Count(WM_USER + 9) == 1; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    DWORD_PTR result = 123;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeout(worker.hwnd(), WM_USER + 10, 0, 0, SMTO_NORMAL, 50, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_EQ(result, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(SendNotifyMessage(worker.hwnd(), WM_USER + 11, 0, 0));
+
+    release.set_value();
+    // Sent messages run in order: the abandoned one was withdrawn, the notify arrives.
+    EXPECT_EQ(SendMessageTimeout(worker.hwnd(), WM_USER + 1, 0, 0, SMTO_NORMAL, 5000, &result), 1);
+    EXPECT_EQ(result, 5u);
+    EXPECT_EQ(worker.target().Count(WM_USER + 10), 0u);
+    EXPECT_EQ(worker.target().Count(WM_USER + 11), 1u);
+}
+
+TEST(ThreadMessages, SenderFailsWhenTheWindowGoesBeforeHandlingIt) {
+    LoopThread worker;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    RecorderTarget* target = &worker.target();
+    // The handler waits, then destroys its own window; the send queued meanwhile must fail.
+    target->Answer(WM_USER + 9, [released, target](const paltest::RecordedMessage&) {
+        released.wait();
+        target->DestroyHandle();
+        return LRESULT{1};
+    });
+    const HWND hwnd = worker.hwnd();
+    ASSERT_TRUE(PostMessage(hwnd, WM_USER + 9, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return target->Count(WM_USER + 9) == 1; }));
+
+    std::atomic<LRESULT> result{-1};
+    std::atomic<DWORD> error{0};
+    std::atomic<bool> finished{false};
+    std::thread sender([&] {
+        result = SendMessage(hwnd, WM_USER + 12, 0, 0);
+        error = GetLastError();
+        finished = true;
+    });
+    release.set_value();
+    EXPECT_TRUE(PumpUntil([&] { return finished.load(); }));
+    sender.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(error.load(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(target->Count(WM_USER + 12), 0u);
+}
+
+}  // namespace

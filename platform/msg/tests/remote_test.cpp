@@ -1,0 +1,252 @@
+// Messages between processes, against the child program pal_msg_child.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "pal/error.h"
+#include "pal/message.h"
+#include "pal/process.h"
+#include "pal/session.h"
+#include "pal/sync.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+
+namespace {
+
+using namespace pal;
+using paltest::PumpUntil;
+using paltest::RecorderTarget;
+
+// A child process that is killed when the test leaves early.
+class Child {
+public:
+    Child(const char* mode, const std::string& title) {
+        pid_ = Process::Spawn(qbtest::HelperPath("pal_msg_child"), {mode, title});
+    }
+    ~Child() {
+        if (pid_ != 0 && Process::Wait(pid_, 0) != WAIT_OBJECT_0) {
+            Process::Kill(pid_);
+            Process::Wait(pid_, 5000);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    DWORD pid() const { return pid_; }
+    // Runs this thread's events until the child has ended; its exit code, or -1.
+    int WaitForExit() {
+        bool ended =
+            PumpUntil([&] { return Process::Wait(pid_, 0) == WAIT_OBJECT_0; }, std::chrono::seconds(10));
+        return ended ? Process::ExitCode(pid_).value_or(-1) : -1;
+    }
+    void Kill() {
+        Process::Kill(pid_);
+        Process::Wait(pid_, 5000);
+    }
+
+private:
+    DWORD pid_ = 0;
+};
+
+std::string UniqueTitle(const char* what) {
+    return std::string(what) + "-" + std::to_string(::getpid());
+}
+
+// Starts a server child and returns its window once it is in the directory.
+HWND StartServer(Child& child, const std::string& title) {
+    HWND hwnd = 0;
+    PumpUntil([&] { return (hwnd = FindWindow("PalChildServer", title.c_str())) != 0; },
+              std::chrono::seconds(10));
+    (void)child;
+    return hwnd;
+}
+
+TEST(RemoteMessages, ChildFindsWindowByTitleSendsCopyDataAndPosts) {
+    const std::string title = UniqueTitle("pal-parent");
+    RecorderTarget parent("PalParent", title);
+    parent.Answer(WM_COPYDATA, 4242);
+    // Names only this process registers come first, so a table per process would give the
+    // child another number.
+    RegisterWindowMessage("PAL_TEST_PARENT_ONLY_A");
+    RegisterWindowMessage("PAL_TEST_PARENT_ONLY_B");
+    const UINT posted = RegisterWindowMessage("PAL_TEST_CHILD_POSTED");
+
+    Child child("client", title);
+    ASSERT_NE(child.pid(), 0u);
+    ASSERT_TRUE(parent.WaitFor(posted, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(child.WaitForExit(), 0);
+
+    const auto copies = parent.MessagesOf(WM_COPYDATA);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].dwData, 0x1234u);
+    EXPECT_EQ(copies[0].bytes, "hello from child");
+    EXPECT_TRUE(copies[0].in_send);
+    EXPECT_EQ(copies[0].thread, GetCurrentThreadId());
+    const auto notes = parent.MessagesOf(posted);
+    EXPECT_EQ(notes[0].wParam, 5u);
+    EXPECT_EQ(notes[0].lParam, -7);
+    EXPECT_FALSE(notes[0].in_send);
+}
+
+TEST(RemoteMessages, SendsPostsAndCallsBackAcrossProcesses) {
+    const std::string title = UniqueTitle("pal-server");
+    RecorderTarget mine("PalParent", UniqueTitle("pal-caller"));
+    mine.Answer(WM_USER + 3, 41);
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(hwnd, &pid), 0u);
+    EXPECT_EQ(pid, child.pid());
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(SendMessage(hwnd, WM_USER + 1, 40, 2), 42);
+    EXPECT_EQ(SendMessage(hwnd, WM_USER + 1, 0, -5), -5);  // numbers keep their sign
+
+    char bytes[] = "12345";
+    COPYDATASTRUCT cds{3, 5, bytes};
+    EXPECT_EQ(SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 3005);
+    COPYDATASTRUCT empty{9, 0, nullptr};
+    DWORD_PTR result = 0;
+    EXPECT_EQ(SendMessageTimeout(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty), SMTO_NORMAL, 5000,
+                                 &result),
+              1);
+    EXPECT_EQ(result, 9000u);
+
+    // The child's handler sends back to us while we wait in SendMessage.
+    EXPECT_EQ(SendMessage(hwnd, WM_USER + 2, mine.hwnd(), 0), 42);
+    const auto back = mine.MessagesOf(WM_USER + 3);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_TRUE(back[0].in_send);
+
+    // A posted registered message goes there, and its answer comes back posted.
+    // Registered here in the other order than in the child.
+    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
+    EXPECT_TRUE(PostMessage(hwnd, ping, mine.hwnd(), 10));
+    ASSERT_TRUE(mine.WaitFor(pong));
+    EXPECT_EQ(mine.MessagesOf(pong)[0].lParam, 11);
+
+    EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.WaitForExit(), 0);
+    // A process that ended normally took its windows with it.
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(FindWindow("PalChildServer", title.c_str()), 0u);
+}
+
+TEST(RemoteMessages, HungAndDeadPeersDoNotBlockTheCaller) {
+    const std::string title = UniqueTitle("pal-hung");
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+
+    // The handler of WM_USER+4 never returns.
+    auto start = std::chrono::steady_clock::now();
+    DWORD_PTR result = 77;
+    EXPECT_EQ(SendMessageTimeout(hwnd, WM_USER + 4, 0, 0, SMTO_ABORTIFHUNG, 100, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_EQ(result, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Later messages wait behind the hung one, and time out the same way.
+    EXPECT_EQ(SendMessageTimeout(hwnd, WM_USER + 1, 1, 1, SMTO_NORMAL, 50, &result), 0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+
+    child.Kill();
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(FindWindow(nullptr, title.c_str()), 0u);
+    EXPECT_EQ(GetWindowThreadProcessId(hwnd, nullptr), 0u);
+    SetLastError(0);
+    EXPECT_EQ(SendMessage(hwnd, WM_USER + 1, 1, 1), 0);
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_FALSE(PostMessage(hwnd, WM_USER + 1, 1, 1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(RemoteMessages, PeerDyingDuringASendFailsTheSender) {
+    const std::string title = UniqueTitle("pal-dies");
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+    // The child's handler notifies us and hangs; the notify runs while we wait in SendMessage
+    // and kills the child.
+    RecorderTarget mine("PalParent", UniqueTitle("pal-killer"));
+    mine.Answer(WM_USER + 5, [](const paltest::RecordedMessage& m) {
+        Process::Kill(static_cast<DWORD>(m.lParam));
+        return LRESULT{0};
+    });
+    SetLastError(0);
+    EXPECT_EQ(SendMessage(hwnd, WM_USER + 4, mine.hwnd(), 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
+    ASSERT_EQ(mine.Count(WM_USER + 5), 1u);
+    EXPECT_TRUE(mine.MessagesOf(WM_USER + 5)[0].in_send);
+    EXPECT_EQ(static_cast<DWORD>(mine.MessagesOf(WM_USER + 5)[0].lParam), child.pid());
+}
+
+// Connects to this process's message socket as a peer would.
+int ConnectToSelf() {
+    const std::string path = RuntimeDir() + "/" + ScopedName("sock", "pal-msg-" + std::to_string(::getpid()));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the other side closed the connection.
+bool ClosedByPeer(int fd) {
+    return PumpUntil([fd] {
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        return ::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    });
+}
+
+TEST(RemoteMessages, MalformedInputEndsOnlyThatConnection) {
+    const std::string title = UniqueTitle("pal-target");
+    RecorderTarget target("PalParent", title);
+    target.Answer(WM_COPYDATA, 4242);
+
+    struct Case {
+        const char* what;
+        std::uint32_t words[16];
+    };
+    // Header words: magic, kind, seq (2), hwnd, msg, wparam (2), lparam (2), data (2), size, flags,
+    // error, pid.
+    const Case cases[] = {
+        {"wrong magic", {0x12345678, 1, 1, 0, target.hwnd(), WM_USER, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"oversized payload",
+         {0x4D4C4150, 1, 1, 0, target.hwnd(), WM_COPYDATA, 0, 0, 0, 0, 0, 0, 0xFFFFFFF0u, 1, 0, 0}},
+        {"bytes on a plain message",
+         {0x4D4C4150, 2, 1, 0, target.hwnd(), WM_USER, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0}},
+        {"an answer nobody asked for", {0x4D4C4150, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const int fd = ConnectToSelf();
+        ASSERT_GE(fd, 0) << c.what;
+        ASSERT_EQ(::send(fd, c.words, sizeof(c.words), MSG_NOSIGNAL), static_cast<ssize_t>(sizeof(c.words)))
+            << c.what;
+        EXPECT_TRUE(ClosedByPeer(fd)) << c.what;
+        ::close(fd);
+    }
+    EXPECT_TRUE(target.Messages().empty());
+
+    // The process still serves well-formed peers.
+    Child child("client", title);
+    EXPECT_EQ(child.WaitForExit(), 0);
+    EXPECT_EQ(target.Count(WM_COPYDATA), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+// The request mappings "_MAP_VIZOZI_RQ_0" to "_MAP_VIZOZI_RQ_9": machine-wide (per user and
+// session) slots through which client processes hand request and publication bodies to the
+// PC server. Clients claim, fill and (on a failed hand-over) release slots; the server reads
+// and frees them. A slot id means the same slot in every process, since every process numbers
+// the slots of the mappings it opens in mapping order.
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "pal/shared_memory.h"
+#include "wexshare/records.h"
+
+namespace wexshare {
+
+class CMngMem {
+public:
+    CMngMem() = default;
+    virtual ~CMngMem();
+    CMngMem(const CMngMem&) = delete;
+    CMngMem& operator=(const CMngMem&) = delete;
+
+    // ---- Both sides ----
+    // Opens, or creates, the mapping numbered (known slots / 50) and enters its 50 slots.
+    // The mapping, or null (creation failed, or all ten are open already).
+    const pal::SharedMemory* OpenRqMap();
+    // Empties the slot table and closes every opened mapping.
+    void CloseMaps();
+
+    // ---- Client side ----
+    // Stores a body in a free slot: its id (0 to 499), or -1.
+    int AddRQ(const void* pBody, std::int32_t lLength);
+    // Claims the first free known slot with an interlocked compare-exchange; null when none.
+    MEM_SENDRQ* ClaimSlot();
+    // Frees a slot whose body was never taken.
+    void ReleaseSlot(int nID);
+
+    // ---- Server side ----
+    // Copies a slot's body into pBuffer (capacity *plLength, at most SIZE_DATA is ever
+    // copied) and frees the slot. The length copied, also in *plLength; -1 on failure.
+    std::int32_t ReadRQ(int nID, std::int32_t* plLength, void* pBuffer);
+    // Opens the existing mappings this process does not know yet, in order; creates none.
+    int OpenRqMapByIndex();
+    // Empties and frees every known slot.
+    void ClearAllSlots();
+
+    // Number of slots this process knows (a multiple of 50).
+    int GetSlotCount() const { return static_cast<int>(m_mapSlots.size()); }
+
+private:
+    void IndexSlots(MEM_SENDRQ* pView);
+    MEM_SENDRQ* FindSlot(int nID) const;
+    static void FreeSlot(MEM_SENDRQ* pSlot);
+
+    std::array<pal::SharedMemory, RQ_MAX_MAPS> m_maps;
+    std::map<int, MEM_SENDRQ*> m_mapSlots;
+};
+
+}  // namespace wexshare

@@ -1,0 +1,140 @@
+#include "wexshare/metered_section.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "pal/error.h"
+
+namespace wexshare {
+
+namespace {
+
+constexpr const char* kMapFormat = "PXL_NCSMSECT_MMF_%s";
+constexpr const char* kEventFormat = "PXL_MSECT_EVT_%s";
+
+std::atomic_ref<std::int32_t> Word(std::int32_t& field) {
+    return std::atomic_ref<std::int32_t>(field);
+}
+
+std::string KernelName(const char* format, const char* name) {
+    if (name == nullptr) return {};  // unnamed: private to this process
+    char buffer[MAX_METSECT_NAMELEN + 32];
+    std::snprintf(buffer, sizeof buffer, format, name);
+    return buffer;
+}
+
+void GetMeteredSectionLock(MSECT* section) {
+    auto lock = Word(section->lpSharedInfo->lSpinLock);
+    while (lock.exchange(1, std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
+void ReleaseMeteredSectionLock(MSECT* section) {
+    Word(section->lpSharedInfo->lSpinLock).exchange(0, std::memory_order_release);
+}
+
+bool CreateMeteredSectionEvent(MSECT* section, const char* name) {
+    return section->hEvent.Open(KernelName(kEventFormat, name), /*manual_reset=*/false,
+                                /*initial_state=*/false);
+}
+
+// Maps the state block; the process that creates it fills it, later openers wait for that.
+bool CreateMeteredSectionFileMapping(MSECT* section, const char* name) {
+    if (!section->hFileMap.Open(KernelName(kMapFormat, name), sizeof(MSECT_STATE))) return false;
+    section->lpSharedInfo = static_cast<MSECT_STATE*>(section->hFileMap.data());
+    MSECT_STATE* state = section->lpSharedInfo;
+    if (section->hFileMap.AlreadyExisted()) {
+        while (Word(state->lInitialized).load(std::memory_order_acquire) == 0)
+            std::this_thread::yield();
+        return true;
+    }
+    state->lSpinLock = 0;
+    state->lThreadsWaiting = 0;
+    state->lAvailableCount = 1;
+    state->lMaximumCount = 1;
+    Word(state->lInitialized).exchange(1, std::memory_order_release);
+    return true;
+}
+
+bool InitMeteredSection(MSECT* section, const char* name) {
+    return CreateMeteredSectionEvent(section, name) && CreateMeteredSectionFileMapping(section, name);
+}
+
+}  // namespace
+
+MSECT* CreateMeteredSection(std::int32_t lInitialCount, const char* lpName) {
+    if (lInitialCount < 1 || (lpName != nullptr && std::strlen(lpName) > MAX_METSECT_NAMELEN)) {
+        pal::SetLastError(pal::ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto section = std::make_unique<MSECT>();
+    if (!InitMeteredSection(section.get(), lpName)) {
+        const pal::DWORD error = pal::GetLastError();
+        section.reset();  // closes whatever was made
+        pal::SetLastError(error);
+        return nullptr;
+    }
+    return section.release();
+}
+
+// A waiter counts itself in lThreadsWaiting and takes itself out again when it wakes; a
+// leaver only signals while somebody is counted. Nobody resets the event, so a wake-up meant
+// for one waiter can never be cleared by another thread that starts to wait: with three or
+// more users this keeps a free count from being left with a sleeper nobody will wake.
+// A stale signal only makes a waiter look once more.
+int EnterMeteredSection(MSECT* lpMetSect) {
+    if (lpMetSect == nullptr) return -1;
+    MSECT_STATE* state = lpMetSect->lpSharedInfo;
+    bool counted = false;
+    for (;;) {
+        GetMeteredSectionLock(lpMetSect);
+        if (counted) {
+            --state->lThreadsWaiting;
+            counted = false;
+        }
+        if (state->lAvailableCount >= 1) {
+            --state->lAvailableCount;
+            ReleaseMeteredSectionLock(lpMetSect);
+            return 0;
+        }
+        ++state->lThreadsWaiting;
+        counted = true;
+        ReleaseMeteredSectionLock(lpMetSect);
+        if (lpMetSect->hEvent.Wait(pal::INFINITE) == pal::WAIT_TIMEOUT) {
+            GetMeteredSectionLock(lpMetSect);
+            --state->lThreadsWaiting;
+            ReleaseMeteredSectionLock(lpMetSect);
+            return static_cast<int>(pal::WAIT_TIMEOUT);
+        }
+    }
+}
+
+int LeaveMeteredSection(MSECT* lpMetSect) {
+    if (lpMetSect == nullptr) return 0;
+    MSECT_STATE* state = lpMetSect->lpSharedInfo;
+    GetMeteredSectionLock(lpMetSect);
+    if (state->lAvailableCount + 1 > state->lMaximumCount) {
+        ReleaseMeteredSectionLock(lpMetSect);
+        pal::SetLastError(pal::ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    ++state->lAvailableCount;
+    if (state->lThreadsWaiting > 0) lpMetSect->hEvent.Set();
+    ReleaseMeteredSectionLock(lpMetSect);
+    return 1;
+}
+
+void CloseMeteredSection(MSECT* lpMetSect) {
+    std::unique_ptr<MSECT> section(lpMetSect);
+    if (section) {
+        section->lpSharedInfo = nullptr;
+        section->hFileMap.Close();
+        section->hEvent.Close();
+    }
+}
+
+}  // namespace wexshare

@@ -1,0 +1,177 @@
+#include "wexshare/mng_mem.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "wexlog.h"
+
+namespace wexshare {
+
+namespace {
+
+std::atomic_ref<std::int32_t> Word(std::int32_t& field) {
+    return std::atomic_ref<std::int32_t>(field);
+}
+
+std::string RqMapName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "_MAP_VIZOZI_RQ_%d", number);
+    return name;
+}
+
+}  // namespace
+
+CMngMem::~CMngMem() {
+    CloseMaps();
+}
+
+const pal::SharedMemory* CMngMem::OpenRqMap() {
+    const int number = GetSlotCount() / RQ_SLOTS_PER_MAP;
+    if (number >= RQ_MAX_MAPS) return nullptr;
+    const std::string name = RqMapName(number);
+    pal::SharedMemory& map = m_maps[static_cast<std::size_t>(number)];
+    // A new mapping is created zero-filled; an existing one is opened as it is.
+    if (!map.Open(name, RQ_MAP_BYTES, pal::SharedMemory::Mode::CreateOrOpen)) {
+        WEXSHARE_ERROR("Failed to allocate file map for RQ %s", name.c_str());
+        return nullptr;
+    }
+    IndexSlots(static_cast<MEM_SENDRQ*>(map.data()));
+    return &map;
+}
+
+void CMngMem::IndexSlots(MEM_SENDRQ* pView) {
+    if (pView == nullptr) {
+        WEXSHARE_ERROR0("MEM_SENDRQ* can not be NULL");
+        return;
+    }
+    for (int i = 0; i < RQ_SLOTS_PER_MAP; ++i) {
+        const int id = GetSlotCount();
+        // Every process that opens the mapping writes the same id here.
+        Word(pView[i].head.lID).store(id, std::memory_order_relaxed);
+        m_mapSlots.emplace(id, &pView[i]);
+    }
+}
+
+void CMngMem::CloseMaps() {
+    m_mapSlots.clear();
+    for (pal::SharedMemory& map : m_maps)
+        map.Close();
+}
+
+MEM_SENDRQ* CMngMem::FindSlot(int nID) const {
+    auto it = m_mapSlots.find(nID);
+    return it != m_mapSlots.end() ? it->second : nullptr;
+}
+
+void CMngMem::FreeSlot(MEM_SENDRQ* pSlot) {
+    pSlot->head.lDataSize = 0;
+    std::memset(pSlot->szData, 0, sizeof pSlot->szData);
+    // The in-use word is cleared last: once it reads 0 another process may claim the slot.
+    Word(pSlot->head.lInUse).store(0, std::memory_order_release);
+}
+
+int CMngMem::AddRQ(const void* pBody, std::int32_t lLength) {
+    if (lLength > RQ_MAX_BODY || lLength < 0 || (pBody == nullptr && lLength > 0)) {
+        WEXSHARE_ERROR("RQ Size too large! Size(%ld)>SIZE_DATA(%ld)", static_cast<long>(lLength),
+                       static_cast<long>(SIZE_DATA));
+        return -1;
+    }
+    MEM_SENDRQ* slot = ClaimSlot();
+    if (slot == nullptr && OpenRqMap() != nullptr) slot = ClaimSlot();
+    if (slot == nullptr) {
+        WEXSHARE_ERROR0("Failed to allocate file map for SEND RQ!");
+        return -1;
+    }
+    slot->head.lDataSize = lLength;
+    std::memset(slot->szData, 0, sizeof slot->szData);
+    if (lLength > 0) std::memcpy(slot->szData, pBody, static_cast<std::size_t>(lLength));
+    return Word(slot->head.lID).load(std::memory_order_relaxed);
+}
+
+MEM_SENDRQ* CMngMem::ClaimSlot() {
+    for (auto& [id, slot] : m_mapSlots) {
+        if (slot == nullptr) {
+            WEXSHARE_ERROR0("MEM_SENDRQ* can not be NULL");
+            return nullptr;
+        }
+        std::int32_t expected = 0;
+        if (Word(slot->head.lInUse).compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+            return slot;
+    }
+    return nullptr;
+}
+
+void CMngMem::ReleaseSlot(int nID) {
+    if (nID < 0 || nID >= GetSlotCount()) {
+        WEXSHARE_ERROR("Out of range 0 <ID(%ld) <=%ld", static_cast<long>(nID),
+                       static_cast<long>(GetSlotCount()));
+        return;
+    }
+    MEM_SENDRQ* slot = FindSlot(nID);
+    if (slot == nullptr) {
+        WEXSHARE_ERROR0("MEM_SENDRQ_HEAD* can not be NULL");
+        return;
+    }
+    FreeSlot(slot);
+}
+
+std::int32_t CMngMem::ReadRQ(int nID, std::int32_t* plLength, void* pBuffer) {
+    if (pBuffer == nullptr || plLength == nullptr) {
+        WEXSHARE_ERROR0("Buffer* can not be NULL");
+        return -1;
+    }
+    if (nID >= GetSlotCount()) OpenRqMapByIndex();
+    if (nID < 0 || nID >= GetSlotCount()) {
+        *plLength = -1;
+        WEXSHARE_ERROR("Out of range 0 < MapID(%ld) <= %ld", static_cast<long>(nID),
+                       static_cast<long>(GetSlotCount()));
+        return -1;
+    }
+    MEM_SENDRQ* slot = FindSlot(nID);
+    if (slot == nullptr) {
+        *plLength = -1;
+        WEXSHARE_ERROR0("MEM_SENDRQ_HEAD* can not be NULL");
+        return -1;
+    }
+    // The stored length is read once and must fit the data field before anything is copied.
+    const std::int32_t capacity = *plLength;
+    const std::int32_t stored = Word(slot->head.lDataSize).load(std::memory_order_acquire);
+    if (stored < 0 || stored > SIZE_DATA) {
+        *plLength = -1;
+        WEXSHARE_ERROR("Out of range 0 <DataSize(%ld) <=%ld", static_cast<long>(stored),
+                       static_cast<long>(SIZE_DATA));
+        return -1;
+    }
+    if (stored > capacity) {
+        *plLength = -1;
+        WEXSHARE_ERROR("Out of range DataSize(%ld)>%ld", static_cast<long>(stored),
+                       static_cast<long>(capacity));
+        return -1;
+    }
+    if (stored > 0) std::memcpy(pBuffer, slot->szData, static_cast<std::size_t>(stored));
+    *plLength = stored;
+    FreeSlot(slot);
+    return stored;
+}
+
+int CMngMem::OpenRqMapByIndex() {
+    for (int number = GetSlotCount() / RQ_SLOTS_PER_MAP; number < RQ_MAX_MAPS; ++number) {
+        pal::SharedMemory& map = m_maps[static_cast<std::size_t>(number)];
+        if (!map.Open(RqMapName(number), RQ_MAP_BYTES, pal::SharedMemory::Mode::OpenExisting)) break;
+        IndexSlots(static_cast<MEM_SENDRQ*>(map.data()));
+    }
+    return 1;
+}
+
+void CMngMem::ClearAllSlots() {
+    for (auto& [id, slot] : m_mapSlots) {
+        if (slot == nullptr) {
+            WEXSHARE_ERROR0("MEM_SENDRQ_HEAD* can not be NULL");
+            return;
+        }
+        FreeSlot(slot);
+    }
+}
+
+}  // namespace wexshare

@@ -1,0 +1,551 @@
+#include "wexshare/mng_qitem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "pal/message.h"
+#include "pal/process.h"
+#include "wexlog.h"
+
+namespace wexshare {
+
+namespace {
+
+std::atomic_ref<std::int32_t> Word(std::int32_t& field) {
+    return std::atomic_ref<std::int32_t>(field);
+}
+
+// The slot after `index`, from 499 (or any value a damaged head may hold) back to 0.
+int NextSlot(std::int32_t index) {
+    return (index < 0 || index >= RP_SLOTS - 1) ? 0 : index + 1;
+}
+
+bool IsPbSelect(int k) {
+    return k == 0 || k == 1;
+}
+
+// Process-wide table of running queue timers: timer id -> the item that started it.
+struct TimerTable {
+    std::mutex mutex;
+    std::map<pal::UINT_PTR, CMngQItem*> items;
+};
+
+TimerTable& Timers() {
+    static TimerTable table;
+    return table;
+}
+
+void EnterTimer(pal::UINT_PTR id, CMngQItem* item) {
+    if (id == 0) return;
+    std::lock_guard lock(Timers().mutex);
+    Timers().items[id] = item;
+}
+
+void RemoveTimer(pal::UINT_PTR id) {
+    std::lock_guard lock(Timers().mutex);
+    Timers().items.erase(id);
+}
+
+// Holds the queue's metered section; Leave() gives it back before the scope ends.
+class SectionHold {
+public:
+    explicit SectionHold(MSECT* section) : section_(section), held_(EnterMeteredSection(section) == 0) {}
+    ~SectionHold() { Leave(); }
+    SectionHold(const SectionHold&) = delete;
+    SectionHold& operator=(const SectionHold&) = delete;
+    bool held() const { return held_; }
+    void Leave() {
+        if (held_) LeaveMeteredSection(section_);
+        held_ = false;
+    }
+
+private:
+    MSECT* section_;
+    bool held_;
+};
+
+}  // namespace
+
+pal::UINT WexRpPbMessage() {
+    static const pal::UINT message = pal::RegisterWindowMessage("_NCMSG_WEX_RP_PB_");
+    return message;
+}
+
+pal::UINT DisconnectTcpMessage() {
+    static const pal::UINT message = pal::RegisterWindowMessage("DISCONNECT_TCPMSG");
+    return message;
+}
+
+CMngQItem::CMngQItem(QueueSide side) : m_side(side) {}
+
+CMngQItem::~CMngQItem() {
+    KillCheckTimer();
+    KillAliveTimer();
+    CloseMaps();
+}
+
+MEM_RP_SLOT* CMngQItem::RpSlot(int nSlot) const {
+    if (!m_queueMap.IsOpen() || nSlot < 0 || nSlot >= RP_SLOTS) return nullptr;
+    return static_cast<MEM_RP_SLOT*>(m_queueMap.data()) + nSlot;
+}
+
+MEM_PB_HEAD* CMngQItem::PbRecord(int k, int nRecord) const {
+    if (!IsPbSelect(k) || !m_pbMap[k].IsOpen() || nRecord < 0 || nRecord >= PB_RECORDS) return nullptr;
+    return static_cast<MEM_PB_HEAD*>(m_pbMap[k].data()) + nRecord;
+}
+
+// ---- Opening and closing ----
+
+const pal::SharedMemory* CMngQItem::OpenQueueMap(const char* pszQueueMapName, const char* pszMeteredName) {
+    // The server names a queue after its own object, a number unique among its open queues.
+    const long self = static_cast<long>(reinterpret_cast<std::intptr_t>(this));
+    if (pszQueueMapName != nullptr) {
+        std::snprintf(m_szMapName, sizeof m_szMapName, "%s", pszQueueMapName);
+    } else {
+        std::snprintf(m_szMapName, sizeof m_szMapName, "%s/%ld", QUEUE_MAP_PREFIX, self);
+    }
+    if (pszMeteredName != nullptr) {
+        std::snprintf(m_szMeteredName, sizeof m_szMeteredName, "%s", pszMeteredName);
+    } else {
+        std::snprintf(m_szMeteredName, sizeof m_szMeteredName, "%s%ld", QUEUE_METERED_PREFIX, self);
+    }
+
+    if (m_pMSect != nullptr) {
+        CloseMeteredSection(m_pMSect);
+        m_pMSect = nullptr;
+    }
+    m_pMSect = CreateMeteredSection(1, m_szMeteredName);
+    if (m_pMSect == nullptr) {
+        WEXSHARE_ERROR("CreateMeteredSection Fail! - Name(%s)", m_szMeteredName);
+        return nullptr;
+    }
+
+    m_pHead = nullptr;
+    if (!m_queueMap.Open(m_szMapName, Q_MAP_BYTES, pal::SharedMemory::Mode::CreateOrOpen)) {
+        WEXSHARE_ERROR("Failed to allocate file map for RQ %s", m_szMapName);
+        return nullptr;
+    }
+    m_pHead = reinterpret_cast<MEM_Q_HEAD*>(static_cast<char*>(m_queueMap.data()) + Q_HEAD_OFFSET);
+
+    // The opener clears the queue and sets up its head. The other process may already be
+    // using the mapping, so this runs under the section like every other change of it.
+    {
+        SectionHold hold(m_pMSect);
+        if (!hold.held()) {
+            WEXSHARE_ERROR0("Enter Metered Section full");
+            return nullptr;
+        }
+        if (m_queueMap.AlreadyExisted()) std::memset(m_queueMap.data(), 0, Q_MAP_BYTES);  // a new one is zero
+        MEM_Q_HEAD* head = m_pHead;
+        head->lReadIdx = -1;
+        head->lWriteIdx = -1;
+        head->lQCount = 0;
+        for (MEM_PB_DESC& desc : head->pb)
+            desc = MEM_PB_DESC{PB_COMMIT_STEP, 0, 0};
+        head->lPBSelect = 0;
+        head->lLinkUp = 0;
+    }
+
+    if (OpenPbMap(0) == 0 || OpenPbMap(1) == 0) return nullptr;
+    return &m_queueMap;
+}
+
+int CMngQItem::OpenPbMap(int k) {
+    if (!IsPbSelect(k) || m_pHead == nullptr) {
+        WEXSHARE_ERROR("Failed to allocate file map for PB NO.%d %s", k, m_szMapName);
+        return 0;
+    }
+    pal::SharedMemory& map = m_pbMap[k];
+    map.Close();
+    char name[QUEUE_NAME_LEN + 16];
+    std::snprintf(name, sizeof name, "%s/0x000%d_", m_szMapName, k);
+    // The whole mapping is reserved; its records take memory only once written. A new one
+    // is zero-filled.
+    if (!map.Open(name, PB_MAP_BYTES, pal::SharedMemory::Mode::CreateOrOpen)) {
+        WEXSHARE_ERROR("Failed to allocate file map for PB NO.%d %s", k, name);
+        return 0;
+    }
+    SectionHold hold(m_pMSect);
+    if (!hold.held()) {
+        map.Close();
+        WEXSHARE_ERROR0("Enter Metered Section full");
+        return 0;
+    }
+    m_pHead->pb[k] = MEM_PB_DESC{PB_COMMIT_STEP, 0, 0};
+    return 1;
+}
+
+void CMngQItem::CloseMaps() {
+    if (m_pMSect != nullptr) {
+        CloseMeteredSection(m_pMSect);
+        m_pMSect = nullptr;
+    }
+    std::memset(m_szMeteredName, 0, sizeof m_szMeteredName);
+    std::memset(m_szMapName, 0, sizeof m_szMapName);
+    m_pHead = nullptr;
+    m_queueMap.Close();
+    for (pal::SharedMemory& map : m_pbMap)
+        map.Close();
+}
+
+void CMngQItem::Close() {
+    CloseMaps();
+}
+
+// ---- Values read and written without the section ----
+
+std::int32_t CMngQItem::GetHeadValue() {
+    return m_pHead != nullptr ? Word(m_pHead->lLinkUp).load(std::memory_order_relaxed) : 0;
+}
+
+void CMngQItem::SetHeadValue(std::int32_t lValue) {
+    if (m_pHead != nullptr) Word(m_pHead->lLinkUp).store(lValue, std::memory_order_relaxed);
+}
+
+MEM_SHAREDATA* CMngQItem::GetShareDataPtr(MEM_SHAREDATA** ppShareData) {
+    MEM_SHAREDATA* area = m_pHead != nullptr ? &m_pHead->shareData : nullptr;
+    if (ppShareData != nullptr) *ppShareData = area;
+    return area;
+}
+
+int CMngQItem::Reserved5(int /*nSelect*/) {
+    return 0;
+}
+
+std::int32_t CMngQItem::GetPbCount(int k) {
+    if (m_pHead == nullptr || !IsPbSelect(k)) return 0;
+    return Word(m_pHead->pb[k].lCount).load(std::memory_order_relaxed);
+}
+
+std::int32_t CMngQItem::GetMaxPbCount() {
+    return std::max(GetPbCount(0), GetPbCount(1));
+}
+
+std::int32_t CMngQItem::GetQueueCount() {
+    if (m_pHead == nullptr) {
+        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        return -1;
+    }
+    return Word(m_pHead->lQCount).load(std::memory_order_relaxed);
+}
+
+void CMngQItem::GetQueueMapName(char* pszBuffer) {
+    if (pszBuffer != nullptr) std::memcpy(pszBuffer, m_szMapName, QUEUE_NAME_LEN);
+}
+
+void CMngQItem::GetMeteredName(char* pszBuffer) {
+    if (pszBuffer != nullptr) std::memcpy(pszBuffer, m_szMeteredName, QUEUE_NAME_LEN);
+}
+
+std::int32_t CMngQItem::GetStatus() {
+    if (m_pHead == nullptr) {
+        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        return 0;
+    }
+    return Word(m_pHead->lStatus).load(std::memory_order_relaxed);
+}
+
+// ---- Values under the section ----
+
+void CMngQItem::SetStatus(std::int32_t lValue) {
+    if (m_pHead == nullptr) {
+        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        return;
+    }
+    SectionHold hold(m_pMSect);
+    if (!hold.held()) {
+        WEXSHARE_ERROR0("Enter Metered Section full");
+        return;
+    }
+    m_pHead->lStatus = lValue;
+}
+
+int CMngQItem::IsRpSlotFree(int nSlot) {
+    if (m_pHead == nullptr) {
+        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        return 1;
+    }
+    MEM_RP_SLOT* slot = RpSlot(nSlot);
+    if (slot == nullptr) return 1;
+    SectionHold hold(m_pMSect);
+    if (!hold.held()) {
+        WEXSHARE_ERROR0("Enter Metered Section full");
+        return 1;
+    }
+    return slot->lInUse != 0 ? 0 : 1;
+}
+
+void CMngQItem::SetOwner(CBaseObject* pOwner) {
+    m_pOwner = pOwner;
+}
+
+// ---- Server side ----
+
+void CMngQItem::GetProjectName(char* pszBuffer, std::size_t nSize) {
+    if (pszBuffer != nullptr && nSize > 0) std::snprintf(pszBuffer, nSize, "%s", m_strProjectName.c_str());
+}
+
+void CMngQItem::SetProjectName(const char* pszName) {
+    m_strProjectName = pszName != nullptr ? pszName : "";
+}
+void CMngQItem::SetClientWnd(pal::HWND hWnd) {
+    m_hClientWnd = hWnd;
+}
+void CMngQItem::SetCookie(pal::DWORD dwCookie) {
+    m_dwCookie = dwCookie;
+}
+void CMngQItem::SetClientPid(pal::DWORD dwPid) {
+    m_dwClientPid = dwPid;
+}
+
+int CMngQItem::AddRP(MEM_RP_SLOT* pRecord) {
+    if (pRecord == nullptr) {
+        WEXSHARE_ERROR0("MEM_Q_HEAD* can not be NULL");
+        return -1;
+    }
+    if (m_hClientWnd == 0 || !pal::IsWindow(m_hClientWnd)) {
+        WEXSHARE_ERROR0("WexClient window does not exist.");
+        return -1;
+    }
+    if (m_pHead == nullptr) {
+        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        return -1;
+    }
+    SectionHold hold(m_pMSect);
+    if (!hold.held()) {
+        WEXSHARE_ERROR0("Enter Metered Section full");
+        return -1;
+    }
+    MEM_Q_HEAD* head = m_pHead;
+    if (head->lQCount >= RP_SLOTS) {
+        m_lMaxQCount = RP_SLOTS;
+        const long begin = head->lReadIdx, end = head->lWriteIdx, count = head->lQCount;
+        hold.Leave();
+        WEXSHARE_ERROR("Q FULL Begin=%ld ~ End=%ld Count=%ld", begin, end, count);
+        if (m_pOwner != nullptr) m_pOwner->OnServerKill(static_cast<std::int32_t>(m_dwCookie));
+        return -2;
+    }
+    const int write = NextSlot(head->lWriteIdx);
+    head->lWriteIdx = write;
+    head->lQCount = std::max(head->lQCount, 0) + 1;
+    if (head->lQCount > m_lMaxQCount) {
+        m_lMaxQCount = head->lQCount;
+        WEXSHARE_SVR(ZELWEXLOG_RP, "RP IN - Map Max Count=%ld", static_cast<long>(m_lMaxQCount));
+    }
+    pRecord->lInUse = 1;
+    std::memcpy(RpSlot(write), pRecord, sizeof(MEM_RP_SLOT));
+    hold.Leave();
+    pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 1, write);
+    return write;
+}
+
+int CMngQItem::RecommitPbMap(int k) {
+    MEM_PB_DESC& desc = m_pHead->pb[k];
+    // The mapping is reserved whole; committing a step only widens the part in use.
+    if (desc.lCommitted + PB_COMMIT_STEP < PB_RECORDS) {
+        desc.lCommitted += PB_COMMIT_STEP;
+        WEXSHARE_SVR(ZELWEXLOG_WARNING, "---- PB NO.%d File map Recommit, total size%d ----", k,
+                     static_cast<int>(desc.lCommitted));
+        return 1;
+    }
+    m_lMaxPbCount = PB_RECORDS;
+    return 0;
+}
+
+int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
+    if (pRecord == nullptr) {
+        WEXSHARE_ERROR0("MEM_Q_HEAD* can not be NULL");
+        return -2;
+    }
+    if (m_hClientWnd == 0) {
+        WEXSHARE_ERROR0("WexClient window does not exist.");
+        return -1;
+    }
+    if (m_pHead == nullptr) {
+        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        return -2;
+    }
+    SectionHold hold(m_pMSect);
+    if (!hold.held()) {
+        WEXSHARE_ERROR0("Enter Metered Section full");
+        return -4;
+    }
+    const int k = m_pHead->lPBSelect;
+    if (!IsPbSelect(k)) {
+        hold.Leave();
+        WEXSHARE_ERROR("lPBSelect error -%d", k);
+        return -2;
+    }
+    MEM_PB_DESC& desc = m_pHead->pb[k];
+    const std::int32_t count = desc.lCount;
+    // A count beyond the mapping (a damaged head) is treated as a full mapping.
+    const bool fits = count >= 0 && count < PB_RECORDS && (count < desc.lCommitted || RecommitPbMap(k) != 0);
+    if (fits) {
+        std::memcpy(PbRecord(k, count), pRecord, sizeof(MEM_PB_HEAD));
+        desc.lCount = count + 1;
+        if (plCount != nullptr) *plCount = desc.lCount;
+        if (desc.lCount > m_lMaxPbCount) {
+            m_lMaxPbCount = desc.lCount;
+            WEXSHARE_SVR(ZELWEXLOG_PB, "PB IN - Map Max Count=%ld", static_cast<long>(m_lMaxPbCount));
+        }
+        const int select = m_pHead->lPBSelect;
+        hold.Leave();
+        pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 0, select);
+        return 0;
+    }
+    if (plCount != nullptr) *plCount = count;
+    const int committed = desc.lCommitted;
+    hold.Leave();
+    WEXSHARE_ERROR("PB NO.%d FULL - MAX %d", k, committed);
+    return -3;
+}
+
+// ---- Client side ----
+
+int CMngQItem::TakeRP(MEM_RP_SLOT* pBuffer) {
+    if (pBuffer == nullptr) {
+        WEXSHARE_ERROR0("MEM_Q_HEAD* can not be NULL");
+        return -1;
+    }
+    if (m_pHead == nullptr) {
+        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        return -1;
+    }
+    SectionHold hold(m_pMSect);
+    if (!hold.held()) {
+        WEXSHARE_ERROR0("Enter Metered Section full");
+        return -1;
+    }
+    MEM_Q_HEAD* head = m_pHead;
+    // With nothing queued the read index stays: moving it would put it past the slot the
+    // server writes next, and that reply would be skipped.
+    if (head->lQCount <= 0) {
+        head->lQCount = 0;
+        return -1;
+    }
+    const int read = NextSlot(head->lReadIdx);
+    head->lReadIdx = read;
+    --head->lQCount;
+    MEM_RP_SLOT* slot = RpSlot(read);
+    if (slot->lInUse == 0) return -1;
+    std::memcpy(pBuffer, slot, sizeof(MEM_RP_SLOT));
+    std::memset(slot, 0, sizeof(MEM_RP_SLOT));
+    return read;
+}
+
+int CMngQItem::TakePB(int k, MEM_PB_HEAD* pBuffer) {
+    if (pBuffer == nullptr) {
+        WEXSHARE_ERROR0("MEM_Q_HEAD* can not be NULL");
+        return 0;
+    }
+    if (m_pHead == nullptr) {
+        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        return 0;
+    }
+    if (!IsPbSelect(k)) {
+        WEXSHARE_ERROR("lPBSelect error -%d", k);
+        return 0;
+    }
+    SectionHold hold(m_pMSect);
+    if (!hold.held()) {
+        WEXSHARE_ERROR0("Enter Metered Section full");
+        return 0;
+    }
+    MEM_PB_DESC& desc = m_pHead->pb[k];
+    if (desc.lCount == 0) return 0;
+    // The server writes the next publications into the other mapping while this one drains.
+    if (m_pHead->lPBSelect == k) m_pHead->lPBSelect = k + 1 > 1 ? 0 : k + 1;
+    MEM_PB_HEAD* record = desc.lReadPos < desc.lCount ? PbRecord(k, desc.lReadPos) : nullptr;
+    if (record == nullptr) {  // drained, or a position beyond the mapping
+        desc.lCount = 0;
+        desc.lReadPos = 0;
+        return 0;
+    }
+    std::memcpy(pBuffer, record, sizeof(MEM_PB_HEAD));
+    std::memset(record, 0, sizeof(MEM_PB_HEAD));
+    ++desc.lReadPos;
+    if (pBuffer->bIsUsed == 0) {
+        hold.Leave();
+        WEXSHARE_ERROR0("MEM_PB_HEAD bIsUsed=0.");
+        return 0;
+    }
+    if (desc.lReadPos >= desc.lCount) {
+        desc.lCount = 0;
+        desc.lReadPos = 0;
+    }
+    return 1;
+}
+
+int CMngQItem::CheckServerAlive() {
+    if (m_pOwner == nullptr) {
+        KillAliveTimer();
+        m_bDead = true;
+        CloseMaps();
+        WEXSHARE_ERROR0("CBaseObject* can not be NULL");
+        return 0;
+    }
+    const std::int32_t pid = m_pOwner->GetServerPid();
+    if (pid != 0 && pal::Process::IsAlive(static_cast<pal::DWORD>(pid))) return 1;
+    WEXSHARE_ERROR0("WexServer is dead.");
+    KillAliveTimer();
+    m_bDead = true;
+    CloseMaps();
+    m_pOwner->OnServerDead(m_lClientNo);
+    return 0;
+}
+
+// ---- Timers ----
+
+void CMngQItem::KillCheckTimer() {
+    if (m_nCheckTimer == 0) return;
+    pal::KillTimer(0, m_nCheckTimer);
+    RemoveTimer(m_nCheckTimer);
+    m_nCheckTimer = 0;
+}
+
+void CMngQItem::KillAliveTimer() {
+    if (m_nAliveTimer == 0) return;
+    pal::KillTimer(0, m_nAliveTimer);
+    RemoveTimer(m_nAliveTimer);
+    m_nAliveTimer = 0;
+}
+
+void CMngQItem::StartCheckTimer() {
+    KillCheckTimer();
+    m_nCheckTimer = pal::SetTimer(0, 0, kCheckTimerMs, &CMngQItem::TimerProc);
+    EnterTimer(m_nCheckTimer, this);
+}
+
+void CMngQItem::StartAliveTimer() {
+    KillAliveTimer();
+    m_nAliveTimer = pal::SetTimer(0, 0, kAliveTimerMs, &CMngQItem::TimerProc);
+    EnterTimer(m_nAliveTimer, this);
+}
+
+void CMngQItem::TimerProc(pal::HWND /*hWnd*/, pal::UINT uMsg, pal::UINT_PTR nIDEvent, pal::DWORD /*dwTime*/) {
+    if (uMsg != pal::WM_TIMER) return;
+    CMngQItem* item = nullptr;
+    {
+        std::lock_guard lock(Timers().mutex);
+        auto it = Timers().items.find(nIDEvent);
+        if (it == Timers().items.end()) return;
+        item = it->second;
+    }
+    if (item == nullptr) {
+        WEXSHARE_ERROR0("CMngQItem* can not be NULL");
+        return;
+    }
+    if (nIDEvent == item->m_nCheckTimer) {
+        // The check timer runs once; on the client side it hands over to the alive watch.
+        item->KillCheckTimer();
+        if (item->m_side == QueueSide::Client) item->StartAliveTimer();
+    } else if (nIDEvent == item->m_nAliveTimer) {
+        item->CheckServerAlive();
+    }
+}
+
+}  // namespace wexshare

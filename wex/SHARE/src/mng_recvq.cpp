@@ -1,0 +1,158 @@
+#include "wexshare/mng_recvq.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "pal/message.h"
+#include "wexlog.h"
+
+namespace wexshare {
+
+namespace {
+
+// Cookies of this process: never 0, increasing in attach order.
+pal::DWORD NextCookie() {
+    static std::atomic<pal::DWORD> last{0};
+    pal::DWORD cookie = 0;
+    while (cookie == 0)
+        cookie = ++last;
+    return cookie;
+}
+
+}  // namespace
+
+CMngRecvQ::~CMngRecvQ() {
+    RemoveAll();
+}
+
+pal::DWORD CMngRecvQ::AddClient(const char* pszProjectName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
+                                std::string* pstrQueueMapName, std::string* pstrMeteredName) {
+    if (hClientWnd == 0) {
+        WEXSHARE_SVR0(ZELWEXLOG_ERROR, "The HWND of WexClient can not be NULL.");
+        return 0;
+    }
+    auto item = std::make_unique<CMngQItem>(QueueSide::Server);
+    if (item->OpenQueueMap(nullptr, nullptr) == nullptr) {
+        WEXSHARE_SVR0(ZELWEXLOG_ERROR, "CMngRecvQ CreateFileMap Fail");
+        return 0;
+    }
+    const pal::DWORD cookie = NextCookie();
+    if (m_mapClients.contains(cookie)) {
+        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Existing cookies, this should not come out .. - Cookie(%ld)",
+                     static_cast<long>(cookie));
+        return 0;
+    }
+    item->SetProjectName(pszProjectName);
+    item->SetClientWnd(hClientWnd);
+    item->SetCookie(cookie);
+    item->SetClientPid(dwClientPid);
+    item->SetOwner(m_pOwner);
+    char name[QUEUE_NAME_LEN] = {};
+    if (pstrQueueMapName != nullptr) {
+        item->GetQueueMapName(name);
+        pstrQueueMapName->assign(name, strnlen(name, sizeof name));
+    }
+    if (pstrMeteredName != nullptr) {
+        item->GetMeteredName(name);
+        pstrMeteredName->assign(name, strnlen(name, sizeof name));
+    }
+    CMngQItem* entered = m_mapClients.emplace(cookie, std::move(item)).first->second.get();
+    entered->StartCheckTimer();
+    return cookie;
+}
+
+int CMngRecvQ::RemoveClient(pal::DWORD dwCookie, std::string* pstrProjectName) {
+    auto it = m_mapClients.find(dwCookie);
+    if (it == m_mapClients.end()) {
+        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        return -1;
+    }
+    if (pstrProjectName != nullptr) {
+        char name[256] = {};
+        it->second->GetProjectName(name, sizeof name);
+        *pstrProjectName = name;
+    }
+    m_mapClients.erase(it);  // deleting the item closes its mappings
+    return GetCount();
+}
+
+int CMngRecvQ::AddRP(pal::DWORD dwCookie, MEM_RP_SLOT* pRecord) {
+    auto it = m_mapClients.find(dwCookie);
+    if (it == m_mapClients.end()) {
+        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        return -1;
+    }
+    if (pRecord != nullptr) pRecord->lInUse = 1;
+    return it->second->AddRP(pRecord);
+}
+
+int CMngRecvQ::AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
+    auto it = m_mapClients.find(dwCookie);
+    if (it == m_mapClients.end()) {
+        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        return -5;
+    }
+    if (pRecord != nullptr) pRecord->bIsUsed = 1;
+    return it->second->AddPB(pRecord, plCount);
+}
+
+void CMngRecvQ::OnDisconnect(pal::DWORD dwCookie, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (dwCookie == 0) {
+        for (auto& [cookie, item] : m_mapClients) {
+            pal::PostMessage(item->GetClientWnd(), DisconnectTcpMessage(), wParam, lParam);
+            item->SetHeadValue(0);
+        }
+        WEXSHARE_SVR0(ZELWEXLOG_TRACE, "OnDisconnect");
+        return;
+    }
+    auto it = m_mapClients.find(dwCookie);
+    if (it == m_mapClients.end()) return;
+    pal::PostMessage(it->second->GetClientWnd(), DisconnectTcpMessage(), wParam, 0);
+    it->second->SetHeadValue(0);
+    WEXSHARE_SVR0(ZELWEXLOG_TRACE, "OnDisconnect");
+}
+
+void CMngRecvQ::GetShareDataPtr(pal::DWORD dwCookie, MEM_SHAREDATA** ppShareData) {
+    auto it = m_mapClients.find(dwCookie);
+    if (it == m_mapClients.end()) {
+        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        return;
+    }
+    it->second->GetShareDataPtr(ppShareData);
+}
+
+void CMngRecvQ::SetLinkUpAll(std::int32_t lValue) {
+    for (auto& [cookie, item] : m_mapClients)
+        item->SetHeadValue(lValue);
+}
+
+void CMngRecvQ::NotifyAll(std::int32_t lCode) {
+    auto record = std::make_unique<MEM_RP_SLOT>();  // zero-filled
+    record->lInUse = 1;
+    record->lPartCode = lCode;
+    record->lFlags = lCode;
+    for (auto& [cookie, item] : m_mapClients) {
+        if (item->AddRP(record.get()) == -2) break;  // full: reported as hung by AddRP
+    }
+}
+
+pal::DWORD CMngRecvQ::FindByProject(const char* pszProjectName) {
+    if (pszProjectName == nullptr) return 0;
+    for (auto& [cookie, item] : m_mapClients) {
+        char name[256] = {};
+        item->GetProjectName(name, sizeof name);
+        if (std::strcmp(name, pszProjectName) == 0) return cookie;
+    }
+    return 0;
+}
+
+void CMngRecvQ::GetProjectName(pal::DWORD dwCookie, char* pszBuffer, std::size_t nSize) {
+    auto it = m_mapClients.find(dwCookie);
+    if (it != m_mapClients.end()) it->second->GetProjectName(pszBuffer, nSize);
+}
+
+void CMngRecvQ::RemoveAll() {
+    m_mapClients.clear();
+}
+
+}  // namespace wexshare

@@ -1,0 +1,365 @@
+// Client queues: a server-side item writes, a client-side item opened by the server's names
+// takes, and a recorder window stands in for the client's notify window.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "pal/process.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "test_support.h"
+#include "wexshare/mng_qitem.h"
+
+using namespace wexshare;
+using wexshare_test::LogCapture;
+using wexshare_test::MakePublication;
+using wexshare_test::MakeReply;
+using wexshare_test::RecordingOwner;
+
+namespace {
+
+class QueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<paltest::RecorderTarget>("WexClientNotify");
+        ASSERT_NE(window_->hwnd(), 0u);
+        ASSERT_NE(server_.OpenQueueMap(nullptr, nullptr), nullptr);
+        server_.SetClientWnd(window_->hwnd());
+        server_.SetOwner(&owner_);
+        server_.SetCookie(77);
+        server_.GetQueueMapName(map_name_);
+        server_.GetMeteredName(metered_name_);
+        ASSERT_NE(client_.OpenQueueMap(map_name_, metered_name_), nullptr);
+    }
+
+    // The queue head as another process sees it, to look at and damage it directly.
+    MEM_Q_HEAD& RawHead() {
+        if (!raw_.IsOpen()) {
+            EXPECT_TRUE(raw_.Open(map_name_, Q_MAP_BYTES, pal::SharedMemory::Mode::OpenExisting));
+        }
+        return *reinterpret_cast<MEM_Q_HEAD*>(static_cast<char*>(raw_.data()) + Q_HEAD_OFFSET);
+    }
+
+    int Put(std::int32_t index, const std::string& body = {}) {
+        return server_.AddRP(MakeReply(index, body).get());
+    }
+    int Take(MEM_RP_SLOT* out = nullptr) {
+        auto buffer = std::make_unique<MEM_RP_SLOT>();
+        return client_.TakeRP(out != nullptr ? out : buffer.get());
+    }
+    int PutPb(const std::string& body, std::int32_t* count = nullptr) {
+        MEM_PB_HEAD pb = MakePublication(body);
+        std::int32_t n = -99;
+        const int result = server_.AddPB(&pb, &n);
+        if (count != nullptr) *count = n;
+        return result;
+    }
+    std::string TakePb(int k, int* result = nullptr) {
+        MEM_PB_HEAD pb{};
+        const int r = client_.TakePB(k, &pb);
+        if (result != nullptr) *result = r;
+        return r == 1 ? std::string(pb.szData, static_cast<std::size_t>(pb.lDataLen)) : "<none>";
+    }
+    std::vector<paltest::RecordedMessage> Notices() const { return window_->MessagesOf(WexRpPbMessage()); }
+
+    RecordingOwner owner_;
+    std::unique_ptr<paltest::RecorderTarget> window_;
+    CMngQItem server_{QueueSide::Server};
+    CMngQItem client_{QueueSide::Client};
+    char map_name_[QUEUE_NAME_LEN] = {};
+    char metered_name_[QUEUE_NAME_LEN] = {};
+    pal::SharedMemory raw_;
+};
+
+}  // namespace
+
+TEST_F(QueueTest, NamesAndSharedHeadFields) {
+    std::cmatch map_match, metered_match;
+    ASSERT_TRUE(std::regex_match(map_name_, map_match, std::regex("VIZOZIQ/SHAREMAP//(-?[0-9]+)")))
+        << map_name_;
+    ASSERT_TRUE(std::regex_match(metered_name_, metered_match, std::regex("VIZOZIQ/METERED/(-?[0-9]+)")));
+    EXPECT_EQ(map_match[1].str(), metered_match[1].str());
+
+    EXPECT_EQ(client_.GetQueueCount(), 0);
+    EXPECT_EQ(RawHead().lReadIdx, -1);
+    EXPECT_EQ(RawHead().lWriteIdx, -1);
+    EXPECT_EQ(RawHead().pb[0].lCommitted, 200);
+    EXPECT_EQ(RawHead().pb[1].lCommitted, 200);
+
+    EXPECT_EQ(client_.GetHeadValue(), 0);
+    server_.SetHeadValue(1);
+    EXPECT_EQ(client_.GetHeadValue(), 1);
+
+    std::strcpy(server_.GetShareDataPtr(nullptr)->data, "shared result");
+    MEM_SHAREDATA* seen = nullptr;
+    ASSERT_EQ(client_.GetShareDataPtr(&seen), seen);
+    EXPECT_STREQ(seen->data, "shared result");
+
+    client_.SetStatus(5);
+    EXPECT_EQ(server_.GetStatus(), 5);
+    EXPECT_EQ(server_.Reserved5(0), 0);
+}
+
+TEST_F(QueueTest, RepliesFillTheQueueAndWrapAround) {
+    LogCapture log;
+    for (int i = 0; i < RP_SLOTS; ++i)
+        ASSERT_EQ(Put(i, "reply " + std::to_string(i)), i);
+    EXPECT_EQ(client_.GetQueueCount(), 500);
+    EXPECT_EQ(client_.IsRpSlotFree(499), 0);
+
+    // The 501st is refused, nothing is written and the client is reported as hung.
+    EXPECT_EQ(Put(500), -2);
+    EXPECT_TRUE(log.Contains("Q FULL Begin=-1 ~ End=499 Count=500"));
+    EXPECT_EQ(owner_.killed, std::vector<std::int32_t>{77});
+    EXPECT_EQ(client_.GetQueueCount(), 500);
+
+    auto rp = std::make_unique<MEM_RP_SLOT>();
+    for (int i = 0; i < RP_SLOTS; ++i) {
+        ASSERT_EQ(Take(rp.get()), i);
+        ASSERT_EQ(rp->lIndexID, i);
+        ASSERT_EQ(rp->lInUse, 1);
+        ASSERT_EQ(std::string(rp->szData, static_cast<std::size_t>(rp->lDataLen)),
+                  "reply " + std::to_string(i));
+    }
+    EXPECT_EQ(RawHead().lReadIdx, 499);
+    EXPECT_EQ(client_.GetQueueCount(), 0);
+    EXPECT_EQ(client_.IsRpSlotFree(0), 1) << "a taken slot is zeroed";
+
+    // Both indexes go from 499 back to 0.
+    EXPECT_EQ(Put(1000, "after wrap"), 0);
+    ASSERT_EQ(Take(rp.get()), 0);
+    EXPECT_EQ(rp->lIndexID, 1000);
+
+    // One notice per written reply: wParam 1, lParam the slot.
+    ASSERT_TRUE(window_->WaitFor(WexRpPbMessage(), 501));
+    const auto notices = Notices();
+    EXPECT_EQ(notices[0].wParam, 1u);
+    EXPECT_EQ(notices[0].lParam, 0);
+    EXPECT_EQ(notices[499].lParam, 499);
+    EXPECT_EQ(notices[500].lParam, 0);
+}
+
+// Taking from an empty queue leaves the read index where it is, so the next reply (written
+// after the last one) is the next one taken.
+TEST_F(QueueTest, TakingFromAnEmptyQueueLosesNoReply) {
+    EXPECT_EQ(Take(), -1);
+    EXPECT_EQ(Take(), -1);
+    EXPECT_EQ(RawHead().lReadIdx, -1);
+    EXPECT_EQ(client_.GetQueueCount(), 0);
+
+    ASSERT_EQ(Put(1), 0);
+    ASSERT_EQ(Put(2), 1);
+    auto rp = std::make_unique<MEM_RP_SLOT>();
+    EXPECT_EQ(Take(rp.get()), 0);
+    EXPECT_EQ(Take(rp.get()), 1);
+    EXPECT_EQ(Take(rp.get()), -1);
+    ASSERT_EQ(Put(3), 2);
+    EXPECT_EQ(Take(rp.get()), 2);
+    EXPECT_EQ(rp->lIndexID, 3);
+}
+
+TEST_F(QueueTest, PublicationMappingsTakeTurns) {
+    LogCapture log;
+    std::int32_t count = 0;
+    ASSERT_EQ(PutPb("a", &count), 0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(PutPb("b", &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(client_.GetPbCount(0), 2);
+
+    // The first take from mapping 0 while it is selected switches the server to mapping 1.
+    EXPECT_EQ(TakePb(0), "a");
+    ASSERT_EQ(PutPb("c", &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(client_.GetPbCount(1), 1);
+    EXPECT_EQ(client_.GetMaxPbCount(), 2);
+
+    // Taking the last record empties the mapping's count and position.
+    EXPECT_EQ(TakePb(0), "b");
+    EXPECT_EQ(client_.GetPbCount(0), 0);
+    EXPECT_EQ(RawHead().pb[0].lReadPos, 0);
+    EXPECT_EQ(TakePb(0), "<none>");
+    EXPECT_EQ(RawHead().lPBSelect, 1) << "a take from the mapping not selected leaves the select";
+
+    EXPECT_EQ(TakePb(1), "c");
+    EXPECT_EQ(RawHead().lPBSelect, 0);
+    ASSERT_EQ(PutPb("d"), 0);
+    EXPECT_EQ(client_.GetPbCount(0), 1);
+
+    EXPECT_EQ(TakePb(2), "<none>");
+    EXPECT_TRUE(log.Contains("lPBSelect error -2"));
+
+    // One notice per publication: wParam 0, lParam the mapping written.
+    ASSERT_TRUE(window_->WaitFor(WexRpPbMessage(), 4));
+    const auto notices = Notices();
+    std::vector<pal::LPARAM> mappings;
+    for (const auto& n : notices) {
+        EXPECT_EQ(n.wParam, 0u);
+        mappings.push_back(n.lParam);
+    }
+    EXPECT_EQ(mappings, (std::vector<pal::LPARAM>{0, 0, 1, 0}));
+}
+
+TEST_F(QueueTest, PublicationMappingGrowsUpToItsLimit) {
+    LogCapture log;
+    std::int32_t count = 0;
+    for (int i = 0; i < PB_COMMIT_STEP; ++i)
+        ASSERT_EQ(PutPb("x"), 0);
+    EXPECT_FALSE(log.Contains("File map Recommit"));
+    ASSERT_EQ(PutPb("201st", &count), 0);
+    EXPECT_EQ(count, 201);
+    EXPECT_EQ(RawHead().pb[0].lCommitted, 400);
+    EXPECT_TRUE(log.Contains("---- PB NO.0 File map Recommit, total size400 ----"));
+
+    for (int i = 201; i < PB_COMMIT_LIMIT; ++i)
+        ASSERT_EQ(PutPb("x"), 0) << i;
+    EXPECT_EQ(client_.GetPbCount(0), 5400);
+    EXPECT_EQ(PutPb("one too many", &count), -3);
+    EXPECT_EQ(count, 5400);
+    EXPECT_TRUE(log.Contains("PB NO.0 FULL - MAX 5400"));
+
+    // The records are all there in order.
+    EXPECT_EQ(TakePb(0), "x");
+    for (int i = 1; i < 200; ++i)
+        ASSERT_EQ(TakePb(0), "x");
+    EXPECT_EQ(TakePb(0), "201st");
+}
+
+// Indexes and counts read from the mapping are checked before they address a record, so a
+// damaged head gives failures, not stray reads or writes.
+TEST_F(QueueTest, DamagedHeadIsNotTrusted) {
+    LogCapture log;
+    auto reopen = [&] { ASSERT_NE(client_.OpenQueueMap(map_name_, metered_name_), nullptr); };
+
+    ASSERT_EQ(Put(1), 0);
+    RawHead().lReadIdx = 123456;
+    EXPECT_EQ(Take(), 0) << "an index beyond the slots starts again at slot 0";
+
+    reopen();
+    RawHead().lWriteIdx = -77;
+    EXPECT_EQ(Put(2), 0);
+
+    reopen();
+    RawHead().lQCount = 99999;
+    EXPECT_EQ(Put(3), -2);
+
+    reopen();
+    RawHead().pb[0] = MEM_PB_DESC{200, 1000000, 999999};
+    EXPECT_EQ(TakePb(0), "<none>");
+    EXPECT_EQ(RawHead().pb[0].lCount, 0);
+
+    reopen();
+    RawHead().lPBSelect = 7;
+    EXPECT_EQ(PutPb("x"), -2);
+    EXPECT_TRUE(log.Contains("lPBSelect error -7"));
+
+    for (const MEM_PB_DESC& damaged : {MEM_PB_DESC{200, -5, 0}, MEM_PB_DESC{9000, 6000, 0}}) {
+        reopen();
+        RawHead().pb[0] = damaged;
+        EXPECT_EQ(PutPb("x"), -3) << damaged.lCount;
+    }
+}
+
+// The opener clears the queue and sets up its head only while it holds the section.
+TEST_F(QueueTest, OpenerClearsTheQueueUnderTheSection) {
+    ASSERT_EQ(Put(1), 0);
+    MSECT* other = CreateMeteredSection(1, metered_name_);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(EnterMeteredSection(other), 0);
+
+    std::atomic<int> opened{-1};
+    std::thread late_client([&] {
+        CMngQItem late(QueueSide::Client);
+        opened = late.OpenQueueMap(map_name_, metered_name_) != nullptr ? 1 : 0;
+    });
+    while (std::atomic_ref<std::int32_t>(other->lpSharedInfo->lThreadsWaiting).load() == 0)
+        std::this_thread::yield();
+    // The opener waits; the queued reply is untouched meanwhile.
+    EXPECT_EQ(opened.load(), -1);
+    EXPECT_EQ(server_.GetQueueCount(), 1);
+    EXPECT_EQ(RawHead().lWriteIdx, 0);
+
+    EXPECT_EQ(LeaveMeteredSection(other), 1);
+    late_client.join();
+    CloseMeteredSection(other);
+    EXPECT_EQ(opened.load(), 1);
+    EXPECT_EQ(server_.GetQueueCount(), 0);
+    EXPECT_EQ(RawHead().lWriteIdx, -1);
+    EXPECT_EQ(server_.IsRpSlotFree(0), 1);
+}
+
+TEST(QueueItem, WithoutWindowOrQueue) {
+    LogCapture log;
+    auto rp = MakeReply(1);
+    MEM_PB_HEAD pb = MakePublication("x");
+    std::int32_t count = 0;
+
+    CMngQItem closed(QueueSide::Server);
+    EXPECT_EQ(closed.AddRP(rp.get()), -1);
+    EXPECT_TRUE(log.Contains("WexClient window does not exist."));
+    EXPECT_EQ(closed.AddPB(&pb, &count), -1);
+
+    paltest::RecorderTarget window("WexClientNotify");
+    closed.SetClientWnd(window.hwnd());
+    log.Clear();
+    EXPECT_EQ(closed.AddRP(rp.get()), -1);
+    EXPECT_TRUE(log.Contains("MemStatus file map is NULL"));
+    EXPECT_EQ(closed.AddPB(&pb, &count), -2);
+    EXPECT_EQ(closed.TakeRP(rp.get()), -1);
+    EXPECT_EQ(closed.TakePB(0, &pb), 0);
+    EXPECT_EQ(closed.GetQueueCount(), -1);
+    EXPECT_EQ(closed.IsRpSlotFree(0), 1);
+    EXPECT_EQ(closed.GetShareDataPtr(nullptr), nullptr);
+    EXPECT_EQ(closed.GetHeadValue(), 0);
+
+    // A window that has gone: the reply is not written.
+    CMngQItem open(QueueSide::Server);
+    ASSERT_NE(open.OpenQueueMap(nullptr, nullptr), nullptr);
+    {
+        paltest::RecorderTarget gone("WexClientNotify");
+        open.SetClientWnd(gone.hwnd());
+    }
+    EXPECT_EQ(open.AddRP(rp.get()), -1);
+    EXPECT_EQ(open.GetQueueCount(), 0);
+}
+
+TEST(QueueItem, ServerAliveCheck) {
+    LogCapture log;
+    const pal::DWORD ended = pal::Process::Spawn(qbtest::HelperPath("wexshare_child"), {"exit", "0"});
+    ASSERT_NE(ended, 0u);
+    ASSERT_EQ(pal::Process::Wait(ended, 30000), pal::WAIT_OBJECT_0);
+
+    struct Case {
+        bool owner;
+        std::int32_t pid;
+        int alive;
+    };
+    const Case cases[] = {
+        {true, static_cast<std::int32_t>(pal::Process::CurrentId()), 1},
+        {true, static_cast<std::int32_t>(ended), 0},
+        {true, 0, 0},
+        {false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        RecordingOwner owner;
+        owner.server_pid = c.pid;
+        CMngQItem item(QueueSide::Client);
+        ASSERT_NE(item.OpenQueueMap(nullptr, nullptr), nullptr);
+        if (c.owner) item.SetOwner(&owner);
+        EXPECT_EQ(item.CheckServerAlive(), c.alive) << c.pid;
+        EXPECT_EQ(item.IsDead(), c.alive == 0);
+        EXPECT_EQ(item.GetQueueCount(), c.alive == 1 ? 0 : -1) << "a dead server's queue is closed";
+        if (c.owner) {
+            EXPECT_EQ(owner.dead, c.alive == 1 ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{0});
+            EXPECT_EQ(log.Contains("WexServer is dead."), c.alive == 0);
+        } else {
+            EXPECT_TRUE(log.Contains("CBaseObject* can not be NULL"));
+        }
+    }
+}

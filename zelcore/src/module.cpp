@@ -1,0 +1,62 @@
+#include "module.h"
+
+#include <dlfcn.h>
+
+#include <vector>
+
+#include "pal/paths.h"
+#include "pal/text.h"
+
+namespace zelcore::detail {
+
+bool IsPlainModuleName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+std::string ResolveModuleFile(const std::string& path) {
+    const std::string native = pal::NativePath(path);
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? native : native.substr(slash + 1);
+    if (file.empty()) return {};
+
+    std::vector<std::string> candidates;
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos) {
+        candidates.push_back(folder + file + ".so");
+        candidates.push_back(folder + "lib" + file + ".so");
+    } else if (pal::EqualsNoCase(file.substr(dot), ".dll")) {
+        candidates.push_back(folder + file.substr(0, dot) + ".so");
+    } else {
+        candidates.push_back(native);
+    }
+    for (const std::string& c : candidates) {
+        if (auto found = pal::FindFileNoCase(c)) return *found;
+    }
+    return {};
+}
+
+void* LoadModule(const std::string& path, std::string& error) {
+    const std::string file = ResolveModuleFile(path);
+    if (file.empty()) {
+        error = "no such module file";
+        return nullptr;
+    }
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = dlerror();
+        error = why != nullptr ? why : "dlopen failed";
+    }
+    return module;
+}
+
+void* FindExport(void* module, const char* name) {
+    return module != nullptr ? dlsym(module, name) : nullptr;
+}
+
+void UnloadModule(void* module) {
+    if (module != nullptr) dlclose(module);
+}
+
+}  // namespace zelcore::detail

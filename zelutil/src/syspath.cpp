@@ -1,0 +1,123 @@
+// Install folders by kind and the product's registry roots.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "internal.h"
+#include "pal/paths.h"
+#include "pal/text.h"
+#include "zelutil/syspath.h"
+
+namespace zelutil::detail {
+
+namespace {
+
+constexpr const char* kSuffix[kSysPathKinds] = {"",       "",      "/Screen",      "/System",
+                                                "/Image", "/User", "/System Data", "/System"};
+
+// The folder part of a file name: everything before its last '/' (CP949 trail bytes never match).
+std::string_view FolderOf(std::string_view file) {
+    const std::size_t cut = pal::Cp949FindLast(file, '/');
+    return cut == std::string_view::npos ? std::string_view{} : file.substr(0, cut);
+}
+
+// Path table: one entry per kind, filled on first use and never recomputed.
+constexpr std::size_t kEntrySize = pal::MAX_PATH + 1;
+std::array<std::array<char, kEntrySize>, kSysPathKinds> g_table{};
+std::array<std::once_flag, kSysPathKinds> g_filled;
+
+}  // namespace
+
+std::string ComputeSystemPath(int kind, std::string_view program_file, std::string_view library_file) {
+    if (kind < 0 || kind >= kSysPathKinds) return {};
+    const bool from_library = kind == 0 || kind == 6 || kind == 7;
+    std::string_view folder = FolderOf(from_library ? library_file : program_file);
+    if (kind == 0) folder = FolderOf(folder);
+    std::string out(folder);
+    out += kSuffix[kind];
+    return out;
+}
+
+std::string LibraryFilePath() {
+    // The address of a function of this library names the file that holds it.
+    return pal::ModulePathOf(reinterpret_cast<const void*>(&LibraryFilePath));
+}
+
+namespace {
+
+// A folder longer than the entry is cut; the entry is always terminated.
+void Store(std::array<char, kEntrySize>& entry, const std::string& folder) {
+    const std::size_t n = std::min(folder.size(), entry.size() - 1);
+    std::memcpy(entry.data(), folder.data(), n);
+    entry[n] = '\0';
+}
+
+}  // namespace
+
+bool PresetSystemPath(int kind, const std::string& folder) {
+    if (kind < 0 || kind >= kSysPathKinds) return false;
+    bool stored = false;
+    std::call_once(g_filled[static_cast<std::size_t>(kind)], [&] {
+        Store(g_table[static_cast<std::size_t>(kind)], folder);
+        stored = true;
+    });
+    return stored;
+}
+
+}  // namespace zelutil::detail
+
+using namespace zelutil::detail;
+
+const char* GetRawSystemPath(int kind) {
+    if (kind < 0 || kind >= zelutil::kSysPathKinds) return "";
+    auto& entry = g_table[static_cast<std::size_t>(kind)];
+    std::call_once(g_filled[static_cast<std::size_t>(kind)], [&] {
+        const bool from_library = kind == 0 || kind == 6 || kind == 7;
+        Store(entry, from_library ? ComputeSystemPath(kind, {}, LibraryFilePath())
+                                  : ComputeSystemPath(kind, pal::ProgramFilePath(), {}));
+    });
+    return entry.data();
+}
+
+int GetSystemPath(int kind, char* buffer, int* size, bool add_backslash) {
+    const char* folder = GetRawSystemPath(kind);
+    const int length = static_cast<int>(std::strlen(folder));
+    if (buffer != nullptr && size != nullptr && *size > 0) {
+        // Never past the caller's buffer: what does not fit is cut, and the text is terminated.
+        const std::size_t capacity = static_cast<std::size_t>(*size);
+        std::string text(folder);
+        if (add_backslash) text += '/';
+        const std::size_t n = std::min(text.size(), capacity - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    if (size != nullptr) *size = length + (add_backslash ? 1 : 0);
+    return 0;
+}
+
+namespace zelutil {
+
+std::string GetRawSystemPathString(int kind, bool add_backslash) {
+    std::string text(GetRawSystemPath(kind));
+    if (add_backslash) text += '/';
+    return text;
+}
+
+}  // namespace zelutil
+
+const char* zelGetRegistryRoot(int index) {
+    switch (index) {
+        case 0:
+            return "Software\\Quillbarrow\\";
+        case 1:
+            return "Software\\Quillbarrow\\trade";
+        default:
+            return "";
+    }
+}
+
+const char* zelGetProductName() {
+    return "Quillbarrow";
+}

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "wexlog.h"
 
@@ -72,9 +73,13 @@ void CMngMem::FreeSlot(MEM_SENDRQ* pSlot) {
 }
 
 int CMngMem::AddRQ(const void* pBody, std::int32_t lLength) {
-    if (lLength > RQ_MAX_BODY || lLength < 0 || (pBody == nullptr && lLength > 0)) {
+    if (lLength > RQ_MAX_BODY || lLength < 0) {
         WEXSHARE_ERROR("RQ Size too large! Size(%ld)>SIZE_DATA(%ld)", static_cast<long>(lLength),
                        static_cast<long>(SIZE_DATA));
+        return -1;
+    }
+    if (pBody == nullptr && lLength > 0) {
+        WEXSHARE_ERROR0("Buffer* can not be NULL");
         return -1;
     }
     MEM_SENDRQ* slot = ClaimSlot();

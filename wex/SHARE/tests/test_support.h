@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the queue layer's tests: a log capture, an owner that records its reports
+// Shared helpers of the queue layer's tests: a log capture, an owner that records its reports
 // and a reply record maker.
 
 #include <algorithm>

@@ -91,8 +91,6 @@ public:
     // Takes the next reply: the slot taken, or -1.
     virtual int TakeRP(MEM_RP_SLOT* pBuffer);
 
-    QueueSide GetSide() const { return m_side; }
-    pal::DWORD GetCookie() const { return m_dwCookie; }
     pal::HWND GetClientWnd() const { return m_hClientWnd; }
     bool IsDead() const { return m_bDead; }
 

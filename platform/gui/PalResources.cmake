@@ -1,9 +1,11 @@
-# pal_add_resources(<module> <folder>)
+# pal_add_resources(<module> <folder> [NO_INSTALL])
 #
 # Copies a module's resource folder (see pal/resources.h for its layout) into the build's
-# installation tree at trade/res/<module> and installs it there, where pal::Resources
-# finds it beside libpal_gui.so.
+# installation tree at trade/res/<module>, where pal::Resources finds it beside
+# libpal_gui.so, and installs it there too (not with NO_INSTALL, for test resources).
+# Makes the target <module>_resources, which the module's targets may depend on.
 function(pal_add_resources module folder)
+    cmake_parse_arguments(ARG "NO_INSTALL" "" "" ${ARGN})
     get_filename_component(src ${folder} ABSOLUTE)
     file(GLOB_RECURSE files CONFIGURE_DEPENDS ${src}/*)
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${module}_resources.stamp)
@@ -13,5 +15,7 @@ function(pal_add_resources module folder)
         DEPENDS ${files}
         COMMENT "Resources of ${module}")
     add_custom_target(${module}_resources ALL DEPENDS ${stamp})
-    install(DIRECTORY ${src}/ DESTINATION trade/res/${module})
+    if(NOT ARG_NO_INSTALL)
+        install(DIRECTORY ${src}/ DESTINATION trade/res/${module})
+    endif()
 endfunction()

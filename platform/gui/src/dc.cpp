@@ -29,13 +29,17 @@ DcTable& dcs() {
     return t;
 }
 
-std::uintptr_t key(HDC h) { return reinterpret_cast<std::uintptr_t>(h); }
+std::uintptr_t key(HDC h) {
+    return reinterpret_cast<std::uintptr_t>(h);
+}
 
 QRect Normalized(int l, int t, int r, int b) {
     return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r) - 1, std::max(t, b) - 1));
 }
 
-QRect RectOf(const RECT& rc) { return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1)); }
+QRect RectOf(const RECT& rc) {
+    return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1));
+}
 
 int RegionKind(const QRegion& r) {
     if (r.isEmpty()) return NULLREGION;
@@ -45,46 +49,76 @@ int RegionKind(const QRegion& r) {
 // The raster operation of a line mode; `forced` receives the colour of R2_BLACK/R2_WHITE.
 QPainter::CompositionMode Rop2Mode(int rop2, std::optional<QColor>& forced) {
     switch (rop2) {
-        case R2_BLACK: forced = QColor(Qt::black); return QPainter::CompositionMode_Source;
-        case R2_WHITE: forced = QColor(Qt::white); return QPainter::CompositionMode_Source;
-        case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
-        case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
-        case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
-        case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
-        case R2_NOT: return QPainter::RasterOp_NotDestination;
-        case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
-        case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
-        case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
-        case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
-        case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
-        case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
-        case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
-        default: return QPainter::CompositionMode_SourceOver;  // R2_COPYPEN (a hatch keeps its gaps)
+        case R2_BLACK:
+            forced = QColor(Qt::black);
+            return QPainter::CompositionMode_Source;
+        case R2_WHITE:
+            forced = QColor(Qt::white);
+            return QPainter::CompositionMode_Source;
+        case R2_NOTMERGEPEN:
+            return QPainter::RasterOp_NotSourceAndNotDestination;
+        case R2_MASKNOTPEN:
+            return QPainter::RasterOp_NotSourceAndDestination;
+        case R2_NOTCOPYPEN:
+            return QPainter::RasterOp_NotSource;
+        case R2_MASKPENNOT:
+            return QPainter::RasterOp_SourceAndNotDestination;
+        case R2_NOT:
+            return QPainter::RasterOp_NotDestination;
+        case R2_XORPEN:
+            return QPainter::RasterOp_SourceXorDestination;
+        case R2_NOTMASKPEN:
+            return QPainter::RasterOp_NotSourceOrNotDestination;
+        case R2_MASKPEN:
+            return QPainter::RasterOp_SourceAndDestination;
+        case R2_NOTXORPEN:
+            return QPainter::RasterOp_NotSourceXorDestination;
+        case R2_MERGENOTPEN:
+            return QPainter::RasterOp_NotSourceOrDestination;
+        case R2_MERGEPENNOT:
+            return QPainter::RasterOp_SourceOrNotDestination;
+        case R2_MERGEPEN:
+            return QPainter::RasterOp_SourceOrDestination;
+        default:
+            return QPainter::CompositionMode_SourceOver;  // R2_COPYPEN (a hatch keeps its gaps)
     }
 }
 
 // The raster operation of a block transfer with a source; nullopt for others.
 std::optional<QPainter::CompositionMode> SourceRop(DWORD rop) {
     switch (rop) {
-        case SRCCOPY: return QPainter::CompositionMode_Source;
-        case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
-        case SRCAND: return QPainter::RasterOp_SourceAndDestination;
-        case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
-        case SRCERASE: return QPainter::RasterOp_SourceAndNotDestination;
-        case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
-        case NOTSRCERASE: return QPainter::RasterOp_NotSourceAndNotDestination;
-        default: return std::nullopt;
+        case SRCCOPY:
+            return QPainter::CompositionMode_Source;
+        case SRCPAINT:
+            return QPainter::RasterOp_SourceOrDestination;
+        case SRCAND:
+            return QPainter::RasterOp_SourceAndDestination;
+        case SRCINVERT:
+            return QPainter::RasterOp_SourceXorDestination;
+        case SRCERASE:
+            return QPainter::RasterOp_SourceAndNotDestination;
+        case NOTSRCCOPY:
+            return QPainter::RasterOp_NotSource;
+        case NOTSRCERASE:
+            return QPainter::RasterOp_NotSourceAndNotDestination;
+        default:
+            return std::nullopt;
     }
 }
 
 // Cosmetic dash patterns in pixels (on, off, ...).
 std::vector<int> DashPattern(int style) {
     switch (style) {
-        case PS_DASH: return {18, 6};
-        case PS_DOT: return {3, 3};
-        case PS_DASHDOT: return {9, 6, 3, 6};
-        case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
-        default: return {};
+        case PS_DASH:
+            return {18, 6};
+        case PS_DOT:
+            return {3, 3};
+        case PS_DASHDOT:
+            return {9, 6, 3, 6};
+        case PS_DASHDOTDOT:
+            return {9, 3, 3, 3, 3, 3};
+        default:
+            return {};
     }
 }
 
@@ -104,9 +138,13 @@ void EndPaintingOn(const QImage* image) {
 
 // --- life and device ------------------------------------------------------------------
 
-CDC::CDC() { ResetState(); }
+CDC::CDC() {
+    ResetState();
+}
 
-CDC::~CDC() { ReleaseDevice(); }
+CDC::~CDC() {
+    ReleaseDevice();
+}
 
 CDC* CDC::FromHandle(HDC hdc) {
     if (hdc == nullptr) return nullptr;
@@ -205,7 +243,9 @@ QPoint CDC::DeviceOffset() const {
     return QPoint(state_.viewport_org.x - state_.window_org.x, state_.viewport_org.y - state_.window_org.y);
 }
 
-QPoint CDC::Offset() const { return device_origin_ + DeviceOffset(); }
+QPoint CDC::Offset() const {
+    return device_origin_ + DeviceOffset();
+}
 
 QRect CDC::DeviceBounds() const {
     if (device_ == nullptr) return {};
@@ -256,16 +296,25 @@ QPainter* CDC::Painter(bool use_rop2) {
 
 int CDC::GetDeviceCaps(int index) const {
     switch (index) {
-        case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
-        case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
-        case HORZSIZE: return GetSystemMetrics(SM_CXSCREEN) * 254 / 960;
-        case VERTSIZE: return GetSystemMetrics(SM_CYSCREEN) * 254 / 960;
-        case BITSPIXEL: return 32;
-        case PLANES: return 1;
-        case NUMCOLORS: return -1;
+        case HORZRES:
+            return GetSystemMetrics(SM_CXSCREEN);
+        case VERTRES:
+            return GetSystemMetrics(SM_CYSCREEN);
+        case HORZSIZE:
+            return GetSystemMetrics(SM_CXSCREEN) * 254 / 960;
+        case VERTSIZE:
+            return GetSystemMetrics(SM_CYSCREEN) * 254 / 960;
+        case BITSPIXEL:
+            return 32;
+        case PLANES:
+            return 1;
+        case NUMCOLORS:
+            return -1;
         case LOGPIXELSX:
-        case LOGPIXELSY: return 96;
-        default: return 0;
+        case LOGPIXELSY:
+            return 96;
+        default:
+            return 0;
     }
 }
 
@@ -308,7 +357,8 @@ bool CDC::SelectHandle(HGDIOBJ handle, HGDIOBJ* previous) {
             *previous = reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(SelectClipRgn(rgn, RGN_COPY)));
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -319,7 +369,8 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ obj) {
 
 CPen* CDC::SelectObject(CPen* pen) {
     HGDIOBJ previous = nullptr;
-    if (pen == nullptr || GetObjectType(pen->m_hObject) != OBJ_PEN || !SelectHandle(pen->m_hObject, &previous)) {
+    if (pen == nullptr || GetObjectType(pen->m_hObject) != OBJ_PEN ||
+        !SelectHandle(pen->m_hObject, &previous)) {
         return nullptr;
     }
     return CPen::FromHandle(static_cast<HPEN>(previous));
@@ -352,7 +403,9 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     return CBitmap::FromHandle(static_cast<HBITMAP>(previous));
 }
 
-int CDC::SelectObject(CRgn* rgn) { return SelectClipRgn(rgn, RGN_COPY); }
+int CDC::SelectObject(CRgn* rgn) {
+    return SelectClipRgn(rgn, RGN_COPY);
+}
 
 CGdiObject* CDC::SelectStockObject(int which) {
     HGDIOBJ previous = nullptr;
@@ -360,8 +413,12 @@ CGdiObject* CDC::SelectStockObject(int which) {
     return CGdiObject::FromHandle(previous);
 }
 
-COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(state_.text_color, color); }
-COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(state_.bk_color, color); }
+COLORREF CDC::SetTextColor(COLORREF color) {
+    return std::exchange(state_.text_color, color);
+}
+COLORREF CDC::SetBkColor(COLORREF color) {
+    return std::exchange(state_.bk_color, color);
+}
 
 int CDC::SetBkMode(int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
@@ -373,15 +430,21 @@ int CDC::SetROP2(int mode) {
     return std::exchange(state_.rop2, mode);
 }
 
-UINT CDC::SetTextAlign(UINT align) { return std::exchange(state_.text_align, align); }
+UINT CDC::SetTextAlign(UINT align) {
+    return std::exchange(state_.text_align, align);
+}
 
 int CDC::SetPolyFillMode(int mode) {
     if (mode != ALTERNATE && mode != WINDING) return 0;
     return std::exchange(state_.poly_fill_mode, mode);
 }
 
-CSize CDC::SetWindowExt(int cx, int cy) { return std::exchange(state_.window_ext, CSize(cx, cy)); }
-CSize CDC::SetViewportExt(int cx, int cy) { return std::exchange(state_.viewport_ext, CSize(cx, cy)); }
+CSize CDC::SetWindowExt(int cx, int cy) {
+    return std::exchange(state_.window_ext, CSize(cx, cy));
+}
+CSize CDC::SetViewportExt(int cx, int cy) {
+    return std::exchange(state_.viewport_ext, CSize(cx, cy));
+}
 
 int CDC::SaveDC() {
     saved_.push_back(state_);
@@ -422,16 +485,20 @@ CPoint CDC::SetWindowOrg(int x, int y) {
     return std::exchange(state_.window_org, CPoint(x, y));
 }
 
-CPoint CDC::OffsetWindowOrg(int dx, int dy) { return SetWindowOrg(state_.window_org.x + dx, state_.window_org.y + dy); }
+CPoint CDC::OffsetWindowOrg(int dx, int dy) {
+    return SetWindowOrg(state_.window_org.x + dx, state_.window_org.y + dy);
+}
 
 void CDC::LPtoDP(POINT* points, int count) const {
     const QPoint off = DeviceOffset();
-    for (int i = 0; points != nullptr && i < count; ++i) points[i].x += off.x(), points[i].y += off.y();
+    for (int i = 0; points != nullptr && i < count; ++i)
+        points[i].x += off.x(), points[i].y += off.y();
 }
 
 void CDC::DPtoLP(POINT* points, int count) const {
     const QPoint off = DeviceOffset();
-    for (int i = 0; points != nullptr && i < count; ++i) points[i].x -= off.x(), points[i].y -= off.y();
+    for (int i = 0; points != nullptr && i < count; ++i)
+        points[i].x -= off.x(), points[i].y -= off.y();
 }
 
 // --- clipping ----------------------------------------------------------------------------
@@ -452,7 +519,9 @@ int CDC::ExcludeClipRect(int l, int t, int r, int b) {
     return RegionKind(EffectiveClip());
 }
 
-int CDC::SelectClipRgn(CRgn* rgn, int mode) { return SelectClipRgn(rgn ? static_cast<HRGN>(*rgn) : nullptr, mode); }
+int CDC::SelectClipRgn(CRgn* rgn, int mode) {
+    return SelectClipRgn(rgn ? static_cast<HRGN>(*rgn) : nullptr, mode);
+}
 
 int CDC::SelectClipRgn(HRGN rgn, int mode) {
     if (device_ == nullptr) return RGN_ERROR;
@@ -464,12 +533,23 @@ int CDC::SelectClipRgn(HRGN rgn, int mode) {
         const QRegion region = QRegionOf(rgn);
         const QRegion current = state_.clip ? *state_.clip : QRegion(DeviceBounds());
         switch (mode) {
-            case RGN_COPY: state_.clip = region; break;
-            case RGN_AND: state_.clip = current.intersected(region); break;
-            case RGN_OR: state_.clip = current.united(region); break;
-            case RGN_XOR: state_.clip = current.xored(region); break;
-            case RGN_DIFF: state_.clip = current.subtracted(region); break;
-            default: return RGN_ERROR;
+            case RGN_COPY:
+                state_.clip = region;
+                break;
+            case RGN_AND:
+                state_.clip = current.intersected(region);
+                break;
+            case RGN_OR:
+                state_.clip = current.united(region);
+                break;
+            case RGN_XOR:
+                state_.clip = current.xored(region);
+                break;
+            case RGN_DIFF:
+                state_.clip = current.subtracted(region);
+                break;
+            default:
+                return RGN_ERROR;
         }
     }
     painter_dirty_ = true;
@@ -526,11 +606,14 @@ void CDC::FillRect(const RECT* rc, HBRUSH brush) {
     if (rc == nullptr || !obj) return;
     const QBrush qbrush = gdi::QBrushOf(*obj);
     const QRect r = Normalized(rc->left, rc->top, rc->right, rc->bottom);
-    if (obj->brush.lbStyle == BS_HATCHED && state_.bk_mode == OPAQUE) FillLogical(r, QColorOf(state_.bk_color), false);
+    if (obj->brush.lbStyle == BS_HATCHED && state_.bk_mode == OPAQUE)
+        FillLogical(r, QColorOf(state_.bk_color), false);
     FillLogical(r, qbrush, false);
 }
 
-void CDC::FillRect(const RECT* rc, CBrush* brush) { FillRect(rc, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+void CDC::FillRect(const RECT* rc, CBrush* brush) {
+    FillRect(rc, brush ? static_cast<HBRUSH>(*brush) : nullptr);
+}
 
 void CDC::FrameRect(const RECT* rc, HBRUSH brush) {
     auto obj = gdi::Get(brush, OBJ_BRUSH);
@@ -543,7 +626,9 @@ void CDC::FrameRect(const RECT* rc, HBRUSH brush) {
     FillLogical(QRect(r - 1, t, 1, b - t), qbrush, false);
 }
 
-void CDC::FrameRect(const RECT* rc, CBrush* brush) { FrameRect(rc, brush ? static_cast<HBRUSH>(*brush) : nullptr); }
+void CDC::FrameRect(const RECT* rc, CBrush* brush) {
+    FrameRect(rc, brush ? static_cast<HBRUSH>(*brush) : nullptr);
+}
 
 void CDC::InvertRect(const RECT* rc) {
     if (rc == nullptr) return;
@@ -557,7 +642,8 @@ BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush) {
     auto obj = gdi::Get(brush ? static_cast<HBRUSH>(*brush) : nullptr, OBJ_BRUSH);
     if (rgn == nullptr || !obj || GetObjectType(*rgn) != OBJ_REGION) return FALSE;
     const QBrush qbrush = gdi::QBrushOf(*obj);
-    for (const QRect& r : QRegionOf(*rgn)) FillLogical(r, qbrush, false);
+    for (const QRect& r : QRegionOf(*rgn))
+        FillLogical(r, qbrush, false);
     return TRUE;
 }
 
@@ -577,23 +663,65 @@ BOOL CDC::DrawEdge(RECT* rc, UINT edge, UINT flags) {
     if (rc == nullptr) return FALSE;
     // System colour per edge kind (edge & 0xF), -1 for none: top-left and bottom-right of the
     // outer and the inner ring.
-    static constexpr int kLTInner[] = {-1, -1, -1, -1, -1, COLOR_BTNHIGHLIGHT, COLOR_BTNHIGHLIGHT, -1,
-                                       -1, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW, -1, -1, -1, -1, -1};
-    static constexpr int kLTOuter[] = {-1, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1, COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT,
-                                       COLOR_BTNSHADOW, -1, COLOR_3DDKSHADOW, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1,
-                                       -1, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1};
-    static constexpr int kRBInner[] = {-1, -1, -1, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1,
-                                       -1, COLOR_3DLIGHT, COLOR_3DLIGHT, -1, -1, -1, -1, -1};
-    static constexpr int kRBOuter[] = {-1, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1, COLOR_BTNSHADOW,
-                                       COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1, COLOR_3DLIGHT, COLOR_3DDKSHADOW,
-                                       COLOR_BTNHIGHLIGHT, -1, -1, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1};
+    static constexpr int kLTInner[] = {-1,
+                                       -1,
+                                       -1,
+                                       -1,
+                                       -1,
+                                       COLOR_BTNHIGHLIGHT,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1,
+                                       -1,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_3DDKSHADOW,
+                                       -1,
+                                       -1,
+                                       -1,
+                                       -1,
+                                       -1};
+    static constexpr int kLTOuter[] = {-1,
+                                       COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW,
+                                       -1,
+                                       COLOR_BTNHIGHLIGHT,
+                                       COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW,
+                                       -1,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW,
+                                       -1,
+                                       -1,
+                                       COLOR_3DLIGHT,
+                                       COLOR_BTNSHADOW,
+                                       -1};
+    static constexpr int kRBInner[] = {
+        -1, -1, -1, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1, -1, COLOR_3DLIGHT, COLOR_3DLIGHT,
+        -1, -1, -1, -1, -1};
+    static constexpr int kRBOuter[] = {-1,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1,
+                                       COLOR_BTNSHADOW,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1,
+                                       COLOR_3DLIGHT,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1,
+                                       -1,
+                                       COLOR_3DDKSHADOW,
+                                       COLOR_BTNHIGHLIGHT,
+                                       -1};
     const UINT kind = edge & 0xF;
     CRect r(*rc);
     auto ring = [&](int lt, int rb) {
         if (lt < 0 && rb < 0) return false;
         const int w = r.Width(), h = r.Height();
         auto fill = [&](int x, int y, int cx, int cy, int color) {
-            if (color >= 0) FillLogical(Normalized(x, y, x + cx, y + cy), QColorOf(GetSysColor(color)), false);
+            if (color >= 0)
+                FillLogical(Normalized(x, y, x + cx, y + cy), QColorOf(GetSysColor(color)), false);
         };
         if (flags & BF_TOP) fill(r.left, r.top, w - 1, 1, lt);
         if (flags & BF_LEFT) fill(r.left, r.top, 1, h - 1, lt);
@@ -620,8 +748,10 @@ void CDC::DrawFocusRect(const RECT* rc) {
     auto dot = [&](int x, int y) {
         if (((x + off.x() + y + off.y()) & 1) == 0) dots << QPoint(x, y);
     };
-    for (int x = rc->left; x < rc->right; ++x) dot(x, rc->top);
-    for (int x = rc->left; x < rc->right && rc->bottom - 1 > rc->top; ++x) dot(x, rc->bottom - 1);
+    for (int x = rc->left; x < rc->right; ++x)
+        dot(x, rc->top);
+    for (int x = rc->left; x < rc->right && rc->bottom - 1 > rc->top; ++x)
+        dot(x, rc->bottom - 1);
     for (int y = rc->top + 1; y < rc->bottom - 1; ++y) {
         dot(rc->left, y);
         if (rc->right - 1 > rc->left) dot(rc->right - 1, y);
@@ -642,7 +772,8 @@ void CDC::PenLine(const QPoint& from, const QPoint& to, int& phase) {
     if (style == PS_NULL) return;
     const std::vector<int> pattern = DashPattern(style);
     int period = 0;
-    for (int n : pattern) period += n;
+    for (int n : pattern)
+        period += n;
 
     QPolygon on, gaps;
     int x = from.x(), y = from.y();
@@ -688,7 +819,8 @@ void CDC::PenPath(const std::vector<QPoint>& points, bool closed) {
     if (points.size() < 2 || (state_.logpen.lopnStyle & 0xF) == PS_NULL) return;
     if (state_.logpen.lopnWidth.x <= 1) {
         int phase = 0;
-        for (std::size_t i = 1; i < points.size(); ++i) PenLine(points[i - 1], points[i], phase);
+        for (std::size_t i = 1; i < points.size(); ++i)
+            PenLine(points[i - 1], points[i], phase);
         if (closed) PenLine(points.back(), points.front(), phase);
         return;
     }
@@ -701,12 +833,17 @@ void CDC::PenPath(const std::vector<QPoint>& points, bool closed) {
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
     QPolygonF poly;
-    for (const QPoint& pt : points) poly << QPointF(pt) + QPointF(0.5, 0.5);
-    if (closed) p->drawPolygon(poly);
-    else p->drawPolyline(poly);
+    for (const QPoint& pt : points)
+        poly << QPointF(pt) + QPointF(0.5, 0.5);
+    if (closed)
+        p->drawPolygon(poly);
+    else
+        p->drawPolyline(poly);
 }
 
-CPoint CDC::MoveTo(int x, int y) { return std::exchange(state_.position, CPoint(x, y)); }
+CPoint CDC::MoveTo(int x, int y) {
+    return std::exchange(state_.position, CPoint(x, y));
+}
 
 BOOL CDC::LineTo(int x, int y) {
     if (device_ == nullptr) return FALSE;
@@ -718,7 +855,8 @@ BOOL CDC::LineTo(int x, int y) {
 BOOL CDC::Polyline(const POINT* points, int count) {
     if (device_ == nullptr || points == nullptr || count < 2) return FALSE;
     std::vector<QPoint> pts;
-    for (int i = 0; i < count; ++i) pts.emplace_back(points[i].x, points[i].y);
+    for (int i = 0; i < count; ++i)
+        pts.emplace_back(points[i].x, points[i].y);
     PenPath(pts, false);
     return TRUE;
 }
@@ -750,14 +888,16 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
     const bool null_pen = (state_.logpen.lopnStyle & 0xF) == PS_NULL;
     if (state_.qbrush.style() != Qt::NoBrush) {
         // Inside the one-pixel outline; without a pen the right and bottom edges stay empty.
-        const QRect inside = null_pen ? QRect(l, t, r - l - 1, b - t - 1) : QRect(l + 1, t + 1, r - l - 2, b - t - 2);
+        const QRect inside =
+            null_pen ? QRect(l, t, r - l - 1, b - t - 1) : QRect(l + 1, t + 1, r - l - 2, b - t - 2);
         FillLogical(inside, state_.qbrush, true);
     }
     if (!null_pen && r > l && b > t) {
         const int w = state_.logpen.lopnWidth.x;
         if (w > 1 && (state_.logpen.lopnStyle & 0xF) == PS_INSIDEFRAME) {
             const int in = w / 2;
-            PenPath({{l + in, t + in}, {r - 1 - in, t + in}, {r - 1 - in, b - 1 - in}, {l + in, b - 1 - in}}, true);
+            PenPath({{l + in, t + in}, {r - 1 - in, t + in}, {r - 1 - in, b - 1 - in}, {l + in, b - 1 - in}},
+                    true);
         } else {
             PenPath({{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}}, true);
         }
@@ -828,7 +968,8 @@ BOOL CDC::ExtFloodFill(int x, int y, COLORREF color, UINT type) {
     std::vector<std::vector<bool>> done(static_cast<std::size_t>(bounds.height()),
                                         std::vector<bool>(static_cast<std::size_t>(bounds.width()), false));
     auto seen = [&](int px, int py) -> std::vector<bool>::reference {
-        return done[static_cast<std::size_t>(py - bounds.top())][static_cast<std::size_t>(px - bounds.left())];
+        return done[static_cast<std::size_t>(py - bounds.top())]
+                   [static_cast<std::size_t>(px - bounds.left())];
     };
     auto ok = [&](int px, int py) {
         return bounds.contains(px, py) && !seen(px, py) && clip.contains(QPoint(px, py)) && fillable(px, py);
@@ -840,9 +981,12 @@ BOOL CDC::ExtFloodFill(int x, int y, COLORREF color, UINT type) {
         stack.pop_back();
         if (!ok(pt.x(), pt.y())) continue;
         int l = pt.x(), r = pt.x();
-        while (ok(l - 1, pt.y())) --l;
-        while (ok(r + 1, pt.y())) ++r;
-        for (int i = l; i <= r; ++i) seen(i, pt.y()) = true;
+        while (ok(l - 1, pt.y()))
+            --l;
+        while (ok(r + 1, pt.y()))
+            ++r;
+        for (int i = l; i <= r; ++i)
+            seen(i, pt.y()) = true;
         runs.emplace_back(l, pt.y(), r - l + 1, 1);
         for (int dy : {-1, 1}) {
             for (int i = l; i <= r; ++i) {
@@ -851,7 +995,8 @@ BOOL CDC::ExtFloodFill(int x, int y, COLORREF color, UINT type) {
         }
     }
     const QPoint off = Offset();
-    for (const QRect& run : runs) FillLogical(run.translated(-off), state_.qbrush, false);
+    for (const QRect& run : runs)
+        FillLogical(run.translated(-off), state_.qbrush, false);
     return TRUE;
 }
 
@@ -876,7 +1021,9 @@ void CDC::TextLine(int x, int y, const QString& text, const QRect* opaque, const
     p->restore();
 }
 
-BOOL CDC::TextOut(int x, int y, std::string_view text) { return ExtTextOut(x, y, 0, nullptr, text); }
+BOOL CDC::TextOut(int x, int y, std::string_view text) {
+    return ExtTextOut(x, y, 0, nullptr, text);
+}
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, std::string_view text) {
     if (device_ == nullptr) return FALSE;
@@ -890,11 +1037,15 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, std::string_vie
     const UINT align = state_.text_align;
     if (align & TA_UPDATECP) x = state_.position.x, y = state_.position.y;
     int left = x;
-    if ((align & TA_CENTER) == TA_CENTER) left = x - width / 2;
-    else if (align & TA_RIGHT) left = x - width;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = x - width / 2;
+    else if (align & TA_RIGHT)
+        left = x - width;
     int top = y;
-    if ((align & TA_BASELINE) == TA_BASELINE) top = y - fm.ascent();
-    else if (align & TA_BOTTOM) top = y - fm.height();
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = y - fm.ascent();
+    else if (align & TA_BOTTOM)
+        top = y - fm.height();
     const QRect box(left, top, width, fm.height());
     const QRect clip = rc != nullptr ? Normalized(rc->left, rc->top, rc->right, rc->bottom) : QRect();
     TextLine(left, top, s, state_.bk_mode == OPAQUE ? &box : nullptr,
@@ -932,7 +1083,9 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
     return TRUE;
 }
 
-int CDC::DrawText(std::string_view text, RECT* rc, UINT format) { return DrawTextImpl(*this, text, rc, format); }
+int CDC::DrawText(std::string_view text, RECT* rc, UINT format) {
+    return DrawTextImpl(*this, text, rc, format);
+}
 
 int CDC::DrawText(const char* text, int count, RECT* rc, UINT format) {
     return DrawTextImpl(*this, Span(text, count), rc, format);
@@ -960,17 +1113,20 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xs, int ys, 
     if (!SourceRop(rop)) return PatBlt(x, y, width, height, rop);
     if (src == nullptr || src->device_ == nullptr) return FALSE;
     const QRect dest = Normalized(x, y, x + width, y + height);
-    Blit(dest, SourceImage(src, std::min(xs, xs + width), std::min(ys, ys + height), dest.width(), dest.height()),
+    Blit(dest,
+         SourceImage(src, std::min(xs, xs + width), std::min(ys, ys + height), dest.width(), dest.height()),
          rop);
     return TRUE;
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xs, int ys, int ws, int hs, DWORD rop) {
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xs, int ys, int ws, int hs,
+                     DWORD rop) {
     if (device_ == nullptr) return FALSE;
     if (!SourceRop(rop)) return PatBlt(x, y, width, height, rop);
     if (src == nullptr || src->device_ == nullptr || ws == 0 || hs == 0) return FALSE;
     // A negative size on one side only mirrors the picture.
-    QImage source = SourceImage(src, ws < 0 ? xs + ws : xs, hs < 0 ? ys + hs : ys, std::abs(ws), std::abs(hs));
+    QImage source =
+        SourceImage(src, ws < 0 ? xs + ws : xs, hs < 0 ? ys + hs : ys, std::abs(ws), std::abs(hs));
     source = source.mirrored((ws < 0) != (width < 0), (hs < 0) != (height < 0));
     const QRect dest = Normalized(x, y, x + width, y + height);
     Blit(dest, source.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation), rop);
@@ -982,7 +1138,9 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     if (p == nullptr) return FALSE;
     const QRect dest = Normalized(x, y, x + width, y + height);
     switch (rop) {
-        case PATCOPY: FillLogical(dest, state_.qbrush, false); return TRUE;
+        case PATCOPY:
+            FillLogical(dest, state_.qbrush, false);
+            return TRUE;
         case PATINVERT:
             p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             p->fillRect(dest, state_.qbrush);
@@ -996,11 +1154,14 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
             p->setCompositionMode(QPainter::CompositionMode_Source);
             p->fillRect(dest, rop == BLACKNESS ? Qt::black : Qt::white);
             return TRUE;
-        default: return FALSE;
+        default:
+            return FALSE;
     }
 }
 
-BOOL CDC::DrawIcon(int x, int y, HICON icon) { return DrawIconEx(x, y, icon, 0, 0); }
+BOOL CDC::DrawIcon(int x, int y, HICON icon) {
+    return DrawIconEx(x, y, icon, 0, 0);
+}
 
 BOOL CDC::DrawIconEx(int x, int y, HICON icon, int cx, int cy) {
     QImage image = QImageOfIcon(icon);

@@ -35,7 +35,8 @@ QString ExpandTabs(const QString& text, int stop_chars) {
     QString out;
     for (QChar c : text) {
         if (c == u'\t') {
-            do out += u' ';
+            do
+                out += u' ';
             while (out.size() % stop_chars != 0);
         } else {
             out += c;
@@ -44,7 +45,9 @@ QString ExpandTabs(const QString& text, int stop_chars) {
     return out;
 }
 
-bool IsWide(QChar c) { return c.unicode() >= 0x1100 && !c.isSpace(); }
+bool IsWide(QChar c) {
+    return c.unicode() >= 0x1100 && !c.isSpace();
+}
 
 // Greedy wrapping at blanks (and between wide East Asian characters); a word wider than the
 // width stays whole on its own line, and the blanks at a break vanish.
@@ -53,7 +56,8 @@ std::vector<Line> Wrap(const Line& line, const QFontMetrics& fm, int width) {
     std::vector<Line> out;
     auto push_line = [&](qsizetype from, qsizetype to) {
         Line part{s.mid(from, to - from), -1};
-        if (line.underline >= from && line.underline < to) part.underline = static_cast<int>(line.underline - from);
+        if (line.underline >= from && line.underline < to)
+            part.underline = static_cast<int>(line.underline - from);
         out.push_back(std::move(part));
     };
     qsizetype line_start = -1, text_end = 0;
@@ -64,13 +68,16 @@ std::vector<Line> Wrap(const Line& line, const QFontMetrics& fm, int width) {
         if (IsWide(s[pos])) {
             ++pos;
         } else {
-            while (pos < s.size() && !s[pos].isSpace() && !IsWide(s[pos])) ++pos;
+            while (pos < s.size() && !s[pos].isSpace() && !IsWide(s[pos]))
+                ++pos;
         }
         const qsizetype word_end = pos;
-        while (pos < s.size() && s[pos].isSpace()) ++pos;
+        while (pos < s.size() && s[pos].isSpace())
+            ++pos;
         if (line_start < 0) {
             line_start = word_start;
-        } else if (word_end > word_start && fm.horizontalAdvance(s.mid(line_start, word_end - line_start)) > width) {
+        } else if (word_end > word_start &&
+                   fm.horizontalAdvance(s.mid(line_start, word_end - line_start)) > width) {
             push_line(line_start, text_end);
             line_start = word_start;
         }
@@ -87,7 +94,8 @@ QString Ellipsize(const QString& text, const QFontMetrics& fm, int width, bool m
     if (fm.horizontalAdvance(text) <= width) return text;
     const QString dots = QStringLiteral("...");
     for (qsizetype keep = text.size() - 1; keep > 0; --keep) {
-        QString candidate = middle ? text.left((keep + 1) / 2) + dots + text.right(keep / 2) : text.left(keep) + dots;
+        QString candidate =
+            middle ? text.left((keep + 1) / 2) + dots + text.right(keep / 2) : text.left(keep) + dots;
         if (fm.horizontalAdvance(candidate) <= width) return candidate;
     }
     return dots;
@@ -125,7 +133,8 @@ int DrawTextImpl(CDC& dc, std::string_view text, RECT* rc, UINT format) {
     for (const QString& r : raw) {
         Line line = (format & DT_NOPREFIX) ? Line{r, -1} : StripPrefixes(r, !(format & DT_HIDEPREFIX));
         if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
-            for (Line& part : Wrap(line, fm, width)) lines.push_back(std::move(part));
+            for (Line& part : Wrap(line, fm, width))
+                lines.push_back(std::move(part));
         } else {
             lines.push_back(std::move(line));
         }
@@ -139,8 +148,10 @@ int DrawTextImpl(CDC& dc, std::string_view text, RECT* rc, UINT format) {
 
     int y = rc->top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = rc->top + (rc->bottom - rc->top) / 2 - line_height / 2;
-        else if (format & DT_BOTTOM) y = rc->bottom - line_height;
+        if (format & DT_VCENTER)
+            y = rc->top + (rc->bottom - rc->top) / 2 - line_height / 2;
+        else if (format & DT_BOTTOM)
+            y = rc->bottom - line_height;
     }
     const QRect clip(QPoint(rc->left, rc->top), QPoint(rc->right - 1, rc->bottom - 1));
     const bool draw = !(format & DT_CALCRECT);
@@ -150,8 +161,10 @@ int DrawTextImpl(CDC& dc, std::string_view text, RECT* rc, UINT format) {
         max_width = std::max(max_width, w);
         if (draw) {
             int x = rc->left;
-            if (format & DT_CENTER) x = (rc->left + rc->right - w) / 2;
-            else if (format & DT_RIGHT) x = rc->right - w;
+            if (format & DT_CENTER)
+                x = (rc->left + rc->right - w) / 2;
+            else if (format & DT_RIGHT)
+                x = rc->right - w;
             const QRect box(x, y, w, line_height);
             dc.TextLine(x, y, line.text, dc.state_.bk_mode == OPAQUE ? &box : nullptr,
                         (format & DT_NOCLIP) ? nullptr : &clip);

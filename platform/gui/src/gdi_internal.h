@@ -23,8 +23,8 @@ struct Object {
     LOGBRUSH brush{};
     LOGFONT font{};
     QFont qfont;
-    QImage image;    // bitmap, icon, or the pattern of a pattern brush
-    QRegion region;  // region
+    QImage image;           // bitmap, icon, or the pattern of a pattern brush
+    QRegion region;         // region
     int cursor_shape = -1;  // a system cursor (Qt::CursorShape); -1: the image is the cursor
 };
 using ObjectPtr = std::shared_ptr<Object>;

@@ -34,7 +34,9 @@ Table& table() {
     return t;
 }
 
-std::uintptr_t key(HGDIOBJ h) { return reinterpret_cast<std::uintptr_t>(h); }
+std::uintptr_t key(HGDIOBJ h) {
+    return reinterpret_cast<std::uintptr_t>(h);
+}
 
 void FreeRetired() {
     std::vector<std::unique_ptr<CGdiObject>> doomed;
@@ -72,7 +74,8 @@ QFont FontFromLogFont(const LOGFONT& lf) {
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);
     }
-    font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight, 100, 900)));
+    font.setWeight(
+        static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight, 100, 900)));
     font.setItalic(lf.lfItalic != 0);
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
@@ -84,7 +87,8 @@ QFont FontFromLogFont(const LOGFONT& lf) {
         // A cell height: the largest character height whose cell fits it.
         int px = lf.lfHeight;
         font.setPixelSize(px);
-        while (px > 1 && QFontMetrics(font).height() > lf.lfHeight) font.setPixelSize(--px);
+        while (px > 1 && QFontMetrics(font).height() > lf.lfHeight)
+            font.setPixelSize(--px);
     } else {
         font.setPixelSize(12);
     }
@@ -101,11 +105,20 @@ QPen QPenOf(const LOGPEN& lp) {
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
         switch (style) {
-            case PS_DASH: pen.setDashPattern({18, 6}); break;
-            case PS_DOT: pen.setDashPattern({3, 3}); break;
-            case PS_DASHDOT: pen.setDashPattern({9, 6, 3, 6}); break;
-            case PS_DASHDOTDOT: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
-            default: break;
+            case PS_DASH:
+                pen.setDashPattern({18, 6});
+                break;
+            case PS_DOT:
+                pen.setDashPattern({3, 3});
+                break;
+            case PS_DASHDOT:
+                pen.setDashPattern({9, 6, 3, 6});
+                break;
+            case PS_DASHDOTDOT:
+                pen.setDashPattern({9, 3, 3, 3, 3, 3});
+                break;
+            default:
+                break;
         }
     } else {
         pen.setWidth(width);  // wide pens are solid with round ends
@@ -117,15 +130,19 @@ QPen QPenOf(const LOGPEN& lp) {
 
 QBrush QBrushOf(const Object& b) {
     switch (b.brush.lbStyle) {
-        case BS_NULL: return QBrush(Qt::NoBrush);
-        case BS_PATTERN: return QBrush(b.image);
+        case BS_NULL:
+            return QBrush(Qt::NoBrush);
+        case BS_PATTERN:
+            return QBrush(b.image);
         case BS_HATCHED: {
-            static constexpr Qt::BrushStyle kHatch[] = {Qt::HorPattern,   Qt::VerPattern,  Qt::FDiagPattern,
-                                                        Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+            static constexpr Qt::BrushStyle kHatch[] = {Qt::HorPattern,   Qt::VerPattern,
+                                                        Qt::FDiagPattern, Qt::BDiagPattern,
+                                                        Qt::CrossPattern, Qt::DiagCrossPattern};
             const auto h = std::min<ULONG_PTR>(b.brush.lbHatch, 5);
             return QBrush(QColorOf(b.brush.lbColor), kHatch[h]);
         }
-        default: return QBrush(QColorOf(b.brush.lbColor));
+        default:
+            return QBrush(QColorOf(b.brush.lbColor));
     }
 }
 
@@ -143,12 +160,15 @@ std::shared_ptr<void> KeepBitmap(HGDIOBJ bitmap, QImage** image) {
 
 QString ToQString(std::string_view cp949) {
     bool ascii = true;
-    for (char c : cp949) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    for (char c : cp949)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return QString::fromLatin1(cp949.data(), static_cast<qsizetype>(cp949.size()));
     return QString::fromStdString(FromCp949(cp949));
 }
 
-std::string FromQString(const QString& text) { return ToCp949(text.toStdString()); }
+std::string FromQString(const QString& text) {
+    return ToCp949(text.toStdString());
+}
 
 }  // namespace gdi
 
@@ -181,8 +201,12 @@ HRGN NewRegion(QRegion region) {
 
 }  // namespace
 
-QColor QColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-COLORREF ColorRefOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+QColor QColorOf(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+COLORREF ColorRefOf(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
 
 HPEN CreatePen(int style, int width, COLORREF color) {
     LOGPEN lp;
@@ -247,7 +271,8 @@ HBITMAP CreateBitmap(int width, int height, UINT /*planes*/, UINT bits_per_pixel
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<QRgb*>(obj->image.scanLine(y));
             const unsigned char* s = src + static_cast<std::ptrdiff_t>(y) * stride;
-            for (int x = 0; x < width; ++x, s += bpp) row[x] = qRgb(s[2], s[1], s[0]);  // BGR(A) in memory
+            for (int x = 0; x < width; ++x, s += bpp)
+                row[x] = qRgb(s[2], s[1], s[0]);  // BGR(A) in memory
         }
     }
     return AddAs<HBITMAP>(std::move(obj));
@@ -262,7 +287,8 @@ HBITMAP CreateBitmapFromImage(const QImage& image) {
 }
 
 HRGN CreateRectRgn(int l, int t, int r, int b) {
-    return NewRegion(QRegion(QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r) - 1, std::max(t, b) - 1))));
+    return NewRegion(QRegion(
+        QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r) - 1, std::max(t, b) - 1))));
 }
 
 HRGN CreateRectRgnIndirect(const RECT* rc) {
@@ -282,7 +308,8 @@ HRGN CreateEllipticRgn(int l, int t, int r, int b) {
 HRGN CreatePolygonRgn(const POINT* pts, int count, int mode) {
     if (pts == nullptr || count < 0) return nullptr;
     QPolygon poly;
-    for (int i = 0; i < count; ++i) poly << QPoint(pts[i].x, pts[i].y);
+    for (int i = 0; i < count; ++i)
+        poly << QPoint(pts[i].x, pts[i].y);
     return NewRegion(QRegion(poly, mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
 }
 
@@ -297,11 +324,20 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
     auto b = gdi::Get(src2, OBJ_REGION);
     if (!b) return RGN_ERROR;
     switch (mode) {
-        case RGN_AND: d->region = a->region.intersected(b->region); break;
-        case RGN_OR: d->region = a->region.united(b->region); break;
-        case RGN_XOR: d->region = a->region.xored(b->region); break;
-        case RGN_DIFF: d->region = a->region.subtracted(b->region); break;
-        default: return RGN_ERROR;
+        case RGN_AND:
+            d->region = a->region.intersected(b->region);
+            break;
+        case RGN_OR:
+            d->region = a->region.united(b->region);
+            break;
+        case RGN_XOR:
+            d->region = a->region.xored(b->region);
+            break;
+        case RGN_DIFF:
+            d->region = a->region.subtracted(b->region);
+            break;
+        default:
+            return RGN_ERROR;
     }
     return RegionKind(d->region);
 }
@@ -335,11 +371,14 @@ BOOL EqualRgn(HRGN a, HRGN b) {
 BOOL SetRectRgn(HRGN rgn, int l, int t, int r, int b) {
     auto obj = gdi::Get(rgn, OBJ_REGION);
     if (!obj) return FALSE;
-    obj->region = QRegion(QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r) - 1, std::max(t, b) - 1)));
+    obj->region = QRegion(
+        QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r) - 1, std::max(t, b) - 1)));
     return TRUE;
 }
 
-HRGN CreateRgnFromQRegion(const QRegion& region) { return NewRegion(region); }
+HRGN CreateRgnFromQRegion(const QRegion& region) {
+    return NewRegion(region);
+}
 
 HICON CreateIconFromImage(const QImage& image) {
     if (image.isNull()) return nullptr;
@@ -348,7 +387,9 @@ HICON CreateIconFromImage(const QImage& image) {
     return AddAs<HICON>(std::move(obj));
 }
 
-BOOL DestroyIcon(HICON icon) { return gdi::Get(icon, OBJ_ICON) ? DeleteObject(icon) : FALSE; }
+BOOL DestroyIcon(HICON icon) {
+    return gdi::Get(icon, OBJ_ICON) ? DeleteObject(icon) : FALSE;
+}
 
 BOOL DeleteObject(HGDIOBJ h) {
     auto& t = gdi::table();
@@ -370,7 +411,8 @@ BOOL DeleteObject(HGDIOBJ h) {
             if (post) t.cleanup_posted = true;
         }
     }
-    if (post) QMetaObject::invokeMethod(QCoreApplication::instance(), &gdi::FreeRetired, Qt::QueuedConnection);
+    if (post)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &gdi::FreeRetired, Qt::QueuedConnection);
     return TRUE;
 }
 
@@ -437,9 +479,12 @@ int GetObject(HGDIOBJ h, int size, void* out) {
         return need;
     };
     switch (obj->type) {
-        case OBJ_PEN: return copy(obj->pen);
-        case OBJ_BRUSH: return copy(obj->brush);
-        case OBJ_FONT: return copy(obj->font);
+        case OBJ_PEN:
+            return copy(obj->pen);
+        case OBJ_BRUSH:
+            return copy(obj->brush);
+        case OBJ_FONT:
+            return copy(obj->font);
         case OBJ_BITMAP: {
             BITMAP bm;
             bm.bmWidth = obj->image.width();
@@ -447,7 +492,8 @@ int GetObject(HGDIOBJ h, int size, void* out) {
             bm.bmWidthBytes = static_cast<LONG>(obj->image.bytesPerLine());
             return copy(bm);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -513,12 +559,24 @@ struct GdiWrapperAccess {
     static std::unique_ptr<CGdiObject> Make(int type) {
         std::unique_ptr<CGdiObject> w;
         switch (type) {
-            case OBJ_PEN: w = std::make_unique<CPen>(); break;
-            case OBJ_BRUSH: w = std::make_unique<CBrush>(); break;
-            case OBJ_FONT: w = std::make_unique<CFont>(); break;
-            case OBJ_BITMAP: w = std::make_unique<CBitmap>(); break;
-            case OBJ_REGION: w = std::make_unique<CRgn>(); break;
-            default: w = std::make_unique<CGdiObject>(); break;
+            case OBJ_PEN:
+                w = std::make_unique<CPen>();
+                break;
+            case OBJ_BRUSH:
+                w = std::make_unique<CBrush>();
+                break;
+            case OBJ_FONT:
+                w = std::make_unique<CFont>();
+                break;
+            case OBJ_BITMAP:
+                w = std::make_unique<CBitmap>();
+                break;
+            case OBJ_REGION:
+                w = std::make_unique<CRgn>();
+                break;
+            default:
+                w = std::make_unique<CGdiObject>();
+                break;
         }
         w->owned_ = false;
         return w;
@@ -545,11 +603,21 @@ W* TypedFromHandle(HGDIOBJ h, int type) {
 }
 }  // namespace
 
-CPen* CPen::FromHandle(HPEN h) { return TypedFromHandle<CPen>(h, OBJ_PEN); }
-CBrush* CBrush::FromHandle(HBRUSH h) { return TypedFromHandle<CBrush>(h, OBJ_BRUSH); }
-CFont* CFont::FromHandle(HFONT h) { return TypedFromHandle<CFont>(h, OBJ_FONT); }
-CBitmap* CBitmap::FromHandle(HBITMAP h) { return TypedFromHandle<CBitmap>(h, OBJ_BITMAP); }
-CRgn* CRgn::FromHandle(HRGN h) { return TypedFromHandle<CRgn>(h, OBJ_REGION); }
+CPen* CPen::FromHandle(HPEN h) {
+    return TypedFromHandle<CPen>(h, OBJ_PEN);
+}
+CBrush* CBrush::FromHandle(HBRUSH h) {
+    return TypedFromHandle<CBrush>(h, OBJ_BRUSH);
+}
+CFont* CFont::FromHandle(HFONT h) {
+    return TypedFromHandle<CFont>(h, OBJ_FONT);
+}
+CBitmap* CBitmap::FromHandle(HBITMAP h) {
+    return TypedFromHandle<CBitmap>(h, OBJ_BITMAP);
+}
+CRgn* CRgn::FromHandle(HRGN h) {
+    return TypedFromHandle<CRgn>(h, OBJ_REGION);
+}
 
 BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) {
     return bitmap != nullptr && AttachNew(pal::CreatePatternBrush(*bitmap));

@@ -39,7 +39,9 @@ Store& store() {
 
 constexpr std::uintptr_t kModuleStep = 0x10000;
 
-std::string Lower(std::string_view s) { return AsciiLower(s); }
+std::string Lower(std::string_view s) {
+    return AsciiLower(s);
+}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -67,7 +69,8 @@ std::vector<std::string> Roots() {
 }
 
 // The file of a resource: <root>/<module>/<type>/<key>.<ext> (the first such file by name).
-std::optional<fs::path> FindResourceFile(std::string_view module, std::string_view type, std::string_view key) {
+std::optional<fs::path> FindResourceFile(std::string_view module, std::string_view type,
+                                         std::string_view key) {
     for (const std::string& root : Roots()) {
         auto mod = ChildNoCase(root, module);
         if (!mod) continue;
@@ -143,15 +146,18 @@ std::string Unescape(std::string_view s) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
 // "<number> <rest>": the number (decimal or 0x hex) and the rest; nullopt without a number.
 std::optional<std::pair<UINT, std::string_view>> SplitId(std::string_view line) {
     std::size_t end = 0;
-    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
+        ++end;
     std::string_view num = line.substr(0, end);
     int base = 10;
     if (num.size() > 2 && num[0] == '0' && (num[1] == 'x' || num[1] == 'X')) num.remove_prefix(2), base = 16;
@@ -170,7 +176,8 @@ std::map<UINT, std::string> ParseStrings(const std::string& file) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string_view view = line;
-        while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
+        while (!view.empty() && (view.front() == ' ' || view.front() == '\t'))
+            view.remove_prefix(1);
         if (view.empty() || view.front() == '#') continue;
         if (auto parsed = SplitId(view)) table.emplace(parsed->first, ToCp949(Unescape(parsed->second)));
     }
@@ -190,10 +197,12 @@ std::optional<std::vector<MenuTemplateItem>> ParseMenu(const std::string& file) 
         if (!line.empty() && line.back() == '\r') line.pop_back();
         int indent = 0;
         std::size_t i = 0;
-        for (; i < line.size() && (line[i] == ' ' || line[i] == '\t'); ++i) indent += line[i] == '\t' ? 4 : 1;
+        for (; i < line.size() && (line[i] == ' ' || line[i] == '\t'); ++i)
+            indent += line[i] == '\t' ? 4 : 1;
         std::string_view text = Trim(std::string_view(line).substr(i));
         if (text.empty() || text.front() == '#') continue;
-        while (stack.size() > 1 && indent <= stack.back().indent) stack.pop_back();
+        while (stack.size() > 1 && indent <= stack.back().indent)
+            stack.pop_back();
         if (stack.back().indent >= indent) return std::nullopt;
         MenuTemplateItem item;
         if (EqualsNoCase(text, "SEPARATOR")) {
@@ -312,7 +321,8 @@ std::optional<std::vector<MenuTemplateItem>> Resources::LoadMenu(std::string_vie
 HICON LoadIcon(HINSTANCE module, UINT id) {
     const std::string name = Resources::ModuleName(module);
     if (name.empty()) return nullptr;
-    return CreateIconFromImage(Resources::LoadIcon(name, id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+    return CreateIconFromImage(
+        Resources::LoadIcon(name, id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
 }
 
 HBITMAP LoadBitmap(HINSTANCE module, UINT id) {

@@ -51,13 +51,13 @@ struct Metric {
 
 // Fixed metrics; the screen sizes are read from the screen.
 constexpr Metric kMetrics[] = {
-    {SM_CXVSCROLL, 16},   {SM_CYHSCROLL, 16},   {SM_CYCAPTION, 19},    {SM_CXBORDER, 1},     {SM_CYBORDER, 1},
-    {SM_CXDLGFRAME, 3},   {SM_CYDLGFRAME, 3},   {SM_CYVTHUMB, 16},     {SM_CXHTHUMB, 16},    {SM_CXICON, 32},
-    {SM_CYICON, 32},      {SM_CXCURSOR, 32},    {SM_CYCURSOR, 32},     {SM_CYMENU, 19},      {SM_MOUSEPRESENT, 1},
-    {SM_CYVSCROLL, 16},   {SM_CXHSCROLL, 16},   {SM_SWAPBUTTON, 0},    {SM_CXMIN, 112},      {SM_CYMIN, 27},
-    {SM_CXSIZE, 18},      {SM_CYSIZE, 18},      {SM_CXFRAME, 4},       {SM_CYFRAME, 4},      {SM_CXDOUBLECLK, 4},
-    {SM_CYDOUBLECLK, 4},  {SM_CXEDGE, 2},       {SM_CYEDGE, 2},        {SM_CXSMICON, 16},    {SM_CYSMICON, 16},
-    {SM_CYSMCAPTION, 15}, {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13},  {SM_CMONITORS, 1},
+    {SM_CXVSCROLL, 16},   {SM_CYHSCROLL, 16},   {SM_CYCAPTION, 19},   {SM_CXBORDER, 1},  {SM_CYBORDER, 1},
+    {SM_CXDLGFRAME, 3},   {SM_CYDLGFRAME, 3},   {SM_CYVTHUMB, 16},    {SM_CXHTHUMB, 16}, {SM_CXICON, 32},
+    {SM_CYICON, 32},      {SM_CXCURSOR, 32},    {SM_CYCURSOR, 32},    {SM_CYMENU, 19},   {SM_MOUSEPRESENT, 1},
+    {SM_CYVSCROLL, 16},   {SM_CXHSCROLL, 16},   {SM_SWAPBUTTON, 0},   {SM_CXMIN, 112},   {SM_CYMIN, 27},
+    {SM_CXSIZE, 18},      {SM_CYSIZE, 18},      {SM_CXFRAME, 4},      {SM_CYFRAME, 4},   {SM_CXDOUBLECLK, 4},
+    {SM_CYDOUBLECLK, 4},  {SM_CXEDGE, 2},       {SM_CYEDGE, 2},       {SM_CXSMICON, 16}, {SM_CYSMICON, 16},
+    {SM_CYSMCAPTION, 15}, {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13}, {SM_CMONITORS, 1},
 };
 
 QRect ScreenRect(bool available) {
@@ -71,7 +71,8 @@ QRect ScreenRect(bool available) {
 }  // namespace
 
 COLORREF GetSysColor(int index) {
-    return index >= 0 && index < static_cast<int>(kSysColors.size()) ? kSysColors[static_cast<size_t>(index)] : 0;
+    return index >= 0 && index < static_cast<int>(kSysColors.size()) ? kSysColors[static_cast<size_t>(index)]
+                                                                     : 0;
 }
 
 HBRUSH GetSysColorBrush(int index) {
@@ -86,20 +87,30 @@ HBRUSH GetSysColorBrush(int index) {
         }
         return b;
     }();
-    return index >= 0 && index < static_cast<int>(brushes.size()) ? brushes[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(brushes.size()) ? brushes[static_cast<size_t>(index)]
+                                                                  : nullptr;
 }
 
 int GetSystemMetrics(int index) {
     switch (index) {
-        case SM_CXSCREEN: return ScreenRect(false).width();
-        case SM_CYSCREEN: return ScreenRect(false).height();
-        case SM_CXFULLSCREEN: return ScreenRect(true).width();
-        case SM_CYFULLSCREEN: return ScreenRect(true).height() - GetSystemMetrics(SM_CYCAPTION);
-        case SM_XVIRTUALSCREEN: return ScreenRect(false).x();
-        case SM_YVIRTUALSCREEN: return ScreenRect(false).y();
-        case SM_CXVIRTUALSCREEN: return ScreenRect(false).width();
-        case SM_CYVIRTUALSCREEN: return ScreenRect(false).height();
-        default: break;
+        case SM_CXSCREEN:
+            return ScreenRect(false).width();
+        case SM_CYSCREEN:
+            return ScreenRect(false).height();
+        case SM_CXFULLSCREEN:
+            return ScreenRect(true).width();
+        case SM_CYFULLSCREEN:
+            return ScreenRect(true).height() - GetSystemMetrics(SM_CYCAPTION);
+        case SM_XVIRTUALSCREEN:
+            return ScreenRect(false).x();
+        case SM_YVIRTUALSCREEN:
+            return ScreenRect(false).y();
+        case SM_CXVIRTUALSCREEN:
+            return ScreenRect(false).width();
+        case SM_CYVIRTUALSCREEN:
+            return ScreenRect(false).height();
+        default:
+            break;
     }
     for (const Metric& m : kMetrics) {
         if (m.index == index) return m.value;

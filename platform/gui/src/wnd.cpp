@@ -98,11 +98,19 @@ struct MessageScope {
 QPointer<CWnd> g_capture;
 QPointer<CWnd> g_focus_leaving;  // the window losing the focus, while the focus moves
 
-LPARAM PointParam(QPoint p) { return MAKELPARAM(p.x(), p.y()); }
-CPoint ParamPoint(LPARAM l) { return CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)); }
+LPARAM PointParam(QPoint p) {
+    return MAKELPARAM(p.x(), p.y());
+}
+CPoint ParamPoint(LPARAM l) {
+    return CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+}
 
-QRect QRectOf(const RECT& rc) { return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1)); }
-RECT RectOf(const QRect& r) { return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+QRect QRectOf(const RECT& rc) {
+    return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1));
+}
+RECT RectOf(const QRect& r) {
+    return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
 
 // The key state flags of mouse messages.
 WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -165,19 +173,32 @@ const char* AfxRegisterWndClass(UINT class_style, HCURSOR cursor, HBRUSH backgro
 namespace {
 Qt::CursorShape CursorShapeOf(UINT id) {
     switch (id) {
-        case IDC_IBEAM: return Qt::IBeamCursor;
-        case IDC_WAIT: return Qt::WaitCursor;
-        case IDC_CROSS: return Qt::CrossCursor;
-        case IDC_UPARROW: return Qt::UpArrowCursor;
-        case IDC_SIZENWSE: return Qt::SizeFDiagCursor;
-        case IDC_SIZENESW: return Qt::SizeBDiagCursor;
-        case IDC_SIZEWE: return Qt::SizeHorCursor;
-        case IDC_SIZENS: return Qt::SizeVerCursor;
-        case IDC_SIZEALL: return Qt::SizeAllCursor;
-        case IDC_NO: return Qt::ForbiddenCursor;
-        case IDC_HAND: return Qt::PointingHandCursor;
-        case IDC_APPSTARTING: return Qt::BusyCursor;
-        default: return Qt::ArrowCursor;
+        case IDC_IBEAM:
+            return Qt::IBeamCursor;
+        case IDC_WAIT:
+            return Qt::WaitCursor;
+        case IDC_CROSS:
+            return Qt::CrossCursor;
+        case IDC_UPARROW:
+            return Qt::UpArrowCursor;
+        case IDC_SIZENWSE:
+            return Qt::SizeFDiagCursor;
+        case IDC_SIZENESW:
+            return Qt::SizeBDiagCursor;
+        case IDC_SIZEWE:
+            return Qt::SizeHorCursor;
+        case IDC_SIZENS:
+            return Qt::SizeVerCursor;
+        case IDC_SIZEALL:
+            return Qt::SizeAllCursor;
+        case IDC_NO:
+            return Qt::ForbiddenCursor;
+        case IDC_HAND:
+            return Qt::PointingHandCursor;
+        case IDC_APPSTARTING:
+            return Qt::BusyCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 
@@ -213,8 +234,10 @@ HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = std::exchange(g_current_cursor, cursor);
     QWidget* target = g_capture ? static_cast<QWidget*>(g_capture) : QApplication::widgetAt(QCursor::pos());
     if (target != nullptr) {
-        if (cursor == nullptr) target->setCursor(Qt::BlankCursor);
-        else target->setCursor(QCursorOf(cursor));
+        if (cursor == nullptr)
+            target->setCursor(Qt::BlankCursor);
+        else
+            target->setCursor(QCursorOf(cursor));
     }
     return previous;
 }
@@ -246,7 +269,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
     }
     if (what & TME_HOVER) {
         t.flags |= TME_HOVER;
-        t.hover.start(static_cast<int>(tme->dwHoverTime == HOVER_DEFAULT ? 400 : std::max<DWORD>(tme->dwHoverTime, 1)));
+        t.hover.start(
+            static_cast<int>(tme->dwHoverTime == HOVER_DEFAULT ? 400 : std::max<DWORD>(tme->dwHoverTime, 1)));
     }
     if (what & TME_LEAVE) {
         t.flags |= TME_LEAVE;
@@ -259,7 +283,9 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
     return TRUE;
 }
 
-BOOL _TrackMouseEvent(TRACKMOUSEEVENT* tme) { return TrackMouseEvent(tme); }
+BOOL _TrackMouseEvent(TRACKMOUSEEVENT* tme) {
+    return TrackMouseEvent(tme);
+}
 
 void CWnd::FireMouseLeave() {
     if (!(tracking_->flags & TME_LEAVE) || m_hWnd == 0) return;
@@ -281,7 +307,8 @@ CWnd::CWnd() : QWidget(nullptr), tracking_(std::make_unique<Tracking>()) {
         if (!(tracking_->flags & TME_HOVER) || m_hWnd == 0) return;
         tracking_->flags &= ~TME_HOVER;
         const QPoint local = mapFromGlobal(QCursor::pos()) - ClientOrigin();
-        DeliverInput(WM_MOUSEHOVER, MouseKeys(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers()),
+        DeliverInput(WM_MOUSEHOVER,
+                     MouseKeys(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers()),
                      PointParam(local), QCursor::pos());
     });
 }
@@ -306,22 +333,26 @@ CWnd* CWnd::FromWidget(QWidget* widget) {
     return nullptr;
 }
 
-BOOL CWnd::PreCreateWindow(CREATESTRUCT& /*cs*/) { return TRUE; }
-BOOL CWnd::PreTranslateMessage(MSG* /*msg*/) { return FALSE; }
+BOOL CWnd::PreCreateWindow(CREATESTRUCT& /*cs*/) {
+    return TRUE;
+}
+BOOL CWnd::PreTranslateMessage(MSG* /*msg*/) {
+    return FALSE;
+}
 
-BOOL CWnd::Create(const char* class_name, const char* window_name, DWORD style, const RECT& rect, CWnd* parent,
-                  UINT id, void* create_params) {
+BOOL CWnd::Create(const char* class_name, const char* window_name, DWORD style, const RECT& rect,
+                  CWnd* parent, UINT id, void* create_params) {
     return CreateEx(0, class_name, window_name, style, rect, parent, id, create_params);
 }
 
-BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style, const RECT& rect,
-                    CWnd* parent, UINT id, void* create_params) {
+BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
+                    const RECT& rect, CWnd* parent, UINT id, void* create_params) {
     return CreateEx(ex_style, class_name, window_name, style, rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, parent != nullptr ? parent->m_hWnd : 0, id, create_params);
 }
 
-BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style, int x, int y,
-                    int cx, int cy, HWND parent, UINT_PTR id, void* create_params) {
+BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_name, DWORD style, int x,
+                    int y, int cx, int cy, HWND parent, UINT_PTR id, void* create_params) {
     if (m_hWnd != 0) return FALSE;
     CREATESTRUCT cs;
     cs.lpCreateParams = create_params;
@@ -380,6 +411,8 @@ BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_n
 
     auto alive = alive_;
     creating_ = true;
+    PreSubclassWindow();
+    if (!*alive) return FALSE;
     if (!WindowProc(WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         creating_ = false;
         DestroyWindow();
@@ -401,7 +434,9 @@ BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_n
     UpdateGeometry(false);  // WM_SIZE and WM_MOVE
     if ((style_ & WS_VISIBLE) && m_hWnd != 0) {
         style_ &= ~WS_VISIBLE;
-        const int cmd = (style_ & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style_ & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
+        const int cmd = (style_ & WS_MAXIMIZE)   ? SW_SHOWMAXIMIZED
+                        : (style_ & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                                                 : SW_SHOW;
         ShowWindow(cmd);
     }
     return m_hWnd != 0 ? TRUE : FALSE;
@@ -441,7 +476,8 @@ void CWnd::SendDestroyMessages() {
 
 void CWnd::NcDestroyTree() {
     std::vector<QPointer<CWnd>> kids;
-    for (CWnd* child : ChildWindows()) kids.emplace_back(child);
+    for (CWnd* child : ChildWindows())
+        kids.emplace_back(child);
     for (auto& child : kids) {
         if (child && child->m_hWnd != 0) child->NcDestroyTree();
     }
@@ -482,7 +518,9 @@ void CWnd::ReleaseWindow() {
 
 // --- messages ------------------------------------------------------------------------------
 
-const MSG* CWnd::GetCurrentMessage() { return t_messages.empty() ? nullptr : &t_messages.back(); }
+const MSG* CWnd::GetCurrentMessage() {
+    return t_messages.empty() ? nullptr : &t_messages.back();
+}
 
 LRESULT CWnd::Default() {
     const MSG* m = GetCurrentMessage();
@@ -501,7 +539,9 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     return m_hWnd != 0 ? pal::SetTimer(m_hWnd, id, elapse_ms, proc) : 0;
 }
 
-BOOL CWnd::KillTimer(UINT_PTR id) { return m_hWnd != 0 ? pal::KillTimer(m_hWnd, id) : FALSE; }
+BOOL CWnd::KillTimer(UINT_PTR id) {
+    return m_hWnd != 0 ? pal::KillTimer(m_hWnd, id) : FALSE;
+}
 
 LRESULT CWnd::DeliverInput(UINT message, WPARAM wParam, LPARAM lParam, QPoint screen) {
     MSG msg;
@@ -533,12 +573,15 @@ bool CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
             break;
         case WM_MEASUREITEM:
             if (lParam != 0) {
-                if (CWnd* item = GetDlgItem(static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID))) {
+                if (CWnd* item = GetDlgItem(
+                        static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID))) {
                     from = item->m_hWnd;
                 }
             }
             break;
-        default: from = static_cast<HWND>(lParam); break;  // WM_COMMAND, WM_CTLCOLOR*, WM_H/VSCROLL
+        default:  // WM_COMMAND, WM_CTLCOLOR*, WM_H/VSCROLL: the control's handle
+            from = static_cast<HWND>(lParam);
+            break;
     }
     CWnd* child = FromHandle(from);
     if (child == nullptr || child == this) return false;
@@ -561,60 +604,145 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const CPoint pt = ParamPoint(lParam);
     const UINT keys = static_cast<UINT>(wParam);
     switch (message) {
-        case WM_CREATE: return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));
-        case WM_DESTROY: OnDestroy(); return 0;
-        case WM_NCDESTROY: OnNcDestroy(); return 0;
-        case WM_CLOSE: OnClose(); return 0;
-        case WM_PAINT: OnPaint(); return 0;
+        case WM_CREATE:
+            return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        case WM_NCDESTROY:
+            OnNcDestroy();
+            return 0;
+        case WM_CLOSE:
+            OnClose();
+            return 0;
+        case WM_PAINT:
+            OnPaint();
+            return 0;
         case WM_ERASEBKGND: {
             CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
             return dc != nullptr ? OnEraseBkgnd(dc) : Default();
         }
-        case WM_SIZE: OnSize(keys, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))); return 0;
-        case WM_MOVE: OnMove(pt.x, pt.y); return 0;
-        case WM_SHOWWINDOW: OnShowWindow(wParam != 0, static_cast<UINT>(lParam)); return 0;
-        case WM_ENABLE: OnEnable(wParam != 0); return 0;
-        case WM_TIMER: OnTimer(wParam); return 0;
-        case WM_LBUTTONDOWN: OnLButtonDown(keys, pt); return 0;
-        case WM_LBUTTONUP: OnLButtonUp(keys, pt); return 0;
-        case WM_LBUTTONDBLCLK: OnLButtonDblClk(keys, pt); return 0;
-        case WM_RBUTTONDOWN: OnRButtonDown(keys, pt); return 0;
-        case WM_RBUTTONUP: OnRButtonUp(keys, pt); return 0;
-        case WM_RBUTTONDBLCLK: OnRButtonDblClk(keys, pt); return 0;
-        case WM_MBUTTONDOWN: OnMButtonDown(keys, pt); return 0;
-        case WM_MBUTTONUP: OnMButtonUp(keys, pt); return 0;
-        case WM_MOUSEMOVE: OnMouseMove(keys, pt); return 0;
+        case WM_SIZE:
+            OnSize(keys, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                   HIWORD(static_cast<std::uintptr_t>(lParam)));
+            return 0;
+        case WM_MOVE:
+            OnMove(pt.x, pt.y);
+            return 0;
+        case WM_SHOWWINDOW:
+            OnShowWindow(wParam != 0, static_cast<UINT>(lParam));
+            return 0;
+        case WM_ENABLE:
+            OnEnable(wParam != 0);
+            return 0;
+        case WM_TIMER:
+            OnTimer(wParam);
+            return 0;
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(keys, pt);
+            return 0;
+        case WM_LBUTTONUP:
+            OnLButtonUp(keys, pt);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(keys, pt);
+            return 0;
+        case WM_RBUTTONDOWN:
+            OnRButtonDown(keys, pt);
+            return 0;
+        case WM_RBUTTONUP:
+            OnRButtonUp(keys, pt);
+            return 0;
+        case WM_RBUTTONDBLCLK:
+            OnRButtonDblClk(keys, pt);
+            return 0;
+        case WM_MBUTTONDOWN:
+            OnMButtonDown(keys, pt);
+            return 0;
+        case WM_MBUTTONUP:
+            OnMButtonUp(keys, pt);
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(keys, pt);
+            return 0;
         case WM_MOUSEWHEEL:
             return OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), pt);
-        case WM_MOUSEHOVER: OnMouseHover(keys, pt); return 0;
-        case WM_MOUSELEAVE: OnMouseLeave(); return 0;
-        case WM_KEYDOWN: OnKeyDown(keys, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))); return 0;
-        case WM_KEYUP: OnKeyUp(keys, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))); return 0;
-        case WM_CHAR: OnChar(keys, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))); return 0;
-        case WM_SYSKEYDOWN: OnSysKeyDown(keys, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))); return 0;
-        case WM_SYSKEYUP: OnSysKeyUp(keys, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))); return 0;
-        case WM_SYSCHAR: OnSysChar(keys, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))); return 0;
-        case WM_SETFOCUS: OnSetFocus(FromHandle(static_cast<HWND>(wParam))); return 0;
-        case WM_KILLFOCUS: OnKillFocus(FromHandle(static_cast<HWND>(wParam))); return 0;
+        case WM_MOUSEHOVER:
+            OnMouseHover(keys, pt);
+            return 0;
+        case WM_MOUSELEAVE:
+            OnMouseLeave();
+            return 0;
+        case WM_KEYDOWN:
+            OnKeyDown(keys, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                      HIWORD(static_cast<std::uintptr_t>(lParam)));
+            return 0;
+        case WM_KEYUP:
+            OnKeyUp(keys, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                    HIWORD(static_cast<std::uintptr_t>(lParam)));
+            return 0;
+        case WM_CHAR:
+            OnChar(keys, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                   HIWORD(static_cast<std::uintptr_t>(lParam)));
+            return 0;
+        case WM_SYSKEYDOWN:
+            OnSysKeyDown(keys, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                         HIWORD(static_cast<std::uintptr_t>(lParam)));
+            return 0;
+        case WM_SYSKEYUP:
+            OnSysKeyUp(keys, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                       HIWORD(static_cast<std::uintptr_t>(lParam)));
+            return 0;
+        case WM_SYSCHAR:
+            OnSysChar(keys, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                      HIWORD(static_cast<std::uintptr_t>(lParam)));
+            return 0;
+        case WM_SETFOCUS:
+            OnSetFocus(FromHandle(static_cast<HWND>(wParam)));
+            return 0;
+        case WM_KILLFOCUS:
+            OnKillFocus(FromHandle(static_cast<HWND>(wParam)));
+            return 0;
         case WM_ACTIVATE:
             OnActivate(LOWORD(wParam), FromHandle(static_cast<HWND>(lParam)), HIWORD(wParam) != 0);
             return 0;
-        case WM_CAPTURECHANGED: OnCaptureChanged(FromHandle(static_cast<HWND>(lParam))); return 0;
-        case WM_CONTEXTMENU: OnContextMenu(FromHandle(static_cast<HWND>(wParam)), pt); return 0;
-        case WM_COMMAND: return OnCommand(wParam, lParam) ? 0 : Default();
+        case WM_CAPTURECHANGED:
+            OnCaptureChanged(FromHandle(static_cast<HWND>(lParam)));
+            return 0;
+        case WM_CONTEXTMENU:
+            OnContextMenu(FromHandle(static_cast<HWND>(wParam)), pt);
+            return 0;
+        case WM_COMMAND:
+            return OnCommand(wParam, lParam) ? 0 : Default();
         case WM_NOTIFY: {
             LRESULT result = 0;
             return OnNotify(wParam, lParam, &result) ? result : Default();
         }
-        case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;
-        case WM_NCPAINT: OnNcPaint(); return 0;
-        case WM_NCACTIVATE: return OnNcActivate(wParam != 0);
-        case WM_NCCALCSIZE: OnNcCalcSize(wParam != 0, reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)); return 0;
-        case WM_NCHITTEST: return OnNcHitTest(pt);
-        case WM_NCLBUTTONDOWN: OnNcLButtonDown(keys, pt); return 0;
-        case WM_NCLBUTTONUP: OnNcLButtonUp(keys, pt); return 0;
-        case WM_NCLBUTTONDBLCLK: OnNcLButtonDblClk(keys, pt); return 0;
-        case WM_NCMOUSEMOVE: OnNcMouseMove(keys, pt); return 0;
+        case WM_SYSCOMMAND:
+            OnSysCommand(static_cast<UINT>(wParam), lParam);
+            return 0;
+        case WM_NCPAINT:
+            OnNcPaint();
+            return 0;
+        case WM_NCACTIVATE:
+            return OnNcActivate(wParam != 0);
+        case WM_NCCALCSIZE:
+            OnNcCalcSize(wParam != 0, reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
+            return 0;
+        case WM_NCHITTEST:
+            return OnNcHitTest(pt);
+        case WM_NCLBUTTONDOWN:
+            OnNcLButtonDown(keys, pt);
+            return 0;
+        case WM_NCLBUTTONUP:
+            OnNcLButtonUp(keys, pt);
+            return 0;
+        case WM_NCLBUTTONDBLCLK:
+            OnNcLButtonDblClk(keys, pt);
+            return 0;
+        case WM_NCMOUSEMOVE:
+            OnNcMouseMove(keys, pt);
+            return 0;
         default:
             if (IsReflected(message)) {
                 LRESULT result = 0;
@@ -626,53 +754,137 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // --- default handlers ------------------------------------------------------------------------
 
-int CWnd::OnCreate(LPCREATESTRUCT /*cs*/) { return static_cast<int>(Default()); }
-void CWnd::OnDestroy() { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT /*cs*/) {
+    return static_cast<int>(Default());
+}
+void CWnd::OnDestroy() {
+    Default();
+}
 void CWnd::OnNcDestroy() {
     Default();
     ReleaseWindow();
     PostNcDestroy();  // may delete this
 }
-void CWnd::OnClose() { Default(); }
-void CWnd::OnPaint() { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC* /*dc*/) { return static_cast<BOOL>(Default()); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnMove(int, int) { Default(); }
-void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
-void CWnd::OnEnable(BOOL) { Default(); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
-void CWnd::OnMouseHover(UINT, CPoint) { Default(); }
-void CWnd::OnMouseLeave() { Default(); }
-void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSysKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSysChar(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
-void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
-void CWnd::OnCaptureChanged(CWnd*) { Default(); }
-void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
-void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
-void CWnd::OnNcPaint() { Default(); }
-BOOL CWnd::OnNcActivate(BOOL) { return static_cast<BOOL>(Default()); }
-void CWnd::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }
-LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
-void CWnd::OnNcLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnNcLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnNcLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnNcMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnClose() {
+    Default();
+}
+void CWnd::OnPaint() {
+    Default();
+}
+BOOL CWnd::OnEraseBkgnd(CDC* /*dc*/) {
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnSize(UINT, int, int) {
+    Default();
+}
+void CWnd::OnMove(int, int) {
+    Default();
+}
+void CWnd::OnShowWindow(BOOL, UINT) {
+    Default();
+}
+void CWnd::OnEnable(BOOL) {
+    Default();
+}
+void CWnd::OnTimer(UINT_PTR) {
+    Default();
+}
+void CWnd::OnLButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonDblClk(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonDblClk(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMouseMove(UINT, CPoint) {
+    Default();
+}
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) {
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnMouseHover(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMouseLeave() {
+    Default();
+}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnChar(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnSysKeyUp(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnSysChar(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnSetFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnKillFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnActivate(UINT, CWnd*, BOOL) {
+    Default();
+}
+void CWnd::OnCaptureChanged(CWnd*) {
+    Default();
+}
+void CWnd::OnContextMenu(CWnd*, CPoint) {
+    Default();
+}
+void CWnd::OnSysCommand(UINT, LPARAM) {
+    Default();
+}
+void CWnd::OnNcPaint() {
+    Default();
+}
+BOOL CWnd::OnNcActivate(BOOL) {
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) {
+    Default();
+}
+LRESULT CWnd::OnNcHitTest(CPoint) {
+    return Default();
+}
+void CWnd::OnNcLButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnNcLButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnNcLButtonDblClk(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnNcMouseMove(UINT, CPoint) {
+    Default();
+}
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
@@ -685,8 +897,11 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCCREATE: return TRUE;
-        case WM_CLOSE: DestroyWindow(); return 0;
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow();
+            return 0;
         case WM_PAINT: {
             CPaintDC dc(this);
             return 0;
@@ -711,7 +926,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             update();
             return TRUE;
         case WM_NCCALCSIZE: {
-            RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+            RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                             : reinterpret_cast<RECT*>(lParam);
             if (r == nullptr) return 0;
             const QMargins m = DefaultFrame();
             r->left += m.left(), r->top += m.top(), r->right -= m.right(), r->bottom -= m.bottom();
@@ -719,22 +935,42 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             r->bottom = std::max(r->bottom, r->top);
             return 0;
         }
-        case WM_NCHITTEST: return DefaultHitTest(mapFromGlobal(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))));
+        case WM_NCHITTEST:
+            return DefaultHitTest(mapFromGlobal(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))));
         case WM_NCLBUTTONDOWN: {
             nc_pressed_hit_ = static_cast<UINT>(wParam);
             QWindow* handle = isWindow() ? windowHandle() : nullptr;
             if (handle == nullptr) return 0;
             switch (static_cast<int>(wParam)) {
-                case HTCAPTION: handle->startSystemMove(); break;
-                case HTLEFT: handle->startSystemResize(Qt::LeftEdge); break;
-                case HTRIGHT: handle->startSystemResize(Qt::RightEdge); break;
-                case HTTOP: handle->startSystemResize(Qt::TopEdge); break;
-                case HTBOTTOM: handle->startSystemResize(Qt::BottomEdge); break;
-                case HTTOPLEFT: handle->startSystemResize(Qt::TopEdge | Qt::LeftEdge); break;
-                case HTTOPRIGHT: handle->startSystemResize(Qt::TopEdge | Qt::RightEdge); break;
-                case HTBOTTOMLEFT: handle->startSystemResize(Qt::BottomEdge | Qt::LeftEdge); break;
-                case HTBOTTOMRIGHT: handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge); break;
-                default: break;
+                case HTCAPTION:
+                    handle->startSystemMove();
+                    break;
+                case HTLEFT:
+                    handle->startSystemResize(Qt::LeftEdge);
+                    break;
+                case HTRIGHT:
+                    handle->startSystemResize(Qt::RightEdge);
+                    break;
+                case HTTOP:
+                    handle->startSystemResize(Qt::TopEdge);
+                    break;
+                case HTBOTTOM:
+                    handle->startSystemResize(Qt::BottomEdge);
+                    break;
+                case HTTOPLEFT:
+                    handle->startSystemResize(Qt::TopEdge | Qt::LeftEdge);
+                    break;
+                case HTTOPRIGHT:
+                    handle->startSystemResize(Qt::TopEdge | Qt::RightEdge);
+                    break;
+                case HTBOTTOMLEFT:
+                    handle->startSystemResize(Qt::BottomEdge | Qt::LeftEdge);
+                    break;
+                case HTBOTTOMRIGHT:
+                    handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+                    break;
+                default:
+                    break;
             }
             return 0;
         }
@@ -752,11 +988,20 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: SendMessage(WM_CLOSE); break;
-                case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); break;
-                case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); break;
-                case SC_RESTORE: ShowWindow(SW_RESTORE); break;
-                default: break;
+                case SC_CLOSE:
+                    SendMessage(WM_CLOSE);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(SW_RESTORE);
+                    break;
+                default:
+                    break;
             }
             return 0;
         case WM_SETTEXT: {
@@ -775,12 +1020,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             buffer[n] = '\0';
             return static_cast<LRESULT>(n);
         }
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(text_.size());
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(text_.size());
         case WM_SETFONT:
             font_ = reinterpret_cast<HFONT>(wParam);
             if (LOWORD(static_cast<std::uintptr_t>(lParam))) Invalidate();
             return 0;
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(font_);
         case WM_SETREDRAW:
             redraw_ = wParam != 0;
             return 0;
@@ -810,7 +1057,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return reinterpret_cast<LRESULT>(GetSysColorBrush(window_colour ? COLOR_WINDOW : COLOR_3DFACE));
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -820,7 +1068,8 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
     const DWORD style = (style_ & ~remove) | add;
     if (m_hWnd == 0 || style == style_) return FALSE;
     SetWindowLongPtr(GWL_STYLE, static_cast<LONG>(style));
-    if (flags != 0) SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    if (flags != 0)
+        SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
     return TRUE;
 }
 
@@ -828,23 +1077,31 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
     const DWORD style = (ex_style_ & ~remove) | add;
     if (m_hWnd == 0 || style == ex_style_) return FALSE;
     SetWindowLongPtr(GWL_EXSTYLE, static_cast<LONG>(style));
-    if (flags != 0) SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+    if (flags != 0)
+        SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
     return TRUE;
 }
 
 LONG_PTR CWnd::GetWindowLongPtr(int index) const {
     if (m_hWnd == 0) return 0;
     switch (index) {
-        case GWL_STYLE: return static_cast<LONG>(style_);
-        case GWL_EXSTYLE: return static_cast<LONG>(ex_style_);
-        case GWL_ID: return id_;
-        case GWL_USERDATA: return user_data_;
-        case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(class_.hInstance);
+        case GWL_STYLE:
+            return static_cast<LONG>(style_);
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(ex_style_);
+        case GWL_ID:
+            return id_;
+        case GWL_USERDATA:
+            return user_data_;
+        case GWL_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(class_.hInstance);
         case GWL_HWNDPARENT: {
             CWnd* parent = GetParent();
             return parent != nullptr ? parent->m_hWnd : 0;
         }
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
     }
 }
 
@@ -868,23 +1125,34 @@ LONG_PTR CWnd::SetWindowLongPtr(int index, LONG_PTR value) {
             }
             return static_cast<LONG>(old);
         }
-        case GWL_ID: return std::exchange(id_, static_cast<UINT>(value));
-        case GWL_USERDATA: return std::exchange(user_data_, value);
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        case GWL_ID:
+            return std::exchange(id_, static_cast<UINT>(value));
+        case GWL_USERDATA:
+            return std::exchange(user_data_, value);
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
     }
 }
 
 ULONG_PTR CWnd::GetClassLongPtr(int index) const {
     switch (index) {
-        case GCL_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(class_.hbrBackground);
-        case GCL_HCURSOR: return reinterpret_cast<ULONG_PTR>(class_.hCursor);
-        case GCL_HICON: return reinterpret_cast<ULONG_PTR>(class_.hIcon);
-        case GCL_STYLE: return class_.style;
-        default: return 0;
+        case GCL_HBRBACKGROUND:
+            return reinterpret_cast<ULONG_PTR>(class_.hbrBackground);
+        case GCL_HCURSOR:
+            return reinterpret_cast<ULONG_PTR>(class_.hCursor);
+        case GCL_HICON:
+            return reinterpret_cast<ULONG_PTR>(class_.hIcon);
+        case GCL_STYLE:
+            return class_.style;
+        default:
+            return 0;
     }
 }
 
-int CWnd::SetDlgCtrlID(int id) { return static_cast<int>(std::exchange(id_, static_cast<UINT>(id))); }
+int CWnd::SetDlgCtrlID(int id) {
+    return static_cast<int>(std::exchange(id_, static_cast<UINT>(id)));
+}
 
 void CWnd::SetWindowText(std::string_view text) {
     const std::string copy(text);
@@ -901,16 +1169,22 @@ std::string CWnd::GetWindowText() const {
 int CWnd::GetWindowText(char* buffer, int size) const {
     if (buffer == nullptr || size <= 0) return 0;
     buffer[0] = '\0';
-    return static_cast<int>(SendMessage(WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
-int CWnd::GetWindowTextLength() const { return static_cast<int>(SendMessage(WM_GETTEXTLENGTH)); }
+int CWnd::GetWindowTextLength() const {
+    return static_cast<int>(SendMessage(WM_GETTEXTLENGTH));
+}
 
 void CWnd::SetFont(CFont* font, BOOL redraw) {
-    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font != nullptr ? static_cast<HFONT>(*font) : nullptr), redraw);
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font != nullptr ? static_cast<HFONT>(*font) : nullptr),
+                redraw);
 }
 
-CFont* CWnd::GetFont() const { return CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT))); }
+CFont* CWnd::GetFont() const {
+    return CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
+}
 
 void CWnd::SetIcon(HICON icon, BOOL big) {
     (big ? icon_big_ : icon_small_) = icon;
@@ -926,15 +1200,22 @@ QPoint CWnd::ParentClientOrigin() const {
     return parent != nullptr ? parent->ClientOrigin() : QPoint();
 }
 
-QRect CWnd::WindowRectInParent() const { return geometry().translated(-ParentClientOrigin()); }
+QRect CWnd::WindowRectInParent() const {
+    return geometry().translated(-ParentClientOrigin());
+}
 
-void CWnd::ApplyWindowRect(const QRect& rect) { setGeometry(rect.translated(ParentClientOrigin())); }
+void CWnd::ApplyWindowRect(const QRect& rect) {
+    setGeometry(rect.translated(ParentClientOrigin()));
+}
 
 QMargins CWnd::DefaultFrame() const {
     int frame = 0;
-    if (style_ & WS_THICKFRAME) frame = GetSystemMetrics(SM_CXFRAME);
-    else if ((style_ & WS_DLGFRAME) || (ex_style_ & WS_EX_DLGMODALFRAME)) frame = GetSystemMetrics(SM_CXDLGFRAME);
-    else if (style_ & WS_BORDER) frame = GetSystemMetrics(SM_CXBORDER);
+    if (style_ & WS_THICKFRAME)
+        frame = GetSystemMetrics(SM_CXFRAME);
+    else if ((style_ & WS_DLGFRAME) || (ex_style_ & WS_EX_DLGMODALFRAME))
+        frame = GetSystemMetrics(SM_CXDLGFRAME);
+    else if (style_ & WS_BORDER)
+        frame = GetSystemMetrics(SM_CXBORDER);
     QMargins m(frame, frame, frame, frame);
     if ((style_ & WS_CAPTION) == WS_CAPTION) {
         m.setTop(m.top() + GetSystemMetrics((ex_style_ & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION));
@@ -956,13 +1237,15 @@ void CWnd::RecalcFrame() {
     params.lppos = &pos;
     WindowProc(WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
     const RECT& c = params.rgrc[0];
-    const QRect client = QRect(c.left - window.x(), c.top - window.y(), std::max(0, static_cast<int>(c.right - c.left)),
-                               std::max(0, static_cast<int>(c.bottom - c.top)));
+    const QRect client =
+        QRect(c.left - window.x(), c.top - window.y(), std::max(0, static_cast<int>(c.right - c.left)),
+              std::max(0, static_cast<int>(c.bottom - c.top)));
     const QPoint shift = client.topLeft() - client_.topLeft();
     client_ = client;
     if (!shift.isNull()) {
         // Children keep their place in the client area.
-        for (CWnd* child : ChildWindows()) child->move(child->pos() + shift);
+        for (CWnd* child : ChildWindows())
+            child->move(child->pos() + shift);
     }
     frame_dirty_ = true;
 }
@@ -1065,7 +1348,8 @@ BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, 
             lower();
         } else if (insert_after == wndTopMost || insert_after == wndNoTopMost) {
             const bool topmost = insert_after == wndTopMost;
-            SetWindowLongPtr(GWL_EXSTYLE, topmost ? (ex_style_ | WS_EX_TOPMOST) : (ex_style_ & ~WS_EX_TOPMOST));
+            SetWindowLongPtr(GWL_EXSTYLE,
+                             topmost ? (ex_style_ | WS_EX_TOPMOST) : (ex_style_ & ~WS_EX_TOPMOST));
             raise();
         } else if (insert_after->parentWidget() == parentWidget() && insert_after != this) {
             stackUnder(const_cast<CWnd*>(insert_after));
@@ -1103,8 +1387,8 @@ void CWnd::CenterWindow(CWnd* alternate_owner) {
         }
     }
     const QRect r = WindowRectInParent();
-    MoveWindow(area.x() + (area.width() - r.width()) / 2, area.y() + (area.height() - r.height()) / 2, r.width(),
-               r.height(), FALSE);
+    MoveWindow(area.x() + (area.width() - r.width()) / 2, area.y() + (area.height() - r.height()) / 2,
+               r.width(), r.height(), FALSE);
 }
 
 int CWnd::SetWindowRgn(HRGN rgn, BOOL redraw) {
@@ -1132,8 +1416,16 @@ int CWnd::GetWindowRgn(HRGN rgn) const {
 // --- visibility, activity, input ------------------------------------------------------------
 
 void CWnd::SetVisible(bool visible, int cmd) {
-    if (visible) style_ |= WS_VISIBLE;
-    else style_ &= ~WS_VISIBLE;
+    if (visible && !(style_ & WS_VISIBLE)) {
+        // A window that comes into view is painted anew, as Windows does.
+        invalid_ = QRegion(0, 0, client_.width(), client_.height());
+        erase_pending_ = true;
+        frame_dirty_ = true;
+    }
+    if (visible)
+        style_ |= WS_VISIBLE;
+    else
+        style_ &= ~WS_VISIBLE;
     if (!isWindow()) {
         setVisible(visible);
         return;
@@ -1142,17 +1434,25 @@ void CWnd::SetVisible(bool visible, int cmd) {
         hide();
         return;
     }
-    setAttribute(Qt::WA_ShowWithoutActivating,
-                 cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWMINNOACTIVE ||
-                     (ex_style_ & WS_EX_NOACTIVATE));
+    setAttribute(Qt::WA_ShowWithoutActivating, cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE ||
+                                                   cmd == SW_SHOWMINNOACTIVE ||
+                                                   (ex_style_ & WS_EX_NOACTIVATE));
     switch (cmd) {
-        case SW_SHOWMAXIMIZED: showMaximized(); break;
+        case SW_SHOWMAXIMIZED:
+            showMaximized();
+            break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
-        case SW_SHOWMINNOACTIVE: showMinimized(); break;
+        case SW_SHOWMINNOACTIVE:
+            showMinimized();
+            break;
         case SW_RESTORE:
-        case SW_SHOWNORMAL: showNormal(); break;
-        default: show(); break;
+        case SW_SHOWNORMAL:
+            showNormal();
+            break;
+        default:
+            show();
+            break;
     }
 }
 
@@ -1180,15 +1480,21 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     if (m_hWnd == 0) return FALSE;
     const bool was_disabled = (style_ & WS_DISABLED) != 0;
     if (was_disabled == !enable) return was_disabled;
-    if (enable) style_ &= ~WS_DISABLED;
-    else style_ |= WS_DISABLED;
+    if (enable)
+        style_ &= ~WS_DISABLED;
+    else
+        style_ |= WS_DISABLED;
     setEnabled(enable != FALSE);
     WindowProc(WM_ENABLE, enable != FALSE, 0);
     return was_disabled;
 }
 
-BOOL CWnd::IsIconic() const { return isWindow() && isMinimized(); }
-BOOL CWnd::IsZoomed() const { return isWindow() && isMaximized(); }
+BOOL CWnd::IsIconic() const {
+    return isWindow() && isMinimized();
+}
+BOOL CWnd::IsZoomed() const {
+    return isWindow() && isMaximized();
+}
 
 CWnd* CWnd::SetFocus() {
     CWnd* previous = GetFocus();
@@ -1198,7 +1504,9 @@ CWnd* CWnd::SetFocus() {
     return previous;
 }
 
-CWnd* CWnd::GetFocus() { return FromWidget(QApplication::focusWidget()); }
+CWnd* CWnd::GetFocus() {
+    return FromWidget(QApplication::focusWidget());
+}
 
 CWnd* CWnd::SetCapture() {
     CWnd* previous = g_capture;
@@ -1212,7 +1520,9 @@ CWnd* CWnd::SetCapture() {
     return previous;
 }
 
-CWnd* CWnd::GetCapture() { return g_capture; }
+CWnd* CWnd::GetCapture() {
+    return g_capture;
+}
 
 BOOL CWnd::ReleaseCapture() {
     CWnd* previous = g_capture;
@@ -1230,7 +1540,9 @@ CWnd* CWnd::SetActiveWindow() {
     return previous;
 }
 
-CWnd* CWnd::GetActiveWindow() { return FromWidget(QApplication::activeWindow()); }
+CWnd* CWnd::GetActiveWindow() {
+    return FromWidget(QApplication::activeWindow());
+}
 
 BOOL CWnd::SetForegroundWindow() {
     if (m_hWnd == 0) return FALSE;
@@ -1272,7 +1584,8 @@ CWnd* CWnd::SetParent(CWnd* parent) {
 
 CWnd* CWnd::GetTopLevelParent() const {
     const CWnd* w = this;
-    while (CWnd* up = w->GetParent()) w = up;
+    while (CWnd* up = w->GetParent())
+        w = up;
     return const_cast<CWnd*>(w);
 }
 
@@ -1298,16 +1611,22 @@ CWnd* CWnd::GetWindow(UINT cmd) const {
         siblings = parent->ChildWindows();
     } else {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* wnd = dynamic_cast<CWnd*>(w); wnd != nullptr && wnd->m_hWnd != 0) siblings.push_back(wnd);
+            if (auto* wnd = dynamic_cast<CWnd*>(w); wnd != nullptr && wnd->m_hWnd != 0)
+                siblings.push_back(wnd);
         }
     }
     auto self = std::find(siblings.begin(), siblings.end(), this);
     switch (cmd) {
-        case GW_HWNDFIRST: return siblings.empty() ? nullptr : siblings.front();
-        case GW_HWNDLAST: return siblings.empty() ? nullptr : siblings.back();
-        case GW_HWNDNEXT: return self == siblings.end() || self + 1 == siblings.end() ? nullptr : *(self + 1);
-        case GW_HWNDPREV: return self == siblings.end() || self == siblings.begin() ? nullptr : *(self - 1);
-        default: return nullptr;
+        case GW_HWNDFIRST:
+            return siblings.empty() ? nullptr : siblings.front();
+        case GW_HWNDLAST:
+            return siblings.empty() ? nullptr : siblings.back();
+        case GW_HWNDNEXT:
+            return self == siblings.end() || self + 1 == siblings.end() ? nullptr : *(self + 1);
+        case GW_HWNDPREV:
+            return self == siblings.end() || self == siblings.begin() ? nullptr : *(self - 1);
+        default:
+            return nullptr;
     }
 }
 
@@ -1349,14 +1668,18 @@ void CWnd::InvalidateRgn(CRgn* rgn, BOOL erase) {
 }
 
 void CWnd::ValidateRect(const RECT* rc) {
-    if (rc == nullptr) invalid_ = QRegion();
-    else invalid_ -= QRectOf(*rc).normalized();
+    if (rc == nullptr)
+        invalid_ = QRegion();
+    else
+        invalid_ -= QRectOf(*rc).normalized();
     if (invalid_.isEmpty()) erase_pending_ = false;
 }
 
 void CWnd::ValidateRgn(CRgn* rgn) {
-    if (rgn == nullptr) invalid_ = QRegion();
-    else invalid_ -= QRegionOf(*rgn);
+    if (rgn == nullptr)
+        invalid_ = QRegion();
+    else
+        invalid_ -= QRegionOf(*rgn);
     if (invalid_.isEmpty()) erase_pending_ = false;
 }
 
@@ -1390,16 +1713,20 @@ void CWnd::UpdateWindow() {
 BOOL CWnd::RedrawWindow(const RECT* rc, CRgn* rgn, UINT flags) {
     if (m_hWnd == 0) return FALSE;
     if (flags & RDW_INVALIDATE) {
-        if (rgn != nullptr) InvalidateRgn(rgn, (flags & RDW_ERASE) != 0);
-        else InvalidateRect(rc, (flags & RDW_ERASE) != 0);
+        if (rgn != nullptr)
+            InvalidateRgn(rgn, (flags & RDW_ERASE) != 0);
+        else
+            InvalidateRect(rc, (flags & RDW_ERASE) != 0);
         if (flags & RDW_FRAME) {
             frame_dirty_ = true;
             update();
         }
     }
     if (flags & RDW_VALIDATE) {
-        if (rgn != nullptr) ValidateRgn(rgn);
-        else ValidateRect(rc);
+        if (rgn != nullptr)
+            ValidateRgn(rgn);
+        else
+            ValidateRect(rc);
     }
     if (flags & RDW_ALLCHILDREN) {
         for (CWnd* child : ChildWindows()) {
@@ -1409,7 +1736,8 @@ BOOL CWnd::RedrawWindow(const RECT* rc, CRgn* rgn, UINT flags) {
     if (flags & RDW_UPDATENOW) {
         UpdateWindow();
         if (flags & RDW_ALLCHILDREN) {
-            for (CWnd* child : ChildWindows()) child->UpdateWindow();
+            for (CWnd* child : ChildWindows())
+                child->UpdateWindow();
         }
     }
     return TRUE;
@@ -1442,7 +1770,8 @@ void CWnd::ScrollWindow(int dx, int dy, const RECT* rc, const RECT* clip) {
     invalid_ = (invalid_ - area) | (inside.translated(dx, dy) & area) | uncovered;
     if (!uncovered.isEmpty()) erase_pending_ = true;
     if (rc == nullptr) {
-        for (CWnd* child : ChildWindows()) child->move(child->pos() + QPoint(dx, dy));
+        for (CWnd* child : ChildWindows())
+            child->move(child->pos() + QPoint(dx, dy));
     }
     update(area.translated(ClientOrigin()));
 }
@@ -1460,7 +1789,8 @@ CDC* CWnd::GetWindowDC() {
 }
 
 int CWnd::ReleaseDC(CDC* dc) {
-    auto it = std::find_if(handed_dcs_.begin(), handed_dcs_.end(), [&](const auto& p) { return p.get() == dc; });
+    auto it =
+        std::find_if(handed_dcs_.begin(), handed_dcs_.end(), [&](const auto& p) { return p.get() == dc; });
     if (it == handed_dcs_.end()) return 0;
     handed_dcs_.erase(it);
     return 1;
@@ -1503,7 +1833,8 @@ void CWnd::EndPaint(PAINTSTRUCT* ps) {
 QRect CWnd::CaptionRect() const {
     if ((style_ & WS_CAPTION) != WS_CAPTION) return {};
     const QMargins m = DefaultFrame();
-    const int frame = m.left() - ((ex_style_ & WS_EX_CLIENTEDGE) ? 2 : 0) - ((ex_style_ & WS_EX_STATICEDGE) ? 1 : 0);
+    const int frame =
+        m.left() - ((ex_style_ & WS_EX_CLIENTEDGE) ? 2 : 0) - ((ex_style_ & WS_EX_STATICEDGE) ? 1 : 0);
     const int height = GetSystemMetrics((ex_style_ & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
     return QRect(frame, frame, width() - 2 * frame, height);
 }
@@ -1607,7 +1938,8 @@ void CWnd::paintEvent(QPaintEvent* event) {
     }
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : event->region()) p.drawImage(r, surface_, r);
+    for (const QRect& r : event->region())
+        p.drawImage(r, surface_, r);
 }
 
 void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
@@ -1629,9 +1961,13 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     UINT msg = 0;
     if (hit == HTCLIENT || captured) {
         switch (kind) {
-            case MouseKind::kMove: msg = WM_MOUSEMOVE; break;
+            case MouseKind::kMove:
+                msg = WM_MOUSEMOVE;
+                break;
             case MouseKind::kPress:
-                msg = button == Qt::LeftButton ? WM_LBUTTONDOWN : button == Qt::RightButton ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+                msg = button == Qt::LeftButton    ? WM_LBUTTONDOWN
+                      : button == Qt::RightButton ? WM_RBUTTONDOWN
+                                                  : WM_MBUTTONDOWN;
                 break;
             case MouseKind::kDoubleClick:
                 msg = button == Qt::LeftButton    ? WM_LBUTTONDBLCLK
@@ -1639,7 +1975,9 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
                                                   : WM_MBUTTONDBLCLK;
                 break;
             case MouseKind::kRelease:
-                msg = button == Qt::LeftButton ? WM_LBUTTONUP : button == Qt::RightButton ? WM_RBUTTONUP : WM_MBUTTONUP;
+                msg = button == Qt::LeftButton    ? WM_LBUTTONUP
+                      : button == Qt::RightButton ? WM_RBUTTONUP
+                                                  : WM_MBUTTONUP;
                 break;
         }
         if (kind == MouseKind::kMove && (tracking_->flags & TME_HOVER)) tracking_->hover.start();
@@ -1648,18 +1986,34 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     }
     if (button != Qt::LeftButton && kind != MouseKind::kMove) return;
     switch (kind) {
-        case MouseKind::kMove: msg = WM_NCMOUSEMOVE; break;
-        case MouseKind::kPress: msg = WM_NCLBUTTONDOWN; break;
-        case MouseKind::kDoubleClick: msg = WM_NCLBUTTONDBLCLK; break;
-        case MouseKind::kRelease: msg = WM_NCLBUTTONUP; break;
+        case MouseKind::kMove:
+            msg = WM_NCMOUSEMOVE;
+            break;
+        case MouseKind::kPress:
+            msg = WM_NCLBUTTONDOWN;
+            break;
+        case MouseKind::kDoubleClick:
+            msg = WM_NCLBUTTONDBLCLK;
+            break;
+        case MouseKind::kRelease:
+            msg = WM_NCLBUTTONUP;
+            break;
     }
     DeliverInput(msg, static_cast<WPARAM>(hit), PointParam(screen), screen);
 }
 
-void CWnd::mousePressEvent(QMouseEvent* event) { SendMouse(event, MouseKind::kPress); }
-void CWnd::mouseReleaseEvent(QMouseEvent* event) { SendMouse(event, MouseKind::kRelease); }
-void CWnd::mouseDoubleClickEvent(QMouseEvent* event) { SendMouse(event, MouseKind::kDoubleClick); }
-void CWnd::mouseMoveEvent(QMouseEvent* event) { SendMouse(event, MouseKind::kMove); }
+void CWnd::mousePressEvent(QMouseEvent* event) {
+    SendMouse(event, MouseKind::kPress);
+}
+void CWnd::mouseReleaseEvent(QMouseEvent* event) {
+    SendMouse(event, MouseKind::kRelease);
+}
+void CWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+    SendMouse(event, MouseKind::kDoubleClick);
+}
+void CWnd::mouseMoveEvent(QMouseEvent* event) {
+    SendMouse(event, MouseKind::kMove);
+}
 
 void CWnd::wheelEvent(QWheelEvent* event) {
     if (m_hWnd == 0) return QWidget::wheelEvent(event);
@@ -1691,13 +2045,23 @@ void CWnd::keyPressEvent(QKeyEvent* event) {
     // The characters, as CP949 bytes (a two-byte character comes as two messages).
     std::string bytes;
     switch (vk) {
-        case VK_RETURN: bytes = "\r"; break;
-        case VK_BACK: bytes = "\b"; break;
-        case VK_TAB: bytes = "\t"; break;
-        case VK_ESCAPE: bytes = "\x1b"; break;
-        case VK_DELETE: break;
+        case VK_RETURN:
+            bytes = "\r";
+            break;
+        case VK_BACK:
+            bytes = "\b";
+            break;
+        case VK_TAB:
+            bytes = "\t";
+            break;
+        case VK_ESCAPE:
+            bytes = "\x1b";
+            break;
+        case VK_DELETE:
+            break;
         default:
-            if (!event->text().isEmpty() && event->text() != QStringLiteral("\x7f")) bytes = gdi::FromQString(event->text());
+            if (!event->text().isEmpty() && event->text() != QStringLiteral("\x7f"))
+                bytes = gdi::FromQString(event->text());
             break;
     }
     for (unsigned char c : bytes) {
@@ -1717,8 +2081,8 @@ void CWnd::keyReleaseEvent(QKeyEvent* event) {
     DWORD flags = 1 | ((event->nativeScanCode() & 0xFF) << 16) | (1u << 30) | (1u << 31);
     if (IsExtendedKey(event->key(), event->modifiers())) flags |= 1u << 24;
     if (alt) flags |= 1u << 29;
-    DeliverInput(alt || vk == static_cast<UINT>(VK_F1 + 9) ? WM_SYSKEYUP : WM_KEYUP, vk, static_cast<LPARAM>(flags),
-                 QCursor::pos());
+    DeliverInput(alt || vk == static_cast<UINT>(VK_F1 + 9) ? WM_SYSKEYUP : WM_KEYUP, vk,
+                 static_cast<LPARAM>(flags), QCursor::pos());
 }
 
 void CWnd::inputMethodEvent(QInputMethodEvent* event) {
@@ -1781,23 +2145,42 @@ void CWnd::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange || m_hWnd == 0 || !isWindow()) return;
     const bool active = isActiveWindow();
     if (active == active_) return;
+    active_ = active;
     auto alive = alive_;
     WindowProc(WM_NCACTIVATE, active, 0);
     if (!*alive || m_hWnd == 0) return;
     WindowProc(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 
-bool CWnd::focusNextPrevChild(bool /*next*/) { return false; }  // Tab reaches the window as a key
+bool CWnd::focusNextPrevChild(bool /*next*/) {
+    return false;
+}  // Tab reaches the window as a key
 
 // --- window DCs ----------------------------------------------------------------------------------
 
 CClientDC::CClientDC(CWnd* wnd) : CClientDC(wnd, false) {}
 
+namespace {
+// The screen's picture for DCs of the screen: what is drawn there is seen by nobody.
+QImage* ScreenImage() {
+    static QImage image(std::max(1, GetSystemMetrics(SM_CXSCREEN)),
+                        std::max(1, GetSystemMetrics(SM_CYSCREEN)), QImage::Format_RGB32);
+    return &image;
+}
+}  // namespace
+
 CClientDC::CClientDC(CWnd* wnd, bool whole_window) : wnd_(wnd) {
-    if (wnd == nullptr || wnd->m_hWnd == 0) return;
+    if (wnd == nullptr) {
+        QImage* screen = ScreenImage();
+        AttachSurface(screen, QPoint(0, 0), QRegion(screen->rect()), nullptr);
+        return;
+    }
+    if (wnd->m_hWnd == 0) return;
     wnd->ResizeSurface();
-    if (whole_window) AttachSurface(&wnd->surface_, QPoint(0, 0), QRegion(wnd->rect()), wnd);
-    else AttachSurface(&wnd->surface_, wnd->ClientOrigin(), QRegion(wnd->client_), wnd);
+    if (whole_window)
+        AttachSurface(&wnd->surface_, QPoint(0, 0), QRegion(wnd->rect()), wnd);
+    else
+        AttachSurface(&wnd->surface_, wnd->ClientOrigin(), QRegion(wnd->client_), wnd);
 }
 
 CClientDC::~CClientDC() {
@@ -1869,11 +2252,11 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
     CWnd* w = CWnd::FromHandle(hwnd);
     if (w == nullptr) return FALSE;
-    const CWnd* after = insert_after == HWND_TOP          ? wndTop
-                        : insert_after == HWND_BOTTOM     ? wndBottom
-                        : insert_after == HWND_TOPMOST    ? wndTopMost
-                        : insert_after == HWND_NOTOPMOST  ? wndNoTopMost
-                                                          : CWnd::FromHandle(insert_after);
+    const CWnd* after = insert_after == HWND_TOP         ? wndTop
+                        : insert_after == HWND_BOTTOM    ? wndBottom
+                        : insert_after == HWND_TOPMOST   ? wndTopMost
+                        : insert_after == HWND_NOTOPMOST ? wndNoTopMost
+                                                         : CWnd::FromHandle(insert_after);
     if (after == nullptr && insert_after != HWND_TOP) flags |= SWP_NOZORDER;
     return w->SetWindowPos(after, x, y, cx, cy, flags);
 }
@@ -1937,8 +2320,12 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     return w->SetWindowLongPtr(index, value);
 }
 
-LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
-LONG SetWindowLong(HWND hwnd, int index, LONG value) { return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value)); }
+LONG GetWindowLong(HWND hwnd, int index) {
+    return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
+}
+LONG SetWindowLong(HWND hwnd, int index, LONG value) {
+    return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value));
+}
 
 BOOL ScreenToClient(HWND hwnd, POINT* p) {
     CWnd* w = CWnd::FromHandle(hwnd);
@@ -1975,6 +2362,8 @@ HWND GetCapture() {
     return w != nullptr ? w->m_hWnd : 0;
 }
 
-BOOL ReleaseCapture() { return CWnd::ReleaseCapture(); }
+BOOL ReleaseCapture() {
+    return CWnd::ReleaseCapture();
+}
 
 }  // namespace pal

@@ -26,7 +26,8 @@ protected:
 };
 
 // Every pixel of a w x h area: the colour inside `inside`, white elsewhere.
-void ExpectOnly(const ImageDC& dc, int w, int h, const std::function<bool(int, int)>& inside, COLORREF color) {
+void ExpectOnly(const ImageDC& dc, int w, int h, const std::function<bool(int, int)>& inside,
+                COLORREF color) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             ASSERT_EQ(dc.Pixel(x, y), inside(x, y) ? color : kWhite) << "at " << x << "," << y;
@@ -38,21 +39,27 @@ TEST_F(DcTest, FillSolidRectExcludesRightAndBottomAndOrdersTheRectangle) {
     ImageDC dc(12, 12);
     const pal::RECT rc{2, 3, 7, 9};
     dc.FillSolidRect(&rc, kRed);
-    ExpectOnly(dc, 12, 12, [](int x, int y) { return x >= 2 && x < 7 && y >= 3 && y < 9; }, kRed);
+    ExpectOnly(
+        dc, 12, 12, [](int x, int y) { return x >= 2 && x < 7 && y >= 3 && y < 9; }, kRed);
     EXPECT_EQ(dc.GetBkColor(), kRed);  // the framework leaves the colour as the background colour
 
     ImageDC flipped(12, 12);
     flipped.FillSolidRect(7, 9, -5, -6, kRed);  // the same rectangle given from its other corner
-    ExpectOnly(flipped, 12, 12, [](int x, int y) { return x >= 2 && x < 7 && y >= 3 && y < 9; }, kRed);
+    ExpectOnly(
+        flipped, 12, 12, [](int x, int y) { return x >= 2 && x < 7 && y >= 3 && y < 9; }, kRed);
 }
 
 TEST_F(DcTest, Draw3dRectPutsTopLeftAndBottomRightOnTheEdgePixels) {
     ImageDC dc(10, 10);
     dc.Draw3dRect(1, 1, 6, 5, kRed, kBlue);  // pixels 1..6 x 1..5
-    for (int x = 1; x <= 5; ++x) EXPECT_EQ(dc.Pixel(x, 1), kRed) << x;
-    for (int y = 1; y <= 4; ++y) EXPECT_EQ(dc.Pixel(1, y), kRed) << y;
-    for (int y = 1; y <= 5; ++y) EXPECT_EQ(dc.Pixel(6, y), kBlue) << y;  // the corners go to bottom-right
-    for (int x = 1; x <= 6; ++x) EXPECT_EQ(dc.Pixel(x, 5), kBlue) << x;
+    for (int x = 1; x <= 5; ++x)
+        EXPECT_EQ(dc.Pixel(x, 1), kRed) << x;
+    for (int y = 1; y <= 4; ++y)
+        EXPECT_EQ(dc.Pixel(1, y), kRed) << y;
+    for (int y = 1; y <= 5; ++y)
+        EXPECT_EQ(dc.Pixel(6, y), kBlue) << y;  // the corners go to bottom-right
+    for (int x = 1; x <= 6; ++x)
+        EXPECT_EQ(dc.Pixel(x, 5), kBlue) << x;
     EXPECT_EQ(dc.Pixel(3, 3), kWhite);
     EXPECT_EQ(dc.Pixel(7, 3), kWhite);
     EXPECT_EQ(dc.Pixel(3, 6), kWhite);
@@ -93,10 +100,12 @@ TEST_F(DcTest, OnePixelLinesLeaveOutTheirEndPoint) {
         EXPECT_EQ(dc.GetCurrentPosition(), pal::CPoint(c.to));
         int count = 0;
         for (int y = 0; y < 9; ++y) {
-            for (int x = 0; x < 9; ++x) count += dc.Pixel(x, y) == kRed ? 1 : 0;
+            for (int x = 0; x < 9; ++x)
+                count += dc.Pixel(x, y) == kRed ? 1 : 0;
         }
         EXPECT_EQ(count, static_cast<int>(c.drawn.size())) << c.from.x << "," << c.from.y << " -> " << c.to.x;
-        for (const pal::POINT& p : c.drawn) EXPECT_EQ(dc.Pixel(p), kRed) << p.x << "," << p.y;
+        for (const pal::POINT& p : c.drawn)
+            EXPECT_EQ(dc.Pixel(p.x, p.y), kRed) << p.x << "," << p.y;
     }
 }
 
@@ -114,7 +123,8 @@ TEST_F(DcTest, MoveToLineToChainsThroughTheCurrentPosition) {
     const COLORREF xored = RGB(0, 255, 255);  // white XOR red
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
-            const bool edge = (y == 1 || y == 5) ? (x >= 1 && x <= 6) : (y > 1 && y < 5 && (x == 1 || x == 6));
+            const bool edge =
+                (y == 1 || y == 5) ? (x >= 1 && x <= 6) : (y > 1 && y < 5 && (x == 1 || x == 6));
             ASSERT_EQ(dc.Pixel(x, y), edge ? xored : kWhite) << x << "," << y;
         }
     }
@@ -140,7 +150,8 @@ TEST_F(DcTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
     bare.SelectStockObject(pal::NULL_PEN);
     bare.SelectObject(&brush);
     bare.Rectangle(1, 2, 7, 8);
-    ExpectOnly(bare, 10, 10, [](int x, int y) { return x >= 1 && x <= 5 && y >= 2 && y <= 6; }, kBlue);
+    ExpectOnly(
+        bare, 10, 10, [](int x, int y) { return x >= 1 && x <= 5 && y >= 2 && y <= 6; }, kBlue);
 }
 
 TEST_F(DcTest, SelectObjectReturnsThePreviousObjectAndKeepsDeletedPens) {
@@ -161,7 +172,7 @@ TEST_F(DcTest, BitBltCopiesFromTheBitmapOfAMemoryDc) {
     ImageDC screen(20, 20);
     pal::CDC mem;
     ASSERT_TRUE(mem.CreateCompatibleDC(&screen));
-    EXPECT_EQ(mem.GetPixel(0, 0), kBlack);        // the default bitmap: one black pixel
+    EXPECT_EQ(mem.GetPixel(0, 0), kBlack);  // the default bitmap: one black pixel
     EXPECT_EQ(mem.GetPixel(1, 0), pal::CLR_INVALID);
 
     pal::CBitmap bitmap;
@@ -206,7 +217,10 @@ TEST_F(DcTest, ClipRegionLimitsDrawing) {
     EXPECT_EQ(pal::CRect(box), pal::CRect(2, 2, 6, 6));
     dc.FillSolidRect(0, 0, 12, 12, kGreen);
     ExpectOnly(
-        dc, 12, 12, [](int x, int y) { return x >= 2 && x < 6 && y >= 2 && y < 6 && !(x >= 3 && x < 5 && y >= 3 && y < 5); },
+        dc, 12, 12,
+        [](int x, int y) {
+            return x >= 2 && x < 6 && y >= 2 && y < 6 && !(x >= 3 && x < 5 && y >= 3 && y < 5);
+        },
         kGreen);
     EXPECT_FALSE(dc.PtVisible(3, 3));
     EXPECT_EQ(dc.GetPixel(3, 3), pal::CLR_INVALID);
@@ -252,7 +266,13 @@ TEST_F(DcTest, FloodFillStopsAtTheBorderColour) {
     pal::CBrush brush(kRed);
     dc.SelectObject(&brush);
     ASSERT_TRUE(dc.FloodFill(4, 4, kBlack));
-    ExpectOnly(dc, 10, 10, [](int x, int y) { return x >= 3 && x <= 5 && y >= 3 && y <= 5; }, kRed);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 3 && x <= 5 && y >= 3 && y <= 5;
+            const bool border = !inside && x >= 2 && x <= 6 && y >= 2 && y <= 6;
+            ASSERT_EQ(dc.Pixel(x, y), inside ? kRed : border ? kBlack : kWhite) << x << "," << y;
+        }
+    }
     EXPECT_FALSE(dc.FloodFill(2, 2, kBlack));  // starting on the border fills nothing
 }
 

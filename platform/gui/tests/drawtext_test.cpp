@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pal/dc.h"
+#include "pal/wnd.h"
 #include "paltest/guitest.h"
 
 namespace {
@@ -87,6 +88,15 @@ TEST_F(TextTest, CalcRectMeasuresWithoutDrawing) {
     empty = pal::CRect(3, 4, 50, 50);
     dc.DrawText("", &empty, pal::DT_CALCRECT);
     EXPECT_EQ(empty, pal::CRect(3, 4, 3, 4));
+
+    // A DC of the screen measures the same.
+    pal::CClientDC screen(nullptr);
+    EXPECT_NE(screen.GetSafeHdc(), nullptr);
+    EXPECT_EQ(screen.GetDeviceCaps(pal::LOGPIXELSY), 96);
+    screen.SelectObject(&font_);
+    pal::CRect measured(0, 0, 0, 0);
+    screen.DrawText("Measure me", &measured, pal::DT_CALCRECT | pal::DT_SINGLELINE);
+    EXPECT_EQ(measured.Size(), extent);
 }
 
 TEST_F(TextTest, WordBreakWrapsAtBlanksWithinTheWidth) {
@@ -94,9 +104,9 @@ TEST_F(TextTest, WordBreakWrapsAtBlanksWithinTheWidth) {
     dc.SelectObject(&font_);
     const pal::CSize one = dc.GetTextExtent("alpha beta");
     pal::CRect rc(0, 0, one.cx + 2, 0);
-    const int height = dc.DrawText("alpha beta gamma delta", &rc, pal::DT_CALCRECT | pal::DT_WORDBREAK);
-    EXPECT_EQ(height, 2 * one.cy);  // "alpha beta" / "gamma delta"
-    EXPECT_LE(rc.Width(), one.cx + 2);
+    const int height = dc.DrawText("alpha beta go on", &rc, pal::DT_CALCRECT | pal::DT_WORDBREAK);
+    EXPECT_EQ(height, 2 * one.cy);  // "alpha beta" / "go on"
+    EXPECT_EQ(rc.Width(), one.cx);
 
     // A word longer than the width stays whole on its line.
     pal::CRect narrow(0, 0, 10, 0);
@@ -147,7 +157,8 @@ TEST_F(TextTest, OpaqueModeFillsTheTextCellWithTheBackgroundColour) {
     const QRect ink = paltest::InkBounds(clear.Image(), kWhite);
     EXPECT_FALSE(ink.isEmpty());
     EXPECT_LT(ink.width() * ink.height(), extent.cx * extent.cy);  // glyphs only
-    for (int x = ink.left(); x <= ink.right(); ++x) EXPECT_NE(clear.Pixel(x, ink.top()), RGB(0, 0, 255));
+    for (int x = ink.left(); x <= ink.right(); ++x)
+        EXPECT_NE(clear.Pixel(x, ink.top()), RGB(0, 0, 255));
 }
 
 TEST_F(TextTest, TextAlignPlacesTextAroundItsReferencePoint) {
@@ -157,7 +168,19 @@ TEST_F(TextTest, TextAlignPlacesTextAroundItsReferencePoint) {
     const pal::CSize extent = dc.GetTextExtent("Ref");
     dc.SetTextAlign(pal::TA_RIGHT | pal::TA_BOTTOM);
     dc.TextOut(100, 50, "Ref");
-    EXPECT_EQ(paltest::InkBounds(dc.Image(), kWhite), QRect(100 - extent.cx, 50 - extent.cy, extent.cx, extent.cy));
+    // The opaque cell ends at the reference point (a glyph may overhang it).
+    EXPECT_EQ(dc.Pixel(100 - extent.cx, 50 - extent.cy), RGB(0, 0, 255));
+    EXPECT_EQ(dc.Pixel(99, 49), RGB(0, 0, 255));
+    EXPECT_EQ(dc.Pixel(100 - extent.cx - 1, 45), kWhite);
+    EXPECT_EQ(dc.Pixel(90, 50), kWhite);
+    EXPECT_EQ(dc.Pixel(90, 50 - extent.cy - 1), kWhite);
+    EXPECT_EQ(dc.GetCurrentPosition(), pal::CPoint(0, 0));  // without TA_UPDATECP
+
+    dc.SetTextAlign(pal::TA_UPDATECP);
+    dc.MoveTo(10, 5);
+    dc.TextOut(0, 0, "Ref");
+    EXPECT_EQ(dc.GetCurrentPosition(), pal::CPoint(10 + extent.cx, 5));
+    EXPECT_EQ(dc.Pixel(10, 5), RGB(0, 0, 255));
 }
 
 TEST_F(TextTest, Cp949TextIsDrawnAndMeasured) {

@@ -156,4 +156,20 @@ TEST_F(GdiTest, SystemColoursAndMetricsComeFromOneTable) {
     EXPECT_EQ(pal::GetSystemMetrics(12345), 0);
 }
 
+TEST(GeometryTest, RectanglesFollowTheWindowsRules) {
+    const pal::CRect a(0, 0, 10, 10);
+    EXPECT_EQ(a & pal::CRect(5, 5, 20, 20), pal::CRect(5, 5, 10, 10));
+    EXPECT_EQ(a & pal::CRect(10, 0, 20, 10), pal::CRect(0, 0, 0, 0));  // touching: empty, all zeros
+    EXPECT_EQ(a | pal::CRect(20, 20, 20, 30), a);                      // an empty rectangle adds nothing
+    EXPECT_EQ(a | pal::CRect(5, -5, 12, 3), pal::CRect(0, -5, 12, 10));
+    EXPECT_TRUE(a.PtInRect({9, 0}));
+    EXPECT_FALSE(a.PtInRect({10, 5}));  // right and bottom lie outside
+    pal::CRect r(7, 1, 2, 4);
+    EXPECT_TRUE(r.IsRectEmpty());
+    r.NormalizeRect();
+    EXPECT_EQ(r, pal::CRect(2, 1, 7, 4));
+    EXPECT_EQ(pal::GET_X_LPARAM(pal::MAKELPARAM(-3, 7)), -3);
+    EXPECT_EQ(pal::GET_Y_LPARAM(pal::MAKELPARAM(-3, -7)), -7);
+}
+
 }  // namespace

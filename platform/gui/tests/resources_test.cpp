@@ -127,13 +127,16 @@ TEST_F(ResourcesTest, ModuleHandlesAndTheWindowsCalls) {
         pal::LoadImage(nullptr, file.c_str(), pal::IMAGE_BITMAP, 0, 0, pal::LR_LOADFROMFILE));
     ASSERT_NE(from_file, nullptr);
     pal::DeleteObject(from_file);
-    EXPECT_EQ(pal::LoadImage(nullptr, "/no/such/file.bmp", pal::IMAGE_BITMAP, 0, 0, pal::LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(pal::LoadImage(nullptr, "/no/such/file.bmp", pal::IMAGE_BITMAP, 0, 0, pal::LR_LOADFROMFILE),
+              nullptr);
 }
 
-TEST_F(ResourcesTest, DefaultRootLiesBesideTheLibrary) {
+TEST_F(ResourcesTest, DefaultRootLiesBesideTheLibraryAndHoldsTheBuildsCopies) {
     const fs::path root = pal::Resources::DefaultRoot();
     EXPECT_EQ(root.filename(), "res");
     EXPECT_TRUE(fs::exists(root.parent_path() / "libpal_gui.so"));
+    // The tests' own module, copied there by pal_add_resources.
+    EXPECT_EQ(pal::Resources::LoadString("pal_gui_test", 1), "Copied by the build");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -41,21 +42,40 @@ public:
     int paints = 0;
     CRect last_paint;
     CWnd* focus_other = nullptr;
+    UINT swallow = 0;  // a message of this window or its children that PreTranslateMessage keeps
+    UINT reflected = 0;
 
     pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         messages.push_back(message);
         return CWnd::WindowProc(message, wParam, lParam);
     }
-    int Count(const std::string& entry) const { return static_cast<int>(std::count(log_->begin(), log_->end(), entry)); }
+    int Count(const std::string& entry) const {
+        return static_cast<int>(std::count(log_->begin(), log_->end(), entry));
+    }
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override {
+        if (msg->message != swallow) return pal::FALSE;
+        Note("pretranslate");
+        return pal::TRUE;
+    }
+    pal::BOOL OnChildNotify(UINT message, pal::WPARAM, pal::LPARAM, pal::LRESULT* result) override {
+        reflected = message;
+        *result = 0;
+        return message == pal::WM_COMMAND ? pal::TRUE : pal::FALSE;
+    }
 
 protected:
     void Note(const std::string& what) { log_->push_back(name_ + " " + what); }
+    void PreSubclassWindow() override {
+        Note(GetStyle() & pal::WS_BORDER ? "presubclass border" : "presubclass");
+    }
     int OnCreate(pal::LPCREATESTRUCT cs) override {
         Note("create");
         if (CWnd::OnCreate(cs) == -1) return -1;
         return create_result;
     }
-    void OnSize(UINT, int cx, int cy) override { Note("size " + std::to_string(cx) + "x" + std::to_string(cy)); }
+    void OnSize(UINT, int cx, int cy) override {
+        Note("size " + std::to_string(cx) + "x" + std::to_string(cy));
+    }
     void OnMove(int x, int y) override { Note("move " + std::to_string(x) + "," + std::to_string(y)); }
     void OnDestroy() override {
         Note("destroy");
@@ -70,6 +90,10 @@ protected:
     void OnLButtonDblClk(UINT flags, CPoint p) override { Mouse("ldblclk", flags, p); }
     void OnRButtonDown(UINT flags, CPoint p) override { Mouse("rdown", flags, p); }
     void OnMouseLeave() override { Note("leave"); }
+    pal::BOOL OnMouseWheel(UINT flags, short delta, CPoint screen) override {
+        Mouse(("wheel " + std::to_string(delta)).c_str(), flags, screen);
+        return pal::TRUE;
+    }
     void OnTimer(pal::UINT_PTR id) override { timers.push_back(id); }
     void OnKeyDown(UINT ch, UINT, UINT) override { keys_down.push_back(ch); }
     void OnKeyUp(UINT ch, UINT, UINT) override { Note("keyup " + std::to_string(ch)); }
@@ -125,9 +149,10 @@ TEST_F(WndTest, CreateSendsCreateSizeAndMoveAndKeepsIdStylesAndGeometry) {
     Host host;
     std::vector<std::string> log;
     Probe child("child", &log);
-    ASSERT_TRUE(child.Create(nullptr, "child", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER, CRect(10, 20, 60, 50),
-                             &host, 1001));
-    EXPECT_EQ(log, (std::vector<std::string>{"child create", "child size 48x28", "child move 11,21", "child show"}));
+    ASSERT_TRUE(child.Create(nullptr, "child", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER,
+                             CRect(10, 20, 60, 50), &host, 1001));
+    EXPECT_EQ(log, (std::vector<std::string>{"child presubclass border", "child create", "child size 48x28",
+                                             "child move 11,21", "child show"}));
     EXPECT_EQ(pal::CWnd::FromHandle(child.m_hWnd), &child);
     EXPECT_EQ(child.GetDlgCtrlID(), 1001);
     EXPECT_TRUE(child.GetStyle() & pal::WS_CHILD);
@@ -156,13 +181,15 @@ TEST_F(WndTest, CreateSendsCreateSizeAndMoveAndKeepsIdStylesAndGeometry) {
     refused.create_result = -1;
     EXPECT_FALSE(refused.Create(nullptr, "x", pal::WS_CHILD, CRect(0, 0, 5, 5), &host, 2));
     EXPECT_FALSE(refused.IsWindow());
-    EXPECT_EQ(refused_log, (std::vector<std::string>{"refused create", "refused destroy", "refused ncdestroy"}));
+    EXPECT_EQ(refused_log, (std::vector<std::string>{"refused presubclass", "refused create",
+                                                     "refused destroy", "refused ncdestroy"}));
 }
 
 TEST_F(WndTest, AClickArrivesAsButtonMessagesWithClientCoordinates) {
     Host host;
     Probe child("child", &host.log());
-    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER, CRect(10, 20, 60, 50), &host, 1));
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER,
+                             CRect(10, 20, 60, 50), &host, 1));
     host.log().clear();
 
     paltest::Click(child, {5, 6});
@@ -180,9 +207,31 @@ TEST_F(WndTest, AClickArrivesAsButtonMessagesWithClientCoordinates) {
     EXPECT_EQ(host.log().front(), "host rdown");
     EXPECT_EQ(host.last_point, CPoint(150, 100));
 
+    // The parent's PreTranslateMessage sees the child's messages first and may keep them.
+    host.swallow = pal::WM_LBUTTONDOWN;
+    host.log().clear();
+    paltest::Click(child, {2, 2});
+    EXPECT_EQ(host.log(), (std::vector<std::string>{"host pretranslate", "child lup"}));
+    host.swallow = 0;
+
+    // The wheel goes to the window under the mouse with screen coordinates; a window that
+    // does not handle it hands it to its parent.
+    pal::CWnd plain;
+    ASSERT_TRUE(
+        plain.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(100, 10, 150, 60), &host, 2));
+    host.log().clear();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(145, 45), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&plain, &wheel);
+    EXPECT_EQ(host.log(), std::vector<std::string>{"host wheel -120"});
+    EXPECT_EQ(host.last_point, CPoint(145, 45));
+    EXPECT_EQ(host.last_flags, pal::MK_CONTROL);
+
+    // A double click comes as down, up, double click, up.
     host.log().clear();
     paltest::DoubleClick(child, {3, 3});
-    EXPECT_EQ(child.Count("child ldblclk"), 1);
+    EXPECT_EQ(host.log(),
+              (std::vector<std::string>{"child ldown", "child lup", "child ldblclk", "child lup"}));
     EXPECT_EQ(child.last_point, CPoint(3, 3));
 }
 
@@ -194,13 +243,21 @@ TEST_F(WndTest, WindowProcGetsTheWindowsMessageNumbers) {
     EXPECT_EQ(child.SendMessage(pal::WM_USER + 5, 7, 9), 0);
     EXPECT_EQ(child.messages, std::vector<UINT>{pal::WM_USER + 5});
 
+    // Every mouse message follows a hit test, as on Windows.
     child.messages.clear();
     paltest::Click(child, {4, 4});
-    std::vector<UINT> mouse;
-    for (UINT m : child.messages) {
-        if (m != pal::WM_MOUSEMOVE) mouse.push_back(m);
+    std::vector<UINT> buttons;
+    for (std::size_t i = 0; i < child.messages.size(); ++i) {
+        const UINT m = child.messages[i];
+        if (m == pal::WM_NCHITTEST) continue;
+        EXPECT_TRUE(i > 0 && child.messages[i - 1] == pal::WM_NCHITTEST) << m;
+        if (m != pal::WM_MOUSEMOVE) buttons.push_back(m);
     }
-    EXPECT_EQ(mouse, (std::vector<UINT>{pal::WM_NCHITTEST, pal::WM_LBUTTONDOWN, pal::WM_NCHITTEST, pal::WM_LBUTTONUP}));
+    EXPECT_EQ(buttons, (std::vector<UINT>{pal::WM_LBUTTONDOWN, pal::WM_LBUTTONUP}));
+
+    // A child's notification goes back to the child first (reflection).
+    host.SendMessage(pal::WM_COMMAND, pal::MAKEWPARAM(1, 0), static_cast<pal::LPARAM>(child.m_hWnd));
+    EXPECT_EQ(child.reflected, pal::WM_COMMAND);
 
     child.messages.clear();
     child.SetWindowText("renamed");
@@ -282,10 +339,10 @@ TEST_F(WndTest, UserDataAndLongValues) {
 }
 
 TEST_F(WndTest, PaintingGoesThroughWmPaintIntoThePicture) {
-    Host host;
+    paltest::HostWindow host;  // paints nothing: white
     Probe child("child");
-    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER, CRect(10, 10, 70, 50),
-                             &host, 1));
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER,
+                             CRect(10, 10, 70, 50), &host, 1));
     QImage shot = paltest::Grab(host);
     paltest::SaveScreenshot(shot, "wnd-paint");
     EXPECT_GE(child.paints, 1);
@@ -293,13 +350,13 @@ TEST_F(WndTest, PaintingGoesThroughWmPaintIntoThePicture) {
     EXPECT_EQ(paltest::PixelAt(shot, 68, 48), RGB(255, 0, 0));
     EXPECT_EQ(paltest::PixelAt(shot, 10, 10), pal::GetSysColor(pal::COLOR_WINDOWFRAME));  // border
     EXPECT_EQ(paltest::PixelAt(shot, 69, 30), pal::GetSysColor(pal::COLOR_WINDOWFRAME));
-    EXPECT_EQ(paltest::PixelAt(shot, 5, 5), RGB(255, 255, 255));  // the host's own paint
+    EXPECT_EQ(paltest::PixelAt(shot, 5, 5), RGB(255, 255, 255));
 
     // Only the invalidated part is painted again, on UpdateWindow.
     const int before = child.paints;
     child.paint_color = RGB(0, 0, 255);
     const pal::RECT part{5, 5, 15, 12};
-    child.InvalidateRect(&part, FALSE);
+    child.InvalidateRect(&part, pal::FALSE);
     child.UpdateWindow();
     EXPECT_EQ(child.paints, before + 1);
     EXPECT_EQ(child.last_paint, CRect(part));
@@ -314,9 +371,10 @@ TEST_F(WndTest, PaintingGoesThroughWmPaintIntoThePicture) {
     const char* cls = pal::AfxRegisterWndClass(
         0, nullptr, reinterpret_cast<pal::HBRUSH>(static_cast<std::intptr_t>(pal::COLOR_3DFACE + 1)));
     ASSERT_TRUE(plain.Create(cls, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(100, 10, 150, 50), &host, 2));
-    EXPECT_EQ(pal::AfxRegisterWndClass(0, nullptr,
-                                       reinterpret_cast<pal::HBRUSH>(static_cast<std::intptr_t>(pal::COLOR_3DFACE + 1))),
-              std::string_view(cls));
+    EXPECT_EQ(
+        pal::AfxRegisterWndClass(
+            0, nullptr, reinterpret_cast<pal::HBRUSH>(static_cast<std::intptr_t>(pal::COLOR_3DFACE + 1))),
+        std::string_view(cls));
     shot = paltest::Grab(host);
     EXPECT_EQ(paltest::PixelAt(shot, 120, 30), pal::GetSysColor(pal::COLOR_3DFACE));
 
@@ -328,12 +386,34 @@ TEST_F(WndTest, PaintingGoesThroughWmPaintIntoThePicture) {
     EXPECT_EQ(paltest::PixelAt(paltest::Grab(host), 100, 10), RGB(0, 255, 0));
 }
 
+TEST_F(WndTest, ScrollWindowMovesThePictureAndInvalidatesTheRest) {
+    paltest::HostWindow host;
+    Probe child("child");
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(0, 0, 40, 40), &host, 1));
+    paltest::Grab(host);
+    {
+        pal::CClientDC dc(&child);
+        dc.FillSolidRect(0, 20, 40, 1, RGB(0, 0, 255));
+    }
+    const int before = child.paints;
+    child.ScrollWindow(0, -10);
+    EXPECT_EQ(child.paints, before);  // the uncovered strip waits for the next paint
+    child.paint_color = RGB(0, 255, 0);
+    const QImage shot = paltest::Grab(host);
+    EXPECT_EQ(child.paints, before + 1);
+    EXPECT_EQ(child.last_paint, CRect(0, 30, 40, 40));
+    EXPECT_EQ(paltest::PixelAt(shot, 5, 10), RGB(0, 0, 255));
+    EXPECT_EQ(paltest::PixelAt(shot, 5, 20), RGB(255, 0, 0));
+    EXPECT_EQ(paltest::PixelAt(shot, 5, 35), RGB(0, 255, 0));
+}
+
 TEST_F(WndTest, FramedTopLevelWindowPaintsAndHitTestsItsFrame) {
     std::vector<std::string> log;
     Probe frame("frame", &log);
     frame.paint_color = RGB(240, 240, 240);
-    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Quarterly", pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU | pal::WS_THICKFRAME,
-                               300, 200, 240, 160, 0, 0));
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "Quarterly",
+                               pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU | pal::WS_THICKFRAME, 300,
+                               200, 240, 160, 0, 0));
     ASSERT_TRUE(paltest::ShowAndExpose(frame));
     const int fx = pal::GetSystemMetrics(pal::SM_CXFRAME);
     const int cap = pal::GetSystemMetrics(pal::SM_CYCAPTION);
@@ -358,8 +438,10 @@ TEST_F(WndTest, FramedTopLevelWindowPaintsAndHitTestsItsFrame) {
 
     // A click on the close box closes the window (WM_CLOSE destroys it by default).
     frame.messages.clear();
-    QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(240 - fx - 8, fx + cap / 2));
-    EXPECT_NE(std::find(frame.messages.begin(), frame.messages.end(), pal::WM_NCLBUTTONDOWN), frame.messages.end());
+    QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(240 - fx - 8, fx + cap / 2));
+    EXPECT_NE(std::find(frame.messages.begin(), frame.messages.end(), pal::WM_NCLBUTTONDOWN),
+              frame.messages.end());
     EXPECT_NE(std::find(frame.messages.begin(), frame.messages.end(), pal::WM_CLOSE), frame.messages.end());
     EXPECT_FALSE(frame.IsWindow());
 }
@@ -370,7 +452,7 @@ TEST_F(WndTest, WindowRegionMasksPictureAndInput) {
     ASSERT_TRUE(round.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(0, 0, 100, 100), &host, 1));
     pal::CRgn rgn;
     rgn.CreateEllipticRgn(0, 0, 100, 100);
-    EXPECT_TRUE(round.SetWindowRgn(rgn, TRUE));
+    EXPECT_TRUE(round.SetWindowRgn(rgn, pal::TRUE));
     rgn.Detach();  // the window owns it now
 
     pal::CRgn copy;
@@ -417,13 +499,13 @@ TEST_F(WndTest, DisabledAndHiddenWindows) {
     Probe child("child", &host.log());
     ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 60, 60), &host, 1));
     host.log().clear();
-    EXPECT_FALSE(child.EnableWindow(FALSE));
-    EXPECT_TRUE(child.EnableWindow(FALSE));  // already disabled: no second notice
+    EXPECT_FALSE(child.EnableWindow(pal::FALSE));
+    EXPECT_TRUE(child.EnableWindow(pal::FALSE));  // already disabled: no second notice
     EXPECT_FALSE(child.IsWindowEnabled());
     paltest::Click(child, {5, 5});  // a disabled window's clicks go to its parent
     EXPECT_EQ(host.log(), (std::vector<std::string>{"child disable", "host ldown", "host lup"}));
     EXPECT_EQ(host.last_point, CPoint(15, 15));
-    child.EnableWindow(TRUE);
+    child.EnableWindow(pal::TRUE);
 
     host.log().clear();
     EXPECT_TRUE(host.ShowWindow(pal::SW_HIDE));
@@ -511,8 +593,8 @@ TEST_F(WndTest, DestroyingReachesChildrenInWindowsOrderAndLeavesTheObjects) {
 
     log.clear();
     EXPECT_TRUE(parent.DestroyWindow());
-    EXPECT_EQ(log, (std::vector<std::string>{"p destroy", "c destroy", "g destroy", "g ncdestroy", "c ncdestroy",
-                                             "p ncdestroy"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"p destroy", "c destroy", "g destroy", "g ncdestroy",
+                                             "c ncdestroy", "p ncdestroy"}));
     EXPECT_TRUE(freed);
     EXPECT_FALSE(child.IsWindow());
     EXPECT_FALSE(pal::IsWindow(child_hwnd));

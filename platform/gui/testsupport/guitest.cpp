@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <cstdlib>
@@ -10,7 +12,8 @@
 namespace paltest {
 
 QApplication& GuiApp() {
-    static QApplication* app = [] {
+    static QApplication* app = []() -> QApplication* {
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "pal_gui_test";
@@ -29,20 +32,27 @@ bool ShowAndExpose(pal::CWnd& wnd) {
 
 HostWindow::HostWindow(int width, int height, QPoint screen_pos, pal::DWORD style) {
     GuiApp();
-    CreateEx(0, nullptr, "host", style & ~pal::WS_VISIBLE, screen_pos.x(), screen_pos.y(), width, height, 0, 0);
+    CreateEx(0, nullptr, "host", style & ~pal::WS_VISIBLE, screen_pos.x(), screen_pos.y(), width, height, 0,
+             0);
     if (style & pal::WS_VISIBLE) ShowAndExpose(*this);
 }
 
-HostWindow::~HostWindow() { DestroyWindow(); }
+HostWindow::~HostWindow() {
+    DestroyWindow();
+}
 
 ImageDC::ImageDC(int width, int height, pal::COLORREF fill) : image_(width, height, QImage::Format_RGB32) {
     image_.fill(pal::QColorOf(fill));
     AttachImage(&image_);
 }
 
-ImageDC::~ImageDC() { DeleteDC(); }
+ImageDC::~ImageDC() {
+    DeleteDC();
+}
 
-pal::COLORREF ImageDC::Pixel(int x, int y) const { return PixelAt(image_, x, y); }
+pal::COLORREF ImageDC::Pixel(int x, int y) const {
+    return PixelAt(image_, x, y);
+}
 
 QImage Grab(pal::CWnd& wnd) {
     wnd.UpdateWindow();
@@ -77,7 +87,9 @@ QRect InkBounds(const QImage& image, pal::COLORREF background, QRect within) {
 namespace {
 // The window that receives the input and the point in its coordinates: input goes through
 // the window system path, so that Qt finds the window under the point (or the capture).
-QWindow* TopWindow(pal::CWnd& wnd) { return wnd.window()->windowHandle(); }
+QWindow* TopWindow(pal::CWnd& wnd) {
+    return wnd.window()->windowHandle();
+}
 
 QPoint WindowPoint(pal::CWnd& wnd, pal::POINT client) {
     pal::POINT p = client;
@@ -94,7 +106,19 @@ void DoubleClick(pal::CWnd& wnd, pal::POINT client) {
     QTest::mouseDClick(TopWindow(wnd), Qt::LeftButton, Qt::NoModifier, WindowPoint(wnd, client));
 }
 
-void MouseMove(pal::CWnd& wnd, pal::POINT client) { QTest::mouseMove(TopWindow(wnd), WindowPoint(wnd, client)); }
+void MouseMove(pal::CWnd& wnd, pal::POINT client) {
+    // The window system tells a window when the mouse enters it; QTest does not, so the first
+    // move over a window brings the enter that lets Qt track enter and leave of the widgets.
+    static QPointer<QWindow> entered;
+    QWindow* top = TopWindow(wnd);
+    const QPoint at = WindowPoint(wnd, client);
+    if (entered != top) {
+        QEnterEvent enter(at, at, top->mapToGlobal(at));
+        QCoreApplication::sendEvent(top, &enter);
+        entered = top;
+    }
+    QTest::mouseMove(top, at);
+}
 
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
     QElapsedTimer timer;

@@ -170,8 +170,8 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
-    // The DC's handle: a small number from a process-wide table, valid while the DC lives
-    // (also while it has no device). Scripts pass it around as an int.
+    // The DC's handle: a small number from a process-wide table, set while the DC has a device
+    // (null before and after), never handed out twice. Scripts pass it around as an int.
     HDC m_hDC = nullptr;
     HDC GetSafeHdc() const { return m_hDC; }
     operator HDC() const { return m_hDC; }  // NOLINT: implicit as in the framework
@@ -247,7 +247,9 @@ public:
     // --- clipping (region kinds as results); device coordinates are the DC's own, with
     // (0, 0) at the client area's (window DC: the window's, memory DC: the bitmap's) corner ---
     int IntersectClipRect(int l, int t, int r, int b);
-    int IntersectClipRect(const RECT* rc) { return IntersectClipRect(rc->left, rc->top, rc->right, rc->bottom); }
+    int IntersectClipRect(const RECT* rc) {
+        return IntersectClipRect(rc->left, rc->top, rc->right, rc->bottom);
+    }
     int ExcludeClipRect(int l, int t, int r, int b);
     int ExcludeClipRect(const RECT* rc) { return ExcludeClipRect(rc->left, rc->top, rc->right, rc->bottom); }
     // The region is in device coordinates; null with RGN_COPY removes the clip.
@@ -284,7 +286,9 @@ public:
     BOOL Rectangle(int l, int t, int r, int b);
     BOOL Rectangle(const RECT* rc) { return Rectangle(rc->left, rc->top, rc->right, rc->bottom); }
     BOOL RoundRect(int l, int t, int r, int b, int w, int h);
-    BOOL RoundRect(const RECT* rc, POINT p) { return RoundRect(rc->left, rc->top, rc->right, rc->bottom, p.x, p.y); }
+    BOOL RoundRect(const RECT* rc, POINT p) {
+        return RoundRect(rc->left, rc->top, rc->right, rc->bottom, p.x, p.y);
+    }
     BOOL Ellipse(int l, int t, int r, int b);
     BOOL Ellipse(const RECT* rc) { return Ellipse(rc->left, rc->top, rc->right, rc->bottom); }
     CPoint MoveTo(int x, int y);
@@ -375,10 +379,10 @@ private:
     void EndPainter();
     void EndPainterFor(const QImage* image);
     friend void gdi::EndPaintingOn(const QImage* image);
-    QPoint Offset() const;           // logical -> surface
-    QPoint DeviceOffset() const;     // logical -> DC device
+    QPoint Offset() const;          // logical -> surface
+    QPoint DeviceOffset() const;    // logical -> DC device
     QRegion EffectiveClip() const;  // surface coordinates
-    QRect DeviceBounds() const;      // DC device coordinates
+    QRect DeviceBounds() const;     // DC device coordinates
     void FillLogical(const QRect& logical, const QBrush& brush, bool use_rop2);
     void PenLine(const QPoint& from, const QPoint& to, int& phase);
     void PenPath(const std::vector<QPoint>& points, bool closed);
@@ -403,7 +407,9 @@ private:
 
 // The window's DCs. CPaintDC begins painting (erasing the background when asked) and
 // draws into the update region; CClientDC draws into the client area; CWindowDC into the
-// whole window, non-client area included. What they draw is shown when they end.
+// whole window, non-client area included. What they draw is shown when they end. Made for a
+// null window they are DCs of the screen, for measuring text and reading device capabilities
+// (what is drawn on them is not shown).
 class QB_EXPORT CClientDC : public CDC {
 public:
     explicit CClientDC(CWnd* wnd);

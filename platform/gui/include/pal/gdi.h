@@ -7,6 +7,7 @@
 // reused. A device context keeps what it needs of a selected object, so deleting an object
 // that is still selected does no harm (a selected bitmap lives on until it is deselected).
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRegion>
@@ -332,7 +333,9 @@ class QB_EXPORT CPen : public CGdiObject {
 public:
     CPen() = default;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
-    BOOL CreatePen(int style, int width, COLORREF color) { return AttachNew(pal::CreatePen(style, width, color)); }
+    BOOL CreatePen(int style, int width, COLORREF color) {
+        return AttachNew(pal::CreatePen(style, width, color));
+    }
     BOOL CreatePenIndirect(const LOGPEN* lp) { return AttachNew(pal::CreatePenIndirect(lp)); }
     int GetLogPen(LOGPEN* lp) const { return GetObject(sizeof(LOGPEN), lp); }
     operator HPEN() const { return static_cast<HPEN>(m_hObject); }  // NOLINT
@@ -345,7 +348,9 @@ public:
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     CBrush(int hatch, COLORREF color) { CreateHatchBrush(hatch, color); }
     BOOL CreateSolidBrush(COLORREF color) { return AttachNew(pal::CreateSolidBrush(color)); }
-    BOOL CreateHatchBrush(int hatch, COLORREF color) { return AttachNew(pal::CreateHatchBrush(hatch, color)); }
+    BOOL CreateHatchBrush(int hatch, COLORREF color) {
+        return AttachNew(pal::CreateHatchBrush(hatch, color));
+    }
     BOOL CreatePatternBrush(class CBitmap* bitmap);
     BOOL CreateBrushIndirect(const LOGBRUSH* lb) { return AttachNew(pal::CreateBrushIndirect(lb)); }
     int GetLogBrush(LOGBRUSH* lb) const { return GetObject(sizeof(LOGBRUSH), lb); }
@@ -388,7 +393,9 @@ public:
     BOOL CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) {
         return AttachNew(pal::CreateRoundRectRgn(l, t, r, b, w, h));
     }
-    BOOL CreateEllipticRgn(int l, int t, int r, int b) { return AttachNew(pal::CreateEllipticRgn(l, t, r, b)); }
+    BOOL CreateEllipticRgn(int l, int t, int r, int b) {
+        return AttachNew(pal::CreateEllipticRgn(l, t, r, b));
+    }
     BOOL CreatePolygonRgn(const POINT* pts, int count, int mode) {
         return AttachNew(pal::CreatePolygonRgn(pts, count, mode));
     }

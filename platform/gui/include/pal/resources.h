@@ -52,8 +52,8 @@ inline constexpr UINT LR_SHARED = 0x8000;
 // MF_SEPARATOR flag and no text.
 struct MenuTemplateItem {
     UINT id = 0;
-    UINT flags = 0;     // MF_POPUP (0x10), MF_SEPARATOR (0x800)
-    std::string text;   // CP949
+    UINT flags = 0;    // MF_POPUP (0x10), MF_SEPARATOR (0x800)
+    std::string text;  // CP949
     std::vector<MenuTemplateItem> children;
 };
 inline constexpr UINT MF_POPUP = 0x0010;

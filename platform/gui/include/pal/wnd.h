@@ -330,8 +330,8 @@ QB_EXPORT BOOL RegisterClass(const WNDCLASS* wc);
 QB_EXPORT BOOL GetClassInfo(HINSTANCE instance, const char* class_name, WNDCLASS* wc);
 // The framework's generated class: the same name for the same attributes, valid for the
 // whole process.
-QB_EXPORT const char* AfxRegisterWndClass(UINT class_style, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
-                                          HICON icon = nullptr);
+QB_EXPORT const char* AfxRegisterWndClass(UINT class_style, HCURSOR cursor = nullptr,
+                                          HBRUSH background = nullptr, HICON icon = nullptr);
 // The class of dialogs ("#32770", background COLOR_3DFACE).
 inline constexpr const char* kDialogClassName = "#32770";
 // A position or size left to the system (CreateEx of a top-level window).
@@ -386,6 +386,9 @@ public:
     // After the last message (WM_NCDESTROY); a self-owned window deletes itself here.
     virtual void PostNcDestroy() {}
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Called once the window has its handle, styles and place, before WM_NCCREATE and
+    // WM_CREATE (where the framework calls it for every window it creates).
+    virtual void PreSubclassWindow() {}
     // Called by the message loop for input messages of this window and its children, from
     // the window up to its top-level parent; TRUE keeps the message from being dispatched.
     virtual BOOL PreTranslateMessage(MSG* msg);

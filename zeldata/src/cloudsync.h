@@ -1,0 +1,46 @@
+#pragma once
+
+// What the watch-list manager asks of the cloud synchronisation window. The window registers
+// itself with SetCloudWnd when it is created; without one, the forwarding operations do nothing.
+
+#include <string>
+
+#include "pal/types.h"
+#include "zeldata/userdata.h"
+
+namespace zeldata {
+
+class CCloudSyncWnd {
+public:
+    virtual void UploadGroups(const std::string& key, const TextList& numbers, const TextList& names,
+                              const TextList& items) = 0;
+    virtual void RequestGroupDownload(const std::string& key, const TextList& keys) = 0;
+    virtual void UploadBookmarks() = 0;
+    virtual void RequestBookmarks(const std::string& key) = 0;
+    virtual void CheckVersions(const std::string& key) = 0;
+    virtual void CheckVersionsAndUpload(const std::string& key) = 0;
+    virtual void SetNotifyWindow(pal::HWND window) = 0;
+    virtual void SetOption(int value) = 0;
+    virtual int RequestMemoCheck(std::string a, std::string b, std::string c, std::string d,
+                                 std::string e) = 0;
+    virtual int UploadMemos(int count, TextList a, TextList b, TextList c, TextList d, TextList e) = 0;
+    virtual int DeleteServerMemos(int number, TextList a, TextList b) = 0;
+    virtual int UploadAllMemos() = 0;
+    virtual int DownloadAllMemos() = 0;
+    virtual int MemoVersionState() = 0;
+    virtual int GetMemoState() = 0;
+    virtual void SetMemoState(int value) = 0;
+    virtual void SetServerHasMemos(int value) = 0;
+    virtual int BackupMemoBeforeCloud() = 0;
+    virtual int BackupMemoDaily() = 0;
+    virtual int DeleteAllServerMemos(const std::string& key) = 0;
+    virtual int ResyncMemos() = 0;
+
+protected:
+    ~CCloudSyncWnd() = default;
+};
+
+CCloudSyncWnd* CloudWnd();
+void SetCloudWnd(CCloudSyncWnd* wnd);
+
+}  // namespace zeldata

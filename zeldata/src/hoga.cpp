@@ -1,0 +1,86 @@
+// Tick sizes. Prices are handled in hundredths (integers), so that band limits compare exactly
+// and moved prices stay on the tick grid.
+
+#include <cmath>
+#include <cstdint>
+
+#include "zeldata/ticodemgr.h"
+#include "zeldata/userdata.h"
+
+namespace {
+
+struct Band {
+    std::int64_t limit;  // hundredths
+    std::int64_t tick;   // hundredths
+};
+// Read from the top; the last band takes every greater price.
+constexpr Band kBands[] = {{200, 1}, {500, 2}, {1000, 5}, {2500, 10}, {10000, 25}, {20000, 50}, {40000, 100}};
+constexpr std::int64_t kTopTick = 200;
+constexpr std::int64_t kFlatTick = 1;
+
+std::int64_t ToHundredths(double price) {
+    return std::llround(price * 100.0);
+}
+
+// Up column (and plain tick): p < limit. Down column: p <= limit.
+std::int64_t BandTick(std::int64_t p, bool up) {
+    for (const Band& b : kBands)
+        if (up ? p < b.limit : p <= b.limit) return b.tick;
+    return kTopTick;
+}
+
+bool IsEmpty(const char* code) {
+    return code == nullptr || *code == '\0';
+}
+
+bool HasFlatTick(const char* code) {
+    if (IsEmpty(code)) return false;
+    zeldata::IZelTiCodeMgr* mgr = zeldata::zelGetITiCodeMgr();
+    if (mgr == nullptr) return false;
+    const int kind = mgr->GetSecurityKind(code);
+    return kind == 2 || kind == 9 || kind == 10;
+}
+
+// The tick in hundredths at price p (hundredths); up selects the column.
+std::int64_t TickOf(bool flat, std::int64_t p, bool up) {
+    return flat ? kFlatTick : BandTick(p, up);
+}
+
+double Unit(const char* code, double price, bool up) {
+    if (std::isnan(price)) return 0.0;
+    return static_cast<double>(TickOf(HasFlatTick(code), ToHundredths(price), up)) / 100.0;
+}
+
+}  // namespace
+
+double Get_StkHogaUnit(const char* code, double price) {
+    return Unit(code, price, true);
+}
+
+double Get_StkHogaUnitByUpDown(const char* code, double price, int flag) {
+    return Unit(code, price, flag == 1);
+}
+
+double Get_StkHogaCalcTick(const char* code, double price, int count) {
+    if (IsEmpty(code) || count == 0 || std::isnan(price)) return price;
+    const bool up = count > 0;
+    const bool flat = HasFlatTick(code);
+    std::int64_t p = ToHundredths(price);
+    for (long long i = 0; i < std::llabs(count); ++i) {
+        const std::int64_t tick = TickOf(flat, p, up);
+        p += up ? tick : -tick;
+    }
+    return p <= 0 ? 0.0 : static_cast<double>(p) / 100.0;
+}
+
+double Get_StkHogaCalc(const char* code, double price, int flag) {
+    if (IsEmpty(code) || std::isnan(price)) return price;
+    const std::int64_t tick = TickOf(HasFlatTick(code), ToHundredths(price), flag == 1);
+    const std::int64_t p = ToHundredths(price) + (flag != 0 ? tick : -tick);
+    return p <= 0 ? 0.0 : static_cast<double>(p) / 100.0;
+}
+
+double Get_StkHogaUnitByFlag(double price, int, int flag) {
+    if (std::isnan(price)) return 0.0;
+    return static_cast<double>(flag != 0 ? kFlatTick : BandTick(ToHundredths(price), true)) / 100.0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// Helpers shared by the parts of zeldata: folders, the text reader and field cutter, whole-file
+// writes, the theme colour and the registered window messages.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pal/types.h"
+#include "zeldata/accinfo.h"
+
+namespace zeldata {
+
+// Reader of small text files: the file's lines cut at every run of CR and LF (so no empty
+// line appears), bytes kept as they are.
+class CTextLineReader {
+public:
+    bool Load(const char* path);
+    bool NextLine(std::string& line);
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t cursor_ = 0;
+};
+
+// Cuts the text before the first separator off `rest` into `field`; false when `rest` was empty.
+bool CutField(std::string& rest, std::string& field, char separator);
+
+namespace detail {
+
+inline constexpr const char* kBlanks = " \t\v\n\r";
+
+// Folder of a path kind (GetRawSystemPath) unless a test has set its own.
+std::string SysPath(int kind);
+void SetSysPathForTest(int kind, const std::string& folder);
+
+// `folder` + "/" + `name`, the existing file found without regard to case.
+std::string JoinPath(const std::string& folder, std::string_view name);
+
+void TrimBoth(std::string& text);
+void TrimRight(std::string& text);
+
+// Writes the whole file through a temporary file in the same folder and a rename, so that a
+// crash never leaves half a file. false when it cannot be written.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+bool FileExists(const std::string& path);
+bool CopyFileOver(const std::string& from, const std::string& to);
+
+// The PC client's shared data keys; false without a source.
+bool WexGetData(int key, const WexValue& in, WexValue& out);
+bool WexSetData(int key, const WexValue& in);
+
+// The user's settings folder: registry "Path" under the product root and the project name
+// (data key 35); "" when unknown.
+std::string SettingsFolder();
+// The data folder: registry "Path" under the trade root; "".
+std::string DataFolder();
+
+// Theme colour of a role (zelGetColor2(role, 0) of the drawing library); 0 without it.
+pal::COLORREF ThemeColor(unsigned role);
+
+// The application's main window, which gets WM_SYSCOLORCHANGE after code-property changes.
+pal::HWND MainWindow();
+void SetMainWindow(pal::HWND window);
+
+// Numbers of the registered messages, registered on first use.
+pal::UINT MsgExclusionChanged();
+pal::UINT MsgPortDataChanged();
+pal::UINT MsgMktWatchChanged();
+
+// The date of the generation backups ("yyyymmdd"); empty: today.
+void SetTodayForTest(const std::string& today);
+
+}  // namespace detail
+}  // namespace zeldata

@@ -1,0 +1,212 @@
+// Tick sizes, sign-on information, grade policy, code properties, colour setup and excluded codes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "../src/datamgr.h"
+#include "fixture.h"
+#include "pal/profile.h"
+#include "zeldata/ticodemgr.h"
+#include "zeldata/userdata.h"
+
+using namespace zeldata;
+using zdtest::Root;
+
+TEST(Tick, BandsColumnsAndExactSteps) {
+    Root root;
+    qbtest::WriteFile(root.data + "/smast.dat", "K0|0|plain|F|A\nK9|0|flat|T|A\n");
+    struct Case {
+        double price;
+        double up;
+        double down;
+    };
+    for (const Case& c : {Case{2, 0.02, 0.01}, Case{1.99, 0.01, 0.01}, Case{5, 0.05, 0.02}, Case{400, 2, 1},
+                          Case{399, 1, 1}, Case{150, 0.5, 0.5}, Case{100, 0.5, 0.25}}) {
+        EXPECT_DOUBLE_EQ(Get_StkHogaUnit("K0", c.price), c.up) << c.price;
+        EXPECT_DOUBLE_EQ(Get_StkHogaUnitByUpDown("K0", c.price, 0), c.down) << c.price;
+    }
+    EXPECT_DOUBLE_EQ(Get_StkHogaUnit("K9", 500), 0.01);
+    EXPECT_DOUBLE_EQ(Get_StkHogaUnit("K0", NAN), 0);
+    EXPECT_DOUBLE_EQ(Get_StkHogaUnitByFlag(150, 7, 0), 0.5);
+    EXPECT_DOUBLE_EQ(Get_StkHogaUnitByFlag(150, 7, 1), 0.01);
+
+    // Steps land exactly on the grid.
+    EXPECT_EQ(Get_StkHogaCalcTick("K0", 1.99, 1), 2.00);
+    EXPECT_EQ(Get_StkHogaCalcTick("K0", 4.98, 1), 5.00);
+    EXPECT_EQ(Get_StkHogaCalcTick("K0", 4.98, 2), 5.05);
+    EXPECT_EQ(Get_StkHogaCalcTick("K0", 5.00, -1), 4.98);
+    EXPECT_EQ(Get_StkHogaCalcTick("K0", 0.02, -3), 0.0);
+    EXPECT_EQ(Get_StkHogaCalcTick("K9", 500, 3), 500.03);
+    EXPECT_EQ(Get_StkHogaCalcTick("", 1.99, 1), 1.99);
+    EXPECT_EQ(Get_StkHogaCalc("K0", 0, 0), 0.0);
+    EXPECT_EQ(Get_StkHogaCalc("", 7.77, 1), 7.77);
+    EXPECT_EQ(Get_StkHogaCalc("K0", 9.95, 1), 10.00);
+    EXPECT_EQ(Get_StkHogaCalc("K0", 10.00, 0), 9.95);
+    // A walk of many ticks stays on the grid.
+    double p = 1.0;
+    for (int i = 0; i < 500; ++i)
+        p = Get_StkHogaCalc("K0", p, 1);
+    EXPECT_EQ(std::round(p * 100) / 100, p);
+}
+
+TEST(AccInfo, NoRecordAndCustomerRecord) {
+    Root root(false);
+    IAccInfo* info = GetIAccInfo();
+    EXPECT_EQ(info->GetUserCategory(), 0);
+    EXPECT_EQ(info->GetUserType(), 0);
+    EXPECT_EQ(UsertypeIs(NC_USERTYPE_CUSTOMER), 0);
+    EXPECT_EQ(UsertypeIs(NC_USERTYPE_STAFF), 0);
+    EXPECT_EQ(info->GetGradeChar(), ' ');
+    EXPECT_EQ(GetBusinessDate(), "");
+
+    root.wex.records.push_back(zdtest::MakeSignOn("user1", 1, 'c', "C123", {"1111111", "2222222"}));
+    EXPECT_EQ(info->GetUserCategory(), NC_USERTYPE_CUSTOMER);
+    EXPECT_EQ(info->GetUserLevel(), 2);
+    EXPECT_EQ(GetBusinessDate(), "20240102");
+    EXPECT_EQ(GetAccountCount(), 2);
+    EXPECT_EQ(GetSignOnAccCount(), 1);
+    std::string text;
+    EXPECT_TRUE(info->GetUserId(text));
+    EXPECT_EQ(text.size(), 45u);
+    EXPECT_TRUE(info->GetCustomerNoShort(text));
+    EXPECT_EQ(text, "C123         ");
+    EXPECT_EQ(info->GetFirstAccountNo(), "1111111");
+    EXPECT_TRUE(info->IsMyAccount("2222222"));
+    EXPECT_FALSE(info->IsMyAccount("3333333"));
+    ZelAccountRecord rec;
+    std::memset(&rec, 'z', sizeof rec);
+    info->GetAccountOfUser(&rec, "9999999");
+    EXPECT_EQ(std::string(rec.accountNo, 7), "       ");
+    EXPECT_EQ(rec.unused[0], 'z');  // bytes 81 on stay as they were
+    info->GetAccountOfUser(&rec, "2222222");
+    EXPECT_EQ(std::string(rec.accountNo, 7), "2222222");
+    EXPECT_EQ(rec.accountKind, 'K');
+    EXPECT_EQ(IsSignOnUserId("user1"), 1);
+    EXPECT_EQ(IsSignOnUserId("other"), 0);
+    EXPECT_EQ(RemoveAllSignOnAcc(), 1);
+    EXPECT_EQ(root.wex.set_keys, std::vector<int>{41});
+
+    std::uint8_t field[10];
+    SetStrE2EData(field, 10, "abc", 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 10), "abc       ");
+}
+
+TEST(AccInfo, StaffLevelsAndEmptyAccountList) {
+    Root root(false);
+    root.wex.records.push_back(zdtest::MakeSignOn("staff", 15, 'a', "", {}));
+    EXPECT_EQ(GetIAccInfo()->GetUserCategory(), NC_USERTYPE_STAFF);
+    EXPECT_EQ(GetIAccInfo()->GetUserLevel(), 4);
+    std::vector<std::string> list{"x"};
+    EXPECT_TRUE(GetIAccInfo()->GetAccountNoList(list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(GetIAccInfo()->GetFirstAccountNo(), "       ");
+    root.wex.records[0] = zdtest::MakeSignOn("staff", 2, 'a', "", {});
+    EXPECT_EQ(GetIAccInfo()->GetUserLevel(), 0);
+}
+
+TEST(VadroPolicy, GradeCheckFailsClosed) {
+    Root root(false);
+    IVadroPolicy* policy = GetIVadroPolicy();
+    zeldata::SetWexDataSource(nullptr);
+    EXPECT_FALSE(policy->IsGradeAllowed());  // no PC client
+    zeldata::SetWexDataSource(&root.wex);
+    EXPECT_FALSE(policy->IsGradeAllowed());  // no answer for the user type
+
+    root.wex.values[34] = WexValue::FromText("1");
+    EXPECT_FALSE(policy->IsGradeAllowed());  // customer, grade unknown
+    root.wex.values[59] = WexValue::FromText("c");
+    EXPECT_TRUE(policy->IsGradeAllowed());  // key 12 unanswered: the sign-on grade counts
+    root.wex.values[12] = WexValue::FromText("j");
+    EXPECT_FALSE(policy->IsGradeAllowed());
+    root.wex.values[12] = WexValue::FromText("v");
+    char letter = 0, staff = 0;
+    policy->GetGrade(letter, staff);
+    EXPECT_EQ(letter, 'a');
+    EXPECT_EQ(staff, 0);
+    root.wex.values[34] = WexValue::FromText("3");
+    EXPECT_TRUE(policy->IsGradeAllowed());
+}
+
+TEST(CodeProperty, TakeOverParseAndSave) {
+    Root root(false);
+    root.SetFolders();
+    qbtest::WriteFile(root.user + "/tr7059.dat",
+                      "ITEM;OUT;1;2;3;\nBEGIN_CODE_PROP\n// comment\nITEM;B;10;20;30;\nITEM;B;99;99;99;\n"
+                      "ITEM;C;1;2;;\nITEM;A;5;6\nEND_CODE_PROP\n");
+    IVDCodeProperty* prop = zelGetIVDCodeProperty();
+    pal::LONG colour = 0, v2 = 0;
+    int v3 = 0;
+    EXPECT_TRUE(prop->Get("B", &colour, &v2, &v3));
+    EXPECT_EQ(colour, 10);
+    EXPECT_FALSE(prop->Get("OUT", &colour, &v2, &v3));
+    EXPECT_FALSE(prop->Get("C", &colour, &v2, &v3));
+    EXPECT_FALSE(prop->Get("A", &colour, &v2, &v3));
+    EXPECT_EQ(pal::Profile::Get("CODE_PROP", "VERSION", "", root.user + "/scr2004_option.ini"), "1");
+    const std::string file = root.user + "/port/CodeProp.dat";
+    EXPECT_EQ(qbtest::ReadFile(file), "BEGIN_CODE_PROP\nITEM;B;10;20;30;\nEND_CODE_PROP\n");
+    prop->Set("AA", 1, 2, 3);
+    EXPECT_EQ(qbtest::ReadFile(file), "BEGIN_CODE_PROP\nITEM;AA;1;2;3;\nITEM;B;10;20;30;\nEND_CODE_PROP\n");
+    prop->RemoveAll();
+    ReleaseZelDataMgr(0);
+    EXPECT_EQ(qbtest::ReadFile(file), "BEGIN_CODE_PROP\nEND_CODE_PROP\n");
+}
+
+TEST(CodeProperty, NoFoldersMeansNoSave) {
+    Root root(false);
+    IVDCodeProperty* prop = zelGetIVDCodeProperty();
+    EXPECT_EQ(prop->Load(), 0);
+    EXPECT_EQ(prop->Set("A", 1, 2, 3), 1);
+    EXPECT_EQ(prop->Save(), 0);
+}
+
+TEST(SetupMgr, DefaultsAndSave) {
+    Root root(false);
+    root.SetFolders();
+    const std::string ini = root.user + "/uvdset.ini";
+    qbtest::WriteFile(ini, "[VADRO MKCOLOR]\nMKCOLOR_VALUE3=abc\n");
+    IVDSetupMgr* setup = zelGetIVDSetupMgr();
+    EXPECT_EQ(setup->GetColorCount(), 8);
+    EXPECT_EQ(setup->GetColor(1), 128);
+    EXPECT_EQ(setup->GetColor(2), 0);
+    EXPECT_EQ(setup->GetColor(7), 35722);
+    EXPECT_EQ(setup->GetApplyCodeProp(), 1);
+    setup->SetColor(0, 77);
+    ReleaseZelDataMgr(0);  // destroyed without saving
+    EXPECT_EQ(pal::Profile::Get("VADRO MKCOLOR", "MKCOLOR_VALUE1", "none", ini), "none");
+    setup = zelGetIVDSetupMgr();
+    setup->SetColor(0, 77);
+    EXPECT_EQ(setup->Save(), 1);
+    EXPECT_EQ(pal::Profile::Get("VADRO MKCOLOR", "MKCOLOR_VALUE1", "none", ini), "77");
+}
+
+TEST(CodeFilter, FileFormatAndMoreThan600Codes) {
+    Root root(false);
+    const std::string file = root.user + "/EXCLUSION/exclustionJong.dat";
+    std::string body;
+    for (int i = 0; i < 700; ++i)
+        body += "C" + std::to_string(i) + "$";
+    qbtest::WriteFile(file, "HEAD:7:700:\nBODY$" + body);
+    IVDCodeFilter* filter = zelGetIVDCodeFilter();
+    EXPECT_EQ(filter->GetCount(), 700);
+    EXPECT_TRUE(filter->IsExcluded("  C5 "));
+    EXPECT_FALSE(filter->IsExcluded("C700"));
+    // Without the dialog library both dialog operations answer 0.
+    EXPECT_EQ(filter->EditWithDialog(0, 0, nullptr), 0);
+    EXPECT_EQ(filter->EditCandidatesWithDialog(0), 0);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(filter->AddCandidate(("X" + std::to_string(i)).c_str()));
+    EXPECT_FALSE(filter->AddCandidate("X600"));
+    EXPECT_FALSE(filter->AddCandidate("   "));
+    ReleaseZelDataMgr(0);
+    EXPECT_EQ(qbtest::ReadFile(file), "HEAD:7:700:\nBODY$" + body);
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+}
+
+TEST(CodeFilter, EmptyListWrittenOnDeletion) {
+    Root root(false);
+    zelGetIVDCodeFilter();
+    ReleaseZelDataMgr(0);
+    EXPECT_EQ(qbtest::ReadFile(root.user + "/EXCLUSION/exclustionJong.dat"), "HEAD:0:0:\nBODY$");
+}

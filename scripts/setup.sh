@@ -8,6 +8,8 @@ PACKAGES=(
     libssl-dev
     libasound2-dev
     angelscript-dev
+    libpugixml-dev
+    fonts-tlwg-loma-ttf fonts-lexi-gulim
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 

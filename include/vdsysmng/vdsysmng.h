@@ -3,6 +3,7 @@
 // Exports of vdsysmng: which system runs the machine, physical memory, processor load and
 // the installed processors, for outside screen modules.
 
+#include "pal/wnd.h"
 #include "qb/export.h"
 
 namespace vdsysmng {
@@ -60,8 +61,22 @@ public:
     virtual const char* GetProcessorFamily(int index) = 0;    // "%ld"
 };
 
+// A small window that shows the processor load (or the memory load) as a bar, with the
+// figures in its tooltip, sampled every interval. The caller creates the window (as a child
+// window, with Create), places it, and deletes the object after destroying the window.
+class ICPUState : public pal::CWnd {
+public:
+    // true: the bar shows the memory load instead of the processor load.
+    virtual void SetShowMemory(bool show) = 0;
+    // The sampling interval (2000 ms until set); restarts the sampling when the window exists.
+    virtual void SetInterval(pal::UINT interval_ms) = 0;
+};
+
 }  // namespace vdsysmng
 
 // The process-wide manager, created on the first call and kept until the library is
 // unloaded; never null.
 QB_EXPORT_C vdsysmng::IDeskManager* mng_GetIDeskManager();
+// A new load view over the process-wide manager, or null when the manager does not report a
+// current system (IsWin2000OrLater false). The caller owns it.
+QB_EXPORT_C vdsysmng::ICPUState* mng_GetICPUStateView();

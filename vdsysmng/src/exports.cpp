@@ -1,3 +1,4 @@
+#include "cpuview.h"
 #include "deskmanager.h"
 #include "vdsysmng/vdsysmng.h"
 
@@ -5,4 +6,9 @@ vdsysmng::IDeskManager* mng_GetIDeskManager() {
     // Lives until the library is unloaded.
     static vdsysmng::CDeskManager manager;
     return &manager;
+}
+
+vdsysmng::ICPUState* mng_GetICPUStateView() {
+    vdsysmng::IDeskManager* manager = mng_GetIDeskManager();
+    return manager->IsWin2000OrLater() ? new vdsysmng::CCPUView(manager) : nullptr;
 }

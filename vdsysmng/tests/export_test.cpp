@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "paltest/guitest.h"
 #include "vdsysmng/vdsysmng.h"
 
 namespace {
@@ -36,6 +37,21 @@ TEST(DeskManagerExportTest, ProcessWideManagerOnThisMachine) {
     ASSERT_TRUE(manager->RefreshProcessors());
     EXPECT_GE(manager->GetProcessorCount(), 1);
     EXPECT_NE(manager->GetProcessorFamily(0), nullptr);
+}
+
+// On this system the load view is made; each call gives a new one, owned by the caller.
+TEST(DeskManagerExportTest, LoadViewOnThisMachine) {
+    paltest::GuiApp();
+    vdsysmng::ICPUState* view = mng_GetICPUStateView();
+    ASSERT_NE(view, nullptr);
+    vdsysmng::ICPUState* other = mng_GetICPUStateView();
+    EXPECT_NE(other, view);
+    paltest::HostWindow host;
+    ASSERT_TRUE(
+        view->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 40, 40}, &host, 1));
+    view->DestroyWindow();
+    delete view;
+    delete other;
 }
 
 }  // namespace

@@ -46,10 +46,8 @@ public:
         return pal::PostMessage(window, message, wparam, lparam) != 0;
     }
 
-    // The message layer keeps no application main window and no parent chain yet: no notice
-    // is posted and no child window is matched until it does.
-    pal::HWND GetMainWindow() override { return 0; }
-    bool IsChild(pal::HWND /*parent*/, pal::HWND /*window*/) override { return false; }
+    pal::HWND GetMainWindow() override { return pal::GetMainWindow(); }
+    bool IsChild(pal::HWND parent, pal::HWND window) override { return pal::IsChildHandle(parent, window); }
 
 private:
     using Clock = std::chrono::steady_clock;

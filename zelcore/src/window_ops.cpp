@@ -1,28 +1,31 @@
-// The window operations of the screen objects, on the widgets behind window handles, and the
-// message box.
+// The window operations of the screen objects, through the platform's handle-level window
+// calls, and the message box.
 
 #include "window_ops.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QString>
-#include <QWidget>
 
 #include "diag.h"
 #include "pal/debug.h"
 #include "pal/message.h"
+#include "pal/msgbox.h"
 #include "pal/text.h"
+#include "pal/wnd.h"
 
 namespace zelcore::detail {
 
 namespace {
 
-QWidget* WidgetOf(pal::HWND wnd) {
-    return wnd != 0 ? dynamic_cast<QWidget*>(pal::TargetFromHandle(wnd)) : nullptr;
-}
-
-QString ToQt(const std::string& cp949) {
-    return QString::fromStdString(pal::FromCp949(cp949));
+// Brings the window to the top and, for a child window, the top-level window that holds it,
+// unless the show command leaves the window inactive.
+void BringToTop(pal::CWnd& wnd, int show_cmd) {
+    if (show_cmd == pal::SW_SHOWNOACTIVATE || show_cmd == pal::SW_MINIMIZE ||
+        show_cmd == pal::SW_SHOWMINNOACTIVE || show_cmd == pal::SW_SHOWNA)
+        return;
+    wnd.BringWindowToTop();
+    pal::CWnd* top = wnd.GetTopLevelParent();
+    if (top != nullptr && top != &wnd) top->BringWindowToTop();
 }
 
 }  // namespace
@@ -32,67 +35,60 @@ bool WindowExists(pal::HWND wnd) {
 }
 
 pal::HWND ParentOf(pal::HWND wnd) {
-    QWidget* widget = WidgetOf(wnd);
-    if (widget == nullptr) return 0;
-    for (QWidget* p = widget->parentWidget(); p != nullptr; p = p->parentWidget()) {
-        if (auto* target = dynamic_cast<pal::MessageTarget*>(p);
-            target != nullptr && target->GetSafeHwnd() != 0)
-            return target->GetSafeHwnd();
-    }
-    return 0;
+    return wnd != 0 ? pal::GetParent(wnd) : 0;
 }
 
 void HideWindow(pal::HWND wnd) {
-    if (QWidget* widget = WidgetOf(wnd)) widget->hide();
+    pal::ShowWindow(wnd, pal::SW_HIDE);
 }
 
 std::string WindowText(pal::HWND wnd, std::size_t buffer_size) {
-    QWidget* widget = WidgetOf(wnd);
-    if (widget == nullptr || buffer_size == 0) return {};
-    std::string text = pal::ToCp949(widget->windowTitle().toStdString());
+    pal::CWnd* w = pal::CWnd::FromHandle(wnd);
+    if (w == nullptr || buffer_size == 0) return {};
+    std::string text = w->GetWindowText();
     if (text.size() >= buffer_size) text.resize(buffer_size - 1);
     return text;
 }
 
 void SetWindowText(pal::HWND wnd, const std::string& text) {
-    if (QWidget* widget = WidgetOf(wnd)) widget->setWindowTitle(ToQt(text));
+    if (pal::CWnd* w = pal::CWnd::FromHandle(wnd)) w->SetWindowText(text);
 }
 
 void ShowHostWindow(pal::HWND wnd) {
-    QWidget* widget = WidgetOf(wnd);
-    if (widget == nullptr) return;
-    if (!widget->isVisible())
-        widget->showNormal();
-    else if (widget->isMinimized())
-        widget->showNormal();
-    widget->window()->raise();
+    pal::CWnd* w = pal::CWnd::FromHandle(wnd);
+    if (w == nullptr) return;
+    int cmd = -1;
+    if (!w->IsWindowVisible())
+        cmd = pal::SW_SHOWNORMAL;
+    else if (w->IsIconic())
+        cmd = pal::SW_RESTORE;
+    BringToTop(*w, cmd);
+    if (cmd != -1) {
+        w->ShowWindow(cmd);
+        BringToTop(*w, cmd);
+    }
 }
 
 pal::RECT ClientRect(pal::HWND wnd) {
-    QWidget* widget = WidgetOf(wnd);
-    if (widget == nullptr) return {};
-    return pal::RECT{0, 0, widget->width(), widget->height()};
+    pal::RECT rc{};
+    if (!pal::GetClientRect(wnd, &rc)) return {};
+    return rc;
 }
 
 void FillClientAndFocus(pal::HWND wnd, pal::HWND host) {
-    QWidget* widget = WidgetOf(wnd);
-    QWidget* host_widget = WidgetOf(host);
-    if (widget == nullptr) return;
-    if (host_widget != nullptr) widget->setGeometry(0, 0, host_widget->width(), host_widget->height());
-    widget->update();
-    widget->setFocus();
+    if (pal::CWnd::FromHandle(wnd) == nullptr) return;
+    pal::RECT rc{};
+    if (pal::GetClientRect(host, &rc))
+        pal::MoveWindow(wnd, 0, 0, rc.right - rc.left, rc.bottom - rc.top, pal::TRUE);
+    pal::SetFocus(wnd);
 }
 
 void ShowMessage(const std::string& text) {
+    const std::string caption = pal::ToCp949(QCoreApplication::applicationName().toStdString());
     // Without a widget application there is nobody to show a box to; the text still reaches
     // the debugger output.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    if (pal::MessageBox(pal::GetMainWindow(), text.c_str(), caption.c_str(), pal::MB_OK) == 0)
         pal::OutputDebugString(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), ToQt(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
 }
 
 }  // namespace zelcore::detail

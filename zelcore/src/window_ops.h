@@ -1,8 +1,9 @@
 #pragma once
 
 // The window operations that screen objects use, on window handles. A handle whose window is
-// not a widget of this process (another process's window, a window-less message target) is
-// left alone: the operations do nothing and the getters answer empty values.
+// not a window (CWnd) of this process (another process's window, a window-less message target)
+// is left alone: the operations do nothing and the getters answer empty values; only ParentOf
+// answers for such windows, from the window directory.
 
 #include <cstddef>
 #include <string>
@@ -18,8 +19,8 @@ void HideWindow(pal::HWND wnd);
 // The title as CP949 bytes, cut to fewer than `buffer_size` bytes.
 std::string WindowText(pal::HWND wnd, std::size_t buffer_size);
 void SetWindowText(pal::HWND wnd, const std::string& text);
-// Shows a hidden window normally, restores a minimised one, and brings its top-level window
-// to the front.
+// Shows a hidden window normally, restores a minimised one, and brings it (and the top-level
+// window that holds it) to the front before and after.
 void ShowHostWindow(pal::HWND wnd);
 // (0, 0, width, height) of the window; empty for a window that is not a widget.
 pal::RECT ClientRect(pal::HWND wnd);

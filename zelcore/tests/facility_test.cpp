@@ -378,8 +378,7 @@ TEST(Facility, CreatesAScreenFromItsModuleAndTellsItsListeners) {
     zctest::App();
     zctest::TestFacility f;
     Load(f, std::nullopt, {}, {});
-    zctest::TestWindow frame;
-    frame.resize(400, 300);
+    zctest::TestWindow frame(nullptr, pal::RECT{0, 0, 400, 300});
     zctest::TestSite site(&frame);
     site.offer_mediator_ = true;
 
@@ -524,6 +523,8 @@ TEST(Facility, RefusesScreensThatCannotBeMade) {
         Context ctx(c.screen);
         EXPECT_EQ(f.CreateUIContent(ctx.holder.m_hCtx, &site, c.extension), nullptr);
         EXPECT_EQ(boxes.texts, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+        for (pal::UINT type : boxes.types)
+            EXPECT_EQ(type, pal::MB_OK);  // an OK button only
         if (!c.log.empty()) {
             EXPECT_TRUE(debug.Contains(c.log));
         }

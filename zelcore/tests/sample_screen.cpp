@@ -1,13 +1,13 @@
 // A small screen module as the Screen folder holds them: its export zelCreateScreen makes a
-// screen whose window is a plain widget.
+// screen whose window is a plain child window.
 
 #include <dlfcn.h>
 
-#include <QWidget>
 #include <memory>
 #include <string>
 
 #include "pal/message.h"
+#include "pal/wnd.h"
 #include "qb/export.h"
 #include "rolbase.h"
 #include "sample_screen.h"
@@ -16,11 +16,9 @@ namespace {
 
 int g_live = 0;
 
-class SampleWindow : public QWidget, public pal::MessageTarget {
+class SampleWindow : public pal::CWnd {
 public:
-    explicit SampleWindow(QWidget* parent) : QWidget(parent) { CreateHandle("SampleScreen"); }
-    ~SampleWindow() override { DestroyHandle(); }
-    pal::LRESULT WindowProc(pal::UINT, pal::WPARAM, pal::LPARAM) override { return 0; }
+    ~SampleWindow() override { DestroyWindow(); }
 };
 
 std::string ThisModuleFile() {
@@ -73,12 +71,16 @@ public:
         origin_ = origin;
         rect_ = pal::RECT{x, y, x + cx, y + cy};
         if (screen_ == sample::kStartFails) return pal::FALSE;
-        window_ = std::make_unique<SampleWindow>(dynamic_cast<QWidget*>(pal::TargetFromHandle(parent)));
-        window_->setGeometry(x, y, cx, cy);
-        tbi_SetHwnd(m_hTBI, window_->GetSafeHwnd(), 0);
+        window_ = std::make_unique<SampleWindow>();
+        if (!window_->Create("SampleScreen", "", pal::WS_CHILD | pal::WS_VISIBLE,
+                             pal::RECT{x, y, x + cx, y + cy}, pal::CWnd::FromHandle(parent), 0)) {
+            window_.reset();
+            return pal::FALSE;
+        }
+        tbi_SetHwnd(m_hTBI, window_->m_hWnd, 0);
         return pal::TRUE;
     }
-    pal::HWND GetHwnd() override { return window_ ? window_->GetSafeHwnd() : 0; }
+    pal::HWND GetHwnd() override { return window_ ? window_->m_hWnd : 0; }
     int OnFrameNotify8(int) override { return 1; }
     int OnFrameNotify9(int) override { return 1; }
     int OnFrameNotify10(int) override { return 1; }

@@ -21,7 +21,7 @@ class TestScreen : public zelcore::CZelScreen,
                    public zelcore::IZelUnknown,
                    public zelcore::IZelEventFrameMediator {
 public:
-    explicit TestScreen(QWidget* parent) : window_(std::make_unique<TestWindow>(parent)) {
+    explicit TestScreen(TestWindow* parent) : window_(std::make_unique<TestWindow>(parent)) {
         m_hTBI = tbi_MakeTBI();
     }
     ~TestScreen() override { tbi_RemoveTBI(m_hTBI); }
@@ -70,10 +70,10 @@ private:
 class ChangeParentMode : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_frame_.setWindowTitle("Old frame");
-        old_frame_.resize(300, 200);
-        old_frame_.show();
-        new_frame_.resize(640, 480);
+        old_frame_.SetWindowText("Old frame");
+        old_frame_.MoveWindow(0, 0, 300, 200);
+        old_frame_.ShowWindow(pal::SW_SHOW);
+        new_frame_.MoveWindow(100, 100, 640, 480);
         new_frame_tbi_ = tbi_MakeTBI();
         tbi_SetHwnd(new_frame_tbi_, new_frame_.hwnd(), 0);
         site_.next_ = &new_frame_;
@@ -91,6 +91,18 @@ protected:
             listeners_.push_back(std::make_unique<TestWindow>());
             tbi_AddPFMODEListener(screen_.GetHTBI(), listeners_.back()->hwnd());
         }
+    }
+    // The screen window covers the new frame's client area.
+    void ExpectFillsNewFrame() {
+        pal::RECT client{};
+        new_frame_.GetClientRect(&client);
+        new_frame_.ClientToScreen(&client);
+        pal::RECT window{};
+        screen_.window()->GetWindowRect(&window);
+        EXPECT_EQ(window.left, client.left);
+        EXPECT_EQ(window.top, client.top);
+        EXPECT_EQ(window.right, client.right);
+        EXPECT_EQ(window.bottom, client.bottom);
     }
     // Every listener got 0x52F once with (mode, 0).
     void ExpectListenersTold(PFMODE mode) {
@@ -110,7 +122,7 @@ protected:
         }
     }
 
-    QApplication& app_ = zctest::App();  // before the first widget
+    QApplication& app_ = zctest::App();  // before the first window
     TestWindow old_frame_;
     TestWindow new_frame_;
     HTBI new_frame_tbi_ = 0;
@@ -126,11 +138,11 @@ TEST_F(ChangeParentMode, ToModeZeroMovesTheScreenAndPostsToTheNewHost) {
     EXPECT_EQ(tbi_GetFrameMode(screen_.GetHTBI()), PFMODE_MDICHILD);
     EXPECT_EQ(site_.calls_, std::vector<std::string>{"ChangeParent:0"});
     // The old frame is hidden and its title moves to the new one, which is shown and filled.
-    EXPECT_FALSE(old_frame_.isVisible());
-    EXPECT_EQ(new_frame_.windowTitle().toStdString(), "Old frame");
-    EXPECT_TRUE(new_frame_.isVisible());
-    EXPECT_EQ(screen_.window()->parentWidget(), &new_frame_);
-    EXPECT_EQ(screen_.window()->geometry(), new_frame_.rect());
+    EXPECT_FALSE(old_frame_.IsWindowVisible());
+    EXPECT_EQ(new_frame_.GetWindowText(), "Old frame");
+    EXPECT_TRUE(new_frame_.IsWindowVisible());
+    EXPECT_EQ(screen_.window()->GetParent(), &new_frame_);
+    ExpectFillsNewFrame();
     // The new frame's block takes the screen codes.
     EXPECT_EQ(tbi_GetMainTrCode(new_frame_tbi_), 2000);
     EXPECT_EQ(tbi_GetSubTrCode(new_frame_tbi_), 2004);
@@ -145,11 +157,25 @@ TEST_F(ChangeParentMode, ToModeZeroMovesTheScreenAndPostsToTheNewHost) {
     EXPECT_EQ(posted[0].lParam, 0);
 }
 
+// A minimised host is restored; one without a title keeps its own when the old parent has none.
+TEST_F(ChangeParentMode, AMinimisedHostIsRestored) {
+    old_frame_.SetWindowText("");
+    new_frame_.SetWindowText("New frame");
+    new_frame_.ShowWindow(pal::SW_SHOWMINIMIZED);
+    ASSERT_TRUE(new_frame_.IsIconic());
+    EXPECT_EQ(screen_.ChangeParentMode(PFMODE_MDICHILD), 0);
+    EXPECT_FALSE(new_frame_.IsIconic());
+    EXPECT_TRUE(new_frame_.IsWindowVisible());
+    EXPECT_EQ(new_frame_.GetWindowText(), "New frame");
+    ExpectFillsNewFrame();
+}
+
 TEST_F(ChangeParentMode, ToModeOneMovesTheScreenButPostsNothing) {
     tbi_SetFrameMode(screen_.GetHTBI(), PFMODE_MDICHILD);
     AddListeners(3);
     EXPECT_EQ(screen_.ChangeParentMode(PFMODE_FLOATING), 0);
-    EXPECT_EQ(screen_.window()->parentWidget(), &new_frame_);
+    EXPECT_EQ(screen_.window()->GetParent(), &new_frame_);
+    ExpectFillsNewFrame();
     ExpectListenersTold(PFMODE_FLOATING);
     new_frame_.DrainPosted();
     EXPECT_TRUE(new_frame_.MessagesOf(WM_ZEL_PFMODECHANGED).empty());
@@ -161,8 +187,8 @@ TEST_F(ChangeParentMode, ToModeTwoOnlyStoresAndTellsTheListener) {
     EXPECT_EQ(screen_.ChangeParentMode(PFMODE_EMBEDDED), 0);
     EXPECT_EQ(tbi_GetFrameMode(screen_.GetHTBI()), PFMODE_EMBEDDED);
     EXPECT_TRUE(site_.calls_.empty());
-    EXPECT_TRUE(old_frame_.isVisible());
-    EXPECT_EQ(screen_.window()->parentWidget(), &old_frame_);
+    EXPECT_TRUE(old_frame_.IsWindowVisible());
+    EXPECT_EQ(screen_.window()->GetParent(), &old_frame_);
     ExpectListenersTold(PFMODE_EMBEDDED);
     old_frame_.DrainPosted();
     EXPECT_TRUE(old_frame_.MessagesOf(WM_ZEL_PFMODECHANGED).empty());
@@ -183,8 +209,8 @@ TEST_F(ChangeParentMode, AVetoOfTheMediatorLeavesEverything) {
     EXPECT_EQ(tbi_GetFrameMode(screen_.GetHTBI()), PFMODE_FLOATING);
     EXPECT_TRUE(site_.calls_.empty());
     EXPECT_TRUE(screen_.changed_.empty());
-    EXPECT_EQ(screen_.window()->parentWidget(), &old_frame_);
-    EXPECT_TRUE(old_frame_.isVisible());
+    EXPECT_EQ(screen_.window()->GetParent(), &old_frame_);
+    EXPECT_TRUE(old_frame_.IsWindowVisible());
     ExpectNothingSent();
 }
 

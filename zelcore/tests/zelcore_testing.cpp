@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +18,6 @@
 
 #include "pal/debug.h"
 #include "pal/shared_memory.h"
-#include "pal/text.h"
 #include "qbtest.h"
 
 extern char** environ;
@@ -35,29 +34,20 @@ constexpr int kChildHoldFd = 4;
 
 }  // namespace
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "zelcore_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept until the process ends: destroyed by the exit handlers, after the platform plugin
-    // is gone, it would crash.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // ---- windows and the site ----------------------------------------------------------------
 
-TestWindow::TestWindow(QWidget* parent) : QWidget(parent) {
-    CreateHandle("ZelcoreTestWindow");
+TestWindow::TestWindow(TestWindow* parent, pal::RECT rect) {
+    const pal::DWORD style = parent != nullptr ? pal::WS_CHILD | pal::WS_VISIBLE : pal::WS_POPUP;
+    CreateEx(0, "ZelcoreTestWindow", "", style, rect, parent, 0);
 }
 
 TestWindow::~TestWindow() {
-    DestroyHandle();
+    DestroyWindow();
 }
 
 pal::LRESULT TestWindow::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
     messages_.push_back({msg, wParam, lParam});
-    return 0;
+    return CWnd::WindowProc(msg, wParam, lParam);
 }
 
 std::vector<Message> TestWindow::MessagesOf(pal::UINT msg) const {
@@ -91,10 +81,7 @@ void TestSite::ChangeParent(PFMODE mode) {
     calls_.push_back("ChangeParent:" + std::to_string(mode));
     if (next_ == nullptr) return;
     const pal::HWND wnd = screen_wnd_ != 0 ? screen_wnd_ : (notified_ != nullptr ? notified_->GetHwnd() : 0);
-    if (auto* widget = dynamic_cast<QWidget*>(pal::TargetFromHandle(wnd))) {
-        widget->setParent(next_);
-        widget->show();
-    }
+    if (pal::CWnd* window = pal::CWnd::FromHandle(wnd)) window->SetParent(next_);
     host_ = next_;
 }
 
@@ -150,14 +137,16 @@ bool DebugCapture::Contains(const std::string& part) const {
 }
 
 MessageBoxCatcher::MessageBoxCatcher() {
-    App();
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            texts.push_back(pal::ToCp949(box->text().toStdString()));
-            box->done(QMessageBox::Ok);
-        }
-    });
-    timer_.start(0);
+    previous_ =
+        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
+            texts.emplace_back(text);
+            types.push_back(type);
+            return pal::IDOK;
+        });
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+    pal::SetMessageBoxHook(std::move(previous_));
 }
 
 void EnableFrameworkLog() {

@@ -3,20 +3,23 @@
 // Test support of zelcore: windows with handles, a host site, captured debugger lines and
 // message boxes, and installation roots in which a test runs again as a child process.
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "pal/message.h"
+#include "pal/msgbox.h"
+#include "pal/wnd.h"
+#include "paltest/guitest.h"
 #include "zelcore/zelcore.h"
 
 namespace zctest {
 
-QApplication& App();
+// The test process's offscreen application, kept until the process ends.
+inline QApplication& App() {
+    return paltest::GuiApp();
+}
 
 struct Message {
     pal::UINT msg = 0;
@@ -24,14 +27,15 @@ struct Message {
     pal::LPARAM lParam = 0;
 };
 
-// A widget with a window handle that records the messages it gets.
-class TestWindow : public QWidget, public pal::MessageTarget {
+// A window that records the messages it gets: a hidden top-level window, or a visible child
+// window of `parent`.
+class TestWindow : public pal::CWnd {
 public:
-    explicit TestWindow(QWidget* parent = nullptr);
+    explicit TestWindow(TestWindow* parent = nullptr, pal::RECT rect = pal::RECT{0, 0, 100, 80});
     ~TestWindow() override;
     pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
-    pal::HWND hwnd() const { return GetSafeHwnd(); }
+    pal::HWND hwnd() const { return m_hWnd; }
     std::vector<Message> MessagesOf(pal::UINT msg) const;
     // Runs events until a marker posted now has arrived; every message posted before it has
     // then arrived too.
@@ -154,14 +158,18 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Answers every message box with OK and keeps its text (CP949).
+// While it lives, answers every message box with OK and keeps its text (CP949) and type.
 class MessageBoxCatcher {
 public:
     MessageBoxCatcher();
+    ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
     std::vector<std::string> texts;
+    std::vector<pal::UINT> types;
 
 private:
-    QTimer timer_;
+    pal::MessageBoxHook previous_;
 };
 
 // Switches the framework log on (master, error, warning and trace), as the outside tool does.

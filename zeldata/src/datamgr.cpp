@@ -141,6 +141,11 @@ void CZelDataMgr::ReleaseAll() {
             p->Delete(1);
         }
     };
+    if (m_pFieldMgr != nullptr) {
+        IZelFieldMgr* p = m_pFieldMgr;
+        m_pFieldMgr = nullptr;
+        delete p;
+    }
     drop(m_pCodeFilter);
     drop(m_pPortMgr);
     drop(m_pSetupMgr);

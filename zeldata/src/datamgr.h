@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zeldata/codetable.h"
+#include "zeldata/fieldmgr.h"
 #include "zeldata/ticodemgr.h"
 #include "zeldata/userdata.h"
 
@@ -63,6 +64,7 @@ public:
     IVDPortMgr* m_pPortMgr = nullptr;
     IVDCodeFilter* m_pCodeFilter = nullptr;
     CTiCodeMgr* m_pCodeMgr = nullptr;
+    IZelFieldMgr* m_pFieldMgr = nullptr;
 
 private:
     std::map<std::string, unsigned> m_names;
@@ -87,6 +89,7 @@ IVDSetupMgr* CreateSetupMgr();
 IVDCodeFilter* CreateCodeFilter();
 IVDPortMgr* CreatePortMgr();
 IStockShortGroup* CreateShortGroup();
+IZelFieldMgr* CreateFieldMgr();
 CTiCodeMgr* CreateCodeMgr();
 void DeleteCodeMgr(CTiCodeMgr* mgr);
 IZelTiCodeMgr* CodeMgrInterface(CTiCodeMgr* mgr);

@@ -3,14 +3,13 @@
 
 #include "rolbase.h"
 
-#include <QWidget>
-
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "pal/message.h"
+#include "pal/wnd.h"
 
 namespace {
 
@@ -115,16 +114,19 @@ void with_context(HCRECTX ctx, Fn fn) {
     if (CreateContext* c = find_context(ctx)) fn(*c);
 }
 
-// The parent window of a window: the nearest ancestor widget that has a window handle.
+// The parent window of a window (the owner of a pop-up), as the window layer has it.
 pal::HWND parent_window(pal::HWND wnd) {
-    auto* widget = dynamic_cast<QWidget*>(pal::TargetFromHandle(wnd));
-    if (widget == nullptr) return 0;
-    for (QWidget* p = widget->parentWidget(); p != nullptr; p = p->parentWidget()) {
-        if (auto* target = dynamic_cast<pal::MessageTarget*>(p);
-            target != nullptr && target->GetSafeHwnd() != 0)
-            return target->GetSafeHwnd();
-    }
-    return 0;
+    return pal::GetParent(wnd);
+}
+
+// A frame that keeps its block in its window's user data: values above 0xFFFF are block
+// handles. Only windows of this process carry user data.
+HTBI block_from_user_data(pal::HWND wnd) {
+    if (pal::CWnd::FromHandle(wnd) == nullptr) return 0;
+    const pal::LONG_PTR data = pal::GetWindowLongPtr(wnd, pal::GWL_USERDATA);
+    if (data <= 0xFFFF || data > 0xFFFFFFFF) return 0;
+    const auto h = static_cast<HTBI>(data);
+    return find_block(h) != nullptr ? h : 0;
 }
 
 // The first window from `wnd` upwards whose block has all of `bits`.
@@ -166,7 +168,7 @@ HTBI tbi_GetHTBI(pal::HWND wnd) {
     if (wnd == 0) return 0;
     Store& s = store();
     auto it = s.windows.find(wnd);
-    return it == s.windows.end() ? 0 : it->second;
+    return it != s.windows.end() ? it->second : block_from_user_data(wnd);
 }
 
 void tbi_SetHwnd(HTBI h, pal::HWND wnd, int /*reserved*/) {

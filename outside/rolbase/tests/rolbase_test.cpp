@@ -2,31 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <set>
 
-#include "pal/message.h"
+#include "pal/wnd.h"
+#include "paltest/guitest.h"
 
 namespace {
 
-// A window with a handle, as the frame and screen windows are.
-class Window : public QWidget, public pal::MessageTarget {
+// A window as the frame and screen windows are: a top-level frame, or a child window.
+class Window : public pal::CWnd {
 public:
-    explicit Window(QWidget* parent = nullptr) : QWidget(parent) { CreateHandle("RolbaseTest"); }
-    ~Window() override { DestroyHandle(); }
-    pal::LRESULT WindowProc(pal::UINT, pal::WPARAM, pal::LPARAM) override { return 0; }
+    explicit Window(Window* parent = nullptr, pal::DWORD style = pal::WS_CHILD | pal::WS_VISIBLE) {
+        if (parent == nullptr) style = pal::WS_POPUP;
+        Create(nullptr, "", style, pal::RECT{0, 0, 100, 80}, parent, 0);
+    }
+    ~Window() override { DestroyWindow(); }
 };
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "rolbase_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept until the process ends: destroyed by the exit handlers, after the platform plugin
-    // is gone, it would crash.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 TEST(RolbaseBlock, NewBlockHasTheDefaults) {
     HTBI h = tbi_MakeTBI();
@@ -203,47 +194,85 @@ TEST(RolbaseContext, DefaultsSettersAndCopyIntoABlock) {
     tbi_RemoveTBI(h);
 }
 
-// frame (type bit 2) > plain widget without a handle > screen (0x21) > control.
+// frame (type bit 2) > screen (0x21) > control.
 TEST(RolbaseLookup, FindsTheScreenAndTheFrameAboveAWindow) {
-    App();
+    paltest::GuiApp();
     Window frame;
-    auto* plain = new QWidget(&frame);
-    auto* screen = new Window(plain);
-    auto* control = new Window(screen);
+    Window screen(&frame);
+    Window control(&screen);
     const HTBI frame_tbi = tbi_MakeTBI();
     tbi_SetTBIType(frame_tbi, TBITYPE_FRAME, 1);
-    tbi_SetHwnd(frame_tbi, frame.GetSafeHwnd(), 0);
+    tbi_SetHwnd(frame_tbi, frame.m_hWnd, 0);
     const HTBI screen_tbi = tbi_MakeTBI();
     tbi_SetTBIType(screen_tbi, TBITYPE_SCREEN, 1);
-    tbi_SetHwnd(screen_tbi, screen->GetSafeHwnd(), 0);
+    tbi_SetHwnd(screen_tbi, screen.m_hWnd, 0);
 
     HTBI h = 0;
     pal::HWND w = 0;
-    EXPECT_EQ(GetScreenFromChild(control->GetSafeHwnd(), &h, &w), 0);
+    EXPECT_EQ(GetScreenFromChild(control.m_hWnd, &h, &w), 0);
     EXPECT_EQ(h, screen_tbi);
-    EXPECT_EQ(w, screen->GetSafeHwnd());
+    EXPECT_EQ(w, screen.m_hWnd);
     w = 0;
-    EXPECT_EQ(rolbase::GetScreenFromChild(screen->GetSafeHwnd(), nullptr, &w), 0);
-    EXPECT_EQ(w, screen->GetSafeHwnd());
+    EXPECT_EQ(rolbase::GetScreenFromChild(screen.m_hWnd, nullptr, &w), 0);
+    EXPECT_EQ(w, screen.m_hWnd);
     w = 0;
-    EXPECT_TRUE(GetScreenFromRootContainer(control->GetSafeHwnd(), nullptr, &w));
-    EXPECT_EQ(w, screen->GetSafeHwnd());
-    EXPECT_EQ(tbc_GetTrFrameDynamic(screen->GetSafeHwnd()), frame.GetSafeHwnd());
+    EXPECT_TRUE(GetScreenFromRootContainer(control.m_hWnd, nullptr, &w));
+    EXPECT_EQ(w, screen.m_hWnd);
+    EXPECT_EQ(tbc_GetTrFrameDynamic(screen.m_hWnd), frame.m_hWnd);
 
     // Nothing above: a nonzero answer and the outs untouched.
     h = 7;
     w = 7;
-    EXPECT_NE(GetScreenFromChild(frame.GetSafeHwnd(), &h, &w), 0);
+    EXPECT_NE(GetScreenFromChild(frame.m_hWnd, &h, &w), 0);
     EXPECT_NE(GetScreenFromChild(0, &h, &w), 0);
-    EXPECT_FALSE(GetScreenFromRootContainer(frame.GetSafeHwnd(), &h, &w));
+    EXPECT_FALSE(GetScreenFromRootContainer(frame.m_hWnd, &h, &w));
     EXPECT_EQ(h, 7u);
     EXPECT_EQ(w, 7u);
-    EXPECT_EQ(tbc_GetTrFrameDynamic(frame.GetSafeHwnd()), 0u);
+    EXPECT_EQ(tbc_GetTrFrameDynamic(frame.m_hWnd), 0u);
 
     // A removed block no longer marks its window.
     tbi_RemoveTBI(screen_tbi);
-    EXPECT_NE(GetScreenFromChild(control->GetSafeHwnd(), nullptr, nullptr), 0);
+    EXPECT_NE(GetScreenFromChild(control.m_hWnd, nullptr, nullptr), 0);
     tbi_RemoveTBI(frame_tbi);
+}
+
+// A frame that keeps its block in its window's user data is found without tbi_SetHwnd; user data
+// at or below 0xFFFF, or naming no block, is no block.
+TEST(RolbaseLookup, FrameBlocksComeFromTheWindowsUserData) {
+    paltest::GuiApp();
+    Window frame;
+    Window screen(&frame);
+    const HTBI frame_tbi = tbi_MakeTBI();
+    tbi_SetTBIType(frame_tbi, TBITYPE_FRAME, 1);
+    const HTBI screen_tbi = tbi_MakeTBI();
+    tbi_SetTBIType(screen_tbi, TBITYPE_SCREEN, 1);
+    tbi_SetHwnd(screen_tbi, screen.m_hWnd, 0);
+
+    const struct {
+        pal::LONG_PTR data;
+        HTBI expected;
+    } cases[] = {
+        {static_cast<pal::LONG_PTR>(frame_tbi), frame_tbi},
+        {0xFFFF, 0},
+        {0, 0},
+        {static_cast<pal::LONG_PTR>(frame_tbi + 1000), 0},  // no such block
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        frame.SetWindowLongPtr(pal::GWL_USERDATA, c.data);
+        EXPECT_EQ(tbi_GetHTBI(frame.m_hWnd), c.expected);
+        EXPECT_EQ(tbc_GetTrFrameDynamic(screen.m_hWnd), c.expected != 0 ? frame.m_hWnd : 0u);
+    }
+    // A binding by tbi_SetHwnd comes first.
+    const HTBI bound = tbi_MakeTBI();
+    tbi_SetHwnd(bound, frame.m_hWnd, 0);
+    frame.SetWindowLongPtr(pal::GWL_USERDATA, static_cast<pal::LONG_PTR>(frame_tbi));
+    EXPECT_EQ(tbi_GetHTBI(frame.m_hWnd), bound);
+    // A removed block in the user data is no block.
+    tbi_RemoveTBI(bound);
+    tbi_RemoveTBI(frame_tbi);
+    EXPECT_EQ(tbi_GetHTBI(frame.m_hWnd), 0u);
+    tbi_RemoveTBI(screen_tbi);
 }
 
 }  // namespace

@@ -2204,7 +2204,9 @@ CPaintDC::~CPaintDC() {
 
 HWND GetParent(HWND hwnd) {
     CWnd* w = CWnd::FromHandle(hwnd);
-    CWnd* parent = w != nullptr ? w->GetParent() : nullptr;
+    // Windows that are not CWnds of this process: the parent the window directory holds.
+    if (w == nullptr) return GetParentHandle(hwnd);
+    CWnd* parent = w->GetParent();
     return parent != nullptr ? parent->m_hWnd : 0;
 }
 

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "internal.h"
 #include "pal/error.h"
 
@@ -23,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const DWORD kSelfPid = static_cast<DWORD>(::getpid());
+
+// The application's main window (SetMainWindow), one per process.
+std::atomic<HWND> g_main_window{0};
 
 // Sends to a window of this process or another; false with SetLastError when it was not handled.
 bool SendImpl(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
@@ -160,6 +165,9 @@ void MessageTarget::DestroyHandle() {
     if (auto entry = LocalFind(hwnd)) entry->owner->EndLoops(hwnd, kModalLoopQuit, true);
     msgimpl::LocalRemove(hwnd);
     Directory::Instance().Remove(hwnd);
+    // A destroyed main window is no longer the application's main window.
+    HWND main = hwnd;
+    g_main_window.compare_exchange_strong(main, 0);
     hwnd_ = 0;
     owner_thread_ = 0;
 }
@@ -240,6 +248,34 @@ BOOL IsWindow(HWND hwnd) {
 
 HWND FindWindow(const char* class_name, const char* window_name) {
     return Directory::Instance().Find(class_name, window_name);
+}
+
+HWND GetParentHandle(HWND hwnd) {
+    if (hwnd == 0) return 0;
+    auto info = Directory::Instance().Lookup(hwnd);
+    // An entry of this process without a local target is a leftover of a destroyed window.
+    if (!info || (info->pid == kSelfPid && !LocalFind(hwnd))) return 0;
+    return info->parent;
+}
+
+bool IsChildHandle(HWND parent, HWND hwnd) {
+    if (parent == 0 || hwnd == 0) return false;
+    // The chain is bounded so that parents set in a cycle cannot hold the caller.
+    constexpr int kMaxDepth = 1024;
+    HWND w = GetParentHandle(hwnd);
+    for (int depth = 0; w != 0 && depth < kMaxDepth; ++depth) {
+        if (w == parent) return true;
+        w = GetParentHandle(w);
+    }
+    return false;
+}
+
+void SetMainWindow(HWND hwnd) {
+    g_main_window.store(hwnd);
+}
+
+HWND GetMainWindow() {
+    return g_main_window.load();
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id) {

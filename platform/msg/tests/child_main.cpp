@@ -10,6 +10,8 @@
 //       WM_USER+4 (hwnd or 0)      never returns (a hung window); first notifies hwnd with
 //                                  WM_USER+5 (0, its process id)
 //       "PAL_TEST_PING" (hwnd, n)  posts "PAL_TEST_PONG" (0, n + 1) to hwnd
+//       WM_USER+6 (hwnd or 0)      makes a window whose parent is hwnd (0: the server window) and
+//                                  answers its handle
 
 #include <QCoreApplication>
 
@@ -17,7 +19,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pal/error.h"
 #include "pal/message.h"
@@ -26,8 +30,18 @@ namespace {
 
 using namespace pal;
 
+class ChildWindow : public MessageTarget {
+public:
+    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
+};
+
 class ServerWindow : public MessageTarget {
 public:
+    ~ServerWindow() override {
+        DestroyHandle();
+        children_.clear();
+    }
+
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         static const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
         static const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
@@ -46,9 +60,18 @@ public:
             PostMessage(static_cast<HWND>(wParam), pong, 0, lParam + 1);
             return 0;
         }
+        if (msg == WM_USER + 6) {
+            auto& child = children_.emplace_back(std::make_unique<ChildWindow>());
+            if (child->CreateHandle("PalChildChild") == 0) return 0;
+            child->SetHandleParent(wParam != 0 ? static_cast<HWND>(wParam) : GetSafeHwnd());
+            return child->GetSafeHwnd();
+        }
         if (msg == WM_CLOSE) PostQuitMessage(0);
         return 0;
     }
+
+private:
+    std::vector<std::unique_ptr<ChildWindow>> children_;
 };
 
 int RunClient(const char* title) {

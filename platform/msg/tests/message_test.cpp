@@ -172,6 +172,72 @@ TEST(LocalMessages, FindWindowMatchesClassAndTitleWithoutCase) {
     EXPECT_EQ(pid, static_cast<DWORD>(::getpid()));
 }
 
+TEST(LocalMessages, ParentChainFollowsTheDirectory) {
+    RecorderTarget top("PalA", "Top");
+    RecorderTarget middle("PalA");
+    RecorderTarget leaf("PalA");
+    RecorderTarget other("PalA", "Other");
+    ASSERT_TRUE(middle.SetHandleParent(top.hwnd()));
+    ASSERT_TRUE(leaf.SetHandleParent(middle.hwnd()));
+
+    EXPECT_EQ(GetParentHandle(leaf.hwnd()), middle.hwnd());
+    EXPECT_EQ(GetParentHandle(middle.hwnd()), top.hwnd());
+    EXPECT_EQ(GetParentHandle(top.hwnd()), 0u);
+    EXPECT_EQ(GetParentHandle(0), 0u);
+
+    struct Case {
+        HWND parent;
+        HWND hwnd;
+        bool expected;
+    };
+    const Case cases[] = {
+        {top.hwnd(), leaf.hwnd(), true},     // two levels up
+        {middle.hwnd(), leaf.hwnd(), true},  // direct parent
+        {leaf.hwnd(), top.hwnd(), false},    // the other way round
+        {leaf.hwnd(), leaf.hwnd(), false},   // a window is not its own child
+        {other.hwnd(), leaf.hwnd(), false}, {0, leaf.hwnd(), false}, {top.hwnd(), 0, false},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(IsChildHandle(k.parent, k.hwnd), k.expected) << k.parent << " / " << k.hwnd;
+
+    // Moved under another window: the chain follows.
+    ASSERT_TRUE(middle.SetHandleParent(other.hwnd()));
+    EXPECT_TRUE(IsChildHandle(other.hwnd(), leaf.hwnd()));
+    EXPECT_FALSE(IsChildHandle(top.hwnd(), leaf.hwnd()));
+
+    // Parents set in a cycle end the walk instead of holding it.
+    ASSERT_TRUE(other.SetHandleParent(leaf.hwnd()));
+    EXPECT_FALSE(IsChildHandle(top.hwnd(), leaf.hwnd()));
+    EXPECT_TRUE(IsChildHandle(leaf.hwnd(), other.hwnd()));
+    ASSERT_TRUE(other.SetHandleParent(0));
+
+    // A destroyed window has no parent, and the chain through it ends there.
+    const HWND gone = middle.hwnd();
+    middle.DestroyHandle();
+    EXPECT_EQ(GetParentHandle(gone), 0u);
+    EXPECT_EQ(GetParentHandle(leaf.hwnd()), gone);
+    EXPECT_FALSE(IsChildHandle(other.hwnd(), leaf.hwnd()));
+}
+
+TEST(LocalMessages, MainWindowIsSetUntilItIsDestroyed) {
+    EXPECT_EQ(GetMainWindow(), 0u);
+    RecorderTarget first("PalA");
+    RecorderTarget second("PalA");
+    SetMainWindow(first.hwnd());
+    EXPECT_EQ(GetMainWindow(), first.hwnd());
+    // Other threads see the same main window.
+    HWND seen = 0;
+    std::thread([&] { seen = GetMainWindow(); }).join();
+    EXPECT_EQ(seen, first.hwnd());
+
+    // Destroying another window leaves it; destroying the main window clears it.
+    SetMainWindow(second.hwnd());
+    first.DestroyHandle();
+    EXPECT_EQ(GetMainWindow(), second.hwnd());
+    second.DestroyHandle();
+    EXPECT_EQ(GetMainWindow(), 0u);
+}
+
 TEST(LocalMessages, RegisteredMessagesShareOneNumberPerName) {
     const UINT one = RegisterWindowMessage("PAL_TEST_ONE");
     const UINT two = RegisterWindowMessage("PAL_TEST_TWO");

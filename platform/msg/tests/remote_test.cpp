@@ -142,6 +142,35 @@ TEST(RemoteMessages, SendsPostsAndCallsBackAcrossProcesses) {
     EXPECT_EQ(FindWindow("PalChildServer", title.c_str()), 0u);
 }
 
+TEST(RemoteMessages, ParentChainsCrossProcesses) {
+    const std::string title = UniqueTitle("pal-family");
+    Child child("server", title);
+    const HWND server = StartServer(child, title);
+    ASSERT_NE(server, 0u);
+    RecorderTarget top("PalTop");
+
+    // A window of the child under our window, and one under the child's own window.
+    const HWND under_ours = static_cast<HWND>(SendMessage(server, WM_USER + 6, top.hwnd(), 0));
+    const HWND under_server = static_cast<HWND>(SendMessage(server, WM_USER + 6, 0, 0));
+    ASSERT_NE(under_ours, 0u);
+    ASSERT_NE(under_server, 0u);
+    // Our window under the child's window.
+    RecorderTarget leaf("PalLeaf");
+    ASSERT_TRUE(leaf.SetHandleParent(under_server));
+
+    EXPECT_EQ(GetParentHandle(under_ours), top.hwnd());
+    EXPECT_EQ(GetParentHandle(under_server), server);
+    EXPECT_TRUE(IsChildHandle(top.hwnd(), under_ours));
+    EXPECT_TRUE(IsChildHandle(server, leaf.hwnd()));
+    EXPECT_FALSE(IsChildHandle(server, under_ours));
+
+    // The child's windows go with its process: the chain ends at our leaf's parent.
+    EXPECT_TRUE(PostMessage(server, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.WaitForExit(), 0);
+    EXPECT_EQ(GetParentHandle(under_ours), 0u);
+    EXPECT_FALSE(IsChildHandle(server, leaf.hwnd()));
+}
+
 TEST(RemoteMessages, HungAndDeadPeersDoNotBlockTheCaller) {
     const std::string title = UniqueTitle("pal-hung");
     Child child("server", title);

@@ -1,7 +1,10 @@
 #include "wexshare/mng_recvq.h"
 
-#include <atomic>
+#include <openssl/rand.h>
+
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "pal/message.h"
 #include "wexlog.h"
@@ -10,13 +13,24 @@ namespace wexshare {
 
 namespace {
 
-// Cookies of this process: never 0, increasing in attach order.
-pal::DWORD NextCookie() {
-    static std::atomic<pal::DWORD> last{0};
-    pal::DWORD cookie = 0;
-    while (cookie == 0)
-        cookie = ++last;
-    return cookie;
+// Cookies name a client to every other process that talks to the server, so they are random
+// (not guessable from the attach order) and unique among the live clients of all links.
+std::mutex g_cookie_lock;
+std::set<pal::DWORD> g_live_cookies;
+
+pal::DWORD NewCookie() {
+    std::lock_guard<std::mutex> guard(g_cookie_lock);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        pal::DWORD cookie = 0;
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(&cookie), sizeof cookie) != 1) return 0;
+        if (cookie != 0 && g_live_cookies.insert(cookie).second) return cookie;
+    }
+    return 0;
+}
+
+void ReleaseCookie(pal::DWORD cookie) {
+    std::lock_guard<std::mutex> guard(g_cookie_lock);
+    g_live_cookies.erase(cookie);
 }
 
 }  // namespace
@@ -36,10 +50,9 @@ pal::DWORD CMngRecvQ::AddClient(const char* pszProjectName, pal::DWORD dwClientP
         WEXSHARE_SVR0(ZELWEXLOG_ERROR, "CMngRecvQ CreateFileMap Fail");
         return 0;
     }
-    const pal::DWORD cookie = NextCookie();
-    if (m_mapClients.contains(cookie)) {
-        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Existing cookies, this should not come out .. - Cookie(%ld)",
-                     static_cast<long>(cookie));
+    const pal::DWORD cookie = NewCookie();
+    if (cookie == 0) {
+        WEXSHARE_SVR0(ZELWEXLOG_ERROR, "No random source for the client cookie");
         return 0;
     }
     item->SetProjectName(pszProjectName);
@@ -73,6 +86,7 @@ int CMngRecvQ::RemoveClient(pal::DWORD dwCookie, std::string* pstrProjectName) {
         *pstrProjectName = name;
     }
     m_mapClients.erase(it);  // deleting the item closes its mappings
+    ReleaseCookie(dwCookie);
     return GetCount();
 }
 
@@ -132,7 +146,8 @@ void CMngRecvQ::NotifyAll(std::int32_t lCode) {
     record->lPartCode = lCode;
     record->lFlags = lCode;
     for (auto& [cookie, item] : m_mapClients) {
-        if (item->AddRP(record.get()) == -2) break;  // full: reported as hung by AddRP
+        // A full queue is reported as hung by AddRP; the other clients still get the notice.
+        item->AddRP(record.get());
     }
 }
 
@@ -152,6 +167,8 @@ void CMngRecvQ::GetProjectName(pal::DWORD dwCookie, char* pszBuffer, std::size_t
 }
 
 void CMngRecvQ::RemoveAll() {
+    for (const auto& [cookie, item] : m_mapClients)
+        ReleaseCookie(cookie);
     m_mapClients.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,7 +56,7 @@ TEST_F(RecvQTest, AttachRouteAndRemove) {
     Client& a = Attach("QBMain");
     Client& b = Attach("Other");
     EXPECT_EQ(recvq_.GetCount(), 2);
-    EXPECT_LT(a.cookie, b.cookie) << "cookies increase in attach order";
+    EXPECT_NE(a.cookie, b.cookie);
 
     // Replies and publications reach the queue of the cookie named.
     auto rp = MakeReply(5, "for b");
@@ -96,8 +97,8 @@ TEST_F(RecvQTest, FindByProjectAnswersTheLowestCookie) {
     EXPECT_EQ(recvq_.FindByProject("QBMain"), 0u);
     Attach("Other");
     Client& first = Attach("QBMain");
-    Attach("QBMain");
-    EXPECT_EQ(recvq_.FindByProject("QBMain"), first.cookie);
+    Client& second = Attach("QBMain");
+    EXPECT_EQ(recvq_.FindByProject("QBMain"), std::min(first.cookie, second.cookie));
     EXPECT_EQ(recvq_.FindByProject("Nobody"), 0u);
 
     char name[256] = {};
@@ -130,7 +131,7 @@ TEST_F(RecvQTest, DisconnectAndLinkUp) {
     EXPECT_EQ(a.queue->GetHeadValue(), 0);
 }
 
-TEST_F(RecvQTest, NotifyAllStopsAtTheFirstFullQueue) {
+TEST_F(RecvQTest, NotifyAllSkipsAFullQueueAndGoesOn) {
     Client& first = Attach("A");
     Client& full = Attach("B");
     Client& third = Attach("C");
@@ -144,5 +145,6 @@ TEST_F(RecvQTest, NotifyAllStopsAtTheFirstFullQueue) {
     EXPECT_EQ(rp->lFlags, -3);
     EXPECT_EQ(rp->lDataLen, 0);
     EXPECT_EQ(owner_.killed, std::vector<std::int32_t>{static_cast<std::int32_t>(full.cookie)});
-    EXPECT_EQ(third.queue->GetQueueCount(), 0);
+    ASSERT_EQ(third.queue->TakeRP(rp.get()), 0);
+    EXPECT_EQ(rp->lPartCode, -3);
 }

@@ -650,6 +650,8 @@ private:
 };
 
 // --- the same operations on handles of this process (no effect, FALSE or 0 for others) ---
+// The parent (or owner) of a window of this process; for other windows the parent the window
+// directory holds (pal::GetParentHandle).
 QB_EXPORT HWND GetParent(HWND hwnd);
 QB_EXPORT BOOL GetWindowRect(HWND hwnd, RECT* rc);
 QB_EXPORT BOOL GetClientRect(HWND hwnd, RECT* rc);

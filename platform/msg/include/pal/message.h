@@ -235,6 +235,18 @@ QB_EXPORT HWND FindWindow(const char* class_name, const char* window_name);
 // process id when not null.
 QB_EXPORT DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
 
+// The parent of a child window as the window directory holds it (MessageTarget::SetHandleParent),
+// for windows of any process; 0 for a window without a parent and for a handle that is no window.
+QB_EXPORT HWND GetParentHandle(HWND hwnd);
+// True when `hwnd` is a descendant of `parent` along GetParentHandle (false for the window itself
+// and for 0 on either side).
+QB_EXPORT bool IsChildHandle(HWND parent, HWND hwnd);
+
+// The main window of the application in this process (set by the application's frame); 0 when
+// none is set or the window has been destroyed since.
+QB_EXPORT void SetMainWindow(HWND hwnd);
+QB_EXPORT HWND GetMainWindow();
+
 // Same number for the same name (compared without regard to case) in every process of the
 // session, from 0xC000 up. 0 for an empty name or a full table.
 QB_EXPORT UINT RegisterWindowMessage(const char* name);

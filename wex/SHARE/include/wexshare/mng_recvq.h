@@ -4,8 +4,8 @@
 // queue. A client names itself by its cookie in every command; replies and publications are
 // routed to its queue by that cookie.
 //
-// The cookie crosses to the client process, so it is a handle from a process-wide counter of
-// this process (never 0, increasing in attach order), not an address.
+// The cookie crosses to the client process, so it is a random 32-bit number, never 0 and
+// unique among the live clients of this process, not an address.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +47,7 @@ public:
     void GetShareDataPtr(pal::DWORD dwCookie, MEM_SHAREDATA** ppShareData);
     void SetLinkUpAll(std::int32_t lValue);
     // Puts a notice record (part code and flags = lCode) into every client's reply queue,
-    // in cookie order, stopping at the first full queue.
+    // in cookie order; a full queue is reported and skipped.
     void NotifyAll(std::int32_t lCode);
     // The lowest cookie whose project name equals the given one, or 0.
     pal::DWORD FindByProject(const char* pszProjectName);

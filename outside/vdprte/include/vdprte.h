@@ -1,0 +1,250 @@
+#pragma once
+
+// VDPRTE, the script run-time engine on AngelScript: engines, the registration of the
+// system's script types, builder modules ("vdx" files) and script contexts.
+//
+// Engines (HVDPRTE) and contexts (HVDPRTECTX) are 32-bit handles from process-local tables,
+// starting at 0x10000 and never reused. An unknown handle is never an error: getters answer 0,
+// "" or the default, setters do nothing, actions answer asINVALID_ARG (-5). The script engine's
+// user data (asIScriptEngine::GetUserData(), type 0) is its HVDPRTE. All calls run on the
+// caller's thread; there are no locks.
+//
+// Registrations take the numbers of the older engine and are translated by the engine:
+//   calling conventions  2  method: entry(object + adjustment, declared arguments...); a plain
+//                           function registered with 2 takes the object pointer as its first
+//                           parameter
+//                        3  plain function with the object last: entry(declared arguments...,
+//                           object)
+//                        5  generic: entry(asIScriptGeneric*)
+//   object behaviours    0 construct, 1 destruct, 2 assign, 35 add reference, 36 release; a
+//                        behaviour runs on the object's own address (the record's adjustment is
+//                        not applied); add-ref and release may be declared "uint f()"
+//   global behaviours    19 equal, 20 not equal, declared "bool f(const A &in, const B &in)"
+//                        where A or B is a registered type; "!=" is the negation of "==", so
+//                        the function of 20 is accepted and never called
+//   type flags           16 a value of 1 to 8 bytes copied by value (a primitive), 0 and the
+//                        class flags 1, 3, 7, 11, 15 a class
+// A type of size 0 is an empty type: scripts may declare one, and every such variable is one
+// shared object that the methods ignore. A class is an object the engine allocates with the
+// registered size (asAllocMem) and constructs with behaviour 0; with behaviours 35 and 36 the
+// library counts its references and frees the memory with asCallUserFree at zero, otherwise
+// the engine counts them and runs behaviour 1 before it frees the memory.
+//
+// The engine provides the types "String", "Handle", "Hwnd", "RECT", arrays "T[]" and the empty
+// types "TColorset", "TDrawing", "TZeldata", "TFieldEditor", "TCodeTable", "TSignOn",
+// "TPortMgr", "TCodeMgr", "TOrder", "TZelapp", "TIO", "TDlg" and "TFormat", to which the
+// libraries add methods.
+//
+// Module "name" is the file "<vdx folder>/name.vdx", UTF-8: first line "//vdx style=<1|2|3>"
+// (1 Screen, 2 Control, 3 Dialog), then AngelScript sections, each after a line
+// "//section <section name>". Text in scripts is CP949 in String values.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include <angelscript.h>
+
+#include "pal/types.h"
+#include "qb/export.h"
+
+// The AngelScript names the libraries use, as they write them.
+using AngelScript::asGetActiveContext;
+using AngelScript::asIScriptContext;
+using AngelScript::asIScriptEngine;
+using AngelScript::asIScriptFunction;
+using AngelScript::asIScriptGeneric;
+using AngelScript::asIScriptModule;
+using AngelScript::asITypeInfo;
+
+using HVDPRTE = std::uint32_t;
+using HVDPRTECTX = std::uint32_t;
+
+// The engine's function record: the entry, the this-adjustment of a method, zeros.
+struct asUPtr {
+    const void* entry = nullptr;
+    std::ptrdiff_t adjustment = 0;
+    std::uint8_t zero[8] = {};
+};
+static_assert(sizeof(asUPtr) == 24);
+
+namespace vdprte {
+
+// The record of a plain function (conventions 3 and 5, or 2 with the object as first parameter).
+template <class F>
+requires std::is_function_v<F> asUPtr FunctionPtr(F* fn) {
+    asUPtr p;
+    p.entry = reinterpret_cast<const void*>(fn);
+    return p;
+}
+
+// The record of a member function (convention 2): its entry and this-adjustment as the
+// compiler encodes a pointer to member (a virtual one by its table offset).
+template <class M>
+requires std::is_member_function_pointer_v<M> asUPtr MethodPtr(M method) {
+    static_assert(sizeof(M) == sizeof(const void*) + sizeof(std::ptrdiff_t));
+    asUPtr p;
+    std::memcpy(static_cast<void*>(&p), &method, sizeof(M));
+    return p;
+}
+
+}  // namespace vdprte
+
+// The script type "String": CP949 text, then the count and the two fields that a new String
+// carries (1, -1 and 255). Scripts use String as a value. Native code that makes a String for a
+// script call holds it by its count: Create gives one in the engine's memory with a count of 1;
+// Release at 0 destroys it and gives the memory back with asCallUserFree.
+struct String {
+    String() = default;
+    explicit String(std::string_view cp949) : text(cp949) {}
+    // A copy is a new String with the other's text.
+    String(const String& other) : text(other.text) {}
+    String& operator=(const String& other) {
+        text = other.text;
+        return *this;
+    }
+    ~String() = default;
+
+    QB_EXPORT static String* Create(std::string_view cp949 = {});
+    int AddRef() { return ++ref_count; }
+    QB_EXPORT int Release();
+
+    std::string text;
+    std::int32_t ref_count = 1;
+    std::int32_t reserved = -1;  // kept as a new String has it; the engine does not read it
+    std::uint8_t state = 255;    // kept as a new String has it; the engine does not read it
+};
+static_assert(std::is_standard_layout_v<String>);
+static_assert(offsetof(String, ref_count) == sizeof(std::string));
+static_assert(offsetof(String, reserved) == sizeof(std::string) + 4);
+static_assert(offsetof(String, state) == sizeof(std::string) + 8);
+
+// What each library with script functions exports by this name; the engine calls it once per
+// engine, before it builds a module. `module` is the library's name. 0, or -13 when the
+// library's types are already registered with this engine.
+using PFN_RegisterTypeToScriptEngine = int (*)(HVDPRTE engine, const char* module);
+
+// ---- engine ------------------------------------------------------------------------------
+// `shared` true: the process engine (created on the first call with `mode`, later calls add a
+// reference to it); false: a new private engine. 0 when AngelScript cannot make an engine.
+// The libraries' RegisterTypeToScriptEngine exports run before this returns.
+QB_EXPORT_C HVDPRTE br_RTECreate(int mode, pal::HWND window, bool shared);
+// The new count; at 0 the engine, its modules and their objects are gone.
+QB_EXPORT_C int br_RTEseAddRef(HVDPRTE engine);
+QB_EXPORT_C int br_RTEseRelease(HVDPRTE engine);
+QB_EXPORT_C int br_RTEseGetRTEMode(HVDPRTE engine);
+// The folder of the module files; null or "" gives back the default, "Screen" beside this
+// library.
+QB_EXPORT_C void br_RTEseSetVdxPath(HVDPRTE engine, const char* folder);
+QB_EXPORT_C asIScriptEngine* br_RTEseGetASEngine(HVDPRTE engine);
+
+// ---- registration ------------------------------------------------------------------------
+// Declarations are registered as given. Results: 0 or an AngelScript id on success, an
+// AngelScript error (< 0) otherwise; -13 when the type is already registered.
+QB_EXPORT_C int br_RTEseRegisterObjectType(HVDPRTE engine, const char* name, int size, int flags, int kind);
+QB_EXPORT_C int br_RTEseRegisterObjectBehaviour(HVDPRTE engine, const char* type, int behaviour,
+                                                const char* declaration, const asUPtr& function,
+                                                int convention);
+QB_EXPORT_C int br_RTEseRegisterObjectMethod(HVDPRTE engine, const char* type, const char* declaration,
+                                             const asUPtr& function, int convention);
+QB_EXPORT_C int br_RTEseRegisterObjectProperty(HVDPRTE engine, const char* type, const char* declaration,
+                                               int offset);
+QB_EXPORT_C int br_RTEseRegisterGlobalProperty(HVDPRTE engine, const char* declaration, void* address);
+QB_EXPORT_C int br_RTEseRegisterGlobalBehaviour(HVDPRTE engine, int behaviour, const char* declaration,
+                                                const asUPtr& function, int convention);
+
+// ---- modules -----------------------------------------------------------------------------
+// Loads, builds and initialises a module (its global objects are constructed while a script
+// context of the module is active). Each load is a new instance: "name" while that is free,
+// else "name#n"; the instance name goes to *instance. 0, or < 0: -5 no engine or no name,
+// -8 a name with a path separator or "..", -15 no such file, -1 not a module file, other
+// AngelScript results when the build fails (nothing stays loaded).
+QB_EXPORT_C int br_RTEseLoadModule(HVDPRTE engine, const char* name, std::string* instance);
+// 0, or -15 when no such instance is loaded.
+QB_EXPORT_C int br_RTEseUnloadModule(HVDPRTE engine, const char* instance);
+// True for a loaded instance of that name, or, for a name without '#', any instance of that
+// module.
+QB_EXPORT_C bool br_RTEseIsLoadedModule(HVDPRTE engine, const char* name);
+// 1 Screen, 2 Control, 3 Dialog; 0 for an unknown instance.
+QB_EXPORT_C int br_RTEseGetModuleStyle(HVDPRTE engine, const char* instance);
+// The module name of an instance ("name" for "name#2"); "" for an unknown one. The text stays
+// valid while the instance is loaded.
+QB_EXPORT_C const char* br_RTEseGetModuleName(HVDPRTE engine, const char* instance);
+
+// Script code of the return type of a function (and of a generic call's arguments).
+inline constexpr int VDPRTE_TYPE_FLOAT = 0x43;
+inline constexpr int VDPRTE_TYPE_DOUBLE = 0x44;
+inline constexpr int VDPRTE_TYPE_INT = 0x45;
+inline constexpr int VDPRTE_TYPE_INT8 = 0x46;
+inline constexpr int VDPRTE_TYPE_INT16 = 0x47;
+inline constexpr int VDPRTE_TYPE_INT64 = 0x48;
+inline constexpr int VDPRTE_TYPE_UINT = 0x49;
+inline constexpr int VDPRTE_TYPE_UINT8 = 0x4A;
+inline constexpr int VDPRTE_TYPE_UINT16 = 0x4B;
+inline constexpr int VDPRTE_TYPE_UINT64 = 0x4C;
+inline constexpr int VDPRTE_TYPE_BOOL = 0x4D;
+inline constexpr int VDPRTE_TYPE_VOID = 0x4E;  // no result
+// Any other code is the AngelScript type id of an object type.
+
+// The id of a script function of an instance, and the code of its return type in *type (left
+// as it was when not found). < 0: -6 no such function, -14 several of that name, -15 no such
+// instance.
+QB_EXPORT_C int br_RTEseGetScriptFunctionIDByDecl(HVDPRTE engine, const char* instance,
+                                                  const char* declaration, int* type);
+QB_EXPORT_C int br_RTEseGetScriptFunctionIDByName(HVDPRTE engine, const char* instance, const char* name,
+                                                  int* type);
+
+// ---- contexts ----------------------------------------------------------------------------
+// A context with a count of 1, holding a reference to its engine; 0 for an unknown engine.
+QB_EXPORT_C HVDPRTECTX br_RTEseCreateContext(HVDPRTE engine);
+QB_EXPORT_C int br_RTEscAddRef(HVDPRTECTX context);
+QB_EXPORT_C int br_RTEscRelease(HVDPRTECTX context);
+// Prepares a call of script function `function` (for a method, on `object`). `flag` is not
+// read. < 0: -6 no such function.
+QB_EXPORT_C int br_RTEscPrepare_NEW(HVDPRTECTX context, int function, void* object, int flag);
+QB_EXPORT_C int br_RTEscSetArgByte(HVDPRTECTX context, pal::UINT arg, pal::BYTE value);
+QB_EXPORT_C int br_RTEscSetArgWord(HVDPRTECTX context, pal::UINT arg, pal::WORD value);
+QB_EXPORT_C int br_RTEscSetArgDWord(HVDPRTECTX context, pal::UINT arg, pal::DWORD value);
+QB_EXPORT_C int br_RTEscSetArgQWord(HVDPRTECTX context, pal::UINT arg, pal::ULONGLONG value);
+QB_EXPORT_C int br_RTEscSetArgFloat(HVDPRTECTX context, pal::UINT arg, float value);
+QB_EXPORT_C int br_RTEscSetArgDouble(HVDPRTECTX context, pal::UINT arg, double value);
+// A reference argument: the address of the value.
+QB_EXPORT_C int br_RTEscSetArgAddress(HVDPRTECTX context, pal::UINT arg, void* address);
+// An object argument: copied for a value parameter, referenced for a handle, passed as it is
+// for a reference parameter (the caller keeps it until the call is over).
+QB_EXPORT_C int br_RTEscSetArgObject(HVDPRTECTX context, pal::UINT arg, void* object);
+
+// Execute results and context states.
+inline constexpr int VDPRTE_EXEC_FINISHED = 0;
+inline constexpr int VDPRTE_EXEC_SUSPENDED = 1;  // wait while the state is 1
+inline constexpr int VDPRTE_EXEC_ABORTED = 2;    // stopped
+inline constexpr int VDPRTE_EXEC_EXCEPTION = 3;  // the call raised a script exception
+inline constexpr int VDPRTE_STATE_FAILED = -1;   // state after a script exception or an error
+inline constexpr int VDPRTE_STATE_PREPARED = 4;
+inline constexpr int VDPRTE_STATE_UNINITIALIZED = 5;
+inline constexpr int VDPRTE_STATE_ACTIVE = 6;
+
+// Runs the prepared call: one of the results above, or < 0 (-4 not prepared, -5 unknown).
+QB_EXPORT_C int br_RTEscExecute(HVDPRTECTX context);
+// 0 finished, 1 suspended, 4 prepared, 6 active; -1, 2 and 5 (also for an unknown context)
+// mean the call failed or did not run.
+QB_EXPORT_C int br_RTEscGetState(HVDPRTECTX context);
+// The result of the last call by its width; for an object result, its address (null for none).
+QB_EXPORT_C void* br_RTEscGetReturn(HVDPRTECTX context);
+QB_EXPORT_C pal::BYTE br_RTEscGetReturnByte(HVDPRTECTX context);
+QB_EXPORT_C pal::WORD br_RTEscGetReturnWord(HVDPRTECTX context);
+QB_EXPORT_C pal::DWORD br_RTEscGetReturnDWord(HVDPRTECTX context);
+QB_EXPORT_C pal::ULONGLONG br_RTEscGetReturnQWord(HVDPRTECTX context);
+QB_EXPORT_C float br_RTEscGetReturnFloat(HVDPRTECTX context);
+QB_EXPORT_C double br_RTEscGetReturnDouble(HVDPRTECTX context);
+
+// ---- exceptions and memory ---------------------------------------------------------------
+// Raise a script exception with `text` in the script call that is running (the native caller
+// returns normally and the script stops when it does); with no script running, only logged.
+QB_EXPORT_C void br_RTESetException(const char* function, const char* text);
+QB_EXPORT_C void asSetException(const char* function, const char* text);
+// Gives back memory that the engine allocated (objects of registered classes).
+QB_EXPORT_C void asCallUserFree(void* memory);

@@ -1,0 +1,159 @@
+#pragma once
+
+// One VDPRTE engine: an AngelScript engine with the engine-provided types, the types the
+// libraries register (translated from the older engine's numbers), and the loaded module
+// instances. Engines live in a process-local handle table.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "translate.h"
+#include "vdprte.h"
+
+namespace vdprte::detail {
+
+class Engine;
+class StringFactory;
+
+// A function of a behaviour as the library gave it.
+struct BehaviourFn {
+    asUPtr fn;
+    Convention conv = Convention::Method;
+};
+
+// A type registered through the engine (the engine's own types included).
+struct TypeRec {
+    Engine* engine = nullptr;
+    std::string name;
+    int size = 0;
+    int flags = 0;
+    int kind = 0;  // the last registration value; kept for the module-bound types
+    TypeForm form = TypeForm::Class;
+    int type_id = 0;
+    bool library_add_ref = false;  // behaviours 35 and 36 registered by the library
+    bool library_release = false;
+    bool completed = false;  // the lifetime behaviours are settled
+    std::optional<BehaviourFn> destruct;
+
+    // The engine counts the references of objects of a class whose library does not.
+    bool EngineCounted() const { return !(library_add_ref && library_release); }
+};
+
+// The data behind one factory: the library's constructor and how to reach it.
+struct FactoryEntry {
+    TypeRec* type = nullptr;
+    BehaviourFn construct;
+    asIScriptFunction* hidden = nullptr;  // a native constructor, registered as a hidden method
+};
+
+// The data behind a global comparison registered as a method of one operand.
+struct ComparisonEntry {
+    BehaviourFn fn;
+    int object_index = 0;  // the operand that is the object of the method
+    int object_type_id = 0;
+    std::string object_param;  // that operand's parameter as declared
+};
+
+struct Instance {
+    std::string name;    // "name" or "name#n"
+    std::string module;  // "name"
+    int style = 0;
+    asIScriptModule* module_ptr = nullptr;
+};
+
+// Registered entities that scripts must not see carry this access bit (modules have mask 1).
+inline constexpr AngelScript::asDWORD kHiddenAccess = 0x80000000u;
+
+class Engine {
+public:
+    // The handle table.
+    static HVDPRTE Create(int mode, pal::HWND window, bool shared);
+    static Engine* Find(HVDPRTE handle);
+
+    Engine(HVDPRTE handle, int mode, pal::HWND window);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    int AddRef() { return ++refs_; }
+    int Release();  // at 0 the engine leaves the table and is destroyed
+
+    HVDPRTE handle() const { return handle_; }
+    int mode() const { return mode_; }
+    pal::HWND window() const { return window_; }  // the window given at creation
+    asIScriptEngine* script() const { return script_; }
+    void SetVdxPath(const char* folder) { vdx_path_ = folder ? folder : ""; }
+
+    // Registration (registration.cpp).
+    int RegisterObjectType(const char* name, int size, int flags, int kind);
+    int RegisterObjectBehaviour(const char* type, int behaviour, const char* decl, const asUPtr& fn,
+                                int conv);
+    int RegisterObjectMethod(const char* type, const char* decl, const asUPtr& fn, int conv);
+    int RegisterObjectProperty(const char* type, const char* decl, int offset);
+    int RegisterGlobalProperty(const char* decl, void* address);
+    int RegisterGlobalBehaviour(int behaviour, const char* decl, const asUPtr& fn, int conv);
+    // Gives every class without library counting the engine's add-ref and release. Runs
+    // before a module is built and before the script engine is handed out.
+    void CompleteTypes();
+
+    // Engine-counted objects.
+    void CountNewObject(void* object) { counts_[object] = 1; }
+    void AddRefObject(void* object);
+    void ReleaseObject(const TypeRec& type, void* object);
+    // Runs a behaviour that takes no arguments (a destructor) on an object.
+    void CallNoArgs(const BehaviourFn& fn, int type_id, void* object);
+
+    // Modules (modules.cpp).
+    int LoadModule(const char* name, std::string* instance);
+    int UnloadModule(const char* instance);
+    bool IsLoaded(const char* name) const;
+    const Instance* FindInstance(const char* instance) const;
+
+    TypeRec* FindType(const std::string& name);
+    TypeRec& AddType(TypeRec rec);
+
+private:
+    bool Init();
+    int RegisterFactory(TypeRec& type, const char* decl, const BehaviourFn& construct);
+    int RegisterComparison(int behaviour_code, const char* decl, const asUPtr& fn, int conv);
+    std::string VdxFolder() const;
+    std::string NewInstanceName(const std::string& module);
+
+    HVDPRTE handle_;
+    int mode_;
+    pal::HWND window_;
+    int refs_ = 1;
+    asIScriptEngine* script_ = nullptr;
+    std::unique_ptr<StringFactory> strings_;
+    std::string vdx_path_;
+    std::map<std::string, std::unique_ptr<TypeRec>> types_;
+    std::vector<std::unique_ptr<FactoryEntry>> factories_;
+    std::vector<std::unique_ptr<ComparisonEntry>> comparisons_;
+    std::vector<std::unique_ptr<Instance>> instances_;
+    int instance_index_ = 1;
+    std::unordered_map<void*, int> counts_;
+    int hidden_serial_ = 0;
+};
+
+// Registers the engine-provided types (builtin_types.cpp). Returns the String constant factory
+// that the script engine uses (it must outlive the script engine), or null when AngelScript
+// refuses a registration.
+std::unique_ptr<StringFactory> RegisterBuiltinTypes(Engine& engine);
+// The one object of every empty type (the factory of each): its methods ignore it.
+void* EmptyTypeInstance();
+
+// The libraries whose RegisterTypeToScriptEngine a new engine calls, in order
+// (registration_list.cpp), and the walk over them: each is looked up among the libraries
+// already loaded from the library folder or the program folder. Returns the number of
+// libraries whose registration failed (a result other than 0 and -13).
+std::vector<std::string>& RegistrationLibraries();
+int CallRegistrationExports(HVDPRTE engine);
+
+// Log lines of the engine.
+void Log(std::string_view text);
+
+}  // namespace vdprte::detail

@@ -1,0 +1,62 @@
+// The libraries that register script types with every new engine.
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "pal/paths.h"
+
+namespace vdprte::detail {
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The library folder (where this library lies) and the program folder, once each.
+std::vector<std::string> SearchFolders() {
+    std::vector<std::string> folders{
+        DirectoryOf(pal::ModulePathOf(reinterpret_cast<const void*>(&CallRegistrationExports)))};
+    const std::string program = DirectoryOf(pal::ProgramFilePath());
+    if (program != folders.front()) folders.push_back(program);
+    return folders;
+}
+
+}  // namespace
+
+std::vector<std::string>& RegistrationLibraries() {
+    static std::vector<std::string> names{"zeldrawing", "zeldata",      "zelcontrol",
+                                          "zelapp",     "zelcommondlg", "zelcomposite"};
+    return names;
+}
+
+int CallRegistrationExports(HVDPRTE engine) {
+    const std::vector<std::string> folders = SearchFolders();
+    int failures = 0;
+    for (const std::string& name : RegistrationLibraries()) {
+        for (const std::string& folder : folders) {
+            // Only a library that is loaded already; several export the same name, so the
+            // export is looked up in that library alone.
+            const std::string path = folder + "/lib" + name + ".so";
+            void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            if (library == nullptr) continue;
+            if (auto fn = reinterpret_cast<PFN_RegisterTypeToScriptEngine>(
+                    dlsym(library, "RegisterTypeToScriptEngine"))) {
+                const int r = fn(engine, name.c_str());
+                if (r != 0 && r != AngelScript::asALREADY_REGISTERED) {
+                    Log("RegisterTypeToScriptEngine of " + name + " failed (" + std::to_string(r) + ")");
+                    ++failures;
+                }
+            }
+            dlclose(library);
+            break;
+        }
+    }
+    return failures;
+}
+
+}  // namespace vdprte::detail

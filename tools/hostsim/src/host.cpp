@@ -1,0 +1,604 @@
+#include "host.h"
+
+#include "wexlink/records.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <cstring>
+#include <sstream>
+
+using namespace wexlink;
+
+namespace hostsim {
+
+namespace {
+
+std::vector<std::uint8_t> ControlFrame(std::size_t size, std::uint32_t code, std::uint16_t mid) {
+    std::vector<std::uint8_t> f(size, 0);
+    PutBE32(f.data(), static_cast<std::uint32_t>(size));
+    f[4] = FRAME_CONTROL;
+    PutBE16(&f[5], mid);
+    PutBE32(&f[62], code);
+    return f;
+}
+
+std::string Subject(const std::uint8_t* field) {
+    const char* s = reinterpret_cast<const char*>(field);
+    return std::string(s, SubjectLength(s));
+}
+
+const char* RoleName(int role) {
+    static const char* const names[] = {"pending", "main", "second"};
+    return names[role];
+}
+
+std::string Hex(std::uint32_t v) {
+    std::ostringstream os;
+    os << std::hex << v;
+    return os.str();
+}
+
+}  // namespace
+
+Host::Host(Options options, std::unique_ptr<HostKey> key)
+    : opt_(std::move(options)), key_(std::move(key)), fixtures_(opt_.fixtures) {
+    pubPem_ = key_->PublicPem();
+    clock_.start();
+    if (!opt_.logFile.empty()) log_ = std::fopen(opt_.logFile.c_str(), "a");
+    connect(&server_, &QTcpServer::newConnection, this, [this] { OnNewConnection(); });
+    connect(&tick_, &QTimer::timeout, this, [this] { OnTick(); });
+}
+
+Host::~Host() {
+    if (log_) std::fclose(log_);
+}
+
+bool Host::Start() {
+    if (!server_.listen(QHostAddress(opt_.listen), opt_.port)) {
+        std::fprintf(stderr, "hostsim: cannot listen on %s:%u: %s\n", qPrintable(opt_.listen), opt_.port,
+                     qPrintable(server_.errorString()));
+        return false;
+    }
+    Log("PUBKEY sha256=" + key_->Fingerprint() + " bits=" + std::to_string(key_->Size() * 8));
+    Log("LISTEN port=" + std::to_string(server_.serverPort()));
+    tick_.start(opt_.tickMs);
+    lastActivity_ = clock_.elapsed();
+    return true;
+}
+
+void Host::Log(const std::string& line) {
+    const std::string stamped = std::to_string(clock_.elapsed()) + " " + line + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (log_) {
+        std::fputs(stamped.c_str(), log_);
+        std::fflush(log_);
+    }
+}
+
+void Host::Quit(const char* reason) {
+    Log(std::string("QUIT reason=") + reason);
+    for (auto& [id, c] : conns_)
+        if (!c->closed) c->sock->abort();
+    QCoreApplication::exit(0);
+}
+
+Host::Conn* Host::FindConn(int id) {
+    const auto it = conns_.find(id);
+    return it == conns_.end() || it->second->closed ? nullptr : it->second.get();
+}
+
+Host::Session* Host::SessionOf(const Conn& c) {
+    if (c.role == Role::Pending) return nullptr;
+    const auto it = sessions_.find(c.mid);
+    return it == sessions_.end() ? nullptr : it->second.get();
+}
+
+void Host::Send(Conn& c, const std::vector<std::uint8_t>& bytes) {
+    if (c.silent || c.closed) return;
+    c.sock->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    c.lastSend = clock_.elapsed();
+}
+
+// ---- Connections ----
+
+void Host::OnNewConnection() {
+    while (QTcpSocket* s = server_.nextPendingConnection()) {
+        auto c = std::make_unique<Conn>();
+        c->id = nextConnId_++;
+        c->sock = s;
+        c->lastRecv = c->lastSend = clock_.elapsed();
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        const int id = c->id;
+        connect(s, &QTcpSocket::readyRead, this, [this, id] {
+            if (Conn* cc = FindConn(id)) OnReadyRead(*cc);
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this, id] { OnDisconnected(id); });
+        Conn& ref = *c;
+        conns_[id] = std::move(c);
+        Log("ACCEPT conn=" + std::to_string(id) + " peer=" + s->peerAddress().toString().toStdString());
+        SendChallenge(ref);
+    }
+}
+
+void Host::OnDisconnected(int id) {
+    const auto it = conns_.find(id);
+    if (it == conns_.end() || it->second->closed) return;
+    Conn& c = *it->second;
+    c.closed = true;
+    Log("DISCONNECT conn=" + std::to_string(id) + " link=" + RoleName(static_cast<int>(c.role)));
+    c.sock->deleteLater();
+    lastActivity_ = clock_.elapsed();
+    // Erased later: the disconnect may be reported from inside this connection's own handling.
+    QMetaObject::invokeMethod(
+        this, [this, id] { conns_.erase(id); }, Qt::QueuedConnection);
+}
+
+void Host::OnReadyRead(Conn& c) {
+    const QByteArray data = c.sock->readAll();
+    c.cutter.Append(data.constData(), static_cast<std::size_t>(data.size()));
+    const int id = c.id;
+    for (;;) {
+        const CutResult r = c.cutter.Next();
+        if (r.status == CutStatus::NeedMore) break;
+        if (r.status == CutStatus::BadLength) {
+            Log("LINKERROR conn=" + std::to_string(id) + " length=" + std::to_string(r.length));
+            c.sock->abort();
+            return;
+        }
+        c.lastRecv = clock_.elapsed();
+        const std::vector<std::uint8_t> frame(r.frame.begin(), r.frame.end());
+        HandleFrame(c, frame);
+        if (FindConn(id) == nullptr) return;
+    }
+}
+
+void Host::OnTick() {
+    const qint64 now = clock_.elapsed();
+    if (conns_.empty()) {
+        if (opt_.idleMs > 0 && now - lastActivity_ > opt_.idleMs) Quit("idle");
+        return;
+    }
+    lastActivity_ = now;
+    for (auto& [id, cp] : conns_) {
+        Conn& c = *cp;
+        if (c.closed) continue;
+        Session* s = SessionOf(c);
+        if (s == nullptr || !s->hbSet) continue;
+        const qint64 unit = opt_.hbUnitMs;
+        if (s->hbTimeout != 0 && now - c.lastRecv > qint64(s->hbTimeout) * unit) {
+            Log("HBTIMEOUT conn=" + std::to_string(c.id) + " silence_ms=" + std::to_string(now - c.lastRecv));
+            c.sock->abort();
+            continue;
+        }
+        if (s->hbInterval != 0 && !c.silent && now - c.lastSend > qint64(s->hbInterval) * unit) {
+            std::vector<std::uint8_t> hb(sizeof(WexRqHeader), 0);
+            PutBE32(hb.data(), sizeof(WexRqHeader));
+            hb[4] = FRAME_HEARTBEAT;
+            PutBE16(&hb[5], c.mid);
+            Send(c, hb);
+            Log("HBSEND conn=" + std::to_string(c.id));
+        }
+    }
+}
+
+// ---- Frames ----
+
+void Host::HandleFrame(Conn& c, std::span<const std::uint8_t> f) {
+    const std::uint8_t type = f[4];
+    const std::string conn = "conn=" + std::to_string(c.id);
+    if (type == FRAME_CONTROL) {
+        HandleControl(c, f);
+        return;
+    }
+    if (c.role == Role::Pending) {
+        Log("EARLY " + conn + " type=" + std::to_string(type));
+        return;
+    }
+    if (type == FRAME_HEARTBEAT) {
+        Log("HB " + conn);
+    } else if (type == DM_RQ_ID) {
+        HandleRequest(c, f);
+    } else if ((type == DM_SB_ID || type == DM_SBC_ID) && f.size() >= sizeof(WexRqHeader)) {
+        const std::string subject = Subject(&f[30]);
+        const std::string how = "key=" + std::to_string(GetBE32(&f[7]));
+        if (type == DM_SB_ID)
+            Subscribe(c, subject, how.c_str());
+        else
+            Cancel(c, subject, how.c_str());
+    } else if (type == FRAME_LIST) {
+        HandleList(c, f);
+    } else {
+        Log("UNKNOWN " + conn + " type=" + std::to_string(type) + " len=" + std::to_string(f.size()));
+    }
+}
+
+void Host::HandleControl(Conn& c, std::span<const std::uint8_t> f) {
+    const std::string conn = "conn=" + std::to_string(c.id);
+    if (f.size() < sizeof(WexCtrlHeader)) {
+        Log("BADCTRL " + conn + " len=" + std::to_string(f.size()));
+        return;
+    }
+    const std::uint32_t code = GetBE32(&f[62]);
+    if (code == CTRL_ANSWER) {
+        HandleAnswer(c, f);
+        return;
+    }
+    if (c.role == Role::Pending) {
+        Log("EARLY " + conn + " type=31 code=" + std::to_string(code));
+        return;
+    }
+    if (code == CTRL_SET_HEARTBEAT && f.size() >= sizeof(WexCtrlSetHeartbeat)) {
+        Session* s = SessionOf(c);
+        const std::uint32_t interval = GetBE32(&f[68]);
+        const std::uint32_t timeout = GetBE32(&f[72]);
+        Log("SETHB " + conn + " mid=" + std::to_string(GetBE16(&f[66])) +
+            " interval=" + std::to_string(interval) + " timeout=" + std::to_string(timeout));
+        if (s) {
+            s->hbInterval = interval;
+            s->hbTimeout = timeout;
+            s->hbSet = true;
+        }
+        auto r = ControlFrame(sizeof(WexCtrlHeartbeatResult), CTRL_HEARTBEAT_RESULT, c.mid);
+        PutBE32(&r[66], s ? 1 : 0);
+        PutBE32(&r[70], 0);
+        Send(c, r);
+    } else if (code == CTRL_NAGLE_OFF && f.size() >= sizeof(WexCtrlNagleOff)) {
+        Log("NAGLEOFF " + conn + " mid=" + std::to_string(GetBE16(&f[66])) +
+            " flag=" + std::string(1, char(f[68])));
+    } else if (code == CTRL_SESSION_CLOSE) {
+        Log("SESSIONCLOSE " + conn + " link=" + RoleName(static_cast<int>(c.role)));
+        if (c.role == Role::Main) sessions_.erase(c.mid);
+    } else {
+        Log("BADCTRL " + conn + " code=" + std::to_string(code));
+    }
+}
+
+void Host::SendChallenge(Conn& c) {
+    const std::uint32_t r = static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch() * 2654435761u) ^
+                            static_cast<std::uint32_t>(c.id * 40503);
+    c.a = static_cast<std::uint8_t>(r >> 8);
+    c.b = static_cast<std::uint8_t>(r >> 16);
+    const std::size_t size = sizeof(WexCtrlChallenge) + pubPem_.size() + 1;
+    auto f = ControlFrame(size, CTRL_CHALLENGE, 0);
+    f[66] = c.a;
+    f[67] = c.b;
+    PutBE32(&f[68], static_cast<std::uint32_t>(pubPem_.size()));
+    std::memcpy(&f[72], pubPem_.data(), pubPem_.size());
+    Send(c, f);
+    Log("CHALLENGE conn=" + std::to_string(c.id) + " a=" + std::to_string(c.a) + " b=" + std::to_string(c.b));
+}
+
+void Host::SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::uint16_t code) {
+    auto f = ControlFrame(sizeof(WexCtrlValidate), CTRL_VALIDATE, 0);
+    PutBE16(&f[66], result);
+    PutBE16(&f[68], mid);
+    const std::string ip = QHostAddress(c.sock->peerAddress().toIPv4Address()).toString().toStdString();
+    std::memcpy(&f[70], ip.data(), std::min<std::size_t>(ip.size(), 16));
+    PutBE16(&f[86], code);
+    f[88] = 'N';
+    Send(c, f);
+    Log("VALIDATE conn=" + std::to_string(c.id) + " result=" + std::to_string(result) +
+        " mid=" + std::to_string(mid) + " code=" + std::to_string(code) + " ip=" + ip);
+}
+
+void Host::HandleAnswer(Conn& c, std::span<const std::uint8_t> f) {
+    const std::string conn = "conn=" + std::to_string(c.id);
+    if (f.size() < sizeof(WexCtrlAnswer)) {
+        Log("ANSWER " + conn + " short=" + std::to_string(f.size()));
+        SendValidate(c, 0, 0, DECRYPT_FAIL);
+        return;
+    }
+    const std::uint8_t result = f[66];
+    const std::uint16_t mid = GetBE16(&f[67]);
+    const char sess = static_cast<char>(f[69]);
+    const char purpose = static_cast<char>(f[236]);
+    const std::uint32_t keyLen = GetBE32(&f[244]);
+    const bool riddleOk = result == (c.a ^ c.b);
+    Log("ANSWER " + conn + " sess=" + std::string(1, sess) + " purpose=" + std::string(1, purpose) +
+        " mid=" + std::to_string(mid) + " riddle=" + (riddleOk ? "ok" : "bad") +
+        " client=" + std::string(1, char(f[237])) + " crypted=" + Hex(GetBE32(&f[238])) +
+        " version=" + std::to_string(GetBE16(&f[242])) + " keylen=" + std::to_string(keyLen));
+
+    if (refuseCount_ > 0) {
+        --refuseCount_;
+        SendValidate(c, 0, mid, refuseCode_);
+        return;
+    }
+    if (!riddleOk) {
+        SendValidate(c, 0, mid, DECRYPT_FAIL);
+        return;
+    }
+    if (keyLen > TRUST_KEY_MAX) {
+        SendValidate(c, 0, mid, TRUSTKEY_TOO_LONG);
+        return;
+    }
+    if (keyLen < static_cast<std::uint32_t>(key_->Size())) {
+        SendValidate(c, 0, mid, TRUSTKEY_TOO_SHORT);
+        return;
+    }
+    std::vector<std::uint8_t> sessionKey;
+    if (!key_->Decrypt(&f[248], keyLen, &sessionKey) || sessionKey.size() != 16) {
+        SendValidate(c, 0, mid, DECRYPT_FAIL);
+        return;
+    }
+    std::array<std::uint8_t, 16> k{};
+    std::memcpy(k.data(), sessionKey.data(), 16);
+
+    if (sess == 'I') {
+        // The second link: the main link's session, its MID and trust key.
+        const auto it = sessions_.find(mid);
+        if (it == sessions_.end()) {
+            SendValidate(c, 0, mid, MID_WRONG);
+            return;
+        }
+        if (it->second->key != k) {
+            SendValidate(c, 0, mid, DECRYPT_FAIL);
+            return;
+        }
+        c.role = Role::Second;
+        c.mid = mid;
+        SendValidate(c, 1, mid, MID_ALLOC);
+    } else {
+        std::uint16_t code = MID_ALLOC;
+        const auto it = sessions_.find(mid);
+        if (purpose == 'R' && it != sessions_.end() && it->second->key == k) {
+            c.mid = mid;  // reconnection to a session that is still known
+        } else {
+            if (purpose == 'R') code = MID_WRONG;  // unknown session: a new MID
+            auto s = std::make_unique<Session>();
+            s->mid = nextMid_++;
+            s->key = k;
+            if (!wexshare::SessionCipherInit(s->cipher, k.data())) {
+                Log("CIPHERFAIL " + conn);
+                SendValidate(c, 0, mid, SERVER_INIT);
+                return;
+            }
+            c.mid = s->mid;
+            sessions_[s->mid] = std::move(s);
+        }
+        c.role = Role::Main;
+        SendValidate(c, 1, c.mid, code);
+    }
+    Send(c, {0, 0, 0, 5, FRAME_READY});
+    Log("READY " + conn + " link=" + RoleName(static_cast<int>(c.role)) + " mid=" + std::to_string(c.mid));
+}
+
+// ---- Requests and replies ----
+
+void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
+    const std::string conn = "conn=" + std::to_string(c.id);
+    if (f.size() < sizeof(WexRqHeader)) {
+        Log("BADRQ " + conn + " len=" + std::to_string(f.size()));
+        return;
+    }
+    const std::string subject = Subject(&f[30]);
+    std::uint32_t flags;
+    std::memcpy(&flags, &f[24], 4);
+    const bool enc = (flags & RQ_FLAG_CIPHER) != 0;
+    const bool noReply = (flags & RQ_FLAG_NO_REPLY) != 0;
+    std::vector<std::uint8_t> body(f.begin() + sizeof(WexRqHeader), f.end());
+    Session* s = SessionOf(c);
+    if (enc && !body.empty()) {
+        if (s == nullptr || wexshare::SessionCipherCrypt(s->cipher.decCtx, nullptr, body.data(),
+                                                         static_cast<std::int32_t>(body.size())) < 0) {
+            Log("DECIPHERFAIL " + conn + " subject=" + subject);
+            return;
+        }
+    }
+    Log("RQ " + conn + " subject=" + subject + " inx=" + std::to_string(GetBE32(&f[7])) +
+        " rqid=" + std::to_string(GetBE32(&f[13])) + " mid=" + std::to_string(GetBE16(&f[5])) +
+        " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0"));
+    if (noReply) return;
+
+    // The service header of the reply starts as the request's; the data is its last D bytes.
+    std::vector<std::uint8_t> svc(sizeof(WexServiceHeader), 0);
+    std::string rqData;
+    if (body.size() >= sizeof(WexServiceHeader)) {
+        std::memcpy(svc.data(), body.data(), svc.size());
+        const std::size_t rest = body.size() - svc.size();
+        const std::size_t d = std::min<std::size_t>(GetBE32(&body[12]), rest);
+        rqData.assign(reinterpret_cast<const char*>(body.data()) + body.size() - d, d);
+    } else {
+        svc[16] = 'Q';
+        std::memcpy(&svc[17], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN - 1));
+        std::memcpy(&svc[49], SERVICE_HEADER_VERSION, 3);
+    }
+
+    std::string why;
+    std::optional<ReplyFixture> fx = fixtures_.Reply(subject, &why);
+    if (!why.empty()) Log("FIXTUREERROR " + why);
+    if (!fx) {
+        fx = ReplyFixture{{ReplyPart{ReplyPart::Kind::Error, "99999 no reply for " + subject}}};
+    }
+    const int n = static_cast<int>(fx->parts.size());
+    bool error = false;
+    for (int i = 0; i < n; ++i) {
+        const ReplyPart& p = fx->parts[static_cast<std::size_t>(i)];
+        error = p.kind == ReplyPart::Kind::Error;
+        const std::string& data = p.kind == ReplyPart::Kind::Echo ? rqData : p.bytes;
+        SendReplyPart(c, f.data(), svc, data, i == n - 1, error, enc && !error ? s : nullptr);
+    }
+    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(n) +
+        " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0"));
+}
+
+void Host::SendReplyPart(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
+                         const std::string& dataIn, bool last, bool error, Session* cipher) {
+    const std::size_t maxData = MAX_BODY - sizeof(WexServiceHeader);
+    const std::string data = dataIn.substr(0, maxData);
+    std::vector<std::uint8_t> body(svcIn);
+    const auto t = static_cast<std::uint32_t>(data.size());
+    PutBE32(&body[0], static_cast<std::uint32_t>(sizeof(WexServiceHeader)) + t);
+    PutBE32(&body[4], sizeof(WexServiceHeader));
+    PutBE32(&body[8], error ? t : 0);
+    PutBE32(&body[12], error ? 0 : t);
+    PutBE64(&body[56], static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000u);
+    const std::uint16_t svcFlags = error ? 34 : (cipher ? SVC_FLAG_CIPHER : 0);
+    std::memcpy(&body[212], &svcFlags, 2);
+    body.insert(body.end(), data.begin(), data.end());
+    if (cipher)
+        wexshare::SessionCipherCrypt(cipher->cipher.encCtx, nullptr, body.data(),
+                                     static_cast<std::int32_t>(body.size()));
+
+    std::vector<std::uint8_t> f(sizeof(WexRqHeader), 0);
+    PutBE32(f.data(), static_cast<std::uint32_t>(f.size() + body.size()));
+    f[4] = FRAME_REPLY;
+    PutBE16(&f[5], c.mid);
+    std::memcpy(&f[7], rqHeader + 7, 4);    // index id, echoed
+    std::memcpy(&f[13], rqHeader + 13, 4);  // request id, echoed
+    f[19] = last ? 0 : 1;
+    f[24] = static_cast<std::uint8_t>((error ? WIRE_FLAG_ERROR : 0) | (cipher ? WIRE_FLAG_CIPHER : 0));
+    std::memcpy(&f[30], rqHeader + 30, SUBJECT_LEN);
+    f.insert(f.end(), body.begin(), body.end());
+    Send(c, f);
+}
+
+// ---- Subscriptions and publications ----
+
+void Host::HandleList(Conn& c, std::span<const std::uint8_t> f) {
+    const std::string conn = "conn=" + std::to_string(c.id);
+    const int n = ListFrameCount(f);
+    const std::string subject = f.size() >= sizeof(WexRqHeader) ? Subject(&f[30]) : std::string();
+    if (n < 0) {
+        Log("BADLIST " + conn + " subject=" + subject + " len=" + std::to_string(f.size()));
+        return;
+    }
+    Log("LIST " + conn + " subject=" + subject + " items=" + std::to_string(n));
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t* item = &f[static_cast<std::size_t>(LIST_ITEMS_OFFSET + 33 * i)];
+        const std::string s = Subject(item + 1);
+        if (item[0] == LIST_ITEM_SUBSCRIBE)
+            Subscribe(c, s, "list");
+        else if (item[0] == LIST_ITEM_CANCEL)
+            Cancel(c, s, "list");
+        else
+            Log("BADITEM " + conn + " type=" + std::to_string(item[0]) + " subject=" + s);
+    }
+}
+
+void Host::Subscribe(Conn& c, const std::string& subject, const char* how) {
+    Log("SB conn=" + std::to_string(c.id) + " subject=" + subject + " " + how);
+    c.subjects.insert(subject);
+    PublishStream(c.id, subject, 0);
+}
+
+void Host::Cancel(Conn& c, const std::string& subject, const char* how) {
+    Log("SBC conn=" + std::to_string(c.id) + " subject=" + subject + " " + how);
+    c.subjects.erase(subject);
+}
+
+void Host::PublishStream(int connId, const std::string& subject, std::size_t from) {
+    Conn* c = FindConn(connId);
+    if (c == nullptr || c->subjects.count(subject) == 0) return;
+    std::string why;
+    const std::optional<StreamFixture> fx = fixtures_.Stream(subject, &why);
+    if (!why.empty()) Log("FIXTUREERROR " + why);
+    if (!fx) return;
+    Session* s = SessionOf(*c);
+    for (std::size_t i = from; i < fx->items.size(); ++i) {
+        const std::string& data = fx->items[i].substr(0, MAX_BODY);
+        std::vector<std::uint8_t> f(sizeof(WexPbHeader), 0);
+        PutBE32(f.data(), static_cast<std::uint32_t>(f.size() + data.size()));
+        f[4] = FRAME_PUBLICATION;
+        PutBE16(&f[5], c->mid);
+        std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN - 1));
+        const std::uint16_t seq = ++c->pbSeq;
+        PutBE16(&f[62], seq);
+        f.insert(f.end(), data.begin(), data.end());
+        const bool enc = fx->cipher && s != nullptr;
+        if (enc) {
+            f[24] = WIRE_FLAG_CIPHER;
+            wexshare::SessionCipherCrypt(s->cipher.encCtx, nullptr, f.data() + sizeof(WexPbHeader),
+                                         static_cast<std::int32_t>(data.size()));
+        }
+        Send(*c, f);
+        Log("PB conn=" + std::to_string(connId) + " subject=" + subject + " seq=" + std::to_string(seq) +
+            " len=" + std::to_string(data.size()) + " enc=" + (enc ? "1" : "0"));
+        if (fx->intervalMs > 0 && i + 1 < fx->items.size()) {
+            QTimer::singleShot(fx->intervalMs, this,
+                               [this, connId, subject, i] { PublishStream(connId, subject, i + 1); });
+            return;
+        }
+    }
+}
+
+// ---- Commands ----
+
+std::vector<Host::Conn*> Host::Targets(const std::string& which) {
+    std::vector<Conn*> out;
+    for (auto& [id, c] : conns_) {
+        if (c->closed) continue;
+        if (which == "all" || (which == "main" && c->role == Role::Main) ||
+            (which == "second" && c->role == Role::Second))
+            out.push_back(c.get());
+    }
+    return out;
+}
+
+void Host::Command(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd, arg1, arg2;
+    in >> cmd >> arg1 >> arg2;
+    if (cmd.empty()) return;
+    Log("CMD " + line);
+    lastActivity_ = clock_.elapsed();
+    if (cmd == "quit") {
+        Quit("command");
+    } else if (cmd == "drop") {
+        // Half a heartbeat frame, then the connection goes.
+        for (Conn* c : Targets(arg1.empty() ? "main" : arg1)) {
+            std::vector<std::uint8_t> hb(sizeof(WexRqHeader), 0);
+            PutBE32(hb.data(), sizeof(WexRqHeader));
+            hb[4] = FRAME_HEARTBEAT;
+            c->sock->write(reinterpret_cast<const char*>(hb.data()), 30);
+            c->sock->flush();
+            Log("DROP conn=" + std::to_string(c->id));
+            c->sock->abort();
+        }
+    } else if (cmd == "silent" || cmd == "resume") {
+        for (Conn* c : Targets(arg1.empty() ? (cmd == "silent" ? "main" : "all") : arg1)) {
+            c->silent = cmd == "silent";
+            Log(std::string(cmd == "silent" ? "SILENT" : "RESUME") + " conn=" + std::to_string(c->id));
+        }
+    } else if (cmd == "badlen") {
+        int n = 65001;
+        std::string which = "main";
+        for (const std::string& a : {arg1, arg2}) {
+            if (a.empty()) continue;
+            if (a.find_first_not_of("0123456789") == std::string::npos)
+                n = std::stoi(a);
+            else
+                which = a;
+        }
+        for (Conn* c : Targets(which)) {
+            std::vector<std::uint8_t> f(sizeof(WexRqHeader), 0);
+            PutBE16(&f[2], static_cast<std::uint16_t>(n));
+            f[4] = FRAME_REPLY;
+            Send(*c, f);
+            Log("BADLEN conn=" + std::to_string(c->id) + " length=" + std::to_string(n & 0xFFFF));
+        }
+    } else if (cmd == "refuse") {
+        try {
+            refuseCode_ = static_cast<std::uint16_t>(std::stoi(arg1));
+            refuseCount_ = arg2.empty() ? 1 : std::stoi(arg2);
+            Log("REFUSE code=" + std::to_string(refuseCode_) + " count=" + std::to_string(refuseCount_));
+        } catch (...) {
+            Log("BADCMD " + line);
+        }
+    } else if (cmd == "publish" && !arg1.empty()) {
+        std::vector<int> ids;
+        for (auto& [id, c] : conns_)
+            if (!c->closed && c->subjects.count(arg1)) ids.push_back(id);
+        for (int id : ids)
+            PublishStream(id, arg1, 0);
+    } else {
+        Log("BADCMD " + line);
+    }
+}
+
+}  // namespace hostsim

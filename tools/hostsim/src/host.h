@@ -1,0 +1,124 @@
+#pragma once
+
+// The simulated broker host: accepts host links, runs the login handshake, keeps the
+// heartbeat the link asks for, answers requests and serves publications from fixtures, and
+// misbehaves on command. Every event is reported as one line (see README.md).
+
+#include "fixtures.h"
+#include "host_key.h"
+
+#include "wexlink/frame_cutter.h"
+#include "wexshare/session_cipher.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+class QTcpSocket;
+
+namespace hostsim {
+
+struct Options {
+    QString listen = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+    std::string fixtures;
+    std::string keyFile;
+    std::string exportPubKey;
+    std::string logFile;
+    int keyBits = 2048;
+    int idleMs = 300000;  // no connection for this long: quit (0 = never)
+    int hbUnitMs = 1000;  // length of one heartbeat "second"
+    int tickMs = 100;     // heartbeat watch period
+};
+
+class Host : public QObject {
+public:
+    Host(Options options, std::unique_ptr<HostKey> key);
+    ~Host() override;
+
+    // Starts listening; false (with a line on stderr) when the port cannot be taken.
+    bool Start();
+    // Runs one command line ("quit", "drop main", ...).
+    void Command(const std::string& line);
+
+private:
+    enum class Role { Pending, Main, Second };
+
+    struct Session {
+        std::uint16_t mid = 0;
+        std::array<std::uint8_t, 16> key{};
+        wexshare::SessionCipher cipher;
+        std::uint32_t hbInterval = 0;
+        std::uint32_t hbTimeout = 0;
+        bool hbSet = false;
+    };
+
+    struct Conn {
+        int id = 0;
+        QTcpSocket* sock = nullptr;
+        wexlink::FrameCutter cutter;
+        Role role = Role::Pending;
+        std::uint8_t a = 0, b = 0;
+        std::uint16_t mid = 0;
+        bool silent = false;
+        bool closed = false;
+        qint64 lastRecv = 0, lastSend = 0;
+        std::uint16_t pbSeq = 0;
+        std::set<std::string> subjects;
+    };
+
+    void OnNewConnection();
+    void OnReadyRead(Conn& c);
+    void OnDisconnected(int id);
+    void OnTick();
+
+    void HandleFrame(Conn& c, std::span<const std::uint8_t> f);
+    void HandleControl(Conn& c, std::span<const std::uint8_t> f);
+    void HandleAnswer(Conn& c, std::span<const std::uint8_t> f);
+    void HandleRequest(Conn& c, std::span<const std::uint8_t> f);
+    void HandleList(Conn& c, std::span<const std::uint8_t> f);
+    void Subscribe(Conn& c, const std::string& subject, const char* how);
+    void Cancel(Conn& c, const std::string& subject, const char* how);
+
+    void SendChallenge(Conn& c);
+    void SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::uint16_t code);
+    void SendReplyPart(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svc,
+                       const std::string& data, bool last, bool error, Session* cipher);
+    void PublishStream(int connId, const std::string& subject, std::size_t from);
+    void Send(Conn& c, const std::vector<std::uint8_t>& bytes);
+
+    Session* SessionOf(const Conn& c);
+    Conn* FindConn(int id);
+    std::vector<Conn*> Targets(const std::string& which);
+    void Log(const std::string& line);
+    void Quit(const char* reason);
+
+    Options opt_;
+    std::unique_ptr<HostKey> key_;
+    std::string pubPem_;
+    Fixtures fixtures_;
+    QTcpServer server_;
+    QTimer tick_;
+    QElapsedTimer clock_;
+    qint64 lastActivity_ = 0;
+    int nextConnId_ = 1;
+    std::uint16_t nextMid_ = 101;
+    std::map<int, std::unique_ptr<Conn>> conns_;
+    std::map<std::uint16_t, std::unique_ptr<Session>> sessions_;
+    std::uint16_t refuseCode_ = 0;
+    int refuseCount_ = 0;
+    std::FILE* log_ = nullptr;
+};
+
+}  // namespace hostsim

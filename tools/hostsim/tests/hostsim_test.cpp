@@ -1,0 +1,667 @@
+// hostsim through real loopback sockets: a minimal client of the host link drives the
+// handshake, heartbeat, requests, subscriptions and each misbehaviour command.
+
+#include "fixtures.h"
+#include "wexlink/frame_cutter.h"
+#include "wexlink/records.h"
+#include "wexshare/session_cipher.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include <openssl/decoder.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/rsa.h>
+
+#include <gtest/gtest.h>
+
+#include <qbtest.h>
+
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace wexlink;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kWaitMs = 10000;  // upper bound of every wait; waits end as soon as their condition holds
+
+// ---- The hostsim process ----
+
+class HostProc {
+public:
+    explicit HostProc(QStringList extra = {}) {
+        QStringList args{"--fixtures", HOSTSIM_FIXTURES, "--idle-ms", "60000",      "--hb-unit-ms",
+                         "20",         "--tick-ms",      "5",         "--key-bits", "1024"};
+        args += extra;
+        proc_.start(HOSTSIM_PATH, args);
+        started_ = proc_.waitForStarted(kWaitMs) && WaitLine("LISTEN port=");
+        if (started_) port_ = static_cast<quint16>(std::stoi(Line("LISTEN port=").substr(12)));
+    }
+    ~HostProc() {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.write("quit\n");
+            if (!proc_.waitForFinished(kWaitMs)) proc_.kill();
+        }
+    }
+
+    bool Started() const { return started_; }
+    quint16 Port() const { return port_; }
+    QProcess& Proc() { return proc_; }
+    void Command(const std::string& c) {
+        proc_.write((c + "\n").c_str());
+        proc_.waitForBytesWritten(kWaitMs);
+    }
+
+    void Pump(int ms) {
+        proc_.waitForReadyRead(ms);
+        buf_ += proc_.readAllStandardOutput().toStdString();
+        for (auto nl = buf_.find('\n'); nl != std::string::npos; nl = buf_.find('\n')) {
+            lines_.push_back(buf_.substr(0, nl));
+            buf_.erase(0, nl + 1);
+        }
+    }
+    // The first line that contains every one of the given pieces, or "".
+    std::string Line(std::initializer_list<std::string> pieces) const {
+        for (const std::string& l : lines_) {
+            bool all = true;
+            for (const std::string& p : pieces)
+                all = all && l.find(p) != std::string::npos;
+            if (all) return l;
+        }
+        return {};
+    }
+    std::string Line(const std::string& piece) const { return Line({piece}); }
+    bool WaitLine(std::initializer_list<std::string> pieces) {
+        for (QDeadlineTimer d(kWaitMs); !d.hasExpired();) {
+            if (!Line(pieces).empty()) return true;
+            if (proc_.state() == QProcess::NotRunning && proc_.bytesAvailable() == 0) return false;
+            Pump(5);
+        }
+        return false;
+    }
+    bool WaitLine(const std::string& piece) { return WaitLine({piece}); }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    QProcess proc_;
+    bool started_ = false;
+    quint16 port_ = 0;
+    std::string buf_;
+    std::vector<std::string> lines_;
+};
+
+// ---- A minimal client of the host link ----
+
+struct Validation {
+    std::uint16_t result = 0, mid = 0, code = 0;
+    std::string ip;
+};
+
+Bytes Header(std::uint8_t type, std::size_t size, std::uint16_t mid, const std::string& subject = {}) {
+    Bytes f(size, 0);
+    PutBE32(f.data(), static_cast<std::uint32_t>(size));
+    f[4] = type;
+    PutBE16(&f[5], mid);
+    std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), 31));
+    return f;
+}
+
+class Client {
+public:
+    bool Connect(quint16 port) {
+        sock_.connectToHost(QHostAddress::LocalHost, port);
+        return sock_.waitForConnected(kWaitMs);
+    }
+    void Send(const Bytes& f) {
+        sock_.write(reinterpret_cast<const char*>(f.data()), static_cast<qint64>(f.size()));
+        sock_.waitForBytesWritten(kWaitMs);
+    }
+    void Pump(int ms) {
+        if (sock_.bytesAvailable() == 0) sock_.waitForReadyRead(ms);
+        const QByteArray d = sock_.readAll();
+        cutter_.Append(d.constData(), static_cast<std::size_t>(d.size()));
+        for (CutResult r = cutter_.Next(); r.status != CutStatus::NeedMore; r = cutter_.Next()) {
+            if (r.status == CutStatus::Frame)
+                frames_.emplace_back(r.frame.begin(), r.frame.end());
+            else
+                badLengths_.push_back(r.length);
+        }
+    }
+    // Waits for the next frame of the given type; frames of other types before it are kept.
+    std::optional<Bytes> Next(std::uint8_t type) {
+        for (QDeadlineTimer d(kWaitMs); !d.hasExpired();) {
+            for (auto it = frames_.begin(); it != frames_.end(); ++it) {
+                if ((*it)[4] == type) {
+                    Bytes f = std::move(*it);
+                    frames_.erase(it);
+                    return f;
+                }
+            }
+            if (sock_.state() != QAbstractSocket::ConnectedState && sock_.bytesAvailable() == 0)
+                return std::nullopt;
+            Pump(5);
+        }
+        return std::nullopt;
+    }
+    std::optional<Bytes> NextControl(std::uint32_t code) {
+        for (;;) {
+            auto f = Next(FRAME_CONTROL);
+            if (!f || GetBE32(&(*f)[62]) == code) return f;
+        }
+    }
+    bool WaitClosed() {
+        for (QDeadlineTimer d(kWaitMs); !d.hasExpired();) {
+            if (sock_.state() == QAbstractSocket::UnconnectedState) return true;
+            Pump(5);
+        }
+        return false;
+    }
+    std::size_t Buffered() const { return cutter_.Buffered(); }
+    const std::vector<int>& BadLengths() const { return badLengths_; }
+    std::deque<Bytes>& Frames() { return frames_; }
+
+    // Reads the challenge and keeps its riddle and public key.
+    bool ReadChallenge() {
+        auto f = NextControl(CTRL_CHALLENGE);
+        if (!f) return false;
+        a_ = (*f)[66];
+        b_ = (*f)[67];
+        pem_.assign(reinterpret_cast<const char*>(&(*f)[72]));
+        return true;
+    }
+    // Sends the answer: the riddle's result, the MID, the session type and purpose and the trust key.
+    void Answer(char sessType, char purpose, std::uint16_t mid, const Bytes& trustKey,
+                bool wrongRiddle = false, std::uint32_t keyLen = 0) {
+        Bytes f = Header(FRAME_CONTROL, sizeof(WexCtrlAnswer), 0);
+        PutBE32(&f[62], CTRL_ANSWER);
+        f[66] = static_cast<std::uint8_t>((a_ ^ b_) ^ (wrongRiddle ? 1 : 0));
+        PutBE16(&f[67], mid);
+        f[69] = static_cast<std::uint8_t>(sessType);
+        std::memcpy(&f[220], "127.0.0.1", 9);
+        f[236] = static_cast<std::uint8_t>(purpose);
+        f[237] = 'C';
+        PutBE32(&f[238], 0x80000000u);
+        PutBE16(&f[242], 1);
+        PutBE32(&f[244], keyLen ? keyLen : static_cast<std::uint32_t>(trustKey.size()));
+        std::memcpy(&f[248], trustKey.data(), std::min<std::size_t>(trustKey.size(), TRUST_KEY_MAX));
+        Send(f);
+    }
+    std::optional<Validation> ReadValidation() {
+        auto f = NextControl(CTRL_VALIDATE);
+        if (!f || f->size() < sizeof(WexCtrlValidate)) return std::nullopt;
+        Validation v;
+        v.result = GetBE16(&(*f)[66]);
+        v.mid = GetBE16(&(*f)[68]);
+        v.ip.assign(reinterpret_cast<const char*>(&(*f)[70]),
+                    strnlen(reinterpret_cast<const char*>(&(*f)[70]), 16));
+        v.code = GetBE16(&(*f)[86]);
+        return v;
+    }
+    const std::string& Pem() const { return pem_; }
+
+private:
+    QTcpSocket sock_;
+    FrameCutter cutter_;
+    std::deque<Bytes> frames_;
+    std::vector<int> badLengths_;
+    std::uint8_t a_ = 0, b_ = 0;
+    std::string pem_;
+};
+
+// RSA PKCS#1 v1.5 encryption under the PKCS#1 public key of the challenge.
+Bytes EncryptTrustKey(const std::string& pem, const Bytes& sessionKey) {
+    EVP_PKEY* pkey = nullptr;
+    OSSL_DECODER_CTX* dctx = OSSL_DECODER_CTX_new_for_pkey(&pkey, "PEM", "type-specific", "RSA",
+                                                           EVP_PKEY_PUBLIC_KEY, nullptr, nullptr);
+    const auto* data = reinterpret_cast<const unsigned char*>(pem.data());
+    size_t len = pem.size();
+    Bytes out;
+    if (dctx && OSSL_DECODER_from_data(dctx, &data, &len) == 1 && pkey) {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(pkey, nullptr);
+        size_t outLen = 0;
+        if (EVP_PKEY_encrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+            EVP_PKEY_encrypt(ctx, nullptr, &outLen, sessionKey.data(), sessionKey.size()) == 1) {
+            out.resize(outLen);
+            if (EVP_PKEY_encrypt(ctx, out.data(), &outLen, sessionKey.data(), sessionKey.size()) == 1)
+                out.resize(outLen);
+            else
+                out.clear();
+        }
+        EVP_PKEY_CTX_free(ctx);
+    }
+    EVP_PKEY_free(pkey);
+    OSSL_DECODER_CTX_free(dctx);
+    return out;
+}
+
+// A client session: the link's session key, its trust key and the MID it was given.
+struct Session {
+    Bytes key = Bytes(16);
+    Bytes trustKey;
+    std::uint16_t mid = 0;
+    wexshare::SessionCipher cipher;
+};
+
+// Runs the main link's first handshake; true when validated and the ready notice came.
+bool Login(Client& c, quint16 port, Session& s) {
+    if (!c.Connect(port) || !c.ReadChallenge()) return false;
+    RAND_bytes(s.key.data(), 16);
+    s.trustKey = EncryptTrustKey(c.Pem(), s.key);
+    if (s.trustKey.empty() || !wexshare::SessionCipherInit(s.cipher, s.key.data())) return false;
+    c.Answer('A', 'S', 0, s.trustKey);
+    auto v = c.ReadValidation();
+    if (!v || v->result != 1) return false;
+    s.mid = v->mid;
+    return c.Next(FRAME_READY).has_value();
+}
+
+// A request frame: header, service header (wire order) and data; enciphered when asked.
+Bytes Request(const Session& s, const std::string& subject, std::uint32_t inx, std::uint32_t rqid,
+              const std::string& data, std::uint32_t flags = 0) {
+    Bytes f = Header(DM_RQ_ID, sizeof(WexRqHeader) + sizeof(WexServiceHeader) + data.size(), s.mid, subject);
+    PutBE32(&f[7], inx);
+    PutBE32(&f[13], rqid);
+    std::memcpy(&f[24], &flags, 4);
+    std::uint8_t* svc = &f[62];
+    PutBE32(svc, static_cast<std::uint32_t>(sizeof(WexServiceHeader) + data.size()));
+    PutBE32(svc + 4, sizeof(WexServiceHeader));
+    PutBE32(svc + 12, static_cast<std::uint32_t>(data.size()));
+    svc[16] = 'Q';
+    std::memcpy(svc + 17, subject.data(), subject.size());
+    std::memcpy(svc + 49, "134", 3);
+    std::memcpy(svc + sizeof(WexServiceHeader), data.data(), data.size());
+    if (flags & RQ_FLAG_CIPHER)
+        wexshare::SessionCipherCrypt(s.cipher.encCtx, nullptr, svc, static_cast<std::int32_t>(f.size() - 62));
+    return f;
+}
+
+std::string ReplyData(const Bytes& f) {
+    const std::uint8_t* svc = &f[62];
+    const std::uint32_t total = GetBE32(svc);
+    const std::uint32_t d = GetBE32(svc + 12);
+    return std::string(reinterpret_cast<const char*>(svc) + total - d, d);
+}
+
+Bytes ListFrame(const Session& s, const std::string& listSubject,
+                const std::vector<std::pair<std::uint8_t, std::string>>& items, int declared = -1) {
+    const int n = static_cast<int>(items.size());
+    Bytes f = Header(FRAME_LIST, static_cast<std::size_t>(ListFrameSize(n)), s.mid, listSubject);
+    f[LIST_COUNT_OFFSET] = static_cast<std::uint8_t>(declared < 0 ? n : declared);
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* item = &f[static_cast<std::size_t>(LIST_ITEMS_OFFSET + 33 * i)];
+        item[0] = items[static_cast<std::size_t>(i)].first;
+        const std::string& subj = items[static_cast<std::size_t>(i)].second;
+        std::memcpy(item + 1, subj.data(), subj.size());
+    }
+    return f;
+}
+
+std::string PbData(const Bytes& f) {
+    return std::string(f.begin() + 64, f.end());
+}
+std::string PbSubject(const Bytes& f) {
+    return std::string(reinterpret_cast<const char*>(&f[30]));
+}
+
+}  // namespace
+
+// ---- Handshake ----
+
+TEST(HostSim, HandshakeValidatesMainAndSecondLinkAndPublishesItsKey) {
+    const std::string pubFile = qbtest::MakeTempSubdir("key") + "/host_pub.pem";
+    HostProc host({"--export-pubkey", QString::fromStdString(pubFile)});
+    ASSERT_TRUE(host.Started());
+    Client main;
+    Session s;
+    ASSERT_TRUE(Login(main, host.Port(), s));
+    EXPECT_GE(s.mid, 10);
+    EXPECT_EQ(main.Pem().rfind("-----BEGIN RSA PUBLIC KEY-----", 0), 0u);
+    EXPECT_EQ(qbtest::ReadFile(pubFile), main.Pem());  // the exported key is the one in the challenge
+    ASSERT_TRUE(host.WaitLine({"VALIDATE", "result=1", "code=1", "ip=127.0.0.1"}));
+
+    // The second link answers with the main link's MID and trust key and session type 'I'.
+    Client second;
+    ASSERT_TRUE(second.Connect(host.Port()));
+    ASSERT_TRUE(second.ReadChallenge());
+    second.Answer('I', 'S', s.mid, s.trustKey);
+    auto v = second.ReadValidation();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->result, 1);
+    EXPECT_EQ(v->mid, s.mid);
+    EXPECT_EQ(v->ip, "127.0.0.1");
+    EXPECT_TRUE(second.Next(FRAME_READY));
+    EXPECT_TRUE(host.WaitLine({"READY", "link=second"}));
+
+    // A second link naming a MID the host never gave is refused.
+    Client stray;
+    ASSERT_TRUE(stray.Connect(host.Port()));
+    ASSERT_TRUE(stray.ReadChallenge());
+    stray.Answer('I', 'S', static_cast<std::uint16_t>(s.mid + 50), s.trustKey);
+    v = stray.ReadValidation();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->result, 0);
+    EXPECT_EQ(v->code, MID_WRONG);
+
+    // A reconnection of the main link keeps its MID; the session key never reaches the log.
+    Client again;
+    ASSERT_TRUE(again.Connect(host.Port()));
+    ASSERT_TRUE(again.ReadChallenge());
+    again.Answer('A', 'R', s.mid, s.trustKey);
+    v = again.ReadValidation();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->result, 1);
+    EXPECT_EQ(v->mid, s.mid);
+    host.Pump(5);
+    std::ostringstream hex;
+    for (std::uint8_t b : s.key)
+        hex << std::hex << (b >> 4) << (b & 15);
+    for (const std::string& l : host.Lines())
+        EXPECT_EQ(l.find(hex.str()), std::string::npos) << l;
+}
+
+TEST(HostSim, BadAnswersAreRefusedWithTheirDetailCode) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    struct Case {
+        const char* name;
+        bool wrongRiddle;
+        std::uint32_t keyLen;  // 0: the trust key's own length
+        bool garbageKey;
+        std::uint16_t code;
+    };
+    const Case cases[] = {
+        {"wrong riddle answer", true, 0, false, DECRYPT_FAIL},
+        {"trust key too long", false, 1025, false, TRUSTKEY_TOO_LONG},
+        {"trust key too short", false, 16, false, TRUSTKEY_TOO_SHORT},
+        {"trust key not under the host key", false, 0, true, DECRYPT_FAIL},
+    };
+    for (const Case& tc : cases) {
+        Client c;
+        ASSERT_TRUE(c.Connect(host.Port())) << tc.name;
+        ASSERT_TRUE(c.ReadChallenge()) << tc.name;
+        Bytes trust = EncryptTrustKey(c.Pem(), Bytes(16, 7));
+        if (tc.garbageKey) std::fill(trust.begin(), trust.end(), 0x5A);
+        c.Answer('A', 'S', 0, trust, tc.wrongRiddle, tc.keyLen);
+        auto v = c.ReadValidation();
+        ASSERT_TRUE(v) << tc.name;
+        EXPECT_EQ(v->result, 0) << tc.name;
+        EXPECT_EQ(v->code, tc.code) << tc.name;
+    }
+}
+
+TEST(HostSim, RefuseCommandRefusesTheNextHandshakesWithTheGivenCode) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    host.Command("refuse 5 2");  // SERVER_INIT, twice
+    ASSERT_TRUE(host.WaitLine("REFUSE code=5 count=2"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Client c;
+        ASSERT_TRUE(c.Connect(host.Port()));
+        ASSERT_TRUE(c.ReadChallenge());
+        c.Answer('A', 'S', 0, EncryptTrustKey(c.Pem(), Bytes(16, 1)));
+        auto v = c.ReadValidation();
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->result, attempt < 2 ? 0 : 1) << attempt;
+        EXPECT_EQ(v->code, attempt < 2 ? SERVER_INIT : MID_ALLOC) << attempt;
+    }
+}
+
+// ---- Heartbeat ----
+
+TEST(HostSim, HeartbeatFollowsTheLinksSettingsAndTimesOutASilentLink) {
+    HostProc host;  // one heartbeat second lasts 20 ms
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    Bytes set = Header(FRAME_CONTROL, sizeof(WexCtrlSetHeartbeat), s.mid);
+    PutBE32(&set[62], CTRL_SET_HEARTBEAT);
+    PutBE16(&set[66], s.mid);
+    PutBE32(&set[68], 2);   // interval: 40 ms
+    PutBE32(&set[72], 25);  // time-out: 500 ms
+    c.Send(set);
+    auto result = c.NextControl(CTRL_HEARTBEAT_RESULT);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(GetBE32(&(*result)[66]), 1u);
+    ASSERT_TRUE(host.WaitLine({"SETHB", "interval=2", "timeout=25"}));
+
+    // The host sends heartbeats on the idle link; the client's heartbeats keep the link.
+    for (int i = 0; i < 5; ++i) {
+        auto hb = c.Next(FRAME_HEARTBEAT);
+        ASSERT_TRUE(hb) << i;
+        EXPECT_EQ(GetBE16(&(*hb)[5]), s.mid);
+        c.Send(Header(FRAME_HEARTBEAT, sizeof(WexRqHeader), s.mid));
+    }
+    ASSERT_TRUE(host.WaitLine("HB conn="));
+    EXPECT_TRUE(host.Line("HBTIMEOUT").empty());
+    // Silence from the client: the host drops the link.
+    EXPECT_TRUE(c.WaitClosed());
+    EXPECT_TRUE(host.WaitLine("HBTIMEOUT conn="));
+}
+
+// ---- Requests and replies ----
+
+TEST(HostSim, RequestsGetSingleContinuedEncipheredAndErrorReplies) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+
+    // An enciphered request (data length not a block multiple) comes back enciphered.
+    const std::string secret = "account 1234, order 55 at 10200";
+    c.Send(Request(s, "demo.echo", 7, 11, secret, RQ_FLAG_CIPHER));
+    auto rp = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(rp);
+    EXPECT_EQ(GetBE32(&(*rp)[7]), 7u);
+    EXPECT_EQ(GetBE32(&(*rp)[13]), 11u);
+    EXPECT_EQ((*rp)[19], 0);
+    EXPECT_EQ(ReplyFlagsFromWire((*rp)[24], (*rp)[25]), RP_FLAG_CIPHER);
+    wexshare::SessionCipherCrypt(s.cipher.decCtx, nullptr, &(*rp)[62],
+                                 static_cast<std::int32_t>(rp->size() - 62));
+    EXPECT_EQ(ReplyData(*rp), secret);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&(*rp)[62 + 49]), 3), "134");
+    ASSERT_TRUE(host.WaitLine({"RQ", "subject=demo.echo", "enc=1"}));
+    for (const std::string& l : host.Lines())
+        EXPECT_EQ(l.find("account"), std::string::npos) << l;
+
+    // A continued reply: every part but the last carries the continuation mark.
+    c.Send(Request(s, "demo.quote", 8, 12, "q"));
+    std::string all;
+    for (int part = 0; part < 3; ++part) {
+        auto p = c.Next(FRAME_REPLY);
+        ASSERT_TRUE(p) << part;
+        EXPECT_EQ(GetBE32(&(*p)[13]), 12u);
+        EXPECT_EQ((*p)[19], part < 2 ? 1 : 0) << part;
+        EXPECT_EQ(ReplyFlagsFromWire((*p)[24], (*p)[25]), 0);
+        all += ReplyData(*p);
+    }
+    EXPECT_EQ(all, std::string("quote part 1\nquote part 2\nquote end\0", 36));
+
+    // An error reply, and the error that answers a subject without a fixture.
+    for (const auto& [subject, text] :
+         {std::pair<std::string, std::string>{"demo.fail", "00001 The host refused"},
+          {"demo.nothing", "no reply for demo.nothing"}}) {
+        c.Send(Request(s, subject, 9, 13, "x"));
+        auto e = c.Next(FRAME_REPLY);
+        ASSERT_TRUE(e) << subject;
+        EXPECT_EQ(ReplyFlagsFromWire((*e)[24], (*e)[25]), RP_FLAG_ERROR) << subject;
+        EXPECT_EQ((*e)[19], 0);
+        const std::uint8_t* svc = &(*e)[62];
+        const std::string body(reinterpret_cast<const char*>(svc) + 220, GetBE32(svc + 8));
+        EXPECT_NE(body.find(text), std::string::npos) << body;
+    }
+
+    // No reply wanted: nothing comes back, the next request is answered on its own.
+    c.Send(Request(s, "demo.echo", 10, 14, "silent", RQ_FLAG_NO_REPLY));
+    c.Send(Request(s, "demo.echo", 10, 15, "loud"));
+    auto next = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(GetBE32(&(*next)[13]), 15u);
+    EXPECT_TRUE(host.WaitLine({"RQ", "rqid=14"}));
+}
+
+// ---- Subscriptions and publications ----
+
+TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+
+    // A single subscribe frame.
+    Bytes sb = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
+    PutBE32(&sb[7], 10);
+    c.Send(sb);
+    for (int i = 1; i <= 3; ++i) {
+        auto pb = c.Next(FRAME_PUBLICATION);
+        ASSERT_TRUE(pb) << i;
+        EXPECT_EQ(PbSubject(*pb), "demo.tick");
+        EXPECT_EQ(GetBE16(&(*pb)[62]), i);
+        EXPECT_EQ(PbData(*pb), "tick " + std::to_string(i));
+        EXPECT_EQ((*pb)[24] & WIRE_FLAG_CIPHER, 0);
+    }
+    ASSERT_TRUE(host.WaitLine({"SB", "subject=demo.tick", "key=10"}));
+
+    // A list frame on the second link: an enciphered stream, a subject without one, a cancel.
+    Client second;
+    ASSERT_TRUE(second.Connect(host.Port()));
+    ASSERT_TRUE(second.ReadChallenge());
+    second.Answer('I', 'S', s.mid, s.trustKey);
+    ASSERT_TRUE(second.Next(FRAME_READY));
+    second.Send(ListFrame(s, MSLIST_SUBJECT,
+                          {{LIST_ITEM_SUBSCRIBE, "demo.secret"},
+                           {LIST_ITEM_SUBSCRIBE, "demo.none"},
+                           {LIST_ITEM_CANCEL, "demo.tick"}}));
+    for (const std::string expected : {"secret tick one, longer than one block", "short"}) {
+        auto pb = second.Next(FRAME_PUBLICATION);
+        ASSERT_TRUE(pb) << expected;
+        EXPECT_EQ(PbSubject(*pb), "demo.secret");
+        EXPECT_EQ((*pb)[24] & WIRE_FLAG_CIPHER, WIRE_FLAG_CIPHER);
+        wexshare::SessionCipherCrypt(s.cipher.decCtx, nullptr, &(*pb)[64],
+                                     static_cast<std::int32_t>(pb->size() - 64));
+        EXPECT_EQ(PbData(*pb), expected);
+    }
+    ASSERT_TRUE(host.WaitLine({"LIST", "subject=mslist.subject", "items=3"}));
+    EXPECT_TRUE(host.WaitLine({"SB", "subject=demo.none", "list"}));
+    EXPECT_TRUE(host.WaitLine({"SBC", "subject=demo.tick", "list"}));
+
+    // A list whose count disagrees with its length is not taken.
+    c.Send(ListFrame(s, LIST_SUBJECT, {{LIST_ITEM_SUBSCRIBE, "demo.tick"}}, 2));
+    EXPECT_TRUE(host.WaitLine({"BADLIST", "subject=list.subject"}));
+    // "publish" replays a stream to the links subscribed to it.
+    host.Command("publish demo.tick");
+    auto again = c.Next(FRAME_PUBLICATION);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(GetBE16(&(*again)[62]), 4);
+}
+
+// ---- Misbehaviour commands ----
+
+TEST(HostSim, DropCutsTheLinkInsideAFrame) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    host.Command("drop main");
+    EXPECT_TRUE(c.WaitClosed());
+    EXPECT_EQ(c.Buffered(), 30u);  // half a frame arrived, never completed
+    EXPECT_TRUE(host.WaitLine("DROP conn="));
+    EXPECT_TRUE(host.WaitLine("DISCONNECT conn="));
+}
+
+TEST(HostSim, SilentStopsAnsweringUntilResumed) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    host.Command("silent main");
+    ASSERT_TRUE(host.WaitLine("SILENT conn="));
+    c.Send(Request(s, "demo.echo", 1, 20, "unanswered"));
+    ASSERT_TRUE(host.WaitLine({"RQ", "rqid=20"}));
+    host.Command("resume");
+    ASSERT_TRUE(host.WaitLine("RESUME conn="));
+    c.Send(Request(s, "demo.echo", 1, 21, "answered"));
+    auto rp = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(rp);
+    EXPECT_EQ(GetBE32(&(*rp)[13]), 21u);  // the request made while silent got nothing
+}
+
+TEST(HostSim, BadLengthIsSentAndReceivedAsALinkError) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    host.Command("badlen 4");
+    for (QDeadlineTimer d(kWaitMs); c.BadLengths().empty() && !d.hasExpired();)
+        c.Pump(5);
+    ASSERT_EQ(c.BadLengths(), std::vector<int>{4});
+
+    // A bad length from the client ends the link on the host's side.
+    Bytes bad = Header(FRAME_HEARTBEAT, sizeof(WexRqHeader), s.mid);
+    PutBE16(&bad[2], 65001);
+    c.Send(bad);
+    EXPECT_TRUE(c.WaitClosed());
+    EXPECT_TRUE(host.WaitLine("LINKERROR conn=1 length=65001"));
+}
+
+TEST(HostSim, EndsOnQuitAndWhenIdle) {
+    {
+        HostProc host;
+        ASSERT_TRUE(host.Started());
+        host.Command("quit");
+        ASSERT_TRUE(host.Proc().waitForFinished(kWaitMs));
+        EXPECT_EQ(host.Proc().exitCode(), 0);
+        host.Pump(0);
+        EXPECT_FALSE(host.Line("QUIT reason=command").empty());
+    }
+    HostProc idle({"--idle-ms", "50"});
+    ASSERT_TRUE(idle.Started());
+    ASSERT_TRUE(idle.Proc().waitForFinished(kWaitMs));
+    idle.Pump(0);
+    EXPECT_FALSE(idle.Line("QUIT reason=idle").empty());
+}
+
+TEST(HostSimFixtures, TextAndHexDecoding) {
+    struct Case {
+        const char* in;
+        bool hex;
+        bool ok;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a\\n\\t\\\\\\x41\\0z", false, true, std::string("a\n\t\\A\0z", 7)},
+        {"plain text", false, true, "plain text"},
+        {"bad \\q", false, false, ""},
+        {"cut \\x4", false, false, ""},
+        {"trailing \\", false, false, ""},
+        {"71 75 6f", true, true, "quo"},
+        {"7175", true, true, "qu"},
+        {"7 1", true, false, ""},
+        {"zz", true, false, ""},
+    };
+    for (const Case& tc : cases) {
+        std::string out;
+        const bool ok = tc.hex ? hostsim::DecodeHex(tc.in, &out) : hostsim::DecodeText(tc.in, &out);
+        EXPECT_EQ(ok, tc.ok) << tc.in;
+        if (tc.ok) {
+            EXPECT_EQ(out, tc.out) << tc.in;
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#include "wexlink/records.h"
+
+#include <algorithm>
+
+namespace wexlink {
+
+namespace {
+
+void Reverse(std::uint8_t* p, int offset, int size) {
+    std::reverse(p + offset, p + offset + size);
+}
+
+}  // namespace
+
+void SwapRqHeader(void* header) {
+    auto* p = static_cast<std::uint8_t*>(header);
+    Reverse(p, 0, 4);
+    Reverse(p, 5, 2);
+    Reverse(p, 7, 4);
+    Reverse(p, 11, 2);
+    Reverse(p, 13, 4);
+    Reverse(p, 17, 2);
+    Reverse(p, 20, 4);
+    Reverse(p, 28, 2);
+}
+
+void SwapPbHeader(void* header) {
+    SwapRqHeader(header);
+    Reverse(static_cast<std::uint8_t*>(header), 62, 2);
+}
+
+void SwapServiceHeader(void* header) {
+    auto* p = static_cast<std::uint8_t*>(header);
+    for (int off : {0, 4, 8, 12, 64, 208})
+        Reverse(p, off, 4);
+    for (int off : {54, 216})
+        Reverse(p, off, 2);
+    for (int off : {56, 68})
+        Reverse(p, off, 8);
+}
+
+std::uint16_t ReplyFlagsFromWire(std::uint8_t byte24, std::uint8_t byte25) {
+    std::uint16_t w = 0;
+    if (byte25 & 0x01) w |= 0x01;
+    if (byte25 & 0x40) w |= 0x02;
+    if (byte24 & 0x04) w |= 0x04;
+    if (byte24 & 0x08) w |= 0x08;
+    if (byte25 & 0x10) w |= 0x10;
+    if (byte24 & 0x20) w |= 0x20;
+    if (byte24 & 0x80) w |= 0x40;
+    return w;
+}
+
+}  // namespace wexlink
+
+namespace wexlink {
+
+int ListFrameCount(std::span<const std::uint8_t> frame) {
+    if (frame.size() < static_cast<std::size_t>(ListFrameSize(1))) return -1;
+    if (frame[4] != FRAME_LIST) return -1;
+    const int n = frame[LIST_COUNT_OFFSET];
+    if (n < 1 || n > LIST_MAX_ITEMS) return -1;
+    if (static_cast<std::size_t>(ListFrameSize(n)) != frame.size()) return -1;
+    if (static_cast<std::size_t>(ReceivedFrameLength(frame.data())) != frame.size()) return -1;
+    return n;
+}
+
+}  // namespace wexlink

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "file_util.h"
+
 namespace pal {
 
 namespace {
@@ -27,23 +29,11 @@ DebugState& State() {
     return state;
 }
 
-void WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 // One line per call: the text, with a line end added when it has none.
 void WriteLine(int fd, std::string_view text) {
     std::string line(text);
     if (line.empty() || line.back() != '\n') line.push_back('\n');
-    WriteAll(fd, line.data(), line.size());
+    detail::WriteAll(fd, line.data(), line.size());
 }
 
 }  // namespace

@@ -40,9 +40,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* s
     return data;
 }
 
-namespace {
-
-bool WriteAll(int fd, const char* p, std::size_t n) {
+bool WriteAll(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -54,8 +53,6 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string DirName(const std::string& path) {
     auto pos = path.find_last_of('/');

@@ -11,6 +11,9 @@
 
 namespace pal::detail {
 
+// Writes all of `n` bytes to `fd`, going on after interruptions. false on a write error.
+bool WriteAll(int fd, const void* data, std::size_t n);
+
 // Reads a whole file. nullopt when it cannot be opened (errno tells why).
 std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* st = nullptr);
 

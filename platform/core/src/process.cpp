@@ -205,20 +205,6 @@ std::string ResolveProgram(const std::string& program) {
     return {};
 }
 
-bool WriteFull(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 bool ReadFull(int fd, void* data, std::size_t n) {
     char* p = static_cast<char*>(data);
     while (n > 0) {
@@ -268,11 +254,11 @@ pid_t SpawnDetached(const std::string& path, char* const* argv, char* const* env
                 ::execve(path.c_str(), argv, envp);
                 err = errno;
             }
-            WriteFull(exec_pipe[1], &err, sizeof err);
+            detail::WriteAll(exec_pipe[1], &err, sizeof err);
             ::_exit(127);
         }
         int payload[2] = {static_cast<int>(grandchild), grandchild < 0 ? errno : 0};
-        WriteFull(pid_pipe[1], payload, sizeof payload);
+        detail::WriteAll(pid_pipe[1], payload, sizeof payload);
         ::_exit(0);
     }
     int fork_errno = errno;

@@ -1,5 +1,5 @@
-// Every test of the queue layer runs with a QCoreApplication on the main thread, since the
-// notices are window messages and need the thread's event loop.
+// Tests that create message targets or pump messages run with a QCoreApplication on the main
+// thread; linking pal_msg_testapp installs one for the whole test program.
 
 #include <QCoreApplication>
 
@@ -16,7 +16,7 @@ public:
 
 private:
     int argc_ = 1;
-    char name_[16] = "wexshare_test";
+    char name_[16] = "qbtest";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QCoreApplication> app_;
 };

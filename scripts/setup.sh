@@ -9,6 +9,7 @@ PACKAGES=(
     libasound2-dev
     angelscript-dev
     libpugixml-dev
+    zlib1g-dev
     fonts-tlwg-loma-ttf fonts-lexi-gulim
     libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -87,7 +87,8 @@ public:
     virtual void SetTableVersion(const char* strTableURL, std::int16_t sVersion) = 0;
     virtual void SetTableName(const char* strTableURL, const char* strTableName) = 0;
     virtual void SetTableFieldList(const char* strTableURL, const FieldMap& fields) = 0;
-    virtual void SetTableField(const char* strTableURL, std::int16_t sFIdNo, const tagSFIELDINFO10*& field) = 0;
+    virtual void SetTableField(const char* strTableURL, std::int16_t sFIdNo,
+                               const tagSFIELDINFO10*& field) = 0;
     virtual bool UnregisterTable(const char* strTableURL) = 0;
     virtual bool DelTableField(const char* strTableURL, std::int16_t sFIdNo) = 0;
     virtual IFieldEditorHandler* CreateModuleHandler() = 0;

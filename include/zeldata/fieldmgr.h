@@ -94,8 +94,8 @@ public:
     virtual void ResetUserSet(const char* setKey) = 0;
     // Append a copy of the base item of that id to the user set.
     virtual void InsertUserItem(const char* setKey, int itemId, int visible) = 0;
-    virtual void ModifyUserItem(const char* setKey, int itemId, int visible, const char* vname, const char* align,
-                                int colWidth, int unit) = 0;
+    virtual void ModifyUserItem(const char* setKey, int itemId, int visible, const char* vname,
+                                const char* align, int colWidth, int unit) = 0;
     virtual const char* GetSysFilePath() = 0;
     virtual const char* GetSysFilePath2() = 0;
     virtual const char* GetUserFilePath() = 0;

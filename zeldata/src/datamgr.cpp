@@ -236,6 +236,7 @@ int zelReloadCodeTable(unsigned id) {
 }
 
 int ReleaseZelDataMgr(int) {
+    ReleaseFieldEditorHandler();
     DataMgr().ReleaseAll();
     return 1;
 }

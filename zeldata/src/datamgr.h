@@ -90,6 +90,8 @@ IVDCodeFilter* CreateCodeFilter();
 IVDPortMgr* CreatePortMgr();
 IStockShortGroup* CreateShortGroup();
 IZelFieldMgr* CreateFieldMgr();
+// Saves the library-wide field editor handler when it holds changes and ends it.
+void ReleaseFieldEditorHandler();
 CTiCodeMgr* CreateCodeMgr();
 void DeleteCodeMgr(CTiCodeMgr* mgr);
 IZelTiCodeMgr* CodeMgrInterface(CTiCodeMgr* mgr);

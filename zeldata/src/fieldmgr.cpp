@@ -176,68 +176,130 @@ public:
         return HasUser(k) ? VisibleCount(m_user, k) : GetSysVisibleCount(k);
     }
     int GetBaseItemId(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::ID, -1); }
-    const char* GetBaseItemName(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::NAME, ""); }
+    const char* GetBaseItemName(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::NAME, "");
+    }
     int GetBaseItemUnit(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::UNIT, 1); }
-    int GetBaseItemUnitEnable(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::UNIT_ENABLE, 0); }
-    const char* GetBaseItemAlign(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::ALIGN, ""); }
-    int GetBaseItemColWidth(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::COL_WIDTH, 0); }
-    const char* GetBaseItemVName(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::VNAME, ""); }
-    int GetBaseItemVisible(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::VISIBLE, 0); }
-    int GetBaseItemCommaUse(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::COMMA_USE, 1); }
-    int GetBaseItemCommaEnable(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::COMMA_ENABLE, 0); }
-    int GetBaseItemCommaLimit(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::COMMA_LIMIT, 0); }
+    int GetBaseItemUnitEnable(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::UNIT_ENABLE, 0);
+    }
+    const char* GetBaseItemAlign(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::ALIGN, "");
+    }
+    int GetBaseItemColWidth(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::COL_WIDTH, 0);
+    }
+    const char* GetBaseItemVName(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::VNAME, "");
+    }
+    int GetBaseItemVisible(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::VISIBLE, 0);
+    }
+    int GetBaseItemCommaUse(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::COMMA_USE, 1);
+    }
+    int GetBaseItemCommaEnable(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::COMMA_ENABLE, 0);
+    }
+    int GetBaseItemCommaLimit(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::COMMA_LIMIT, 0);
+    }
     int GetBaseItemHidden(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::HIDDEN, 0); }
     int GetBaseItemFix(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::FIX, 0); }
-    const char* GetBaseItemValue(const char* k, int i) override { return Get(m_base, k, i, &CFieldItem::VALUE, ""); }
+    const char* GetBaseItemValue(const char* k, int i) override {
+        return Get(m_base, k, i, &CFieldItem::VALUE, "");
+    }
     int GetSysItemId(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::ID, -1); }
-    const char* GetSysItemName(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::NAME, ""); }
+    const char* GetSysItemName(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::NAME, "");
+    }
     int GetSysItemUnit(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::UNIT, 1); }
-    int GetSysItemUnitEnable(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::UNIT_ENABLE, 0); }
-    const char* GetSysItemAlign(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::ALIGN, ""); }
-    int GetSysItemColWidth(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::COL_WIDTH, 0); }
-    const char* GetSysItemVName(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::VNAME, ""); }
+    int GetSysItemUnitEnable(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::UNIT_ENABLE, 0);
+    }
+    const char* GetSysItemAlign(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::ALIGN, "");
+    }
+    int GetSysItemColWidth(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::COL_WIDTH, 0);
+    }
+    const char* GetSysItemVName(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::VNAME, "");
+    }
     int GetSysItemVisible(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::VISIBLE, 0); }
-    int GetSysItemCommaUse(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::COMMA_USE, 1); }
-    int GetSysItemCommaEnable(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::COMMA_ENABLE, 0); }
-    int GetSysItemCommaLimit(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::COMMA_LIMIT, 0); }
+    int GetSysItemCommaUse(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::COMMA_USE, 1);
+    }
+    int GetSysItemCommaEnable(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::COMMA_ENABLE, 0);
+    }
+    int GetSysItemCommaLimit(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::COMMA_LIMIT, 0);
+    }
     int GetSysItemHidden(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::HIDDEN, 0); }
     int GetSysItemFix(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::FIX, 0); }
-    const char* GetSysItemValue(const char* k, int i) override { return Get(m_sys, k, i, &CFieldItem::VALUE, ""); }
+    const char* GetSysItemValue(const char* k, int i) override {
+        return Get(m_sys, k, i, &CFieldItem::VALUE, "");
+    }
     int GetItemId(const char* k, int i) override { return GetUser(k, i, &CFieldItem::ID, -1); }
     const char* GetItemName(const char* k, int i) override { return GetUser(k, i, &CFieldItem::NAME, ""); }
     int GetItemUnit(const char* k, int i) override { return GetUser(k, i, &CFieldItem::UNIT, 1); }
     int SetItemUnit(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::UNIT, v); }
-    int GetItemUnitEnable(const char* k, int i) override { return GetUser(k, i, &CFieldItem::UNIT_ENABLE, 0); }
-    int SetItemUnitEnable(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::UNIT_ENABLE, v); }
+    int GetItemUnitEnable(const char* k, int i) override {
+        return GetUser(k, i, &CFieldItem::UNIT_ENABLE, 0);
+    }
+    int SetItemUnitEnable(const char* k, int id, int v) override {
+        return Set(k, id, &CFieldItem::UNIT_ENABLE, v);
+    }
     const char* GetItemAlign(const char* k, int i) override { return GetUser(k, i, &CFieldItem::ALIGN, ""); }
-    int SetItemAlign(const char* k, int id, const char* v) override { return Set(k, id, &CFieldItem::ALIGN, v); }
+    int SetItemAlign(const char* k, int id, const char* v) override {
+        return Set(k, id, &CFieldItem::ALIGN, v);
+    }
     int GetItemColWidth(const char* k, int i) override { return GetUser(k, i, &CFieldItem::COL_WIDTH, 0); }
-    int SetItemColWidth(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::COL_WIDTH, v); }
+    int SetItemColWidth(const char* k, int id, int v) override {
+        return Set(k, id, &CFieldItem::COL_WIDTH, v);
+    }
     const char* GetItemVName(const char* k, int i) override { return GetUser(k, i, &CFieldItem::VNAME, ""); }
-    int SetItemVName(const char* k, int id, const char* v) override { return Set(k, id, &CFieldItem::VNAME, v); }
+    int SetItemVName(const char* k, int id, const char* v) override {
+        return Set(k, id, &CFieldItem::VNAME, v);
+    }
     int GetItemVisible(const char* k, int i) override { return GetUser(k, i, &CFieldItem::VISIBLE, 0); }
     int SetItemVisible(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::VISIBLE, v); }
     int GetItemCommaUse(const char* k, int i) override { return GetUser(k, i, &CFieldItem::COMMA_USE, 1); }
-    int SetItemCommaUse(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::COMMA_USE, v); }
-    int GetItemCommaEnable(const char* k, int i) override { return GetUser(k, i, &CFieldItem::COMMA_ENABLE, 0); }
-    int SetItemCommaEnable(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::COMMA_ENABLE, v); }
-    int GetItemCommaLimit(const char* k, int i) override { return GetUser(k, i, &CFieldItem::COMMA_LIMIT, 0); }
-    int SetItemCommaLimit(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::COMMA_LIMIT, v); }
+    int SetItemCommaUse(const char* k, int id, int v) override {
+        return Set(k, id, &CFieldItem::COMMA_USE, v);
+    }
+    int GetItemCommaEnable(const char* k, int i) override {
+        return GetUser(k, i, &CFieldItem::COMMA_ENABLE, 0);
+    }
+    int SetItemCommaEnable(const char* k, int id, int v) override {
+        return Set(k, id, &CFieldItem::COMMA_ENABLE, v);
+    }
+    int GetItemCommaLimit(const char* k, int i) override {
+        return GetUser(k, i, &CFieldItem::COMMA_LIMIT, 0);
+    }
+    int SetItemCommaLimit(const char* k, int id, int v) override {
+        return Set(k, id, &CFieldItem::COMMA_LIMIT, v);
+    }
     int GetItemHidden(const char* k, int i) override { return GetUser(k, i, &CFieldItem::HIDDEN, 0); }
     int SetItemHidden(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::HIDDEN, v); }
     int GetItemFix(const char* k, int i) override { return GetUser(k, i, &CFieldItem::FIX, 0); }
     int SetItemFix(const char* k, int id, int v) override { return Set(k, id, &CFieldItem::FIX, v); }
     const char* GetItemValue(const char* k, int i) override { return GetUser(k, i, &CFieldItem::VALUE, ""); }
-    int SetItemValue(const char* k, int id, const char* v) override { return Set(k, id, &CFieldItem::VALUE, v); }
+    int SetItemValue(const char* k, int id, const char* v) override {
+        return Set(k, id, &CFieldItem::VALUE, v);
+    }
     bool HasBaseSet(const char* k) override { return Find(m_base, k) != nullptr; }
     bool HasSysSet(const char* k) override { return Find(m_sys, k) != nullptr; }
     bool HasUserFileSet(const char* k) override { return k != nullptr && m_userFileKeys.count(k) != 0; }
     void ResetUserSet(const char* k) override {
         if (CFieldSet* set = Find(m_user, k)) set->items.clear();
     }
-    void InsertUserItem(const char* k, int itemId, int visible) override { AppendBaseItem(k, itemId, visible); }
-    void ModifyUserItem(const char* k, int itemId, int visible, const char* vname, const char* align, int colWidth,
-                        int unit) override {
+    void InsertUserItem(const char* k, int itemId, int visible) override {
+        AppendBaseItem(k, itemId, visible);
+    }
+    void ModifyUserItem(const char* k, int itemId, int visible, const char* vname, const char* align,
+                        int colWidth, int unit) override {
         if (CFieldItem* item = AppendBaseItem(k, itemId, visible)) {
             item->VNAME = vname != nullptr ? vname : "";
             item->ALIGN = align != nullptr ? align : "";
@@ -273,12 +335,13 @@ private:
     static int VisibleCount(const SetMap& map, const char* k) {
         const CFieldSet* set = Find(map, k);
         if (set == nullptr) return 0;
-        return static_cast<int>(
-            std::count_if(set->items.begin(), set->items.end(), [](const auto& i) { return i->VISIBLE != 0; }));
+        return static_cast<int>(std::count_if(set->items.begin(), set->items.end(),
+                                              [](const auto& i) { return i->VISIBLE != 0; }));
     }
     static const CFieldItem* ItemAt(const SetMap& map, const char* k, int index) {
         const CFieldSet* set = Find(map, k);
-        if (set == nullptr || index < 0 || static_cast<std::size_t>(index) >= set->items.size()) return nullptr;
+        if (set == nullptr || index < 0 || static_cast<std::size_t>(index) >= set->items.size())
+            return nullptr;
         return set->items[static_cast<std::size_t>(index)].get();
     }
     static int Get(const SetMap& map, const char* k, int i, int CFieldItem::*member, int def) {
@@ -375,36 +438,37 @@ bool CFieldMgr::LoadAll() {
     // Upgrades of the base file: INSERT and MODIFY elements newer than the user set's VER. The
     // set's VER then takes the newest applied version, so that a saved set is not upgraded
     // again over the user's later edits.
-    return ReadFile(m_strBasePath, m_base, false, [&](ISmplXMLParser& doc, XmlHandle tr, const std::string& key) {
-        const auto user = m_user.find(key);
-        if (user == m_user.end()) return;
-        CFieldSet& set = user->second;
-        const int have = std::atoi(set.VER.c_str());
-        int newest = have;
-        for (const char* kind : {"INSERT", "MODIFY"}) {
-            for (XmlHandle e : Children(doc, tr, kind)) {
-                const Attributes a = AttributesOf(doc, e);
-                const auto id = a.find("ID");
-                const auto ver = a.find("VER");
-                if (id == a.end() || ver == a.end()) continue;
-                const int version = std::atoi(ver->second.c_str());
-                if (have >= version) continue;
-                const int item_id = std::atoi(id->second.c_str());
-                if (kind[0] == 'I') {
-                    if (set.Find(item_id) != nullptr) continue;
-                    auto item = std::make_unique<CFieldItem>();
-                    ApplyAttributes(*item, a, true);
-                    set.items.push_back(std::move(item));
-                } else {
-                    CFieldItem* item = set.Find(item_id);
-                    if (item == nullptr) continue;
-                    ApplyAttributes(*item, a, false);
-                }
-                newest = std::max(newest, version);
-            }
-        }
-        if (newest > have) set.VER = std::to_string(newest);
-    });
+    return ReadFile(m_strBasePath, m_base, false,
+                    [&](ISmplXMLParser& doc, XmlHandle tr, const std::string& key) {
+                        const auto user = m_user.find(key);
+                        if (user == m_user.end()) return;
+                        CFieldSet& set = user->second;
+                        const int have = std::atoi(set.VER.c_str());
+                        int newest = have;
+                        for (const char* kind : {"INSERT", "MODIFY"}) {
+                            for (XmlHandle e : Children(doc, tr, kind)) {
+                                const Attributes a = AttributesOf(doc, e);
+                                const auto id = a.find("ID");
+                                const auto ver = a.find("VER");
+                                if (id == a.end() || ver == a.end()) continue;
+                                const int version = std::atoi(ver->second.c_str());
+                                if (have >= version) continue;
+                                const int item_id = std::atoi(id->second.c_str());
+                                if (kind[0] == 'I') {
+                                    if (set.Find(item_id) != nullptr) continue;
+                                    auto item = std::make_unique<CFieldItem>();
+                                    ApplyAttributes(*item, a, true);
+                                    set.items.push_back(std::move(item));
+                                } else {
+                                    CFieldItem* item = set.Find(item_id);
+                                    if (item == nullptr) continue;
+                                    ApplyAttributes(*item, a, false);
+                                }
+                                newest = std::max(newest, version);
+                            }
+                        }
+                        if (newest > have) set.VER = std::to_string(newest);
+                    });
 }
 
 bool CFieldMgr::SaveUserSet(const char* k, int notify) {
@@ -415,7 +479,8 @@ bool CFieldMgr::SaveUserSet(const char* k, int notify) {
     if (detail::FileExists(m_strUserPath) && FileSize(m_strUserPath) > 0) {
         // A user file that cannot be read is left as it is rather than replaced by one set.
         if (!doc->LoadFile(m_strUserPath.c_str())) {
-            FieldLog(ZELLT_ERROR, "field set " + std::string(k) + " not saved: " + m_strUserPath + " is damaged");
+            FieldLog(ZELLT_ERROR,
+                     "field set " + std::string(k) + " not saved: " + m_strUserPath + " is damaged");
             return false;
         }
         if (!doc->FindChild(0, "INDEX", &index)) return false;

@@ -96,15 +96,15 @@ bool ParseTag(std::string token, Tag& tag, Damage& damage) {
 
 // Puts the element after the elements of the same name (the list is sorted by name).
 Element* InsertSorted(ElementList& list, std::unique_ptr<Element> element) {
-    const auto at = std::upper_bound(list.begin(), list.end(), element->name,
-                                     [](const std::string& name, const std::unique_ptr<Element>& e) {
-                                         return name < e->name;
-                                     });
+    const auto at = std::upper_bound(
+        list.begin(), list.end(), element->name,
+        [](const std::string& name, const std::unique_ptr<Element>& e) { return name < e->name; });
     element->owner = &list;
     return list.insert(at, std::move(element))->get();
 }
 
-std::pair<ElementList::iterator, ElementList::iterator> NamedRange(ElementList& list, const std::string& name) {
+std::pair<ElementList::iterator, ElementList::iterator> NamedRange(ElementList& list,
+                                                                   const std::string& name) {
     return std::equal_range(list.begin(), list.end(), name, [](const auto& a, const auto& b) {
         if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::string>)
             return a < b->name;
@@ -248,7 +248,8 @@ void CSmplXMLParser::Parse(const std::string& text, Damage& damage) {
     std::size_t last = 0;
     bool first = true;
     for (;;) {
-        const std::size_t start = first ? text.find_first_not_of('<') : text.find_first_not_of("< ", last + 1);
+        const std::size_t start =
+            first ? text.find_first_not_of('<') : text.find_first_not_of("< ", last + 1);
         if (start == kNone) break;
         const std::size_t next = text.find('<', start + 1);
         if (next == kNone) break;
@@ -276,8 +277,8 @@ void CSmplXMLParser::Parse(const std::string& text, Damage& damage) {
         }
         for (const auto& [name, value] : tag.attributes)
             if (value.size() > kMaxValueBytes)
-                damage.Note("attribute " + name + " of <" + tag.name + "> has " + std::to_string(value.size()) +
-                            " bytes");
+                damage.Note("attribute " + name + " of <" + tag.name + "> has " +
+                            std::to_string(value.size()) + " bytes");
         if (tag.text.size() > kMaxValueBytes)
             damage.Note("text of <" + tag.name + "> has " + std::to_string(tag.text.size()) + " bytes");
         auto element = NewElement(std::move(tag.name));

@@ -91,12 +91,13 @@ TEST(FieldMgr, MergeDefaultsAndFallbacks) {
 }
 
 TEST(FieldMgr, UpgradesApplyOnceAndKeepUserEdits) {
-    const std::string sys = "<TR ID=\"S\" >\n" + Fitem(1) + Fitem(2) +
-                            "<INSERT ID=\"3\" VER=\"3\" NAME=\"ins3\" />\n<INSERT ID=\"4\" VER=\"5\" NAME=\"ins4\" />\n"
-                            "<INSERT ID=\"1\" VER=\"9\" NAME=\"dup\" />\n"
-                            "<MODIFY ID=\"2\" VER=\"4\" ALIGN=\"left\" />\n<MODIFY ID=\"8\" VER=\"4\" ALIGN=\"x\" />\n"
-                            "</TR>\n<TR ID=\"T\" >\n" +
-                            Fitem(1) + "<MODIFY ID=\"1\" VER=\"1\" VNAME=\"up\" />\n</TR>\n";
+    const std::string sys =
+        "<TR ID=\"S\" >\n" + Fitem(1) + Fitem(2) +
+        "<INSERT ID=\"3\" VER=\"3\" NAME=\"ins3\" />\n<INSERT ID=\"4\" VER=\"5\" NAME=\"ins4\" />\n"
+        "<INSERT ID=\"1\" VER=\"9\" NAME=\"dup\" />\n"
+        "<MODIFY ID=\"2\" VER=\"4\" ALIGN=\"left\" />\n<MODIFY ID=\"8\" VER=\"4\" ALIGN=\"x\" />\n"
+        "</TR>\n<TR ID=\"T\" >\n" +
+        Fitem(1) + "<MODIFY ID=\"1\" VER=\"1\" VNAME=\"up\" />\n</TR>\n";
     FieldRoot root(sys, "<TR ID=\"S\" VER=\"3\" >\n" + Fitem(1) + Fitem(2) + "</TR>\n");
     IZelFieldMgr* m = zelGetIFieldMgr();
     // INSERT of VER 3 is not newer than the set; INSERT 5 and MODIFY 4 apply; an INSERT of an id
@@ -134,10 +135,11 @@ TEST(FieldMgr, SaveReplacesEverySectionAndNotifies) {
     ASSERT_TRUE(m->SaveUserSet("S", 1));
     EXPECT_EQ(listener.keys, (std::vector<std::string>{"S"}));
     const std::string file = qbtest::ReadFile(root.usr);
-    EXPECT_NE(file.find("<FITEM ALIGN=\"right\" COL_WIDTH=\"0\" COMMA_ENABLE=\"false\" COMMA_LIMIT=\"0\" "
-                        "COMMA_USE=\"false\" FIX=\"false\" HIDDEN=\"false\" ID=\"0008\" NAME=\"f8\" UNIT=\"0\" "
-                        "UNIT_ENABLE=\"false\" VALUE=\"\" VISIBLE=\"false\" VNAME=\"\" >"),
-              std::string::npos)
+    EXPECT_NE(
+        file.find("<FITEM ALIGN=\"right\" COL_WIDTH=\"0\" COMMA_ENABLE=\"false\" COMMA_LIMIT=\"0\" "
+                  "COMMA_USE=\"false\" FIX=\"false\" HIDDEN=\"false\" ID=\"0008\" NAME=\"f8\" UNIT=\"0\" "
+                  "UNIT_ENABLE=\"false\" VALUE=\"\" VISIBLE=\"false\" VNAME=\"\" >"),
+        std::string::npos)
         << file;
 
     // Both old sections went, so the next load reads the saved set; the other set stays.

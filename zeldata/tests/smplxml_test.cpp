@@ -48,7 +48,8 @@ TEST(SmplXml, WriteSortedAndReadBack) {
     EXPECT_TRUE(doc->AddAttribute(b2, "N", "2"));
     EXPECT_TRUE(doc->SetText(a, "hello world"));
     ASSERT_TRUE(doc->AddChild(b2, "LEAF", &leaf));
-    EXPECT_EQ(doc.Text(), "<ROOT><A>hello world</A><B K=\"first\" Z=\"1\" ></B><B N=\"2\" ><LEAF></LEAF></B></ROOT>");
+    EXPECT_EQ(doc.Text(),
+              "<ROOT><A>hello world</A><B K=\"first\" Z=\"1\" ></B><B N=\"2\" ><LEAF></LEAF></B></ROOT>");
 
     const std::string path = qbtest::TempDir() + "/doc.xml";
     ASSERT_TRUE(doc->SaveFile(path.c_str()));
@@ -157,7 +158,7 @@ TEST(SmplXml, HandlesAreCheckedAndRetired) {
     EXPECT_FALSE(doc->GetText(c, text));
     EXPECT_FALSE(doc->SetText(d, "x"));
     EXPECT_FALSE(doc->RemoveElement(c));
-    EXPECT_FALSE(doc->AddChild(c, "N", &h));          // not silently added at the top level
+    EXPECT_FALSE(doc->AddChild(c, "N", &h));  // not silently added at the top level
     EXPECT_FALSE(doc->GetChildCount(d, "N", &count));
     EXPECT_EQ(doc.Text(), "<R><C></C></R>");
 
@@ -169,8 +170,9 @@ TEST(SmplXml, HandlesAreCheckedAndRetired) {
 }
 
 TEST(SmplXml, DamagedFilesAreRefused) {
-    const std::string good = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n<TR ID=\"a\" >\n"
-                             "<FITEM ID=\"0001\" />\n</TR>\n</INDEX>\n";
+    const std::string good =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n<TR ID=\"a\" >\n"
+        "<FITEM ID=\"0001\" />\n</TR>\n</INDEX>\n";
     std::string utf16;
     for (char ch : good) {
         utf16 += ch;

@@ -4,12 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace pal {
 
 namespace {
 
-// One iconv descriptor per thread and direction, reset before each use.
+// An iconv descriptor, reset before each use.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
@@ -53,22 +54,40 @@ private:
     iconv_t cd_;
 };
 
-Converter& Cp949ToUtf8Conv() {
-    thread_local Converter c("UTF-8", "CP949");
-    return c;
-}
-Converter& Utf8ToCp949Conv() {
-    thread_local Converter c("CP949", "UTF-8");
-    return c;
-}
-Converter& Cp949ToUtf16Conv() {
-    thread_local Converter c("UTF-16LE", "CP949");
-    return c;
-}
-Converter& Utf16ToCp949Conv() {
-    thread_local Converter c("CP949", "UTF-16LE");
-    return c;
-}
+enum Direction { kCp949ToUtf8, kUtf8ToCp949, kCp949ToUtf16, kUtf16ToCp949, kDirections };
+constexpr const char* kTo[kDirections] = {"UTF-8", "CP949", "UTF-16LE", "CP949"};
+constexpr const char* kFrom[kDirections] = {"CP949", "UTF-8", "CP949", "UTF-16LE"};
+
+// Trivially destructible, so it can still be read while the thread (or the process) exits.
+thread_local bool t_converters_gone = false;
+
+struct ThreadConverters {
+    std::unique_ptr<Converter> conv[kDirections];
+    ~ThreadConverters() { t_converters_gone = true; }
+};
+
+// The calling thread's converter for a direction. After the thread's converters are destroyed
+// (at thread or process exit, while static destructors may still convert text) each call uses a
+// converter of its own.
+class ConverterFor {
+public:
+    explicit ConverterFor(Direction d) {
+        if (!t_converters_gone) {
+            thread_local ThreadConverters converters;
+            auto& c = converters.conv[d];
+            if (!c) c = std::make_unique<Converter>(kTo[d], kFrom[d]);
+            conv_ = c.get();
+        } else {
+            temp_ = std::make_unique<Converter>(kTo[d], kFrom[d]);
+            conv_ = temp_.get();
+        }
+    }
+    Converter* operator->() const { return conv_; }
+
+private:
+    Converter* conv_ = nullptr;
+    std::unique_ptr<Converter> temp_;
+};
 
 // Length of the UTF-8 sequence that starts with `c` (1 for a stray byte).
 std::size_t Utf8SeqLen(unsigned char c) {
@@ -93,9 +112,9 @@ std::size_t SkipCp949(const char* src, std::size_t left) {
 std::string FromCp949(std::string_view cp949) {
     std::string out;
     out.reserve(cp949.size() * 3 / 2);
-    auto& conv = Cp949ToUtf8Conv();
-    if (!conv.ok()) return std::string(cp949);
-    conv.Run(cp949.data(), cp949.size(), out, [](const char* src, std::size_t left, std::string& o) {
+    ConverterFor conv(kCp949ToUtf8);
+    if (!conv->ok()) return std::string(cp949);
+    conv->Run(cp949.data(), cp949.size(), out, [](const char* src, std::size_t left, std::string& o) {
         o.append("\xEF\xBF\xBD");
         return SkipCp949(src, left);
     });
@@ -105,9 +124,9 @@ std::string FromCp949(std::string_view cp949) {
 std::string ToCp949(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    auto& conv = Utf8ToCp949Conv();
-    if (!conv.ok()) return std::string(utf8);
-    conv.Run(utf8.data(), utf8.size(), out, [](const char* src, std::size_t left, std::string& o) {
+    ConverterFor conv(kUtf8ToCp949);
+    if (!conv->ok()) return std::string(utf8);
+    conv->Run(utf8.data(), utf8.size(), out, [](const char* src, std::size_t left, std::string& o) {
         o.push_back('?');
         std::size_t n = Utf8SeqLen(static_cast<unsigned char>(src[0]));
         // Skip a whole character only when its continuation bytes are there.
@@ -121,9 +140,9 @@ std::string ToCp949(std::string_view utf8) {
 
 std::u16string Cp949ToUtf16(std::string_view cp949) {
     std::string bytes;
-    auto& conv = Cp949ToUtf16Conv();
-    if (conv.ok()) {
-        conv.Run(cp949.data(), cp949.size(), bytes, [](const char* src, std::size_t left, std::string& o) {
+    ConverterFor conv(kCp949ToUtf16);
+    if (conv->ok()) {
+        conv->Run(cp949.data(), cp949.size(), bytes, [](const char* src, std::size_t left, std::string& o) {
             o.append("\xFD\xFF", 2);  // U+FFFD, little-endian
             return SkipCp949(src, left);
         });
@@ -143,9 +162,9 @@ std::string Utf16ToCp949(std::u16string_view utf16) {
         in[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
     }
     std::string out;
-    auto& conv = Utf16ToCp949Conv();
-    if (!conv.ok()) return out;
-    conv.Run(in.data(), in.size(), out, [](const char* src, std::size_t left, std::string& o) {
+    ConverterFor conv(kUtf16ToCp949);
+    if (!conv->ok()) return out;
+    conv->Run(in.data(), in.size(), out, [](const char* src, std::size_t left, std::string& o) {
         o.push_back('?');
         if (left < 2) return left;
         unsigned unit = static_cast<unsigned char>(src[0]) | (static_cast<unsigned char>(src[1]) << 8);

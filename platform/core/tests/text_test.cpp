@@ -102,6 +102,21 @@ TEST(TextTest, ConvertersAreUsableFromManyThreads) {
         EXPECT_EQ(f, 0);
 }
 
+// Destructors that run while a thread (or the process) ends may still convert text after the
+// thread's own converters are gone.
+TEST(TextTest, ConvertsWhileTheThreadEnds) {
+    std::string result;
+    std::thread([&result] {
+        struct AtThreadEnd {
+            std::string* out;
+            ~AtThreadEnd() { *out = pal::FromCp949("\xC7\xD1"); }
+        };
+        thread_local AtThreadEnd at_end{&result};  // made first, so destroyed after the converters
+        EXPECT_EQ(pal::FromCp949("a"), "a");
+    }).join();
+    EXPECT_EQ(result, "\xED\x95\x9C");  // U+D55C
+}
+
 TEST(TextTest, FindLastSkipsTrailBytes) {
     // 0x5C ('\') is a valid trail byte: "\x95\x5C" is one character, not a separator.
     struct Case {

@@ -1,0 +1,95 @@
+#pragma once
+
+// The client side of the process's receive queue: the shared queue item opened under the names
+// the PC server gave at connect, and the hidden notify window to which the server posts its
+// notices. The window turns each notice into a call of its handler (the connection manager),
+// and its 50 ms timer drives the publication delivery pump.
+
+#include <cstdint>
+#include <memory>
+
+#include "pal/message.h"
+#include "pal/shared_memory.h"
+#include "wexshare/mng_qitem.h"
+#include "wexshare/records.h"
+
+namespace wexcli {
+
+// The machine-wide subscription table "_NCS_STR_SBJ_MAP__" (written on request for outside
+// viewers) with the notify window of the client that created its window last.
+inline constexpr char SUBJECT_TABLE_NAME[] = "_NCS_STR_SBJ_MAP__";
+inline constexpr int SUBJECT_TABLE_MAX = 5120;
+#pragma pack(push, 1)
+struct SBJ_TABLE_ENTRY {
+    std::int32_t lSbID;
+    std::int32_t lTarget;
+    char szSubject[33];
+};
+struct SBJ_TABLE {
+    std::uint16_t usCount;
+    std::int32_t lReserved;
+    std::uint32_t dwNotifyWnd;
+    SBJ_TABLE_ENTRY entries[SUBJECT_TABLE_MAX];
+};
+#pragma pack(pop)
+static_assert(sizeof(SBJ_TABLE_ENTRY) == 41);
+static_assert(offsetof(SBJ_TABLE, dwNotifyWnd) == 6);
+static_assert(offsetof(SBJ_TABLE, entries) == 10);
+static_assert(sizeof(SBJ_TABLE) == 209930);
+
+// Opens (or creates, zero-filled) the subject table; null when it cannot.
+SBJ_TABLE* OpenSubjectTable(pal::SharedMemory& map);
+
+// What the notify window's messages ask for.
+class INotifyHandler {
+public:
+    virtual ~INotifyHandler() = default;
+    virtual void OnRpNotice(int nSlot) = 0;                    // replies queued
+    virtual void OnPbNotice(int nMap) = 0;                     // publications queued
+    virtual void OnGetSubject() = 0;                           // dump the subscription table
+    virtual void OnRecvFtp(wexshare::MEM_RP_SLOT* pSlot) = 0;  // a transfer's slot handed back
+    virtual void OnDisconnectNotice() = 0;
+    virtual void OnReconnectNotice() = 0;
+    virtual void OnPumpTimer() = 0;  // every 50 ms
+};
+
+class CMngQClient : public wexshare::CMngQItem {
+public:
+    static constexpr pal::UINT_PTR kPumpTimerId = 1;
+    static constexpr pal::UINT kPumpTimerMs = 50;
+    static constexpr char kWindowClass[] = "_MngQClient_Window_Class_";
+
+    explicit CMngQClient(INotifyHandler* pHandler = nullptr);
+    ~CMngQClient() override;
+
+    void SetHandler(INotifyHandler* pHandler) { m_pHandler = pHandler; }
+
+    // Creates the notify window with its 50 ms timer and enters it into the subject table.
+    // The handle; 0 when the window exists already or cannot be made.
+    pal::HWND CreateNotifyWindow();
+    void DestroyNotifyWindow();
+    pal::HWND GetNotifyWnd() const { return m_hNotifyWnd; }
+
+    pal::LRESULT NotifyWndProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam);
+
+private:
+    class NotifyWindow : public pal::MessageTarget {
+    public:
+        explicit NotifyWindow(CMngQClient& owner) : m_owner(owner) {}
+        ~NotifyWindow() override { DestroyHandle(); }
+        pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            return m_owner.NotifyWndProc(msg, wParam, lParam);
+        }
+
+    private:
+        CMngQClient& m_owner;
+    };
+
+    INotifyHandler* m_pHandler;
+    std::unique_ptr<NotifyWindow> m_pWnd;
+    pal::UINT_PTR m_nPumpTimer = 0;
+    pal::HWND m_hNotifyWnd = 0;
+    pal::SharedMemory m_subjectTable;
+};
+
+}  // namespace wexcli

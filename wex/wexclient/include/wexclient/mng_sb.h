@@ -1,0 +1,107 @@
+#pragma once
+
+// The subscription registry of the process: subscription ids by subject and target, matching
+// of arriving publications (subjects with "*" segments included) and their delivery to
+// windows, callbacks and event sinks, at once or through two delivery queues pumped every
+// 50 ms.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pal/shared_memory.h"
+#include "pal/types.h"
+#include "wexclient/wexclient_defs.h"
+#include "wexshare/mng_qitem.h"
+#include "wexshare/records.h"
+
+namespace wexcli {
+
+inline constexpr int SB_SUBJECT_MAX = 32;
+inline constexpr int SB_MAX_IDS = 32757;
+// A publication subject is matched against its "*" patterns for at most this many segments
+// after the first (2^n patterns); longer subjects match their exact text only.
+inline constexpr int SB_MAX_WILD_SEGMENTS = 6;
+
+// Trims " \t\v\n\r" at both ends and cuts to 32 characters (subscription and publication
+// subjects); *pbCut tells whether it was cut.
+std::string NormalizeSubject(std::string_view subject, bool* pbCut = nullptr);
+
+class CMngSB {
+public:
+    struct SB_INFO {
+        std::intptr_t target = 0;
+        std::int16_t sRecvType = 0;
+        std::int16_t sType = 0;
+        std::int32_t lPriority = 0;
+    };
+    struct SB_ITEM {
+        std::vector<wexshare::MEM_PB_HEAD> list;  // gathered records (SB_ARRAY)
+        int bPending = 1;
+        std::uint32_t dwTime = 0;
+        std::int32_t lSbID = 0;
+        std::int16_t sType = 0;
+        std::intptr_t target = 0;
+        std::int16_t sRecvType = 0;
+        wexshare::MEM_PB_HEAD record{};
+    };
+    // Sends one cancel (dwData 3) of a subject to the server: the server's answer.
+    using CancelSender = std::function<pal::LRESULT(const std::string& subject)>;
+
+    // pszPriorityFile: the list of priority service ids; null for "data/JxPbSvcId.dat" beside
+    // the client library.
+    CMngSB(IClientOwner* pOwner, wexshare::CMngQItem* pQueue, const char* pszPriorityFile = nullptr);
+    ~CMngSB();
+    CMngSB(const CMngSB&) = delete;
+    CMngSB& operator=(const CMngSB&) = delete;
+
+    std::int32_t AllocSbSeq(const std::string& subject, std::intptr_t target, std::int16_t sRecvType,
+                            std::int16_t sType);
+    int RemoveSb(std::int32_t lSbID, std::string* pSubject);
+    int CheckOwner(std::intptr_t target, std::int32_t lSbID, std::intptr_t* pOwner, std::string* pSubject);
+    // Cancels every subscription of a target, sending each cancel with `send` while the server
+    // window exists. false when a cancel was refused (the rest then stays registered).
+    bool ClearWindow(pal::HWND hServerWnd, const CancelSender& send, std::intptr_t target);
+
+    void TakeQueuedPB(int nMap);
+    void OnPublication(const wexshare::MEM_PB_HEAD& record);
+    void DispatchToSubject(const wexshare::MEM_PB_HEAD& record);
+    void PumpQueues();
+    void DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32_t lSbID, std::int16_t sType,
+                    const wexshare::MEM_PB_HEAD& record);
+    void DeliverArray(SB_ITEM& item);
+    int TakeStoredPB(const void* pAddress, void* pDest, std::int32_t* plByteOrder);
+    void DumpTable();
+    void RemoveAll();
+
+    // Queue figures of GetDelayTimeFmQ / GetDelayQSize.
+    std::int32_t GetDelayTime() const;
+    std::int32_t GetDelayQSize() const;
+
+    bool IsPriority(const std::string& subject) const;
+    std::size_t GetIdCount() const { return m_mapIds.size(); }
+    const SB_INFO* FindInfo(std::int32_t lSbID) const;
+
+private:
+    void Enqueue(const SB_ITEM& item, bool bPriority);
+    static void LoadPriorityList(const std::string& path);
+
+    IClientOwner* m_pOwner;
+    wexshare::CMngQItem* m_pQueue;
+    std::map<std::string, std::map<std::int32_t, SB_INFO>> m_mapSubjects;
+    std::map<std::int32_t, std::string> m_mapIds;
+    std::map<std::int32_t, SB_ITEM> m_arrayStore;
+    std::map<std::int32_t, SB_ITEM> m_latestStore;
+    std::deque<SB_ITEM> m_queue2;
+    std::map<const void*, std::unique_ptr<PB_POSTED>> m_posted;
+    std::deque<SB_ITEM> m_queue1;
+    pal::SharedMemory m_subjectTable;
+};
+
+}  // namespace wexcli

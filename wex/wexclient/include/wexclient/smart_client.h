@@ -1,0 +1,226 @@
+#pragma once
+
+// The connection manager of the process: the link to the PC server (its shared object, the
+// cookie, the server's command window), the receive queue, the reply and subscription stores
+// and the request mappings; the connect and close roads, the sends to the server's command
+// window and the shared data keys.
+//
+// Values travel as wexsvr::ShareVar (by value only); the COM object converts its VARIANTs.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pal/types.h"
+#include "wexclient/mng_qclient.h"
+#include "wexclient/mng_rq.h"
+#include "wexclient/mng_sb.h"
+#include "wexclient/wexclient_defs.h"
+#include "wexserver/cmd_records.h"
+#include "wexserver/share_value.h"
+#include "wexshare/base_object.h"
+#include "wexshare/mng_mem.h"
+#include "wexshare/session_cipher.h"
+
+namespace wexcli {
+
+// What the manager uses of the PC server's shared object (IWexSocket).
+class IServerObject {
+public:
+    virtual ~IServerObject() = default;
+    virtual pal::HRESULT Connect(const std::string& strServerKey, const std::string& strPrjName,
+                                 const std::string& strAddr, std::int32_t lPort, std::uint16_t usProtocol,
+                                 std::uint16_t usUserType, std::int32_t lClientPID, pal::HWND hWndClient,
+                                 std::int32_t* pServerPID, std::uint32_t* pCookie, std::string* pstrMapName,
+                                 std::string* pstrMutexName, std::string* pstrErrMsg) = 0;
+    virtual pal::HRESULT Close(std::uint32_t dwCookie) = 0;
+    virtual pal::HRESULT AddRefClient() = 0;
+    virtual pal::HRESULT ReleaseRefClient() = 0;
+    virtual pal::HRESULT NewServerKey(std::string* pstrServerKey) = 0;
+    virtual pal::HRESULT GetData(const std::string& strServerKey, std::int32_t key, wexsvr::ShareVar* pVal1,
+                                 wexsvr::ShareVar* pVal2) = 0;
+    virtual pal::HRESULT SetData(const std::string& strServerKey, std::int32_t key,
+                                 const wexsvr::ShareVar& newVal1, const wexsvr::ShareVar& newVal2) = 0;
+};
+
+// Makes the server object when the manager needs one (CoCreateInstance of WexSocket); null with
+// *phr set when it cannot.
+using ServerObjectFactory = std::unique_ptr<IServerObject> (*)(pal::HRESULT* phr);
+
+// The events the manager raises on the live COM objects of the process.
+class IEventHub {
+public:
+    virtual ~IEventHub() = default;
+    virtual std::int32_t FireReceiveRP(std::uint32_t dwCookie, std::int32_t lSeq, std::int32_t lUserFlag,
+                                       std::int32_t lReceiveSize, const std::string& strMsg1,
+                                       const std::string& strMsg2, const void* pData) = 0;
+    virtual std::int32_t FireReceivePB(std::uint32_t dwCookie, std::int32_t lSeq, std::int32_t lReceiveSize,
+                                       std::int16_t sbType, std::int16_t sArrayCnt, const void* pData) = 0;
+    virtual void FireServerHang(std::int32_t lFlag) = 0;
+    virtual void FireEmpSignAOChang(std::int32_t key, const wexsvr::ShareVar& newVal1) = 0;
+    virtual void FireSetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
+                             const wexsvr::ShareVar& newVal2) = 0;
+};
+
+// Request header put in front of every request body in its slot (host order).
+inline constexpr int RQ_HEADER_LEN = 220;
+inline constexpr std::int32_t RQ_MULTI_BLOCK_MAX = 11534;
+inline constexpr int SIGNON_RQ_LEN = 150;
+inline constexpr int SIGNON_RP_LEN = 7890;
+
+// Header flag byte and header flag word of a request-flag word.
+std::uint32_t RequestFlagByte(std::uint32_t dwRQFlag);
+std::uint32_t RequestFlagWord(std::uint32_t dwRQFlag);
+
+class CSmartClient : public wexshare::CBaseObject, public IClientOwner, public INotifyHandler {
+public:
+    struct Options {
+        ServerObjectFactory factory = nullptr;  // no factory: the manager cannot make one
+        const char* pszPriorityFile = nullptr;  // JxPbSvcId.dat; null for the installed one
+        bool readSettings = true;               // compression threshold from registry and INI
+    };
+
+    explicit CSmartClient(Options options);
+    ~CSmartClient() override;
+    CSmartClient(const CSmartClient&) = delete;
+    CSmartClient& operator=(const CSmartClient&) = delete;
+
+    void SetEventHub(IEventHub* pHub) { m_pHub = pHub; }
+    void SetParentHandle(pal::HWND hWnd) { m_hAppWnd = hWnd; }
+
+    // ---- Link ----
+    pal::HRESULT Connect(const std::string& strServerKey, const std::string& strPrjName,
+                         const std::string& strAddr, std::int32_t lPort);
+    pal::HRESULT Close();
+    bool IsConnected();
+    const std::string& GetLastErrorText() const { return m_strLastError; }
+
+    // ---- Sending ----
+    pal::HRESULT SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
+                           const void* pBuf, std::int32_t lBufLen, std::int32_t lUserFlag,
+                           std::int32_t lTimeOut, std::int16_t bIsUseRP, std::int32_t lRQFlag,
+                           std::int32_t* plRqID);
+    pal::HRESULT SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
+                           std::int16_t sType, std::int32_t* plSBID);
+    pal::HRESULT SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID);
+    pal::HRESULT SendZovPublish(const std::string& strSubject, const void* pBuf, std::int32_t lBufLen);
+    pal::HRESULT SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
+                                void* pBlock, std::int32_t lBufLen, std::int16_t sType);
+    pal::HRESULT SendZovMultiSBC(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
+                                 void* pBlock, std::int32_t lBufLen);
+    pal::HRESULT CHClrAll(std::intptr_t lCW, std::int16_t sRecvType);
+
+    // ---- Shared data keys ----
+    pal::HRESULT GetData(std::int32_t key, wexsvr::ShareVar* pVal1, wexsvr::ShareVar* pVal2);
+    pal::HRESULT SetData(std::int32_t key, const wexsvr::ShareVar& newVal1, const wexsvr::ShareVar& newVal2);
+
+    // ---- Session cipher ----
+    pal::HRESULT Encrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength);
+    pal::HRESULT Decrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength);
+
+    int RefreshSignOn(int nMode) override;
+
+    // ---- Parts ----
+    CMngRQ& RQ() { return m_rq; }
+    CMngSB& SB() { return m_sb; }
+    CMngQClient& QClient() { return m_qclient; }
+    wexshare::CMngMem& Mem() { return m_mem; }
+    std::uint32_t GetCookie() const { return m_dwCookie; }
+    pal::HWND GetServerWnd() const { return m_hServerWnd; }
+    const std::string& GetChannelCode() const { return m_strChannel; }
+    std::int32_t GetCompressionThreshold() const { return m_lCompressMax; }
+    bool IsLinkClosed() const { return m_bLinkClosed; }
+
+    // ---- CBaseObject ----
+    std::int32_t GetServerPid() override { return m_lServerPid; }
+    void OnServerKill(std::int32_t lCookie) override;
+    void OnServerDead(std::int32_t lValue) override;
+
+    // ---- IClientOwner ----
+    std::int32_t FireReceiveRP(std::uint32_t dwCookie, std::int32_t lSeq, std::int32_t lUserFlag,
+                               std::int32_t lReceiveSize, const std::string& strMsg1,
+                               const std::string& strMsg2, const void* pData) override;
+    std::int32_t FireReceivePB(std::uint32_t dwCookie, std::int32_t lSeq, std::int32_t lReceiveSize,
+                               std::int16_t sbType, std::int16_t sArrayCnt, const void* pData) override;
+    void DisconnectProcess() override;
+    void ReconnectProcess() override;
+    bool DecryptInPlace(unsigned char* pData, std::int32_t lLength) override;
+
+    // ---- INotifyHandler ----
+    void OnRpNotice(int nSlot) override { m_rq.TakeQueuedRP(nSlot); }
+    void OnPbNotice(int nMap) override { m_sb.TakeQueuedPB(nMap); }
+    void OnGetSubject() override { m_sb.DumpTable(); }
+    void OnRecvFtp(wexshare::MEM_RP_SLOT* pSlot) override { m_rq.OnReceive(pSlot); }
+    void OnDisconnectNotice() override { DisconnectProcess(); }
+    void OnReconnectNotice() override { ReconnectProcess(); }
+    void OnPumpTimer() override { m_sb.PumpQueues(); }
+
+private:
+    struct PostArgs {
+        std::intptr_t lCW;
+        std::int16_t sRecvType;
+        std::string subject;
+        std::uint32_t dwFlagWord;
+        std::int32_t lTimeOut;
+        bool bUseRP;
+        std::int32_t lRQFlag;
+        std::string screenId;
+    };
+    // Builds the header and body of a request: false when it does not fit a slot.
+    bool BuildMessage(const std::string& subject, const void* pData, std::int32_t lLength,
+                      std::uint32_t dwFlagByte, std::vector<std::uint8_t>* pOut);
+    pal::HRESULT PostRQ(const PostArgs& args, const std::vector<std::uint8_t>& message, std::int32_t* plRqID);
+    pal::HRESULT SendBlockRequest(const std::string& subject, const std::uint8_t* pBlock,
+                                  std::int32_t lLength);
+    void ReportError(const std::string& text);
+    pal::LRESULT SendCommand(pal::ULONG_PTR dwData, const void* pRecord, std::size_t size,
+                             pal::WPARAM wParam = 0);
+    wexsvr::CMD_RECORD MakeRecord(const std::string& subject) const;
+    bool ServerLive() const { return m_pServer != nullptr && m_bServerLive; }
+    void LinkReset();
+    void FailConnect();
+    void PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* pszTrace);
+    pal::HRESULT ExchangeData(pal::ULONG_PTR dwData, std::int32_t key, const wexsvr::ShareVar& v1,
+                              const wexsvr::ShareVar& v2);
+    pal::HRESULT ForwardGetData(std::int32_t key, wexsvr::ShareVar* pVal1, wexsvr::ShareVar* pVal2);
+    pal::HRESULT ForwardSetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
+                                const wexsvr::ShareVar& newVal2);
+    pal::HRESULT EnsureServerObject(std::int32_t key);
+
+    Options m_options;
+    IEventHub* m_pHub = nullptr;
+    pal::HWND m_hAppWnd = 0;
+    CMngQClient m_qclient;
+    CMngRQ m_rq;
+    CMngSB m_sb;
+    wexshare::CMngMem m_mem;
+    std::string m_strProject;
+    std::string m_strChannel;
+    std::int16_t m_sUserType = 1;
+    std::int16_t m_sProtocol = 1;
+    std::int32_t m_lCompressMax = 8000;
+    std::map<std::string, std::string> m_mapShare;
+    std::int16_t m_sMID = 0;
+    std::vector<std::uint8_t> m_signOnRq = std::vector<std::uint8_t>(SIGNON_RQ_LEN);
+    std::vector<std::uint8_t> m_signOnRp = std::vector<std::uint8_t>(SIGNON_RP_LEN);
+    std::list<std::vector<std::uint8_t>> m_signOnRecords;
+    pal::HWND m_hServerWnd = 0;
+    std::unique_ptr<IServerObject> m_pServer;
+    std::uint32_t m_dwCookie = 0;
+    wexshare::SessionCipher m_cipher;
+    std::string m_strMapName;
+    std::string m_strLockName;
+    std::string m_strServerKey;
+    std::int32_t m_lServerPid = 0;
+    bool m_bLinkClosed = true;
+    bool m_bServerLive = false;
+    std::string m_strLastError;
+    std::uint32_t m_dwSeqCounter = 9;
+    std::recursive_mutex m_cs;
+};
+
+}  // namespace wexcli

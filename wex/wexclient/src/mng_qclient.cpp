@@ -1,0 +1,67 @@
+#include "wexclient/mng_qclient.h"
+
+#include <cstring>
+
+#include "wexclient/wexclient_defs.h"
+#include "wexlog.h"
+
+namespace wexcli {
+
+SBJ_TABLE* OpenSubjectTable(pal::SharedMemory& map) {
+    if (!map.IsOpen() &&
+        !map.Open(SUBJECT_TABLE_NAME, sizeof(SBJ_TABLE), pal::SharedMemory::Mode::CreateOrOpen))
+        return nullptr;
+    return static_cast<SBJ_TABLE*>(map.data());
+}
+
+CMngQClient::CMngQClient(INotifyHandler* pHandler)
+    : wexshare::CMngQItem(wexshare::QueueSide::Client), m_pHandler(pHandler) {}
+
+CMngQClient::~CMngQClient() {
+    // The section is only ever held inside a take, so there is no count to give back here.
+    CloseMaps();
+    DestroyNotifyWindow();
+}
+
+pal::HWND CMngQClient::CreateNotifyWindow() {
+    if (m_pWnd != nullptr) return 0;
+    auto wnd = std::make_unique<NotifyWindow>(*this);
+    const pal::HWND hwnd = wnd->CreateHandle(kWindowClass, "");
+    if (hwnd == 0) return 0;
+    m_pWnd = std::move(wnd);
+    m_hNotifyWnd = hwnd;
+    m_nPumpTimer = pal::SetTimer(hwnd, kPumpTimerId, kPumpTimerMs);
+    if (SBJ_TABLE* table = OpenSubjectTable(m_subjectTable)) table->dwNotifyWnd = hwnd;
+    return hwnd;
+}
+
+void CMngQClient::DestroyNotifyWindow() {
+    if (m_pWnd == nullptr) return;
+    if (m_nPumpTimer != 0) pal::KillTimer(m_hNotifyWnd, m_nPumpTimer);
+    m_nPumpTimer = 0;
+    m_pWnd.reset();
+    m_hNotifyWnd = 0;
+}
+
+pal::LRESULT CMngQClient::NotifyWndProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (m_pHandler == nullptr) return 0;
+    if (msg == wexshare::WexRpPbMessage()) {
+        if (wParam != 0)
+            m_pHandler->OnRpNotice(static_cast<int>(lParam));
+        else
+            m_pHandler->OnPbNotice(static_cast<int>(lParam));
+    } else if (msg == GetSubjectMessage()) {
+        m_pHandler->OnGetSubject();
+    } else if (msg == RecvFtpMessage()) {
+        m_pHandler->OnRecvFtp(reinterpret_cast<wexshare::MEM_RP_SLOT*>(wParam));
+    } else if (msg == wexshare::DisconnectTcpMessage()) {
+        m_pHandler->OnDisconnectNotice();
+    } else if (msg == ReconnectTcpMessage()) {
+        m_pHandler->OnReconnectNotice();
+    } else if (msg == pal::WM_TIMER) {
+        if (wParam == m_nPumpTimer && m_nPumpTimer != 0) m_pHandler->OnPumpTimer();
+    }
+    return 0;
+}
+
+}  // namespace wexcli

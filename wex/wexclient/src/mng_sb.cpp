@@ -1,0 +1,528 @@
+#include "wexclient/mng_sb.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "pal/clock.h"
+#include "pal/message.h"
+#include "wexclient/mng_qclient.h"
+#include "wexlog.h"
+#include "zelutil/coreutil.h"
+#include "zelutil/syspath.h"
+
+namespace wexcli {
+
+namespace {
+
+constexpr char kBlanks[] = " \t\v\n\r";
+
+std::vector<std::string>& PriorityList() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+std::int32_t& SbCounter() {
+    static std::int32_t counter = 9;
+    return counter;
+}
+
+std::string SubjectOf(const wexshare::MEM_PB_HEAD& record) {
+    return std::string(record.szSubject, strnlen(record.szSubject, sizeof record.szSubject));
+}
+
+bool IsLocalSubject(const std::string& subject) {
+    return subject == "pclocal.system" || subject == "pclocal.line";
+}
+
+std::int32_t LocalValue(const wexshare::MEM_PB_HEAD& record) {
+    std::int32_t value = 0;
+    std::memcpy(&value, record.szData, std::clamp<std::int32_t>(record.lDataLen, 0, 4));
+    return value;
+}
+
+std::int32_t DataLength(const wexshare::MEM_PB_HEAD& record) {
+    return std::clamp<std::int32_t>(record.lDataLen, 0, wexshare::PB_DATA);
+}
+
+}  // namespace
+
+std::string NormalizeSubject(std::string_view subject, bool* pbCut) {
+    std::string text(subject);
+    _ttrimString(text, kBlanks);
+    const bool cut = text.size() > static_cast<std::size_t>(SB_SUBJECT_MAX);
+    if (cut) text.resize(SB_SUBJECT_MAX);
+    if (pbCut) *pbCut = cut;
+    return text;
+}
+
+void CMngSB::LoadPriorityList(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > 63) line.resize(63);
+        _ttrimString(line, kBlanks);
+        if (!line.empty()) PriorityList().push_back(line);
+    }
+}
+
+CMngSB::CMngSB(IClientOwner* pOwner, wexshare::CMngQItem* pQueue, const char* pszPriorityFile)
+    : m_pOwner(pOwner), m_pQueue(pQueue) {
+    OpenSubjectTable(m_subjectTable);
+    if (PriorityList().empty()) {
+        const std::string path =
+            pszPriorityFile != nullptr
+                ? std::string(pszPriorityFile)
+                : zelutil::GetRawSystemPathString(zelutil::ESP_PROGRAM, true) + "data/JxPbSvcId.dat";
+        LoadPriorityList(path);
+    }
+}
+
+CMngSB::~CMngSB() {
+    RemoveAll();
+}
+
+bool CMngSB::IsPriority(const std::string& subject) const {
+    return std::any_of(PriorityList().begin(), PriorityList().end(),
+                       [&](const std::string& id) { return subject.starts_with(id); });
+}
+
+const CMngSB::SB_INFO* CMngSB::FindInfo(std::int32_t lSbID) const {
+    auto id = m_mapIds.find(lSbID);
+    if (id == m_mapIds.end()) return nullptr;
+    auto subj = m_mapSubjects.find(id->second);
+    if (subj == m_mapSubjects.end()) return nullptr;
+    auto info = subj->second.find(lSbID);
+    return info == subj->second.end() ? nullptr : &info->second;
+}
+
+std::int32_t CMngSB::AllocSbSeq(const std::string& subject, std::intptr_t target, std::int16_t sRecvType,
+                                std::int16_t sType) {
+    if (static_cast<int>(m_mapIds.size()) >= SB_MAX_IDS) {
+        WEXCLI_ERR("SB seq allocation number exceeded SIZE(%d)", static_cast<int>(m_mapIds.size()));
+        return 0;
+    }
+    SB_INFO info{target, sRecvType, sType, IsPriority(subject) ? 1 : 0};
+    std::int32_t& counter = SbCounter();
+    do {
+        ++counter;
+        if (counter >= 32767) counter = 10;
+    } while (m_mapIds.contains(counter));
+    const std::int32_t id = counter;
+    m_mapIds[id] = subject;
+    m_mapSubjects[subject][id] = info;
+    if (sType == SB_LATEST || sType == SB_ARRAY) {
+        auto& store = sType == SB_LATEST ? m_latestStore : m_arrayStore;
+        if (!store.contains(id)) {
+            SB_ITEM item;
+            item.bPending = 1;
+            item.dwTime = pal::GetTickCount();
+            item.lSbID = id;
+            item.sType = sType;
+            item.target = target;
+            item.sRecvType = sRecvType;
+            store.emplace(id, std::move(item));
+        }
+    }
+    return id;
+}
+
+int CMngSB::RemoveSb(std::int32_t lSbID, std::string* pSubject) {
+    auto id = m_mapIds.find(lSbID);
+    std::string subject;
+    if (id != m_mapIds.end()) {
+        subject = id->second;
+        m_mapIds.erase(id);
+    }
+    auto subj = m_mapSubjects.find(subject);
+    if (subj == m_mapSubjects.end() || !subj->second.contains(lSbID)) {
+        WEXCLI_ERR("No search SB id - SB(%d)", static_cast<int>(lSbID));
+        return 0;
+    }
+    if (pSubject) *pSubject = subject;
+    subj->second.erase(lSbID);
+    if (subj->second.empty()) m_mapSubjects.erase(subj);
+    m_arrayStore.erase(lSbID);
+    m_latestStore.erase(lSbID);
+    return 1;
+}
+
+int CMngSB::CheckOwner(std::intptr_t target, std::int32_t lSbID, std::intptr_t* pOwner,
+                       std::string* pSubject) {
+    for (const auto& [subject, subs] : m_mapSubjects) {
+        auto it = subs.find(lSbID);
+        if (it == subs.end()) continue;
+        if (pSubject) *pSubject = subject;
+        if (pOwner) *pOwner = it->second.target;
+        return it->second.target == target ? 1 : 0;
+    }
+    return 0;
+}
+
+bool CMngSB::ClearWindow(pal::HWND hServerWnd, const CancelSender& send, std::intptr_t target) {
+    for (auto subj = m_mapSubjects.begin(); subj != m_mapSubjects.end();) {
+        const std::string subject = subj->first;
+        auto& subs = subj->second;
+        for (auto it = subs.begin(); it != subs.end();) {
+            if (it->second.target != target) {
+                ++it;
+                continue;
+            }
+            const std::int32_t id = it->first;
+            if (pal::IsWindow(hServerWnd) && send) {
+                const pal::LRESULT answer = send(subject);
+                if (static_cast<std::int32_t>(answer) == static_cast<std::int32_t>(0x80004005)) {
+                    WEXCLI_ERR("WexServer SendWexSBClear Fail! - SBID(%ld) , SBJ(%s)", static_cast<long>(id),
+                               subject.c_str());
+                    return false;
+                }
+                if (static_cast<std::int16_t>(answer & 0xFFFF) == -1)
+                    WEXCLI_LOG(ZELWEXLOG_SB, "SBC Succeed! - dwHandle(%ld) , SEQ(%ld) , SBJ(%s)",
+                               static_cast<long>(target), static_cast<long>(id), subject.c_str());
+                else
+                    WEXCLI_LOG(ZELWEXLOG_SB, "SB currently exists! - dwHandle(%ld), SEQ(%ld), SBJ(%s)",
+                               static_cast<long>(target), static_cast<long>(id), subject.c_str());
+            }
+            m_arrayStore.erase(id);
+            m_latestStore.erase(id);
+            m_mapIds.erase(id);
+            it = subs.erase(it);
+        }
+        subj = subs.empty() ? m_mapSubjects.erase(subj) : std::next(subj);
+    }
+    return true;
+}
+
+void CMngSB::TakeQueuedPB(int nMap) {
+    if (m_pQueue == nullptr) return;
+    for (int i = 0; i < 5; ++i) {
+        wexshare::MEM_PB_HEAD record{};
+        if (m_pQueue->TakePB(nMap, &record) == 0) break;
+        OnPublication(record);
+    }
+}
+
+void CMngSB::OnPublication(const wexshare::MEM_PB_HEAD& record) {
+    const std::string subject = SubjectOf(record);
+    std::vector<std::string> seg;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = subject.find('.', start);
+        seg.push_back(subject.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    // Every segment after the first may be matched by "*": 2^k patterns, the exact subject
+    // first. A subject with many segments is matched exactly only, so that one publication
+    // cannot cost tens of thousands of lookups.
+    const int k = static_cast<int>(seg.size()) - 1;
+    const std::uint32_t patterns = k <= SB_MAX_WILD_SEGMENTS ? (1u << k) : 1u;
+    wexshare::MEM_PB_HEAD copy = record;
+    for (std::uint32_t m = 0; m < patterns; ++m) {
+        std::string pattern = seg[0];
+        for (int j = 1; j <= k; ++j)
+            pattern += ((m >> (k - j)) & 1u) ? std::string(".*") : "." + seg[static_cast<std::size_t>(j)];
+        if (pattern.size() > static_cast<std::size_t>(SB_SUBJECT_MAX)) continue;  // cannot be registered
+        std::memset(copy.szSubject, 0, sizeof copy.szSubject);
+        std::memcpy(copy.szSubject, pattern.data(), pattern.size());
+        DispatchToSubject(copy);
+    }
+}
+
+void CMngSB::Enqueue(const SB_ITEM& item, bool bPriority) {
+    (bPriority ? m_queue1 : m_queue2).push_back(item);
+}
+
+void CMngSB::DispatchToSubject(const wexshare::MEM_PB_HEAD& record) {
+    const std::string subject = NormalizeSubject(SubjectOf(record));
+    auto subj = m_mapSubjects.find(subject);
+    if (subj == m_mapSubjects.end()) return;
+    const std::uint32_t now = pal::GetTickCount();
+    // Deliveries may call out; work on a copy of the subscriptions.
+    const auto subs = subj->second;
+    for (const auto& [id, info] : subs) {
+        switch (info.sType) {
+            case SB_LATEST: {
+                auto it = m_latestStore.find(id);
+                if (it == m_latestStore.end()) {
+                    WEXCLI_ERR("SB_LATEST Add Unregistered data Seq(%d), Sbj(%s)", static_cast<int>(id),
+                               subject.c_str());
+                    break;
+                }
+                SB_ITEM& item = it->second;
+                if (item.lSbID != id) {
+                    WEXCLI_ERR("Seq mismatch src(%d)-Tag(%d)", static_cast<int>(id),
+                               static_cast<int>(item.lSbID));
+                    break;
+                }
+                if (item.sType != SB_LATEST) {
+                    WEXCLI_ERR("PB Type mismatch src(%d)-Tag(%d)", static_cast<int>(info.sType),
+                               static_cast<int>(item.sType));
+                    break;
+                }
+                const int wasPending = item.bPending;
+                item.dwTime = now;
+                item.target = info.target;
+                item.record = record;
+                item.bPending = 0;
+                if (wasPending == 1) Enqueue(item, info.lPriority != 0);
+                break;
+            }
+            case SB_ARRAY: {
+                auto it = m_arrayStore.find(id);
+                if (it == m_arrayStore.end()) {
+                    WEXCLI_ERR("SB_ARRAY Add Unregistered data Seq(%d), Sbj(%s)", static_cast<int>(id),
+                               subject.c_str());
+                    break;
+                }
+                SB_ITEM& item = it->second;
+                item.dwTime = now;
+                const bool wasEmpty = item.list.empty();
+                item.list.push_back(record);
+                if (wasEmpty) {
+                    SB_ITEM queued = item;
+                    queued.list.clear();
+                    Enqueue(queued, info.lPriority != 0);
+                }
+                break;
+            }
+            case SB_PRIORITY: {
+                SB_ITEM item;
+                item.dwTime = now;
+                item.lSbID = id;
+                item.sType = SB_PRIORITY;
+                item.target = info.target;
+                item.sRecvType = info.sRecvType;
+                item.record = record;
+                m_queue1.push_back(std::move(item));
+                break;
+            }
+            case SB_POSTED:
+            case SB_IMMEDIATE:
+                DeliverOne(info.target, info.sRecvType, id, info.sType, record);
+                break;
+            default: {
+                SB_ITEM item;
+                item.dwTime = now;
+                item.lSbID = id;
+                item.sType = SB_PLAIN;
+                item.target = info.target;
+                item.sRecvType = info.sRecvType;
+                item.record = record;
+                Enqueue(item, info.lPriority != 0);
+                break;
+            }
+        }
+    }
+}
+
+void CMngSB::PumpQueues() {
+    using Clock = std::chrono::steady_clock;
+    auto handle = [this](SB_ITEM entry) {
+        const std::string subject = SubjectOf(entry.record);
+        if (entry.sType == SB_LATEST) {
+            auto it = m_latestStore.find(entry.lSbID);
+            if (it == m_latestStore.end()) {
+                WEXCLI_ERR("SB_LATEST Unregistered seq(%d), Subject(%s)", static_cast<int>(entry.lSbID),
+                           subject.c_str());
+                return;
+            }
+            it->second.bPending = 1;
+            const SB_ITEM item = it->second;
+            DeliverOne(item.target, item.sRecvType, item.lSbID, item.sType, item.record);
+        } else if (entry.sType == SB_ARRAY) {
+            auto it = m_arrayStore.find(entry.lSbID);
+            if (it == m_arrayStore.end()) {
+                WEXCLI_ERR("SB_ARRAY Unregistered seq(%d), Sbj(%s)", static_cast<int>(entry.lSbID),
+                           subject.c_str());
+                return;
+            }
+            DeliverArray(it->second);
+        } else {
+            DeliverOne(entry.target, entry.sRecvType, entry.lSbID, entry.sType, entry.record);
+        }
+    };
+    const auto start = Clock::now();
+    while (!m_queue1.empty()) {
+        SB_ITEM entry = std::move(m_queue1.front());
+        m_queue1.pop_front();
+        handle(std::move(entry));
+        if (Clock::now() - start >= std::chrono::milliseconds(200)) break;
+    }
+    const auto second = Clock::now();
+    while (!m_queue2.empty()) {
+        SB_ITEM entry = std::move(m_queue2.front());
+        m_queue2.pop_front();
+        handle(std::move(entry));
+        if (Clock::now() - second >= std::chrono::milliseconds(100)) break;
+    }
+}
+
+void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32_t lSbID, std::int16_t sType,
+                        const wexshare::MEM_PB_HEAD& record) {
+    const std::string subject = SubjectOf(record);
+    const std::int32_t size = DataLength(record);
+    const bool local = IsLocalSubject(subject);
+    PB_DELIVERY delivery{};
+    delivery.lKind =
+        (sType == SB_LATEST || sType == SB_ARRAY || sType == SB_PRIORITY || sType == SB_IMMEDIATE) ? sType
+                                                                                                   : 0;
+    delivery.lCount = 1;
+    delivery.lSize = size;
+    delivery.pData = record.szData;
+    delivery.lOne = 1;
+    switch (sRecvType) {
+        case RECV_WINDOW: {
+            const auto hwnd = static_cast<pal::HWND>(target);
+            if (!pal::IsWindow(hwnd)) {
+                WEXCLI_ERR("Window does not exist - HWND(%d) Seq(%ld) Subject(%s) DataSize(%ld)",
+                           static_cast<int>(hwnd), static_cast<long>(lSbID), subject.c_str(),
+                           static_cast<long>(size));
+                return;
+            }
+            if (local) {
+                pal::SendMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID), LocalValue(record));
+            } else if (sType == SB_POSTED) {
+                auto posted = std::make_unique<PB_POSTED>();
+                posted->lKind = 4;
+                posted->lDataLen = size;
+                std::memcpy(posted->szData, record.szData, static_cast<std::size_t>(size));
+                posted->lByteOrder = 1;
+                const void* address = posted.get();
+                m_posted.emplace(address, std::move(posted));
+                pal::PostMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
+                                 reinterpret_cast<pal::LPARAM>(address));
+            } else {
+                pal::SendMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
+                                 reinterpret_cast<pal::LPARAM>(&delivery));
+            }
+            return;
+        }
+        case RECV_CALLBACK:
+            if (auto fn = reinterpret_cast<WexCallback>(target))
+                fn(WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
+                   local ? static_cast<pal::LPARAM>(LocalValue(record))
+                         : reinterpret_cast<pal::LPARAM>(&delivery));
+            return;
+        case RECV_EVENT: {
+            const std::int32_t hr = m_pOwner ? m_pOwner->FireReceivePB(static_cast<std::uint32_t>(target),
+                                                                       lSbID, size, sType, 1, record.szData)
+                                             : static_cast<std::int32_t>(0x80070006);
+            if (hr < 0) {
+                WEXCLI_ERR("PB Fail! - (EvtReceivePB) Seq(%ld) Subject(%s) DataSize(%ld)",
+                           static_cast<long>(lSbID), subject.c_str(), static_cast<long>(size));
+                if (hr == static_cast<std::int32_t>(0x80070006)) WEXCLI_ERR0("No receivers, so SBC");
+            }
+            return;
+        }
+        default:
+            WEXCLI_ERR("PB RecvType Error - %d", static_cast<int>(sRecvType));
+            return;
+    }
+}
+
+void CMngSB::DeliverArray(SB_ITEM& item) {
+    const auto n = static_cast<std::int32_t>(item.list.size());
+    if (n == 0) return;
+    const std::int32_t len = DataLength(item.list.front());
+    // Records sit at a stride of the first record's length; a longer record is cut to it, a
+    // shorter one zero-filled, so that no record writes past its place.
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(n) * static_cast<std::size_t>(len), 0);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t own = DataLength(item.list[static_cast<std::size_t>(i)]);
+        if (own != len)
+            WEXCLI_WARN("SB_ARRAY record length differs - Seq(%ld) First(%ld) Record(%ld)",
+                        static_cast<long>(item.lSbID), static_cast<long>(len), static_cast<long>(own));
+        std::memcpy(data.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(len),
+                    item.list[static_cast<std::size_t>(i)].szData,
+                    static_cast<std::size_t>(std::min(own, len)));
+    }
+    const std::string subject = SubjectOf(item.list.front());
+    item.list.clear();
+    const std::int32_t total = n * len;
+    PB_DELIVERY delivery{SB_ARRAY, n, total, data.data(), 1};
+    switch (item.sRecvType) {
+        case RECV_WINDOW:
+            if (pal::IsWindow(static_cast<pal::HWND>(item.target)))
+                pal::SendMessage(static_cast<pal::HWND>(item.target), WM_WEX_PB,
+                                 static_cast<pal::WPARAM>(item.lSbID),
+                                 reinterpret_cast<pal::LPARAM>(&delivery));
+            else
+                WEXCLI_ERR("Window does not exist - Seq(%ld) Subject(%s) DataSize(%ld)",
+                           static_cast<long>(item.lSbID), subject.c_str(), static_cast<long>(total));
+            break;
+        case RECV_CALLBACK:
+            if (auto fn = reinterpret_cast<WexCallback>(item.target))
+                fn(WM_WEX_PB, static_cast<pal::WPARAM>(item.lSbID), reinterpret_cast<pal::LPARAM>(&delivery));
+            break;
+        case RECV_EVENT: {
+            const std::int32_t hr =
+                m_pOwner ? m_pOwner->FireReceivePB(static_cast<std::uint32_t>(item.target), item.lSbID, total,
+                                                   SB_ARRAY, static_cast<std::int16_t>(n), data.data())
+                         : static_cast<std::int32_t>(0x80070006);
+            if (hr < 0) {
+                WEXCLI_ERR("PB Fail! - (EvtReceivePB) Seq(%ld) Subject(%s) DataSize(%ld) Array(%ld)",
+                           static_cast<long>(item.lSbID), subject.c_str(), static_cast<long>(total),
+                           static_cast<long>(n));
+                if (hr == static_cast<std::int32_t>(0x80070006))
+                    WEXCLI_ERR0("There is no pb receiving module, so SBC");
+            }
+            break;
+        }
+        default:
+            WEXCLI_ERR("PB array RecvType Error - %d", static_cast<int>(item.sRecvType));
+            break;
+    }
+}
+
+int CMngSB::TakeStoredPB(const void* pAddress, void* pDest, std::int32_t* plByteOrder) {
+    auto it = m_posted.find(pAddress);
+    if (it == m_posted.end() || pDest == nullptr) return 0;
+    std::memcpy(pDest, it->second.get(), sizeof(PB_POSTED));
+    if (plByteOrder) *plByteOrder = it->second->lByteOrder;
+    m_posted.erase(it);
+    return 1;
+}
+
+void CMngSB::DumpTable() {
+    auto* table = static_cast<SBJ_TABLE*>(m_subjectTable.data());
+    if (table == nullptr) return;
+    int n = 0;
+    for (const auto& [subject, subs] : m_mapSubjects) {
+        for (const auto& [id, info] : subs) {
+            if (n >= SUBJECT_TABLE_MAX) break;
+            SBJ_TABLE_ENTRY& e = table->entries[n++];
+            e.lSbID = id;
+            e.lTarget = static_cast<std::int32_t>(info.target);
+            std::memset(e.szSubject, 0, sizeof e.szSubject);
+            std::memcpy(e.szSubject, subject.data(), std::min<std::size_t>(subject.size(), 32));
+        }
+    }
+    table->usCount = static_cast<std::uint16_t>(n);
+}
+
+void CMngSB::RemoveAll() {
+    m_mapIds.clear();
+    m_arrayStore.clear();
+    m_latestStore.clear();
+    m_queue1.clear();
+    m_queue2.clear();
+    m_posted.clear();
+    m_mapSubjects.clear();
+}
+
+std::int32_t CMngSB::GetDelayTime() const {
+    if (m_queue2.empty()) return 0;
+    std::int32_t delay = static_cast<std::int32_t>(m_queue2.back().dwTime - m_queue2.front().dwTime);
+    if (!m_queue1.empty())
+        delay += static_cast<std::int32_t>(m_queue1.back().dwTime - m_queue1.front().dwTime);
+    return delay;
+}
+
+std::int32_t CMngSB::GetDelayQSize() const {
+    return static_cast<std::int32_t>(m_queue1.size() + m_queue2.size());
+}
+
+}  // namespace wexcli

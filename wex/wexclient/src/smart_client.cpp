@@ -1,0 +1,1272 @@
+#include "wexclient/smart_client.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "pal/clock.h"
+#include "pal/message.h"
+#include "pal/process.h"
+#include "wexlog.h"
+#include "zelutil/coreutil.h"
+
+namespace wexcli {
+
+namespace {
+
+constexpr char kBlanks[] = " \t\v\n\r";
+constexpr pal::LRESULT kFail = static_cast<pal::LRESULT>(pal::E_FAIL);
+
+bool IsFail(pal::LRESULT answer) {
+    return static_cast<std::int32_t>(answer) == pal::E_FAIL;
+}
+
+std::string CutSubject(const std::string& subject) {
+    if (subject.size() <= static_cast<std::size_t>(SB_SUBJECT_MAX)) return subject;
+    WEXCLI_ERR("Invalid subject used, length exceeded(%s)", subject.c_str());
+    return subject.substr(0, SB_SUBJECT_MAX);
+}
+
+std::string NormalizeLogged(const std::string& subject) {
+    bool cut = false;
+    std::string text = NormalizeSubject(subject, &cut);
+    if (cut) WEXCLI_ERR("Invalid subject used, length exceeded(%s)", subject.c_str());
+    return text;
+}
+
+std::string CodeField(const char* field, std::size_t width) {
+    return std::string(field, strnlen(field, width));
+}
+
+}  // namespace
+
+std::uint32_t RequestFlagByte(std::uint32_t f) {
+    f &= ~0x10000u;
+    std::uint32_t b = 0;
+    if (f & 0x80000000u) b |= HF_CONT;
+    if (f & 0x20000000u) b |= HF_ERR;
+    if (f & 0x08000000u) b |= HF_CIPHER;
+    if (f & 0x04000000u) b |= HF_PKI_SIGN;
+    if (f & 0x00400000u) b |= HF_MSGFLAG;
+    if (f & 0x00100000u) b |= HF_FILEMODE;
+    return b;
+}
+
+std::uint32_t RequestFlagWord(std::uint32_t f) {
+    f &= ~0x10000u;
+    static constexpr std::pair<std::uint32_t, std::uint32_t> kMap[] = {
+        {0x80000000u, 0x0080}, {0x40000000u, 0x0040}, {0x20000000u, 0x0020}, {0x10000000u, 0x0010},
+        {0x08000000u, 0x0008}, {0x04000000u, 0x0004}, {0x02000000u, 0x0002}, {0x01000000u, 0x0001},
+        {0x00800000u, 0x8000}, {0x00400000u, 0x4000}, {0x00200000u, 0x2000}, {0x00100000u, 0x1000},
+        {0x00080000u, 0x0800}, {0x00040000u, 0x0400}, {0x00020000u, 0x0200},
+    };
+    std::uint32_t w = 0;
+    for (const auto& [bit, value] : kMap)
+        if (f & bit) w |= value;
+    return w;
+}
+
+CSmartClient::CSmartClient(Options options)
+    : m_options(options),
+      m_qclient(this),
+      m_rq(this, &m_qclient),
+      m_sb(this, &m_qclient, options.pszPriorityFile) {}
+
+CSmartClient::~CSmartClient() {
+    LinkReset();
+    m_pServer.reset();
+}
+
+// ---- Link ----
+
+void CSmartClient::LinkReset() {
+    m_mem.CloseMaps();
+    m_rq.Reset();
+    m_qclient.CloseMaps();
+    m_cipher.encCtx.Reset();
+    m_cipher.decCtx.Reset();
+    m_signOnRecords.clear();
+}
+
+void CSmartClient::FailConnect() {
+    Close();
+    LinkReset();
+    m_dwCookie = 0;
+    m_strMapName.clear();
+    m_strLockName.clear();
+}
+
+bool CSmartClient::IsConnected() {
+    return m_qclient.GetHeadValue() != 0;
+}
+
+pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::string& strPrjName,
+                                   const std::string& strAddr, std::int32_t lPort) {
+    auto fail = [&](pal::HRESULT hr) {
+        FailConnect();
+        return hr;
+    };
+    if (strAddr.empty() || lPort == 0) {
+        WEXCLI_ERR("Host Address or Port is NULL! - Address(%s) , Port(%d)", strAddr.c_str(),
+                   static_cast<int>(lPort));
+        return fail(pal::E_FAIL);
+    }
+    if (std::count(strAddr.begin(), strAddr.end(), '.') != 3) {
+        WEXCLI_ERR("Miss Host Address! - Address(%s) , Port(%d)", strAddr.c_str(), static_cast<int>(lPort));
+        return fail(pal::E_FAIL);
+    }
+    if (m_pServer != nullptr && m_dwCookie != 0 && IsConnected()) {
+        m_bLinkClosed = false;
+        WEXCLI_TRACE("Already connected! - Address(%s) port(%ld)", strAddr.c_str(), static_cast<long>(lPort));
+        return pal::S_OK;
+    }
+    LinkReset();
+    if (m_pServer == nullptr) {
+        pal::HRESULT hr = pal::E_FAIL;
+        m_pServer = m_options.factory ? m_options.factory(&hr) : nullptr;
+        if (m_pServer == nullptr) {
+            WEXCLI_ERR("IWexSocket CoCreateInstance Fail! - %X", static_cast<unsigned>(hr));
+            return hr;
+        }
+        m_bServerLive = true;
+    }
+    wexsvr::ShareVar v1, v2;
+    if (!strServerKey.empty()) {
+        v1 = wexsvr::ShareVar::Text(strServerKey);
+        const pal::HRESULT hr = m_pServer->GetData(strServerKey, 60, &v1, &v2);
+        if (pal::FAILED(hr) || (v1.type == wexsvr::vt::BSTR && v1.text == "0")) {
+            WEXCLI_ERR("Unable to retrieve Server Key! -%X", static_cast<unsigned>(hr));
+            return fail(pal::FAILED(hr) ? hr : pal::E_FAIL);
+        }
+    }
+    v1 = {};
+    v2 = {};
+    pal::HRESULT hr = m_pServer->GetData(m_strServerKey, 58, &v1, &v2);
+    if (pal::FAILED(hr) || v1.type != wexsvr::vt::UI4) {
+        WEXCLI_ERR("GetData Fail(INFO_SERVER_HWND)! - %X", static_cast<unsigned>(hr));
+        return fail(pal::FAILED(hr) ? hr : pal::E_FAIL);
+    }
+    m_hServerWnd = v1.AsUI4();
+    if (m_hServerWnd == 0) m_hServerWnd = pal::FindWindow(nullptr, wexsvr::SERVER_CMD_WINDOW);
+    if (m_hServerWnd == 0) {
+        WEXCLI_ERR0("Can not get WexServer's Windows handle!");
+        return fail(pal::E_FAIL);
+    }
+    m_sUserType = 1;
+    m_sProtocol = 1;
+    m_dwCookie = 0;
+    m_strMapName.clear();
+    m_strLockName.clear();
+    m_mem.CloseMaps();
+    m_mem.OpenRqMap();
+    const bool rqWnd = m_rq.CreateWindow();
+    if (m_qclient.GetNotifyWnd() == 0 && m_qclient.CreateNotifyWindow() == 0)
+        WEXCLI_ERR0("MngQClient Create Fail");
+    if (!rqWnd || m_qclient.GetNotifyWnd() == 0) {
+        m_pServer.reset();
+        WEXCLI_ERR0("Initialize Fail!");
+        return fail(pal::E_FAIL);
+    }
+    m_strServerKey = strServerKey;
+    const auto isGuid = [](const std::string& k) {
+        return k.size() == 38 && k[9] == '-' && k[14] == '-' && k[19] == '-' && k[24] == '-';
+    };
+    bool newKey = false;
+    if (!isGuid(m_strServerKey)) {
+        std::string key;
+        hr = m_pServer->NewServerKey(&key);
+        if (pal::FAILED(hr)) {
+            m_pServer.reset();
+            WEXCLI_ERR("WexServer can not get Server Key - Address(%s) Port(%ld)", strAddr.c_str(),
+                       static_cast<long>(lPort));
+            return fail(hr);
+        }
+        m_strServerKey = key;
+        newKey = true;
+    }
+    m_strProject = strPrjName;
+    std::transform(m_strProject.begin(), m_strProject.end(), m_strProject.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (m_strProject.empty()) {
+        WEXCLI_ERR("Project Name Not Set -%s", m_strProject.c_str());
+        return fail(pal::E_FAIL);
+    }
+    std::int32_t serverPid = 0;
+    std::uint32_t cookie = 0;
+    std::string mapName, lockName, errText;
+    hr = m_pServer->Connect(m_strServerKey, strPrjName, strAddr, lPort,
+                            static_cast<std::uint16_t>(m_sProtocol), static_cast<std::uint16_t>(m_sUserType),
+                            static_cast<std::int32_t>(pal::Process::CurrentId()), m_qclient.GetNotifyWnd(),
+                            &serverPid, &cookie, &mapName, &lockName, &errText);
+    if (pal::FAILED(hr)) {
+        char text[256];
+        std::snprintf(text, sizeof text, EXLC("Failed to connect to server(%s:%d). Please try again later."),
+                      strAddr.c_str(), static_cast<int>(lPort));
+        m_strLastError = errText.empty() ? std::string(text) : errText;
+        m_pServer.reset();
+        WEXCLI_ERR("IWexServer Connect Fail! - Address(%s) Port(%ld)", strAddr.c_str(),
+                   static_cast<long>(lPort));
+        return fail(hr);
+    }
+    m_lServerPid = serverPid;
+    m_dwCookie = cookie;
+    m_pServer->AddRefClient();
+    m_qclient.StartCheckTimer();
+    if (!mapName.empty() && !lockName.empty()) {
+        m_strMapName = mapName.substr(0, 127);
+        m_strLockName = lockName.substr(0, 127);
+    }
+    m_qclient.SetOwner(this);
+    m_qclient.CloseMaps();
+    m_qclient.OpenQueueMap(m_strMapName.empty() ? nullptr : m_strMapName.c_str(),
+                           m_strLockName.empty() ? nullptr : m_strLockName.c_str());
+    if (m_qclient.GetNotifyWnd() == 0) {
+        m_pServer.reset();
+        WEXCLI_ERR0("MngQClient Initialize Fail!");
+        return fail(pal::E_FAIL);
+    }
+    v1 = {};
+    v2 = {};
+    hr = m_pServer->GetData(m_strServerKey, 44, &v1, &v2);
+    if (pal::FAILED(hr) || v1.type != wexsvr::vt::BYTE_ARRAY) {
+        WEXCLI_ERR("IPCWex GetData Fail! - %X", static_cast<unsigned>(hr));
+        return fail(pal::FAILED(hr) ? hr : pal::E_FAIL);
+    }
+    if (!v1.bytes.empty() && (v1.bytes.size() < static_cast<std::size_t>(wexshare::SESSION_KEY_LEN) ||
+                              !wexshare::SessionCipherInit(m_cipher, v1.bytes.data()))) {
+        WEXCLI_ERR0("SetPrivateKey Fail!");
+        return fail(pal::E_FAIL);
+    }
+    if (!newKey) {
+        v1 = {};
+        v2 = {};
+        hr = m_pServer->GetData(m_strServerKey, 51, &v1, &v2);
+        if (pal::FAILED(hr) || v1.type != wexsvr::vt::BSTR) {
+            WEXCLI_ERR0("GetData Fail! ( INFO_MAECHEGB )");
+            return fail(pal::E_FAIL);
+        }
+        m_strChannel = v1.text;
+        _ttrimString(m_strChannel, kBlanks);
+    }
+    for (const std::int32_t key : {50, 47, 49})
+        SetData(key, wexsvr::ShareVar::Text("0"), {});
+    m_qclient.SetHeadValue(1);
+    for (const auto& [key, text] :
+         {std::pair{34, "GetData Fail! (INFO_USERTYPE) %x"},
+          std::pair{33, "GetData Fail! (INFO_PROTOCOL) %x"}, std::pair{19, "GetData Fail! (INFO_MID) %x"}}) {
+        v1 = {};
+        v2 = {};
+        hr = m_pServer->GetData(m_strServerKey, key, &v1, &v2);
+        if (pal::FAILED(hr) || v1.type != wexsvr::vt::BSTR) {
+            WEXCLI_ERR(text, static_cast<unsigned>(hr));
+            return fail(pal::E_FAIL);
+        }
+        const auto value = static_cast<std::int16_t>(std::atoi(v1.text.c_str()));
+        (key == 34 ? m_sUserType : key == 33 ? m_sProtocol : m_sMID) = value;
+    }
+    for (const std::int32_t key : {14, 15}) {
+        v1 = {};
+        v2 = {};
+        hr = m_pServer->GetData(m_strServerKey, key, &v1, &v2);
+        if (pal::FAILED(hr) || v1.type != wexsvr::vt::BYTE_ARRAY) {
+            WEXCLI_ERR(key == 14 ? "GetData Fail! - INFO_SIGNON_RQ %x" : "GetData Fail! - INFO_SIGNON_RP %x",
+                       static_cast<unsigned>(hr));
+            return fail(pal::E_FAIL);
+        }
+        auto& dst = key == 14 ? m_signOnRq : m_signOnRp;
+        std::fill(dst.begin(), dst.end(), 0);
+        std::copy_n(v1.bytes.begin(), std::min(v1.bytes.size(), dst.size()), dst.begin());
+    }
+    m_signOnRecords.assign(1, m_signOnRp);
+    m_bLinkClosed = false;
+    WEXCLI_TRACE("Connect Succeeded! - Add(%s) , port(%d)", strAddr.c_str(), static_cast<int>(lPort));
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::Close() {
+    std::lock_guard lock(m_cs);
+    pal::HRESULT result = pal::S_OK;
+    if (ServerLive()) {
+        if (pal::FAILED(m_pServer->Close(m_dwCookie))) WEXCLI_ERR0("WexSocker Close Fail!");
+        result = m_pServer->ReleaseRefClient();
+        if (pal::FAILED(result)) WEXCLI_ERR0("WexSocker ReleaseRefClient Fail!");
+        m_pServer.reset();
+    }
+    m_dwCookie = 0;
+    m_hServerWnd = 0;
+    m_bLinkClosed = true;
+    m_sUserType = 1;
+    m_sProtocol = 1;
+    LinkReset();
+    m_qclient.DestroyNotifyWindow();
+    m_strMapName.clear();
+    m_strLockName.clear();
+    WEXCLI_TRACE0("WexSocker Close Succeeded!");
+    return result;
+}
+
+void CSmartClient::PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* pszTrace) {
+    if (m_bLinkClosed) return;
+    if (m_hAppWnd != 0 && pal::IsWindow(m_hAppWnd)) {
+        if (pal::PostMessage(m_hAppWnd, msg, wParam, 0))
+            WEXCLI_TRACE("PostMessage Succeeded! - %s", pszTrace);
+        else
+            WEXCLI_ERR0("PostMessage Fail!");
+    } else if (m_pHub != nullptr) {
+        WEXCLI_TRACE("Fire EvtServerHang! - %s", pszTrace);
+        m_pHub->FireServerHang(static_cast<std::int32_t>(wParam));
+    }
+    m_bLinkClosed = true;
+}
+
+void CSmartClient::OnServerDead(std::int32_t /*lValue*/) {
+    m_bServerLive = false;
+    PostNotice(WexServerKillMessage(), 1, "MSG_WEXSERVERKILL");
+}
+
+void CSmartClient::OnServerKill(std::int32_t /*lCookie*/) {
+    PostNotice(WexServerKillMessage(), 0, "MSG_WEXSERVERKILL");
+}
+
+void CSmartClient::DisconnectProcess() {
+    pal::UINT msg = wexshare::DisconnectTcpMessage();
+    if (m_lServerPid != 0 && !pal::Process::IsAlive(static_cast<pal::DWORD>(m_lServerPid))) {
+        msg = WexServerKillMessage();
+        m_bServerLive = false;
+        WEXCLI_ERR0("WexServer is dead.");
+    }
+    PostNotice(msg, 0, "_DisconnectProcess");
+    m_bLinkClosed = true;
+}
+
+void CSmartClient::ReconnectProcess() {
+    if (m_hAppWnd != 0 && pal::IsWindow(m_hAppWnd)) {
+        if (pal::PostMessage(m_hAppWnd, ReconnectTcpMessage(), 0, 0))
+            WEXCLI_TRACE0("PostMessage Succeeded! - _ReconnectProcess");
+        else
+            WEXCLI_ERR0("PostMessage Fail!");
+    }
+}
+
+int CSmartClient::RefreshSignOn(int nMode) {
+    if (!ServerLive()) {
+        WEXCLI_ERR0("IWexSocket can not be NULL.");
+        return 0;
+    }
+    wexsvr::ShareVar v1, v2;
+    if (nMode == -3) {
+        for (const std::int32_t key : {15, 14}) {
+            v1 = {};
+            v2 = {};
+            const pal::HRESULT hr = m_pServer->GetData(m_strServerKey, key, &v1, &v2);
+            if (pal::FAILED(hr) || v1.type != wexsvr::vt::BYTE_ARRAY) {
+                WEXCLI_ERR(
+                    key == 15 ? "GetData Fail! - INFO_SIGNON_RP %x" : "GetData Fail! - INFO_SIGNON_RQ %x",
+                    static_cast<unsigned>(hr));
+                return 0;
+            }
+            auto& dst = key == 15 ? m_signOnRp : m_signOnRq;
+            std::copy_n(v1.bytes.begin(), std::min(v1.bytes.size(), dst.size()), dst.begin());
+        }
+        return 1;
+    }
+    if (nMode == -4) {
+        m_signOnRecords.clear();
+        pal::HRESULT hr = m_pServer->GetData(m_strServerKey, 38, &v1, &v2);
+        if (pal::FAILED(hr) || v1.type != wexsvr::vt::I4) {
+            WEXCLI_ERR("GetData Fail! - INFO_MULTI_ACCOUNT_COUNT %x", static_cast<unsigned>(hr));
+            return 0;
+        }
+        const std::int32_t n = v1.AsI4();
+        for (std::int32_t i = 0; i < n; ++i) {
+            v1 = wexsvr::ShareVar::I4(i);
+            v2 = {};
+            hr = m_pServer->GetData(m_strServerKey, 39, &v1, &v2);
+            if (pal::FAILED(hr) || v2.type != wexsvr::vt::BYTE_ARRAY) {
+                WEXCLI_ERR("GetData Fail! - INFO_MULTI_ACCOUNT_GET %x", static_cast<unsigned>(hr));
+                return 0;
+            }
+            std::vector<std::uint8_t> rec(SIGNON_RP_LEN);
+            std::copy_n(v2.bytes.begin(), std::min(v2.bytes.size(), rec.size()), rec.begin());
+            m_signOnRecords.push_back(std::move(rec));
+        }
+    }
+    return 1;
+}
+
+// ---- Cipher ----
+
+pal::HRESULT CSmartClient::Encrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength) {
+    if (!ServerLive()) {
+        WEXCLI_ERR0("IWexSocket can not be NULL.");
+        return pal::E_NOINTERFACE;
+    }
+    if (lLength <= 0) return pal::S_OK;
+    if (wexshare::SessionCipherCrypt(m_cipher.encCtx, pOut, pIn, lLength) < 0) {
+        WEXCLI_ERR0("No such Session Key , Encrypt Fail!");
+        return pal::E_FAIL;
+    }
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::Decrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength) {
+    if (lLength <= 0) return pal::S_OK;
+    if (wexshare::SessionCipherCrypt(m_cipher.decCtx, pOut, pIn, lLength) < 0) {
+        WEXCLI_ERR0("Decrypt Fail!");
+        return pal::E_FAIL;
+    }
+    return pal::S_OK;
+}
+
+bool CSmartClient::DecryptInPlace(unsigned char* pData, std::int32_t lLength) {
+    return pal::SUCCEEDED(Decrypt(nullptr, pData, lLength));
+}
+
+// ---- Events ----
+
+std::int32_t CSmartClient::FireReceiveRP(std::uint32_t dwCookie, std::int32_t lSeq, std::int32_t lUserFlag,
+                                         std::int32_t lReceiveSize, const std::string& strMsg1,
+                                         const std::string& strMsg2, const void* pData) {
+    return m_pHub ? m_pHub->FireReceiveRP(dwCookie, lSeq, lUserFlag, lReceiveSize, strMsg1, strMsg2, pData)
+                  : pal::E_FAIL;
+}
+
+std::int32_t CSmartClient::FireReceivePB(std::uint32_t dwCookie, std::int32_t lSeq, std::int32_t lReceiveSize,
+                                         std::int16_t sbType, std::int16_t sArrayCnt, const void* pData) {
+    return m_pHub ? m_pHub->FireReceivePB(dwCookie, lSeq, lReceiveSize, sbType, sArrayCnt, pData)
+                  : static_cast<std::int32_t>(0x80070006u);
+}
+
+// ---- Sending ----
+
+pal::LRESULT CSmartClient::SendCommand(pal::ULONG_PTR dwData, const void* pRecord, std::size_t size,
+                                       pal::WPARAM wParam) {
+    pal::COPYDATASTRUCT cds;
+    cds.dwData = dwData;
+    cds.cbData = static_cast<pal::DWORD>(size);
+    cds.lpData = const_cast<void*>(pRecord);
+    return pal::SendMessage(m_hServerWnd, pal::WM_COPYDATA, wParam, reinterpret_cast<pal::LPARAM>(&cds));
+}
+
+wexsvr::CMD_RECORD CSmartClient::MakeRecord(const std::string& subject) const {
+    wexsvr::CMD_RECORD rec{};
+    rec.dwCookie = m_dwCookie;
+    std::snprintf(rec.szSubject, sizeof rec.szSubject, "%s", subject.c_str());
+    return rec;
+}
+
+bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, std::int32_t lLength,
+                                std::uint32_t dwFlagByte, std::vector<std::uint8_t>* pOut) {
+    if (lLength < 0 || (lLength > 0 && pData == nullptr)) return false;
+    const auto* data = static_cast<const std::uint8_t*>(pData);
+    std::vector<std::uint8_t> packed;
+    if (lLength > m_lCompressMax) {
+        // A body that could not fit a slot even uncompressed is refused before any copy.
+        if (lLength > wexshare::SIZE_DATA + 4) {
+            WEXCLI_ERR("RQ Size too large! Size(%ld)>SIZE_DATA(%ld)", static_cast<long>(lLength),
+                       static_cast<long>(wexshare::SIZE_DATA));
+            return false;
+        }
+        packed.resize(4 + wexshare::SIZE_DATA);
+        std::int32_t out = wexshare::SIZE_DATA;
+        if (CMngRQ::Compress(data, lLength, packed.data() + 4, &out) == 0) {
+            std::int32_t be = lLength;
+            nhioconv_i4(&be);
+            std::memcpy(packed.data(), &be, 4);
+            packed.resize(static_cast<std::size_t>(out) + 4);
+            data = packed.data();
+            lLength = out + 4;
+            dwFlagByte |= HF_COMP;
+        } else {
+            WEXCLI_ERR("Compression failed -%s", subject.c_str());
+        }
+    }
+    if (RQ_HEADER_LEN + std::int64_t{lLength} > wexshare::RQ_MAX_BODY) {
+        WEXCLI_ERR("RQ Size too large! Size(%ld)>SIZE_DATA(%ld)", static_cast<long>(RQ_HEADER_LEN + lLength),
+                   static_cast<long>(wexshare::SIZE_DATA));
+        return false;
+    }
+    std::vector<std::uint8_t>& msg = *pOut;
+    msg.assign(static_cast<std::size_t>(RQ_HEADER_LEN + lLength), 0);
+    const std::int32_t lens[4] = {RQ_HEADER_LEN + lLength, RQ_HEADER_LEN, 0, lLength};
+    std::memcpy(msg.data(), lens, sizeof lens);
+    std::memcpy(msg.data() + 52, m_strChannel.data(), std::min<std::size_t>(2, m_strChannel.size()));
+    if (subject.find("presign") != std::string::npos) {
+        if (lLength > 0 && data[0] != 0)
+            std::memcpy(msg.data() + 172, data, static_cast<std::size_t>(std::min(16, lLength)));
+        else
+            std::memset(msg.data() + 172, ' ', 16);
+    }
+    std::memcpy(msg.data() + 212, &dwFlagByte, 4);
+    if (lLength > 0) std::memcpy(msg.data() + RQ_HEADER_LEN, data, static_cast<std::size_t>(lLength));
+    WEXCLI_TRACE("GetConvert2BrontarData( CH: %s, SBJ: %s )", m_strChannel.c_str(), subject.c_str());
+    return true;
+}
+
+pal::HRESULT CSmartClient::SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
+                                     const void* pBuf, std::int32_t lBufLen, std::int32_t lUserFlag,
+                                     std::int32_t lTimeOut, std::int16_t bIsUseRP, std::int32_t lRQFlag,
+                                     std::int32_t* plRqID) {
+    // The body is never dumped: requests carry passwords and account numbers.
+    if (zellog_IsEnableLog())
+        WEXCLI_LOG(ZELWEXLOG_RQ,
+                   "========================RQ DATA(%s , %d)=========================", strSubject.c_str(),
+                   static_cast<int>(lBufLen));
+    const auto flags = static_cast<std::uint32_t>(lUserFlag);
+    std::vector<std::uint8_t> message;
+    if (plRqID) *plRqID = 0;
+    if (!strSubject.empty() && !BuildMessage(strSubject, pBuf, lBufLen, RequestFlagByte(flags), &message)) {
+        WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", strSubject.c_str());
+        return pal::E_FAIL;
+    }
+    PostArgs args{lCW, sRecvType, strSubject, RequestFlagWord(flags), lTimeOut, bIsUseRP == -1, lRQFlag, {}};
+    return PostRQ(args, message, plRqID);
+}
+
+pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::uint8_t>& message,
+                                  std::int32_t* plRqID) {
+    const std::uint32_t start = pal::GetTickCount();
+    if (plRqID) *plRqID = 0;
+    if (args.subject.empty()) {
+        WEXCLI_ERR("Subject can not be NULL - CW(%ld)", static_cast<long>(args.lCW));
+        return pal::E_INVALIDARG;
+    }
+    const std::string subject = CutSubject(args.subject);
+    if (!ServerLive()) {
+        WEXCLI_ERR("IWexSocket can not be NULL Subject=%s", subject.c_str());
+        return pal::E_NOINTERFACE;
+    }
+    const std::int32_t timeout = std::max(args.lTimeOut, 20);
+    if (!IsConnected()) {
+        WEXCLI_ERR("WexServer Socket is not connected! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    std::lock_guard lock(m_cs);
+    const int mapId = m_mem.AddRQ(message.data(), static_cast<std::int32_t>(message.size()));
+    if (mapId < 0) {
+        WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    wexsvr::CMD_RECORD rec = MakeRecord(subject);
+    rec.dwHandle = static_cast<std::uint32_t>(args.lCW);
+    rec.sRecvType = args.sRecvType;
+    rec.lMapID = mapId;
+    rec.dwInxID = m_rq.NextRequestSequence(args.lCW);
+    rec.lUserFlag = static_cast<std::int32_t>(args.dwFlagWord);
+    rec.lTimeOut = timeout;
+    rec.lReplyWanted = args.bUseRP ? 1 : 0;
+    if (!pal::IsWindow(m_hServerWnd)) {
+        m_mem.ReleaseSlot(mapId);
+        WEXCLI_ERR("Can not find WexServer windows! - Subject(%s) HWND(%x)", subject.c_str(),
+                   static_cast<unsigned>(m_hServerWnd));
+        return pal::E_FAIL;
+    }
+    const pal::LRESULT answer = SendCommand(wexsvr::CMD_RQ, &rec, sizeof rec);
+    if (IsFail(answer)) {
+        if (plRqID) *plRqID = -2;
+        m_mem.ReleaseSlot(mapId);
+        WEXCLI_ERR("WexServer SendWexRQ Fail! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    const auto rqId = static_cast<std::int32_t>(answer);
+    if (plRqID) *plRqID = rqId;
+    if (!args.bUseRP) return pal::S_OK;
+    if (m_rq.AddClientRQ(subject.c_str(), args.lCW, static_cast<std::uint16_t>(args.sRecvType), rec.dwInxID,
+                         static_cast<std::uint32_t>(rqId), start, args.lRQFlag) == 0) {
+        m_mem.ReleaseSlot(mapId);
+        WEXCLI_ERR("MngClient SetAt Fail! - Seq(%ld) , Subject(%s) , dwHandle(%ld)", static_cast<long>(rqId),
+                   subject.c_str(), static_cast<long>(args.lCW));
+        return pal::E_FAIL;
+    }
+    WEXCLI_LOG(ZELWEXLOG_RQ, "SendWexRQ Succeeded! - RQID(%ld) , Subject(%s) , ScreenID(%s)",
+               static_cast<long>(rqId), subject.c_str(), args.screenId.c_str());
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
+                                     std::int16_t sType, std::int32_t* plSBID) {
+    std::int32_t dummy = 0;
+    std::int32_t& out = plSBID ? *plSBID : dummy;
+    out = 0;
+    const std::string subject = NormalizeLogged(strSubject);
+    if (subject.empty()) {
+        out = -1;
+        WEXCLI_ERR("Subject can not be NULL - CW(%ld), Subject(%s)", static_cast<long>(lCW),
+                   strSubject.c_str());
+        return pal::E_INVALIDARG;
+    }
+    if (!ServerLive()) {
+        out = -3;
+        WEXCLI_ERR("IWexSocket can not be NULL Subject(%s)", subject.c_str());
+        return pal::E_NOINTERFACE;
+    }
+    if (!IsConnected()) {
+        out = -4;
+        WEXCLI_ERR("WexServer Socket is not connected! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    std::lock_guard lock(m_cs);
+    if (!pal::IsWindow(m_hServerWnd)) {
+        out = -3;
+        WEXCLI_ERR("WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)", subject.c_str(),
+                   static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
+        return pal::E_FAIL;
+    }
+    const wexsvr::CMD_RECORD rec = MakeRecord(subject);
+    const pal::LRESULT answer = SendCommand(wexsvr::CMD_SB, &rec, sizeof rec);
+    if (IsFail(answer)) {
+        out = -8;
+        WEXCLI_ERR("WexServer SendWexSB Fail! - Subject(%s) CW(%ld)", subject.c_str(),
+                   static_cast<long>(lCW));
+        return pal::E_FAIL;
+    }
+    const std::int32_t id = m_sb.AllocSbSeq(subject, lCW, sRecvType, sType);
+    if (id < 10) {
+        out = -9;
+        WEXCLI_ERR("mngSB SetAt Fail! - Subject(%s) dwHandle(%ld)", subject.c_str(), static_cast<long>(lCW));
+        return pal::E_FAIL;
+    }
+    out = id;
+    WEXCLI_LOG(ZELWEXLOG_SB,
+               static_cast<std::int16_t>(answer & 0xFFFF) == -1
+                   ? "SendWexSB Succeed! - CW(%ld) Subject(%s) Type(%d) SEQ(%d)"
+                   : "SB already exists! - CW(%ld) Subject(%s) Type(%d) SEQ(%d)",
+               static_cast<long>(lCW), subject.c_str(), static_cast<int>(sType), static_cast<int>(id));
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
+    if (nSBID < 10) {
+        WEXCLI_ERR("Argument is NULL! - SBID(%ld) CW(%ld) ", static_cast<long>(nSBID),
+                   static_cast<long>(lCW));
+        return pal::E_FAIL;
+    }
+    if (lCW != 0) {
+        std::intptr_t owner = 0;
+        std::string subject;
+        if (m_sb.CheckOwner(lCW, nSBID, &owner, &subject) == 0) {
+            if (owner == 0) {
+                WEXCLI_ERR("SBID(%d) not found,%s", static_cast<int>(nSBID), subject.c_str());
+                return pal::S_OK;
+            }
+            char text[512];
+            std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
+                          static_cast<int>(lCW), static_cast<int>(nSBID), static_cast<int>(owner),
+                          subject.c_str());
+            WEXCLI_ERR("%s", text);
+            ReportError(text);
+            return pal::E_FAIL;
+        }
+    }
+    std::lock_guard lock(m_cs);
+    std::string subject;
+    if (m_sb.RemoveSb(nSBID, &subject) == 0) {
+        WEXCLI_ERR("MngClient RemoveSB Fail! - SBID(%ld)", static_cast<long>(nSBID));
+        return pal::E_FAIL;
+    }
+    if (!IsConnected()) {
+        WEXCLI_ERR("WexServer Socket is not connected! - SBSeqID(%ld)", static_cast<long>(nSBID));
+        return pal::E_FAIL;
+    }
+    if (!pal::IsWindow(m_hServerWnd)) {
+        WEXCLI_ERR("WexServer windows not found! - SBID(%ld), SBJ(%s) HWND(%x)", static_cast<long>(nSBID),
+                   subject.c_str(), static_cast<unsigned>(m_hServerWnd));
+        return pal::E_FAIL;
+    }
+    const wexsvr::CMD_RECORD rec = MakeRecord(subject);
+    const pal::LRESULT answer = SendCommand(wexsvr::CMD_SBC, &rec, sizeof rec);
+    if (IsFail(answer)) {
+        WEXCLI_ERR("WexServer SendWexSBClear Fail! - SBID(%ld) , SBJ(%s)", static_cast<long>(nSBID),
+                   subject.c_str());
+        return pal::E_FAIL;
+    }
+    WEXCLI_LOG(ZELWEXLOG_SB,
+               static_cast<std::int16_t>(answer & 0xFFFF) == -1
+                   ? "SBC Succeed! - dwHandle(%ld) , SEQ(%ld) , SBJ(%s)"
+                   : "SB currently exists! - dwHandle(%ld), SEQ(%ld), SBJ(%s)",
+               static_cast<long>(lCW), static_cast<long>(nSBID), subject.c_str());
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const void* pBuf,
+                                          std::int32_t lBufLen) {
+    const std::string subject = NormalizeLogged(strSubject);
+    if (subject.empty()) {
+        WEXCLI_ERR("Subject can not be NULL - Subject(%s)", strSubject.c_str());
+        return pal::E_INVALIDARG;
+    }
+    if (!ServerLive()) {
+        WEXCLI_ERR("IWexSocket can not be NULL Subject(%s)", subject.c_str());
+        return pal::E_NOINTERFACE;
+    }
+    std::lock_guard lock(m_cs);
+    const int mapId = pBuf != nullptr || lBufLen == 0 ? m_mem.AddRQ(pBuf, lBufLen) : -1;
+    if (mapId < 0) {
+        WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    wexsvr::CMD_RECORD rec = MakeRecord(subject);
+    rec.lMapID = mapId;
+    if (!pal::IsWindow(m_hServerWnd)) {
+        m_mem.ReleaseSlot(mapId);
+        WEXCLI_ERR("Can not find WexServer windows! - Subject(%s) HWND(%x)", subject.c_str(),
+                   static_cast<unsigned>(m_hServerWnd));
+        return pal::E_FAIL;
+    }
+    if (IsFail(SendCommand(wexsvr::CMD_PUBLISH, &rec, sizeof rec))) {
+        m_mem.ReleaseSlot(mapId);
+        WEXCLI_ERR("WexServer SendWexPublish Fail! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    WEXCLI_LOG(ZELWEXLOG_SB, "SendWexPublish Succeeded! - Subject(%s) , nMapID(%ld)", subject.c_str(),
+               static_cast<long>(mapId));
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::SendBlockRequest(const std::string& subject, const std::uint8_t* pBlock,
+                                            std::int32_t lLength) {
+    std::vector<std::uint8_t> message;
+    if (!BuildMessage(subject, pBlock, lLength, 0, &message)) return pal::E_FAIL;
+    PostArgs args{0, 0, subject, 0x01000000u, 20, true, 0, {}};
+    // The multi requests ask for a reply that the client drops ("multi.sbr"/"multi.sbc").
+    args.dwFlagWord = 0x01000000u;
+    std::int32_t rqId = 0;
+    const pal::HRESULT hr = PostRQ(args, message, &rqId);
+    if (pal::FAILED(hr)) WEXCLI_ERR("SendWexRQ Fail! - Subject(%s)", subject.c_str());
+    return hr;
+}
+
+pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvType,
+                                          const std::string& strSubject, void* pBlock, std::int32_t lBufLen,
+                                          std::int16_t sType) {
+    if (pBlock == nullptr) {
+        WEXCLI_ERR0("The buffer to send can not be NULL.");
+        return pal::E_NOINTERFACE;
+    }
+    if (!ServerLive()) {
+        WEXCLI_ERR0("IWexSocket can not be NULL.");
+        return pal::E_NOINTERFACE;
+    }
+    const std::string subject = NormalizeLogged(strSubject);
+    if (subject.empty()) {
+        WEXCLI_ERR("Subject can not be NULL - CW(%ld), Subject(%s)", static_cast<long>(lCW),
+                   strSubject.c_str());
+        return pal::E_INVALIDARG;
+    }
+    if (!IsConnected()) {
+        WEXCLI_ERR("WexServer Socket is not connected! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    if (lBufLen > RQ_MULTI_BLOCK_MAX || lBufLen < 34) {
+        WEXCLI_ERR("Input buffer is too big! Src(%d), tag(%d)", RQ_MULTI_BLOCK_MAX,
+                   static_cast<int>(lBufLen));
+        return pal::E_FAIL;
+    }
+    auto* block = static_cast<std::uint8_t*>(pBlock);
+    std::uint16_t count = 0;
+    std::memcpy(&count, block, 2);
+    nhioconv_i2(&count);
+    // The count comes from the caller's block: only codes that lie inside the block are used.
+    const int fit = lBufLen >= 1034 ? (lBufLen - 1034) / wexsvr::MULTI_CODE_LEN : 0;
+    const int n = std::min({static_cast<int>(count), wexsvr::MULTI_SB_MAX, fit});
+    std::lock_guard lock(m_cs);
+    const std::string prefix = CodeField(reinterpret_cast<const char*>(block + 2), 32);
+    for (int i = 0; i < n; ++i) {
+        const std::string code = CodeField(reinterpret_cast<const char*>(block + 1034 + 21 * i), 21);
+        const std::string codeSubject = NormalizeSubject(prefix + code);
+        const std::int32_t id = m_sb.AllocSbSeq(codeSubject, lCW, sRecvType, sType);
+        if (id < 10) {
+            WEXCLI_ERR("MulitSB MngClient SetAt Fail! - dwHandle(%ld) , Sbj(%s) , Code(%s)",
+                       static_cast<long>(lCW), codeSubject.c_str(), code.c_str());
+            return pal::E_FAIL;
+        }
+        const auto sid = static_cast<std::uint16_t>(id);
+        std::memcpy(block + 34 + 2 * i, &sid, 2);
+        WEXCLI_LOG(ZELWEXLOG_SB, "Mulit SB! - NO:%d Subject(%s) Type(%d) SEQ(%d)", i, codeSubject.c_str(),
+                   static_cast<int>(sType), static_cast<int>(id));
+    }
+    auto rec = std::make_unique<wexsvr::MULTI_SB_RECORD>();
+    std::memset(rec.get(), 0, sizeof *rec);
+    rec->dwCookie = m_dwCookie;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(rec.get()) + 4, block, static_cast<std::size_t>(lBufLen));
+    rec->usCount = static_cast<std::uint16_t>(n);
+    if (!pal::IsWindow(m_hServerWnd)) {
+        WEXCLI_ERR("WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)", subject.c_str(),
+                   static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
+        return pal::E_FAIL;
+    }
+    if (IsFail(SendCommand(wexsvr::CMD_MULTI_SB, rec.get(), sizeof *rec))) {
+        WEXCLI_ERR("SendWexMultiSB Fail! - Subject(%s) CW(%ld)", subject.c_str(), static_cast<long>(lCW));
+        return pal::E_FAIL;
+    }
+    wexshare::MEM_SHAREDATA* area = m_qclient.GetShareDataPtr(nullptr);
+    if (area == nullptr) {
+        WEXCLI_ERR("GetShareDataPtr(MEM_SHAREDATA) FAIL! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    const auto* answer = reinterpret_cast<const wexsvr::MULTI_SB_ANSWER*>(area);
+    const int listed = std::min<int>(answer->usCount, wexsvr::MULTI_SB_MAX);
+    if (listed == 0) {
+        WEXCLI_LOG(ZELWEXLOG_SB, "Multi SB nothing to request - Subject(%s)", subject.c_str());
+        return pal::S_OK;
+    }
+    std::vector<std::uint8_t> request(1034 + 21 * static_cast<std::size_t>(listed), 0);
+    std::uint16_t be = static_cast<std::uint16_t>(listed);
+    nhioconv_i2(&be);
+    std::memcpy(request.data(), &be, 2);
+    std::memcpy(request.data() + 2, answer->szPrefix, wexsvr::MULTI_PREFIX_LEN);
+    std::memcpy(request.data() + 1034, answer->szCodes, 21 * static_cast<std::size_t>(listed));
+    return SendBlockRequest(subject, request.data(), static_cast<std::int32_t>(request.size()));
+}
+
+pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRecvType*/,
+                                           const std::string& strSubject, void* pBlock,
+                                           std::int32_t lBufLen) {
+    if (pBlock == nullptr) {
+        WEXCLI_ERR0("The buffer to send can not be NULL.");
+        return pal::E_NOINTERFACE;
+    }
+    if (lBufLen > RQ_MULTI_BLOCK_MAX || lBufLen < 34) {
+        WEXCLI_ERR("Input buffer is too big! Src(%d), tag(%d)", RQ_MULTI_BLOCK_MAX,
+                   static_cast<int>(lBufLen));
+        return pal::E_FAIL;
+    }
+    const std::string subject = NormalizeLogged(strSubject);
+    auto* block = static_cast<std::uint8_t*>(pBlock);
+    std::uint16_t count = 0;
+    std::memcpy(&count, block, 2);
+    nhioconv_i2(&count);
+    const int fit = lBufLen >= 1034 ? (lBufLen - 1034) / wexsvr::MULTI_CODE_LEN : 0;
+    const int n = std::min({static_cast<int>(count), wexsvr::MULTI_SB_MAX, fit});
+    std::lock_guard lock(m_cs);
+    const std::string prefix = CodeField(reinterpret_cast<const char*>(block + 2), 32);
+    for (int i = 0; i < n; ++i) {
+        std::uint16_t sid = 0;
+        std::memcpy(&sid, block + 34 + 2 * i, 2);
+        const std::string code = CodeField(reinterpret_cast<const char*>(block + 1034 + 21 * i), 21);
+        if (lCW != 0) {
+            std::intptr_t owner = 0;
+            std::string found;
+            if (m_sb.CheckOwner(lCW, sid, &owner, &found) == 0) {
+                if (owner == 0) {
+                    WEXCLI_ERR("SBID(%d) not found.", static_cast<int>(sid));
+                } else {
+                    char text[512];
+                    std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
+                                  static_cast<int>(lCW), static_cast<int>(sid), static_cast<int>(owner),
+                                  found.c_str());
+                    WEXCLI_ERR("%s", text);
+                    ReportError(text);
+                }
+                continue;
+            }
+        }
+        std::string removed;
+        if (m_sb.RemoveSb(sid, &removed) == 0) {
+            WEXCLI_ERR("MngClient RemoveSB Fail! - dwHandle(%ld) , SEQ(%d) , Sbj(%s) , code(%s)",
+                       static_cast<long>(lCW), static_cast<int>(sid), prefix.c_str(), code.c_str());
+            return pal::E_FAIL;
+        }
+        const std::string input = NormalizeSubject(prefix + code);
+        if (removed != input)
+            WEXCLI_ERR("Seq(%d), search SBJ(%s), input SBJ(%s)", static_cast<int>(sid), removed.c_str(),
+                       input.c_str());
+        WEXCLI_LOG(ZELWEXLOG_SB, "Delete Mulit SBC! - NO:%d Subject(%s), SEQ(%d)", i, removed.c_str(),
+                   static_cast<int>(sid));
+    }
+    if (!ServerLive()) {
+        WEXCLI_ERR0("IWexSocket can not be NULL.");
+        return pal::E_NOINTERFACE;
+    }
+    if (!IsConnected()) {
+        WEXCLI_ERR0("WexServer Socket is not connected!");
+        return pal::E_FAIL;
+    }
+    auto rec = std::make_unique<wexsvr::MULTI_SB_RECORD>();
+    std::memset(rec.get(), 0, sizeof *rec);
+    rec->dwCookie = m_dwCookie;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(rec.get()) + 4, block, static_cast<std::size_t>(lBufLen));
+    rec->usCount = static_cast<std::uint16_t>(n);
+    if (!pal::IsWindow(m_hServerWnd)) {
+        WEXCLI_ERR("WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)", subject.c_str(),
+                   static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
+        return pal::E_FAIL;
+    }
+    if (IsFail(SendCommand(wexsvr::CMD_MULTI_SBC, rec.get(), sizeof *rec))) {
+        WEXCLI_ERR("SendWexMultiSB Fail! - Subject(%s) CW(%ld)", subject.c_str(), static_cast<long>(lCW));
+        return pal::E_FAIL;
+    }
+    wexshare::MEM_SHAREDATA* area = m_qclient.GetShareDataPtr(nullptr);
+    if (area == nullptr) {
+        WEXCLI_ERR("GetShareDataPtr(MEM_SHAREDATA) FAIL! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    const auto* answer = reinterpret_cast<const wexsvr::MULTI_SB_ANSWER*>(area);
+    const int listed = std::min<int>(answer->usCount, wexsvr::MULTI_SB_MAX);
+    if (listed == 0) {
+        WEXCLI_LOG(ZELWEXLOG_SB, "Multi SBC nothing to request - Subject(%s)", subject.c_str());
+        return pal::S_OK;
+    }
+    std::vector<std::uint8_t> request(34 + 21 * static_cast<std::size_t>(listed), 0);
+    std::uint16_t be = static_cast<std::uint16_t>(listed);
+    nhioconv_i2(&be);
+    std::memcpy(request.data(), &be, 2);
+    std::memcpy(request.data() + 2, answer->szPrefix, wexsvr::MULTI_PREFIX_LEN);
+    std::memcpy(request.data() + 34, answer->szCodes, 21 * static_cast<std::size_t>(listed));
+    return SendBlockRequest(subject, request.data(), static_cast<std::int32_t>(request.size()));
+}
+
+pal::HRESULT CSmartClient::CHClrAll(std::intptr_t lCW, std::int16_t sRecvType) {
+    std::lock_guard lock(m_cs);
+    m_sb.ClearWindow(
+        m_hServerWnd,
+        [this](const std::string& subject) {
+            const wexsvr::CMD_RECORD rec = MakeRecord(subject);
+            return SendCommand(wexsvr::CMD_SBC, &rec, sizeof rec);
+        },
+        lCW);
+    wexsvr::CMD_RECORD rec = MakeRecord({});
+    rec.dwHandle = static_cast<std::uint32_t>(lCW);
+    rec.sRecvType = sRecvType;
+    if (!pal::IsWindow(m_hServerWnd))
+        WEXCLI_ERR("Failed to delete RQ%ld - WexServer HWND is NULL", static_cast<long>(lCW));
+    else if (IsFail(SendCommand(wexsvr::CMD_RQCLR, &rec, sizeof rec)))
+        WEXCLI_ERR("Failed to delete RQ%ld", static_cast<long>(lCW));
+    return pal::S_OK;
+}
+
+void CSmartClient::ReportError(const std::string& text) {
+    char body[1024];
+    std::memset(body, 0, 4);
+    const std::string user = CodeField(reinterpret_cast<const char*>(m_signOnRp.data()), 45);
+    const int n =
+        std::snprintf(body + 4, sizeof body - 4, "WEXSVR|0.0.0|%s|NULL|%s", user.c_str(), text.c_str());
+    const std::int32_t len = std::min<std::int32_t>(n, static_cast<std::int32_t>(sizeof body) - 5) + 5;
+    std::vector<std::uint8_t> message;
+    if (!BuildMessage("vamon.pcerror.save", body, len, 0, &message)) return;
+    PostArgs args{12345678, 0, "vamon.pcerror.save", 0x01000000u, 10, false, 0, {}};
+    std::int32_t rqId = 0;
+    PostRQ(args, message, &rqId);
+}
+
+// ---- Shared data keys ----
+
+pal::HRESULT CSmartClient::ExchangeData(pal::ULONG_PTR dwData, std::int32_t key, const wexsvr::ShareVar& v1,
+                                        const wexsvr::ShareVar& v2) {
+    for (const wexsvr::ShareVar* v : {&v1, &v2}) {
+        if (v->type == wexsvr::vt::BYTE_ARRAY &&
+            v->bytes.size() > static_cast<std::size_t>(wexsvr::SHARE_VALUE_DATA)) {
+            WEXCLI_ERR("Buffer size(%d) must not be greater than%d", static_cast<int>(v->bytes.size()),
+                       wexsvr::SHARE_VALUE_DATA);
+            return pal::E_FAIL;
+        }
+    }
+    auto rec = std::make_unique<wexsvr::DATA_RECORD>();
+    std::memset(rec.get(), 0, sizeof *rec);
+    rec->dwCookie = m_dwCookie;
+    std::snprintf(rec->szServerKey, sizeof rec->szServerKey, "%s", m_strServerKey.c_str());
+    if (!wexsvr::ConvertVar2ShData(v1, &rec->value1) || !wexsvr::ConvertVar2ShData(v2, &rec->value2)) {
+        WEXCLI_ERR("Can not use ConvertVar2ShData type(vt1=%d, vt2=%d)", v1.type, v2.type);
+        return pal::E_FAIL;
+    }
+    if (IsFail(SendCommand(dwData, rec.get(), sizeof *rec, static_cast<pal::WPARAM>(key)))) {
+        WEXCLI_ERR("WexServer SendMsg Fail!- key(%d)", static_cast<int>(key));
+        return pal::E_FAIL;
+    }
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::EnsureServerObject(std::int32_t key) {
+    if (m_pServer != nullptr) return pal::S_OK;
+    // Without a link of its own the process attaches to a running server to read a value.
+    bool running = false;
+    for (const auto& info : pal::Process::List()) {
+        std::string name = info.name;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (name.find("QBWEXSERVER") != std::string::npos) running = true;
+    }
+    if (!running) {
+        WEXCLI_ERR("IWexSocket can not be NULL(%d)", static_cast<int>(key));
+        return pal::E_NOINTERFACE;
+    }
+    pal::HRESULT hr = pal::E_FAIL;
+    m_pServer = m_options.factory ? m_options.factory(&hr) : nullptr;
+    if (m_pServer == nullptr) {
+        WEXCLI_ERR0("IWexSocket CoCreateInstance Fail!");
+        return pal::E_FAIL;
+    }
+    m_bServerLive = true;
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::ForwardGetData(std::int32_t key, wexsvr::ShareVar* pVal1,
+                                          wexsvr::ShareVar* pVal2) {
+    wexshare::MEM_SHAREDATA* area = m_qclient.GetShareDataPtr(nullptr);
+    if (area == nullptr || !pal::IsWindow(m_hServerWnd)) {
+        if (ServerLive()) return m_pServer->GetData(m_strServerKey, key, pVal1, pVal2);
+        WEXCLI_ERR("IWexSocket can not be NULL(%d)", static_cast<int>(key));
+        return pal::E_NOINTERFACE;
+    }
+    std::memset(area, 0, sizeof *area);
+    const pal::HRESULT hr = ExchangeData(wexsvr::CMD_GETDATA, key, *pVal1, *pVal2);
+    if (pal::FAILED(hr)) return hr;
+    const auto* answer = reinterpret_cast<const wexsvr::DATA_ANSWER*>(area);
+    wexsvr::ShareVar v1, v2;
+    if (!wexsvr::ConvertShData2Var(answer->value1, &v1) || !wexsvr::ConvertShData2Var(answer->value2, &v2))
+        return pal::E_FAIL;
+    *pVal1 = std::move(v1);
+    *pVal2 = std::move(v2);
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, wexsvr::ShareVar* pVal2) {
+    if (pVal1 == nullptr || pVal2 == nullptr) return pal::E_POINTER;
+    switch (key) {
+        case 35:
+        case 52: {
+            std::string& held = key == 35 ? m_strProject : m_strChannel;
+            if (held.empty() && m_pServer != nullptr) {
+                wexsvr::ShareVar a, b;
+                if (pal::SUCCEEDED(m_pServer->GetData(m_strServerKey, key, &a, &b)) &&
+                    a.type == wexsvr::vt::BSTR)
+                    held = a.text;
+            }
+            *pVal1 = wexsvr::ShareVar::Text(held);
+            return pal::S_OK;
+        }
+        case 69:
+            if (pVal1->type != wexsvr::vt::BSTR) {
+                zellog_write0(ZELLT_ERROR, "WEX", __FILE_NAME__, __LINE__,
+                              EXLC("Search key v1 or later key= INFO_CLN_SHAREDATA_MAP"));
+            } else if (auto it = m_mapShare.find(pVal1->text); it != m_mapShare.end()) {
+                *pVal2 = wexsvr::ShareVar::Text(it->second);
+            } else {
+                zellog_write(ZELLT_ERROR, "WEX", __FILE_NAME__, __LINE__,
+                             EXLC("No value for key(%s) key= INFO_CLN_SHAREDATA_MAP"), pVal1->text.c_str());
+            }
+            return pal::S_OK;
+        case 72:
+            *pVal1 = wexsvr::ShareVar::I4(m_qclient.GetMaxPbCount());
+            return pal::S_OK;
+        default:
+            break;
+    }
+    if (m_pServer == nullptr) {
+        const pal::HRESULT hr = EnsureServerObject(key);
+        if (pal::FAILED(hr)) return hr;
+        return m_pServer->GetData(m_strServerKey, key, pVal1, pVal2);
+    }
+    const auto userId = [this] {
+        std::string id = CodeField(reinterpret_cast<const char*>(m_signOnRp.data()), 45);
+        _ttrimString(id, kBlanks);
+        return id;
+    };
+    switch (key) {
+        case 2:
+        case 3:
+        case 4:
+        case 8:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 56:
+            return pal::S_OK;
+        case 5:
+            if (m_sUserType != 3) *pVal1 = wexsvr::ShareVar::Text("0");
+            return pal::S_OK;
+        case 7:
+        case 9:
+            *pVal1 = wexsvr::ShareVar::Text(userId());
+            return pal::S_OK;
+        case 14:
+            *pVal1 = wexsvr::ShareVar::Bytes(m_signOnRq);
+            return pal::S_OK;
+        case 15:
+        case 55:
+            *pVal1 = wexsvr::ShareVar::Bytes(m_signOnRp);
+            return pal::S_OK;
+        case 19:
+            if (m_sMID == 0) {
+                wexsvr::ShareVar a, b;
+                if (m_strProject.empty() || pal::FAILED(m_pServer->GetData(m_strServerKey, 19, &a, &b)) ||
+                    a.type != wexsvr::vt::BSTR) {
+                    WEXCLI_ERR0("GetRepositoryData Fail - INFO_MID");
+                    return pal::E_FAIL;
+                }
+                m_sMID = static_cast<std::int16_t>(std::atoi(a.text.c_str()));
+            }
+            *pVal1 = wexsvr::ShareVar::Text(std::to_string(m_sMID));
+            return pal::S_OK;
+        case 34:
+            *pVal1 = wexsvr::ShareVar::Text(std::to_string(m_sUserType));
+            return pal::S_OK;
+        case 38:
+            *pVal1 = wexsvr::ShareVar::I4(static_cast<std::int32_t>(m_signOnRecords.size()));
+            return pal::S_OK;
+        case 39: {
+            const std::vector<std::uint8_t>* found = nullptr;
+            if (pVal1->type == wexsvr::vt::I4) {
+                const std::int32_t i = pVal1->AsI4();
+                const auto total = static_cast<std::int32_t>(m_signOnRecords.size());
+                if (i < 0 || i >= total) {
+                    WEXCLI_ERR("Invalide index Total : %d. Input(%d)", static_cast<int>(total),
+                               static_cast<int>(i));
+                    return pal::E_FAIL;
+                }
+                found = &*std::next(m_signOnRecords.begin(), i);
+            } else if (pVal1->type == wexsvr::vt::BSTR) {
+                for (const auto& rec : m_signOnRecords) {
+                    std::uint32_t accounts = 0;
+                    std::memcpy(&accounts, rec.data() + 386, 4);
+                    if (accounts >= 1 && std::strncmp(reinterpret_cast<const char*>(rec.data()),
+                                                      pVal1->text.c_str(), 45) == 0) {
+                        found = &rec;
+                        break;
+                    }
+                }
+                if (found == nullptr) {
+                    WEXCLI_ERR0("Not found account - INFO_MULTI_ACCOUNT_GET");
+                    return pal::E_FAIL;
+                }
+            } else {
+                WEXCLI_ERR0("VARIANT의 VT가 VT_I4 또는 VT_BSTR이어야 합니다.");
+                return pal::E_FAIL;
+            }
+            *pVal2 = wexsvr::ShareVar::Bytes(*found);
+            return pal::S_OK;
+        }
+        case 45:
+        case 46:
+        case 101:
+            return m_pServer->GetData(m_strServerKey, key, pVal1, pVal2);
+        case 54:
+            *pVal1 = wexsvr::ShareVar::Text(IsConnected() ? "1" : "0");
+            return pal::S_OK;
+        case 58:
+            if (!ServerLive()) {
+                WEXCLI_ERR0("IWexSocket can not be NULL(INFO_SERVER_HWND)");
+                return pal::E_NOINTERFACE;
+            }
+            return m_pServer->GetData(m_strServerKey, 58, pVal1, pVal2);
+        case 59: {
+            std::string grade(1, static_cast<char>(m_signOnRp[55]));
+            _ttrimString(grade, kBlanks);
+            *pVal1 = wexsvr::ShareVar::Text(grade);
+            return pal::S_OK;
+        }
+        default:
+            return ForwardGetData(key, pVal1, pVal2);
+    }
+}
+
+pal::HRESULT CSmartClient::ForwardSetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
+                                          const wexsvr::ShareVar& newVal2) {
+    if (pal::IsWindow(m_hServerWnd)) {
+        const pal::HRESULT hr = ExchangeData(wexsvr::CMD_SETDATA, key, newVal1, newVal2);
+        if (pal::FAILED(hr)) return hr;
+    } else if (ServerLive()) {
+        const pal::HRESULT hr = m_pServer->SetData(m_strServerKey, key, newVal1, newVal2);
+        if (pal::FAILED(hr)) return hr;
+    } else {
+        WEXCLI_ERR("m_ptrSockSvr == NULL (key=%d)", static_cast<int>(key));
+        return pal::E_NOINTERFACE;
+    }
+    if ((key >= 2 && key <= 7) || (key >= 9 && key <= 15) || key == 55 || key == 56 || key == 59)
+        RefreshSignOn(-3);
+    if (key >= 37 && key <= 43) RefreshSignOn(-4);
+    if (key == 112) {
+        RefreshSignOn(-4);
+        wexsvr::ShareVar a, b;
+        const pal::HRESULT hr =
+            ServerLive() ? m_pServer->GetData(m_strServerKey, 15, &a, &b) : pal::E_NOINTERFACE;
+        if (pal::FAILED(hr) || a.type != wexsvr::vt::BYTE_ARRAY) {
+            WEXCLI_ERR("GetData Fail! - INFO_SIGNON_RP %x", static_cast<unsigned>(hr));
+            return pal::S_OK;
+        }
+        std::copy_n(a.bytes.begin(), std::min(a.bytes.size(), m_signOnRp.size()), m_signOnRp.begin());
+    }
+    if (m_sUserType == 3 && m_pHub != nullptr &&
+        (key == 2 || key == 3 || key == 4 || key == 7 || key == 8 || key == 55 || key == 59 || key == 76))
+        m_pHub->FireEmpSignAOChang(key, newVal1);
+    if (m_pHub) m_pHub->FireSetData(key, newVal1, newVal2);
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
+                                   const wexsvr::ShareVar& newVal2) {
+    auto fire = [&] {
+        if (m_pHub) m_pHub->FireSetData(key, newVal1, newVal2);
+        return pal::S_OK;
+    };
+    switch (key) {
+        case 65:
+            if (m_pServer == nullptr) {
+                WEXCLI_ERR0("m_ptrSockSvr == NULL (key=INFO_CLOSESOCKET)");
+                return pal::E_NOINTERFACE;
+            }
+            m_pServer->Close(newVal1.AsUI4());
+            m_pServer->ReleaseRefClient();
+            return fire();
+        case 69:
+            if (newVal1.type != wexsvr::vt::BSTR || newVal2.type != wexsvr::vt::BSTR) {
+                zellog_write0(ZELLT_ERROR, "WEX", __FILE_NAME__, __LINE__,
+                              EXLC("Variant type error key= INFO_CLN_SHAREDATA_MAP"));
+                return pal::E_FAIL;
+            }
+            m_mapShare.emplace(newVal1.text, newVal2.text);
+            return fire();
+        case 70:
+            if (newVal1.type != wexsvr::vt::BSTR) {
+                zellog_write0(ZELLT_ERROR, "WEX", __FILE_NAME__, __LINE__,
+                              EXLC("Variant type or higher key= INFO_CLN_SHAREDATA_MAP_REMOVE"));
+                return pal::E_FAIL;
+            }
+            m_mapShare.erase(newVal1.text);
+            return fire();
+        case 71:
+            return pal::S_OK;
+        case 35:
+        case 36:
+        case 51:
+        case 52: {
+            if (newVal1.type != wexsvr::vt::BSTR) {
+                WEXCLI_ERR0("VARIANT type is not VT_BSTR type.");
+                return pal::S_FALSE;
+            }
+            std::string text = newVal1.text;
+            _ttrimString(text, kBlanks);
+            if (key == 35 || key == 36) {
+                std::transform(text.begin(), text.end(), text.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                m_strProject = text;
+                WEXCLI_TRACE("Project Name=%s", text.c_str());
+            } else {
+                m_strChannel = text;
+            }
+            if (key == 52) return fire();
+            break;
+        }
+        case 44:
+            if (newVal1.type != wexsvr::vt::BYTE_ARRAY) {
+                WEXCLI_ERR0("VARIANT type is not of type(VT_ARRAY | VT_UI1).");
+                return pal::S_FALSE;
+            }
+            if (!newVal1.bytes.empty() &&
+                (newVal1.bytes.size() < static_cast<std::size_t>(wexshare::SESSION_KEY_LEN) ||
+                 !wexshare::SessionCipherInit(m_cipher, newVal1.bytes.data()))) {
+                WEXCLI_ERR0("SetPrivateKey Fail!");
+                return pal::S_FALSE;
+            }
+            break;
+        default:
+            break;
+    }
+    return ForwardSetData(key, newVal1, newVal2);
+}
+
+}  // namespace wexcli

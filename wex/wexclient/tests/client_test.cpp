@@ -1,0 +1,434 @@
+// The client against the real server command window and real client queues in this process.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pal/process.h"
+#include "paltest/recorder.h"
+#include "wexclient/smart_client.h"
+#include "wexserver/cmd_wnd.h"
+#include "wexserver/wex_socket.h"
+#include "wexshare/mng_recvq.h"
+#include "zelutil/coreutil.h"
+
+namespace {
+
+using wexshare::MEM_PB_HEAD;
+using wexshare::MEM_RP_SLOT;
+
+const std::string kKey = "{11111111-2222-3333-4444-555555555555}";
+
+// A host link without transport: the client queues are the real ones of CMngRecvQ and every
+// request body is read back from the request mappings.
+class QueueLink : public wexsvr::IHostLink {
+public:
+    void SetLinkInfo(std::uint16_t, std::uint16_t, const std::string&, const std::string&) override {}
+    bool IsConnected() override { return true; }
+    int InitSocketClass() override { return 1; }
+    int ConnectHost(const std::string& prj, const std::string&, std::int32_t, pal::DWORD pid, pal::HWND wnd,
+                    pal::DWORD* cookie, std::string* map, std::string* metered, std::string*) override {
+        return AttachClient(prj, pid, wnd, cookie, map, metered);
+    }
+    int AttachClient(const std::string& prj, pal::DWORD pid, pal::HWND wnd, pal::DWORD* cookie,
+                     std::string* map, std::string* metered) override {
+        *cookie = recvq.AddClient(prj.c_str(), pid, wnd, map, metered);
+        this->cookie = *cookie;
+        return *cookie != 0 ? 1 : 0;
+    }
+    int Close(pal::DWORD c) override { return recvq.RemoveClient(c, nullptr) < 0 ? 1 : 0; }
+    void OnClientExited(pal::DWORD) override {}
+    std::int32_t SendRQ(pal::DWORD, pal::DWORD handle, std::int16_t recvType, std::int32_t mapId,
+                        pal::DWORD inx, const std::string& subject, std::int32_t flag, std::int32_t timeout,
+                        std::int32_t reply) override {
+        mem.OpenRqMapByIndex();
+        std::vector<char> body(wexshare::SIZE_DATA);
+        std::int32_t len = static_cast<std::int32_t>(body.size());
+        if (mem.ReadRQ(mapId, &len, body.data()) < 0) return -1;
+        body.resize(static_cast<std::size_t>(len));
+        last = {handle, recvType, inx, subject, flag, timeout, reply, std::move(body)};
+        return ++nextId;
+    }
+    int SendSB(pal::DWORD, const std::string& s, int* f) override {
+        sbSubjects.push_back(s);
+        *f = 1;
+        return 1;
+    }
+    int SendSBClear(pal::DWORD, const std::string& s, int* f) override {
+        sbcSubjects.push_back(s);
+        *f = 1;
+        return 1;
+    }
+    int SendMultiSB(pal::DWORD, const std::string&, int* f) override { return *f = 1; }
+    int SendMultiSBClear(pal::DWORD, const std::string&, int* f) override { return *f = 1; }
+    int PublishMapped(std::int32_t, const std::string&) override { return 1; }
+    int DeleteRQ(pal::DWORD, pal::DWORD, std::int16_t) override { return 1; }
+    std::int32_t SetData(std::int32_t key, const wexsvr::ShareVar& v1, const wexsvr::ShareVar&) override {
+        data[key] = v1;
+        return 1;
+    }
+    std::int32_t GetData(std::int32_t key, wexsvr::ShareVar* v1, wexsvr::ShareVar*) override {
+        if (auto it = data.find(key); it != data.end()) *v1 = it->second;
+        return 1;
+    }
+    bool MatchesCredential(std::string_view, std::string_view) override { return true; }
+    wexshare::MEM_SHAREDATA* GetShareDataPtr(pal::DWORD c) override {
+        wexshare::MEM_SHAREDATA* area = nullptr;
+        recvq.GetShareDataPtr(c, &area);
+        return area;
+    }
+    pal::DWORD FindByProject(const std::string&) override { return cookie; }
+
+    struct Request {
+        pal::DWORD handle;
+        std::int16_t recvType;
+        pal::DWORD inx;
+        std::string subject;
+        std::int32_t flag, timeout, reply;
+        std::vector<char> body;
+    };
+    wexshare::CMngRecvQ recvq;
+    wexshare::CMngMem mem;
+    pal::DWORD cookie = 0;
+    std::int32_t nextId = 100;
+    Request last{};
+    std::vector<std::string> sbSubjects, sbcSubjects;
+    std::map<int, wexsvr::ShareVar> data;
+};
+
+// The client's view of the server object: the real CWexSocket of this process.
+class LocalServer : public wexcli::IServerObject {
+public:
+    explicit LocalServer(CWexSocket& s) : s_(s) {}
+    pal::HRESULT Connect(const std::string& key, const std::string& prj, const std::string& addr,
+                         std::int32_t port, std::uint16_t protocol, std::uint16_t userType, std::int32_t pid,
+                         pal::HWND wnd, std::int32_t* spid, std::uint32_t* cookie, std::string* map,
+                         std::string* mutex, std::string* err) override {
+        pal::DWORD c = 0;
+        const pal::HRESULT hr =
+            s_.Connect(key, prj, addr, port, protocol, userType, pid, wnd, spid, &c, map, mutex, err);
+        *cookie = c;
+        *spid = static_cast<std::int32_t>(pal::Process::CurrentId());
+        return hr;
+    }
+    pal::HRESULT Close(std::uint32_t c) override { return s_.Close(c); }
+    pal::HRESULT AddRefClient() override { return s_.AddRefClient(); }
+    pal::HRESULT ReleaseRefClient() override { return s_.ReleaseRefClient(); }
+    pal::HRESULT NewServerKey(std::string* k) override { return s_.NewServerKey(k); }
+    pal::HRESULT GetData(const std::string& k, std::int32_t key, wexsvr::ShareVar* a,
+                         wexsvr::ShareVar* b) override {
+        if (key == 58) {
+            *a = wexsvr::ShareVar::UI4(s_.GetCmdWnd());
+            return pal::S_OK;
+        }
+        if (key == 44) {
+            *a = wexsvr::ShareVar::Bytes({});
+            return pal::S_OK;
+        }
+        if (key == 14 || key == 15) {
+            *a = wexsvr::ShareVar::Bytes(std::vector<std::uint8_t>(key == 14 ? 150 : 7890, 'u'));
+            return pal::S_OK;
+        }
+        if (key == 19 || key == 33 || key == 34 || key == 51) {
+            *a = wexsvr::ShareVar::Text(key == 51 ? " HT " : "1");
+            return pal::S_OK;
+        }
+        return s_.GetData(k, key, a, b);
+    }
+    pal::HRESULT SetData(const std::string& k, std::int32_t key, const wexsvr::ShareVar& a,
+                         const wexsvr::ShareVar& b) override {
+        return s_.SetData(k, key, a, b);
+    }
+
+private:
+    CWexSocket& s_;
+};
+
+CWexSocket* g_socket = nullptr;
+
+std::unique_ptr<wexcli::IServerObject> MakeServer(pal::HRESULT* hr) {
+    *hr = pal::S_OK;
+    return std::make_unique<LocalServer>(*g_socket);
+}
+
+// A reply message: 220-byte header (big-endian lengths), message text, user body.
+std::vector<std::uint8_t> MakeReply(const std::string& body, const std::string& msg = {},
+                                    std::uint32_t flags = 0) {
+    std::vector<std::uint8_t> r(220 + msg.size() + body.size(), 0);
+    std::int32_t lens[4] = {static_cast<std::int32_t>(r.size()), 220, static_cast<std::int32_t>(msg.size()),
+                            static_cast<std::int32_t>(body.size())};
+    for (auto& l : lens)
+        nhioconv_i4(&l);
+    std::memcpy(r.data(), lens, sizeof lens);
+    std::memcpy(r.data() + 212, &flags, 4);
+    std::memcpy(r.data() + 220, msg.data(), msg.size());
+    std::memcpy(r.data() + 220 + msg.size(), body.data(), body.size());
+    return r;
+}
+
+class ClientTest : public testing::Test {
+protected:
+    ClientTest() {
+        CWexSocket::Options o;
+        o.linkFactory = [this] {
+            auto l = std::make_unique<QueueLink>();
+            link = l.get();
+            return l;
+        };
+        o.quit = [] {};
+        o.startWatch = [](pal::HWND, pal::DWORD, pal::DWORD) { return true; };
+        o.fixedKeyPath = "/nonexistent";
+        socket = std::make_unique<CWexSocket>(std::move(o));
+        EXPECT_EQ(socket->FinalConstruct(), pal::S_OK);
+        g_socket = socket.get();
+        client = std::make_unique<wexcli::CSmartClient>(
+            wexcli::CSmartClient::Options{&MakeServer, "/nonexistent", false});
+        EXPECT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    }
+    ~ClientTest() override {
+        client.reset();
+        socket->FinalRelease();
+    }
+
+    // Sends a request from the recorder window wanting a reply; the request id.
+    std::int32_t Request(const std::string& subject = "jxots.acct.inq", std::int32_t rqFlag = 0) {
+        std::int32_t id = 0;
+        EXPECT_EQ(client->SendZovRQ(wnd.hwnd(), 0, subject, "abc", 3, 0, 5, -1, rqFlag, &id), pal::S_OK);
+        return id;
+    }
+    // The server hands a reply part for the last request to the client's queue.
+    void Reply(std::int32_t part, const std::vector<std::uint8_t>& data, std::int32_t flags = 0) {
+        auto slot = std::make_unique<MEM_RP_SLOT>();
+        slot->lIndexID = static_cast<std::int32_t>(link->last.inx);
+        slot->lRqID = link->nextId;
+        slot->lPartCode = part;
+        slot->lFlags = flags;
+        slot->lDataLen = static_cast<std::int32_t>(data.size());
+        std::strcpy(slot->szSubject, link->last.subject.c_str());
+        std::memcpy(slot->szData, data.data(), data.size());
+        std::snprintf(slot->szMsg1, sizeof slot->szMsg1, "m1-%d", part);
+        ASSERT_GE(link->recvq.AddRP(link->cookie, slot.get()), 0);
+    }
+    std::string Recv(std::int32_t mapId, std::int32_t* result = nullptr, std::string* msg = nullptr) {
+        char subject[33] = {}, text[600] = {};
+        std::uint32_t flags = 0;
+        std::int32_t order = 0, msgSize = sizeof text;
+        std::vector<char> data(100000);
+        std::int32_t size = static_cast<std::int32_t>(data.size());
+        const std::int32_t r =
+            client->RQ().RecvRP(mapId, subject, &flags, &order, text, &msgSize, data.data(), &size);
+        if (result) *result = r;
+        if (msg) *msg = text;
+        return r > 0 ? std::string(data.data(), static_cast<std::size_t>(r)) : std::string();
+    }
+
+    std::unique_ptr<CWexSocket> socket;
+    QueueLink* link = nullptr;
+    std::unique_ptr<wexcli::CSmartClient> client;
+    paltest::RecorderTarget wnd{"Requester", "requester"};
+};
+
+TEST_F(ClientTest, RequestRecordAndSingleReplyReachTheWindow) {
+    std::int32_t id = 0;
+    const std::string longSubject = " jxots.acct.inq.with.a.very.long.name.here";
+    ASSERT_EQ(client->SendZovRQ(wnd.hwnd(), 0, longSubject, "abc", 3, static_cast<std::int32_t>(0x80400000u),
+                                5, -1, 0, &id),
+              pal::S_OK);
+    EXPECT_EQ(id, 101);
+    // Cut, not trimmed; time-out raised; both flag forms; header in front of the body.
+    EXPECT_EQ(link->last.subject, longSubject.substr(0, 32));
+    EXPECT_EQ(link->last.timeout, 20);
+    EXPECT_EQ(link->last.flag, 0x4080);
+    ASSERT_EQ(link->last.body.size(), 223u);
+    EXPECT_EQ(static_cast<std::uint8_t>(link->last.body[212]), 0x42);
+    EXPECT_EQ(std::string(link->last.body.data() + 52, 2), "HT");
+    EXPECT_EQ(std::string(link->last.body.data() + 220, 3), "abc");
+
+    Reply(wexcli::NC_CF_SINGLE, MakeReply("BODY", "ok"));
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+    const auto m = wnd.MessagesOf(wexcli::WM_WEX_RP).front();
+    EXPECT_EQ(m.wParam, 101u);
+    std::string msg;
+    EXPECT_EQ(Recv(static_cast<std::int32_t>(m.lParam), nullptr, &msg), "BODY");
+    EXPECT_EQ(msg, "ok(" + longSubject.substr(0, 32) + ")");
+    std::int32_t again = 0;
+    Recv(static_cast<std::int32_t>(m.lParam), &again);
+    EXPECT_EQ(again, -1);
+}
+
+TEST_F(ClientTest, ContinuedPartsJoinAndAFailureEndsTheRequest) {
+    Request();
+    const auto whole = MakeReply(std::string(300, 'x') + "END");
+    Reply(wexcli::NC_CF_CONT, {whole.begin(), whole.begin() + 100});
+    Reply(wexcli::NC_CF_LAST, {whole.begin() + 100, whole.end()});
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+    EXPECT_EQ(Recv(static_cast<std::int32_t>(wnd.MessagesOf(wexcli::WM_WEX_RP)[0].lParam)),
+              std::string(300, 'x') + "END");
+
+    // A reply whose header claims more bytes than arrived is refused with the failure notice,
+    // and a late part of the same request is then dropped.
+    Request();
+    auto bad = MakeReply("short");
+    std::int32_t total = 5000;
+    nhioconv_i4(&total);
+    std::memcpy(bad.data(), &total, 4);
+    Reply(wexcli::NC_CF_SINGLE, bad);
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP, 2));
+    EXPECT_EQ(wnd.MessagesOf(wexcli::WM_WEX_RP)[1].wParam, 0u);
+    EXPECT_EQ(wnd.MessagesOf(wexcli::WM_WEX_RP)[1].lParam, 0);
+    Reply(wexcli::NC_CF_SINGLE, MakeReply("late"));
+    paltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(wnd.Count(wexcli::WM_WEX_RP), 2u);
+    EXPECT_EQ(client->RQ().GetStoredCount(), 0u);
+}
+
+TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {
+    const std::string plain(5000, 'q');
+    std::vector<std::uint8_t> z(compressBound(plain.size()) + 4);
+    uLongf zl = z.size() - 4;
+    ASSERT_EQ(compress(z.data() + 4, &zl, reinterpret_cast<const Bytef*>(plain.data()), plain.size()), Z_OK);
+    for (const std::int32_t declared : {5000, 100000000, 4000}) {
+        std::int32_t be = declared;
+        nhioconv_i4(&be);
+        std::memcpy(z.data(), &be, 4);
+        Request();
+        const std::size_t before = wnd.Count(wexcli::WM_WEX_RP);
+        Reply(wexcli::NC_CF_SINGLE,
+              MakeReply(std::string(reinterpret_cast<char*>(z.data()), zl + 4), {}, wexcli::HF_COMP));
+        ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP, before + 1));
+        const auto m = wnd.MessagesOf(wexcli::WM_WEX_RP).back();
+        if (declared == 5000) {
+            EXPECT_EQ(Recv(static_cast<std::int32_t>(m.lParam)), plain);
+        } else {
+            EXPECT_EQ(m.lParam, 0) << declared;  // failure notice
+        }
+    }
+}
+
+TEST_F(ClientTest, TimeoutGivesTheTimeoutText) {
+    Request("jxots.slow");
+    Reply(-1, {}, -1);
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+    std::int32_t r = 0;
+    std::string msg;
+    Recv(static_cast<std::int32_t>(wnd.MessagesOf(wexcli::WM_WEX_RP)[0].lParam), &r, &msg);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(msg, "Service is Timeout - Please try again later. (jxots.slow) QBWex(jxots.slow)");
+}
+
+TEST_F(ClientTest, SequencesStayUniqueAmongWaitingRequests) {
+    wexcli::CMngRQ rq(nullptr, nullptr);
+    const std::uint32_t first = rq.NextRequestSequence(7);
+    ASSERT_EQ(rq.AddClientRQ("a", 7, 0, first, 10, 0, 0), 1);
+    for (int i = 0; i < 65535; ++i)
+        rq.NextRequestSequence(7);
+    EXPECT_NE(rq.NextRequestSequence(7), first);
+
+    wexcli::CMngContMem cont;
+    const int a = cont.Add(1, "x", 1, 0, "s", "", "");
+    for (std::uint32_t s = 2; s <= 255; ++s)
+        cont.Add(s, "x", 1, 0, "s", "", "");
+    EXPECT_EQ(cont.Add(999, "x", 1, 0, "s", "", ""), -1);  // all 255 in use
+    cont.RemoveByKey(1);
+    EXPECT_EQ(cont.Add(999, "x", 1, 0, "s", "", ""), a);  // the freed index, never a live one
+}
+
+TEST_F(ClientTest, SubscriptionsAreTrimmedSentOnceEachAndMatchPatterns) {
+    std::vector<std::int32_t> ids;
+    for (const char* s : {" a.b.c\t", "a.b.*", "a.*.c", "a.*.*", "*.b.c", "a.b.*"}) {
+        std::int32_t id = 0;
+        ASSERT_EQ(client->SendZovSB(wnd.hwnd(), 0, s, wexcli::SB_IMMEDIATE, &id), pal::S_OK);
+        ids.push_back(id);
+    }
+    EXPECT_EQ(link->sbSubjects.size(), 6u);
+    EXPECT_EQ(link->sbSubjects[0], "a.b.c");
+    MEM_PB_HEAD pb{};
+    pb.bIsUsed = 1;
+    std::strcpy(pb.szSubject, "a.b.c");
+    pb.lDataLen = 2;
+    std::int32_t count = 0;
+    ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB, 5));
+    std::vector<pal::WPARAM> got;
+    for (const auto& m : wnd.MessagesOf(wexcli::WM_WEX_PB))
+        got.push_back(m.wParam);
+    EXPECT_EQ(got,
+              (std::vector<pal::WPARAM>{static_cast<pal::WPARAM>(ids[0]), static_cast<pal::WPARAM>(ids[1]),
+                                        static_cast<pal::WPARAM>(ids[5]), static_cast<pal::WPARAM>(ids[2]),
+                                        static_cast<pal::WPARAM>(ids[3])}));
+    EXPECT_EQ(client->SendZovSBClr(wnd.hwnd(), ids[0]), pal::S_OK);
+    EXPECT_EQ(client->SendZovSBClr(wnd.hwnd(), ids[1]), pal::S_OK);
+    EXPECT_EQ(link->sbcSubjects, (std::vector<std::string>{"a.b.c", "a.b.*"}));
+}
+
+TEST_F(ClientTest, LatestCollapsesAndArrayGathersWithinOnePump) {
+    wexcli::CMngSB& sb = client->SB();
+    int latest = 0, arrays = 0, arrayCount = 0, arraySize = 0;
+    wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        const auto* d = reinterpret_cast<const wexcli::PB_DELIVERY*>(m.lParam);
+        if (d->lKind == wexcli::SB_LATEST) {
+            ++latest;
+            EXPECT_EQ(std::string(static_cast<const char*>(d->pData), 2), "p2");
+        } else if (d->lKind == wexcli::SB_ARRAY) {
+            ++arrays;
+            arrayCount = d->lCount;
+            arraySize = d->lSize;
+        }
+        return 0;
+    });
+    sb.AllocSbSeq("q.latest", wnd.hwnd(), 0, wexcli::SB_LATEST);
+    sb.AllocSbSeq("q.array", wnd.hwnd(), 0, wexcli::SB_ARRAY);
+    for (const char* subject : {"q.latest", "q.array"}) {
+        for (int i = 1; i <= 3; ++i) {
+            MEM_PB_HEAD pb{};
+            std::strcpy(pb.szSubject, subject);
+            pb.lDataLen = i == 3 ? 40 : 2;  // a longer record never writes past its place
+            std::snprintf(pb.szData, sizeof pb.szData, "p%d",
+                          i == 3 && std::strcmp(subject, "q.latest") == 0 ? 2 : i);
+            if (i == 3 && std::strcmp(subject, "q.latest") == 0) break;
+            sb.OnPublication(pb);
+        }
+    }
+    sb.PumpQueues();
+    EXPECT_EQ(latest, 1);
+    EXPECT_EQ(arrays, 1);
+    EXPECT_EQ(arrayCount, 3);
+    EXPECT_EQ(arraySize, 6);
+}
+
+TEST_F(ClientTest, MultiSubscriptionCountIsBoundByTheBlock) {
+    std::vector<std::uint8_t> block(1034 + 21 * 2, 0);
+    std::uint16_t count = 600;
+    nhioconv_i2(&count);
+    std::memcpy(block.data(), &count, 2);
+    std::strcpy(reinterpret_cast<char*>(block.data() + 2), "s3.");
+    std::strcpy(reinterpret_cast<char*>(block.data() + 1034), "0001");
+    std::strcpy(reinterpret_cast<char*>(block.data() + 1055), "0002");
+    EXPECT_EQ(
+        client->SendZovMultiSB(wnd.hwnd(), 0, "s3", block.data(), static_cast<std::int32_t>(block.size()), 0),
+        pal::S_OK);
+    EXPECT_EQ(client->SB().GetIdCount(), 2u);
+    std::vector<std::uint8_t> big(11535, 0);
+    EXPECT_EQ(client->SendZovMultiSB(wnd.hwnd(), 0, "s3", big.data(), 11535, 0), pal::E_FAIL);
+}
+
+TEST_F(ClientTest, DataKeysLocalAndForwarded) {
+    wexsvr::ShareVar a = wexsvr::ShareVar::Text("A"), b;
+    EXPECT_EQ(client->SetData(69, a, wexsvr::ShareVar::Text("x")), pal::S_OK);
+    EXPECT_EQ(client->SetData(69, a, wexsvr::ShareVar::Text("y")), pal::S_OK);
+    EXPECT_EQ(client->GetData(69, &a, &b), pal::S_OK);
+    EXPECT_EQ(b.text, "x");
+    EXPECT_EQ(client->GetData(52, &a, &b), pal::S_OK);
+    EXPECT_EQ(a.text, "HT");
+    EXPECT_EQ(client->SetData(44, wexsvr::ShareVar::Bytes(std::vector<std::uint8_t>(8)), {}), pal::S_FALSE);
+    wexsvr::ShareVar big = wexsvr::ShareVar::Bytes(std::vector<std::uint8_t>(20481));
+    EXPECT_EQ(client->GetData(77, &big, &b), pal::E_FAIL);
+    EXPECT_EQ(client->SetData(77, wexsvr::ShareVar::Text("v"), {}), pal::S_OK);
+    EXPECT_EQ(link->data[77].text, "v");
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#pragma once
+
+// The subjects a host link's clients have subscribed to: per subject, how often each client
+// subscribed, and the subject's subscription key. The registry tells the link when a subject
+// gets its first client or loses its last one, and fans publications out to the clients whose
+// subscriptions match, with "*" standing for any component after the first.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pal/shared_memory.h"
+#include "pal/types.h"
+#include "wexshare/base_object.h"
+#include "wexshare/mng_recvq.h"
+#include "wexshare/records.h"
+#include "wexshare/session_cipher.h"
+
+namespace wexsvr {
+
+inline constexpr char SUBJECT_DUMP_MAP[] = "_NCS_STR_SBJ_MAP__";
+inline constexpr std::size_t SUBJECT_DUMP_BYTES = 209930;
+inline constexpr int SUBJECT_DUMP_MAX = 5120;
+
+// The service ids of "JxPbSvcId.dat": read once per process, from the first registry built
+// while the list is empty.
+void LoadPbServiceList(const std::string& strPath);
+const std::vector<std::string>& PbServiceList();
+
+class CMngSB {
+public:
+    // What the registry needs of its link.
+    struct Owner {
+        wexshare::CBaseObject* pObject = nullptr;              // told about a full publication mapping
+        std::function<int(std::uint8_t* pMessage)> sendFrame;  // a 62-byte cancel message, host order
+        std::function<void(const std::string&)> reportError;   // error report to the host's monitor
+        std::function<std::uint16_t()> mid;                    // the link's session number
+    };
+
+    struct SubjectEntry {
+        std::map<pal::DWORD, std::uint16_t> clients;
+        std::uint16_t wKey = 0;
+        bool bListed = false;
+    };
+
+    explicit CMngSB(const std::string& strPbServiceListPath = {});
+    virtual ~CMngSB();
+    CMngSB(const CMngSB&) = delete;
+    CMngSB& operator=(const CMngSB&) = delete;
+
+    void SetOwner(Owner owner) { m_Owner = std::move(owner); }
+    void SetRecvQ(wexshare::CMngRecvQ* pRecvQ) { m_pRecvQ = pRecvQ; }
+    void SetCipher(const wexshare::SessionCipher* pCipher) { m_pCipher = pCipher; }
+
+    // The new subject's key (10 to 32767), or 0 when the subject was registered already or no
+    // key is free.
+    std::uint16_t AllocSbKey(pal::DWORD dwCookie, const std::string& strSubject, std::uint16_t* pwCount);
+    // The subject's key when its last client has left, else 0.
+    std::uint16_t ReleaseSbKey(pal::DWORD dwCookie, const std::string& strSubject, std::uint16_t* pwCount);
+    bool IsListed(const std::string& strSubject) const;
+    // Takes a closing client out of every subject; subjects left without a client are
+    // cancelled at the host with single cancel messages.
+    void RemoveClient(pal::DWORD dwCookie);
+    // Delivers a publication (its flags bit 0x08: data enciphered).
+    void FanOutPB(wexshare::MEM_PB_HEAD* pRecord);
+    // Publishes a 4-byte notice to the clients registered for exactly that subject.
+    void PublishLocalValue(const std::string& strSubject, std::int32_t lValue);
+    void MatchClients(const std::string& strSubject, std::set<pal::DWORD>* pCookies) const;
+    void DumpSubjects();
+    static void BuildCancelHeader(std::uint16_t wKey, std::uint16_t wMid, const std::string& strSubject,
+                                  std::uint8_t* pMessage);
+    // Forgets every subject and key.
+    void Clear();
+
+    std::size_t GetCount() const { return m_mapSubjects.size(); }
+    bool HasReportedFull() const { return m_bFullReported; }
+    void SetNextKeyForTest(std::uint16_t wKey) { m_wNextKey = wKey; }
+
+private:
+    // false when the fan-out must stop.
+    bool HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::MEM_PB_HEAD& record,
+                         std::int32_t lCount, const std::string& strSubject, const SubjectEntry* pEntry);
+    void WatchIndex(const wexshare::MEM_PB_HEAD& record);
+
+    std::map<std::string, SubjectEntry> m_mapSubjects;
+    std::map<std::uint16_t, std::string> m_mapKeys;
+    std::uint16_t m_wNextKey = 10;
+    Owner m_Owner;
+    wexshare::CMngRecvQ* m_pRecvQ = nullptr;
+    const wexshare::SessionCipher* m_pCipher = nullptr;
+    bool m_bFullReported = false;
+    pal::SharedMemory m_DumpMap;
+    pal::DWORD m_dwIndexTick = 0;
+};
+
+}  // namespace wexsvr

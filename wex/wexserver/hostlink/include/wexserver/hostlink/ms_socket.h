@@ -1,0 +1,72 @@
+#pragma once
+
+// The second connection of a host link to the same host. It answers the host's set-up with
+// the main link's session number and trust key, hands everything it receives to the main
+// link's reply and publication paths, and once validated carries the subscriptions of
+// unlisted subjects and the "mslist.subject" lists.
+
+#include <cstdint>
+#include <string>
+
+#include "wexserver/hostlink/ut_wsclient.h"
+
+class CSocketEx;
+class CSvrShareData;
+
+class CMSSocket : public CUT_WSClient {
+public:
+    CMSSocket(CSocketEx* pOwner, CSvrShareData* pStore);
+    ~CMSSocket() override;
+
+    void OnServerKill(std::int32_t) override {}
+    void OnServerDead(std::int32_t) override {}
+
+    // 1 connected (the handshake follows on the socket's events), 0 not.
+    int Connect(const std::string& strAddr, std::int32_t lPort);
+    int Reconnect(const std::string& strAddr, std::int32_t lPort);
+    // Ends the link's part in the session: its last error goes to the main link, the close
+    // frame is sent and the socket released.
+    void Close();
+    void CloseSocket();
+    void ResetBuffers();
+    std::int32_t QueueSend(const void* pFrame, std::int32_t lLength);
+    // The heartbeat step of a tick of the main link.
+    void HeartbeatStep(pal::DWORD now, std::int32_t lInterval, std::int32_t lTimeout, std::uint32_t unitMs);
+    void ArmHeartbeat(bool bArm);
+
+    bool IsConnected() const { return m_bConnected; }
+    bool IsEnabled() const { return m_bEnabled; }
+    int GetReady() const { return m_lReady; }
+    int GetRetryCount() const { return m_lRetry; }
+    const std::string& GetLastErrorText() const { return m_strLastError; }
+    std::int32_t GetLastErrorCode() const { return m_lLastError; }
+
+    static void CALLBACK_ReconnectTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD);
+
+protected:
+    void OnSocketEvent(std::uint16_t event, std::uint16_t error) override;
+    void OnReceiveQueued(pal::WPARAM wParam, pal::LPARAM lParam) override;
+    bool ProcessFrames() override;
+
+private:
+    int HandleFrame(const std::uint8_t* pFrame, int len);
+    int OnControl(std::uint8_t* pFrame);
+    int Solve(const std::uint8_t* pFrame);
+    int Validate(const std::uint8_t* pFrame);
+    void OnDisconnected();
+    void SetReconnectTimer();
+    void KillReconnectTimer();
+    void SetError(const std::string& strText, std::int32_t lCode, std::int32_t lState);
+
+    CSocketEx* m_pOwner;
+    CSvrShareData* m_pStore;
+    int m_lRetry = 0;
+    bool m_bConnected = false;
+    bool m_bEnabled = false;
+    int m_lReady = 0;
+    std::string m_strLastError;
+    std::int32_t m_lLastError = 0;
+    std::int32_t m_lLastState = 0;
+    pal::UINT_PTR m_uReconnectTimer = 0;
+    bool m_bHbArmed = false;
+};

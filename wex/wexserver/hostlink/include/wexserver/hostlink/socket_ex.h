@@ -1,0 +1,241 @@
+#pragma once
+
+// The main host link: one TCP connection to the broker's host per project session of the
+// machine, with its login handshake, heartbeat and reconnection, the requests and replies of
+// its clients, their subscriptions and the host's publications. Each link owns a second link
+// (CMSSocket) to the same host.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "wexlink/records.h"
+#include "wexserver/host_link.h"
+#include "wexserver/hostlink/link_security.h"
+#include "wexserver/hostlink/mng_rq.h"
+#include "wexserver/hostlink/mng_sb.h"
+#include "wexserver/hostlink/ut_wsclient.h"
+#include "wexserver/svr_share_data.h"
+#include "wexshare/mng_mem.h"
+#include "wexshare/mng_recvq.h"
+#include "wexshare/session_cipher.h"
+
+class CMSSocket;
+class QEventLoop;
+
+namespace wexsvr {
+
+// The fill publication plug-in as the reply path calls it (left empty when it is not linked).
+struct FillPlugin {
+    std::function<int(const char* subject)> isRegistService;
+    std::function<int(const char* subject, const char* data, int len, std::int32_t* flags)> getPbCounter;
+    std::function<int(int index, const char* subject, const char* key, const char* data, int len, char* out,
+                      std::int32_t* outLen, char* outSubject)>
+        copyRp2Pb;
+    std::function<void(const std::uint8_t* key, int len)> setInsideKey;
+    std::function<void()> clearEmpNo;
+};
+
+struct HostLinkOptions {
+    std::uint32_t tickMs = 1000;               // pending-request time-outs and the heartbeat watch
+    std::uint32_t reconnectShortMs = 2000;     // before attempts 1 to 5
+    std::uint32_t reconnectLongMs = 10000;     // before later attempts
+    std::uint32_t listMs = 50;                 // subscription lists
+    std::uint32_t heartbeatUnitMs = 1000;      // length of one second of the heartbeat settings
+    std::uint32_t connectTimeoutMs = 10000;    // TCP connect
+    std::uint32_t handshakeTimeoutMs = 20000;  // connection wait: the host's validation
+    std::string pinnedKeyPath;                 // "" → "HostKey.pem" in the System Data folder
+    std::string cipherListPath;                // "" → "CipherServiceID.dat" in the System Data folder
+    std::string pbServiceListPath;             // "" → "data/JxPbSvcId.dat" beside the program
+    std::string serverHbIniPath;               // "" → "Data/WexInfo.ini" beside the program
+    std::string clientHbIniPath;               // "" → "QBWexInfo.ini" in the System Data folder
+    std::string disconnectLogDir;              // "" → the program's folder
+    bool secondLink = true;
+    std::function<void(pal::DWORD)> clientClosed;  // a hung client was closed: the object's clean-up
+    std::function<void()> trayRefresh;             // the link was closed as a whole
+    std::function<std::string()> otherProjects;    // project names of the other links
+    FillPlugin fill;
+};
+
+// Makes a main host link (the factory of the server object).
+std::unique_ptr<IHostLink> MakeHostLink(HostLinkOptions options = {});
+
+// Appends one line to the yearly disconnect log "WexServer%d.log" in `dir`.
+void WriteDisconnectLog(const std::string& strDir, const std::string& strText);
+
+inline constexpr pal::UINT UM_CLIENT_HUNG = pal::WM_USER + 1204;
+inline constexpr int RECONNECT_LIMIT = 125;
+
+}  // namespace wexsvr
+
+class CSocketEx : public CUT_WSClient, public wexsvr::IHostLink {
+public:
+    explicit CSocketEx(wexsvr::HostLinkOptions options = {});
+    ~CSocketEx() override;
+
+    // ---- IHostLink ----
+    void SetLinkInfo(std::uint16_t usProtocol, std::uint16_t usUserType, const std::string& strServerKey,
+                     const std::string& strAdapter) override;
+    bool IsConnected() override;
+    int InitSocketClass() override;
+    int ConnectHost(const std::string& strPrjName, const std::string& strAddr, std::int32_t lPort,
+                    pal::DWORD dwClientPid, pal::HWND hClientWnd, pal::DWORD* pdwCookie,
+                    std::string* pstrMapName, std::string* pstrMeteredName, std::string* pstrErrMsg) override;
+    int AttachClient(const std::string& strPrjName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
+                     pal::DWORD* pdwCookie, std::string* pstrMapName, std::string* pstrMeteredName) override;
+    int Close(pal::DWORD dwCookie) override;
+    void OnClientExited(pal::DWORD dwCookie) override;
+    std::int32_t SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::int16_t sRecvType, std::int32_t lMapID,
+                        pal::DWORD dwInxID, const std::string& strSubject, std::int32_t lUserFlag,
+                        std::int32_t lTimeOut, std::int32_t lReplyWanted) override;
+    int SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) override;
+    int SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) override;
+    int SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) override;
+    int SendMultiSBClear(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) override;
+    int PublishMapped(std::int32_t lMapID, const std::string& strSubject) override;
+    int DeleteRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::int16_t sRecvType) override;
+    std::int32_t SetData(std::int32_t key, const wexsvr::ShareVar& v1, const wexsvr::ShareVar& v2) override;
+    std::int32_t GetData(std::int32_t key, wexsvr::ShareVar* pv1, wexsvr::ShareVar* pv2) override;
+    bool MatchesCredential(std::string_view id, std::string_view password) override;
+    wexshare::MEM_SHAREDATA* GetShareDataPtr(pal::DWORD dwCookie) override;
+    pal::DWORD FindByProject(const std::string& strPrjName) override;
+
+    // ---- CBaseObject ----
+    void OnServerKill(std::int32_t lCookie) override;
+    void OnServerDead(std::int32_t lCookie) override;
+
+    // ---- Frames ----
+    // Sends a message whose header is in host order (at most 64222 bytes): 1 when sent,
+    // queued or kept on the machine (local subjects), 0 when refused.
+    std::int32_t SendFrame(std::uint8_t* pMessage);
+    std::int32_t QueueSend(const void* pBlock, std::int32_t lLength);
+    static void HeaderToWire(void* pMessage) { wexlink::SwapRqHeader(pMessage); }
+    // Expand a received frame of `len` bytes into its queue-header form.
+    static void ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut);
+    static void ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut);
+
+    // ---- Reply and publication paths (also of the second link) ----
+    std::int32_t OnRecvRP(std::uint8_t* pReply);
+    std::int32_t OnRecvPB(std::uint8_t* pPublication);
+    void ReportPcError(const char* pszText, std::int32_t lLength, bool bSendNow);
+    void SendNagleOff();
+
+    // ---- Heartbeat and reconnection ----
+    void CheckHeartbeat();
+    void OnDisconnected();
+    int Reconnect(const std::string& strAddr, std::int32_t lPort);
+    void FlushSubjectLists(int which);
+
+    // ---- What the second link and the tests read ----
+    wexsvr::CMngRQ& RequestTable() { return m_RQ; }
+    wexsvr::CMngSB& SubjectRegistry() { return m_SB; }
+    CSvrShareData& Store() { return m_Store; }
+    CMSSocket* SecondLink() { return m_pMS.get(); }
+    const std::vector<std::uint8_t>& TrustKey() const { return m_TrustKey; }
+    std::uint16_t GetMid();
+    int GetLinkState() const { return m_lLinkState; }
+    int GetReconnectCount() const { return m_lReconnectCount; }
+    bool IsHeartbeatArmed() const { return m_bHbArmed; }
+    const std::string& GetLastErrorText() const { return m_strLastError; }
+    std::int32_t GetLastErrorCode() const { return m_lLastError; }
+    std::int32_t GetLastErrorRaw() const { return m_lLastErrorRaw; }
+    void SetLastError(const std::string& strText, std::int32_t lCode, std::int32_t lRaw);
+    const wexsvr::CipherServiceList& CipherList() const { return m_CipherList; }
+    const wexsvr::HostLinkOptions& Options() const { return m_Opt; }
+    std::string DisconnectLogDir() const;
+    bool IsSocketConnected() const { return m_bConnected; }
+    std::size_t ListSize(int which) const { return which == 1 ? m_ListA.size() : m_ListB.size(); }
+
+    static void CALLBACK_LinkTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD);
+
+protected:
+    void OnSocketEvent(std::uint16_t event, std::uint16_t error) override;
+    void OnReceiveQueued(pal::WPARAM wParam, pal::LPARAM lParam) override;
+    void OnGetSubject(pal::WPARAM wParam, pal::LPARAM lParam) override;
+    void OnResend(pal::WPARAM wParam, pal::LPARAM lParam) override;
+    pal::LRESULT OnWindowMessage(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    bool ProcessFrames() override;
+    void OnReceiveBufferFull() override;
+
+private:
+    int HandleFrame(const std::uint8_t* pFrame, int len);
+    int OnControl(std::uint8_t* pFrame, int len);
+    int CtrlSolve(const std::uint8_t* pFrame, int len);
+    int CtrlValidate(const std::uint8_t* pFrame);
+    int OnHeartbeatSet(const std::uint8_t* pFrame);
+    void OnReady();
+    void LoadHeartbeatSettings();
+    void SendHeartbeat();
+    void GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string& strText);
+    void ResetLink();
+    void EndWait();
+    void StartTickTimer();
+    void KillTickTimer();
+    void KillLinkTimer(pal::UINT_PTR& id);
+    void SetReconnectTimer();
+    void RestartListTimer();
+    void OnLinkTimer(pal::UINT_PTR id);
+    void OnTickTimer(pal::UINT_PTR id);
+    void SetLineState(std::uint16_t value);
+    std::uint16_t GetLineState();
+
+    // Requests.
+    int EncryptRequest(std::uint8_t* pBody, std::int32_t lLen, std::uint32_t* pdwFlags, pal::DWORD dwInxID,
+                       std::uint32_t dwRqID, const std::string& strSubject);
+    void CompleteServiceHeader(wexlink::WexServiceHeader* pSvc, std::uint32_t dwRqID, pal::DWORD dwInxID,
+                               const std::string& strSubject);
+    int BuildServiceHeader(const void* pData, int nLen, std::uint8_t* pOut, const std::string& strSubject);
+    void StoreDeferred(const std::uint8_t* pMessage);
+    void ResendStoredData(std::uint32_t dwKey);
+    void ConvertFillRp(const std::uint8_t* pReply);
+    void AfterSubscription();
+    void OnListSubject(int which);
+
+    wexsvr::HostLinkOptions m_Opt;
+    std::recursive_mutex m_csLink;
+    CSvrShareData m_Store;
+    wexsvr::LinkDataHooks m_Hooks;
+    wexshare::CMngRecvQ m_RecvQ;
+    wexshare::CMngMem m_Mem;
+    wexsvr::CMngRQ m_RQ;
+    wexsvr::CMngSB m_SB;
+    wexshare::SessionCipher m_Cipher;
+    wexsvr::CipherServiceList m_CipherList;
+    std::unique_ptr<CMSSocket> m_pMS;
+
+    bool m_bConnected = false;
+    int m_lLinkState = 0;
+    bool m_bFirstDone = false;
+    std::uint8_t m_SessionKey[16] = {};
+    bool m_bHaveSessionKey = false;
+    std::vector<std::uint8_t> m_TrustKey;
+    std::string m_strPinnedKey;
+    char m_szMac[13] = "000000000000";
+    std::string m_strVersion = "1.0.0.0";
+    std::string m_strAdapter;
+    std::string m_strClientIp;  // as the host saw it at the first session
+    std::string m_strLastError;
+    std::int32_t m_lLastError = 0;
+    std::int32_t m_lLastErrorRaw = 0;
+    bool m_bStop = false;
+
+    bool m_bHbArmed = false;
+    std::int32_t m_lClientHbInterval = 15;
+    std::int32_t m_lClientHbTimeout = 60;
+    int m_lReconnectCount = 0;
+    pal::UINT_PTR m_uTickTimer = 0;
+    pal::UINT_PTR m_uReconnectTimer = 0;
+    pal::UINT_PTR m_uListTimer = 0;
+
+    std::deque<wexlink::WexListItem> m_ListA;  // listed subjects, "list.subject"
+    std::deque<wexlink::WexListItem> m_ListB;  // others and every cancellation, "mslist.subject"
+    std::map<std::uint32_t, std::vector<std::uint8_t>> m_mapDeferred;
+    std::uint32_t m_dwDeferredKey = 0;
+    QEventLoop* m_pWait = nullptr;
+    bool m_bInClose = false;
+};

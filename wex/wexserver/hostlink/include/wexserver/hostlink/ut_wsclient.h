@@ -1,0 +1,120 @@
+#pragma once
+
+// The asynchronous socket base of the host links: one TCP client socket (a QTcpSocket on the
+// server's one thread) and one notify window of its own, to which the socket's events and the
+// link's private messages go. Connecting never blocks the thread: the connect runs the thread's
+// event loop until the socket is connected, fails or its time-out passes.
+//
+// The base also carries the event pattern both links share: the received blocks queued and
+// moved into the frame buffer by a posted message, and the send queue drained as the socket
+// takes bytes.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "pal/message.h"
+#include "pal/types.h"
+#include "wexlink/frame_cutter.h"
+#include "wexshare/base_object.h"
+
+class QTcpSocket;
+
+// Private messages of the notify window.
+inline constexpr pal::UINT UWM_SOCKET_ATTACH = pal::WM_USER + 127;
+inline constexpr pal::UINT UWM_SOCKET_EVENT = pal::WM_USER + 128;
+inline constexpr pal::UINT UWM_SOCKET_RESERVED1 = pal::WM_USER + 129;
+inline constexpr pal::UINT UWM_SOCKET_RESERVED2 = pal::WM_USER + 130;
+inline constexpr pal::UINT UWM_SOCKET_RECEIVED = pal::WM_USER + 131;
+inline constexpr pal::UINT UWM_SOCKET_RESEND = pal::WM_USER + 132;
+inline constexpr pal::UINT UWM_SOCKET_CHECK = pal::WM_USER + 133;
+
+// Socket events as the links see them.
+inline constexpr std::uint16_t FD_READ = 0x01;
+inline constexpr std::uint16_t FD_WRITE = 0x02;
+inline constexpr std::uint16_t FD_CLOSE = 0x20;
+
+inline constexpr int SOCKET_ERROR = -1;
+
+class CUT_WSClient : public wexshare::CBaseObject, public pal::MessageTarget {
+public:
+    static constexpr int kReceiveBlock = 130000;  // one read
+    static constexpr int kSocketBuffer = 64512;   // bytes the socket holds before it would block
+    static constexpr int kMaxBlocksPerMessage = 4;
+
+    CUT_WSClient();
+    ~CUT_WSClient() override;
+    CUT_WSClient(const CUT_WSClient&) = delete;
+    CUT_WSClient& operator=(const CUT_WSClient&) = delete;
+
+    // Gives the object its notify window (once; a window made earlier is kept).
+    pal::HWND CreateNotifyWindow();
+    // 0 connected; 1 a socket exists already (nothing changed); 2 the socket could not be made
+    // (bad address); 3 the connect failed or did not finish within `timeoutMs`.
+    int Connect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs);
+    // Ends the socket (no close event follows); 0, also when there was none.
+    int CloseConnection();
+    // Ends the socket after the bytes the socket still holds have left.
+    void CloseConnectionGracefully();
+    // Hands bytes to the socket: the number taken (fewer when the socket's buffer is nearly
+    // full), or SOCKET_ERROR when it takes none or there is no connection. A length of 0 or less
+    // stands for the block read as a zero-terminated text.
+    int Send(const void* pBlock, std::int32_t lLength);
+    // One read of at most kReceiveBlock bytes: the bytes read, 0 when none are waiting, -1 when
+    // there is no connection.
+    int Receive(char* pBuffer);
+    // 1 without a socket; otherwise the local IPv4 address as dotted text (at most 259
+    // characters) and 0.
+    int GetLocalAddress(char* pszBuffer);
+    bool HasSocket() const { return m_pSocket != nullptr; }
+    std::int32_t GetPort() const { return m_lPort; }
+    const char* GetAddress() const { return m_szAddress; }
+
+    // The notify window's procedure.
+    pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+protected:
+    virtual void OnSocketEvent(std::uint16_t /*event*/, std::uint16_t /*error*/) {}
+    virtual void OnReserved1(std::uint16_t /*value*/) {}
+    virtual void OnReserved2(std::uint16_t /*value*/) {}
+    virtual void OnReceiveQueued(pal::WPARAM /*wParam*/, pal::LPARAM /*lParam*/) {}
+    virtual void OnGetSubject(pal::WPARAM /*wParam*/, pal::LPARAM /*lParam*/) {}
+    virtual void OnResend(pal::WPARAM /*wParam*/, pal::LPARAM /*lParam*/) {}
+    virtual void OnCheck(pal::WPARAM /*wParam*/, pal::LPARAM /*lParam*/) {}
+    // Every other message of the notify window.
+    virtual pal::LRESULT OnWindowMessage(pal::UINT /*msg*/, pal::WPARAM /*wParam*/, pal::LPARAM /*lParam*/) {
+        return 0;
+    }
+
+    // ---- The event pattern both links share ----
+    // FD_READ: reads every waiting block into the receive queue, one posted message per block.
+    void ReadIntoQueue();
+    // FD_WRITE: sends from the send queue until the socket takes no more.
+    void DrainSendQueue();
+    // Appends a block behind the queued ones and sends what the socket takes now, in order.
+    std::int32_t QueueBlock(const void* pBlock, std::int32_t lLength);
+    // Moves up to four queued blocks into the frame buffer, cutting frames after each.
+    // Answers false when frame handling reported a link error.
+    bool MoveReceivedBlocks();
+    // Cuts and handles the whole frames in the buffer: false after a length error.
+    virtual bool ProcessFrames() = 0;
+    // A block did not fit the frame buffer.
+    virtual void OnReceiveBufferFull() {}
+    // Drops every queued block and the frame buffer.
+    void ResetQueues();
+    std::size_t SendQueueSize() const { return m_SendQ.size(); }
+
+    // Log prefix of the link ("" or "[MS] ").
+    const char* m_pszTag = "";
+    std::int32_t m_lPort = 0;
+    char m_szAddress[32] = {};
+    wexlink::FrameCutter m_Cutter;
+    std::deque<std::vector<std::uint8_t>> m_RecvBlocks;
+    std::deque<std::vector<std::uint8_t>> m_SendQ;
+    pal::DWORD m_dwLastSend = 0;   // tick of the last bytes the socket took
+    pal::DWORD m_dwLastFrame = 0;  // tick of the last frame handled
+
+private:
+    QTcpSocket* m_pSocket = nullptr;
+};

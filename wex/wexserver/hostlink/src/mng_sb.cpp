@@ -1,0 +1,317 @@
+#include "wexserver/hostlink/mng_sb.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include "hostlinklog.h"
+#include "pal/clock.h"
+#include "wexlink/records.h"
+
+namespace wexsvr {
+
+namespace {
+
+std::vector<std::string> g_pbServices;
+
+std::string Trim(const std::string& s) {
+    const char* ws = " \t\v\r\n";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+constexpr char kIndexSubject[] = "stock.indexi.180";
+
+}  // namespace
+
+void LoadPbServiceList(const std::string& strPath) {
+    if (!g_pbServices.empty() || strPath.empty()) return;
+    std::ifstream in(strPath, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        // Lines longer than 63 characters are taken in pieces, each piece a line.
+        for (std::size_t pos = 0; pos < line.size() || pos == 0; pos += 63) {
+            const std::string id = Trim(line.substr(pos, 63));
+            if (!id.empty()) g_pbServices.push_back(id);
+            if (line.empty()) break;
+        }
+    }
+}
+
+const std::vector<std::string>& PbServiceList() {
+    return g_pbServices;
+}
+
+CMngSB::CMngSB(const std::string& strPbServiceListPath) {
+    m_DumpMap.Open(SUBJECT_DUMP_MAP, SUBJECT_DUMP_BYTES);
+    LoadPbServiceList(strPbServiceListPath);
+}
+
+CMngSB::~CMngSB() = default;
+
+std::uint16_t CMngSB::AllocSbKey(pal::DWORD dwCookie, const std::string& strSubject, std::uint16_t* pwCount) {
+    if (pwCount != nullptr) *pwCount = 0;
+    if (auto it = m_mapSubjects.find(strSubject); it != m_mapSubjects.end()) {
+        auto [client, added] = it->second.clients.try_emplace(dwCookie, 0);
+        ++client->second;
+        if (!added && pwCount != nullptr) *pwCount = client->second;
+        return 0;
+    }
+    if (m_mapKeys.size() >= 32758) {
+        HL_ERR0("There is no SB SEQ available");
+        return 0;
+    }
+    while (m_mapKeys.count(m_wNextKey) != 0)
+        m_wNextKey = m_wNextKey >= 32767 ? 10 : static_cast<std::uint16_t>(m_wNextKey + 1);
+    SubjectEntry entry;
+    entry.clients[dwCookie] = 1;
+    entry.wKey = m_wNextKey;
+    for (const std::string& id : g_pbServices) {
+        if (strSubject.compare(0, id.size(), id) == 0) {
+            entry.bListed = true;
+            break;
+        }
+    }
+    m_mapSubjects.emplace(strSubject, entry);
+    m_mapKeys.emplace(entry.wKey, strSubject);
+    return entry.wKey;
+}
+
+std::uint16_t CMngSB::ReleaseSbKey(pal::DWORD dwCookie, const std::string& strSubject,
+                                   std::uint16_t* pwCount) {
+    auto it = m_mapSubjects.find(strSubject);
+    if (it == m_mapSubjects.end()) {
+        HL_ERR("Unregistered Subject(%s)", strSubject.c_str());
+        return 0;
+    }
+    auto client = it->second.clients.find(dwCookie);
+    if (client == it->second.clients.end()) {
+        HL_ERR("Unregistered Cookie(%d), Subject(%s)", static_cast<int>(dwCookie), strSubject.c_str());
+        return 0;
+    }
+    --client->second;
+    if (pwCount != nullptr) *pwCount = client->second;
+    if (client->second > 0) return 0;
+    it->second.clients.erase(client);
+    if (!it->second.clients.empty()) return 0;
+    const std::uint16_t key = it->second.wKey;
+    m_mapKeys.erase(key);
+    m_mapSubjects.erase(it);
+    return key;
+}
+
+bool CMngSB::IsListed(const std::string& strSubject) const {
+    auto it = m_mapSubjects.find(strSubject);
+    return it != m_mapSubjects.end() && it->second.bListed;
+}
+
+void CMngSB::BuildCancelHeader(std::uint16_t wKey, std::uint16_t wMid, const std::string& strSubject,
+                               std::uint8_t* pMessage) {
+    wexlink::WexRqHeader h{};
+    h.nLen = sizeof(h);
+    h.cType = wexlink::DM_SBC_ID;
+    h.wMid = wMid;
+    h.dwInxID = wKey;
+    wexlink::SetSubject(h.szSubject, strSubject.c_str());
+    std::memcpy(pMessage, &h, sizeof(h));
+}
+
+void CMngSB::RemoveClient(pal::DWORD dwCookie) {
+    for (auto it = m_mapSubjects.begin(); it != m_mapSubjects.end();) {
+        auto client = it->second.clients.find(dwCookie);
+        if (client == it->second.clients.end()) {
+            ++it;
+            continue;
+        }
+        if (--client->second <= 0) it->second.clients.erase(client);
+        if (!it->second.clients.empty()) {
+            ++it;
+            continue;
+        }
+        const std::string subject = it->first;
+        const std::uint16_t key = it->second.wKey;
+        m_mapKeys.erase(key);
+        it = m_mapSubjects.erase(it);
+        std::uint8_t message[sizeof(wexlink::WexRqHeader)];
+        BuildCancelHeader(key, m_Owner.mid ? m_Owner.mid() : 0, subject, message);
+        if (m_Owner.sendFrame && m_Owner.sendFrame(message) == 0) {
+            HL_ERR("SendRQSBData Fail! Subject(%s)", subject.c_str());
+            return;
+        }
+    }
+}
+
+void CMngSB::MatchClients(const std::string& strSubject, std::set<pal::DWORD>* pCookies) const {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const auto dot = strSubject.find('.', start);
+        parts.push_back(strSubject.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    const auto addClients = [&](const std::string& pattern) {
+        if (auto it = m_mapSubjects.find(pattern); it != m_mapSubjects.end())
+            for (const auto& [cookie, count] : it->second.clients)
+                pCookies->insert(cookie);
+    };
+    // Subjects of more than four components are matched only as they stand.
+    if (parts.size() > 4) {
+        addClients(strSubject);
+        return;
+    }
+    const std::size_t n = parts.size() - 1;
+    for (unsigned mask = 0; mask < (1u << n); ++mask) {
+        std::string pattern = parts[0];
+        for (std::size_t j = 1; j <= n; ++j)
+            pattern += (mask & (1u << (n - j))) != 0 ? std::string(".*") : "." + parts[j];
+        addClients(pattern);
+    }
+}
+
+void CMngSB::WatchIndex(const wexshare::MEM_PB_HEAD& record) {
+    if (std::strncmp(record.szSubject, kIndexSubject, sizeof(record.szSubject)) != 0) return;
+    const pal::DWORD now = pal::GetTickCount();
+    if (m_dwIndexTick != 0 && now - m_dwIndexTick > 5000 && record.lDataLen >= 29) {
+        const std::uint32_t hhmmss = wexlink::GetBE32(record.szData + 12);
+        const std::uint32_t value = wexlink::GetBE32(record.szData + 25);
+        if (hhmmss >= 90101 && hhmmss <= 160000 && m_Owner.reportError) {
+            const pal::DWORD gap = now - m_dwIndexTick;
+            const std::time_t t = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&t, &local);
+            char clock[16];
+            std::strftime(clock, sizeof(clock), "%H:%M:%S", &local);
+            char text[256];
+            std::snprintf(text, sizeof(text), "Delayed reception(%ums)`%u`%02d:%02d:%02d`%s`%u ", gap - 2000,
+                          gap - 2000, static_cast<int>(hhmmss / 10000), static_cast<int>(hhmmss / 100 % 100),
+                          static_cast<int>(hhmmss % 100), clock, value);
+            m_Owner.reportError(text);
+        }
+    }
+    m_dwIndexTick = now;
+}
+
+bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::MEM_PB_HEAD& record,
+                             std::int32_t lCount, const std::string& strSubject, const SubjectEntry* pEntry) {
+    switch (result) {
+        case -1:
+            HL_ERR("WexClient is dead! AddPB Fail - Subject(%s), DataSize(%ld), Cookie(%ld)",
+                   strSubject.c_str(), static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
+            return false;
+        case -2:
+            HL_ERR0("PB File Map NULL!");
+            return false;
+        case -3:
+            if (!m_bFullReported && m_Owner.pObject != nullptr) {
+                m_bFullReported = true;
+                m_Owner.pObject->OnServerKill(static_cast<std::int32_t>(dwCookie));
+            }
+            return false;
+        default:
+            break;
+    }
+    if (result < 0) {
+        HL_ERR("AddPB Fail - Subject(%s),DataSize(%ld),Cookie(%ld)", strSubject.c_str(),
+               static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
+        return true;
+    }
+    if (pEntry != nullptr)
+        HL_LOG(ZELWEXLOG_PB, "PB Succeed(%s)! - Seq(%d) , Cookie(%d) , Ref(%d) , DataSize(%ld) , QSize(%d)",
+               strSubject.c_str(), pEntry->wKey, static_cast<int>(dwCookie),
+               static_cast<int>(pEntry->clients.count(dwCookie) ? pEntry->clients.at(dwCookie) : 0),
+               static_cast<long>(record.lDataLen), lCount);
+    else
+        HL_LOG(ZELWEXLOG_PB, "PB Succeed(%s)! - Cookie(%d) , DataSize(%ld) , QSize(%d)", strSubject.c_str(),
+               static_cast<int>(dwCookie), static_cast<long>(record.lDataLen), lCount);
+    if (lCount >= 4000 && lCount % 1000 == 0 && m_Owner.reportError) {
+        char project[64] = {};
+        if (m_pRecvQ != nullptr) m_pRecvQ->GetProjectName(dwCookie, project, sizeof(project));
+        char text[160];
+        std::snprintf(text, sizeof(text), "OnReceive PRJ(%s): PB FileMap PB Count %d , SB(%d)", project,
+                      lCount, static_cast<int>(m_mapSubjects.size()));
+        m_Owner.reportError(text);
+        HL_ERR("%s", text);
+    }
+    return true;
+}
+
+void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
+    if (pRecord->lDataLen > wexshare::PB_DATA || pRecord->lDataLen < 0) {
+        HL_ERR("PB buffer is abnormally large -%d (max %d)", pRecord->lDataLen, wexshare::PB_DATA);
+        return;
+    }
+    WatchIndex(*pRecord);
+    const std::string subject(pRecord->szSubject, strnlen(pRecord->szSubject, sizeof(pRecord->szSubject)));
+    if (subject.find("stkcns") != std::string::npos || subject.find("dvtvcns") != std::string::npos ||
+        subject.find("prchegyul.") != std::string::npos)
+        pRecord->lFillMark = 1;
+    if ((pRecord->lFlags & 0x08) != 0) {
+        if (pRecord->lDataLen >= 1) {
+            if (m_pCipher == nullptr ||
+                wexshare::SessionCipherCrypt(m_pCipher->decCtx, nullptr,
+                                             reinterpret_cast<unsigned char*>(pRecord->szData),
+                                             pRecord->lDataLen) < 0) {
+                HL_ERR("Decrypt Fail(%s)!", subject.c_str());
+                return;
+            }
+        }
+        pRecord->lFlags &= ~0x08;
+    }
+    std::set<pal::DWORD> cookies;
+    MatchClients(subject, &cookies);
+    if (cookies.empty()) {
+        HL_ERR("Unregistered Subject -%s", subject.c_str());
+        return;
+    }
+    for (pal::DWORD cookie : cookies) {
+        std::int32_t count = 0;
+        const int result = m_pRecvQ != nullptr ? m_pRecvQ->AddPB(cookie, pRecord, &count) : -2;
+        if (!HandleAddResult(result, cookie, *pRecord, count, subject, nullptr)) return;
+    }
+}
+
+void CMngSB::PublishLocalValue(const std::string& strSubject, std::int32_t lValue) {
+    if (strSubject == "pclocal.reconnect" && lValue == 1) m_dwIndexTick = 0;
+    auto it = m_mapSubjects.find(strSubject);
+    if (it == m_mapSubjects.end()) return;
+    const std::vector<pal::DWORD> cookies = [&] {
+        std::vector<pal::DWORD> v;
+        for (const auto& [cookie, count] : it->second.clients)
+            v.push_back(cookie);
+        return v;
+    }();
+    for (pal::DWORD cookie : cookies) {
+        wexshare::MEM_PB_HEAD record{};
+        record.lDataLen = 4;
+        std::strncpy(record.szSubject, strSubject.c_str(), wexlink::SUBJECT_LEN);
+        std::memcpy(record.szData, &lValue, sizeof(lValue));
+        std::int32_t count = 0;
+        const int result = m_pRecvQ != nullptr ? m_pRecvQ->AddPB(cookie, &record, &count) : -2;
+        if (!HandleAddResult(result, cookie, record, count, strSubject, &it->second)) return;
+    }
+}
+
+void CMngSB::DumpSubjects() {
+    if (!m_DumpMap.IsOpen()) return;
+    auto* base = static_cast<char*>(m_DumpMap.data());
+    std::uint16_t n = 0;
+    for (const auto& [subject, entry] : m_mapSubjects) {
+        if (n >= SUBJECT_DUMP_MAX) break;
+        char* text = base + 41 * n + 18;
+        const std::size_t len = std::min<std::size_t>(subject.size(), 32);
+        std::memcpy(text, subject.data(), len);
+        text[len] = '\0';
+        ++n;
+    }
+    std::memcpy(base, &n, sizeof(n));
+}
+
+void CMngSB::Clear() {
+    m_mapSubjects.clear();
+    m_mapKeys.clear();
+}
+
+}  // namespace wexsvr

@@ -1,0 +1,418 @@
+#include "wexserver/hostlink/ms_socket.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "hostlinklog.h"
+#include "pal/clock.h"
+#include "wexlink/records.h"
+#include "wexserver/hostlink/socket_ex.h"
+
+using namespace wexlink;
+
+namespace {
+
+std::map<pal::UINT_PTR, CMSSocket*> g_msTimers;
+
+constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
+constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
+constexpr char kTextAbnormal[] = "Disconnected to server(abnormal code). Please reconnect after a while.";
+
+}  // namespace
+
+CMSSocket::CMSSocket(CSocketEx* pOwner, CSvrShareData* pStore) : m_pOwner(pOwner), m_pStore(pStore) {
+    m_pszTag = "[MS] ";
+}
+
+CMSSocket::~CMSSocket() {
+    ResetBuffers();
+    KillReconnectTimer();
+    DestroyHandle();
+    CloseConnection();
+}
+
+void CMSSocket::SetError(const std::string& strText, std::int32_t lCode, std::int32_t lState) {
+    m_strLastError = strText;
+    m_lLastError = lCode;
+    m_lLastState = lState;
+}
+
+int CMSSocket::Connect(const std::string& strAddr, std::int32_t lPort) {
+    if (m_bConnected) return 1;
+    m_lReady = 0;
+    CreateNotifyWindow();
+    if (CUT_WSClient::Connect(lPort, strAddr.c_str(), m_pOwner->Options().connectTimeoutMs) != 0) {
+        HL_ERR(EXLC("[MS] Session connection failed! - IP(%s) Port(%d)"), strAddr.c_str(),
+               static_cast<int>(lPort));
+        return 0;
+    }
+    m_bConnected = true;
+    m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
+    return 1;
+}
+
+int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
+    CloseSocket();
+    m_bConnected = false;
+    m_Cutter.Clear();
+    m_RecvBlocks.clear();
+    ++m_lRetry;
+    if (Connect(strAddr, lPort) == 1) return 1;
+    HL_ERR("[MS] Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(), static_cast<long>(lPort));
+    if (m_lRetry > wexsvr::RECONNECT_LIMIT - 1) {
+        m_lRetry = wexsvr::RECONNECT_LIMIT;
+        SetError(std::string("[MS] ") + "Disconnected to server(reconnect). Please reconnect after a while.",
+                 1100, 0);
+        m_pOwner->Close(0);
+    } else {
+        SetReconnectTimer();
+    }
+    return 0;
+}
+
+void CMSSocket::Close() {
+    if (!m_strLastError.empty()) m_pOwner->SetLastError(m_strLastError, m_lLastError, m_lLastState);
+    if (!m_bConnected) return;
+    m_bConnected = false;
+    m_lReady = 0;
+    ResetBuffers();
+    WexCtrlHeader f{};
+    f.hdr.nLen = sizeof(f);
+    f.hdr.cType = FRAME_CONTROL;
+    SwapRqHeader(&f);
+    PutBE32(&f.dwCode, CTRL_SESSION_CLOSE);
+    Send(&f, sizeof(f));
+    // The socket is released at once, so that the link can connect again.
+    CloseConnectionGracefully();
+}
+
+void CMSSocket::CloseSocket() {
+    if (m_bConnected) CloseConnection();
+}
+
+void CMSSocket::ResetBuffers() {
+    ResetQueues();
+    KillReconnectTimer();
+}
+
+std::int32_t CMSSocket::QueueSend(const void* pFrame, std::int32_t lLength) {
+    const auto* bytes = static_cast<const std::uint8_t*>(pFrame);
+    m_SendQ.emplace_back(bytes, bytes + lLength);
+    if (m_lReady == 1) DrainSendQueue();
+    return lLength;
+}
+
+void CMSSocket::ArmHeartbeat(bool bArm) {
+    m_bHbArmed = bArm;
+    if (bArm) m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
+}
+
+void CMSSocket::HeartbeatStep(pal::DWORD now, std::int32_t lInterval, std::int32_t lTimeout,
+                              std::uint32_t unitMs) {
+    if (!m_bHbArmed || !m_bConnected) return;
+    const pal::DWORD silent = now - m_dwLastFrame;
+    if (lTimeout != 0 && silent > static_cast<pal::DWORD>(lTimeout) * unitMs) {
+        m_bHbArmed = false;
+        SetError(std::string("[MS] ") + kTextLost, 800, 0);
+        char text[96];
+        std::snprintf(text, sizeof(text), "[MS] Disconnected because HeartBeat is not sent(%u)ms",
+                      static_cast<unsigned>(silent));
+        HL_ERR("%s", text);
+        wexsvr::WriteDisconnectLog(m_pOwner->DisconnectLogDir(), text);
+        OnDisconnected();
+        return;
+    }
+    if (lInterval != 0 && now - m_dwLastSend > static_cast<pal::DWORD>(lInterval) * unitMs) {
+        WexRqHeader h{};
+        h.nLen = sizeof(h);
+        h.cType = FRAME_HEARTBEAT;
+        h.wMid = m_pOwner->GetMid();
+        SwapRqHeader(&h);
+        QueueBlock(&h, sizeof(h));
+    }
+}
+
+void CMSSocket::OnSocketEvent(std::uint16_t event, std::uint16_t error) {
+    switch (event) {
+        case FD_READ:
+            ReadIntoQueue();
+            break;
+        case FD_WRITE:
+            if (m_lReady == 1) DrainSendQueue();
+            break;
+        case FD_CLOSE: {
+            char text[64];
+            std::snprintf(text, sizeof(text), "[MS] Socket Closed - Error Code(%d)", error);
+            HL_ERR("%s", text);
+            wexsvr::WriteDisconnectLog(m_pOwner->DisconnectLogDir(), text);
+            OnDisconnected();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CMSSocket::OnReceiveQueued(pal::WPARAM, pal::LPARAM) {
+    if (!MoveReceivedBlocks()) OnDisconnected();
+}
+
+bool CMSSocket::ProcessFrames() {
+    for (;;) {
+        const CutResult cut = m_Cutter.Next();
+        if (cut.status == CutStatus::NeedMore) return true;
+        if (cut.status == CutStatus::BadLength) {
+            char text[64];
+            std::snprintf(text, sizeof(text), "OnRecvDataProcessing : Size Err(%d)", cut.length);
+            m_pOwner->ReportPcError(text, static_cast<std::int32_t>(std::strlen(text)), false);
+            HL_ERR(EXLC("[MS] NeedSize(%ld)> Strange data beyond %ld limit"), static_cast<long>(cut.length),
+                   static_cast<long>(FRAME_MAX_RECV));
+            return false;
+        }
+        std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());
+        if (HandleFrame(frame.data(), cut.length) == 0) HL_ERR0(EXLC("[MS] Data processing failed"));
+        if (!m_bConnected) return true;
+    }
+}
+
+int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
+    const std::uint8_t type = pFrame[4];
+    std::vector<std::uint8_t> out;
+    int result = 1;
+    switch (type) {
+        case FRAME_REPLY:
+            out.assign(DM_MSG2, 0);
+            CSocketEx::ExpandRpHeader(pFrame, len, out.data());
+            break;
+        case FRAME_PUBLICATION:
+            out.assign(64160, 0);
+            CSocketEx::ExpandPbHeader(pFrame, len, out.data());
+            break;
+        case FRAME_READY:
+            m_lReady = 1;
+            DrainSendQueue();
+            break;
+        case FRAME_HEARTBEAT:
+            HL_TRACE0("[MS] Receive Heartbeat");
+            break;
+        case FRAME_CONTROL: {
+            if (len < static_cast<int>(sizeof(WexCtrlHeader))) {
+                result = 0;
+                break;
+            }
+            std::vector<std::uint8_t> copy(pFrame, pFrame + len);
+            result = OnControl(copy.data());
+            break;
+        }
+        default:
+            break;
+    }
+    if (result == 0) return 0;
+    m_dwLastFrame = pal::GetTickCount();
+    if (type == FRAME_REPLY && m_pOwner->OnRecvRP(out.data()) == 0)
+        HL_ERR0(EXLC("[MS] OnRecvRP Processing Failed"));
+    if (type == FRAME_PUBLICATION && m_pOwner->OnRecvPB(out.data()) == 0)
+        HL_ERR0(EXLC("[MS] OnRecvPB processing failed"));
+    return 1;
+}
+
+int CMSSocket::OnControl(std::uint8_t* pFrame) {
+    const std::uint32_t code = GetBE32(pFrame + 62);
+    int result = 0;
+    if (code == CTRL_CHALLENGE)
+        result = Solve(pFrame);
+    else if (code == CTRL_VALIDATE)
+        result = Validate(pFrame);
+    if (result == 0) m_lReady = 2;
+    return result;
+}
+
+int CMSSocket::Solve(const std::uint8_t* pFrame) {
+    const std::uint16_t mid = m_pOwner->GetMid();
+    const std::vector<std::uint8_t>& trust = m_pOwner->TrustKey();
+    auto answer = std::make_unique<WexCtrlAnswer>();
+    std::memset(answer.get(), 0, sizeof(*answer));
+    answer->ctl.hdr.nLen = sizeof(WexCtrlAnswer);
+    answer->ctl.hdr.cType = FRAME_CONTROL;
+    answer->cResult = static_cast<std::uint8_t>(pFrame[66] ^ pFrame[67]);
+    answer->cSessType = 'I';
+    char local[260] = {};
+    if (GetLocalAddress(local) == 0)
+        std::memcpy(answer->szLocalIp, local, strnlen(local, sizeof(answer->szLocalIp)));
+    answer->cConnectPurpose = m_lRetry >= 1 ? 'R' : 'S';
+    answer->cClientType = 'C';
+    SwapRqHeader(answer.get());
+    PutBE32(&answer->ctl.dwCode, CTRL_ANSWER);
+    PutBE16(&answer->wMid, mid);
+    PutBE32(&answer->IsTrustKeyCrypted, 0x80000000u);
+    PutBE16(&answer->wVersion, 1);
+    PutBE32(&answer->nTrustKeyLen, static_cast<std::uint32_t>(trust.size()));
+    std::memcpy(answer->acTrustKey, trust.data(), std::min<std::size_t>(trust.size(), TRUST_KEY_MAX));
+    HL_TRACE(m_lRetry >= 1 ? EXLC("[MS CtrlSolve] Reconnect Settings (R) MID(%d)")
+                           : EXLC("[MS CtrlSolve] New connection setting (S) MID(%d)"),
+             mid);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.get());
+    int sent = 0;
+    while (sent < static_cast<int>(sizeof(WexCtrlAnswer))) {
+        const int n = Send(bytes + sent, static_cast<int>(sizeof(WexCtrlAnswer)) - sent);
+        if (n <= 0) {
+            HL_ERR("[MS] %s", kTextSolveFail);
+            SetError(std::string("[MS] ") + kTextSolveFail, 600, 0);
+            return 0;
+        }
+        sent += n;
+    }
+    m_dwLastSend = pal::GetTickCount();
+    HL_TRACE("[MS CtrlSolve] OK! MID=%d, IP(%s)", mid, local);
+    return 1;
+}
+
+int CMSSocket::Validate(const std::uint8_t* pFrame) {
+    const std::uint16_t result = GetBE16(pFrame + 66);
+    const std::uint16_t code = GetBE16(pFrame + 86);
+    const bool retried = m_lRetry >= 1;
+    if (result == 1) {
+        HL_TRACE0("[MS CtrlValidate] OK!");
+        if (code == MID_ALLOC)
+            HL_TRACE0("[MS CtrlValidate] Receive MID_ALLOC");
+        else if (code == MID_WRONG && !retried)
+            HL_TRACE0("[MS CtrlValidate] Receive MID_WRONG");
+        else
+            HL_TRACE("[MS CtrlValidate] Unknown code received%d", code);
+        KillReconnectTimer();
+        m_lReady = 1;
+        m_lRetry = 0;
+        const bool first = !m_bEnabled;
+        m_bEnabled = true;
+        if (first) m_pOwner->SendNagleOff();
+        DrainSendQueue();
+        return 1;
+    }
+    std::string text;
+    std::int32_t number = 900;
+    bool final = false;
+    switch (code) {
+        case MID_WRONG:
+            HL_ERR0(EXLC("[MS CtrlValidate] Receive Error MID_WRONG"));
+            if (retried) {
+                number = 300;
+                final = true;
+                text =
+                    "[MID_WRONG] [MS] Please contact us again with inconsistent information with the server. "
+                    "If "
+                    "the same error persists, please contact BP Operation Team(2054) of IT Division.";
+            } else {
+                number = 200;
+                text =
+                    "[MID_WRONG] [MS] The IP is in use by another user. Please contact the BP Operations "
+                    "Team(2054) at IT Headquarters.";
+            }
+            break;
+        case IP_INUSE:
+            HL_ERR0(EXLC("[MS CtrlValidate] Receive error IP_INUSE"));
+            number = 100;
+            text = "[IP_INUSE] [MS] The IP is already connected. Please try again later.";
+            break;
+        case DECRYPT_FAIL:
+        case TRUSTKEY_TOO_SHORT:
+        case TRUSTKEY_TOO_LONG:
+            HL_ERR0(code == DECRYPT_FAIL         ? EXLC("[CtrlValidate] Receive error DECRYPT_FAIL")
+                    : code == TRUSTKEY_TOO_SHORT ? EXLC("[CtrlValidate] Receive error TRUSTKEY_TOO_SHORT")
+                                                 : EXLC("[CtrlValidate] Receive error TRUSTKEY_TOO_LONG"));
+            number = code == DECRYPT_FAIL ? 1120 : code == TRUSTKEY_TOO_SHORT ? 1130 : 1140;
+            text =
+                code == DECRYPT_FAIL
+                    ? std::string("[DECRYPT_FAIL] ") +
+                          EXLC("Failed to decrypt TrustKey on server, please try again later.")
+                : code == TRUSTKEY_TOO_SHORT
+                    ? std::string("[TRUSTKEY_TOO_SHORT] ") +
+                          EXLC("Trust Key is short, please contact IT Headquarters.")
+                    : std::string("[TRUSTKEY_TOO_LONG] ") + EXLC("Trust Key is too long, please contact IT.");
+            final = retried;
+            break;
+        case MID_INUSE:
+            if (retried) {
+                HL_ERR0(EXLC("[MS CtrlValidate] Receive error MID_INUSE"));
+                text = std::string("[MID_INUSE] [MS] ") + kTextAbnormal;
+                break;
+            }
+            [[fallthrough]];
+        case SERVER_INIT:
+            if (code == SERVER_INIT && retried) {
+                HL_ERR0(EXLC("[MS CtrlValidate] Receive error SERVER_INIT"));
+                number = 400;
+                final = true;
+                text = "[SERVER_INIT] [MS] Server is out of order. Please try again later.";
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            HL_ERR(EXLC("[MS CtrlValidate] Receive error: Unknown code(%x)"), code);
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), "(%x)", m_pStore->GetUserType());
+            text = std::string("[ ] [MS] ") + kTextAbnormal + hex;
+            number = 900;
+            break;
+        }
+    }
+    SetError(text, number, code);
+    if (final) {
+        m_lReady = 2;
+        m_lRetry = wexsvr::RECONNECT_LIMIT;
+        m_pOwner->Close(0);
+    }
+    return 0;
+}
+
+void CMSSocket::OnDisconnected() {
+    HL_TRACE0("[MS] Disconnected");
+    HL_ERR0(EXLC("[MS] disconnected"));
+    SetError(std::string("[MS] ") + kTextLost, 800, 0);
+    if (!m_bConnected) return;
+    CloseSocket();
+    m_bConnected = false;
+    m_lReady = 0;
+    m_bHbArmed = false;
+    if (!m_bEnabled) return;
+    // Bytes of the dead connection never go out on the next one.
+    m_SendQ.clear();
+    m_RecvBlocks.clear();
+    m_Cutter.Clear();
+    KillReconnectTimer();
+    if (m_lRetry > wexsvr::RECONNECT_LIMIT - 1) {
+        m_pOwner->Close(0);
+        return;
+    }
+    SetReconnectTimer();
+}
+
+void CMSSocket::CALLBACK_ReconnectTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD) {
+    auto it = g_msTimers.find(id);
+    if (it == g_msTimers.end()) return;
+    CMSSocket* link = it->second;
+    if (link->m_uReconnectTimer != id) return;
+    link->KillReconnectTimer();
+    if (link->m_lRetry > wexsvr::RECONNECT_LIMIT - 1) return;
+    const std::string addr = link->m_pStore->GetAddress();
+    const std::int32_t port = link->m_pStore->GetPort();
+    HL_TRACE("[MS] Attempt to ReConnect! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
+    if (link->Reconnect(addr, port) == 1)
+        HL_TRACE("[MS] ReConnect Succeed! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
+}
+
+void CMSSocket::SetReconnectTimer() {
+    KillReconnectTimer();
+    const wexsvr::HostLinkOptions& opt = m_pOwner->Options();
+    m_uReconnectTimer = pal::SetTimer(0, 0, m_lRetry < 5 ? opt.reconnectShortMs : opt.reconnectLongMs,
+                                      &CALLBACK_ReconnectTimerProc);
+    if (m_uReconnectTimer != 0) g_msTimers[m_uReconnectTimer] = this;
+}
+
+void CMSSocket::KillReconnectTimer() {
+    if (m_uReconnectTimer == 0) return;
+    pal::KillTimer(0, m_uReconnectTimer);
+    g_msTimers.erase(m_uReconnectTimer);
+    m_uReconnectTimer = 0;
+}

@@ -1,0 +1,937 @@
+#include "wexserver/hostlink/socket_ex.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "hostlinklog.h"
+#include "pal/clock.h"
+#include "pal/paths.h"
+#include "pal/profile.h"
+#include "wexserver/hostlink/ms_socket.h"
+#include "zelutil/syspath.h"
+
+using namespace wexlink;
+using wexsvr::ShareVar;
+
+namespace wexsvr {
+
+std::unique_ptr<IHostLink> MakeHostLink(HostLinkOptions options) {
+    return std::make_unique<CSocketEx>(std::move(options));
+}
+
+void WriteDisconnectLog(const std::string& strDir, const std::string& strText) {
+    const pal::SYSTEMTIME t = pal::GetLocalTime();
+    char path[1024];
+    std::snprintf(path, sizeof(path), "%s/WexServer%d.log", strDir.c_str(), t.wYear);
+    std::FILE* f = std::fopen(path, "ab");
+    if (f == nullptr) return;
+    std::fprintf(f, "%d/%02d/%02d %02d:%02d:%02d.%03d %s\r\n", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                 t.wSecond, t.wMilliseconds, strText.c_str());
+    std::fclose(f);
+}
+
+}  // namespace wexsvr
+
+namespace {
+
+// Process-wide timer tables: the reconnection and list timers, and the tick timers.
+std::map<pal::UINT_PTR, CSocketEx*> g_linkTimers;
+std::map<pal::UINT_PTR, CSocketEx*> g_tickTimers;
+
+constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
+constexpr char kTextGiveUp[] = "Disconnected to server(reconnect). Please reconnect after a while.";
+constexpr char kTextAbnormal[] = "Disconnected to server(abnormal code). Please reconnect after a while.";
+constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
+constexpr char kTextPinMismatch[] =
+    "The host's public key does not match the key pinned in this installation. The connection was refused.";
+constexpr std::int32_t kErrHostKey = 1150;
+
+std::string SystemDataFile(const char* name) {
+    return zelutil::GetRawSystemPathString(zelutil::ESP_SYSTEMDATA, true) + name;
+}
+std::string ProgramFile(const char* name) {
+    return zelutil::GetRawSystemPathString(zelutil::ESP_PROGRAM, true) + name;
+}
+
+std::string Trim(std::string s) {
+    const char* ws = " \t\v\r\n";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+}  // namespace
+
+CSocketEx::CSocketEx(wexsvr::HostLinkOptions options)
+    : m_Opt(std::move(options)),
+      m_RecvQ(this),
+      m_SB(m_Opt.pbServiceListPath.empty() ? ProgramFile("data/JxPbSvcId.dat") : m_Opt.pbServiceListPath) {
+    m_pszTag = "";
+    m_RQ.SetOwner(this);
+    m_RQ.SetRecvQ(&m_RecvQ);
+    m_SB.SetRecvQ(&m_RecvQ);
+    m_SB.SetCipher(&m_Cipher);
+    wexsvr::CMngSB::Owner owner;
+    owner.pObject = this;
+    owner.sendFrame = [this](std::uint8_t* p) { return SendFrame(p); };
+    owner.reportError = [this](const std::string& t) {
+        ReportPcError(t.c_str(), static_cast<std::int32_t>(t.size()), false);
+    };
+    owner.mid = [this] { return GetMid(); };
+    m_SB.SetOwner(owner);
+    m_Hooks.notifyAll = [this](int notice) { m_RecvQ.NotifyAll(notice); };
+    m_Hooks.setCipherKey = [this](const std::uint8_t* key) {
+        return wexshare::SessionCipherInit(m_Cipher, key);
+    };
+    m_Hooks.setInsideKey = m_Opt.fill.setInsideKey;
+    m_Hooks.clearEmpNo = m_Opt.fill.clearEmpNo;
+
+    m_bHaveSessionKey = wexsvr::MakeSessionKey(m_SessionKey);
+    m_CipherList.Load(m_Opt.cipherListPath.empty() ? SystemDataFile("CipherServiceID.dat")
+                                                   : m_Opt.cipherListPath);
+    const std::string clientIni =
+        m_Opt.clientHbIniPath.empty() ? SystemDataFile("QBWexInfo.ini") : m_Opt.clientHbIniPath;
+    HL_TRACE("INI File Path: %s", clientIni.c_str());
+    m_lClientHbInterval = static_cast<std::int32_t>(
+        pal::Profile::GetInt("Client HeartBeat", "Interval", 15, clientIni.c_str()));
+    m_lClientHbTimeout =
+        static_cast<std::int32_t>(pal::Profile::GetInt("Client HeartBeat", "Timeout", 60, clientIni.c_str()));
+    if (m_Opt.secondLink) m_pMS = std::make_unique<CMSSocket>(this, &m_Store);
+    CreateNotifyWindow();
+}
+
+CSocketEx::~CSocketEx() {
+    EndWait();
+    ResetLink();
+    m_pMS.reset();
+    DestroyHandle();
+    CloseConnection();
+}
+
+std::string CSocketEx::DisconnectLogDir() const {
+    return m_Opt.disconnectLogDir.empty() ? zelutil::GetRawSystemPathString(zelutil::ESP_PROGRAM, false)
+                                          : m_Opt.disconnectLogDir;
+}
+
+void CSocketEx::SetLinkInfo(std::uint16_t usProtocol, std::uint16_t usUserType,
+                            const std::string& strServerKey, const std::string& strAdapter) {
+    std::lock_guard lock(m_csLink);
+    m_Store.SetServerKey(strServerKey);
+    m_Store.SetData(wexsvr::INFO_PROTOCOL, ShareVar::Text(std::to_string(usProtocol)), {});
+    m_Store.SetData(wexsvr::INFO_USERTYPE, ShareVar::Text(std::to_string(usUserType)), {});
+    m_strAdapter = strAdapter;
+}
+
+bool CSocketEx::IsConnected() {
+    if (m_lLinkState != 1) return false;
+    return !(m_pMS && m_pMS->IsEnabled() && m_pMS->GetReady() != 1);
+}
+
+std::uint16_t CSocketEx::GetMid() {
+    ShareVar v;
+    m_Store.GetData(wexsvr::INFO_MID, &v, nullptr);
+    return static_cast<std::uint16_t>(std::atoi(v.text.c_str()));
+}
+
+void CSocketEx::SetLineState(std::uint16_t value) {
+    m_Store.SetData(wexsvr::INFO_COMMSTATUS, ShareVar::Text(std::to_string(value)), {});
+}
+
+std::uint16_t CSocketEx::GetLineState() {
+    ShareVar v;
+    m_Store.GetData(wexsvr::INFO_COMMSTATUS, &v, nullptr);
+    return static_cast<std::uint16_t>(std::atoi(v.text.c_str()));
+}
+
+void CSocketEx::SetLastError(const std::string& strText, std::int32_t lCode, std::int32_t lRaw) {
+    m_strLastError = strText;
+    m_lLastError = lCode;
+    m_lLastErrorRaw = lRaw;
+}
+
+int CSocketEx::InitSocketClass() {
+    std::lock_guard lock(m_csLink);
+    m_RQ.Clear();
+    m_SB.Clear();
+    m_Cutter.Clear();
+    m_RecvBlocks.clear();
+    if (m_pMS) m_pMS->ResetBuffers();
+    m_Mem.CloseMaps();
+    m_Mem.OpenRqMap();
+    m_RQ.SetOwner(this);
+    StartTickTimer();
+    return 1;
+}
+
+// ---- Timers ----
+
+void CSocketEx::CALLBACK_LinkTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD) {
+    if (auto it = g_linkTimers.find(id); it != g_linkTimers.end()) {
+        it->second->OnLinkTimer(id);
+        return;
+    }
+    if (auto it = g_tickTimers.find(id); it != g_tickTimers.end()) it->second->OnTickTimer(id);
+}
+
+void CSocketEx::StartTickTimer() {
+    KillTickTimer();
+    m_uTickTimer = pal::SetTimer(0, 0, m_Opt.tickMs, &CSocketEx::CALLBACK_LinkTimerProc);
+    if (m_uTickTimer != 0) g_tickTimers[m_uTickTimer] = this;
+}
+
+void CSocketEx::KillTickTimer() {
+    if (m_uTickTimer == 0) return;
+    pal::KillTimer(0, m_uTickTimer);
+    g_tickTimers.erase(m_uTickTimer);
+    m_uTickTimer = 0;
+}
+
+void CSocketEx::KillLinkTimer(pal::UINT_PTR& id) {
+    if (id == 0) return;
+    pal::KillTimer(0, id);
+    g_linkTimers.erase(id);
+    id = 0;
+}
+
+void CSocketEx::SetReconnectTimer() {
+    KillLinkTimer(m_uReconnectTimer);
+    const std::uint32_t ms = m_lReconnectCount < 5 ? m_Opt.reconnectShortMs : m_Opt.reconnectLongMs;
+    m_uReconnectTimer = pal::SetTimer(0, 0, ms, &CSocketEx::CALLBACK_LinkTimerProc);
+    if (m_uReconnectTimer != 0) g_linkTimers[m_uReconnectTimer] = this;
+}
+
+void CSocketEx::RestartListTimer() {
+    KillLinkTimer(m_uListTimer);
+    m_uListTimer = pal::SetTimer(0, 0, m_Opt.listMs, &CSocketEx::CALLBACK_LinkTimerProc);
+    if (m_uListTimer != 0) g_linkTimers[m_uListTimer] = this;
+}
+
+void CSocketEx::OnLinkTimer(pal::UINT_PTR id) {
+    if (id == m_uReconnectTimer) {
+        KillLinkTimer(m_uReconnectTimer);
+        if (m_lReconnectCount > wexsvr::RECONNECT_LIMIT - 1) return;
+        const std::string addr = m_Store.GetAddress();
+        const std::int32_t port = m_Store.GetPort();
+        HL_TRACE("Try ReConnect! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
+        if (Reconnect(addr, port) == 1) {
+            HL_TRACE("ReConnect Succeed! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
+            return;
+        }
+        if (m_lReconnectCount <= wexsvr::RECONNECT_LIMIT - 1 && !m_bStop) SetReconnectTimer();
+        return;
+    }
+    if (id == m_uListTimer) FlushSubjectLists(0);
+}
+
+void CSocketEx::OnTickTimer(pal::UINT_PTR id) {
+    if (id != m_uTickTimer) return;
+    m_RQ.OnTimer(pal::GetTickCount());
+    CheckHeartbeat();
+}
+
+// ---- Connect and handshake ----
+
+void CSocketEx::EndWait() {
+    if (m_pWait != nullptr) m_pWait->quit();
+}
+
+int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& strAddr, std::int32_t lPort,
+                           pal::DWORD dwClientPid, pal::HWND hClientWnd, pal::DWORD* pdwCookie,
+                           std::string* pstrMapName, std::string* pstrMeteredName, std::string* pstrErrMsg) {
+    std::lock_guard lock(m_csLink);
+    if (m_bConnected) return 1;
+    m_lLinkState = 0;
+    m_Store.SetData(wexsvr::INFO_ADDRESS, ShareVar::Text(strAddr), {});
+    m_Store.SetData(wexsvr::INFO_PORT, ShareVar::Text(std::to_string(lPort)), {});
+
+    CreateNotifyWindow();
+    if (CUT_WSClient::Connect(lPort, strAddr.c_str(), m_Opt.connectTimeoutMs) != 0) {
+        char text[256];
+        std::snprintf(text, sizeof(text), "Failed to connect to server(%s:%d). Please try again later.",
+                      strAddr.c_str(), static_cast<int>(lPort));
+        SetLastError(text, 500, 0);
+        HL_ERR("%s", text);
+        if (pstrErrMsg != nullptr) *pstrErrMsg = text;
+        m_bConnected = false;
+        return 0;
+    }
+    m_bConnected = true;
+    m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
+    m_Store.SetData(wexsvr::INFO_ISSIGNON, ShareVar::Text("0"), {});
+
+    // The connection wait: the thread serves its events until the host has validated the
+    // link, refused it, closed the connection, or the wait runs out.
+    if (m_lLinkState == 0) {
+        QEventLoop wait;
+        m_pWait = &wait;
+        QTimer::singleShot(std::chrono::milliseconds(m_Opt.handshakeTimeoutMs), &wait, &QEventLoop::quit);
+        wait.exec();
+        m_pWait = nullptr;
+    }
+    if (m_lLinkState != 1) {
+        if (pstrErrMsg != nullptr) *pstrErrMsg = m_strLastError.substr(0, 255);
+        HL_ERR("Client authentication failed for connection! - IP(%s) Port(%d)", strAddr.c_str(),
+               static_cast<int>(lPort));
+        CloseConnection();
+        m_bConnected = false;
+        return 0;
+    }
+
+    const std::string mac = wexsvr::LocalAddressDigits();
+    std::memset(m_szMac, '0', 12);
+    if (mac.size() >= 12) std::memcpy(m_szMac, mac.data(), 12);
+
+    if (!m_bFirstDone) {
+        if (m_pMS) m_pMS->Connect(strAddr, lPort);
+        m_bFirstDone = true;
+    } else if (m_pMS && m_pMS->IsEnabled()) {
+        SendNagleOff();
+    }
+    if (dwClientPid != 0 && hClientWnd != 0)
+        AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName);
+    m_bStop = false;
+    return 1;
+}
+
+int CSocketEx::AttachClient(const std::string& strPrjName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
+                            pal::DWORD* pdwCookie, std::string* pstrMapName, std::string* pstrMeteredName) {
+    std::lock_guard lock(m_csLink);
+    if (pdwCookie != nullptr && *pdwCookie != 0 && GetShareDataPtr(*pdwCookie) != nullptr) return 0;
+    const pal::DWORD cookie =
+        m_RecvQ.AddClient(strPrjName.c_str(), dwClientPid, hClientWnd, pstrMapName, pstrMeteredName);
+    if (cookie == 0) return 0;
+    if (pdwCookie != nullptr) *pdwCookie = cookie;
+    m_Store.SetData(wexsvr::INFO_PROJECT_NAME, ShareVar::Text(strPrjName), {});
+    if (m_lLinkState == 1) {
+        wexshare::MEM_SHAREDATA* area = nullptr;
+        m_RecvQ.GetShareDataPtr(cookie, &area);
+    }
+    m_RecvQ.SetLinkUpAll(m_lLinkState == 1 ? 1 : 0);
+    return 1;
+}
+
+void CSocketEx::SendNagleOff() {
+    WexCtrlNagleOff f{};
+    f.ctl.hdr.nLen = sizeof(f);
+    f.ctl.hdr.cType = FRAME_CONTROL;
+    f.ctl.hdr.wMid = GetMid();
+    HeaderToWire(&f);
+    PutBE32(&f.ctl.dwCode, CTRL_NAGLE_OFF);
+    PutBE16(&f.wMid, GetMid());
+    f.cFlag = 'F';
+    QueueSend(&f, sizeof(f));
+    HL_TRACE0("Send Set Nagle Off");
+}
+
+int CSocketEx::OnControl(std::uint8_t* pFrame, int len) {
+    if (len < static_cast<int>(sizeof(WexCtrlHeader))) {
+        m_lLinkState = 2;
+        EndWait();
+        return 0;
+    }
+    const std::uint32_t code = GetBE32(pFrame + 62);
+    int result = 0;
+    switch (code) {
+        case CTRL_CHALLENGE:
+            result = CtrlSolve(pFrame, len);
+            break;
+        case CTRL_VALIDATE:
+            result = len >= static_cast<int>(sizeof(WexCtrlValidate)) ? CtrlValidate(pFrame) : 0;
+            if (result == 1) OnReady();
+            break;
+        case CTRL_HEARTBEAT_RESULT:
+            if (len >= static_cast<int>(sizeof(WexCtrlHeartbeatResult))) OnHeartbeatSet(pFrame);
+            return 1;
+        default:
+            break;
+    }
+    if (result == 0) {
+        m_lLinkState = 2;
+        EndWait();
+    }
+    return result;
+}
+
+void CSocketEx::OnReady() {
+    m_lLinkState = 1;
+    m_RecvQ.SetLinkUpAll(1);
+    // Frames made while the link was down leave now, behind the handshake.
+    DrainSendQueue();
+    EndWait();
+}
+
+int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
+    const std::uint8_t a = pFrame[66];
+    const std::uint8_t b = pFrame[67];
+    HL_TRACE("[CtrlRiddle] Check %d^%d=%d", a, b, a ^ b);
+    std::string pem;
+    if (len > 72) {
+        const char* text = reinterpret_cast<const char*>(pFrame + 72);
+        pem.assign(text, strnlen(text, static_cast<std::size_t>(len - 72)));
+    }
+    // The host must present the key pinned in this installation, at every handshake.
+    if (m_strPinnedKey.empty())
+        m_strPinnedKey = wexsvr::ReadPinnedHostKey(m_Opt.pinnedKeyPath.empty() ? SystemDataFile("HostKey.pem")
+                                                                               : m_Opt.pinnedKeyPath);
+    if (!wexsvr::HostKeyMatches(pem, m_strPinnedKey)) {
+        HL_ERR0("The host's public key does not match the pinned key; the link is refused");
+        SetLastError(kTextPinMismatch, kErrHostKey, 0);
+        return 0;
+    }
+    if (!m_bFirstDone || m_TrustKey.empty()) {
+        if (!m_bHaveSessionKey) {
+            HL_ERR0("Encryption Key Generation Failed");
+            return 0;
+        }
+        if (wexsvr::LinkSetData(m_Store, m_csLink, m_Hooks, wexsvr::INFO_SESSIONKEY,
+                                ShareVar::Bytes(m_SessionKey, sizeof(m_SessionKey)), {}) == 0) {
+            HL_ERR0("CreateSafeArray Fail for SessionKey");
+            return 0;
+        }
+        std::vector<std::uint8_t> trust;
+        if (!wexsvr::EncryptTrustKey(pem, m_SessionKey, sizeof(m_SessionKey), &trust) ||
+            trust.size() > TRUST_KEY_MAX) {
+            HL_ERR0("Encryption Key Generation Failed");
+            return 0;
+        }
+        m_TrustKey = std::move(trust);
+    }
+    const std::uint16_t mid = GetMid();
+    auto answer = std::make_unique<WexCtrlAnswer>();
+    std::memset(answer.get(), 0, sizeof(*answer));
+    answer->ctl.hdr.nLen = sizeof(WexCtrlAnswer);
+    answer->ctl.hdr.cType = FRAME_CONTROL;
+    answer->cResult = static_cast<std::uint8_t>(a ^ b);
+    answer->cSessType = 'A';
+    if (!m_bFirstDone)
+        HL_TRACE0("[CtrlSolve] New connection setting (S)");
+    else
+        HL_TRACE("[CtrlSolve] Reconnect Settings (R) MID(%d)", mid);
+    char local[260] = {};
+    if (GetLocalAddress(local) == 0)
+        std::memcpy(answer->szLocalIp, local, strnlen(local, sizeof(answer->szLocalIp)));
+    answer->cConnectPurpose = m_bFirstDone ? 'R' : 'S';
+    answer->cClientType = 'C';
+    HeaderToWire(answer.get());
+    PutBE32(&answer->ctl.dwCode, CTRL_ANSWER);
+    PutBE16(&answer->wMid, mid);
+    PutBE32(&answer->IsTrustKeyCrypted, 0x80000000u);
+    PutBE16(&answer->wVersion, 1);
+    PutBE32(&answer->nTrustKeyLen, static_cast<std::uint32_t>(m_TrustKey.size()));
+    std::memcpy(answer->acTrustKey, m_TrustKey.data(), m_TrustKey.size());
+    // The answer goes straight to the socket, ahead of anything queued.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.get());
+    int sent = 0;
+    while (sent < static_cast<int>(sizeof(WexCtrlAnswer))) {
+        const int n = Send(bytes + sent, static_cast<int>(sizeof(WexCtrlAnswer)) - sent);
+        if (n <= 0) {
+            HL_ERR0(kTextSolveFail);
+            SetLastError(kTextSolveFail, 600, 0);
+            return 0;
+        }
+        sent += n;
+    }
+    m_dwLastSend = pal::GetTickCount();
+    HL_TRACE("[CtrlSolve] OK! MID=%d, IP(%s)", mid, local);
+    return 1;
+}
+
+int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
+    const std::uint16_t result = GetBE16(pFrame + 66);
+    const std::uint16_t code = GetBE16(pFrame + 86);
+    const bool reconnect = m_bFirstDone;
+    if (result != 1) {
+        std::string text;
+        std::int32_t err = 900;
+        bool final = false;
+        switch (code) {
+            case IP_INUSE:
+                HL_ERR0("[CtrlValidate] Receive error IP_INUSE");
+                text = "[IP_INUSE] The IP is already connected. Please try again later.";
+                err = 100;
+                break;
+            case MID_WRONG:
+                HL_ERR0("[CtrlValidate] Receive error MID_WRONG");
+                if (!reconnect) {
+                    text =
+                        "[MID_WRONG] The IP is in use by another user. Please contact the BP Operations "
+                        "Team(2054) at IT Headquarters.";
+                    err = 200;
+                } else {
+                    text =
+                        "[MID_WRONG] Please contact us again with inconsistent information with the server. "
+                        "If "
+                        "the same error persists, please contact BP Operation Team(2054) of IT Division.";
+                    err = 300;
+                }
+                final = true;
+                break;
+            case MID_ALLOC_FAIL:
+                HL_ERR0("[CtrlValidate] Receive error MID_ALLOC_FAIL");
+                text =
+                    "[MID_ALLOC_FAIL] Please contact us again with inconsistent information with the server. "
+                    "If the same error persists, please contact BP Operation Team(2054) of IT Division.";
+                err = 300;
+                break;
+            case MID_INUSE:
+                HL_ERR0("[CtrlValidate] Receive error MID_INUSE");
+                text = std::string("[MID_INUSE] ") + kTextAbnormal;
+                break;
+            case SERVER_INIT:
+                HL_ERR0("[CtrlValidate] Receive error SERVER_INIT");
+                text = "[SERVER_INIT] Server is out of order. Please try again later.";
+                err = 400;
+                final = true;
+                break;
+            case DECRYPT_FAIL:
+                HL_ERR0("[CtrlValidate] Receive error DECRYPT_FAIL");
+                text = std::string("[DECRYPT_FAIL] ") +
+                       EXLC("Failed to decrypt TrustKey on server, please try again later.");
+                err = 1120;
+                final = true;
+                break;
+            case TRUSTKEY_TOO_SHORT:
+                HL_ERR0("[CtrlValidate] Receive error TRUSTKEY_TOO_SHORT");
+                text = std::string("[TRUSTKEY_TOO_SHORT] ") +
+                       EXLC("Trust Key is short, please contact IT Headquarters.");
+                err = 1130;
+                final = true;
+                break;
+            case TRUSTKEY_TOO_LONG:
+                HL_ERR0("[CtrlValidate] Receive error TRUSTKEY_TOO_LONG");
+                text =
+                    std::string("[TRUSTKEY_TOO_LONG] ") + EXLC("Trust Key is too long, please contact IT.");
+                err = 1140;
+                final = true;
+                break;
+            default: {
+                HL_ERR("[CtrlValidate] Receive error Unknown code(%x)", code);
+                char hex[16];
+                std::snprintf(hex, sizeof(hex), "(%x)", code);
+                text = std::string("[ ] ") + kTextAbnormal + hex;
+                break;
+            }
+        }
+        SetLastError(text, err, code);
+        if (reconnect && final) {
+            m_bStop = true;
+            m_lLinkState = 2;
+            KillLinkTimer(m_uReconnectTimer);
+            m_lReconnectCount = wexsvr::RECONNECT_LIMIT;
+        }
+        return 0;
+    }
+    std::string ip(reinterpret_cast<const char*>(pFrame + 70),
+                   strnlen(reinterpret_cast<const char*>(pFrame + 70), 16));
+    ip = Trim(ip);
+    if (reconnect && !m_strClientIp.empty() && ip != m_strClientIp) {
+        HL_ERR0("[CtrlValidate] The reconnected Client IP is different from the existing one");
+        SetLastError(
+            "[MISS_MATCH_RECONNECT_CLIENT_IP] When reconnecting automatically, you have connected with a "
+            "different IP than your previous IP. Please reconnect.",
+            1200, code);
+        m_bStop = true;
+        m_lLinkState = 2;
+        KillLinkTimer(m_uReconnectTimer);
+        m_lReconnectCount = wexsvr::RECONNECT_LIMIT;
+        return 0;
+    }
+    if (!reconnect) m_strClientIp = ip;
+    const std::uint16_t mid = GetBE16(pFrame + 68);
+    m_Store.SetData(wexsvr::INFO_MID, ShareVar::Text(std::to_string(mid)), {});
+    m_Store.SetData(wexsvr::INFO_LOCAL_IP, ShareVar::Text(ip.empty() ? std::string(" ") : ip), {});
+    HL_TRACE("[CtrlValidate] OK! MID=%d, IP=%s", mid, ip.c_str());
+    if (code == MID_ALLOC)
+        HL_TRACE0("[CtrlValidate] Receive MID_ALLOC");
+    else if (reconnect && code == MID_WRONG)
+        HL_TRACE0("[CtrlValidate] Receive MID_WRONG");
+    else
+        HL_TRACE("[CtrlValidate] Unknown code received%d", code);
+    LoadHeartbeatSettings();
+    return 1;
+}
+
+// ---- Heartbeat ----
+
+void CSocketEx::LoadHeartbeatSettings() {
+    const std::string ini =
+        m_Opt.serverHbIniPath.empty() ? ProgramFile("Data/WexInfo.ini") : m_Opt.serverHbIniPath;
+    HL_TRACE("INI File Path: %s", ini.c_str());
+    const pal::UINT interval = pal::Profile::GetInt("Server HeartBeat", "Interval", 15, ini.c_str());
+    const pal::UINT timeout = pal::Profile::GetInt("Server HeartBeat", "Timeout", 60, ini.c_str());
+    WexCtrlSetHeartbeat f{};
+    f.ctl.hdr.nLen = sizeof(f);
+    f.ctl.hdr.cType = FRAME_CONTROL;
+    f.ctl.hdr.wMid = GetMid();
+    HeaderToWire(&f);
+    PutBE32(&f.ctl.dwCode, CTRL_SET_HEARTBEAT);
+    PutBE16(&f.wMid, GetMid());
+    PutBE32(&f.dwInterval, interval);
+    PutBE32(&f.dwTimeout, timeout);
+    QueueSend(&f, sizeof(f));
+    HL_TRACE0("Send Set Heartbeat");
+}
+
+int CSocketEx::OnHeartbeatSet(const std::uint8_t* pFrame) {
+    const std::uint32_t result = GetBE32(pFrame + 66);
+    const std::uint32_t error = GetBE32(pFrame + 70);
+    if (result == 0) {
+        HL_TRACE("Set Heartbeat Error[%d]", static_cast<int>(error));
+        return 1;
+    }
+    HL_TRACE0("Set Heartbeat Success");
+    m_bHbArmed = true;
+    m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
+    if (m_pMS) m_pMS->ArmHeartbeat(true);
+    return 1;
+}
+
+void CSocketEx::SendHeartbeat() {
+    WexRqHeader h{};
+    h.nLen = sizeof(h);
+    h.cType = FRAME_HEARTBEAT;
+    h.wMid = GetMid();
+    HeaderToWire(&h);
+    QueueSend(&h, sizeof(h));
+    HL_TRACE0("Send Heartbeat");
+}
+
+void CSocketEx::CheckHeartbeat() {
+    if (!m_bHbArmed) return;
+    const pal::DWORD now = pal::GetTickCount();
+    if (m_pMS) m_pMS->HeartbeatStep(now, m_lClientHbInterval, m_lClientHbTimeout, m_Opt.heartbeatUnitMs);
+    if (!m_bConnected) return;
+    const pal::DWORD silent = now - m_dwLastFrame;
+    if (m_lClientHbTimeout != 0 &&
+        silent > static_cast<pal::DWORD>(m_lClientHbTimeout) * m_Opt.heartbeatUnitMs) {
+        SetLastError(kTextLost, 800, 0);
+        HL_ERR("[JX] Disconnected from HeartBeat(%u)", static_cast<unsigned>(silent));
+        char text[128];
+        std::snprintf(text, sizeof(text), "[JX] Disconnected because it did not send HeartBeat(%u) ms",
+                      static_cast<unsigned>(silent));
+        wexsvr::WriteDisconnectLog(DisconnectLogDir(), text);
+        OnDisconnected();
+        return;
+    }
+    if (m_lClientHbInterval != 0 &&
+        now - m_dwLastSend > static_cast<pal::DWORD>(m_lClientHbInterval) * m_Opt.heartbeatUnitMs)
+        SendHeartbeat();
+}
+
+// ---- Disconnect, reconnect, close ----
+
+void CSocketEx::OnDisconnected() {
+    HL_TRACE0("Disconnected");
+    EndWait();
+    if (m_bStop) return;
+    HL_ERR0("The connection is closed.");
+    SetLastError(kTextLost, 800, 0);
+    {
+        std::lock_guard lock(m_csLink);
+        if (!m_bConnected) return;
+        CloseConnection();
+        m_bConnected = false;
+        m_lLinkState = 0;
+        m_RecvQ.SetLinkUpAll(0);
+        // Bytes of the dead session never go out on the next one.
+        m_SendQ.clear();
+        m_RecvBlocks.clear();
+        m_Cutter.Clear();
+        // Requests still waiting are answered now rather than left without a reply.
+        m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT);
+        m_SB.PublishLocalValue("pclocal.reconnect", 0);
+    }
+    SetReconnectTimer();
+}
+
+int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
+    {
+        std::lock_guard lock(m_csLink);
+        CloseConnection();
+        m_bConnected = false;
+        KillTickTimer();
+        m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT);
+        m_RQ.Clear();
+        SetLineState(0);
+        m_Cutter.Clear();
+        m_RecvBlocks.clear();
+    }
+    ++m_lReconnectCount;
+    std::string error;
+    if (ConnectHost({}, strAddr, lPort, 0, 0, nullptr, nullptr, nullptr, &error) == 1) {
+        m_lReconnectCount = 0;
+        StartTickTimer();
+        m_dwDeferredKey = 0;
+        m_RQ.SetOwner(this);
+        m_RecvQ.SetOwner(this);
+        m_SB.PublishLocalValue("pclocal.system", GetLineState());
+        m_SB.PublishLocalValue("pclocal.reconnect", 1);
+        return 1;
+    }
+    HL_ERR("Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(), static_cast<long>(lPort));
+    if (m_lLastErrorRaw == SERVER_INIT && m_bStop) {
+        GiveUp(m_lLastError, m_lLastErrorRaw, m_strLastError);
+    } else if (m_lReconnectCount < wexsvr::RECONNECT_LIMIT && !m_bStop) {
+        return 0;
+    } else if (!m_bStop) {
+        GiveUp(1100, 0, kTextGiveUp);
+    } else {
+        GiveUp(m_lLastError, m_lLastErrorRaw, m_strLastError);
+    }
+    return 0;
+}
+
+void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string& strText) {
+    SetLastError(strText, lCode, lRaw);
+    m_lReconnectCount = wexsvr::RECONNECT_LIMIT;
+    KillLinkTimer(m_uReconnectTimer);
+    {
+        std::lock_guard lock(m_csLink);
+        SetLineState(0);
+        m_SB.PublishLocalValue("pclocal.line", 0);
+        m_SB.PublishLocalValue("pclocal.system", 0);
+    }
+    // The clients learn the reason from DISCONNECT_TCPMSG; they stay attached until they close.
+    m_RecvQ.OnDisconnect(0, static_cast<pal::WPARAM>(m_lLastError),
+                         static_cast<pal::LPARAM>(m_lLastErrorRaw));
+    if (m_pMS) {
+        m_pMS->ArmHeartbeat(false);
+        m_pMS->Close();
+    }
+}
+
+int CSocketEx::Close(pal::DWORD dwCookie) {
+    std::lock_guard lock(m_csLink);
+    HL_TRACE0("Call Close!");
+    if (m_SB.HasReportedFull()) {
+        const std::string others = m_Opt.otherProjects ? m_Opt.otherProjects() : std::string();
+        char text[512];
+        std::snprintf(text, sizeof(text), "CLOSE: current session PRJ(%s), other session PRJ(%s)",
+                      m_Store.GetProjectNames().c_str(), others.c_str());
+        ReportPcError(text, static_cast<std::int32_t>(std::strlen(text)), true);
+    }
+    bool unknown = false;
+    if (dwCookie == 0) {
+        m_RecvQ.OnDisconnect(0, static_cast<pal::WPARAM>(m_lLastError),
+                             static_cast<pal::LPARAM>(m_lLastErrorRaw));
+        if (m_RecvQ.GetCount() > 0) return 0;
+    } else {
+        m_RecvQ.OnDisconnect(dwCookie, 0, 0);
+        m_RQ.RemoveByCookie(dwCookie);
+        m_SB.RemoveClient(dwCookie);
+        std::string project;
+        const int left = m_RecvQ.RemoveClient(dwCookie, &project);
+        if (left < 0)
+            unknown = true;
+        else
+            m_Store.ReleaseProjectName(project);
+        if (m_RecvQ.GetCount() > 0) return 0;
+    }
+    ResetLink();
+    m_bConnected = false;
+    m_lLinkState = 0;
+    m_Store.SetData(wexsvr::INFO_ISSIGNON, ShareVar::Text("0"), {});
+    WexCtrlHeader closeFrame{};
+    closeFrame.hdr.nLen = sizeof(closeFrame);
+    closeFrame.hdr.cType = FRAME_CONTROL;
+    HeaderToWire(&closeFrame);
+    PutBE32(&closeFrame.dwCode, CTRL_SESSION_CLOSE);
+    Send(&closeFrame, sizeof(closeFrame));
+    if (m_pMS) m_pMS->Close();
+    // The socket ends once the close frame has left; the thread does not wait for it.
+    CloseConnectionGracefully();
+    if (m_Opt.trayRefresh) m_Opt.trayRefresh();
+    return unknown ? 1 : 0;
+}
+
+void CSocketEx::OnClientExited(pal::DWORD dwCookie) {
+    std::lock_guard lock(m_csLink);
+    Close(dwCookie);
+}
+
+void CSocketEx::ResetLink() {
+    m_ListA.clear();
+    m_ListB.clear();
+    KillLinkTimer(m_uReconnectTimer);
+    KillLinkTimer(m_uListTimer);
+    KillTickTimer();
+    m_SB.Clear();
+    m_RQ.Clear();
+    m_Mem.CloseMaps();
+    m_RecvQ.RemoveAll();
+    SetLineState(0);
+    ResetQueues();
+    m_mapDeferred.clear();
+    m_dwDeferredKey = 0;
+    m_Cipher.Reset();
+    m_CipherList.Clear();
+    if (m_pMS) m_pMS->ResetBuffers();
+}
+
+void CSocketEx::OnServerKill(std::int32_t lCookie) {
+    pal::PostMessage(GetSafeHwnd(), wexsvr::UM_CLIENT_HUNG, 0, static_cast<pal::LPARAM>(lCookie));
+}
+
+void CSocketEx::OnServerDead(std::int32_t lCookie) {
+    {
+        std::lock_guard lock(m_csLink);
+        Close(static_cast<pal::DWORD>(lCookie));
+    }
+    if (m_Opt.clientClosed) m_Opt.clientClosed(static_cast<pal::DWORD>(lCookie));
+}
+
+pal::LRESULT CSocketEx::OnWindowMessage(pal::UINT msg, pal::WPARAM, pal::LPARAM lParam) {
+    if (msg == wexsvr::UM_CLIENT_HUNG) {
+        const auto cookie = static_cast<pal::DWORD>(lParam);
+        {
+            std::lock_guard lock(m_csLink);
+            Close(cookie);
+        }
+        if (m_Opt.clientClosed) m_Opt.clientClosed(cookie);
+    }
+    return 0;
+}
+
+// ---- Socket events and frames ----
+
+void CSocketEx::OnSocketEvent(std::uint16_t event, std::uint16_t error) {
+    switch (event) {
+        case FD_READ:
+            ReadIntoQueue();
+            break;
+        case FD_WRITE:
+            if (m_lLinkState == 1) DrainSendQueue();
+            break;
+        case FD_CLOSE: {
+            char text[64];
+            std::snprintf(text, sizeof(text), "[JX] Socket Closed - Error Code(%d)", error);
+            HL_ERR("%s", text);
+            wexsvr::WriteDisconnectLog(DisconnectLogDir(), text);
+            OnDisconnected();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CSocketEx::OnReceiveQueued(pal::WPARAM, pal::LPARAM) {
+    if (!MoveReceivedBlocks()) OnDisconnected();
+}
+
+void CSocketEx::OnReceiveBufferFull() {
+    const char* text = EXLC("Receive Buffer Full! - Next Processing");
+    ReportPcError(text, static_cast<std::int32_t>(std::strlen(text)), false);
+}
+
+void CSocketEx::OnGetSubject(pal::WPARAM, pal::LPARAM) {
+    m_SB.DumpSubjects();
+}
+
+void CSocketEx::OnResend(pal::WPARAM wParam, pal::LPARAM) {
+    ResendStoredData(static_cast<std::uint32_t>(wParam));
+}
+
+bool CSocketEx::ProcessFrames() {
+    for (;;) {
+        const CutResult cut = m_Cutter.Next();
+        if (cut.status == CutStatus::NeedMore) return true;
+        if (cut.status == CutStatus::BadLength) {
+            char text[64];
+            std::snprintf(text, sizeof(text), "OnRecvDataProcessing : Size Err(%d)", cut.length);
+            ReportPcError(text, static_cast<std::int32_t>(std::strlen(text)), false);
+            HL_ERR("Needsize(%ld)>%ld, strange data beyond the limit", static_cast<long>(cut.length),
+                   static_cast<long>(FRAME_MAX_RECV));
+            // A bad length leaves the stream without a frame boundary: the connection is dropped
+            // and made again rather than read on out of step.
+            return false;
+        }
+        std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());
+        if (HandleFrame(frame.data(), cut.length) == 0) {
+            HL_ERR0("Data processing failure");
+            continue;
+        }
+        if (!m_bConnected) return true;
+    }
+}
+
+int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
+    const std::uint8_t type = pFrame[4];
+    std::vector<std::uint8_t> out;
+    int result = 1;
+    switch (type) {
+        case FRAME_REPLY:
+            out.assign(wexlink::DM_MSG2, 0);
+            ExpandRpHeader(pFrame, len, out.data());
+            break;
+        case FRAME_PUBLICATION:
+            out.assign(64160, 0);
+            ExpandPbHeader(pFrame, len, out.data());
+            break;
+        case FRAME_READY:
+            OnReady();
+            break;
+        case FRAME_HEARTBEAT:
+            HL_TRACE0("Recv Heartbeat");
+            break;
+        case FRAME_CONTROL: {
+            std::vector<std::uint8_t> copy(pFrame, pFrame + len);
+            result = OnControl(copy.data(), len);
+            break;
+        }
+        default:
+            break;
+    }
+    if (result == 0) return 0;
+    m_dwLastFrame = pal::GetTickCount();
+    if (type == FRAME_REPLY && OnRecvRP(out.data()) == 0) HL_ERR0("OnRecvRP Processing Failed");
+    if (type == FRAME_PUBLICATION && OnRecvPB(out.data()) == 0) HL_ERR0("OnRecvPB processing failed");
+    return 1;
+}
+
+void CSocketEx::ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
+    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 62)));
+    if (len > 62)
+        std::memcpy(pOut + 222, pFrame + 62, static_cast<std::size_t>(std::min(len - 62, MAX_BODY)));
+    SwapRqHeader(pOut);
+    auto* h = reinterpret_cast<WexRqHeader*>(pOut);
+    h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
+}
+
+void CSocketEx::ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
+    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 64)));
+    if (len > 64) std::memcpy(pOut + 224, pFrame + 64, static_cast<std::size_t>(std::min(len - 64, 63936)));
+    SwapPbHeader(pOut);
+    auto* h = reinterpret_cast<WexRqHeader*>(pOut);
+    h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
+}
+
+// ---- Data store ----
+
+std::int32_t CSocketEx::SetData(std::int32_t key, const ShareVar& v1, const ShareVar& v2) {
+    return wexsvr::LinkSetData(m_Store, m_csLink, m_Hooks, key, v1, v2);
+}
+
+std::int32_t CSocketEx::GetData(std::int32_t key, ShareVar* pv1, ShareVar* pv2) {
+    return wexsvr::LinkGetData(m_Store, m_csLink, key, pv1, pv2);
+}
+
+bool CSocketEx::MatchesCredential(std::string_view id, std::string_view password) {
+    std::lock_guard lock(m_csLink);
+    return m_Store.MatchesCredential(id, password);
+}
+
+wexshare::MEM_SHAREDATA* CSocketEx::GetShareDataPtr(pal::DWORD dwCookie) {
+    wexshare::MEM_SHAREDATA* area = nullptr;
+    m_RecvQ.GetShareDataPtr(dwCookie, &area);
+    return area;
+}
+
+pal::DWORD CSocketEx::FindByProject(const std::string& strPrjName) {
+    return m_RecvQ.FindByProject(strPrjName.c_str());
+}

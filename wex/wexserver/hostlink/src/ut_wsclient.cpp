@@ -1,0 +1,212 @@
+#include "wexserver/hostlink/ut_wsclient.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+#include "hostlinklog.h"
+#include "pal/clock.h"
+
+CUT_WSClient::CUT_WSClient() = default;
+
+CUT_WSClient::~CUT_WSClient() {
+    DestroyHandle();
+    CloseConnection();
+}
+
+pal::HWND CUT_WSClient::CreateNotifyWindow() {
+    if (GetSafeHwnd() == 0) CreateHandle("CUT_WSClient");
+    return GetSafeHwnd();
+}
+
+int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs) {
+    if (m_pSocket != nullptr) return 1;
+    m_lPort = lPort;
+    std::memset(m_szAddress, 0, sizeof(m_szAddress));
+    std::strncpy(m_szAddress, pszAddress != nullptr ? pszAddress : "", sizeof(m_szAddress) - 1);
+
+    QHostAddress host;
+    if (!host.setAddress(QString::fromLatin1(m_szAddress)) || lPort <= 0 || lPort > 65535) return 2;
+
+    auto* socket = new QTcpSocket();
+    {
+        // The thread keeps serving its events while the connect runs.
+        QEventLoop wait;
+        QObject::connect(socket, &QTcpSocket::connected, &wait, &QEventLoop::quit);
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, &wait, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::milliseconds(timeoutMs), &wait, &QEventLoop::quit);
+        socket->connectToHost(host, static_cast<quint16>(lPort));
+        if (socket->state() != QAbstractSocket::ConnectedState) wait.exec();
+    }
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return 3;
+    }
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBuffer);
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBuffer);
+    socket->setReadBufferSize(0);
+    m_pSocket = socket;
+    QObject::connect(socket, &QTcpSocket::readyRead, [this] { OnSocketEvent(FD_READ, 0); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, [this](qint64) { OnSocketEvent(FD_WRITE, 0); });
+    QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
+        OnSocketEvent(FD_CLOSE, static_cast<std::uint16_t>(socket->error() < 0 ? 0 : socket->error()));
+    });
+    return 0;
+}
+
+int CUT_WSClient::CloseConnection() {
+    if (m_pSocket == nullptr) return 0;
+    QTcpSocket* socket = m_pSocket;
+    m_pSocket = nullptr;
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    return 0;
+}
+
+void CUT_WSClient::CloseConnectionGracefully() {
+    if (m_pSocket == nullptr) return;
+    QTcpSocket* socket = m_pSocket;
+    m_pSocket = nullptr;
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+}
+
+int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
+    if (m_pSocket == nullptr || m_pSocket->state() != QAbstractSocket::ConnectedState || pBlock == nullptr)
+        return SOCKET_ERROR;
+    if (lLength <= 0) lLength = static_cast<std::int32_t>(std::strlen(static_cast<const char*>(pBlock)));
+    if (lLength == 0) return 0;
+    const qint64 room = kSocketBuffer - m_pSocket->bytesToWrite();
+    if (room <= 0) return SOCKET_ERROR;
+    const qint64 n = m_pSocket->write(static_cast<const char*>(pBlock), std::min<qint64>(room, lLength));
+    return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
+}
+
+int CUT_WSClient::Receive(char* pBuffer) {
+    if (m_pSocket == nullptr) return -1;
+    const qint64 n = m_pSocket->read(pBuffer, kReceiveBlock);
+    return static_cast<int>(n);
+}
+
+int CUT_WSClient::GetLocalAddress(char* pszBuffer) {
+    if (m_pSocket == nullptr) return 1;
+    const std::string text = m_pSocket->localAddress().toString().toStdString();
+    std::strncpy(pszBuffer, text.c_str(), 259);
+    pszBuffer[259] = '\0';
+    return 0;
+}
+
+pal::LRESULT CUT_WSClient::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
+    static const pal::UINT getSubject = pal::RegisterWindowMessage("_NCMSG_WEX_GETSUBJECT_");
+    const auto high = static_cast<std::uint16_t>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF);
+    switch (msg) {
+        case UWM_SOCKET_EVENT:
+            OnSocketEvent(static_cast<std::uint16_t>(lParam & 0xFFFF), high);
+            return 0;
+        case UWM_SOCKET_RESERVED1:
+            OnReserved1(high);
+            return 0;
+        case UWM_SOCKET_RESERVED2:
+            OnReserved2(high);
+            return 0;
+        case UWM_SOCKET_RECEIVED:
+            OnReceiveQueued(wParam, lParam);
+            return 0;
+        case UWM_SOCKET_RESEND:
+            OnResend(wParam, lParam);
+            return 0;
+        case UWM_SOCKET_CHECK:
+            OnCheck(wParam, lParam);
+            return 0;
+        default:
+            break;
+    }
+    if (msg == getSubject && getSubject != 0) {
+        OnGetSubject(wParam, lParam);
+        return 0;
+    }
+    return OnWindowMessage(msg, wParam, lParam);
+}
+
+void CUT_WSClient::ReadIntoQueue() {
+    std::vector<char> buffer(kReceiveBlock);
+    for (;;) {
+        const int n = Receive(buffer.data());
+        if (n <= 0) break;
+        m_RecvBlocks.emplace_back(buffer.begin(), buffer.begin() + n);
+        pal::PostMessage(GetSafeHwnd(), UWM_SOCKET_RECEIVED, 0, 0);
+    }
+}
+
+void CUT_WSClient::DrainSendQueue() {
+    while (!m_SendQ.empty()) {
+        std::vector<std::uint8_t>& front = m_SendQ.front();
+        const int len = static_cast<int>(front.size());
+        const int sent = Send(front.data(), len);
+        if (sent == SOCKET_ERROR) {
+            HL_WARN("%sRe Would block Waiting(%d)! size(%d) - Queue Size(%ld)", m_pszTag, 0, len,
+                    static_cast<long>(m_SendQ.size()));
+            return;
+        }
+        m_dwLastSend = pal::GetTickCount();
+        if (sent < len) {
+            HL_ERR("%sSend Fail! FD_WRITE Send Src(%d) , Send(%d) - Queue Size(%ld)", m_pszTag, len, sent,
+                   static_cast<long>(m_SendQ.size()));
+            front.erase(front.begin(), front.begin() + sent);
+            return;
+        }
+        HL_TRACE("%sSend Succeeded size(%d)! Would block Waiting FD_WRITE - Queue Size(%ld)", m_pszTag, len,
+                 static_cast<long>(m_SendQ.size()));
+        m_SendQ.pop_front();
+    }
+}
+
+std::int32_t CUT_WSClient::QueueBlock(const void* pBlock, std::int32_t lLength) {
+    const auto* bytes = static_cast<const std::uint8_t*>(pBlock);
+    if (!m_SendQ.empty()) {
+        m_SendQ.emplace_back(bytes, bytes + lLength);
+        return lLength;
+    }
+    const int sent = Send(pBlock, lLength);
+    if (sent == SOCKET_ERROR) {
+        m_SendQ.emplace_back(bytes, bytes + lLength);
+        HL_TRACE("%sSend Fail(%d) size(%d)! - Queue Size(%ld)", m_pszTag, 0, lLength,
+                 static_cast<long>(m_SendQ.size()));
+        return lLength;
+    }
+    m_dwLastSend = pal::GetTickCount();
+    if (sent < lLength) {
+        m_SendQ.emplace_back(bytes + sent, bytes + lLength);
+        HL_TRACE("%sSend Fail size(%d)! Send Src(%d) , Send(%d)- Queue Size(%ld)", m_pszTag, lLength - sent,
+                 lLength, sent, static_cast<long>(m_SendQ.size()));
+    }
+    return lLength;
+}
+
+bool CUT_WSClient::MoveReceivedBlocks() {
+    for (int i = 0; i < kMaxBlocksPerMessage && !m_RecvBlocks.empty(); ++i) {
+        std::vector<std::uint8_t>& block = m_RecvBlocks.front();
+        if (m_Cutter.Buffered() + block.size() > 260000) {
+            OnReceiveBufferFull();
+            return true;
+        }
+        m_Cutter.Append(block.data(), block.size());
+        m_RecvBlocks.pop_front();
+        if (!ProcessFrames()) return false;
+    }
+    return true;
+}
+
+void CUT_WSClient::ResetQueues() {
+    m_RecvBlocks.clear();
+    m_SendQ.clear();
+    m_Cutter.Clear();
+}

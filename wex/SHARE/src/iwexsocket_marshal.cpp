@@ -82,8 +82,8 @@ public:
     HRESULT SendSBClear(ULONG dwCookie, BSTR bstrSubject, VARIANT_BOOL*) override {
         return Subscription(kSendSBClear, dwCookie, bstrSubject);
     }
-    HRESULT SendRQ(ULONG dwCookie, ULONG dwHandle, SHORT sRecvType, LONG lMapID, ULONG dwInxID, BSTR bstrSubject,
-                   LONG lUserFlag, LONG lTimeOut, LONG* plRQID) override {
+    HRESULT SendRQ(ULONG dwCookie, ULONG dwHandle, SHORT sRecvType, LONG lMapID, ULONG dwInxID,
+                   BSTR bstrSubject, LONG lUserFlag, LONG lTimeOut, LONG* plRQID) override {
         com::CallWriter in;
         in.PutUInt32(dwCookie);
         in.PutUInt32(dwHandle);
@@ -205,9 +205,9 @@ HRESULT WexSocketStub(IWexSocket* object, com::StubCall& call) {
             LONG serverPid = 0;
             ULONG cookie = 0;
             com::Bstr map, metered, err;
-            const HRESULT hr = object->Connect(key.get(), prj.get(), addr.get(), port, protocol, userType,
-                                               clientPid, wnd, &serverPid, &cookie, map.Out(), metered.Out(),
-                                               err.Out());
+            const HRESULT hr =
+                object->Connect(key.get(), prj.get(), addr.get(), port, protocol, userType, clientPid, wnd,
+                                &serverPid, &cookie, map.Out(), metered.Out(), err.Out());
             out.PutInt32(serverPid);
             out.PutUInt32(cookie);
             out.PutBstr(map.get());
@@ -229,10 +229,14 @@ HRESULT WexSocketStub(IWexSocket* object, com::StubCall& call) {
             if (!in.GetUInt32(&cookie) || !in.GetBstr(subject.Out())) return bad();
             VARIANT_BOOL isOne = VARIANT_FALSE;
             switch (call.method) {
-                case kSendSB: return object->SendSB(cookie, subject.get(), &isOne);
-                case kSendSBClear: return object->SendSBClear(cookie, subject.get(), &isOne);
-                case kSendMultiSB: return object->SendMultiSB(cookie, subject.get(), &isOne);
-                default: return object->SendMultiSBClear(cookie, subject.get(), &isOne);
+                case kSendSB:
+                    return object->SendSB(cookie, subject.get(), &isOne);
+                case kSendSBClear:
+                    return object->SendSBClear(cookie, subject.get(), &isOne);
+                case kSendMultiSB:
+                    return object->SendMultiSB(cookie, subject.get(), &isOne);
+                default:
+                    return object->SendMultiSBClear(cookie, subject.get(), &isOne);
             }
         }
         case kSendRQ: {
@@ -250,8 +254,10 @@ HRESULT WexSocketStub(IWexSocket* object, com::StubCall& call) {
             out.PutInt32(id);
             return hr;
         }
-        case kAddRefClient: return object->AddRefClient();
-        case kReleaseRefClient: return object->ReleaseRefClient();
+        case kAddRefClient:
+            return object->AddRefClient();
+        case kReleaseRefClient:
+            return object->ReleaseRefClient();
         case kNewServerKey: {
             com::Bstr key;
             const HRESULT hr = object->get_NewServerKey(key.Out());
@@ -297,7 +303,8 @@ HRESULT WexSocketStub(IWexSocket* object, com::StubCall& call) {
         case kGetServerKey: {
             com::Bstr ip, id, pass;
             LONG port = 0;
-            if (!in.GetBstr(ip.Out()) || !in.GetInt32(&port) || !in.GetBstr(id.Out()) || !in.GetBstr(pass.Out()))
+            if (!in.GetBstr(ip.Out()) || !in.GetInt32(&port) || !in.GetBstr(id.Out()) ||
+                !in.GetBstr(pass.Out()))
                 return bad();
             com::Bstr key;
             const HRESULT hr = object->GetServerKey(ip.get(), port, id.get(), pass.get(), key.Out());
@@ -317,13 +324,15 @@ HRESULT WexSocketStub(IWexSocket* object, com::StubCall& call) {
             if (!in.GetUInt32(&cookie) || !in.GetInt32(&mapId) || !in.GetBstr(subject.Out())) return bad();
             return object->SendPublish(cookie, mapId, subject.get());
         }
-        case kRestartVadro: return object->RestartVadro();
+        case kRestartVadro:
+            return object->RestartVadro();
         case kRestartVadroConfirm: {
             ULONG cookie = 0, pid = 0;
             if (!in.GetUInt32(&cookie) || !in.GetUInt32(&pid)) return bad();
             return object->RestartVadroConfirm(cookie, pid);
         }
-        default: break;
+        default:
+            break;
     }
     return RPC_E_INVALIDMETHOD;
 }

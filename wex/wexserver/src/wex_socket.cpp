@@ -6,15 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "pal/error.h"
 #include "pal/message.h"
 #include "pal/process.h"
+#include "pal/registry.h"
 #include "wexlog.h"
 #include "wexserver/cmd_records.h"
 #include "wexserver/cmd_wnd.h"
 #include "wexserver/info_keys.h"
+#include "wexserver/restart.h"
 #include "wexshare/session_cipher.h"
 #include "zelutil/syspath.h"
 
@@ -108,6 +111,7 @@ CWexSocket::CWexSocket(Options options) : m_options(std::move(options)) {
 CWexSocket::~CWexSocket() {
     FinalRelease();
     CloseAllLinks();
+    CancelRestartWait();
     if (g_pWexSocket == this) g_pWexSocket = nullptr;
 }
 
@@ -236,6 +240,7 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
         WEXSVR_TRACE(EXLC("Connect to an existing socket - SocketRefCount(%ld)"),
                      static_cast<long>(entry->lSockCnt));
         WEXSVR_TRACE(EXLC("Cookie(%ld) MapName(%s)"), static_cast<long>(cookie), mapName.c_str());
+        if (m_dwRestartCookie != 0 && strPrjName == "trade") HandOverRestart();
         m_options.startWatch(GetCmdWnd(), clientPid, cookie);
         return pal::S_OK;
     }
@@ -255,6 +260,7 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
         entry = newEntry.get();
     }
     entry->sockEx->SetLinkInfo(usProtocol, usUserType, strServerKey, m_strAdapter);
+    if (m_options.createTray) m_options.createTray();
 
     if (entry->sockEx->InitSocketClass() == 0) {
         char text[512];
@@ -546,8 +552,25 @@ void CWexSocket::OnClientExited(pal::DWORD dwCookie) {
         return;
     }
     link->OnClientExited(dwCookie);
+    PostClientCleanup(dwCookie);
+}
+
+void CWexSocket::PostClientCleanup(pal::DWORD dwCookie) {
     const pal::HWND target = m_hTrayWnd != 0 ? m_hTrayWnd : GetCmdWnd();
     pal::PostMessage(target, UM_CLIENT_CLEANUP, 0, static_cast<pal::LPARAM>(dwCookie));
+}
+
+std::string CWexSocket::OtherProjectNames(const IHostLink* self) {
+    std::string names;
+    std::lock_guard lock(m_csTable);
+    for (auto& [key, entry] : m_mapServerKey) {
+        if (entry->sockEx.get() == self) continue;
+        const std::string projects = TextOf(*entry->sockEx, INFO_PROJECT_NAME);
+        if (projects.empty()) continue;
+        if (!names.empty()) names += ',';
+        names += projects;
+    }
+    return names;
 }
 
 void CWexSocket::ClientCleanup(pal::DWORD dwCookie) {
@@ -565,4 +588,88 @@ void CWexSocket::CloseAllLinks() {
         entry->sockEx->Close(0);
     m_mapCookie.clear();
     m_mapServerKey.clear();
+}
+
+pal::HRESULT CWexSocket::RestartVadro() {
+    const std::int32_t count = m_lClientRef.load();
+    if (count > 1) {
+        WEXSVR_TRACE(EXLC("RestartVadro Return - %d more clients connected"), static_cast<int>(count - 1));
+        return pal::S_FALSE;
+    }
+    return pal::S_OK;
+}
+
+pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwProcessID) {
+    WEXSVR_TRACE0(EXLC("RestartVadro Start"));
+    const std::int32_t count = m_lClientRef.load();
+    if (count > 1) {
+        WEXSVR_TRACE(EXLC("RestartVadro Return - %d more clients connected"), static_cast<int>(count - 1));
+        return pal::S_FALSE;
+    }
+    std::string strKey, strAddr;
+    std::int32_t lPort = 0;
+    std::uint16_t usProtocol = 0, usUserType = 0;
+    {
+        std::lock_guard lock(m_csTable);
+        auto it = m_mapCookie.find(dwCookie);
+        if (it == m_mapCookie.end()) {
+            WEXSVR_ERR0(EXLC("RestartVadro - Cookie Not Found"));
+            return pal::E_FAIL;
+        }
+        IHostLink& link = *it->second->sockEx;
+        strKey = it->second->strServerKey;
+        strAddr = TextOf(link, INFO_ADDRESS);
+        lPort = std::atoi(TextOf(link, INFO_PORT).c_str());
+        usProtocol = static_cast<std::uint16_t>(std::atoi(TextOf(link, INFO_PROTOCOL).c_str()));
+        usUserType = static_cast<std::uint16_t>(std::atoi(TextOf(link, INFO_USERTYPE).c_str()));
+    }
+    if (dwProcessID == 0 || !pal::Process::IsAlive(dwProcessID)) {
+        WEXSVR_ERR0(EXLC("RestartVadro - OpenProcess Error"));
+        return pal::E_FAIL;
+    }
+    // The server attaches itself to the link so that the link outlives the old main program.
+    pal::DWORD ownCookie = 0;
+    std::string errMsg;
+    if (Connect(strKey, "trade", strAddr, lPort, usProtocol, usUserType,
+                static_cast<std::int32_t>(pal::Process::CurrentId()), GetCmdWnd(), nullptr, &ownCookie,
+                nullptr, nullptr, &errMsg) != pal::S_OK) {
+        WEXSVR_ERR(EXLC("RestartVadro - Attach Connection Error(%s)"), errMsg.c_str());
+        return pal::E_FAIL;
+    }
+    AddRefClient();
+    const auto undo = [&] {
+        Close(ownCookie);
+        ReleaseRefClient();
+        return pal::E_FAIL;
+    };
+    if (!pal::Registry::CreateKey(pal::HKEY_CURRENT_USER, TRADE_SYSTEM_KEY)) {
+        WEXSVR_ERR0(EXLC("RestartVadro - RegCreateKeyEx Error"));
+        return undo();
+    }
+    // The launch key for the new main program; it is removed again at the hand-over.
+    if (!pal::Registry::SetString(pal::HKEY_CURRENT_USER, TRADE_SYSTEM_KEY, CONN_KEY_VALUE, strKey)) {
+        WEXSVR_ERR0(EXLC("RestartVadro - RegSetValueEx Error"));
+        return undo();
+    }
+    CancelRestartWait();
+    m_pRestartWait = std::make_unique<CRestartWait>(dwProcessID);
+    m_dwRestartCookie = ownCookie;
+    WEXSVR_TRACE0(EXLC("RestartVadro - Success"));
+    if (m_options.holdObject) m_options.holdObject();
+    return pal::S_OK;
+}
+
+void CWexSocket::HandOverRestart() {
+    const pal::DWORD own = std::exchange(m_dwRestartCookie, 0);
+    Close(own);
+    ReleaseRefClient();
+    m_pRestartWait.reset();
+    // The launch key has served its purpose: it does not stay in the user's store.
+    pal::Registry::DeleteValue(pal::HKEY_CURRENT_USER, TRADE_SYSTEM_KEY, CONN_KEY_VALUE);
+    if (m_options.releaseObject) m_options.releaseObject();
+    WEXSVR_TRACE0(EXLC("Connect - Restart Vadro Success"));
+}
+
+void CWexSocket::CancelRestartWait() {
+    m_pRestartWait.reset();
 }

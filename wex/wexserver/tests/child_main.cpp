@@ -3,6 +3,11 @@
 //                                              command records and writes "OK" (or the first
 //                                              unexpected answer) to <file>
 //   wexserver_child wait                       waits until it is killed
+//   wexserver_child com-check <server pid>     creates WexSocket; exit 0 when the object is
+//                                              served by that process
+//   wexserver_child com-hold                   creates WexSocket, takes a client reference,
+//                                              writes the server's pid to
+//                                              $QB_TEST_TMP/com-hold.ready and waits until killed
 
 #include <QCoreApplication>
 
@@ -15,9 +20,11 @@
 #include <memory>
 #include <string>
 
+#include "pal/com.h"
 #include "pal/message.h"
 #include "wexserver/cmd_records.h"
 #include "wexserver/info_keys.h"
+#include "wexshare/iwexsocket.h"
 
 namespace {
 
@@ -62,6 +69,37 @@ int RunCommands(pal::DWORD cookie, const char* file) {
     return 0;
 }
 
+// The process that serves the shared object (its command window's owner); 0 on failure.
+pal::DWORD ServerPid(IWexSocket* socket) {
+    pal::VARIANT v1, v2;
+    pal::com::Bstr none("");
+    if (socket->GetData(none.get(), INFO_SERVER_HWND, &v1, &v2) != pal::S_OK || v1.vt != pal::VT_UI4)
+        return 0;
+    pal::DWORD pid = 0;
+    pal::GetWindowThreadProcessId(v1.ulVal, &pid);
+    return pid;
+}
+
+int RunCom(const std::string& mode, const char* arg) {
+    pal::CoInitialize();
+    wexshare::RegisterIWexSocketMarshaler();
+    pal::com::ComPtr<IWexSocket> socket;
+    if (pal::CoCreateInstance(CLSID_WexSocket, nullptr, pal::CLSCTX_LOCAL_SERVER, IID_IWexSocket,
+                              socket.put_void()) != pal::S_OK)
+        return 3;
+    const pal::DWORD pid = ServerPid(socket.get());
+    if (mode == "com-check") return arg != nullptr && pid == std::strtoul(arg, nullptr, 10) ? 0 : 4;
+    if (socket->AddRefClient() != pal::S_OK) return 5;
+    const char* tmp = std::getenv("QB_TEST_TMP");
+    if (tmp == nullptr) return 6;
+    {
+        const std::string path = std::string(tmp) + "/com-hold.ready";
+        std::ofstream(path + ".part") << pid;
+        std::rename((path + ".part").c_str(), path.c_str());
+    }
+    return pal::RunMessageLoop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +107,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "commands" && argc == 4)
         return RunCommands(static_cast<pal::DWORD>(std::strtoul(argv[2], nullptr, 10)), argv[3]);
+    if (mode == "com-check" && argc == 3) return RunCom(mode, argv[2]);
+    if (mode == "com-hold") return RunCom(mode, nullptr);
     if (mode == "wait") {
         for (;;)
             ::pause();

@@ -35,6 +35,8 @@ protected:
             return true;
         };
         options.exitDelayMs = 20;
+        options.holdObject = [this] { ++holds; };
+        options.releaseObject = [this] { ++releases; };
         options.fixedKeyPath = fixedKeyPath;
         socket = std::make_unique<CWexSocket>(std::move(options));
         EXPECT_EQ(socket->FinalConstruct(), pal::S_OK);
@@ -77,6 +79,8 @@ protected:
     std::vector<FakeLink*> links;
     std::vector<std::pair<pal::DWORD, pal::DWORD>> watched;
     int quits = 0;
+    int holds = 0;
+    int releases = 0;
     paltest::RecorderTarget client{"TestClient", "client"};
     std::unique_ptr<CWexSocket> socket;
 };

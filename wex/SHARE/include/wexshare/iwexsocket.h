@@ -23,17 +23,18 @@ public:
     static constexpr pal::IID kIid = pal::com::MakeGuid("{8AD8C86B-4882-4C6E-9DBD-03F510DF7BDC}");
 
     // *pCookie is an out value; callers pass 0 in it.
-    virtual pal::HRESULT Connect(pal::BSTR bstrServerKey, pal::BSTR bstrPrjName, pal::BSTR bstrAddr, pal::LONG lPort,
-                                 pal::USHORT usProtocol, pal::USHORT usUserType, pal::LONG lClientPID,
-                                 pal::ULONG dwWndClient, pal::LONG* pServerPID, pal::ULONG* pCookie,
-                                 pal::BSTR* pbstrRetMapName, pal::BSTR* pbstrRetMutexName,
-                                 pal::BSTR* pbstrRetErrMsg) = 0;
+    virtual pal::HRESULT Connect(pal::BSTR bstrServerKey, pal::BSTR bstrPrjName, pal::BSTR bstrAddr,
+                                 pal::LONG lPort, pal::USHORT usProtocol, pal::USHORT usUserType,
+                                 pal::LONG lClientPID, pal::ULONG dwWndClient, pal::LONG* pServerPID,
+                                 pal::ULONG* pCookie, pal::BSTR* pbstrRetMapName,
+                                 pal::BSTR* pbstrRetMutexName, pal::BSTR* pbstrRetErrMsg) = 0;
     virtual pal::HRESULT Close(pal::ULONG dwCookie) = 0;
     virtual pal::HRESULT SendSB(pal::ULONG dwCookie, pal::BSTR bstrSubject, pal::VARIANT_BOOL* pbIsOne) = 0;
-    virtual pal::HRESULT SendSBClear(pal::ULONG dwCookie, pal::BSTR bstrSubject, pal::VARIANT_BOOL* pbIsOne) = 0;
-    virtual pal::HRESULT SendRQ(pal::ULONG dwCookie, pal::ULONG dwHandle, pal::SHORT sRecvType, pal::LONG lMapID,
-                                pal::ULONG dwInxID, pal::BSTR bstrSubject, pal::LONG lUserFlag, pal::LONG lTimeOut,
-                                pal::LONG* plRQID) = 0;
+    virtual pal::HRESULT SendSBClear(pal::ULONG dwCookie, pal::BSTR bstrSubject,
+                                     pal::VARIANT_BOOL* pbIsOne) = 0;
+    virtual pal::HRESULT SendRQ(pal::ULONG dwCookie, pal::ULONG dwHandle, pal::SHORT sRecvType,
+                                pal::LONG lMapID, pal::ULONG dwInxID, pal::BSTR bstrSubject,
+                                pal::LONG lUserFlag, pal::LONG lTimeOut, pal::LONG* plRQID) = 0;
     virtual pal::HRESULT AddRefClient() = 0;
     virtual pal::HRESULT ReleaseRefClient() = 0;
     virtual pal::HRESULT get_NewServerKey(pal::BSTR* pbstrServerKey) = 0;
@@ -45,7 +46,8 @@ public:
                                  pal::VARIANT* pVal2) = 0;
     virtual pal::HRESULT GetServerKey(pal::BSTR bstrIP, pal::LONG lPort, pal::BSTR bstrID, pal::BSTR bstrPass,
                                       pal::BSTR* pbstrServerKey) = 0;
-    virtual pal::HRESULT SendMultiSB(pal::ULONG dwCookie, pal::BSTR bstrSubject, pal::VARIANT_BOOL* pbIsOne) = 0;
+    virtual pal::HRESULT SendMultiSB(pal::ULONG dwCookie, pal::BSTR bstrSubject,
+                                     pal::VARIANT_BOOL* pbIsOne) = 0;
     virtual pal::HRESULT SendMultiSBClear(pal::ULONG dwCookie, pal::BSTR bstrSubject,
                                           pal::VARIANT_BOOL* pbIsOne) = 0;
     virtual pal::HRESULT SendRQClr(pal::ULONG dwCookie, pal::ULONG dwHandle, pal::SHORT sRecvType) = 0;

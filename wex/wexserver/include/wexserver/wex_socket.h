@@ -21,6 +21,9 @@
 #include "wexserver/share_value.h"
 
 class CCmdWnd;
+namespace wexsvr {
+class CRestartWait;
+}
 
 // One host link with the clients attached through it.
 struct SOCKET_ENTRY {
@@ -71,6 +74,12 @@ public:
         std::function<bool(pal::HWND, pal::DWORD, pal::DWORD)> startWatch;  // default: StartClientWatch
         std::uint32_t exitDelayMs = wexsvr::EXIT_DELAY_MS;
         std::string fixedKeyPath;  // default: DefaultFixedKeyTablePath()
+        // Makes the tray when it is not there (Connect calls it before a link connects).
+        std::function<void()> createTray;
+        // A reference of the object's own that keeps the process running while a restart is
+        // pending (taken when a restart is armed, given back at the hand-over).
+        std::function<void()> holdObject;
+        std::function<void()> releaseObject;
     };
 
     explicit CWexSocket(Options options);
@@ -111,6 +120,13 @@ public:
                          wexsvr::ShareVar* pVal2);
     pal::HRESULT GetServerKey(const std::string& strIP, std::int32_t lPort, const std::string& strID,
                               const std::string& strPass, std::string* pstrServerKey);
+    // Restart of the main program: S_FALSE while other clients are attached.
+    pal::HRESULT RestartVadro();
+    // Arms the restart: the server attaches itself to the caller's link, records the link's key
+    // as the launch key and starts the main program again once dwProcessID has ended.
+    pal::HRESULT RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwProcessID);
+    // The server's own cookie while a restart is pending, else 0.
+    pal::DWORD GetRestartCookie() const { return m_dwRestartCookie; }
 
     // ---- Services of the command window and the watch ----
     // The link of a cookie, or nullptr.
@@ -120,6 +136,11 @@ public:
     // A client process has ended (UM_CLIENT_EXITED): the link closes the client, then the
     // clean-up is posted to the tray window (or, without one, to the command window).
     void OnClientExited(pal::DWORD dwCookie);
+    // Posts UM_CLIENT_CLEANUP for a client that its link has closed already (to the tray window,
+    // or without one to the command window).
+    void PostClientCleanup(pal::DWORD dwCookie);
+    // The project names of every link but `self`, in server-key order, joined by ",".
+    std::string OtherProjectNames(const wexsvr::IHostLink* self);
     // UM_CLIENT_CLEANUP: the client leaves the tables, its client reference goes, and with no
     // client left the process ends at once.
     void ClientCleanup(pal::DWORD dwCookie);
@@ -130,6 +151,16 @@ public:
 
     pal::HWND GetCmdWnd() const;
     void SetTrayWnd(pal::HWND hTray) { m_hTrayWnd = hTray; }
+    pal::HWND GetTrayWnd() const { return m_hTrayWnd; }
+    // The table lock, for the tray's status list.
+    std::recursive_mutex& TableLock() { return m_csTable; }
+    // One row per link in server-key order (call under TableLock()).
+    template <class Fn>
+    void ForEachLink(Fn&& fn) {
+        std::lock_guard lock(m_csTable);
+        for (auto& [key, entry] : m_mapServerKey)
+            fn(*entry);
+    }
     std::int32_t GetClientRefCount() const { return m_lClientRef.load(); }
     std::size_t GetLinkCount();
     const wexsvr::CSocketCount& GetSocketCount() const { return m_SocketCount; }
@@ -142,6 +173,8 @@ private:
     int DetachClient(pal::DWORD dwCookie);
     pal::HRESULT GetServerList(const wexsvr::ShareVar* pVal1, wexsvr::ShareVar* pVal2);
     void KillExitTimer();
+    void HandOverRestart();
+    void CancelRestartWait();
 
     Options m_options;
     std::atomic<std::int32_t> m_lClientRef{0};
@@ -154,4 +187,6 @@ private:
     pal::HWND m_hTrayWnd = 0;
     pal::DWORD m_dwMainThread = 0;
     bool m_bExitTimerSet = false;
+    pal::DWORD m_dwRestartCookie = 0;
+    std::unique_ptr<wexsvr::CRestartWait> m_pRestartWait;
 };

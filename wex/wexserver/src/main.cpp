@@ -1,0 +1,94 @@
+// QBWexServer: the PC server. COM starts it when the first process of the machine creates the
+// class WexSocket; every client process then shares its one object.
+//   QBWexServer /RegServer | /UnregServer | /RegServerPerUser | /UnregServerPerUser
+//   QBWexServer -Embedding        (as COM starts it)
+// The delays of the shut-down can be shortened through the environment (tests):
+// QB_WEXSERVER_SHUTDOWN_MS (after the last outside reference, 5000) and QB_WEXSERVER_EXIT_MS
+// (timer 1 of the command window, 3000).
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "pal/com.h"
+#include "pal/message.h"
+#include "pal/paths.h"
+#include "server_links.h"
+#include "wexserver/server_module.h"
+#include "wexserver/system_tray.h"
+#include "wexserver/wex_socket_object.h"
+
+using namespace pal;
+
+namespace {
+
+std::uint32_t DelayFromEnv(const char* name, std::uint32_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return end != nullptr && *end == '\0' && value > 0 && value < 3600000 ? static_cast<std::uint32_t>(value)
+                                                                          : fallback;
+}
+
+// A display to show the tray on: a QApplication; else the server runs without a tray icon.
+bool HasDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (const com::ServerSwitch which = com::ParseServerSwitch(args); which != com::ServerSwitch::None)
+        return SUCCEEDED(com::ApplyServerSwitch(which, {wexsvr::WexSocketClassInfo(ProgramFilePath())})) ? 0
+                                                                                                         : 1;
+
+    std::unique_ptr<QCoreApplication> app;
+    if (HasDisplay())
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    CoInitialize();
+    wexshare::RegisterIWexSocketMarshaler();
+
+    wexsvr::CServerModule module(DelayFromEnv("QB_WEXSERVER_SHUTDOWN_MS", wexsvr::SHUTDOWN_DELAY_MS),
+                                 [] { PostQuitMessage(0); });
+    com::SetClientReferenceHandler([&module](LONG count) { module.SetClientReferences(count); });
+
+    wexsvr::ServerConfig config;
+    config.linkFactory = wexsvr::ServerHostLinkFactory();
+    config.exitDelayMs = DelayFromEnv("QB_WEXSERVER_EXIT_MS", wexsvr::EXIT_DELAY_MS);
+    config.module = &module;
+    const bool trayIcon =
+        qobject_cast<QApplication*>(app.get()) != nullptr && QSystemTrayIcon::isSystemTrayAvailable();
+    config.makeTray = [trayIcon](CWexSocket& socket) -> std::unique_ptr<wexsvr::ITrayHost> {
+        return std::make_unique<wexsvr::CSystemTray>(socket, trayIcon);
+    };
+    wexsvr::SetServerConfig(std::move(config));
+
+    auto factory = com::MakeObject<com::SingletonFactory<CWexSocketObject>>();
+    DWORD cookie = 0;
+    if (FAILED(CoRegisterClassObject(CLSID_WexSocket, factory.get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                     &cookie))) {
+        std::fprintf(stderr, "QBWexServer: the class object cannot be registered\n");
+        return 2;
+    }
+    const int code = RunMessageLoop();
+
+    // The loop has ended: no new client reaches the object, and the object goes quietly.
+    CoRevokeClassObject(cookie);
+    com::SetClientReferenceHandler({});
+    if (CWexSocketObject* object = factory->instance()) object->FinalRelease();
+    factory.reset();
+    CoUninitialize();
+    return code;
+}

@@ -1,0 +1,91 @@
+// Local answers from the table file "System/hdrquery.ini" beside this library.
+
+#include "hdrquery.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pal/paths.h"
+#include "pal/profile.h"
+#include "wexlink/records.h"
+
+namespace {
+
+struct Entry {
+    std::string version;
+    std::string reply;
+};
+
+// The folder that holds this library: the installation's program folder.
+std::string LibraryFolder() {
+    const std::string file = pal::ModulePathOf(reinterpret_cast<const void*>(&LibraryFolder));
+    const std::size_t cut = file.rfind('/');
+    return cut == std::string::npos ? std::string() : file.substr(0, cut);
+}
+
+// The table's entry of a subject (section names compared byte for byte); nullopt when the
+// table is missing, does not list the subject or gives it no version.
+std::optional<Entry> FindEntry(const char* subject) {
+    if (subject == nullptr || subject[0] == '\0') return std::nullopt;
+    const auto table = pal::FindFileNoCase(LibraryFolder() + "/System/hdrquery.ini");
+    if (!table) return std::nullopt;
+    const auto sections = pal::Profile::Sections(*table);
+    if (std::find(sections.begin(), sections.end(), subject) == sections.end()) return std::nullopt;
+    Entry entry{pal::Profile::Get(subject, "Version", "", *table),
+                pal::Profile::Get(subject, "Reply", "", *table)};
+    if (entry.version.empty()) return std::nullopt;
+    return entry;
+}
+
+// A reply file name stays inside "System Data": a plain name without separators or "..".
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+std::optional<std::vector<char>> ReadReply(const std::string& name) {
+    if (!IsPlainFileName(name)) return std::nullopt;
+    const auto path = pal::FindFileNoCase(LibraryFolder() + "/System Data/" + name);
+    if (!path) return std::nullopt;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int HDRQUERY_ORD2(const char* subject, char* version) {
+    const auto entry = FindEntry(subject);
+    if (!entry || version == nullptr) return 0;
+    const std::size_t n = std::min<std::size_t>(entry->version.size(), HDRQUERY_VERSION_TEXT - 1);
+    std::memcpy(version, entry->version.data(), n);
+    version[n] = '\0';
+    return 1;
+}
+
+int HDRQUERY_ORD1(const char* subject, const char* /*version*/, const char* /*body*/, int /*bodyLen*/,
+                  char* answer, char* /*text*/) {
+    const auto entry = FindEntry(subject);
+    if (!entry || answer == nullptr || entry->reply.empty()) return -1;
+    const auto data = ReadReply(entry->reply);
+    constexpr std::size_t kHead = sizeof(wexlink::WexServiceHeader);
+    if (!data || data->size() > HDRQUERY_ANSWER_MAX - kHead) return -1;
+
+    wexlink::WexServiceHeader head{};
+    const auto dataLen = static_cast<std::uint32_t>(data->size());
+    head.nTotalLen = static_cast<std::uint32_t>(kHead) + dataLen;
+    head.nHeadLen = static_cast<std::uint32_t>(kHead);
+    head.nDataLen = dataLen;
+    head.cKind = 'Q';
+    wexlink::SetSubject(head.szSubject, subject);
+    std::memcpy(head.szVersion, entry->version.data(), std::min<std::size_t>(entry->version.size(), 3));
+    wexlink::SwapServiceHeader(&head);
+    std::memcpy(answer, &head, kHead);
+    if (!data->empty()) std::memcpy(answer + kHead, data->data(), data->size());
+    return static_cast<int>(kHead + data->size());
+}

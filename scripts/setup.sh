@@ -10,8 +10,10 @@ PACKAGES=(
     angelscript-dev
     libpugixml-dev
     zlib1g-dev
+    libminizip-dev
     fonts-tlwg-loma-ttf fonts-lexi-gulim
     libgtest-dev libgmock-dev libbenchmark-dev
+    libcurl4-openssl-dev python3-pyftpdlib
 )
 
 missing=()

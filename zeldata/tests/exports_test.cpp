@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "vdprte.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/codetable.h"
+#include "zeldata/script.h"
 #include "zeldata/ticodemgr.h"
 #include "zeldata/userdata.h"
 
@@ -18,4 +20,12 @@ TEST(Exports, ManagersAnswer) {
     EXPECT_DOUBLE_EQ(Get_StkHogaUnit("", 3.0), 0.02);
     EXPECT_EQ(zeldata::ReleaseZelDataMgr(0), 1);
     EXPECT_NE(zeldata::zelGetITiCodeMgr(), nullptr);
+}
+
+// The engine finds the loaded library's registration by name and calls it for a new engine.
+TEST(Exports, EnginesGetTheScriptTypes) {
+    const HVDPRTE engine = br_RTECreate(0, 0, false);
+    ASSERT_NE(engine, 0u);
+    EXPECT_EQ(RegisterTypeToScriptEngine(engine, "zeldata"), -13);
+    br_RTEseRelease(engine);
 }

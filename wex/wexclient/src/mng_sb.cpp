@@ -392,19 +392,23 @@ void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32
                 posted->lByteOrder = 1;
                 const void* address = posted.get();
                 m_posted.emplace(address, std::move(posted));
+                AddDelivery(address, DeliveryKind::Posted);
                 pal::PostMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
                                  reinterpret_cast<pal::LPARAM>(address));
             } else {
+                const DeliveryScope scope(&delivery);
                 pal::SendMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
                                  reinterpret_cast<pal::LPARAM>(&delivery));
             }
             return;
         }
         case RECV_CALLBACK:
-            if (auto fn = reinterpret_cast<WexCallback>(target))
-                fn(WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
-                   local ? static_cast<pal::LPARAM>(LocalValue(record))
-                         : reinterpret_cast<pal::LPARAM>(&delivery));
+            if (auto fn = reinterpret_cast<WexCallback>(target); fn != nullptr && !local) {
+                const DeliveryScope scope(&delivery);
+                fn(WM_WEX_PB, static_cast<pal::WPARAM>(lSbID), reinterpret_cast<pal::LPARAM>(&delivery));
+            } else if (fn != nullptr) {
+                fn(WM_WEX_PB, static_cast<pal::WPARAM>(lSbID), static_cast<pal::LPARAM>(LocalValue(record)));
+            }
             return;
         case RECV_EVENT: {
             const std::int32_t hr = m_pOwner ? m_pOwner->FireReceivePB(static_cast<std::uint32_t>(target),
@@ -445,17 +449,21 @@ void CMngSB::DeliverArray(SB_ITEM& item) {
     PB_DELIVERY delivery{SB_ARRAY, n, total, data.data(), 1};
     switch (item.sRecvType) {
         case RECV_WINDOW:
-            if (pal::IsWindow(static_cast<pal::HWND>(item.target)))
+            if (pal::IsWindow(static_cast<pal::HWND>(item.target))) {
+                const DeliveryScope scope(&delivery);
                 pal::SendMessage(static_cast<pal::HWND>(item.target), WM_WEX_PB,
                                  static_cast<pal::WPARAM>(item.lSbID),
                                  reinterpret_cast<pal::LPARAM>(&delivery));
-            else
+            } else {
                 WEXCLI_ERR("Window does not exist - Seq(%ld) Subject(%s) DataSize(%ld)",
                            static_cast<long>(item.lSbID), subject.c_str(), static_cast<long>(total));
+            }
             break;
         case RECV_CALLBACK:
-            if (auto fn = reinterpret_cast<WexCallback>(item.target))
+            if (auto fn = reinterpret_cast<WexCallback>(item.target)) {
+                const DeliveryScope scope(&delivery);
                 fn(WM_WEX_PB, static_cast<pal::WPARAM>(item.lSbID), reinterpret_cast<pal::LPARAM>(&delivery));
+            }
             break;
         case RECV_EVENT: {
             const std::int32_t hr =
@@ -482,6 +490,7 @@ int CMngSB::TakeStoredPB(const void* pAddress, void* pDest, std::int32_t* plByte
     if (it == m_posted.end() || pDest == nullptr) return 0;
     std::memcpy(pDest, it->second.get(), sizeof(PB_POSTED));
     if (plByteOrder) *plByteOrder = it->second->lByteOrder;
+    RemoveDelivery(pAddress);
     m_posted.erase(it);
     return 1;
 }
@@ -509,6 +518,8 @@ void CMngSB::RemoveAll() {
     m_latestStore.clear();
     m_queue1.clear();
     m_queue2.clear();
+    for (const auto& [address, record] : m_posted)
+        RemoveDelivery(address);
     m_posted.clear();
     m_mapSubjects.clear();
 }

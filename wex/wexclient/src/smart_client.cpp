@@ -10,8 +10,11 @@
 #include "pal/clock.h"
 #include "pal/message.h"
 #include "pal/process.h"
+#include "pal/profile.h"
+#include "pal/registry.h"
 #include "wexlog.h"
 #include "zelutil/coreutil.h"
+#include "zelutil/syspath.h"
 
 namespace wexcli {
 
@@ -73,7 +76,158 @@ CSmartClient::CSmartClient(Options options)
     : m_options(options),
       m_qclient(this),
       m_rq(this, &m_qclient),
-      m_sb(this, &m_qclient, options.pszPriorityFile) {}
+      m_sb(this, &m_qclient, options.pszPriorityFile) {
+    if (!m_options.readSettings) return;
+    // Compression threshold: the registry first, then the installation's wexinfo.ini.
+    const std::string optionKey = std::string(zelGetRegistryRoot(1)) + "\\OPTIONS";
+    pal::LONG value = 0;
+    if (ReadRegLong(pal::HKEY_CURRENT_USER, optionKey.c_str(), "COMPRESSION", 8000, value)) {
+        m_lCompressMax = value;
+        return;
+    }
+    char folder[260] = {};
+    ReadRegString(pal::HKEY_CURRENT_USER, zelGetRegistryRoot(1), "Path", "", folder, sizeof folder);
+    const std::string ini = std::string(folder) + "/data/wexinfo.ini";
+    m_lCompressMax =
+        static_cast<std::int32_t>(pal::Profile::GetInt("COMPRESSION", "MAX_SIZE", 8000, ini.c_str()));
+}
+
+bool CSmartClient::ReadServerInfo(std::int16_t* psProtocol, std::int16_t* psUserType) const {
+    if (m_strProject.empty()) return false;
+    const std::string base = std::string(zelGetRegistryRoot(0)) + m_strProject + "\\SVRINFO";
+    char protocol[64] = {}, userType[64] = {};
+    ReadRegString(pal::HKEY_CURRENT_USER, (base + "\\CONNECTION").c_str(), "PROTOCOL", "INTERNET", protocol,
+                  sizeof protocol);
+    ReadRegString(pal::HKEY_CURRENT_USER, (base + "\\TCP").c_str(), "USERTYPE", "Employee", userType,
+                  sizeof userType);
+    if (std::strcmp(protocol, "INTERNET") == 0) {
+        *psProtocol = 1;
+        *psUserType = 1;
+    } else {
+        *psProtocol = 0;
+        *psUserType = std::strcmp(userType, "Employee") == 0 ? 3 : 1;
+    }
+    return true;
+}
+
+int CSmartClient::ReadOptions() {
+    const std::string options = std::string(zelGetRegistryRoot(1)) + "\\OPTIONS";
+    static constexpr std::pair<const char*, std::int32_t> kOptions[] = {
+        {"AUTO_PKI_PASSWORD", 50}, {"USER_PKI", 47}, {"SISE_ONLY", 49}};
+    for (const auto& [name, key] : kOptions) {
+        pal::LONG value = 0;
+        if (!ReadRegLong(pal::HKEY_CURRENT_USER, options.c_str(), name, 0, value)) {
+            WEXCLI_ERR("ReadRegLong Fail! - %s", name);
+            value = 0;
+        }
+        SetData(key, wexsvr::ShareVar::Text(std::to_string(value)), {});
+    }
+    return 1;
+}
+
+std::string CSmartClient::FormatConnectError(std::int32_t lErrCode, std::int32_t lErValidCode) {
+    static constexpr const char* kPrefix[] = {"[MID_ALLOC     ]", "[MID_WRONG     ]", "[IP_INUSE      ]",
+                                              "[MID_INUSE     ]", "[SERVER_INIT   ]", "[MID_ALLOC_FAIL]"};
+    static constexpr const char* kMessage[] = {
+        "The IP is already connected. Please try again later.",
+        "The IP is in use by another user. Please contact the BP Operations Team(2054) at IT Headquarters.",
+        "Please contact us again with inconsistent information with the server. If the same error persists, "
+        "please contact BP Operation Team(2054) of IT Division.",
+        "Server is out of order. Please try again later.",
+        "Failed to connect to server(%s:%d). Please try again later.",
+        "Client Solve Data Transfer Failed. Please try again later.",
+        "Client Validation error(0). Please try again later.",
+        "Disconnected to server. Please reconnect after a while.",
+        "Disconnected to server(abnormal code). Please reconnect after a while.",
+        "Disconnected to server(presign). Please reconnect after a while.",
+        "Disconnected to server(reconnect). Please reconnect after a while.",
+    };
+    if (lErrCode < 100 || lErrCode > 1100 || lErrCode % 100 != 0) return {};
+    std::string text = lErValidCode >= 1 && lErValidCode <= 6 ? kPrefix[lErValidCode - 1] : "";
+    // The message's placeholders stay as they are: no address is at hand here.
+    text += EXLC(kMessage[lErrCode / 100 - 1]);
+    return text;
+}
+
+namespace {
+
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Base64 in lines of 64 characters (48 input bytes), each line ended by a line feed.
+std::string Base64Lines(const unsigned char* p, std::size_t n) {
+    std::string out;
+    for (std::size_t line = 0; line < n; line += 48) {
+        const std::size_t end = std::min(n, line + 48);
+        for (std::size_t i = line; i < end; i += 3) {
+            const std::size_t left = end - i;
+            const std::uint32_t v = (std::uint32_t{p[i]} << 16) |
+                                    (left > 1 ? std::uint32_t{p[i + 1]} << 8 : 0) |
+                                    (left > 2 ? std::uint32_t{p[i + 2]} : 0);
+            out += kB64[(v >> 18) & 63];
+            out += kB64[(v >> 12) & 63];
+            out += left > 1 ? kB64[(v >> 6) & 63] : '=';
+            out += left > 2 ? kB64[v & 63] : '=';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// Decodes Base64 text with line breaks; false on any other character or a broken group.
+bool Base64Decode(const std::string& text, std::vector<unsigned char>* out) {
+    std::uint32_t acc = 0;
+    int bits = 0, pad = 0;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') continue;
+        if (c == '=') {
+            ++pad;
+            continue;
+        }
+        const char* at = std::strchr(kB64, c);
+        if (c == 0 || at == nullptr || pad != 0) return false;
+        acc = (acc << 6) | static_cast<std::uint32_t>(at - kB64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out->push_back(static_cast<unsigned char>((acc >> bits) & 0xFF));
+        }
+    }
+    return pad <= 2;
+}
+
+}  // namespace
+
+pal::HRESULT CSmartClient::EncryptBase64(const std::string& strData, std::string* pstrB64) {
+    std::vector<unsigned char> bytes(strData.begin(), strData.end());
+    const auto n = static_cast<std::int32_t>(bytes.size());
+    if (pal::FAILED(Encrypt(nullptr, bytes.data(), n))) {
+        WEXCLI_ERR("Encrypt Fail! - Size(%d)", static_cast<int>(n));
+        return pal::E_FAIL;
+    }
+    *pstrB64 = Base64Lines(bytes.data(), bytes.size());
+    if (pstrB64->empty()) {
+        WEXCLI_ERR("Base64_Encode Fail! - Size(%d)", static_cast<int>(n));
+        return pal::E_FAIL;
+    }
+    return pal::S_OK;
+}
+
+pal::HRESULT CSmartClient::DecryptBase64(const std::string& strB64, std::string* pstrData) {
+    std::vector<unsigned char> bytes;
+    if (!Base64Decode(strB64, &bytes) || bytes.empty()) {
+        WEXCLI_ERR("Base64_Decode Fail! - Size(%d)", static_cast<int>(bytes.size()));
+        return pal::E_FAIL;
+    }
+    const auto m = static_cast<std::int32_t>(bytes.size());
+    if (pal::FAILED(Decrypt(nullptr, bytes.data(), m))) {
+        WEXCLI_ERR("Decrypt Fail! - Size(%d)", static_cast<int>(m));
+        return pal::E_FAIL;
+    }
+    // Read as a zero-terminated text.
+    *pstrData = std::string(reinterpret_cast<const char*>(bytes.data()),
+                            strnlen(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return pal::S_OK;
+}
 
 CSmartClient::~CSmartClient() {
     LinkReset();
@@ -129,6 +283,10 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         m_pServer = m_options.factory ? m_options.factory(&hr) : nullptr;
         if (m_pServer == nullptr) {
             WEXCLI_ERR("IWexSocket CoCreateInstance Fail! - %X", static_cast<unsigned>(hr));
+            char text[96];
+            std::snprintf(text, sizeof text, "IWexSocket CoCreateInstance Fail! - %X",
+                          static_cast<unsigned>(hr));
+            ShowMessageBox(text, "WexServer");
             return hr;
         }
         m_bServerLive = true;
@@ -190,7 +348,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
     m_strProject = strPrjName;
     std::transform(m_strProject.begin(), m_strProject.end(), m_strProject.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (m_strProject.empty()) {
+    if (!ReadServerInfo(&m_sProtocol, &m_sUserType)) {
         WEXCLI_ERR("Project Name Not Set -%s", m_strProject.c_str());
         return fail(pal::E_FAIL);
     }
@@ -251,8 +409,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         m_strChannel = v1.text;
         _ttrimString(m_strChannel, kBlanks);
     }
-    for (const std::int32_t key : {50, 47, 49})
-        SetData(key, wexsvr::ShareVar::Text("0"), {});
+    ReadOptions();
     m_qclient.SetHeadValue(1);
     for (const auto& [key, text] :
          {std::pair{34, "GetData Fail! (INFO_USERTYPE) %x"},
@@ -523,6 +680,53 @@ pal::HRESULT CSmartClient::SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, 
         return pal::E_FAIL;
     }
     PostArgs args{lCW, sRecvType, strSubject, RequestFlagWord(flags), lTimeOut, bIsUseRP == -1, lRQFlag, {}};
+    return PostRQ(args, message, plRqID);
+}
+
+pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8_t* pSession,
+                                        std::int32_t* plRqID) {
+    if (plRqID) *plRqID = 0;
+    if (pLayout == nullptr) return pal::E_FAIL;
+    pLayout->dwFlag &= ~0x10000u;
+    pLayout->dwOne = 1;
+    const std::uint32_t b = pLayout->dwFlag & 0xFFFFu;
+    static constexpr std::pair<std::uint32_t, std::uint32_t> kWord[] = {
+        {0x40, 0x0080}, {0x20, 0x0020}, {0x10, 0x1000}, {0x08, 0x0008},
+        {0x04, 0x0004}, {0x02, 0x4000}, {0x01, 0x0100}};
+    std::uint32_t word = 0;
+    for (const auto& [bit, value] : kWord)
+        if (b & bit) word |= value;
+    const std::string subject(pLayout->szSubject, strnlen(pLayout->szSubject, sizeof pLayout->szSubject));
+    if (zellog_IsEnableLog())
+        WEXCLI_LOG(ZELWEXLOG_RQ, "========================RQ DATA(%s , %d, Hash:%c)=========================",
+                   subject.c_str(), static_cast<int>(pLayout->lDataLen), (word & 0x2000) ? 'Y' : 'N');
+    std::vector<std::uint8_t> message;
+    if (!subject.empty() &&
+        !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag & 0xFFu, &message)) {
+        WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
+        return pal::E_FAIL;
+    }
+    if (!message.empty() && (message[212] & HF_COMP)) pLayout->dwFlag |= HF_COMP;
+    std::string screenId;
+    if (pSession != nullptr && !message.empty()) {
+        const auto* session = reinterpret_cast<const char*>(pSession);
+        if (session[13] != 0 && session[13] != ' ') std::memcpy(message.data() + 52, session + 13, 2);
+        if (session[16] != 0) {
+            std::memset(message.data() + 188, ' ', 13);
+            std::memcpy(message.data() + 188, session + 16, 9);
+        }
+        std::memcpy(message.data() + 203, session, 5);
+        std::memcpy(message.data() + 208, session + 5, 4);
+        screenId.assign(session, strnlen(session, 5));
+    }
+    PostArgs args{static_cast<std::intptr_t>(pLayout->dwWnd),
+                  static_cast<std::int16_t>(pLayout->usRecvType),
+                  subject,
+                  word,
+                  pLayout->lTimeOut,
+                  pLayout->dwUseRP != 0,
+                  static_cast<std::int32_t>(pLayout->dwRQFlag),
+                  screenId};
     return PostRQ(args, message, plRqID);
 }
 

@@ -1,5 +1,8 @@
 #include "wexclient/wexclient_defs.h"
 
+#include <map>
+#include <mutex>
+
 #include "pal/message.h"
 
 namespace wexcli {
@@ -27,6 +30,34 @@ pal::UINT ReconnectTcpMessage() {
 pal::UINT WexServerKillMessage() {
     static const pal::UINT message = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
     return message;
+}
+
+}  // namespace wexcli
+
+namespace wexcli {
+
+namespace {
+std::mutex g_deliveryLock;
+std::map<const void*, DeliveryKind>& Deliveries() {
+    static std::map<const void*, DeliveryKind> records;
+    return records;
+}
+}  // namespace
+
+DeliveryKind FindDelivery(const void* record) {
+    std::lock_guard lock(g_deliveryLock);
+    const auto it = Deliveries().find(record);
+    return it == Deliveries().end() ? DeliveryKind::None : it->second;
+}
+
+void AddDelivery(const void* record, DeliveryKind kind) {
+    std::lock_guard lock(g_deliveryLock);
+    Deliveries()[record] = kind;
+}
+
+void RemoveDelivery(const void* record) {
+    std::lock_guard lock(g_deliveryLock);
+    Deliveries().erase(record);
 }
 
 }  // namespace wexcli

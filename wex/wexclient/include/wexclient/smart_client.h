@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pal/types.h"
+#include "qb/export.h"
 #include "wexclient/mng_qclient.h"
 #include "wexclient/mng_rq.h"
 #include "wexclient/mng_sb.h"
@@ -51,6 +52,20 @@ public:
 // *phr set when it cannot.
 using ServerObjectFactory = std::unique_ptr<IServerObject> (*)(pal::HRESULT* phr);
 
+// The IWexSocket object of the PC server (CoCreateInstance of WexSocket, with the proxy and
+// stub of IWexSocket registered in this process).
+QB_EXPORT std::unique_ptr<IServerObject> MakeWexSocketServer(pal::HRESULT* phr);
+
+// The factory of the managers made from now on; null gives MakeWexSocketServer.
+QB_EXPORT void SetServerObjectFactory(ServerObjectFactory factory);
+QB_EXPORT ServerObjectFactory GetServerObjectFactory();
+
+// Who shows the client's message boxes (text, caption). Without a handler the text is only
+// logged: the library itself has no widgets.
+using MessageBoxHandler = void (*)(const char* text, const char* caption);
+QB_EXPORT void SetMessageBoxHandler(MessageBoxHandler handler);
+QB_EXPORT void ShowMessageBox(const char* text, const char* caption);
+
 // The events the manager raises on the live COM objects of the process.
 class IEventHub {
 public:
@@ -85,6 +100,11 @@ public:
     };
 
     explicit CSmartClient(Options options);
+    // The manager of the process, made on first use with the process's factory; destroyed by
+    // DestroyInstance when the last COM object of the process goes.
+    static CSmartClient& GetInstance();
+    static bool HasInstance();
+    static void DestroyInstance();
     ~CSmartClient() override;
     CSmartClient(const CSmartClient&) = delete;
     CSmartClient& operator=(const CSmartClient&) = delete;
@@ -104,6 +124,8 @@ public:
                            const void* pBuf, std::int32_t lBufLen, std::int32_t lUserFlag,
                            std::int32_t lTimeOut, std::int16_t bIsUseRP, std::int32_t lRQFlag,
                            std::int32_t* plRqID);
+    // Layout request; pSession (NGI_SESSION_LEN bytes) may be null.
+    pal::HRESULT ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8_t* pSession, std::int32_t* plRqID);
     pal::HRESULT SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
                            std::int16_t sType, std::int32_t* plSBID);
     pal::HRESULT SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID);
@@ -122,7 +144,20 @@ public:
     pal::HRESULT Encrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength);
     pal::HRESULT Decrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength);
 
+    pal::HRESULT EncryptBase64(const std::string& strData, std::string* pstrB64);
+    pal::HRESULT DecryptBase64(const std::string& strB64, std::string* pstrData);
+
     int RefreshSignOn(int nMode) override;
+
+    // Protocol and user type for the server from the project's settings; false without a project.
+    bool ReadServerInfo(std::int16_t* psProtocol, std::int16_t* psUserType) const;
+    // The three option flags into data keys 50, 47 and 49; 1.
+    int ReadOptions();
+    // The text of a connection error: the prefix of the validation code, then the message.
+    static std::string FormatConnectError(std::int32_t lErrCode, std::int32_t lErValidCode);
+    void SetLastErrorText(const std::string& text) { m_strLastError = text; }
+    IEventHub* GetEventHub() const { return m_pHub; }
+    pal::HWND GetParentHandle() const { return m_hAppWnd; }
 
     // ---- Parts ----
     CMngRQ& RQ() { return m_rq; }

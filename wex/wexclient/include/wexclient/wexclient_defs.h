@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pal/types.h"
+#include "qb/export.h"
 
 namespace wexcli {
 
@@ -93,6 +94,49 @@ struct PB_POSTED {
 };
 #pragma pack(pop)
 static_assert(sizeof(PB_POSTED) == 1212);
+
+// Request-layout record of a layout request (in this process only: the data address is
+// pointer-sized, and the record keeps its 99 bytes by taking the room from the zero tail).
+#pragma pack(push, 1)
+struct NGI_RQ_LAYOUT {
+    std::uint32_t dwWnd;
+    char szSubject[33];
+    std::uint32_t dwFlag;  // header flag byte value
+    std::uint16_t usRecvType;
+    std::int32_t lTimeOut;
+    std::uint32_t dwUseRP;  // non-zero: a reply is awaited
+    std::uint32_t dwOne;    // set to 1 by the client
+    std::uint32_t dwRQFlag;
+    std::int32_t lDataLen;
+    const void* pData;
+    char reserved[28];
+};
+#pragma pack(pop)
+static_assert(sizeof(NGI_RQ_LAYOUT) == 99);
+
+// User-session record that goes with a layout request (45 bytes, read only): the code, the
+// number, the channel and the employee field. Its array address does not fit the record on
+// this platform and is not read.
+inline constexpr int NGI_SESSION_LEN = 45;
+
+// Publication records that a window may read now: the record of a delivery in progress and
+// the posted records not yet fetched. Readers check an address here before they use it.
+enum class DeliveryKind { None, Live, Posted };
+QB_EXPORT DeliveryKind FindDelivery(const void* record);
+QB_EXPORT void AddDelivery(const void* record, DeliveryKind kind);
+QB_EXPORT void RemoveDelivery(const void* record);
+
+// Keeps a record readable for the time of one delivery call.
+class DeliveryScope {
+public:
+    explicit DeliveryScope(const void* record) : m_record(record) { AddDelivery(record, DeliveryKind::Live); }
+    ~DeliveryScope() { RemoveDelivery(m_record); }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+private:
+    const void* m_record;
+};
 
 // What the client's parts need of the connection manager and its COM objects.
 class IClientOwner {

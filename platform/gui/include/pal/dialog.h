@@ -1,0 +1,108 @@
+#pragma once
+
+// CDialog: a dialog box built in code, modal (DoModal, a nested message loop) or modeless
+// (Create). There are no dialog resources: the dialog's template (style, rectangle, caption)
+// is a member that the derived class fills before the window is made, and the controls are
+// made in OnInitDialog. IDOK and IDCANCEL commands end a modal dialog through OnOK and
+// OnCancel; WM_CLOSE counts as IDCANCEL.
+//
+// CPropertySheet: a dialog that shows one of its pages (CPropertyPage, child dialogs) at a
+// time in its client area. It draws no tab strip: the owner switches pages with
+// SetActivePage.
+
+#include <string>
+#include <vector>
+
+#include "pal/msgbox.h"
+#include "pal/wnd.h"
+#include "qb/export.h"
+
+namespace pal {
+
+// The part of a dialog template that a dialog built in code has.
+struct DialogTemplate {
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    DWORD ex_style = WS_EX_DLGMODALFRAME;
+    RECT rect{0, 0, 320, 240};  // the window rectangle: screen coordinates, or the parent's
+                                // client coordinates for a child dialog
+    std::string caption;
+};
+
+class QB_EXPORT CDialog : public CWnd {
+public:
+    CDialog() = default;
+    CDialog(const char* template_name, CWnd* parent);
+    CDialog(UINT template_id, CWnd* parent);
+    ~CDialog() override;
+
+    // Makes the window of a modeless dialog (shown when the template has WS_VISIBLE) and runs
+    // OnInitDialog. FALSE when the window cannot be made.
+    BOOL CreateDlg(CWnd* parent = nullptr);
+    // Makes the dialog, disables its owner, runs the modal loop until EndDialog and destroys
+    // the window; returns EndDialog's result, -1 when the window cannot be made.
+    virtual INT_PTR DoModal();
+    // Ends a modal dialog with `result` (hiding it); a modeless dialog is hidden.
+    void EndDialog(int result);
+    virtual BOOL OnInitDialog() { return TRUE; }
+
+    DialogTemplate m_template;
+    std::string m_lpszTemplateName;  // the template's name, kept for derived classes
+    UINT m_nIDHelp = 0;              // the template's id
+    CWnd* m_pParentWnd = nullptr;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    virtual void OnOK() { EndDialog(IDOK); }
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnClose() override;
+
+private:
+    bool modal_ = false;
+};
+
+// A page of a property sheet: a child dialog made by the sheet.
+class QB_EXPORT CPropertyPage : public CDialog {
+public:
+    CPropertyPage() = default;
+    explicit CPropertyPage(UINT template_id) : CDialog(template_id, nullptr) {}
+    ~CPropertyPage() override;
+    // The page's title (the caption of its template).
+    std::string GetTitle() const { return m_template.caption; }
+    // Called when the page becomes (OnSetActive) or stops being (OnKillActive) the shown page;
+    // FALSE from OnKillActive keeps the page.
+    virtual BOOL OnSetActive() { return TRUE; }
+    virtual BOOL OnKillActive() { return TRUE; }
+};
+
+class QB_EXPORT CPropertySheet : public CDialog {
+public:
+    CPropertySheet() = default;
+    CPropertySheet(const char* caption, CWnd* parent = nullptr, UINT select_page = 0);
+    // The caption is string `caption_id` of `module` (left empty without a module).
+    CPropertySheet(UINT caption_id, CWnd* parent = nullptr, UINT select_page = 0, HINSTANCE module = nullptr);
+    ~CPropertySheet() override;
+
+    // Pages are owned by the caller and must outlive the sheet's window.
+    void AddPage(CPropertyPage* page);
+    int GetPageCount() const { return static_cast<int>(pages_.size()); }
+    CPropertyPage* GetPage(int index) const;
+    int GetActiveIndex() const { return active_; }
+    CPropertyPage* GetActivePage() const { return GetPage(active_); }
+    // Shows the page (made on first use); FALSE for an index outside the pages or when the
+    // shown page refuses to leave.
+    BOOL SetActivePage(int index);
+
+    BOOL OnInitDialog() override;
+
+protected:
+    void OnSize(UINT type, int cx, int cy) override;
+
+private:
+    std::vector<CPropertyPage*> pages_;
+    int active_ = -1;
+    UINT select_page_ = 0;
+};
+
+}  // namespace pal

@@ -1,0 +1,354 @@
+// The request/subscribe API against the PC server's command window and real client queues in
+// this process, through the registered ZuzezeDudaro class.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pal/msgbox.h"
+#include "pal/process.h"
+#include "paltest/recorder.h"
+#include "wexclient/smart_client.h"
+#include "wexmain32/wexmain32.h"
+#include "wexserver/cmd_wnd.h"
+#include "wexserver/wex_socket.h"
+#include "wexshare/mng_recvq.h"
+#include "zelutil/coreutil.h"
+
+QB_EXPORT_C pal::HRESULT DllRegisterServer();
+
+namespace {
+
+using wexshare::MEM_PB_HEAD;
+using wexshare::MEM_RP_SLOT;
+
+const std::string kKey = "{11111111-2222-3333-4444-555555555555}";
+
+// A host link without transport: the client queues are the real ones of CMngRecvQ and every
+// request body is read back from the request mappings.
+class QueueLink : public wexsvr::IHostLink {
+public:
+    void SetLinkInfo(std::uint16_t, std::uint16_t, const std::string&, const std::string&) override {}
+    bool IsConnected() override { return true; }
+    int InitSocketClass() override { return 1; }
+    int ConnectHost(const std::string& prj, const std::string&, std::int32_t, pal::DWORD pid, pal::HWND wnd,
+                    pal::DWORD* cookie, std::string* map, std::string* metered, std::string*) override {
+        return AttachClient(prj, pid, wnd, cookie, map, metered);
+    }
+    int AttachClient(const std::string& prj, pal::DWORD pid, pal::HWND wnd, pal::DWORD* cookie,
+                     std::string* map, std::string* metered) override {
+        *cookie = recvq.AddClient(prj.c_str(), pid, wnd, map, metered);
+        this->cookie = *cookie;
+        return *cookie != 0 ? 1 : 0;
+    }
+    int Close(pal::DWORD c) override { return recvq.RemoveClient(c, nullptr) < 0 ? 1 : 0; }
+    void OnClientExited(pal::DWORD) override {}
+    std::int32_t SendRQ(pal::DWORD, pal::DWORD handle, std::int16_t recvType, std::int32_t mapId,
+                        pal::DWORD inx, const std::string& subject, std::int32_t flag, std::int32_t timeout,
+                        std::int32_t reply) override {
+        mem.OpenRqMapByIndex();
+        std::vector<char> body(wexshare::SIZE_DATA);
+        std::int32_t len = static_cast<std::int32_t>(body.size());
+        if (mem.ReadRQ(mapId, &len, body.data()) < 0) return -1;
+        body.resize(static_cast<std::size_t>(len));
+        last = {handle, recvType, inx, subject, flag, timeout, reply, std::move(body)};
+        return ++nextId;
+    }
+    int SendSB(pal::DWORD, const std::string& s, int* f) override {
+        sbSubjects.push_back(s);
+        *f = 1;
+        return 1;
+    }
+    int SendSBClear(pal::DWORD, const std::string& s, int* f) override {
+        sbcSubjects.push_back(s);
+        *f = 1;
+        return 1;
+    }
+    int SendMultiSB(pal::DWORD, const std::string&, int* f) override { return *f = 1; }
+    int SendMultiSBClear(pal::DWORD, const std::string&, int* f) override { return *f = 1; }
+    int PublishMapped(std::int32_t, const std::string&) override { return 1; }
+    int DeleteRQ(pal::DWORD, pal::DWORD, std::int16_t) override { return 1; }
+    std::int32_t SetData(std::int32_t key, const wexsvr::ShareVar& v1, const wexsvr::ShareVar&) override {
+        data[key] = v1;
+        return 1;
+    }
+    std::int32_t GetData(std::int32_t key, wexsvr::ShareVar* v1, wexsvr::ShareVar*) override {
+        if (auto it = data.find(key); it != data.end()) *v1 = it->second;
+        return 1;
+    }
+    bool MatchesCredential(std::string_view, std::string_view) override { return true; }
+    wexshare::MEM_SHAREDATA* GetShareDataPtr(pal::DWORD c) override {
+        wexshare::MEM_SHAREDATA* area = nullptr;
+        recvq.GetShareDataPtr(c, &area);
+        return area;
+    }
+    pal::DWORD FindByProject(const std::string&) override { return cookie; }
+
+    struct Request {
+        pal::DWORD handle;
+        std::int16_t recvType;
+        pal::DWORD inx;
+        std::string subject;
+        std::int32_t flag, timeout, reply;
+        std::vector<char> body;
+    };
+    wexshare::CMngRecvQ recvq;
+    wexshare::CMngMem mem;
+    pal::DWORD cookie = 0;
+    std::int32_t nextId = 100;
+    Request last{};
+    std::vector<std::string> sbSubjects, sbcSubjects;
+    std::map<int, wexsvr::ShareVar> data;
+};
+
+// The client's view of the server object: the real CWexSocket of this process.
+class LocalServer : public wexcli::IServerObject {
+public:
+    explicit LocalServer(CWexSocket& s) : s_(s) {}
+    pal::HRESULT Connect(const std::string& key, const std::string& prj, const std::string& addr,
+                         std::int32_t port, std::uint16_t protocol, std::uint16_t userType, std::int32_t pid,
+                         pal::HWND wnd, std::int32_t* spid, std::uint32_t* cookie, std::string* map,
+                         std::string* mutex, std::string* err) override {
+        pal::DWORD c = 0;
+        const pal::HRESULT hr =
+            s_.Connect(key, prj, addr, port, protocol, userType, pid, wnd, spid, &c, map, mutex, err);
+        *cookie = c;
+        *spid = static_cast<std::int32_t>(pal::Process::CurrentId());
+        return hr;
+    }
+    pal::HRESULT Close(std::uint32_t c) override { return s_.Close(c); }
+    pal::HRESULT AddRefClient() override { return s_.AddRefClient(); }
+    pal::HRESULT ReleaseRefClient() override { return s_.ReleaseRefClient(); }
+    pal::HRESULT NewServerKey(std::string* k) override { return s_.NewServerKey(k); }
+    pal::HRESULT GetData(const std::string& k, std::int32_t key, wexsvr::ShareVar* a,
+                         wexsvr::ShareVar* b) override {
+        if (key == 58) {
+            *a = wexsvr::ShareVar::UI4(s_.GetCmdWnd());
+            return pal::S_OK;
+        }
+        if (key == 44) {
+            *a = wexsvr::ShareVar::Bytes({});
+            return pal::S_OK;
+        }
+        if (key == 14 || key == 15) {
+            *a = wexsvr::ShareVar::Bytes(std::vector<std::uint8_t>(key == 14 ? 150 : 7890, 'u'));
+            return pal::S_OK;
+        }
+        if (key == 19 || key == 33 || key == 34 || key == 51) {
+            *a = wexsvr::ShareVar::Text(key == 51 ? " HT " : "1");
+            return pal::S_OK;
+        }
+        return s_.GetData(k, key, a, b);
+    }
+    pal::HRESULT SetData(const std::string& k, std::int32_t key, const wexsvr::ShareVar& a,
+                         const wexsvr::ShareVar& b) override {
+        return s_.SetData(k, key, a, b);
+    }
+
+private:
+    CWexSocket& s_;
+};
+
+CWexSocket* g_socket = nullptr;
+
+std::unique_ptr<wexcli::IServerObject> MakeServer(pal::HRESULT* hr) {
+    *hr = pal::S_OK;
+    return std::make_unique<LocalServer>(*g_socket);
+}
+
+std::vector<std::uint8_t> MakeReply(const std::string& body, const std::string& msg) {
+    std::vector<std::uint8_t> r(220 + msg.size() + body.size(), 0);
+    std::int32_t lens[4] = {static_cast<std::int32_t>(r.size()), 220, static_cast<std::int32_t>(msg.size()),
+                            static_cast<std::int32_t>(body.size())};
+    for (auto& l : lens)
+        nhioconv_i4(&l);
+    std::memcpy(r.data(), lens, sizeof lens);
+    std::memcpy(r.data() + 220, msg.data(), msg.size());
+    std::memcpy(r.data() + 220 + msg.size(), body.data(), body.size());
+    return r;
+}
+
+std::vector<std::string> g_boxes;
+
+class WexMain32Test : public testing::Test {
+protected:
+    WexMain32Test() {
+        pal::SetMessageBoxHook([](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+            g_boxes.emplace_back(text);
+            return 1;
+        });
+        CWexSocket::Options o;
+        o.linkFactory = [this] {
+            auto l = std::make_unique<QueueLink>();
+            link = l.get();
+            return l;
+        };
+        o.quit = [] {};
+        o.startWatch = [](pal::HWND, pal::DWORD, pal::DWORD) { return true; };
+        o.fixedKeyPath = "/nonexistent";
+        socket = std::make_unique<CWexSocket>(std::move(o));
+        EXPECT_EQ(socket->FinalConstruct(), pal::S_OK);
+        g_socket = socket.get();
+        wexcli::SetServerObjectFactory(&MakeServer);
+        EXPECT_EQ(DllRegisterServer(), pal::S_OK);
+    }
+    ~WexMain32Test() override {
+        WexMainEnd();
+        socket->FinalRelease();
+        pal::SetMessageBoxHook({});
+    }
+    void Start() {
+        pal::VARIANT project, empty;
+        project.vt = pal::VT_BSTR;
+        project.bstrVal = pal::com::BstrFromCp949("TRADE");
+        WexSetData(36, project, empty);
+        pal::VariantClear(&project);
+        ASSERT_EQ(WexMainStart(), 1) << (g_boxes.empty() ? "" : g_boxes.back());
+    }
+    void Reply(const std::vector<std::uint8_t>& data) {
+        auto slot = std::make_unique<MEM_RP_SLOT>();
+        slot->lIndexID = static_cast<std::int32_t>(link->last.inx);
+        slot->lRqID = link->nextId;
+        slot->lPartCode = wexcli::NC_CF_SINGLE;
+        slot->lDataLen = static_cast<std::int32_t>(data.size());
+        std::strcpy(slot->szSubject, link->last.subject.c_str());
+        std::memcpy(slot->szData, data.data(), data.size());
+        ASSERT_GE(link->recvq.AddRP(link->cookie, slot.get()), 0);
+    }
+    void Publish(const char* subject, const std::string& data) {
+        MEM_PB_HEAD pb{};
+        pb.bIsUsed = 1;
+        std::strcpy(pb.szSubject, subject);
+        pb.lDataLen = static_cast<std::int32_t>(data.size());
+        std::memcpy(pb.szData, data.data(), data.size());
+        std::int32_t count = 0;
+        ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
+    }
+
+    std::unique_ptr<CWexSocket> socket;
+    QueueLink* link = nullptr;
+    paltest::RecorderTarget wnd{"Screen", "screen"};
+};
+
+TEST_F(WexMain32Test, NotStartedValues) {
+    char buf[64] = {};
+    EXPECT_EQ(WexGetRpSize(10), -2);
+    EXPECT_EQ(WexGetRp(0, 10, buf, buf, 10, nullptr, buf, 0, nullptr), -2);
+    EXPECT_EQ(WexGetPb(1, buf, 10), -1);
+    EXPECT_EQ(GetWexSystemInfo("MID", buf), -1);
+    EXPECT_EQ(WexRq(wnd.hwnd(), "a.b", "x", 1, 0, 20, 1, 0, 0), 0);
+    EXPECT_EQ(WexRqNgi(wnd.hwnd(), "a.b", "x", 1, 0, 20, nullptr, 1, 0), 0);
+    EXPECT_EQ(WexGetRpNgi(10, buf, buf, 10, nullptr, nullptr, buf, 0, 0), 0);
+    EXPECT_EQ(WexSbExt(wnd.hwnd(), "a.b", 0, 0), 0);
+    EXPECT_EQ(WexGetPostPb(1, buf, 10, nullptr), 0);
+    EXPECT_EQ(WexDisConnect(), 0);
+}
+
+TEST_F(WexMain32Test, RequestReplyReachesTheWindowAndFailuresGiveNoSize) {
+    Start();
+    EXPECT_EQ(WexMainStart(), 1);
+    EXPECT_EQ(IsConnected(), 1);
+    const int id = WexRq(wnd.hwnd(), "jxots.acct.inq", "abc", 3, 0, 20, 1, 0, 0);
+    ASSERT_GE(id, 10);
+    EXPECT_EQ(std::string(link->last.body.data() + 220, 3), "abc");
+    Reply(MakeReply("BODY", "ok"));
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+    const auto m = wnd.MessagesOf(wexcli::WM_WEX_RP).front();
+    EXPECT_EQ(static_cast<int>(m.wParam), id);
+    const int mapId = static_cast<int>(m.lParam);
+    EXPECT_EQ(WexGetRpSize(mapId), 4);
+    char subject[WEX_SUBJECT_BUF + 8], msg[WEX_TEXT_BUF + 8], data[16] = {};
+    std::memset(subject, 'X', sizeof subject);
+    std::memset(msg, 'X', sizeof msg);
+    int flag = 0, order = -1;
+    EXPECT_EQ(WexGetRp(0, mapId, subject, data, sizeof data, &flag, msg, 0, &order), 4);
+    EXPECT_EQ(std::string(data, 4), "BODY");
+    EXPECT_STREQ(subject, "jxots.acct.inq");
+    EXPECT_EQ(std::string(msg), "ok(jxots.acct.inq)");
+    EXPECT_EQ(subject[WEX_SUBJECT_BUF], 'X');
+    // The reply was handed out: a second read fails without a size.
+    EXPECT_EQ(WexGetRp(0, mapId, subject, data, sizeof data, &flag, msg, 0, nullptr), -1);
+    EXPECT_NE(flag & 0x20000000, 0);
+    EXPECT_EQ(WexRq(wnd.hwnd(), "multi.sbc", "", 0, 0, 20, 1, 0, 0), 0);
+}
+
+TEST_F(WexMain32Test, PublicationsAreReadOnlyFromLiveRecords) {
+    Start();
+    const int id = WexSbExt(wnd.hwnd(), "a.b.c", 5, 0);  // subscription type 5, window delivery
+    ASSERT_GE(id, 10);
+    pal::LPARAM seen = 0;
+    std::string got;
+    wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        char buf[8] = {};
+        seen = m.lParam;
+        EXPECT_EQ(WexGetPb(m.lParam, buf, 3), 0);  // larger than the buffer
+        const int n = WexGetPb(m.lParam, buf, 4);
+        got.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+        return 0;
+    });
+    Publish("a.b.c", "DATA");
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB));
+    EXPECT_EQ(got, "DATA");
+    char buf[8] = {};
+    EXPECT_EQ(WexGetPb(seen, buf, sizeof buf), 0);  // the record is gone after its delivery
+    EXPECT_EQ(WexSbc(wnd.hwnd(), 5), 1);
+    EXPECT_EQ(WexSbc(wnd.hwnd(), id), 1);
+
+    wnd.Answer(wexcli::WM_WEX_PB, pal::LRESULT{0});
+    wnd.Clear();
+    ASSERT_GE(WexSbExt(wnd.hwnd(), "p.q", 4, 0), 10);
+    Publish("p.q", "POSTED");
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB));
+    const pal::LPARAM key = wnd.MessagesOf(wexcli::WM_WEX_PB).front().lParam;
+    EXPECT_EQ(WexGetPb(key, buf, sizeof buf), 6);
+    EXPECT_EQ(std::string(buf, 6), "POSTED");
+    EXPECT_EQ(WexGetPostPb(key, buf, sizeof buf, nullptr), -1);
+    EXPECT_EQ(WexGetPb(key, buf, sizeof buf), 0);
+}
+
+class ScreenSink final : public wexexp::IWEXEXPORTSINK {
+public:
+    void Reserved() override {}
+    int GetScreenNumber(pal::HWND) override { return 1234; }
+    virtual ~ScreenSink() = default;
+};
+
+TEST_F(WexMain32Test, LayoutRequestTakesTheScreenNumberAndWaitsForItsReply) {
+    Start();
+    static ScreenSink sink;
+    WexExportSinkSetting(nullptr, &sink);
+    char header[WEX_SESSION_HEADER_LEN] = "75000";
+    const int id = WexRqNgi(wnd.hwnd(), "jxots.layout", "xyz", 3, 0, 20, header, 1, 0);
+    EXPECT_EQ(std::string(header, 5), "01234");
+    ASSERT_GE(id, 10);
+    EXPECT_EQ(std::string(link->last.body.data() + 203, 5), "01234");
+    std::memcpy(header, "75500", 5);
+    WexRqNgi(wnd.hwnd(), "jxots.layout", "xyz", 3, 0, 20, header, 1, 0);
+    EXPECT_EQ(std::string(header, 5), "75500");
+    Reply(MakeReply("NGI", ""));
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+}
+
+TEST(WexMain32Format, NumberPictures) {
+    struct Case {
+        const char* picture;
+        int value, sign, tail;
+        const char* expected;
+    } cases[] = {
+        {"ZZZ,ZZ9", 1234, 0, 0, "  1,234"},
+        {"ZZZ,ZZ9", 12, 0, 0, "     12"},
+        {"ZZZ,ZZ9", 1234, '-', 0, " -1,234"},
+        {"ZZZ,ZZ9", 1234, 0, 3, "234"},
+        {"ZZ9", 0, 0, 0, "  0"},
+        {"ZZZ", 0, 0, 0, "   "},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(ds_format(c.picture, c.value, c.sign, c.tail), c.expected)
+            << c.picture << " " << c.value;
+}
+
+}  // namespace

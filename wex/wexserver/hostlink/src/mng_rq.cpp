@@ -14,7 +14,7 @@ namespace wexsvr {
 
 namespace {
 
-// One counter for the whole server: 9 after start and after any table is cleared.
+// One counter for the whole server: 9 after start.
 std::mutex g_seqLock;
 std::uint16_t g_wSeq = 9;
 
@@ -270,9 +270,10 @@ void CMngRQ::OnTimer(pal::DWORD now) {
     }
 }
 
-void CMngRQ::FailAll(const char* pszText) {
+void CMngRQ::FailAll(const char* pszText, std::vector<std::uint32_t>* pKeys) {
     std::lock_guard lock(m_cs);
     for (const auto& [key, item] : m_mapPending) {
+        if (pKeys != nullptr) pKeys->push_back(key);
         auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();
         std::memset(slot.get(), 0, sizeof(*slot));
         slot->lIndexID = static_cast<std::int32_t>(item.dwInxID);
@@ -289,10 +290,8 @@ void CMngRQ::FailAll(const char* pszText) {
 
 void CMngRQ::Clear() {
     std::lock_guard lock(m_cs);
-    {
-        std::lock_guard seq(g_seqLock);
-        g_wSeq = 9;
-    }
+    // The sequence is shared by every link of the server: rewinding it here would hand out ids
+    // that another link's pending requests still hold.
     m_mapPending.clear();
 }
 

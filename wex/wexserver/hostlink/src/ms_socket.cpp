@@ -49,6 +49,7 @@ int CMSSocket::Connect(const std::string& strAddr, std::int32_t lPort) {
         return 0;
     }
     m_bConnected = true;
+    m_bClosed = false;
     m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
     return 1;
 }
@@ -74,6 +75,9 @@ int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
 
 void CMSSocket::Close() {
     if (!m_strLastError.empty()) m_pOwner->SetLastError(m_strLastError, m_lLastError, m_lLastState);
+    // The link waits for the main link's next connect rather than retrying on its own.
+    m_bClosed = true;
+    KillReconnectTimer();
     if (!m_bConnected) return;
     m_bConnected = false;
     m_lReady = 0;
@@ -284,6 +288,8 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
         KillReconnectTimer();
         m_lReady = 1;
         m_lRetry = 0;
+        // A link that comes back on its own beats as the main link agreed with the host.
+        if (m_pOwner->IsHeartbeatArmed()) ArmHeartbeat(true);
         const bool first = !m_bEnabled;
         m_bEnabled = true;
         if (first) m_pOwner->SendNagleOff();

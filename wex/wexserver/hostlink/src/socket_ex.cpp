@@ -289,6 +289,9 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
     if (!m_bFirstDone) {
         if (m_pMS) m_pMS->Connect(strAddr, lPort);
         m_bFirstDone = true;
+    } else if (m_pMS && m_pMS->IsClosed()) {
+        // The second link ended with the session (given up or closed): it comes back with it.
+        if (m_pMS->Connect(strAddr, lPort) == 1 && m_pMS->IsEnabled()) SendNagleOff();
     } else if (m_pMS && m_pMS->IsEnabled()) {
         SendNagleOff();
     }
@@ -587,7 +590,7 @@ int CSocketEx::OnHeartbeatSet(const std::uint8_t* pFrame) {
     HL_TRACE0("Set Heartbeat Success");
     m_bHbArmed = true;
     m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
-    if (m_pMS) m_pMS->ArmHeartbeat(true);
+    if (m_pMS && m_pMS->GetReady() == 1) m_pMS->ArmHeartbeat(true);
     return 1;
 }
 
@@ -655,7 +658,15 @@ int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
         CloseConnection();
         m_bConnected = false;
         KillTickTimer();
-        m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT);
+        // Requests made while the link was down are answered here; their frames, still queued,
+        // must not reach the host after the client was told they failed.
+        std::vector<std::uint32_t> failed;
+        m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT, &failed);
+        std::erase_if(m_SendQ, [&failed](const std::vector<std::uint8_t>& b) {
+            if (b.size() < sizeof(WexRqHeader) || b[4] != DM_RQ_ID) return false;
+            const std::uint32_t key = wexsvr::CMngRQ::MakeKey(GetBE32(&b[7]), GetBE32(&b[13]));
+            return std::find(failed.begin(), failed.end(), key) != failed.end();
+        });
         m_RQ.Clear();
         SetLineState(0);
         m_Cutter.Clear();

@@ -56,6 +56,9 @@ int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint3
     QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
         OnSocketEvent(FD_CLOSE, static_cast<std::uint16_t>(socket->error() < 0 ? 0 : socket->error()));
     });
+    // The host may have written before the signals were connected (the wait above can sit under
+    // another link's nested connect): its readyRead is gone, so those bytes are read now.
+    if (socket->bytesAvailable() > 0) OnSocketEvent(FD_READ, 0);
     return 0;
 }
 

@@ -6,16 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "pal/clock.h"
 #include "paltest/recorder.h"
 #include "wexlink/records.h"
 #include "wexserver/hostlink/ms_socket.h"
 #include "wexserver/hostlink/socket_ex.h"
+#include "wexserver/info_keys.h"
 #include "wexshare/mng_mem.h"
 #include "wexshare/mng_qitem.h"
 
@@ -31,15 +40,17 @@ std::string TempDir() {
 class HostSim {
 public:
     explicit HostSim(const std::string& keyFile) {
-        proc_.start(HOSTSIM_PATH,
-                    {"--fixtures", HOSTSIM_FIXTURES, "--port", "0", "--key-bits", "1024", "--hb-unit-ms",
-                     "20", "--tick-ms", "5", "--export-pubkey", QString::fromStdString(keyFile)});
+        proc_.start(HOSTSIM_PATH, {"--fixtures", HOSTSIM_FIXTURES, "--port", "0", "--key-bits", "1024",
+                                   "--hb-unit-ms", "20", "--tick-ms", "5", "--idle-ms", "0",
+                                   "--export-pubkey", QString::fromStdString(keyFile)});
         proc_.waitForStarted(10000);
         paltest::PumpUntil([&] { return Read(), out_.find("LISTEN port=") != std::string::npos; }, 10000ms);
         const auto p = out_.find("LISTEN port=");
         if (p != std::string::npos) port_ = std::atoi(out_.c_str() + p + 12);
     }
     ~HostSim() {
+        Read();
+        if (std::getenv("HOSTSIM_DUMP") != nullptr) std::fprintf(stderr, "%s", out_.c_str());
         proc_.write("quit\n");
         if (!proc_.waitForFinished(5000)) proc_.kill();
     }
@@ -57,6 +68,40 @@ public:
     }
     int Port() const { return port_; }
     const std::string& Out() const { return out_; }
+    // Lines that begin with the first of `parts` and contain the others.
+    int Count(std::initializer_list<std::string> parts) {
+        Read();
+        int n = 0;
+        std::istringstream in(out_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(*parts.begin(), 0) == 0 &&
+                std::all_of(parts.begin() + 1, parts.end(),
+                            [&](const std::string& p) { return line.find(p) != std::string::npos; }))
+                ++n;
+        return n;
+    }
+    // Heartbeats received from one connection.
+    int Heartbeats(int conn) {
+        Read();
+        int n = 0;
+        std::istringstream in(out_);
+        for (std::string line; std::getline(in, line);)
+            n += line == "HB conn=" + std::to_string(conn) ? 1 : 0;
+        return n;
+    }
+    bool WaitForCount(std::initializer_list<std::string> parts, int n) {
+        return paltest::PumpUntil([&] { return Count(parts) >= n; }, 10000ms);
+    }
+    // The connection number of the latest link of that role ("main" or "second") made ready.
+    int ConnOf(const std::string& role) {
+        Read();
+        int conn = -1;
+        std::istringstream in(out_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("READY conn=", 0) == 0 && line.find(" link=" + role + " ") != std::string::npos)
+                conn = std::atoi(line.c_str() + 11);
+        return conn;
+    }
 
 private:
     QProcess proc_;
@@ -73,13 +118,18 @@ protected:
         opt_.pinnedKeyPath = keyFile_;
         opt_.cipherListPath = TempDir() + "/CipherServiceID.dat";
         opt_.clientHbIniPath = TempDir() + "/none.ini";
-        opt_.serverHbIniPath = TempDir() + "/none.ini";
+        opt_.serverHbIniPath = TempDir() + "/server_hb.ini";
         opt_.disconnectLogDir = TempDir();
         opt_.tickMs = 20;
         opt_.reconnectShortMs = 20;
         opt_.reconnectLongMs = 40;
         opt_.heartbeatUnitMs = 20;
         opt_.handshakeTimeoutMs = 5000;
+        // The host beats every 40 ms and never drops a quiet link, unless a test says otherwise.
+        WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 2, 0);
+        // Subjects beginning with "lst" are listed (the list is read once per process).
+        opt_.pbServiceListPath = TempDir() + "/JxPbSvcId.dat";
+        std::ofstream(opt_.pbServiceListPath) << "lst\n";
     }
     void TearDown() override {
         link_.reset();
@@ -89,8 +139,15 @@ protected:
         link_ = std::make_unique<CSocketEx>(opt_);
         link_->SetLinkInfo(1, 1, "{key}", "adapter");
         link_->InitSocketClass();
-        return link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
-                                  client_.hwnd(), &cookie_, &mapName_, &meteredName_, &error_);
+        const int ok =
+            link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
+                               client_.hwnd(), &cookie_, &mapName_, &meteredName_, &error_);
+        // The client opens its queue as soon as it is attached.
+        if (ok == 1) {
+            queue_ = std::make_unique<wexshare::CMngQItem>(wexshare::QueueSide::Client);
+            queue_->OpenQueueMap(mapName_.c_str(), meteredName_.c_str());
+        }
+        return ok;
     }
     // A request body: a 220-byte service header in host order, then the data.
     int StoreRequest(const std::string& data) {
@@ -118,8 +175,43 @@ protected:
         return out;
     }
 
+    // The local notices ("pclocal.*") the client has taken so far, in order, with their values.
+    std::vector<std::pair<std::string, std::int32_t>>& Notices() {
+        if (!queue_) {
+            queue_ = std::make_unique<wexshare::CMngQItem>(wexshare::QueueSide::Client);
+            queue_->OpenQueueMap(mapName_.c_str(), meteredName_.c_str());
+        }
+        auto record = std::make_unique<wexshare::MEM_PB_HEAD>();
+        for (int k = 0; k < 2; ++k)
+            while (queue_->TakePB(k, record.get()) == 1)
+                if (std::string(record->szSubject).rfind("pclocal.", 0) == 0 && record->lDataLen == 4) {
+                    std::int32_t v = 0;
+                    std::memcpy(&v, record->szData, 4);
+                    notices_.emplace_back(record->szSubject, v);
+                }
+        return notices_;
+    }
+    bool WaitForNotices(std::size_t n) {
+        return paltest::PumpUntil([&] { return Notices().size() >= n; });
+    }
+    void SubscribeNotices() {
+        int flag = 0;
+        for (const char* s : {"pclocal.reconnect", "pclocal.system", "pclocal.line"})
+            ASSERT_EQ(link_->SendSB(cookie_, s, &flag), 1);
+    }
+    static void WriteIni(const std::string& path, const char* section, int interval, int timeout) {
+        std::ofstream(path) << "[" << section << "]\nInterval=" << interval << "\nTimeout=" << timeout
+                            << "\n";
+    }
+    std::string DisconnectLog() const {
+        std::ifstream in(TempDir() + "/WexServer" + std::to_string(pal::GetLocalTime().wYear) + ".log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool Reconnected() { return link_->GetLinkState() == 1 && link_->IsSocketConnected(); }
+
     std::string keyFile_;
     std::unique_ptr<HostSim> host_;
+    std::vector<std::pair<std::string, std::int32_t>> notices_;
     wexsvr::HostLinkOptions opt_;
     std::unique_ptr<CSocketEx> link_;
     paltest::RecorderTarget client_{"HostLinkClient"};
@@ -214,15 +306,16 @@ TEST_F(HostLinkTest, PendingRequestIsAnsweredWhenTheLinkDrops) {
 }
 
 TEST_F(HostLinkTest, TwentySubscriptionsLeaveAsOneListFrameAtOnce) {
+    opt_.listMs = 100000;
     ASSERT_EQ(Connect(), 1) << error_;
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->IsEnabled(); }));
-    opt_.listMs = 100000;
     int flag = 0;
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(link_->SendSB(cookie_, "demo.s" + std::to_string(i), &flag), 1);
     EXPECT_EQ(flag, 1);
     // Twenty items leave at once, long before the list timer could fire.
     EXPECT_TRUE(host_->WaitFor("subject=mslist.subject items=20"));
+    EXPECT_EQ(host_->Count({"LIST conn=" + std::to_string(host_->ConnOf("second")) + " ", "items=20"}), 1);
     EXPECT_EQ(link_->ListSize(2), 0u);
 }
 
@@ -244,6 +337,297 @@ TEST_F(HostLinkTest, PublicationReachesWildcardSubscriber) {
                 ++taken;
         return taken >= 3;
     }));
+}
+
+// ---- Reconnection ----
+
+TEST_F(HostLinkTest, ReconnectionWaitsTheLongIntervalAfterTheFifthAttempt) {
+    opt_.secondLink = false;
+    opt_.reconnectShortMs = 10;
+    opt_.reconnectLongMs = 60000;
+    ASSERT_EQ(Connect(), 1) << error_;
+    host_->Command("refuse 3 1000");  // IP_INUSE: not final, the link keeps trying
+    host_->Command("drop main");
+    EXPECT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 5));
+    // The sixth attempt waits the long interval, far beyond this pause.
+    paltest::PumpFor(300ms);
+    EXPECT_EQ(host_->Count({"VALIDATE", "result=0"}), 5);
+    EXPECT_EQ(link_->GetReconnectCount(), 5);
+    EXPECT_FALSE(link_->IsSocketConnected());
+}
+
+TEST_F(HostLinkTest, ReconnectionGivesUpAfterTheLastAttemptAndTellsTheClients) {
+    opt_.reconnectShortMs = 1;
+    opt_.reconnectLongMs = 2;
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
+    const int second = host_->ConnOf("second");
+    SubscribeNotices();
+    host_->Command("refuse 3 " + std::to_string(wexsvr::RECONNECT_LIMIT));
+    host_->Command("drop main");
+
+    const pal::UINT disconnect = wexshare::DisconnectTcpMessage();
+    ASSERT_TRUE(client_.WaitFor(disconnect, 1, 10000ms));
+    EXPECT_EQ(host_->Count({"VALIDATE", "result=0"}), wexsvr::RECONNECT_LIMIT);
+    const auto msgs = client_.MessagesOf(disconnect);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].wParam, 1100u);
+    EXPECT_EQ(msgs[0].lParam, 0);
+    EXPECT_EQ(link_->GetLastErrorCode(), 1100);
+    EXPECT_EQ(link_->GetReconnectCount(), wexsvr::RECONNECT_LIMIT);
+    ASSERT_TRUE(WaitForNotices(3));
+    const std::vector<std::pair<std::string, std::int32_t>> expected = {
+        {"pclocal.reconnect", 0}, {"pclocal.line", 0}, {"pclocal.system", 0}};
+    EXPECT_EQ(Notices(), expected);
+    // The second link ends its part and lets its socket go.
+    EXPECT_TRUE(host_->WaitFor("SESSIONCLOSE conn=" + std::to_string(second) + " link=second"));
+    EXPECT_TRUE(host_->WaitFor("DISCONNECT conn=" + std::to_string(second) + " "));
+    EXPECT_FALSE(link_->SecondLink()->HasSocket());
+
+    // No attempt follows the last one.
+    paltest::PumpFor(100ms);
+    EXPECT_EQ(host_->Count({"VALIDATE", "result=0"}), wexsvr::RECONNECT_LIMIT);
+    EXPECT_EQ(client_.MessagesOf(disconnect).size(), 1u);
+
+    // A client that connects again brings both links back.
+    paltest::RecorderTarget again{"HostLinkClient2"};
+    pal::DWORD cookie = 0;
+    std::string map, metered, error;
+    ASSERT_EQ(link_->InitSocketClass(), 1);
+    ASSERT_EQ(link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
+                                 again.hwnd(), &cookie, &map, &metered, &error),
+              1)
+        << error;
+    EXPECT_TRUE(paltest::PumpUntil([&] { return host_->ConnOf("second") != second; }));
+    EXPECT_TRUE(paltest::PumpUntil([&] { return link_->IsConnected(); }));
+}
+
+TEST_F(HostLinkTest, SilentHostIsDroppedByTheHeartbeatWatchAndTheLinkComesBack) {
+    opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 2, 10);  // 40 ms, 200 ms
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsHeartbeatArmed(); }));
+    const int main = host_->ConnOf("main");
+    SubscribeNotices();
+    host_->Command("silent main");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
+    EXPECT_EQ(link_->GetLastErrorCode(), 800);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return Reconnected() && host_->ConnOf("main") != main; }));
+    ASSERT_TRUE(WaitForNotices(3));
+    const auto& n = Notices();
+    EXPECT_EQ(n[0], std::make_pair(std::string("pclocal.reconnect"), 0));
+    EXPECT_EQ(n[1].first, "pclocal.system");
+    EXPECT_EQ(n[2], std::make_pair(std::string("pclocal.reconnect"), 1));
+    EXPECT_NE(DisconnectLog().find("[JX] Disconnected because it did not send HeartBeat("),
+              std::string::npos);
+    EXPECT_EQ(link_->GetReconnectCount(), 0);
+}
+
+// ---- Heartbeat ----
+
+struct HeartbeatCase {
+    int interval;
+    int timeout;
+    bool beats;
+};
+
+class HeartbeatSettings : public HostLinkTest, public testing::WithParamInterface<HeartbeatCase> {};
+
+TEST_P(HeartbeatSettings, IdleLinkBeatsOnlyWhenItsIntervalIsSet) {
+    const HeartbeatCase c = GetParam();
+    opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", c.interval, c.timeout);
+    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 7, 33);
+    ASSERT_EQ(Connect(), 1) << error_;
+    // The host is asked for the server settings, whatever the link's own watch is.
+    const int main = host_->ConnOf("main");
+    EXPECT_TRUE(host_->WaitFor("SETHB conn=" + std::to_string(main) + " "));
+    EXPECT_EQ(host_->Count({"SETHB conn=" + std::to_string(main) + " ", "interval=7 timeout=33"}), 1);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
+    const int second = host_->ConnOf("second");
+    host_->Command("silent all");
+    if (c.beats) {
+        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(main) > 0; }));
+        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(second) > 0; }));
+    } else {
+        // Several would-be intervals and time-outs of a 40 ms / 200 ms watch.
+        paltest::PumpFor(300ms);
+        EXPECT_EQ(host_->Heartbeats(main) + host_->Heartbeats(second), 0);
+        EXPECT_EQ(link_->GetLinkState(), 1);
+        EXPECT_TRUE(link_->IsSocketConnected());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HeartbeatSettings,
+                         testing::Values(HeartbeatCase{2, 50, true}, HeartbeatCase{0, 0, false}),
+                         [](const auto& info) { return info.param.beats ? "Beating" : "Off"; });
+
+// ---- Second link ----
+
+struct SecondLinkLoss {
+    const char* command;
+    const char* logText;
+};
+
+class SecondLinkReconnect : public HostLinkTest, public testing::WithParamInterface<SecondLinkLoss> {};
+
+TEST_P(SecondLinkReconnect, SecondLinkReconnectsAndCarriesOn) {
+    opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 2, 10);
+    ASSERT_EQ(Connect(), 1) << error_;
+    CMSSocket* ms = link_->SecondLink();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1 && link_->IsHeartbeatArmed(); }));
+    const int main = host_->ConnOf("main");
+    const int second = host_->ConnOf("second");
+    host_->Command(GetParam().command);
+
+    ASSERT_TRUE(paltest::PumpUntil([&] { return host_->ConnOf("second") != second; }));
+    const int now = host_->ConnOf("second");
+    const std::string conn = "conn=" + std::to_string(now);
+    EXPECT_EQ(host_->Count({"ANSWER " + conn + " ", "sess=I purpose=R"}), 1);
+    EXPECT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1 && ms->GetRetryCount() == 0; }));
+    EXPECT_NE(DisconnectLog().find(GetParam().logText), std::string::npos);
+    // The main link stayed where it was.
+    EXPECT_EQ(host_->ConnOf("main"), main);
+    EXPECT_TRUE(link_->IsConnected());
+    // The new connection beats on its own, and carries the unlisted subscriptions.
+    EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(now) > 0; }));
+    int flag = 0;
+    ASSERT_EQ(link_->SendSB(cookie_, "demo.after", &flag), 1);
+    EXPECT_TRUE(host_->WaitFor("LIST " + conn + " subject=mslist.subject items=1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, SecondLinkReconnect,
+                         testing::Values(SecondLinkLoss{"drop second", "[MS] Socket Closed"},
+                                         SecondLinkLoss{"silent second",
+                                                        "[MS] Disconnected because HeartBeat is not sent("}),
+                         [](const auto& info) { return info.param.command[0] == 'd' ? "Drop" : "Silent"; });
+
+TEST_F(HostLinkTest, ClosingTheLastClientEndsBothLinksAndReleasesTheSecondSocket) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
+    const std::string main = "conn=" + std::to_string(host_->ConnOf("main"));
+    const std::string second = "conn=" + std::to_string(host_->ConnOf("second"));
+    EXPECT_EQ(link_->Close(cookie_), 0);
+    EXPECT_TRUE(host_->WaitFor("SESSIONCLOSE " + main + " link=main"));
+    EXPECT_TRUE(host_->WaitFor("SESSIONCLOSE " + second + " link=second"));
+    EXPECT_TRUE(host_->WaitFor("DISCONNECT " + second + " "));
+    EXPECT_FALSE(link_->SecondLink()->HasSocket());
+    EXPECT_FALSE(link_->SecondLink()->IsConnected());
+}
+
+// ---- Subscription lists ----
+
+class ListRouting : public HostLinkTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ListRouting, ShortListsLeaveWithTheTimerOnTheirLinks) {
+    opt_.secondLink = GetParam();
+    ASSERT_EQ(Connect(), 1) << error_;
+    if (opt_.secondLink) {
+        ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
+    }
+    int flag = 0;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(link_->SendSB(cookie_, "lst.a" + std::to_string(i), &flag), 1);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(link_->SendSB(cookie_, "demo.b" + std::to_string(i), &flag), 1);
+    // Nothing leaves before the list timer.
+    EXPECT_EQ(link_->ListSize(1), 3u);
+    EXPECT_EQ(link_->ListSize(2), 4u);
+    const std::string main = "LIST conn=" + std::to_string(host_->ConnOf("main")) + " ";
+    const std::string other =
+        "LIST conn=" + std::to_string(host_->ConnOf(opt_.secondLink ? "second" : "main")) + " ";
+    EXPECT_TRUE(host_->WaitFor(main + "subject=list.subject items=3"));
+    EXPECT_TRUE(host_->WaitFor(other + "subject=mslist.subject items=4"));
+    EXPECT_EQ(link_->ListSize(1) + link_->ListSize(2), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondLink, ListRouting, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Enabled" : "Absent"; });
+
+// ---- Requests across reconnections ----
+
+TEST_F(HostLinkTest, RequestMadeWhileTheLinkIsDownIsAnsweredAndNeverSent) {
+    opt_.reconnectShortMs = 200;
+    ASSERT_EQ(Connect(), 1) << error_;
+    const int main = host_->ConnOf("main");
+    host_->Command("drop main");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
+    const int stale = StoreRequest("stale");
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, stale, 31, "demo.echo", 0, 60, 1), 10);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return Reconnected() && host_->ConnOf("main") != main; }));
+
+    // A request of the new session: anything left over from before would have left ahead of it.
+    const int fresh = StoreRequest("fresh");
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, fresh, 32, "demo.echo", 0, 60, 1), 10);
+    const auto replies = TakeReplies(2);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].lIndexID, 31);
+    EXPECT_EQ(replies[0].lFlags, wexsvr::ERROR_REPLY_FLAGS);
+    EXPECT_STREQ(replies[0].szData + 220, wexsvr::DISCONNECT_ANSWER_TEXT);
+    EXPECT_EQ(replies[1].lIndexID, 32);
+    EXPECT_EQ(host_->Count({"RQ conn=", "inx=32 "}), 1);
+    EXPECT_EQ(host_->Count({"RQ conn=", "inx=31 "}), 0);
+}
+
+TEST_F(HostLinkTest, ReconnectOfOneLinkLeavesAnotherLinksRequestsAlone) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    // A second link of the server, to a host of its own.
+    const std::string keyB = TempDir() + "/host_b_pub.pem";
+    HostSim hostB(keyB);
+    ASSERT_GT(hostB.Port(), 0);
+    wexsvr::HostLinkOptions optB = opt_;
+    optB.pinnedKeyPath = keyB;
+    optB.secondLink = false;
+    CSocketEx linkB(optB);
+    paltest::RecorderTarget clientB{"HostLinkClientB"};
+    pal::DWORD cookieB = 0;
+    std::string mapB, meteredB, errorB;
+    linkB.SetLinkInfo(1, 1, "{keyB}", "adapter");
+    linkB.InitSocketClass();
+    ASSERT_EQ(linkB.ConnectHost("prjB", "127.0.0.1", hostB.Port(), static_cast<pal::DWORD>(getpid()),
+                                clientB.hwnd(), &cookieB, &mapB, &meteredB, &errorB),
+              1)
+        << errorB;
+
+    hostB.Command("silent main");
+    const std::int32_t first = linkB.SendRQ(cookieB, 1, 0, StoreRequest("b1"), 5, "demo.echo", 0, 60, 1);
+    ASSERT_GE(first, 10);
+    ASSERT_TRUE(hostB.WaitFor("RQ conn="));
+    const int waiting = StoreRequest("b2");  // handed over after the other link's reconnection
+    ASSERT_GE(waiting, 0);
+
+    const int main = host_->ConnOf("main");
+    host_->Command("drop main");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return Reconnected() && host_->ConnOf("main") != main; }));
+
+    EXPECT_EQ(linkB.RequestTable().GetCount(), 1u);
+    EXPECT_TRUE(
+        linkB.RequestTable().IsPending(wexsvr::CMngRQ::MakeKey(5, static_cast<std::uint32_t>(first))));
+    const std::int32_t second = linkB.SendRQ(cookieB, 1, 0, waiting, 5, "demo.echo", 0, 60, 1);
+    EXPECT_GE(second, 10);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(linkB.RequestTable().GetCount(), 2u);
+    EXPECT_TRUE(hostB.WaitFor("rqid=" + std::to_string(second) + " "));
+}
+
+// ---- Enciphered services ----
+
+TEST_F(HostLinkTest, CipherFamilyCoversWholeComponentsOnly) {
+    std::ofstream(opt_.cipherListPath) << "a.b.*\nx.y\n";
+    ASSERT_EQ(Connect(), 1) << error_;
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"a.b.c", true}, {"a.b.c.d", true}, {"a.bc.d", false}, {"a.bc", false},
+        {"x.y", true},   {"x.yz", false},   {"x.y.z", false},  {"q.a.b.c", false}};
+    for (const auto& c : cases)
+        ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("data"), 1, c.first, 0, 20, 1), 10) << c.first;
+    for (const auto& [subject, enciphered] : cases) {
+        EXPECT_TRUE(
+            host_->WaitFor("RQ conn=" + std::to_string(host_->ConnOf("main")) + " subject=" + subject + " "));
+        EXPECT_EQ(host_->Count({"RQ conn=", " subject=" + subject + " ", enciphered ? " enc=1" : " enc=0"}),
+                  1)
+            << subject;
+    }
 }
 
 }  // namespace

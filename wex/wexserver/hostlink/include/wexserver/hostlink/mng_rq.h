@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "pal/types.h"
 #include "wexlink/records.h"
@@ -66,9 +67,10 @@ public:
     // The time-out scan (one tick of the link's timer), with `now` the tick count.
     void OnTimer(pal::DWORD now);
     // Answers every pending request with an error text (the link has lost its connection)
-    // and empties the table; answers that cannot be queued are lost.
-    void FailAll(const char* pszText);
-    // Empties the table and sets the request sequence back so that the next id is 10.
+    // and empties the table; answers that cannot be queued are lost. The keys of the answered
+    // requests are added to *pKeys when given.
+    void FailAll(const char* pszText, std::vector<std::uint32_t>* pKeys = nullptr);
+    // Empties the table. The request sequence runs on: other links' requests may hold its ids.
     void Clear();
 
     std::size_t GetCount() const;

@@ -25,7 +25,7 @@ public:
     int Connect(const std::string& strAddr, std::int32_t lPort);
     int Reconnect(const std::string& strAddr, std::int32_t lPort);
     // Ends the link's part in the session: its last error goes to the main link, the close
-    // frame is sent and the socket released.
+    // frame is sent and the socket released. The main link's next connect connects it again.
     void Close();
     void CloseSocket();
     void ResetBuffers();
@@ -36,6 +36,8 @@ public:
 
     bool IsConnected() const { return m_bConnected; }
     bool IsEnabled() const { return m_bEnabled; }
+    // Closed with the session (Close) and not connected since.
+    bool IsClosed() const { return m_bClosed; }
     int GetReady() const { return m_lReady; }
     int GetRetryCount() const { return m_lRetry; }
     const std::string& GetLastErrorText() const { return m_strLastError; }
@@ -63,6 +65,7 @@ private:
     int m_lRetry = 0;
     bool m_bConnected = false;
     bool m_bEnabled = false;
+    bool m_bClosed = false;
     int m_lReady = 0;
     std::string m_strLastError;
     std::int32_t m_lLastError = 0;

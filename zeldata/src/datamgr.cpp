@@ -150,6 +150,7 @@ void CZelDataMgr::ReleaseAll() {
     drop(m_pPortMgr);
     drop(m_pSetupMgr);
     drop(m_pCodeProperty);
+    drop(m_pMWatchMgr);
     drop(m_pShortGroup);
     if (m_pCodeMgr != nullptr) {
         CTiCodeMgr* p = m_pCodeMgr;

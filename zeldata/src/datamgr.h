@@ -9,6 +9,7 @@
 
 #include "zeldata/codetable.h"
 #include "zeldata/fieldmgr.h"
+#include "zeldata/mwatch.h"
 #include "zeldata/ticodemgr.h"
 #include "zeldata/userdata.h"
 
@@ -65,6 +66,7 @@ public:
     IVDCodeFilter* m_pCodeFilter = nullptr;
     CTiCodeMgr* m_pCodeMgr = nullptr;
     IZelFieldMgr* m_pFieldMgr = nullptr;
+    IZelMWatchMgr* m_pMWatchMgr = nullptr;
 
 private:
     std::map<std::string, unsigned> m_names;
@@ -90,6 +92,7 @@ IVDCodeFilter* CreateCodeFilter();
 IVDPortMgr* CreatePortMgr();
 IStockShortGroup* CreateShortGroup();
 IZelFieldMgr* CreateFieldMgr();
+IZelMWatchMgr* CreateMWatchMgr();
 // Saves the library-wide field editor handler when it holds changes and ends it.
 void ReleaseFieldEditorHandler();
 CTiCodeMgr* CreateCodeMgr();

@@ -12,7 +12,9 @@
 #include "pal/clock.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
+#include "pcid.h"
 #include "wexserver/hostlink/ms_socket.h"
+#include "wexsvrinside/wexsvrinside.h"
 #include "zelutil/syspath.h"
 
 using namespace wexlink;
@@ -20,7 +22,33 @@ using wexsvr::ShareVar;
 
 namespace wexsvr {
 
+namespace {
+
+// The fill publication plug-in linked into the server.
+FillPlugin LinkedFillPlugin() {
+    FillPlugin fill;
+    fill.isRegistService = [](const char* subject) { return IsRegistService(subject); };
+    fill.getPbCounter = [](const char* subject, const char* data, int len, std::int32_t* flags) {
+        return GetFRevadorPbCounter(subject, data, len, flags);
+    };
+    fill.copyRp2Pb = [](int index, const char* subject, const char* key, const char* data, int len, char* out,
+                        std::int32_t* outLen, char* outSubject) {
+        return CopyFRevadorRp2Pb(index, subject, key, data, len, out, outLen, outSubject);
+    };
+    fill.setInsideKey = [](const std::uint8_t* key, int len) {
+        if (SetInsidePrivateKey(key, len) != 1) HL_ERR0("Fill plug-in refused the session key");
+    };
+    fill.clearEmpNo = [] { SetEmpNo(nullptr); };
+    return fill;
+}
+
+}  // namespace
+
 std::unique_ptr<IHostLink> MakeHostLink(HostLinkOptions options) {
+    const FillPlugin& fill = options.fill;
+    if (!fill.isRegistService && !fill.getPbCounter && !fill.copyRp2Pb && !fill.setInsideKey &&
+        !fill.clearEmpNo)
+        options.fill = LinkedFillPlugin();
     return std::make_unique<CSocketEx>(std::move(options));
 }
 
@@ -92,6 +120,8 @@ CSocketEx::CSocketEx(wexsvr::HostLinkOptions options)
     m_Hooks.clearEmpNo = m_Opt.fill.clearEmpNo;
 
     m_bHaveSessionKey = wexsvr::MakeSessionKey(m_SessionKey);
+    m_HdrQuery.Load(m_Opt.hdrqueryLibraryPath.empty() ? ProgramFile("libhdrquery.so")
+                                                      : m_Opt.hdrqueryLibraryPath);
     m_CipherList.Load(m_Opt.cipherListPath.empty() ? SystemDataFile("CipherServiceID.dat")
                                                    : m_Opt.cipherListPath);
     const std::string clientIni =
@@ -282,9 +312,11 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
         return 0;
     }
 
-    const std::string mac = wexsvr::LocalAddressDigits();
+    // The network card address of the request headers, twelve '0' when the machine gives none.
+    PCID_RECORD identity{};
     std::memset(m_szMac, '0', 12);
-    if (mac.size() >= 12) std::memcpy(m_szMac, mac.data(), 12);
+    if (pcid_GetIdentity(&identity, 0) == 0 && (identity.cValid & PCID_MAC_VALID) != 0)
+        std::memcpy(m_szMac, identity.szMacAddr, 12);
 
     if (!m_bFirstDone) {
         if (m_pMS) m_pMS->Connect(strAddr, lPort);

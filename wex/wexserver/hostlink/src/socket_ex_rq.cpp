@@ -195,6 +195,15 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
         flags |= RQ_FLAG_CIPHER;
         reinterpret_cast<WexServiceHeader*>(body)->wSvcFlags |= SVC_FLAG_CIPHER;
     }
+    // A subject that the header-version library takes is never enciphered.
+    char version[wexsvr::CHdrQuery::VERSION_TEXT];
+    const bool taken = m_HdrQuery.Takes(strSubject, version);
+    if (taken) {
+        flags &= 0xFFFFu & ~RQ_FLAG_CIPHER;
+        if (len >= static_cast<std::int32_t>(sizeof(WexServiceHeader)))
+            reinterpret_cast<WexServiceHeader*>(body)->wSvcFlags &=
+                static_cast<std::uint16_t>(~SVC_FLAG_CIPHER);
+    }
     if (EncryptRequest(body, len, &flags, dwInxID, static_cast<std::uint32_t>(rqId), strSubject) == 0) {
         HL_ERR("Encryption failed, Subject(%s)", strSubject.c_str());
         return -1;
@@ -208,6 +217,12 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
     h->wTimeOut = static_cast<std::uint16_t>(lTimeOut);
     h->dwFlags = flags;
     SetSubject(h->szSubject, strSubject.c_str());
+    if (taken && AnswerLocally(message.data(), version)) {
+        lock.unlock();
+        HL_LOG(ZELWEXLOG_RQ, "SendRQ answered locally - Subject(%s) Size(%ld) RQSeqID(%ld)",
+               strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId));
+        return rqId;
+    }
     if (SendFrame(message.data()) == 0) {
         m_RQ.Remove(wexsvr::CMngRQ::MakeKey(dwInxID, static_cast<std::uint32_t>(rqId)));
         HL_ERR("SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", strSubject.c_str(),
@@ -295,10 +310,62 @@ void CSocketEx::ResendStoredData(std::uint32_t dwKey) {
     const pal::DWORD inx = h->dwInxID;
     const std::uint32_t rq = h->dwRqID;
     const std::string subject = SubjectText(h->szSubject);
+    if (request) {
+        char version[wexsvr::CHdrQuery::VERSION_TEXT];
+        if (m_HdrQuery.Takes(subject, version) && AnswerLocally(block.data(), version)) return;
+    }
     if (SendFrame(block.data()) == 0 && request) {
         m_RQ.Remove(wexsvr::CMngRQ::MakeKey(inx, rq));
         HL_ERR("SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", subject.c_str(), static_cast<long>(inx));
     }
+}
+
+bool CSocketEx::AnswerLocally(const std::uint8_t* pMessage, const char* pszVersion) {
+    const auto* h = reinterpret_cast<const WexRqHeader*>(pMessage);
+    const std::string subject = SubjectText(h->szSubject);
+    const int bodyLen =
+        std::clamp(static_cast<int>(h->nLen) - static_cast<int>(sizeof(WexRqHeader)), 0, MAX_BODY);
+    std::vector<char> answer(wexsvr::CHdrQuery::ANSWER_MAX);
+    const int n =
+        m_HdrQuery.Answer(subject, pszVersion, pMessage + sizeof(WexRqHeader), bodyLen, answer.data());
+    if (n == -1) return false;
+    if (n < 0 || n > wexsvr::CHdrQuery::ANSWER_MAX) {
+        HL_ERR("Hdrquery answer length(%d) out of range - Subject(%s)", n, subject.c_str());
+        return false;
+    }
+
+    // The reply in queue-header form: the request's header, then the answer as its body.
+    std::vector<std::uint8_t> reply(sizeof(WexQueueHeader) + MAX_BODY + 512, 0);
+    std::memcpy(reply.data(), pMessage, sizeof(WexRqHeader));
+    auto* q = reinterpret_cast<WexQueueHeader*>(reply.data());
+    q->hdr.cCont = 0;
+    std::uint8_t* body = reply.data() + sizeof(WexQueueHeader);
+    constexpr int kSvc = static_cast<int>(sizeof(WexServiceHeader));
+    if (n >= kSvc && std::memcmp(answer.data() + 49, SERVICE_HEADER_VERSION, 3) == 0) {
+        q->hdr.nLen = static_cast<std::uint32_t>(n) + sizeof(WexQueueHeader);
+        std::memcpy(&q->hdr.dwFlags, answer.data() + 212, 4);
+        std::memcpy(body, answer.data(), static_cast<std::size_t>(n));
+    } else {
+        const std::size_t verLen = n > 49 ? strnlen(answer.data() + 49, static_cast<std::size_t>(n - 49)) : 0;
+        const std::string got(n > 49 ? answer.data() + 49 : "", std::min<std::size_t>(verLen, 64));
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "00000 message header version error - sbj(%s), original VER(%s), error VER(%s)",
+                      subject.c_str(), SERVICE_HEADER_VERSION, got.c_str());
+        const auto t = static_cast<std::uint32_t>(std::strlen(text));
+        PutBE32(body, kSvc + t);
+        PutBE32(body + 4, kSvc);
+        PutBE32(body + 8, t);
+        SetSubject(reinterpret_cast<WexServiceHeader*>(body)->szSubject, subject.c_str());
+        const std::uint16_t svcFlags = wexsvr::ERROR_REPLY_FLAGS;
+        std::memcpy(body + 212, &svcFlags, 2);
+        std::memcpy(body + kSvc, text, t + 1);
+        q->hdr.dwFlags = wexsvr::ERROR_REPLY_FLAGS;
+        q->hdr.nLen = kSvc + t + sizeof(WexQueueHeader);
+        HL_ERR("%s", text);
+    }
+    m_RQ.OnReceiveRP(reply.data(), nullptr);
+    return true;
 }
 
 void CSocketEx::ReportPcError(const char* pszText, std::int32_t lLength, bool bSendNow) {
@@ -367,9 +434,12 @@ void CSocketEx::ConvertFillRp(const std::uint8_t* pReply) {
                                    pReply + sizeof(WexQueueHeader) + std::min(bodyLen, MAX_BODY));
     std::int32_t flags = static_cast<std::int32_t>(h->hdr.dwFlags);
     if ((flags & RP_FLAG_CIPHER) != 0) {
-        if (!body.empty())
-            wexshare::SessionCipherCrypt(m_Cipher.decCtx, nullptr, body.data(),
-                                         static_cast<std::int32_t>(body.size()));
+        // A reply that cannot be deciphered makes no publication.
+        if (!body.empty() && wexshare::SessionCipherCrypt(m_Cipher.decCtx, nullptr, body.data(),
+                                                          static_cast<std::int32_t>(body.size())) < 0) {
+            HL_ERR("Decrypt Fail, no fill publication - Subject(%s)", subject.c_str());
+            return;
+        }
         flags &= ~RP_FLAG_CIPHER;
     }
     if (body.size() < sizeof(WexServiceHeader)) return;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "pal/clock.h"
 #include "paltest/recorder.h"
+#include "pcid.h"
 #include "wexlink/records.h"
 #include "wexserver/hostlink/ms_socket.h"
 #include "wexserver/hostlink/socket_ex.h"
@@ -39,10 +41,10 @@ std::string TempDir() {
 
 class HostSim {
 public:
-    explicit HostSim(const std::string& keyFile) {
-        proc_.start(HOSTSIM_PATH, {"--fixtures", HOSTSIM_FIXTURES, "--port", "0", "--key-bits", "1024",
-                                   "--hb-unit-ms", "20", "--tick-ms", "5", "--idle-ms", "0",
-                                   "--export-pubkey", QString::fromStdString(keyFile)});
+    explicit HostSim(const std::string& keyFile, const std::string& fixtures = HOSTSIM_FIXTURES) {
+        proc_.start(HOSTSIM_PATH, {"--fixtures", QString::fromStdString(fixtures), "--port", "0",
+                                   "--key-bits", "1024", "--hb-unit-ms", "20", "--tick-ms", "5", "--idle-ms",
+                                   "0", "--export-pubkey", QString::fromStdString(keyFile)});
         proc_.waitForStarted(10000);
         paltest::PumpUntil([&] { return Read(), out_.find("LISTEN port=") != std::string::npos; }, 10000ms);
         const auto p = out_.find("LISTEN port=");
@@ -113,7 +115,7 @@ class HostLinkTest : public testing::Test {
 protected:
     void SetUp() override {
         keyFile_ = TempDir() + "/host_pub.pem";
-        host_ = std::make_unique<HostSim>(keyFile_);
+        host_ = std::make_unique<HostSim>(keyFile_, fixtures_);
         ASSERT_GT(host_->Port(), 0);
         opt_.pinnedKeyPath = keyFile_;
         opt_.cipherListPath = TempDir() + "/CipherServiceID.dat";
@@ -135,8 +137,12 @@ protected:
         link_.reset();
         host_.reset();
     }
-    int Connect() {
-        link_ = std::make_unique<CSocketEx>(opt_);
+    // `factory`: the link as the server makes it, with the linked fill plug-in.
+    int Connect(bool factory = false) {
+        if (factory)
+            link_.reset(static_cast<CSocketEx*>(wexsvr::MakeHostLink(opt_).release()));
+        else
+            link_ = std::make_unique<CSocketEx>(opt_);
         link_->SetLinkInfo(1, 1, "{key}", "adapter");
         link_->InitSocketClass();
         const int ok =
@@ -209,7 +215,18 @@ protected:
     }
     bool Reconnected() { return link_->GetLinkState() == 1 && link_->IsSocketConnected(); }
 
+    // The publications (other than local notices) the client has taken so far.
+    std::vector<wexshare::MEM_PB_HEAD> TakePublications() {
+        std::vector<wexshare::MEM_PB_HEAD> out;
+        auto record = std::make_unique<wexshare::MEM_PB_HEAD>();
+        for (int k = 0; k < 2; ++k)
+            while (queue_->TakePB(k, record.get()) == 1)
+                out.push_back(*record);
+        return out;
+    }
+
     std::string keyFile_;
+    std::string fixtures_ = HOSTSIM_FIXTURES;
     std::unique_ptr<HostSim> host_;
     std::vector<std::pair<std::string, std::int32_t>> notices_;
     wexsvr::HostLinkOptions opt_;
@@ -628,6 +645,223 @@ TEST_F(HostLinkTest, CipherFamilyCoversWholeComponentsOnly) {
                   1)
             << subject;
     }
+}
+
+// ---- Fill publications ----
+
+// A 327-byte order reply of kind "1" for "ordfs.cmdvtvord": fill subject fields "01" and
+// "123456789", and a recognisable 16-byte field at 116 (the first field of the publication).
+std::string FillReplyData() {
+    std::string r(327, '\0');
+    r[0] = '1';
+    r.replace(1, 9, "123456789");
+    r.replace(10, 2, "01");
+    r.replace(116, 16, "ACCOUNT-0000-042");
+    return r;
+}
+
+std::string HexOf(const std::string& bytes) {
+    std::string out;
+    char pair[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof(pair), "%02x ", b);
+        out += pair;
+    }
+    return out;
+}
+
+struct FillCase {
+    const char* name;
+    bool enciphered;      // the service is on the cipher list: request and reply travel enciphered
+    bool undecipherable;  // the link's deciphering context is gone when the reply arrives
+    bool published;
+};
+
+class FillPublication : public HostLinkTest, public testing::WithParamInterface<FillCase> {
+protected:
+    void SetUp() override {
+        fixtures_ = TempDir() + "/fill_fixtures";
+        std::filesystem::create_directories(fixtures_ + "/rq");
+        std::ofstream(fixtures_ + "/rq/ordfs.cmdvtvord") << "hexdata " << HexOf(FillReplyData()) << "\n";
+        HostLinkTest::SetUp();
+    }
+};
+
+TEST_P(FillPublication, OrderReplyBecomesAFillOfTheSubscribedSubject) {
+    const FillCase c = GetParam();
+    if (c.enciphered) std::ofstream(opt_.cipherListPath) << "ordfs.*\n";
+    ASSERT_EQ(Connect(true), 1) << error_;
+    // Without an employee number the subject carries the link's MID.
+    const std::string subject = "dvtvcns." + std::to_string(link_->GetMid()) + ".01.123456789";
+    int flag = 0;
+    ASSERT_EQ(link_->SendSB(cookie_, subject, &flag), 1);
+    const std::int32_t rq =
+        link_->SendRQ(cookie_, 1, 0, StoreRequest("order"), 3, "ordfs.cmdvtvord", 0, 20, 1);
+    ASSERT_GE(rq, 10);
+    if (c.undecipherable) link_->Cipher().decCtx.Reset();
+
+    // The client has its reply as it came; the fill conversion runs right after handing it over.
+    const auto replies = TakeReplies(1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].lRqID, rq);
+    EXPECT_EQ(replies[0].lFlags & 0x08, c.enciphered ? 0x08 : 0);
+    const auto fills = TakePublications();
+    if (!c.published) {
+        EXPECT_TRUE(fills.empty());
+        return;
+    }
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_STREQ(fills[0].szSubject, subject.c_str());
+    EXPECT_EQ(fills[0].lDataLen, 288);
+    EXPECT_EQ(fills[0].lFillMark, 1);
+    EXPECT_EQ(std::string(fills[0].szData, 16), "ACCOUNT-0000-042");
+    EXPECT_EQ(std::string(fills[0].szData + 83, 9), "123456789");
+    EXPECT_EQ(fills[0].szData[117], '1');
+}
+
+INSTANTIATE_TEST_SUITE_P(Reply, FillPublication,
+                         testing::Values(FillCase{"Plain", false, false, true},
+                                         FillCase{"Enciphered", true, false, true},
+                                         FillCase{"Undecipherable", true, true, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(FillPublication, HooksTheCallerGivesAreKept) {
+    std::vector<int> lengths;
+    opt_.fill.isRegistService = [](const char* subject) {
+        return std::strcmp(subject, "ordfs.cmdvtvord") == 0;
+    };
+    opt_.fill.getPbCounter = [&](const char*, const char*, int len, std::int32_t*) {
+        lengths.push_back(len);
+        return 1;
+    };
+    opt_.fill.copyRp2Pb = [](int, const char*, const char*, const char*, int, char* out, std::int32_t* outLen,
+                             char* outSubject) {
+        std::strcpy(outSubject, "own.fill");
+        std::memcpy(out, "own", 3);
+        *outLen = 3;
+        return 1;
+    };
+    ASSERT_EQ(Connect(true), 1) << error_;
+    int flag = 0;
+    ASSERT_EQ(link_->SendSB(cookie_, "own.fill", &flag), 1);
+    ASSERT_EQ(link_->SendSB(cookie_, "dvtvcns.*", &flag), 1);
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("order"), 3, "ordfs.cmdvtvord", 0, 20, 1), 10);
+    ASSERT_EQ(TakeReplies(1).size(), 1u);
+    EXPECT_EQ(lengths, std::vector<int>{327});
+    const auto fills = TakePublications();
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_STREQ(fills[0].szSubject, "own.fill");
+    EXPECT_EQ(fills[0].lDataLen, 3);
+}
+
+// ---- Local answers of the header-version library ----
+
+// A copy of the library in a test installation, with its own table and reply file.
+class HdrQueryLink : public HostLinkTest {
+protected:
+    void SetUp() override {
+        HostLinkTest::SetUp();
+        trade_ = TempDir() + "/hdr_install/trade";
+        std::filesystem::create_directories(trade_ + "/System");
+        std::filesystem::create_directories(trade_ + "/System Data");
+        std::filesystem::copy_file(HDRQUERY_LIBRARY, trade_ + "/libhdrquery.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(trade_ + "/System Data/local.dat") << "local answer";
+        opt_.hdrqueryLibraryPath = trade_ + "/libhdrquery.so";
+        std::ofstream(opt_.cipherListPath) << "jxlocal.*\n";
+    }
+    void WriteTable(const std::string& extra) {
+        std::ofstream(trade_ + "/System/hdrquery.ini") << "[jxlocal.answer]\nVersion=134\nReply=local.dat\n"
+                                                          "[jxlocal.badver]\nVersion=135\nReply=local.dat\n"
+                                                          "[jxlocal.noreply]\nVersion=134\n"
+                                                       << extra;
+    }
+    std::string trade_;
+};
+
+struct HdrCase {
+    const char* subject;
+    bool local;        // answered on the machine, never sent
+    const char* host;  // else: the fields of the host's request line
+};
+
+TEST_F(HdrQueryLink, TakenSubjectsAreAnsweredOnTheMachineOrSentInClear) {
+    WriteTable("");
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(link_->HdrQuery().IsLoaded());
+    const std::vector<HdrCase> cases = {
+        {"jxlocal.answer", true, ""},
+        {"jxlocal.badver", true, ""},
+        {"jxlocal.noreply", false, " flags=0 enc=0"},  // taken, no answer: in clear, upper flags gone
+        {"jxlocal.other", false, " flags=50008 enc=1"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("query"), static_cast<pal::DWORD>(40 + i),
+                                cases[i].subject, 0x50000, 20, 1),
+                  10)
+            << cases[i].subject;
+    auto replies = TakeReplies(cases.size());
+    ASSERT_EQ(replies.size(), cases.size());
+    std::sort(replies.begin(), replies.end(),
+              [](const auto& a, const auto& b) { return a.lIndexID < b.lIndexID; });
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const HdrCase& c = cases[i];
+        const std::string line =
+            "RQ conn=" + std::to_string(host_->ConnOf("main")) + " subject=" + c.subject + " ";
+        EXPECT_STREQ(replies[i].szSubject, c.subject);
+        if (c.local)
+            EXPECT_EQ(host_->Count({line}), 0) << c.subject;
+        else
+            EXPECT_EQ(host_->Count({line, c.host}), 1) << c.subject;
+    }
+    // The answer as the library made it, and the refused version as an error reply.
+    EXPECT_EQ(replies[0].lFlags, 0);
+    EXPECT_EQ(std::string(replies[0].szData + 220, 12), "local answer");
+    EXPECT_EQ(replies[1].lFlags, wexsvr::ERROR_REPLY_FLAGS);
+    EXPECT_STREQ(
+        replies[1].szData + 220,
+        "00000 message header version error - sbj(jxlocal.badver), original VER(134), error VER(135)");
+    EXPECT_EQ(link_->RequestTable().GetCount(), 0u);
+}
+
+class HdrQueryDeferred : public HdrQueryLink, public testing::WithParamInterface<bool> {};
+
+TEST_P(HdrQueryDeferred, DeferredRequestOfATakenSubjectStaysOnTheMachine) {
+    const bool listed = GetParam();
+    WriteTable(listed ? "[vamon.pcerror.save]\nVersion=134\nReply=local.dat\n" : "");
+    ASSERT_EQ(Connect(), 1) << error_;
+    link_->ReportPcError("boom", 4, false);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->DeferredCount() == 0; }));
+    // Anything the deferred frame sent has left ahead of this request.
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("after"), 50, "demo.echo", 0, 20, 1), 10);
+    ASSERT_TRUE(host_->WaitFor("RQ conn=" + std::to_string(host_->ConnOf("main")) + " subject=demo.echo "));
+    EXPECT_EQ(host_->Count({"RQ conn=", " subject=vamon.pcerror.save "}), listed ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HdrQueryDeferred, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Listed" : "Unlisted"; });
+
+TEST_F(HostLinkTest, MissingHeaderVersionLibraryTakesNoSubject) {
+    opt_.hdrqueryLibraryPath = TempDir() + "/nowhere/libhdrquery.so";
+    ASSERT_EQ(Connect(), 1) << error_;
+    EXPECT_FALSE(link_->HdrQuery().IsLoaded());
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("x"), 1, "jxlocal.answer", 0, 20, 1), 10);
+    EXPECT_TRUE(host_->WaitFor(" subject=jxlocal.answer "));
+}
+
+// ---- Network card address ----
+
+TEST_F(HostLinkTest, RequestHeaderCarriesTheMachinesNetworkCardAddress) {
+    PCID_RECORD identity{};
+    std::string expected(12, '0');
+    if (pcid_GetIdentity(&identity, 0) == 0 && (identity.cValid & PCID_MAC_VALID) != 0)
+        expected.assign(identity.szMacAddr, 12);
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("mac"), 6, "demo.echo", 0, 20, 1), 10);
+    // The echo reply starts with the service header as the host received it.
+    const auto replies = TakeReplies(1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(std::string(replies[0].szData + 126, 12), expected);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "wexlink/records.h"
 #include "wexserver/host_link.h"
+#include "wexserver/hostlink/hdr_query.h"
 #include "wexserver/hostlink/link_security.h"
 #include "wexserver/hostlink/mng_rq.h"
 #include "wexserver/hostlink/mng_sb.h"
@@ -30,7 +31,8 @@ class QEventLoop;
 
 namespace wexsvr {
 
-// The fill publication plug-in as the reply path calls it (left empty when it is not linked).
+// The fill publication plug-in as the reply path calls it. MakeHostLink fills it with the linked
+// plug-in when the caller gives none of the hooks; a link made directly leaves it empty.
 struct FillPlugin {
     std::function<int(const char* subject)> isRegistService;
     std::function<int(const char* subject, const char* data, int len, std::int32_t* flags)> getPbCounter;
@@ -55,6 +57,7 @@ struct HostLinkOptions {
     std::string serverHbIniPath;               // "" → "Data/WexInfo.ini" beside the program
     std::string clientHbIniPath;               // "" → "QBWexInfo.ini" in the System Data folder
     std::string disconnectLogDir;              // "" → the program's folder
+    std::string hdrqueryLibraryPath;           // "" → "libhdrquery.so" in the program's folder
     bool secondLink = true;
     std::function<void(pal::DWORD)> clientClosed;  // a hung client was closed: the object's clean-up
     std::function<void()> trayRefresh;             // the link was closed as a whole
@@ -146,6 +149,9 @@ public:
     std::int32_t GetLastErrorRaw() const { return m_lLastErrorRaw; }
     void SetLastError(const std::string& strText, std::int32_t lCode, std::int32_t lRaw);
     const wexsvr::CipherServiceList& CipherList() const { return m_CipherList; }
+    wexshare::SessionCipher& Cipher() { return m_Cipher; }
+    const wexsvr::CHdrQuery& HdrQuery() const { return m_HdrQuery; }
+    std::size_t DeferredCount() const { return m_mapDeferred.size(); }
     const wexsvr::HostLinkOptions& Options() const { return m_Opt; }
     std::string DisconnectLogDir() const;
     bool IsSocketConnected() const { return m_bConnected; }
@@ -192,6 +198,7 @@ private:
     int BuildServiceHeader(const void* pData, int nLen, std::uint8_t* pOut, const std::string& strSubject);
     void StoreDeferred(const std::uint8_t* pMessage);
     void ResendStoredData(std::uint32_t dwKey);
+    bool AnswerLocally(const std::uint8_t* pMessage, const char* pszVersion);
     void ConvertFillRp(const std::uint8_t* pReply);
     void AfterSubscription();
     void OnListSubject(int which);
@@ -206,6 +213,7 @@ private:
     wexsvr::CMngSB m_SB;
     wexshare::SessionCipher m_Cipher;
     wexsvr::CipherServiceList m_CipherList;
+    wexsvr::CHdrQuery m_HdrQuery;
     std::unique_ptr<CMSSocket> m_pMS;
 
     bool m_bConnected = false;

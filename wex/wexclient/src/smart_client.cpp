@@ -352,6 +352,8 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         WEXCLI_ERR("Project Name Not Set -%s", m_strProject.c_str());
         return fail(pal::E_FAIL);
     }
+    m_rq.SetFtpContext(m_sUserType, m_sProtocol, m_qclient.GetNotifyWnd());
+    m_rq.Ftp().SetSettings(ftp::ReadFtpSettings(m_strProject));
     std::int32_t serverPid = 0;
     std::uint32_t cookie = 0;
     std::string mapName, lockName, errText;

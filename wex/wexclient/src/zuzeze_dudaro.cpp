@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pal/com.h"
+#include "wexclient/ftp/ftp_entry.h"
 #include "wexclient/izuzezedudaro.h"
 #include "wexclient/smart_client.h"
 #include "wexlog.h"
@@ -348,11 +349,19 @@ public:
         return M().CHClrAll(lCW, sRecvType);
     }
     // File transfer is not part of this library's build.
-    pal::HRESULT FtpDownLoadFile(pal::BSTR, pal::BSTR, pal::BSTR, pal::BSTR) override {
-        return pal::E_NOTIMPL;
+    pal::HRESULT FtpDownLoadFile(pal::BSTR login, pal::BSTR password, pal::BSTR hostFile,
+                                 pal::BSTR localFile) override {
+        const auto s = wexcli::ftp::ReadFtpSettings(CSmartClient::GetInstance().GetProjectName());
+        return wexcli::ftp::FtpDownLoadFile(s, pal::com::BstrToCp949(login), pal::com::BstrToCp949(password),
+                                            pal::com::BstrToCp949(hostFile),
+                                            pal::com::BstrToCp949(localFile));
     }
-    pal::HRESULT FtpUpLoadFile(pal::BSTR, pal::BSTR, pal::BSTR, pal::BSTR, pal::SHORT) override {
-        return pal::E_NOTIMPL;
+    pal::HRESULT FtpUpLoadFile(pal::BSTR login, pal::BSTR password, pal::BSTR hostFile, pal::BSTR localFile,
+                               pal::SHORT sMode) override {
+        const auto s = wexcli::ftp::ReadFtpSettings(CSmartClient::GetInstance().GetProjectName());
+        return wexcli::ftp::FtpUpLoadFile(s, pal::com::BstrToCp949(login), pal::com::BstrToCp949(password),
+                                          pal::com::BstrToCp949(hostFile), pal::com::BstrToCp949(localFile),
+                                          sMode);
     }
     pal::HRESULT GetServerKey(pal::BSTR, pal::LONG, pal::BSTR, pal::BSTR, pal::BSTR*) override {
         return pal::E_FAIL;

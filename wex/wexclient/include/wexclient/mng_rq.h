@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pal/message.h"
+#include "wexclient/ftp/ftp_dd.h"
 #include "wexclient/wexclient_defs.h"
 #include "wexshare/mng_qitem.h"
 #include "wexshare/records.h"
@@ -149,6 +150,14 @@ public:
     std::size_t GetStoredCount() const { return m_mapRP.size(); }
     CMngContMem& ContMem() { return m_contMem; }
 
+    // File transfers asked for by file-mode replies, and what they need to know of the link.
+    ftp::CFtpDd& Ftp() { return m_ftp; }
+    void SetFtpContext(std::int16_t sUserType, std::int16_t sProtocol, pal::HWND hNotify) {
+        m_sFtpUserType = sUserType;
+        m_sFtpProtocol = sProtocol;
+        m_hFtpNotify = hNotify;
+    }
+
 private:
     class RqWindow : public pal::MessageTarget {
     public:
@@ -176,6 +185,9 @@ private:
     std::deque<std::unique_ptr<wexshare::MEM_RP_SLOT>> m_queue;  // slots taken, not yet handled
     RqWindow m_wnd{*this};
     std::uint32_t m_dwSeqCounter = 9;
+    ftp::CFtpDd m_ftp;
+    std::int16_t m_sFtpUserType = 1, m_sFtpProtocol = 1;
+    pal::HWND m_hFtpNotify = 0;
 };
 
 }  // namespace wexcli

@@ -118,6 +118,7 @@ public:
     pal::HRESULT Close();
     bool IsConnected();
     const std::string& GetLastErrorText() const { return m_strLastError; }
+    const std::string& GetProjectName() const { return m_strProject; }
 
     // ---- Sending ----
     pal::HRESULT SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
@@ -189,7 +190,9 @@ public:
     void OnRpNotice(int nSlot) override { m_rq.TakeQueuedRP(nSlot); }
     void OnPbNotice(int nMap) override { m_sb.TakeQueuedPB(nMap); }
     void OnGetSubject() override { m_sb.DumpTable(); }
-    void OnRecvFtp(wexshare::MEM_RP_SLOT* pSlot) override { m_rq.OnReceive(pSlot); }
+    void OnRecvFtp(wexshare::MEM_RP_SLOT* pSlot) override {
+        if (auto* p = m_rq.Ftp().OnRecvFtp(reinterpret_cast<pal::WPARAM>(pSlot))) m_rq.OnReceive(p);
+    }
     void OnDisconnectNotice() override { DisconnectProcess(); }
     void OnReconnectNotice() override { ReconnectProcess(); }
     void OnPumpTimer() override { m_sb.PumpQueues(); }

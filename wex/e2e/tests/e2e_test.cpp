@@ -1,0 +1,334 @@
+// The request road end to end: this process talks only through the WexMain32 exports; COM
+// starts the real QBWexServer (from a temporary installation root that holds the pinned host
+// key), whose host link connects to hostsim on loopback.
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pal/com.h"
+#include "pal/message.h"
+#include "pal/process.h"
+#include "pal/registry.h"
+#include "pal/sync.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "wexmain32/wexmain32.h"
+
+QB_EXPORT_C pal::HRESULT DllRegisterServer();
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using paltest::PumpUntil;
+
+constexpr pal::UINT kWmWexRp = 2025;
+constexpr pal::UINT kWmWexPb = 2031;
+constexpr char kKey[] = "{11111111-2222-3333-4444-555555555555}";
+constexpr char kProject[] = "trade";
+constexpr auto kLong = 15000ms;
+
+// hostsim with its event lines on stdout and its commands on stdin.
+class HostSim {
+public:
+    explicit HostSim(const std::string& pubKeyFile) {
+        proc_.start(HOSTSIM_PATH,
+                    {"--fixtures", HOSTSIM_FIXTURES, "--port", "0", "--key-bits", "1024", "--tick-ms", "5",
+                     "--idle-ms", "0", "--export-pubkey", QString::fromStdString(pubKeyFile)});
+        proc_.waitForStarted(10000);
+        PumpUntil([&] { return Saw("LISTEN port="); }, kLong);
+        const auto p = out_.find("LISTEN port=");
+        if (p != std::string::npos) port_ = std::atoi(out_.c_str() + p + 12);
+    }
+    ~HostSim() {
+        Read();
+        if (std::getenv("HOSTSIM_DUMP") != nullptr) std::fprintf(stderr, "%s", out_.c_str());
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.write("quit\n");
+            if (!proc_.waitForFinished(5000)) proc_.kill();
+        }
+    }
+    void Read() { out_ += proc_.readAllStandardOutput().toStdString(); }
+    bool Saw(const std::string& text) {
+        Read();
+        return out_.find(text) != std::string::npos;
+    }
+    void Command(const std::string& c) {
+        proc_.write((c + "\n").c_str());
+        proc_.waitForBytesWritten(1000);
+    }
+    // Lines that begin with the first of `parts` and contain the others.
+    int Count(std::initializer_list<std::string> parts) {
+        Read();
+        int n = 0;
+        std::istringstream in(out_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(*parts.begin(), 0) == 0 &&
+                std::all_of(parts.begin() + 1, parts.end(),
+                            [&](const std::string& p) { return line.find(p) != std::string::npos; }))
+                ++n;
+        return n;
+    }
+    bool WaitForCount(std::initializer_list<std::string> parts, int n) {
+        return PumpUntil([&] { return Count(parts) >= n; }, kLong);
+    }
+    bool Ended() { return proc_.state() == QProcess::NotRunning || proc_.waitForFinished(0); }
+    int Port() const { return port_; }
+    const std::string& Out() const { return out_; }
+
+private:
+    QProcess proc_;
+    std::string out_;
+    int port_ = 0;
+};
+
+struct Reply {
+    int size = -1;
+    int mapId = 0;
+    std::string subject, data, msg;
+};
+
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
+        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
+        // The server runs from an installation root of its own: the pinned key lies in its
+        // System Data folder and its disconnect log goes beside it, not into the build tree.
+        trade_ = qbtest::MakeInstallRoot("install") + "/trade";
+        const fs::path built(QBWEXSERVER_PATH);
+        fs::copy_file(built, fs::path(trade_) / built.filename());
+        for (const auto& entry : fs::directory_iterator(built.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
+                fs::create_symlink(entry.path(), fs::path(trade_) / name);
+        }
+        server_ = trade_ + "/" + built.filename().string();
+        ASSERT_EQ(Run(server_, {"/RegServer"}), 0);
+        ASSERT_EQ(DllRegisterServer(), pal::S_OK);
+
+        host_ = std::make_unique<HostSim>(trade_ + "/System Data/HostKey.pem");
+        ASSERT_GT(host_->Port(), 0);
+        const std::string svrinfo = std::string("Software\\Quillbarrow\\") + kProject + "\\SVRINFO";
+        ASSERT_TRUE(pal::Registry::SetString(pal::HKEY_CURRENT_USER, svrinfo, "SERVER", "127.0.0.1"));
+        ASSERT_TRUE(pal::Registry::SetDword(pal::HKEY_CURRENT_USER, svrinfo, "PORT",
+                                            static_cast<pal::DWORD>(host_->Port())));
+    }
+    void TearDown() override {
+        WexMainEnd();
+        for (pal::DWORD pid : {childPid_, ServerPid()})
+            if (pid != 0 && pal::Process::IsAlive(pid)) {
+                pal::Process::Kill(pid);
+                pal::Process::Wait(pid, 5000);
+            }
+        host_.reset();
+    }
+
+    static int Run(const std::string& program, const std::vector<std::string>& args) {
+        const pal::DWORD pid = pal::Process::Spawn(program, args);
+        if (pid == 0) return -1;
+        if (!PumpUntil([&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; }, kLong)) {
+            pal::Process::Kill(pid);
+            return -1;
+        }
+        return pal::Process::ExitCode(pid).value_or(-1);
+    }
+
+    void Connect() {
+        ASSERT_EQ(ConnectPCWex(kKey, kProject), 1);
+        ASSERT_EQ(IsConnected(), 1);
+        serverPid_ = ServerPid();
+        ASSERT_NE(serverPid_, 0u);
+        EXPECT_NE(serverPid_, pal::Process::CurrentId());
+    }
+    // The process of the server's command window.
+    pal::DWORD ServerPid() {
+        if (serverPid_ != 0) return serverPid_;
+        pal::VARIANT v1, v2;
+        pal::DWORD pid = 0;
+        if (WexGetData(58, &v1, &v2) == 1 && v1.vt == pal::VT_UI4)
+            pal::GetWindowThreadProcessId(v1.ulVal, &pid);
+        pal::VariantClear(&v1);
+        pal::VariantClear(&v2);
+        return pid;
+    }
+
+    // Sends a request and waits for its WM_WEX_RP in `wnd`; the reply as WexGetRp gives it.
+    Reply Ask(const std::string& subject, const std::string& data, int timeoutSeconds = 20) {
+        Reply r;
+        wnd.Clear();
+        const int id = WexRq(wnd.hwnd(), subject.c_str(), data.data(), static_cast<int>(data.size()), 0,
+                             timeoutSeconds, 1, 0, 0);
+        EXPECT_GE(id, 10) << subject;
+        if (id < 10 || !wnd.WaitFor(kWmWexRp, 1, kLong)) return r;
+        const auto m = wnd.MessagesOf(kWmWexRp).front();
+        EXPECT_EQ(static_cast<int>(m.wParam), id);
+        const int mapId = static_cast<int>(m.lParam);
+        r.mapId = mapId;
+        const int size = WexGetRpSize(mapId);
+        std::vector<char> buf(static_cast<std::size_t>(std::max(size, 0)) + 1);
+        char subj[WEX_SUBJECT_BUF] = {}, msg[WEX_TEXT_BUF] = {};
+        int flag = 0, order = 0;
+        r.size = WexGetRp(wnd.hwnd(), mapId, subj, buf.data(), static_cast<int>(buf.size()), &flag, msg, 0,
+                          &order);
+        if (r.size > 0) r.data.assign(buf.data(), static_cast<std::size_t>(r.size));
+        r.subject = subj;
+        r.msg = msg;
+        return r;
+    }
+    // The data of the posted publications `wnd` got for `count` records.
+    std::vector<std::string> Publications(paltest::RecorderTarget& w, std::size_t count) {
+        std::vector<std::string> out;
+        if (!w.WaitFor(kWmWexPb, count, kLong)) return out;
+        for (const auto& m : w.MessagesOf(kWmWexPb)) {
+            char buf[256] = {};
+            const int n = WexGetPb(m.lParam, buf, sizeof buf);
+            out.emplace_back(buf, static_cast<std::size_t>(std::max(n, 0)));
+        }
+        return out;
+    }
+
+    std::string trade_, server_;
+    std::unique_ptr<HostSim> host_;
+    pal::DWORD serverPid_ = 0;
+    pal::DWORD childPid_ = 0;
+    paltest::RecorderTarget wnd{"Screen", "screen"};
+};
+
+TEST_F(EndToEnd, RequestsAndSubscriptionsReachTheWindow) {
+    Connect();
+    EXPECT_TRUE(host_->WaitForCount({"READY", "link=second"}, 1));
+    EXPECT_EQ(host_->Count({"READY", "link=main"}), 1);
+
+    const Reply echo = Ask("demo.echo", "hello host");
+    EXPECT_EQ(echo.size, 10);
+    EXPECT_EQ(echo.data, "hello host");
+    EXPECT_EQ(echo.subject, "demo.echo");
+
+    // Three continued parts arrive as one reply, once. hostsim repeats the service header on
+    // every part, so the joined reply's header covers the first part's bytes only.
+    const Reply quote = Ask("demo.quote", "q");
+    EXPECT_EQ(quote.data.substr(0, 13), "quote part 1\n");
+    paltest::PumpFor(100ms);
+    EXPECT_EQ(wnd.Count(kWmWexRp), 1u);
+    EXPECT_EQ(host_->Count({"RP", "subject=demo.quote", "parts=3"}), 1) << host_->Out();
+
+    const Reply fail = Ask("demo.fail", "x");
+    EXPECT_LE(fail.size, 0);
+    EXPECT_NE(fail.msg.find("00001 The host refused the request"), std::string::npos) << fail.msg;
+
+    const Reply none = Ask("demo.none", "x");
+    EXPECT_NE(none.msg.find("99999 no reply for demo.none"), std::string::npos) << none.msg;
+
+    // A plain and an enciphered publication stream.
+    const int tick = WexSbExt(wnd.hwnd(), "demo.tick", 4, 0);
+    ASSERT_GE(tick, 10);
+    EXPECT_EQ(Publications(wnd, 3), (std::vector<std::string>{"tick 1", "tick 2", "tick 3"}));
+    EXPECT_EQ(host_->Count({"SB", "demo.tick"}), 1);
+    paltest::RecorderTarget secretWnd("Screen", "secret");
+    ASSERT_GE(WexSbExt(secretWnd.hwnd(), "demo.secret", 4, 0), 10);
+    EXPECT_EQ(Publications(secretWnd, 2),
+              (std::vector<std::string>{"secret tick one, longer than one block", "short"}));
+
+    // The subject's last window leaves: the host gets the cancel.
+    EXPECT_EQ(WexSbc(wnd.hwnd(), tick), 1);
+    EXPECT_TRUE(host_->WaitForCount({"SBC", "demo.tick"}, 1)) << host_->Out();
+}
+
+TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {
+    Connect();
+    paltest::RecorderTarget app("App", "app");
+    WexSetAppWnd(app.hwnd());
+    ASSERT_GE(WexSbExt(wnd.hwnd(), "pclocal.reconnect", 4, 0), 10);
+
+    // The host keeps quiet: the request ends by its time-out, a reply for its id without data.
+    host_->Command("silent main");
+    const Reply late = Ask("demo.echo", "late", 1);
+    EXPECT_LE(late.size, 0);
+    EXPECT_EQ(WexGetRpSize(late.mapId), -1);  // handed out
+    host_->Command("resume");
+
+    // The link drops: subscribers of the reconnect notice hear 0, then 1 once it is back.
+    wnd.Clear();
+    host_->Command("drop main");
+    ASSERT_TRUE(wnd.WaitFor(kWmWexPb, 2, kLong)) << host_->Out();
+    std::vector<std::int32_t> values;
+    for (const auto& m : wnd.MessagesOf(kWmWexPb)) {
+        std::int32_t v = -1;
+        EXPECT_EQ(WexGetPb(m.lParam, &v, sizeof v), 4);
+        values.push_back(v);
+    }
+    EXPECT_EQ(values, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(host_->Count({"READY", "link=main"}), 2);
+    EXPECT_EQ(Ask("demo.echo", "again").data, "again");
+
+    // The host goes away with a request open: the window gets the failure notice (WM_WEX_RP
+    // with 0, 0) and the reconnect notice 0, and the client reports the link down.
+    host_->Command("silent main");
+    wnd.Clear();
+    ASSERT_GE(WexRq(wnd.hwnd(), "demo.echo", "x", 1, 0, 20, 1, 0, 0), 10);
+    ASSERT_TRUE(host_->WaitForCount({"RQ", "demo.echo"}, 3));
+    host_->Command("quit");
+    ASSERT_TRUE(wnd.WaitFor(kWmWexRp, 1, kLong));
+    const auto rp = wnd.MessagesOf(kWmWexRp).front();
+    EXPECT_EQ(rp.wParam, 0u);
+    EXPECT_EQ(rp.lParam, 0);
+    ASSERT_TRUE(wnd.WaitFor(kWmWexPb, 1, kLong));
+    std::int32_t v = -1;
+    EXPECT_EQ(WexGetPb(wnd.MessagesOf(kWmWexPb).front().lParam, &v, sizeof v), 4);
+    EXPECT_EQ(v, 0);
+    EXPECT_TRUE(PumpUntil([] { return IsConnected() == 0; }, kLong));
+}
+
+TEST_F(EndToEnd, TwoClientProcessesShareOneLinkAndAKilledOneIsCleanedUp) {
+    Connect();
+    const std::string ready = qbtest::TempDir() + "/client.ready";
+    childPid_ = pal::Process::Spawn(qbtest::HelperPath("wex_e2e_client"), {kKey, kProject, ready});
+    ASSERT_NE(childPid_, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return !qbtest::ReadFile(ready).empty(); }, kLong));
+    // The child got its echo and its publications on the same host link.
+    EXPECT_EQ(qbtest::ReadFile(ready),
+              "echo=child " + std::to_string(childPid_) + " pb=3 server=" + std::to_string(serverPid_));
+    EXPECT_EQ(host_->Count({"READY", "link=main"}), 1);
+    EXPECT_EQ(host_->Count({"ACCEPT"}), host_->Count({"READY"}));
+    EXPECT_EQ(host_->Count({"SB", "demo.tick"}), 1);
+    EXPECT_EQ(Ask("demo.echo", "parent").data, "parent");
+
+    // Killed, the child's subscription goes: the last subscriber leaves, so the host gets a cancel.
+    pal::Process::Kill(childPid_);
+    pal::Process::Wait(childPid_, 5000);
+    EXPECT_TRUE(host_->WaitForCount({"SBC", "demo.tick"}, 1)) << host_->Out();
+    EXPECT_EQ(Ask("demo.echo", "still").data, "still");
+
+    // The last client leaves: the server closes the link and ends.
+    WexMainEnd();
+    EXPECT_TRUE(PumpUntil([&] { return !pal::Process::IsAlive(serverPid_); }, kLong));
+    EXPECT_TRUE(host_->WaitForCount({"SESSIONCLOSE"}, 1)) << host_->Out();
+}
+
+TEST_F(EndToEnd, AKilledServerIsNoticed) {
+    Connect();
+    paltest::RecorderTarget app("App", "app");
+    WexSetAppWnd(app.hwnd());
+    const pal::UINT killed = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
+    pal::Process::Kill(serverPid_);
+    pal::Process::Wait(serverPid_, 5000);
+    ASSERT_TRUE(app.WaitFor(killed, 1, kLong));
+    EXPECT_EQ(host_->WaitForCount({"DISCONNECT"}, 1), true);
+    EXPECT_EQ(WexRq(wnd.hwnd(), "demo.echo", "x", 1, 0, 20, 1, 0, 0), 0);
+}
+
+}  // namespace

@@ -29,6 +29,11 @@ public:
     // lParam the map id). Returns the request id; below 10 means not sent.
     virtual int Rq(pal::HWND wnd, const char* subject, const void* body, int length, int headerFlags,
                    int timeout, char* session) = 0;
+    // The same without a session record: `userFlag` goes into the request's flag word.
+    virtual int RqPlain(pal::HWND wnd, const char* subject, const void* body, int length, int userFlag,
+                        int timeout) = 0;
+    // Drops every request still waiting for a reply to `wnd`.
+    virtual void Close(pal::HWND wnd) = 0;
     // Reads a reply into `buffer` (at most `capacity` bytes): the number of data bytes, or -2
     // when the API is not started. `flags` gets the reply's flag word, `message` its text.
     virtual int GetRp(pal::HWND wnd, int mapId, void* buffer, int capacity, unsigned& flags,

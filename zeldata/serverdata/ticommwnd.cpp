@@ -88,8 +88,9 @@ serverdata::Services serverdata::DefaultServices() {
     s.closeMainWindow = [] {
         if (zelcore::IZelFacility* f = GetZelFacility()) f->RunTrCommand(99999, "", 0, 0);
     };
-    // The cloud synchronisation window offers no start call here yet; the library start owns it.
-    s.startCloudSync = [] {};
+    s.startCloudSync = [] {
+        if (CCloudSyncWnd* cloud = CloudWnd()) cloud->StartSync();
+    };
     s.resetPortsForUser = [](const std::string& customer) {
         if (IVDPortMgr* mgr = zelGetIVDPortMgr()) mgr->ResetForUser(customer);
     };

@@ -16,6 +16,13 @@ public:
         return WexRqNgi(wnd, subject, body, length, headerFlags, timeout, session, 1, 0);
     }
 
+    int RqPlain(pal::HWND wnd, const char* subject, const void* body, int length, int userFlag,
+                int timeout) override {
+        return WexRq(wnd, subject, body, length, userFlag, timeout, 1, 0, 0);
+    }
+
+    void Close(pal::HWND wnd) override { WexClose(wnd, 0); }
+
     int GetRp(pal::HWND wnd, int mapId, void* buffer, int capacity, unsigned& flags,
               std::string& message) override {
         char subject[WEX_SUBJECT_BUF] = {};

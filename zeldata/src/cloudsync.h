@@ -12,13 +12,15 @@ namespace zeldata {
 
 class CCloudSyncWnd {
 public:
-    virtual void UploadGroups(const std::string& key, const TextList& numbers, const TextList& names,
-                              const TextList& items) = 0;
-    virtual void RequestGroupDownload(const std::string& key, const TextList& keys) = 0;
-    virtual void UploadBookmarks() = 0;
-    virtual void RequestBookmarks(const std::string& key) = 0;
-    virtual void CheckVersions(const std::string& key) = 0;
-    virtual void CheckVersionsAndUpload(const std::string& key) = 0;
+    // The start sequence, run once the code-master window has finished its own start-up.
+    virtual int StartSync() = 0;
+    virtual int UploadGroups(const std::string& key, const TextList& numbers, const TextList& names,
+                             const TextList& items) = 0;
+    virtual int RequestGroupDownload(const std::string& key, const TextList& keys) = 0;
+    virtual int UploadBookmarks() = 0;
+    virtual int RequestBookmarks(const std::string& key) = 0;
+    virtual int CheckVersions(const std::string& key) = 0;
+    virtual int CheckVersionsAndUpload(const std::string& key) = 0;
     virtual void SetNotifyWindow(pal::HWND window) = 0;
     virtual void SetOption(int value) = 0;
     virtual int RequestMemoCheck(std::string a, std::string b, std::string c, std::string d,

@@ -103,6 +103,7 @@ public:
     std::vector<SentRequest> requests;
     std::vector<std::tuple<std::string, int, int>> subscriptions;  // subject, type, id
     std::vector<int> cancelled;
+    std::vector<pal::HWND> closed;  // windows whose waiting requests were dropped
 
     int Rq(pal::HWND wnd, const char* subject, const void* body, int length, int headerFlags, int timeout,
            char* session) override {
@@ -127,6 +128,17 @@ public:
         stored_[map] = reply;
         waiting_.emplace_back(wnd, r.id, map);
         return r.id;
+    }
+
+    int RqPlain(pal::HWND wnd, const char* subject, const void* body, int length, int userFlag,
+                int timeout) override {
+        char session[zeldata::serverdata::kSessionLen] = {};
+        return Rq(wnd, subject, body, length, userFlag, timeout, session);
+    }
+
+    void Close(pal::HWND wnd) override {
+        closed.push_back(wnd);
+        std::erase_if(waiting_, [&](const auto& w) { return std::get<0>(w) == wnd; });
     }
 
     int GetRp(pal::HWND, int mapId, void* buffer, int capacity, unsigned& flags,

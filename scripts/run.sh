@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-exec "${BUILD_DIR:-build}/dist/trade/qbinfo" "$@"
+"${BUILD_DIR:-build}/dist/trade/qbinfo" "$@"
+# The request road against a local host: a request and a live subscription.
+exec "${BUILD_DIR:-build}/dist/trade/qbdemo"

@@ -16,6 +16,12 @@ namespace hostsim {
 
 namespace {
 
+// Part codes of a reply frame (byte 19): a reply in one frame, a part that further parts
+// follow, and the part that ends a reply of several.
+constexpr std::uint8_t PART_SINGLE = 0;
+constexpr std::uint8_t PART_CONT = 1;
+constexpr std::uint8_t PART_LAST = 2;
+
 std::vector<std::uint8_t> ControlFrame(std::size_t size, std::uint32_t code, std::uint16_t mid) {
     std::vector<std::uint8_t> f(size, 0);
     PutBE32(f.data(), static_cast<std::uint32_t>(size));
@@ -415,47 +421,64 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
     if (!fx) {
         fx = ReplyFixture{{ReplyPart{ReplyPart::Kind::Error, "99999 no reply for " + subject}}};
     }
-    const int n = static_cast<int>(fx->parts.size());
-    bool error = false;
-    for (int i = 0; i < n; ++i) {
-        const ReplyPart& p = fx->parts[static_cast<std::size_t>(i)];
-        error = p.kind == ReplyPart::Kind::Error;
-        const std::string& data = p.kind == ReplyPart::Kind::Echo ? rqData : p.bytes;
-        SendReplyPart(c, f.data(), svc, data, i == n - 1, error, enc && !error ? s : nullptr);
+    // An error line ends the fixture: the reply is then that error alone.
+    const ReplyPart& lastPart = fx->parts.back();
+    const bool error = lastPart.kind == ReplyPart::Kind::Error;
+    std::vector<std::string> pieces;
+    if (error) {
+        pieces.push_back(lastPart.bytes);
+    } else {
+        for (const ReplyPart& p : fx->parts)
+            pieces.push_back(p.kind == ReplyPart::Kind::Echo ? rqData : p.bytes);
     }
-    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(n) +
+    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr);
+    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
         " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0"));
 }
 
-void Host::SendReplyPart(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
-                         const std::string& dataIn, bool last, bool error, Session* cipher) {
-    const std::size_t maxData = MAX_BODY - sizeof(WexServiceHeader);
-    const std::string data = dataIn.substr(0, maxData);
-    std::vector<std::uint8_t> body(svcIn);
-    const auto t = static_cast<std::uint32_t>(data.size());
-    PutBE32(&body[0], static_cast<std::uint32_t>(sizeof(WexServiceHeader)) + t);
-    PutBE32(&body[4], sizeof(WexServiceHeader));
-    PutBE32(&body[8], error ? t : 0);
-    PutBE32(&body[12], error ? 0 : t);
-    PutBE64(&body[56], static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000u);
+void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
+                     const std::vector<std::string>& pieces, bool error, Session* cipher) {
+    // The reply is one service message: the service header, then the data of every piece in
+    // order. The header's lengths describe the whole message; the message then travels cut at
+    // the pieces' boundaries, so only the first part starts with the header and the later parts
+    // are bare continuation bytes. Every part fits one frame.
+    std::vector<std::uint8_t> message(svcIn);
+    std::vector<std::size_t> cuts;  // end offset of each part in the message
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::size_t room = MAX_BODY - (i == 0 ? sizeof(WexServiceHeader) : 0);
+        const std::string piece = pieces[i].substr(0, room);
+        message.insert(message.end(), piece.begin(), piece.end());
+        cuts.push_back(message.size());
+    }
+    const auto t = static_cast<std::uint32_t>(message.size() - sizeof(WexServiceHeader));
+    PutBE32(&message[0], static_cast<std::uint32_t>(message.size()));
+    PutBE32(&message[4], sizeof(WexServiceHeader));
+    PutBE32(&message[8], error ? t : 0);
+    PutBE32(&message[12], error ? 0 : t);
+    PutBE64(&message[56], static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000u);
     const std::uint16_t svcFlags = error ? 34 : (cipher ? SVC_FLAG_CIPHER : 0);
-    std::memcpy(&body[212], &svcFlags, 2);
-    body.insert(body.end(), data.begin(), data.end());
+    std::memcpy(&message[212], &svcFlags, 2);
+    // The whole message is enciphered before it is cut: the receiver joins the parts first.
     if (cipher)
-        wexshare::SessionCipherCrypt(cipher->cipher.encCtx, nullptr, body.data(),
-                                     static_cast<std::int32_t>(body.size()));
+        wexshare::SessionCipherCrypt(cipher->cipher.encCtx, nullptr, message.data(),
+                                     static_cast<std::int32_t>(message.size()));
 
-    std::vector<std::uint8_t> f(sizeof(WexRqHeader), 0);
-    PutBE32(f.data(), static_cast<std::uint32_t>(f.size() + body.size()));
-    f[4] = FRAME_REPLY;
-    PutBE16(&f[5], c.mid);
-    std::memcpy(&f[7], rqHeader + 7, 4);    // index id, echoed
-    std::memcpy(&f[13], rqHeader + 13, 4);  // request id, echoed
-    f[19] = last ? 0 : 1;
-    f[24] = static_cast<std::uint8_t>((error ? WIRE_FLAG_ERROR : 0) | (cipher ? WIRE_FLAG_CIPHER : 0));
-    std::memcpy(&f[30], rqHeader + 30, SUBJECT_LEN);
-    f.insert(f.end(), body.begin(), body.end());
-    Send(c, f);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        std::vector<std::uint8_t> f(sizeof(WexRqHeader), 0);
+        PutBE32(f.data(), static_cast<std::uint32_t>(f.size() + cuts[i] - from));
+        f[4] = FRAME_REPLY;
+        PutBE16(&f[5], c.mid);
+        std::memcpy(&f[7], rqHeader + 7, 4);    // index id, echoed
+        std::memcpy(&f[13], rqHeader + 13, 4);  // request id, echoed
+        f[19] = cuts.size() == 1 ? PART_SINGLE : (i + 1 < cuts.size() ? PART_CONT : PART_LAST);
+        f[24] = static_cast<std::uint8_t>((error ? WIRE_FLAG_ERROR : 0) | (cipher ? WIRE_FLAG_CIPHER : 0));
+        std::memcpy(&f[30], rqHeader + 30, SUBJECT_LEN);
+        f.insert(f.end(), message.begin() + static_cast<std::ptrdiff_t>(from),
+                 message.begin() + static_cast<std::ptrdiff_t>(cuts[i]));
+        Send(c, f);
+        from = cuts[i];
+    }
 }
 
 // ---- Subscriptions and publications ----

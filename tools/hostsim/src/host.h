@@ -93,8 +93,8 @@ private:
 
     void SendChallenge(Conn& c);
     void SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::uint16_t code);
-    void SendReplyPart(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svc,
-                       const std::string& data, bool last, bool error, Session* cipher);
+    void SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svc,
+                   const std::vector<std::string>& pieces, bool error, Session* cipher);
     void PublishStream(int connId, const std::string& subject, std::size_t from);
     void Send(Conn& c, const std::vector<std::uint8_t>& bytes);
 

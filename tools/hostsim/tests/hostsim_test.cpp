@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <openssl/decoder.h>
 #include <openssl/evp.h>
@@ -477,18 +479,32 @@ TEST(HostSim, RequestsGetSingleContinuedEncipheredAndErrorReplies) {
     for (const std::string& l : host.Lines())
         EXPECT_EQ(l.find("account"), std::string::npos) << l;
 
-    // A continued reply: every part but the last carries the continuation mark.
+    // A continued reply: one service message cut in three parts. Only the first part starts
+    // with the service header, whose lengths count the whole message; the parts are marked
+    // "more follow", "more follow", "last".
     c.Send(Request(s, "demo.quote", 8, 12, "q"));
-    std::string all;
+    Bytes joined;
     for (int part = 0; part < 3; ++part) {
         auto p = c.Next(FRAME_REPLY);
         ASSERT_TRUE(p) << part;
         EXPECT_EQ(GetBE32(&(*p)[13]), 12u);
-        EXPECT_EQ((*p)[19], part < 2 ? 1 : 0) << part;
+        EXPECT_EQ((*p)[19], part < 2 ? 1 : 2) << part;
         EXPECT_EQ(ReplyFlagsFromWire((*p)[24], (*p)[25]), 0);
-        all += ReplyData(*p);
+        EXPECT_EQ(GetBE32(p->data()), p->size());
+        joined.insert(joined.end(), p->begin() + 62, p->end());
+        if (part == 0) {
+            ASSERT_GE(p->size(), 62u + 220u);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&(*p)[62 + 220]), 13), "quote part 1\n");
+        } else {
+            EXPECT_EQ(p->size(), 62u + (part == 1 ? 13u : 10u)) << part;  // bare data bytes
+        }
     }
-    EXPECT_EQ(all, std::string("quote part 1\nquote part 2\nquote end\0", 36));
+    const std::string quote("quote part 1\nquote part 2\nquote end\0", 36);
+    ASSERT_EQ(joined.size(), 220u + quote.size());
+    EXPECT_EQ(GetBE32(&joined[0]), joined.size());
+    EXPECT_EQ(GetBE32(&joined[4]), 220u);
+    EXPECT_EQ(GetBE32(&joined[12]), quote.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&joined[220]), quote.size()), quote);
 
     // An error reply, and the error that answers a subject without a fixture.
     for (const auto& [subject, text] :
@@ -511,6 +527,39 @@ TEST(HostSim, RequestsGetSingleContinuedEncipheredAndErrorReplies) {
     ASSERT_TRUE(next);
     EXPECT_EQ(GetBE32(&(*next)[13]), 15u);
     EXPECT_TRUE(host.WaitLine({"RQ", "rqid=14"}));
+}
+
+TEST(HostSim, EncipheredContinuedReplyIsEncipheredWholeBeforeItIsCut) {
+    // The first part (header and 40 echoed bytes, 260 bytes) ends inside a cipher block, so the
+    // block that crosses into the second part is enciphered only when the whole message is.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/rq")));
+    std::ofstream(root + "/rq/demo.split") << "echo\ndata 0123456789abcdef0123\n";
+    HostProc host({"--fixtures", QString::fromStdString(root)});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+
+    const std::string secret(40, 's');
+    c.Send(Request(s, "demo.split", 3, 21, secret, RQ_FLAG_CIPHER));
+    Bytes joined;
+    for (int part = 0; part < 2; ++part) {
+        auto p = c.Next(FRAME_REPLY);
+        ASSERT_TRUE(p) << part;
+        EXPECT_EQ((*p)[19], part == 0 ? 1 : 2) << part;
+        EXPECT_EQ(ReplyFlagsFromWire((*p)[24], (*p)[25]), RP_FLAG_CIPHER) << part;
+        joined.insert(joined.end(), p->begin() + 62, p->end());
+    }
+    ASSERT_EQ(joined.size(), 280u);
+    wexshare::SessionCipherCrypt(s.cipher.decCtx, nullptr, joined.data(),
+                                 static_cast<std::int32_t>(joined.size()));
+    EXPECT_EQ(GetBE32(&joined[0]), 280u);
+    EXPECT_EQ(GetBE32(&joined[12]), 60u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&joined[220]), 60), secret + "0123456789abcdef0123");
+    EXPECT_TRUE(host.WaitLine({"RP", "subject=demo.split", "parts=2", "enc=1"}));
 }
 
 // ---- Subscriptions and publications ----

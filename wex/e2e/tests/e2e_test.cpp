@@ -2,8 +2,6 @@
 // starts the real QBWexServer (from a temporary installation root that holds the pinned host
 // key), whose host link connects to hostsim on loopback.
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,23 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pal/com.h"
 #include "pal/message.h"
 #include "pal/process.h"
-#include "pal/registry.h"
 #include "pal/sync.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
+#include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
-
-QB_EXPORT_C pal::HRESULT DllRegisterServer();
 
 namespace {
 
@@ -35,65 +28,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
-constexpr pal::UINT kWmWexRp = 2025;
-constexpr pal::UINT kWmWexPb = 2031;
-constexpr char kKey[] = "{11111111-2222-3333-4444-555555555555}";
-constexpr char kProject[] = "trade";
+using wexe2e::HostSim;
+using wexe2e::kWmWexPb;
+using wexe2e::kWmWexRp;
+constexpr const char* kKey = wexe2e::kServerKey;
+constexpr const char* kProject = wexe2e::kProject;
 constexpr auto kLong = 15000ms;
-
-// hostsim with its event lines on stdout and its commands on stdin.
-class HostSim {
-public:
-    explicit HostSim(const std::string& pubKeyFile) {
-        proc_.start(HOSTSIM_PATH,
-                    {"--fixtures", HOSTSIM_FIXTURES, "--port", "0", "--key-bits", "1024", "--tick-ms", "5",
-                     "--idle-ms", "0", "--export-pubkey", QString::fromStdString(pubKeyFile)});
-        proc_.waitForStarted(10000);
-        PumpUntil([&] { return Saw("LISTEN port="); }, kLong);
-        const auto p = out_.find("LISTEN port=");
-        if (p != std::string::npos) port_ = std::atoi(out_.c_str() + p + 12);
-    }
-    ~HostSim() {
-        Read();
-        if (std::getenv("HOSTSIM_DUMP") != nullptr) std::fprintf(stderr, "%s", out_.c_str());
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.write("quit\n");
-            if (!proc_.waitForFinished(5000)) proc_.kill();
-        }
-    }
-    void Read() { out_ += proc_.readAllStandardOutput().toStdString(); }
-    bool Saw(const std::string& text) {
-        Read();
-        return out_.find(text) != std::string::npos;
-    }
-    void Command(const std::string& c) {
-        proc_.write((c + "\n").c_str());
-        proc_.waitForBytesWritten(1000);
-    }
-    // Lines that begin with the first of `parts` and contain the others.
-    int Count(std::initializer_list<std::string> parts) {
-        Read();
-        int n = 0;
-        std::istringstream in(out_);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(*parts.begin(), 0) == 0 &&
-                std::all_of(parts.begin() + 1, parts.end(),
-                            [&](const std::string& p) { return line.find(p) != std::string::npos; }))
-                ++n;
-        return n;
-    }
-    bool WaitForCount(std::initializer_list<std::string> parts, int n) {
-        return PumpUntil([&] { return Count(parts) >= n; }, kLong);
-    }
-    bool Ended() { return proc_.state() == QProcess::NotRunning || proc_.waitForFinished(0); }
-    int Port() const { return port_; }
-    const std::string& Out() const { return out_; }
-
-private:
-    QProcess proc_;
-    std::string out_;
-    int port_ = 0;
-};
 
 struct Reply {
     int size = -1;
@@ -108,24 +48,17 @@ protected:
         setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
         // The server runs from an installation root of its own: the pinned key lies in its
         // System Data folder and its disconnect log goes beside it, not into the build tree.
-        trade_ = qbtest::MakeInstallRoot("install") + "/trade";
-        const fs::path built(QBWEXSERVER_PATH);
-        fs::copy_file(built, fs::path(trade_) / built.filename());
-        for (const auto& entry : fs::directory_iterator(built.parent_path())) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
-                fs::create_symlink(entry.path(), fs::path(trade_) / name);
-        }
-        server_ = trade_ + "/" + built.filename().string();
-        ASSERT_EQ(Run(server_, {"/RegServer"}), 0);
-        ASSERT_EQ(DllRegisterServer(), pal::S_OK);
+        const std::string root = qbtest::TempDir() + "/install";
+        server_ = wexe2e::StageServer(root, QBWEXSERVER_PATH);
+        trade_ = root + "/trade";
+        std::string error;
+        ASSERT_TRUE(wexe2e::RegisterComObjects(server_, &error)) << error;
 
-        host_ = std::make_unique<HostSim>(trade_ + "/System Data/HostKey.pem");
+        host_ = std::make_unique<HostSim>(
+            HOSTSIM_PATH, HOSTSIM_FIXTURES, trade_ + "/System Data/HostKey.pem",
+            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0"});
         ASSERT_GT(host_->Port(), 0);
-        const std::string svrinfo = std::string("Software\\Quillbarrow\\") + kProject + "\\SVRINFO";
-        ASSERT_TRUE(pal::Registry::SetString(pal::HKEY_CURRENT_USER, svrinfo, "SERVER", "127.0.0.1"));
-        ASSERT_TRUE(pal::Registry::SetDword(pal::HKEY_CURRENT_USER, svrinfo, "PORT",
-                                            static_cast<pal::DWORD>(host_->Port())));
+        ASSERT_TRUE(wexe2e::SetHostAddress(kProject, host_->Port()));
     }
     void TearDown() override {
         WexMainEnd();
@@ -137,16 +70,6 @@ protected:
         host_.reset();
     }
 
-    static int Run(const std::string& program, const std::vector<std::string>& args) {
-        const pal::DWORD pid = pal::Process::Spawn(program, args);
-        if (pid == 0) return -1;
-        if (!PumpUntil([&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; }, kLong)) {
-            pal::Process::Kill(pid);
-            return -1;
-        }
-        return pal::Process::ExitCode(pid).value_or(-1);
-    }
-
     void Connect() {
         ASSERT_EQ(ConnectPCWex(kKey, kProject), 1);
         ASSERT_EQ(IsConnected(), 1);
@@ -156,14 +79,8 @@ protected:
     }
     // The process of the server's command window.
     pal::DWORD ServerPid() {
-        if (serverPid_ != 0) return serverPid_;
-        pal::VARIANT v1, v2;
-        pal::DWORD pid = 0;
-        if (WexGetData(58, &v1, &v2) == 1 && v1.vt == pal::VT_UI4)
-            pal::GetWindowThreadProcessId(v1.ulVal, &pid);
-        pal::VariantClear(&v1);
-        pal::VariantClear(&v2);
-        return pid;
+        if (serverPid_ == 0) serverPid_ = wexe2e::ServerPid();
+        return serverPid_;
     }
 
     // Sends a request and waits for its WM_WEX_RP in `wnd`; the reply as WexGetRp gives it.
@@ -218,10 +135,12 @@ TEST_F(EndToEnd, RequestsAndSubscriptionsReachTheWindow) {
     EXPECT_EQ(echo.data, "hello host");
     EXPECT_EQ(echo.subject, "demo.echo");
 
-    // Three continued parts arrive as one reply, once. hostsim repeats the service header on
-    // every part, so the joined reply's header covers the first part's bytes only.
+    // Three continued parts arrive as one reply, once, with all their data in order.
     const Reply quote = Ask("demo.quote", "q");
-    EXPECT_EQ(quote.data.substr(0, 13), "quote part 1\n");
+    const std::string wholeQuote("quote part 1\nquote part 2\nquote end\0", 36);
+    EXPECT_EQ(quote.size, static_cast<int>(wholeQuote.size()));
+    EXPECT_EQ(quote.data, wholeQuote);
+    EXPECT_EQ(quote.subject, "demo.quote");
     paltest::PumpFor(100ms);
     EXPECT_EQ(wnd.Count(kWmWexRp), 1u);
     EXPECT_EQ(host_->Count({"RP", "subject=demo.quote", "parts=3"}), 1) << host_->Out();

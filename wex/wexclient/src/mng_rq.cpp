@@ -314,10 +314,7 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
     }
     const std::string msg1 = Field(pSlot->szMsg1, sizeof pSlot->szMsg1);
     const std::string msg2 = Field(pSlot->szMsg2, sizeof pSlot->szMsg2);
-    auto part = static_cast<std::int16_t>(code & 0xFFFF);
-    // The host marks the last part of a continued reply with 0, as it marks a single reply:
-    // a part 0 while parts of the same request wait ends that reply.
-    if (part == NC_CF_SINGLE && m_contMem.FindByKey(waiting.dwSeq) >= 0) part = NC_CF_LAST;
+    const auto part = static_cast<std::int16_t>(code & 0xFFFF);
 
     if (part == NC_CF_SINGLE) {
         std::vector<std::uint8_t> data(pSlot->szData, pSlot->szData + pSlot->lDataLen);

@@ -1403,6 +1403,22 @@ pal::HRESULT CSmartClient::ForwardSetData(std::int32_t key, const wexsvr::ShareV
     return pal::S_OK;
 }
 
+pal::HRESULT CSmartClient::RestartVadro() {
+    if (!ServerLive()) {
+        WEXCLI_ERR0("IWexSocket can not be NULL. (RestartVadro)");
+        return pal::E_FAIL;
+    }
+    return m_pServer->RestartVadro();
+}
+
+pal::HRESULT CSmartClient::RestartVadroConfirm() {
+    if (!ServerLive()) {
+        WEXCLI_ERR0("IWexSocket can not be NULL. (RestartVadroConfirm)");
+        return pal::E_FAIL;
+    }
+    return m_pServer->RestartVadroConfirm(m_dwCookie, static_cast<std::uint32_t>(pal::Process::CurrentId()));
+}
+
 pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
                                    const wexsvr::ShareVar& newVal2) {
     auto fire = [&] {

@@ -74,6 +74,10 @@ public:
         pal::VariantClear(&v2);
         return hr;
     }
+    pal::HRESULT RestartVadro() override { return m_socket->RestartVadro(); }
+    pal::HRESULT RestartVadroConfirm(std::uint32_t dwCookie, std::uint32_t dwProcessID) override {
+        return m_socket->RestartVadroConfirm(dwCookie, dwProcessID);
+    }
 
 private:
     pal::com::ComPtr<IWexSocket> m_socket;

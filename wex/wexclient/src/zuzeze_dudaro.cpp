@@ -446,8 +446,8 @@ public:
     pal::HRESULT GetErrorMsg(pal::LONG code, pal::LONG valid, pal::BSTR* out) override {
         return ReturnText(code == 0 ? std::string() : CSmartClient::FormatConnectError(code, valid), out);
     }
-    pal::HRESULT RestartVadro() override { return pal::E_FAIL; }
-    pal::HRESULT RestartVadroConfirm() override { return pal::E_FAIL; }
+    pal::HRESULT RestartVadro() override { return M().RestartVadro(); }
+    pal::HRESULT RestartVadroConfirm() override { return M().RestartVadroConfirm(); }
 
 private:
     pal::HRESULT UnadviseAll(pal::DWORD cookie) override {

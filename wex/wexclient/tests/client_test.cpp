@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "pal/process.h"
+#include "pal/registry.h"
+#include "paltest/ftp_test_server.h"
 #include "paltest/recorder.h"
+#include "qbtest.h"
+#include "wexclient/ftp/ftp_dd.h"
 #include "wexclient/smart_client.h"
 #include "wexserver/cmd_wnd.h"
 #include "wexserver/wex_socket.h"
 #include "wexshare/mng_recvq.h"
 #include "zelutil/coreutil.h"
+#include "zelutil/syspath.h"
 
 namespace {
 
@@ -142,6 +147,10 @@ public:
     pal::HRESULT SetData(const std::string& k, std::int32_t key, const wexsvr::ShareVar& a,
                          const wexsvr::ShareVar& b) override {
         return s_.SetData(k, key, a, b);
+    }
+    pal::HRESULT RestartVadro() override { return s_.RestartVadro(); }
+    pal::HRESULT RestartVadroConfirm(std::uint32_t c, std::uint32_t pid) override {
+        return s_.RestartVadroConfirm(c, pid);
     }
 
 private:
@@ -286,6 +295,60 @@ TEST_F(ClientTest, ContinuedPartsJoinAndAFailureEndsTheRequest) {
     EXPECT_EQ(client->RQ().GetStoredCount(), 0u);
 }
 
+TEST_F(ClientTest, PartCodesMoreMoreLastJoinOneMessageWithOneHeader) {
+    // The server hands over one reply message cut in parts: the first part starts with the
+    // header, whose lengths count the whole message; later parts are bare bytes.
+    const std::string body = "first piece|" + std::string(400, 'm') + "|last piece";
+    const auto whole = MakeReply(body, "note");
+    struct Cut {
+        std::int32_t part;
+        std::size_t from, to;
+    };
+    const std::size_t n = whole.size();
+    for (const auto& cuts :
+         {std::vector<Cut>{
+              {wexcli::NC_CF_CONT, 0, 230}, {wexcli::NC_CF_CONT, 230, 500}, {wexcli::NC_CF_LAST, 500, n}},
+          std::vector<Cut>{{wexcli::NC_CF_CONT, 0, 10},  // the header itself cut
+                           {wexcli::NC_CF_LAST, 10, n}}}) {
+        const std::int32_t id = Request();
+        const std::size_t before = wnd.Count(wexcli::WM_WEX_RP);
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+            Reply(cuts[i].part, {whole.begin() + cuts[i].from, whole.begin() + cuts[i].to});
+        paltest::PumpFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(wnd.Count(wexcli::WM_WEX_RP), before);  // nothing before the last part
+        Reply(cuts.back().part, {whole.begin() + cuts.back().from, whole.end()});
+        ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP, before + 1));
+        const auto m = wnd.MessagesOf(wexcli::WM_WEX_RP).back();
+        EXPECT_EQ(m.wParam, static_cast<pal::WPARAM>(id));
+        std::string msg;
+        EXPECT_EQ(Recv(static_cast<std::int32_t>(m.lParam), nullptr, &msg), body);
+        EXPECT_EQ(msg, "note(jxots.acct.inq)");
+    }
+
+    // Part 0 is a whole reply of its own: it is delivered alone even while parts of the same
+    // request wait.
+    Request();
+    const std::size_t before = wnd.Count(wexcli::WM_WEX_RP);
+    Reply(wexcli::NC_CF_CONT, {whole.begin(), whole.begin() + 230});
+    Reply(wexcli::NC_CF_SINGLE, MakeReply("alone"));
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP, before + 1));
+    EXPECT_EQ(Recv(static_cast<std::int32_t>(wnd.MessagesOf(wexcli::WM_WEX_RP).back().lParam)), "alone");
+    EXPECT_EQ(client->RQ().GetStoredCount(), 0u);
+}
+
+TEST_F(ClientTest, RestartCallsGoToTheServerObjectAndFailWithoutOne) {
+    EXPECT_EQ(client->RestartVadro(), pal::S_OK);
+    socket->AddRefClient();
+    EXPECT_EQ(client->RestartVadro(), pal::S_FALSE);
+    EXPECT_EQ(client->RestartVadroConfirm(), pal::S_FALSE);
+    EXPECT_EQ(socket->GetRestartCookie(), 0u);
+    socket->ReleaseRefClient();
+
+    client->Close();
+    EXPECT_EQ(client->RestartVadro(), pal::E_FAIL);
+    EXPECT_EQ(client->RestartVadroConfirm(), pal::E_FAIL);
+}
+
 TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {
     const std::string plain(5000, 'q');
     std::vector<std::uint8_t> z(compressBound(plain.size()) + 4);
@@ -307,6 +370,69 @@ TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {
             EXPECT_EQ(m.lParam, 0) << declared;  // failure notice
         }
     }
+}
+
+TEST_F(ClientTest, FileModeReplyFromTheQueueRunsTheTransferAndThenReachesTheWindow) {
+    const std::string root = qbtest::MakeTempSubdir("ftproot");
+    qbtest::WriteFile(root + "/remote.dat", "from host");
+    paltest::FtpTestServer::Config config;
+    config.root = root;
+    paltest::FtpTestServer server(config);
+    ASSERT_TRUE(server.Start());
+    const std::string address = "127.0.0.1:" + std::to_string(server.port());
+
+    // An employee on TCPIP whose project names the server; the client reads this when it
+    // connects.
+    const std::string svrinfo = std::string(zelGetRegistryRoot(0)) + "Trade\\SVRINFO";
+    struct Setting {
+        std::string key, name, value;
+    };
+    const Setting project[] = {{svrinfo + "\\CONNECTION", "PROTOCOL", "TCPIP"},
+                               {svrinfo + "\\TCP", "USERTYPE", "Employee"},
+                               {svrinfo + "\\TCP", "FTPSERVERS", address}};
+    for (const auto& v : project)
+        ASSERT_TRUE(pal::Registry::SetString(pal::HKEY_CURRENT_USER, v.key, v.name, v.value));
+    struct Cleanup {
+        const Setting* begin;
+        const Setting* end;
+        ~Cleanup() {
+            for (const Setting* v = begin; v != end; ++v)
+                pal::Registry::DeleteValue(pal::HKEY_CURRENT_USER, v->key, v->name);
+        }
+    } cleanup{std::begin(project), std::end(project)};
+    ASSERT_EQ(client->Close(), pal::S_OK);
+    ASSERT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    wexcli::ftp::FtpSettings settings = client->RQ().Ftp().GetSettings();
+    EXPECT_EQ(settings.servers, std::vector<std::string>{address});
+    settings.strTransferDir = qbtest::MakeTempSubdir("transfer");
+    settings.strLogDir = qbtest::MakeTempSubdir("ftplog");
+    client->RQ().Ftp().SetSettings(settings);
+
+    // A file-mode reply: message text 2 holds the command, the data starts with the rest of the
+    // instruction, then the reply message itself.
+    const std::int32_t id = Request();
+    const std::string rest = address + ",tester,s3cret,remote.dat,@WINDOWS@/temp/got.dat";
+    const auto message = MakeReply("BODY", "ok");
+    auto slot = std::make_unique<MEM_RP_SLOT>();
+    slot->lIndexID = static_cast<std::int32_t>(link->last.inx);
+    slot->lRqID = link->nextId;
+    slot->lPartCode = wexcli::NC_CF_SINGLE;
+    slot->lFlags = wexcli::ftp::kSlotFileMode;
+    std::strcpy(slot->szSubject, link->last.subject.c_str());
+    std::strcpy(slot->szMsg2, "G");
+    std::memcpy(slot->szData, rest.data(), rest.size());
+    std::memcpy(slot->szData + wexcli::ftp::kInstructionBytes, message.data(), message.size());
+    slot->lDataLen = static_cast<std::int32_t>(wexcli::ftp::kInstructionBytes + message.size());
+    ASSERT_GE(link->recvq.AddRP(link->cookie, slot.get()), 0);
+
+    // The transfer runs first; the reply reaches the window once it is done.
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP, 1, std::chrono::seconds(30)))
+        << qbtest::ReadFile(wexcli::ftp::CFtpTransferLog(settings.strLogDir).Path());
+    EXPECT_EQ(qbtest::ReadFile(settings.strTransferDir + "/Windows/temp/got.dat"), "from host");
+    EXPECT_FALSE(client->RQ().Ftp().IsInFlight());
+    const auto m = wnd.MessagesOf(wexcli::WM_WEX_RP).front();
+    EXPECT_EQ(m.wParam, static_cast<pal::WPARAM>(id));
+    EXPECT_EQ(Recv(static_cast<std::int32_t>(m.lParam)), "BODY");
 }
 
 TEST_F(ClientTest, TimeoutGivesTheTimeoutText) {

@@ -11,10 +11,12 @@
 
 #include "pal/msgbox.h"
 #include "pal/process.h"
+#include "pal/registry.h"
 #include "paltest/recorder.h"
 #include "wexclient/smart_client.h"
 #include "wexmain32/wexmain32.h"
 #include "wexserver/cmd_wnd.h"
+#include "wexserver/restart.h"
 #include "wexserver/wex_socket.h"
 #include "wexshare/mng_recvq.h"
 #include "zelutil/coreutil.h"
@@ -147,6 +149,10 @@ public:
     pal::HRESULT SetData(const std::string& k, std::int32_t key, const wexsvr::ShareVar& a,
                          const wexsvr::ShareVar& b) override {
         return s_.SetData(k, key, a, b);
+    }
+    pal::HRESULT RestartVadro() override { return s_.RestartVadro(); }
+    pal::HRESULT RestartVadroConfirm(std::uint32_t c, std::uint32_t pid) override {
+        return s_.RestartVadroConfirm(c, pid);
     }
 
 private:
@@ -331,6 +337,43 @@ TEST_F(WexMain32Test, LayoutRequestTakesTheScreenNumberAndWaitsForItsReply) {
     EXPECT_EQ(std::string(header, 5), "75500");
     Reply(MakeReply("NGI", ""));
     ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+}
+
+TEST_F(WexMain32Test, RestartIsAskedAndArmedThroughTheClient) {
+    int others = -1;
+    EXPECT_EQ(WexRestartVadro(&others), 0);  // not started
+    EXPECT_EQ(others, -1);
+    EXPECT_EQ(WexRestartVadroConfirm(), 0);
+
+    Start();
+    const pal::DWORD cookie = link->cookie;  // the client's attachment
+    ASSERT_NE(cookie, 0u);
+    ASSERT_EQ(socket->GetClientRefCount(), 1);
+
+    // Another client process holds the server: the restart is refused and nothing is armed.
+    socket->AddRefClient();
+    EXPECT_EQ(WexRestartVadro(&others), 1);
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(WexRestartVadroConfirm(), 1);  // S_FALSE is an answer, not a failure
+    EXPECT_EQ(socket->GetRestartCookie(), 0u);
+    socket->ReleaseRefClient();
+
+    // The only client: the server attaches itself to the link and records the launch key; the
+    // restart waits for this process, the one that asked.
+    EXPECT_EQ(WexRestartVadro(&others), 1);
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(WexRestartVadroConfirm(), 1);
+    const pal::DWORD own = socket->GetRestartCookie();
+    EXPECT_NE(own, 0u);
+    EXPECT_NE(own, cookie);
+    EXPECT_EQ(link->cookie, own);  // the server attached itself to the same link
+    EXPECT_NE(socket->FindCookie(own), nullptr);
+    EXPECT_EQ(socket->GetClientRefCount(), 2);
+    const auto launchKey =
+        pal::Registry::GetString(pal::HKEY_CURRENT_USER, wexsvr::TRADE_SYSTEM_KEY, wexsvr::CONN_KEY_VALUE);
+    ASSERT_TRUE(launchKey);
+    EXPECT_FALSE(launchKey->empty());
+    pal::Registry::DeleteValue(pal::HKEY_CURRENT_USER, wexsvr::TRADE_SYSTEM_KEY, wexsvr::CONN_KEY_VALUE);
 }
 
 TEST(WexMain32Format, NumberPictures) {

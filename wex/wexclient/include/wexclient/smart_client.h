@@ -46,6 +46,10 @@ public:
                                  wexsvr::ShareVar* pVal2) = 0;
     virtual pal::HRESULT SetData(const std::string& strServerKey, std::int32_t key,
                                  const wexsvr::ShareVar& newVal1, const wexsvr::ShareVar& newVal2) = 0;
+    // S_FALSE while other client processes are connected, else S_OK.
+    virtual pal::HRESULT RestartVadro() = 0;
+    // Arms the restart of the main program of process dwProcessID, attached under dwCookie.
+    virtual pal::HRESULT RestartVadroConfirm(std::uint32_t dwCookie, std::uint32_t dwProcessID) = 0;
 };
 
 // Makes the server object when the manager needs one (CoCreateInstance of WexSocket); null with
@@ -144,6 +148,13 @@ public:
     // ---- Session cipher ----
     pal::HRESULT Encrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength);
     pal::HRESULT Decrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength);
+
+    // ---- Restart of the main program ----
+    // Whether the server lets the main program restart (S_FALSE: other clients connected);
+    // E_FAIL without a server object.
+    pal::HRESULT RestartVadro();
+    // Asks the server to start the main program again once this process has ended.
+    pal::HRESULT RestartVadroConfirm();
 
     pal::HRESULT EncryptBase64(const std::string& strData, std::string* pstrB64);
     pal::HRESULT DecryptBase64(const std::string& strB64, std::string* pstrData);

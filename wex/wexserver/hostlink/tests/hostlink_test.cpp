@@ -268,8 +268,10 @@ TEST_F(HostLinkTest, RequestReachesHostAndContinuedReplyLandsInClientQueue) {
     EXPECT_TRUE(host_->WaitFor("RQ conn="));
     const auto replies = TakeReplies(3);
     ASSERT_EQ(replies.size(), 3u);
+    // The part codes pass through as the host set them: more follow, more follow, last.
     EXPECT_EQ(replies[0].lPartCode, 1);
-    EXPECT_EQ(replies[2].lPartCode, 0);
+    EXPECT_EQ(replies[1].lPartCode, 1);
+    EXPECT_EQ(replies[2].lPartCode, 2);
     for (const auto& r : replies) {
         EXPECT_EQ(r.lRqID, rq);
         EXPECT_EQ(r.lIndexID, 77);

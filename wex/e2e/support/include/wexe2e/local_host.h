@@ -1,0 +1,114 @@
+#pragma once
+
+// A local host for the request road, as the end-to-end tests, the demo and the benchmarks set
+// it up: the server runs from a private installation root that holds the pinned host key, the
+// COM objects are registered in the current registry, hostsim listens on loopback and the
+// registry's SVRINFO points at it.
+//
+// Everything that pumps runs Qt events, so a QCoreApplication must exist on the calling thread.
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <QProcess>
+
+#include "pal/message.h"
+#include "pal/types.h"
+
+namespace wexe2e {
+
+inline constexpr pal::UINT kWmWexRp = 2025;
+inline constexpr pal::UINT kWmWexPb = 2031;
+inline constexpr char kServerKey[] = "{11111111-2222-3333-4444-555555555555}";
+inline constexpr char kProject[] = "trade";
+
+// Runs the calling thread's Qt events until `done()` is true; false on time-out.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// Runs this program again as a child in a private world: a fresh temporary folder (under
+// $TMPDIR) holds its registry, runtime folder and configuration, and $QB_SESSION names a
+// session of its own. Returns the child's exit code after removing the folder; returns -1 in
+// the child itself (the caller goes on). `marker` names the environment variable that tells
+// the two apart; the child finds the folder in it.
+int RunIsolated(char** argv, const char* marker);
+
+// Makes <root>/trade with the usual subfolders, copies the built server program into it and
+// links the lib*.so files beside the built program next to the copy. Returns the copy's path.
+std::string StageServer(const std::string& root, const std::string& builtServer);
+
+// Registers the server's class (`server /RegServer`) and the client's (DllRegisterServer);
+// false with a reason in `error`.
+bool RegisterComObjects(const std::string& server, std::string* error);
+
+// Points the project's SVRINFO at a host on 127.0.0.1.
+bool SetHostAddress(const std::string& project, int port);
+
+// Runs a program to its end; its exit code, or -1 (not started, or no end within `timeout`).
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::chrono::milliseconds timeout);
+
+// The process of the connected server's command window (0 when not connected).
+pal::DWORD ServerPid();
+
+// hostsim with its event lines on stdout and its commands on stdin. `extraArgs` go after
+// --fixtures, --port 0 and --export-pubkey.
+class HostSim {
+public:
+    HostSim(const std::string& program, const std::string& fixtures, const std::string& pubKeyFile,
+            const std::vector<std::string>& extraArgs = {});
+    ~HostSim();  // quit, else killed
+    HostSim(const HostSim&) = delete;
+    HostSim& operator=(const HostSim&) = delete;
+
+    int Port() const { return port_; }
+    qint64 Pid() const { return proc_.processId(); }
+    void Read();
+    bool Saw(const std::string& text);
+    void Command(const std::string& c);
+    // Lines that begin with the first of `parts` and contain the others.
+    int Count(std::initializer_list<std::string> parts);
+    bool WaitForCount(std::initializer_list<std::string> parts, int n,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+    // Sends `quit` and waits for the end; true when it ended with 0.
+    bool Quit(std::chrono::milliseconds timeout);
+    bool Ended() { return proc_.state() == QProcess::NotRunning || proc_.waitForFinished(0); }
+    const std::string& Out() const { return out_; }
+
+private:
+    QProcess proc_;
+    std::string out_;
+    int port_ = 0;
+};
+
+// A window that keeps the WM_WEX_RP and WM_WEX_PB messages it gets, in order, and calls an
+// optional handler for each as it arrives.
+class Inbox : public pal::MessageTarget {
+public:
+    struct Message {
+        pal::UINT msg = 0;
+        pal::WPARAM wParam = 0;
+        pal::LPARAM lParam = 0;
+    };
+    using Handler = std::function<void(const Message&)>;
+
+    explicit Inbox(const char* title);
+    ~Inbox() override;
+
+    pal::HWND hwnd() const { return GetSafeHwnd(); }
+    void OnMessage(Handler h) { handler_ = std::move(h); }
+    std::size_t Count(pal::UINT msg) const;
+    std::vector<Message> Of(pal::UINT msg) const;
+    void Clear() { messages_.clear(); }
+    bool WaitFor(pal::UINT msg, std::size_t count, std::chrono::milliseconds timeout) const;
+
+    pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    std::vector<Message> messages_;
+    Handler handler_;
+};
+
+}  // namespace wexe2e

@@ -1,0 +1,236 @@
+#include "wexe2e/local_host.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "pal/com.h"
+#include "pal/process.h"
+#include "pal/registry.h"
+#include "pal/sync.h"
+#include "qb/export.h"
+#include "wexmain32/wexmain32.h"
+
+QB_EXPORT_C pal::HRESULT DllRegisterServer();
+
+namespace wexe2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (QAbstractEventDispatcher::instance() == nullptr) {
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return done();
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    // The ticking timer bounds each wait, so the condition and the deadline are looked at often.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+int RunIsolated(char** argv, const char* marker) {
+    if (const char* dir = std::getenv(marker); dir != nullptr && dir[0] != '\0') return -1;
+    std::string tmpl = (fs::temp_directory_path() / "qblocal-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    const fs::path dir = tmpl;
+    for (const char* sub : {"config", "registry", "run"})
+        fs::create_directories(dir / sub);
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    std::random_device rd;
+    std::ostringstream session;
+    session << "local" << getpid() << "x" << std::hex << (rd() & 0xFFFFFF);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv(marker, dir.c_str(), 1);
+        setenv("QB_SESSION", session.str().c_str(), 1);
+        setenv("QB_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        execv("/proc/self/exe", argv);
+        std::perror("execv");
+        _exit(127);
+    }
+    int status = 0;
+    int rc = 2;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    // The session's shared memory left by a process that did not close it.
+    const std::string prefix = "qb." + std::to_string(getuid()) + "." + session.str() + ".";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ec);
+    fs::remove_all(dir, ec);
+    return rc;
+}
+
+std::string StageServer(const std::string& root, const std::string& builtServer) {
+    const fs::path trade = fs::path(root) / "trade";
+    for (const char* sub : {"Screen", "System", "Image", "User", "System Data", "lang", "data", "log"})
+        fs::create_directories(trade / sub);
+    const fs::path built(builtServer);
+    fs::copy_file(built, trade / built.filename(), fs::copy_options::overwrite_existing);
+    for (const auto& entry : fs::directory_iterator(built.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
+            fs::create_symlink(entry.path(), trade / name);
+    }
+    return (trade / built.filename()).string();
+}
+
+bool RegisterComObjects(const std::string& server, std::string* error) {
+    if (const int rc = RunProgram(server, {"/RegServer"}, 15000ms); rc != 0) {
+        if (error != nullptr) *error = server + " /RegServer ended with " + std::to_string(rc);
+        return false;
+    }
+    if (DllRegisterServer() != pal::S_OK) {
+        if (error != nullptr) *error = "DllRegisterServer failed";
+        return false;
+    }
+    return true;
+}
+
+bool SetHostAddress(const std::string& project, int port) {
+    const std::string svrinfo = "Software\\Quillbarrow\\" + project + "\\SVRINFO";
+    return pal::Registry::SetString(pal::HKEY_CURRENT_USER, svrinfo, "SERVER", "127.0.0.1") &&
+           pal::Registry::SetDword(pal::HKEY_CURRENT_USER, svrinfo, "PORT", static_cast<pal::DWORD>(port));
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::chrono::milliseconds timeout) {
+    const pal::DWORD pid = pal::Process::Spawn(program, args);
+    if (pid == 0) return -1;
+    if (!PumpUntil([&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; }, timeout)) {
+        pal::Process::Kill(pid);
+        pal::Process::Wait(pid, 5000);
+        return -1;
+    }
+    return pal::Process::ExitCode(pid).value_or(-1);
+}
+
+pal::DWORD ServerPid() {
+    pal::VARIANT v1, v2;
+    pal::DWORD pid = 0;
+    if (WexGetData(58, &v1, &v2) == 1 && v1.vt == pal::VT_UI4) pal::GetWindowThreadProcessId(v1.ulVal, &pid);
+    pal::VariantClear(&v1);
+    pal::VariantClear(&v2);
+    return pid;
+}
+
+HostSim::HostSim(const std::string& program, const std::string& fixtures, const std::string& pubKeyFile,
+                 const std::vector<std::string>& extraArgs) {
+    QStringList args{"--fixtures",      QString::fromStdString(fixtures),  "--port", "0",
+                     "--export-pubkey", QString::fromStdString(pubKeyFile)};
+    for (const auto& a : extraArgs)
+        args << QString::fromStdString(a);
+    proc_.start(QString::fromStdString(program), args);
+    if (!proc_.waitForStarted(10000)) return;
+    PumpUntil([&] { return Saw("LISTEN port=") || Ended(); }, 15000ms);
+    const auto p = out_.find("LISTEN port=");
+    if (p != std::string::npos) port_ = std::atoi(out_.c_str() + p + 12);
+}
+
+HostSim::~HostSim() {
+    Read();
+    if (std::getenv("HOSTSIM_DUMP") != nullptr) std::fprintf(stderr, "%s", out_.c_str());
+    if (proc_.state() != QProcess::NotRunning && !Quit(5000ms)) proc_.kill();
+    proc_.waitForFinished(5000);
+}
+
+void HostSim::Read() {
+    out_ += proc_.readAllStandardOutput().toStdString();
+}
+
+bool HostSim::Saw(const std::string& text) {
+    Read();
+    return out_.find(text) != std::string::npos;
+}
+
+void HostSim::Command(const std::string& c) {
+    proc_.write((c + "\n").c_str());
+    proc_.waitForBytesWritten(1000);
+}
+
+int HostSim::Count(std::initializer_list<std::string> parts) {
+    Read();
+    int n = 0;
+    std::istringstream in(out_);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(*parts.begin(), 0) == 0 &&
+            std::all_of(parts.begin() + 1, parts.end(),
+                        [&](const std::string& p) { return line.find(p) != std::string::npos; }))
+            ++n;
+    return n;
+}
+
+bool HostSim::WaitForCount(std::initializer_list<std::string> parts, int n,
+                           std::chrono::milliseconds timeout) {
+    return PumpUntil([&] { return Count(parts) >= n; }, timeout);
+}
+
+bool HostSim::Quit(std::chrono::milliseconds timeout) {
+    if (proc_.state() == QProcess::NotRunning) return proc_.exitCode() == 0;
+    Command("quit");
+    const bool ended = PumpUntil([&] { return Ended(); }, timeout);
+    Read();
+    return ended && proc_.exitStatus() == QProcess::NormalExit && proc_.exitCode() == 0;
+}
+
+Inbox::Inbox(const char* title) {
+    CreateHandle("Screen", title);
+}
+
+Inbox::~Inbox() {
+    DestroyHandle();
+}
+
+std::size_t Inbox::Count(pal::UINT msg) const {
+    return static_cast<std::size_t>(
+        std::count_if(messages_.begin(), messages_.end(), [&](const Message& m) { return m.msg == msg; }));
+}
+
+std::vector<Inbox::Message> Inbox::Of(pal::UINT msg) const {
+    std::vector<Message> out;
+    for (const auto& m : messages_)
+        if (m.msg == msg) out.push_back(m);
+    return out;
+}
+
+bool Inbox::WaitFor(pal::UINT msg, std::size_t count, std::chrono::milliseconds timeout) const {
+    return PumpUntil([&] { return Count(msg) >= count; }, timeout);
+}
+
+pal::LRESULT Inbox::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (msg == kWmWexRp || msg == kWmWexPb) {
+        messages_.push_back({msg, wParam, lParam});
+        if (handler_) handler_(messages_.back());
+    }
+    return 0;
+}
+
+}  // namespace wexe2e

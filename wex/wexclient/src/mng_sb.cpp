@@ -37,14 +37,18 @@ bool IsLocalSubject(const std::string& subject) {
     return subject == "pclocal.system" || subject == "pclocal.line";
 }
 
+// Records are packed, so their fields are read by value (a reference to an unaligned field is
+// not allowed).
 std::int32_t LocalValue(const wexshare::MEM_PB_HEAD& record) {
+    const std::int32_t length = record.lDataLen;
     std::int32_t value = 0;
-    std::memcpy(&value, record.szData, std::clamp<std::int32_t>(record.lDataLen, 0, 4));
+    std::memcpy(&value, record.szData, static_cast<std::size_t>(std::clamp(length, 0, 4)));
     return value;
 }
 
 std::int32_t DataLength(const wexshare::MEM_PB_HEAD& record) {
-    return std::clamp<std::int32_t>(record.lDataLen, 0, wexshare::PB_DATA);
+    const std::int32_t length = record.lDataLen;
+    return std::clamp(length, 0, static_cast<std::int32_t>(wexshare::PB_DATA));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared helpers of the queue layer's tests: a log capture, an owner that records its reports
-// and a reply record maker.
+// Shared helpers of the queue layer's tests: the log capture of log_capture.h, an owner that
+// records its reports and a reply record maker.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,43 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "pal/debug.h"
-#include "pal/shared_memory.h"
+#include "log_capture.h"
 #include "wexshare/base_object.h"
 #include "wexshare/records.h"
 
 namespace wexshare_test {
-
-// Switches the framework log on for this session (every switch but the route to the log
-// console) and collects the lines written to the debugger output.
-class LogCapture {
-public:
-    LogCapture() {
-        if (block_.Open("ZELLOG_SHAREMEM_6AC94225_E1D7_4B5C_BFEF_2FAC474A8FDA", 13 * 4)) {
-            auto* sw = static_cast<std::int32_t*>(block_.data());
-            std::fill(sw, sw + 12, 1);
-            sw[12] = 0;
-        }
-        pal::SetDebugOutputSink([this](std::string_view line) { lines_->emplace_back(line); });
-    }
-    ~LogCapture() {
-        pal::SetDebugOutputSink({});
-        if (block_.IsOpen()) std::fill_n(static_cast<std::int32_t*>(block_.data()), 13, 0);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& lines() const { return *lines_; }
-    bool Contains(std::string_view text) const {
-        return std::any_of(lines_->begin(), lines_->end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
-    }
-    void Clear() { lines_->clear(); }
-
-private:
-    pal::SharedMemory block_;
-    std::shared_ptr<std::vector<std::string>> lines_ = std::make_shared<std::vector<std::string>>();
-};
 
 // An owner that records what the queue layer reports.
 class RecordingOwner : public wexshare::CBaseObject {

@@ -55,8 +55,8 @@ TEST(MeteredSection, ArgumentsAreChecked) {
         }
         // Whatever count was asked for, one holder at a time.
         if (s) {
-            EXPECT_EQ(s->lpSharedInfo->lMaximumCount, 1);
-            EXPECT_EQ(s->lpSharedInfo->lAvailableCount, 1);
+            EXPECT_EQ(+s->lpSharedInfo->lMaximumCount, 1);
+            EXPECT_EQ(+s->lpSharedInfo->lAvailableCount, 1);
         }
     }
     EXPECT_EQ(EnterMeteredSection(nullptr), -1);
@@ -70,12 +70,12 @@ TEST(MeteredSection, SecondOpenerSharesTheStateAndChangesNothing) {
 
     Section second = Make(1, "VIZOZIQ/METERED/77");
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->lpSharedInfo->lAvailableCount, 0);
-    EXPECT_EQ(second->lpSharedInfo->lInitialized, 1);
+    EXPECT_EQ(+second->lpSharedInfo->lAvailableCount, 0);
+    EXPECT_EQ(+second->lpSharedInfo->lInitialized, 1);
 
     // A count is not tied to its taker: the other handle gives it back.
     EXPECT_EQ(LeaveMeteredSection(second.get()), 1);
-    EXPECT_EQ(first->lpSharedInfo->lAvailableCount, 1);
+    EXPECT_EQ(+first->lpSharedInfo->lAvailableCount, 1);
 
     // Unnamed sections are private: each has its own count.
     Section a = Make(1, nullptr);
@@ -93,7 +93,7 @@ TEST(MeteredSection, LeaveWithoutACountFailsAndChangesNothing) {
     pal::SetLastError(0);
     EXPECT_EQ(LeaveMeteredSection(s.get()), 0);
     EXPECT_EQ(pal::GetLastError(), pal::ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(s->lpSharedInfo->lAvailableCount, 1);
+    EXPECT_EQ(+s->lpSharedInfo->lAvailableCount, 1);
 
     // Still exactly one count: the first Enter takes it, the next caller waits for a Leave.
     ASSERT_EQ(EnterMeteredSection(s.get()), 0);

@@ -121,8 +121,8 @@ TEST_F(QueueTest, RepliesFillTheQueueAndWrapAround) {
     auto rp = std::make_unique<MEM_RP_SLOT>();
     for (int i = 0; i < RP_SLOTS; ++i) {
         ASSERT_EQ(Take(rp.get()), i);
-        ASSERT_EQ(rp->lIndexID, i);
-        ASSERT_EQ(rp->lInUse, 1);
+        ASSERT_EQ(+rp->lIndexID, i);
+        ASSERT_EQ(+rp->lInUse, 1);
         ASSERT_EQ(std::string(rp->szData, static_cast<std::size_t>(rp->lDataLen)),
                   "reply " + std::to_string(i));
     }
@@ -133,15 +133,15 @@ TEST_F(QueueTest, RepliesFillTheQueueAndWrapAround) {
     // Both indexes go from 499 back to 0.
     EXPECT_EQ(Put(1000, "after wrap"), 0);
     ASSERT_EQ(Take(rp.get()), 0);
-    EXPECT_EQ(rp->lIndexID, 1000);
+    EXPECT_EQ(+rp->lIndexID, 1000);
 
     // One notice per written reply: wParam 1, lParam the slot.
     ASSERT_TRUE(window_->WaitFor(WexRpPbMessage(), 501));
     const auto notices = Notices();
     EXPECT_EQ(notices[0].wParam, 1u);
-    EXPECT_EQ(notices[0].lParam, 0);
-    EXPECT_EQ(notices[499].lParam, 499);
-    EXPECT_EQ(notices[500].lParam, 0);
+    EXPECT_EQ(+notices[0].lParam, 0);
+    EXPECT_EQ(+notices[499].lParam, 499);
+    EXPECT_EQ(+notices[500].lParam, 0);
 }
 
 // Taking from an empty queue leaves the read index where it is, so the next reply (written
@@ -160,7 +160,7 @@ TEST_F(QueueTest, TakingFromAnEmptyQueueLosesNoReply) {
     EXPECT_EQ(Take(rp.get()), -1);
     ASSERT_EQ(Put(3), 2);
     EXPECT_EQ(Take(rp.get()), 2);
-    EXPECT_EQ(rp->lIndexID, 3);
+    EXPECT_EQ(+rp->lIndexID, 3);
 }
 
 TEST_F(QueueTest, PublicationMappingsTakeTurns) {

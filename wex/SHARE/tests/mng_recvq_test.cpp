@@ -141,10 +141,10 @@ TEST_F(RecvQTest, NotifyAllSkipsAFullQueueAndGoesOn) {
     recvq_.NotifyAll(-3);
     auto rp = std::make_unique<MEM_RP_SLOT>();
     ASSERT_EQ(first.queue->TakeRP(rp.get()), 0);
-    EXPECT_EQ(rp->lPartCode, -3);
-    EXPECT_EQ(rp->lFlags, -3);
-    EXPECT_EQ(rp->lDataLen, 0);
+    EXPECT_EQ(+rp->lPartCode, -3);
+    EXPECT_EQ(+rp->lFlags, -3);
+    EXPECT_EQ(+rp->lDataLen, 0);
     EXPECT_EQ(owner_.killed, std::vector<std::int32_t>{static_cast<std::int32_t>(full.cookie)});
     ASSERT_EQ(third.queue->TakeRP(rp.get()), 0);
-    EXPECT_EQ(rp->lPartCode, -3);
+    EXPECT_EQ(+rp->lPartCode, -3);
 }

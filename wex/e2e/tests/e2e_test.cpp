@@ -204,7 +204,7 @@ TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {
     ASSERT_TRUE(wnd.WaitFor(kWmWexRp, 1, kLong));
     const auto rp = wnd.MessagesOf(kWmWexRp).front();
     EXPECT_EQ(rp.wParam, 0u);
-    EXPECT_EQ(rp.lParam, 0);
+    EXPECT_EQ(+rp.lParam, 0);
     ASSERT_TRUE(wnd.WaitFor(kWmWexPb, 1, kLong));
     std::int32_t v = -1;
     EXPECT_EQ(WexGetPb(wnd.MessagesOf(kWmWexPb).front().lParam, &v, sizeof v), 4);

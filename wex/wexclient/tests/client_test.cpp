@@ -71,7 +71,7 @@ protected:
         slot->lFlags = flags;
         slot->lDataLen = static_cast<std::int32_t>(data.size());
         std::strcpy(slot->szSubject, link->last.subject.c_str());
-        std::memcpy(slot->szData, data.data(), data.size());
+        if (!data.empty()) std::memcpy(slot->szData, data.data(), data.size());
         std::snprintf(slot->szMsg1, sizeof slot->szMsg1, "m1-%d", part);
         ASSERT_GE(link->recvq.AddRP(link->cookie, slot.get()), 0);
     }
@@ -220,7 +220,7 @@ TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {
         if (declared == 5000) {
             EXPECT_EQ(Recv(static_cast<std::int32_t>(m.lParam)), plain);
         } else {
-            EXPECT_EQ(m.lParam, 0) << declared;  // failure notice
+            EXPECT_EQ(+m.lParam, 0) << declared;  // failure notice
         }
     }
 }

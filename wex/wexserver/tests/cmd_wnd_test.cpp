@@ -98,7 +98,7 @@ TEST_F(MultiSubscription, ListsTheNewCodes) {
     ASSERT_EQ(Command(CMD_MULTI_SB, rec.get(), sizeof *rec), 0);
     const auto* answer = reinterpret_cast<const MULTI_SB_ANSWER*>(area);
     EXPECT_EQ(answer->usZero, 0);
-    EXPECT_EQ(answer->lLength, 1034 + 63);
+    EXPECT_EQ(+answer->lLength, 1034 + 63);
     EXPECT_EQ(answer->usCount, 2);
     EXPECT_STREQ(answer->szPrefix, "jx.q.");
     EXPECT_EQ(std::memcmp(area->data + 1040, "000660", 7), 0);
@@ -142,7 +142,7 @@ TEST_F(CommandWindow, DataExchange) {
     // Key 58: the window handle as a 4-byte unsigned value in the raw form.
     EXPECT_EQ(Command(CMD_GETDATA, rec.get(), sizeof *rec, INFO_SERVER_HWND), 0);
     EXPECT_EQ(answer->value1.vt, vt::UI4);
-    EXPECT_EQ(answer->value1.lSize, 2);
+    EXPECT_EQ(+answer->value1.lSize, 2);
     ASSERT_TRUE(ConvertShData2Var(answer->value1, &v));
     EXPECT_EQ(v.AsUI4(), socket->GetCmdWnd());
 

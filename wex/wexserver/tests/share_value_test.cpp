@@ -42,12 +42,12 @@ TEST(ShareValue, WireLayoutByType) {
     // Text: the size counts wide characters (one for a two-byte CP949 character), the data
     // holds the 8-bit text with its zero.
     auto text = Wire(ShareVar::Text("a\xc7\xd1"));
-    EXPECT_EQ(text->lSize, 2);
+    EXPECT_EQ(+text->lSize, 2);
     EXPECT_STREQ(reinterpret_cast<const char*>(text->data), "a\xc7\xd1");
     // Other scalars: the raw form, size 2 and a 16-byte image with the type at 0, value at 8.
     auto raw = Wire(ShareVar::UI4(0x01020304));
     EXPECT_EQ(raw->vt, vt::UI4);
-    EXPECT_EQ(raw->lSize, RAW_VARIANT_MARK);
+    EXPECT_EQ(+raw->lSize, RAW_VARIANT_MARK);
     std::uint16_t imageType = 0;
     std::uint32_t value = 0;
     std::memcpy(&imageType, raw->data, 2);

@@ -269,12 +269,12 @@ TEST_F(HostLinkTest, RequestReachesHostAndContinuedReplyLandsInClientQueue) {
     const auto replies = TakeReplies(3);
     ASSERT_EQ(replies.size(), 3u);
     // The part codes pass through as the host set them: more follow, more follow, last.
-    EXPECT_EQ(replies[0].lPartCode, 1);
-    EXPECT_EQ(replies[1].lPartCode, 1);
-    EXPECT_EQ(replies[2].lPartCode, 2);
+    EXPECT_EQ(+replies[0].lPartCode, 1);
+    EXPECT_EQ(+replies[1].lPartCode, 1);
+    EXPECT_EQ(+replies[2].lPartCode, 2);
     for (const auto& r : replies) {
-        EXPECT_EQ(r.lRqID, rq);
-        EXPECT_EQ(r.lIndexID, 77);
+        EXPECT_EQ(+r.lRqID, rq);
+        EXPECT_EQ(+r.lIndexID, 77);
         EXPECT_STREQ(r.szSubject, "demo.quote");
     }
     EXPECT_EQ(link_->RequestTable().GetCount(), 0u);
@@ -299,8 +299,8 @@ TEST_F(HostLinkTest, SilentHostTimesRequestOutWithTheTimeoutText) {
     ASSERT_GE(rq, 10);
     const auto replies = TakeReplies(1);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].lPartCode, -1);
-    EXPECT_EQ(replies[0].lFlags, -1);
+    EXPECT_EQ(+replies[0].lPartCode, -1);
+    EXPECT_EQ(+replies[0].lFlags, -1);
     EXPECT_STREQ(replies[0].szData + 220, wexsvr::TIMEOUT_TEXT);
 }
 
@@ -320,7 +320,7 @@ TEST_F(HostLinkTest, PendingRequestIsAnsweredWhenTheLinkDrops) {
     host_->Command("drop main");
     const auto replies = TakeReplies(1);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].lFlags, wexsvr::ERROR_REPLY_FLAGS);
+    EXPECT_EQ(+replies[0].lFlags, wexsvr::ERROR_REPLY_FLAGS);
     EXPECT_STREQ(replies[0].szData + 220, wexsvr::DISCONNECT_ANSWER_TEXT);
 }
 
@@ -391,7 +391,7 @@ TEST_F(HostLinkTest, ReconnectionGivesUpAfterTheLastAttemptAndTellsTheClients) {
     const auto msgs = client_.MessagesOf(disconnect);
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].wParam, 1100u);
-    EXPECT_EQ(msgs[0].lParam, 0);
+    EXPECT_EQ(+msgs[0].lParam, 0);
     EXPECT_EQ(link_->GetLastErrorCode(), 1100);
     EXPECT_EQ(link_->GetReconnectCount(), wexsvr::RECONNECT_LIMIT);
     ASSERT_TRUE(WaitForNotices(3));
@@ -581,10 +581,10 @@ TEST_F(HostLinkTest, RequestMadeWhileTheLinkIsDownIsAnsweredAndNeverSent) {
     ASSERT_GE(link_->SendRQ(cookie_, 1, 0, fresh, 32, "demo.echo", 0, 60, 1), 10);
     const auto replies = TakeReplies(2);
     ASSERT_EQ(replies.size(), 2u);
-    EXPECT_EQ(replies[0].lIndexID, 31);
-    EXPECT_EQ(replies[0].lFlags, wexsvr::ERROR_REPLY_FLAGS);
+    EXPECT_EQ(+replies[0].lIndexID, 31);
+    EXPECT_EQ(+replies[0].lFlags, wexsvr::ERROR_REPLY_FLAGS);
     EXPECT_STREQ(replies[0].szData + 220, wexsvr::DISCONNECT_ANSWER_TEXT);
-    EXPECT_EQ(replies[1].lIndexID, 32);
+    EXPECT_EQ(+replies[1].lIndexID, 32);
     EXPECT_EQ(host_->Count({"RQ conn=", "inx=32 "}), 1);
     EXPECT_EQ(host_->Count({"RQ conn=", "inx=31 "}), 0);
 }
@@ -705,7 +705,7 @@ TEST_P(FillPublication, OrderReplyBecomesAFillOfTheSubscribedSubject) {
     // The client has its reply as it came; the fill conversion runs right after handing it over.
     const auto replies = TakeReplies(1);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].lRqID, rq);
+    EXPECT_EQ(+replies[0].lRqID, rq);
     EXPECT_EQ(replies[0].lFlags & 0x08, c.enciphered ? 0x08 : 0);
     const auto fills = TakePublications();
     if (!c.published) {
@@ -714,8 +714,8 @@ TEST_P(FillPublication, OrderReplyBecomesAFillOfTheSubscribedSubject) {
     }
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_STREQ(fills[0].szSubject, subject.c_str());
-    EXPECT_EQ(fills[0].lDataLen, 288);
-    EXPECT_EQ(fills[0].lFillMark, 1);
+    EXPECT_EQ(+fills[0].lDataLen, 288);
+    EXPECT_EQ(+fills[0].lFillMark, 1);
     EXPECT_EQ(std::string(fills[0].szData, 16), "ACCOUNT-0000-042");
     EXPECT_EQ(std::string(fills[0].szData + 83, 9), "123456789");
     EXPECT_EQ(fills[0].szData[117], '1');
@@ -753,7 +753,7 @@ TEST_F(FillPublication, HooksTheCallerGivesAreKept) {
     const auto fills = TakePublications();
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_STREQ(fills[0].szSubject, "own.fill");
-    EXPECT_EQ(fills[0].lDataLen, 3);
+    EXPECT_EQ(+fills[0].lDataLen, 3);
 }
 
 // ---- Local answers of the header-version library ----
@@ -817,9 +817,9 @@ TEST_F(HdrQueryLink, TakenSubjectsAreAnsweredOnTheMachineOrSentInClear) {
             EXPECT_EQ(host_->Count({line, c.host}), 1) << c.subject;
     }
     // The answer as the library made it, and the refused version as an error reply.
-    EXPECT_EQ(replies[0].lFlags, 0);
+    EXPECT_EQ(+replies[0].lFlags, 0);
     EXPECT_EQ(std::string(replies[0].szData + 220, 12), "local answer");
-    EXPECT_EQ(replies[1].lFlags, wexsvr::ERROR_REPLY_FLAGS);
+    EXPECT_EQ(+replies[1].lFlags, wexsvr::ERROR_REPLY_FLAGS);
     EXPECT_STREQ(
         replies[1].szData + 220,
         "00000 message header version error - sbj(jxlocal.badver), original VER(134), error VER(135)");

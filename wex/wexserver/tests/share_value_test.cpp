@@ -36,9 +36,9 @@ TEST(ShareValue, ValuesSurviveTheRoundTrip) {
 }
 
 TEST(ShareValue, WireLayoutByType) {
-    EXPECT_EQ(Wire(ShareVar::I4(5))->lSize, 4);
-    EXPECT_EQ(Wire(ShareVar::Bool(false))->lSize, 2);
-    EXPECT_EQ(Wire(ShareVar::Bytes({1, 2, 3}))->lSize, 3);
+    EXPECT_EQ(+Wire(ShareVar::I4(5))->lSize, 4);
+    EXPECT_EQ(+Wire(ShareVar::Bool(false))->lSize, 2);
+    EXPECT_EQ(+Wire(ShareVar::Bytes({1, 2, 3}))->lSize, 3);
     // Text: the size counts wide characters (one for a two-byte CP949 character), the data
     // holds the 8-bit text with its zero.
     auto text = Wire(ShareVar::Text("a\xc7\xd1"));

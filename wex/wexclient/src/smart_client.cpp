@@ -994,38 +994,7 @@ pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvT
         WEXCLI_LOG(ZELWEXLOG_SB, "Mulit SB! - NO:%d Subject(%s) Type(%d) SEQ(%d)", i, codeSubject.c_str(),
                    static_cast<int>(sType), static_cast<int>(id));
     }
-    auto rec = std::make_unique<wexsvr::MULTI_SB_RECORD>();
-    std::memset(rec.get(), 0, sizeof *rec);
-    rec->dwCookie = m_dwCookie;
-    std::memcpy(reinterpret_cast<std::uint8_t*>(rec.get()) + 4, block, static_cast<std::size_t>(lBufLen));
-    rec->usCount = static_cast<std::uint16_t>(n);
-    if (!pal::IsWindow(m_hServerWnd)) {
-        WEXCLI_ERR("WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)", subject.c_str(),
-                   static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
-        return pal::E_FAIL;
-    }
-    if (IsFail(SendCommand(wexsvr::CMD_MULTI_SB, rec.get(), sizeof *rec))) {
-        WEXCLI_ERR("SendWexMultiSB Fail! - Subject(%s) CW(%ld)", subject.c_str(), static_cast<long>(lCW));
-        return pal::E_FAIL;
-    }
-    wexshare::MEM_SHAREDATA* area = m_qclient.GetShareDataPtr(nullptr);
-    if (area == nullptr) {
-        WEXCLI_ERR("GetShareDataPtr(MEM_SHAREDATA) FAIL! - Subject(%s)", subject.c_str());
-        return pal::E_FAIL;
-    }
-    const auto* answer = reinterpret_cast<const wexsvr::MULTI_SB_ANSWER*>(area);
-    const int listed = std::min<int>(answer->usCount, wexsvr::MULTI_SB_MAX);
-    if (listed == 0) {
-        WEXCLI_LOG(ZELWEXLOG_SB, "Multi SB nothing to request - Subject(%s)", subject.c_str());
-        return pal::S_OK;
-    }
-    std::vector<std::uint8_t> request(1034 + 21 * static_cast<std::size_t>(listed), 0);
-    std::uint16_t be = static_cast<std::uint16_t>(listed);
-    nhioconv_i2(&be);
-    std::memcpy(request.data(), &be, 2);
-    std::memcpy(request.data() + 2, answer->szPrefix, wexsvr::MULTI_PREFIX_LEN);
-    std::memcpy(request.data() + 1034, answer->szCodes, 21 * static_cast<std::size_t>(listed));
-    return SendBlockRequest(subject, request.data(), static_cast<std::int32_t>(request.size()));
+    return SendMultiCommand(wexsvr::CMD_MULTI_SB, subject, lCW, block, lBufLen, n, 1034, "Multi SB");
 }
 
 pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRecvType*/,
@@ -1091,6 +1060,12 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
         WEXCLI_ERR0("WexServer Socket is not connected!");
         return pal::E_FAIL;
     }
+    return SendMultiCommand(wexsvr::CMD_MULTI_SBC, subject, lCW, block, lBufLen, n, 34, "Multi SBC");
+}
+
+pal::HRESULT CSmartClient::SendMultiCommand(pal::ULONG_PTR dwCommand, const std::string& subject,
+                                            std::intptr_t lCW, const void* block, std::int32_t lBufLen, int n,
+                                            std::size_t headerSize, const char* what) {
     auto rec = std::make_unique<wexsvr::MULTI_SB_RECORD>();
     std::memset(rec.get(), 0, sizeof *rec);
     rec->dwCookie = m_dwCookie;
@@ -1101,7 +1076,7 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
                    static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
     }
-    if (IsFail(SendCommand(wexsvr::CMD_MULTI_SBC, rec.get(), sizeof *rec))) {
+    if (IsFail(SendCommand(dwCommand, rec.get(), sizeof *rec))) {
         WEXCLI_ERR("SendWexMultiSB Fail! - Subject(%s) CW(%ld)", subject.c_str(), static_cast<long>(lCW));
         return pal::E_FAIL;
     }
@@ -1113,15 +1088,15 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
     const auto* answer = reinterpret_cast<const wexsvr::MULTI_SB_ANSWER*>(area);
     const int listed = std::min<int>(answer->usCount, wexsvr::MULTI_SB_MAX);
     if (listed == 0) {
-        WEXCLI_LOG(ZELWEXLOG_SB, "Multi SBC nothing to request - Subject(%s)", subject.c_str());
+        WEXCLI_LOG(ZELWEXLOG_SB, "%s nothing to request - Subject(%s)", what, subject.c_str());
         return pal::S_OK;
     }
-    std::vector<std::uint8_t> request(34 + 21 * static_cast<std::size_t>(listed), 0);
+    std::vector<std::uint8_t> request(headerSize + 21 * static_cast<std::size_t>(listed), 0);
     std::uint16_t be = static_cast<std::uint16_t>(listed);
     nhioconv_i2(&be);
     std::memcpy(request.data(), &be, 2);
     std::memcpy(request.data() + 2, answer->szPrefix, wexsvr::MULTI_PREFIX_LEN);
-    std::memcpy(request.data() + 34, answer->szCodes, 21 * static_cast<std::size_t>(listed));
+    std::memcpy(request.data() + headerSize, answer->szCodes, 21 * static_cast<std::size_t>(listed));
     return SendBlockRequest(subject, request.data(), static_cast<std::int32_t>(request.size()));
 }
 

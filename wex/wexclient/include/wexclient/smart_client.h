@@ -225,6 +225,11 @@ private:
     pal::HRESULT PostRQ(const PostArgs& args, const std::vector<std::uint8_t>& message, std::int32_t* plRqID);
     pal::HRESULT SendBlockRequest(const std::string& subject, const std::uint8_t* pBlock,
                                   std::int32_t lLength);
+    // Hands a multi-subscription block to the server (command `dwCommand`), then sends the host the
+    // codes the server lists as new for it, behind a header of `headerSize` bytes.
+    pal::HRESULT SendMultiCommand(pal::ULONG_PTR dwCommand, const std::string& subject, std::intptr_t lCW,
+                                  const void* block, std::int32_t lBufLen, int n, std::size_t headerSize,
+                                  const char* what);
     void ReportError(const std::string& text);
     pal::LRESULT SendCommand(pal::ULONG_PTR dwData, const void* pRecord, std::size_t size,
                              pal::WPARAM wParam = 0);

@@ -1,8 +1,6 @@
 #include "wexe2e/local_host.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +11,6 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "pal/com.h"
 #include "pal/process.h"
@@ -28,26 +25,6 @@ namespace wexe2e {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (QAbstractEventDispatcher::instance() == nullptr) {
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return done();
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
-    // The ticking timer bounds each wait, so the condition and the deadline are looked at often.
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.start(2);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 int RunIsolated(char** argv, const char* marker) {
     if (const char* dir = std::getenv(marker); dir != nullptr && dir[0] != '\0') return -1;

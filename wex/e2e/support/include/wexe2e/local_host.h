@@ -17,6 +17,7 @@
 
 #include "pal/message.h"
 #include "pal/types.h"
+#include "paltest/recorder.h"
 
 namespace wexe2e {
 
@@ -25,8 +26,7 @@ inline constexpr pal::UINT kWmWexPb = 2031;
 inline constexpr char kServerKey[] = "{11111111-2222-3333-4444-555555555555}";
 inline constexpr char kProject[] = "trade";
 
-// Runs the calling thread's Qt events until `done()` is true; false on time-out.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+using paltest::PumpUntil;
 
 // Runs this program again as a child in a private world: a fresh temporary folder (under
 // $TMPDIR) holds its registry, runtime folder and configuration, and $QB_SESSION names a

@@ -2,10 +2,46 @@
 
 #include "pal/dialog.h"
 
+#include <QImage>
+
+#include <algorithm>
+
+#include "pal/dc.h"
+#include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/resources.h"
 
 namespace pal {
+
+namespace {
+
+int MulDivRound(int value, int numerator, int denominator) {
+    return (value * numerator + denominator / 2) / denominator;
+}
+
+}  // namespace
+
+SIZE GetDialogBaseUnits(CFont* font) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    CDC dc;
+    dc.AttachImage(&image);
+    CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    const CSize letters = dc.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    if (old != nullptr) dc.SelectObject(old);
+    dc.DeleteDC();
+    return {std::max<LONG>(1, (letters.cx / 26 + 1) / 2), std::max<LONG>(1, tm.tmHeight)};
+}
+
+void MapDialogUnits(const SIZE& base_units, RECT* rect) {
+    if (rect == nullptr) return;
+    const int bx = static_cast<int>(base_units.cx), by = static_cast<int>(base_units.cy);
+    rect->left = MulDivRound(static_cast<int>(rect->left), bx, 4);
+    rect->right = MulDivRound(static_cast<int>(rect->right), bx, 4);
+    rect->top = MulDivRound(static_cast<int>(rect->top), by, 8);
+    rect->bottom = MulDivRound(static_cast<int>(rect->bottom), by, 8);
+}
 
 CDialog::CDialog(const char* template_name, CWnd* parent)
     : m_lpszTemplateName(template_name ? template_name : ""), m_pParentWnd(parent) {}
@@ -14,13 +50,41 @@ CDialog::CDialog(UINT template_id, CWnd* parent) : m_nIDHelp(template_id), m_pPa
 
 CDialog::~CDialog() = default;
 
+CFont* CDialog::TemplateFont() const {
+    if (m_template.font_face.empty()) return nullptr;
+    if (!font_) {
+        font_ = std::make_unique<CFont>();
+        // Points at the platform's 96 dots per inch.
+        font_->CreateFont(-MulDivRound(m_template.font_points, 96, 72), 0, 0, 0, m_template.font_weight, 0, 0,
+                          0, DEFAULT_CHARSET, 0, 0, 0, 0, m_template.font_face.c_str());
+    }
+    return font_.get();
+}
+
+void CDialog::MapDialogRect(RECT* rect) const {
+    MapDialogUnits(GetDialogBaseUnits(TemplateFont()), rect);
+}
+
 BOOL CDialog::CreateDlg(CWnd* parent) {
     if (parent != nullptr) m_pParentWnd = parent;
     const DialogTemplate& t = m_template;
-    if (!CreateEx(t.ex_style, kDialogClassName, t.caption.c_str(), t.style & ~WS_VISIBLE, t.rect,
-                  m_pParentWnd, (t.style & WS_CHILD) ? m_nIDHelp : 0)) {
+    RECT rect = t.rect;
+    if (t.dialog_units) MapDialogRect(&rect);
+    if (!CreateEx(t.ex_style, kDialogClassName, t.caption.c_str(), t.style & ~WS_VISIBLE, rect, m_pParentWnd,
+                  (t.style & WS_CHILD) ? m_nIDHelp : 0)) {
         return FALSE;
     }
+    if (t.dialog_units) {
+        // The template gives the client area; the window adds its frame.
+        RECT window, client;
+        GetWindowRect(&window);
+        GetClientRect(&client);
+        MoveWindow(static_cast<int>(rect.left), static_cast<int>(rect.top),
+                   static_cast<int>((rect.right - rect.left) + (window.right - window.left) - client.right),
+                   static_cast<int>((rect.bottom - rect.top) + (window.bottom - window.top) - client.bottom),
+                   FALSE);
+    }
+    if (CFont* font = TemplateFont()) SetFont(font, FALSE);
     SendMessage(WM_INITDIALOG, 0, 0);
     if (!IsWindow()) return FALSE;
     if (t.style & WS_VISIBLE) ShowWindow(SW_SHOW);
@@ -32,14 +96,20 @@ INT_PTR CDialog::DoModal() {
     CWnd* owner = m_pParentWnd;
     const bool owner_enabled = owner != nullptr && owner->IsWindow() && owner->IsWindowEnabled();
     if (owner_enabled) owner->EnableWindow(FALSE);
+    modal_ = true;
+    ended_ = false;
     if (!CreateDlg(owner)) {
+        modal_ = false;
         if (owner_enabled && owner->IsWindow()) owner->EnableWindow(TRUE);
         return -1;
     }
-    modal_ = true;
-    ShowWindow(SW_SHOW);
-    const INT_PTR result = RunModalLoop(m_hWnd);
+    INT_PTR result = end_result_;
+    if (!ended_) {
+        ShowWindow(SW_SHOW);
+        result = RunModalLoop(m_hWnd);
+    }
     modal_ = false;
+    ended_ = false;
     if (owner_enabled && owner->IsWindow()) owner->EnableWindow(TRUE);
     if (IsWindow()) DestroyWindow();
     return result;
@@ -47,8 +117,26 @@ INT_PTR CDialog::DoModal() {
 
 void CDialog::EndDialog(int result) {
     if (!IsWindow()) return;
-    if (modal_) EndModalLoop(m_hWnd, result);
+    if (modal_) {
+        if (IsInModalLoop(m_hWnd)) {
+            EndModalLoop(m_hWnd, result);
+        } else {
+            // Still in the initialisation: DoModal skips its loop.
+            ended_ = true;
+            end_result_ = result;
+        }
+    }
     ShowWindow(SW_HIDE);
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    // Escape cancels a top-level dialog, whichever of its controls has the focus.
+    if (msg->message == WM_KEYDOWN && msg->wParam == static_cast<WPARAM>(VK_ESCAPE) &&
+        !(GetStyle() & WS_CHILD)) {
+        SendMessage(WM_COMMAND, static_cast<WPARAM>(IDCANCEL), 0);
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(msg);
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

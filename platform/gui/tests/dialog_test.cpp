@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "pal/controls.h"
 #include "pal/dialog.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
@@ -54,6 +60,115 @@ TEST(DialogTest, DoModalReturnsTheEndingCommandAndFreesTheOwner) {
         EXPECT_FALSE(dlg.owner_enabled_inside);
         EXPECT_TRUE(owner.IsWindowEnabled());
         EXPECT_FALSE(dlg.IsWindow());
+    }
+}
+
+// A dialog that ends itself from its initialisation, or waits for the test's keys.
+class KeyDialog : public pal::CDialog {
+public:
+    explicit KeyDialog(bool end_in_init) : end_in_init_(end_in_init) {
+        m_template.caption = "keys";
+        m_template.rect = {40, 40, 240, 140};
+    }
+    pal::BOOL OnInitDialog() override {
+        if (end_in_init_) EndDialog(pal::IDOK);
+        return TRUE;
+    }
+    int shown_at_end = -1;
+
+protected:
+    void OnCancel() override {
+        shown_at_end = IsWindowVisible() ? 1 : 0;
+        CDialog::OnCancel();
+    }
+
+private:
+    bool end_in_init_;
+};
+
+TEST(DialogTest, EndingInTheInitialisationSkipsTheLoopAndEscapeCancels) {
+    paltest::GuiApp();
+    KeyDialog early(true);
+    EXPECT_EQ(early.DoModal(), pal::IDOK);
+    EXPECT_FALSE(early.IsWindow());
+
+    // Escape on a control of the dialog reaches the dialog as the cancel command.
+    KeyDialog waiting(false);
+    pal::CStatic* label = nullptr;
+    pal::CStatic text;
+    bool pressed = false;
+    pal::CWnd* const dialog = &waiting;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(paltest::WaitUntil([&] { return dialog->IsWindowVisible() != 0; }));
+        ASSERT_TRUE(text.Create("label", pal::SS_LEFT | pal::WS_VISIBLE, {5, 5, 100, 25}, dialog, 7));
+        label = &text;
+        QTest::keyClick(label, Qt::Key_Escape);
+        pressed = true;
+    });
+    // Should the key be lost, the dialog still ends, with a result that fails the test.
+    QTimer::singleShot(20000, [&] { waiting.EndDialog(pal::IDABORT); });
+    EXPECT_EQ(waiting.DoModal(), pal::IDCANCEL);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(waiting.shown_at_end, 1);
+}
+
+TEST(DialogTest, DialogUnitsFollowTheTemplateFontAndGiveTheClientArea) {
+    paltest::GuiApp();
+    pal::CDialog small, large;
+    small.m_template.font_face = large.m_template.font_face = "Kib";
+    small.m_template.font_points = 8;
+    large.m_template.font_points = 16;
+    pal::RECT a{0, 0, 100, 40}, b = a;
+    small.MapDialogRect(&a);
+    large.MapDialogRect(&b);
+    EXPECT_GT(a.right, 0);
+    EXPECT_GT(b.right, a.right);
+    EXPECT_GT(b.bottom, a.bottom);
+
+    // The converted size is the client area; the caption and frame come on top of it.
+    small.m_template.dialog_units = true;
+    small.m_template.rect = {0, 0, 100, 40};
+    ASSERT_TRUE(small.CreateDlg());
+    pal::RECT client, window;
+    small.GetClientRect(&client);
+    small.GetWindowRect(&window);
+    EXPECT_EQ(client.right, a.right);
+    EXPECT_EQ(client.bottom, a.bottom);
+    EXPECT_GT(window.bottom - window.top, client.bottom);
+    EXPECT_NE(small.GetFont(), nullptr);
+    small.DestroyWindow();
+}
+
+TEST(StaticTest, TextIsAlignedByItsStyle) {
+    paltest::GuiApp();
+    paltest::HostWindow host(300, 80);
+    struct Case {
+        pal::DWORD style;
+        int expected_x;  // -1 left edge, 0 centre, 1 right edge
+        bool vcentre;
+    } cases[] = {
+        {pal::SS_LEFT, -1, false},
+        {pal::SS_CENTER | pal::SS_CENTERIMAGE, 0, true},
+        {pal::SS_RIGHT, 1, false},
+    };
+    for (const Case& c : cases) {
+        pal::CStatic label;
+        ASSERT_TRUE(label.Create("Closing", c.style | pal::WS_VISIBLE, {10, 10, 290, 70}, &host));
+        const QImage image = paltest::Grab(label);
+        const QRect ink = paltest::InkBounds(image, pal::GetSysColor(pal::COLOR_3DFACE));
+        ASSERT_FALSE(ink.isEmpty());
+        if (c.expected_x < 0) {
+            EXPECT_LT(ink.left(), 5);
+        } else if (c.expected_x > 0) {
+            EXPECT_GT(ink.right(), image.width() - 6);
+        } else {
+            EXPECT_LE(std::abs(ink.center().x() - image.width() / 2), 3);
+        }
+        if (c.vcentre) {
+            EXPECT_LE(std::abs(ink.center().y() - image.height() / 2), 3);
+        } else {
+            EXPECT_LT(ink.top(), image.height() / 2 - 10);
+        }
     }
 }
 

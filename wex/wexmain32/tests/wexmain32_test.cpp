@@ -1,17 +1,27 @@
 // The request/subscribe API against the PC server's command window and real client queues in
-// this process, through the registered ZuzezeDudaro class.
+// this process, through the registered ZuzezeDudaro class; the sign-off dialog runs on the
+// offscreen window system.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "logoff.h"
+#include "pal/dialog.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "pal/registry.h"
+#include "paltest/guitest.h"
 #include "paltest/recorder.h"
 #include "wexclient/smart_client.h"
 #include "wexclient_test/local_server.h"
@@ -21,31 +31,163 @@
 #include "wexserver/wex_socket.h"
 #include "wexshare/mng_recvq.h"
 #include "zelutil/coreutil.h"
+#include "zelutil/syspath.h"
 
 QB_EXPORT_C pal::HRESULT DllRegisterServer();
 
 namespace {
 
+using pal::HKEY_CURRENT_USER;
+using pal::Registry;
 using wexshare::MEM_PB_HEAD;
 using wexshare::MEM_RP_SLOT;
+using wexsvr::ShareVar;
 
+using wexcli_test::LocalServer;
 using wexcli_test::MakeReply;
-using wexcli_test::MakeServer;
 using wexcli_test::QueueLink;
 
 std::vector<std::string> g_boxes;
 
+// The sign-off dialog's clock.
+pal::DWORD g_now = 1'000'000;
+pal::DWORD FakeTick() {
+    return g_now;
+}
+
+// What the server object answers beyond the real socket, and what the client asked of it.
+struct ServerScript {
+    std::string userType = "1";          // key 34
+    std::vector<std::string> askedKeys;  // server keys the client asked about (key 60)
+    int connects = 0;
+    std::string address;
+    std::int32_t port = 0;
+};
+ServerScript g_script;
+
+// A sign-on reply whose bytes tell their offsets apart.
+std::vector<std::uint8_t> SignOnRecord() {
+    std::vector<std::uint8_t> r(WEX_SIGNON_RP_LEN);
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = static_cast<std::uint8_t>('A' + i % 26);
+    return r;
+}
+
+class ScriptedServer final : public LocalServer {
+public:
+    using LocalServer::LocalServer;
+    pal::HRESULT Connect(const std::string& key, const std::string& prj, const std::string& addr,
+                         std::int32_t port, std::uint16_t protocol, std::uint16_t userType, std::int32_t pid,
+                         pal::HWND wnd, std::int32_t* spid, std::uint32_t* cookie, std::string* map,
+                         std::string* mutex, std::string* err) override {
+        ++g_script.connects;
+        g_script.address = addr;
+        g_script.port = port;
+        return LocalServer::Connect(key, prj, addr, port, protocol, userType, pid, wnd, spid, cookie, map,
+                                    mutex, err);
+    }
+    pal::HRESULT GetData(const std::string& k, std::int32_t key, ShareVar* a, ShareVar* b) override {
+        switch (key) {
+            case 60:
+                g_script.askedKeys.push_back(k);
+                break;
+            case 15:
+                *a = ShareVar::Bytes(SignOnRecord());
+                return pal::S_OK;
+            case 34:
+                *a = ShareVar::Text(g_script.userType);
+                return pal::S_OK;
+            default:
+                break;
+        }
+        return LocalServer::GetData(k, key, a, b);
+    }
+};
+
+CWexSocket* g_socket = nullptr;
+
+std::unique_ptr<wexcli::IServerObject> MakeScriptedServer(pal::HRESULT* hr) {
+    *hr = pal::S_OK;
+    return std::make_unique<ScriptedServer>(*g_socket);
+}
+
+// The open sign-off dialog (a window of the dialog class), null when there is none.
+pal::CWnd* FindDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        pal::CWnd* wnd = pal::CWnd::FromWidget(w);
+        if (wnd != nullptr && wnd->IsWindow() && wnd->GetClassName() == pal::kDialogClassName) return wnd;
+    }
+    return nullptr;
+}
+
+// What the links of a test saw; kept here because a link goes when its last client closes.
+struct LinkLog {
+    std::vector<std::int32_t> setKeys;  // shared-data keys set on a link
+    std::function<void()> onKey41;
+    std::vector<std::pair<std::string, std::string>> published;  // local publications
+    QueueLink::Request request{};                                // the last request
+    int linksMade = 0;
+
+    bool WasSet(std::int32_t key) const { return std::count(setKeys.begin(), setKeys.end(), key) > 0; }
+};
+LinkLog g_log;
+
+class SignOffLink final : public QueueLink {
+public:
+    std::int32_t SendRQ(pal::DWORD cookie, pal::DWORD handle, std::int16_t recvType, std::int32_t mapId,
+                        pal::DWORD inx, const std::string& subject, std::int32_t flag, std::int32_t timeout,
+                        std::int32_t reply) override {
+        const std::int32_t id =
+            QueueLink::SendRQ(cookie, handle, recvType, mapId, inx, subject, flag, timeout, reply);
+        g_log.request = last;
+        return id;
+    }
+    std::int32_t SetData(std::int32_t key, const ShareVar& v1, const ShareVar& v2) override {
+        g_log.setKeys.push_back(key);
+        if (key == 41 && g_log.onKey41) g_log.onKey41();
+        return QueueLink::SetData(key, v1, v2);
+    }
+    int PublishMapped(std::int32_t mapId, const std::string& subject) override {
+        mem.OpenRqMapByIndex();
+        std::vector<char> data(wexshare::SIZE_DATA);
+        std::int32_t len = static_cast<std::int32_t>(data.size());
+        if (mem.ReadRQ(mapId, &len, data.data()) < 0) return 0;
+        data.resize(static_cast<std::size_t>(len));
+        g_log.published.emplace_back(subject, std::string(data.begin(), data.end()));
+        return 1;
+    }
+};
+
+// Runs `step` from the event loop (a modal dialog's loop too) until it answers true.
+class Poller {
+public:
+    explicit Poller(std::function<bool()> step) : step_(std::move(step)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (step_()) timer_.stop();
+        });
+        timer_.start(5);
+    }
+
+private:
+    std::function<bool()> step_;
+    QTimer timer_;
+};
+
 class WexMain32Test : public testing::Test {
 protected:
     WexMain32Test() {
+        paltest::GuiApp();
+        g_log = {};
         pal::SetMessageBoxHook([](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
             g_boxes.emplace_back(text);
             return 1;
         });
+        wexmain::SetLogOffTickSource(&FakeTick);
         CWexSocket::Options o;
         o.linkFactory = [this] {
-            auto l = std::make_unique<QueueLink>();
+            auto l = std::make_unique<SignOffLink>();
             link = l.get();
+            ++g_log.linksMade;
             return l;
         };
         o.quit = [] {};
@@ -53,21 +195,28 @@ protected:
         o.fixedKeyPath = "/nonexistent";
         socket = std::make_unique<CWexSocket>(std::move(o));
         EXPECT_EQ(socket->FinalConstruct(), pal::S_OK);
-        wexcli_test::SetServerSocket(socket.get());
-        wexcli::SetServerObjectFactory(&MakeServer);
+        g_socket = socket.get();
+        wexcli::SetServerObjectFactory(&MakeScriptedServer);
         EXPECT_EQ(DllRegisterServer(), pal::S_OK);
     }
     ~WexMain32Test() override {
         WexMainEnd();
         socket->FinalRelease();
+        wexmain::SetLogOffTickSource(nullptr);
         pal::SetMessageBoxHook({});
     }
-    void Start() {
+    static void SetProject(const char* name) {
         pal::VARIANT project, empty;
         project.vt = pal::VT_BSTR;
-        project.bstrVal = pal::com::BstrFromCp949("TRADE");
+        project.bstrVal = pal::com::BstrFromCp949(name);
         WexSetData(36, project, empty);
         pal::VariantClear(&project);
+    }
+    static std::string ServerKeyPath() { return std::string(zelGetRegistryRoot(0)) + "trade\\SVRINFO"; }
+    static std::string LaunchKeyPath() { return std::string(zelGetRegistryRoot(1)) + "\\System"; }
+    void Start() {
+        SetProject("TRADE");
+        Registry::SetString(HKEY_CURRENT_USER, ServerKeyPath(), "SERVER", kAddress);
         ASSERT_EQ(WexMainStart(), 1) << (g_boxes.empty() ? "" : g_boxes.back());
     }
     void Reply(const std::vector<std::uint8_t>& data) {
@@ -90,8 +239,9 @@ protected:
         ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
     }
 
+    static constexpr const char* kAddress = "10.20.30.40";
     std::unique_ptr<CWexSocket> socket;
-    QueueLink* link = nullptr;
+    SignOffLink* link = nullptr;
     paltest::RecorderTarget wnd{"Screen", "screen"};
 };
 
@@ -107,6 +257,10 @@ TEST_F(WexMain32Test, NotStartedValues) {
     EXPECT_EQ(WexSbExt(wnd.hwnd(), "a.b", 0, 0), 0);
     EXPECT_EQ(WexGetPostPb(1, buf, 10, nullptr), 0);
     EXPECT_EQ(WexDisConnect(), 0);
+    EXPECT_EQ(WexSignOff(1, "Quillbarrow", 1), 0);
+    std::strcpy(buf, "kept");
+    GetWexErrorMsg(400, 4, buf);
+    EXPECT_STREQ(buf, "kept");
 }
 
 TEST_F(WexMain32Test, RequestReplyReachesTheWindowAndFailuresGiveNoSize) {
@@ -247,6 +401,274 @@ TEST(WexMain32Format, NumberPictures) {
     for (const auto& c : cases)
         EXPECT_STREQ(ds_format(c.picture, c.value, c.sign, c.tail), c.expected)
             << c.picture << " " << c.value;
+}
+
+// ---- start ----
+
+TEST_F(WexMain32Test, AStartedHolderAnswersOneWithoutReadingAnything) {
+    SetProject("TRADE");
+    EXPECT_EQ(WexMainStart(), 0);  // no server address stored
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes.back(), "Failed to get server IP");
+    EXPECT_EQ(WexGetRpSize(10), -2);  // the client was released
+    Registry::SetString(HKEY_CURRENT_USER, ServerKeyPath(), "SERVER", kAddress);
+    EXPECT_EQ(WexMainStart(), 1);
+    EXPECT_EQ(ConnectPCWex(wexcli_test::kKey.c_str(), "trade"), 1);
+    EXPECT_EQ(g_script.connects, 0);
+    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(IsConnected(), 0);
+}
+
+TEST_F(WexMain32Test, StartFailuresShowTheirBoxAndGiveZero) {
+    struct Case {
+        const char* name;
+        const char* project;
+        const char* server;  // null: no value stored
+        bool explicitKey;    // ConnectPCWex instead of WexMainStart
+        const char* box;
+    } cases[] = {
+        {"no project", "", kAddress, false, "Set PROJECT name."},
+        {"no project, given key", "", kAddress, true, "Set PROJECT name."},
+        {"no server", "TRADE", nullptr, false, "Failed to get server IP"},
+        {"empty server", "TRADE", "", false, "Failed to get server IP"},
+        {"no server, given key", "TRADE", nullptr, true, "Failed to get server IP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_boxes.clear();
+        SetProject(c.project);
+        if (c.server != nullptr)
+            Registry::SetString(HKEY_CURRENT_USER, ServerKeyPath(), "SERVER", c.server);
+        else
+            Registry::DeleteValue(HKEY_CURRENT_USER, ServerKeyPath(), "SERVER");
+        EXPECT_EQ(c.explicitKey ? ConnectPCWex(wexcli_test::kKey.c_str(), c.project) : WexMainStart(), 0);
+        EXPECT_EQ(g_boxes, std::vector<std::string>{c.box});
+        EXPECT_EQ(g_script.connects, 0);
+        WexMainEnd();
+    }
+}
+
+TEST_F(WexMain32Test, StoredPortZeroConnectsToPort80) {
+    struct Case {
+        const char* name;
+        bool stored;
+        pal::DWORD port;
+        std::int32_t expected;
+    } cases[] = {{"none", false, 0, 80}, {"zero", true, 0, 80}, {"own", true, 8080, 8080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored)
+            Registry::SetDword(HKEY_CURRENT_USER, ServerKeyPath(), "PORT", c.port);
+        else
+            Registry::DeleteValue(HKEY_CURRENT_USER, ServerKeyPath(), "PORT");
+        Start();
+        EXPECT_EQ(g_script.address, kAddress);
+        EXPECT_EQ(g_script.port, c.expected);
+        // The address the start used is handed to the link's store.
+        EXPECT_EQ(link->data[30].text, kAddress);
+        WexMainEnd();
+    }
+}
+
+TEST_F(WexMain32Test, MalformedLaunchKeysGiveNoServerKey) {
+    const char* values[] = {
+        nullptr,                                    // none stored
+        "11111111-2222-3333-4444-555555555555",     // 36 characters, no braces
+        "{111111112-222-3333-4444-555555555555}",   // a dash out of place
+        "{11111111-2222-3333-4444_555555555555}",   // a dash missing
+        "{11111111-2222-3333-4444-555555555555",    // 37 characters
+        "{11111111-2222-3333-4444-555555555555}}",  // 39 characters
+    };
+    for (const char* value : values) {
+        SCOPED_TRACE(value ? value : "none");
+        if (value != nullptr)
+            Registry::SetString(HKEY_CURRENT_USER, LaunchKeyPath(), "ncConnKey", value);
+        else
+            Registry::DeleteValue(HKEY_CURRENT_USER, LaunchKeyPath(), "ncConnKey");
+        g_script.askedKeys.clear();
+        Start();  // the client has the server make a new key
+        EXPECT_TRUE(g_script.askedKeys.empty());
+        if (value != nullptr) {
+            EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, LaunchKeyPath(), "ncConnKey").value_or(""),
+                      value);
+        }
+        WexMainEnd();
+    }
+}
+
+// After a restart the launch key names the link the server kept: the start attaches to it. The
+// key is passed whole; its 36 inner characters name no link.
+TEST_F(WexMain32Test, TheLaunchKeyOfARestartAttachesToTheKeptLink) {
+    Start();
+    int others = -1;
+    ASSERT_EQ(WexRestartVadro(&others), 1);
+    ASSERT_EQ(WexRestartVadroConfirm(), 1);
+    const std::string key = Registry::GetString(HKEY_CURRENT_USER, LaunchKeyPath(), "ncConnKey").value_or("");
+    ASSERT_EQ(key.size(), 38u);
+    WexMainEnd();
+    const int made = g_log.linksMade;
+
+    g_script.askedKeys.clear();
+    const int inner = ConnectPCWex(key.substr(1, 36).c_str(), "trade");
+    EXPECT_EQ(g_script.askedKeys, std::vector<std::string>{key.substr(1, 36)});
+    EXPECT_TRUE(inner == 0 || g_log.linksMade > made);  // refused, or a link of its own
+    WexMainEnd();
+
+    g_script.askedKeys.clear();
+    const int before = g_log.linksMade;
+    Start();
+    EXPECT_EQ(g_script.askedKeys, std::vector<std::string>{key});
+    EXPECT_EQ(g_log.linksMade, before);  // the kept link, no new one
+    EXPECT_EQ(IsConnected(), 1);
+}
+
+TEST_F(WexMain32Test, ConnectErrorTextsComeFromTheClient) {
+    Start();
+    char text[WEX_TEXT_BUF] = "kept";
+    GetWexErrorMsg(400, 4, text);
+    EXPECT_STREQ(text, "[MID_INUSE     ]Server is out of order. Please try again later.");
+    GetWexErrorMsg(0, 0, text);
+    EXPECT_STREQ(text, "");
+}
+
+// ---- sign-off ----
+
+TEST_F(WexMain32Test, SignOffOnlyInTheLastClientProcess) {
+    Start();
+    // An armed restart attaches the server itself to the link: two clients.
+    int others = -1;
+    ASSERT_EQ(WexRestartVadro(&others), 1);
+    ASSERT_EQ(WexRestartVadroConfirm(), 1);
+    g_log = {};
+    link->data[31] = ShareVar::Text(kAddress);
+    const std::string entry = std::string(zelGetRegistryRoot(1)) + "\\NetCtrl\\" + kAddress;
+    ASSERT_TRUE(Registry::CreateKey(HKEY_CURRENT_USER, entry + "\\ HT "));
+    EXPECT_EQ(WexSignOff(7, "Quillbarrow", 1), 0);
+    EXPECT_TRUE(Registry::KeyExists(HKEY_CURRENT_USER, entry + "\\ HT "));
+    EXPECT_TRUE(g_log.request.subject.empty());  // no logout request
+    EXPECT_TRUE(g_log.setKeys.empty());
+    EXPECT_EQ(IsConnected(), 1);
+}
+
+TEST_F(WexMain32Test, WithoutWaitingTheDialogEndsByItselfAfterTheReplySteps) {
+    Start();
+    link->data[31] = ShareVar::Text(kAddress);
+    const std::string entry = std::string(zelGetRegistryRoot(1)) + "\\NetCtrl\\" + kAddress;
+    ASSERT_TRUE(Registry::CreateKey(HKEY_CURRENT_USER, entry + "\\other"));
+    bool dialogAt41 = false, entryAt41 = true;
+    g_log.onKey41 = [&] {
+        dialogAt41 = FindDialog() != nullptr;
+        entryAt41 = Registry::KeyExists(HKEY_CURRENT_USER, entry);
+    };
+    EXPECT_EQ(WexSignOff(0x11223344, "Quillbarrow", 1), 1);
+    EXPECT_TRUE(dialogAt41);
+    EXPECT_FALSE(entryAt41);
+    EXPECT_EQ(FindDialog(), nullptr);
+    EXPECT_TRUE(g_log.WasSet(99));
+    // The check value reached the server as a local publication before the link closed.
+    ASSERT_EQ(g_log.published.size(), 1u);
+    EXPECT_EQ(g_log.published[0].first, "pclocalpb.checksignon");
+    ASSERT_EQ(g_log.published[0].second.size(), 4u);
+    std::int32_t value = 0;
+    std::memcpy(&value, g_log.published[0].second.data(), 4);
+    EXPECT_EQ(value, 0x11223344);
+    EXPECT_EQ(IsConnected(), 0);
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(WexMain32Test, TheHostReplyEndsTheWaitingDialogWithOk) {
+    Start();
+    std::string caption, text;
+    bool centred = false;
+    Poller reply([&] {
+        pal::CWnd* dlg = FindDialog();
+        if (dlg == nullptr || !dlg->IsWindowVisible() || g_log.request.subject.empty()) return false;
+        caption = dlg->GetWindowText();
+        if (pal::CWnd* line = dlg->GetDlgItem(12000)) {
+            text = line->GetWindowText();
+            // The text is drawn in the middle of its control.
+            const QImage image = paltest::Grab(*line);
+            const QRect ink = paltest::InkBounds(image, paltest::PixelAt(image, 0, 0));
+            centred = !ink.isEmpty() && std::abs(ink.center().x() - image.width() / 2) <= 3 &&
+                      std::abs(ink.center().y() - image.height() / 2) <= 3;
+        }
+        Reply(MakeReply("", ""));
+        return true;
+    });
+    EXPECT_EQ(WexLogOff(0, "Quillbarrow"), 1);
+    EXPECT_EQ(caption, "Quillbarrow");
+    EXPECT_EQ(text, "Quillbarrow is closing connection.");
+    EXPECT_TRUE(centred);
+    EXPECT_EQ(g_log.request.reply, 1);
+    EXPECT_TRUE(g_log.WasSet(41));
+    EXPECT_TRUE(g_log.published.empty());  // a value of 0 is not published
+    EXPECT_EQ(IsConnected(), 0);
+}
+
+TEST_F(WexMain32Test, ARefusedLogoutRequestCancels) {
+    for (int noWait : {0, 1}) {
+        SCOPED_TRACE(noWait);
+        g_log = {};
+        Start();
+        link->nextId = 0;  // the link answers request id 1: refused
+        EXPECT_EQ(WexSignOff(5, "Quillbarrow", noWait), 0);
+        EXPECT_TRUE(g_log.published.empty());
+        EXPECT_FALSE(g_log.WasSet(99));
+        EXPECT_EQ(g_log.WasSet(41), noWait != 0);  // without waiting the reply steps ran
+        WexMainEnd();
+    }
+}
+
+TEST_F(WexMain32Test, EscapeCancelsOnlyAfterFiveSeconds) {
+    Start();
+    int pressed = 0;
+    bool openAfterFirst = false;
+    Poller keys([&] {
+        pal::CWnd* dlg = FindDialog();
+        if (dlg == nullptr || !dlg->IsWindowVisible()) return false;
+        if (pressed == 0) {
+            g_now += 1000;
+            QTest::keyClick(dlg, Qt::Key_Escape);
+            pressed = 1;
+            return false;
+        }
+        openAfterFirst = dlg->IsWindowVisible() != 0;
+        g_now += 5000;
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        pressed = 2;
+        return true;
+    });
+    EXPECT_EQ(WexLogOff(9, "Quillbarrow"), 0);
+    EXPECT_EQ(pressed, 2);
+    EXPECT_TRUE(openAfterFirst);
+    EXPECT_FALSE(g_log.WasSet(41));
+    EXPECT_TRUE(g_log.published.empty());
+}
+
+TEST_F(WexMain32Test, TheLogoutRequestCarriesTheUserAndItsSubject) {
+    struct Case {
+        const char* userType;
+        const char* subject;
+    } cases[] = {{"1", "jxots.customer.logout.prc"}, {"3", "jxots.staff.logout.prc"}};
+    const auto record = SignOnRecord();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userType);
+        g_script.userType = c.userType;
+        Start();
+        ASSERT_EQ(WexSignOff(0, "Quillbarrow", 1), 1);
+        EXPECT_EQ(g_log.request.subject, c.subject);
+        EXPECT_EQ(g_log.request.reply, 0);
+        const std::vector<char>& body = g_log.request.body;
+        ASSERT_EQ(body.size(), 320u);
+        EXPECT_EQ(std::string(body.data() + 203, 5), "75500");
+        const std::string data(body.data() + 220, 100);
+        std::string expected = "N";
+        expected.append(record.begin(), record.begin() + 45);
+        expected.append(record.begin() + 77, record.begin() + 109);
+        expected.append(22, ' ');
+        EXPECT_EQ(data, expected);
+        WexMainEnd();
+    }
 }
 
 }  // namespace

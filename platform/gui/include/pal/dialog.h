@@ -1,18 +1,21 @@
 #pragma once
 
 // CDialog: a dialog box built in code, modal (DoModal, a nested message loop) or modeless
-// (Create). There are no dialog resources: the dialog's template (style, rectangle, caption)
-// is a member that the derived class fills before the window is made, and the controls are
-// made in OnInitDialog. IDOK and IDCANCEL commands end a modal dialog through OnOK and
-// OnCancel; WM_CLOSE counts as IDCANCEL.
+// (Create). There are no dialog resources: the dialog's template (style, rectangle, caption,
+// font) is a member that the derived class fills before the window is made, and the controls
+// are made in OnInitDialog. IDOK and IDCANCEL commands end a modal dialog through OnOK and
+// OnCancel; WM_CLOSE and the Escape key of a top-level dialog count as IDCANCEL. A dialog
+// ended from OnInitDialog is never shown.
 //
 // CPropertySheet: a dialog that shows one of its pages (CPropertyPage, child dialogs) at a
 // time in its client area. It draws no tab strip: the owner switches pages with
 // SetActivePage.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "pal/gdi.h"
 #include "pal/msgbox.h"
 #include "pal/wnd.h"
 #include "qb/export.h"
@@ -26,7 +29,21 @@ struct DialogTemplate {
     RECT rect{0, 0, 320, 240};  // the window rectangle: screen coordinates, or the parent's
                                 // client coordinates for a child dialog
     std::string caption;
+    // The dialog's font; without a face the dialog keeps the default font.
+    std::string font_face;
+    int font_points = 0;
+    int font_weight = FW_NORMAL;
+    // `rect` is in dialog units of the font and gives the client area, as a resource
+    // template does; the window grows by its frame.
+    bool dialog_units = false;
 };
+
+// Dialog base units of a font (null: the default font): the average width of the Latin
+// letters and the character height. A horizontal dialog unit is a quarter of the first, a
+// vertical one an eighth of the second.
+QB_EXPORT SIZE GetDialogBaseUnits(CFont* font);
+// Converts a rectangle from dialog units to pixels with the given base units.
+QB_EXPORT void MapDialogUnits(const SIZE& base_units, RECT* rect);
 
 class QB_EXPORT CDialog : public CWnd {
 public:
@@ -44,6 +61,8 @@ public:
     // Ends a modal dialog with `result` (hiding it); a modeless dialog is hidden.
     void EndDialog(int result);
     virtual BOOL OnInitDialog() { return TRUE; }
+    // Converts dialog units of the template's font to pixels; usable before the window exists.
+    void MapDialogRect(RECT* rect) const;
 
     DialogTemplate m_template;
     std::string m_lpszTemplateName;  // the template's name, kept for derived classes
@@ -51,6 +70,7 @@ public:
     CWnd* m_pParentWnd = nullptr;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     virtual void OnOK() { EndDialog(IDOK); }
@@ -59,7 +79,12 @@ protected:
     void OnClose() override;
 
 private:
+    CFont* TemplateFont() const;
+
     bool modal_ = false;
+    bool ended_ = false;  // EndDialog came before the modal loop ran
+    int end_result_ = IDCANCEL;
+    mutable std::unique_ptr<CFont> font_;
 };
 
 // A page of a property sheet: a child dialog made by the sheet.

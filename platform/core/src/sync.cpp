@@ -322,8 +322,14 @@ struct MutexBlock {
     pthread_mutex_t mutex;
 };
 
+// The calling thread's id, asked of the system once per thread (every lock and release needs
+// it); a forked child's thread has an id of its own, so the copy is dropped there.
+thread_local pid_t t_tid = 0;
+[[maybe_unused]] const int t_tid_fork_reset = ::pthread_atfork(nullptr, nullptr, [] { t_tid = 0; });
+
 pid_t CurrentTid() {
-    return static_cast<pid_t>(::syscall(SYS_gettid));
+    if (t_tid == 0) t_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    return t_tid;
 }
 
 }  // namespace

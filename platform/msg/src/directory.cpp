@@ -5,7 +5,9 @@
 // above every number handed out before.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 
@@ -137,6 +140,73 @@ std::uint64_t ProcessStartTime(DWORD pid) {
     return start == 0 ? 1 : start;
 }
 
+namespace {
+
+// Processes this one has found alive, each pinned by a process descriptor: while it does not
+// report an exit, the process id still names the same process, so a liveness check costs one
+// poll instead of reading /proc.
+class LiveProcesses {
+public:
+    ~LiveProcesses() {
+        for (auto& [pid, p] : known_)
+            ::close(p.fd);
+    }
+    // The start time of `pid` when it is alive, else 0 (as ProcessStartTime).
+    std::uint64_t StartTime(DWORD pid) {
+        std::lock_guard lock(mutex_);
+        if (auto it = known_.find(pid); it != known_.end()) {
+            pollfd p{it->second.fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 0);
+            if (ready == 0) return it->second.start;
+            if (ready < 0) return ProcessStartTime(pid);  // interrupted: ask /proc this time
+            ::close(it->second.fd);                       // ended
+            known_.erase(it);
+            return 0;
+        }
+        const std::uint64_t start = ProcessStartTime(pid);
+        if (start == 0) return 0;
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+        if (fd < 0) return start;
+        // The descriptor must name the process whose start time was read.
+        if (ProcessStartTime(pid) != start) {
+            ::close(fd);
+            return ProcessStartTime(pid);
+        }
+        if (known_.size() >= kSweepAt) Sweep();
+        known_.emplace(pid, Known{fd, start});
+        return start;
+    }
+
+private:
+    struct Known {
+        int fd;
+        std::uint64_t start;
+    };
+    static constexpr std::size_t kSweepAt = 64;
+
+    // Lets go of the processes that have ended since they were last asked about (lock held).
+    void Sweep() {
+        for (auto it = known_.begin(); it != known_.end();) {
+            pollfd p{it->second.fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                ::close(it->second.fd);
+                it = known_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::mutex mutex_;
+    std::unordered_map<DWORD, Known> known_;
+};
+
+LiveProcesses& Live() {
+    static LiveProcesses live;
+    return live;
+}
+
+}  // namespace
+
 struct Directory::Impl {
     pal::SharedMemory shm;
     pal::NamedMutex mutex;
@@ -173,7 +243,7 @@ struct Directory::Impl {
     bool IsDead(const Entry& e, std::map<DWORD, std::uint64_t>& cache) {
         if (e.pid == self_pid) return false;
         auto it = cache.find(e.pid);
-        if (it == cache.end()) it = cache.emplace(e.pid, ProcessStartTime(e.pid)).first;
+        if (it == cache.end()) it = cache.emplace(e.pid, Live().StartTime(e.pid)).first;
         return it->second != e.start_time;
     }
 

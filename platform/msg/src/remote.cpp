@@ -4,6 +4,11 @@
 // thread that owns the window (a send waits there for its result, which that thread writes
 // back), answers complete the waiting sender. Peers must run as the same user (SO_PEERCRED),
 // frames have a fixed header and a bounded payload, and only WM_COPYDATA carries bytes.
+//
+// No writer ever waits for a peer to read: what the socket does not take at once is kept in
+// the connection's backlog and written by the I/O thread when the socket has room again, so a
+// stopped or stuck peer holds up nobody but its own senders. Posted messages to one peer are
+// bounded like a Windows message queue; past the bound PostMessage fails.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,8 +39,9 @@ constexpr std::uint32_t kWireMagic = 0x4D4C4150;  // "PALM"
 constexpr std::uint32_t kMaxPayload = 16u << 20;
 constexpr std::uint32_t kFlagCopyData = 1;
 constexpr std::uint32_t kFlagOk = 2;
-// How long a write may wait for room in a peer's socket before the peer counts as stuck.
-constexpr auto kWriteLimit = std::chrono::seconds(5);
+// Posted messages a peer that does not read may have waiting in our backlog (the length of a
+// Windows message queue); a post beyond it fails with ERROR_NOT_ENOUGH_QUOTA.
+constexpr std::size_t kPostBacklog = 10000;
 
 struct WireHeader {
     std::uint32_t magic;
@@ -65,49 +71,86 @@ struct Conn {
     DWORD pid = 0;          // the peer
     bool outgoing = false;  // we connected (we send requests and read answers)
     std::mutex write_mutex;
-    std::vector<char> in;  // I/O thread only
+    std::vector<char> out;             // bytes the socket has not taken yet, in order (under write_mutex)
+    std::size_t out_at = 0;            // start of the unwritten part of `out`
+    std::atomic<bool> has_out{false};  // `out` holds bytes: the I/O thread waits for room
+    std::vector<char> in;              // I/O thread only
     std::mutex pending_mutex;
     bool closed = false;  // under pending_mutex
     std::unordered_map<std::uint64_t, Pending> pending;
 };
 using ConnPtr = std::shared_ptr<Conn>;
 
-// Writes a whole frame, waiting for room until `deadline`. False when the connection failed or
-// the peer did not take the bytes in time (the stream is then unusable).
-bool WriteAll(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
-              Clock::time_point deadline) {
-    std::lock_guard lock(conn.write_mutex);
-    if (conn.fd < 0) return false;
-    iovec parts[2] = {{const_cast<WireHeader*>(&header), sizeof(header)}, {const_cast<void*>(payload), size}};
-    int count = size > 0 ? 2 : 1;
-    iovec* iov = parts;
-    while (count > 0) {
-        msghdr mh{};
-        mh.msg_iov = iov;
-        mh.msg_iovlen = static_cast<std::size_t>(count);
-        const ssize_t n = ::sendmsg(conn.fd, &mh, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
-            pollfd p{conn.fd, POLLOUT, 0};
-            ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
-            continue;
-        }
-        auto done = static_cast<std::size_t>(n);
-        while (count > 0 && done >= iov->iov_len) {
-            done -= iov->iov_len;
-            ++iov;
-            --count;
-        }
-        if (count > 0) {
-            iov->iov_base = static_cast<char*>(iov->iov_base) + done;
-            iov->iov_len -= done;
-        }
+std::size_t Unwritten(const Conn& conn) {
+    return conn.out.size() - conn.out_at;
+}
+
+// Writes what the socket takes without waiting; the number of bytes written, or -1 when the
+// connection failed.
+ssize_t WriteSome(int fd, iovec* iov, int count) {
+    msghdr mh{};
+    mh.msg_iov = iov;
+    mh.msg_iovlen = static_cast<std::size_t>(count);
+    for (;;) {
+        const ssize_t n = ::sendmsg(fd, &mh, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     }
+}
+
+// Writes the backlog (write_mutex held); false when the connection failed.
+bool FlushLocked(Conn& conn) {
+    while (Unwritten(conn) > 0) {
+        iovec iov{conn.out.data() + conn.out_at, Unwritten(conn)};
+        const ssize_t n = WriteSome(conn.fd, &iov, 1);
+        if (n < 0) return false;
+        if (n == 0) break;
+        conn.out_at += static_cast<std::size_t>(n);
+    }
+    if (Unwritten(conn) == 0) {
+        conn.out.clear();
+        conn.out_at = 0;
+    } else if (conn.out_at >= (1u << 20)) {
+        conn.out.erase(conn.out.begin(), conn.out.begin() + static_cast<std::ptrdiff_t>(conn.out_at));
+        conn.out_at = 0;
+    }
+    conn.has_out.store(Unwritten(conn) > 0);
     return true;
+}
+
+enum class Queued { Ok, Full, Failed };
+
+// Hands a whole frame to the connection without waiting: written at once when nothing is
+// waiting before it, else (and for what the socket does not take) kept in the backlog. With
+// `limit`, a frame that would make the backlog longer than `limit` bytes is refused whole.
+// `became_pending` tells the caller to wake the I/O thread, which then waits for room.
+Queued QueueFrame(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
+                  std::size_t limit, bool& became_pending) {
+    became_pending = false;
+    std::lock_guard lock(conn.write_mutex);
+    if (conn.fd < 0) return Queued::Failed;
+    const std::size_t frame = sizeof(header) + size;
+    std::size_t written = 0;
+    if (Unwritten(conn) == 0) {
+        iovec parts[2] = {{const_cast<WireHeader*>(&header), sizeof(header)},
+                          {const_cast<void*>(payload), size}};
+        const ssize_t n = WriteSome(conn.fd, parts, size > 0 ? 2 : 1);
+        if (n < 0) return Queued::Failed;
+        written = static_cast<std::size_t>(n);
+        if (written == frame) return Queued::Ok;
+    } else if (limit != 0 && Unwritten(conn) + frame > limit) {
+        return Queued::Full;
+    }
+    const auto* head = reinterpret_cast<const char*>(&header);
+    if (written < sizeof(header)) conn.out.insert(conn.out.end(), head + written, head + sizeof(header));
+    const std::size_t body_done = written > sizeof(header) ? written - sizeof(header) : 0;
+    if (size > body_done) {
+        const auto* body = static_cast<const char*>(payload);
+        conn.out.insert(conn.out.end(), body + body_done, body + size);
+    }
+    became_pending = !conn.has_out.exchange(true);
+    return Queued::Ok;
 }
 
 bool PeerIsSameUser(int fd, DWORD expected_pid) {
@@ -192,6 +235,20 @@ struct RemoteHost::Impl {
         if (conn->pid != 0) Directory::Instance().CleanIfDead(conn->pid);
     }
 
+    // Queues a frame (QueueFrame); a connection that failed is shut down, and the I/O thread
+    // then ends it.
+    Queued Queue(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
+                 std::size_t limit) {
+        bool became_pending = false;
+        const Queued q = QueueFrame(conn, header, payload, size, limit, became_pending);
+        if (q == Queued::Failed) {
+            std::lock_guard lock(conn.write_mutex);
+            if (conn.fd >= 0) ::shutdown(conn.fd, SHUT_RDWR);
+        }
+        if (became_pending) Wake();
+        return q;
+    }
+
     void Answer(Conn& conn, std::uint64_t seq, LRESULT result, bool ok, DWORD error) {
         WireHeader h{};
         h.magic = kWireMagic;
@@ -201,11 +258,8 @@ struct RemoteHost::Impl {
         h.flags = ok ? kFlagOk : 0;
         h.error = ok ? 0 : error;
         h.pid = self_pid;
-        if (!WriteAll(conn, h, nullptr, 0, Clock::now() + kWriteLimit)) {
-            // The peer no longer reads; the I/O thread sees the connection end.
-            std::lock_guard lock(conn.write_mutex);
-            if (conn.fd >= 0) ::shutdown(conn.fd, SHUT_RDWR);
-        }
+        // A sender waits for every answer, so answers are never refused.
+        Queue(conn, h, nullptr, 0, 0);
     }
 
     void OnRequest(const ConnPtr& conn, const WireHeader& h, std::vector<char> payload) {
@@ -334,7 +388,8 @@ struct RemoteHost::Impl {
                 fds.push_back({wake_fd, POLLIN, 0});
                 fds.push_back({listen_fd, static_cast<short>(listen_fd >= 0 ? POLLIN : 0), 0});
                 for (const auto& c : conns) {
-                    fds.push_back({c->fd, POLLIN, 0});
+                    const short events = static_cast<short>(POLLIN | (c->has_out.load() ? POLLOUT : 0));
+                    fds.push_back({c->fd, events, 0});
                     polled.push_back(c);
                 }
             }
@@ -349,8 +404,13 @@ struct RemoteHost::Impl {
             }
             if (fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0) Accept();
             for (std::size_t i = 0; i < polled.size(); ++i) {
-                if (fds[i + 2].revents == 0) continue;
-                if (!Read(polled[i])) Close(polled[i]);
+                const short revents = fds[i + 2].revents;
+                if (revents == 0) continue;
+                if ((revents & POLLOUT) != 0) {
+                    std::lock_guard lock(polled[i]->write_mutex);
+                    if (polled[i]->fd >= 0 && !FlushLocked(*polled[i])) ::shutdown(polled[i]->fd, SHUT_RDWR);
+                }
+                if ((revents & ~POLLOUT) != 0 && !Read(polled[i])) Close(polled[i]);
             }
         }
     }
@@ -513,15 +573,11 @@ bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
         std::lock_guard lock(conn->pending_mutex);
         conn->pending.erase(h.seq);
     };
-    const auto write_deadline =
-        std::min(deadline.value_or(Clock::time_point::max()), Clock::now() + kWriteLimit);
-    if (!WriteAll(*conn, h, payload, h.size, write_deadline)) {
+    // A peer that does not read keeps the frame in the backlog; the wait below ends by the
+    // deadline (or when the peer ends), as for a peer that does not answer.
+    if (impl_->Queue(*conn, h, payload, h.size, 0) != Queued::Ok) {
         forget();
-        {
-            std::lock_guard lock(conn->write_mutex);
-            if (conn->fd >= 0) ::shutdown(conn->fd, SHUT_RDWR);  // the I/O thread ends it
-        }
-        SetLastError(deadline && Clock::now() >= *deadline ? ERROR_TIMEOUT : ERROR_PIPE_NOT_CONNECTED);
+        SetLastError(ERROR_PIPE_NOT_CONNECTED);
         return false;
     }
     if (!waiter->Wait(completion, deadline, (flags & SMTO_BLOCK) != 0)) {
@@ -553,13 +609,17 @@ bool RemoteHost::Post(DWORD pid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wp
     h.wparam = wparam;
     h.lparam = lparam;
     h.pid = impl_->self_pid;
-    if (!WriteAll(*conn, h, nullptr, 0, Clock::now() + kWriteLimit)) {
-        std::lock_guard lock(conn->write_mutex);
-        if (conn->fd >= 0) ::shutdown(conn->fd, SHUT_RDWR);
-        SetLastError(ERROR_PIPE_NOT_CONNECTED);
-        return false;
+    switch (impl_->Queue(*conn, h, nullptr, 0, kPostBacklog * sizeof(WireHeader))) {
+        case Queued::Ok:
+            return true;
+        case Queued::Full:
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return false;
+        case Queued::Failed:
+            break;
     }
-    return true;
+    SetLastError(ERROR_PIPE_NOT_CONNECTED);
+    return false;
 }
 
 }  // namespace pal::msgimpl

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QThread>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -392,8 +393,16 @@ bool Dispatch(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result
 
 namespace pal {
 
+namespace {
+// A thread's id does not change; asked on every message, it is kept rather than asked of the
+// system each time. A forked child's thread has an id of its own, so the copy is dropped there.
+thread_local DWORD t_thread_id = 0;
+[[maybe_unused]] const int t_fork_reset = ::pthread_atfork(nullptr, nullptr, [] { t_thread_id = 0; });
+}  // namespace
+
 DWORD GetCurrentThreadId() {
-    return static_cast<DWORD>(::gettid());
+    if (t_thread_id == 0) t_thread_id = static_cast<DWORD>(::gettid());
+    return t_thread_id;
 }
 
 }  // namespace pal

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -198,6 +199,44 @@ TEST(RemoteMessages, HungAndDeadPeersDoNotBlockTheCaller) {
     EXPECT_NE(GetLastError(), 0u);
     EXPECT_FALSE(PostMessage(hwnd, WM_USER + 1, 1, 1));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A stopped process reads nothing: posts to it wait in the sender's backlog instead of holding
+// the sender up, up to the length of a message queue; past it a post fails at once. Other peers
+// are served meanwhile, and the stopped one gets every accepted post, in order, once it goes on.
+TEST(RemoteMessages, AStoppedPeerHoldsUpNoSender) {
+    RecorderTarget mine("PalParent", UniqueTitle("pal-poster"));
+    const std::string stoppedTitle = UniqueTitle("pal-stopped"), liveTitle = UniqueTitle("pal-live");
+    Child stopped("server", stoppedTitle), live("server", liveTitle);
+    const HWND stoppedWnd = StartServer(stopped, stoppedTitle), liveWnd = StartServer(live, liveTitle);
+    ASSERT_NE(stoppedWnd, 0u);
+    ASSERT_NE(liveWnd, 0u);
+    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
+    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    ASSERT_EQ(::kill(static_cast<pid_t>(stopped.pid()), SIGSTOP), 0);
+
+    // Far more than the peer's socket and the backlog hold together.
+    int accepted = 0;
+    DWORD refusal = 0;
+    for (int n = 0; n < 30000 && refusal == 0; ++n) {
+        if (PostMessage(stoppedWnd, ping, mine.hwnd(), n))
+            ++accepted;
+        else
+            refusal = GetLastError();
+    }
+    EXPECT_EQ(refusal, ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_GE(accepted, 10000);
+    EXPECT_EQ(SendMessage(liveWnd, WM_USER + 1, 40, 2), 42);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(stopped.pid()), SIGCONT), 0);
+    ASSERT_TRUE(mine.WaitFor(pong, static_cast<std::size_t>(accepted), std::chrono::seconds(60)));
+    const auto pongs = mine.MessagesOf(pong);
+    ASSERT_EQ(pongs.size(), static_cast<std::size_t>(accepted));
+    for (int n = 0; n < accepted; ++n)
+        ASSERT_EQ(pongs[static_cast<std::size_t>(n)].lParam, n + 1);
+    // The backlog has drained: posting works again.
+    EXPECT_TRUE(PostMessage(stoppedWnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(stopped.WaitForExit(), 0);
 }
 
 TEST(RemoteMessages, PeerDyingDuringASendFailsTheSender) {

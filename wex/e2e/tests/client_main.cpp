@@ -1,14 +1,24 @@
 // A second client process of the end-to-end tests, through the WexMain32 exports only.
-//   wex_e2e_client <server key> <project> <file>
+//   wex_e2e_client <server key> <project> <file> [stall]
 // Connects, asks "demo.echo" with "child <pid>", subscribes to "demo.tick", and when its three
 // publications came writes "echo=<reply> pb=<count> server=<server pid>" to <file>; then it
 // waits until it is killed. Exit 1 when a step fails.
+//
+// With "stall" it stops pumping after writing <file>: its thread neither runs events nor
+// takes messages until <file>.go appears. That file holds the number of publications to wait
+// for; the child then pumps until it has them (or a long wait ends) and writes "pb=<count>"
+// to <file>.done.
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "pal/com.h"
 #include "pal/message.h"
@@ -21,8 +31,30 @@ namespace {
 constexpr pal::UINT kWmWexRp = 2025;
 constexpr pal::UINT kWmWexPb = 2031;
 constexpr auto kWait = std::chrono::milliseconds(15000);
+constexpr auto kStallLimit = std::chrono::seconds(120);
 
-int Run(const char* key, const char* project, const std::string& file) {
+// Writes `text` to `file` at once (through a temporary name), so a reader never sees half.
+void Publish(const std::string& file, const std::string& text) {
+    std::ofstream(file + ".part") << text;
+    std::rename((file + ".part").c_str(), file.c_str());
+}
+
+std::string ReadAll(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Blocks the thread without running its events until `file` exists; its content.
+std::string BlockUntil(const std::string& file) {
+    const auto end = std::chrono::steady_clock::now() + kStallLimit;
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return ReadAll(file);
+}
+
+int Run(const char* key, const char* project, const std::string& file, bool stall) {
     pal::CoInitialize();
     paltest::RecorderTarget wnd("Screen", "child");
     if (ConnectPCWex(key, project) != 1) return 1;
@@ -43,9 +75,13 @@ int Run(const char* key, const char* project, const std::string& file) {
     pal::VariantClear(&v1);
     pal::VariantClear(&v2);
 
-    std::ofstream(file + ".part") << "echo=" << std::string(reply, n > 0 ? static_cast<std::size_t>(n) : 0)
-                                  << " pb=" << wnd.Count(kWmWexPb) << " server=" << serverPid;
-    std::rename((file + ".part").c_str(), file.c_str());
+    Publish(file, "echo=" + std::string(reply, n > 0 ? static_cast<std::size_t>(n) : 0) +
+                      " pb=" + std::to_string(wnd.Count(kWmWexPb)) + " server=" + std::to_string(serverPid));
+    if (!stall) return pal::RunMessageLoop();
+
+    const std::size_t expected = std::strtoul(BlockUntil(file + ".go").c_str(), nullptr, 10);
+    wnd.WaitFor(kWmWexPb, expected, kWait);
+    Publish(file + ".done", "pb=" + std::to_string(wnd.Count(kWmWexPb)));
     return pal::RunMessageLoop();
 }
 
@@ -53,9 +89,10 @@ int Run(const char* key, const char* project, const std::string& file) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: wex_e2e_client <server key> <project> <file>\n");
+    const bool stall = argc == 5 && std::string(argv[4]) == "stall";
+    if (argc != 4 && !stall) {
+        std::fprintf(stderr, "usage: wex_e2e_client <server key> <project> <file> [stall]\n");
         return 2;
     }
-    return Run(argv[1], argv[2], argv[3]);
+    return Run(argv[1], argv[2], argv[3], stall);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -38,6 +40,7 @@ constexpr auto kLong = 15000ms;
 struct Reply {
     int size = -1;
     int mapId = 0;
+    int flag = 0;  // the user flag WexGetRp gives
     std::string subject, data, msg;
 };
 
@@ -84,13 +87,16 @@ protected:
     }
 
     // Sends a request and waits for its WM_WEX_RP in `wnd`; the reply as WexGetRp gives it.
-    Reply Ask(const std::string& subject, const std::string& data, int timeoutSeconds = 20) {
+    Reply Ask(const std::string& subject, const std::string& data, int timeoutSeconds = 20,
+              std::chrono::milliseconds wait = kLong) {
         Reply r;
         wnd.Clear();
         const int id = WexRq(wnd.hwnd(), subject.c_str(), data.data(), static_cast<int>(data.size()), 0,
                              timeoutSeconds, 1, 0, 0);
         EXPECT_GE(id, 10) << subject;
-        if (id < 10 || !wnd.WaitFor(kWmWexRp, 1, kLong)) return r;
+        if (id < 10) return r;
+        EXPECT_TRUE(wnd.WaitFor(kWmWexRp, 1, wait)) << subject;
+        if (wnd.Count(kWmWexRp) == 0) return r;
         const auto m = wnd.MessagesOf(kWmWexRp).front();
         EXPECT_EQ(static_cast<int>(m.wParam), id);
         const int mapId = static_cast<int>(m.lParam);
@@ -104,6 +110,7 @@ protected:
         if (r.size > 0) r.data.assign(buf.data(), static_cast<std::size_t>(r.size));
         r.subject = subj;
         r.msg = msg;
+        r.flag = flag;
         return r;
     }
     // The data of the posted publications `wnd` got for `count` records.
@@ -173,11 +180,15 @@ TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {
     WexSetAppWnd(app.hwnd());
     ASSERT_GE(WexSbExt(wnd.hwnd(), "pclocal.reconnect", 4, 0), 10);
 
-    // The host keeps quiet: the request ends by its time-out, a reply for its id without data.
+    // The host keeps quiet: the request ends by its time-out, a reply for its id without data
+    // but with the time-out text. The client raises any time-out to 20 seconds.
     host_->Command("silent main");
-    const Reply late = Ask("demo.echo", "late", 1);
-    EXPECT_LE(late.size, 0);
-    EXPECT_EQ(WexGetRpSize(late.mapId), -1);  // handed out
+    const Reply late = Ask("demo.echo", "late", 1, 40s);
+    EXPECT_EQ(late.size, 0);
+    EXPECT_EQ(late.subject, "demo.echo");
+    EXPECT_EQ(late.msg, "Service is Timeout - Please try again later. (demo.echo) QBWex(demo.echo)");
+    EXPECT_EQ(static_cast<std::uint32_t>(late.flag), 0x20400000u);  // Err and MsgFlag, no Cont
+    EXPECT_EQ(WexGetRpSize(late.mapId), -1);                        // handed out
     host_->Command("resume");
 
     // The link drops: subscribers of the reconnect notice hear 0, then 1 once it is back.
@@ -236,6 +247,34 @@ TEST_F(EndToEnd, TwoClientProcessesShareOneLinkAndAKilledOneIsCleanedUp) {
     WexMainEnd();
     EXPECT_TRUE(PumpUntil([&] { return !pal::Process::IsAlive(serverPid_); }, kLong));
     EXPECT_TRUE(host_->WaitForCount({"SESSIONCLOSE"}, 1)) << host_->Out();
+}
+
+// One client process that stops taking messages holds up nobody: the other client gets every
+// publication meanwhile, and the stopped one gets its own once it goes on. The child first
+// blocks its thread, then the whole process is stopped (its message socket is not read either).
+TEST_F(EndToEnd, AStuckClientHoldsUpNoOtherClient) {
+    Connect();
+    const std::string ready = qbtest::TempDir() + "/stall.ready";
+    childPid_ = pal::Process::Spawn(qbtest::HelperPath("wex_e2e_client"), {kKey, kProject, ready, "stall"});
+    ASSERT_NE(childPid_, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return !qbtest::ReadFile(ready).empty(); }, kLong));
+    ASSERT_NE(qbtest::ReadFile(ready).find(" pb=3 "), std::string::npos) << qbtest::ReadFile(ready);
+    ASSERT_EQ(::kill(static_cast<pid_t>(childPid_), SIGSTOP), 0);
+    // The subject is registered already: this subscription brings no first ticks.
+    ASSERT_GE(WexSbExt(wnd.hwnd(), "demo.tick", 4, 0), 10);
+
+    // Far more notices than a peer's socket holds while nobody reads it.
+    constexpr std::size_t kRounds = 400;
+    wnd.Clear();
+    for (std::size_t i = 0; i < kRounds; ++i)
+        host_->Command("publish demo.tick");
+    EXPECT_TRUE(wnd.WaitFor(kWmWexPb, 3 * kRounds, kLong)) << wnd.Count(kWmWexPb);
+    EXPECT_EQ(Ask("demo.echo", "meanwhile").data, "meanwhile");
+
+    qbtest::WriteFile(ready + ".go", std::to_string(3 + 3 * kRounds));
+    ASSERT_EQ(::kill(static_cast<pid_t>(childPid_), SIGCONT), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !qbtest::ReadFile(ready + ".done").empty(); }, 3 * kLong));
+    EXPECT_EQ(qbtest::ReadFile(ready + ".done"), "pb=" + std::to_string(3 + 3 * kRounds));
 }
 
 TEST_F(EndToEnd, AKilledServerIsNoticed) {

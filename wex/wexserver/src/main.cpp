@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -51,6 +53,12 @@ int main(int argc, char** argv) {
     if (const com::ServerSwitch which = com::ParseServerSwitch(args); which != com::ServerSwitch::None)
         return SUCCEEDED(com::ApplyServerSwitch(which, {wexsvr::WexSocketClassInfo(ProgramFilePath())})) ? 0
                                                                                                          : 1;
+
+    // Every request, reply and publication passes through buffers of a queue slot's size (64 KB
+    // and more). The heap keeps the memory they free instead of handing it back to the system
+    // and faulting it in again on the next message.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
     std::unique_ptr<QCoreApplication> app;
     if (HasDisplay())

@@ -164,6 +164,7 @@ inline constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
 inline constexpr DWORD ERROR_INVALID_MESSAGE = 1002;
 inline constexpr DWORD ERROR_TIMER_NOT_FOUND = 1402;
 inline constexpr DWORD ERROR_PIPE_NOT_CONNECTED = 233;  // the owning process is gone
+inline constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;   // the owner's queue of posted messages is full
 
 // The modal loop's result after WM_QUIT (0xFFFFFFFF as MFC returns it).
 inline constexpr INT_PTR kModalLoopQuit = -1;

@@ -205,11 +205,13 @@ bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::ME
             HL_ERR0("PB File Map NULL!");
             return false;
         case -3:
+            // The client does not take its publications: it is reported as hung, and the
+            // clients after it still get theirs (a stuck client must not hold them up).
             if (!m_bFullReported && m_Owner.pObject != nullptr) {
                 m_bFullReported = true;
                 m_Owner.pObject->OnServerKill(static_cast<std::int32_t>(dwCookie));
             }
-            return false;
+            return true;
         default:
             break;
     }

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,6 +52,8 @@ int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint3
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBuffer);
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBuffer);
     socket->setReadBufferSize(0);
+    // Frames are written whole; each goes out at once instead of waiting for an acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_pSocket = socket;
     QObject::connect(socket, &QTcpSocket::readyRead, [this] { OnSocketEvent(FD_READ, 0); });
     QObject::connect(socket, &QTcpSocket::bytesWritten, [this](qint64) { OnSocketEvent(FD_WRITE, 0); });
@@ -89,8 +93,20 @@ int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
     if (lLength == 0) return 0;
     const qint64 room = kSocketBuffer - m_pSocket->bytesToWrite();
     if (room <= 0) return SOCKET_ERROR;
-    const qint64 n = m_pSocket->write(static_cast<const char*>(pBlock), std::min<qint64>(room, lLength));
-    return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
+    const auto* bytes = static_cast<const char*>(pBlock);
+    const qint64 length = std::min<qint64>(room, lLength);
+    // With nothing waiting in the socket object the block goes straight to the kernel, rather
+    // than on the event loop's next turn; what the kernel does not take (or a failure, which
+    // the socket object then reports) goes the buffered way.
+    qint64 direct = 0;
+    if (m_pSocket->bytesToWrite() == 0 && m_pSocket->socketDescriptor() >= 0) {
+        const ssize_t n = ::send(static_cast<int>(m_pSocket->socketDescriptor()), bytes,
+                                 static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) direct = n;
+    }
+    if (direct == length) return static_cast<int>(direct);
+    const qint64 n = m_pSocket->write(bytes + direct, length - direct);
+    return n < 0 ? (direct > 0 ? static_cast<int>(direct) : SOCKET_ERROR) : static_cast<int>(direct + n);
 }
 
 int CUT_WSClient::Receive(char* pBuffer) {

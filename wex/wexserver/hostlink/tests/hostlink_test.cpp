@@ -24,11 +24,13 @@
 #include "paltest/recorder.h"
 #include "pcid.h"
 #include "wexlink/records.h"
+#include "wexserver/hostlink/mng_sb.h"
 #include "wexserver/hostlink/ms_socket.h"
 #include "wexserver/hostlink/socket_ex.h"
 #include "wexserver/info_keys.h"
 #include "wexshare/mng_mem.h"
 #include "wexshare/mng_qitem.h"
+#include "wexshare/mng_recvq.h"
 
 using namespace std::chrono_literals;
 
@@ -864,6 +866,67 @@ TEST_F(HostLinkTest, RequestHeaderCarriesTheMachinesNetworkCardAddress) {
     const auto replies = TakeReplies(1);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(std::string(replies[0].szData + 126, 12), expected);
+}
+
+// ---- Publication fan-out ----
+
+// A client whose publication mapping is full is reported as hung once; the clients after it in
+// cookie order still get the publication.
+TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
+    struct Owner : wexshare::CBaseObject {
+        void OnServerKill(std::int32_t lCookie) override { hung.push_back(lCookie); }
+        void OnServerDead(std::int32_t) override {}
+        std::vector<std::int32_t> hung;
+    } owner;
+    wexshare::CMngRecvQ recvq(&owner);
+    struct Client {
+        paltest::RecorderTarget window{"WexClientNotify"};
+        wexshare::CMngQItem queue{wexshare::QueueSide::Client};
+        pal::DWORD cookie = 0;
+    };
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        auto c = std::make_unique<Client>();
+        std::string mapName, meteredName;
+        c->cookie = recvq.AddClient("QBMain", 4242, c->window.hwnd(), &mapName, &meteredName);
+        ASSERT_NE(c->cookie, 0u);
+        ASSERT_NE(c->queue.OpenQueueMap(mapName.c_str(), meteredName.c_str()), nullptr);
+        clients.push_back(std::move(c));
+    }
+    std::sort(clients.begin(), clients.end(),
+              [](const auto& a, const auto& b) { return a->cookie < b->cookie; });
+    wexsvr::CMngSB registry;
+    registry.SetOwner({&owner, {}, {}, {}});
+    registry.SetRecvQ(&recvq);
+    std::uint16_t count = 0;
+    for (const auto& c : clients)
+        registry.AllocSbKey(c->cookie, "jxpb.test.quote", &count);
+
+    wexshare::MEM_PB_HEAD pb{};
+    pb.bIsUsed = 1;
+    std::strcpy(pb.szSubject, "jxpb.test.quote");
+    pb.lDataLen = 4;
+    std::memcpy(pb.szData, "tick", 4);
+    // The first client takes nothing until its mapping holds all it can.
+    std::int32_t records = 0;
+    while (recvq.AddPB(clients[0]->cookie, &pb, &records) == 0) {
+    }
+    ASSERT_EQ(records, wexshare::PB_RECORDS - 10);
+
+    registry.FanOutPB(&pb);
+    EXPECT_EQ(owner.hung, std::vector<std::int32_t>{static_cast<std::int32_t>(clients[0]->cookie)});
+    EXPECT_TRUE(registry.HasReportedFull());
+    auto taken = std::make_unique<wexshare::MEM_PB_HEAD>();
+    for (std::size_t i = 1; i < clients.size(); ++i) {
+        ASSERT_EQ(clients[i]->queue.TakePB(0, taken.get()), 1) << i;
+        EXPECT_STREQ(taken->szSubject, "jxpb.test.quote");
+    }
+    // A second full publication reports nobody again, and still reaches the others.
+    registry.FanOutPB(&pb);
+    EXPECT_EQ(owner.hung.size(), 1u);
+    for (std::size_t i = 1; i < clients.size(); ++i)
+        EXPECT_EQ(clients[i]->queue.TakePB(1, taken.get()) + clients[i]->queue.TakePB(0, taken.get()), 1)
+            << i;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,4 +140,24 @@ TEST_F(HdrQuery, AnswerFitsInTheAnswerArea) {
     EXPECT_EQ(HDRQUERY_ANSWER_MAX, Answer(kSubject));
     WriteData("big.dat", std::string(HDRQUERY_ANSWER_MAX - 219, 'z'));
     EXPECT_EQ(-1, Answer(kSubject));
+}
+
+TEST_F(HdrQuery, ChangesOfTheTableAreSeenAtTheNextRequest) {
+    const std::string table = trade_ + "/System/hdrquery.ini";
+    const auto age = [&](const std::string& path) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    WriteTable(std::string("[") + kSubject + "]\nVersion=134\n");
+    age(table);
+    age(trade_ + "/System");
+    EXPECT_EQ("134", Version(kSubject));
+    EXPECT_EQ("134", Version(kSubject));  // as read before
+
+    WriteTable(std::string("[") + kSubject + "]\nVersion=135\n");  // same size, new time
+    EXPECT_EQ("135", Version(kSubject));
+
+    fs::remove(table);
+    EXPECT_EQ("-", Version(kSubject));
+    qbtest::WriteFile(trade_ + "/System/HDRQUERY.INI", std::string("[") + kSubject + "]\nVersion=136\n");
+    EXPECT_EQ("136", Version(kSubject));
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "../src/datamgr.h"
 #include "../src/internal.h"
@@ -166,12 +167,20 @@ int CTiCommWnd::NotifyAccountInfo(const std::string& account) {
 }
 
 void CTiCommWnd::OnConcernNotice(pal::LPARAM record) {
-    char data[kConcernLen] = {};
-    if (m_road.GetPb(record, data, sizeof data) <= 0 || data[20] != 'M') return;
-    if (data[21] == '1' || data[21] == '3')
-        m_svc.resetPortsForUser(m_svc.customerNo());
-    else if (data[21] == '2')
-        m_svc.resyncMemos();
+    // The subscription gathers the notices that arrive between two deliveries into one array of
+    // 22-byte records: each of them counts, and each restart is made once.
+    std::vector<char> data(static_cast<std::size_t>(kConcernLen) * kNoticeArrayMax, 0);
+    const int n = m_road.GetPb(record, data.data(), static_cast<int>(data.size()));
+    if (n <= 0 || n % kConcernLen != 0) return;
+    bool ports = false, memos = false;
+    for (int at = 0; at < n; at += kConcernLen) {
+        const char* notice = data.data() + at;
+        if (notice[20] != 'M') continue;
+        ports = ports || notice[21] == '1' || notice[21] == '3';
+        memos = memos || notice[21] == '2';
+    }
+    if (ports) m_svc.resetPortsForUser(m_svc.customerNo());
+    if (memos) m_svc.resyncMemos();
 }
 
 }  // namespace zeldata

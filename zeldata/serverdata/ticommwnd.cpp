@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "../src/cloudsync.h"
 #include "../src/datamgr.h"
@@ -255,6 +256,7 @@ pal::LRESULT CTiCommWnd::OnWexRp(pal::WPARAM wParam, pal::LPARAM mapId) {
             EndSettingsPhase();
             return -1;
         }
+        if (id == 0) OtherRequestFailed();
         return 0;
     }
     if (id == m_nStatusRq) {
@@ -277,8 +279,10 @@ void CTiCommWnd::OnWexPb(pal::WPARAM wParam, pal::LPARAM record) {
     const int id = static_cast<int>(wParam);
     if (id <= 0) return;
     if (id == m_nVersionSb) {
-        char data[10] = {};
-        if (m_road.GetPb(record, data, sizeof data) > 0 && data[0] == 'Y') RequestMasterStatus();
+        // Notices that arrive between two deliveries come as one array; a "Y" first is enough.
+        std::vector<char> data(10 * kNoticeArrayMax, 0);
+        if (m_road.GetPb(record, data.data(), static_cast<int>(data.size())) > 0 && data[0] == 'Y')
+            RequestMasterStatus();
     } else if (id == m_nConcernSb) {
         OnConcernNotice(record);
     } else if (id == m_nAccountSb) {
@@ -314,6 +318,7 @@ void CTiCommWnd::RequestMasterStatus() {
     const char body[1] = {0};
     m_nStatusRq = m_road.Rq(GetSafeHwnd(), "jxiis.mst.change.status", body, 1, 0, 10, session);
     if (m_nStatusRq < 10) {
+        m_nStatusRq = 0;
         FinishMasterUpdate();
         return;
     }
@@ -321,7 +326,25 @@ void CTiCommWnd::RequestMasterStatus() {
         DataMgr().SetLoaded(t.id, 1);
 }
 
+// The request API tells of a request that failed without its reply (the link to the host was
+// lost) with id 0, so the window cannot tell which one it was: an account inquiry no longer
+// blocks the next one, and a running code-master update ends as a failed reply would end it,
+// rather than leaving the owner waiting with no time-out running.
+void CTiCommWnd::OtherRequestFailed() {
+    m_nAccountRq = 0;
+    if (!m_pendingFiles.empty()) {
+        const auto pending = std::exchange(m_pendingFiles, {});
+        m_nStatusRq = 0;
+        for (const auto& [rq, table] : pending)
+            MasterTransferFailed(table, "request failed");
+    } else if (m_nStatusRq != 0) {
+        m_nStatusRq = 0;
+        FinishMasterUpdate();
+    }
+}
+
 void CTiCommWnd::OnStatusReply(pal::LPARAM mapId) {
+    m_nStatusRq = 0;
     char data[32] = {};
     unsigned flags = 0;
     std::string message;

@@ -120,6 +120,7 @@ private:
     void OnChunkReply(unsigned tableId, pal::LPARAM mapId);
     bool ExpandMasterFile(unsigned tableId);
     void MasterTransferFailed(unsigned tableId, const char* why);
+    void OtherRequestFailed();
     void FinishMasterUpdate();
     void RequestSB();
     bool AllTablesLoaded() const;

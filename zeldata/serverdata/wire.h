@@ -80,6 +80,10 @@ struct TiFileChunkHead {
 static_assert(sizeof(TiFileChunkHead) == 9);
 #pragma pack(pop)
 
+// Most notices of a subscription of type 2 that one delivery gathers into an array and the
+// windows read.
+inline constexpr int kNoticeArrayMax = 1000;
+
 inline constexpr int kSaveReplyLen = 150;
 inline constexpr int kLoadReplyLen = 50178;
 inline constexpr int kPackChunkMax = 50000;

@@ -1,6 +1,8 @@
 #include "fixtures.h"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace hostsim {
 
@@ -99,12 +101,33 @@ bool DecodeHex(const std::string& in, std::string* out) {
     return hi < 0;
 }
 
-std::optional<ReplyFixture> Fixtures::Reply(const std::string& subject, std::string* error) const {
-    if (!SafeName(subject)) return std::nullopt;
-    const auto lines = ReadLines(dir_ + "/rq/" + subject);
+std::optional<std::vector<ReplyBlock>> ReadReplyFile(const std::string& path, std::string* error) {
+    const auto lines = ReadLines(path);
     if (!lines) return std::nullopt;
-    ReplyFixture f;
+    std::vector<ReplyBlock> blocks(1);
+    bool ended = false;  // an error line ends its reply: lines up to the next "reply" are ignored
+    auto bad = [&](const std::string& why) {
+        *error = why;
+        return std::vector<ReplyBlock>{};
+    };
     for (const Line& l : *lines) {
+        if (l.keyword == "reply") {
+            ReplyBlock b;
+            std::istringstream in(l.rest);
+            std::string offset, hex;
+            while (in >> offset) {
+                std::string bytes;
+                if (!(in >> hex) || offset.find_first_not_of("0123456789") != std::string::npos ||
+                    offset.size() > 9 || !DecodeHex(hex, &bytes) || bytes.empty())
+                    return bad("bad line 'reply " + l.rest + "'");
+                b.match.emplace_back(std::stoul(offset), bytes);
+                b.condition += (b.condition.empty() ? "" : " ") + offset + " " + hex;
+            }
+            blocks.push_back(std::move(b));
+            ended = false;
+            continue;
+        }
+        if (ended) continue;
         ReplyPart p;
         bool ok = true;
         if (l.keyword == "data") {
@@ -119,18 +142,55 @@ std::optional<ReplyFixture> Fixtures::Reply(const std::string& subject, std::str
         } else {
             ok = false;
         }
-        if (!ok) {
-            *error = "rq/" + subject + ": bad line '" + l.keyword + "'";
-            return std::nullopt;
+        if (!ok) return bad("bad line '" + l.keyword + "'");
+        ended = p.kind == ReplyPart::Kind::Error;
+        blocks.back().reply.parts.push_back(std::move(p));
+    }
+    // Lines before the first "reply" line make a reply of their own only when there are any.
+    if (blocks.front().reply.parts.empty()) blocks.erase(blocks.begin());
+    for (const ReplyBlock& b : blocks)
+        if (b.reply.parts.empty()) return bad("no reply part");
+    if (blocks.empty()) return bad("no reply part");
+    return blocks;
+}
+
+const ReplyFixture* PickReply(const std::vector<ReplyBlock>& blocks, const std::string& data,
+                              std::map<std::string, int>& served) {
+    auto matches = [&](const ReplyBlock& b) {
+        for (const auto& [offset, bytes] : b.match)
+            if (offset > data.size() || data.compare(offset, bytes.size(), bytes) != 0) return false;
+        return true;
+    };
+    const ReplyBlock* first = nullptr;
+    for (const ReplyBlock& b : blocks)
+        if (!b.match.empty() && matches(b)) {
+            first = &b;
+            break;
         }
-        f.parts.push_back(std::move(p));
-        if (f.parts.back().kind == ReplyPart::Kind::Error) break;
-    }
-    if (f.parts.empty()) {
-        *error = "rq/" + subject + ": no reply part";
-        return std::nullopt;
-    }
-    return f;
+    if (first == nullptr)
+        for (const ReplyBlock& b : blocks)
+            if (b.match.empty()) {
+                first = &b;
+                break;
+            }
+    if (first == nullptr) return nullptr;
+    std::vector<const ReplyBlock*> sequence;
+    for (const ReplyBlock& b : blocks)
+        if (b.condition == first->condition) sequence.push_back(&b);
+    const int n = served[first->condition]++;
+    return &sequence[std::min<std::size_t>(static_cast<std::size_t>(n), sequence.size() - 1)]->reply;
+}
+
+std::optional<ReplyFixture> Fixtures::Reply(const std::string& subject, const std::string& data,
+                                            std::string* error) {
+    if (!SafeName(subject)) return std::nullopt;
+    std::string why;
+    const auto blocks = ReadReplyFile(dir_ + "/rq/" + subject, &why);
+    if (!why.empty()) *error = "rq/" + subject + ": " + why;
+    if (!blocks || blocks->empty()) return std::nullopt;
+    const ReplyFixture* reply = PickReply(*blocks, data, served_[subject]);
+    if (reply == nullptr) return std::nullopt;
+    return *reply;
 }
 
 std::optional<StreamFixture> Fixtures::Stream(const std::string& subject, std::string* error) const {

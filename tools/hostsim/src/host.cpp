@@ -7,7 +7,10 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <zlib.h>
+
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 using namespace wexlink;
@@ -47,6 +50,25 @@ std::string Hex(std::uint32_t v) {
     return os.str();
 }
 
+// Compressed request data: the original length (big-endian, at most MAX_UNCOMPRESSED) and the
+// zlib stream, which must give exactly that many bytes.
+constexpr std::uint8_t SVC_FLAG_COMPRESSED = 0x01;
+constexpr std::uint32_t MAX_UNCOMPRESSED = 1u << 20;
+
+bool Uncompress(const std::string& packed, std::string* out) {
+    if (packed.size() < 4) return false;
+    const std::uint32_t original = GetBE32(reinterpret_cast<const std::uint8_t*>(packed.data()));
+    if (original > MAX_UNCOMPRESSED) return false;
+    out->assign(original, '\0');
+    uLongf n = original;
+    if (uncompress(reinterpret_cast<Bytef*>(out->data()), &n,
+                   reinterpret_cast<const Bytef*>(packed.data()) + 4,
+                   static_cast<uLong>(packed.size() - 4)) != Z_OK ||
+        n != original)
+        return false;
+    return true;
+}
+
 }  // namespace
 
 Host::Host(Options options, std::unique_ptr<HostKey> key)
@@ -84,6 +106,20 @@ void Host::Log(const std::string& line) {
         std::fputs(stamped.c_str(), log_);
         std::fflush(log_);
     }
+}
+
+void Host::Record(const std::string& subject, const std::string& data) {
+    if (subject.empty() || subject.find('/') != std::string::npos || subject == "." || subject == "..") {
+        Log("RECORDFAIL subject=" + subject);
+        return;
+    }
+    const int n = ++recorded_[subject];
+    const std::string path = opt_.recordDir + "/" + subject + "." + std::to_string(n);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    Log(std::string(out ? "RECORD" : "RECORDFAIL") + " subject=" + subject + " n=" + std::to_string(n) +
+        " len=" + std::to_string(data.size()));
 }
 
 void Host::Quit(const char* reason) {
@@ -415,8 +451,19 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         std::memcpy(&svc[49], SERVICE_HEADER_VERSION, 3);
     }
 
+    // The client compresses large bodies (service flag bit 0).
+    if (body.size() >= sizeof(WexServiceHeader) && (body[212] & SVC_FLAG_COMPRESSED) != 0) {
+        std::string plain;
+        if (!Uncompress(rqData, &plain)) {
+            Log("BADCOMPRESS " + conn + " subject=" + subject + " len=" + std::to_string(rqData.size()));
+        } else {
+            rqData = std::move(plain);
+        }
+    }
+    if (!opt_.recordDir.empty()) Record(subject, rqData);
+
     std::string why;
-    std::optional<ReplyFixture> fx = fixtures_.Reply(subject, &why);
+    std::optional<ReplyFixture> fx = fixtures_.Reply(subject, rqData, &why);
     if (!why.empty()) Log("FIXTUREERROR " + why);
     if (!fx) {
         fx = ReplyFixture{{ReplyPart{ReplyPart::Kind::Error, "99999 no reply for " + subject}}};

@@ -36,6 +36,7 @@ struct Options {
     std::string keyFile;
     std::string exportPubKey;
     std::string logFile;
+    std::string recordDir;  // request data written to <dir>/<subject>.<n>; "" = none
     int keyBits = 2048;
     int idleMs = 300000;  // no connection for this long: quit (0 = never)
     int hbUnitMs = 1000;  // length of one heartbeat "second"
@@ -102,6 +103,7 @@ private:
     Conn* FindConn(int id);
     std::vector<Conn*> Targets(const std::string& which);
     void Log(const std::string& line);
+    void Record(const std::string& subject, const std::string& data);
     void Quit(const char* reason);
 
     Options opt_;
@@ -119,6 +121,7 @@ private:
     std::uint16_t refuseCode_ = 0;
     int refuseCount_ = 0;
     std::FILE* log_ = nullptr;
+    std::map<std::string, int> recorded_;  // requests recorded per subject
 };
 
 }  // namespace hostsim

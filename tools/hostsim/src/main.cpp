@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
          QStringLiteral("Write the public key (RSA PUBLIC KEY PEM) to this file."), QStringLiteral("file")},
         {QStringLiteral("log"), QStringLiteral("Also append the event lines, time-stamped, to this file."),
          QStringLiteral("file")},
+        {QStringLiteral("record-dir"),
+         QStringLiteral("Write the data of every request to <dir>/<subject>.<n> (n from 1 per subject)."),
+         QStringLiteral("dir")},
         {QStringLiteral("idle-ms"), QStringLiteral("Quit after this long without a connection; 0 never."),
          QStringLiteral("ms"), QStringLiteral("300000")},
         {QStringLiteral("hb-unit-ms"),
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
     opt.keyBits = IntOption(p, QStringLiteral("key-bits"), 2048);
     opt.exportPubKey = p.value(QStringLiteral("export-pubkey")).toStdString();
     opt.logFile = p.value(QStringLiteral("log")).toStdString();
+    opt.recordDir = p.value(QStringLiteral("record-dir")).toStdString();
     opt.idleMs = IntOption(p, QStringLiteral("idle-ms"), 300000);
     opt.hbUnitMs = std::max(1, IntOption(p, QStringLiteral("hb-unit-ms"), 1000));
     opt.tickMs = std::max(1, IntOption(p, QStringLiteral("tick-ms"), 100));

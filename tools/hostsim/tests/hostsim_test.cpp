@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -271,7 +272,7 @@ bool Login(Client& c, quint16 port, Session& s) {
 
 // A request frame: header, service header (wire order) and data; enciphered when asked.
 Bytes Request(const Session& s, const std::string& subject, std::uint32_t inx, std::uint32_t rqid,
-              const std::string& data, std::uint32_t flags = 0) {
+              const std::string& data, std::uint32_t flags = 0, std::uint8_t svcFlags = 0) {
     Bytes f = Header(DM_RQ_ID, sizeof(WexRqHeader) + sizeof(WexServiceHeader) + data.size(), s.mid, subject);
     PutBE32(&f[7], inx);
     PutBE32(&f[13], rqid);
@@ -283,6 +284,7 @@ Bytes Request(const Session& s, const std::string& subject, std::uint32_t inx, s
     svc[16] = 'Q';
     std::memcpy(svc + 17, subject.data(), subject.size());
     std::memcpy(svc + 49, "134", 3);
+    svc[212] = svcFlags;
     std::memcpy(svc + sizeof(WexServiceHeader), data.data(), data.size());
     if (flags & RQ_FLAG_CIPHER)
         wexshare::SessionCipherCrypt(s.cipher.encCtx, nullptr, svc, static_cast<std::int32_t>(f.size() - 62));
@@ -560,6 +562,94 @@ TEST(HostSim, EncipheredContinuedReplyIsEncipheredWholeBeforeItIsCut) {
     EXPECT_EQ(GetBE32(&joined[12]), 60u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&joined[220]), 60), secret + "0123456789abcdef0123");
     EXPECT_TRUE(host.WaitLine({"RP", "subject=demo.split", "parts=2", "enc=1"}));
+}
+
+// Replies chosen by the request's bytes and served in sequence; compressed requests are
+// uncompressed before they are matched, echoed and recorded.
+TEST(HostSim, RepliesFollowTheRequestDataInSequenceAndRequestsAreRecorded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/rq")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/record")));
+    std::ofstream(root + "/rq/t.pick") << "# by the first byte, then anything else\n"
+                                          "reply 0 31\ndata one\n"
+                                          "reply 0 32\ndata two-a\n"
+                                          "reply 0 32\ndata two-b\n"
+                                          "reply 1 6b65 0 33\ndata three-k\n"
+                                          "reply\ndata other\ndata , second part\n"
+                                          "reply\nerror 00002 enough\ndata ignored\n";
+    std::ofstream(root + "/rq/t.bad") << "reply 0 zz\ndata x\n";
+    std::ofstream(root + "/rq/demo.echo") << "echo\n";
+    HostProc host({"--fixtures", QString::fromStdString(root), "--record-dir",
+                   QString::fromStdString(root + "/record")});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+
+    struct Case {
+        std::string data;
+        std::string reply;  // "!" + text: an error reply holding the text
+    };
+    const Case cases[] = {
+        {"2", "two-a"},        {"1x", "one"},          {"2", "two-b"},
+        {"2", "two-b"},        {"3ke", "three-k"},     {"3k", "other, second part"},
+        {"", "!00002 enough"}, {"9", "!00002 enough"},
+    };
+    std::uint32_t rqid = 30;
+    for (const Case& tc : cases) {
+        c.Send(Request(s, "t.pick", 1, ++rqid, tc.data));
+        std::string joined;
+        bool error = false;
+        for (int part = 0;; ++part) {
+            auto rp = c.Next(FRAME_REPLY);
+            ASSERT_TRUE(rp) << tc.data;
+            EXPECT_EQ(GetBE32(&(*rp)[13]), rqid);
+            error = ((*rp)[24] & WIRE_FLAG_ERROR) != 0;
+            joined.append(rp->begin() + 62 + (part == 0 ? 220 : 0), rp->end());
+            if ((*rp)[19] != 1) break;  // a single part, or the last
+        }
+        EXPECT_EQ((error ? "!" : "") + joined, tc.reply) << "request '" << tc.data << "'";
+    }
+
+    // A bad condition is reported; the request gets the host's error reply.
+    c.Send(Request(s, "t.bad", 1, 50, "x"));
+    auto bad = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(bad);
+    EXPECT_NE((*bad)[24] & WIRE_FLAG_ERROR, 0);
+    EXPECT_TRUE(host.WaitLine({"FIXTUREERROR", "rq/t.bad"}));
+
+    // A compressed, enciphered request is echoed and recorded as the client gave it.
+    const std::string plain = std::string(3000, 'z') + "end of the settings";
+    uLongf packedLen = compressBound(static_cast<uLong>(plain.size()));
+    std::string packed(4 + packedLen, '\0');
+    PutBE32(reinterpret_cast<std::uint8_t*>(packed.data()), static_cast<std::uint32_t>(plain.size()));
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()) + 4, &packedLen,
+                       reinterpret_cast<const Bytef*>(plain.data()), static_cast<uLong>(plain.size())),
+              Z_OK);
+    packed.resize(4 + packedLen);
+    c.Send(Request(s, "demo.echo", 1, 51, packed, RQ_FLAG_CIPHER, 0x01));
+    auto echo = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(echo);
+    wexshare::SessionCipherCrypt(s.cipher.decCtx, nullptr, &(*echo)[62],
+                                 static_cast<std::int32_t>(echo->size() - 62));
+    EXPECT_EQ(ReplyData(*echo), plain);
+    // A stream that does not give its stated length is kept as it came, and said so.
+    std::string lying = packed;
+    PutBE32(reinterpret_cast<std::uint8_t*>(lying.data()), static_cast<std::uint32_t>(plain.size() + 1));
+    c.Send(Request(s, "demo.echo", 1, 52, lying, 0, 0x01));
+    auto raw = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(ReplyData(*raw), lying);
+    EXPECT_TRUE(host.WaitLine({"BADCOMPRESS", "subject=demo.echo"}));
+
+    ASSERT_TRUE(host.WaitLine({"RECORD", "subject=demo.echo", "n=2"}));
+    EXPECT_EQ(qbtest::ReadFile(root + "/record/demo.echo.1"), plain);
+    EXPECT_EQ(qbtest::ReadFile(root + "/record/t.pick.1"), "2");
+    EXPECT_EQ(qbtest::ReadFile(root + "/record/t.pick.2"), "1x");
+    EXPECT_EQ(qbtest::ReadFile(root + "/record/t.pick.8"), "9");
+    EXPECT_TRUE(host.WaitLine({"RECORD", "subject=t.pick", "n=8", "len=1"}));
 }
 
 // ---- Subscriptions and publications ----

@@ -140,6 +140,10 @@ TEST_F(ServerDataTest, ConcernNoticeRestartsWatchListsOrMemos) {
         EXPECT_EQ(events, c.expected) << c.tail;
     }
     events.clear();
-    road.Publish(wnd->GetSafeHwnd(), sb, std::string(20, '0') + "M1x");  // longer than 22: refused
+    road.Publish(wnd->GetSafeHwnd(), sb, std::string(20, '0') + "M1x");  // not a whole notice: ignored
     EXPECT_TRUE(events.empty());
+    // Notices gathered into one array: each counts, each restart once.
+    road.Publish(wnd->GetSafeHwnd(), sb,
+                 std::string(20, '0') + "M2" + std::string(20, '0') + "M3" + std::string(20, '0') + "M1");
+    EXPECT_EQ(events, (std::vector<std::string>{"resetPorts 0012345678", "resyncMemos"}));
 }

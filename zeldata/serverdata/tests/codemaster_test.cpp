@@ -209,6 +209,38 @@ TEST_F(ServerDataTest, VersionNoticeDuringDownloadRestartsTheChain) {
     EXPECT_EQ(Progress(), (std::vector<long>{2, 4}));
 }
 
+// A request that failed without its reply comes back as id 0 (the link was lost): a pending
+// status request ends the update as a failed status reply does, pending chunks end their
+// transfers with -1 to the owner, and a pending account inquiry no longer blocks the next.
+TEST_F(ServerDataTest, RequestsLostWithTheLinkEndTheUpdateAndReleaseTheInquiry) {
+    ownAccounts = {{"1234567", 'K'}};
+    auto lost = [this] { return pal::SendMessage(wnd->GetSafeHwnd(), zeldata::serverdata::WM_WEX_RP, 0, 0); };
+    Start();
+    ASSERT_GE(wnd->UpdateAccountInfo("1234567"), 10);
+    EXPECT_EQ(wnd->UpdateAccountInfo("1234567"), 0);  // one inquiry at a time
+    road.DropOne();                                   // the status request
+    road.DropOne();                                   // the inquiry
+    EXPECT_EQ(lost(), 0);
+    EXPECT_EQ(Progress(), (std::vector<long>{2, 4}));
+    EXPECT_EQ(mainWnd.Count(zeldata::WM_TI_UPDATE_DONE), 1u);
+    EXPECT_TRUE(road.Of("jxiis.mst.file").empty());
+    EXPECT_GE(wnd->UpdateAccountInfo("1234567"), 10);
+
+    // The versions change while the link is back: the chunks asked for are lost in turn.
+    road.Publish(wnd->GetSafeHwnd(), road.SbId("jxiis.mst.upver"), "Y");
+    road.DeliverOne();  // the inquiry's reply
+    road.DeliverOne();  // the status reply: the four downloads start
+    ASSERT_EQ(road.Waiting(), 4u);
+    owner.Clear();
+    EXPECT_EQ(lost(), 0);
+    EXPECT_EQ(lost(), 0);
+    EXPECT_EQ(Progress(), (std::vector<long>{-1}));
+    road.DeliverAll();  // replies that come after all are no longer pending
+    EXPECT_TRUE(reloaded.empty());
+    EXPECT_EQ(Version("ELW"), "");
+    EXPECT_EQ(mainWnd.Count(zeldata::WM_TI_UPDATE_DONE), 1u);
+}
+
 TEST_F(ServerDataTest, WithoutOwnerNoCheckRuns) {
     Start(false);
     EXPECT_TRUE(road.Of("jxiis.mst.change.status").empty());

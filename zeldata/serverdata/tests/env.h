@@ -4,11 +4,15 @@
 // owner and main windows as recorders, and stand-ins for the rest of the system.
 
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,67 @@ inline Reply Chunk(std::int32_t offsetField, const std::string& data) {
 
 inline std::string StatusReply(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
     return BE64(a) + BE64(b) + BE64(c) + BE64(d);
+}
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+};
+
+// Writes an archive of the given entries to `path` and returns its bytes; `stored` keeps the
+// data uncompressed.
+inline std::string MakeZip(const std::string& path, const std::vector<ZipEntry>& entries,
+                           bool stored = false) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    for (const ZipEntry& e : entries) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              stored ? 0 : Z_DEFLATED, stored ? 0 : Z_DEFAULT_COMPRESSION, 0);
+        zipWriteInFileInZip(zip, e.data.data(), static_cast<unsigned>(e.data.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return qbtest::ReadFile(path);
+}
+
+// The entries of an archive, name to data; empty when it cannot be read.
+inline std::map<std::string, std::string> ZipEntries(const std::string& path) {
+    std::map<std::string, std::string> entries;
+    unzFile zip = unzOpen64(path.c_str());
+    if (zip == nullptr) return entries;
+    for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
+        char name[512] = {};
+        unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0);
+        std::string data;
+        if (unzOpenCurrentFile(zip) == UNZ_OK) {
+            char block[4096];
+            for (int got; (got = unzReadCurrentFile(zip, block, sizeof block)) > 0;)
+                data.append(block, static_cast<std::size_t>(got));
+            unzCloseCurrentFile(zip);
+        }
+        entries[name] = data;
+    }
+    unzClose(zip);
+    return entries;
+}
+
+inline std::set<std::string> ZipNames(const std::string& path) {
+    std::set<std::string> names;
+    for (const auto& [name, data] : ZipEntries(path))
+        names.insert(name);
+    return names;
+}
+
+// A "jxiis.cld.ucf.load" reply chunk.
+inline Reply LoadReply(std::int32_t next, std::int32_t length, std::int32_t total, const std::string& data,
+                       char cont = 'C') {
+    return {std::string(46, '\0') + BE32(next) + BE32(length) + BE32(total) + std::string(100, cont) +
+            std::string(20, '\0') + data};
+}
+
+inline Reply WholePack(const std::string& pack) {
+    const auto n = static_cast<std::int32_t>(pack.size());
+    return LoadReply(n, n, n, pack);
 }
 
 class ServerDataTest : public ::testing::Test {

@@ -1,20 +1,19 @@
 #pragma once
 
 // A stand-in for the road to the hosts. Requests are recorded and answered from scripted replies
-// (per subject, in order) or else from fixture files in the format of the loopback host's
-// rq/<subject> files; a subject with neither gets that host's error reply. Replies wait until
+// (per subject, in order) or else from the loopback host's rq/<subject> fixture files, read
+// by its own reader; a subject with neither gets that host's error reply. Replies wait until
 // the test delivers them, so the order of events is the test's.
 
 #include <climits>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "fixtures.h"
 #include "pal/message.h"
 #include "road.h"
 
@@ -43,54 +42,23 @@ struct SentRequest {
     std::string session;
 };
 
-// Parses a fixture file: "data TEXT" and "hexdata HEX" parts make one reply, "error TEXT" ends
-// it as an error; "#" lines and blank lines are skipped.
-inline bool LoadFixture(const std::string& path, Reply& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+// The reply that the loopback host would give from its fixture file for a request with `body`
+// (hostsim's own reader: the parts joined, an error part as the error reply); false when there
+// is no file or no reply for the request.
+inline bool FixtureReply(const std::string& path, const std::string& body, std::map<std::string, int>& served,
+                         Reply& out) {
+    std::string error;
+    const auto blocks = hostsim::ReadReplyFile(path, &error);
+    if (!blocks || blocks->empty()) return false;
+    const hostsim::ReplyFixture* fixture = hostsim::PickReply(*blocks, body, served);
+    if (fixture == nullptr) return false;
     out = {};
-    std::string line;
-    auto unescape = [](const std::string& text) {
-        std::string r;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '\\' || i + 1 >= text.size()) {
-                r += text[i];
-                continue;
-            }
-            const char c = text[++i];
-            if (c == 'n')
-                r += '\n';
-            else if (c == 'r')
-                r += '\r';
-            else if (c == 't')
-                r += '\t';
-            else if (c == '0')
-                r += '\0';
-            else if (c == 'x' && i + 2 < text.size() + 1) {
-                r += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else
-                r += c;
+    for (const hostsim::ReplyPart& part : fixture->parts) {
+        if (part.kind == hostsim::ReplyPart::Kind::Error) {
+            out = Error(part.bytes);
+            break;
         }
-        return r;
-    };
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const auto space = line.find(' ');
-        const std::string word = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-        if (word == "data") {
-            out.data += unescape(rest);
-        } else if (word == "hexdata") {
-            std::istringstream hex(rest);
-            std::string byte;
-            while (hex >> byte)
-                out.data += static_cast<char>(std::stoi(byte, nullptr, 16));
-        } else if (word == "error") {
-            out = Error(unescape(rest));
-            return true;
-        }
+        out.data += part.kind == hostsim::ReplyPart::Kind::Echo ? body : part.bytes;
     }
     return true;
 }
@@ -121,7 +89,7 @@ public:
         if (!queue.empty()) {
             reply = queue.front();
             queue.pop_front();
-        } else if (!LoadFixture(fixtures + "/rq/" + subject, reply)) {
+        } else if (!FixtureReply(fixtures + "/rq/" + subject, r.body, served_[subject], reply)) {
             reply = Error(std::string("99999 no reply for ") + subject);
         }
         const int map = nextMap_++;
@@ -231,6 +199,7 @@ private:
     std::map<int, Reply> stored_;
     std::deque<std::tuple<pal::HWND, int, int>> waiting_;
     std::map<pal::LPARAM, std::string> publications_;
+    std::map<std::string, std::map<std::string, int>> served_;  // fixture sequences per subject
 };
 
 }  // namespace zd5test

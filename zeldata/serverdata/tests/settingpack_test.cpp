@@ -1,62 +1,12 @@
 // Setting packs: packing and uploading the "User" folder, downloading and restoring it, and the
 // maintenance rules of "CommonSetting.ini".
 
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
-
 #include <random>
 #include <set>
 
 #include "env.h"
 
 using namespace zd5test;
-
-namespace {
-
-struct Entry {
-    std::string name;
-    std::string data;
-};
-
-// An archive of the given entries; `stored` keeps the data uncompressed.
-std::string MakeZip(const std::string& path, const std::vector<Entry>& entries, bool stored = false) {
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    for (const Entry& e : entries) {
-        zip_fileinfo info{};
-        zipOpenNewFileInZip64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              stored ? 0 : Z_DEFLATED, stored ? 0 : Z_DEFAULT_COMPRESSION, 0);
-        zipWriteInFileInZip(zip, e.data.data(), static_cast<unsigned>(e.data.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-    return qbtest::ReadFile(path);
-}
-
-std::set<std::string> ZipNames(const std::string& path) {
-    std::set<std::string> names;
-    unzFile zip = unzOpen64(path.c_str());
-    if (zip == nullptr) return names;
-    for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
-        char name[512] = {};
-        unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0);
-        names.insert(name);
-    }
-    unzClose(zip);
-    return names;
-}
-
-Reply LoadReply(std::int32_t next, std::int32_t length, std::int32_t total, const std::string& data,
-                char cont = 'C') {
-    return {std::string(46, '\0') + BE32(next) + BE32(length) + BE32(total) + std::string(100, cont) +
-            std::string(20, '\0') + data};
-}
-
-Reply WholePack(const std::string& pack) {
-    const auto n = static_cast<std::int32_t>(pack.size());
-    return LoadReply(n, n, n, pack);
-}
-
-}  // namespace
 
 TEST_F(ServerDataTest, UploadPacksTheUserFolderInChunks) {
     qbtest::WriteFile(user + "/a.ini", "[A]\r\nB=1\r\n");

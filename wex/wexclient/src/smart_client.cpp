@@ -14,6 +14,7 @@
 #include "pal/registry.h"
 #include "wexlog.h"
 #include "zelutil/coreutil.h"
+#include "zelutil/helpers.h"
 #include "zelutil/syspath.h"
 
 namespace wexcli {
@@ -151,48 +152,18 @@ std::string CSmartClient::FormatConnectError(std::int32_t lErrCode, std::int32_t
 
 namespace {
 
-constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // Base64 in lines of 64 characters (48 input bytes), each line ended by a line feed.
 std::string Base64Lines(const unsigned char* p, std::size_t n) {
     std::string out;
-    for (std::size_t line = 0; line < n; line += 48) {
-        const std::size_t end = std::min(n, line + 48);
-        for (std::size_t i = line; i < end; i += 3) {
-            const std::size_t left = end - i;
-            const std::uint32_t v = (std::uint32_t{p[i]} << 16) |
-                                    (left > 1 ? std::uint32_t{p[i + 1]} << 8 : 0) |
-                                    (left > 2 ? std::uint32_t{p[i + 2]} : 0);
-            out += kB64[(v >> 18) & 63];
-            out += kB64[(v >> 12) & 63];
-            out += left > 1 ? kB64[(v >> 6) & 63] : '=';
-            out += left > 2 ? kB64[v & 63] : '=';
-        }
+    char line[65 + 1];
+    for (std::size_t at = 0; at < n; at += 48) {
+        const int len =
+            base64_encode(p + at, static_cast<int>(std::min<std::size_t>(48, n - at)), line, sizeof line);
+        if (len < 0) return {};
+        out.append(line, static_cast<std::size_t>(len));
         out += '\n';
     }
     return out;
-}
-
-// Decodes Base64 text with line breaks; false on any other character or a broken group.
-bool Base64Decode(const std::string& text, std::vector<unsigned char>* out) {
-    std::uint32_t acc = 0;
-    int bits = 0, pad = 0;
-    for (const char c : text) {
-        if (c == '\n' || c == '\r') continue;
-        if (c == '=') {
-            ++pad;
-            continue;
-        }
-        const char* at = std::strchr(kB64, c);
-        if (c == 0 || at == nullptr || pad != 0) return false;
-        acc = (acc << 6) | static_cast<std::uint32_t>(at - kB64);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out->push_back(static_cast<unsigned char>((acc >> bits) & 0xFF));
-        }
-    }
-    return pad <= 2;
 }
 
 }  // namespace
@@ -213,8 +184,11 @@ pal::HRESULT CSmartClient::EncryptBase64(const std::string& strData, std::string
 }
 
 pal::HRESULT CSmartClient::DecryptBase64(const std::string& strB64, std::string* pstrData) {
-    std::vector<unsigned char> bytes;
-    if (!Base64Decode(strB64, &bytes) || bytes.empty()) {
+    // Three bytes for every four characters at most; line feeds are skipped.
+    std::vector<unsigned char> bytes(strB64.size() / 4 * 3 + 3);
+    const int decoded = base64_decode(strB64.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max(decoded, 0)));
+    if (bytes.empty()) {
         WEXCLI_ERR("Base64_Decode Fail! - Size(%d)", static_cast<int>(bytes.size()));
         return pal::E_FAIL;
     }

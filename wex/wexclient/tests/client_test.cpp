@@ -14,6 +14,7 @@
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "wexclient/ftp/ftp_dd.h"
+#include "wexclient/izuzezedudaro.h"
 #include "wexclient/smart_client.h"
 #include "wexclient_test/local_server.h"
 #include "wexserver/cmd_wnd.h"
@@ -21,6 +22,8 @@
 #include "wexshare/mng_recvq.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
+
+QB_EXPORT_C pal::HRESULT DllGetClassObject(pal::REFCLSID clsid, pal::REFIID iid, void** object);
 
 namespace {
 
@@ -393,6 +396,90 @@ TEST_F(ClientTest, MultiSubscriptionCountIsBoundByTheBlock) {
     EXPECT_EQ(client->SB().GetIdCount(), 2u);
     std::vector<std::uint8_t> big(11535, 0);
     EXPECT_EQ(client->SendZovMultiSB(wnd.hwnd(), 0, "s3", big.data(), 11535, 0), pal::E_FAIL);
+}
+
+TEST_F(ClientTest, EncryptBase64WritesLinesOf64AndDecryptsBack) {
+    ASSERT_EQ(client->SetData(44, wexsvr::ShareVar::Bytes(std::vector<std::uint8_t>(16, 0x5A)), {}),
+              pal::S_OK);
+    const std::string text(100, 'q');
+    std::string b64;
+    ASSERT_EQ(client->EncryptBase64(text, &b64), pal::S_OK);
+    std::vector<std::size_t> lines;
+    for (std::size_t at = 0, end; (end = b64.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(end - at);
+    EXPECT_EQ(lines, (std::vector<std::size_t>{64, 64, 8}));
+    EXPECT_EQ(b64.back(), '\n');
+    std::string plain;  // the Base64 of the text itself: "qqq" is "cXFx"
+    for (int i = 0; i < 16; ++i)
+        plain += "cXFx";
+    EXPECT_NE(b64.substr(0, 64), plain);
+    std::string back;
+    ASSERT_EQ(client->DecryptBase64(b64, &back), pal::S_OK);
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(client->DecryptBase64("\n", &back), pal::E_FAIL);
+}
+
+// An event sink that counts the replies it gets.
+class ReplySink final : public pal::com::ComObject<IPCWexEvents> {
+public:
+    pal::HRESULT EvtReceiveRP(pal::LONG lSeq, pal::LONG, pal::VARIANT, pal::LONG, pal::BSTR,
+                              pal::BSTR) override {
+        seqs.push_back(lSeq);
+        return pal::S_OK;
+    }
+    pal::HRESULT EvtReceivePB(pal::LONG, pal::VARIANT, pal::LONG, pal::SHORT, pal::SHORT) override {
+        return pal::S_OK;
+    }
+    pal::HRESULT EvtDisConnected() override { return pal::S_OK; }
+    pal::HRESULT EvtServerHang(pal::LONG) override { return pal::S_OK; }
+    pal::HRESULT EvtAsyncFileDown(pal::LONG, pal::LONG) override { return pal::S_OK; }
+    std::vector<pal::LONG> seqs;
+};
+
+TEST(ClientEvents, CookiesKeepIncreasingAndAnUnadvisedSinkGetsNothing) {
+    pal::com::ComPtr<pal::IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(CLSID_ZuzezeDudaro, pal::IID_IClassFactory, factory.put_void()), pal::S_OK);
+    pal::com::ComPtr<pal::IConnectionPointContainer> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, pal::IID_IConnectionPointContainer, object.put_void()),
+              pal::S_OK);
+    pal::com::ComPtr<pal::IConnectionPoint> point;
+    ASSERT_EQ(object->FindConnectionPoint(IID_IPCWexEvents, point.put()), pal::S_OK);
+
+    auto a = pal::com::MakeObject<ReplySink>(), b = pal::com::MakeObject<ReplySink>(),
+         c = pal::com::MakeObject<ReplySink>();
+    pal::DWORD ca = 0, cb = 0, cc = 0;
+    ASSERT_EQ(point->Advise(a.get(), &ca), pal::S_OK);
+    ASSERT_EQ(point->Advise(b.get(), &cb), pal::S_OK);
+    EXPECT_EQ(ca, 1u);
+    EXPECT_EQ(cb, 2u);
+
+    // A reply goes to the sink whose cookie the request carried as its window id, and only there.
+    auto& manager = wexcli::CSmartClient::GetInstance();
+    manager.FireReceiveRP(cb, 77, 0, 0, "", "", nullptr);
+    EXPECT_EQ(b->seqs, std::vector<pal::LONG>{77});
+    EXPECT_TRUE(a->seqs.empty());
+
+    EXPECT_EQ(point->Unadvise(cb), pal::S_OK);
+    manager.FireReceiveRP(cb, 78, 0, 0, "", "", nullptr);
+    EXPECT_EQ(b->seqs, std::vector<pal::LONG>{77});
+    EXPECT_EQ(point->Unadvise(0), pal::S_OK);  // nothing to do
+
+    // A freed cookie is not handed out again: it named the old sink's requests.
+    ASSERT_EQ(point->Advise(c.get(), &cc), pal::S_OK);
+    EXPECT_EQ(cc, 3u);
+    EXPECT_EQ(point->Unadvise(ca), pal::S_OK);
+    EXPECT_EQ(point->Unadvise(cc), pal::S_OK);
+}
+
+TEST(ConnectErrorText, PrefixByValidationCodeAndMessageByErrorCode) {
+    using wexcli::CSmartClient;
+    EXPECT_EQ(CSmartClient::FormatConnectError(100, 1),
+              "[MID_ALLOC     ]The IP is already connected. Please try again later.");
+    EXPECT_EQ(CSmartClient::FormatConnectError(400, 6),
+              "[MID_ALLOC_FAIL]Server is out of order. Please try again later.");
+    EXPECT_EQ(CSmartClient::FormatConnectError(400, 0), "Server is out of order. Please try again later.");
+    for (const int unknown : {0, 99, 150, 1200})
+        EXPECT_EQ(CSmartClient::FormatConnectError(unknown, 1), "") << unknown;
 }
 
 TEST_F(ClientTest, DataKeysLocalAndForwarded) {

@@ -88,11 +88,11 @@ protected:
 
     // Sends a request and waits for its WM_WEX_RP in `wnd`; the reply as WexGetRp gives it.
     Reply Ask(const std::string& subject, const std::string& data, int timeoutSeconds = 20,
-              std::chrono::milliseconds wait = kLong) {
+              std::chrono::milliseconds wait = kLong, int userFlag = 0) {
         Reply r;
         wnd.Clear();
-        const int id = WexRq(wnd.hwnd(), subject.c_str(), data.data(), static_cast<int>(data.size()), 0,
-                             timeoutSeconds, 1, 0, 0);
+        const int id = WexRq(wnd.hwnd(), subject.c_str(), data.data(), static_cast<int>(data.size()),
+                             userFlag, timeoutSeconds, 1, 0, 0);
         EXPECT_GE(id, 10) << subject;
         if (id < 10) return r;
         EXPECT_TRUE(wnd.WaitFor(kWmWexRp, 1, wait)) << subject;
@@ -172,6 +172,55 @@ TEST_F(EndToEnd, RequestsAndSubscriptionsReachTheWindow) {
     // The subject's last window leaves: the host gets the cancel.
     EXPECT_EQ(WexSbc(wnd.hwnd(), tick), 1);
     EXPECT_TRUE(host_->WaitForCount({"SBC", "demo.tick"}, 1)) << host_->Out();
+}
+
+TEST_F(EndToEnd, LargeAndEncipheredRequestsAndGatheredPublications) {
+    Connect();
+    // A body over the compression limit travels compressed and comes back whole.
+    std::string big;
+    for (int i = 0; big.size() < 20000; ++i)
+        big += "line " + std::to_string(i % 50) + ";";
+    const Reply echo = Ask("demo.echo", big);
+    EXPECT_EQ(echo.data, big);
+    ASSERT_TRUE(host_->WaitForCount({"RQ", "subject=demo.echo"}, 1));
+    const std::string out = host_->Out();
+    const auto at = out.find(" len=", out.find("RQ conn="));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stoul(out.substr(at + 5)), big.size()) << "sent uncompressed";
+
+    // An enciphered request gets an enciphered reply in three parts, joined once.
+    const Reply quote = Ask("demo.quote", "q", 20, kLong, 0x08000000);
+    EXPECT_EQ(quote.data, std::string("quote part 1\nquote part 2\nquote end\0", 36));
+    EXPECT_TRUE(host_->WaitForCount({"RQ", "subject=demo.quote", "enc=1"}, 1)) << host_->Out();
+    paltest::PumpFor(100ms);
+    EXPECT_EQ(wnd.Count(kWmWexRp), 1u);
+
+    // LATEST keeps the newest record of what arrived together, ARRAY hands them over together;
+    // both are read while their delivery runs.
+    paltest::RecorderTarget latestWnd("Screen", "latest"), arrayWnd("Screen", "array");
+    std::string latest, gathered;
+    latestWnd.Answer(kWmWexPb, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        char buf[64] = {};
+        const int n = WexGetPb(m.lParam, buf, sizeof buf);
+        latest.assign(buf, static_cast<std::size_t>(std::max(n, 0)));
+        return 0;
+    });
+    arrayWnd.Answer(kWmWexPb, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        char buf[256] = {};
+        const int n = WexGetPb(m.lParam, buf, sizeof buf);
+        gathered.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+        return 0;
+    });
+    ASSERT_GE(WexSbExt(latestWnd.hwnd(), "demo.tick", 1, 0), 10);
+    ASSERT_TRUE(PumpUntil([&] { return latest == "tick 3"; }, kLong));  // the stream on subscribing
+    ASSERT_GE(WexSbExt(arrayWnd.hwnd(), "demo.tick", 2, 0), 10);
+    paltest::PumpFor(200ms);
+    latest.clear();
+    gathered.clear();
+    host_->Command("publish demo.tick");
+    ASSERT_TRUE(PumpUntil([&] { return latest == "tick 3" && gathered.size() >= 18; }, kLong))
+        << latest << "|" << gathered;
+    EXPECT_EQ(gathered, "tick 1tick 2tick 3");  // each record once, in order
 }
 
 TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {

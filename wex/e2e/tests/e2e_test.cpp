@@ -174,7 +174,7 @@ TEST_F(EndToEnd, RequestsAndSubscriptionsReachTheWindow) {
     EXPECT_TRUE(host_->WaitForCount({"SBC", "demo.tick"}, 1)) << host_->Out();
 }
 
-TEST_F(EndToEnd, LargeAndEncipheredRequestsAndGatheredPublications) {
+TEST_F(EndToEnd, LargeAndEncipheredRequestsAndEveryKindOfSubscription) {
     Connect();
     // A body over the compression limit travels compressed and comes back whole.
     std::string big;
@@ -214,13 +214,18 @@ TEST_F(EndToEnd, LargeAndEncipheredRequestsAndGatheredPublications) {
     ASSERT_GE(WexSbExt(latestWnd.hwnd(), "demo.tick", 1, 0), 10);
     ASSERT_TRUE(PumpUntil([&] { return latest == "tick 3"; }, kLong));  // the stream on subscribing
     ASSERT_GE(WexSbExt(arrayWnd.hwnd(), "demo.tick", 2, 0), 10);
+    // A subscriber of a pattern gets the publications of the subjects that match it.
+    paltest::RecorderTarget patternWnd("Screen", "pattern");
+    ASSERT_GE(WexSbExt(patternWnd.hwnd(), "demo.*", 4, 0), 10);
     paltest::PumpFor(200ms);
+    patternWnd.Clear();
     latest.clear();
     gathered.clear();
     host_->Command("publish demo.tick");
     ASSERT_TRUE(PumpUntil([&] { return latest == "tick 3" && gathered.size() >= 18; }, kLong))
         << latest << "|" << gathered;
     EXPECT_EQ(gathered, "tick 1tick 2tick 3");  // each record once, in order
+    EXPECT_EQ(Publications(patternWnd, 3), (std::vector<std::string>{"tick 1", "tick 2", "tick 3"}));
 }
 
 TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {

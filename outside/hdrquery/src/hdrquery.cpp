@@ -2,9 +2,6 @@
 
 #include "hdrquery.h"
 
-#include <sys/stat.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -49,19 +46,6 @@ Table ReadTable(const std::string& path) {
     return table;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-// File times advance in clock ticks, so a change within the same tick keeps the time: what was
-// modified in the last two seconds is not trusted to be unchanged and is read again.
-bool Settled(const struct stat& st) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - st.st_mtim.tv_sec >= 2;
-}
-
 // The table as last read. The server asks on every request, so the file is read again only
 // when it or the "System" folder (a table added, removed or renamed) has changed.
 class TableCache {
@@ -77,42 +61,43 @@ public:
 private:
     // Brings the table up to date; false when there is none.
     bool Refresh() {
-        struct stat folder {};
-        if (::stat((LibraryFolder() + "/System").c_str(), &folder) != 0) {
+        const std::string system = LibraryFolder() + "/System";
+        const auto folder = pal::FileStamp::Of(system);
+        if (!folder) {
             // No "System" folder under that name: look the table up each time.
-            valid_ = false;
-            const auto path = pal::FindFileNoCase(LibraryFolder() + "/System/hdrquery.ini");
+            folder_.reset();
+            const auto path = pal::FindFileNoCase(system + "/hdrquery.ini");
             table_ = path ? ReadTable(*path) : Table();
             return path.has_value();
         }
-        if (!valid_ || !SameFile(folder, folder_)) {
+        if (!folder_ || !folder_->Unchanged(*folder)) {
+            // A table may have been added, removed or renamed.
             folder_ = folder;
-            valid_ = Settled(folder);
-            path_ = pal::FindFileNoCase(LibraryFolder() + "/System/hdrquery.ini");
-            file_ = {};
-            table_.clear();
+            path_ = pal::FindFileNoCase(system + "/hdrquery.ini");
+            file_.reset();
         }
-        if (!path_) return false;
-        struct stat file {};
-        if (::stat(path_->c_str(), &file) != 0) {
-            valid_ = false;
+        if (!path_) {
             table_.clear();
             return false;
         }
-        if (!SameFile(file, file_) || !file_settled_) {
+        const auto file = pal::FileStamp::Of(*path_);
+        if (!file) {
+            folder_.reset();
+            file_.reset();
+            table_.clear();
+            return false;
+        }
+        if (!file_ || !file_->Unchanged(*file)) {
             file_ = file;
-            file_settled_ = Settled(file);
             table_ = ReadTable(*path_);
         }
         return true;
     }
 
     std::mutex mutex_;
-    bool valid_ = false;
-    struct stat folder_ {};
+    std::optional<pal::FileStamp> folder_;
     std::optional<std::string> path_;
-    struct stat file_ {};
-    bool file_settled_ = false;
+    std::optional<pal::FileStamp> file_;
     Table table_;
 };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -173,6 +174,26 @@ bool MakeDirs(const std::string& path) {
     }
     struct stat st {};
     return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileStamp> FileStamp::Of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    FileStamp stamp;
+    stamp.device_ = st.st_dev;
+    stamp.inode_ = st.st_ino;
+    stamp.size_ = st.st_size;
+    stamp.seconds_ = st.st_mtim.tv_sec;
+    stamp.nanoseconds_ = st.st_mtim.tv_nsec;
+    stamp.settled_ = now.tv_sec - st.st_mtim.tv_sec >= 2;
+    return stamp;
+}
+
+bool FileStamp::Unchanged(const FileStamp& now) const {
+    return settled_ && device_ == now.device_ && inode_ == now.inode_ && size_ == now.size_ &&
+           seconds_ == now.seconds_ && nanoseconds_ == now.nanoseconds_;
 }
 
 }  // namespace pal

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "qbtest.h"
@@ -84,3 +86,28 @@ TEST(PathsTest, MakeDirsCreatesParents) {
 }
 
 }  // namespace
+
+TEST(FileStampTest, TellsAFileThatMayHaveChanged) {
+    namespace fs = std::filesystem;
+    const std::string path = qbtest::TempDir() + "/stamped.txt";
+    EXPECT_FALSE(pal::FileStamp::Of(path).has_value());
+    qbtest::WriteFile(path, "one");
+    // Just written: not trusted to stay the same within its clock tick.
+    const auto fresh = pal::FileStamp::Of(path);
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_FALSE(fresh->Unchanged(*pal::FileStamp::Of(path)));
+
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto settled = pal::FileStamp::Of(path);
+    EXPECT_TRUE(settled->Unchanged(*pal::FileStamp::Of(path)));
+    qbtest::WriteFile(path, "two");  // same size, new time
+    EXPECT_FALSE(settled->Unchanged(*pal::FileStamp::Of(path)));
+
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto before = pal::FileStamp::Of(path);
+    const std::string other = qbtest::TempDir() + "/other.txt";
+    qbtest::WriteFile(other, "two");
+    fs::last_write_time(other, fs::last_write_time(path));
+    fs::rename(other, path);  // another file in its place, same size and time
+    EXPECT_FALSE(before->Unchanged(*pal::FileStamp::Of(path)));
+}

@@ -26,4 +26,21 @@ QB_EXPORT std::string ResolvePath(std::string_view path);
 // Creates a folder and its parents; true when it exists afterwards.
 QB_EXPORT bool MakeDirs(const std::string& path);
 
+// What a file or folder looked like when it was read, so that a later look tells whether it
+// may have changed since (another file put in its place, other size, other time). File times
+// advance in clock ticks, so a stamp taken within two seconds of the last change never
+// counts as unchanged: the file is read again.
+class QB_EXPORT FileStamp {
+public:
+    // The stamp of `path` now; nullopt when it does not exist.
+    static std::optional<FileStamp> Of(const std::string& path);
+    // True when `now` shows the same file as this stamp did and the file had settled then.
+    bool Unchanged(const FileStamp& now) const;
+
+private:
+    unsigned long long device_ = 0, inode_ = 0;
+    long long size_ = 0, seconds_ = 0, nanoseconds_ = 0;
+    bool settled_ = false;
+};
+
 }  // namespace pal

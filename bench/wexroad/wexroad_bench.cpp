@@ -2,6 +2,9 @@
 //   - request round trip: WexRq -> WexClient -> QBWexServer -> hostsim (demo.echo) -> WM_WEX_RP,
 //     beside a loopback TCP and a Unix-socket ping-pong of the same payload; p50 and p99 of
 //     the per-iteration latencies;
+//   - the message layer alone, between this process and a child: a posted message answered by
+//     a post (two cross-process hand-offs) and a WM_COPYDATA send of the same payload, beside
+//     the Unix-socket ping-pong they travel on;
 //   - publication fan-out: hostsim re-sends a stream of 1000 records ("publish") to 1, 4 and
 //     8 subscribing client processes; records delivered per second, beside a loop that copies
 //     the same records into shared memory once per subscriber.
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "pal/com.h"
+#include "pal/message.h"
 #include "pal/process.h"
 #include "pal/sync.h"
 #include "wexe2e/local_host.h"
@@ -232,6 +236,97 @@ void BM_UnixPingPong(benchmark::State& state) {
     server.join();
 }
 
+// ---- The message layer alone ----
+
+constexpr char kEchoClass[] = "wexroad.echo";
+constexpr pal::UINT kPing = pal::WM_USER + 1;  // wParam: the window to answer
+constexpr pal::UINT kPong = pal::WM_USER + 2;
+constexpr pal::UINT kEchoQuit = pal::WM_USER + 3;
+
+// A window that answers each ping with a post, each WM_COPYDATA with its length, and calls
+// `on_pong` for each answer it gets.
+class EchoWindow : public pal::MessageTarget {
+public:
+    std::function<void()> on_pong;
+
+    pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (msg == kPing) pal::PostMessage(static_cast<pal::HWND>(wParam), kPong, 0, 0);
+        if (msg == kPong && on_pong) on_pong();
+        if (msg == kEchoQuit) QCoreApplication::quit();
+        if (msg == pal::WM_COPYDATA)
+            return static_cast<pal::LRESULT>(reinterpret_cast<const pal::COPYDATASTRUCT*>(lParam)->cbData);
+        return 0;
+    }
+};
+
+int Echoer(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    EchoWindow wnd;
+    if (wnd.CreateHandle(kEchoClass, "echo") == 0) return 1;
+    return app.exec();
+}
+
+// Runs `body` with the echo child's window; the child ends afterwards.
+void WithEchoer(benchmark::State& state, const std::function<void(pal::HWND)>& body) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const pal::DWORD pid = pal::Process::Spawn(self, {"--echo"});
+    pal::HWND echo = 0;
+    if (pid == 0 ||
+        !wexe2e::PumpUntil([&] { return (echo = pal::FindWindow(kEchoClass, nullptr)) != 0; }, 10s))
+        state.SkipWithError("no echo process");
+    else
+        body(echo);
+    if (echo != 0) pal::PostMessage(echo, kEchoQuit, 0, 0);
+    if (pid != 0 && !wexe2e::PumpUntil([&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; }, 10s))
+        pal::Process::Kill(pid);
+}
+
+void BM_PalPostPingPong(benchmark::State& state) {
+    WithEchoer(state, [&](pal::HWND echo) {
+        EchoWindow wnd;
+        bool got = false;
+        wnd.on_pong = [&] { got = true; };
+        const pal::HWND self = wnd.CreateHandle("wexroad.ping", "ping");
+        std::vector<double> us;
+        for (auto _ : state) {
+            got = false;
+            const auto t0 = Clock::now();
+            if (!pal::PostMessage(echo, kPing, static_cast<pal::WPARAM>(self), 0)) {
+                state.SkipWithError("post failed");
+                break;
+            }
+            const auto end = t0 + 10s;
+            while (!got && Clock::now() < end)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!got) {
+                state.SkipWithError("no answer");
+                break;
+            }
+            us.push_back(Micros(Clock::now() - t0));
+        }
+        Report(state, "palpost", us);
+    });
+}
+
+void BM_PalSendRoundTrip(benchmark::State& state) {
+    WithEchoer(state, [&](pal::HWND echo) {
+        char payload[kPayload];
+        std::memset(payload, 'p', sizeof payload);
+        pal::COPYDATASTRUCT cds{1, static_cast<pal::DWORD>(sizeof payload), payload};
+        std::vector<double> us;
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            if (pal::SendMessage(echo, pal::WM_COPYDATA, 0, reinterpret_cast<pal::LPARAM>(&cds)) !=
+                static_cast<pal::LRESULT>(sizeof payload)) {
+                state.SkipWithError("send failed");
+                break;
+            }
+            us.push_back(Micros(Clock::now() - t0));
+        }
+        Report(state, "palsend", us);
+    });
+}
+
 // ---- Fan-out ----
 
 // Shared between the benchmark and its subscriber processes (a file mapped by each).
@@ -414,6 +509,8 @@ void BM_ShmCopy(benchmark::State& state) {
 BENCHMARK(BM_RoadRoundTrip)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TcpPingPong)->Iterations(30000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnixPingPong)->Iterations(30000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PalPostPingPong)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PalSendRoundTrip)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoadFanOut)
     ->Arg(1)
     ->Arg(4)
@@ -427,7 +524,9 @@ void PrintSummary() {
     std::printf("\nRequest round trip, %zu-byte payload    p50 us    p99 us   samples\n", kPayload);
     const std::pair<const char*, const char*> rows[] = {{"road", "WexRq -> WM_WEX_RP (demo.echo)"},
                                                         {"tcp", "TCP loopback ping-pong"},
-                                                        {"unix", "Unix socket ping-pong"}};
+                                                        {"unix", "Unix socket ping-pong"},
+                                                        {"palpost", "message layer: post, post back"},
+                                                        {"palsend", "message layer: WM_COPYDATA send"}};
     for (const auto& [key, label] : rows) {
         const Latency& l = g_latency[key];
         std::printf("  %-36s %8.1f  %8.1f  %8zu\n", label, l.p50, l.p99, l.n);
@@ -446,6 +545,7 @@ void PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--echo") == 0) return Echoer(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--subscriber") == 0)
         return Subscriber(argc, argv, std::atoi(argv[2]));
     // The parent only makes the temporary world and removes it when the run has ended.

@@ -40,6 +40,37 @@ std::optional<std::vector<Line>> ReadLines(const std::string& path) {
     return lines;
 }
 
+std::optional<StreamFixture> ParseStream(const std::vector<Line>& lines, std::string* error) {
+    StreamFixture f;
+    for (const Line& l : lines) {
+        std::string bytes;
+        bool ok = true;
+        if (l.keyword == "data") {
+            ok = DecodeText(l.rest, &bytes);
+            f.items.push_back(bytes);
+        } else if (l.keyword == "hexdata") {
+            ok = DecodeHex(l.rest, &bytes);
+            f.items.push_back(bytes);
+        } else if (l.keyword == "interval") {
+            try {
+                f.intervalMs = std::stoi(l.rest);
+            } catch (...) {
+                ok = false;
+            }
+            ok = ok && f.intervalMs >= 0;
+        } else if (l.keyword == "cipher") {
+            f.cipher = true;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            *error = "bad line '" + l.keyword + "'";
+            return std::nullopt;
+        }
+    }
+    return f;
+}
+
 }  // namespace
 
 bool DecodeText(const std::string& in, std::string* out) {
@@ -128,6 +159,10 @@ std::optional<std::vector<ReplyBlock>> ReadReplyFile(const std::string& path, st
             continue;
         }
         if (ended) continue;
+        if (l.keyword == "compress" && l.rest.empty()) {
+            blocks.back().reply.compress = true;
+            continue;
+        }
         ReplyPart p;
         bool ok = true;
         if (l.keyword == "data") {
@@ -181,50 +216,44 @@ const ReplyFixture* PickReply(const std::vector<ReplyBlock>& blocks, const std::
     return &sequence[std::min<std::size_t>(static_cast<std::size_t>(n), sequence.size() - 1)]->reply;
 }
 
+template <class T, class Read>
+const Fixtures::Cached<T>* Fixtures::Load(std::map<std::string, Cached<T>>& cache, const std::string& path,
+                                          Read read) {
+    const auto stamp = pal::FileStamp::Of(path);
+    if (!stamp) {
+        cache.erase(path);
+        return nullptr;
+    }
+    const auto it = cache.find(path);
+    if (it != cache.end() && it->second.stamp.Unchanged(*stamp)) return &it->second;
+    Cached<T>& c = cache[path];
+    c.stamp = *stamp;
+    c.error.clear();
+    c.value = read(path, &c.error);
+    return &c;
+}
+
 std::optional<ReplyFixture> Fixtures::Reply(const std::string& subject, const std::string& data,
                                             std::string* error) {
     if (!SafeName(subject)) return std::nullopt;
-    std::string why;
-    const auto blocks = ReadReplyFile(dir_ + "/rq/" + subject, &why);
-    if (!why.empty()) *error = "rq/" + subject + ": " + why;
-    if (!blocks || blocks->empty()) return std::nullopt;
-    const ReplyFixture* reply = PickReply(*blocks, data, served_[subject]);
+    const auto* file = Load(replies_, dir_ + "/rq/" + subject, ReadReplyFile);
+    if (file == nullptr) return std::nullopt;
+    if (!file->error.empty()) *error = "rq/" + subject + ": " + file->error;
+    if (!file->value || file->value->empty()) return std::nullopt;
+    const ReplyFixture* reply = PickReply(*file->value, data, served_[subject]);
     if (reply == nullptr) return std::nullopt;
     return *reply;
 }
 
-std::optional<StreamFixture> Fixtures::Stream(const std::string& subject, std::string* error) const {
+std::optional<StreamFixture> Fixtures::Stream(const std::string& subject, std::string* error) {
     if (!SafeName(subject)) return std::nullopt;
-    const auto lines = ReadLines(dir_ + "/pb/" + subject);
-    if (!lines) return std::nullopt;
-    StreamFixture f;
-    for (const Line& l : *lines) {
-        std::string bytes;
-        bool ok = true;
-        if (l.keyword == "data") {
-            ok = DecodeText(l.rest, &bytes);
-            f.items.push_back(bytes);
-        } else if (l.keyword == "hexdata") {
-            ok = DecodeHex(l.rest, &bytes);
-            f.items.push_back(bytes);
-        } else if (l.keyword == "interval") {
-            try {
-                f.intervalMs = std::stoi(l.rest);
-            } catch (...) {
-                ok = false;
-            }
-            ok = ok && f.intervalMs >= 0;
-        } else if (l.keyword == "cipher") {
-            f.cipher = true;
-        } else {
-            ok = false;
-        }
-        if (!ok) {
-            *error = "pb/" + subject + ": bad line '" + l.keyword + "'";
-            return std::nullopt;
-        }
-    }
-    return f;
+    const auto* file = Load(streams_, dir_ + "/pb/" + subject, [](const std::string& path, std::string* why) {
+        const auto lines = ReadLines(path);
+        return lines ? ParseStream(*lines, why) : std::nullopt;
+    });
+    if (file == nullptr) return std::nullopt;
+    if (!file->error.empty()) *error = "pb/" + subject + ": " + file->error;
+    return file->value;
 }
 
 }  // namespace hostsim

@@ -1,8 +1,8 @@
 #pragma once
 
 // Fixture files of hostsim (format in README.md): one file per request subject under rq/ with
-// its replies, one per subject under pb/ with a publication stream. Files are read at each use,
-// so a test may write them while hostsim runs.
+// its replies, one per subject under pb/ with a publication stream. A file is kept as last read
+// and read again when it has changed, so a test may write them while hostsim runs.
 
 #include <cstddef>
 #include <map>
@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "pal/paths.h"
 
 namespace hostsim {
 
@@ -21,6 +23,7 @@ struct ReplyPart {
 
 struct ReplyFixture {
     std::vector<ReplyPart> parts;  // at least one; an Error part is always the last
+    bool compress = false;         // the data travels compressed, cut into as many parts
 };
 
 struct StreamFixture {
@@ -55,10 +58,24 @@ public:
     // when there is no usable file or no reply matches. `error` names a bad line.
     std::optional<ReplyFixture> Reply(const std::string& subject, const std::string& data,
                                       std::string* error);
-    std::optional<StreamFixture> Stream(const std::string& subject, std::string* error) const;
+    std::optional<StreamFixture> Stream(const std::string& subject, std::string* error);
 
 private:
+    // A file as last read. `value` is nullopt when it could not be used; `error` names a bad line.
+    template <class T>
+    struct Cached {
+        pal::FileStamp stamp;
+        std::optional<T> value;
+        std::string error;
+    };
+    // Brings `cache[path]` up to date with the file, reading it with `read` only when it changed;
+    // null when the file is not there.
+    template <class T, class Read>
+    const Cached<T>* Load(std::map<std::string, Cached<T>>& cache, const std::string& path, Read read);
+
     std::string dir_;
+    std::map<std::string, Cached<std::vector<ReplyBlock>>> replies_;  // by path
+    std::map<std::string, Cached<StreamFixture>> streams_;
     std::map<std::string, std::map<std::string, int>> served_;  // subject -> condition -> requests
 };
 

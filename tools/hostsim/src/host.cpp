@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -69,6 +70,30 @@ bool Uncompress(const std::string& packed, std::string* out) {
     return true;
 }
 
+// The client's form of a compressed body: the original length (big-endian), then zlib data.
+std::string Compress(const std::string& data) {
+    uLongf n = compressBound(static_cast<uLong>(data.size()));
+    std::string out(4 + n, '\0');
+    PutBE32(reinterpret_cast<std::uint8_t*>(out.data()), static_cast<std::uint32_t>(data.size()));
+    compress(reinterpret_cast<Bytef*>(out.data()) + 4, &n, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(4 + n);
+    return out;
+}
+
+// Cuts `data` into `count` pieces of nearly equal size (at least one byte each when it can).
+std::vector<std::string> CutEvenly(const std::string& data, std::size_t count) {
+    count = std::max<std::size_t>(1, std::min(count, data.size()));
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t to = data.size() * (i + 1) / count;
+        pieces.push_back(data.substr(from, to - from));
+        from = to;
+    }
+    return pieces;
+}
+
 }  // namespace
 
 Host::Host(Options options, std::unique_ptr<HostKey> key)
@@ -76,11 +101,18 @@ Host::Host(Options options, std::unique_ptr<HostKey> key)
     pubPem_ = key_->PublicPem();
     clock_.start();
     if (!opt_.logFile.empty()) log_ = std::fopen(opt_.logFile.c_str(), "a");
-    connect(&server_, &QTcpServer::newConnection, this, [this] { OnNewConnection(); });
-    connect(&tick_, &QTimer::timeout, this, [this] { OnTick(); });
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        OnNewConnection();
+        FlushLog();
+    });
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        OnTick();
+        FlushLog();
+    });
 }
 
 Host::~Host() {
+    FlushLog();
     if (log_) std::fclose(log_);
 }
 
@@ -92,19 +124,36 @@ bool Host::Start() {
     }
     Log("PUBKEY sha256=" + key_->Fingerprint() + " bits=" + std::to_string(key_->Size() * 8));
     Log("LISTEN port=" + std::to_string(server_.serverPort()));
+    FlushLog();
     tick_.start(opt_.tickMs);
     lastActivity_ = clock_.elapsed();
     return true;
 }
 
+// Lines are gathered and written in one go when the event that made them has been handled, or
+// before bytes go out at once (SendNow): a peer that sees bytes can find the lines that led to
+// them. Queued bytes (Send) leave on a later turn, after the lines.
 void Host::Log(const std::string& line) {
-    const std::string stamped = std::to_string(clock_.elapsed()) + " " + line + "\n";
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    out_ += line;
+    out_ += '\n';
     if (log_) {
-        std::fputs(stamped.c_str(), log_);
+        logOut_ += std::to_string(clock_.elapsed());
+        logOut_ += ' ';
+        logOut_ += line;
+        logOut_ += '\n';
+    }
+}
+
+void Host::FlushLog() {
+    if (!out_.empty()) {
+        std::fwrite(out_.data(), 1, out_.size(), stdout);
+        std::fflush(stdout);
+        out_.clear();
+    }
+    if (!logOut_.empty()) {
+        std::fwrite(logOut_.data(), 1, logOut_.size(), log_);
         std::fflush(log_);
+        logOut_.clear();
     }
 }
 
@@ -124,6 +173,7 @@ void Host::Record(const std::string& subject, const std::string& data) {
 
 void Host::Quit(const char* reason) {
     Log(std::string("QUIT reason=") + reason);
+    FlushLog();
     for (auto& [id, c] : conns_)
         if (!c->closed) c->sock->abort();
     QCoreApplication::exit(0);
@@ -146,6 +196,23 @@ void Host::Send(Conn& c, const std::vector<std::uint8_t>& bytes) {
     c.lastSend = clock_.elapsed();
 }
 
+void Host::SendNow(Conn& c, const std::vector<std::uint8_t>& bytes) {
+    if (c.silent || c.closed) return;
+    FlushLog();
+    const auto* data = reinterpret_cast<const char*>(bytes.data());
+    const auto size = static_cast<qint64>(bytes.size());
+    // With nothing waiting in the socket object the frame goes straight to the kernel rather than
+    // on the event loop's next turn; what the kernel does not take goes the buffered way.
+    qint64 direct = 0;
+    if (c.sock->bytesToWrite() == 0 && c.sock->socketDescriptor() >= 0) {
+        const ssize_t n = ::send(static_cast<int>(c.sock->socketDescriptor()), data,
+                                 static_cast<std::size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) direct = n;
+    }
+    if (direct < size) c.sock->write(data + direct, size - direct);
+    c.lastSend = clock_.elapsed();
+}
+
 // ---- Connections ----
 
 void Host::OnNewConnection() {
@@ -158,8 +225,12 @@ void Host::OnNewConnection() {
         const int id = c->id;
         connect(s, &QTcpSocket::readyRead, this, [this, id] {
             if (Conn* cc = FindConn(id)) OnReadyRead(*cc);
+            FlushLog();
         });
-        connect(s, &QTcpSocket::disconnected, this, [this, id] { OnDisconnected(id); });
+        connect(s, &QTcpSocket::disconnected, this, [this, id] {
+            OnDisconnected(id);
+            FlushLog();
+        });
         Conn& ref = *c;
         conns_[id] = std::move(c);
         Log("ACCEPT conn=" + std::to_string(id) + " peer=" + s->peerAddress().toString().toStdString());
@@ -189,6 +260,7 @@ void Host::OnReadyRead(Conn& c) {
         if (r.status == CutStatus::NeedMore) break;
         if (r.status == CutStatus::BadLength) {
             Log("LINKERROR conn=" + std::to_string(id) + " length=" + std::to_string(r.length));
+            FlushLog();
             c.sock->abort();
             return;
         }
@@ -214,6 +286,7 @@ void Host::OnTick() {
         const qint64 unit = opt_.hbUnitMs;
         if (s->hbTimeout != 0 && now - c.lastRecv > qint64(s->hbTimeout) * unit) {
             Log("HBTIMEOUT conn=" + std::to_string(c.id) + " silence_ms=" + std::to_string(now - c.lastRecv));
+            FlushLog();
             c.sock->abort();
             continue;
         }
@@ -478,13 +551,20 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         for (const ReplyPart& p : fx->parts)
             pieces.push_back(p.kind == ReplyPart::Kind::Echo ? rqData : p.bytes);
     }
-    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr);
-    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
-        " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0"));
+    const bool packed = fx->compress && !error;
+    if (packed) {
+        std::string whole;
+        for (const std::string& p : pieces)
+            whole += p;
+        pieces = CutEvenly(Compress(whole), pieces.size());
+    }
+    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) + " error=" +
+        (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") + " comp=" + (packed ? "1" : "0"));
+    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed);
 }
 
 void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
-                     const std::vector<std::string>& pieces, bool error, Session* cipher) {
+                     const std::vector<std::string>& pieces, bool error, Session* cipher, bool compressed) {
     // The reply is one service message: the service header, then the data of every piece in
     // order. The header's lengths describe the whole message; the message then travels cut at
     // the pieces' boundaries, so only the first part starts with the header and the later parts
@@ -503,7 +583,9 @@ void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<st
     PutBE32(&message[8], error ? t : 0);
     PutBE32(&message[12], error ? 0 : t);
     PutBE64(&message[56], static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000u);
-    const std::uint16_t svcFlags = error ? 34 : (cipher ? SVC_FLAG_CIPHER : 0);
+    const std::uint16_t svcFlags = error ? 34
+                                         : static_cast<std::uint16_t>((cipher ? SVC_FLAG_CIPHER : 0) |
+                                                                      (compressed ? SVC_FLAG_COMPRESSED : 0));
     std::memcpy(&message[212], &svcFlags, 2);
     // The whole message is enciphered before it is cut: the receiver joins the parts first.
     if (cipher)
@@ -523,7 +605,7 @@ void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<st
         std::memcpy(&f[30], rqHeader + 30, SUBJECT_LEN);
         f.insert(f.end(), message.begin() + static_cast<std::ptrdiff_t>(from),
                  message.begin() + static_cast<std::ptrdiff_t>(cuts[i]));
-        Send(c, f);
+        SendNow(c, f);
         from = cuts[i];
     }
 }
@@ -586,12 +668,14 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
             wexshare::SessionCipherCrypt(s->cipher.encCtx, nullptr, f.data() + sizeof(WexPbHeader),
                                          static_cast<std::int32_t>(data.size()));
         }
-        Send(*c, f);
         Log("PB conn=" + std::to_string(connId) + " subject=" + subject + " seq=" + std::to_string(seq) +
             " len=" + std::to_string(data.size()) + " enc=" + (enc ? "1" : "0"));
+        SendNow(*c, f);
         if (fx->intervalMs > 0 && i + 1 < fx->items.size()) {
-            QTimer::singleShot(fx->intervalMs, this,
-                               [this, connId, subject, i] { PublishStream(connId, subject, i + 1); });
+            QTimer::singleShot(fx->intervalMs, this, [this, connId, subject, i] {
+                PublishStream(connId, subject, i + 1);
+                FlushLog();
+            });
             return;
         }
     }
@@ -611,6 +695,11 @@ std::vector<Host::Conn*> Host::Targets(const std::string& which) {
 }
 
 void Host::Command(const std::string& line) {
+    RunCommand(line);
+    FlushLog();
+}
+
+void Host::RunCommand(const std::string& line) {
     std::istringstream in(line);
     std::string cmd, arg1, arg2;
     in >> cmd >> arg1 >> arg2;
@@ -628,6 +717,7 @@ void Host::Command(const std::string& line) {
             c->sock->write(reinterpret_cast<const char*>(hb.data()), 30);
             c->sock->flush();
             Log("DROP conn=" + std::to_string(c->id));
+            FlushLog();
             c->sock->abort();
         }
     } else if (cmd == "silent" || cmd == "resume") {

@@ -95,14 +95,20 @@ private:
     void SendChallenge(Conn& c);
     void SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::uint16_t code);
     void SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svc,
-                   const std::vector<std::string>& pieces, bool error, Session* cipher);
+                   const std::vector<std::string>& pieces, bool error, Session* cipher,
+                   bool compressed = false);
     void PublishStream(int connId, const std::string& subject, std::size_t from);
+    // Queues bytes on the link; they go out on the event loop's next turn.
     void Send(Conn& c, const std::vector<std::uint8_t>& bytes);
+    // Writes bytes at once (replies and publications), after the event lines logged so far.
+    void SendNow(Conn& c, const std::vector<std::uint8_t>& bytes);
 
     Session* SessionOf(const Conn& c);
     Conn* FindConn(int id);
     std::vector<Conn*> Targets(const std::string& which);
+    void RunCommand(const std::string& line);
     void Log(const std::string& line);
+    void FlushLog();
     void Record(const std::string& subject, const std::string& data);
     void Quit(const char* reason);
 
@@ -121,6 +127,7 @@ private:
     std::uint16_t refuseCode_ = 0;
     int refuseCount_ = 0;
     std::FILE* log_ = nullptr;
+    std::string out_, logOut_;             // event lines not written yet (stdout, the --log file)
     std::map<std::string, int> recorded_;  // requests recorded per subject
 };
 

@@ -23,8 +23,10 @@
 
 #include <qbtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -650,6 +652,56 @@ TEST(HostSim, RepliesFollowTheRequestDataInSequenceAndRequestsAreRecorded) {
     EXPECT_EQ(qbtest::ReadFile(root + "/record/t.pick.2"), "1x");
     EXPECT_EQ(qbtest::ReadFile(root + "/record/t.pick.8"), "9");
     EXPECT_TRUE(host.WaitLine({"RECORD", "subject=t.pick", "n=8", "len=1"}));
+}
+
+// Fixture files are kept between requests and read again when they change: also when rewritten
+// with the same size inside the file time's resolution, and when replaced by another file of the
+// same size and time stamp.
+TEST(HostSim, FixturesAreReadAgainWhenTheyChange) {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/rq")));
+    const std::string file = root + "/rq/t.live";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::seconds(10);
+    // Writes a one-part reply; `settled` dates the file back so that its time stamp is trusted.
+    const auto write = [&](const std::string& path, const std::string& text, bool settled) {
+        std::ofstream(path, std::ios::trunc) << "data " << text << "\n";
+        if (settled) fs::last_write_time(path, old);
+    };
+    write(file, "one", true);
+    HostProc host({"--fixtures", QString::fromStdString(root)});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    std::uint32_t rqid = 0;
+    const auto ask = [&]() -> std::string {
+        c.Send(Request(s, "t.live", 1, ++rqid, "x"));
+        const auto rp = c.Next(FRAME_REPLY);
+        if (!rp) return "(no reply)";
+        return (((*rp)[24] & WIRE_FLAG_ERROR) != 0 ? "!" : "") +
+               std::string(rp->begin() + 62 + 220, rp->end());
+    };
+
+    EXPECT_EQ(ask(), "one");
+    EXPECT_EQ(ask(), "one");
+    write(file, "two", false);
+    EXPECT_EQ(ask(), "two");
+    // Rewritten within one tick of the file time: same size, same time stamp.
+    const auto tick = fs::last_write_time(file);
+    write(file, "six", false);
+    fs::last_write_time(file, tick);
+    EXPECT_EQ(ask(), "six");
+    write(file, "ten", true);
+    EXPECT_EQ(ask(), "ten");
+    const std::string next = root + "/rq/t.next";
+    write(next, "new", true);
+    fs::rename(next, file);
+    EXPECT_EQ(ask(), "new");
+    fs::remove(file);
+    EXPECT_EQ(ask(), "!99999 no reply for t.live");
 }
 
 // ---- Subscriptions and publications ----

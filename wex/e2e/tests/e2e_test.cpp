@@ -195,6 +195,18 @@ TEST_F(EndToEnd, LargeAndEncipheredRequestsAndEveryKindOfSubscription) {
     paltest::PumpFor(100ms);
     EXPECT_EQ(wnd.Count(kWmWexRp), 1u);
 
+    // The same for a reply that is also compressed: deciphered, joined and uncompressed once.
+    const Reply packed = Ask("demo.packed", "p", 20, kLong, 0x08000000);
+    std::string wholePacked;
+    for (int part = 1; part <= 3; ++part)
+        for (int i = 0; i < 100; ++i)
+            wholePacked += "packed part " + std::to_string(part) + "; ";
+    EXPECT_EQ(packed.data, wholePacked);
+    EXPECT_TRUE(host_->WaitForCount({"RP", "subject=demo.packed", "parts=3", "enc=1", "comp=1"}, 1))
+        << host_->Out();
+    paltest::PumpFor(100ms);
+    EXPECT_EQ(wnd.Count(kWmWexRp), 1u);
+
     // LATEST keeps the newest record of what arrived together, ARRAY hands them over together;
     // both are read while their delivery runs.
     paltest::RecorderTarget latestWnd("Screen", "latest"), arrayWnd("Screen", "array");

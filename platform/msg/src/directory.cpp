@@ -240,6 +240,9 @@ struct Directory::Impl {
         bool owned_ = false;
     };
 
+    // One entry, asked once (no cache of start times needed).
+    bool IsDead(const Entry& e) { return e.pid != self_pid && Live().StartTime(e.pid) != e.start_time; }
+
     bool IsDead(const Entry& e, std::map<DWORD, std::uint64_t>& cache) {
         if (e.pid == self_pid) return false;
         auto it = cache.find(e.pid);
@@ -405,8 +408,7 @@ std::optional<DirInfo> Directory::Lookup(HWND hwnd) {
     if (!lock.owned()) return std::nullopt;
     Entry& e = impl_->entries()[hwnd % kSlots];
     if (e.hwnd != hwnd) return std::nullopt;
-    std::map<DWORD, std::uint64_t> cache;
-    if (impl_->IsDead(e, cache)) {
+    if (impl_->IsDead(e)) {
         impl_->ClearProcess(e.pid);
         return std::nullopt;
     }

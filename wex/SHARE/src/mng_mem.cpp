@@ -1,5 +1,6 @@
 #include "wexshare/mng_mem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -66,8 +67,11 @@ MEM_SENDRQ* CMngMem::FindSlot(int nID) const {
 }
 
 void CMngMem::FreeSlot(MEM_SENDRQ* pSlot) {
+    // Data behind the stored length is zero (a new mapping is zero-filled and a claimer
+    // clears the whole field before it copies a body in), so only the body's bytes are cleared.
+    const std::int32_t used = std::clamp<std::int32_t>(pSlot->head.lDataSize, 0, SIZE_DATA);
     pSlot->head.lDataSize = 0;
-    std::memset(pSlot->szData, 0, sizeof pSlot->szData);
+    std::memset(pSlot->szData, 0, static_cast<std::size_t>(used));
     // The in-use word is cleared last: once it reads 0 another process may claim the slot.
     Word(pSlot->head.lInUse).store(0, std::memory_order_release);
 }
@@ -175,7 +179,10 @@ void CMngMem::ClearAllSlots() {
             WEXSHARE_ERROR0("MEM_SENDRQ_HEAD* can not be NULL");
             return;
         }
-        FreeSlot(slot);
+        // Whole data fields: a slot may have been left half written by a client that ended.
+        slot->head.lDataSize = 0;
+        std::memset(slot->szData, 0, sizeof slot->szData);
+        Word(slot->head.lInUse).store(0, std::memory_order_release);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +23,24 @@ std::atomic_ref<std::int32_t> Word(std::int32_t& field) {
 // The slot after `index`, from 499 (or any value a damaged head may hold) back to 0.
 int NextSlot(std::int32_t index) {
     return (index < 0 || index >= RP_SLOTS - 1) ? 0 : index + 1;
+}
+
+// A reply record carries its fields, its subject, lDataLen bytes of data and its two message
+// texts; the rest of the data field is zero in every free slot (a new queue is zeroed and a
+// taken slot is cleared), so only these parts are copied and cleared.
+constexpr std::size_t kRpDataAt = offsetof(MEM_RP_SLOT, szData);
+constexpr std::size_t kRpTextAt = offsetof(MEM_RP_SLOT, szMsg1);
+
+std::size_t UsedData(const MEM_RP_SLOT& record) {
+    return static_cast<std::size_t>(std::clamp<std::int32_t>(record.lDataLen, 0, SIZE_DATA));
+}
+
+// Copies the used parts of `from` into `to`, whose data behind them is zero already.
+void CopyUsedParts(MEM_RP_SLOT* to, const MEM_RP_SLOT* from, std::size_t data) {
+    auto* dst = reinterpret_cast<char*>(to);
+    const auto* src = reinterpret_cast<const char*>(from);
+    std::memcpy(dst, src, kRpDataAt + data);
+    std::memcpy(dst + kRpTextAt, src + kRpTextAt, sizeof(MEM_RP_SLOT) - kRpTextAt);
 }
 
 bool IsPbSelect(int k) {
@@ -337,7 +356,11 @@ int CMngQItem::AddRP(MEM_RP_SLOT* pRecord) {
         WEXSHARE_SVR(ZELWEXLOG_RP, "RP IN - Map Max Count=%ld", static_cast<long>(m_lMaxQCount));
     }
     pRecord->lInUse = 1;
-    std::memcpy(RpSlot(write), pRecord, sizeof(MEM_RP_SLOT));
+    MEM_RP_SLOT* slot = RpSlot(write);
+    const std::size_t data = UsedData(*pRecord);
+    // A reply the client never took still has data behind the new record's.
+    if (slot->lInUse != 0) std::memset(slot->szData + data, 0, sizeof slot->szData - data);
+    CopyUsedParts(slot, pRecord, data);
     hold.Leave();
     pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 1, write);
     return write;
@@ -432,8 +455,11 @@ int CMngQItem::TakeRP(MEM_RP_SLOT* pBuffer) {
     --head->lQCount;
     MEM_RP_SLOT* slot = RpSlot(read);
     if (slot->lInUse == 0) return -1;
-    std::memcpy(pBuffer, slot, sizeof(MEM_RP_SLOT));
-    std::memset(slot, 0, sizeof(MEM_RP_SLOT));
+    const std::size_t data = UsedData(*slot);
+    CopyUsedParts(pBuffer, slot, data);
+    std::memset(pBuffer->szData + data, 0, sizeof pBuffer->szData - data);
+    std::memset(slot, 0, kRpDataAt + data);
+    std::memset(slot->szMsg1, 0, sizeof(MEM_RP_SLOT) - kRpTextAt);
     return read;
 }
 

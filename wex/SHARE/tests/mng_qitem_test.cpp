@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <regex>
@@ -161,6 +162,35 @@ TEST_F(QueueTest, TakingFromAnEmptyQueueLosesNoReply) {
     ASSERT_EQ(Put(3), 2);
     EXPECT_EQ(Take(rp.get()), 2);
     EXPECT_EQ(+rp->lIndexID, 3);
+}
+
+// A taken reply is the written record byte for byte, whatever the buffer held before, and
+// the slot is all zero again; a slot written over before it was taken keeps no older data.
+TEST_F(QueueTest, RepliesArriveWholeAndLeaveNothingBehind) {
+    RawHead();  // opens the raw view
+    const auto slotBytes = [&](int n) {
+        return static_cast<const unsigned char*>(raw_.data()) +
+               sizeof(MEM_RP_SLOT) * static_cast<std::size_t>(n);
+    };
+    auto rp = std::make_unique<MEM_RP_SLOT>();
+    auto expected = MakeReply(1, std::string(3000, 'a'));
+    std::strcpy(expected->szMsg1, "first message");
+    std::strcpy(expected->szMsg2, "second message");
+    ASSERT_EQ(server_.AddRP(expected.get()), 0);
+    std::memset(rp.get(), 0xEE, sizeof(MEM_RP_SLOT));
+    ASSERT_EQ(Take(rp.get()), 0);
+    EXPECT_EQ(std::memcmp(rp.get(), expected.get(), sizeof(MEM_RP_SLOT)), 0);
+    EXPECT_EQ(std::count(slotBytes(0), slotBytes(1), 0), static_cast<long>(sizeof(MEM_RP_SLOT)));
+
+    // A damaged head sends the next reply onto a slot the client has not taken.
+    ASSERT_EQ(Put(2, std::string(3000, 'b')), 1);
+    RawHead().lWriteIdx = 0;
+    RawHead().lQCount = 0;
+    ASSERT_EQ(Put(3, "short"), 1);
+    ASSERT_EQ(Take(rp.get()), 1);
+    EXPECT_EQ(std::string(rp->szData, static_cast<std::size_t>(rp->lDataLen)), "short");
+    EXPECT_EQ(std::count(rp->szData + 5, rp->szData + SIZE_DATA, 0), SIZE_DATA - 5);
+    EXPECT_EQ(std::count(slotBytes(1), slotBytes(2), 0), static_cast<long>(sizeof(MEM_RP_SLOT)));
 }
 
 TEST_F(QueueTest, PublicationMappingsTakeTurns) {

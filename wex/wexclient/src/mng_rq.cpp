@@ -244,7 +244,7 @@ void CMngRQ::TakeQueuedRP(int nSlot) {
     const std::int32_t count = m_pQueue->GetQueueCount();
     if (count > wexshare::RP_SLOTS) WEXCLI_ERR("Share Mem Count = %ld", static_cast<long>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();
+        auto slot = std::make_unique_for_overwrite<wexshare::MEM_RP_SLOT>();  // TakeRP fills it whole
         if (m_pQueue->TakeRP(slot.get()) < 0) break;
         m_queue.push_back(std::move(slot));
     }

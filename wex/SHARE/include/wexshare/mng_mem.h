@@ -52,6 +52,7 @@ public:
 private:
     void IndexSlots(MEM_SENDRQ* pView);
     MEM_SENDRQ* FindSlot(int nID) const;
+    // Clears the body's bytes and the length, then the in-use word.
     static void FreeSlot(MEM_SENDRQ* pSlot);
 
     std::array<pal::SharedMemory, RQ_MAX_MAPS> m_maps;

@@ -75,7 +75,8 @@ public:
     // -2 no queue or a bad publication select; -3 publication mapping full; -4 lock failed.
     virtual int AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount);
     // Queues a reply: the slot written (0 to 499); -1 no client window, no queue or lock
-    // failed; -2 queue full (the client is reported to the owner).
+    // failed; -2 queue full (the client is reported to the owner). Of the record's data field
+    // only the first lDataLen bytes are carried; the slot holds zero behind them.
     virtual int AddRP(MEM_RP_SLOT* pRecord);
     virtual void GetProjectName(char* pszBuffer, std::size_t nSize);
     virtual void SetProjectName(const char* pszName);
@@ -88,7 +89,7 @@ public:
     virtual int CheckServerAlive();
     // Takes one record of publication mapping k: 1 when one was taken, else 0.
     virtual int TakePB(int k, MEM_PB_HEAD* pBuffer);
-    // Takes the next reply: the slot taken, or -1.
+    // Takes the next reply into all of *pBuffer: the slot taken, or -1.
     virtual int TakeRP(MEM_RP_SLOT* pBuffer);
 
     pal::HWND GetClientWnd() const { return m_hClientWnd; }

@@ -1,6 +1,7 @@
 #include "wexserver/hostlink/mng_rq.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -53,6 +54,15 @@ void WriteErrorData(wexshare::MEM_RP_SLOT* pSlot, const char* pszText) {
     std::memcpy(pSlot->szData, &svc, sizeof(svc));
     std::memcpy(pSlot->szData + sizeof(svc), pszText, textLen);
     pSlot->lDataLen = static_cast<std::int32_t>(sizeof(svc) + textLen);
+}
+
+// A reply record for the queue: every field zero but the data field, of which the queue
+// carries only the lDataLen bytes that get written.
+std::unique_ptr<wexshare::MEM_RP_SLOT> NewReplyRecord() {
+    auto slot = std::make_unique_for_overwrite<wexshare::MEM_RP_SLOT>();
+    std::memset(slot.get(), 0, offsetof(wexshare::MEM_RP_SLOT, szData));
+    std::memset(slot->szMsg1, 0, sizeof(*slot) - offsetof(wexshare::MEM_RP_SLOT, szMsg1));
+    return slot;
 }
 
 void SetSlotSubject(wexshare::MEM_RP_SLOT* pSlot, const std::string& subject) {
@@ -159,8 +169,7 @@ void CMngRQ::OnReceiveRP(const std::uint8_t* pReply, pal::DWORD* pdwRegTick) {
 }
 
 void CMngRQ::StoreRP(const std::uint8_t* pReply, const CMngRQItem& item) {
-    auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();
-    std::memset(slot.get(), 0, sizeof(*slot));
+    auto slot = NewReplyRecord();
     FillSlot(slot.get(), pReply, item);
     const std::int32_t bodyLen = BodyLength(pReply);
     if (bodyLen > wexlink::MAX_BODY) {
@@ -193,8 +202,7 @@ void CMngRQ::StoreRP(const std::uint8_t* pReply, const CMngRQItem& item) {
 }
 
 void CMngRQ::StoreContRP(const std::uint8_t* pReply, const CMngRQItem& item) {
-    auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();
-    std::memset(slot.get(), 0, sizeof(*slot));
+    auto slot = NewReplyRecord();
     FillSlot(slot.get(), pReply, item);
     const std::int32_t bodyLen = BodyLength(pReply);
     if (bodyLen > wexlink::MAX_BODY) {
@@ -245,8 +253,7 @@ void CMngRQ::OnTimer(pal::DWORD now) {
             ++it;
             continue;
         }
-        auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();
-        std::memset(slot.get(), 0, sizeof(*slot));
+        auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();  // zero-filled
         slot->lIndexID = static_cast<std::int32_t>(item.dwInxID);
         slot->lRqID = item.wSeq;
         SetSlotSubject(slot.get(), item.strSubject);
@@ -274,8 +281,7 @@ void CMngRQ::FailAll(const char* pszText, std::vector<std::uint32_t>* pKeys) {
     std::lock_guard lock(m_cs);
     for (const auto& [key, item] : m_mapPending) {
         if (pKeys != nullptr) pKeys->push_back(key);
-        auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();
-        std::memset(slot.get(), 0, sizeof(*slot));
+        auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();  // zero-filled
         slot->lIndexID = static_cast<std::int32_t>(item.dwInxID);
         slot->lRqID = item.wSeq;
         SetSlotSubject(slot.get(), item.strSubject);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "hostlinklog.h"
 #include "pal/clock.h"
@@ -174,8 +175,11 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
         HL_ERR("Socket window NULL - Subject(%s)", strSubject.c_str());
         return -1;
     }
-    std::vector<std::uint8_t> message(sizeof(WexRqHeader) + MAX_BODY, 0);
-    std::uint8_t* body = message.data() + sizeof(WexRqHeader);
+    // The frame is sent up to the body's length, so only the header needs clearing.
+    const auto frame = std::make_unique_for_overwrite<std::uint8_t[]>(sizeof(WexRqHeader) + MAX_BODY);
+    std::memset(frame.get(), 0, sizeof(WexRqHeader));
+    std::uint8_t* const message = frame.get();
+    std::uint8_t* body = message + sizeof(WexRqHeader);
     std::int32_t len = MAX_BODY;
     if (m_Mem.ReadRQ(lMapID, &len, body) < 0) return -1;
     if (len > MAX_BODY) {
@@ -209,7 +213,7 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
         return -1;
     }
     if (!replyWanted) flags |= RQ_FLAG_NO_REPLY;
-    auto* h = reinterpret_cast<WexRqHeader*>(message.data());
+    auto* h = reinterpret_cast<WexRqHeader*>(message);
     h->nLen = static_cast<std::uint32_t>(len + 62);
     h->cType = DM_RQ_ID;
     h->dwInxID = dwInxID;
@@ -217,13 +221,13 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
     h->wTimeOut = static_cast<std::uint16_t>(lTimeOut);
     h->dwFlags = flags;
     SetSubject(h->szSubject, strSubject.c_str());
-    if (taken && AnswerLocally(message.data(), version)) {
+    if (taken && AnswerLocally(message, version)) {
         lock.unlock();
         HL_LOG(ZELWEXLOG_RQ, "SendRQ answered locally - Subject(%s) Size(%ld) RQSeqID(%ld)",
                strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId));
         return rqId;
     }
-    if (SendFrame(message.data()) == 0) {
+    if (SendFrame(message) == 0) {
         m_RQ.Remove(wexsvr::CMngRQ::MakeKey(dwInxID, static_cast<std::uint32_t>(rqId)));
         HL_ERR("SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", strSubject.c_str(),
                static_cast<long>(dwInxID));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "hostlinklog.h"
 #include "pal/clock.h"
@@ -156,11 +157,12 @@ pal::LRESULT CUT_WSClient::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LP
 }
 
 void CUT_WSClient::ReadIntoQueue() {
-    std::vector<char> buffer(kReceiveBlock);
+    // Only the bytes read are used, so the buffer is not cleared first.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReceiveBlock);
     for (;;) {
-        const int n = Receive(buffer.data());
+        const int n = Receive(buffer.get());
         if (n <= 0) break;
-        m_RecvBlocks.emplace_back(buffer.begin(), buffer.begin() + n);
+        m_RecvBlocks.emplace_back(buffer.get(), buffer.get() + n);
         pal::PostMessage(GetSafeHwnd(), UWM_SOCKET_RECEIVED, 0, 0);
     }
 }

@@ -69,7 +69,7 @@ MEM_SENDRQ* CMngMem::FindSlot(int nID) const {
 void CMngMem::FreeSlot(MEM_SENDRQ* pSlot) {
     // Data behind the stored length is zero (a new mapping is zero-filled and a claimer
     // clears the whole field before it copies a body in), so only the body's bytes are cleared.
-    const std::int32_t used = std::clamp<std::int32_t>(pSlot->head.lDataSize, 0, SIZE_DATA);
+    const std::int32_t used = std::clamp<std::int32_t>(+pSlot->head.lDataSize, 0, SIZE_DATA);
     pSlot->head.lDataSize = 0;
     std::memset(pSlot->szData, 0, static_cast<std::size_t>(used));
     // The in-use word is cleared last: once it reads 0 another process may claim the slot.

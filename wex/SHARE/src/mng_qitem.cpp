@@ -32,7 +32,7 @@ constexpr std::size_t kRpDataAt = offsetof(MEM_RP_SLOT, szData);
 constexpr std::size_t kRpTextAt = offsetof(MEM_RP_SLOT, szMsg1);
 
 std::size_t UsedData(const MEM_RP_SLOT& record) {
-    return static_cast<std::size_t>(std::clamp<std::int32_t>(record.lDataLen, 0, SIZE_DATA));
+    return static_cast<std::size_t>(std::clamp<std::int32_t>(+record.lDataLen, 0, SIZE_DATA));
 }
 
 // Copies the used parts of `from` into `to`, whose data behind them is zero already.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need (only those missing).
+# Installs the Debian packages the build and the tests need (only those missing), and the
+# packages named as arguments.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +15,7 @@ PACKAGES=(
     fonts-tlwg-loma-ttf fonts-lexi-gulim
     libgtest-dev libgmock-dev libbenchmark-dev
     libcurl4-openssl-dev python3-pyftpdlib
+    "$@"
 )
 
 missing=()

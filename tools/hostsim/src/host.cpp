@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include "pal/tcp_write.h"
 #include "wexlink/records.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include <sys/socket.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -199,17 +199,7 @@ void Host::Send(Conn& c, const std::vector<std::uint8_t>& bytes) {
 void Host::SendNow(Conn& c, const std::vector<std::uint8_t>& bytes) {
     if (c.silent || c.closed) return;
     FlushLog();
-    const auto* data = reinterpret_cast<const char*>(bytes.data());
-    const auto size = static_cast<qint64>(bytes.size());
-    // With nothing waiting in the socket object the frame goes straight to the kernel rather than
-    // on the event loop's next turn; what the kernel does not take goes the buffered way.
-    qint64 direct = 0;
-    if (c.sock->bytesToWrite() == 0 && c.sock->socketDescriptor() >= 0) {
-        const ssize_t n = ::send(static_cast<int>(c.sock->socketDescriptor()), data,
-                                 static_cast<std::size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) direct = n;
-    }
-    if (direct < size) c.sock->write(data + direct, size - direct);
+    pal::WriteNow(*c.sock, reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     c.lastSend = clock_.elapsed();
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -117,65 +116,6 @@ pal::DWORD ServerPid() {
     pal::VariantClear(&v1);
     pal::VariantClear(&v2);
     return pid;
-}
-
-HostSim::HostSim(const std::string& program, const std::string& fixtures, const std::string& pubKeyFile,
-                 const std::vector<std::string>& extraArgs) {
-    QStringList args{"--fixtures",      QString::fromStdString(fixtures),  "--port", "0",
-                     "--export-pubkey", QString::fromStdString(pubKeyFile)};
-    for (const auto& a : extraArgs)
-        args << QString::fromStdString(a);
-    proc_.start(QString::fromStdString(program), args);
-    if (!proc_.waitForStarted(10000)) return;
-    PumpUntil([&] { return Saw("LISTEN port=") || Ended(); }, 15000ms);
-    const auto p = out_.find("LISTEN port=");
-    if (p != std::string::npos) port_ = std::atoi(out_.c_str() + p + 12);
-}
-
-HostSim::~HostSim() {
-    Read();
-    if (std::getenv("HOSTSIM_DUMP") != nullptr) std::fprintf(stderr, "%s", out_.c_str());
-    if (proc_.state() != QProcess::NotRunning && !Quit(5000ms)) proc_.kill();
-    proc_.waitForFinished(5000);
-}
-
-void HostSim::Read() {
-    out_ += proc_.readAllStandardOutput().toStdString();
-}
-
-bool HostSim::Saw(const std::string& text) {
-    Read();
-    return out_.find(text) != std::string::npos;
-}
-
-void HostSim::Command(const std::string& c) {
-    proc_.write((c + "\n").c_str());
-    proc_.waitForBytesWritten(1000);
-}
-
-int HostSim::Count(std::initializer_list<std::string> parts) {
-    Read();
-    int n = 0;
-    std::istringstream in(out_);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(*parts.begin(), 0) == 0 &&
-            std::all_of(parts.begin() + 1, parts.end(),
-                        [&](const std::string& p) { return line.find(p) != std::string::npos; }))
-            ++n;
-    return n;
-}
-
-bool HostSim::WaitForCount(std::initializer_list<std::string> parts, int n,
-                           std::chrono::milliseconds timeout) {
-    return PumpUntil([&] { return Count(parts) >= n; }, timeout);
-}
-
-bool HostSim::Quit(std::chrono::milliseconds timeout) {
-    if (proc_.state() == QProcess::NotRunning) return proc_.exitCode() == 0;
-    Command("quit");
-    const bool ended = PumpUntil([&] { return Ended(); }, timeout);
-    Read();
-    return ended && proc_.exitStatus() == QProcess::NormalExit && proc_.exitCode() == 0;
 }
 
 Inbox::Inbox(const char* title) {

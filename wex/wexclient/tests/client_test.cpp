@@ -38,16 +38,11 @@ using wexcli_test::QueueLink;
 class ClientTest : public testing::Test {
 protected:
     ClientTest() {
-        CWexSocket::Options o;
-        o.linkFactory = [this] {
+        socket = wexcli_test::MakeLocalSocket([this] {
             auto l = std::make_unique<QueueLink>();
             link = l.get();
             return l;
-        };
-        o.quit = [] {};
-        o.startWatch = [](pal::HWND, pal::DWORD, pal::DWORD) { return true; };
-        o.fixedKeyPath = "/nonexistent";
-        socket = std::make_unique<CWexSocket>(std::move(o));
+        });
         EXPECT_EQ(socket->FinalConstruct(), pal::S_OK);
         wexcli_test::SetServerSocket(socket.get());
         client = std::make_unique<wexcli::CSmartClient>(

@@ -55,17 +55,6 @@ bool IsClientConnected(bool* connected) {
     return true;
 }
 
-bool CreateClient() {
-    if (g_holder->client) return true;
-    pal::HRESULT hr = pal::S_OK;
-    g_holder->client = MakeClient(&hr);
-    if (g_holder->client) return true;
-    char text[96];
-    std::snprintf(text, sizeof text, "ZuzezeDudaro.CoCreateInstance Fail!-%x", static_cast<unsigned>(hr));
-    ShowBox(text);
-    return false;
-}
-
 // Steps from reading the server to the address key: 1 connected, 0 failed.
 int ConnectWith(const std::string& serverKey) {
     const std::string server = ReadServer();

@@ -25,6 +25,9 @@ extern std::map<std::string, wexexp::IWEXEXPORTSINK*> g_sinks;
 
 void ShowBox(const char* text);
 pal::com::ComPtr<IZuzezeDudaro> MakeClient(pal::HRESULT* phr);
+// Creates the holder's client when it has none; false (after the failure box) when it cannot.
+bool CreateClient();
+// CreateClient for the calls that create it on demand, with their second box.
 bool EnsureClient();
 IZuzezeDudaro* Client();
 pal::VARIANT Address(const void* p);

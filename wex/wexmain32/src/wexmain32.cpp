@@ -45,8 +45,7 @@ pal::com::ComPtr<IZuzezeDudaro> MakeClient(pal::HRESULT* phr) {
     return client;
 }
 
-// Creates the client of the holder on demand; false (after the boxes) when it cannot.
-bool EnsureClient() {
+bool CreateClient() {
     if (g_holder->client) return true;
     pal::HRESULT hr = pal::S_OK;
     g_holder->client = MakeClient(&hr);
@@ -54,6 +53,11 @@ bool EnsureClient() {
     char text[96];
     std::snprintf(text, sizeof text, "ZuzezeDudaro.CoCreateInstance Fail!-%x", static_cast<unsigned>(hr));
     ShowBox(text);
+    return false;
+}
+
+bool EnsureClient() {
+    if (CreateClient()) return true;
     ShowBox(EXLC("Failed to create Wex for connection"));
     return false;
 }

@@ -183,17 +183,12 @@ protected:
             return 1;
         });
         wexmain::SetLogOffTickSource(&FakeTick);
-        CWexSocket::Options o;
-        o.linkFactory = [this] {
+        socket = wexcli_test::MakeLocalSocket([this] {
             auto l = std::make_unique<SignOffLink>();
             link = l.get();
             ++g_log.linksMade;
             return l;
-        };
-        o.quit = [] {};
-        o.startWatch = [](pal::HWND, pal::DWORD, pal::DWORD) { return true; };
-        o.fixedKeyPath = "/nonexistent";
-        socket = std::make_unique<CWexSocket>(std::move(o));
+        });
         EXPECT_EQ(socket->FinalConstruct(), pal::S_OK);
         g_socket = socket.get();
         wexcli::SetServerObjectFactory(&MakeScriptedServer);

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pal/debug.h"
-#include "pal/shared_memory.h"
+#include "log_capture.h"
 #include "wexlink/records.h"
 #include "wexsvrinside/wexsvrinside.h"
 
@@ -25,31 +24,7 @@ using wexlink::PutBE16;
 using wexlink::PutBE32;
 using wexlink::PutBE64;
 
-// Switches the framework log on for this session and collects its lines.
-class LogCapture {
-public:
-    LogCapture() {
-        if (block_.Open("ZELLOG_SHAREMEM_6AC94225_E1D7_4B5C_BFEF_2FAC474A8FDA", 13 * 4)) {
-            auto* sw = static_cast<std::int32_t*>(block_.data());
-            std::fill(sw, sw + 12, 1);
-            sw[12] = 0;
-        }
-        pal::SetDebugOutputSink([lines = lines_](std::string_view line) { lines->emplace_back(line); });
-    }
-    ~LogCapture() {
-        pal::SetDebugOutputSink({});
-        if (block_.IsOpen()) std::fill_n(static_cast<std::int32_t*>(block_.data()), 13, 0);
-    }
-    int Count(std::string_view text) const {
-        return static_cast<int>(std::count_if(lines_->begin(), lines_->end(), [&](const std::string& l) {
-            return l.find(text) != std::string::npos;
-        }));
-    }
-
-private:
-    pal::SharedMemory block_;
-    std::shared_ptr<std::vector<std::string>> lines_ = std::make_shared<std::vector<std::string>>();
-};
+using wexshare_test::LogCapture;
 
 // A reply whose every byte tells its own offset, so that each copied field is recognisable.
 std::vector<char> PatternReply(int size) {

@@ -141,10 +141,7 @@ TEST_F(ServerDataTest, FailedTransfersKeepTheOldMasterAndTellTheOwner) {
     int version = 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        wnd.reset();
-        road = ScriptedRoad{};
-        road.fixtures = ZD5_FIXTURES;
-        owner.Clear();
+        Restart();
         SetVersion("Stock", "old");
         qbtest::WriteFile(sysdata + "/smast.dat", "OLD STOCK");
         ++version;

@@ -174,6 +174,14 @@ protected:
         pal::SetMainWindow(0);
     }
 
+    // Drops the window and starts the road afresh, for the next case of a table.
+    void Restart() {
+        wnd.reset();
+        road = ScriptedRoad{};
+        road.fixtures = ZD5_FIXTURES;
+        owner.Clear();
+    }
+
     // Creates the window with the recorder as owner (or none).
     CTiCommWnd& Start(bool withOwner = true) {
         wnd = std::make_unique<CTiCommWnd>(road, svc);

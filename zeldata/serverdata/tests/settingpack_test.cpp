@@ -141,10 +141,7 @@ TEST_F(ServerDataTest, UnsafeOrBrokenPacksLeaveTheUserFolderAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        wnd.reset();
-        road = ScriptedRoad{};
-        road.fixtures = ZD5_FIXTURES;
-        owner.Clear();
+        Restart();
         fs::remove_all(user);
         qbtest::WriteFile(user + "/old.ini", "old");
         road.scripted["jxiis.cld.ucf.load"] = c.replies;
@@ -163,9 +160,7 @@ TEST_F(ServerDataTest, UnsafeOrBrokenPacksLeaveTheUserFolderAlone) {
     }
 
     // A pack with good and unsafe entries restores only the good ones.
-    wnd.reset();
-    road = ScriptedRoad{};
-    road.fixtures = ZD5_FIXTURES;
+    Restart();
     const std::string mixed = MakeZip(
         root + "/mixed.zip",
         {{"User\\good.ini", "good"}, {"User\\..\\evil1.txt", "x"}, {"User\\sub\\..\\..\\evil1.txt", "x"}});

@@ -5,14 +5,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "hostlinklog.h"
 #include "pal/clock.h"
+#include "pal/tcp_write.h"
 
 CUT_WSClient::CUT_WSClient() = default;
 
@@ -96,18 +95,8 @@ int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
     if (room <= 0) return SOCKET_ERROR;
     const auto* bytes = static_cast<const char*>(pBlock);
     const qint64 length = std::min<qint64>(room, lLength);
-    // With nothing waiting in the socket object the block goes straight to the kernel, rather
-    // than on the event loop's next turn; what the kernel does not take (or a failure, which
-    // the socket object then reports) goes the buffered way.
-    qint64 direct = 0;
-    if (m_pSocket->bytesToWrite() == 0 && m_pSocket->socketDescriptor() >= 0) {
-        const ssize_t n = ::send(static_cast<int>(m_pSocket->socketDescriptor()), bytes,
-                                 static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) direct = n;
-    }
-    if (direct == length) return static_cast<int>(direct);
-    const qint64 n = m_pSocket->write(bytes + direct, length - direct);
-    return n < 0 ? (direct > 0 ? static_cast<int>(direct) : SOCKET_ERROR) : static_cast<int>(direct + n);
+    const qint64 n = pal::WriteNow(*m_pSocket, bytes, length);
+    return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
 }
 
 int CUT_WSClient::Receive(char* pBuffer) {

@@ -1,8 +1,6 @@
 // The host links against hostsim on loopback sockets: handshake with a pinned host key,
 // requests and replies through the client queue, a bad frame length, lists of subscriptions.
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "hostsim/host_process.h"
 #include "pal/clock.h"
 #include "paltest/recorder.h"
 #include "pcid.h"
@@ -41,76 +40,31 @@ std::string TempDir() {
     return t != nullptr ? t : "/tmp";
 }
 
-class HostSim {
+// hostsim with the heartbeat unit and watch period of these tests.
+class HostSim : public hostsim::HostProcess {
 public:
-    explicit HostSim(const std::string& keyFile, const std::string& fixtures = HOSTSIM_FIXTURES) {
-        proc_.start(HOSTSIM_PATH, {"--fixtures", QString::fromStdString(fixtures), "--port", "0",
-                                   "--key-bits", "1024", "--hb-unit-ms", "20", "--tick-ms", "5", "--idle-ms",
-                                   "0", "--export-pubkey", QString::fromStdString(keyFile)});
-        proc_.waitForStarted(10000);
-        paltest::PumpUntil([&] { return Read(), out_.find("LISTEN port=") != std::string::npos; }, 10000ms);
-        const auto p = out_.find("LISTEN port=");
-        if (p != std::string::npos) port_ = std::atoi(out_.c_str() + p + 12);
-    }
-    ~HostSim() {
-        Read();
-        if (std::getenv("HOSTSIM_DUMP") != nullptr) std::fprintf(stderr, "%s", out_.c_str());
-        proc_.write("quit\n");
-        if (!proc_.waitForFinished(5000)) proc_.kill();
-    }
-    void Read() { out_ += proc_.readAllStandardOutput().toStdString(); }
-    bool Saw(const std::string& text) {
-        Read();
-        return out_.find(text) != std::string::npos;
-    }
-    bool WaitFor(const std::string& text) {
-        return paltest::PumpUntil([&] { return Saw(text); }, 10000ms);
-    }
-    void Command(const std::string& c) {
-        proc_.write((c + "\n").c_str());
-        proc_.waitForBytesWritten(1000);
-    }
-    int Port() const { return port_; }
-    const std::string& Out() const { return out_; }
-    // Lines that begin with the first of `parts` and contain the others.
-    int Count(std::initializer_list<std::string> parts) {
-        Read();
-        int n = 0;
-        std::istringstream in(out_);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(*parts.begin(), 0) == 0 &&
-                std::all_of(parts.begin() + 1, parts.end(),
-                            [&](const std::string& p) { return line.find(p) != std::string::npos; }))
-                ++n;
-        return n;
-    }
+    explicit HostSim(const std::string& keyFile, const std::string& fixtures = HOSTSIM_FIXTURES)
+        : HostProcess(HOSTSIM_PATH, fixtures, keyFile,
+                      {"--key-bits", "1024", "--hb-unit-ms", "20", "--tick-ms", "5", "--idle-ms", "0"}) {}
     // Heartbeats received from one connection.
     int Heartbeats(int conn) {
         Read();
         int n = 0;
-        std::istringstream in(out_);
+        std::istringstream in(Out());
         for (std::string line; std::getline(in, line);)
             n += line == "HB conn=" + std::to_string(conn) ? 1 : 0;
         return n;
-    }
-    bool WaitForCount(std::initializer_list<std::string> parts, int n) {
-        return paltest::PumpUntil([&] { return Count(parts) >= n; }, 10000ms);
     }
     // The connection number of the latest link of that role ("main" or "second") made ready.
     int ConnOf(const std::string& role) {
         Read();
         int conn = -1;
-        std::istringstream in(out_);
+        std::istringstream in(Out());
         for (std::string line; std::getline(in, line);)
             if (line.rfind("READY conn=", 0) == 0 && line.find(" link=" + role + " ") != std::string::npos)
                 conn = std::atoi(line.c_str() + 11);
         return conn;
     }
-
-private:
-    QProcess proc_;
-    std::string out_;
-    int port_ = 0;
 };
 
 class HostLinkTest : public testing::Test {

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <QProcess>
-
+#include "hostsim/host_process.h"
 #include "pal/message.h"
 #include "pal/types.h"
 #include "paltest/recorder.h"
@@ -53,35 +52,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 // The process of the connected server's command window (0 when not connected).
 pal::DWORD ServerPid();
 
-// hostsim with its event lines on stdout and its commands on stdin. `extraArgs` go after
-// --fixtures, --port 0 and --export-pubkey.
-class HostSim {
-public:
-    HostSim(const std::string& program, const std::string& fixtures, const std::string& pubKeyFile,
-            const std::vector<std::string>& extraArgs = {});
-    ~HostSim();  // quit, else killed
-    HostSim(const HostSim&) = delete;
-    HostSim& operator=(const HostSim&) = delete;
-
-    int Port() const { return port_; }
-    qint64 Pid() const { return proc_.processId(); }
-    void Read();
-    bool Saw(const std::string& text);
-    void Command(const std::string& c);
-    // Lines that begin with the first of `parts` and contain the others.
-    int Count(std::initializer_list<std::string> parts);
-    bool WaitForCount(std::initializer_list<std::string> parts, int n,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
-    // Sends `quit` and waits for the end; true when it ended with 0.
-    bool Quit(std::chrono::milliseconds timeout);
-    bool Ended() { return proc_.state() == QProcess::NotRunning || proc_.waitForFinished(0); }
-    const std::string& Out() const { return out_; }
-
-private:
-    QProcess proc_;
-    std::string out_;
-    int port_ = 0;
-};
+// hostsim with its event lines on stdout and its commands on stdin.
+using HostSim = hostsim::HostProcess;
 
 // A window that keeps the WM_WEX_RP and WM_WEX_PB messages it gets, in order, and calls an
 // optional handler for each as it arrives.

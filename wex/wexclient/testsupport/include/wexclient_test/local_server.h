@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pal/process.h"
@@ -149,6 +150,17 @@ public:
 private:
     CWexSocket& s_;
 };
+
+// The server object of a test process: its host links come from `links`; it neither quits nor
+// watches client processes, and has no fixed key table. FinalConstruct is the caller's.
+inline std::unique_ptr<CWexSocket> MakeLocalSocket(wexsvr::HostLinkFactory links) {
+    CWexSocket::Options o;
+    o.linkFactory = std::move(links);
+    o.quit = [] {};
+    o.startWatch = [](pal::HWND, pal::DWORD, pal::DWORD) { return true; };
+    o.fixedKeyPath = "/nonexistent";
+    return std::make_unique<CWexSocket>(std::move(o));
+}
 
 // Makes CWexSocket `socket` the server that MakeServer hands to the client.
 void SetServerSocket(CWexSocket* socket);

@@ -1,5 +1,7 @@
 #include "pal/profile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -63,15 +65,89 @@ std::string_view DefaultOf(const char* def) {
     return d;
 }
 
+// How a file stores its text. Files with a byte-order mark are Unicode: they are read and
+// written in their own form, and the callers' CP949 is converted to and from it.
+enum class Encoding { Ansi, Utf8, Utf16 };
+
+// The text of a file (UTF-8 for a Unicode file, without its mark) and its form.
+struct FileText {
+    std::string text;
+    Encoding encoding = Encoding::Ansi;
+};
+
+FileText Decode(std::string raw) {
+    if (raw.size() >= 2 && raw[0] == '\xFF' && raw[1] == '\xFE') {
+        std::u16string units((raw.size() - 2) / 2, u'\0');  // an odd last byte is no character
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            units[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 + 2 * i]) |
+                                             (static_cast<unsigned char>(raw[3 + 2 * i]) << 8));
+        }
+        return {Utf16ToUtf8(units), Encoding::Utf16};
+    }
+    if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) return {raw.substr(3), Encoding::Utf8};
+    return {std::move(raw), Encoding::Ansi};
+}
+
+std::string Encode(const std::string& text, Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Ansi:
+            return text;
+        case Encoding::Utf8:
+            return "\xEF\xBB\xBF" + text;
+        case Encoding::Utf16: {
+            std::u16string units = Utf8ToUtf16(text);
+            std::string out = "\xFF\xFE";
+            out.reserve(2 + units.size() * 2);
+            for (char16_t u : units) {
+                out.push_back(static_cast<char>(u & 0xFF));
+                out.push_back(static_cast<char>(u >> 8));
+            }
+            return out;
+        }
+    }
+    return text;
+}
+
+// Names compare without case for single-byte letters only: in CP949 a double-byte character is
+// never folded (its trail byte may be a letter); in UTF-8 no byte of a longer character is one.
+bool SameName(std::string_view a, std::string_view b, Encoding encoding) {
+    if (encoding == Encoding::Ansi) return EqualsNoCase(a, b);
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// A string of the file ends at its first NUL byte, as a C string does.
+std::string_view UpToNul(std::string_view s) {
+    auto nul = s.find('\0');
+    return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+// The longest start of CP949 text `s` of at most `n` bytes that does not end in half a
+// double-byte character. A NUL is never a trail byte.
+std::size_t Cp949Cut(std::string_view s, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t len =
+            IsCp949LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() && s[i + 1] != '\0' ? 2 : 1;
+        if (i + len > n) break;
+        i += len;
+    }
+    return i;
+}
+
 enum class LineKind { Other, Comment, Section, Key };
 
 struct Line {
     std::size_t begin = 0;  // first byte of the line
-    std::size_t end = 0;    // end of its content (before its CR LF or LF)
+    std::size_t end = 0;    // end of its content (before its CR, LF or CR LF)
     std::size_t next = 0;   // first byte of the next line
     LineKind kind = LineKind::Other;
-    std::string_view name;                  // section or key name, trimmed
-    std::optional<std::string_view> value;  // key value, trimmed; none without '='
+    std::string_view name;                  // section or key name, trimmed, up to a NUL
+    std::optional<std::string_view> value;  // key value, trimmed, up to a NUL; none without '='
 };
 
 struct Section {
@@ -80,46 +156,69 @@ struct Section {
     std::size_t end = 0;     // line index after its last line
 };
 
-// A profile file: its bytes, parsed into lines and sections. Views point into `bytes`.
+// A profile file: its text, parsed into lines and sections. Views point into the text. The
+// callers' strings are CP949; In() and Out() convert them for a Unicode file.
 class Document {
 public:
-    explicit Document(std::string data) : bytes_(std::move(data)) { Parse(); }
-    // The views point into `bytes_`, which a move could relocate (short strings).
+    explicit Document(FileText file) : text_(std::move(file.text)), encoding_(file.encoding) { Parse(); }
+    // The views point into `text_`, which a move could relocate (short strings).
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    const std::string& bytes() const { return bytes_; }
+    const std::string& text() const { return text_; }
+    Encoding encoding() const { return encoding_; }
     const std::vector<Line>& lines() const { return lines_; }
     const std::vector<Section>& sections() const { return sections_; }
 
-    // The line end new lines get: the file's own (from its first line), CRLF for a new file.
+    // A caller's string in the file's form, and a string of the file in the callers' form.
+    std::string In(std::string_view cp949) const {
+        return encoding_ == Encoding::Ansi ? std::string(cp949) : FromCp949(cp949);
+    }
+    std::string Out(std::string_view s) const {
+        return encoding_ == Encoding::Ansi ? std::string(s) : ToCp949(s);
+    }
+    // The file's bytes for new text.
+    std::string Bytes(const std::string& text) const { return Encode(text, encoding_); }
+
+    // The line end new lines get: the file's own (from its first line), CR LF for a new file.
     std::string_view Eol() const {
-        auto nl = bytes_.find('\n');
-        if (nl == std::string::npos) return "\r\n";
-        return nl > 0 && bytes_[nl - 1] == '\r' ? "\r\n" : "\n";
+        auto at = text_.find_first_of("\r\n");
+        if (at == std::string::npos) return "\r\n";
+        if (text_[at] == '\n') return "\n";
+        return at + 1 < text_.size() && text_[at + 1] == '\n' ? "\r\n" : "\r";
     }
 
+    // `name` is in the file's form.
     const Section* FindSection(std::string_view name) const {
         name = Trim(name);
         for (const auto& s : sections_) {
-            if (!s.name.empty() && EqualsNoCase(s.name, name)) return &s;
+            if (!s.name.empty() && SameName(s.name, name, encoding_)) return &s;
         }
         return nullptr;
     }
 
-    // Line index of the first key `name` in `section`.
+    // Line index of the first key `name` (in the file's form) in `section`.
     std::optional<std::size_t> FindKey(const Section& section, std::string_view name) const {
         name = Trim(name);
         for (std::size_t i = section.header + 1; i < section.end; ++i) {
-            if (lines_[i].kind == LineKind::Key && EqualsNoCase(lines_[i].name, name)) return i;
+            if (lines_[i].kind == LineKind::Key && SameName(lines_[i].name, name, encoding_)) return i;
         }
         return std::nullopt;
+    }
+
+    // The value of a key as the callers get it (CP949, quotes removed); none when absent.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const {
+        const Section* sec = FindSection(In(section));
+        if (sec == nullptr) return std::nullopt;
+        auto line = FindKey(*sec, In(key));
+        if (!line || !lines_[*line].value) return std::nullopt;
+        return Out(StripQuotes(*lines_[*line].value));
     }
 
     std::vector<std::string> SectionNames() const {
         std::vector<std::string> out;
         for (const auto& s : sections_) {
-            if (!s.name.empty()) out.emplace_back(s.name);
+            if (!s.name.empty()) out.push_back(Out(s.name));
         }
         return out;
     }
@@ -129,24 +228,27 @@ public:
         std::vector<std::string> out;
         for (std::size_t i = section.header + 1; i < section.end; ++i) {
             const Line& l = lines_[i];
-            if (l.kind == LineKind::Key && !l.name.empty() && l.value) out.emplace_back(l.name);
+            if (l.kind == LineKind::Key && !l.name.empty() && l.value) out.push_back(Out(l.name));
         }
         return out;
     }
 
 private:
+    // A line ends at CR, LF or CR LF, in any mixture.
     void Parse() {
+        std::string_view all(text_);
         std::size_t pos = 0;
-        // A UTF-8 byte-order mark is not part of the first line.
-        if (bytes_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-        std::string_view all(bytes_);
         while (pos < all.size()) {
             Line line;
             line.begin = pos;
-            auto nl = all.find('\n', pos);
-            line.end = nl == std::string_view::npos ? all.size() : nl;
-            if (line.end < all.size() && line.end > line.begin && all[line.end - 1] == '\r') --line.end;
-            line.next = nl == std::string_view::npos ? all.size() : nl + 1;
+            auto brk = all.find_first_of("\r\n", pos);
+            line.end = brk == std::string_view::npos ? all.size() : brk;
+            if (brk == std::string_view::npos)
+                line.next = all.size();
+            else if (all[brk] == '\r' && brk + 1 < all.size() && all[brk + 1] == '\n')
+                line.next = brk + 2;
+            else
+                line.next = brk + 1;
             pos = line.next;
             Classify(line, Trim(all.substr(line.begin, line.end - line.begin)));
             if (line.kind == LineKind::Section) {
@@ -164,7 +266,7 @@ private:
             auto close = text.rfind(']');
             if (close != std::string_view::npos) {
                 line.kind = LineKind::Section;
-                line.name = Trim(text.substr(1, close - 1));
+                line.name = UpToNul(Trim(text.substr(1, close - 1)));
                 return;
             }
             // '[' without ']' reads as a key line, as on Windows.
@@ -176,14 +278,15 @@ private:
         line.kind = LineKind::Key;
         auto eq = text.find('=');
         if (eq == std::string_view::npos) {
-            line.name = text;
+            line.name = UpToNul(text);
             return;
         }
-        line.name = Trim(text.substr(0, eq));
-        line.value = Trim(text.substr(eq + 1));
+        line.name = UpToNul(Trim(text.substr(0, eq)));
+        line.value = UpToNul(Trim(text.substr(eq + 1)));
     }
 
-    std::string bytes_;
+    std::string text_;
+    Encoding encoding_;
     std::vector<Line> lines_;
     std::vector<Section> sections_;
 };
@@ -192,21 +295,45 @@ std::string FilePath(const char* file) {
     return ResolvePath(file);
 }
 
-// The file's document; an empty one when the file does not exist or cannot be read.
-Document Load(const std::string& path) {
-    auto data = detail::ReadWholeFile(path);
-    return Document(data ? std::move(*data) : std::string());
+// The error a read of a missing file reports: no file in an existing folder, or no folder.
+DWORD MissingFileError(const std::string& path) {
+    struct stat st {};
+    std::string dir = detail::DirName(path);
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
+// The file's document; an empty one, with the last error set, when the file does not exist or
+// cannot be read.
+Document Load(const std::string& path) {
+    auto data = detail::ReadWholeFile(path);
+    if (!data) {
+        switch (errno) {
+            case ENOENT:
+                SetLastError(MissingFileError(path));
+                break;
+            case ENOTDIR:
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                break;
+            default:
+                SetLastError(ERROR_ACCESS_DENIED);
+                break;
+        }
+        return Document(FileText{});
+    }
+    return Document(Decode(std::move(*data)));
+}
+
+// Copies a value: at most size - 1 bytes and the terminator, never half a double-byte character.
 DWORD CopyValue(std::string_view v, char* out, DWORD size) {
-    std::size_t n = v.size() < size - 1 ? v.size() : size - 1;
+    v = UpToNul(v);
+    std::size_t n = v.size() < size - 1 ? v.size() : Cp949Cut(v, size - 1);
     if (n > 0) std::memcpy(out, v.data(), n);
     out[n] = '\0';
     return static_cast<DWORD>(n);
 }
 
-// A double-NUL list; a list that does not fit is cut and ends in two NULs, and the
-// count is then size - 2.
+// A double-NUL list; a list that does not fit is cut (never in half a double-byte character)
+// and ends in NULs, and the count is then size - 2.
 DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
     if (size == 1) {
         out[0] = '\0';
@@ -214,7 +341,7 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
     }
     std::string all;
     for (const auto& item : items) {
-        all += item;
+        all += UpToNul(item);
         all.push_back('\0');
     }
     if (all.size() + 1 <= size) {
@@ -223,32 +350,33 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
         if (all.empty()) out[1] = '\0';
         return static_cast<DWORD>(all.size());
     }
-    std::memcpy(out, all.data(), size - 2);
-    out[size - 2] = '\0';
-    out[size - 1] = '\0';
+    std::size_t n = Cp949Cut(all, size - 2);
+    std::memcpy(out, all.data(), n);
+    std::memset(out + n, 0, size - n);
     return size - 2;
 }
 
-// The edit a write makes, as the new bytes of the file; nullopt when nothing changes.
-std::optional<std::string> Edit(const Document& doc, std::string_view section, const char* key,
-                                const char* value) {
-    const std::string& bytes = doc.bytes();
+// The edit a write makes, as the new text of the file; nullopt when nothing changes. All
+// strings are in the file's form; a null key deletes the section, a null value the key.
+std::optional<std::string> Edit(const Document& doc, std::string_view section, const std::string* key,
+                                const std::string* value) {
+    const std::string& text = doc.text();
     const auto& lines = doc.lines();
     const Section* sec = doc.FindSection(section);
     if (key == nullptr) {  // delete the section: its header and every line up to the next one
         if (sec == nullptr) return std::nullopt;
         std::size_t from = lines[sec->header].begin;
-        std::size_t to = sec->end < lines.size() ? lines[sec->end].begin : bytes.size();
-        return bytes.substr(0, from) + bytes.substr(to);
+        std::size_t to = sec->end < lines.size() ? lines[sec->end].begin : text.size();
+        return text.substr(0, from) + text.substr(to);
     }
     std::optional<std::size_t> key_line;
-    if (sec != nullptr) key_line = doc.FindKey(*sec, key);
+    if (sec != nullptr) key_line = doc.FindKey(*sec, *key);
     if (value == nullptr) {  // delete the key's line
         if (!key_line) return std::nullopt;
         const Line& l = lines[*key_line];
-        return bytes.substr(0, l.begin) + bytes.substr(l.next);
+        return text.substr(0, l.begin) + text.substr(l.next);
     }
-    std::string_view new_value = TrimLeft(value);
+    std::string_view new_value = TrimLeft(*value);
     std::string_view eol = doc.Eol();
     if (key_line) {
         const Line& l = lines[*key_line];
@@ -256,9 +384,9 @@ std::optional<std::string> Edit(const Document& doc, std::string_view section, c
         std::string line(l.name);
         line += '=';
         line += new_value;
-        return bytes.substr(0, l.begin) + line + bytes.substr(l.end);
+        return text.substr(0, l.begin) + line + text.substr(l.end);
     }
-    std::string new_line(Trim(key));
+    std::string new_line(Trim(*key));
     new_line += '=';
     new_line += new_value;
     if (sec != nullptr) {
@@ -268,16 +396,16 @@ std::optional<std::string> Edit(const Document& doc, std::string_view section, c
             if (lines[i].kind == LineKind::Key) after = i;
         }
         const Line& l = lines[after];
-        std::string out = bytes.substr(0, l.end);
-        out += l.next > l.end ? bytes.substr(l.end, l.next - l.end) : std::string(eol);
+        std::string out = text.substr(0, l.end);
+        out += l.next > l.end ? text.substr(l.end, l.next - l.end) : std::string(eol);
         out += new_line;
         out += eol;
-        out += bytes.substr(l.next);
+        out += text.substr(l.next);
         return out;
     }
-    std::string out = bytes;
-    if (!out.empty() && out.back() != '\n') out += eol;
-    if (!lines.empty() && !Trim(std::string_view(bytes).substr(lines.back().begin)).empty()) out += eol;
+    std::string out = text;
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
+    if (!lines.empty() && !Trim(std::string_view(text).substr(lines.back().begin)).empty()) out += eol;
     out += '[';
     out += Trim(section);
     out += ']';
@@ -293,42 +421,78 @@ DWORD Profile::GetString(const char* section, const char* key, const char* def, 
                          const char* file) {
     if (out == nullptr || size == 0) return 0;
     std::string_view fallback = StripQuotes(DefaultOf(def));
-    Document doc = file != nullptr ? Load(FilePath(file)) : Document(std::string());
+    Document doc = file != nullptr ? Load(FilePath(file)) : Document(FileText{});
     if (section == nullptr) return CopyList(doc.SectionNames(), out, size);
     if (key == nullptr) {
         if (section[0] == '\0') {
             out[0] = '\0';
             return 0;
         }
-        const Section* sec = doc.FindSection(section);
+        const Section* sec = doc.FindSection(doc.In(section));
         std::vector<std::string> keys;
         if (sec != nullptr) keys = doc.KeyNames(*sec);
         if (keys.empty()) return CopyValue(fallback, out, size);
         return CopyList(keys, out, size);
     }
     if (key[0] != '\0') {
-        if (const Section* sec = doc.FindSection(section)) {
-            if (auto line = doc.FindKey(*sec, key); line && doc.lines()[*line].value) {
-                return CopyValue(StripQuotes(*doc.lines()[*line].value), out, size);
-            }
-        }
+        if (auto value = doc.Value(section, key)) return CopyValue(*value, out, size);
     }
     return CopyValue(fallback, out, size);
 }
+
+namespace {
+
+// As the Windows integer parser (base 0): blanks, an optional sign, then "0x", "0o" or "0b"
+// for base 16, 8 or 2, else decimal; the digits of the base that follow, the rest ignored. A
+// value without digits reads as 0. Overflow wraps as it does there.
+UINT ParseProfileInt(std::string_view v) {
+    std::size_t i = 0;
+    while (i < v.size() && static_cast<unsigned char>(v[i]) <= ' ')
+        ++i;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+    UINT base = 10;
+    if (i + 1 < v.size() && v[i] == '0') {
+        switch (v[i + 1]) {
+            case 'x':
+                base = 16;
+                break;
+            case 'o':
+                base = 8;
+                break;
+            case 'b':
+                base = 2;
+                break;
+            default:
+                break;
+        }
+        if (base != 10) i += 2;
+    }
+    UINT result = 0;
+    for (; i < v.size(); ++i) {
+        const char c = v[i];
+        UINT digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<UINT>(c - '0');
+        else if (c >= 'a' && c <= 'z')
+            digit = static_cast<UINT>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'Z')
+            digit = static_cast<UINT>(c - 'A' + 10);
+        else
+            break;
+        if (digit >= base) break;
+        result = result * base + digit;
+    }
+    return negative ? 0u - result : result;
+}
+
+}  // namespace
 
 UINT Profile::GetInt(const char* section, const char* key, int def, const char* file) {
     if (section == nullptr || key == nullptr) return static_cast<UINT>(def);
     std::string v = Get(section, key, "", file != nullptr ? std::string(file) : std::string());
     if (v.empty()) return static_cast<UINT>(def);
-    // As the Windows call: an optional sign and the decimal digits that follow; a value
-    // without digits reads as 0. Overflow wraps as it does there.
-    std::size_t i = 0;
-    bool negative = false;
-    if (v[i] == '+' || v[i] == '-') negative = v[i++] == '-';
-    UINT result = 0;
-    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
-        result = result * 10 + static_cast<UINT>(v[i] - '0');
-    return negative ? 0u - result : result;
+    return ParseProfileInt(v);
 }
 
 BOOL Profile::WriteString(const char* section, const char* key, const char* value, const char* file) {
@@ -357,10 +521,15 @@ BOOL Profile::WriteString(const char* section, const char* key, const char* valu
         }
         data.emplace();
     }
-    Document doc(std::move(*data));
-    auto edited = Edit(doc, section, key, value);
+    Document doc(Decode(std::move(*data)));
+    std::optional<std::string> file_key;
+    std::optional<std::string> file_value;
+    if (key != nullptr) file_key = doc.In(key);
+    if (value != nullptr) file_value = doc.In(value);
+    auto edited =
+        Edit(doc, doc.In(section), file_key ? &*file_key : nullptr, file_value ? &*file_value : nullptr);
     if (!edited) return TRUE;
-    if (!detail::AtomicWriteFile(path, *edited, 0666)) {
+    if (!detail::AtomicWriteFile(path, doc.Bytes(*edited), 0666)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -373,18 +542,19 @@ DWORD Profile::GetSection(const char* section, char* out, DWORD size, const char
         return 0;
     }
     if (size == 0) return 0;
-    Document doc = file != nullptr ? Load(FilePath(file)) : Document(std::string());
+    Document doc = file != nullptr ? Load(FilePath(file)) : Document(FileText{});
     std::vector<std::string> items;
-    if (const Section* sec = doc.FindSection(section)) {
+    if (const Section* sec = doc.FindSection(doc.In(section))) {
         for (std::size_t i = sec->header + 1; i < sec->end; ++i) {
             const Line& l = doc.lines()[i];
-            if (l.kind != LineKind::Key || l.name.empty()) continue;
+            // A line "=value" has no key but is a line of the section all the same.
+            if (l.kind != LineKind::Key || (l.name.empty() && !l.value)) continue;
             std::string item(l.name);
             if (l.value) {
                 item += '=';
                 item += *l.value;
             }
-            items.push_back(std::move(item));
+            items.push_back(doc.Out(item));
         }
     }
     return CopyList(items, out, size);
@@ -398,11 +568,7 @@ std::string Profile::Get(std::string_view section, std::string_view key, std::st
     std::string fallback(StripQuotes(d));
     if (key.empty() || file.empty()) return fallback;
     Document doc = Load(FilePath(file.c_str()));
-    if (const Section* sec = doc.FindSection(section)) {
-        if (auto line = doc.FindKey(*sec, key); line && doc.lines()[*line].value) {
-            return std::string(StripQuotes(*doc.lines()[*line].value));
-        }
-    }
+    if (auto value = doc.Value(section, key)) return std::string(UpToNul(*value));
     return fallback;
 }
 
@@ -414,7 +580,7 @@ std::vector<std::string> Profile::Sections(const std::string& file) {
 std::vector<std::string> Profile::Keys(std::string_view section, const std::string& file) {
     if (file.empty()) return {};
     Document doc = Load(FilePath(file.c_str()));
-    const Section* sec = doc.FindSection(section);
+    const Section* sec = doc.FindSection(doc.In(section));
     return sec != nullptr ? doc.KeyNames(*sec) : std::vector<std::string>{};
 }
 

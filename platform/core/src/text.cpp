@@ -54,9 +54,17 @@ private:
     iconv_t cd_;
 };
 
-enum Direction { kCp949ToUtf8, kUtf8ToCp949, kCp949ToUtf16, kUtf16ToCp949, kDirections };
-constexpr const char* kTo[kDirections] = {"UTF-8", "CP949", "UTF-16LE", "CP949"};
-constexpr const char* kFrom[kDirections] = {"CP949", "UTF-8", "CP949", "UTF-16LE"};
+enum Direction {
+    kCp949ToUtf8,
+    kUtf8ToCp949,
+    kCp949ToUtf16,
+    kUtf16ToCp949,
+    kUtf8ToUtf16,
+    kUtf16ToUtf8,
+    kDirections
+};
+constexpr const char* kTo[kDirections] = {"UTF-8", "CP949", "UTF-16LE", "CP949", "UTF-16LE", "UTF-8"};
+constexpr const char* kFrom[kDirections] = {"CP949", "UTF-8", "CP949", "UTF-16LE", "UTF-8", "UTF-16LE"};
 
 // Trivially destructible, so it can still be read while the thread (or the process) exits.
 thread_local bool t_converters_gone = false;
@@ -178,6 +186,44 @@ std::string Utf16ToCp949(std::u16string_view utf16) {
     return out;
 }
 
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    std::string in(utf16.size() * 2, '\0');
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        in[2 * i] = static_cast<char>(utf16[i] & 0xFF);
+        in[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
+    }
+    std::string out;
+    out.reserve(utf16.size());
+    ConverterFor conv(kUtf16ToUtf8);
+    if (!conv->ok()) return out;
+    conv->Run(in.data(), in.size(), out, [](const char*, std::size_t left, std::string& o) {
+        o.append("\xEF\xBF\xBD");  // a lone surrogate
+        return left < 2 ? left : std::size_t{2};
+    });
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    std::string bytes;
+    ConverterFor conv(kUtf8ToUtf16);
+    if (conv->ok()) {
+        conv->Run(utf8.data(), utf8.size(), bytes, [](const char* src, std::size_t left, std::string& o) {
+            o.append("\xFD\xFF", 2);  // U+FFFD, little-endian
+            std::size_t n = Utf8SeqLen(static_cast<unsigned char>(src[0]));
+            for (std::size_t i = 1; i < n; ++i) {
+                if (i >= left || (static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) return i;
+            }
+            return n;
+        });
+    }
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return out;
+}
+
 std::size_t Cp949FindLast(std::string_view s, char ch) {
     std::size_t found = std::string_view::npos;
     for (std::size_t i = 0; i < s.size();) {
@@ -191,30 +237,51 @@ std::size_t Cp949FindLast(std::string_view s, char ch) {
     return found;
 }
 
-std::string AsciiUpper(std::string_view s) {
+namespace {
+
+// Applies `fold` to the single-byte characters of CP949 text; a lead byte and its trail byte
+// stay as they are (a trail byte may look like an ASCII letter).
+template <class Fold>
+std::string FoldSingleBytes(std::string_view s, Fold fold) {
     std::string out(s);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (IsCp949LeadByte(static_cast<unsigned char>(out[i]))) {
+            ++i;
+            continue;
+        }
+        out[i] = fold(out[i]);
     }
     return out;
 }
 
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+std::string AsciiUpper(std::string_view s) {
+    return FoldSingleBytes(s, UpperAscii);
+}
+
 std::string AsciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return FoldSingleBytes(s, LowerAscii);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (IsCp949LeadByte(static_cast<unsigned char>(a[i]))) {
+            // A double-byte character matches only itself, byte for byte.
+            if (a[i] != b[i]) return false;
+            if (++i < a.size() && a[i] != b[i]) return false;
+            continue;
+        }
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     }
     return true;
 }

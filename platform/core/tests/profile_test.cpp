@@ -165,7 +165,7 @@ TEST_F(ProfileTest, GetSectionListsLinesOfTheFirstSection) {
     EXPECT_EQ(pal::GetLastError(), pal::ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(ProfileTest, GetIntReadsLeadingDigits) {
+TEST_F(ProfileTest, GetIntReadsAsTheWindowsIntegerParser) {
     struct Case {
         const char* key;
         int def;
@@ -185,6 +185,23 @@ TEST_F(ProfileTest, GetIntReadsLeadingDigits) {
     for (const auto& c : cases)
         EXPECT_EQ(Profile::GetInt("Nums", c.key, c.def, file_.c_str()), c.expect) << c.key;
     EXPECT_EQ(Profile::GetInt("Nums", "pos", 9, (dir_ + "/none.ini").c_str()), 9u);
+
+    // Prefixes for other bases (lower case only), with a sign; digits stop at the first
+    // character that is not one of the base.
+    const std::pair<const char*, pal::UINT> values[] = {
+        {"0x1F", 31u},       {"0xff", 255u}, {"-0x10", static_cast<pal::UINT>(-16)},
+        {"+0o17", 15u},      {"0b101", 5u},  {"0b102", 2u},
+        {"0o9", 0u},         {"0x", 0u},     {"0x1g", 1u},
+        {"0X1F", 0u},        {"077", 77u},   {"0", 0u},
+        {"\"  42\"", 42u},  // blanks inside the quotes are skipped
+        {"- 5", 0u},         {"+-5", 0u},    {"0xFFFFFFFF", 0xFFFFFFFFu},
+        {"0x100000001", 1u},
+    };
+    std::string ints = dir_ + "/ints.ini";
+    for (const auto& [text, expect] : values) {
+        qbtest::WriteFile(ints, std::string("[N]\r\nv=") + text + "\r\n");
+        EXPECT_EQ(Profile::GetInt("N", "v", 9, ints.c_str()), expect) << text;
+    }
 }
 
 TEST_F(ProfileTest, StringFormsAndCaseInsensitiveFileNames) {
@@ -301,6 +318,10 @@ TEST(ProfileWriteTest, DamagedFilesNeverCrash) {
         "[A]\n" + long_line + "\nk=" + long_line,
         "[" + long_line,
         std::string(300, '\0'),
+        "\xFF\xFE"s,
+        "\xFF\xFE[\0A\0]\0\n\0k\0=\0\x00\xD8\n\0x"s,  // a lone surrogate, an odd last byte
+        "\xEF\xBB\xBF\xFF\xFE\x81"s,
+        "\r\r\n\n\r[A\r]\rk\r=1"s,
     };
     int i = 0;
     for (const auto& content : files) {
@@ -316,12 +337,138 @@ TEST(ProfileWriteTest, DamagedFilesNeverCrash) {
         EXPECT_TRUE(Profile::WriteString("A", "k", "new", file.c_str()));
         EXPECT_EQ(Profile::Get("A", "k", "", file), "new");
     }
-    // A value with a NUL byte is read as bytes; the count says how many.
-    std::string file = dir + "/d0.ini";
-    qbtest::WriteFile(file, "[A]\nk=a\0b\n"s);
-    char buf[16];
-    EXPECT_EQ(Profile::GetString("A", "k", "", buf, sizeof buf, file.c_str()), 3u);
-    EXPECT_EQ(std::string(buf, 4), "a\0b\0"s);
+}
+
+// The forms of files that older installations and users hold, read through GetString.
+TEST(ProfileFileFormTest, LineEndsCaseEncodingsCutsAndNuls) {
+    using namespace std::string_literals;
+    const std::string utf16_body =  // "[한]\r\n키=값한글\r\n" in UTF-16LE
+        "\xFF\xFE[\0\x5C\xD5]\0\r\0\n\0\xA4\xD0=\0\x12\xAC\x5C\xD5\x00\xAE\r\0\n\0"s;
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* section;
+        const char* key;
+        DWORD size;
+        std::string expect;  // the whole buffer; '#' marks untouched bytes
+        DWORD ret;
+    };
+    const Case cases[] = {
+        {"CR line ends", "[A]\rk=1\rj=2\r", "A", "j", 4, "2\0##"s, 1},
+        {"mixed line ends", "[A]\r\nk=1\rj=2\n[B]\rx=3", "B", "x", 4, "3\0##"s, 1},
+        {"mixed line ends, middle", "[A]\r\nk=1\rj=2\n[B]\rx=3", "A", "j", 4, "2\0##"s, 1},
+        {"LF CR is two line ends", "[A]\n\rk=1\n\r", "A", "k", 4, "1\0##"s, 1},
+        {"trail byte of a section is not folded", "[\x81\x41]\r\nk=1\r\n", "\x81\x61", "k", 4, "d\0##"s, 1},
+        {"trail byte of a key is not folded", "[A]\r\n\x81\x41=1\r\n", "a", "\x81\x61", 4, "d\0##"s, 1},
+        {"same double-byte key matches", "[A]\r\n\x81\x61=1\r\n\x81\x41=2\r\n", "a", "\x81\x41", 4, "2\0##"s,
+         1},
+        {"letters after a double-byte character fold",
+         "[\xC7\xD1"
+         "Ab]\r\nk=1\r\n",
+         "\xC7\xD1"
+         "aB",
+         "K", 4, "1\0##"s, 1},
+        {"UTF-16LE file", utf16_body, "\xC7\xD1", "\xC5\xB0", 8, "\xB0\xAA\xC7\xD1\xB1\xDB\0#"s, 6},
+        {"UTF-16LE section list", utf16_body, nullptr, nullptr, 6, "\xC7\xD1\0\0##"s, 3},
+        {"UTF-8 file", "\xEF\xBB\xBF[\xED\x95\x9C]\n\xED\x82\xA4=\xEA\xB0\x92\n", "\xC7\xD1", "\xC5\xB0", 4,
+         "\xB0\xAA\0#"s, 2},
+        {"UTF-8 file, letters fold", "\xEF\xBB\xBF[\xED\x95\x9Cx]\nK=1\n", "\xC7\xD1X", "k", 4, "1\0##"s, 1},
+        {"cut before a double-byte character", "[A]\nk=\xC7\xD1\xB1\xDB\n", "A", "k", 4, "\xC7\xD1\0#"s, 2},
+        {"cut keeps whole characters", "[A]\nk=\xC7\xD1\xB1\xDB\n", "A", "k", 3, "\xC7\xD1\0"s, 2},
+        {"cut after a single byte", "[A]\nk=a\xC7\xD1\n", "A", "k", 3, "a\0#"s, 1},
+        {"cut list", "[\xC7\xD1\xC7\xD1]\n", nullptr, nullptr, 5, "\xC7\xD1\0\0\0"s, 3},
+        {"NUL ends a value", "[A]\nk=a\0b\n"s, "A", "k", 6, "a\0####"s, 1},
+        {"NUL ends a quoted value", "[A]\nk=\"a\0b\"\n"s, "A", "k", 6, "\"a\0###"s, 2},
+        {"NUL ends a key", "[A]\nk\0x=1\n"s, "A", "k", 4, "1\0##"s, 1},
+    };
+    std::string dir = qbtest::MakeTempSubdir("forms");
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = dir + "/f" + std::to_string(i++) + ".ini";
+        qbtest::WriteFile(file, c.file);
+        std::vector<char> buf(c.size + 8, '#');
+        DWORD n = Profile::GetString(c.section, c.key, "d", buf.data(), c.size, file.c_str());
+        EXPECT_EQ(std::string(buf.data(), c.expect.size()), c.expect);
+        EXPECT_EQ(n, c.ret);
+    }
+}
+
+TEST(ProfileFileFormTest, SectionsOfOtherFormsAndLinesWithoutKey) {
+    using namespace std::string_literals;
+    std::string dir = qbtest::MakeTempSubdir("sections");
+    std::string file = dir + "/s.ini";
+    char buf[64];
+    // A line "=value" is a line of the section as it stands; CR line ends.
+    qbtest::WriteFile(file, "[A]\r=v\r k = w \rflag\r;c\r[B]\rz=1\r");
+    DWORD n = Profile::GetSection("a", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), "=v\0k=w\0flag\0\0"s);
+    // A UTF-16LE section comes in CP949: "[한]\r\n키=값\r\n".
+    qbtest::WriteFile(file, "\xFF\xFE[\0\x5C\xD5]\0\r\0\n\0\xA4\xD0=\0\x12\xAC\r\0\n\0"s);
+    n = Profile::GetSection("\xC7\xD1", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), "\xC5\xB0=\xB0\xAA\0\0"s);
+    EXPECT_EQ(Profile::Keys("\xC7\xD1", file), std::vector<std::string>{"\xC5\xB0"});
+    EXPECT_EQ(Profile::Get("\xC7\xD1", "\xC5\xB0", "", file), "\xB0\xAA");
+}
+
+TEST(ProfileFileFormTest, WritesKeepTheFilesFormAndLineEnds) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"CR file stays CR", "[A]\rk=1\r", "A", "j", "2", "[A]\rk=1\rj=2\r"},
+        {"CR file, new section", "[A]\rk=1", "B", "j", "2", "[A]\rk=1\r\r[B]\rj=2\r"},
+        {"mixed: the changed line keeps its end", "[A]\rk=1\nj=2\r\n", "a", "K", "3", "[A]\rk=3\nj=2\r\n"},
+        {"a trail byte is not folded", "[A]\r\n\x81\x41=1\r\n", "A", "\x81\x61", "2",
+         "[A]\r\n\x81\x41=1\r\n\x81\x61=2\r\n"},
+        // "[한]\r\n키=값\r\n" in UTF-16LE; the new key "한=한글" is written in UTF-16LE too.
+        {"UTF-16LE file", "\xFF\xFE[\0\x5C\xD5]\0\r\0\n\0\xA4\xD0=\0\x12\xAC\r\0\n\0"s, "\xC7\xD1",
+         "\xC7\xD1", "\xC7\xD1\xB1\xDB",
+         "\xFF\xFE[\0\x5C\xD5]\0\r\0\n\0\xA4\xD0=\0\x12\xAC\r\0\n\0\x5C\xD5=\0\x5C\xD5\x00\xAE\r\0\n\0"s},
+        {"UTF-16LE file, replace", "\xFF\xFE[\0A\0]\0\n\0k\0=\0\x12\xAC\n\0"s, "a", "K", "x",
+         "\xFF\xFE[\0A\0]\0\n\0k\0=\0x\0\n\0"s},
+        {"UTF-16LE characters without a CP949 form survive",
+         "\xFF\xFE[\0A\0]\0\n\0e\0=\0\x3D\xD8\x00\xDE\n\0"s, "A", "k", "1",
+         "\xFF\xFE[\0A\0]\0\n\0e\0=\0\x3D\xD8\x00\xDE\n\0k\0=\0001\0\n\0"s},
+        {"UTF-8 file", "\xEF\xBB\xBF[A]\nk=1\n", "A", "\xC5\xB0", "\xB0\xAA",
+         "\xEF\xBB\xBF[A]\nk=1\n\xED\x82\xA4=\xEA\xB0\x92\n"},
+    };
+    std::string dir = qbtest::MakeTempSubdir("forms-write");
+    int i = 0;
+    for (const auto& c : cases) {
+        std::string file = dir + "/w" + std::to_string(i++) + ".ini";
+        qbtest::WriteFile(file, c.before);
+        EXPECT_TRUE(Profile::WriteString(c.section, c.key, c.value, file.c_str())) << c.what;
+        EXPECT_EQ(qbtest::ReadFile(file), c.after) << c.what;
+    }
+}
+
+TEST(ProfileFileFormTest, ReadsOfMissingFilesSetTheLastError) {
+    std::string dir = qbtest::MakeTempSubdir("missing");
+    qbtest::WriteFile(dir + "/plain", "x");
+    char buf[8];
+    const std::pair<std::string, DWORD> cases[] = {
+        {dir + "/none.ini", pal::ERROR_FILE_NOT_FOUND},
+        {dir + "/no/none.ini", pal::ERROR_PATH_NOT_FOUND},
+        {dir + "/plain/none.ini", pal::ERROR_PATH_NOT_FOUND},  // a file where the folder should be
+    };
+    for (const auto& [path, error] : cases) {
+        pal::SetLastError(0);
+        EXPECT_EQ(Profile::GetString("A", "k", "dd", buf, sizeof buf, path.c_str()), 2u) << path;
+        EXPECT_EQ(pal::GetLastError(), error) << path;
+        pal::SetLastError(0);
+        EXPECT_EQ(Profile::GetInt("A", "k", 7, path.c_str()), 7u) << path;
+        EXPECT_EQ(pal::GetLastError(), error) << path;
+        pal::SetLastError(0);
+        EXPECT_EQ(Profile::GetSection("A", buf, sizeof buf, path.c_str()), 0u) << path;
+        EXPECT_EQ(pal::GetLastError(), error) << path;
+    }
 }
 
 // Writers in two processes each add their own keys to one file; none is lost.

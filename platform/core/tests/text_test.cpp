@@ -146,6 +146,24 @@ TEST(TextTest, AsciiCaseHelpersLeaveCp949Bytes) {
     EXPECT_FALSE(pal::EqualsNoCase("abc", "ab"));
     EXPECT_FALSE(pal::EqualsNoCase("[", "{"));  // only letters fold
     EXPECT_FALSE(pal::EqualsNoCase("\xC7\xD1", "\xE7\xD1"));
+    // A trail byte that looks like a letter is part of its character: "\x81\x41" and "\x81\x61"
+    // are two syllables. Letters after a double-byte character still fold.
+    EXPECT_FALSE(pal::EqualsNoCase("\x81\x41", "\x81\x61"));
+    EXPECT_FALSE(pal::EqualsNoCase("x\x81\x41y", "X\x81\x61Y"));
+    EXPECT_TRUE(pal::EqualsNoCase("x\x81\x41y", "X\x81\x41Y"));
+    EXPECT_EQ(pal::AsciiLower("\x81\x41Z\x81"), "\x81\x41z\x81");
+    EXPECT_EQ(pal::AsciiUpper("\x81\x61z"), "\x81\x61Z");
+}
+
+TEST(TextTest, Utf16AndUtf8RoundTrip) {
+    EXPECT_EQ(pal::Utf16ToUtf8(u"a\uD55C\uAE00\U0001F600"), "a" + kHangulUtf8 + "\xF0\x9F\x98\x80");
+    EXPECT_EQ(pal::Utf8ToUtf16("a" + kHangulUtf8 + "\xF0\x9F\x98\x80"), u"a\uD55C\uAE00\U0001F600");
+    EXPECT_EQ(pal::Utf8ToUtf16(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+    // Broken input becomes replacements, not a short or empty text.
+    EXPECT_EQ(pal::Utf16ToUtf8(std::u16string(u"a") + char16_t(0xDC00) + u"b"), "a" + kReplacement + "b");
+    EXPECT_EQ(pal::Utf8ToUtf16("a\xFF"
+                               "b\xED\x95"),
+              u"a\uFFFDb\uFFFD");
 }
 
 // Debugger output lives beside the text helpers: it takes texts and sends them on.

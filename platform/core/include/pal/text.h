@@ -15,13 +15,19 @@ QB_EXPORT std::string FromCp949(std::string_view cp949);
 QB_EXPORT std::string ToCp949(std::string_view utf8);
 QB_EXPORT std::u16string Cp949ToUtf16(std::string_view cp949);
 QB_EXPORT std::string Utf16ToCp949(std::u16string_view utf16);
+// UTF-8 <-> UTF-16; invalid sequences (lone surrogates, stray bytes) become U+FFFD.
+QB_EXPORT std::string Utf16ToUtf8(std::u16string_view utf16);
+QB_EXPORT std::u16string Utf8ToUtf16(std::string_view utf8);
 
 // True when byte `c` starts a two-byte CP949 character.
-constexpr bool IsCp949LeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+constexpr bool IsCp949LeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
 // Last position of `ch` (an ASCII byte) in `s`, not counting trail bytes of two-byte
 // characters (as _mbsrchr). npos when absent.
 QB_EXPORT std::size_t Cp949FindLast(std::string_view s, char ch);
-// ASCII-only case conversion and comparison (CP949 bytes unchanged).
+// ASCII-only case conversion and comparison of CP949 text: a double-byte character (a lead
+// byte 0x81-0xFE and the byte after it) is never folded, even where its trail byte is a letter.
 QB_EXPORT std::string AsciiUpper(std::string_view s);
 QB_EXPORT std::string AsciiLower(std::string_view s);
 QB_EXPORT bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -19,7 +19,9 @@ namespace qbtest {
 
 std::string g_temp_dir;
 
-const std::string& TempDir() { return g_temp_dir; }
+const std::string& TempDir() {
+    return g_temp_dir;
+}
 
 std::string MakeTempSubdir(const std::string& name) {
     fs::path p = fs::path(g_temp_dir) / name;
@@ -82,15 +84,21 @@ void SetUpEnvironmentAndReexec(char** argv) {
     std::exit(2);
 }
 
-// Removes the shared-memory objects of this test's session that the last holder left behind
-// (a crashed child, or a test that ends while a mapping is open), so /dev/shm does not fill up.
+// Removes the shared-memory objects (and their lock files) of this test's session that the last
+// holder left behind (a crashed child, or a test that ends while a mapping is open). They live in
+// the user's runtime folder: the test's own, which goes with the temporary folder, and the
+// fallback in /tmp that a test may have used with $XDG_RUNTIME_DIR unset.
 void RemoveSessionSharedMemory() {
     const char* session = std::getenv("QB_SESSION");
     if (session == nullptr || *session == '\0') return;
     const std::string prefix = "qb." + std::to_string(getuid()) + "." + session + ".";
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ec);
+    const fs::path folders[] = {fs::path(g_temp_dir) / "run" / "quillbarrow",
+                                fs::path("/tmp") / ("quillbarrow-" + std::to_string(getuid()))};
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ec);
+        }
     }
 }
 

@@ -15,8 +15,8 @@ namespace pal {
 
 namespace {
 
-// Longest token ScopedName returns; leaves room under NAME_MAX (255) for a leading '/' of a
-// shm name and for suffixes such as ".lock" that callers append.
+// Longest token ScopedName returns; leaves room under NAME_MAX (255) for suffixes such as
+// ".lock" that callers append.
 constexpr std::size_t kMaxTokenLength = 200;
 constexpr std::size_t kHashedPrefixLength = 160;
 

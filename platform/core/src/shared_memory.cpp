@@ -1,19 +1,28 @@
 #include "pal/shared_memory.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "file_util.h"
+#include "pal/debug.h"
 #include "pal/error.h"
 #include "pal/session.h"
 
+// Each object is a regular file in the user's runtime folder (mode 0700, on tmpfs where the
+// system provides one), mapped with mmap: only the user can create names there, so no other
+// user can take a name first. An object file or lock file of another owner (only root can put
+// one there) is refused, and the refusal names it.
+//
 // Lifetime protocol. Every process that maps an object holds a shared flock on the object's
 // lock file in the runtime folder for as long as it is mapped; the kernel drops it when the
 // process dies. Opening and closing run under one exclusive "gate" lock per session, so that
@@ -33,6 +42,7 @@ DWORD ErrorFromErrno(int err) {
             return ERROR_FILE_NOT_FOUND;
         case EACCES:
         case EPERM:
+        case ELOOP:
             return ERROR_ACCESS_DENIED;
         case ENOMEM:
         case ENOSPC:
@@ -60,6 +70,39 @@ std::string GatePath(const std::string& dir) {
     return dir + "/shm.gate";
 }
 
+// True when `fd` is a regular file of this user. Otherwise says which object and file it is and
+// who owns it (debug output and standard error), and sets ERROR_ACCESS_DENIED.
+bool OwnedByUs(int fd, std::string_view name, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) return true;
+    std::string text = "pal: shared memory \"" + std::string(name) + "\" refused: " + path;
+    if (!S_ISREG(st.st_mode))
+        text += " is not a regular file";
+    else
+        text +=
+            " belongs to user " + std::to_string(st.st_uid) + ", not to user " + std::to_string(::geteuid());
+    OutputDebugString(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+// Gives a new object file its size. On a disk-backed folder the blocks are reserved now, so that
+// a full disk fails the open instead of a later write to the mapping (SIGBUS).
+bool SizeNewFile(int fd, std::size_t size) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)) return true;
+    int err = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (err == 0 || err == EOPNOTSUPP || err == EINVAL) return true;
+    errno = err;
+    return false;
+}
+
 }  // namespace
 
 SharedMemory::~SharedMemory() {
@@ -72,7 +115,7 @@ SharedMemory::SharedMemory(SharedMemory&& other) noexcept
       already_existed_(std::exchange(other.already_existed_, false)),
       lock_fd_(std::exchange(other.lock_fd_, -1)),
       name_(std::move(other.name_)),
-      shm_name_(std::move(other.shm_name_)),
+      file_path_(std::move(other.file_path_)),
       lock_path_(std::move(other.lock_path_)) {}
 
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
@@ -83,7 +126,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
         already_existed_ = std::exchange(other.already_existed_, false);
         lock_fd_ = std::exchange(other.lock_fd_, -1);
         name_ = std::move(other.name_);
-        shm_name_ = std::move(other.shm_name_);
+        file_path_ = std::move(other.file_path_);
         lock_path_ = std::move(other.lock_path_);
     }
     return *this;
@@ -117,8 +160,8 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
     std::string dir = RuntimeDir();
     if (dir.empty()) return false;  // RuntimeDir set the error
     std::string token = ScopedName("shm", name);
-    std::string shm_name = "/" + token;
-    std::string lock_path = dir + "/" + token + ".lock";
+    std::string file_path = dir + "/" + token;
+    std::string lock_path = file_path + ".lock";
 
     detail::FileLock gate;
     if (!gate.Lock(GatePath(dir), true)) {
@@ -137,11 +180,15 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
         SetLastError(code);
         return false;
     };
+    if (!OwnedByUs(lock_fd, name, lock_path)) {
+        ::close(lock_fd);
+        return false;
+    }
 
     bool create = NobodyElseHolds(lock_fd);
     if (create) {
         // Whatever is there was left by a process that ended without closing it.
-        ::shm_unlink(shm_name.c_str());
+        ::unlink(file_path.c_str());
         if (mode == Mode::OpenExisting) {
             ::unlink(lock_path.c_str());
             return fail(ERROR_FILE_NOT_FOUND);
@@ -149,19 +196,25 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
     }
     if (!Flock(lock_fd, LOCK_SH)) return fail(ErrorFromErrno(errno));
 
-    int fd = create ? ::shm_open(shm_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)
-                    : ::shm_open(shm_name.c_str(), O_RDWR, 0600);
+    constexpr int kOpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    int fd = create ? ::open(file_path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0600)
+                    : ::open(file_path.c_str(), kOpenFlags);
     if (fd < 0) {
         DWORD code = ErrorFromErrno(errno);
         if (create) ::unlink(lock_path.c_str());
         return fail(code);
     }
+    if (!OwnedByUs(fd, name, file_path)) {
+        DWORD code = GetLastError();
+        ::close(fd);
+        return fail(code);
+    }
     struct stat st {};
     if (create) {
-        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        if (!SizeNewFile(fd, size)) {
             DWORD code = ErrorFromErrno(errno);
             ::close(fd);
-            ::shm_unlink(shm_name.c_str());
+            ::unlink(file_path.c_str());
             ::unlink(lock_path.c_str());
             return fail(code);
         }
@@ -177,7 +230,7 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
     ::close(fd);
     if (p == MAP_FAILED) {
         if (create) {
-            ::shm_unlink(shm_name.c_str());
+            ::unlink(file_path.c_str());
             ::unlink(lock_path.c_str());
         }
         return fail(ErrorFromErrno(map_errno));
@@ -188,7 +241,7 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
     already_existed_ = !create;
     lock_fd_ = lock_fd;
     name_ = std::string(name);
-    shm_name_ = std::move(shm_name);
+    file_path_ = std::move(file_path);
     lock_path_ = std::move(lock_path);
     // As CreateFileMapping does, a successful open of an existing object says so.
     SetLastError(already_existed_ ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -205,14 +258,14 @@ void SharedMemory::Close() {
         detail::FileLock gate;
         bool gated = gate.Lock(GatePath(detail::DirName(lock_path_)), true);
         if (gated && NobodyElseHolds(lock_fd_)) {
-            ::shm_unlink(shm_name_.c_str());
+            ::unlink(file_path_.c_str());
             ::unlink(lock_path_.c_str());
         }
         ::close(lock_fd_);
         lock_fd_ = -1;
     }
     name_.clear();
-    shm_name_.clear();
+    file_path_.clear();
     lock_path_.clear();
 }
 

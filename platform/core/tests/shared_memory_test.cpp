@@ -1,6 +1,7 @@
 #include "pal/shared_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "pal/debug.h"
 #include "pal/error.h"
 #include "pal/process.h"
+#include "pal/session.h"
 #include "pal/sync.h"
 #include "qbtest.h"
 
@@ -206,6 +209,57 @@ TEST(SharedMemoryTest, ProcessesOpeningAtOnceCreateItExactlyOnce) {
     }
     EXPECT_EQ(created, 1);
     EXPECT_EQ(opened, kChildren - 1);
+}
+
+// Objects are files of this user in the user's runtime folder, never names in the machine-wide
+// /dev/shm; files there of another owner are refused with a line that names them.
+TEST(SharedMemoryTest, ObjectsLiveInTheRuntimeFolderAndForeignOnesAreRefused) {
+    const std::string file = pal::RuntimeDir() + "/" + pal::ScopedName("shm", "owned");
+    SharedMemory mine;
+    ASSERT_TRUE(mine.Open("owned", 64));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_NE(::access(("/dev/shm/" + pal::ScopedName("shm", "owned")).c_str(), F_OK), 0);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner can be made only as root";
+    constexpr uid_t kOther = 54321;
+    std::vector<std::string> lines;
+    pal::DebugSink previous =
+        pal::SetDebugOutputSink([&lines](std::string_view s) { lines.emplace_back(s); });
+    struct Restore {
+        pal::DebugSink sink;
+        ~Restore() { pal::SetDebugOutputSink(std::move(sink)); }
+    } restore{std::move(previous)};
+
+    // An object that is in use, whose file another user owns.
+    ASSERT_EQ(::chown(file.c_str(), kOther, kOther), 0);
+    SharedMemory other;
+    pal::SetLastError(0);
+    EXPECT_FALSE(other.Open("owned", 64));
+    EXPECT_EQ(pal::GetLastError(), pal::ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(other.Open("owned", 64, SharedMemory::Mode::OpenExisting));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("\"owned\""), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find(file), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find(std::to_string(kOther)), std::string::npos) << lines.back();
+    mine.Close();
+    EXPECT_NE(::access(file.c_str(), F_OK), 0) << "the last close removes it";
+
+    // A lock file of another owner, made before any process of ours opened the object.
+    const std::string lock = pal::RuntimeDir() + "/" + pal::ScopedName("shm", "planted") + ".lock";
+    qbtest::WriteFile(lock, "");
+    ASSERT_EQ(::chown(lock.c_str(), kOther, kOther), 0);
+    lines.clear();
+    pal::SetLastError(0);
+    EXPECT_FALSE(other.Open("planted", 64));
+    EXPECT_EQ(pal::GetLastError(), pal::ERROR_ACCESS_DENIED);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(lock), std::string::npos) << lines.back();
+    ::unlink(lock.c_str());
+    EXPECT_TRUE(other.Open("planted", 64));
 }
 
 }  // namespace

@@ -56,11 +56,9 @@ int RunIsolated(char** argv, const char* marker) {
     int rc = 2;
     if (pid > 0 && waitpid(pid, &status, 0) == pid)
         rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    // The session's shared memory left by a process that did not close it.
-    const std::string prefix = "qb." + std::to_string(getuid()) + "." + session.str() + ".";
+    // The session's shared memory left by a process that did not close it lives in the runtime
+    // folder under `dir`, and goes with it.
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ec);
     fs::remove_all(dir, ec);
     return rc;
 }

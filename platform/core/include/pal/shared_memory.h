@@ -2,8 +2,9 @@
 
 // Named shared memory with the Windows file-mapping lifetime: created zeroed by whichever
 // process opens it first, "already existed" reported to later openers, gone when the last
-// process (or crashed process) has closed it. POSIX shm_open + mmap, mode 0600, scoped by
-// pal::ScopedName("shm", name).
+// process (or crashed process) has closed it. A file of mode 0600 in the user's runtime folder
+// (pal::RuntimeDir), named by pal::ScopedName("shm", name), mapped with mmap; an object of
+// another owner found there is refused (ERROR_ACCESS_DENIED, and a line that names it).
 
 #include <cstddef>
 #include <string>
@@ -42,7 +43,7 @@ private:
     bool already_existed_ = false;
     int lock_fd_ = -1;
     std::string name_;
-    std::string shm_name_;
+    std::string file_path_;
     std::string lock_path_;
 };
 

@@ -1,7 +1,12 @@
 // Local servers across real processes: the test is one client, pal_com_test_client another, and
 // pal_com_test_server the server that COM starts.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -234,6 +239,75 @@ TEST_F(RemoteTest, TheServersDeathFailsCallsWithDisconnected) {
     ASSERT_TRUE(counter);
     ASSERT_EQ(counter->Add(2, &total), S_OK);
     EXPECT_EQ(total, 2);
+}
+
+// Reads `fd` until end of file or until `limit` passes; true at end of file. What was read is
+// appended to `text`.
+bool ReadToEnd(int fd, std::string& text, std::chrono::steady_clock::duration limit,
+               const std::string& stop_at = {}) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (!stop_at.empty() && text.find(stop_at) != std::string::npos) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) return true;
+        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// A client whose output is a pipe (a shell's `client | reader`) starts the server; once the
+// client has ended, the reader reaches the end of its input although the server runs on.
+TEST_F(RemoteTest, AServerStartedOnDemandKeepsNoneOfTheClientsStreams) {
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    std::string program = qbtest::HelperPath("pal_com_test_client");
+    std::vector<std::string> args = {program, "hold", "5"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(out[1], STDERR_FILENO);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    struct Reap {
+        pid_t pid;
+        int fd;
+        ~Reap() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ::close(fd);
+        }
+    } reap{client, out[0]};
+
+    std::string text;
+    EXPECT_FALSE(ReadToEnd(out[0], text, kLong, "held 5\n"));
+    ASSERT_NE(text.find("held 5\n"), std::string::npos) << text;
+    // This process holds the object too, so that the server outlives the client.
+    ComPtr<ITestCounter> counter = Create();
+    ASSERT_TRUE(counter);
+    LONG total = 0;
+    ASSERT_EQ(counter->Add(0, &total), S_OK);
+    EXPECT_EQ(total, 5) << "the client started the server";
+
+    ASSERT_EQ(::kill(client, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(client, &status, 0), client);
+    EXPECT_TRUE(ReadToEnd(out[0], text, kLong)) << "the server holds the client's output";
+    EXPECT_TRUE(Process::IsAlive(server_pid_));
+    ASSERT_EQ(counter->Add(1, &total), S_OK);
+    counter.reset();
+    EXPECT_TRUE(ServerEnds());
 }
 
 TEST_F(RemoteTest, ClassesThatCannotBeServed) {

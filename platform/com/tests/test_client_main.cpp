@@ -1,7 +1,8 @@
 // A second client process of the remote tests.
 //   pal_com_test_client add <n> <expect>  adds n to the server's counter; exit 0 when the total is
 //                                         <expect> and the server saw this process as the caller
-//   pal_com_test_client hold <n>          adds n, then keeps its reference until it is killed
+//   pal_com_test_client hold <n>          adds n, prints "held <total>", then keeps its reference
+//                                         until it is killed
 //   pal_com_test_client fire <value>      has the server fire OnValue(value, "from child")
 
 #include <QCoreApplication>
@@ -39,7 +40,11 @@ int main(int argc, char** argv) {
     }
     LONG total = 0;
     if (FAILED(counter->Add(n, &total))) return 3;
-    if (mode == "hold") return RunMessageLoop();
+    if (mode == "hold") {
+        std::printf("held %d\n", static_cast<int>(total));  // on its standard output, for a watching test
+        std::fflush(stdout);
+        return RunMessageLoop();
+    }
     DWORD object_pid = 0;
     DWORD caller_pid = 0;
     if (FAILED(counter->GetProcesses(&object_pid, &caller_pid))) return 4;

@@ -217,12 +217,39 @@ bool ReadFull(int fd, void* data, std::size_t n) {
     return true;
 }
 
+// Marks every descriptor from 3 up close-on-exec (async-signal-safe); `max_fd` bounds the
+// fallback loop for kernels without close_range.
+void CloseOnExecFrom3(int max_fd) {
+#ifdef CLOSE_RANGE_CLOEXEC
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+    for (int fd = 3; fd < max_fd; ++fd) {
+        int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+// Puts /dev/null on standard input, output and error. errno when it cannot.
+int StandardStreamsToNull() {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0) return errno;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (null_fd != fd && ::dup2(null_fd, fd) < 0) return errno;
+    }
+    if (null_fd > 2) ::close(null_fd);
+    return 0;
+}
+
 // A detached process: fork, new session, fork again and exec in the grandchild, which init
-// (or the nearest subreaper) adopts and reaps. The middle child reports the grandchild's pid
-// on one close-on-exec pipe, the grandchild an exec failure's errno on another. Only
-// async-signal-safe calls run between fork and exec.
+// (or the nearest subreaper) adopts and reaps. It keeps nothing of the caller's: its standard
+// streams are /dev/null and no other descriptor survives the exec, so that a shell or a pipe
+// reader that waits for the caller's output does not wait for it too. The middle child reports
+// the grandchild's pid on one close-on-exec pipe, the grandchild an exec failure's errno on
+// another. Only async-signal-safe calls run between fork and exec.
 pid_t SpawnDetached(const std::string& path, char* const* argv, char* const* envp, const std::string& dir,
                     int* error) {
+    const long open_max = ::sysconf(_SC_OPEN_MAX);
+    const int max_fd = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
     int pid_pipe[2];
     int exec_pipe[2];
     if (::pipe2(pid_pipe, O_CLOEXEC) != 0) {
@@ -247,14 +274,19 @@ pid_t SpawnDetached(const std::string& path, char* const* argv, char* const* env
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int sig = 1; sig < NSIG; ++sig)
                 ::signal(sig, SIG_DFL);
+            // The failure report must not sit where the standard streams go (a caller whose own
+            // streams were closed gets pipes from 0 up).
+            int report = exec_pipe[1];
+            if (report <= 2) report = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
             int err = 0;
             if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
                 err = errno;
-            } else {
+            } else if ((err = StandardStreamsToNull()) == 0) {
+                CloseOnExecFrom3(max_fd);
                 ::execve(path.c_str(), argv, envp);
                 err = errno;
             }
-            detail::WriteAll(exec_pipe[1], &err, sizeof err);
+            detail::WriteAll(report, &err, sizeof err);
             ::_exit(127);
         }
         int payload[2] = {static_cast<int>(grandchild), grandchild < 0 ? errno : 0};

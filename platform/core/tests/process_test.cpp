@@ -111,13 +111,30 @@ TEST(ProcessTest, SpawnFailures) {
 }
 
 TEST(ProcessTest, DetachedProcessRunsInItsOwnSessionAndCanBeWaitedFor) {
+    // A descriptor of ours that a child would inherit.
+    int inheritable[2];
+    ASSERT_EQ(::pipe(inheritable), 0);
     pal::SpawnOptions options;
     options.detached = true;
     DWORD pid = Process::Spawn(Child(), {"sleep", "600000"}, options);
     ChildGuard guard{pid};
+    const std::string our_pipe =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(inheritable[1]));
+    ::close(inheritable[0]);
+    ::close(inheritable[1]);
     ASSERT_NE(pid, 0u);
     EXPECT_TRUE(Process::IsAlive(pid));
     EXPECT_NE(::getsid(static_cast<pid_t>(pid)), ::getsid(0));
+    // It holds none of our streams: its own are /dev/null, and our pipe did not come along.
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (int fd = 0; fd <= 2; ++fd)
+        EXPECT_EQ(std::filesystem::read_symlink(fds + "/" + std::to_string(fd)).string(), "/dev/null") << fd;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+        std::error_code link_ec;
+        EXPECT_NE(std::filesystem::read_symlink(entry.path(), link_ec).string(), our_pipe) << entry.path();
+    }
+    EXPECT_FALSE(ec) << ec.message();
     auto info = Process::Info(pid);
     ASSERT_TRUE(info.has_value());
     EXPECT_NE(info->parent_pid, Process::CurrentId()) << "not our child";

@@ -12,6 +12,7 @@
 
 #include <malloc.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "server_links.h"
+#include "wexlog.h"
 #include "wexserver/server_module.h"
 #include "wexserver/system_tray.h"
 #include "wexserver/wex_socket_object.h"
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
     if (const com::ServerSwitch which = com::ParseServerSwitch(args); which != com::ServerSwitch::None)
         return SUCCEEDED(com::ApplyServerSwitch(which, {wexsvr::WexSocketClassInfo(ProgramFilePath())})) ? 0
                                                                                                          : 1;
+
+    // Started on demand, the server has no terminal and outlives its clients: a peer that goes away
+    // while it writes to it is an error of that write, not the end of the server.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // Every request, reply and publication passes through buffers of a queue slot's size (64 KB
     // and more). The heap keeps the memory they free instead of handing it back to the system
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
     if (FAILED(CoRegisterClassObject(CLSID_WexSocket, factory.get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
                                      &cookie))) {
         std::fprintf(stderr, "QBWexServer: the class object cannot be registered\n");
+        WEXSVR_ERR0("QBWexServer: the class object cannot be registered");  // started by COM: no stderr
         return 2;
     }
     const int code = RunMessageLoop();

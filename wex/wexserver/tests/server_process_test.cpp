@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,6 +193,26 @@ TEST_F(ServerProcess, TwoClientProcessesShareTheObjectAndItEndsAfterTheLastRelea
 
     // The last outside reference goes: the server ends after its delay.
     EXPECT_TRUE(Process::IsAlive(serverPid));
+    socket.reset();
+    EXPECT_TRUE(ServerEnds());
+}
+
+// Started on demand, the server keeps none of the starting client's streams (a shell would wait
+// for it) and survives a write to a peer that has gone.
+TEST_F(ServerProcess, StartedOnDemandItHoldsNoClientStreamsAndIgnoresSigpipe) {
+    ComPtr<IWexSocket> socket = Create();
+    ASSERT_TRUE(socket);
+    ASSERT_NE(serverPid, 0u);
+    const std::string proc = "/proc/" + std::to_string(serverPid);
+    for (int fd = 0; fd <= 2; ++fd)
+        EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/" + std::to_string(fd)).string(), "/dev/null")
+            << fd;
+    const std::string status = qbtest::ReadFile(proc + "/status");
+    const auto at = status.find("\nSigIgn:");
+    ASSERT_NE(at, std::string::npos);
+    const unsigned long long ignored =
+        std::stoull(status.substr(at + 9, status.find('\n', at + 1) - at - 9), nullptr, 16);
+    EXPECT_NE(ignored & (1ULL << (SIGPIPE - 1)), 0u) << status.substr(at, 30);
     socket.reset();
     EXPECT_TRUE(ServerEnds());
 }

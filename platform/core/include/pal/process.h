@@ -22,7 +22,9 @@ struct ProcessInfo {
 struct SpawnOptions {
     std::string working_dir;             // empty: inherit
     std::vector<std::string> extra_env;  // "NAME=value" entries added to the environment
-    bool detached = false;               // new session; not reaped by us
+    // New session, not reaped by us; standard input, output and error on /dev/null and no other
+    // descriptor of ours inherited, so that nothing waiting on our streams waits for it.
+    bool detached = false;
 };
 
 class QB_EXPORT Process {

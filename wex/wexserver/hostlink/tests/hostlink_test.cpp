@@ -278,6 +278,12 @@ TEST_F(HostLinkTest, PendingRequestIsAnsweredWhenTheLinkDrops) {
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(+replies[0].lFlags, wexsvr::ERROR_REPLY_FLAGS);
     EXPECT_STREQ(replies[0].szData + 220, wexsvr::DISCONNECT_ANSWER_TEXT);
+    // The server's own answer carries its lengths in wire order, as a host reply does.
+    const auto text = static_cast<std::uint32_t>(std::strlen(wexsvr::DISCONNECT_ANSWER_TEXT));
+    EXPECT_EQ(wexlink::GetBE32(replies[0].szData), 220 + text);
+    EXPECT_EQ(wexlink::GetBE32(replies[0].szData + 4), 220u);
+    EXPECT_EQ(wexlink::GetBE32(replies[0].szData + 8), text);
+    EXPECT_EQ(+replies[0].lDataLen, static_cast<std::int32_t>(220 + text));
 }
 
 TEST_F(HostLinkTest, TwentySubscriptionsLeaveAsOneListFrameAtOnce) {
@@ -824,8 +830,8 @@ TEST_F(HostLinkTest, RequestHeaderCarriesTheMachinesNetworkCardAddress) {
 
 // ---- Publication fan-out ----
 
-// A client whose publication mapping is full is reported as hung once; the clients after it in
-// cookie order still get the publication.
+// A client whose publication mapping is full is reported as hung once each time its queue runs
+// full; the clients after it in cookie order still get the publication.
 TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
     struct Owner : wexshare::CBaseObject {
         void OnServerKill(std::int32_t lCookie) override { hung.push_back(lCookie); }
@@ -881,6 +887,28 @@ TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
     for (std::size_t i = 1; i < clients.size(); ++i)
         EXPECT_EQ(clients[i]->queue.TakePB(1, taken.get()) + clients[i]->queue.TakePB(0, taken.get()), 1)
             << i;
+
+    // Another client that runs full is reported too: the report is each client's own.
+    const auto fill = [&](const Client& c) {
+        while (recvq.AddPB(c.cookie, &pb, &records) == 0) {
+        }
+    };
+    fill(*clients[1]);
+    registry.FanOutPB(&pb);
+    EXPECT_EQ(owner.hung, (std::vector<std::int32_t>{static_cast<std::int32_t>(clients[0]->cookie),
+                                                     static_cast<std::int32_t>(clients[1]->cookie)}));
+
+    // The first client drains its queue and later runs full again: it is reported again.
+    int drained = 0;
+    for (int k : {0, 1, 0})
+        while (clients[0]->queue.TakePB(k, taken.get()) == 1)
+            ++drained;
+    EXPECT_EQ(drained, wexshare::PB_RECORDS - 10);
+    EXPECT_EQ(clients[0]->queue.GetMaxPbCount(), 0);
+    fill(*clients[0]);
+    registry.FanOutPB(&pb);
+    ASSERT_EQ(owner.hung.size(), 3u);
+    EXPECT_EQ(owner.hung[2], static_cast<std::int32_t>(clients[0]->cookie));
 }
 
 }  // namespace

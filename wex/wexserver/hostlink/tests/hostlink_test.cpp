@@ -418,18 +418,21 @@ TEST_P(HeartbeatSettings, IdleLinkBeatsOnlyWhenItsIntervalIsSet) {
     const HeartbeatCase c = GetParam();
     opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
     WriteIni(opt_.clientHbIniPath, "Client HeartBeat", c.interval, c.timeout);
-    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 7, 33);
+    // The host's own watch gives a busy machine a minute before it drops a quiet link.
+    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 7, 3300);
     ASSERT_EQ(Connect(), 1) << error_;
     // The host is asked for the server settings, whatever the link's own watch is.
     const int main = host_->ConnOf("main");
     EXPECT_TRUE(host_->WaitFor("SETHB conn=" + std::to_string(main) + " "));
-    EXPECT_EQ(host_->Count({"SETHB conn=" + std::to_string(main) + " ", "interval=7 timeout=33"}), 1);
+    EXPECT_EQ(host_->Count({"SETHB conn=" + std::to_string(main) + " ", "interval=7 timeout=3300"}), 1);
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
     const int second = host_->ConnOf("second");
+    // The host's answer to the settings arms the watch: the host goes quiet only after it.
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsHeartbeatArmed(); }));
     host_->Command("silent all");
     if (c.beats) {
-        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(main) > 0; }));
-        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(second) > 0; }));
+        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(main) > 0; })) << host_->Out();
+        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(second) > 0; })) << host_->Out();
     } else {
         // Several would-be intervals and time-outs of a 40 ms / 200 ms watch.
         paltest::PumpFor(300ms);

@@ -833,6 +833,35 @@ TEST_F(HostLinkTest, RequestHeaderCarriesTheMachinesNetworkCardAddress) {
 
 // ---- Publication fan-out ----
 
+// A client that stops taking its publications is closed as hung when its queue runs full, and
+// hears of it by DISCONNECT_TCPMSG; attached again, it is closed the same way the next time. A
+// client that reads stays attached throughout.
+TEST_F(HostLinkTest, AClientThatStopsReadingIsClosedEachTimeItsQueueRunsFull) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    const pal::UINT disconnect = wexshare::DisconnectTcpMessage();
+    paltest::RecorderTarget stuck{"HostLinkStuckClient"};
+    wexshare::MEM_PB_HEAD pb{};
+    std::strcpy(pb.szSubject, "demo.full");
+    pb.lDataLen = 4;
+    std::memcpy(pb.szData, "tick", 4);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        pal::DWORD cookie = 0;
+        std::string map, metered;
+        ASSERT_EQ(link_->AttachClient("prj", static_cast<pal::DWORD>(getpid()), stuck.hwnd(), &cookie, &map,
+                                      &metered),
+                  1);
+        int flag = 0;
+        ASSERT_EQ(link_->SendSB(cookie, "demo.full", &flag), 1);
+        for (int i = 0; i < wexshare::PB_RECORDS; ++i)
+            link_->SubjectTable().FanOutPB(&pb);
+        ASSERT_TRUE(stuck.WaitFor(disconnect, static_cast<std::size_t>(round), 10000ms));
+        EXPECT_EQ(link_->GetShareDataPtr(cookie), nullptr) << "still attached";
+    }
+    EXPECT_NE(link_->GetShareDataPtr(cookie_), nullptr);
+    EXPECT_EQ(link_->GetLinkState(), 1);
+}
+
 // A client whose publication mapping is full is reported as hung once each time its queue runs
 // full; the clients after it in cookie order still get the publication.
 TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {

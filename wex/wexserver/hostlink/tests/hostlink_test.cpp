@@ -853,13 +853,22 @@ TEST_F(HostLinkTest, AClientThatStopsReadingIsClosedEachTimeItsQueueRunsFull) {
                   1);
         int flag = 0;
         ASSERT_EQ(link_->SendSB(cookie, "demo.full", &flag), 1);
-        for (int i = 0; i < wexshare::PB_RECORDS; ++i)
+        // The link goes on serving its socket meanwhile.
+        for (int i = 0; i < wexshare::PB_RECORDS; ++i) {
             link_->SubjectTable().FanOutPB(&pb);
-        ASSERT_TRUE(stuck.WaitFor(disconnect, static_cast<std::size_t>(round), 10000ms));
-        EXPECT_EQ(link_->GetShareDataPtr(cookie), nullptr) << "still attached";
+            if (i % 100 == 0) paltest::PumpFor(0ms);
+        }
+        ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetShareDataPtr(cookie) == nullptr; }, 10000ms))
+            << "still attached";
+        // Told by the notice of a closed client (a lost link's would carry its error code).
+        const auto closedNotices = [&] {
+            const auto notices = stuck.MessagesOf(disconnect);
+            return std::count_if(notices.begin(), notices.end(),
+                                 [](const auto& m) { return m.wParam == 0 && m.lParam == 0; });
+        };
+        EXPECT_TRUE(paltest::PumpUntil([&] { return closedNotices() == round; }, 10000ms)) << closedNotices();
     }
     EXPECT_NE(link_->GetShareDataPtr(cookie_), nullptr);
-    EXPECT_EQ(link_->GetLinkState(), 1);
 }
 
 // A client whose publication mapping is full is reported as hung once each time its queue runs

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 using namespace wexlink;
 
@@ -541,7 +542,16 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         for (const ReplyPart& p : fx->parts)
             pieces.push_back(p.kind == ReplyPart::Kind::Echo ? rqData : p.bytes);
     }
-    const bool packed = fx->compress && !error;
+    // On command, the next reply goes in one part of a set length, beyond what a part may hold.
+    const std::size_t oversize = error ? 0 : std::exchange(oversize_, 0);
+    if (oversize > sizeof(WexServiceHeader)) {
+        std::string whole;
+        for (const std::string& p : pieces)
+            whole += p;
+        whole.resize(oversize - sizeof(WexServiceHeader), '\0');
+        pieces.assign(1, whole);
+    }
+    const bool packed = fx->compress && !error && oversize == 0;
     if (packed) {
         std::string whole;
         for (const std::string& p : pieces)
@@ -550,11 +560,12 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
     }
     Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) + " error=" +
         (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") + " comp=" + (packed ? "1" : "0"));
-    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed);
+    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, oversize != 0);
 }
 
 void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
-                     const std::vector<std::string>& pieces, bool error, Session* cipher, bool compressed) {
+                     const std::vector<std::string>& pieces, bool error, Session* cipher, bool compressed,
+                     bool uncapped) {
     // The reply is one service message: the service header, then the data of every piece in
     // order. The header's lengths describe the whole message; the message then travels cut at
     // the pieces' boundaries, so only the first part starts with the header and the later parts
@@ -562,7 +573,8 @@ void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<st
     std::vector<std::uint8_t> message(svcIn);
     std::vector<std::size_t> cuts;  // end offset of each part in the message
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const std::size_t room = MAX_BODY - (i == 0 ? sizeof(WexServiceHeader) : 0);
+        const std::size_t room =
+            uncapped ? pieces[i].size() : MAX_BODY - (i == 0 ? sizeof(WexServiceHeader) : 0);
         const std::string piece = pieces[i].substr(0, room);
         message.insert(message.end(), piece.begin(), piece.end());
         cuts.push_back(message.size());
@@ -740,6 +752,12 @@ void Host::RunCommand(const std::string& line) {
         } catch (...) {
             Log("BADCMD " + line);
         }
+    } else if (cmd == "oversize" && !arg1.empty() &&
+               arg1.find_first_not_of("0123456789") == std::string::npos && arg1.size() <= 5 &&
+               std::stoul(arg1) > sizeof(WexServiceHeader) &&
+               std::stoul(arg1) <= 65000 - sizeof(WexRqHeader)) {
+        oversize_ = std::stoul(arg1);
+        Log("OVERSIZE length=" + arg1);
     } else if (cmd == "publish" && !arg1.empty()) {
         std::vector<int> ids;
         for (auto& [id, c] : conns_)

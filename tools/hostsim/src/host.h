@@ -96,7 +96,7 @@ private:
     void SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::uint16_t code);
     void SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svc,
                    const std::vector<std::string>& pieces, bool error, Session* cipher,
-                   bool compressed = false);
+                   bool compressed = false, bool uncapped = false);
     void PublishStream(int connId, const std::string& subject, std::size_t from);
     // Queues bytes on the link; they go out on the event loop's next turn.
     void Send(Conn& c, const std::vector<std::uint8_t>& bytes);
@@ -126,6 +126,7 @@ private:
     std::map<std::uint16_t, std::unique_ptr<Session>> sessions_;
     std::uint16_t refuseCode_ = 0;
     int refuseCount_ = 0;
+    std::size_t oversize_ = 0;  // the next reply goes in one part of this many body bytes
     std::FILE* log_ = nullptr;
     std::string out_, logOut_;             // event lines not written yet (stdout, the --log file)
     std::map<std::string, int> recorded_;  // requests recorded per subject

@@ -86,8 +86,11 @@ int CMngMem::AddRQ(const void* pBody, std::int32_t lLength) {
         WEXSHARE_ERROR0("Buffer* can not be NULL");
         return -1;
     }
+    // Other processes claim slots of the same mappings meanwhile: a mapping opened here may be
+    // full already, so the claim goes on through the next ones until all ten are known.
     MEM_SENDRQ* slot = ClaimSlot();
-    if (slot == nullptr && OpenRqMap() != nullptr) slot = ClaimSlot();
+    while (slot == nullptr && OpenRqMap() != nullptr)
+        slot = ClaimSlot();
     if (slot == nullptr) {
         WEXSHARE_ERROR0("Failed to allocate file map for SEND RQ!");
         return -1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "pal/message.h"
 #include "pal/process.h"
@@ -408,6 +409,8 @@ int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
     // A count beyond the mapping (a damaged head) is treated as a full mapping.
     const bool fits = count >= 0 && count < PB_RECORDS && (count < desc.lCommitted || RecommitPbMap(k) != 0);
     if (fits) {
+        // Both mappings empty: the client has taken everything, a later overflow is news again.
+        if (count == 0 && m_pHead->pb[1 - k].lCount == 0) m_bPbFullReported = false;
         std::memcpy(PbRecord(k, count), pRecord, sizeof(MEM_PB_HEAD));
         desc.lCount = count + 1;
         if (plCount != nullptr) *plCount = desc.lCount;
@@ -425,6 +428,10 @@ int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
     hold.Leave();
     WEXSHARE_ERROR("PB NO.%d FULL - MAX %d", k, committed);
     return -3;
+}
+
+bool CMngQItem::ClaimPbFullReport() {
+    return !std::exchange(m_bPbFullReported, true);
 }
 
 // ---- Client side ----

@@ -110,6 +110,11 @@ int CMngRecvQ::AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* pl
     return it->second->AddPB(pRecord, plCount);
 }
 
+bool CMngRecvQ::ClaimPbFullReport(pal::DWORD dwCookie) {
+    auto it = m_mapClients.find(dwCookie);
+    return it != m_mapClients.end() && it->second->ClaimPbFullReport();
+}
+
 void CMngRecvQ::OnDisconnect(pal::DWORD dwCookie, pal::WPARAM wParam, pal::LPARAM lParam) {
     if (dwCookie == 0) {
         for (auto& [cookie, item] : m_mapClients) {

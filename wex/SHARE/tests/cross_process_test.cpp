@@ -30,6 +30,21 @@ int ExitCodeOf(pal::DWORD pid) {
     return pal::Process::ExitCode(pid).value_or(-1);
 }
 
+// Waits for an event that `child` sets, watching the child as well: a child that ends without
+// setting it fails the wait at once, with its exit code.
+testing::AssertionResult SetBy(pal::NamedEvent& event, pal::DWORD child, pal::DWORD limit_ms = 60000) {
+    constexpr pal::DWORD kStep = 100;
+    for (pal::DWORD waited = 0; waited < limit_ms; waited += kStep) {
+        if (event.Wait(kStep) == pal::WAIT_OBJECT_0) return testing::AssertionSuccess();
+        if (pal::Process::Wait(child, 0) == pal::WAIT_OBJECT_0) {
+            if (event.Wait(0) == pal::WAIT_OBJECT_0) return testing::AssertionSuccess();
+            return testing::AssertionFailure()
+                   << "child " << child << " ended with " << pal::Process::ExitCode(child).value_or(-1);
+        }
+    }
+    return testing::AssertionFailure() << "no event from child " << child << " within " << limit_ms << " ms";
+}
+
 std::vector<int> ReadIds(const std::string& path) {
     std::istringstream in(qbtest::ReadFile(path));
     std::vector<int> ids;
@@ -58,11 +73,16 @@ TEST(CrossProcess, RacingClientsNeverShareASlot) {
     const pal::DWORD b = Spawn({"claim", "b", std::to_string(kEach), out_b});
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
-    ASSERT_EQ(ready_a.Wait(30000), pal::WAIT_OBJECT_0);
-    ASSERT_EQ(ready_b.Wait(30000), pal::WAIT_OBJECT_0);
+    // Whatever fails below, the children are let go.
+    struct Release {
+        pal::NamedEvent& event;
+        ~Release() { event.Set(); }
+    } let_go{release};
+    ASSERT_TRUE(SetBy(ready_a, a));
+    ASSERT_TRUE(SetBy(ready_b, b));
     go.Set();
-    ASSERT_EQ(done_a.Wait(60000), pal::WAIT_OBJECT_0);
-    ASSERT_EQ(done_b.Wait(60000), pal::WAIT_OBJECT_0);
+    ASSERT_TRUE(SetBy(done_a, a));
+    ASSERT_TRUE(SetBy(done_b, b));
 
     const std::vector<int> ids_a = ReadIds(out_a);
     const std::vector<int> ids_b = ReadIds(out_b);
@@ -108,7 +128,7 @@ TEST(CrossProcess, ClientProcessTakesEveryReplyAndPublication) {
     const pal::DWORD child = Spawn({"take", "taker", map_name, metered_name, std::to_string(kReplies),
                                     std::to_string(kPublications), out});
     ASSERT_NE(child, 0u);
-    ASSERT_EQ(ready.Wait(30000), pal::WAIT_OBJECT_0);
+    ASSERT_TRUE(SetBy(ready, child));
     const pal::HWND window = pal::FindWindow("WexShareChild", "taker");
     ASSERT_NE(window, 0u);
     server.SetClientWnd(window);
@@ -119,6 +139,10 @@ TEST(CrossProcess, ClientProcessTakesEveryReplyAndPublication) {
             const int r =
                 server.AddRP(wexshare_test::MakeReply(replies, "rp:" + std::to_string(replies)).get());
             ASSERT_TRUE(r >= 0 || r == -2) << r;
+            // A full queue that nobody drains any more: the child has ended.
+            if (r == -2 && pal::Process::Wait(child, 0) == pal::WAIT_OBJECT_0)
+                FAIL() << "child ended with " << pal::Process::ExitCode(child).value_or(-1) << ": "
+                       << qbtest::ReadFile(out);
             if (r >= 0) {
                 ASSERT_EQ(r, replies % RP_SLOTS);
                 ++replies;

@@ -97,6 +97,18 @@ TEST(RequestMappings, FullMappingOpensTheNextAndTheServerFollows) {
     EXPECT_EQ(server.GetSlotCount(), 100);
 }
 
+// Another client filled the mappings this one does not know yet: the claim goes on through
+// them to the first that has room, instead of giving up after the first full one.
+TEST(RequestMappings, MappingsFilledByAnotherClientAreSkipped) {
+    CMngMem late;
+    CMngMem busy;
+    ASSERT_NE(late.OpenRqMap(), nullptr);
+    for (int i = 0; i < 3 * RQ_SLOTS_PER_MAP; ++i)
+        ASSERT_EQ(Add(busy, Body(i)), i);
+    EXPECT_EQ(Add(late, Body(1000)), 3 * RQ_SLOTS_PER_MAP);
+    EXPECT_EQ(late.GetSlotCount(), 4 * RQ_SLOTS_PER_MAP);
+}
+
 TEST(RequestMappings, AllTenMappingsClaimedRefusesTheNext) {
     LogCapture log;
     CMngMem client;

@@ -67,12 +67,17 @@ std::string StageServer(const std::string& root, const std::string& builtServer)
     const fs::path trade = fs::path(root) / "trade";
     for (const char* sub : {"Screen", "System", "Image", "User", "System Data", "lang", "data", "log"})
         fs::create_directories(trade / sub);
+    // A root staged before (an earlier test of the same process) is staged again: what is there
+    // is replaced, not written into (a server still ending may run the old copy).
     const fs::path built(builtServer);
-    fs::copy_file(built, trade / built.filename(), fs::copy_options::overwrite_existing);
+    std::error_code ec;
+    fs::remove(trade / built.filename(), ec);
+    fs::copy_file(built, trade / built.filename());
     for (const auto& entry : fs::directory_iterator(built.parent_path())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
-            fs::create_symlink(entry.path(), trade / name);
+        if (name.rfind("lib", 0) != 0 || name.find(".so") == std::string::npos) continue;
+        fs::remove(trade / name, ec);
+        fs::create_symlink(entry.path(), trade / name);
     }
     return (trade / built.filename()).string();
 }

@@ -80,6 +80,23 @@ protected:
         ASSERT_NE(serverPid_, 0u);
         EXPECT_NE(serverPid_, pal::Process::CurrentId());
     }
+    // Waits until the child process has written `file`, watching the child as well: one that
+    // ends first fails the wait at once, with its exit code.
+    testing::AssertionResult WrittenByChild(const std::string& file,
+                                            std::chrono::milliseconds limit = kLong) {
+        bool ended = false;
+        PumpUntil(
+            [&] {
+                ended = !pal::Process::IsAlive(childPid_);
+                return ended || !qbtest::ReadFile(file).empty();
+            },
+            limit);
+        if (!qbtest::ReadFile(file).empty()) return testing::AssertionSuccess();
+        if (ended)
+            return testing::AssertionFailure()
+                   << "the child ended with " << pal::Process::ExitCode(childPid_).value_or(-1);
+        return testing::AssertionFailure() << file << " not written in time";
+    }
     // The process of the server's command window.
     pal::DWORD ServerPid() {
         if (serverPid_ == 0) serverPid_ = wexe2e::ServerPid();
@@ -99,7 +116,11 @@ protected:
         if (wnd.Count(kWmWexRp) == 0) return r;
         const auto m = wnd.MessagesOf(kWmWexRp).front();
         EXPECT_EQ(static_cast<int>(m.wParam), id);
-        const int mapId = static_cast<int>(m.lParam);
+        return Read(static_cast<int>(m.lParam));
+    }
+    // A reply of `wnd` by its map id, as WexGetRp gives it.
+    Reply Read(int mapId) {
+        Reply r;
         r.mapId = mapId;
         const int size = WexGetRpSize(mapId);
         std::vector<char> buf(static_cast<std::size_t>(std::max(size, 0)) + 1);
@@ -188,6 +209,16 @@ TEST_F(EndToEnd, LargeAndEncipheredRequestsAndEveryKindOfSubscription) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(std::stoul(out.substr(at + 5)), big.size()) << "sent uncompressed";
 
+    // A reply longer than a part may hold: the server answers in its place, and the window gets
+    // an error answer whose text names the limit and the size.
+    host_->Command("oversize 64001");
+    ASSERT_TRUE(host_->WaitFor("OVERSIZE length=64001"));
+    const Reply oversized = Ask("demo.echo", "o");
+    EXPECT_LE(oversized.size, 0);
+    EXPECT_EQ(oversized.subject, "demo.echo");
+    EXPECT_NE(oversized.msg.find("up to 64000 (DOWN_SIZE=64001)"), std::string::npos) << oversized.msg;
+    EXPECT_NE(static_cast<std::uint32_t>(oversized.flag) & 0x20000000u, 0u) << oversized.flag;  // Err
+
     // An enciphered request gets an enciphered reply in three parts, joined once.
     const Reply quote = Ask("demo.quote", "q", 20, kLong, 0x08000000);
     EXPECT_EQ(quote.data, std::string("quote part 1\nquote part 2\nquote end\0", 36));
@@ -271,17 +302,22 @@ TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {
     EXPECT_EQ(host_->Count({"READY", "link=main"}), 2);
     EXPECT_EQ(Ask("demo.echo", "again").data, "again");
 
-    // The host goes away with a request open: the window gets the failure notice (WM_WEX_RP
-    // with 0, 0) and the reconnect notice 0, and the client reports the link down.
+    // The host goes away with a request open: the window gets the server's error answer for it,
+    // with its text, and the reconnect notice 0, and the client reports the link down.
     host_->Command("silent main");
     wnd.Clear();
-    ASSERT_GE(WexRq(wnd.hwnd(), "demo.echo", "x", 1, 0, 20, 1, 0, 0), 10);
+    const int open = WexRq(wnd.hwnd(), "demo.echo", "x", 1, 0, 20, 1, 0, 0);
+    ASSERT_GE(open, 10);
     ASSERT_TRUE(host_->WaitForCount({"RQ", "demo.echo"}, 3));
     host_->Command("quit");
     ASSERT_TRUE(wnd.WaitFor(kWmWexRp, 1, kLong));
     const auto rp = wnd.MessagesOf(kWmWexRp).front();
-    EXPECT_EQ(rp.wParam, 0u);
-    EXPECT_EQ(+rp.lParam, 0);
+    EXPECT_EQ(static_cast<int>(rp.wParam), open);
+    ASSERT_NE(+rp.lParam, 0) << "the bare failure notice, without the answer";
+    const Reply lost = Read(static_cast<int>(rp.lParam));
+    EXPECT_LE(lost.size, 0);
+    EXPECT_EQ(lost.subject, "demo.echo");
+    EXPECT_NE(lost.msg.find("Disconnected to server"), std::string::npos) << lost.msg;
     ASSERT_TRUE(wnd.WaitFor(kWmWexPb, 1, kLong));
     std::int32_t v = -1;
     EXPECT_EQ(WexGetPb(wnd.MessagesOf(kWmWexPb).front().lParam, &v, sizeof v), 4);
@@ -294,7 +330,7 @@ TEST_F(EndToEnd, TwoClientProcessesShareOneLinkAndAKilledOneIsCleanedUp) {
     const std::string ready = qbtest::TempDir() + "/client.ready";
     childPid_ = pal::Process::Spawn(qbtest::HelperPath("wex_e2e_client"), {kKey, kProject, ready});
     ASSERT_NE(childPid_, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return !qbtest::ReadFile(ready).empty(); }, kLong));
+    ASSERT_TRUE(WrittenByChild(ready));
     // The child got its echo and its publications on the same host link.
     EXPECT_EQ(qbtest::ReadFile(ready),
               "echo=child " + std::to_string(childPid_) + " pb=3 server=" + std::to_string(serverPid_));
@@ -323,7 +359,7 @@ TEST_F(EndToEnd, AStuckClientHoldsUpNoOtherClient) {
     const std::string ready = qbtest::TempDir() + "/stall.ready";
     childPid_ = pal::Process::Spawn(qbtest::HelperPath("wex_e2e_client"), {kKey, kProject, ready, "stall"});
     ASSERT_NE(childPid_, 0u);
-    ASSERT_TRUE(PumpUntil([&] { return !qbtest::ReadFile(ready).empty(); }, kLong));
+    ASSERT_TRUE(WrittenByChild(ready));
     ASSERT_NE(qbtest::ReadFile(ready).find(" pb=3 "), std::string::npos) << qbtest::ReadFile(ready);
     ASSERT_EQ(::kill(static_cast<pid_t>(childPid_), SIGSTOP), 0);
     // The subject is registered already: this subscription brings no first ticks.
@@ -339,20 +375,47 @@ TEST_F(EndToEnd, AStuckClientHoldsUpNoOtherClient) {
 
     qbtest::WriteFile(ready + ".go", std::to_string(3 + 3 * kRounds));
     ASSERT_EQ(::kill(static_cast<pid_t>(childPid_), SIGCONT), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !qbtest::ReadFile(ready + ".done").empty(); }, 3 * kLong));
+    ASSERT_TRUE(WrittenByChild(ready + ".done", 3 * kLong));
     EXPECT_EQ(qbtest::ReadFile(ready + ".done"), "pb=" + std::to_string(3 + 3 * kRounds));
 }
 
-TEST_F(EndToEnd, AKilledServerIsNoticed) {
+// The server dies with a request open: the request ends with the failure notice at once, the
+// client reports itself disconnected and tells the application, and the next ConnectPCWex
+// starts a new server that serves requests.
+TEST_F(EndToEnd, AKilledServerIsNoticedAndReplaced) {
     Connect();
     paltest::RecorderTarget app("App", "app");
     WexSetAppWnd(app.hwnd());
     const pal::UINT killed = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
-    pal::Process::Kill(serverPid_);
-    pal::Process::Wait(serverPid_, 5000);
+    host_->Command("silent main");
+    wnd.Clear();
+    const int open = WexRq(wnd.hwnd(), "demo.echo", "x", 1, 0, 60, 1, 0, 0);
+    ASSERT_GE(open, 10);
+    ASSERT_TRUE(host_->WaitForCount({"RQ", "demo.echo"}, 1));
+
+    const pal::DWORD dead = serverPid_;
+    ASSERT_TRUE(pal::Process::Kill(dead));
+    ASSERT_EQ(pal::Process::Wait(dead, 10000), pal::WAIT_OBJECT_0);
     ASSERT_TRUE(app.WaitFor(killed, 1, kLong));
-    EXPECT_EQ(host_->WaitForCount({"DISCONNECT"}, 1), true);
+    // Long before the request's own time-out.
+    ASSERT_TRUE(wnd.WaitFor(kWmWexRp, 1, kLong));
+    const auto rp = wnd.MessagesOf(kWmWexRp).front();
+    EXPECT_EQ(rp.wParam, 0u);
+    EXPECT_EQ(+rp.lParam, 0);
+    EXPECT_EQ(IsConnected(), 0);
     EXPECT_EQ(WexRq(wnd.hwnd(), "demo.echo", "x", 1, 0, 20, 1, 0, 0), 0);
+    EXPECT_TRUE(host_->WaitForCount({"DISCONNECT"}, 1));
+
+    host_->Command("resume");
+    ASSERT_EQ(ConnectPCWex(kKey, kProject), 1);
+    EXPECT_EQ(IsConnected(), 1);
+    serverPid_ = 0;
+    const pal::DWORD fresh = ServerPid();
+    EXPECT_NE(fresh, 0u);
+    EXPECT_NE(fresh, dead);
+    EXPECT_EQ(Ask("demo.echo", "again").data, "again");
+    paltest::PumpFor(100ms);
+    EXPECT_EQ(app.Count(killed), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "wexclient/mng_qclient.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
+#include "pal/process.h"
+#include "pal/sync.h"
 #include "wexclient/wexclient_defs.h"
 #include "wexlog.h"
 
@@ -12,6 +16,30 @@ SBJ_TABLE* OpenSubjectTable(pal::SharedMemory& map) {
         !map.Open(SUBJECT_TABLE_NAME, sizeof(SBJ_TABLE), pal::SharedMemory::Mode::CreateOrOpen))
         return nullptr;
     return static_cast<SBJ_TABLE*>(map.data());
+}
+
+struct CServerWatch::State {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+CServerWatch::CServerWatch(pal::DWORD dwServerPid, pal::HWND hNotifyWnd)
+    : m_state(std::make_unique<State>()) {
+    State* state = m_state.get();
+    state->thread = std::thread([state, dwServerPid, hNotifyWnd] {
+        // Short waits, so that a stop is seen soon.
+        constexpr pal::DWORD kSliceMs = 50;
+        while (!state->stop.load()) {
+            if (pal::Process::Wait(dwServerPid, kSliceMs) != pal::WAIT_OBJECT_0) continue;
+            if (!state->stop.load()) pal::PostMessage(hNotifyWnd, kServerGoneMsg, 0, 0);
+            return;
+        }
+    });
+}
+
+CServerWatch::~CServerWatch() {
+    m_state->stop.store(true);
+    if (m_state->thread.joinable()) m_state->thread.join();
 }
 
 CMngQClient::CMngQClient(INotifyHandler* pHandler)
@@ -58,6 +86,8 @@ pal::LRESULT CMngQClient::NotifyWndProc(pal::UINT msg, pal::WPARAM wParam, pal::
         m_pHandler->OnDisconnectNotice();
     } else if (msg == ReconnectTcpMessage()) {
         m_pHandler->OnReconnectNotice();
+    } else if (msg == CServerWatch::kServerGoneMsg) {
+        m_pHandler->OnServerGone();
     } else if (msg == pal::WM_TIMER) {
         if (wParam == m_nPumpTimer && m_nPumpTimer != 0) m_pHandler->OnPumpTimer();
     }

@@ -266,6 +266,16 @@ void CMngRQ::FailAndForget(const tagMEM_CLIENT& waiting) {
     NotifyFailedRP(&copy);
 }
 
+void CMngRQ::FailAllWaiting() {
+    // A notified window may send a new request at once; it is not among these.
+    std::vector<tagMEM_CLIENT> open;
+    open.reserve(m_mapClient.size());
+    for (const auto& [seq, waiting] : m_mapClient)
+        open.push_back(waiting);
+    for (const tagMEM_CLIENT& waiting : open)
+        if (m_mapClient.contains(waiting.dwSeq)) FailAndForget(waiting);
+}
+
 void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
     if (pSlot == nullptr) return;
     const std::int32_t code = pSlot->lPartCode;

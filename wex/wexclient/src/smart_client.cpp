@@ -211,6 +211,7 @@ CSmartClient::~CSmartClient() {
 // ---- Link ----
 
 void CSmartClient::LinkReset() {
+    m_pServerWatch.reset();
     m_mem.CloseMaps();
     m_rq.Reset();
     m_qclient.CloseMaps();
@@ -252,6 +253,8 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         return pal::S_OK;
     }
     LinkReset();
+    // The object of a server process that has ended answers nothing: a new server is started.
+    if (m_pServer != nullptr && !m_bServerLive) m_pServer.reset();
     if (m_pServer == nullptr) {
         pal::HRESULT hr = pal::E_FAIL;
         m_pServer = m_options.factory ? m_options.factory(&hr) : nullptr;
@@ -415,6 +418,10 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
     }
     m_signOnRecords.assign(1, m_signOnRp);
     m_bLinkClosed = false;
+    // The server's end is noticed at once, not only by the queue's periodic check.
+    if (m_lServerPid > 0 && static_cast<pal::DWORD>(m_lServerPid) != pal::Process::CurrentId())
+        m_pServerWatch =
+            std::make_unique<CServerWatch>(static_cast<pal::DWORD>(m_lServerPid), m_qclient.GetNotifyWnd());
     WEXCLI_TRACE("Connect Succeeded! - Add(%s) , port(%d)", strAddr.c_str(), static_cast<int>(lPort));
     return pal::S_OK;
 }
@@ -456,8 +463,19 @@ void CSmartClient::PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* psz
 }
 
 void CSmartClient::OnServerDead(std::int32_t /*lValue*/) {
+    // No reply can come any more: the open requests end now, the queue is closed (so the
+    // client no longer reports itself connected), and the application hears of it.
     m_bServerLive = false;
+    m_pServerWatch.reset();
+    m_qclient.CloseMaps();
+    m_rq.FailAllWaiting();
     PostNotice(WexServerKillMessage(), 1, "MSG_WEXSERVERKILL");
+}
+
+void CSmartClient::OnServerGone() {
+    std::lock_guard lock(m_cs);
+    // The queue's own check closes it and reports the dead server (OnServerDead).
+    if (m_bServerLive) m_qclient.CheckServerAlive();
 }
 
 void CSmartClient::OnServerKill(std::int32_t /*lCookie*/) {

@@ -99,8 +99,9 @@ QB_EXPORT_C int WexMainStart() {
 }
 
 QB_EXPORT_C int ConnectPCWex(const char* pszServerKey, const char* pszProject) {
-    if (g_holder) return 1;
-    g_holder = std::make_unique<Holder>();
+    // A started API answers 1 only while it is connected: after its server ended (or a failed
+    // start) the call connects again, starting a new server.
+    if (!g_holder) g_holder = std::make_unique<Holder>();
     if (!CreateClient()) return 0;
     bool connected = false;
     if (!IsClientConnected(&connected)) return 0;

@@ -400,7 +400,9 @@ TEST(WexMain32Format, NumberPictures) {
 
 // ---- start ----
 
-TEST_F(WexMain32Test, AStartedHolderAnswersOneWithoutReadingAnything) {
+// After a failed start WexMainStart answers 1 without reading anything; ConnectPCWex does not
+// report a connection it has not got: it connects.
+TEST_F(WexMain32Test, AStartedHolderAnswersOneAndConnectPCWexConnectsWhatIsNotConnected) {
     SetProject("TRADE");
     EXPECT_EQ(WexMainStart(), 0);  // no server address stored
     ASSERT_EQ(g_boxes.size(), 1u);
@@ -408,10 +410,15 @@ TEST_F(WexMain32Test, AStartedHolderAnswersOneWithoutReadingAnything) {
     EXPECT_EQ(WexGetRpSize(10), -2);  // the client was released
     Registry::SetString(HKEY_CURRENT_USER, ServerKeyPath(), "SERVER", kAddress);
     EXPECT_EQ(WexMainStart(), 1);
-    EXPECT_EQ(ConnectPCWex(wexcli_test::kKey.c_str(), "trade"), 1);
     EXPECT_EQ(g_script.connects, 0);
-    EXPECT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(IsConnected(), 0);
+    EXPECT_EQ(ConnectPCWex(wexcli_test::kKey.c_str(), "trade"), 1);
+    EXPECT_EQ(g_script.connects, 1);
+    EXPECT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(IsConnected(), 1);
+    // Connected, it answers 1 at once.
+    EXPECT_EQ(ConnectPCWex(wexcli_test::kKey.c_str(), "trade"), 1);
+    EXPECT_EQ(g_script.connects, 1);
 }
 
 TEST_F(WexMain32Test, StartFailuresShowTheirBoxAndGiveZero) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "pal/process.h"
 #include "pal/sync.h"
 #include "paltest/recorder.h"
@@ -25,10 +23,9 @@ TEST_F(CrossProcess, ClientProgramSendsCommandRecords) {
     const pal::DWORD pid = pal::Process::Spawn(qbtest::HelperPath("wexserver_child"),
                                                {"commands", std::to_string(cookie), file});
     ASSERT_NE(pid, 0u);
-    ASSERT_TRUE(
-        paltest::PumpUntil([&] { return std::filesystem::exists(file) && !pal::Process::IsAlive(pid); },
-                           std::chrono::seconds(20)));
-    EXPECT_EQ(qbtest::ReadFile(file), "OK");
+    // The child writes its result and ends; one that ends early ends the wait as well.
+    ASSERT_TRUE(paltest::PumpUntil([&] { return !pal::Process::IsAlive(pid); }, std::chrono::seconds(20)));
+    EXPECT_EQ(qbtest::ReadFile(file), "OK") << "exit code " << pal::Process::ExitCode(pid).value_or(-1);
     EXPECT_TRUE(links[0]->subs["jx.child.subject"].empty());
 }
 

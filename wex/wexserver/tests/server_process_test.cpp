@@ -223,7 +223,11 @@ TEST_F(ServerProcess, AKilledClientsReferencesGoAndTheServerEnds) {
     childPid = Process::Spawn(qbtest::HelperPath("wexserver_child"), {"com-hold"});
     ASSERT_NE(childPid, 0u);
     const std::string ready = qbtest::TempDir() + "/com-hold.ready";
-    ASSERT_TRUE(PumpUntil([&] { return !qbtest::ReadFile(ready).empty(); }, kLong));
+    // A child that ends without writing fails the wait at once.
+    ASSERT_TRUE(
+        PumpUntil([&] { return !qbtest::ReadFile(ready).empty() || !Process::IsAlive(childPid); }, kLong));
+    ASSERT_FALSE(qbtest::ReadFile(ready).empty())
+        << "the child ended with " << Process::ExitCode(childPid).value_or(-1);
     EXPECT_EQ(qbtest::ReadFile(ready), std::to_string(serverPid));
     socket.reset();
     // The child still holds the object (and a client reference).

@@ -41,8 +41,10 @@ bool HostProcess::Saw(const std::string& text) {
     return out_.find(text) != std::string::npos;
 }
 
+// A host that has ended writes nothing more: the waits end with it instead of running out.
 bool HostProcess::WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
-    return PumpUntil([&] { return Saw(text); }, timeout);
+    PumpUntil([&] { return Saw(text) || Ended(); }, timeout);
+    return Saw(text);
 }
 
 void HostProcess::Command(const std::string& c) {
@@ -64,7 +66,8 @@ int HostProcess::Count(std::initializer_list<std::string> parts) {
 
 bool HostProcess::WaitForCount(std::initializer_list<std::string> parts, int n,
                                std::chrono::milliseconds timeout) {
-    return PumpUntil([&] { return Count(parts) >= n; }, timeout);
+    PumpUntil([&] { return Count(parts) >= n || Ended(); }, timeout);
+    return Count(parts) >= n;
 }
 
 bool HostProcess::Quit(std::chrono::milliseconds timeout) {

@@ -30,7 +30,8 @@ public:
     void CloseMaps();
 
     // ---- Client side ----
-    // Stores a body in a free slot: its id (0 to 499), or -1.
+    // Stores a body in a free slot: its id (0 to 499), or -1 once every slot of the ten
+    // mappings is claimed (the mappings not yet known are opened, in order, as needed).
     int AddRQ(const void* pBody, std::int32_t lLength);
     // Claims the first free known slot with an interlocked compare-exchange; null when none.
     MEM_SENDRQ* ClaimSlot();

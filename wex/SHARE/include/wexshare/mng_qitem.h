@@ -74,6 +74,9 @@ public:
     // Queues a publication record (its bIsUsed set by the caller): 0; -1 no client window;
     // -2 no queue or a bad publication select; -3 publication mapping full; -4 lock failed.
     virtual int AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount);
+    // Whether a full publication mapping is to be reported now: true once, then false until
+    // the client has drained its publications (AddPB then finds both mappings empty).
+    bool ClaimPbFullReport();
     // Queues a reply: the slot written (0 to 499); -1 no client window, no queue or lock
     // failed; -2 queue full (the client is reported to the owner). Of the record's data field
     // only the first lDataLen bytes are carried; the slot holds zero behind them.
@@ -123,6 +126,7 @@ protected:
     std::string m_strProjectName;
     std::int32_t m_lMaxPbCount = 0;
     std::int32_t m_lMaxQCount = 0;
+    bool m_bPbFullReported = false;
 
     // Client side.
     bool m_bDead = false;

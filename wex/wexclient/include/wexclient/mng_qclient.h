@@ -50,7 +50,24 @@ public:
     virtual void OnRecvFtp(wexshare::MEM_RP_SLOT* pSlot) = 0;  // a transfer's slot handed back
     virtual void OnDisconnectNotice() = 0;
     virtual void OnReconnectNotice() = 0;
-    virtual void OnPumpTimer() = 0;  // every 50 ms
+    virtual void OnPumpTimer() = 0;   // every 50 ms
+    virtual void OnServerGone() = 0;  // the PC server's process has ended
+};
+
+// Watches the PC server's process from a thread of its own and posts kServerGoneMsg to the
+// notify window as soon as the process ends. Stopping (or destroying) the watch joins its thread.
+class CServerWatch {
+public:
+    static constexpr pal::UINT kServerGoneMsg = pal::WM_APP + 0x2A1;
+
+    CServerWatch(pal::DWORD dwServerPid, pal::HWND hNotifyWnd);
+    ~CServerWatch();
+    CServerWatch(const CServerWatch&) = delete;
+    CServerWatch& operator=(const CServerWatch&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 class CMngQClient : public wexshare::CMngQItem {

@@ -125,6 +125,8 @@ public:
     void StoreAndNotifyRP(const tagMEM_CLIENT& waiting, std::vector<std::uint8_t> reply,
                           const wexshare::MEM_RP_SLOT& slot);
     void NotifyFailedRP(const tagMEM_CLIENT* pWaiting);
+    // Ends every open request with its failure notice (the PC server is gone: no reply comes).
+    void FailAllWaiting();
     void OnClientRP(std::uint32_t dwCookie, std::int32_t lMapID);
 
     // Copies a stored reply out. *plMsgSize and *plDataSize give the buffers' sizes and come

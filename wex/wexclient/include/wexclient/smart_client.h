@@ -207,6 +207,7 @@ public:
     void OnDisconnectNotice() override { DisconnectProcess(); }
     void OnReconnectNotice() override { ReconnectProcess(); }
     void OnPumpTimer() override { m_sb.PumpQueues(); }
+    void OnServerGone() override;
 
 private:
     struct PostArgs {
@@ -272,6 +273,7 @@ private:
     std::int32_t m_lServerPid = 0;
     bool m_bLinkClosed = true;
     bool m_bServerLive = false;
+    std::unique_ptr<CServerWatch> m_pServerWatch;  // while connected to a server process
     std::string m_strLastError;
     std::uint32_t m_dwSeqCounter = 9;
     std::recursive_mutex m_cs;

@@ -40,7 +40,9 @@ std::int32_t BodyLength(const std::uint8_t* p) {
     return static_cast<std::int32_t>(Header(p).hdr.nLen) - static_cast<std::int32_t>(sizeof(WexQueueHeader));
 }
 
-// The server's own answer: a 220-byte service header in host order, then the text.
+// The server's own answer: a 220-byte service header, then the text. The header travels as
+// the host's do: its numbers in wire order (the client turns them back), the service flags
+// in host order.
 void WriteErrorData(wexshare::MEM_RP_SLOT* pSlot, const char* pszText) {
     std::memset(pSlot->szData, 0, sizeof(pSlot->szData));
     const auto textLen = static_cast<std::uint32_t>(std::min<std::size_t>(
@@ -51,6 +53,7 @@ void WriteErrorData(wexshare::MEM_RP_SLOT* pSlot, const char* pszText) {
     svc.nMsgLen = textLen;
     std::memcpy(svc.szSubject, pSlot->szSubject, strnlen(pSlot->szSubject, sizeof(svc.szSubject) - 1));
     svc.wSvcFlags = static_cast<std::uint16_t>(ERROR_REPLY_FLAGS);
+    wexlink::SwapServiceHeader(&svc);
     std::memcpy(pSlot->szData, &svc, sizeof(svc));
     std::memcpy(pSlot->szData + sizeof(svc), pszText, textLen);
     pSlot->lDataLen = static_cast<std::int32_t>(sizeof(svc) + textLen);

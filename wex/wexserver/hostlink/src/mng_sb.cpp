@@ -206,8 +206,9 @@ bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::ME
             return false;
         case -3:
             // The client does not take its publications: it is reported as hung, and the
-            // clients after it still get theirs (a stuck client must not hold them up).
-            if (!m_bFullReported && m_Owner.pObject != nullptr) {
+            // clients after it still get theirs (a stuck client must not hold them up). Each
+            // client is reported once for each time its queue runs full.
+            if (m_Owner.pObject != nullptr && m_pRecvQ != nullptr && m_pRecvQ->ClaimPbFullReport(dwCookie)) {
                 m_bFullReported = true;
                 m_Owner.pObject->OnServerKill(static_cast<std::int32_t>(dwCookie));
             }

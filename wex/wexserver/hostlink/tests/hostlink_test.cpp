@@ -278,6 +278,12 @@ TEST_F(HostLinkTest, PendingRequestIsAnsweredWhenTheLinkDrops) {
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(+replies[0].lFlags, wexsvr::ERROR_REPLY_FLAGS);
     EXPECT_STREQ(replies[0].szData + 220, wexsvr::DISCONNECT_ANSWER_TEXT);
+    // The server's own answer carries its lengths in wire order, as a host reply does.
+    const auto text = static_cast<std::uint32_t>(std::strlen(wexsvr::DISCONNECT_ANSWER_TEXT));
+    EXPECT_EQ(wexlink::GetBE32(replies[0].szData), 220 + text);
+    EXPECT_EQ(wexlink::GetBE32(replies[0].szData + 4), 220u);
+    EXPECT_EQ(wexlink::GetBE32(replies[0].szData + 8), text);
+    EXPECT_EQ(+replies[0].lDataLen, static_cast<std::int32_t>(220 + text));
 }
 
 TEST_F(HostLinkTest, TwentySubscriptionsLeaveAsOneListFrameAtOnce) {
@@ -412,18 +418,21 @@ TEST_P(HeartbeatSettings, IdleLinkBeatsOnlyWhenItsIntervalIsSet) {
     const HeartbeatCase c = GetParam();
     opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
     WriteIni(opt_.clientHbIniPath, "Client HeartBeat", c.interval, c.timeout);
-    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 7, 33);
+    // The host's own watch gives a busy machine a minute before it drops a quiet link.
+    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 7, 3300);
     ASSERT_EQ(Connect(), 1) << error_;
     // The host is asked for the server settings, whatever the link's own watch is.
     const int main = host_->ConnOf("main");
     EXPECT_TRUE(host_->WaitFor("SETHB conn=" + std::to_string(main) + " "));
-    EXPECT_EQ(host_->Count({"SETHB conn=" + std::to_string(main) + " ", "interval=7 timeout=33"}), 1);
+    EXPECT_EQ(host_->Count({"SETHB conn=" + std::to_string(main) + " ", "interval=7 timeout=3300"}), 1);
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
     const int second = host_->ConnOf("second");
+    // The host's answer to the settings arms the watch: the host goes quiet only after it.
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsHeartbeatArmed(); }));
     host_->Command("silent all");
     if (c.beats) {
-        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(main) > 0; }));
-        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(second) > 0; }));
+        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(main) > 0; })) << host_->Out();
+        EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(second) > 0; })) << host_->Out();
     } else {
         // Several would-be intervals and time-outs of a 40 ms / 200 ms watch.
         paltest::PumpFor(300ms);
@@ -824,8 +833,46 @@ TEST_F(HostLinkTest, RequestHeaderCarriesTheMachinesNetworkCardAddress) {
 
 // ---- Publication fan-out ----
 
-// A client whose publication mapping is full is reported as hung once; the clients after it in
-// cookie order still get the publication.
+// A client that stops taking its publications is closed as hung when its queue runs full, and
+// hears of it by DISCONNECT_TCPMSG; attached again, it is closed the same way the next time. A
+// client that reads stays attached throughout.
+TEST_F(HostLinkTest, AClientThatStopsReadingIsClosedEachTimeItsQueueRunsFull) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    const pal::UINT disconnect = wexshare::DisconnectTcpMessage();
+    paltest::RecorderTarget stuck{"HostLinkStuckClient"};
+    wexshare::MEM_PB_HEAD pb{};
+    std::strcpy(pb.szSubject, "demo.full");
+    pb.lDataLen = 4;
+    std::memcpy(pb.szData, "tick", 4);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        pal::DWORD cookie = 0;
+        std::string map, metered;
+        ASSERT_EQ(link_->AttachClient("prj", static_cast<pal::DWORD>(getpid()), stuck.hwnd(), &cookie, &map,
+                                      &metered),
+                  1);
+        int flag = 0;
+        ASSERT_EQ(link_->SendSB(cookie, "demo.full", &flag), 1);
+        // The link goes on serving its socket meanwhile.
+        for (int i = 0; i < wexshare::PB_RECORDS; ++i) {
+            link_->SubjectTable().FanOutPB(&pb);
+            if (i % 100 == 0) paltest::PumpFor(0ms);
+        }
+        ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetShareDataPtr(cookie) == nullptr; }, 10000ms))
+            << "still attached";
+        // Told by the notice of a closed client (a lost link's would carry its error code).
+        const auto closedNotices = [&] {
+            const auto notices = stuck.MessagesOf(disconnect);
+            return std::count_if(notices.begin(), notices.end(),
+                                 [](const auto& m) { return m.wParam == 0 && m.lParam == 0; });
+        };
+        EXPECT_TRUE(paltest::PumpUntil([&] { return closedNotices() == round; }, 10000ms)) << closedNotices();
+    }
+    EXPECT_NE(link_->GetShareDataPtr(cookie_), nullptr);
+}
+
+// A client whose publication mapping is full is reported as hung once each time its queue runs
+// full; the clients after it in cookie order still get the publication.
 TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
     struct Owner : wexshare::CBaseObject {
         void OnServerKill(std::int32_t lCookie) override { hung.push_back(lCookie); }
@@ -881,6 +928,28 @@ TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
     for (std::size_t i = 1; i < clients.size(); ++i)
         EXPECT_EQ(clients[i]->queue.TakePB(1, taken.get()) + clients[i]->queue.TakePB(0, taken.get()), 1)
             << i;
+
+    // Another client that runs full is reported too: the report is each client's own.
+    const auto fill = [&](const Client& c) {
+        while (recvq.AddPB(c.cookie, &pb, &records) == 0) {
+        }
+    };
+    fill(*clients[1]);
+    registry.FanOutPB(&pb);
+    EXPECT_EQ(owner.hung, (std::vector<std::int32_t>{static_cast<std::int32_t>(clients[0]->cookie),
+                                                     static_cast<std::int32_t>(clients[1]->cookie)}));
+
+    // The first client drains its queue and later runs full again: it is reported again.
+    int drained = 0;
+    for (int k : {0, 1, 0})
+        while (clients[0]->queue.TakePB(k, taken.get()) == 1)
+            ++drained;
+    EXPECT_EQ(drained, wexshare::PB_RECORDS - 10);
+    EXPECT_EQ(clients[0]->queue.GetMaxPbCount(), 0);
+    fill(*clients[0]);
+    registry.FanOutPB(&pb);
+    ASSERT_EQ(owner.hung.size(), 3u);
+    EXPECT_EQ(owner.hung[2], static_cast<std::int32_t>(clients[0]->cookie));
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ public:
     void Clear();
 
     std::size_t GetCount() const { return m_mapSubjects.size(); }
+    // Whether any client of the link has been reported hung for a full publication mapping
+    // (the link then reports its sessions when it closes); each client's own report is armed
+    // by its queue (CMngQItem::ClaimPbFullReport).
     bool HasReportedFull() const { return m_bFullReported; }
     void SetNextKeyForTest(std::uint16_t wKey) { m_wNextKey = wKey; }
 

@@ -136,6 +136,7 @@ public:
 
     // ---- What the second link and the tests read ----
     wexsvr::CMngRQ& RequestTable() { return m_RQ; }
+    wexsvr::CMngSB& SubjectTable() { return m_SB; }
     wexsvr::CMngSB& SubjectRegistry() { return m_SB; }
     CSvrShareData& Store() { return m_Store; }
     CMSSocket* SecondLink() { return m_pMS.get(); }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "wexclient/wexclient_defs.h"
-#include "wexlog.h"
+#include "zelutil/zellog.h"
 
 namespace wexcli {
 

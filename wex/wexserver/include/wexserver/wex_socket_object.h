@@ -11,9 +11,9 @@
 
 #include "pal/com.h"
 #include "wexserver/server_module.h"
-#include "wexserver/share_value.h"
 #include "wexserver/wex_socket.h"
 #include "wexshare/iwexsocket.h"
+#include "wexshare/share_value.h"
 
 namespace wexsvr {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pal/timer.h"
 #include "wexserver/hostlink/ut_wsclient.h"
 
 class CSocketEx;
@@ -43,8 +44,6 @@ public:
     const std::string& GetLastErrorText() const { return m_strLastError; }
     std::int32_t GetLastErrorCode() const { return m_lLastError; }
 
-    static void CALLBACK_ReconnectTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD);
-
 protected:
     void OnSocketEvent(std::uint16_t event, std::uint16_t error) override;
     void OnReceiveQueued(pal::WPARAM wParam, pal::LPARAM lParam) override;
@@ -58,6 +57,7 @@ private:
     void OnDisconnected();
     void SetReconnectTimer();
     void KillReconnectTimer();
+    void OnReconnectTimer();
     void SetError(const std::string& strText, std::int32_t lCode, std::int32_t lState);
 
     CSocketEx* m_pOwner;
@@ -70,6 +70,6 @@ private:
     std::string m_strLastError;
     std::int32_t m_lLastError = 0;
     std::int32_t m_lLastState = 0;
-    pal::UINT_PTR m_uReconnectTimer = 0;
+    pal::Timer m_ReconnectTimer{[this] { OnReconnectTimer(); }};
     bool m_bHbArmed = false;
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/timer.h"
 #include "wexlink/records.h"
 #include "wexserver/host_link.h"
 #include "wexserver/hostlink/hdr_query.h"
@@ -157,8 +158,6 @@ public:
     bool IsSocketConnected() const { return m_bConnected; }
     std::size_t ListSize(int which) const { return which == 1 ? m_ListA.size() : m_ListB.size(); }
 
-    static void CALLBACK_LinkTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD);
-
 protected:
     void OnSocketEvent(std::uint16_t event, std::uint16_t error) override;
     void OnReceiveQueued(pal::WPARAM wParam, pal::LPARAM lParam) override;
@@ -182,11 +181,10 @@ private:
     void EndWait();
     void StartTickTimer();
     void KillTickTimer();
-    void KillLinkTimer(pal::UINT_PTR& id);
     void SetReconnectTimer();
     void RestartListTimer();
-    void OnLinkTimer(pal::UINT_PTR id);
-    void OnTickTimer(pal::UINT_PTR id);
+    void OnReconnectTimer();
+    void OnTickTimer();
     void SetLineState(std::uint16_t value);
     std::uint16_t GetLineState();
 
@@ -236,9 +234,9 @@ private:
     std::int32_t m_lClientHbInterval = 15;
     std::int32_t m_lClientHbTimeout = 60;
     int m_lReconnectCount = 0;
-    pal::UINT_PTR m_uTickTimer = 0;
-    pal::UINT_PTR m_uReconnectTimer = 0;
-    pal::UINT_PTR m_uListTimer = 0;
+    pal::Timer m_TickTimer{[this] { OnTickTimer(); }};
+    pal::Timer m_ReconnectTimer{[this] { OnReconnectTimer(); }};
+    pal::Timer m_ListTimer{[this] { FlushSubjectLists(0); }};
 
     std::deque<wexlink::WexListItem> m_ListA;  // listed subjects, "list.subject"
     std::deque<wexlink::WexListItem> m_ListB;  // others and every cancellation, "mslist.subject"

@@ -7,7 +7,8 @@
 
 #include "pal/clock.h"
 #include "wexlink/records.h"
-#include "wexserver/hostlink/socket_ex.h"
+#include "wexserver/hostlink/link_options.h"
+#include "wexserver/svr_share_data.h"
 #include "zelutil/zellog.h"
 
 using namespace wexlink;
@@ -20,7 +21,7 @@ constexpr char kTextAbnormal[] = "Disconnected to server(abnormal code). Please 
 
 }  // namespace
 
-CMSSocket::CMSSocket(CSocketEx* pOwner, CSvrShareData* pStore) : m_pOwner(pOwner), m_pStore(pStore) {
+CMSSocket::CMSSocket(IMSSocketOwner* pOwner, CSvrShareData* pStore) : m_pOwner(pOwner), m_pStore(pStore) {
     m_pszTag = "[MS] ";
 }
 
@@ -188,11 +189,11 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
     switch (type) {
         case FRAME_REPLY:
             out.assign(DM_MSG2, 0);
-            CSocketEx::ExpandRpHeader(pFrame, len, out.data());
+            ExpandRpHeader(pFrame, len, out.data());
             break;
         case FRAME_PUBLICATION:
             out.assign(64160, 0);
-            CSocketEx::ExpandPbHeader(pFrame, len, out.data());
+            ExpandPbHeader(pFrame, len, out.data());
             break;
         case FRAME_READY:
             m_lReady = 1;

@@ -912,23 +912,6 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
     return 1;
 }
 
-void CSocketEx::ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
-    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 62)));
-    if (len > 62)
-        std::memcpy(pOut + 222, pFrame + 62, static_cast<std::size_t>(std::min(len - 62, MAX_BODY)));
-    SwapRqHeader(pOut);
-    auto* h = reinterpret_cast<WexRqHeader*>(pOut);
-    h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
-}
-
-void CSocketEx::ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
-    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 64)));
-    if (len > 64) std::memcpy(pOut + 224, pFrame + 64, static_cast<std::size_t>(std::min(len - 64, 63936)));
-    SwapPbHeader(pOut);
-    auto* h = reinterpret_cast<WexRqHeader*>(pOut);
-    h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
-}
-
 // ---- Data store ----
 
 std::int32_t CSocketEx::SetData(std::int32_t key, const ShareVar& v1, const ShareVar& v2) {

@@ -7,16 +7,39 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pal/timer.h"
 #include "wexserver/hostlink/ut_wsclient.h"
 
-class CSocketEx;
 class CSvrShareData;
+namespace wexsvr {
+struct HostLinkOptions;
+}
+
+// What the second connection asks of the main link that owns it.
+class IMSSocketOwner {
+public:
+    virtual const wexsvr::HostLinkOptions& Options() const = 0;
+    virtual int Close(pal::DWORD dwCookie) = 0;
+    virtual void SetLastError(const std::string& strText, std::int32_t lCode, std::int32_t lRaw) = 0;
+    virtual std::string DisconnectLogDir() const = 0;
+    virtual std::uint16_t GetMid() = 0;
+    virtual const std::vector<std::uint8_t>& TrustKey() const = 0;
+    virtual bool IsHeartbeatArmed() const = 0;
+    // The main link's reply and publication paths.
+    virtual std::int32_t OnRecvRP(std::uint8_t* pReply) = 0;
+    virtual std::int32_t OnRecvPB(std::uint8_t* pPublication) = 0;
+    virtual void ReportPcError(const char* pszText, std::int32_t lLength, bool bSendNow) = 0;
+    virtual void SendNagleOff() = 0;
+
+protected:
+    ~IMSSocketOwner() = default;
+};
 
 class CMSSocket : public CUT_WSClient {
 public:
-    CMSSocket(CSocketEx* pOwner, CSvrShareData* pStore);
+    CMSSocket(IMSSocketOwner* pOwner, CSvrShareData* pStore);
     ~CMSSocket() override;
 
     void OnServerKill(std::int32_t) override {}
@@ -60,7 +83,7 @@ private:
     void OnReconnectTimer();
     void SetError(const std::string& strText, std::int32_t lCode, std::int32_t lState);
 
-    CSocketEx* m_pOwner;
+    IMSSocketOwner* m_pOwner;
     CSvrShareData* m_pStore;
     int m_lRetry = 0;
     bool m_bConnected = false;

@@ -25,6 +25,12 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT,
 REPLY = os.path.join(BUILD, ".cmake", "api", "v1", "reply")
 # Headers every target may include: the export macro.
 SHARED_INCLUDE_DIRS = {"qb"}
+# Targets that use another target's headers on purpose without linking it, and why.
+USES_WITHOUT_LINKING = {
+    # The test support of the client is linked beside either WexClient or its object library,
+    # whichever the test chooses; it uses only the client's headers.
+    "wexclient_testsupport": {"WexClient", "wexclient_ftp"},
+}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -40,6 +46,33 @@ def load_codemodel():
     return [json.load(open(os.path.join(REPLY, t["jsonFile"]))) for t in model["configurations"][0]["targets"]]
 
 
+def link_graph():
+    """Link edges between targets, interface libraries included, from CMake's graphviz output."""
+    out = os.path.join(BUILD, "layers", "deps.dot")
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    subprocess.run(["cmake", "--graphviz=" + out, BUILD], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    text = open(out).read()
+    label = dict(re.findall(r'"(node\d+)" \[ label = "([^"]+)"', text))
+    edges = defaultdict(set)
+    for a, b in re.findall(r'"(node\d+)" -> "(node\d+)"', text):
+        edges[base_name(label[a])].add(base_name(label[b]))
+    return edges
+
+
+def interface_targets():
+    """Header-only (INTERFACE) libraries of the tree and the folders that define them."""
+    found = {}
+    for folder, _, files in os.walk(ROOT):
+        if folder.startswith(BUILD) or "/build" in folder[len(ROOT):] or "/.git" in folder:
+            continue
+        if "CMakeLists.txt" in files:
+            text = open(os.path.join(folder, "CMakeLists.txt")).read()
+            for name in re.findall(r"add_library\(\s*(\w+)\s+INTERFACE\s*\)", text):
+                found[name] = folder
+    return found
+
+
 def base_name(name):
     return name[: -len("_objects")] if name.endswith("_objects") else name
 
@@ -48,15 +81,31 @@ def main():
     targets = load_codemodel()
     by_id = {t["id"]: t for t in targets}
     names = {base_name(t["name"]) for t in targets}
+    by_lower = {n.lower(): n for n in names}
 
-    # Direct dependencies per logical target (a library and its object library are one).
-    deps = defaultdict(set)
+    # Direct dependencies per logical target (a library and its object library are one): the
+    # build dependencies of the code model and the link edges, header-only libraries included.
+    deps = link_graph()
     for t in targets:
         me = base_name(t["name"])
         for d in t.get("dependencies", []):
             other = base_name(by_id[d["id"]]["name"])
             if other != me:
                 deps[me].add(other)
+    for k in list(deps):
+        deps[k].discard(k)
+
+    # An object library whose objects a library takes in is part of that library: it may use
+    # what the library uses.
+    part_of = defaultdict(set)
+    for t in targets:
+        me = base_name(t["name"])
+        if t["type"] not in ("SHARED_LIBRARY", "STATIC_LIBRARY", "MODULE_LIBRARY"):
+            continue
+        for d in t.get("dependencies", []):
+            dep = by_id[d["id"]]
+            if dep["type"] == "OBJECT_LIBRARY" and base_name(dep["name"]) != me:
+                part_of[base_name(dep["name"])].add(me)
 
     def closure(name):
         seen, todo = set(), [name]
@@ -74,6 +123,13 @@ def main():
             continue
         folder_targets[os.path.join(ROOT, t["paths"]["source"])].add(base_name(t["name"]))
 
+    for name, folder in interface_targets().items():
+        if name != "qb_include":
+            folder_targets[folder].add(name)
+    target_folder = {}
+    for t in targets:
+        target_folder.setdefault(base_name(t["name"]), os.path.join(ROOT, t["paths"]["source"]))
+
     include_root = os.path.join(ROOT, "include")
 
     def owners(header):
@@ -82,7 +138,11 @@ def main():
             top = rel.split(os.sep)[0]
             if top in SHARED_INCLUDE_DIRS:
                 return None
-            return {top} if top in names else {"qb_include:" + top}
+            if top.lower() not in by_lower:
+                return None  # a header-only interface of its own (no library behind it)
+            lib = by_lower[top.lower()]
+            # Any target of the library's folder may stand behind its interface.
+            return folder_targets.get(target_folder.get(lib), set()) | {lib}
         folder = os.path.dirname(header)
         while folder.startswith(ROOT) and folder != ROOT:
             if folder in folder_targets:
@@ -117,7 +177,9 @@ def main():
         if not groups:
             continue
         me = base_name(t["name"])
-        allowed = {me} | closure(me)
+        allowed = {me} | closure(me) | USES_WITHOUT_LINKING.get(me, set())
+        for whole in part_of.get(me, ()):
+            allowed |= {whole} | closure(whole)
         for group in groups:
             include_dirs = tuple(i["path"] for i in group.get("includes", []))
             for si in group["sourceIndexes"]:

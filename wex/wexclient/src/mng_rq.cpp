@@ -8,6 +8,7 @@
 
 #include "pal/clock.h"
 #include "wexclient/wexclient_defs.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/zellog.h"
 

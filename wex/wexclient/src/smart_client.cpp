@@ -12,6 +12,7 @@
 #include "pal/process.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/helpers.h"
 #include "zelutil/syspath.h"
@@ -131,8 +132,10 @@ std::string CSmartClient::FormatConnectError(std::int32_t lErrCode, std::int32_t
                                               "[MID_INUSE     ]", "[SERVER_INIT   ]", "[MID_ALLOC_FAIL]"};
     static constexpr const char* kMessage[] = {
         "The IP is already connected. Please try again later.",
-        "The IP is in use by another user. Please contact the BP Operations Team(2054) at IT Headquarters.",
-        "Please contact us again with inconsistent information with the server. If the same error persists, "
+        "The IP is in use by another user. Please contact the BP Operations Team(2054) at IT "
+        "Headquarters.",
+        "Please contact us again with inconsistent information with the server. If the same error "
+        "persists, "
         "please contact BP Operation Team(2054) of IT Division.",
         "Server is out of order. Please try again later.",
         "Failed to connect to server(%s:%d). Please try again later.",

@@ -14,7 +14,7 @@
 #include "wexclient/ftp/ftp_entry.h"
 #include "wexclient/izuzezedudaro.h"
 #include "wexclient/smart_client.h"
-#include "wexserver/wex_socket_object.h"
+#include "wexshare/share_variant.h"
 #include "zelutil/zellog.h"
 
 namespace wexcli {

@@ -7,6 +7,7 @@
 
 #include "wexserver/wex_socket.h"
 #include "wexshare/cmd_records.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/zellog.h"
 
 using namespace wexsvr;

@@ -4,6 +4,7 @@
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/sync.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/zellog.h"
 
 namespace wexsvr {

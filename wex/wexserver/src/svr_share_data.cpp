@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/zellog.h"
 

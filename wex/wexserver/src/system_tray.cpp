@@ -15,6 +15,7 @@
 
 #include "wexserver/info_keys.h"
 #include "wexshare/cmd_records.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/zellog.h"
 
 namespace wexsvr {

@@ -18,6 +18,7 @@
 #include "wexserver/restart.h"
 #include "wexshare/cmd_records.h"
 #include "wexshare/session_cipher.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 

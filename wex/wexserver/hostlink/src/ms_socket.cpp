@@ -9,6 +9,7 @@
 #include "wexlink/records.h"
 #include "wexserver/hostlink/link_options.h"
 #include "wexserver/svr_share_data.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/zellog.h"
 
 using namespace wexlink;

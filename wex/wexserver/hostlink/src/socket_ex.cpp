@@ -14,6 +14,7 @@
 #include "pcid/pcid.h"
 #include "wexserver/hostlink/ms_socket.h"
 #include "wexsvrinside/wexsvrinside.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 

@@ -22,13 +22,13 @@
 #include "wexserver/hostlink/link_security.h"
 #include "wexserver/hostlink/mng_rq.h"
 #include "wexserver/hostlink/mng_sb.h"
+#include "wexserver/hostlink/ms_socket.h"
 #include "wexserver/hostlink/ut_wsclient.h"
 #include "wexserver/svr_share_data.h"
 #include "wexshare/mng_mem.h"
 #include "wexshare/mng_recvq.h"
 #include "wexshare/session_cipher.h"
 
-class CMSSocket;
 class QEventLoop;
 
 class CSocketEx : public CUT_WSClient, public wexsvr::IHostLink, public IMSSocketOwner {

@@ -365,6 +365,10 @@ inline std::size_t SubjectLength(const char* field) {
 void SwapRqHeader(void* header);
 // The message header swap and the sequence number at 62.
 void SwapPbHeader(void* header);
+// A received reply (publication) frame of len bytes in the queue's layout: its header turned to
+// host order with the length grown by QUEUE_HEADER_GROWTH, its data moved to offset 222 (224).
+void ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut);
+void ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut);
 // Turns a service header between host and wire order in place (32-bit at 0, 4, 8, 12, 64,
 // 208; 16-bit at 54, 216; 64-bit at 56, 68; the flags at 212 stay).
 void SwapServiceHeader(void* header);

@@ -17,7 +17,7 @@
 
 #include "pal/types.h"
 #include "qb/export.h"
-#include "rolbase.h"
+#include "rolbase/rolbase.h"
 
 namespace pal {
 class CWnd;

@@ -7,7 +7,7 @@
 // screen's dots per inch (rounding multiply-divide).
 
 #include "qb/export.h"
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 
 // 0, or -13 when zeldrawing's types are registered with this engine already. `module` is not
 // used.

@@ -38,6 +38,33 @@ QB_EXPORT void zellog_wexwrite0(ZELWEXLOG_MODULE module, ZELWEXLOG_FLAG flag, co
                                 const char* text);
 QB_EXPORT void zellog_wexwrite(ZELWEXLOG_MODULE module, ZELWEXLOG_FLAG flag, const char* file, unsigned line,
                                const char* format, ...) __attribute__((format(printf, 5, 6)));
+// Tagged lines: one family of macros for every component. A tag names where a component's lines
+// go: general framework lines of a module (wexModule < 0), or communication-layer lines of the
+// server or client module. A tag may translate its texts as display texts (EXLC) first.
+struct ZELLOG_TAG {
+    const char* module;                     // general lines: the module name
+    int wexModule;                          // ZELWEXLOG_MODULE, or -1 for general lines
+    const char* (*translate)(const char*);  // applied to the text or format, or null
+};
+
+// The tags of the communication layer and of the queue layer's general lines.
+inline constexpr ZELLOG_TAG ZELLOG_TAG_SVRD{nullptr, ZELWEXLOG_SERVER, nullptr};
+inline constexpr ZELLOG_TAG ZELLOG_TAG_WEX{"WEX", -1, nullptr};
+
+// kind: a ZELWEXLOG_FLAG; general tags take ERROR, WARNING and TRACE.
+QB_EXPORT void zellog_tagwrite0(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file, unsigned line,
+                                const char* text);
+QB_EXPORT void zellog_tagwrite(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file, unsigned line,
+                               const char* format, ...) __attribute__((format(printf, 5, 6)));
+
+#define ZLOG0(tag, kind, text) zellog_tagwrite0(tag, kind, __FILE_NAME__, __LINE__, text)
+#define ZLOG(tag, kind, ...) zellog_tagwrite(tag, kind, __FILE_NAME__, __LINE__, __VA_ARGS__)
+#define ZLOG_ERR0(tag, text) ZLOG0(tag, ZELWEXLOG_ERROR, text)
+#define ZLOG_ERR(tag, ...) ZLOG(tag, ZELWEXLOG_ERROR, __VA_ARGS__)
+#define ZLOG_WARN(tag, ...) ZLOG(tag, ZELWEXLOG_WARNING, __VA_ARGS__)
+#define ZLOG_TRACE0(tag, text) ZLOG0(tag, ZELWEXLOG_TRACE, text)
+#define ZLOG_TRACE(tag, ...) ZLOG(tag, ZELWEXLOG_TRACE, __VA_ARGS__)
+
 // Nonzero when the switch block is attached and its master switch is on.
 QB_EXPORT int zellog_IsEnableLog();
 

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "content_builders.h"
-#include "rolbase.h"
+#include "rolbase/rolbase.h"
 #include "sample_screen.h"
 #include "zelcore/zelcore.h"
 #include "zelcore_testing.h"

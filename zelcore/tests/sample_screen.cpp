@@ -9,7 +9,7 @@
 #include "pal/message.h"
 #include "pal/wnd.h"
 #include "qb/export.h"
-#include "rolbase.h"
+#include "rolbase/rolbase.h"
 #include "sample_screen.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "rolbase.h"
+#include "rolbase/rolbase.h"
 #include "zelcore/zelcore.h"
 #include "zelcore_testing.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../src/datamgr.h"
-#include "../src/internal.h"
+#include "datamgr.h"
+#include "internal.h"
 #include "ticommwnd.h"
 #include "wire.h"
 

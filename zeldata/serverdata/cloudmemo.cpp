@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "../src/internal.h"
 #include "cloudwire.h"
 #include "cloudwnd.h"
+#include "internal.h"
 #include "pal/paths.h"
 
 namespace zeldata {

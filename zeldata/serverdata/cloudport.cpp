@@ -3,9 +3,9 @@
 
 #include <zlib.h>
 
-#include "../src/internal.h"
 #include "cloudwire.h"
 #include "cloudwnd.h"
+#include "internal.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "zelLang/zelLang.h"

@@ -5,8 +5,8 @@
 
 #include <ctime>
 
-#include "../src/internal.h"
 #include "cloudwire.h"
+#include "internal.h"
 #include "zeldata/accinfo.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"

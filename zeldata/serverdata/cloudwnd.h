@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/cloudsync.h"
-#include "../src/monitor.h"
+#include "cloudsync.h"
+#include "monitor.h"
 #include "pal/message.h"
 #include "road.h"
 #include "zeldata/userdata.h"

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "../src/datamgr.h"
-#include "../src/internal.h"
+#include "datamgr.h"
+#include "internal.h"
 #include "pal/profile.h"
 #include "ticommwnd.h"
 #include "wire.h"

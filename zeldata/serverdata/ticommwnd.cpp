@@ -10,9 +10,9 @@
 #include <system_error>
 #include <utility>
 
-#include "../src/cloudsync.h"
-#include "../src/datamgr.h"
-#include "../src/internal.h"
+#include "cloudsync.h"
+#include "datamgr.h"
+#include "internal.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
 #include "pal/wnd.h"

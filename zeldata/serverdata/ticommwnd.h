@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/monitor.h"
+#include "monitor.h"
 #include "pal/message.h"
 #include "road.h"
 #include "zeldata/accinfo.h"

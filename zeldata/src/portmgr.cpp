@@ -17,6 +17,7 @@
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
+#include "pal/thread_check.h"
 
 namespace zeldata {
 
@@ -153,6 +154,11 @@ void SetTodayForTest(const std::string& today) {
 }
 }  // namespace detail
 
+// The watch lists are kept for the user interface thread: the manager is used on the thread
+// that made it.
+#define ZD_UI_THREAD() \
+    PAL_ASSERT_OWNER(m_owner, "the watch-list manager is used on its user interface thread only")
+
 class CVDPortMgr final : public IVDPortMgr {
 public:
     CVDPortMgr() { Start(); }
@@ -167,10 +173,14 @@ public:
     CVDPortMgr(const CVDPortMgr&) = delete;
     CVDPortMgr& operator=(const CVDPortMgr&) = delete;
 
-    int Init() override { return 1; }
-    void Reserved1() override {}
+    int Init() override {
+        ZD_UI_THREAD();
+        return 1;
+    }
+    void Reserved1() override { ZD_UI_THREAD(); }
 
     int LoadGroups() override {
+        ZD_UI_THREAD();
         const std::string last = EnsureDir(EnsureDir(detail::SysPath(1), "USER"), "_PORT");
         detail::CopyFileOver(PortFile("USERPORT0.dat"), last + "/USERPORT0.dat");
         detail::CopyFileOver(PortFile("USERPORTB.dat"), last + "/USERPORTB.dat");
@@ -194,6 +204,7 @@ public:
     }
 
     int SaveGroups() override {
+        ZD_UI_THREAD();
         const bool any =
             std::any_of(m_groups.begin(), m_groups.end(), [](const auto& g) { return g.second.changed; });
         if (any && WriteGroupFile()) {
@@ -219,17 +230,20 @@ public:
     }
 
     int SaveAndNotify(pal::HWND sender, pal::WPARAM wParam) override {
+        ZD_UI_THREAD();
         SaveGroups();
         PostToOthers(sender, wParam);
         return 1;
     }
 
     int AddNotifyWindow(pal::HWND window) override {
+        ZD_UI_THREAD();
         m_notify1.push_back(window);
         return 1;
     }
 
     int GetGroupList(TextList& numbers, TextList& names, TextList& counts) override {
+        ZD_UI_THREAD();
         numbers.clear(), names.clear(), counts.clear();
         for (const auto& [n, g] : m_groups) {
             numbers.push_back(std::to_string(n));
@@ -240,6 +254,7 @@ public:
     }
 
     int GetGroupItemList(int group, TextList& codes, TextList& names) override {
+        ZD_UI_THREAD();
         codes.clear(), names.clear();
         const PortGroup* g = Find(group);
         if (g == nullptr) return 0;
@@ -251,19 +266,25 @@ public:
     }
 
     bool IsValidCodeByGroup(int group, const char* code) override {
+        ZD_UI_THREAD();
         const PortGroup* g = Find(group);
         const std::string c = Trimmed(code);
         return g != nullptr && !c.empty() && g->codes.count(c) != 0;
     }
 
     int GetGroupItemCount(int group) override {
+        ZD_UI_THREAD();
         const PortGroup* g = Find(group);
         return g ? static_cast<int>(g->items.size()) : 0;
     }
 
-    int GetMaxItemCount() override { return static_cast<int>(kMaxItems); }
+    int GetMaxItemCount() override {
+        ZD_UI_THREAD();
+        return static_cast<int>(kMaxItems);
+    }
 
     bool AddCodeToGroup(int group, const char* code) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         const std::string c = Trimmed(code);
         if (g == nullptr || c.empty() || m_pCodeMgr == nullptr || g->items.size() >= kMaxItems) return false;
@@ -274,6 +295,7 @@ public:
     }
 
     bool DeleteCodeFromGroup(int group, const char* code) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         const std::string c = Trimmed(code);
         if (g == nullptr || c.empty()) return false;
@@ -288,6 +310,7 @@ public:
     }
 
     bool DeleteAllItems(int group) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         if (g == nullptr) return false;
         g->Clear();
@@ -296,6 +319,7 @@ public:
     }
 
     bool AddItemNoMark(int group, const char* code, const char* name, std::uint8_t changed) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         const std::string c = Trimmed(code);
         if (g == nullptr || c.empty() || g->items.size() >= kMaxItems) return false;
@@ -305,6 +329,7 @@ public:
     }
 
     bool AddItemToGroup(int group, const char* code, const char* name) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         const std::string c = Trimmed(code);
         if (g == nullptr || c.empty() || g->items.size() >= kMaxItems) return false;
@@ -314,6 +339,7 @@ public:
     }
 
     bool InsertItemToGroup(int group, int index, const char* code, const char* name) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         const std::string c = Trimmed(code);
         if (g == nullptr || c.empty() || index < 0 || static_cast<std::size_t>(index) > g->items.size() ||
@@ -325,6 +351,7 @@ public:
     }
 
     bool SetGroupName(int group, const char* name) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         if (g == nullptr) return false;
         g->name = name ? name : "";
@@ -333,6 +360,7 @@ public:
     }
 
     bool MarkItemChanged(int group, const char* code) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         if (g == nullptr || Trimmed(code).empty()) return false;
         g->changed = true;
@@ -340,6 +368,7 @@ public:
     }
 
     bool GetGroupItem(int group, int index, std::string& code, std::string& name) override {
+        ZD_UI_THREAD();
         const PortGroup* g = Find(group);
         if (g == nullptr || index < 0 || static_cast<std::size_t>(index) >= g->items.size()) return false;
         code = g->items[static_cast<std::size_t>(index)].code;
@@ -348,6 +377,7 @@ public:
     }
 
     const char* NewBookmark() override {
+        ZD_UI_THREAD();
         m_scratch.clear();
         for (int n = 1; n <= kMaxBookmarkKey; ++n) {
             std::string key = "%" + std::to_string(n);
@@ -361,11 +391,13 @@ public:
     }
 
     void ClearBookmarks() override {
+        ZD_UI_THREAD();
         if (!m_bookmarks.empty()) m_bBookmarksChanged = true;
         m_bookmarks.clear();
     }
 
     bool CreateBookmark(const char* key) override {
+        ZD_UI_THREAD();
         const std::string k = Trimmed(key);
         if (k.empty()) return false;
         if (m_bookmarks.count(k) == 0) {
@@ -383,10 +415,12 @@ public:
 
     bool AddBookmark(const char* key, const char* caption, pal::LONG text, pal::LONG back,
                      int bold) override {
+        ZD_UI_THREAD();
         return AddBookmarkEx(key, caption, text, back, bold, 0);
     }
 
     int GetBookmarkList(TextList& keys) override {
+        ZD_UI_THREAD();
         keys.clear();
         for (const auto& [k, b] : m_bookmarks)
             keys.push_back(k);
@@ -395,6 +429,7 @@ public:
 
     bool UpdateBookmark(const char* key, const char* caption, pal::LONG text, pal::LONG back,
                         int bold) override {
+        ZD_UI_THREAD();
         PortBookmark* b = Bookmark(key);
         if (b == nullptr) return false;
         b->caption = caption ? caption : "", b->textColour = text, b->backColour = back, b->bold = bold;
@@ -404,41 +439,57 @@ public:
 
     bool GetBookmark(const char* key, std::string& caption, pal::LONG& text, pal::LONG& back,
                      int& bold) override {
+        ZD_UI_THREAD();
         int align = 0;
         return GetBookmarkEx(key, caption, text, back, bold, align);
     }
 
     bool SetBookmarkText(const char* key, const char* caption) override {
+        ZD_UI_THREAD();
         return EditBookmark(key, [&](PortBookmark& b) { b.caption = caption ? caption : ""; });
     }
     const char* GetBookmarkText(const char* key) override {
+        ZD_UI_THREAD();
         const PortBookmark* b = Bookmark(key);
         return b ? b->caption.c_str() : "";
     }
     bool SetBookmarkTextColor(const char* key, pal::LONG v) override {
+        ZD_UI_THREAD();
         return EditBookmark(key, [&](PortBookmark& b) { b.textColour = v; });
     }
     pal::LONG GetBookmarkTextColor(const char* key) override {
+        ZD_UI_THREAD();
         const PortBookmark* b = Bookmark(key);
         return b ? b->textColour : 0;
     }
     bool SetBookmarkBackColor(const char* key, pal::LONG v) override {
+        ZD_UI_THREAD();
         return EditBookmark(key, [&](PortBookmark& b) { b.backColour = v; });
     }
     pal::LONG GetBookmarkBackColor(const char* key) override {
+        ZD_UI_THREAD();
         const PortBookmark* b = Bookmark(key);
         return b ? b->backColour : 0xFFFFFF;
     }
     bool SetBookmarkBold(const char* key, int v) override {
+        ZD_UI_THREAD();
         return EditBookmark(key, [&](PortBookmark& b) { b.bold = v; });
     }
     int GetBookmarkBold(const char* key) override {
+        ZD_UI_THREAD();
         const PortBookmark* b = Bookmark(key);
         return b ? b->bold : 0;
     }
-    int Reserved35() override { return 0; }
-    bool IsValidGroup(int group) override { return Find(group) != nullptr; }
+    int Reserved35() override {
+        ZD_UI_THREAD();
+        return 0;
+    }
+    bool IsValidGroup(int group) override {
+        ZD_UI_THREAD();
+        return Find(group) != nullptr;
+    }
     const char* GetGroupName(int group) override {
+        ZD_UI_THREAD();
         const PortGroup* g = Find(group);
         m_scratch = g ? g->name : "";
         return m_scratch.c_str();
@@ -446,6 +497,7 @@ public:
 
     bool AddBookmarkEx(const char* key, const char* caption, pal::LONG text, pal::LONG back, int bold,
                        int align) override {
+        ZD_UI_THREAD();
         const std::string k = Trimmed(key);
         if (k.empty()) return false;
         m_bookmarks[k] = {caption ? caption : "", text, back, bold, align};
@@ -455,6 +507,7 @@ public:
 
     bool UpdateBookmarkEx(const char* key, const char* caption, pal::LONG text, pal::LONG back, int bold,
                           int align) override {
+        ZD_UI_THREAD();
         PortBookmark* b = Bookmark(key);
         if (b == nullptr) return false;
         *b = {caption ? caption : "", text, back, bold, align};
@@ -464,6 +517,7 @@ public:
 
     bool GetBookmarkEx(const char* key, std::string& caption, pal::LONG& text, pal::LONG& back, int& bold,
                        int& align) override {
+        ZD_UI_THREAD();
         const PortBookmark* b = Bookmark(key);
         if (b == nullptr) return false;
         caption = b->caption, text = b->textColour, back = b->backColour, bold = b->bold, align = b->align;
@@ -471,19 +525,23 @@ public:
     }
 
     bool SetBookmarkAlign(const char* key, int v) override {
+        ZD_UI_THREAD();
         return EditBookmark(key, [&](PortBookmark& b) { b.align = v; });
     }
     int GetBookmarkAlign(const char* key) override {
+        ZD_UI_THREAD();
         const PortBookmark* b = Bookmark(key);
         return b ? b->align : 0;
     }
 
     void ClearItemColors() override {
+        ZD_UI_THREAD();
         if (!m_colours.empty()) m_bColoursChanged = true;
         m_colours.clear();
     }
 
     bool SetItemColor(const char* key, pal::LONG colour, int flag) override {
+        ZD_UI_THREAD();
         const std::string k = Trimmed(key);
         if (k.empty()) return false;
         m_colours[k] = {colour, static_cast<std::int16_t>(flag)};
@@ -492,6 +550,7 @@ public:
     }
 
     bool GetItemColor(const char* key, std::int32_t& colour, std::int16_t& flag) override {
+        ZD_UI_THREAD();
         const auto it = m_colours.find(Trimmed(key));
         if (it == m_colours.end()) return false;
         colour = it->second.colour, flag = it->second.flag;
@@ -499,17 +558,20 @@ public:
     }
 
     bool DeleteItemColor(const char* key) override {
+        ZD_UI_THREAD();
         if (m_colours.erase(Trimmed(key)) == 0) return false;
         m_bColoursChanged = true;
         return true;
     }
 
     int GetPairListEmpty(TextList& a, TextList& b) override {
+        ZD_UI_THREAD();
         a.clear(), b.clear();
         return 0;
     }
 
     void ApplyServerGroup(int group, std::string name, std::string, std::string items) override {
+        ZD_UI_THREAD();
         if (group < kFirstGroup || group >= kFirstGroup + kGroupCount) return;
         m_groups.erase(group);
         PortGroup& g = m_groups[group];
@@ -524,6 +586,7 @@ public:
     }
 
     int UploadAllGroups() override {
+        ZD_UI_THREAD();
         TextList numbers, names, items;
         for (const auto& [n, g] : m_groups) {
             if (g.items.empty() && g.name == DefaultName(n - kFirstGroup)) continue;
@@ -536,6 +599,7 @@ public:
     }
 
     int DropGroupsAndDownload(TextList requestKeys, TextList dropKeys) override {
+        ZD_UI_THREAD();
         for (const auto& k : dropKeys)
             m_groups.erase(std::atoi(k.c_str()));
         if (g_cloud) g_cloud->RequestGroupDownload(m_userKey, requestKeys);
@@ -543,6 +607,7 @@ public:
     }
 
     int DownloadAllGroups() override {
+        ZD_UI_THREAD();
         ClearGroups();
         TextList keys;
         for (int i = 0; i < kGroupCount; ++i)
@@ -552,21 +617,25 @@ public:
     }
 
     int UploadBookmarks() override {
+        ZD_UI_THREAD();
         if (g_cloud) g_cloud->UploadBookmarks();
         return 0;
     }
 
     int RequestBookmarks() override {
+        ZD_UI_THREAD();
         if (g_cloud) g_cloud->RequestBookmarks(m_userKey);
         return 0;
     }
 
     int RequestGroupVersionCheck(std::string key) override {
+        ZD_UI_THREAD();
         if (g_cloud) g_cloud->CheckVersions(key.empty() ? m_userKey : key);
         return 1;
     }
 
     int ApplyGroupVersion(int group, std::string, std::string version) override {
+        ZD_UI_THREAD();
         const int i = group - kFirstGroup;
         if (i < 0 || i >= kGroupCount) return -1;
         if (std::atof(m_versions[static_cast<std::size_t>(i)].c_str()) == std::atof(version.c_str()))
@@ -576,11 +645,13 @@ public:
     }
 
     void SetGroupVersion(int group, std::string version) override {
+        ZD_UI_THREAD();
         const int i = group - kFirstGroup;
         if (i >= 0 && i < kGroupCount) m_versions[static_cast<std::size_t>(i)] = std::move(version);
     }
 
     int SaveGroupVersion() override {
+        ZD_UI_THREAD();
         std::string text;
         for (const auto& v : m_versions)
             text += v + "$";
@@ -589,6 +660,7 @@ public:
     }
 
     bool LoadGroupVersion() override {
+        ZD_UI_THREAD();
         CTextLineReader reader;
         if (!reader.Load(PortFile("USERPORTVER.dat").c_str())) {
             ResetGroupVersions();
@@ -604,6 +676,7 @@ public:
     }
 
     void ResetForUser(std::string key) override {
+        ZD_UI_THREAD();
         m_bLoaded = false;
         ClearGroups();
         if (!key.empty()) m_userKey = key;
@@ -614,6 +687,7 @@ public:
     }
 
     int SaveGroupFiles() override {
+        ZD_UI_THREAD();
         if (WriteGroupFile())
             for (auto& [n, g] : m_groups)
                 g.changed = false;
@@ -622,6 +696,7 @@ public:
     }
 
     bool ResetGroup(int group) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         if (g == nullptr) return false;
         g->Clear();
@@ -629,6 +704,7 @@ public:
     }
 
     bool SetGroupNameNoMark(int group, const char* name) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         if (g == nullptr) return false;
         g->name = name ? name : "";
@@ -636,26 +712,39 @@ public:
     }
 
     bool SetGroupChanged(int group, std::uint8_t changed) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         if (g == nullptr) return false;
         g->changed = changed != 0;
         return true;
     }
 
-    int GetLoadState() override { return m_nLoadState; }
-    void SetLoadState(int value) override { m_nLoadState = value; }
-    std::string GetUserKey() override { return m_userKey; }
+    int GetLoadState() override {
+        ZD_UI_THREAD();
+        return m_nLoadState;
+    }
+    void SetLoadState(int value) override {
+        ZD_UI_THREAD();
+        m_nLoadState = value;
+    }
+    std::string GetUserKey() override {
+        ZD_UI_THREAD();
+        return m_userKey;
+    }
 
     CCloudSyncWnd* SetCloudNotifyWindow(pal::HWND window) override {
+        ZD_UI_THREAD();
         if (g_cloud) g_cloud->SetNotifyWindow(window);
         return g_cloud;
     }
     CCloudSyncWnd* SetCloudOption(int value) override {
+        ZD_UI_THREAD();
         if (g_cloud) g_cloud->SetOption(value);
         return g_cloud;
     }
 
     void LoadColors() override {
+        ZD_UI_THREAD();
         m_bColoursChanged = !m_pendingColours.empty();
         m_pendingColours.clear();
         CTextLineReader reader;
@@ -673,6 +762,7 @@ public:
     }
 
     void LoadBookmarks() override {
+        ZD_UI_THREAD();
         m_bBookmarksChanged = !m_pendingBookmarks.empty();
         m_pendingBookmarks.clear();
         CTextLineReader reader;
@@ -696,6 +786,7 @@ public:
     }
 
     void ClearAll() override {
+        ZD_UI_THREAD();
         ClearGroups();
         if (!m_pendingBookmarks.empty()) m_bBookmarksChanged = true;
         if (!m_pendingColours.empty()) m_bColoursChanged = true;
@@ -704,11 +795,13 @@ public:
     }
 
     int CheckVersionsAndUpload(std::string key) override {
+        ZD_UI_THREAD();
         if (g_cloud) g_cloud->CheckVersionsAndUpload(key.empty() ? m_userKey : key);
         return 1;
     }
 
     int ResetBookmarkVersion() override {
+        ZD_UI_THREAD();
         m_bookmarkVersion.clear();
         CTextLineReader reader;
         if (!reader.Load(PortFile("USERPORTBLANKVER.dat").c_str()))
@@ -717,6 +810,7 @@ public:
     }
 
     bool LoadBookmarkVersion() override {
+        ZD_UI_THREAD();
         CTextLineReader reader;
         if (!reader.Load(PortFile("USERPORTBLANKVER.dat").c_str())) {
             m_bookmarkVersion.clear();
@@ -731,34 +825,48 @@ public:
     }
 
     int SaveBookmarkVersion() override {
+        ZD_UI_THREAD();
         detail::WriteFileAtomic(PortFile("USERPORTBLANKVER.dat"), m_bookmarkVersion + "$");
         return 1;
     }
 
     int UpdateBookmarkVersion(std::string version) override {
+        ZD_UI_THREAD();
         if (std::atof(version.c_str()) == std::atof(m_bookmarkVersion.c_str())) return -1;
         m_bookmarkVersion = std::move(version);
         return 0;
     }
 
-    void StoreBookmarkVersion(std::string version) override { m_bookmarkVersion = std::move(version); }
+    void StoreBookmarkVersion(std::string version) override {
+        ZD_UI_THREAD();
+        m_bookmarkVersion = std::move(version);
+    }
 
     void SaveBookmarks() override {
+        ZD_UI_THREAD();
         if (m_bBookmarksChanged && WriteBookmarkFile()) m_bBookmarksChanged = false;
     }
 
-    int CheckVersionsAndUploadForUser() override { return CheckVersionsAndUpload({}); }
+    int CheckVersionsAndUploadForUser() override {
+        ZD_UI_THREAD();
+        return CheckVersionsAndUpload({});
+    }
 
     int ResetVersionsAndCheck() override {
+        ZD_UI_THREAD();
         ResetGroupVersions();
         ResetBookmarkVersion();
         RequestGroupVersionCheck({});
         return 1;
     }
 
-    void SetBookmarksChanged(std::uint8_t flag) override { m_bBookmarksChanged = flag != 0; }
+    void SetBookmarksChanged(std::uint8_t flag) override {
+        ZD_UI_THREAD();
+        m_bBookmarksChanged = flag != 0;
+    }
 
     void CreateDefaultGroups() override {
+        ZD_UI_THREAD();
         for (int i = 0; i < kGroupCount; ++i) {
             if (m_groups.count(kFirstGroup + i)) continue;
             PortGroup& g = m_groups[kFirstGroup + i];
@@ -768,6 +876,7 @@ public:
     }
 
     void BackupToFolder(std::string folder) override {
+        ZD_UI_THREAD();
         pal::MakeDirs(folder);
         detail::CopyFileOver(PortFile("USERPORT0.dat"), folder + "/USERPORT0.dat");
         detail::CopyFileOver(PortFile("USERPORTB.dat"), folder + "/USERPORTB.dat");
@@ -776,25 +885,35 @@ public:
     }
 
     int NotifyAll1675(pal::LPARAM lParam) override {
+        ZD_UI_THREAD();
         for (pal::HWND w : m_notify1)
             if (w != 0) pal::PostMessage(w, WM_PORT_SYNC_1675, static_cast<pal::WPARAM>(-1), lParam);
         return 1;
     }
 
     bool HasBookmarkFile() override {
+        ZD_UI_THREAD();
         return pal::FindFileNoCase(detail::SysPath(5) + "/PORT/USERPORTB.dat").has_value();
     }
 
     int SaveFilesAndNotify(pal::HWND sender, pal::WPARAM wParam) override {
+        ZD_UI_THREAD();
         SaveGroupFiles();
         PostToOthers(sender, wParam);
         return 1;
     }
 
-    int GetOption() override { return m_nOption; }
-    void SetOption(int value) override { m_nOption = value; }
+    int GetOption() override {
+        ZD_UI_THREAD();
+        return m_nOption;
+    }
+    void SetOption(int value) override {
+        ZD_UI_THREAD();
+        m_nOption = value;
+    }
 
     void BackupToCPort() override {
+        ZD_UI_THREAD();
         const std::string cport = EnsureDir(detail::SysPath(5), "_CPORT");
         const std::string today = Today();
         const std::string list = pal::ResolvePath(cport + "/PORTBACKUP.dat");
@@ -829,11 +948,13 @@ public:
     }
 
     void BackupBeforeCloud() override {
+        ZD_UI_THREAD();
         const std::string cport = EnsureDir(detail::SysPath(5), "_CPORT");
         BackupToFolder(cport + "/_CLOUDBEFORE");
     }
 
     bool DeleteCodeAt(int group, const char* code, int index) override {
+        ZD_UI_THREAD();
         PortGroup* g = Find(group);
         const std::string c = Trimmed(code);
         if (g == nullptr || c.empty()) return false;
@@ -852,6 +973,7 @@ public:
     }
 
     int GetGroupCodeList(const char* group, TextList& codes, TextList& names) override {
+        ZD_UI_THREAD();
         const int n = group ? std::atoi(group) : 0;
         if (n < 700 || n > 799) {
             IStockShortGroup* sg = zelGetIStockShortGroup();
@@ -870,66 +992,108 @@ public:
     }
 
     int RequestMemoCheck(std::string a, std::string b, std::string c, std::string d, std::string e) override {
+        ZD_UI_THREAD();
         return g_cloud ? g_cloud->RequestMemoCheck(a, b, c, d, e) : 0;
     }
     int UploadMemos(int, TextList a, TextList b, TextList c, TextList d, TextList e) override {
+        ZD_UI_THREAD();
         const int count = static_cast<int>(a.size());
         return g_cloud ? g_cloud->UploadMemos(count, a, b, c, d, e) : 0;
     }
     int DeleteServerMemos(int number, TextList a, TextList b) override {
+        ZD_UI_THREAD();
         return g_cloud ? g_cloud->DeleteServerMemos(number, a, b) : 0;
     }
-    int UploadAllMemos() override { return g_cloud ? g_cloud->UploadAllMemos() : 0; }
-    int DownloadAllMemos() override { return g_cloud ? g_cloud->DownloadAllMemos() : 0; }
-    int MemoVersionState() override { return g_cloud ? g_cloud->MemoVersionState() : 0; }
-    CCloudSyncWnd* GetCloudWnd() override { return g_cloud; }
-    int GetMemoState() override { return g_cloud ? g_cloud->GetMemoState() : 0; }
+    int UploadAllMemos() override {
+        ZD_UI_THREAD();
+        return g_cloud ? g_cloud->UploadAllMemos() : 0;
+    }
+    int DownloadAllMemos() override {
+        ZD_UI_THREAD();
+        return g_cloud ? g_cloud->DownloadAllMemos() : 0;
+    }
+    int MemoVersionState() override {
+        ZD_UI_THREAD();
+        return g_cloud ? g_cloud->MemoVersionState() : 0;
+    }
+    CCloudSyncWnd* GetCloudWnd() override {
+        ZD_UI_THREAD();
+        return g_cloud;
+    }
+    int GetMemoState() override {
+        ZD_UI_THREAD();
+        return g_cloud ? g_cloud->GetMemoState() : 0;
+    }
     CCloudSyncWnd* SetMemoState(int value) override {
+        ZD_UI_THREAD();
         if (g_cloud) g_cloud->SetMemoState(value);
         return g_cloud;
     }
     CCloudSyncWnd* SetServerHasMemos(int value) override {
+        ZD_UI_THREAD();
         if (g_cloud) g_cloud->SetServerHasMemos(value);
         return g_cloud;
     }
-    int BackupMemoBeforeCloud() override { return g_cloud ? g_cloud->BackupMemoBeforeCloud() : 0; }
-    int BackupMemoDaily() override { return g_cloud ? g_cloud->BackupMemoDaily() : 0; }
+    int BackupMemoBeforeCloud() override {
+        ZD_UI_THREAD();
+        return g_cloud ? g_cloud->BackupMemoBeforeCloud() : 0;
+    }
+    int BackupMemoDaily() override {
+        ZD_UI_THREAD();
+        return g_cloud ? g_cloud->BackupMemoDaily() : 0;
+    }
 
     int AddNotifyWindow1676(pal::HWND window) override {
+        ZD_UI_THREAD();
         m_notify2.push_back(window);
         return 1;
     }
     int NotifyAll1676(pal::LPARAM lParam) override {
+        ZD_UI_THREAD();
         for (pal::HWND w : m_notify2)
             if (w != 0) pal::PostMessage(w, WM_PORT_MEMO_1676, static_cast<pal::WPARAM>(-1), lParam);
         return 1;
     }
     int DeleteAllServerMemos(std::string key) override {
+        ZD_UI_THREAD();
         return g_cloud ? g_cloud->DeleteAllServerMemos(key) : 0;
     }
-    int DeleteAllServerMemosForUser() override { return DeleteAllServerMemos({}); }
-    int UploadAllMemos2() override { return UploadAllMemos(); }
+    int DeleteAllServerMemosForUser() override {
+        ZD_UI_THREAD();
+        return DeleteAllServerMemos({});
+    }
+    int UploadAllMemos2() override {
+        ZD_UI_THREAD();
+        return UploadAllMemos();
+    }
 
     int ClearGroups() override {
+        ZD_UI_THREAD();
         m_groups.clear();
         ClearBookmarks();
         ClearItemColors();
         return 1;
     }
 
-    int ResyncMemos() override { return g_cloud ? g_cloud->ResyncMemos() : 0; }
+    int ResyncMemos() override {
+        ZD_UI_THREAD();
+        return g_cloud ? g_cloud->ResyncMemos() : 0;
+    }
 
     int AddNotifyWindow1677(pal::HWND window) override {
+        ZD_UI_THREAD();
         m_notify3.push_back(window);
         return 1;
     }
     int NotifyOthers1677(pal::HWND sender, const std::string& text) override {
+        ZD_UI_THREAD();
         for (pal::HWND w : m_notify3)
             if (w != sender)
                 pal::PostMessage(w, WM_PORT_TEXT_1677, 0, reinterpret_cast<pal::LPARAM>(text.c_str()));
         return 1;
     }
     bool RemoveNotifyWindow1677(pal::HWND window) override {
+        ZD_UI_THREAD();
         const auto it = std::find(m_notify3.begin(), m_notify3.end(), window);
         if (it == m_notify3.end()) return false;
         m_notify3.erase(it);
@@ -937,6 +1101,7 @@ public:
     }
 
     void Delete(unsigned flags) override {
+        ZD_UI_THREAD();
         if (flags & 1u) delete this;
     }
 
@@ -1113,6 +1278,7 @@ private:
     bool m_bColoursChanged = false;
     std::string m_portFolder;
     bool m_bLoaded = false;
+    pal::ThreadOwner m_owner;
     IZelTiCodeMgr* m_pCodeMgr = nullptr;
     std::string m_userKey;
     std::array<std::string, kGroupCount> m_versions{"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"};

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/codetable.h"
 #include "zeldata/script.h"

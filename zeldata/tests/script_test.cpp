@@ -9,7 +9,7 @@
 #include "fixture.h"
 #include "pal/debug.h"
 #include "pal/paths.h"
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 #include "zeldata/codetable.h"
 #include "zeldata/fieldeditor.h"
 #include "zeldata/fieldmgr.h"

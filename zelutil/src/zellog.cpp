@@ -177,6 +177,51 @@ void zellog_wexwrite(ZELWEXLOG_MODULE module, ZELWEXLOG_FLAG flag, const char* f
     Deliver(FormatWexLine(module, flag, file, line, message->c_str()));
 }
 
+namespace {
+
+ZELLT GeneralLevel(ZELWEXLOG_FLAG kind) {
+    switch (kind) {
+        case ZELWEXLOG_ERROR:
+            return ZELLT_ERROR;
+        case ZELWEXLOG_WARNING:
+            return ZELLT_WARNING;
+        default:
+            return ZELLT_TRACE;
+    }
+}
+
+bool TagEnabled(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind) {
+    return tag.wexModule < 0 ? GeneralEnabled(GeneralLevel(kind))
+                             : WexEnabled(static_cast<ZELWEXLOG_MODULE>(tag.wexModule), kind);
+}
+
+void DeliverTagged(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file, unsigned line,
+                   const char* text) {
+    if (tag.wexModule < 0)
+        Deliver(FormatGeneralLine(GeneralLevel(kind), tag.module, file, line, text));
+    else
+        Deliver(FormatWexLine(tag.wexModule, kind, file, line, text));
+}
+
+}  // namespace
+
+void zellog_tagwrite0(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file, unsigned line,
+                      const char* text) {
+    if (!TagEnabled(tag, kind)) return;
+    DeliverTagged(tag, kind, file, line, tag.translate && text ? tag.translate(text) : text);
+}
+
+void zellog_tagwrite(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file, unsigned line,
+                     const char* format, ...) {
+    if (!TagEnabled(tag, kind)) return;
+    va_list args;
+    va_start(args, format);
+    const auto message = FormatMessage(tag.translate && format ? tag.translate(format) : format, args);
+    va_end(args);
+    if (!message) return;
+    DeliverTagged(tag, kind, file, line, message->c_str());
+}
+
 int zellog_IsEnableLog() {
     std::int32_t* block = LogSwitchBlock();
     return block != nullptr && IsOn(block, kSwMaster) ? 1 : 0;

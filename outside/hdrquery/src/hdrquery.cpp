@@ -1,6 +1,6 @@
 // Local answers from the table file "System/hdrquery.ini" beside this library.
 
-#include "hdrquery.h"
+#include "hdrquery/hdrquery.h"
 
 #include <algorithm>
 #include <cstring>

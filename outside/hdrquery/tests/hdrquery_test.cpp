@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hdrquery.h"
+#include "hdrquery/hdrquery.h"
 #include "qbtest.h"
 #include "wexlink/records.h"
 

@@ -1,6 +1,6 @@
 // The machine's network card address from the kernel's interface folders.
 
-#include "pcid.h"
+#include "pcid/pcid.h"
 
 #include <algorithm>
 #include <cctype>

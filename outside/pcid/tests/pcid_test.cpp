@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pcid.h"
+#include "pcid/pcid.h"
 #include "qbtest.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The frame library's in-process store: information blocks, create contexts and the window
 // bindings, one copy per process.
 
-#include "rolbase.h"
+#include "rolbase/rolbase.h"
 
 #include <algorithm>
 #include <map>

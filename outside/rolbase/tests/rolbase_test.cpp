@@ -1,4 +1,4 @@
-#include "rolbase.h"
+#include "rolbase/rolbase.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 
 namespace vdprte::detail {
 

@@ -2,7 +2,7 @@
 
 // Script contexts by handle (contexts.cpp).
 
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 
 namespace vdprte::detail {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "translate.h"
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 
 namespace vdprte::detail {
 

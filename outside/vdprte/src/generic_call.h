@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 
 namespace vdprte::detail {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 
 namespace vdprte::detail {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 
 namespace {
 

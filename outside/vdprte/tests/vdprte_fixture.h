@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qbtest.h"
-#include "vdprte.h"
+#include "vdprte/vdprte.h"
 
 namespace vdprte_test {
 

@@ -10,6 +10,7 @@
 
 #include "internal.h"
 #include "pal/error.h"
+#include "pal/thread_check.h"
 
 namespace pal {
 
@@ -160,6 +161,8 @@ HWND MessageTarget::CreateHandle(std::string_view class_name, std::string_view t
 
 void MessageTarget::DestroyHandle() {
     if (hwnd_ == 0) return;
+    PAL_ASSERT_THREAD(owner_thread_ == GetCurrentThreadId(),
+                      "a window is destroyed on its owner thread only");
     const HWND hwnd = hwnd_;
     msgimpl::KillWindowTimers(hwnd);
     if (auto entry = LocalFind(hwnd)) entry->owner->EndLoops(hwnd, kModalLoopQuit, true);
@@ -198,7 +201,10 @@ std::string MessageTarget::HandleClassName() const {
 
 MessageTarget* TargetFromHandle(HWND hwnd) {
     auto entry = LocalFind(hwnd);
-    return entry ? entry->target : nullptr;
+    if (!entry) return nullptr;
+    PAL_ASSERT_THREAD(entry->target->OwnerThreadId() == GetCurrentThreadId(),
+                      "a window's object is reached on its owner thread only");
+    return entry->target;
 }
 
 // ---- Sending and posting ----

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "wexlog.h"
+#include "zelutil/zellog.h"
 
 namespace wexshare {
 
@@ -35,7 +35,7 @@ const pal::SharedMemory* CMngMem::OpenRqMap() {
     pal::SharedMemory& map = m_maps[static_cast<std::size_t>(number)];
     // A new mapping is created zero-filled; an existing one is opened as it is.
     if (!map.Open(name, RQ_MAP_BYTES, pal::SharedMemory::Mode::CreateOrOpen)) {
-        WEXSHARE_ERROR("Failed to allocate file map for RQ %s", name.c_str());
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Failed to allocate file map for RQ %s", name.c_str());
         return nullptr;
     }
     IndexSlots(static_cast<MEM_SENDRQ*>(map.data()));
@@ -44,7 +44,7 @@ const pal::SharedMemory* CMngMem::OpenRqMap() {
 
 void CMngMem::IndexSlots(MEM_SENDRQ* pView) {
     if (pView == nullptr) {
-        WEXSHARE_ERROR0("MEM_SENDRQ* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_SENDRQ* can not be NULL");
         return;
     }
     for (int i = 0; i < RQ_SLOTS_PER_MAP; ++i) {
@@ -78,12 +78,12 @@ void CMngMem::FreeSlot(MEM_SENDRQ* pSlot) {
 
 int CMngMem::AddRQ(const void* pBody, std::int32_t lLength) {
     if (lLength > RQ_MAX_BODY || lLength < 0) {
-        WEXSHARE_ERROR("RQ Size too large! Size(%ld)>SIZE_DATA(%ld)", static_cast<long>(lLength),
-                       static_cast<long>(SIZE_DATA));
+        ZLOG_ERR(ZELLOG_TAG_WEX, "RQ Size too large! Size(%ld)>SIZE_DATA(%ld)", static_cast<long>(lLength),
+                 static_cast<long>(SIZE_DATA));
         return -1;
     }
     if (pBody == nullptr && lLength > 0) {
-        WEXSHARE_ERROR0("Buffer* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Buffer* can not be NULL");
         return -1;
     }
     // Other processes claim slots of the same mappings meanwhile: a mapping opened here may be
@@ -92,7 +92,7 @@ int CMngMem::AddRQ(const void* pBody, std::int32_t lLength) {
     while (slot == nullptr && OpenRqMap() != nullptr)
         slot = ClaimSlot();
     if (slot == nullptr) {
-        WEXSHARE_ERROR0("Failed to allocate file map for SEND RQ!");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Failed to allocate file map for SEND RQ!");
         return -1;
     }
     slot->head.lDataSize = lLength;
@@ -104,7 +104,7 @@ int CMngMem::AddRQ(const void* pBody, std::int32_t lLength) {
 MEM_SENDRQ* CMngMem::ClaimSlot() {
     for (auto& [id, slot] : m_mapSlots) {
         if (slot == nullptr) {
-            WEXSHARE_ERROR0("MEM_SENDRQ* can not be NULL");
+            ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_SENDRQ* can not be NULL");
             return nullptr;
         }
         std::int32_t expected = 0;
@@ -116,13 +116,13 @@ MEM_SENDRQ* CMngMem::ClaimSlot() {
 
 void CMngMem::ReleaseSlot(int nID) {
     if (nID < 0 || nID >= GetSlotCount()) {
-        WEXSHARE_ERROR("Out of range 0 <ID(%ld) <=%ld", static_cast<long>(nID),
-                       static_cast<long>(GetSlotCount()));
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Out of range 0 <ID(%ld) <=%ld", static_cast<long>(nID),
+                 static_cast<long>(GetSlotCount()));
         return;
     }
     MEM_SENDRQ* slot = FindSlot(nID);
     if (slot == nullptr) {
-        WEXSHARE_ERROR0("MEM_SENDRQ_HEAD* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_SENDRQ_HEAD* can not be NULL");
         return;
     }
     FreeSlot(slot);
@@ -130,20 +130,20 @@ void CMngMem::ReleaseSlot(int nID) {
 
 std::int32_t CMngMem::ReadRQ(int nID, std::int32_t* plLength, void* pBuffer) {
     if (pBuffer == nullptr || plLength == nullptr) {
-        WEXSHARE_ERROR0("Buffer* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Buffer* can not be NULL");
         return -1;
     }
     if (nID >= GetSlotCount()) OpenRqMapByIndex();
     if (nID < 0 || nID >= GetSlotCount()) {
         *plLength = -1;
-        WEXSHARE_ERROR("Out of range 0 < MapID(%ld) <= %ld", static_cast<long>(nID),
-                       static_cast<long>(GetSlotCount()));
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Out of range 0 < MapID(%ld) <= %ld", static_cast<long>(nID),
+                 static_cast<long>(GetSlotCount()));
         return -1;
     }
     MEM_SENDRQ* slot = FindSlot(nID);
     if (slot == nullptr) {
         *plLength = -1;
-        WEXSHARE_ERROR0("MEM_SENDRQ_HEAD* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_SENDRQ_HEAD* can not be NULL");
         return -1;
     }
     // The stored length is read once and must fit the data field before anything is copied.
@@ -151,14 +151,14 @@ std::int32_t CMngMem::ReadRQ(int nID, std::int32_t* plLength, void* pBuffer) {
     const std::int32_t stored = Word(slot->head.lDataSize).load(std::memory_order_acquire);
     if (stored < 0 || stored > SIZE_DATA) {
         *plLength = -1;
-        WEXSHARE_ERROR("Out of range 0 <DataSize(%ld) <=%ld", static_cast<long>(stored),
-                       static_cast<long>(SIZE_DATA));
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Out of range 0 <DataSize(%ld) <=%ld", static_cast<long>(stored),
+                 static_cast<long>(SIZE_DATA));
         return -1;
     }
     if (stored > capacity) {
         *plLength = -1;
-        WEXSHARE_ERROR("Out of range DataSize(%ld)>%ld", static_cast<long>(stored),
-                       static_cast<long>(capacity));
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Out of range DataSize(%ld)>%ld", static_cast<long>(stored),
+                 static_cast<long>(capacity));
         return -1;
     }
     if (stored > 0) std::memcpy(pBuffer, slot->szData, static_cast<std::size_t>(stored));
@@ -179,7 +179,7 @@ int CMngMem::OpenRqMapByIndex() {
 void CMngMem::ClearAllSlots() {
     for (auto& [id, slot] : m_mapSlots) {
         if (slot == nullptr) {
-            WEXSHARE_ERROR0("MEM_SENDRQ_HEAD* can not be NULL");
+            ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_SENDRQ_HEAD* can not be NULL");
             return;
         }
         // Whole data fields: a slot may have been left half written by a client that ended.

@@ -11,7 +11,7 @@
 
 #include "pal/message.h"
 #include "pal/process.h"
-#include "wexlog.h"
+#include "zelutil/zellog.h"
 
 namespace wexshare {
 
@@ -140,13 +140,13 @@ const pal::SharedMemory* CMngQItem::OpenQueueMap(const char* pszQueueMapName, co
     }
     m_pMSect = CreateMeteredSection(1, m_szMeteredName);
     if (m_pMSect == nullptr) {
-        WEXSHARE_ERROR("CreateMeteredSection Fail! - Name(%s)", m_szMeteredName);
+        ZLOG_ERR(ZELLOG_TAG_WEX, "CreateMeteredSection Fail! - Name(%s)", m_szMeteredName);
         return nullptr;
     }
 
     m_pHead = nullptr;
     if (!m_queueMap.Open(m_szMapName, Q_MAP_BYTES, pal::SharedMemory::Mode::CreateOrOpen)) {
-        WEXSHARE_ERROR("Failed to allocate file map for RQ %s", m_szMapName);
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Failed to allocate file map for RQ %s", m_szMapName);
         return nullptr;
     }
     m_pHead = reinterpret_cast<MEM_Q_HEAD*>(static_cast<char*>(m_queueMap.data()) + Q_HEAD_OFFSET);
@@ -156,7 +156,7 @@ const pal::SharedMemory* CMngQItem::OpenQueueMap(const char* pszQueueMapName, co
     {
         SectionHold hold(m_pMSect);
         if (!hold.held()) {
-            WEXSHARE_ERROR0("Enter Metered Section full");
+            ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
             return nullptr;
         }
         if (m_queueMap.AlreadyExisted()) std::memset(m_queueMap.data(), 0, Q_MAP_BYTES);  // a new one is zero
@@ -176,7 +176,7 @@ const pal::SharedMemory* CMngQItem::OpenQueueMap(const char* pszQueueMapName, co
 
 int CMngQItem::OpenPbMap(int k) {
     if (!IsPbSelect(k) || m_pHead == nullptr) {
-        WEXSHARE_ERROR("Failed to allocate file map for PB NO.%d %s", k, m_szMapName);
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Failed to allocate file map for PB NO.%d %s", k, m_szMapName);
         return 0;
     }
     pal::SharedMemory& map = m_pbMap[k];
@@ -186,13 +186,13 @@ int CMngQItem::OpenPbMap(int k) {
     // The whole mapping is reserved; its records take memory only once written. A new one
     // is zero-filled.
     if (!map.Open(name, PB_MAP_BYTES, pal::SharedMemory::Mode::CreateOrOpen)) {
-        WEXSHARE_ERROR("Failed to allocate file map for PB NO.%d %s", k, name);
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Failed to allocate file map for PB NO.%d %s", k, name);
         return 0;
     }
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
         map.Close();
-        WEXSHARE_ERROR0("Enter Metered Section full");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
         return 0;
     }
     m_pHead->pb[k] = MEM_PB_DESC{PB_COMMIT_STEP, 0, 0};
@@ -247,7 +247,7 @@ std::int32_t CMngQItem::GetMaxPbCount() {
 
 std::int32_t CMngQItem::GetQueueCount() {
     if (m_pHead == nullptr) {
-        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return -1;
     }
     return Word(m_pHead->lQCount).load(std::memory_order_relaxed);
@@ -263,7 +263,7 @@ void CMngQItem::GetMeteredName(char* pszBuffer) {
 
 std::int32_t CMngQItem::GetStatus() {
     if (m_pHead == nullptr) {
-        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return 0;
     }
     return Word(m_pHead->lStatus).load(std::memory_order_relaxed);
@@ -273,12 +273,12 @@ std::int32_t CMngQItem::GetStatus() {
 
 void CMngQItem::SetStatus(std::int32_t lValue) {
     if (m_pHead == nullptr) {
-        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return;
     }
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
-        WEXSHARE_ERROR0("Enter Metered Section full");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
         return;
     }
     m_pHead->lStatus = lValue;
@@ -286,14 +286,14 @@ void CMngQItem::SetStatus(std::int32_t lValue) {
 
 int CMngQItem::IsRpSlotFree(int nSlot) {
     if (m_pHead == nullptr) {
-        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return 1;
     }
     MEM_RP_SLOT* slot = RpSlot(nSlot);
     if (slot == nullptr) return 1;
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
-        WEXSHARE_ERROR0("Enter Metered Section full");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
         return 1;
     }
     return slot->lInUse != 0 ? 0 : 1;
@@ -324,20 +324,20 @@ void CMngQItem::SetClientPid(pal::DWORD dwPid) {
 
 int CMngQItem::AddRP(MEM_RP_SLOT* pRecord) {
     if (pRecord == nullptr) {
-        WEXSHARE_ERROR0("MEM_Q_HEAD* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
         return -1;
     }
     if (m_hClientWnd == 0 || !pal::IsWindow(m_hClientWnd)) {
-        WEXSHARE_ERROR0("WexClient window does not exist.");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "WexClient window does not exist.");
         return -1;
     }
     if (m_pHead == nullptr) {
-        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return -1;
     }
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
-        WEXSHARE_ERROR0("Enter Metered Section full");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
         return -1;
     }
     MEM_Q_HEAD* head = m_pHead;
@@ -345,7 +345,7 @@ int CMngQItem::AddRP(MEM_RP_SLOT* pRecord) {
         m_lMaxQCount = RP_SLOTS;
         const long begin = head->lReadIdx, end = head->lWriteIdx, count = head->lQCount;
         hold.Leave();
-        WEXSHARE_ERROR("Q FULL Begin=%ld ~ End=%ld Count=%ld", begin, end, count);
+        ZLOG_ERR(ZELLOG_TAG_WEX, "Q FULL Begin=%ld ~ End=%ld Count=%ld", begin, end, count);
         if (m_pOwner != nullptr) m_pOwner->OnServerKill(static_cast<std::int32_t>(m_dwCookie));
         return -2;
     }
@@ -354,7 +354,7 @@ int CMngQItem::AddRP(MEM_RP_SLOT* pRecord) {
     head->lQCount = std::max(head->lQCount, 0) + 1;
     if (head->lQCount > m_lMaxQCount) {
         m_lMaxQCount = head->lQCount;
-        WEXSHARE_SVR(ZELWEXLOG_RP, "RP IN - Map Max Count=%ld", static_cast<long>(m_lMaxQCount));
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RP, "RP IN - Map Max Count=%ld", static_cast<long>(m_lMaxQCount));
     }
     pRecord->lInUse = 1;
     MEM_RP_SLOT* slot = RpSlot(write);
@@ -372,8 +372,8 @@ int CMngQItem::RecommitPbMap(int k) {
     // The mapping is reserved whole; committing a step only widens the part in use.
     if (desc.lCommitted + PB_COMMIT_STEP < PB_RECORDS) {
         desc.lCommitted += PB_COMMIT_STEP;
-        WEXSHARE_SVR(ZELWEXLOG_WARNING, "---- PB NO.%d File map Recommit, total size%d ----", k,
-                     static_cast<int>(desc.lCommitted));
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_WARNING, "---- PB NO.%d File map Recommit, total size%d ----", k,
+             static_cast<int>(desc.lCommitted));
         return 1;
     }
     m_lMaxPbCount = PB_RECORDS;
@@ -382,26 +382,26 @@ int CMngQItem::RecommitPbMap(int k) {
 
 int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
     if (pRecord == nullptr) {
-        WEXSHARE_ERROR0("MEM_Q_HEAD* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
         return -2;
     }
     if (m_hClientWnd == 0) {
-        WEXSHARE_ERROR0("WexClient window does not exist.");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "WexClient window does not exist.");
         return -1;
     }
     if (m_pHead == nullptr) {
-        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return -2;
     }
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
-        WEXSHARE_ERROR0("Enter Metered Section full");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
         return -4;
     }
     const int k = m_pHead->lPBSelect;
     if (!IsPbSelect(k)) {
         hold.Leave();
-        WEXSHARE_ERROR("lPBSelect error -%d", k);
+        ZLOG_ERR(ZELLOG_TAG_WEX, "lPBSelect error -%d", k);
         return -2;
     }
     MEM_PB_DESC& desc = m_pHead->pb[k];
@@ -416,7 +416,8 @@ int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
         if (plCount != nullptr) *plCount = desc.lCount;
         if (desc.lCount > m_lMaxPbCount) {
             m_lMaxPbCount = desc.lCount;
-            WEXSHARE_SVR(ZELWEXLOG_PB, "PB IN - Map Max Count=%ld", static_cast<long>(m_lMaxPbCount));
+            ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB IN - Map Max Count=%ld",
+                 static_cast<long>(m_lMaxPbCount));
         }
         const int select = m_pHead->lPBSelect;
         hold.Leave();
@@ -426,7 +427,7 @@ int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
     if (plCount != nullptr) *plCount = count;
     const int committed = desc.lCommitted;
     hold.Leave();
-    WEXSHARE_ERROR("PB NO.%d FULL - MAX %d", k, committed);
+    ZLOG_ERR(ZELLOG_TAG_WEX, "PB NO.%d FULL - MAX %d", k, committed);
     return -3;
 }
 
@@ -438,16 +439,16 @@ bool CMngQItem::ClaimPbFullReport() {
 
 int CMngQItem::TakeRP(MEM_RP_SLOT* pBuffer) {
     if (pBuffer == nullptr) {
-        WEXSHARE_ERROR0("MEM_Q_HEAD* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
         return -1;
     }
     if (m_pHead == nullptr) {
-        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return -1;
     }
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
-        WEXSHARE_ERROR0("Enter Metered Section full");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
         return -1;
     }
     MEM_Q_HEAD* head = m_pHead;
@@ -472,20 +473,20 @@ int CMngQItem::TakeRP(MEM_RP_SLOT* pBuffer) {
 
 int CMngQItem::TakePB(int k, MEM_PB_HEAD* pBuffer) {
     if (pBuffer == nullptr) {
-        WEXSHARE_ERROR0("MEM_Q_HEAD* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
         return 0;
     }
     if (m_pHead == nullptr) {
-        WEXSHARE_ERROR0("MemStatus file map is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MemStatus file map is NULL");
         return 0;
     }
     if (!IsPbSelect(k)) {
-        WEXSHARE_ERROR("lPBSelect error -%d", k);
+        ZLOG_ERR(ZELLOG_TAG_WEX, "lPBSelect error -%d", k);
         return 0;
     }
     SectionHold hold(m_pMSect);
     if (!hold.held()) {
-        WEXSHARE_ERROR0("Enter Metered Section full");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "Enter Metered Section full");
         return 0;
     }
     MEM_PB_DESC& desc = m_pHead->pb[k];
@@ -503,7 +504,7 @@ int CMngQItem::TakePB(int k, MEM_PB_HEAD* pBuffer) {
     ++desc.lReadPos;
     if (pBuffer->bIsUsed == 0) {
         hold.Leave();
-        WEXSHARE_ERROR0("MEM_PB_HEAD bIsUsed=0.");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_PB_HEAD bIsUsed=0.");
         return 0;
     }
     if (desc.lReadPos >= desc.lCount) {
@@ -518,12 +519,12 @@ int CMngQItem::CheckServerAlive() {
         KillAliveTimer();
         m_bDead = true;
         CloseMaps();
-        WEXSHARE_ERROR0("CBaseObject* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "CBaseObject* can not be NULL");
         return 0;
     }
     const std::int32_t pid = m_pOwner->GetServerPid();
     if (pid != 0 && pal::Process::IsAlive(static_cast<pal::DWORD>(pid))) return 1;
-    WEXSHARE_ERROR0("WexServer is dead.");
+    ZLOG_ERR0(ZELLOG_TAG_WEX, "WexServer is dead.");
     KillAliveTimer();
     m_bDead = true;
     CloseMaps();
@@ -569,7 +570,7 @@ void CMngQItem::TimerProc(pal::HWND /*hWnd*/, pal::UINT uMsg, pal::UINT_PTR nIDE
         item = it->second;
     }
     if (item == nullptr) {
-        WEXSHARE_ERROR0("CMngQItem* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "CMngQItem* can not be NULL");
         return;
     }
     if (nIDEvent == item->m_nCheckTimer) {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "pal/message.h"
-#include "wexlog.h"
+#include "zelutil/zellog.h"
 
 namespace wexshare {
 
@@ -42,17 +42,17 @@ CMngRecvQ::~CMngRecvQ() {
 pal::DWORD CMngRecvQ::AddClient(const char* pszProjectName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
                                 std::string* pstrQueueMapName, std::string* pstrMeteredName) {
     if (hClientWnd == 0) {
-        WEXSHARE_SVR0(ZELWEXLOG_ERROR, "The HWND of WexClient can not be NULL.");
+        ZLOG0(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "The HWND of WexClient can not be NULL.");
         return 0;
     }
     auto item = std::make_unique<CMngQItem>(QueueSide::Server);
     if (item->OpenQueueMap(nullptr, nullptr) == nullptr) {
-        WEXSHARE_SVR0(ZELWEXLOG_ERROR, "CMngRecvQ CreateFileMap Fail");
+        ZLOG0(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "CMngRecvQ CreateFileMap Fail");
         return 0;
     }
     const pal::DWORD cookie = NewCookie();
     if (cookie == 0) {
-        WEXSHARE_SVR0(ZELWEXLOG_ERROR, "No random source for the client cookie");
+        ZLOG0(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "No random source for the client cookie");
         return 0;
     }
     item->SetProjectName(pszProjectName);
@@ -77,7 +77,7 @@ pal::DWORD CMngRecvQ::AddClient(const char* pszProjectName, pal::DWORD dwClientP
 int CMngRecvQ::RemoveClient(pal::DWORD dwCookie, std::string* pstrProjectName) {
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) {
-        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
         return -1;
     }
     if (pstrProjectName != nullptr) {
@@ -93,7 +93,7 @@ int CMngRecvQ::RemoveClient(pal::DWORD dwCookie, std::string* pstrProjectName) {
 int CMngRecvQ::AddRP(pal::DWORD dwCookie, MEM_RP_SLOT* pRecord) {
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) {
-        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
         return -1;
     }
     if (pRecord != nullptr) pRecord->lInUse = 1;
@@ -103,7 +103,7 @@ int CMngRecvQ::AddRP(pal::DWORD dwCookie, MEM_RP_SLOT* pRecord) {
 int CMngRecvQ::AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) {
-        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
         return -5;
     }
     if (pRecord != nullptr) pRecord->bIsUsed = 1;
@@ -121,20 +121,20 @@ void CMngRecvQ::OnDisconnect(pal::DWORD dwCookie, pal::WPARAM wParam, pal::LPARA
             pal::PostMessage(item->GetClientWnd(), DisconnectTcpMessage(), wParam, lParam);
             item->SetHeadValue(0);
         }
-        WEXSHARE_SVR0(ZELWEXLOG_TRACE, "OnDisconnect");
+        ZLOG0(ZELLOG_TAG_SVRD, ZELWEXLOG_TRACE, "OnDisconnect");
         return;
     }
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) return;
     pal::PostMessage(it->second->GetClientWnd(), DisconnectTcpMessage(), wParam, 0);
     it->second->SetHeadValue(0);
-    WEXSHARE_SVR0(ZELWEXLOG_TRACE, "OnDisconnect");
+    ZLOG0(ZELLOG_TAG_SVRD, ZELWEXLOG_TRACE, "OnDisconnect");
 }
 
 void CMngRecvQ::GetShareDataPtr(pal::DWORD dwCookie, MEM_SHAREDATA** ppShareData) {
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) {
-        WEXSHARE_SVR(ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
         return;
     }
     it->second->GetShareDataPtr(ppShareData);

@@ -1,6 +1,7 @@
 #include "wexlink/records.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace wexlink {
 
@@ -37,6 +38,23 @@ void SwapServiceHeader(void* header) {
         Reverse(p, off, 2);
     for (int off : {56, 68})
         Reverse(p, off, 8);
+}
+
+void ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
+    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 62)));
+    if (len > 62)
+        std::memcpy(pOut + 222, pFrame + 62, static_cast<std::size_t>(std::min(len - 62, MAX_BODY)));
+    SwapRqHeader(pOut);
+    auto* h = reinterpret_cast<WexRqHeader*>(pOut);
+    h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
+}
+
+void ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
+    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 64)));
+    if (len > 64) std::memcpy(pOut + 224, pFrame + 64, static_cast<std::size_t>(std::min(len - 64, 63936)));
+    SwapPbHeader(pOut);
+    auto* h = reinterpret_cast<WexRqHeader*>(pOut);
+    h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
 }
 
 std::uint16_t ReplyFlagsFromWire(std::uint8_t byte24, std::uint8_t byte25) {

@@ -7,7 +7,7 @@
 #include "pal/process.h"
 #include "pal/sync.h"
 #include "wexclient/wexclient_defs.h"
-#include "wexlog.h"
+#include "zelutil/zellog.h"
 
 namespace wexcli {
 

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "pal/clock.h"
-#include "wexlog.h"
+#include "wexclient/wexclient_defs.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
+#include "zelutil/zellog.h"
 
 namespace wexcli {
 
@@ -90,8 +92,8 @@ int CMngContMem::Add(std::uint32_t dwSeq, const void* pData, std::int32_t lLengt
     std::lock_guard lock(m_cs);
     if (const int old = FindLocked(dwSeq); old >= 0) {
         m_items.erase(static_cast<std::uint16_t>(old));
-        WEXCLI_ERR("LookUp Fail! - Key(%ld) Subject(%s) Seq(%ld)", static_cast<long>(old), pszSubject,
-                   static_cast<long>(dwSeq));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "LookUp Fail! - Key(%ld) Subject(%s) Seq(%ld)", static_cast<long>(old),
+                 pszSubject, static_cast<long>(dwSeq));
         return -1;
     }
     if (lLength < 0 || lLength > RP_MAX_REPLY || static_cast<int>(m_items.size()) >= kMaxItems) return -1;
@@ -119,14 +121,14 @@ int CMngContMem::Append(std::uint32_t dwSeq, const void* pData, std::int32_t lLe
     std::lock_guard lock(m_cs);
     const int index = FindLocked(dwSeq);
     if (index < 0) {
-        WEXCLI_ERR("LookUp Fail! - Key(%ld) Subject(%s) Seq(%ld)", static_cast<long>(index), pszSubject,
-                   static_cast<long>(dwSeq));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "LookUp Fail! - Key(%ld) Subject(%s) Seq(%ld)", static_cast<long>(index),
+                 pszSubject, static_cast<long>(dwSeq));
         return -1;
     }
     Item& item = m_items.at(static_cast<std::uint16_t>(index));
     if (lLength < 0 || std::int64_t{item.lTotal} + lLength > RP_MAX_REPLY) {
-        WEXCLI_ERR("Reply too long! - Seq(%ld) Subject(%s) Size(%ld)", static_cast<long>(dwSeq), pszSubject,
-                   static_cast<long>(item.lTotal) + lLength);
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Reply too long! - Seq(%ld) Subject(%s) Size(%ld)",
+                 static_cast<long>(dwSeq), pszSubject, static_cast<long>(item.lTotal) + lLength);
         return -1;
     }
     const auto* p = static_cast<const std::uint8_t*>(pData);
@@ -149,7 +151,7 @@ std::int32_t CMngContMem::GetTotalLength(int nIndex) {
     std::lock_guard lock(m_cs);
     auto it = m_items.find(static_cast<std::uint16_t>(nIndex));
     if (nIndex < 0 || it == m_items.end()) {
-        WEXCLI_ERR("LookUp Fail! - Key(%ld)", static_cast<long>(nIndex));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "LookUp Fail! - Key(%ld)", static_cast<long>(nIndex));
         return -1;
     }
     return it->second.lTotal;
@@ -160,13 +162,13 @@ std::int32_t CMngContMem::Take(int nIndex, char* pszSubject, void* pData, std::i
     std::lock_guard lock(m_cs);
     auto it = m_items.find(static_cast<std::uint16_t>(nIndex));
     if (nIndex < 0 || it == m_items.end()) {
-        WEXCLI_ERR("LookUp Fail! - Key(%ld)", static_cast<long>(nIndex));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "LookUp Fail! - Key(%ld)", static_cast<long>(nIndex));
         return -1;
     }
     Item& item = it->second;
     if (pData == nullptr || lSize < item.lTotal) {
-        WEXCLI_ERR("Continued data buffer too small! - Key(%ld) Size(%ld) Total(%ld)",
-                   static_cast<long>(nIndex), static_cast<long>(lSize), static_cast<long>(item.lTotal));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Continued data buffer too small! - Key(%ld) Size(%ld) Total(%ld)",
+                 static_cast<long>(nIndex), static_cast<long>(lSize), static_cast<long>(item.lTotal));
         return -1;
     }
     if (pdwFlags) *pdwFlags = item.dwFlags;
@@ -222,8 +224,8 @@ int CMngRQ::AddClientRQ(const char* pszSubject, std::intptr_t target, std::uint1
                         std::uint32_t dwSeq, std::uint32_t dwRqID, std::uint32_t dwSendTime,
                         std::int32_t lRQFlag) {
     if (m_mapClient.contains(dwSeq)) {
-        WEXCLI_ERR("Already registered Key! - Key(%ld) Seq(%d)", static_cast<long>(dwSeq),
-                   static_cast<int>(dwRqID));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Already registered Key! - Key(%ld) Seq(%d)", static_cast<long>(dwSeq),
+                 static_cast<int>(dwRqID));
         return 0;
     }
     tagMEM_CLIENT rec;
@@ -242,7 +244,8 @@ int CMngRQ::AddClientRQ(const char* pszSubject, std::intptr_t target, std::uint1
 void CMngRQ::TakeQueuedRP(int nSlot) {
     if (m_pQueue == nullptr || m_pQueue->IsRpSlotFree(nSlot) != 0) return;
     const std::int32_t count = m_pQueue->GetQueueCount();
-    if (count > wexshare::RP_SLOTS) WEXCLI_ERR("Share Mem Count = %ld", static_cast<long>(count));
+    if (count > wexshare::RP_SLOTS)
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Share Mem Count = %ld", static_cast<long>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         auto slot = std::make_unique_for_overwrite<wexshare::MEM_RP_SLOT>();  // TakeRP fills it whole
         if (m_pQueue->TakeRP(slot.get()) < 0) break;
@@ -281,7 +284,7 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
     const std::int32_t code = pSlot->lPartCode;
     if (code == pSlot->lFlags && (code == -2 || code == -3 || code == -4)) {
         if (code == -2) {
-            WEXCLI_ERR0("The connection is broken.");
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "The connection is broken.");
             if (m_pOwner) m_pOwner->DisconnectProcess();
         } else if (m_pOwner) {
             m_pOwner->RefreshSignOn(code);
@@ -291,15 +294,16 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
     const std::string subject = Field(pSlot->szSubject, sizeof pSlot->szSubject);
     auto it = m_mapClient.find(static_cast<std::uint32_t>(pSlot->lIndexID));
     if (it == m_mapClient.end()) {
-        WEXCLI_ERR("Unregistered RP Key! - this(%X) Key(%ld) Seq(%ld) Subject(%s)",
-                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)),
-                   static_cast<long>(pSlot->lIndexID), static_cast<long>(pSlot->lRqID), subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Unregistered RP Key! - this(%X) Key(%ld) Seq(%ld) Subject(%s)",
+                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this)),
+                 static_cast<long>(pSlot->lIndexID), static_cast<long>(pSlot->lRqID), subject.c_str());
         return;
     }
     const tagMEM_CLIENT waiting = it->second;
 
     if (code == -1 && pSlot->lFlags == -1) {
-        WEXCLI_ERR("TimeOut! - Seq(%ld) Subject(%s)", static_cast<long>(waiting.dwSeq), subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "TimeOut! - Seq(%ld) Subject(%s)", static_cast<long>(waiting.dwSeq),
+                 subject.c_str());
         pSlot->lFlags = static_cast<std::int32_t>(kTimeoutFlags);
         std::snprintf(pSlot->szMsg1, sizeof pSlot->szMsg1,
                       EXLC("Service is Timeout - Please try again later. (%s) QBWex"), subject.c_str());
@@ -309,12 +313,12 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
         return;
     }
     if (subject == "multi.sbr" || subject == "multi.sbc") {
-        WEXCLI_ERR("Service ID for Multi SB/SBC, Unprocessed(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Service ID for Multi SB/SBC, Unprocessed(%s)", subject.c_str());
         return;
     }
     if (pSlot->lDataLen < 0 || pSlot->lDataLen > wexshare::SIZE_DATA) {
-        WEXCLI_ERR("Invalid reply length! - Seq(%ld) Subject(%s) DataSize(%ld)",
-                   static_cast<long>(waiting.dwSeq), subject.c_str(), static_cast<long>(pSlot->lDataLen));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Invalid reply length! - Seq(%ld) Subject(%s) DataSize(%ld)",
+                 static_cast<long>(waiting.dwSeq), subject.c_str(), static_cast<long>(pSlot->lDataLen));
         FailAndForget(waiting);
         return;
     }
@@ -330,10 +334,10 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
         std::vector<std::uint8_t> data(pSlot->szData, pSlot->szData + pSlot->lDataLen);
         if (!FinishReply(waiting, static_cast<std::uint32_t>(pSlot->lFlags), data, false, 0)) return;
         m_mapClient.erase(waiting.dwSeq);
-        WEXCLI_LOG(ZELWEXLOG_RP,
-                   "NC_CF_SINGLE Succeed! - Seq(%ld) Subject(%s) dwInxID(%ld) Msg1(%s) Msg2(%s)",
-                   static_cast<long>(waiting.dwRqID), subject.c_str(), static_cast<long>(waiting.dwSeq),
-                   msg1.c_str(), msg2.c_str());
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP,
+             "NC_CF_SINGLE Succeed! - Seq(%ld) Subject(%s) dwInxID(%ld) Msg1(%s) Msg2(%s)",
+             static_cast<long>(waiting.dwRqID), subject.c_str(), static_cast<long>(waiting.dwSeq),
+             msg1.c_str(), msg2.c_str());
         StoreAndNotifyRP(waiting, std::move(data), *pSlot);
         return;
     }
@@ -345,23 +349,25 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
                                   pSlot->szMsg2)
                   : m_contMem.Append(waiting.dwSeq, pSlot->szData, pSlot->lDataLen, subject.c_str());
         if (index < 0) {
-            WEXCLI_ERR(first ? "NC_CF_CONT MngCont Add Fail! - InxID(%ld) Subject(%s) Seq(%ld)"
-                             : "NC_CF_CONT MngCont SetData Fail! - InxID(%ld) Subject(%s) Seq(%ld)",
-                       static_cast<long>(waiting.dwSeq), subject.c_str(), static_cast<long>(waiting.dwRqID));
+            ZLOG_ERR(ZELLOG_TAG_CLND,
+                     first ? "NC_CF_CONT MngCont Add Fail! - InxID(%ld) Subject(%s) Seq(%ld)"
+                           : "NC_CF_CONT MngCont SetData Fail! - InxID(%ld) Subject(%s) Seq(%ld)",
+                     static_cast<long>(waiting.dwSeq), subject.c_str(), static_cast<long>(waiting.dwRqID));
             FailAndForget(waiting);
             return;
         }
-        WEXCLI_LOG(ZELWEXLOG_RP, "NC_CF_CONT Succeed! - Seq(%ld) Subject(%s) InxID(%ld) Msg1(%s) Msg2(%s)",
-                   static_cast<long>(waiting.dwRqID), subject.c_str(), static_cast<long>(index), msg1.c_str(),
-                   msg2.c_str());
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP,
+             "NC_CF_CONT Succeed! - Seq(%ld) Subject(%s) InxID(%ld) Msg1(%s) Msg2(%s)",
+             static_cast<long>(waiting.dwRqID), subject.c_str(), static_cast<long>(index), msg1.c_str(),
+             msg2.c_str());
         return;
     }
     if (part != NC_CF_LAST) return;
 
     const int index = m_contMem.Append(waiting.dwSeq, pSlot->szData, pSlot->lDataLen, subject.c_str());
     if (index < 0) {
-        WEXCLI_ERR("NC_CF_LAST MmngCont SetData Fail! - InxID(%ld) Subject(%s) Seq(%ld)",
-                   static_cast<long>(waiting.dwSeq), subject.c_str(), static_cast<long>(waiting.dwRqID));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "NC_CF_LAST MmngCont SetData Fail! - InxID(%ld) Subject(%s) Seq(%ld)",
+                 static_cast<long>(waiting.dwSeq), subject.c_str(), static_cast<long>(waiting.dwRqID));
         FailAndForget(waiting);
         return;
     }
@@ -370,18 +376,20 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
     std::uint32_t flags = 0;
     if (total < 0 || m_contMem.Take(index, pSlot->szSubject, data.data(), total, &flags, pSlot->szMsg1,
                                     pSlot->szMsg2) != total) {
-        WEXCLI_ERR("NC_CF_LAST  MmngCont GetDataRP Fail! - ContDataIndex(%ld) Seq(%ld) Subject(%s)",
-                   static_cast<long>(index), static_cast<long>(waiting.dwRqID), subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND,
+                 "NC_CF_LAST  MmngCont GetDataRP Fail! - ContDataIndex(%ld) Seq(%ld) Subject(%s)",
+                 static_cast<long>(index), static_cast<long>(waiting.dwRqID), subject.c_str());
         FailAndForget(waiting);
         return;
     }
     pSlot->lFlags = static_cast<std::int32_t>(flags);
     if (!FinishReply(waiting, flags, data, true, index)) return;
     m_mapClient.erase(waiting.dwSeq);
-    WEXCLI_LOG(ZELWEXLOG_RP, "NC_CF_LAST Succeed! - Seq(%ld) Subject(%s) DataSize(%ld) Msg1(%s) Msg2(%s)",
-               static_cast<long>(waiting.dwRqID), Field(pSlot->szSubject, sizeof pSlot->szSubject).c_str(),
-               static_cast<long>(data.size()), Field(pSlot->szMsg1, sizeof pSlot->szMsg1).c_str(),
-               Field(pSlot->szMsg2, sizeof pSlot->szMsg2).c_str());
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP,
+         "NC_CF_LAST Succeed! - Seq(%ld) Subject(%s) DataSize(%ld) Msg1(%s) Msg2(%s)",
+         static_cast<long>(waiting.dwRqID), Field(pSlot->szSubject, sizeof pSlot->szSubject).c_str(),
+         static_cast<long>(data.size()), Field(pSlot->szMsg1, sizeof pSlot->szMsg1).c_str(),
+         Field(pSlot->szMsg2, sizeof pSlot->szMsg2).c_str());
     StoreAndNotifyRP(waiting, std::move(data), *pSlot);
 }
 
@@ -391,9 +399,10 @@ bool CMngRQ::FinishReply(const tagMEM_CLIENT& waiting, std::uint32_t dwSlotFlags
     if ((dwSlotFlags & HF_CIPHER) != 0 && !data.empty()) {
         if (m_pOwner == nullptr ||
             !m_pOwner->DecryptInPlace(data.data(), static_cast<std::int32_t>(data.size()))) {
-            WEXCLI_ERR(bLast ? "NC_CF_LAST Decrypt Fail! - Subject(%s) DataSize(%ld)"
-                             : "NC_CF_SINGLE Decrypt Fail! - Subject(%s) DataSize(%ld)",
-                       subject, static_cast<long>(data.size()));
+            ZLOG_ERR(ZELLOG_TAG_CLND,
+                     bLast ? "NC_CF_LAST Decrypt Fail! - Subject(%s) DataSize(%ld)"
+                           : "NC_CF_SINGLE Decrypt Fail! - Subject(%s) DataSize(%ld)",
+                     subject, static_cast<long>(data.size()));
             FailAndForget(waiting);
             return false;
         }
@@ -403,17 +412,17 @@ bool CMngRQ::FinishReply(const tagMEM_CLIENT& waiting, std::uint32_t dwSlotFlags
     if (data.size() >= static_cast<std::size_t>(RP_HEADER_LEN)) ConvertReplyHeader(data.data());
     if (data.size() < static_cast<std::size_t>(RP_HEADER_LEN) ||
         !ReadReplyLengths(data.data(), static_cast<std::int32_t>(data.size()), &len)) {
-        WEXCLI_ERR("Invalid reply header! - Subject(%s) Seq(%ld) DataSize(%ld)", subject,
-                   static_cast<long>(waiting.dwRqID), static_cast<long>(data.size()));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Invalid reply header! - Subject(%s) Seq(%ld) DataSize(%ld)", subject,
+                 static_cast<long>(waiting.dwRqID), static_cast<long>(data.size()));
         FailAndForget(waiting);
         return false;
     }
     data.resize(static_cast<std::size_t>(len.lTotal));
     std::uint32_t flags = 0;
     std::memcpy(&flags, data.data() + 212, 4);
-    WEXCLI_LOG(ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%X)",
-               static_cast<long>(len.lTotal), static_cast<long>(len.lHeader), static_cast<long>(len.lMessage),
-               static_cast<long>(len.lUserBody), flags & 0xFFFFu);
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%X)",
+         static_cast<long>(len.lTotal), static_cast<long>(len.lHeader), static_cast<long>(len.lMessage),
+         static_cast<long>(len.lUserBody), flags & 0xFFFFu);
     if ((flags & HF_COMP) == 0) return true;
 
     const std::int32_t bodyAt = len.lTotal - len.lUserBody;
@@ -431,21 +440,21 @@ bool CMngRQ::FinishReply(const tagMEM_CLIENT& waiting, std::uint32_t dwSlotFlags
     }
     if (!ok) {
         if (bLast)
-            WEXCLI_ERR(
-                "NC_CF_LAST DeCompression Fail! - ContDataIndex(%ld) Seq(%ld) Subject(%s) SrcSize(%ld) "
-                "TrgSize(%ld)",
-                static_cast<long>(nContIndex), static_cast<long>(waiting.dwRqID), subject,
-                static_cast<long>(len.lUserBody), static_cast<long>(original));
+            ZLOG_ERR(ZELLOG_TAG_CLND,
+                     "NC_CF_LAST DeCompression Fail! - ContDataIndex(%ld) Seq(%ld) Subject(%s) SrcSize(%ld) "
+                     "TrgSize(%ld)",
+                     static_cast<long>(nContIndex), static_cast<long>(waiting.dwRqID), subject,
+                     static_cast<long>(len.lUserBody), static_cast<long>(original));
         else
-            WEXCLI_ERR("NC_NC_CF_SINGLE DeCompression Fail! - Subject(%s) Seq(%ld)", subject,
-                       static_cast<long>(waiting.dwRqID));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "NC_NC_CF_SINGLE DeCompression Fail! - Subject(%s) Seq(%ld)", subject,
+                     static_cast<long>(waiting.dwRqID));
         FailAndForget(waiting);
         return false;
     }
-    WEXCLI_LOG(ZELWEXLOG_RP,
-               bLast ? "[CF_LAST] Compressed data received, data size(%ld)=>Original size(%ld)"
-                     : "[CF_SINGLE] Compressed data received, data size(%ld)=>Original size(%ld)",
-               static_cast<long>(len.lUserBody), static_cast<long>(original));
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP,
+         bLast ? "[CF_LAST] Compressed data received, data size(%ld)=>Original size(%ld)"
+               : "[CF_SINGLE] Compressed data received, data size(%ld)=>Original size(%ld)",
+         static_cast<long>(len.lUserBody), static_cast<long>(original));
     data.resize(static_cast<std::size_t>(bodyAt));
     data.insert(data.end(), body.begin(), body.end());
     WriteI32(data.data(), bodyAt + original);
@@ -484,8 +493,8 @@ void CMngRQ::StoreAndNotifyRP(const tagMEM_CLIENT& waiting, std::vector<std::uin
         case RECV_WINDOW: {
             const auto hwnd = static_cast<pal::HWND>(waiting.target);
             if (!pal::IsWindow(hwnd)) {
-                WEXCLI_ERR("Window does not exist - Seq(%ld) Subject(%s) HWND(%ld)",
-                           static_cast<long>(waiting.dwRqID), subject.c_str(), static_cast<long>(hwnd));
+                ZLOG_ERR(ZELLOG_TAG_CLND, "Window does not exist - Seq(%ld) Subject(%s) HWND(%ld)",
+                         static_cast<long>(waiting.dwRqID), subject.c_str(), static_cast<long>(hwnd));
                 break;
             }
             const std::int32_t mapId = NextMapID();
@@ -529,9 +538,10 @@ void CMngRQ::StoreAndNotifyRP(const tagMEM_CLIENT& waiting, std::vector<std::uin
             if (sync) {
                 const bool err = (flags & HF_ERR) != 0;
                 if (err)
-                    WEXCLI_ERR("RP Error! - (EvtReceiveRP) Seq(%ld) , Subject(%s) , DataSize(%ld) , Msg(%s)",
-                               static_cast<long>(waiting.dwRqID), subject.c_str(),
-                               static_cast<long>(len.lUserBody), msg.c_str());
+                    ZLOG_ERR(ZELLOG_TAG_CLND,
+                             "RP Error! - (EvtReceiveRP) Seq(%ld) , Subject(%s) , DataSize(%ld) , Msg(%s)",
+                             static_cast<long>(waiting.dwRqID), subject.c_str(),
+                             static_cast<long>(len.lUserBody), msg.c_str());
                 const std::int32_t hr =
                     m_pOwner
                         ? m_pOwner->FireReceiveRP(cookie, err ? 3 : static_cast<std::int32_t>(waiting.dwRqID),
@@ -540,9 +550,10 @@ void CMngRQ::StoreAndNotifyRP(const tagMEM_CLIENT& waiting, std::vector<std::uin
                                                   len.lUserBody, msg, {}, body)
                         : -1;
                 if (hr < 0)
-                    WEXCLI_ERR("RP Fail! - (EvtReceiveRP) Cookie(%ld) Seq(%ld) Subject(%s) DataSize(%ld)",
-                               static_cast<long>(cookie), static_cast<long>(waiting.dwRqID), subject.c_str(),
-                               static_cast<long>(len.lUserBody));
+                    ZLOG_ERR(ZELLOG_TAG_CLND,
+                             "RP Fail! - (EvtReceiveRP) Cookie(%ld) Seq(%ld) Subject(%s) DataSize(%ld)",
+                             static_cast<long>(cookie), static_cast<long>(waiting.dwRqID), subject.c_str(),
+                             static_cast<long>(len.lUserBody));
                 break;
             }
             const std::int32_t mapId = NextMapID();
@@ -557,26 +568,26 @@ void CMngRQ::StoreAndNotifyRP(const tagMEM_CLIENT& waiting, std::vector<std::uin
             m_mapRP[mapId] = std::move(rec);
             if (m_wnd.GetSafeHwnd() != 0 &&
                 pal::PostMessage(m_wnd.GetSafeHwnd(), ClientRpMessage(), cookie, mapId))
-                WEXCLI_TRACE("PostMessage Succeeded! - Cookie(%ld) MapID(%ld)", static_cast<long>(cookie),
-                             static_cast<long>(mapId));
+                ZLOG_TRACE(ZELLOG_TAG_CLND, "PostMessage Succeeded! - Cookie(%ld) MapID(%ld)",
+                           static_cast<long>(cookie), static_cast<long>(mapId));
             else
-                WEXCLI_ERR("PostMessage Fail! - Cookie(%ld) MapID(%ld)", static_cast<long>(cookie),
-                           static_cast<long>(mapId));
+                ZLOG_ERR(ZELLOG_TAG_CLND, "PostMessage Fail! - Cookie(%ld) MapID(%ld)",
+                         static_cast<long>(cookie), static_cast<long>(mapId));
             break;
         }
         default:
-            WEXCLI_ERR("RP RecvType Error - %d", static_cast<int>(waiting.usRecvType));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "RP RecvType Error - %d", static_cast<int>(waiting.usRecvType));
             break;
     }
-    WEXCLI_LOG(ZELWEXLOG_RP, "RPTime=%ld,Seq=%ld,Subject=%s",
-               static_cast<long>(pal::GetTickCount() - waiting.dwSendTime), static_cast<long>(waiting.dwRqID),
-               subject.c_str());
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "RPTime=%ld,Seq=%ld,Subject=%s",
+         static_cast<long>(pal::GetTickCount() - waiting.dwSendTime), static_cast<long>(waiting.dwRqID),
+         subject.c_str());
 }
 
 void CMngRQ::OnClientRP(std::uint32_t dwCookie, std::int32_t lMapID) {
     auto it = m_mapRP.find(lMapID);
     if (it == m_mapRP.end()) {
-        WEXCLI_ERR("mapRP Lookup Fail! - MapID(%ld)", static_cast<long>(lMapID));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "mapRP Lookup Fail! - MapID(%ld)", static_cast<long>(lMapID));
         return;
     }
     StoredRP rec = std::move(it->second);
@@ -592,14 +603,14 @@ void CMngRQ::OnClientRP(std::uint32_t dwCookie, std::int32_t lMapID) {
                                       size, rec.strMsg, msg2, rec.data.empty() ? nullptr : rec.data.data())
             : -1;
     if (hr < 0)
-        WEXCLI_ERR("RP Fail! - (EvtReceiveRP) Cookie(%ld) Seq(%ld) Subject(%s) DataSize(%ld)",
-                   static_cast<long>(dwCookie), static_cast<long>(rec.dwRqID), rec.strSubject.c_str(),
-                   static_cast<long>(size));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "RP Fail! - (EvtReceiveRP) Cookie(%ld) Seq(%ld) Subject(%s) DataSize(%ld)",
+                 static_cast<long>(dwCookie), static_cast<long>(rec.dwRqID), rec.strSubject.c_str(),
+                 static_cast<long>(size));
 }
 
 void CMngRQ::NotifyFailedRP(const tagMEM_CLIENT* pWaiting) {
     if (pWaiting == nullptr) {
-        WEXCLI_ERR0("MEM_CLIENT* can not be NULL");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "MEM_CLIENT* can not be NULL");
         return;
     }
     m_syncRqIDs.remove(pWaiting->dwRqID);
@@ -607,10 +618,10 @@ void CMngRQ::NotifyFailedRP(const tagMEM_CLIENT* pWaiting) {
         case RECV_WINDOW: {
             const auto hwnd = static_cast<pal::HWND>(pWaiting->target);
             if (!pal::IsWindow(hwnd))
-                WEXCLI_ERR("Window does not exist - Seq(%ld) Subject(%s)",
-                           static_cast<long>(pWaiting->dwRqID), pWaiting->szSubject);
+                ZLOG_ERR(ZELLOG_TAG_CLND, "Window does not exist - Seq(%ld) Subject(%s)",
+                         static_cast<long>(pWaiting->dwRqID), pWaiting->szSubject);
             else if (!pal::PostMessage(hwnd, WM_WEX_RP, 0, 0))
-                WEXCLI_ERR0("PostMessage Fail!");
+                ZLOG_ERR0(ZELLOG_TAG_CLND, "PostMessage Fail!");
             break;
         }
         case RECV_CALLBACK:
@@ -620,10 +631,11 @@ void CMngRQ::NotifyFailedRP(const tagMEM_CLIENT* pWaiting) {
             if (m_pOwner == nullptr ||
                 m_pOwner->FireReceiveRP(static_cast<std::uint32_t>(pWaiting->target), 3,
                                         static_cast<std::int32_t>(pWaiting->dwRqID), 0, {}, {}, nullptr) < 0)
-                WEXCLI_ERR("Fire_EvtReceiveRP Fail! - SeqID(%ld)", static_cast<long>(pWaiting->dwRqID));
+                ZLOG_ERR(ZELLOG_TAG_CLND, "Fire_EvtReceiveRP Fail! - SeqID(%ld)",
+                         static_cast<long>(pWaiting->dwRqID));
             break;
         default:
-            WEXCLI_ERR("Failed RecvType Error - %d", static_cast<int>(pWaiting->usRecvType));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "Failed RecvType Error - %d", static_cast<int>(pWaiting->usRecvType));
             break;
     }
 }
@@ -638,7 +650,7 @@ std::int32_t CMngRQ::RecvRP(std::int32_t lMapID, char* pszSubject, std::uint32_t
                             std::int32_t* plDataSize) {
     auto it = m_mapRP.find(lMapID);
     if (it == m_mapRP.end() || it->second.bBodyOnly) {
-        WEXCLI_ERR("mapRP Lookup Fail! - MapID(%ld)", static_cast<long>(lMapID));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "mapRP Lookup Fail! - MapID(%ld)", static_cast<long>(lMapID));
         return -1;
     }
     StoredRP& rec = it->second;
@@ -655,7 +667,7 @@ std::int32_t CMngRQ::RecvRP(std::int32_t lMapID, char* pszSubject, std::uint32_t
         if (pszMsg && msgCap > 0)
             std::snprintf(pszMsg, static_cast<std::size_t>(msgCap),
                           EXLC("00000 Communication error! No data received(%s)"), rec.strSubject.c_str());
-        WEXCLI_ERR0("Communication error! No data received.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "Communication error! No data received.");
         return refuse(-1);
     }
     if (pszSubject) CopyText(pszSubject, 33, rec.strSubject);
@@ -665,8 +677,8 @@ std::int32_t CMngRQ::RecvRP(std::int32_t lMapID, char* pszSubject, std::uint32_t
             std::snprintf(pszMsg, static_cast<std::size_t>(msgCap),
                           EXLC("00000 Need to check the size of received message %d(DOWN_SIZE=%d)(%s)"),
                           RP_MSG_MAX, static_cast<int>(len.lMessage), subject);
-        WEXCLI_ERR("I need to check the size of the received message %d(DOWN_SIZE=%d)", RP_MSG_MAX,
-                   static_cast<int>(len.lMessage));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "I need to check the size of the received message %d(DOWN_SIZE=%d)",
+                 RP_MSG_MAX, static_cast<int>(len.lMessage));
         return refuse(-2);
     }
     if (pszMsg && len.lMessage > msgCap) {
@@ -675,8 +687,8 @@ std::int32_t CMngRQ::RecvRP(std::int32_t lMapID, char* pszSubject, std::uint32_t
                 pszMsg, static_cast<std::size_t>(msgCap),
                 EXLC("00000 Message buffer size is different! - Source(%ld)>Target(%ld) Subject(%s)"),
                 static_cast<long>(len.lMessage), static_cast<long>(msgCap), subject);
-        WEXCLI_ERR("Message buffer size is different! - Subject(%s) Source(%ld) >Target(%ld)", subject,
-                   static_cast<long>(len.lMessage), static_cast<long>(msgCap));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Message buffer size is different! - Subject(%s) Source(%ld) >Target(%ld)",
+                 subject, static_cast<long>(len.lMessage), static_cast<long>(msgCap));
         return refuse(-2);
     }
     if (pData && len.lUserBody > dataCap) {
@@ -684,8 +696,8 @@ std::int32_t CMngRQ::RecvRP(std::int32_t lMapID, char* pszSubject, std::uint32_t
             std::snprintf(pszMsg, static_cast<std::size_t>(msgCap),
                           EXLC("00000 Data buffer size is too small!(%s), Src(%d)>Trg(%d)"), subject,
                           static_cast<int>(len.lUserBody), static_cast<int>(dataCap));
-        WEXCLI_ERR("Data buffer size is different! - Subject(%s) Source(%ld)>Target(%ld)", subject,
-                   static_cast<long>(len.lUserBody), static_cast<long>(dataCap));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Data buffer size is different! - Subject(%s) Source(%ld)>Target(%ld)",
+                 subject, static_cast<long>(len.lUserBody), static_cast<long>(dataCap));
         return refuse(-2);
     }
     if (pdwFlags) *pdwFlags = rec.dwFlags;
@@ -707,7 +719,7 @@ std::int32_t CMngRQ::RecvRP(std::int32_t lMapID, char* pszSubject, std::uint32_t
 std::int32_t CMngRQ::RecvRPSize(std::int32_t lMapID) {
     auto it = m_mapRP.find(lMapID);
     if (it == m_mapRP.end()) {
-        WEXCLI_ERR("mapRP Lookup Fail! - MapID(%ld)", static_cast<long>(lMapID));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "mapRP Lookup Fail! - MapID(%ld)", static_cast<long>(lMapID));
         return -1;
     }
     RP_LENGTHS len{};
@@ -715,7 +727,7 @@ std::int32_t CMngRQ::RecvRPSize(std::int32_t lMapID) {
         (!it->second.bBodyOnly &&
          !ReadReplyLengths(it->second.data.data(), static_cast<std::int32_t>(it->second.data.size()),
                            &len))) {
-        WEXCLI_ERR0("Communication error: No data received.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "Communication error: No data received.");
         return -1;
     }
     return it->second.bBodyOnly ? static_cast<std::int32_t>(it->second.data.size()) : len.lUserBody;
@@ -728,7 +740,7 @@ int CMngRQ::Reset() {
     m_syncRqIDs.clear();
     m_dwSeqCounter = 9;
     if (m_wnd.GetSafeHwnd() == 0 && !CreateWindow()) {
-        WEXCLI_ERR0("MngRQ Window Create Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "MngRQ Window Create Fail!");
         return 0;
     }
     return 1;
@@ -749,11 +761,11 @@ pal::LRESULT CMngRQ::RqWindow::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal
 
 std::int32_t CMngRQ::Decompress(const void* pSrc, std::int32_t lSrcLen, void* pDst, std::int32_t lDstSize) {
     if (pSrc == nullptr) {
-        WEXCLI_ERR0("The source to be decompressed is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "The source to be decompressed is NULL");
         return -1;
     }
     if (pDst == nullptr && lDstSize > 0) {
-        WEXCLI_ERR0("The buffer to be decompressed is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "The buffer to be decompressed is NULL");
         return -1;
     }
     if (lSrcLen < 0 || lDstSize < 0) return -1;
@@ -761,7 +773,7 @@ std::int32_t CMngRQ::Decompress(const void* pSrc, std::int32_t lSrcLen, void* pD
     uLongf out = static_cast<uLongf>(lDstSize);
     if (uncompress(pDst ? static_cast<Bytef*>(pDst) : &dummy, &out, static_cast<const Bytef*>(pSrc),
                    static_cast<uLong>(lSrcLen)) != Z_OK) {
-        WEXCLI_ERR0("Decompression Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "Decompression Fail!");
         return -1;
     }
     return static_cast<std::int32_t>(out);
@@ -769,17 +781,17 @@ std::int32_t CMngRQ::Decompress(const void* pSrc, std::int32_t lSrcLen, void* pD
 
 std::int32_t CMngRQ::Compress(const void* pSrc, std::int32_t lSrcLen, void* pDst, std::int32_t* plDstLen) {
     if (pSrc == nullptr) {
-        WEXCLI_ERR0("The source to be compressed is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "The source to be compressed is NULL");
         return -1;
     }
     if (pDst == nullptr || plDstLen == nullptr) {
-        WEXCLI_ERR0("The buffer to be compressed is NULL");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "The buffer to be compressed is NULL");
         return -1;
     }
     uLongf out = static_cast<uLongf>(*plDstLen);
     if (lSrcLen < 0 || compress(static_cast<Bytef*>(pDst), &out, static_cast<const Bytef*>(pSrc),
                                 static_cast<uLong>(lSrcLen)) != Z_OK) {
-        WEXCLI_ERR0("Compression Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "Compression Fail!");
         return -1;
     }
     *plDstLen = static_cast<std::int32_t>(out);

@@ -9,9 +9,10 @@
 #include "pal/clock.h"
 #include "pal/message.h"
 #include "wexclient/mng_qclient.h"
-#include "wexlog.h"
+#include "wexclient/wexclient_defs.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
+#include "zelutil/zellog.h"
 
 namespace wexcli {
 
@@ -105,7 +106,8 @@ const CMngSB::SB_INFO* CMngSB::FindInfo(std::int32_t lSbID) const {
 std::int32_t CMngSB::AllocSbSeq(const std::string& subject, std::intptr_t target, std::int16_t sRecvType,
                                 std::int16_t sType) {
     if (static_cast<int>(m_mapIds.size()) >= SB_MAX_IDS) {
-        WEXCLI_ERR("SB seq allocation number exceeded SIZE(%d)", static_cast<int>(m_mapIds.size()));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "SB seq allocation number exceeded SIZE(%d)",
+                 static_cast<int>(m_mapIds.size()));
         return 0;
     }
     SB_INFO info{target, sRecvType, sType, IsPriority(subject) ? 1 : 0};
@@ -142,7 +144,7 @@ int CMngSB::RemoveSb(std::int32_t lSbID, std::string* pSubject) {
     }
     auto subj = m_mapSubjects.find(subject);
     if (subj == m_mapSubjects.end() || !subj->second.contains(lSbID)) {
-        WEXCLI_ERR("No search SB id - SB(%d)", static_cast<int>(lSbID));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "No search SB id - SB(%d)", static_cast<int>(lSbID));
         return 0;
     }
     if (pSubject) *pSubject = subject;
@@ -178,16 +180,17 @@ bool CMngSB::ClearWindow(pal::HWND hServerWnd, const CancelSender& send, std::in
             if (pal::IsWindow(hServerWnd) && send) {
                 const pal::LRESULT answer = send(subject);
                 if (static_cast<std::int32_t>(answer) == static_cast<std::int32_t>(0x80004005)) {
-                    WEXCLI_ERR("WexServer SendWexSBClear Fail! - SBID(%ld) , SBJ(%s)", static_cast<long>(id),
-                               subject.c_str());
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendWexSBClear Fail! - SBID(%ld) , SBJ(%s)",
+                             static_cast<long>(id), subject.c_str());
                     return false;
                 }
                 if (static_cast<std::int16_t>(answer & 0xFFFF) == -1)
-                    WEXCLI_LOG(ZELWEXLOG_SB, "SBC Succeed! - dwHandle(%ld) , SEQ(%ld) , SBJ(%s)",
-                               static_cast<long>(target), static_cast<long>(id), subject.c_str());
+                    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_SB, "SBC Succeed! - dwHandle(%ld) , SEQ(%ld) , SBJ(%s)",
+                         static_cast<long>(target), static_cast<long>(id), subject.c_str());
                 else
-                    WEXCLI_LOG(ZELWEXLOG_SB, "SB currently exists! - dwHandle(%ld), SEQ(%ld), SBJ(%s)",
-                               static_cast<long>(target), static_cast<long>(id), subject.c_str());
+                    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_SB,
+                         "SB currently exists! - dwHandle(%ld), SEQ(%ld), SBJ(%s)", static_cast<long>(target),
+                         static_cast<long>(id), subject.c_str());
             }
             m_arrayStore.erase(id);
             m_latestStore.erase(id);
@@ -251,19 +254,19 @@ void CMngSB::DispatchToSubject(const wexshare::MEM_PB_HEAD& record) {
             case SB_LATEST: {
                 auto it = m_latestStore.find(id);
                 if (it == m_latestStore.end()) {
-                    WEXCLI_ERR("SB_LATEST Add Unregistered data Seq(%d), Sbj(%s)", static_cast<int>(id),
-                               subject.c_str());
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "SB_LATEST Add Unregistered data Seq(%d), Sbj(%s)",
+                             static_cast<int>(id), subject.c_str());
                     break;
                 }
                 SB_ITEM& item = it->second;
                 if (item.lSbID != id) {
-                    WEXCLI_ERR("Seq mismatch src(%d)-Tag(%d)", static_cast<int>(id),
-                               static_cast<int>(item.lSbID));
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "Seq mismatch src(%d)-Tag(%d)", static_cast<int>(id),
+                             static_cast<int>(item.lSbID));
                     break;
                 }
                 if (item.sType != SB_LATEST) {
-                    WEXCLI_ERR("PB Type mismatch src(%d)-Tag(%d)", static_cast<int>(info.sType),
-                               static_cast<int>(item.sType));
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "PB Type mismatch src(%d)-Tag(%d)",
+                             static_cast<int>(info.sType), static_cast<int>(item.sType));
                     break;
                 }
                 const int wasPending = item.bPending;
@@ -277,8 +280,8 @@ void CMngSB::DispatchToSubject(const wexshare::MEM_PB_HEAD& record) {
             case SB_ARRAY: {
                 auto it = m_arrayStore.find(id);
                 if (it == m_arrayStore.end()) {
-                    WEXCLI_ERR("SB_ARRAY Add Unregistered data Seq(%d), Sbj(%s)", static_cast<int>(id),
-                               subject.c_str());
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "SB_ARRAY Add Unregistered data Seq(%d), Sbj(%s)",
+                             static_cast<int>(id), subject.c_str());
                     break;
                 }
                 SB_ITEM& item = it->second;
@@ -329,8 +332,8 @@ void CMngSB::PumpQueues() {
         if (entry.sType == SB_LATEST) {
             auto it = m_latestStore.find(entry.lSbID);
             if (it == m_latestStore.end()) {
-                WEXCLI_ERR("SB_LATEST Unregistered seq(%d), Subject(%s)", static_cast<int>(entry.lSbID),
-                           subject.c_str());
+                ZLOG_ERR(ZELLOG_TAG_CLND, "SB_LATEST Unregistered seq(%d), Subject(%s)",
+                         static_cast<int>(entry.lSbID), subject.c_str());
                 return;
             }
             it->second.bPending = 1;
@@ -339,8 +342,8 @@ void CMngSB::PumpQueues() {
         } else if (entry.sType == SB_ARRAY) {
             auto it = m_arrayStore.find(entry.lSbID);
             if (it == m_arrayStore.end()) {
-                WEXCLI_ERR("SB_ARRAY Unregistered seq(%d), Sbj(%s)", static_cast<int>(entry.lSbID),
-                           subject.c_str());
+                ZLOG_ERR(ZELLOG_TAG_CLND, "SB_ARRAY Unregistered seq(%d), Sbj(%s)",
+                         static_cast<int>(entry.lSbID), subject.c_str());
                 return;
             }
             DeliverArray(it->second);
@@ -381,9 +384,10 @@ void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32
         case RECV_WINDOW: {
             const auto hwnd = static_cast<pal::HWND>(target);
             if (!pal::IsWindow(hwnd)) {
-                WEXCLI_ERR("Window does not exist - HWND(%d) Seq(%ld) Subject(%s) DataSize(%ld)",
-                           static_cast<int>(hwnd), static_cast<long>(lSbID), subject.c_str(),
-                           static_cast<long>(size));
+                ZLOG_ERR(ZELLOG_TAG_CLND,
+                         "Window does not exist - HWND(%d) Seq(%ld) Subject(%s) DataSize(%ld)",
+                         static_cast<int>(hwnd), static_cast<long>(lSbID), subject.c_str(),
+                         static_cast<long>(size));
                 return;
             }
             if (local) {
@@ -419,14 +423,15 @@ void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32
                                                                        lSbID, size, sType, 1, record.szData)
                                              : static_cast<std::int32_t>(0x80070006);
             if (hr < 0) {
-                WEXCLI_ERR("PB Fail! - (EvtReceivePB) Seq(%ld) Subject(%s) DataSize(%ld)",
-                           static_cast<long>(lSbID), subject.c_str(), static_cast<long>(size));
-                if (hr == static_cast<std::int32_t>(0x80070006)) WEXCLI_ERR0("No receivers, so SBC");
+                ZLOG_ERR(ZELLOG_TAG_CLND, "PB Fail! - (EvtReceivePB) Seq(%ld) Subject(%s) DataSize(%ld)",
+                         static_cast<long>(lSbID), subject.c_str(), static_cast<long>(size));
+                if (hr == static_cast<std::int32_t>(0x80070006))
+                    ZLOG_ERR0(ZELLOG_TAG_CLND, "No receivers, so SBC");
             }
             return;
         }
         default:
-            WEXCLI_ERR("PB RecvType Error - %d", static_cast<int>(sRecvType));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "PB RecvType Error - %d", static_cast<int>(sRecvType));
             return;
     }
 }
@@ -441,8 +446,8 @@ void CMngSB::DeliverArray(SB_ITEM& item) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t own = DataLength(item.list[static_cast<std::size_t>(i)]);
         if (own != len)
-            WEXCLI_WARN("SB_ARRAY record length differs - Seq(%ld) First(%ld) Record(%ld)",
-                        static_cast<long>(item.lSbID), static_cast<long>(len), static_cast<long>(own));
+            ZLOG_WARN(ZELLOG_TAG_CLND, "SB_ARRAY record length differs - Seq(%ld) First(%ld) Record(%ld)",
+                      static_cast<long>(item.lSbID), static_cast<long>(len), static_cast<long>(own));
         std::memcpy(data.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(len),
                     item.list[static_cast<std::size_t>(i)].szData,
                     static_cast<std::size_t>(std::min(own, len)));
@@ -459,8 +464,8 @@ void CMngSB::DeliverArray(SB_ITEM& item) {
                                  static_cast<pal::WPARAM>(item.lSbID),
                                  reinterpret_cast<pal::LPARAM>(&delivery));
             } else {
-                WEXCLI_ERR("Window does not exist - Seq(%ld) Subject(%s) DataSize(%ld)",
-                           static_cast<long>(item.lSbID), subject.c_str(), static_cast<long>(total));
+                ZLOG_ERR(ZELLOG_TAG_CLND, "Window does not exist - Seq(%ld) Subject(%s) DataSize(%ld)",
+                         static_cast<long>(item.lSbID), subject.c_str(), static_cast<long>(total));
             }
             break;
         case RECV_CALLBACK:
@@ -475,16 +480,17 @@ void CMngSB::DeliverArray(SB_ITEM& item) {
                                                    SB_ARRAY, static_cast<std::int16_t>(n), data.data())
                          : static_cast<std::int32_t>(0x80070006);
             if (hr < 0) {
-                WEXCLI_ERR("PB Fail! - (EvtReceivePB) Seq(%ld) Subject(%s) DataSize(%ld) Array(%ld)",
-                           static_cast<long>(item.lSbID), subject.c_str(), static_cast<long>(total),
-                           static_cast<long>(n));
+                ZLOG_ERR(ZELLOG_TAG_CLND,
+                         "PB Fail! - (EvtReceivePB) Seq(%ld) Subject(%s) DataSize(%ld) Array(%ld)",
+                         static_cast<long>(item.lSbID), subject.c_str(), static_cast<long>(total),
+                         static_cast<long>(n));
                 if (hr == static_cast<std::int32_t>(0x80070006))
-                    WEXCLI_ERR0("There is no pb receiving module, so SBC");
+                    ZLOG_ERR0(ZELLOG_TAG_CLND, "There is no pb receiving module, so SBC");
             }
             break;
         }
         default:
-            WEXCLI_ERR("PB array RecvType Error - %d", static_cast<int>(item.sRecvType));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "PB array RecvType Error - %d", static_cast<int>(item.sRecvType));
             break;
     }
 }

@@ -12,10 +12,11 @@
 #include "pal/process.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
-#include "wexlog.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/helpers.h"
 #include "zelutil/syspath.h"
+#include "zelutil/zellog.h"
 
 namespace wexcli {
 
@@ -30,14 +31,14 @@ bool IsFail(pal::LRESULT answer) {
 
 std::string CutSubject(const std::string& subject) {
     if (subject.size() <= static_cast<std::size_t>(SB_SUBJECT_MAX)) return subject;
-    WEXCLI_ERR("Invalid subject used, length exceeded(%s)", subject.c_str());
+    ZLOG_ERR(ZELLOG_TAG_CLND, "Invalid subject used, length exceeded(%s)", subject.c_str());
     return subject.substr(0, SB_SUBJECT_MAX);
 }
 
 std::string NormalizeLogged(const std::string& subject) {
     bool cut = false;
     std::string text = NormalizeSubject(subject, &cut);
-    if (cut) WEXCLI_ERR("Invalid subject used, length exceeded(%s)", subject.c_str());
+    if (cut) ZLOG_ERR(ZELLOG_TAG_CLND, "Invalid subject used, length exceeded(%s)", subject.c_str());
     return text;
 }
 
@@ -118,7 +119,7 @@ int CSmartClient::ReadOptions() {
     for (const auto& [name, key] : kOptions) {
         pal::LONG value = 0;
         if (!ReadRegLong(pal::HKEY_CURRENT_USER, options.c_str(), name, 0, value)) {
-            WEXCLI_ERR("ReadRegLong Fail! - %s", name);
+            ZLOG_ERR(ZELLOG_TAG_CLND, "ReadRegLong Fail! - %s", name);
             value = 0;
         }
         SetData(key, wexsvr::ShareVar::Text(std::to_string(value)), {});
@@ -131,8 +132,10 @@ std::string CSmartClient::FormatConnectError(std::int32_t lErrCode, std::int32_t
                                               "[MID_INUSE     ]", "[SERVER_INIT   ]", "[MID_ALLOC_FAIL]"};
     static constexpr const char* kMessage[] = {
         "The IP is already connected. Please try again later.",
-        "The IP is in use by another user. Please contact the BP Operations Team(2054) at IT Headquarters.",
-        "Please contact us again with inconsistent information with the server. If the same error persists, "
+        "The IP is in use by another user. Please contact the BP Operations Team(2054) at IT "
+        "Headquarters.",
+        "Please contact us again with inconsistent information with the server. If the same error "
+        "persists, "
         "please contact BP Operation Team(2054) of IT Division.",
         "Server is out of order. Please try again later.",
         "Failed to connect to server(%s:%d). Please try again later.",
@@ -172,12 +175,12 @@ pal::HRESULT CSmartClient::EncryptBase64(const std::string& strData, std::string
     std::vector<unsigned char> bytes(strData.begin(), strData.end());
     const auto n = static_cast<std::int32_t>(bytes.size());
     if (pal::FAILED(Encrypt(nullptr, bytes.data(), n))) {
-        WEXCLI_ERR("Encrypt Fail! - Size(%d)", static_cast<int>(n));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Encrypt Fail! - Size(%d)", static_cast<int>(n));
         return pal::E_FAIL;
     }
     *pstrB64 = Base64Lines(bytes.data(), bytes.size());
     if (pstrB64->empty()) {
-        WEXCLI_ERR("Base64_Encode Fail! - Size(%d)", static_cast<int>(n));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Base64_Encode Fail! - Size(%d)", static_cast<int>(n));
         return pal::E_FAIL;
     }
     return pal::S_OK;
@@ -189,12 +192,12 @@ pal::HRESULT CSmartClient::DecryptBase64(const std::string& strB64, std::string*
     const int decoded = base64_decode(strB64.c_str(), bytes.data(), static_cast<int>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(std::max(decoded, 0)));
     if (bytes.empty()) {
-        WEXCLI_ERR("Base64_Decode Fail! - Size(%d)", static_cast<int>(bytes.size()));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Base64_Decode Fail! - Size(%d)", static_cast<int>(bytes.size()));
         return pal::E_FAIL;
     }
     const auto m = static_cast<std::int32_t>(bytes.size());
     if (pal::FAILED(Decrypt(nullptr, bytes.data(), m))) {
-        WEXCLI_ERR("Decrypt Fail! - Size(%d)", static_cast<int>(m));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Decrypt Fail! - Size(%d)", static_cast<int>(m));
         return pal::E_FAIL;
     }
     // Read as a zero-terminated text.
@@ -239,17 +242,19 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         return hr;
     };
     if (strAddr.empty() || lPort == 0) {
-        WEXCLI_ERR("Host Address or Port is NULL! - Address(%s) , Port(%d)", strAddr.c_str(),
-                   static_cast<int>(lPort));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Host Address or Port is NULL! - Address(%s) , Port(%d)", strAddr.c_str(),
+                 static_cast<int>(lPort));
         return fail(pal::E_FAIL);
     }
     if (std::count(strAddr.begin(), strAddr.end(), '.') != 3) {
-        WEXCLI_ERR("Miss Host Address! - Address(%s) , Port(%d)", strAddr.c_str(), static_cast<int>(lPort));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Miss Host Address! - Address(%s) , Port(%d)", strAddr.c_str(),
+                 static_cast<int>(lPort));
         return fail(pal::E_FAIL);
     }
     if (m_pServer != nullptr && m_dwCookie != 0 && IsConnected()) {
         m_bLinkClosed = false;
-        WEXCLI_TRACE("Already connected! - Address(%s) port(%ld)", strAddr.c_str(), static_cast<long>(lPort));
+        ZLOG_TRACE(ZELLOG_TAG_CLND, "Already connected! - Address(%s) port(%ld)", strAddr.c_str(),
+                   static_cast<long>(lPort));
         return pal::S_OK;
     }
     LinkReset();
@@ -259,7 +264,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         pal::HRESULT hr = pal::E_FAIL;
         m_pServer = m_options.factory ? m_options.factory(&hr) : nullptr;
         if (m_pServer == nullptr) {
-            WEXCLI_ERR("IWexSocket CoCreateInstance Fail! - %X", static_cast<unsigned>(hr));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket CoCreateInstance Fail! - %X", static_cast<unsigned>(hr));
             char text[96];
             std::snprintf(text, sizeof text, "IWexSocket CoCreateInstance Fail! - %X",
                           static_cast<unsigned>(hr));
@@ -273,7 +278,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         v1 = wexsvr::ShareVar::Text(strServerKey);
         const pal::HRESULT hr = m_pServer->GetData(strServerKey, 60, &v1, &v2);
         if (pal::FAILED(hr) || (v1.type == wexsvr::vt::BSTR && v1.text == "0")) {
-            WEXCLI_ERR("Unable to retrieve Server Key! -%X", static_cast<unsigned>(hr));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "Unable to retrieve Server Key! -%X", static_cast<unsigned>(hr));
             return fail(pal::FAILED(hr) ? hr : pal::E_FAIL);
         }
     }
@@ -281,13 +286,13 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
     v2 = {};
     pal::HRESULT hr = m_pServer->GetData(m_strServerKey, 58, &v1, &v2);
     if (pal::FAILED(hr) || v1.type != wexsvr::vt::UI4) {
-        WEXCLI_ERR("GetData Fail(INFO_SERVER_HWND)! - %X", static_cast<unsigned>(hr));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "GetData Fail(INFO_SERVER_HWND)! - %X", static_cast<unsigned>(hr));
         return fail(pal::FAILED(hr) ? hr : pal::E_FAIL);
     }
     m_hServerWnd = v1.AsUI4();
     if (m_hServerWnd == 0) m_hServerWnd = pal::FindWindow(nullptr, wexsvr::SERVER_CMD_WINDOW);
     if (m_hServerWnd == 0) {
-        WEXCLI_ERR0("Can not get WexServer's Windows handle!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "Can not get WexServer's Windows handle!");
         return fail(pal::E_FAIL);
     }
     m_sUserType = 1;
@@ -299,10 +304,10 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
     m_mem.OpenRqMap();
     const bool rqWnd = m_rq.CreateWindow();
     if (m_qclient.GetNotifyWnd() == 0 && m_qclient.CreateNotifyWindow() == 0)
-        WEXCLI_ERR0("MngQClient Create Fail");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "MngQClient Create Fail");
     if (!rqWnd || m_qclient.GetNotifyWnd() == 0) {
         m_pServer.reset();
-        WEXCLI_ERR0("Initialize Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "Initialize Fail!");
         return fail(pal::E_FAIL);
     }
     m_strServerKey = strServerKey;
@@ -315,8 +320,8 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         hr = m_pServer->NewServerKey(&key);
         if (pal::FAILED(hr)) {
             m_pServer.reset();
-            WEXCLI_ERR("WexServer can not get Server Key - Address(%s) Port(%ld)", strAddr.c_str(),
-                       static_cast<long>(lPort));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer can not get Server Key - Address(%s) Port(%ld)",
+                     strAddr.c_str(), static_cast<long>(lPort));
             return fail(hr);
         }
         m_strServerKey = key;
@@ -326,7 +331,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
     std::transform(m_strProject.begin(), m_strProject.end(), m_strProject.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (!ReadServerInfo(&m_sProtocol, &m_sUserType)) {
-        WEXCLI_ERR("Project Name Not Set -%s", m_strProject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Project Name Not Set -%s", m_strProject.c_str());
         return fail(pal::E_FAIL);
     }
     m_rq.SetFtpContext(m_sUserType, m_sProtocol, m_qclient.GetNotifyWnd());
@@ -344,8 +349,8 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
                       strAddr.c_str(), static_cast<int>(lPort));
         m_strLastError = errText.empty() ? std::string(text) : errText;
         m_pServer.reset();
-        WEXCLI_ERR("IWexServer Connect Fail! - Address(%s) Port(%ld)", strAddr.c_str(),
-                   static_cast<long>(lPort));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "IWexServer Connect Fail! - Address(%s) Port(%ld)", strAddr.c_str(),
+                 static_cast<long>(lPort));
         return fail(hr);
     }
     m_lServerPid = serverPid;
@@ -362,19 +367,19 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
                            m_strLockName.empty() ? nullptr : m_strLockName.c_str());
     if (m_qclient.GetNotifyWnd() == 0) {
         m_pServer.reset();
-        WEXCLI_ERR0("MngQClient Initialize Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "MngQClient Initialize Fail!");
         return fail(pal::E_FAIL);
     }
     v1 = {};
     v2 = {};
     hr = m_pServer->GetData(m_strServerKey, 44, &v1, &v2);
     if (pal::FAILED(hr) || v1.type != wexsvr::vt::BYTE_ARRAY) {
-        WEXCLI_ERR("IPCWex GetData Fail! - %X", static_cast<unsigned>(hr));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "IPCWex GetData Fail! - %X", static_cast<unsigned>(hr));
         return fail(pal::FAILED(hr) ? hr : pal::E_FAIL);
     }
     if (!v1.bytes.empty() && (v1.bytes.size() < static_cast<std::size_t>(wexshare::SESSION_KEY_LEN) ||
                               !wexshare::SessionCipherInit(m_cipher, v1.bytes.data()))) {
-        WEXCLI_ERR0("SetPrivateKey Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "SetPrivateKey Fail!");
         return fail(pal::E_FAIL);
     }
     if (!newKey) {
@@ -382,7 +387,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         v2 = {};
         hr = m_pServer->GetData(m_strServerKey, 51, &v1, &v2);
         if (pal::FAILED(hr) || v1.type != wexsvr::vt::BSTR) {
-            WEXCLI_ERR0("GetData Fail! ( INFO_MAECHEGB )");
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "GetData Fail! ( INFO_MAECHEGB )");
             return fail(pal::E_FAIL);
         }
         m_strChannel = v1.text;
@@ -397,7 +402,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         v2 = {};
         hr = m_pServer->GetData(m_strServerKey, key, &v1, &v2);
         if (pal::FAILED(hr) || v1.type != wexsvr::vt::BSTR) {
-            WEXCLI_ERR(text, static_cast<unsigned>(hr));
+            ZLOG_ERR(ZELLOG_TAG_CLND, text, static_cast<unsigned>(hr));
             return fail(pal::E_FAIL);
         }
         const auto value = static_cast<std::int16_t>(std::atoi(v1.text.c_str()));
@@ -408,8 +413,9 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         v2 = {};
         hr = m_pServer->GetData(m_strServerKey, key, &v1, &v2);
         if (pal::FAILED(hr) || v1.type != wexsvr::vt::BYTE_ARRAY) {
-            WEXCLI_ERR(key == 14 ? "GetData Fail! - INFO_SIGNON_RQ %x" : "GetData Fail! - INFO_SIGNON_RP %x",
-                       static_cast<unsigned>(hr));
+            ZLOG_ERR(ZELLOG_TAG_CLND,
+                     key == 14 ? "GetData Fail! - INFO_SIGNON_RQ %x" : "GetData Fail! - INFO_SIGNON_RP %x",
+                     static_cast<unsigned>(hr));
             return fail(pal::E_FAIL);
         }
         auto& dst = key == 14 ? m_signOnRq : m_signOnRp;
@@ -422,7 +428,8 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
     if (m_lServerPid > 0 && static_cast<pal::DWORD>(m_lServerPid) != pal::Process::CurrentId())
         m_pServerWatch =
             std::make_unique<CServerWatch>(static_cast<pal::DWORD>(m_lServerPid), m_qclient.GetNotifyWnd());
-    WEXCLI_TRACE("Connect Succeeded! - Add(%s) , port(%d)", strAddr.c_str(), static_cast<int>(lPort));
+    ZLOG_TRACE(ZELLOG_TAG_CLND, "Connect Succeeded! - Add(%s) , port(%d)", strAddr.c_str(),
+               static_cast<int>(lPort));
     return pal::S_OK;
 }
 
@@ -430,9 +437,9 @@ pal::HRESULT CSmartClient::Close() {
     std::lock_guard lock(m_cs);
     pal::HRESULT result = pal::S_OK;
     if (ServerLive()) {
-        if (pal::FAILED(m_pServer->Close(m_dwCookie))) WEXCLI_ERR0("WexSocker Close Fail!");
+        if (pal::FAILED(m_pServer->Close(m_dwCookie))) ZLOG_ERR0(ZELLOG_TAG_CLND, "WexSocker Close Fail!");
         result = m_pServer->ReleaseRefClient();
-        if (pal::FAILED(result)) WEXCLI_ERR0("WexSocker ReleaseRefClient Fail!");
+        if (pal::FAILED(result)) ZLOG_ERR0(ZELLOG_TAG_CLND, "WexSocker ReleaseRefClient Fail!");
         m_pServer.reset();
     }
     m_dwCookie = 0;
@@ -444,7 +451,7 @@ pal::HRESULT CSmartClient::Close() {
     m_qclient.DestroyNotifyWindow();
     m_strMapName.clear();
     m_strLockName.clear();
-    WEXCLI_TRACE0("WexSocker Close Succeeded!");
+    ZLOG_TRACE0(ZELLOG_TAG_CLND, "WexSocker Close Succeeded!");
     return result;
 }
 
@@ -452,11 +459,11 @@ void CSmartClient::PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* psz
     if (m_bLinkClosed) return;
     if (m_hAppWnd != 0 && pal::IsWindow(m_hAppWnd)) {
         if (pal::PostMessage(m_hAppWnd, msg, wParam, 0))
-            WEXCLI_TRACE("PostMessage Succeeded! - %s", pszTrace);
+            ZLOG_TRACE(ZELLOG_TAG_CLND, "PostMessage Succeeded! - %s", pszTrace);
         else
-            WEXCLI_ERR0("PostMessage Fail!");
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "PostMessage Fail!");
     } else if (m_pHub != nullptr) {
-        WEXCLI_TRACE("Fire EvtServerHang! - %s", pszTrace);
+        ZLOG_TRACE(ZELLOG_TAG_CLND, "Fire EvtServerHang! - %s", pszTrace);
         m_pHub->FireServerHang(static_cast<std::int32_t>(wParam));
     }
     m_bLinkClosed = true;
@@ -487,7 +494,7 @@ void CSmartClient::DisconnectProcess() {
     if (m_lServerPid != 0 && !pal::Process::IsAlive(static_cast<pal::DWORD>(m_lServerPid))) {
         msg = WexServerKillMessage();
         m_bServerLive = false;
-        WEXCLI_ERR0("WexServer is dead.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "WexServer is dead.");
     }
     PostNotice(msg, 0, "_DisconnectProcess");
     m_bLinkClosed = true;
@@ -496,15 +503,15 @@ void CSmartClient::DisconnectProcess() {
 void CSmartClient::ReconnectProcess() {
     if (m_hAppWnd != 0 && pal::IsWindow(m_hAppWnd)) {
         if (pal::PostMessage(m_hAppWnd, ReconnectTcpMessage(), 0, 0))
-            WEXCLI_TRACE0("PostMessage Succeeded! - _ReconnectProcess");
+            ZLOG_TRACE0(ZELLOG_TAG_CLND, "PostMessage Succeeded! - _ReconnectProcess");
         else
-            WEXCLI_ERR0("PostMessage Fail!");
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "PostMessage Fail!");
     }
 }
 
 int CSmartClient::RefreshSignOn(int nMode) {
     if (!ServerLive()) {
-        WEXCLI_ERR0("IWexSocket can not be NULL.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL.");
         return 0;
     }
     wexsvr::ShareVar v1, v2;
@@ -514,7 +521,8 @@ int CSmartClient::RefreshSignOn(int nMode) {
             v2 = {};
             const pal::HRESULT hr = m_pServer->GetData(m_strServerKey, key, &v1, &v2);
             if (pal::FAILED(hr) || v1.type != wexsvr::vt::BYTE_ARRAY) {
-                WEXCLI_ERR(
+                ZLOG_ERR(
+                    ZELLOG_TAG_CLND,
                     key == 15 ? "GetData Fail! - INFO_SIGNON_RP %x" : "GetData Fail! - INFO_SIGNON_RQ %x",
                     static_cast<unsigned>(hr));
                 return 0;
@@ -528,7 +536,8 @@ int CSmartClient::RefreshSignOn(int nMode) {
         m_signOnRecords.clear();
         pal::HRESULT hr = m_pServer->GetData(m_strServerKey, 38, &v1, &v2);
         if (pal::FAILED(hr) || v1.type != wexsvr::vt::I4) {
-            WEXCLI_ERR("GetData Fail! - INFO_MULTI_ACCOUNT_COUNT %x", static_cast<unsigned>(hr));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "GetData Fail! - INFO_MULTI_ACCOUNT_COUNT %x",
+                     static_cast<unsigned>(hr));
             return 0;
         }
         const std::int32_t n = v1.AsI4();
@@ -537,7 +546,8 @@ int CSmartClient::RefreshSignOn(int nMode) {
             v2 = {};
             hr = m_pServer->GetData(m_strServerKey, 39, &v1, &v2);
             if (pal::FAILED(hr) || v2.type != wexsvr::vt::BYTE_ARRAY) {
-                WEXCLI_ERR("GetData Fail! - INFO_MULTI_ACCOUNT_GET %x", static_cast<unsigned>(hr));
+                ZLOG_ERR(ZELLOG_TAG_CLND, "GetData Fail! - INFO_MULTI_ACCOUNT_GET %x",
+                         static_cast<unsigned>(hr));
                 return 0;
             }
             std::vector<std::uint8_t> rec(SIGNON_RP_LEN);
@@ -552,12 +562,12 @@ int CSmartClient::RefreshSignOn(int nMode) {
 
 pal::HRESULT CSmartClient::Encrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength) {
     if (!ServerLive()) {
-        WEXCLI_ERR0("IWexSocket can not be NULL.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL.");
         return pal::E_NOINTERFACE;
     }
     if (lLength <= 0) return pal::S_OK;
     if (wexshare::SessionCipherCrypt(m_cipher.encCtx, pOut, pIn, lLength) < 0) {
-        WEXCLI_ERR0("No such Session Key , Encrypt Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "No such Session Key , Encrypt Fail!");
         return pal::E_FAIL;
     }
     return pal::S_OK;
@@ -566,7 +576,7 @@ pal::HRESULT CSmartClient::Encrypt(unsigned char* pOut, unsigned char* pIn, std:
 pal::HRESULT CSmartClient::Decrypt(unsigned char* pOut, unsigned char* pIn, std::int32_t lLength) {
     if (lLength <= 0) return pal::S_OK;
     if (wexshare::SessionCipherCrypt(m_cipher.decCtx, pOut, pIn, lLength) < 0) {
-        WEXCLI_ERR0("Decrypt Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "Decrypt Fail!");
         return pal::E_FAIL;
     }
     return pal::S_OK;
@@ -617,8 +627,8 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
     if (lLength > m_lCompressMax) {
         // A body that could not fit a slot even uncompressed is refused before any copy.
         if (lLength > wexshare::SIZE_DATA + 4) {
-            WEXCLI_ERR("RQ Size too large! Size(%ld)>SIZE_DATA(%ld)", static_cast<long>(lLength),
-                       static_cast<long>(wexshare::SIZE_DATA));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "RQ Size too large! Size(%ld)>SIZE_DATA(%ld)",
+                     static_cast<long>(lLength), static_cast<long>(wexshare::SIZE_DATA));
             return false;
         }
         packed.resize(4 + wexshare::SIZE_DATA);
@@ -632,12 +642,12 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
             lLength = out + 4;
             dwFlagByte |= HF_COMP;
         } else {
-            WEXCLI_ERR("Compression failed -%s", subject.c_str());
+            ZLOG_ERR(ZELLOG_TAG_CLND, "Compression failed -%s", subject.c_str());
         }
     }
     if (RQ_HEADER_LEN + std::int64_t{lLength} > wexshare::RQ_MAX_BODY) {
-        WEXCLI_ERR("RQ Size too large! Size(%ld)>SIZE_DATA(%ld)", static_cast<long>(RQ_HEADER_LEN + lLength),
-                   static_cast<long>(wexshare::SIZE_DATA));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "RQ Size too large! Size(%ld)>SIZE_DATA(%ld)",
+                 static_cast<long>(RQ_HEADER_LEN + lLength), static_cast<long>(wexshare::SIZE_DATA));
         return false;
     }
     std::vector<std::uint8_t>& msg = *pOut;
@@ -653,7 +663,8 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
     }
     std::memcpy(msg.data() + 212, &dwFlagByte, 4);
     if (lLength > 0) std::memcpy(msg.data() + RQ_HEADER_LEN, data, static_cast<std::size_t>(lLength));
-    WEXCLI_TRACE("GetConvert2BrontarData( CH: %s, SBJ: %s )", m_strChannel.c_str(), subject.c_str());
+    ZLOG_TRACE(ZELLOG_TAG_CLND, "GetConvert2BrontarData( CH: %s, SBJ: %s )", m_strChannel.c_str(),
+               subject.c_str());
     return true;
 }
 
@@ -663,14 +674,14 @@ pal::HRESULT CSmartClient::SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, 
                                      std::int32_t* plRqID) {
     // The body is never dumped: requests carry passwords and account numbers.
     if (zellog_IsEnableLog())
-        WEXCLI_LOG(ZELWEXLOG_RQ,
-                   "========================RQ DATA(%s , %d)=========================", strSubject.c_str(),
-                   static_cast<int>(lBufLen));
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RQ,
+             "========================RQ DATA(%s , %d)=========================", strSubject.c_str(),
+             static_cast<int>(lBufLen));
     const auto flags = static_cast<std::uint32_t>(lUserFlag);
     std::vector<std::uint8_t> message;
     if (plRqID) *plRqID = 0;
     if (!strSubject.empty() && !BuildMessage(strSubject, pBuf, lBufLen, RequestFlagByte(flags), &message)) {
-        WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", strSubject.c_str());
         return pal::E_FAIL;
     }
     PostArgs args{lCW, sRecvType, strSubject, RequestFlagWord(flags), lTimeOut, bIsUseRP == -1, lRQFlag, {}};
@@ -692,12 +703,13 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
         if (b & bit) word |= value;
     const std::string subject(pLayout->szSubject, strnlen(pLayout->szSubject, sizeof pLayout->szSubject));
     if (zellog_IsEnableLog())
-        WEXCLI_LOG(ZELWEXLOG_RQ, "========================RQ DATA(%s , %d, Hash:%c)=========================",
-                   subject.c_str(), static_cast<int>(pLayout->lDataLen), (word & 0x2000) ? 'Y' : 'N');
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RQ,
+             "========================RQ DATA(%s , %d, Hash:%c)=========================", subject.c_str(),
+             static_cast<int>(pLayout->lDataLen), (word & 0x2000) ? 'Y' : 'N');
     std::vector<std::uint8_t> message;
     if (!subject.empty() &&
         !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag & 0xFFu, &message)) {
-        WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     if (!message.empty() && (message[212] & HF_COMP)) pLayout->dwFlag |= HF_COMP;
@@ -729,23 +741,23 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
     const std::uint32_t start = pal::GetTickCount();
     if (plRqID) *plRqID = 0;
     if (args.subject.empty()) {
-        WEXCLI_ERR("Subject can not be NULL - CW(%ld)", static_cast<long>(args.lCW));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Subject can not be NULL - CW(%ld)", static_cast<long>(args.lCW));
         return pal::E_INVALIDARG;
     }
     const std::string subject = CutSubject(args.subject);
     if (!ServerLive()) {
-        WEXCLI_ERR("IWexSocket can not be NULL Subject=%s", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket can not be NULL Subject=%s", subject.c_str());
         return pal::E_NOINTERFACE;
     }
     const std::int32_t timeout = std::max(args.lTimeOut, 20);
     if (!IsConnected()) {
-        WEXCLI_ERR("WexServer Socket is not connected! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer Socket is not connected! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     std::lock_guard lock(m_cs);
     const int mapId = m_mem.AddRQ(message.data(), static_cast<std::int32_t>(message.size()));
     if (mapId < 0) {
-        WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     wexsvr::CMD_RECORD rec = MakeRecord(subject);
@@ -758,15 +770,15 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
     rec.lReplyWanted = args.bUseRP ? 1 : 0;
     if (!pal::IsWindow(m_hServerWnd)) {
         m_mem.ReleaseSlot(mapId);
-        WEXCLI_ERR("Can not find WexServer windows! - Subject(%s) HWND(%x)", subject.c_str(),
-                   static_cast<unsigned>(m_hServerWnd));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Can not find WexServer windows! - Subject(%s) HWND(%x)", subject.c_str(),
+                 static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
     }
     const pal::LRESULT answer = SendCommand(wexsvr::CMD_RQ, &rec, sizeof rec);
     if (IsFail(answer)) {
         if (plRqID) *plRqID = -2;
         m_mem.ReleaseSlot(mapId);
-        WEXCLI_ERR("WexServer SendWexRQ Fail! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendWexRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     const auto rqId = static_cast<std::int32_t>(answer);
@@ -775,12 +787,12 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
     if (m_rq.AddClientRQ(subject.c_str(), args.lCW, static_cast<std::uint16_t>(args.sRecvType), rec.dwInxID,
                          static_cast<std::uint32_t>(rqId), start, args.lRQFlag) == 0) {
         m_mem.ReleaseSlot(mapId);
-        WEXCLI_ERR("MngClient SetAt Fail! - Seq(%ld) , Subject(%s) , dwHandle(%ld)", static_cast<long>(rqId),
-                   subject.c_str(), static_cast<long>(args.lCW));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "MngClient SetAt Fail! - Seq(%ld) , Subject(%s) , dwHandle(%ld)",
+                 static_cast<long>(rqId), subject.c_str(), static_cast<long>(args.lCW));
         return pal::E_FAIL;
     }
-    WEXCLI_LOG(ZELWEXLOG_RQ, "SendWexRQ Succeeded! - RQID(%ld) , Subject(%s) , ScreenID(%s)",
-               static_cast<long>(rqId), subject.c_str(), args.screenId.c_str());
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RQ, "SendWexRQ Succeeded! - RQID(%ld) , Subject(%s) , ScreenID(%s)",
+         static_cast<long>(rqId), subject.c_str(), args.screenId.c_str());
     return pal::S_OK;
 }
 
@@ -792,54 +804,55 @@ pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, 
     const std::string subject = NormalizeLogged(strSubject);
     if (subject.empty()) {
         out = -1;
-        WEXCLI_ERR("Subject can not be NULL - CW(%ld), Subject(%s)", static_cast<long>(lCW),
-                   strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Subject can not be NULL - CW(%ld), Subject(%s)", static_cast<long>(lCW),
+                 strSubject.c_str());
         return pal::E_INVALIDARG;
     }
     if (!ServerLive()) {
         out = -3;
-        WEXCLI_ERR("IWexSocket can not be NULL Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket can not be NULL Subject(%s)", subject.c_str());
         return pal::E_NOINTERFACE;
     }
     if (!IsConnected()) {
         out = -4;
-        WEXCLI_ERR("WexServer Socket is not connected! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer Socket is not connected! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     std::lock_guard lock(m_cs);
     if (!pal::IsWindow(m_hServerWnd)) {
         out = -3;
-        WEXCLI_ERR("WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)", subject.c_str(),
-                   static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)",
+                 subject.c_str(), static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
     }
     const wexsvr::CMD_RECORD rec = MakeRecord(subject);
     const pal::LRESULT answer = SendCommand(wexsvr::CMD_SB, &rec, sizeof rec);
     if (IsFail(answer)) {
         out = -8;
-        WEXCLI_ERR("WexServer SendWexSB Fail! - Subject(%s) CW(%ld)", subject.c_str(),
-                   static_cast<long>(lCW));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendWexSB Fail! - Subject(%s) CW(%ld)", subject.c_str(),
+                 static_cast<long>(lCW));
         return pal::E_FAIL;
     }
     const std::int32_t id = m_sb.AllocSbSeq(subject, lCW, sRecvType, sType);
     if (id < 10) {
         out = -9;
-        WEXCLI_ERR("mngSB SetAt Fail! - Subject(%s) dwHandle(%ld)", subject.c_str(), static_cast<long>(lCW));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "mngSB SetAt Fail! - Subject(%s) dwHandle(%ld)", subject.c_str(),
+                 static_cast<long>(lCW));
         return pal::E_FAIL;
     }
     out = id;
-    WEXCLI_LOG(ZELWEXLOG_SB,
-               static_cast<std::int16_t>(answer & 0xFFFF) == -1
-                   ? "SendWexSB Succeed! - CW(%ld) Subject(%s) Type(%d) SEQ(%d)"
-                   : "SB already exists! - CW(%ld) Subject(%s) Type(%d) SEQ(%d)",
-               static_cast<long>(lCW), subject.c_str(), static_cast<int>(sType), static_cast<int>(id));
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_SB,
+         static_cast<std::int16_t>(answer & 0xFFFF) == -1
+             ? "SendWexSB Succeed! - CW(%ld) Subject(%s) Type(%d) SEQ(%d)"
+             : "SB already exists! - CW(%ld) Subject(%s) Type(%d) SEQ(%d)",
+         static_cast<long>(lCW), subject.c_str(), static_cast<int>(sType), static_cast<int>(id));
     return pal::S_OK;
 }
 
 pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
     if (nSBID < 10) {
-        WEXCLI_ERR("Argument is NULL! - SBID(%ld) CW(%ld) ", static_cast<long>(nSBID),
-                   static_cast<long>(lCW));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Argument is NULL! - SBID(%ld) CW(%ld) ", static_cast<long>(nSBID),
+                 static_cast<long>(lCW));
         return pal::E_FAIL;
     }
     if (lCW != 0) {
@@ -847,14 +860,14 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
         std::string subject;
         if (m_sb.CheckOwner(lCW, nSBID, &owner, &subject) == 0) {
             if (owner == 0) {
-                WEXCLI_ERR("SBID(%d) not found,%s", static_cast<int>(nSBID), subject.c_str());
+                ZLOG_ERR(ZELLOG_TAG_CLND, "SBID(%d) not found,%s", static_cast<int>(nSBID), subject.c_str());
                 return pal::S_OK;
             }
             char text[512];
             std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
                           static_cast<int>(lCW), static_cast<int>(nSBID), static_cast<int>(owner),
                           subject.c_str());
-            WEXCLI_ERR("%s", text);
+            ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text);
             ReportError(text);
             return pal::E_FAIL;
         }
@@ -862,30 +875,31 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
     std::lock_guard lock(m_cs);
     std::string subject;
     if (m_sb.RemoveSb(nSBID, &subject) == 0) {
-        WEXCLI_ERR("MngClient RemoveSB Fail! - SBID(%ld)", static_cast<long>(nSBID));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "MngClient RemoveSB Fail! - SBID(%ld)", static_cast<long>(nSBID));
         return pal::E_FAIL;
     }
     if (!IsConnected()) {
-        WEXCLI_ERR("WexServer Socket is not connected! - SBSeqID(%ld)", static_cast<long>(nSBID));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer Socket is not connected! - SBSeqID(%ld)",
+                 static_cast<long>(nSBID));
         return pal::E_FAIL;
     }
     if (!pal::IsWindow(m_hServerWnd)) {
-        WEXCLI_ERR("WexServer windows not found! - SBID(%ld), SBJ(%s) HWND(%x)", static_cast<long>(nSBID),
-                   subject.c_str(), static_cast<unsigned>(m_hServerWnd));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer windows not found! - SBID(%ld), SBJ(%s) HWND(%x)",
+                 static_cast<long>(nSBID), subject.c_str(), static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
     }
     const wexsvr::CMD_RECORD rec = MakeRecord(subject);
     const pal::LRESULT answer = SendCommand(wexsvr::CMD_SBC, &rec, sizeof rec);
     if (IsFail(answer)) {
-        WEXCLI_ERR("WexServer SendWexSBClear Fail! - SBID(%ld) , SBJ(%s)", static_cast<long>(nSBID),
-                   subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendWexSBClear Fail! - SBID(%ld) , SBJ(%s)",
+                 static_cast<long>(nSBID), subject.c_str());
         return pal::E_FAIL;
     }
-    WEXCLI_LOG(ZELWEXLOG_SB,
-               static_cast<std::int16_t>(answer & 0xFFFF) == -1
-                   ? "SBC Succeed! - dwHandle(%ld) , SEQ(%ld) , SBJ(%s)"
-                   : "SB currently exists! - dwHandle(%ld), SEQ(%ld), SBJ(%s)",
-               static_cast<long>(lCW), static_cast<long>(nSBID), subject.c_str());
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_SB,
+         static_cast<std::int16_t>(answer & 0xFFFF) == -1
+             ? "SBC Succeed! - dwHandle(%ld) , SEQ(%ld) , SBJ(%s)"
+             : "SB currently exists! - dwHandle(%ld), SEQ(%ld), SBJ(%s)",
+         static_cast<long>(lCW), static_cast<long>(nSBID), subject.c_str());
     return pal::S_OK;
 }
 
@@ -893,34 +907,34 @@ pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const v
                                           std::int32_t lBufLen) {
     const std::string subject = NormalizeLogged(strSubject);
     if (subject.empty()) {
-        WEXCLI_ERR("Subject can not be NULL - Subject(%s)", strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Subject can not be NULL - Subject(%s)", strSubject.c_str());
         return pal::E_INVALIDARG;
     }
     if (!ServerLive()) {
-        WEXCLI_ERR("IWexSocket can not be NULL Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket can not be NULL Subject(%s)", subject.c_str());
         return pal::E_NOINTERFACE;
     }
     std::lock_guard lock(m_cs);
     const int mapId = pBuf != nullptr || lBufLen == 0 ? m_mem.AddRQ(pBuf, lBufLen) : -1;
     if (mapId < 0) {
-        WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     wexsvr::CMD_RECORD rec = MakeRecord(subject);
     rec.lMapID = mapId;
     if (!pal::IsWindow(m_hServerWnd)) {
         m_mem.ReleaseSlot(mapId);
-        WEXCLI_ERR("Can not find WexServer windows! - Subject(%s) HWND(%x)", subject.c_str(),
-                   static_cast<unsigned>(m_hServerWnd));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Can not find WexServer windows! - Subject(%s) HWND(%x)", subject.c_str(),
+                 static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
     }
     if (IsFail(SendCommand(wexsvr::CMD_PUBLISH, &rec, sizeof rec))) {
         m_mem.ReleaseSlot(mapId);
-        WEXCLI_ERR("WexServer SendWexPublish Fail! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendWexPublish Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
-    WEXCLI_LOG(ZELWEXLOG_SB, "SendWexPublish Succeeded! - Subject(%s) , nMapID(%ld)", subject.c_str(),
-               static_cast<long>(mapId));
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_SB, "SendWexPublish Succeeded! - Subject(%s) , nMapID(%ld)",
+         subject.c_str(), static_cast<long>(mapId));
     return pal::S_OK;
 }
 
@@ -933,7 +947,7 @@ pal::HRESULT CSmartClient::SendBlockRequest(const std::string& subject, const st
     args.dwFlagWord = 0x01000000u;
     std::int32_t rqId = 0;
     const pal::HRESULT hr = PostRQ(args, message, &rqId);
-    if (pal::FAILED(hr)) WEXCLI_ERR("SendWexRQ Fail! - Subject(%s)", subject.c_str());
+    if (pal::FAILED(hr)) ZLOG_ERR(ZELLOG_TAG_CLND, "SendWexRQ Fail! - Subject(%s)", subject.c_str());
     return hr;
 }
 
@@ -941,26 +955,26 @@ pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvT
                                           const std::string& strSubject, void* pBlock, std::int32_t lBufLen,
                                           std::int16_t sType) {
     if (pBlock == nullptr) {
-        WEXCLI_ERR0("The buffer to send can not be NULL.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "The buffer to send can not be NULL.");
         return pal::E_NOINTERFACE;
     }
     if (!ServerLive()) {
-        WEXCLI_ERR0("IWexSocket can not be NULL.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL.");
         return pal::E_NOINTERFACE;
     }
     const std::string subject = NormalizeLogged(strSubject);
     if (subject.empty()) {
-        WEXCLI_ERR("Subject can not be NULL - CW(%ld), Subject(%s)", static_cast<long>(lCW),
-                   strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Subject can not be NULL - CW(%ld), Subject(%s)", static_cast<long>(lCW),
+                 strSubject.c_str());
         return pal::E_INVALIDARG;
     }
     if (!IsConnected()) {
-        WEXCLI_ERR("WexServer Socket is not connected! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer Socket is not connected! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     if (lBufLen > RQ_MULTI_BLOCK_MAX || lBufLen < 34) {
-        WEXCLI_ERR("Input buffer is too big! Src(%d), tag(%d)", RQ_MULTI_BLOCK_MAX,
-                   static_cast<int>(lBufLen));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Input buffer is too big! Src(%d), tag(%d)", RQ_MULTI_BLOCK_MAX,
+                 static_cast<int>(lBufLen));
         return pal::E_FAIL;
     }
     auto* block = static_cast<std::uint8_t*>(pBlock);
@@ -977,14 +991,14 @@ pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvT
         const std::string codeSubject = NormalizeSubject(prefix + code);
         const std::int32_t id = m_sb.AllocSbSeq(codeSubject, lCW, sRecvType, sType);
         if (id < 10) {
-            WEXCLI_ERR("MulitSB MngClient SetAt Fail! - dwHandle(%ld) , Sbj(%s) , Code(%s)",
-                       static_cast<long>(lCW), codeSubject.c_str(), code.c_str());
+            ZLOG_ERR(ZELLOG_TAG_CLND, "MulitSB MngClient SetAt Fail! - dwHandle(%ld) , Sbj(%s) , Code(%s)",
+                     static_cast<long>(lCW), codeSubject.c_str(), code.c_str());
             return pal::E_FAIL;
         }
         const auto sid = static_cast<std::uint16_t>(id);
         std::memcpy(block + 34 + 2 * i, &sid, 2);
-        WEXCLI_LOG(ZELWEXLOG_SB, "Mulit SB! - NO:%d Subject(%s) Type(%d) SEQ(%d)", i, codeSubject.c_str(),
-                   static_cast<int>(sType), static_cast<int>(id));
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_SB, "Mulit SB! - NO:%d Subject(%s) Type(%d) SEQ(%d)", i,
+             codeSubject.c_str(), static_cast<int>(sType), static_cast<int>(id));
     }
     return SendMultiCommand(wexsvr::CMD_MULTI_SB, subject, lCW, block, lBufLen, n, 1034, "Multi SB");
 }
@@ -993,12 +1007,12 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
                                            const std::string& strSubject, void* pBlock,
                                            std::int32_t lBufLen) {
     if (pBlock == nullptr) {
-        WEXCLI_ERR0("The buffer to send can not be NULL.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "The buffer to send can not be NULL.");
         return pal::E_NOINTERFACE;
     }
     if (lBufLen > RQ_MULTI_BLOCK_MAX || lBufLen < 34) {
-        WEXCLI_ERR("Input buffer is too big! Src(%d), tag(%d)", RQ_MULTI_BLOCK_MAX,
-                   static_cast<int>(lBufLen));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Input buffer is too big! Src(%d), tag(%d)", RQ_MULTI_BLOCK_MAX,
+                 static_cast<int>(lBufLen));
         return pal::E_FAIL;
     }
     const std::string subject = NormalizeLogged(strSubject);
@@ -1019,13 +1033,13 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
             std::string found;
             if (m_sb.CheckOwner(lCW, sid, &owner, &found) == 0) {
                 if (owner == 0) {
-                    WEXCLI_ERR("SBID(%d) not found.", static_cast<int>(sid));
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "SBID(%d) not found.", static_cast<int>(sid));
                 } else {
                     char text[512];
                     std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
                                   static_cast<int>(lCW), static_cast<int>(sid), static_cast<int>(owner),
                                   found.c_str());
-                    WEXCLI_ERR("%s", text);
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text);
                     ReportError(text);
                 }
                 continue;
@@ -1033,23 +1047,24 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
         }
         std::string removed;
         if (m_sb.RemoveSb(sid, &removed) == 0) {
-            WEXCLI_ERR("MngClient RemoveSB Fail! - dwHandle(%ld) , SEQ(%d) , Sbj(%s) , code(%s)",
-                       static_cast<long>(lCW), static_cast<int>(sid), prefix.c_str(), code.c_str());
+            ZLOG_ERR(ZELLOG_TAG_CLND,
+                     "MngClient RemoveSB Fail! - dwHandle(%ld) , SEQ(%d) , Sbj(%s) , code(%s)",
+                     static_cast<long>(lCW), static_cast<int>(sid), prefix.c_str(), code.c_str());
             return pal::E_FAIL;
         }
         const std::string input = NormalizeSubject(prefix + code);
         if (removed != input)
-            WEXCLI_ERR("Seq(%d), search SBJ(%s), input SBJ(%s)", static_cast<int>(sid), removed.c_str(),
-                       input.c_str());
-        WEXCLI_LOG(ZELWEXLOG_SB, "Delete Mulit SBC! - NO:%d Subject(%s), SEQ(%d)", i, removed.c_str(),
-                   static_cast<int>(sid));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "Seq(%d), search SBJ(%s), input SBJ(%s)", static_cast<int>(sid),
+                     removed.c_str(), input.c_str());
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_SB, "Delete Mulit SBC! - NO:%d Subject(%s), SEQ(%d)", i,
+             removed.c_str(), static_cast<int>(sid));
     }
     if (!ServerLive()) {
-        WEXCLI_ERR0("IWexSocket can not be NULL.");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL.");
         return pal::E_NOINTERFACE;
     }
     if (!IsConnected()) {
-        WEXCLI_ERR0("WexServer Socket is not connected!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "WexServer Socket is not connected!");
         return pal::E_FAIL;
     }
     return SendMultiCommand(wexsvr::CMD_MULTI_SBC, subject, lCW, block, lBufLen, n, 34, "Multi SBC");
@@ -1064,23 +1079,24 @@ pal::HRESULT CSmartClient::SendMultiCommand(pal::ULONG_PTR dwCommand, const std:
     std::memcpy(reinterpret_cast<std::uint8_t*>(rec.get()) + 4, block, static_cast<std::size_t>(lBufLen));
     rec->usCount = static_cast<std::uint16_t>(n);
     if (!pal::IsWindow(m_hServerWnd)) {
-        WEXCLI_ERR("WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)", subject.c_str(),
-                   static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)",
+                 subject.c_str(), static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
     }
     if (IsFail(SendCommand(dwCommand, rec.get(), sizeof *rec))) {
-        WEXCLI_ERR("SendWexMultiSB Fail! - Subject(%s) CW(%ld)", subject.c_str(), static_cast<long>(lCW));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "SendWexMultiSB Fail! - Subject(%s) CW(%ld)", subject.c_str(),
+                 static_cast<long>(lCW));
         return pal::E_FAIL;
     }
     wexshare::MEM_SHAREDATA* area = m_qclient.GetShareDataPtr(nullptr);
     if (area == nullptr) {
-        WEXCLI_ERR("GetShareDataPtr(MEM_SHAREDATA) FAIL! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_CLND, "GetShareDataPtr(MEM_SHAREDATA) FAIL! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     const auto* answer = reinterpret_cast<const wexsvr::MULTI_SB_ANSWER*>(area);
     const int listed = std::min<int>(answer->usCount, wexsvr::MULTI_SB_MAX);
     if (listed == 0) {
-        WEXCLI_LOG(ZELWEXLOG_SB, "%s nothing to request - Subject(%s)", what, subject.c_str());
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_SB, "%s nothing to request - Subject(%s)", what, subject.c_str());
         return pal::S_OK;
     }
     std::vector<std::uint8_t> request(headerSize + 21 * static_cast<std::size_t>(listed), 0);
@@ -1105,9 +1121,9 @@ pal::HRESULT CSmartClient::CHClrAll(std::intptr_t lCW, std::int16_t sRecvType) {
     rec.dwHandle = static_cast<std::uint32_t>(lCW);
     rec.sRecvType = sRecvType;
     if (!pal::IsWindow(m_hServerWnd))
-        WEXCLI_ERR("Failed to delete RQ%ld - WexServer HWND is NULL", static_cast<long>(lCW));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Failed to delete RQ%ld - WexServer HWND is NULL", static_cast<long>(lCW));
     else if (IsFail(SendCommand(wexsvr::CMD_RQCLR, &rec, sizeof rec)))
-        WEXCLI_ERR("Failed to delete RQ%ld", static_cast<long>(lCW));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Failed to delete RQ%ld", static_cast<long>(lCW));
     return pal::S_OK;
 }
 
@@ -1132,8 +1148,8 @@ pal::HRESULT CSmartClient::ExchangeData(pal::ULONG_PTR dwData, std::int32_t key,
     for (const wexsvr::ShareVar* v : {&v1, &v2}) {
         if (v->type == wexsvr::vt::BYTE_ARRAY &&
             v->bytes.size() > static_cast<std::size_t>(wexsvr::SHARE_VALUE_DATA)) {
-            WEXCLI_ERR("Buffer size(%d) must not be greater than%d", static_cast<int>(v->bytes.size()),
-                       wexsvr::SHARE_VALUE_DATA);
+            ZLOG_ERR(ZELLOG_TAG_CLND, "Buffer size(%d) must not be greater than%d",
+                     static_cast<int>(v->bytes.size()), wexsvr::SHARE_VALUE_DATA);
             return pal::E_FAIL;
         }
     }
@@ -1142,11 +1158,11 @@ pal::HRESULT CSmartClient::ExchangeData(pal::ULONG_PTR dwData, std::int32_t key,
     rec->dwCookie = m_dwCookie;
     std::snprintf(rec->szServerKey, sizeof rec->szServerKey, "%s", m_strServerKey.c_str());
     if (!wexsvr::ConvertVar2ShData(v1, &rec->value1) || !wexsvr::ConvertVar2ShData(v2, &rec->value2)) {
-        WEXCLI_ERR("Can not use ConvertVar2ShData type(vt1=%d, vt2=%d)", v1.type, v2.type);
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Can not use ConvertVar2ShData type(vt1=%d, vt2=%d)", v1.type, v2.type);
         return pal::E_FAIL;
     }
     if (IsFail(SendCommand(dwData, rec.get(), sizeof *rec, static_cast<pal::WPARAM>(key)))) {
-        WEXCLI_ERR("WexServer SendMsg Fail!- key(%d)", static_cast<int>(key));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer SendMsg Fail!- key(%d)", static_cast<int>(key));
         return pal::E_FAIL;
     }
     return pal::S_OK;
@@ -1163,13 +1179,13 @@ pal::HRESULT CSmartClient::EnsureServerObject(std::int32_t key) {
         if (name.find("QBWEXSERVER") != std::string::npos) running = true;
     }
     if (!running) {
-        WEXCLI_ERR("IWexSocket can not be NULL(%d)", static_cast<int>(key));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket can not be NULL(%d)", static_cast<int>(key));
         return pal::E_NOINTERFACE;
     }
     pal::HRESULT hr = pal::E_FAIL;
     m_pServer = m_options.factory ? m_options.factory(&hr) : nullptr;
     if (m_pServer == nullptr) {
-        WEXCLI_ERR0("IWexSocket CoCreateInstance Fail!");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket CoCreateInstance Fail!");
         return pal::E_FAIL;
     }
     m_bServerLive = true;
@@ -1181,7 +1197,7 @@ pal::HRESULT CSmartClient::ForwardGetData(std::int32_t key, wexsvr::ShareVar* pV
     wexshare::MEM_SHAREDATA* area = m_qclient.GetShareDataPtr(nullptr);
     if (area == nullptr || !pal::IsWindow(m_hServerWnd)) {
         if (ServerLive()) return m_pServer->GetData(m_strServerKey, key, pVal1, pVal2);
-        WEXCLI_ERR("IWexSocket can not be NULL(%d)", static_cast<int>(key));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket can not be NULL(%d)", static_cast<int>(key));
         return pal::E_NOINTERFACE;
     }
     std::memset(area, 0, sizeof *area);
@@ -1268,7 +1284,7 @@ pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, we
                 wexsvr::ShareVar a, b;
                 if (m_strProject.empty() || pal::FAILED(m_pServer->GetData(m_strServerKey, 19, &a, &b)) ||
                     a.type != wexsvr::vt::BSTR) {
-                    WEXCLI_ERR0("GetRepositoryData Fail - INFO_MID");
+                    ZLOG_ERR0(ZELLOG_TAG_CLND, "GetRepositoryData Fail - INFO_MID");
                     return pal::E_FAIL;
                 }
                 m_sMID = static_cast<std::int16_t>(std::atoi(a.text.c_str()));
@@ -1287,8 +1303,8 @@ pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, we
                 const std::int32_t i = pVal1->AsI4();
                 const auto total = static_cast<std::int32_t>(m_signOnRecords.size());
                 if (i < 0 || i >= total) {
-                    WEXCLI_ERR("Invalide index Total : %d. Input(%d)", static_cast<int>(total),
-                               static_cast<int>(i));
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "Invalide index Total : %d. Input(%d)", static_cast<int>(total),
+                             static_cast<int>(i));
                     return pal::E_FAIL;
                 }
                 found = &*std::next(m_signOnRecords.begin(), i);
@@ -1303,11 +1319,11 @@ pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, we
                     }
                 }
                 if (found == nullptr) {
-                    WEXCLI_ERR0("Not found account - INFO_MULTI_ACCOUNT_GET");
+                    ZLOG_ERR0(ZELLOG_TAG_CLND, "Not found account - INFO_MULTI_ACCOUNT_GET");
                     return pal::E_FAIL;
                 }
             } else {
-                WEXCLI_ERR0("VARIANT의 VT가 VT_I4 또는 VT_BSTR이어야 합니다.");
+                ZLOG_ERR0(ZELLOG_TAG_CLND, "VARIANT의 VT가 VT_I4 또는 VT_BSTR이어야 합니다.");
                 return pal::E_FAIL;
             }
             *pVal2 = wexsvr::ShareVar::Bytes(*found);
@@ -1322,7 +1338,7 @@ pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, we
             return pal::S_OK;
         case 58:
             if (!ServerLive()) {
-                WEXCLI_ERR0("IWexSocket can not be NULL(INFO_SERVER_HWND)");
+                ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL(INFO_SERVER_HWND)");
                 return pal::E_NOINTERFACE;
             }
             return m_pServer->GetData(m_strServerKey, 58, pVal1, pVal2);
@@ -1346,7 +1362,7 @@ pal::HRESULT CSmartClient::ForwardSetData(std::int32_t key, const wexsvr::ShareV
         const pal::HRESULT hr = m_pServer->SetData(m_strServerKey, key, newVal1, newVal2);
         if (pal::FAILED(hr)) return hr;
     } else {
-        WEXCLI_ERR("m_ptrSockSvr == NULL (key=%d)", static_cast<int>(key));
+        ZLOG_ERR(ZELLOG_TAG_CLND, "m_ptrSockSvr == NULL (key=%d)", static_cast<int>(key));
         return pal::E_NOINTERFACE;
     }
     if ((key >= 2 && key <= 7) || (key >= 9 && key <= 15) || key == 55 || key == 56 || key == 59)
@@ -1358,7 +1374,7 @@ pal::HRESULT CSmartClient::ForwardSetData(std::int32_t key, const wexsvr::ShareV
         const pal::HRESULT hr =
             ServerLive() ? m_pServer->GetData(m_strServerKey, 15, &a, &b) : pal::E_NOINTERFACE;
         if (pal::FAILED(hr) || a.type != wexsvr::vt::BYTE_ARRAY) {
-            WEXCLI_ERR("GetData Fail! - INFO_SIGNON_RP %x", static_cast<unsigned>(hr));
+            ZLOG_ERR(ZELLOG_TAG_CLND, "GetData Fail! - INFO_SIGNON_RP %x", static_cast<unsigned>(hr));
             return pal::S_OK;
         }
         std::copy_n(a.bytes.begin(), std::min(a.bytes.size(), m_signOnRp.size()), m_signOnRp.begin());
@@ -1372,7 +1388,7 @@ pal::HRESULT CSmartClient::ForwardSetData(std::int32_t key, const wexsvr::ShareV
 
 pal::HRESULT CSmartClient::RestartVadro() {
     if (!ServerLive()) {
-        WEXCLI_ERR0("IWexSocket can not be NULL. (RestartVadro)");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL. (RestartVadro)");
         return pal::E_FAIL;
     }
     return m_pServer->RestartVadro();
@@ -1380,7 +1396,7 @@ pal::HRESULT CSmartClient::RestartVadro() {
 
 pal::HRESULT CSmartClient::RestartVadroConfirm() {
     if (!ServerLive()) {
-        WEXCLI_ERR0("IWexSocket can not be NULL. (RestartVadroConfirm)");
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL. (RestartVadroConfirm)");
         return pal::E_FAIL;
     }
     return m_pServer->RestartVadroConfirm(m_dwCookie, static_cast<std::uint32_t>(pal::Process::CurrentId()));
@@ -1395,7 +1411,7 @@ pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& new
     switch (key) {
         case 65:
             if (m_pServer == nullptr) {
-                WEXCLI_ERR0("m_ptrSockSvr == NULL (key=INFO_CLOSESOCKET)");
+                ZLOG_ERR0(ZELLOG_TAG_CLND, "m_ptrSockSvr == NULL (key=INFO_CLOSESOCKET)");
                 return pal::E_NOINTERFACE;
             }
             m_pServer->Close(newVal1.AsUI4());
@@ -1424,7 +1440,7 @@ pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& new
         case 51:
         case 52: {
             if (newVal1.type != wexsvr::vt::BSTR) {
-                WEXCLI_ERR0("VARIANT type is not VT_BSTR type.");
+                ZLOG_ERR0(ZELLOG_TAG_CLND, "VARIANT type is not VT_BSTR type.");
                 return pal::S_FALSE;
             }
             std::string text = newVal1.text;
@@ -1433,7 +1449,7 @@ pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& new
                 std::transform(text.begin(), text.end(), text.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
                 m_strProject = text;
-                WEXCLI_TRACE("Project Name=%s", text.c_str());
+                ZLOG_TRACE(ZELLOG_TAG_CLND, "Project Name=%s", text.c_str());
             } else {
                 m_strChannel = text;
             }
@@ -1442,13 +1458,13 @@ pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& new
         }
         case 44:
             if (newVal1.type != wexsvr::vt::BYTE_ARRAY) {
-                WEXCLI_ERR0("VARIANT type is not of type(VT_ARRAY | VT_UI1).");
+                ZLOG_ERR0(ZELLOG_TAG_CLND, "VARIANT type is not of type(VT_ARRAY | VT_UI1).");
                 return pal::S_FALSE;
             }
             if (!newVal1.bytes.empty() &&
                 (newVal1.bytes.size() < static_cast<std::size_t>(wexshare::SESSION_KEY_LEN) ||
                  !wexshare::SessionCipherInit(m_cipher, newVal1.bytes.data()))) {
-                WEXCLI_ERR0("SetPrivateKey Fail!");
+                ZLOG_ERR0(ZELLOG_TAG_CLND, "SetPrivateKey Fail!");
                 return pal::S_FALSE;
             }
             break;

@@ -4,9 +4,9 @@
 
 #include "pal/com.h"
 #include "wexclient/smart_client.h"
-#include "wexlog.h"
-#include "wexserver/wex_socket_object.h"
 #include "wexshare/iwexsocket.h"
+#include "wexshare/share_variant.h"
+#include "zelutil/zellog.h"
 
 namespace wexcli {
 

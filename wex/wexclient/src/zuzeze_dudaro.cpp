@@ -14,8 +14,8 @@
 #include "wexclient/ftp/ftp_entry.h"
 #include "wexclient/izuzezedudaro.h"
 #include "wexclient/smart_client.h"
-#include "wexlog.h"
-#include "wexserver/wex_socket_object.h"
+#include "wexshare/share_variant.h"
+#include "zelutil/zellog.h"
 
 namespace wexcli {
 namespace {
@@ -177,8 +177,8 @@ public:
             if (auto sink = m_vtRp.Find(cookie)) {
                 static_cast<IPCWexEvents*>(static_cast<void*>(sink.get()))
                     ->EvtReceiveRP(lSeq, lUserFlag, var, size, m1.get(), m2.get());
-                WEXCLI_TRACE("RP Succeed! - (EvtReceiveRP) Cookie(%ld) Seq(%ld) DataSize(%ld)",
-                             static_cast<long>(cookie), static_cast<long>(lSeq), static_cast<long>(size));
+                ZLOG_TRACE(ZELLOG_TAG_CLND, "RP Succeed! - (EvtReceiveRP) Cookie(%ld) Seq(%ld) DataSize(%ld)",
+                           static_cast<long>(cookie), static_cast<long>(lSeq), static_cast<long>(size));
             }
         } else {
             m_dispRp.ForEachSink<_IPCWexEvents>(
@@ -243,7 +243,7 @@ public:
     // ---- IZuzezeDudaro ----
     pal::HRESULT ByteOrderRevLong(pal::LONG* p) override {
         if (p == nullptr) {
-            WEXCLI_ERR0("LONG* can not be NULL");
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "LONG* can not be NULL");
             return pal::E_POINTER;
         }
         auto* b = reinterpret_cast<std::uint8_t*>(p);
@@ -252,7 +252,7 @@ public:
     }
     pal::HRESULT ByteOrderRevInt(pal::SHORT* p) override {
         if (p == nullptr) {
-            WEXCLI_ERR0("SHORT* can not be NULL");
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "SHORT* can not be NULL");
             return pal::E_POINTER;
         }
         auto* b = reinterpret_cast<std::uint8_t*>(p);
@@ -264,7 +264,7 @@ public:
                            pal::com::BstrToCp949(addr), port);
     }
     pal::HRESULT Close() override {
-        WEXCLI_TRACE0("Close() call");
+        ZLOG_TRACE0(ZELLOG_TAG_CLND, "Close() call");
         return M().Close();
     }
     pal::HRESULT Encrypt(pal::VARIANT in, pal::LONG n, pal::VARIANT out) override {
@@ -295,10 +295,10 @@ public:
             char text[96];
             std::snprintf(text, sizeof text, "There is no data in the MapID(%d)!", static_cast<int>(lMapID));
             if (r == -1)
-                WEXCLI_ERR("%s", text);
+                ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text);
             else
-                WEXCLI_ERR("Different from the original DataSize! - MapID(%ld), Sbj(%s)",
-                           static_cast<long>(lMapID), subject);
+                ZLOG_ERR(ZELLOG_TAG_CLND, "Different from the original DataSize! - MapID(%ld), Sbj(%s)",
+                         static_cast<long>(lMapID), subject);
             if (plSize) *plSize = r;
             if (plUserFlag) *plUserFlag = static_cast<pal::LONG>(convert ? ToUserFlag(HF_ERR) : HF_ERR);
             if (pMsg) *pMsg = pal::com::BstrFromCp949(r == -1 ? text : "");
@@ -309,8 +309,8 @@ public:
         if (plSize) *plSize = r;
         if (pOrder) *pOrder = order ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
         if (plUserFlag) *plUserFlag = static_cast<pal::LONG>(convert ? ToUserFlag(flags) : flags);
-        WEXCLI_TRACE("RecvWexRP Succeed! - MapID(%ld) Subject(%s) DataSize(%ld)", static_cast<long>(lMapID),
-                     subject, static_cast<long>(r));
+        ZLOG_TRACE(ZELLOG_TAG_CLND, "RecvWexRP Succeed! - MapID(%ld) Subject(%s) DataSize(%ld)",
+                   static_cast<long>(lMapID), subject, static_cast<long>(r));
         return pal::S_OK;
     }
     pal::HRESULT RecvWexRP(pal::LONG lMapID, pal::BSTR* pSubject, pal::VARIANT varData, pal::LONG* plSize,
@@ -452,10 +452,11 @@ public:
 private:
     pal::HRESULT UnadviseAll(pal::DWORD cookie) override {
         if (cookie == 0) return pal::S_OK;
-        if (M().CHClrAll(static_cast<std::intptr_t>(cookie), 0) < 0) WEXCLI_ERR0("CHClrAll Fail!");
+        if (M().CHClrAll(static_cast<std::intptr_t>(cookie), 0) < 0)
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "CHClrAll Fail!");
         pal::HRESULT hr = m_vtRp.Remove(cookie);
         if (cookie <= m_dispRp.Size()) hr = m_dispRp.BaseUnadvise(cookie);
-        WEXCLI_TRACE("Unadvise Cookie(%d)", static_cast<int>(cookie));
+        ZLOG_TRACE(ZELLOG_TAG_CLND, "Unadvise Cookie(%d)", static_cast<int>(cookie));
         return hr;
     }
 

@@ -6,7 +6,7 @@
 #include "pal/message.h"
 #include "pal/process.h"
 #include "pal/sync.h"
-#include "wexserver/cmd_records.h"
+#include "wexshare/cmd_records.h"
 
 namespace wexsvr {
 

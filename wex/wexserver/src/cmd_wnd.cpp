@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "wexlog.h"
-#include "wexserver/cmd_records.h"
 #include "wexserver/wex_socket.h"
+#include "wexshare/cmd_records.h"
+#include "zelLang/zelLang.h"
+#include "zelutil/zellog.h"
 
 using namespace wexsvr;
 
@@ -81,8 +82,8 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
     const int size = RecordSize(pcds->dwData);
     if (size < 0) return 1;  // not a command: nothing is done
     if (size > 0 && (pcds->lpData == nullptr || pcds->cbData != static_cast<pal::DWORD>(size))) {
-        WEXSVR_ERR("Invalid command record - Command(%lu) Size(%lu)",
-                   static_cast<unsigned long>(pcds->dwData), static_cast<unsigned long>(pcds->cbData));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Invalid command record - Command(%lu) Size(%lu)",
+                 static_cast<unsigned long>(pcds->dwData), static_cast<unsigned long>(pcds->cbData));
         return kFail;
     }
 
@@ -99,17 +100,18 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
             const auto rec = CopyRecord<MULTI_SB_RECORD>(pcds);
             IHostLink* link = m_owner.FindCookie(rec->dwCookie);
             if (link == nullptr) {
-                WEXSVR_ERR(EXLC("FindCookie Fail! - Cookie(%d) "), static_cast<int>(rec->dwCookie));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! - Cookie(%d) "),
+                         static_cast<int>(rec->dwCookie));
                 return kFail;
             }
             const std::string prefix = Field(rec->szPrefix, MULTI_PREFIX_LEN);
             if (!link->IsConnected()) {
-                WEXSVR_ERR(EXLC("Connection is closed! - Subject(%s)"), prefix.c_str());
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Connection is closed! - Subject(%s)"), prefix.c_str());
                 return kFail;
             }
             const int count = rec->usCount;
             if (count > MULTI_SB_MAX) {
-                WEXSVR_ERR("Invalid item count(%d) - Subject(%s)", count, prefix.c_str());
+                ZLOG_ERR(ZELLOG_TAG_SVRD, "Invalid item count(%d) - Subject(%s)", count, prefix.c_str());
                 return kFail;
             }
             std::vector<int> listed;
@@ -119,21 +121,22 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
                 const int ok = subscribe ? link->SendMultiSB(rec->dwCookie, subject, &flag)
                                          : link->SendMultiSBClear(rec->dwCookie, subject, &flag);
                 if (ok == 0) {
-                    WEXSVR_ERR(
+                    ZLOG_ERR(
+                        ZELLOG_TAG_SVRD,
                         subscribe ? EXLC("Multi SB Fail! - Subject(%s)") : EXLC("SBC Fail! - Subject(%s)"),
                         subject.c_str());
                     return kFail;
                 }
                 if (flag == 0) continue;
-                WEXSVR_LOG(ZELWEXLOG_SB,
-                           subscribe ? EXLC("Mulit SB added! - NO:%d Subject(%s)")
-                                     : EXLC("Delete Mulit SBC! - NO:%d Subject(%s)"),
-                           static_cast<int>(listed.size()), subject.c_str());
+                ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_SB,
+                     subscribe ? EXLC("Mulit SB added! - NO:%d Subject(%s)")
+                               : EXLC("Delete Mulit SBC! - NO:%d Subject(%s)"),
+                     static_cast<int>(listed.size()), subject.c_str());
                 listed.push_back(i);
             }
             wexshare::MEM_SHAREDATA* area = link->GetShareDataPtr(rec->dwCookie);
             if (area == nullptr) {
-                WEXSVR_ERR0(EXLC("GetShareDataPtr(MEM_SHAREDATA) FAIL!"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("GetShareDataPtr(MEM_SHAREDATA) FAIL!"));
                 return kFail;
             }
             std::memset(area, 0, sizeof *area);
@@ -156,13 +159,14 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
             const auto rec = CopyRecord<DATA_RECORD>(pcds);
             IHostLink* link = m_owner.FindCookie(rec->dwCookie);
             if (link == nullptr) {
-                WEXSVR_ERR(EXLC("FindCookie Fail! - Cookie(%d) "), static_cast<int>(rec->dwCookie));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! - Cookie(%d) "),
+                         static_cast<int>(rec->dwCookie));
                 return kFail;
             }
             ShareVar v1, v2;
             if (!ConvertShData2Var(rec->value1, &v1) || !ConvertShData2Var(rec->value2, &v2)) {
-                WEXSVR_ERR(EXLC("ConvertShData2Var type can not be used (vt1=%d, vt2=%d)"), rec->value1.vt,
-                           rec->value2.vt);
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("ConvertShData2Var type can not be used (vt1=%d, vt2=%d)"),
+                         rec->value1.vt, rec->value2.vt);
                 return kFail;
             }
             const std::string serverKey = Field(rec->szServerKey, SERVER_KEY_FIELD);
@@ -175,20 +179,21 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
             if (pal::FAILED(hr)) return static_cast<pal::LRESULT>(hr);
             wexshare::MEM_SHAREDATA* area = link->GetShareDataPtr(rec->dwCookie);
             if (area == nullptr) {
-                WEXSVR_ERR0(EXLC("GetShareDataPtr(MEM_SHAREDATA) FAIL!"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("GetShareDataPtr(MEM_SHAREDATA) FAIL!"));
                 return kFail;
             }
             std::memset(area, 0, sizeof *area);
             for (const ShareVar* v : {&v1, &v2}) {
                 if (v->type == vt::BYTE_ARRAY && v->bytes.size() > SHARE_VALUE_DATA) {
-                    WEXSVR_ERR(EXLC("Buffer size(%d) must not be greater than %d"),
-                               static_cast<int>(v->bytes.size()), SHARE_VALUE_DATA);
+                    ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Buffer size(%d) must not be greater than %d"),
+                             static_cast<int>(v->bytes.size()), SHARE_VALUE_DATA);
                     return kFail;
                 }
             }
             auto answer = std::make_unique<DATA_ANSWER>();
             if (!ConvertVar2ShData(v1, &answer->value1) || !ConvertVar2ShData(v2, &answer->value2)) {
-                WEXSVR_ERR(EXLC("Can not use ConvertVar2ShData type (vt1=%d, vt2=%d)"), v1.type, v2.type);
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Can not use ConvertVar2ShData type (vt1=%d, vt2=%d)"),
+                         v1.type, v2.type);
                 return kFail;
             }
             std::memcpy(area, answer.get(), sizeof *answer);
@@ -206,20 +211,21 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
     switch (pcds->dwData) {
         case CMD_RQ: {
             if (link == nullptr) {
-                WEXSVR_ERR(EXLC("FindCookie Fail! Cookie(%d)"), static_cast<int>(rec.dwCookie));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%d)"),
+                         static_cast<int>(rec.dwCookie));
                 return kFail;
             }
             if (!link->IsConnected()) {
-                WEXSVR_ERR(EXLC("Connection is closed! - Subject(%s) MapID(%ld)"), subject.c_str(),
-                           static_cast<long>(rec.lMapID));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Connection is closed! - Subject(%s) MapID(%ld)"),
+                         subject.c_str(), static_cast<long>(rec.lMapID));
                 return kFail;
             }
             const std::int32_t id =
                 link->SendRQ(rec.dwCookie, rec.dwHandle, rec.sRecvType, rec.lMapID, rec.dwInxID, subject,
                              rec.lUserFlag, rec.lTimeOut, rec.lReplyWanted);
             if (id < 10) {
-                WEXSVR_ERR(EXLC("SendRQ Fail! - Subject(%s) MapID(%ld)"), subject.c_str(),
-                           static_cast<long>(rec.lMapID));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("SendRQ Fail! - Subject(%s) MapID(%ld)"), subject.c_str(),
+                         static_cast<long>(rec.lMapID));
                 return kFail;
             }
             return id;
@@ -228,59 +234,64 @@ pal::LRESULT CCmdWnd::OnCopyData(pal::WPARAM wParam, const pal::COPYDATASTRUCT* 
         case CMD_SBC: {
             const bool subscribe = pcds->dwData == CMD_SB;
             if (link == nullptr) {
-                WEXSVR_ERR(subscribe ? EXLC("FindCookie Fail! - Cookie(%d) ")
-                                     : EXLC("FindCookie Fail! - Cookie(%d)"),
-                           static_cast<int>(rec.dwCookie));
+                ZLOG_ERR(ZELLOG_TAG_SVRD,
+                         subscribe ? EXLC("FindCookie Fail! - Cookie(%d) ")
+                                   : EXLC("FindCookie Fail! - Cookie(%d)"),
+                         static_cast<int>(rec.dwCookie));
                 return kFail;
             }
             if (!link->IsConnected()) {
                 if (subscribe)
-                    WEXSVR_ERR(EXLC("Connection is closed! - Subject(%s)"), subject.c_str());
+                    ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Connection is closed! - Subject(%s)"), subject.c_str());
                 else
-                    WEXSVR_ERR0(EXLC("Connection is closed!"));
+                    ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Connection is closed!"));
                 return kFail;
             }
             int flag = 0;
             const int ok = subscribe ? link->SendSB(rec.dwCookie, subject, &flag)
                                      : link->SendSBClear(rec.dwCookie, subject, &flag);
             if (ok == 0) {
-                WEXSVR_ERR(subscribe ? EXLC("SendSB Fail! - Subject(%s)") : EXLC("SBC Fail! - Subject(%s)"),
-                           subject.c_str());
+                ZLOG_ERR(ZELLOG_TAG_SVRD,
+                         subscribe ? EXLC("SendSB Fail! - Subject(%s)") : EXLC("SBC Fail! - Subject(%s)"),
+                         subject.c_str());
                 return kFail;
             }
             return flag != 0 ? -1 : 0;
         }
         case CMD_PUBLISH:
             if (link == nullptr) {
-                WEXSVR_ERR(EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(rec.dwCookie));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"),
+                         static_cast<long>(rec.dwCookie));
                 return kFail;
             }
             if (link->PublishMapped(rec.lMapID, subject) == 0) {
-                WEXSVR_ERR(EXLC("SendPublish Fail! - Subject(%s) MapID(%ld)"), subject.c_str(),
-                           static_cast<long>(rec.lMapID));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("SendPublish Fail! - Subject(%s) MapID(%ld)"), subject.c_str(),
+                         static_cast<long>(rec.lMapID));
                 return kFail;
             }
-            WEXSVR_LOG(ZELWEXLOG_SB, EXLC("SendPublish Succeed! - Subject(%s) MapID(%ld)"), subject.c_str(),
-                       static_cast<long>(rec.lMapID));
+            ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_SB, EXLC("SendPublish Succeed! - Subject(%s) MapID(%ld)"),
+                 subject.c_str(), static_cast<long>(rec.lMapID));
             return 0;
         case CMD_RQCLR:
             if (link == nullptr) {
-                WEXSVR_ERR(EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(rec.dwCookie));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"),
+                         static_cast<long>(rec.dwCookie));
                 return kFail;
             }
             if (!link->IsConnected()) {
-                WEXSVR_ERR0(EXLC("Connection is closed!"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Connection is closed!"));
                 return kFail;
             }
             if (link->DeleteRQ(rec.dwCookie, rec.dwHandle, rec.sRecvType) == 0) {
-                WEXSVR_ERR0(EXLC("SendRQClr Fail!"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("SendRQClr Fail!"));
                 return kFail;
             }
-            WEXSVR_LOG0(ZELWEXLOG_RQ, EXLC("SendRQClr Succeed!"));
+            ZLOG0(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, EXLC("SendRQClr Succeed!"));
             return 0;
         case CMD_CLOSE:
             if (link == nullptr) {
-                WEXSVR_ERR(EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(rec.dwCookie));
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"),
+                         static_cast<long>(rec.dwCookie));
                 return kFail;
             }
             return pal::SUCCEEDED(m_owner.Close(rec.dwCookie)) ? 0 : kFail;

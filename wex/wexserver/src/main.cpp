@@ -21,10 +21,10 @@
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "server_links.h"
-#include "wexlog.h"
 #include "wexserver/server_module.h"
 #include "wexserver/system_tray.h"
 #include "wexserver/wex_socket_object.h"
+#include "zelutil/zellog.h"
 
 using namespace pal;
 
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     if (FAILED(CoRegisterClassObject(CLSID_WexSocket, factory.get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
                                      &cookie))) {
         std::fprintf(stderr, "QBWexServer: the class object cannot be registered\n");
-        WEXSVR_ERR0("QBWexServer: the class object cannot be registered");  // started by COM: no stderr
+        ZLOG_ERR0(ZELLOG_TAG_SVRD,
+                  "QBWexServer: the class object cannot be registered");  // started by COM: no stderr
         return 2;
     }
     const int code = RunMessageLoop();

@@ -4,7 +4,8 @@
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/sync.h"
-#include "wexlog.h"
+#include "zelLang/zelLang.h"
+#include "zelutil/zellog.h"
 
 namespace wexsvr {
 
@@ -16,14 +17,14 @@ constexpr pal::DWORD kStopCheckMs = 100;
 }  // namespace
 
 bool RestartMainProgram() {
-    WEXSVR_TRACE0(EXLC("RestartVadro Callback - Restart Vadro"));
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, EXLC("RestartVadro Callback - Restart Vadro"));
     if (!pal::Registry::CreateKey(pal::HKEY_CURRENT_USER, TRADE_KEY)) {
-        WEXSVR_ERR0(EXLC("RestartVadro Callback - RegCreateKeyEx Error"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro Callback - RegCreateKeyEx Error"));
         return false;
     }
     const auto folder = pal::Registry::GetString(pal::HKEY_CURRENT_USER, TRADE_KEY, INSTALL_PATH_VALUE);
     if (!folder || folder->empty()) {
-        WEXSVR_ERR0(EXLC("RestartVadro Callback - RegQueryValueEx Error"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro Callback - RegQueryValueEx Error"));
         return false;
     }
     const std::string dir = pal::NativePath(*folder);
@@ -34,7 +35,7 @@ bool RestartMainProgram() {
     options.working_dir = dir;
     options.detached = true;
     if (!program || pal::Process::Spawn(*program, {}, options) == 0) {
-        WEXSVR_ERR0(EXLC("RestartVadro Callback - ShellExecute Error"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro Callback - ShellExecute Error"));
         return false;
     }
     return true;

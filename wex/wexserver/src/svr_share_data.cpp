@@ -16,8 +16,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "wexlog.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
+#include "zelutil/zellog.h"
 
 using wexsvr::ShareVar;
 namespace vt = wexsvr::vt;
@@ -120,7 +121,7 @@ std::int32_t LinkSetData(CSvrShareData& store, std::recursive_mutex& linkLock, c
         const int count = static_cast<int>(newVal1.bytes.size());
         if (hooks.setInsideKey) hooks.setInsideKey(newVal1.bytes.data(), count);
         if (count < 16 || !hooks.setCipherKey || !hooks.setCipherKey(newVal1.bytes.data())) {
-            WEXSVR_ERR0(EXLC("SetPrivateKey Fail!"));
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("SetPrivateKey Fail!"));
             return 0;
         }
         return 1;
@@ -188,11 +189,11 @@ bool CSvrShareData::MatchesCredential(std::string_view id, std::string_view pass
 std::int32_t CSvrShareData::SetData(std::int32_t key, const ShareVar& newVal1, const ShareVar& newVal2) {
     const bool isText = newVal1.type == vt::BSTR;
     const auto typeError = [key] {
-        WEXSVR_ERR(EXLC("Variant type error, key=%d"), key);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Variant type error, key=%d"), key);
         return 0;
     };
     const auto typeErrorText = [](const char* text) {
-        WEXSVR_ERR0(EXLC(text));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC(text));
         return 0;
     };
     switch (key) {
@@ -207,12 +208,12 @@ std::int32_t CSvrShareData::SetData(std::int32_t key, const ShareVar& newVal1, c
             if (!isText) return typeError();
             std::string ip = Trimmed(newVal1.text);
             if (ip.size() > LOCAL_IP_MAX) {
-                WEXSVR_ERR(EXLC("Communication IP error, key=INFO_LOCAL_IP (%s)"), ip.c_str());
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Communication IP error, key=INFO_LOCAL_IP (%s)"), ip.c_str());
                 return 0;
             }
             if (ip.empty()) {
                 ip = Trimmed(LocalAddressDigits());
-                WEXSVR_TRACE(EXLC("local ip setting - %s"), ip.c_str());
+                ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("local ip setting - %s"), ip.c_str());
             }
             m_strLocalAddress = ip;
             return 1;
@@ -282,9 +283,9 @@ std::int32_t CSvrShareData::SetData(std::int32_t key, const ShareVar& newVal1, c
             else {
                 m_usUserType = value;
                 if (value == 3)
-                    WEXSVR_TRACE0(EXLC("USER : EMPLOYEE"));
+                    ZLOG_TRACE0(ZELLOG_TAG_SVRD, EXLC("USER : EMPLOYEE"));
                 else if (value == 1)
-                    WEXSVR_TRACE0(EXLC("USER : CUSTOMER"));
+                    ZLOG_TRACE0(ZELLOG_TAG_SVRD, EXLC("USER : CUSTOMER"));
             }
             return 1;
         }
@@ -312,13 +313,13 @@ std::int32_t CSvrShareData::SetData(std::int32_t key, const ShareVar& newVal1, c
             const std::string name = AsciiLowerAZ(Trimmed(newVal1.text));
             auto [it, added] = m_mapProjects.try_emplace(name, 0);
             ++it->second;
-            WEXSVR_TRACE(EXLC("Project Name = %s"), name.c_str());
+            ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Project Name = %s"), name.c_str());
             return 1;
         }
         case INFO_SESSIONKEY:
             if (newVal1.type != vt::BYTE_ARRAY) return typeError();
             if (newVal1.bytes.size() > SESSION_KEY_MAX) {
-                WEXSVR_ERR(EXLC("Variant type error, key=%d"), key);
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Variant type error, key=%d"), key);
                 return 0;
             }
             if (!newVal1.bytes.empty()) {
@@ -402,27 +403,28 @@ std::int32_t CSvrShareData::GetData(std::int32_t key, ShareVar* pVal1, ShareVar*
         case INFO_MULTI_ACCOUNT_GET:
             // The server holds no sign-on records.
             if (pVal1 != nullptr && pVal1->type == vt::I4)
-                WEXSVR_ERR("Invalide index Total : %d. Input(%d)", 0, pVal1->AsI4());
+                ZLOG_ERR(ZELLOG_TAG_SVRD, "Invalide index Total : %d. Input(%d)", 0, pVal1->AsI4());
             else if (pVal1 != nullptr && pVal1->type == vt::BSTR)
-                WEXSVR_ERR0("Not found account - INFO_MULTI_ACCOUNT_GET");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "Not found account - INFO_MULTI_ACCOUNT_GET");
             else
-                WEXSVR_ERR0(
-                    "VARIANT\xc0\xc7 VT\xb0\xa1 VT_I4 \xb6\xc7\xb4\xc2 VT_BSTR\xc0\xcc\xbe\xee\xbe\xdf "
-                    "\xc7\xd5\xb4\xcf\xb4\xd9.");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD,
+                          "VARIANT\xc0\xc7 VT\xb0\xa1 VT_I4 \xb6\xc7\xb4\xc2 VT_BSTR\xc0\xcc\xbe\xee\xbe\xdf "
+                          "\xc7\xd5\xb4\xcf\xb4\xd9.");
             return 0;
         case INFO_SESSIONKEY:
             return answer(ShareVar::Bytes(m_SessionKey.data(), static_cast<std::size_t>(m_lSessionKeyLen)));
         case INFO_MAECHEGB:
-            WEXSVR_ERR(EXLC("MAECHEGB channel =%s"), m_strChannel.c_str());
+            ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("MAECHEGB channel =%s"), m_strChannel.c_str());
             return answer(ShareVar::Text(m_strChannel));
         case INFO_SVR_SHAREDATA_MAP: {
             if (pVal1 == nullptr || pVal1->type != vt::BSTR) {
-                WEXSVR_ERR0(EXLC("Search key v1 error, key=INFO_SVR_SHAREDATA_MAP"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Search key v1 error, key=INFO_SVR_SHAREDATA_MAP"));
                 return 0;
             }
             auto it = m_mapShare.find(pVal1->text);
             if (it == m_mapShare.end()) {
-                WEXSVR_ERR(EXLC("No value for key (%s) key=INFO_SVR_SHAREDATA_MAP"), pVal1->text.c_str());
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("No value for key (%s) key=INFO_SVR_SHAREDATA_MAP"),
+                         pVal1->text.c_str());
                 return 0;
             }
             if (pVal2 != nullptr) *pVal2 = ShareVar::Text(it->second);
@@ -439,7 +441,7 @@ std::int32_t CSvrShareData::GetData(std::int32_t key, ShareVar* pVal1, ShareVar*
         case INFO_SERVER_BASECOUNTER:
             return answer(ShareVar::I8(m_llBaseCounter));
         case INFO_LANGUAGE:
-            WEXSVR_ERR(EXLC("Language = %s"), m_strLanguage.c_str());
+            ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Language = %s"), m_strLanguage.c_str());
             return answer(ShareVar::Text(m_strLanguage));
         default:
             return 1;  // not answered here

@@ -13,9 +13,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "wexlog.h"
-#include "wexserver/cmd_records.h"
 #include "wexserver/info_keys.h"
+#include "wexshare/cmd_records.h"
+#include "zelLang/zelLang.h"
+#include "zelutil/zellog.h"
 
 namespace wexsvr {
 
@@ -81,7 +82,7 @@ void CSystemTray::Create() {
     if (GetSafeHwnd() != 0) return;
     m_dwThread = pal::GetCurrentThreadId();
     if (CreateHandle(TRAY_WINDOW_CLASS, "") == 0) {
-        WEXSVR_ERR0(EXLC("TrayIcon Create Fail!"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("TrayIcon Create Fail!"));
         return;
     }
     m_socket.SetTrayWnd(GetSafeHwnd());
@@ -118,7 +119,7 @@ void CSystemTray::Create() {
                          });
         m_pIcon->show();
         if (!m_pIcon->isVisible()) {
-            WEXSVR_ERR0(EXLC("TrayIcon Create Fail!"));
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("TrayIcon Create Fail!"));
             m_pIcon.reset();
         }
     }

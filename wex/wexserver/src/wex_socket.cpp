@@ -13,13 +13,14 @@
 #include "pal/message.h"
 #include "pal/process.h"
 #include "pal/registry.h"
-#include "wexlog.h"
-#include "wexserver/cmd_records.h"
 #include "wexserver/cmd_wnd.h"
 #include "wexserver/info_keys.h"
 #include "wexserver/restart.h"
+#include "wexshare/cmd_records.h"
 #include "wexshare/session_cipher.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/syspath.h"
+#include "zelutil/zellog.h"
 
 using namespace wexsvr;
 
@@ -105,7 +106,7 @@ CWexSocket::CWexSocket(Options options) : m_options(std::move(options)) {
     if (m_options.fixedKeyPath.empty()) m_options.fixedKeyPath = DefaultFixedKeyTablePath();
     g_pWexSocket = this;
     m_strAdapter = AdapterDescription();
-    WEXSVR_TRACE(EXLC("Net Adapter Name = %s"), m_strAdapter.c_str());
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Net Adapter Name = %s"), m_strAdapter.c_str());
 }
 
 CWexSocket::~CWexSocket() {
@@ -122,8 +123,9 @@ CWexSocket* CWexSocket::Instance() {
 pal::HRESULT CWexSocket::FinalConstruct() {
     auto wnd = std::make_unique<CCmdWnd>(*this);
     if (wnd->Create() == 0) {
-        WEXSVR_ERR(EXLC("Failed to create socket window(%08x)"), static_cast<unsigned>(pal::GetLastError()));
-        WEXSVR_ERR0(EXLC("WexServer Window creation failed"));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Failed to create socket window(%08x)"),
+                 static_cast<unsigned>(pal::GetLastError()));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("WexServer Window creation failed"));
         return pal::E_FAIL;
     }
     m_pCmdWnd = std::move(wnd);
@@ -179,7 +181,7 @@ void CWexSocket::RegisterClient(SOCKET_ENTRY* pEntry, std::unique_ptr<SOCKET_ENT
         m_mapServerKey[newEntry->strServerKey] = std::move(newEntry);
     }
     ++pEntry->lSockCnt;
-    WEXSVR_TRACE(EXLC("Connected Count - SockCnt(%ld)"), static_cast<long>(pEntry->lSockCnt));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Connected Count - SockCnt(%ld)"), static_cast<long>(pEntry->lSockCnt));
     m_mapCookie[dwCookie] = pEntry;
     m_SocketCount.Update(pEntry->strServerKey, pEntry->lSockCnt);
 }
@@ -192,7 +194,7 @@ int CWexSocket::DetachClient(pal::DWORD dwCookie) {
     m_mapCookie.erase(it);
     --entry->lSockCnt;
     m_SocketCount.Update(entry->strServerKey, entry->lSockCnt);
-    WEXSVR_TRACE(EXLC("Connected Count - SockCnt(%ld)"), static_cast<long>(entry->lSockCnt));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Connected Count - SockCnt(%ld)"), static_cast<long>(entry->lSockCnt));
     if (entry->lSockCnt < 1) {
         // No cookie may keep pointing at the entry that goes.
         std::erase_if(m_mapCookie, [entry](const auto& row) { return row.second == entry; });
@@ -207,15 +209,15 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
                                  std::int32_t* pServerPID, pal::DWORD* pCookie, std::string* pstrRetMapName,
                                  std::string* pstrRetMutexName, std::string* pstrRetErrMsg) {
     if (strServerKey.empty()) {
-        WEXSVR_ERR0(EXLC("ServerKey is not NULL !"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("ServerKey is not NULL !"));
         return pal::E_INVALIDARG;
     }
     if (!IsServerKeyFormat(strServerKey)) {
-        WEXSVR_ERR(EXLC("Invalid ServerKey format! -%s"), strServerKey.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Invalid ServerKey format! -%s"), strServerKey.c_str());
         return pal::E_INVALIDARG;
     }
     if (dwWndClient == 0 || !pal::IsWindow(dwWndClient)) {
-        WEXSVR_ERR0(EXLC("Client Window is not NULL !"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Client Window is not NULL !"));
         return pal::E_INVALIDARG;
     }
     const auto clientPid = static_cast<pal::DWORD>(lClientPID);
@@ -227,9 +229,10 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
         if (entry->sockEx->AttachClient(strPrjName, clientPid, dwWndClient, &cookie, &mapName,
                                         &meteredName) == 0) {
             // The cookie already has a queue on this link: refused, and reported as such.
-            WEXSVR_ERR(EXLC("Can not reconnect because the cookie is already in use - Address(%s) Port(%ld) "
-                            "Cookie(%ld)"),
-                       strAddr.c_str(), static_cast<long>(lPort), static_cast<long>(cookie));
+            ZLOG_ERR(ZELLOG_TAG_SVRD,
+                     EXLC("Can not reconnect because the cookie is already in use - Address(%s) Port(%ld) "
+                          "Cookie(%ld)"),
+                     strAddr.c_str(), static_cast<long>(lPort), static_cast<long>(cookie));
             return pal::E_FAIL;
         }
         if (pstrRetMapName != nullptr) *pstrRetMapName = mapName;
@@ -237,9 +240,10 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
         if (pServerPID != nullptr) *pServerPID = static_cast<std::int32_t>(pal::Process::CurrentId());
         if (pCookie != nullptr) *pCookie = cookie;
         RegisterClient(entry, nullptr, cookie);
-        WEXSVR_TRACE(EXLC("Connect to an existing socket - SocketRefCount(%ld)"),
-                     static_cast<long>(entry->lSockCnt));
-        WEXSVR_TRACE(EXLC("Cookie(%ld) MapName(%s)"), static_cast<long>(cookie), mapName.c_str());
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Connect to an existing socket - SocketRefCount(%ld)"),
+                   static_cast<long>(entry->lSockCnt));
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Cookie(%ld) MapName(%s)"), static_cast<long>(cookie),
+                   mapName.c_str());
         if (m_dwRestartCookie != 0 && strPrjName == "trade") HandOverRestart();
         m_options.startWatch(GetCmdWnd(), clientPid, cookie);
         return pal::S_OK;
@@ -248,8 +252,8 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
     std::unique_ptr<SOCKET_ENTRY> newEntry;
     if (entry == nullptr) {
         if (usProtocol == 0 && AddressInUse(strAddr, lPort)) {
-            WEXSVR_ERR(EXLC("IP and Port in use! - Address(%s) Port(%ld)"), strAddr.c_str(),
-                       static_cast<long>(lPort));
+            ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("IP and Port in use! - Address(%s) Port(%ld)"), strAddr.c_str(),
+                     static_cast<long>(lPort));
             return pal::E_INVALIDARG;
         }
         if (!m_options.linkFactory) return pal::E_FAIL;
@@ -268,7 +272,7 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
                       EXLC("Socket class initialization failed(%s:%d). Please try again later."),
                       strAddr.c_str(), static_cast<int>(lPort));
         if (pstrRetErrMsg != nullptr) *pstrRetErrMsg = text;
-        WEXSVR_ERR0(text);
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, text);
         return pal::E_FAIL;  // a new entry goes with newEntry
     }
     std::string errMsg;
@@ -276,8 +280,8 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
                                    &meteredName, &errMsg) == 0) {
         if (errMsg.size() > 255) errMsg.resize(255);
         if (pstrRetErrMsg != nullptr) *pstrRetErrMsg = errMsg;
-        WEXSVR_ERR(EXLC("Socket Connect Fail! - Address(%s) Port(%ld)"), strAddr.c_str(),
-                   static_cast<long>(lPort));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Socket Connect Fail! - Address(%s) Port(%ld)"), strAddr.c_str(),
+                 static_cast<long>(lPort));
         return pal::E_FAIL;
     }
     RegisterClient(entry, std::move(newEntry), cookie);
@@ -285,32 +289,33 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
     if (pstrRetMutexName != nullptr) *pstrRetMutexName = meteredName;
     if (pServerPID != nullptr) *pServerPID = static_cast<std::int32_t>(pal::Process::CurrentId());
     if (pCookie != nullptr) *pCookie = cookie;
-    WEXSVR_TRACE(EXLC("Connect Succeed! - Address(%s) Port(%ld) Cookie(%ld) , MapName(%s))"), strAddr.c_str(),
-                 static_cast<long>(lPort), static_cast<long>(cookie), mapName.c_str());
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Connect Succeed! - Address(%s) Port(%ld) Cookie(%ld) , MapName(%s))"),
+               strAddr.c_str(), static_cast<long>(lPort), static_cast<long>(cookie), mapName.c_str());
     m_options.startWatch(GetCmdWnd(), clientPid, cookie);
     return pal::S_OK;
 }
 
 pal::HRESULT CWexSocket::Close(pal::DWORD dwCookie) {
     if (dwCookie == 0) {
-        WEXSVR_ERR(EXLC("Cookie value can not be 0 - Cookie(%ld)"), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Cookie value can not be 0 - Cookie(%ld)"),
+                 static_cast<long>(dwCookie));
         return pal::E_FAIL;
     }
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
-        WEXSVR_ERR(EXLC("FindCookie Fail! WexServer is already shut down - Cookie(%ld)"),
-                   static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! WexServer is already shut down - Cookie(%ld)"),
+                 static_cast<long>(dwCookie));
         return pal::E_FAIL;
     }
     if (link->Close(dwCookie) != 0) {
-        WEXSVR_ERR(EXLC("Socket Close Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Socket Close Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
         return pal::E_FAIL;
     }
     if (DetachClient(dwCookie) != 0) {
-        WEXSVR_ERR(EXLC("Fine ServerKey Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Fine ServerKey Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
         return pal::E_FAIL;
     }
-    WEXSVR_TRACE(EXLC("Close Succeed! - Cookie(%ld)"), static_cast<long>(dwCookie));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Close Succeed! - Cookie(%ld)"), static_cast<long>(dwCookie));
     return pal::S_OK;
 }
 
@@ -319,20 +324,20 @@ pal::HRESULT CWexSocket::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::i
                                 std::int32_t lUserFlag, std::int32_t lTimeOut, std::int32_t* plRQID) {
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
-        WEXSVR_ERR(EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
         return pal::E_FAIL;
     }
     if (!link->IsConnected()) {
-        WEXSVR_ERR(EXLC("Connection is closed! - Subject(%s) MapID(%ld)"), strSubject.c_str(),
-                   static_cast<long>(lMapID));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Connection is closed! - Subject(%s) MapID(%ld)"), strSubject.c_str(),
+                 static_cast<long>(lMapID));
         return pal::E_FAIL;
     }
     const std::int32_t id =
         link->SendRQ(dwCookie, dwHandle, sRecvType, lMapID, dwInxID, strSubject, lUserFlag, lTimeOut, 1);
     if (plRQID != nullptr) *plRQID = id;
     if (id < 10) {
-        WEXSVR_ERR(EXLC("SendRQ Fail! - Subject(%s) MapID(%ld)"), strSubject.c_str(),
-                   static_cast<long>(lMapID));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("SendRQ Fail! - Subject(%s) MapID(%ld)"), strSubject.c_str(),
+                 static_cast<long>(lMapID));
         return pal::E_FAIL;
     }
     return pal::S_OK;
@@ -341,18 +346,18 @@ pal::HRESULT CWexSocket::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::i
 pal::HRESULT CWexSocket::SendRQClr(pal::DWORD dwCookie, pal::DWORD dwHandle, std::int16_t sRecvType) {
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
-        WEXSVR_ERR(EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
         return pal::E_FAIL;
     }
     if (!link->IsConnected()) {
-        WEXSVR_ERR0(EXLC("Connection is closed!"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Connection is closed!"));
         return pal::E_FAIL;
     }
     if (link->DeleteRQ(dwCookie, dwHandle, sRecvType) == 0) {
-        WEXSVR_ERR0(EXLC("SendRQClr Fail!"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("SendRQClr Fail!"));
         return pal::E_FAIL;
     }
-    WEXSVR_LOG0(ZELWEXLOG_RQ, EXLC("SendRQClr Succeed!"));
+    ZLOG0(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, EXLC("SendRQClr Succeed!"));
     return pal::S_OK;
 }
 
@@ -392,7 +397,7 @@ pal::HRESULT CWexSocket::IsConnected(pal::DWORD dwCookie, bool* plVal) {
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
         if (plVal != nullptr) *plVal = false;
-        WEXSVR_ERR(EXLC("FindCookie Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
         return pal::E_FAIL;
     }
     if (plVal != nullptr) *plVal = link->IsConnected();
@@ -403,11 +408,11 @@ pal::HRESULT CWexSocket::SetData(const std::string& strServerKey, std::int32_t k
                                  const ShareVar& newVal2) {
     SOCKET_ENTRY* entry = FindServerKey(strServerKey);
     if (entry == nullptr) {
-        WEXSVR_ERR(EXLC("FindServerKey Fail!(%d)"), key);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindServerKey Fail!(%d)"), key);
         return pal::E_FAIL;
     }
     if (entry->sockEx->SetData(key, newVal1, newVal2) == 0) {
-        WEXSVR_ERR(EXLC("SetData Fail!(%d)"), key);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("SetData Fail!(%d)"), key);
         return pal::E_INVALIDARG;
     }
     return pal::S_OK;
@@ -415,7 +420,7 @@ pal::HRESULT CWexSocket::SetData(const std::string& strServerKey, std::int32_t k
 
 pal::HRESULT CWexSocket::GetServerList(const ShareVar* pVal1, ShareVar* pVal2) {
     if (pVal1 == nullptr || pVal1->type != vt::I4 || pVal1->AsI4() < 0 || pVal1->AsI4() >= FIXED_KEY_COUNT) {
-        WEXSVR_ERR0(EXLC("Key value entered incorrectly.- INFO_SERVER_LIST"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Key value entered incorrectly.- INFO_SERVER_LIST"));
         return pal::E_INVALIDARG;
     }
     std::vector<SERVER_LIST_RECORD> records;
@@ -440,7 +445,7 @@ pal::HRESULT CWexSocket::GetServerList(const ShareVar* pVal1, ShareVar* pVal2) {
     wexshare::SessionCipher cipher;
     if (fixedKey.size() < FIXED_KEY_LEN ||
         !wexshare::SessionCipherInit(cipher, reinterpret_cast<const unsigned char*>(fixedKey.data()))) {
-        WEXSVR_ERR0(EXLC("SetPrivateKey Fail!"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("SetPrivateKey Fail!"));
         return pal::E_FAIL;
     }
     const auto length = static_cast<std::int32_t>(records.size() * sizeof(SERVER_LIST_RECORD));
@@ -448,7 +453,7 @@ pal::HRESULT CWexSocket::GetServerList(const ShareVar* pVal1, ShareVar* pVal2) {
     // The cipher works on whole blocks and keeps the length; a short tail stays as it is.
     const std::int32_t done = wexshare::SessionCipherCrypt(cipher.encCtx, nullptr, data, length);
     if (done != length - length % 16) {
-        WEXSVR_ERR(EXLC("Encryption size is different. src(%d), Tag(%d)"), length, done);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Encryption size is different. src(%d), Tag(%d)"), length, done);
         return pal::E_FAIL;
     }
     if (pVal2 != nullptr) *pVal2 = ShareVar::Bytes(data, static_cast<std::size_t>(length));
@@ -458,7 +463,7 @@ pal::HRESULT CWexSocket::GetServerList(const ShareVar* pVal1, ShareVar* pVal2) {
 pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t key, ShareVar* pVal1,
                                  ShareVar* pVal2) {
     const auto noLinks = [&] {
-        WEXSVR_ERR0(EXLC("There is no list of servers to which you are connecting"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("There is no list of servers to which you are connecting"));
         if (pVal1 != nullptr) *pVal1 = ShareVar::Empty();
         if (pVal2 != nullptr) *pVal2 = ShareVar::Empty();
         return pal::S_OK;
@@ -467,7 +472,7 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
         case INFO_SERVER_LIST:
             if (pVal1 == nullptr || pVal1->type != vt::I4 || pVal1->AsI4() < 0 ||
                 pVal1->AsI4() >= FIXED_KEY_COUNT) {
-                WEXSVR_ERR0(EXLC("Key value entered incorrectly.- INFO_SERVER_LIST"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Key value entered incorrectly.- INFO_SERVER_LIST"));
                 return pal::E_INVALIDARG;
             }
             if (GetLinkCount() == 0) return noLinks();
@@ -477,11 +482,12 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
             std::lock_guard lock(m_csTable);
             SOCKET_ENTRY* entry = FindServerKey(strServerKey);
             if (entry == nullptr) {
-                WEXSVR_ERR(EXLC("FindServerKey Fail!(%d)"), key);
+                ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindServerKey Fail!(%d)"), key);
                 return pal::E_FAIL;
             }
             if (key == INFO_CONNECT_COUNT) {
-                WEXSVR_TRACE(EXLC("Connected Count - SockCnt(%ld)"), static_cast<long>(entry->lSockCnt));
+                ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("Connected Count - SockCnt(%ld)"),
+                           static_cast<long>(entry->lSockCnt));
                 if (pVal1 != nullptr) *pVal1 = ShareVar::Text(std::to_string(entry->lSockCnt));
             } else if (pVal1 != nullptr) {
                 *pVal1 = ShareVar::Text(entry->sockEx->IsConnected() ? "1" : "0");
@@ -493,14 +499,14 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
             return pal::S_OK;
         case INFO_ISVALIDSERVERKEY:
             if (pVal1 == nullptr || pVal1->type != vt::BSTR) {
-                WEXSVR_ERR0(EXLC("Key value entered incorrectly - INFO_ISVALIDSERVERKEY"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Key value entered incorrectly - INFO_ISVALIDSERVERKEY"));
                 return pal::E_INVALIDARG;
             }
             if (pVal2 != nullptr) *pVal2 = ShareVar::Text(FindServerKey(pVal1->text) != nullptr ? "1" : "0");
             return pal::S_OK;
         case INFO_COOKIEFROMPRJ: {
             if (pVal1 == nullptr || pVal1->type != vt::BSTR) {
-                WEXSVR_ERR0(EXLC("Key value entered incorrectly - INFO_COOKIEFROMPRJ"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("Key value entered incorrectly - INFO_COOKIEFROMPRJ"));
                 return pal::E_INVALIDARG;
             }
             if (GetLinkCount() == 0) return noLinks();
@@ -519,11 +525,11 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
     }
     SOCKET_ENTRY* entry = FindServerKey(strServerKey);
     if (entry == nullptr) {
-        WEXSVR_ERR(EXLC("FindServerKey Fail!(%d)"), key);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindServerKey Fail!(%d)"), key);
         return pal::E_FAIL;
     }
     if (entry->sockEx->GetData(key, pVal1, pVal2) == 0) {
-        WEXSVR_ERR(EXLC("GetData Fail(%d)"), key);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("GetData Fail(%d)"), key);
         return pal::E_INVALIDARG;
     }
     return pal::S_OK;
@@ -548,7 +554,7 @@ pal::HRESULT CWexSocket::GetServerKey(const std::string& strIP, std::int32_t lPo
 void CWexSocket::OnClientExited(pal::DWORD dwCookie) {
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
-        WEXSVR_ERR(EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
         return;
     }
     link->OnClientExited(dwCookie);
@@ -575,7 +581,7 @@ std::string CWexSocket::OtherProjectNames(const IHostLink* self) {
 
 void CWexSocket::ClientCleanup(pal::DWORD dwCookie) {
     if (DetachClient(dwCookie) != 0) {
-        WEXSVR_ERR(EXLC("FindCookie Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
         return;
     }
     ReleaseRefClient();
@@ -593,17 +599,19 @@ void CWexSocket::CloseAllLinks() {
 pal::HRESULT CWexSocket::RestartVadro() {
     const std::int32_t count = m_lClientRef.load();
     if (count > 1) {
-        WEXSVR_TRACE(EXLC("RestartVadro Return - %d more clients connected"), static_cast<int>(count - 1));
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("RestartVadro Return - %d more clients connected"),
+                   static_cast<int>(count - 1));
         return pal::S_FALSE;
     }
     return pal::S_OK;
 }
 
 pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwProcessID) {
-    WEXSVR_TRACE0(EXLC("RestartVadro Start"));
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, EXLC("RestartVadro Start"));
     const std::int32_t count = m_lClientRef.load();
     if (count > 1) {
-        WEXSVR_TRACE(EXLC("RestartVadro Return - %d more clients connected"), static_cast<int>(count - 1));
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("RestartVadro Return - %d more clients connected"),
+                   static_cast<int>(count - 1));
         return pal::S_FALSE;
     }
     std::string strKey, strAddr;
@@ -613,7 +621,7 @@ pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwP
         std::lock_guard lock(m_csTable);
         auto it = m_mapCookie.find(dwCookie);
         if (it == m_mapCookie.end()) {
-            WEXSVR_ERR0(EXLC("RestartVadro - Cookie Not Found"));
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro - Cookie Not Found"));
             return pal::E_FAIL;
         }
         IHostLink& link = *it->second->sockEx;
@@ -624,7 +632,7 @@ pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwP
         usUserType = static_cast<std::uint16_t>(std::atoi(TextOf(link, INFO_USERTYPE).c_str()));
     }
     if (dwProcessID == 0 || !pal::Process::IsAlive(dwProcessID)) {
-        WEXSVR_ERR0(EXLC("RestartVadro - OpenProcess Error"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro - OpenProcess Error"));
         return pal::E_FAIL;
     }
     // The server attaches itself to the link so that the link outlives the old main program.
@@ -633,7 +641,7 @@ pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwP
     if (Connect(strKey, "trade", strAddr, lPort, usProtocol, usUserType,
                 static_cast<std::int32_t>(pal::Process::CurrentId()), GetCmdWnd(), nullptr, &ownCookie,
                 nullptr, nullptr, &errMsg) != pal::S_OK) {
-        WEXSVR_ERR(EXLC("RestartVadro - Attach Connection Error(%s)"), errMsg.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("RestartVadro - Attach Connection Error(%s)"), errMsg.c_str());
         return pal::E_FAIL;
     }
     AddRefClient();
@@ -643,18 +651,18 @@ pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwP
         return pal::E_FAIL;
     };
     if (!pal::Registry::CreateKey(pal::HKEY_CURRENT_USER, TRADE_SYSTEM_KEY)) {
-        WEXSVR_ERR0(EXLC("RestartVadro - RegCreateKeyEx Error"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro - RegCreateKeyEx Error"));
         return undo();
     }
     // The launch key for the new main program; it is removed again at the hand-over.
     if (!pal::Registry::SetString(pal::HKEY_CURRENT_USER, TRADE_SYSTEM_KEY, CONN_KEY_VALUE, strKey)) {
-        WEXSVR_ERR0(EXLC("RestartVadro - RegSetValueEx Error"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro - RegSetValueEx Error"));
         return undo();
     }
     CancelRestartWait();
     m_pRestartWait = std::make_unique<CRestartWait>(dwProcessID);
     m_dwRestartCookie = ownCookie;
-    WEXSVR_TRACE0(EXLC("RestartVadro - Success"));
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, EXLC("RestartVadro - Success"));
     if (m_options.holdObject) m_options.holdObject();
     return pal::S_OK;
 }
@@ -667,7 +675,7 @@ void CWexSocket::HandOverRestart() {
     // The launch key has served its purpose: it does not stay in the user's store.
     pal::Registry::DeleteValue(pal::HKEY_CURRENT_USER, TRADE_SYSTEM_KEY, CONN_KEY_VALUE);
     if (m_options.releaseObject) m_options.releaseObject();
-    WEXSVR_TRACE0(EXLC("Connect - Restart Vadro Success"));
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, EXLC("Connect - Restart Vadro Success"));
 }
 
 void CWexSocket::CancelRestartWait() {

@@ -22,8 +22,8 @@
 
 #include "pal/com.h"
 #include "pal/message.h"
-#include "wexserver/cmd_records.h"
 #include "wexserver/info_keys.h"
+#include "wexshare/cmd_records.h"
 #include "wexshare/iwexsocket.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "test_support.h"
-#include "wexserver/cmd_records.h"
 #include "wexserver/wex_socket.h"
+#include "wexshare/cmd_records.h"
 
 namespace wexsvr_test {
 

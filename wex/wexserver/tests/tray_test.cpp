@@ -11,8 +11,8 @@
 
 #include "paltest/recorder.h"
 #include "server_fixture.h"
-#include "wexserver/cmd_records.h"
 #include "wexserver/system_tray.h"
+#include "wexshare/cmd_records.h"
 
 using namespace wexsvr;
 using namespace wexsvr_test;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The thread's last-error value, as the Parts use it (never a macro).
+// The thread's last-error value, as the Windows-shaped calls set and read it (never a macro).
 
 #include "pal/types.h"
 

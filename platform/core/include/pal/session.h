@@ -14,7 +14,7 @@ namespace pal {
 
 QB_EXPORT std::string RuntimeDir();    // created on first use, mode 0700
 QB_EXPORT std::string SessionName();
-// A name of the Parts ("Local\\X", "VIZOZIQ/SHAREMAP/1", ...) turned into a flat token that is
+// A name of the system ("Local\\X", "VIZOZIQ/SHAREMAP/1", ...) turned into a flat token that is
 // unique for this user and session and safe as a file or shm name (escaped; long names hashed).
 QB_EXPORT std::string ScopedName(std::string_view kind, std::string_view name);
 

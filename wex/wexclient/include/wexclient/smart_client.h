@@ -21,11 +21,11 @@
 #include "wexclient/mng_rq.h"
 #include "wexclient/mng_sb.h"
 #include "wexclient/wexclient_defs.h"
-#include "wexserver/cmd_records.h"
-#include "wexserver/share_value.h"
 #include "wexshare/base_object.h"
+#include "wexshare/cmd_records.h"
 #include "wexshare/mng_mem.h"
 #include "wexshare/session_cipher.h"
+#include "wexshare/share_value.h"
 
 namespace wexcli {
 

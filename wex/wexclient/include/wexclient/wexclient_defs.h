@@ -13,6 +13,12 @@
 
 #include "pal/types.h"
 #include "qb/export.h"
+#include "zelLang/zelLang.h"
+#include "zelutil/zellog.h"
+
+// Log lines of the PC client: communication-layer lines of the client module, their texts
+// translated as display texts first.
+inline constexpr ZELLOG_TAG ZELLOG_TAG_CLND{nullptr, ZELWEXLOG_CLIENT, &EXLC};
 
 namespace wexcli {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "hdrquery.h"
-#include "hostlinklog.h"
+#include "hdrquery/hdrquery.h"
+#include "zelutil/zellog.h"
 
 static_assert(wexsvr::CHdrQuery::VERSION_TEXT == HDRQUERY_VERSION_TEXT);
 static_assert(wexsvr::CHdrQuery::ANSWER_MAX == HDRQUERY_ANSWER_MAX);
@@ -21,13 +21,15 @@ CHdrQuery::~CHdrQuery() {
 bool CHdrQuery::Load(const std::string& strPath) {
     void* lib = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
-        HL_TRACE("Hdrquery not loaded (%s): no subject is answered locally", strPath.c_str());
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "Hdrquery not loaded (%s): no subject is answered locally",
+                   strPath.c_str());
         return false;
     }
     auto* ord1 = reinterpret_cast<Ord1>(dlsym(lib, "HDRQUERY_ORD1"));
     auto* ord2 = reinterpret_cast<Ord2>(dlsym(lib, "HDRQUERY_ORD2"));
     if (ord1 == nullptr || ord2 == nullptr) {
-        HL_ERR("Hdrquery (%s) lacks its calls: no subject is answered locally", strPath.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Hdrquery (%s) lacks its calls: no subject is answered locally",
+                 strPath.c_str());
         dlclose(lib);
         return false;
     }

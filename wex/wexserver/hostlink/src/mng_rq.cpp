@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "hostlinklog.h"
 #include "pal/clock.h"
 #include "wexserver/hostlink/socket_ex.h"
+#include "zelutil/zellog.h"
 
 namespace wexsvr {
 
@@ -94,8 +94,9 @@ std::int32_t CMngRQ::Add(pal::DWORD dwCookie, pal::DWORD dwInxID, pal::DWORD dwH
     if (!bReplyWanted) return seq;
     const std::uint32_t key = MakeKey(dwInxID, seq);
     if (m_mapPending.count(key) != 0) {
-        HL_ERR("Existing - dwPID(%ld) InxID(%ld) CookWin(%ld) Subject(%s)", static_cast<long>(key),
-               static_cast<long>(dwInxID), static_cast<long>(dwHandle), strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Existing - dwPID(%ld) InxID(%ld) CookWin(%ld) Subject(%s)",
+                 static_cast<long>(key), static_cast<long>(dwInxID), static_cast<long>(dwHandle),
+                 strSubject.c_str());
         return -1;
     }
     CMngRQItem& item = m_mapPending[key];
@@ -139,10 +140,11 @@ void CMngRQ::ReportFull() {
 
 void CMngRQ::OnReceiveRP(const std::uint8_t* pReply, pal::DWORD* pdwRegTick) {
     const std::string subject = SubjectOf(pReply);
-    HL_LOG(ZELWEXLOG_RP, "Socket Receive sbj(%s) size(%d)", subject.c_str(), BodyLength(pReply));
+    ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RP, "Socket Receive sbj(%s) size(%d)", subject.c_str(),
+         BodyLength(pReply));
     std::lock_guard lock(m_cs);
     if (m_mapPending.empty()) {
-        HL_ERR("RQ count is zero! - Subject(%s)", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "RQ count is zero! - Subject(%s)", subject.c_str());
         return;
     }
     const WexQueueHeader& h = Header(pReply);
@@ -151,7 +153,8 @@ void CMngRQ::OnReceiveRP(const std::uint8_t* pReply, pal::DWORD* pdwRegTick) {
     const std::uint32_t key = MakeKey(h.hdr.dwInxID, h.hdr.dwRqID);
     auto it = m_mapPending.find(key);
     if (it == m_mapPending.end()) {
-        HL_ERR("CMngRQ Key Find Fail! - Key(%ld) Subject(%s)", static_cast<long>(key), subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "CMngRQ Key Find Fail! - Key(%ld) Subject(%s)", static_cast<long>(key),
+                 subject.c_str());
         return;
     }
     if (pdwRegTick != nullptr) *pdwRegTick = it->second.dwTick;
@@ -160,12 +163,14 @@ void CMngRQ::OnReceiveRP(const std::uint8_t* pReply, pal::DWORD* pdwRegTick) {
     it->second.wLastReply = word;
     if (part == 1) {
         if (word != 0)
-            HL_LOG(ZELWEXLOG_RP, "RP (CONT) LU SEQ(%d) SBJ(%s)", word, it->second.strSubject.c_str());
+            ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RP, "RP (CONT) LU SEQ(%d) SBJ(%s)", word,
+                 it->second.strSubject.c_str());
         StoreContRP(pReply, it->second);
         return;
     }
     if (word != 0)
-        HL_LOG(ZELWEXLOG_RP, "RP (LAST or SINGLE) LU SEQ(%d) SBJ(%s)", word, it->second.strSubject.c_str());
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RP, "RP (LAST or SINGLE) LU SEQ(%d) SBJ(%s)", word,
+             it->second.strSubject.c_str());
     const CMngRQItem item = it->second;
     m_mapPending.erase(it);
     StoreRP(pReply, item);
@@ -179,28 +184,31 @@ void CMngRQ::StoreRP(const std::uint8_t* pReply, const CMngRQItem& item) {
         std::snprintf(slot->szMsg1, 80, "00000 Problem with receiving data size up to %d (DOWN_SIZE=%d)",
                       wexlink::MAX_BODY, bodyLen);
         MakeErrorData(slot.get(), slot->szMsg1);
-        HL_ERR("Received data size problem max %d (DOWN_SIZE=%d)", wexlink::MAX_BODY, bodyLen);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Received data size problem max %d (DOWN_SIZE=%d)", wexlink::MAX_BODY,
+                 bodyLen);
     }
     const pal::DWORD elapsed = pal::GetTickCount() - item.dwTick;
     const int result = m_pRecvQ != nullptr ? m_pRecvQ->AddRP(item.dwCookie, slot.get()) : -1;
     if (result == -1) {
-        HL_ERR(
-            "CMngRecvQ Add Fail - NC_CF_LAST NC_CF_SINGLE RPTime(%d) Seq(%ld) Subject(%s) DataSize(%ld) "
-            "dwInxID(%ld)",
-            static_cast<int>(elapsed), static_cast<long>(item.wSeq), item.strSubject.c_str(),
-            static_cast<long>(slot->lDataLen), static_cast<long>(item.dwInxID));
+        ZLOG_ERR(ZELLOG_TAG_SVRD,
+                 "CMngRecvQ Add Fail - NC_CF_LAST NC_CF_SINGLE RPTime(%d) Seq(%ld) Subject(%s) DataSize(%ld) "
+                 "dwInxID(%ld)",
+                 static_cast<int>(elapsed), static_cast<long>(item.wSeq), item.strSubject.c_str(),
+                 static_cast<long>(slot->lDataLen), static_cast<long>(item.dwInxID));
     } else if (result == -2) {
         ReportFull();
-        HL_ERR(
+        ZLOG_ERR(
+            ZELLOG_TAG_SVRD,
             "WexClient HANG! CMngRecvQ Add Fail - NC_CF_LAST NC_CF_SINGLE RPTime(%d) Seq(%ld) Subject(%s) "
             "DataSize(%ld) dwInxID(%ld)",
             static_cast<int>(elapsed), static_cast<long>(item.wSeq), item.strSubject.c_str(),
             static_cast<long>(slot->lDataLen), static_cast<long>(item.dwInxID));
     } else {
-        HL_LOG(ZELWEXLOG_RP, "%s RPTime(%d) Seq(%ld) Subject(%s) DataSize(%ld) Msg1(%s) Msg2(%s)",
-               slot->lPartCode == 2 ? "NC_CF_LAST" : "NC_CF_SINGLE", static_cast<int>(elapsed),
-               static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(slot->lDataLen),
-               slot->szMsg1, slot->szMsg2);
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RP,
+             "%s RPTime(%d) Seq(%ld) Subject(%s) DataSize(%ld) Msg1(%s) Msg2(%s)",
+             slot->lPartCode == 2 ? "NC_CF_LAST" : "NC_CF_SINGLE", static_cast<int>(elapsed),
+             static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(slot->lDataLen),
+             slot->szMsg1, slot->szMsg2);
     }
 }
 
@@ -213,22 +221,24 @@ void CMngRQ::StoreContRP(const std::uint8_t* pReply, const CMngRQItem& item) {
         slot->lDataLen = 0;
         std::snprintf(slot->szMsg1, 80, "00000 RP Data Size Exceeded -%d(max %d)", bodyLen,
                       wexlink::MAX_BODY);
-        HL_ERR("RP Data Size exceeded -%d(max %d)", bodyLen, wexlink::MAX_BODY);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "RP Data Size exceeded -%d(max %d)", bodyLen, wexlink::MAX_BODY);
     }
     const int result = m_pRecvQ != nullptr ? m_pRecvQ->AddRP(item.dwCookie, slot.get()) : -1;
     if (result == -1) {
-        HL_ERR("MngRecvQ Add Fail - NC_CF_CONT Seq(%ld) Subject(%s) DataSize(%ld) dwInxID(%ld)",
-               static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(slot->lDataLen),
-               static_cast<long>(item.dwInxID));
+        ZLOG_ERR(ZELLOG_TAG_SVRD,
+                 "MngRecvQ Add Fail - NC_CF_CONT Seq(%ld) Subject(%s) DataSize(%ld) dwInxID(%ld)",
+                 static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(slot->lDataLen),
+                 static_cast<long>(item.dwInxID));
     } else if (result == -2) {
         ReportFull();
-        HL_ERR("WexClient HANG! Data Add Fail - NC_CF_CONT Seq(%ld) Subject(%s) DataSize(%ld) dwInxID(%ld)",
-               static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(slot->lDataLen),
-               static_cast<long>(item.dwInxID));
+        ZLOG_ERR(ZELLOG_TAG_SVRD,
+                 "WexClient HANG! Data Add Fail - NC_CF_CONT Seq(%ld) Subject(%s) DataSize(%ld) dwInxID(%ld)",
+                 static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(slot->lDataLen),
+                 static_cast<long>(item.dwInxID));
     } else {
-        HL_LOG(ZELWEXLOG_RP, "NC_CF_CONT Seq(%ld) Subject(%s) DataSize(%ld) Msg1(%s)",
-               static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(slot->lDataLen),
-               slot->szMsg1);
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RP, "NC_CF_CONT Seq(%ld) Subject(%s) DataSize(%ld) Msg1(%s)",
+             static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(slot->lDataLen),
+             slot->szMsg1);
     }
 }
 
@@ -240,7 +250,8 @@ void CMngRQ::MakeErrorData(wexshare::MEM_RP_SLOT* pSlot, const char* pszText) {
 
 void CMngRQ::Remove(std::uint32_t dwKey) {
     std::lock_guard lock(m_cs);
-    if (m_mapPending.erase(dwKey) == 0) HL_ERR("Key(%ld) not present in CMngRQ", static_cast<long>(dwKey));
+    if (m_mapPending.erase(dwKey) == 0)
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Key(%ld) not present in CMngRQ", static_cast<long>(dwKey));
 }
 
 void CMngRQ::RemoveByCookie(pal::DWORD dwCookie) {
@@ -263,13 +274,14 @@ void CMngRQ::OnTimer(pal::DWORD now) {
         slot->lPartCode = -1;
         WriteErrorData(slot.get(), TIMEOUT_TEXT);
         slot->lFlags = -1;
-        HL_ERR("Timer Out! - Seq(%ld) Subject(%s) Time(%ld)", static_cast<long>(item.wSeq),
-               item.strSubject.c_str(), static_cast<long>(item.lTimeOut));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Timer Out! - Seq(%ld) Subject(%s) Time(%ld)", static_cast<long>(item.wSeq),
+                 item.strSubject.c_str(), static_cast<long>(item.lTimeOut));
         const int result = m_pRecvQ != nullptr ? m_pRecvQ->AddRP(item.dwCookie, slot.get()) : -1;
         if (result == -1 || result == -2) {
-            HL_ERR(result == -1 ? "MngRecvQ Add Fail -  Seq(%ld) Subject(%s) Time(%ld)"
-                                : "MngRecvQ Add Hang -  Seq(%ld) Subject(%s) Time(%ld)",
-                   static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(item.lTimeOut));
+            ZLOG_ERR(ZELLOG_TAG_SVRD,
+                     result == -1 ? "MngRecvQ Add Fail -  Seq(%ld) Subject(%s) Time(%ld)"
+                                  : "MngRecvQ Add Hang -  Seq(%ld) Subject(%s) Time(%ld)",
+                     static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(item.lTimeOut));
             return;
         }
         const pal::DWORD cookie = item.dwCookie;
@@ -291,8 +303,8 @@ void CMngRQ::FailAll(const char* pszText, std::vector<std::uint32_t>* pKeys) {
         slot->lPartCode = 0;
         MakeErrorData(slot.get(), pszText);
         if (m_pRecvQ == nullptr || m_pRecvQ->AddRP(item.dwCookie, slot.get()) < 0)
-            HL_ERR("MngRecvQ Add Fail -  Seq(%ld) Subject(%s) Time(%ld)", static_cast<long>(item.wSeq),
-                   item.strSubject.c_str(), static_cast<long>(item.lTimeOut));
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "MngRecvQ Add Fail -  Seq(%ld) Subject(%s) Time(%ld)",
+                     static_cast<long>(item.wSeq), item.strSubject.c_str(), static_cast<long>(item.lTimeOut));
     }
     m_mapPending.clear();
 }

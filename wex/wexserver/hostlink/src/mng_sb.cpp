@@ -6,9 +6,9 @@
 #include <ctime>
 #include <fstream>
 
-#include "hostlinklog.h"
 #include "pal/clock.h"
 #include "wexlink/records.h"
+#include "zelutil/zellog.h"
 
 namespace wexsvr {
 
@@ -61,7 +61,7 @@ std::uint16_t CMngSB::AllocSbKey(pal::DWORD dwCookie, const std::string& strSubj
         return 0;
     }
     if (m_mapKeys.size() >= 32758) {
-        HL_ERR0("There is no SB SEQ available");
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, "There is no SB SEQ available");
         return 0;
     }
     while (m_mapKeys.count(m_wNextKey) != 0)
@@ -84,12 +84,13 @@ std::uint16_t CMngSB::ReleaseSbKey(pal::DWORD dwCookie, const std::string& strSu
                                    std::uint16_t* pwCount) {
     auto it = m_mapSubjects.find(strSubject);
     if (it == m_mapSubjects.end()) {
-        HL_ERR("Unregistered Subject(%s)", strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Unregistered Subject(%s)", strSubject.c_str());
         return 0;
     }
     auto client = it->second.clients.find(dwCookie);
     if (client == it->second.clients.end()) {
-        HL_ERR("Unregistered Cookie(%d), Subject(%s)", static_cast<int>(dwCookie), strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Unregistered Cookie(%d), Subject(%s)", static_cast<int>(dwCookie),
+                 strSubject.c_str());
         return 0;
     }
     --client->second;
@@ -138,7 +139,7 @@ void CMngSB::RemoveClient(pal::DWORD dwCookie) {
         std::uint8_t message[sizeof(wexlink::WexRqHeader)];
         BuildCancelHeader(key, m_Owner.mid ? m_Owner.mid() : 0, subject, message);
         if (m_Owner.sendFrame && m_Owner.sendFrame(message) == 0) {
-            HL_ERR("SendRQSBData Fail! Subject(%s)", subject.c_str());
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "SendRQSBData Fail! Subject(%s)", subject.c_str());
             return;
         }
     }
@@ -198,11 +199,12 @@ bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::ME
                              std::int32_t lCount, const std::string& strSubject, const SubjectEntry* pEntry) {
     switch (result) {
         case -1:
-            HL_ERR("WexClient is dead! AddPB Fail - Subject(%s), DataSize(%ld), Cookie(%ld)",
-                   strSubject.c_str(), static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
+            ZLOG_ERR(ZELLOG_TAG_SVRD,
+                     "WexClient is dead! AddPB Fail - Subject(%s), DataSize(%ld), Cookie(%ld)",
+                     strSubject.c_str(), static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
             return false;
         case -2:
-            HL_ERR0("PB File Map NULL!");
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, "PB File Map NULL!");
             return false;
         case -3:
             // The client does not take its publications: it is reported as hung, and the
@@ -217,18 +219,19 @@ bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::ME
             break;
     }
     if (result < 0) {
-        HL_ERR("AddPB Fail - Subject(%s),DataSize(%ld),Cookie(%ld)", strSubject.c_str(),
-               static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "AddPB Fail - Subject(%s),DataSize(%ld),Cookie(%ld)", strSubject.c_str(),
+                 static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
         return true;
     }
     if (pEntry != nullptr)
-        HL_LOG(ZELWEXLOG_PB, "PB Succeed(%s)! - Seq(%d) , Cookie(%d) , Ref(%d) , DataSize(%ld) , QSize(%d)",
-               strSubject.c_str(), pEntry->wKey, static_cast<int>(dwCookie),
-               static_cast<int>(pEntry->clients.count(dwCookie) ? pEntry->clients.at(dwCookie) : 0),
-               static_cast<long>(record.lDataLen), lCount);
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB,
+             "PB Succeed(%s)! - Seq(%d) , Cookie(%d) , Ref(%d) , DataSize(%ld) , QSize(%d)",
+             strSubject.c_str(), pEntry->wKey, static_cast<int>(dwCookie),
+             static_cast<int>(pEntry->clients.count(dwCookie) ? pEntry->clients.at(dwCookie) : 0),
+             static_cast<long>(record.lDataLen), lCount);
     else
-        HL_LOG(ZELWEXLOG_PB, "PB Succeed(%s)! - Cookie(%d) , DataSize(%ld) , QSize(%d)", strSubject.c_str(),
-               static_cast<int>(dwCookie), static_cast<long>(record.lDataLen), lCount);
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB Succeed(%s)! - Cookie(%d) , DataSize(%ld) , QSize(%d)",
+             strSubject.c_str(), static_cast<int>(dwCookie), static_cast<long>(record.lDataLen), lCount);
     if (lCount >= 4000 && lCount % 1000 == 0 && m_Owner.reportError) {
         char project[64] = {};
         if (m_pRecvQ != nullptr) m_pRecvQ->GetProjectName(dwCookie, project, sizeof(project));
@@ -236,14 +239,15 @@ bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::ME
         std::snprintf(text, sizeof(text), "OnReceive PRJ(%s): PB FileMap PB Count %d , SB(%d)", project,
                       lCount, static_cast<int>(m_mapSubjects.size()));
         m_Owner.reportError(text);
-        HL_ERR("%s", text);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "%s", text);
     }
     return true;
 }
 
 void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
     if (pRecord->lDataLen > wexshare::PB_DATA || pRecord->lDataLen < 0) {
-        HL_ERR("PB buffer is abnormally large -%d (max %d)", pRecord->lDataLen, wexshare::PB_DATA);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "PB buffer is abnormally large -%d (max %d)", pRecord->lDataLen,
+                 wexshare::PB_DATA);
         return;
     }
     WatchIndex(*pRecord);
@@ -257,7 +261,7 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
                 wexshare::SessionCipherCrypt(m_pCipher->decCtx, nullptr,
                                              reinterpret_cast<unsigned char*>(pRecord->szData),
                                              pRecord->lDataLen) < 0) {
-                HL_ERR("Decrypt Fail(%s)!", subject.c_str());
+                ZLOG_ERR(ZELLOG_TAG_SVRD, "Decrypt Fail(%s)!", subject.c_str());
                 return;
             }
         }
@@ -266,7 +270,7 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
     std::set<pal::DWORD> cookies;
     MatchClients(subject, &cookies);
     if (cookies.empty()) {
-        HL_ERR("Unregistered Subject -%s", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Unregistered Subject -%s", subject.c_str());
         return;
     }
     for (pal::DWORD cookie : cookies) {

@@ -5,16 +5,16 @@
 #include <map>
 #include <memory>
 
-#include "hostlinklog.h"
 #include "pal/clock.h"
 #include "wexlink/records.h"
-#include "wexserver/hostlink/socket_ex.h"
+#include "wexserver/hostlink/link_options.h"
+#include "wexserver/svr_share_data.h"
+#include "zelLang/zelLang.h"
+#include "zelutil/zellog.h"
 
 using namespace wexlink;
 
 namespace {
-
-std::map<pal::UINT_PTR, CMSSocket*> g_msTimers;
 
 constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
 constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
@@ -22,7 +22,7 @@ constexpr char kTextAbnormal[] = "Disconnected to server(abnormal code). Please 
 
 }  // namespace
 
-CMSSocket::CMSSocket(CSocketEx* pOwner, CSvrShareData* pStore) : m_pOwner(pOwner), m_pStore(pStore) {
+CMSSocket::CMSSocket(IMSSocketOwner* pOwner, CSvrShareData* pStore) : m_pOwner(pOwner), m_pStore(pStore) {
     m_pszTag = "[MS] ";
 }
 
@@ -44,8 +44,8 @@ int CMSSocket::Connect(const std::string& strAddr, std::int32_t lPort) {
     m_lReady = 0;
     CreateNotifyWindow();
     if (CUT_WSClient::Connect(lPort, strAddr.c_str(), m_pOwner->Options().connectTimeoutMs) != 0) {
-        HL_ERR(EXLC("[MS] Session connection failed! - IP(%s) Port(%d)"), strAddr.c_str(),
-               static_cast<int>(lPort));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("[MS] Session connection failed! - IP(%s) Port(%d)"), strAddr.c_str(),
+                 static_cast<int>(lPort));
         return 0;
     }
     m_bConnected = true;
@@ -61,7 +61,8 @@ int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
     m_RecvBlocks.clear();
     ++m_lRetry;
     if (Connect(strAddr, lPort) == 1) return 1;
-    HL_ERR("[MS] Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(), static_cast<long>(lPort));
+    ZLOG_ERR(ZELLOG_TAG_SVRD, "[MS] Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(),
+             static_cast<long>(lPort));
     if (m_lRetry > wexsvr::RECONNECT_LIMIT - 1) {
         m_lRetry = wexsvr::RECONNECT_LIMIT;
         SetError(std::string("[MS] ") + "Disconnected to server(reconnect). Please reconnect after a while.",
@@ -123,7 +124,7 @@ void CMSSocket::HeartbeatStep(pal::DWORD now, std::int32_t lInterval, std::int32
         char text[96];
         std::snprintf(text, sizeof(text), "[MS] Disconnected because HeartBeat is not sent(%u)ms",
                       static_cast<unsigned>(silent));
-        HL_ERR("%s", text);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "%s", text);
         wexsvr::WriteDisconnectLog(m_pOwner->DisconnectLogDir(), text);
         OnDisconnected();
         return;
@@ -149,7 +150,7 @@ void CMSSocket::OnSocketEvent(std::uint16_t event, std::uint16_t error) {
         case FD_CLOSE: {
             char text[64];
             std::snprintf(text, sizeof(text), "[MS] Socket Closed - Error Code(%d)", error);
-            HL_ERR("%s", text);
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "%s", text);
             wexsvr::WriteDisconnectLog(m_pOwner->DisconnectLogDir(), text);
             OnDisconnected();
             break;
@@ -171,12 +172,13 @@ bool CMSSocket::ProcessFrames() {
             char text[64];
             std::snprintf(text, sizeof(text), "OnRecvDataProcessing : Size Err(%d)", cut.length);
             m_pOwner->ReportPcError(text, static_cast<std::int32_t>(std::strlen(text)), false);
-            HL_ERR(EXLC("[MS] NeedSize(%ld)> Strange data beyond %ld limit"), static_cast<long>(cut.length),
-                   static_cast<long>(FRAME_MAX_RECV));
+            ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("[MS] NeedSize(%ld)> Strange data beyond %ld limit"),
+                     static_cast<long>(cut.length), static_cast<long>(FRAME_MAX_RECV));
             return false;
         }
         std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());
-        if (HandleFrame(frame.data(), cut.length) == 0) HL_ERR0(EXLC("[MS] Data processing failed"));
+        if (HandleFrame(frame.data(), cut.length) == 0)
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] Data processing failed"));
         if (!m_bConnected) return true;
     }
 }
@@ -188,18 +190,18 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
     switch (type) {
         case FRAME_REPLY:
             out.assign(DM_MSG2, 0);
-            CSocketEx::ExpandRpHeader(pFrame, len, out.data());
+            ExpandRpHeader(pFrame, len, out.data());
             break;
         case FRAME_PUBLICATION:
             out.assign(64160, 0);
-            CSocketEx::ExpandPbHeader(pFrame, len, out.data());
+            ExpandPbHeader(pFrame, len, out.data());
             break;
         case FRAME_READY:
             m_lReady = 1;
             DrainSendQueue();
             break;
         case FRAME_HEARTBEAT:
-            HL_TRACE0("[MS] Receive Heartbeat");
+            ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS] Receive Heartbeat");
             break;
         case FRAME_CONTROL: {
             if (len < static_cast<int>(sizeof(WexCtrlHeader))) {
@@ -216,9 +218,9 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
     if (result == 0) return 0;
     m_dwLastFrame = pal::GetTickCount();
     if (type == FRAME_REPLY && m_pOwner->OnRecvRP(out.data()) == 0)
-        HL_ERR0(EXLC("[MS] OnRecvRP Processing Failed"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] OnRecvRP Processing Failed"));
     if (type == FRAME_PUBLICATION && m_pOwner->OnRecvPB(out.data()) == 0)
-        HL_ERR0(EXLC("[MS] OnRecvPB processing failed"));
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] OnRecvPB processing failed"));
     return 1;
 }
 
@@ -254,22 +256,23 @@ int CMSSocket::Solve(const std::uint8_t* pFrame) {
     PutBE16(&answer->wVersion, 1);
     PutBE32(&answer->nTrustKeyLen, static_cast<std::uint32_t>(trust.size()));
     std::memcpy(answer->acTrustKey, trust.data(), std::min<std::size_t>(trust.size(), TRUST_KEY_MAX));
-    HL_TRACE(m_lRetry >= 1 ? EXLC("[MS CtrlSolve] Reconnect Settings (R) MID(%d)")
-                           : EXLC("[MS CtrlSolve] New connection setting (S) MID(%d)"),
-             mid);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD,
+               m_lRetry >= 1 ? EXLC("[MS CtrlSolve] Reconnect Settings (R) MID(%d)")
+                             : EXLC("[MS CtrlSolve] New connection setting (S) MID(%d)"),
+               mid);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.get());
     int sent = 0;
     while (sent < static_cast<int>(sizeof(WexCtrlAnswer))) {
         const int n = Send(bytes + sent, static_cast<int>(sizeof(WexCtrlAnswer)) - sent);
         if (n <= 0) {
-            HL_ERR("[MS] %s", kTextSolveFail);
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "[MS] %s", kTextSolveFail);
             SetError(std::string("[MS] ") + kTextSolveFail, 600, 0);
             return 0;
         }
         sent += n;
     }
     m_dwLastSend = pal::GetTickCount();
-    HL_TRACE("[MS CtrlSolve] OK! MID=%d, IP(%s)", mid, local);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "[MS CtrlSolve] OK! MID=%d, IP(%s)", mid, local);
     return 1;
 }
 
@@ -278,13 +281,13 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
     const std::uint16_t code = GetBE16(pFrame + 86);
     const bool retried = m_lRetry >= 1;
     if (result == 1) {
-        HL_TRACE0("[MS CtrlValidate] OK!");
+        ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS CtrlValidate] OK!");
         if (code == MID_ALLOC)
-            HL_TRACE0("[MS CtrlValidate] Receive MID_ALLOC");
+            ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS CtrlValidate] Receive MID_ALLOC");
         else if (code == MID_WRONG && !retried)
-            HL_TRACE0("[MS CtrlValidate] Receive MID_WRONG");
+            ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS CtrlValidate] Receive MID_WRONG");
         else
-            HL_TRACE("[MS CtrlValidate] Unknown code received%d", code);
+            ZLOG_TRACE(ZELLOG_TAG_SVRD, "[MS CtrlValidate] Unknown code received%d", code);
         KillReconnectTimer();
         m_lReady = 1;
         m_lRetry = 0;
@@ -301,7 +304,7 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
     bool final = false;
     switch (code) {
         case MID_WRONG:
-            HL_ERR0(EXLC("[MS CtrlValidate] Receive Error MID_WRONG"));
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS CtrlValidate] Receive Error MID_WRONG"));
             if (retried) {
                 number = 300;
                 final = true;
@@ -317,16 +320,17 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
             }
             break;
         case IP_INUSE:
-            HL_ERR0(EXLC("[MS CtrlValidate] Receive error IP_INUSE"));
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS CtrlValidate] Receive error IP_INUSE"));
             number = 100;
             text = "[IP_INUSE] [MS] The IP is already connected. Please try again later.";
             break;
         case DECRYPT_FAIL:
         case TRUSTKEY_TOO_SHORT:
         case TRUSTKEY_TOO_LONG:
-            HL_ERR0(code == DECRYPT_FAIL         ? EXLC("[CtrlValidate] Receive error DECRYPT_FAIL")
-                    : code == TRUSTKEY_TOO_SHORT ? EXLC("[CtrlValidate] Receive error TRUSTKEY_TOO_SHORT")
-                                                 : EXLC("[CtrlValidate] Receive error TRUSTKEY_TOO_LONG"));
+            ZLOG_ERR0(ZELLOG_TAG_SVRD,
+                      code == DECRYPT_FAIL         ? EXLC("[CtrlValidate] Receive error DECRYPT_FAIL")
+                      : code == TRUSTKEY_TOO_SHORT ? EXLC("[CtrlValidate] Receive error TRUSTKEY_TOO_SHORT")
+                                                   : EXLC("[CtrlValidate] Receive error TRUSTKEY_TOO_LONG"));
             number = code == DECRYPT_FAIL ? 1120 : code == TRUSTKEY_TOO_SHORT ? 1130 : 1140;
             text =
                 code == DECRYPT_FAIL
@@ -340,14 +344,14 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
             break;
         case MID_INUSE:
             if (retried) {
-                HL_ERR0(EXLC("[MS CtrlValidate] Receive error MID_INUSE"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS CtrlValidate] Receive error MID_INUSE"));
                 text = std::string("[MID_INUSE] [MS] ") + kTextAbnormal;
                 break;
             }
             [[fallthrough]];
         case SERVER_INIT:
             if (code == SERVER_INIT && retried) {
-                HL_ERR0(EXLC("[MS CtrlValidate] Receive error SERVER_INIT"));
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS CtrlValidate] Receive error SERVER_INIT"));
                 number = 400;
                 final = true;
                 text = "[SERVER_INIT] [MS] Server is out of order. Please try again later.";
@@ -355,7 +359,7 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
             }
             [[fallthrough]];
         default: {
-            HL_ERR(EXLC("[MS CtrlValidate] Receive error: Unknown code(%x)"), code);
+            ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("[MS CtrlValidate] Receive error: Unknown code(%x)"), code);
             char hex[16];
             std::snprintf(hex, sizeof(hex), "(%x)", m_pStore->GetUserType());
             text = std::string("[ ] [MS] ") + kTextAbnormal + hex;
@@ -373,8 +377,8 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
 }
 
 void CMSSocket::OnDisconnected() {
-    HL_TRACE0("[MS] Disconnected");
-    HL_ERR0(EXLC("[MS] disconnected"));
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS] Disconnected");
+    ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] disconnected"));
     SetError(std::string("[MS] ") + kTextLost, 800, 0);
     if (!m_bConnected) return;
     CloseSocket();
@@ -394,31 +398,22 @@ void CMSSocket::OnDisconnected() {
     SetReconnectTimer();
 }
 
-void CMSSocket::CALLBACK_ReconnectTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD) {
-    auto it = g_msTimers.find(id);
-    if (it == g_msTimers.end()) return;
-    CMSSocket* link = it->second;
-    if (link->m_uReconnectTimer != id) return;
-    link->KillReconnectTimer();
-    if (link->m_lRetry > wexsvr::RECONNECT_LIMIT - 1) return;
-    const std::string addr = link->m_pStore->GetAddress();
-    const std::int32_t port = link->m_pStore->GetPort();
-    HL_TRACE("[MS] Attempt to ReConnect! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
-    if (link->Reconnect(addr, port) == 1)
-        HL_TRACE("[MS] ReConnect Succeed! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
+void CMSSocket::OnReconnectTimer() {
+    if (m_lRetry > wexsvr::RECONNECT_LIMIT - 1) return;
+    const std::string addr = m_pStore->GetAddress();
+    const std::int32_t port = m_pStore->GetPort();
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "[MS] Attempt to ReConnect! Addr(%s) Port(%ld)", addr.c_str(),
+               static_cast<long>(port));
+    if (Reconnect(addr, port) == 1)
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "[MS] ReConnect Succeed! Addr(%s) Port(%ld)", addr.c_str(),
+                   static_cast<long>(port));
 }
 
 void CMSSocket::SetReconnectTimer() {
-    KillReconnectTimer();
     const wexsvr::HostLinkOptions& opt = m_pOwner->Options();
-    m_uReconnectTimer = pal::SetTimer(0, 0, m_lRetry < 5 ? opt.reconnectShortMs : opt.reconnectLongMs,
-                                      &CALLBACK_ReconnectTimerProc);
-    if (m_uReconnectTimer != 0) g_msTimers[m_uReconnectTimer] = this;
+    m_ReconnectTimer.Start(m_lRetry < 5 ? opt.reconnectShortMs : opt.reconnectLongMs, true);
 }
 
 void CMSSocket::KillReconnectTimer() {
-    if (m_uReconnectTimer == 0) return;
-    pal::KillTimer(0, m_uReconnectTimer);
-    g_msTimers.erase(m_uReconnectTimer);
-    m_uReconnectTimer = 0;
+    m_ReconnectTimer.Stop();
 }

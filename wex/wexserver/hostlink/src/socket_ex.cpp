@@ -8,14 +8,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "hostlinklog.h"
 #include "pal/clock.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
-#include "pcid.h"
+#include "pcid/pcid.h"
 #include "wexserver/hostlink/ms_socket.h"
 #include "wexsvrinside/wexsvrinside.h"
+#include "zelLang/zelLang.h"
 #include "zelutil/syspath.h"
+#include "zelutil/zellog.h"
 
 using namespace wexlink;
 using wexsvr::ShareVar;
@@ -36,7 +37,8 @@ FillPlugin LinkedFillPlugin() {
         return CopyFRevadorRp2Pb(index, subject, key, data, len, out, outLen, outSubject);
     };
     fill.setInsideKey = [](const std::uint8_t* key, int len) {
-        if (SetInsidePrivateKey(key, len) != 1) HL_ERR0("Fill plug-in refused the session key");
+        if (SetInsidePrivateKey(key, len) != 1)
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, "Fill plug-in refused the session key");
     };
     fill.clearEmpNo = [] { SetEmpNo(nullptr); };
     return fill;
@@ -68,8 +70,6 @@ void WriteDisconnectLog(const std::string& strDir, const std::string& strText) {
 namespace {
 
 // Process-wide timer tables: the reconnection and list timers, and the tick timers.
-std::map<pal::UINT_PTR, CSocketEx*> g_linkTimers;
-std::map<pal::UINT_PTR, CSocketEx*> g_tickTimers;
 
 constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
 constexpr char kTextGiveUp[] = "Disconnected to server(reconnect). Please reconnect after a while.";
@@ -126,7 +126,7 @@ CSocketEx::CSocketEx(wexsvr::HostLinkOptions options)
                                                    : m_Opt.cipherListPath);
     const std::string clientIni =
         m_Opt.clientHbIniPath.empty() ? SystemDataFile("QBWexInfo.ini") : m_Opt.clientHbIniPath;
-    HL_TRACE("INI File Path: %s", clientIni.c_str());
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "INI File Path: %s", clientIni.c_str());
     m_lClientHbInterval = static_cast<std::int32_t>(
         pal::Profile::GetInt("Client HeartBeat", "Interval", 15, clientIni.c_str()));
     m_lClientHbTimeout =
@@ -200,66 +200,37 @@ int CSocketEx::InitSocketClass() {
 
 // ---- Timers ----
 
-void CSocketEx::CALLBACK_LinkTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD) {
-    if (auto it = g_linkTimers.find(id); it != g_linkTimers.end()) {
-        it->second->OnLinkTimer(id);
-        return;
-    }
-    if (auto it = g_tickTimers.find(id); it != g_tickTimers.end()) it->second->OnTickTimer(id);
-}
-
 void CSocketEx::StartTickTimer() {
-    KillTickTimer();
-    m_uTickTimer = pal::SetTimer(0, 0, m_Opt.tickMs, &CSocketEx::CALLBACK_LinkTimerProc);
-    if (m_uTickTimer != 0) g_tickTimers[m_uTickTimer] = this;
+    m_TickTimer.Start(m_Opt.tickMs);
 }
 
 void CSocketEx::KillTickTimer() {
-    if (m_uTickTimer == 0) return;
-    pal::KillTimer(0, m_uTickTimer);
-    g_tickTimers.erase(m_uTickTimer);
-    m_uTickTimer = 0;
-}
-
-void CSocketEx::KillLinkTimer(pal::UINT_PTR& id) {
-    if (id == 0) return;
-    pal::KillTimer(0, id);
-    g_linkTimers.erase(id);
-    id = 0;
+    m_TickTimer.Stop();
 }
 
 void CSocketEx::SetReconnectTimer() {
-    KillLinkTimer(m_uReconnectTimer);
     const std::uint32_t ms = m_lReconnectCount < 5 ? m_Opt.reconnectShortMs : m_Opt.reconnectLongMs;
-    m_uReconnectTimer = pal::SetTimer(0, 0, ms, &CSocketEx::CALLBACK_LinkTimerProc);
-    if (m_uReconnectTimer != 0) g_linkTimers[m_uReconnectTimer] = this;
+    m_ReconnectTimer.Start(ms, true);
 }
 
 void CSocketEx::RestartListTimer() {
-    KillLinkTimer(m_uListTimer);
-    m_uListTimer = pal::SetTimer(0, 0, m_Opt.listMs, &CSocketEx::CALLBACK_LinkTimerProc);
-    if (m_uListTimer != 0) g_linkTimers[m_uListTimer] = this;
+    m_ListTimer.Start(m_Opt.listMs);
 }
 
-void CSocketEx::OnLinkTimer(pal::UINT_PTR id) {
-    if (id == m_uReconnectTimer) {
-        KillLinkTimer(m_uReconnectTimer);
-        if (m_lReconnectCount > wexsvr::RECONNECT_LIMIT - 1) return;
-        const std::string addr = m_Store.GetAddress();
-        const std::int32_t port = m_Store.GetPort();
-        HL_TRACE("Try ReConnect! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
-        if (Reconnect(addr, port) == 1) {
-            HL_TRACE("ReConnect Succeed! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
-            return;
-        }
-        if (m_lReconnectCount <= wexsvr::RECONNECT_LIMIT - 1 && !m_bStop) SetReconnectTimer();
+void CSocketEx::OnReconnectTimer() {
+    if (m_lReconnectCount > wexsvr::RECONNECT_LIMIT - 1) return;
+    const std::string addr = m_Store.GetAddress();
+    const std::int32_t port = m_Store.GetPort();
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "Try ReConnect! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
+    if (Reconnect(addr, port) == 1) {
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "ReConnect Succeed! Addr(%s) Port(%ld)", addr.c_str(),
+                   static_cast<long>(port));
         return;
     }
-    if (id == m_uListTimer) FlushSubjectLists(0);
+    if (m_lReconnectCount <= wexsvr::RECONNECT_LIMIT - 1 && !m_bStop) SetReconnectTimer();
 }
 
-void CSocketEx::OnTickTimer(pal::UINT_PTR id) {
-    if (id != m_uTickTimer) return;
+void CSocketEx::OnTickTimer() {
     m_RQ.OnTimer(pal::GetTickCount());
     CheckHeartbeat();
 }
@@ -285,7 +256,7 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
         std::snprintf(text, sizeof(text), "Failed to connect to server(%s:%d). Please try again later.",
                       strAddr.c_str(), static_cast<int>(lPort));
         SetLastError(text, 500, 0);
-        HL_ERR("%s", text);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "%s", text);
         if (pstrErrMsg != nullptr) *pstrErrMsg = text;
         m_bConnected = false;
         return 0;
@@ -305,8 +276,8 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
     }
     if (m_lLinkState != 1) {
         if (pstrErrMsg != nullptr) *pstrErrMsg = m_strLastError.substr(0, 255);
-        HL_ERR("Client authentication failed for connection! - IP(%s) Port(%d)", strAddr.c_str(),
-               static_cast<int>(lPort));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Client authentication failed for connection! - IP(%s) Port(%d)",
+                 strAddr.c_str(), static_cast<int>(lPort));
         CloseConnection();
         m_bConnected = false;
         return 0;
@@ -360,7 +331,7 @@ void CSocketEx::SendNagleOff() {
     PutBE16(&f.wMid, GetMid());
     f.cFlag = 'F';
     QueueSend(&f, sizeof(f));
-    HL_TRACE0("Send Set Nagle Off");
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Send Set Nagle Off");
 }
 
 int CSocketEx::OnControl(std::uint8_t* pFrame, int len) {
@@ -403,7 +374,7 @@ void CSocketEx::OnReady() {
 int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
     const std::uint8_t a = pFrame[66];
     const std::uint8_t b = pFrame[67];
-    HL_TRACE("[CtrlRiddle] Check %d^%d=%d", a, b, a ^ b);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlRiddle] Check %d^%d=%d", a, b, a ^ b);
     std::string pem;
     if (len > 72) {
         const char* text = reinterpret_cast<const char*>(pFrame + 72);
@@ -414,24 +385,25 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
         m_strPinnedKey = wexsvr::ReadPinnedHostKey(m_Opt.pinnedKeyPath.empty() ? SystemDataFile("HostKey.pem")
                                                                                : m_Opt.pinnedKeyPath);
     if (!wexsvr::HostKeyMatches(pem, m_strPinnedKey)) {
-        HL_ERR0("The host's public key does not match the pinned key; the link is refused");
+        ZLOG_ERR0(ZELLOG_TAG_SVRD,
+                  "The host's public key does not match the pinned key; the link is refused");
         SetLastError(kTextPinMismatch, kErrHostKey, 0);
         return 0;
     }
     if (!m_bFirstDone || m_TrustKey.empty()) {
         if (!m_bHaveSessionKey) {
-            HL_ERR0("Encryption Key Generation Failed");
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, "Encryption Key Generation Failed");
             return 0;
         }
         if (wexsvr::LinkSetData(m_Store, m_csLink, m_Hooks, wexsvr::INFO_SESSIONKEY,
                                 ShareVar::Bytes(m_SessionKey, sizeof(m_SessionKey)), {}) == 0) {
-            HL_ERR0("CreateSafeArray Fail for SessionKey");
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, "CreateSafeArray Fail for SessionKey");
             return 0;
         }
         std::vector<std::uint8_t> trust;
         if (!wexsvr::EncryptTrustKey(pem, m_SessionKey, sizeof(m_SessionKey), &trust) ||
             trust.size() > TRUST_KEY_MAX) {
-            HL_ERR0("Encryption Key Generation Failed");
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, "Encryption Key Generation Failed");
             return 0;
         }
         m_TrustKey = std::move(trust);
@@ -444,9 +416,9 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
     answer->cResult = static_cast<std::uint8_t>(a ^ b);
     answer->cSessType = 'A';
     if (!m_bFirstDone)
-        HL_TRACE0("[CtrlSolve] New connection setting (S)");
+        ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[CtrlSolve] New connection setting (S)");
     else
-        HL_TRACE("[CtrlSolve] Reconnect Settings (R) MID(%d)", mid);
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlSolve] Reconnect Settings (R) MID(%d)", mid);
     char local[260] = {};
     if (GetLocalAddress(local) == 0)
         std::memcpy(answer->szLocalIp, local, strnlen(local, sizeof(answer->szLocalIp)));
@@ -465,14 +437,14 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
     while (sent < static_cast<int>(sizeof(WexCtrlAnswer))) {
         const int n = Send(bytes + sent, static_cast<int>(sizeof(WexCtrlAnswer)) - sent);
         if (n <= 0) {
-            HL_ERR0(kTextSolveFail);
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, kTextSolveFail);
             SetLastError(kTextSolveFail, 600, 0);
             return 0;
         }
         sent += n;
     }
     m_dwLastSend = pal::GetTickCount();
-    HL_TRACE("[CtrlSolve] OK! MID=%d, IP(%s)", mid, local);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlSolve] OK! MID=%d, IP(%s)", mid, local);
     return 1;
 }
 
@@ -486,12 +458,12 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
         bool final = false;
         switch (code) {
             case IP_INUSE:
-                HL_ERR0("[CtrlValidate] Receive error IP_INUSE");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error IP_INUSE");
                 text = "[IP_INUSE] The IP is already connected. Please try again later.";
                 err = 100;
                 break;
             case MID_WRONG:
-                HL_ERR0("[CtrlValidate] Receive error MID_WRONG");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error MID_WRONG");
                 if (!reconnect) {
                     text =
                         "[MID_WRONG] The IP is in use by another user. Please contact the BP Operations "
@@ -507,45 +479,45 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
                 final = true;
                 break;
             case MID_ALLOC_FAIL:
-                HL_ERR0("[CtrlValidate] Receive error MID_ALLOC_FAIL");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error MID_ALLOC_FAIL");
                 text =
                     "[MID_ALLOC_FAIL] Please contact us again with inconsistent information with the server. "
                     "If the same error persists, please contact BP Operation Team(2054) of IT Division.";
                 err = 300;
                 break;
             case MID_INUSE:
-                HL_ERR0("[CtrlValidate] Receive error MID_INUSE");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error MID_INUSE");
                 text = std::string("[MID_INUSE] ") + kTextAbnormal;
                 break;
             case SERVER_INIT:
-                HL_ERR0("[CtrlValidate] Receive error SERVER_INIT");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error SERVER_INIT");
                 text = "[SERVER_INIT] Server is out of order. Please try again later.";
                 err = 400;
                 final = true;
                 break;
             case DECRYPT_FAIL:
-                HL_ERR0("[CtrlValidate] Receive error DECRYPT_FAIL");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error DECRYPT_FAIL");
                 text = std::string("[DECRYPT_FAIL] ") +
                        EXLC("Failed to decrypt TrustKey on server, please try again later.");
                 err = 1120;
                 final = true;
                 break;
             case TRUSTKEY_TOO_SHORT:
-                HL_ERR0("[CtrlValidate] Receive error TRUSTKEY_TOO_SHORT");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error TRUSTKEY_TOO_SHORT");
                 text = std::string("[TRUSTKEY_TOO_SHORT] ") +
                        EXLC("Trust Key is short, please contact IT Headquarters.");
                 err = 1130;
                 final = true;
                 break;
             case TRUSTKEY_TOO_LONG:
-                HL_ERR0("[CtrlValidate] Receive error TRUSTKEY_TOO_LONG");
+                ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error TRUSTKEY_TOO_LONG");
                 text =
                     std::string("[TRUSTKEY_TOO_LONG] ") + EXLC("Trust Key is too long, please contact IT.");
                 err = 1140;
                 final = true;
                 break;
             default: {
-                HL_ERR("[CtrlValidate] Receive error Unknown code(%x)", code);
+                ZLOG_ERR(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error Unknown code(%x)", code);
                 char hex[16];
                 std::snprintf(hex, sizeof(hex), "(%x)", code);
                 text = std::string("[ ] ") + kTextAbnormal + hex;
@@ -556,7 +528,7 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
         if (reconnect && final) {
             m_bStop = true;
             m_lLinkState = 2;
-            KillLinkTimer(m_uReconnectTimer);
+            m_ReconnectTimer.Stop();
             m_lReconnectCount = wexsvr::RECONNECT_LIMIT;
         }
         return 0;
@@ -565,14 +537,15 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
                    strnlen(reinterpret_cast<const char*>(pFrame + 70), 16));
     ip = Trim(ip);
     if (reconnect && !m_strClientIp.empty() && ip != m_strClientIp) {
-        HL_ERR0("[CtrlValidate] The reconnected Client IP is different from the existing one");
+        ZLOG_ERR0(ZELLOG_TAG_SVRD,
+                  "[CtrlValidate] The reconnected Client IP is different from the existing one");
         SetLastError(
             "[MISS_MATCH_RECONNECT_CLIENT_IP] When reconnecting automatically, you have connected with a "
             "different IP than your previous IP. Please reconnect.",
             1200, code);
         m_bStop = true;
         m_lLinkState = 2;
-        KillLinkTimer(m_uReconnectTimer);
+        m_ReconnectTimer.Stop();
         m_lReconnectCount = wexsvr::RECONNECT_LIMIT;
         return 0;
     }
@@ -580,13 +553,13 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
     const std::uint16_t mid = GetBE16(pFrame + 68);
     m_Store.SetData(wexsvr::INFO_MID, ShareVar::Text(std::to_string(mid)), {});
     m_Store.SetData(wexsvr::INFO_LOCAL_IP, ShareVar::Text(ip.empty() ? std::string(" ") : ip), {});
-    HL_TRACE("[CtrlValidate] OK! MID=%d, IP=%s", mid, ip.c_str());
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlValidate] OK! MID=%d, IP=%s", mid, ip.c_str());
     if (code == MID_ALLOC)
-        HL_TRACE0("[CtrlValidate] Receive MID_ALLOC");
+        ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive MID_ALLOC");
     else if (reconnect && code == MID_WRONG)
-        HL_TRACE0("[CtrlValidate] Receive MID_WRONG");
+        ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive MID_WRONG");
     else
-        HL_TRACE("[CtrlValidate] Unknown code received%d", code);
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlValidate] Unknown code received%d", code);
     LoadHeartbeatSettings();
     return 1;
 }
@@ -596,7 +569,7 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
 void CSocketEx::LoadHeartbeatSettings() {
     const std::string ini =
         m_Opt.serverHbIniPath.empty() ? ProgramFile("Data/WexInfo.ini") : m_Opt.serverHbIniPath;
-    HL_TRACE("INI File Path: %s", ini.c_str());
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "INI File Path: %s", ini.c_str());
     const pal::UINT interval = pal::Profile::GetInt("Server HeartBeat", "Interval", 15, ini.c_str());
     const pal::UINT timeout = pal::Profile::GetInt("Server HeartBeat", "Timeout", 60, ini.c_str());
     WexCtrlSetHeartbeat f{};
@@ -609,17 +582,17 @@ void CSocketEx::LoadHeartbeatSettings() {
     PutBE32(&f.dwInterval, interval);
     PutBE32(&f.dwTimeout, timeout);
     QueueSend(&f, sizeof(f));
-    HL_TRACE0("Send Set Heartbeat");
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Send Set Heartbeat");
 }
 
 int CSocketEx::OnHeartbeatSet(const std::uint8_t* pFrame) {
     const std::uint32_t result = GetBE32(pFrame + 66);
     const std::uint32_t error = GetBE32(pFrame + 70);
     if (result == 0) {
-        HL_TRACE("Set Heartbeat Error[%d]", static_cast<int>(error));
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "Set Heartbeat Error[%d]", static_cast<int>(error));
         return 1;
     }
-    HL_TRACE0("Set Heartbeat Success");
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Set Heartbeat Success");
     m_bHbArmed = true;
     m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
     if (m_pMS && m_pMS->GetReady() == 1) m_pMS->ArmHeartbeat(true);
@@ -633,7 +606,7 @@ void CSocketEx::SendHeartbeat() {
     h.wMid = GetMid();
     HeaderToWire(&h);
     QueueSend(&h, sizeof(h));
-    HL_TRACE0("Send Heartbeat");
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Send Heartbeat");
 }
 
 void CSocketEx::CheckHeartbeat() {
@@ -645,7 +618,7 @@ void CSocketEx::CheckHeartbeat() {
     if (m_lClientHbTimeout != 0 &&
         silent > static_cast<pal::DWORD>(m_lClientHbTimeout) * m_Opt.heartbeatUnitMs) {
         SetLastError(kTextLost, 800, 0);
-        HL_ERR("[JX] Disconnected from HeartBeat(%u)", static_cast<unsigned>(silent));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "[JX] Disconnected from HeartBeat(%u)", static_cast<unsigned>(silent));
         char text[128];
         std::snprintf(text, sizeof(text), "[JX] Disconnected because it did not send HeartBeat(%u) ms",
                       static_cast<unsigned>(silent));
@@ -661,10 +634,10 @@ void CSocketEx::CheckHeartbeat() {
 // ---- Disconnect, reconnect, close ----
 
 void CSocketEx::OnDisconnected() {
-    HL_TRACE0("Disconnected");
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Disconnected");
     EndWait();
     if (m_bStop) return;
-    HL_ERR0("The connection is closed.");
+    ZLOG_ERR0(ZELLOG_TAG_SVRD, "The connection is closed.");
     SetLastError(kTextLost, 800, 0);
     {
         std::lock_guard lock(m_csLink);
@@ -716,7 +689,8 @@ int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
         m_SB.PublishLocalValue("pclocal.reconnect", 1);
         return 1;
     }
-    HL_ERR("Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(), static_cast<long>(lPort));
+    ZLOG_ERR(ZELLOG_TAG_SVRD, "Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(),
+             static_cast<long>(lPort));
     if (m_lLastErrorRaw == SERVER_INIT && m_bStop) {
         GiveUp(m_lLastError, m_lLastErrorRaw, m_strLastError);
     } else if (m_lReconnectCount < wexsvr::RECONNECT_LIMIT && !m_bStop) {
@@ -732,7 +706,7 @@ int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
 void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string& strText) {
     SetLastError(strText, lCode, lRaw);
     m_lReconnectCount = wexsvr::RECONNECT_LIMIT;
-    KillLinkTimer(m_uReconnectTimer);
+    m_ReconnectTimer.Stop();
     {
         std::lock_guard lock(m_csLink);
         SetLineState(0);
@@ -750,7 +724,7 @@ void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string&
 
 int CSocketEx::Close(pal::DWORD dwCookie) {
     std::lock_guard lock(m_csLink);
-    HL_TRACE0("Call Close!");
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Call Close!");
     if (m_SB.HasReportedFull()) {
         const std::string others = m_Opt.otherProjects ? m_Opt.otherProjects() : std::string();
         char text[512];
@@ -800,8 +774,8 @@ void CSocketEx::OnClientExited(pal::DWORD dwCookie) {
 void CSocketEx::ResetLink() {
     m_ListA.clear();
     m_ListB.clear();
-    KillLinkTimer(m_uReconnectTimer);
-    KillLinkTimer(m_uListTimer);
+    m_ReconnectTimer.Stop();
+    m_ListTimer.Stop();
     KillTickTimer();
     m_SB.Clear();
     m_RQ.Clear();
@@ -853,7 +827,7 @@ void CSocketEx::OnSocketEvent(std::uint16_t event, std::uint16_t error) {
         case FD_CLOSE: {
             char text[64];
             std::snprintf(text, sizeof(text), "[JX] Socket Closed - Error Code(%d)", error);
-            HL_ERR("%s", text);
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "%s", text);
             wexsvr::WriteDisconnectLog(DisconnectLogDir(), text);
             OnDisconnected();
             break;
@@ -888,15 +862,15 @@ bool CSocketEx::ProcessFrames() {
             char text[64];
             std::snprintf(text, sizeof(text), "OnRecvDataProcessing : Size Err(%d)", cut.length);
             ReportPcError(text, static_cast<std::int32_t>(std::strlen(text)), false);
-            HL_ERR("Needsize(%ld)>%ld, strange data beyond the limit", static_cast<long>(cut.length),
-                   static_cast<long>(FRAME_MAX_RECV));
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "Needsize(%ld)>%ld, strange data beyond the limit",
+                     static_cast<long>(cut.length), static_cast<long>(FRAME_MAX_RECV));
             // A bad length leaves the stream without a frame boundary: the connection is dropped
             // and made again rather than read on out of step.
             return false;
         }
         std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());
         if (HandleFrame(frame.data(), cut.length) == 0) {
-            HL_ERR0("Data processing failure");
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, "Data processing failure");
             continue;
         }
         if (!m_bConnected) return true;
@@ -920,7 +894,7 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
             OnReady();
             break;
         case FRAME_HEARTBEAT:
-            HL_TRACE0("Recv Heartbeat");
+            ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Recv Heartbeat");
             break;
         case FRAME_CONTROL: {
             std::vector<std::uint8_t> copy(pFrame, pFrame + len);
@@ -932,26 +906,11 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
     }
     if (result == 0) return 0;
     m_dwLastFrame = pal::GetTickCount();
-    if (type == FRAME_REPLY && OnRecvRP(out.data()) == 0) HL_ERR0("OnRecvRP Processing Failed");
-    if (type == FRAME_PUBLICATION && OnRecvPB(out.data()) == 0) HL_ERR0("OnRecvPB processing failed");
+    if (type == FRAME_REPLY && OnRecvRP(out.data()) == 0)
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, "OnRecvRP Processing Failed");
+    if (type == FRAME_PUBLICATION && OnRecvPB(out.data()) == 0)
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, "OnRecvPB processing failed");
     return 1;
-}
-
-void CSocketEx::ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
-    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 62)));
-    if (len > 62)
-        std::memcpy(pOut + 222, pFrame + 62, static_cast<std::size_t>(std::min(len - 62, MAX_BODY)));
-    SwapRqHeader(pOut);
-    auto* h = reinterpret_cast<WexRqHeader*>(pOut);
-    h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
-}
-
-void CSocketEx::ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
-    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 64)));
-    if (len > 64) std::memcpy(pOut + 224, pFrame + 64, static_cast<std::size_t>(std::min(len - 64, 63936)));
-    SwapPbHeader(pOut);
-    auto* h = reinterpret_cast<WexRqHeader*>(pOut);
-    h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
 }
 
 // ---- Data store ----

@@ -6,10 +6,10 @@
 #include <ctime>
 #include <memory>
 
-#include "hostlinklog.h"
 #include "pal/clock.h"
 #include "wexserver/hostlink/ms_socket.h"
 #include "wexserver/hostlink/socket_ex.h"
+#include "zelutil/zellog.h"
 
 using namespace wexlink;
 using wexsvr::ShareVar;
@@ -52,8 +52,8 @@ std::int32_t CSocketEx::SendFrame(std::uint8_t* pMessage) {
     auto* h = reinterpret_cast<WexRqHeader*>(pMessage);
     const auto len = static_cast<std::int32_t>(h->nLen);
     if (len < 1 || len > DM_MSG2) {
-        HL_ERR("iSendLen(%ld) < 1 || iSendLen(%ld) > sizeof(DM_MSG2)(%ld)", static_cast<long>(len),
-               static_cast<long>(len), static_cast<long>(DM_MSG2));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "iSendLen(%ld) < 1 || iSendLen(%ld) > sizeof(DM_MSG2)(%ld)",
+                 static_cast<long>(len), static_cast<long>(len), static_cast<long>(DM_MSG2));
         return 0;
     }
     const std::string subject = SubjectText(h->szSubject);
@@ -69,13 +69,14 @@ std::int32_t CSocketEx::SendFrame(std::uint8_t* pMessage) {
         HeaderToWire(pMessage);
         if (toSecond) {
             m_pMS->QueueSend(pMessage, len);
-            HL_LOG(ZELWEXLOG_SB,
-                   cancel ? "[MS] SBC Send - sbj(%s) size(%d)" : "[MS] SB Send - sbj(%s) size(%d)",
-                   subject.c_str(), len - 62);
+            ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_SB,
+                 cancel ? "[MS] SBC Send - sbj(%s) size(%d)" : "[MS] SB Send - sbj(%s) size(%d)",
+                 subject.c_str(), len - 62);
         } else {
             QueueSend(pMessage, len);
-            HL_LOG(ZELWEXLOG_SB, cancel ? "SBC Send - sbj(%s) size(%d)" : "SB Send - sbj(%s) size(%d)",
-                   subject.c_str(), len - 62);
+            ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_SB,
+                 cancel ? "SBC Send - sbj(%s) size(%d)" : "SB Send - sbj(%s) size(%d)", subject.c_str(),
+                 len - 62);
         }
         return 1;
     }
@@ -86,7 +87,7 @@ std::int32_t CSocketEx::SendFrame(std::uint8_t* pMessage) {
         m_pMS->QueueSend(pMessage, len);
     else
         QueueSend(pMessage, len);
-    HL_LOG(ZELWEXLOG_RQ, "Socket Send Succeed. - sbj(%s) size(%d)", subject.c_str(), len - 62);
+    ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "Socket Send Succeed. - sbj(%s) size(%d)", subject.c_str(), len - 62);
     return 1;
 }
 
@@ -151,14 +152,14 @@ int CSocketEx::EncryptRequest(std::uint8_t* pBody, std::int32_t lLen, std::uint3
         SwapServiceHeader(svc);
     }
     if ((*pdwFlags & RQ_FLAG_CIPHER) != 0 && lLen >= 1) {
-        HL_LOG(ZELWEXLOG_RQ, "Before Encrypt : %x %x %x %x %x", pBody[0], pBody[1], pBody[2], pBody[3],
-               pBody[4]);
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "Before Encrypt : %x %x %x %x %x", pBody[0], pBody[1], pBody[2],
+             pBody[3], pBody[4]);
         if (wexshare::SessionCipherCrypt(m_Cipher.encCtx, pBody, pBody, lLen) < 0) {
-            HL_ERR("Encrypt Fail - Subject(%s)", strSubject.c_str());
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "Encrypt Fail - Subject(%s)", strSubject.c_str());
             return 0;
         }
-        HL_LOG(ZELWEXLOG_RQ, "After Encrypt : %x %x %x %x %x", pBody[0], pBody[1], pBody[2], pBody[3],
-               pBody[4]);
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "After Encrypt : %x %x %x %x %x", pBody[0], pBody[1], pBody[2],
+             pBody[3], pBody[4]);
     }
     return 1;
 }
@@ -168,11 +169,11 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
                                std::int32_t lUserFlag, std::int32_t lTimeOut, std::int32_t lReplyWanted) {
     std::unique_lock lock(m_csLink);
     if (strSubject.empty()) {
-        HL_ERR0("Subject can not be NULL!");
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject can not be NULL!");
         return -1;
     }
     if (GetSafeHwnd() == 0) {
-        HL_ERR("Socket window NULL - Subject(%s)", strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Socket window NULL - Subject(%s)", strSubject.c_str());
         return -1;
     }
     // The frame is sent up to the body's length, so only the header needs clearing.
@@ -183,15 +184,15 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
     std::int32_t len = MAX_BODY;
     if (m_Mem.ReadRQ(lMapID, &len, body) < 0) return -1;
     if (len > MAX_BODY) {
-        HL_ERR("Too large send buffer, BufLen(%ld)> MAX_LEN(%ld), Subject(%s)", static_cast<long>(len),
-               static_cast<long>(MAX_BODY), strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Too large send buffer, BufLen(%ld)> MAX_LEN(%ld), Subject(%s)",
+                 static_cast<long>(len), static_cast<long>(MAX_BODY), strSubject.c_str());
         return -1;
     }
     const bool replyWanted = lReplyWanted != 0;
     const std::int32_t rqId = m_RQ.Add(dwCookie, dwInxID, dwHandle, sRecvType, strSubject, lUserFlag,
                                        lTimeOut, replyWanted, nullptr);
     if (rqId < 10) {
-        HL_ERR("MngRQ SetAt Fail! - Subject(%s)", strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "MngRQ SetAt Fail! - Subject(%s)", strSubject.c_str());
         return rqId;
     }
     auto flags = static_cast<std::uint32_t>(lUserFlag);
@@ -209,7 +210,7 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
                 static_cast<std::uint16_t>(~SVC_FLAG_CIPHER);
     }
     if (EncryptRequest(body, len, &flags, dwInxID, static_cast<std::uint32_t>(rqId), strSubject) == 0) {
-        HL_ERR("Encryption failed, Subject(%s)", strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Encryption failed, Subject(%s)", strSubject.c_str());
         return -1;
     }
     if (!replyWanted) flags |= RQ_FLAG_NO_REPLY;
@@ -223,19 +224,19 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
     SetSubject(h->szSubject, strSubject.c_str());
     if (taken && AnswerLocally(message, version)) {
         lock.unlock();
-        HL_LOG(ZELWEXLOG_RQ, "SendRQ answered locally - Subject(%s) Size(%ld) RQSeqID(%ld)",
-               strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId));
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ answered locally - Subject(%s) Size(%ld) RQSeqID(%ld)",
+             strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId));
         return rqId;
     }
     if (SendFrame(message) == 0) {
         m_RQ.Remove(wexsvr::CMngRQ::MakeKey(dwInxID, static_cast<std::uint32_t>(rqId)));
-        HL_ERR("SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", strSubject.c_str(),
-               static_cast<long>(dwInxID));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", strSubject.c_str(),
+                 static_cast<long>(dwInxID));
     }
     lock.unlock();
-    HL_LOG(ZELWEXLOG_RQ, "SendRQ Succeed! - Subject(%s) Size(%ld) RQSeqID(%ld) TimeOut(%ld)",
-           strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId), static_cast<long>(lTimeOut));
-    if (len > 53) HL_LOG(ZELWEXLOG_RQ, "SendRQ ChannelID(%c%c)", body[52], body[53]);
+    ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ Succeed! - Subject(%s) Size(%ld) RQSeqID(%ld) TimeOut(%ld)",
+         strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId), static_cast<long>(lTimeOut));
+    if (len > 53) ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ ChannelID(%c%c)", body[52], body[53]);
     return rqId;
 }
 
@@ -304,7 +305,7 @@ void CSocketEx::StoreDeferred(const std::uint8_t* pMessage) {
 void CSocketEx::ResendStoredData(std::uint32_t dwKey) {
     auto it = m_mapDeferred.find(dwKey);
     if (it == m_mapDeferred.end()) {
-        HL_ERR("There is no stored data. map id=%d", static_cast<int>(dwKey));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "There is no stored data. map id=%d", static_cast<int>(dwKey));
         return;
     }
     std::vector<std::uint8_t> block = std::move(it->second);
@@ -320,7 +321,8 @@ void CSocketEx::ResendStoredData(std::uint32_t dwKey) {
     }
     if (SendFrame(block.data()) == 0 && request) {
         m_RQ.Remove(wexsvr::CMngRQ::MakeKey(inx, rq));
-        HL_ERR("SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", subject.c_str(), static_cast<long>(inx));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", subject.c_str(),
+                 static_cast<long>(inx));
     }
 }
 
@@ -334,7 +336,8 @@ bool CSocketEx::AnswerLocally(const std::uint8_t* pMessage, const char* pszVersi
         m_HdrQuery.Answer(subject, pszVersion, pMessage + sizeof(WexRqHeader), bodyLen, answer.data());
     if (n == -1) return false;
     if (n < 0 || n > wexsvr::CHdrQuery::ANSWER_MAX) {
-        HL_ERR("Hdrquery answer length(%d) out of range - Subject(%s)", n, subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Hdrquery answer length(%d) out of range - Subject(%s)", n,
+                 subject.c_str());
         return false;
     }
 
@@ -366,7 +369,7 @@ bool CSocketEx::AnswerLocally(const std::uint8_t* pMessage, const char* pszVersi
         std::memcpy(body + kSvc, text, t + 1);
         q->hdr.dwFlags = wexsvr::ERROR_REPLY_FLAGS;
         q->hdr.nLen = kSvc + t + sizeof(WexQueueHeader);
-        HL_ERR("%s", text);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "%s", text);
     }
     m_RQ.OnReceiveRP(reply.data(), nullptr);
     return true;
@@ -392,7 +395,7 @@ void CSocketEx::ReportPcError(const char* pszText, std::int32_t lLength, bool bS
                                      "vamon.pcerror.save");
     }
     h->nLen = static_cast<std::uint32_t>(62 + bodyLen);
-    HL_TRACE("vamon.pc.error - %s", line);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "vamon.pc.error - %s", line);
     if (bSendNow)
         SendFrame(message.data());
     else
@@ -404,13 +407,13 @@ std::int32_t CSocketEx::OnRecvRP(std::uint8_t* pReply) {
     const std::int32_t bodyLen =
         static_cast<std::int32_t>(h->hdr.nLen) - static_cast<std::int32_t>(sizeof(WexQueueHeader));
     if (bodyLen < 0) {
-        HL_ERR("UserDataLen(%ld) < 0", static_cast<long>(bodyLen));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "UserDataLen(%ld) < 0", static_cast<long>(bodyLen));
         return 0;
     }
     const std::string subject = SubjectText(h->hdr.szSubject);
     auto* flagBytes = reinterpret_cast<std::uint8_t*>(&h->hdr.dwFlags);
     if ((flagBytes[0] & WIRE_FLAG_ERROR) != 0) {
-        HL_ERR("PIM_ERROR - Subject=[%s], Size=[%d]", subject.c_str(), bodyLen);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "PIM_ERROR - Subject=[%s], Size=[%d]", subject.c_str(), bodyLen);
     } else if (subject == "jxots.customer.login.prc" || subject == "jxots.staff.login.prc") {
         m_Store.SetData(wexsvr::INFO_ISSIGNON, ShareVar::Text("1"), {});
     }
@@ -441,7 +444,7 @@ void CSocketEx::ConvertFillRp(const std::uint8_t* pReply) {
         // A reply that cannot be deciphered makes no publication.
         if (!body.empty() && wexshare::SessionCipherCrypt(m_Cipher.decCtx, nullptr, body.data(),
                                                           static_cast<std::int32_t>(body.size())) < 0) {
-            HL_ERR("Decrypt Fail, no fill publication - Subject(%s)", subject.c_str());
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "Decrypt Fail, no fill publication - Subject(%s)", subject.c_str());
             return;
         }
         flags &= ~RP_FLAG_CIPHER;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "hostlinklog.h"
 #include "wexserver/hostlink/socket_ex.h"
+#include "zelutil/zellog.h"
 
 using namespace wexlink;
 
@@ -31,7 +31,7 @@ void CSocketEx::AfterSubscription() {
     const bool a = m_ListA.size() >= kListFlushCount;
     const bool b = m_ListB.size() >= kListFlushCount;
     if (a && b) {
-        KillLinkTimer(m_uListTimer);
+        m_ListTimer.Stop();
         FlushSubjectLists(0);
     } else if (a) {
         FlushSubjectLists(1);
@@ -42,7 +42,7 @@ void CSocketEx::AfterSubscription() {
 
 int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
     if (strSubject.empty()) {
-        HL_ERR0("Subject is not set.");
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
@@ -58,13 +58,14 @@ int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* p
     }
     AfterSubscription();
     if (!m_ListA.empty() || !m_ListB.empty()) RestartListTimer();
-    HL_LOG(ZELWEXLOG_SB, "SendSB Succeed! - Subject(%s) SbKey(%ld)", subject.c_str(), static_cast<long>(key));
+    ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_SB, "SendSB Succeed! - Subject(%s) SbKey(%ld)", subject.c_str(),
+         static_cast<long>(key));
     return 1;
 }
 
 int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
     if (strSubject.empty()) {
-        HL_ERR0("Subject is not set.");
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
@@ -78,14 +79,14 @@ int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, i
     }
     AfterSubscription();
     if (!m_ListA.empty() || !m_ListB.empty()) RestartListTimer();
-    HL_LOG(ZELWEXLOG_SB, "SendSBClear Succeed! - Subject(%s) SbKey(%ld)", subject.c_str(),
-           static_cast<long>(key));
+    ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_SB, "SendSBClear Succeed! - Subject(%s) SbKey(%ld)", subject.c_str(),
+         static_cast<long>(key));
     return 1;
 }
 
 int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
     if (strSubject.empty()) {
-        HL_ERR0("Subject is not set.");
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
@@ -98,7 +99,7 @@ int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, i
 
 int CSocketEx::SendMultiSBClear(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
     if (strSubject.empty()) {
-        HL_ERR0("Subject is not set.");
+        ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
@@ -110,7 +111,7 @@ int CSocketEx::SendMultiSBClear(pal::DWORD dwCookie, const std::string& strSubje
 
 void CSocketEx::FlushSubjectLists(int which) {
     if (m_ListA.empty() && m_ListB.empty()) {
-        KillLinkTimer(m_uListTimer);
+        m_ListTimer.Stop();
         return;
     }
     if (which == 0 || which == 1) OnListSubject(1);
@@ -124,13 +125,13 @@ void CSocketEx::OnListSubject(int which) {
     while (!list.empty() && n < LIST_MAX_ITEMS) {
         const WexListItem& item = list.front();
         std::memcpy(frame.data() + LIST_ITEMS_OFFSET + 33 * n, &item, sizeof(item));
-        HL_LOG(ZELWEXLOG_SB, "%03d List SB - [%d] %s", n, item.cType,
-               std::string(item.szSubject, SubjectLength(item.szSubject)).c_str());
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_SB, "%03d List SB - [%d] %s", n, item.cType,
+             std::string(item.szSubject, SubjectLength(item.szSubject)).c_str());
         list.pop_front();
         ++n;
     }
     if (n == 0) return;
-    HL_LOG(ZELWEXLOG_SB, "List SB Total(%d)Succeed", n);
+    ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_SB, "List SB Total(%d)Succeed", n);
     const char* subject = which == 1 ? LIST_SUBJECT : MSLIST_SUBJECT;
     std::vector<std::uint8_t> data(frame.begin() + LIST_COUNT_OFFSET, frame.begin() + ListFrameSize(n));
     data[0] = static_cast<std::uint8_t>(n);
@@ -147,15 +148,15 @@ std::int32_t CSocketEx::OnRecvPB(std::uint8_t* pPublication) {
     AfterSubscription();
     const auto* h = reinterpret_cast<const WexPbQueueHeader*>(pPublication);
     const std::string subject(h->hdr.hdr.szSubject, SubjectLength(h->hdr.hdr.szSubject));
-    HL_LOG(ZELWEXLOG_PB, "Receive PB!- [%d] %s", h->hdr.wSeq, subject.c_str());
+    ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "Receive PB!- [%d] %s", h->hdr.wSeq, subject.c_str());
     const std::int32_t dataLen =
         static_cast<std::int32_t>(h->hdr.hdr.nLen) - static_cast<std::int32_t>(sizeof(WexPbQueueHeader));
     if (dataLen < 0) {
-        HL_ERR("PB buffer is abnormally large %s -%d", subject.c_str(), dataLen);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "PB buffer is abnormally large %s -%d", subject.c_str(), dataLen);
         return 0;
     }
     if (dataLen > wexshare::PB_DATA) {
-        HL_ERR("PB buffer is abnormally large %s -%d", subject.c_str(), dataLen);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "PB buffer is abnormally large %s -%d", subject.c_str(), dataLen);
         return 0;
     }
     wexshare::MEM_PB_HEAD record{};
@@ -172,12 +173,12 @@ int CSocketEx::PublishMapped(std::int32_t lMapID, const std::string& strSubject)
     std::int32_t len = MAX_BODY;
     if (m_Mem.ReadRQ(lMapID, &len, buffer.data()) < 0) return 0;
     if (len > MAX_BODY) {
-        HL_ERR("Too large send buffer, BufLen(%ld)> MAX_LEN(%ld), Subject(%s)", static_cast<long>(len),
-               static_cast<long>(MAX_BODY), strSubject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Too large send buffer, BufLen(%ld)> MAX_LEN(%ld), Subject(%s)",
+                 static_cast<long>(len), static_cast<long>(MAX_BODY), strSubject.c_str());
         return 0;
     }
     if (len > wexshare::PB_DATA) {
-        HL_ERR("PB buffer is abnormally large -%d (max %d)", len, wexshare::PB_DATA);
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "PB buffer is abnormally large -%d (max %d)", len, wexshare::PB_DATA);
         return 0;
     }
     wexshare::MEM_PB_HEAD record{};

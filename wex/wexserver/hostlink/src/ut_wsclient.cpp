@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "hostlinklog.h"
 #include "pal/clock.h"
 #include "pal/tcp_write.h"
+#include "zelutil/zellog.h"
 
 CUT_WSClient::CUT_WSClient() = default;
 
@@ -162,19 +162,20 @@ void CUT_WSClient::DrainSendQueue() {
         const int len = static_cast<int>(front.size());
         const int sent = Send(front.data(), len);
         if (sent == SOCKET_ERROR) {
-            HL_WARN("%sRe Would block Waiting(%d)! size(%d) - Queue Size(%ld)", m_pszTag, 0, len,
-                    static_cast<long>(m_SendQ.size()));
+            ZLOG_WARN(ZELLOG_TAG_SVRD, "%sRe Would block Waiting(%d)! size(%d) - Queue Size(%ld)", m_pszTag,
+                      0, len, static_cast<long>(m_SendQ.size()));
             return;
         }
         m_dwLastSend = pal::GetTickCount();
         if (sent < len) {
-            HL_ERR("%sSend Fail! FD_WRITE Send Src(%d) , Send(%d) - Queue Size(%ld)", m_pszTag, len, sent,
-                   static_cast<long>(m_SendQ.size()));
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "%sSend Fail! FD_WRITE Send Src(%d) , Send(%d) - Queue Size(%ld)",
+                     m_pszTag, len, sent, static_cast<long>(m_SendQ.size()));
             front.erase(front.begin(), front.begin() + sent);
             return;
         }
-        HL_TRACE("%sSend Succeeded size(%d)! Would block Waiting FD_WRITE - Queue Size(%ld)", m_pszTag, len,
-                 static_cast<long>(m_SendQ.size()));
+        ZLOG_TRACE(ZELLOG_TAG_SVRD,
+                   "%sSend Succeeded size(%d)! Would block Waiting FD_WRITE - Queue Size(%ld)", m_pszTag, len,
+                   static_cast<long>(m_SendQ.size()));
         m_SendQ.pop_front();
     }
 }
@@ -188,15 +189,15 @@ std::int32_t CUT_WSClient::QueueBlock(const void* pBlock, std::int32_t lLength) 
     const int sent = Send(pBlock, lLength);
     if (sent == SOCKET_ERROR) {
         m_SendQ.emplace_back(bytes, bytes + lLength);
-        HL_TRACE("%sSend Fail(%d) size(%d)! - Queue Size(%ld)", m_pszTag, 0, lLength,
-                 static_cast<long>(m_SendQ.size()));
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "%sSend Fail(%d) size(%d)! - Queue Size(%ld)", m_pszTag, 0, lLength,
+                   static_cast<long>(m_SendQ.size()));
         return lLength;
     }
     m_dwLastSend = pal::GetTickCount();
     if (sent < lLength) {
         m_SendQ.emplace_back(bytes + sent, bytes + lLength);
-        HL_TRACE("%sSend Fail size(%d)! Send Src(%d) , Send(%d)- Queue Size(%ld)", m_pszTag, lLength - sent,
-                 lLength, sent, static_cast<long>(m_SendQ.size()));
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "%sSend Fail size(%d)! Send Src(%d) , Send(%d)- Queue Size(%ld)",
+                   m_pszTag, lLength - sent, lLength, sent, static_cast<long>(m_SendQ.size()));
     }
     return lLength;
 }

@@ -21,7 +21,7 @@
 #include "hostsim/host_process.h"
 #include "pal/clock.h"
 #include "paltest/recorder.h"
-#include "pcid.h"
+#include "pcid/pcid.h"
 #include "wexlink/records.h"
 #include "wexserver/hostlink/mng_sb.h"
 #include "wexserver/hostlink/ms_socket.h"

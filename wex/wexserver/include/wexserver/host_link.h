@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "pal/types.h"
-#include "wexserver/share_value.h"
 #include "wexshare/records.h"
+#include "wexshare/share_value.h"
 
 namespace wexsvr {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "wexserver/info_keys.h"
-#include "wexserver/share_value.h"
+#include "wexshare/share_value.h"
 
 inline constexpr int SIGNON_RQ_SIZE = 150;
 inline constexpr int SIGNON_RP_SIZE = 7890;

@@ -18,7 +18,7 @@
 #include "pal/types.h"
 #include "wexserver/client_watch.h"
 #include "wexserver/host_link.h"
-#include "wexserver/share_value.h"
+#include "wexshare/share_value.h"
 
 class CCmdWnd;
 namespace wexsvr {

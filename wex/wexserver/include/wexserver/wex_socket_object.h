@@ -11,16 +11,12 @@
 
 #include "pal/com.h"
 #include "wexserver/server_module.h"
-#include "wexserver/share_value.h"
 #include "wexserver/wex_socket.h"
 #include "wexshare/iwexsocket.h"
+#include "wexshare/share_value.h"
+#include "wexshare/share_variant.h"
 
 namespace wexsvr {
-
-// VARIANT -> ShareVar: empty, text, byte array or a by-value scalar; false for other types.
-bool VariantToShareVar(const pal::VARIANT& in, ShareVar* out);
-// ShareVar -> VARIANT (*out is cleared first).
-pal::HRESULT ShareVarToVariant(const ShareVar& in, pal::VARIANT* out);
 
 // The tray of the object: its icon and its window. Create() makes what is missing.
 class ITrayHost {

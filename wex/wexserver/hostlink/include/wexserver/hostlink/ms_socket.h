@@ -7,15 +7,39 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "pal/timer.h"
 #include "wexserver/hostlink/ut_wsclient.h"
 
-class CSocketEx;
 class CSvrShareData;
+namespace wexsvr {
+struct HostLinkOptions;
+}
+
+// What the second connection asks of the main link that owns it.
+class IMSSocketOwner {
+public:
+    virtual const wexsvr::HostLinkOptions& Options() const = 0;
+    virtual int Close(pal::DWORD dwCookie) = 0;
+    virtual void SetLastError(const std::string& strText, std::int32_t lCode, std::int32_t lRaw) = 0;
+    virtual std::string DisconnectLogDir() const = 0;
+    virtual std::uint16_t GetMid() = 0;
+    virtual const std::vector<std::uint8_t>& TrustKey() const = 0;
+    virtual bool IsHeartbeatArmed() const = 0;
+    // The main link's reply and publication paths.
+    virtual std::int32_t OnRecvRP(std::uint8_t* pReply) = 0;
+    virtual std::int32_t OnRecvPB(std::uint8_t* pPublication) = 0;
+    virtual void ReportPcError(const char* pszText, std::int32_t lLength, bool bSendNow) = 0;
+    virtual void SendNagleOff() = 0;
+
+protected:
+    ~IMSSocketOwner() = default;
+};
 
 class CMSSocket : public CUT_WSClient {
 public:
-    CMSSocket(CSocketEx* pOwner, CSvrShareData* pStore);
+    CMSSocket(IMSSocketOwner* pOwner, CSvrShareData* pStore);
     ~CMSSocket() override;
 
     void OnServerKill(std::int32_t) override {}
@@ -43,8 +67,6 @@ public:
     const std::string& GetLastErrorText() const { return m_strLastError; }
     std::int32_t GetLastErrorCode() const { return m_lLastError; }
 
-    static void CALLBACK_ReconnectTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD);
-
 protected:
     void OnSocketEvent(std::uint16_t event, std::uint16_t error) override;
     void OnReceiveQueued(pal::WPARAM wParam, pal::LPARAM lParam) override;
@@ -58,9 +80,10 @@ private:
     void OnDisconnected();
     void SetReconnectTimer();
     void KillReconnectTimer();
+    void OnReconnectTimer();
     void SetError(const std::string& strText, std::int32_t lCode, std::int32_t lState);
 
-    CSocketEx* m_pOwner;
+    IMSSocketOwner* m_pOwner;
     CSvrShareData* m_pStore;
     int m_lRetry = 0;
     bool m_bConnected = false;
@@ -70,6 +93,6 @@ private:
     std::string m_strLastError;
     std::int32_t m_lLastError = 0;
     std::int32_t m_lLastState = 0;
-    pal::UINT_PTR m_uReconnectTimer = 0;
+    pal::Timer m_ReconnectTimer{[this] { OnReconnectTimer(); }};
     bool m_bHbArmed = false;
 };

@@ -14,69 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "pal/timer.h"
 #include "wexlink/records.h"
 #include "wexserver/host_link.h"
 #include "wexserver/hostlink/hdr_query.h"
+#include "wexserver/hostlink/link_options.h"
 #include "wexserver/hostlink/link_security.h"
 #include "wexserver/hostlink/mng_rq.h"
 #include "wexserver/hostlink/mng_sb.h"
+#include "wexserver/hostlink/ms_socket.h"
 #include "wexserver/hostlink/ut_wsclient.h"
 #include "wexserver/svr_share_data.h"
 #include "wexshare/mng_mem.h"
 #include "wexshare/mng_recvq.h"
 #include "wexshare/session_cipher.h"
 
-class CMSSocket;
 class QEventLoop;
 
-namespace wexsvr {
-
-// The fill publication plug-in as the reply path calls it. MakeHostLink fills it with the linked
-// plug-in when the caller gives none of the hooks; a link made directly leaves it empty.
-struct FillPlugin {
-    std::function<int(const char* subject)> isRegistService;
-    std::function<int(const char* subject, const char* data, int len, std::int32_t* flags)> getPbCounter;
-    std::function<int(int index, const char* subject, const char* key, const char* data, int len, char* out,
-                      std::int32_t* outLen, char* outSubject)>
-        copyRp2Pb;
-    std::function<void(const std::uint8_t* key, int len)> setInsideKey;
-    std::function<void()> clearEmpNo;
-};
-
-struct HostLinkOptions {
-    std::uint32_t tickMs = 1000;               // pending-request time-outs and the heartbeat watch
-    std::uint32_t reconnectShortMs = 2000;     // before attempts 1 to 5
-    std::uint32_t reconnectLongMs = 10000;     // before later attempts
-    std::uint32_t listMs = 50;                 // subscription lists
-    std::uint32_t heartbeatUnitMs = 1000;      // length of one second of the heartbeat settings
-    std::uint32_t connectTimeoutMs = 10000;    // TCP connect
-    std::uint32_t handshakeTimeoutMs = 20000;  // connection wait: the host's validation
-    std::string pinnedKeyPath;                 // "" → "HostKey.pem" in the System Data folder
-    std::string cipherListPath;                // "" → "CipherServiceID.dat" in the System Data folder
-    std::string pbServiceListPath;             // "" → "data/JxPbSvcId.dat" beside the program
-    std::string serverHbIniPath;               // "" → "Data/WexInfo.ini" beside the program
-    std::string clientHbIniPath;               // "" → "QBWexInfo.ini" in the System Data folder
-    std::string disconnectLogDir;              // "" → the program's folder
-    std::string hdrqueryLibraryPath;           // "" → "libhdrquery.so" in the program's folder
-    bool secondLink = true;
-    std::function<void(pal::DWORD)> clientClosed;  // a hung client was closed: the object's clean-up
-    std::function<void()> trayRefresh;             // the link was closed as a whole
-    std::function<std::string()> otherProjects;    // project names of the other links
-    FillPlugin fill;
-};
-
-// Makes a main host link (the factory of the server object).
-std::unique_ptr<IHostLink> MakeHostLink(HostLinkOptions options = {});
-
-// Appends one line to the yearly disconnect log "WexServer%d.log" in `dir`.
-void WriteDisconnectLog(const std::string& strDir, const std::string& strText);
-
-inline constexpr pal::UINT UM_CLIENT_HUNG = pal::WM_USER + 1204;
-inline constexpr int RECONNECT_LIMIT = 125;
-
-}  // namespace wexsvr
-
-class CSocketEx : public CUT_WSClient, public wexsvr::IHostLink {
+class CSocketEx : public CUT_WSClient, public wexsvr::IHostLink, public IMSSocketOwner {
 public:
     explicit CSocketEx(wexsvr::HostLinkOptions options = {});
     ~CSocketEx() override;
@@ -119,14 +74,12 @@ public:
     std::int32_t QueueSend(const void* pBlock, std::int32_t lLength);
     static void HeaderToWire(void* pMessage) { wexlink::SwapRqHeader(pMessage); }
     // Expand a received frame of `len` bytes into its queue-header form.
-    static void ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut);
-    static void ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut);
 
     // ---- Reply and publication paths (also of the second link) ----
-    std::int32_t OnRecvRP(std::uint8_t* pReply);
-    std::int32_t OnRecvPB(std::uint8_t* pPublication);
-    void ReportPcError(const char* pszText, std::int32_t lLength, bool bSendNow);
-    void SendNagleOff();
+    std::int32_t OnRecvRP(std::uint8_t* pReply) override;
+    std::int32_t OnRecvPB(std::uint8_t* pPublication) override;
+    void ReportPcError(const char* pszText, std::int32_t lLength, bool bSendNow) override;
+    void SendNagleOff() override;
 
     // ---- Heartbeat and reconnection ----
     void CheckHeartbeat();
@@ -140,25 +93,23 @@ public:
     wexsvr::CMngSB& SubjectRegistry() { return m_SB; }
     CSvrShareData& Store() { return m_Store; }
     CMSSocket* SecondLink() { return m_pMS.get(); }
-    const std::vector<std::uint8_t>& TrustKey() const { return m_TrustKey; }
-    std::uint16_t GetMid();
+    const std::vector<std::uint8_t>& TrustKey() const override { return m_TrustKey; }
+    std::uint16_t GetMid() override;
     int GetLinkState() const { return m_lLinkState; }
     int GetReconnectCount() const { return m_lReconnectCount; }
-    bool IsHeartbeatArmed() const { return m_bHbArmed; }
+    bool IsHeartbeatArmed() const override { return m_bHbArmed; }
     const std::string& GetLastErrorText() const { return m_strLastError; }
     std::int32_t GetLastErrorCode() const { return m_lLastError; }
     std::int32_t GetLastErrorRaw() const { return m_lLastErrorRaw; }
-    void SetLastError(const std::string& strText, std::int32_t lCode, std::int32_t lRaw);
+    void SetLastError(const std::string& strText, std::int32_t lCode, std::int32_t lRaw) override;
     const wexsvr::CipherServiceList& CipherList() const { return m_CipherList; }
     wexshare::SessionCipher& Cipher() { return m_Cipher; }
     const wexsvr::CHdrQuery& HdrQuery() const { return m_HdrQuery; }
     std::size_t DeferredCount() const { return m_mapDeferred.size(); }
-    const wexsvr::HostLinkOptions& Options() const { return m_Opt; }
-    std::string DisconnectLogDir() const;
+    const wexsvr::HostLinkOptions& Options() const override { return m_Opt; }
+    std::string DisconnectLogDir() const override;
     bool IsSocketConnected() const { return m_bConnected; }
     std::size_t ListSize(int which) const { return which == 1 ? m_ListA.size() : m_ListB.size(); }
-
-    static void CALLBACK_LinkTimerProc(pal::HWND, pal::UINT, pal::UINT_PTR id, pal::DWORD);
 
 protected:
     void OnSocketEvent(std::uint16_t event, std::uint16_t error) override;
@@ -183,11 +134,10 @@ private:
     void EndWait();
     void StartTickTimer();
     void KillTickTimer();
-    void KillLinkTimer(pal::UINT_PTR& id);
     void SetReconnectTimer();
     void RestartListTimer();
-    void OnLinkTimer(pal::UINT_PTR id);
-    void OnTickTimer(pal::UINT_PTR id);
+    void OnReconnectTimer();
+    void OnTickTimer();
     void SetLineState(std::uint16_t value);
     std::uint16_t GetLineState();
 
@@ -237,9 +187,9 @@ private:
     std::int32_t m_lClientHbInterval = 15;
     std::int32_t m_lClientHbTimeout = 60;
     int m_lReconnectCount = 0;
-    pal::UINT_PTR m_uTickTimer = 0;
-    pal::UINT_PTR m_uReconnectTimer = 0;
-    pal::UINT_PTR m_uListTimer = 0;
+    pal::Timer m_TickTimer{[this] { OnTickTimer(); }};
+    pal::Timer m_ReconnectTimer{[this] { OnReconnectTimer(); }};
+    pal::Timer m_ListTimer{[this] { FlushSubjectLists(0); }};
 
     std::deque<wexlink::WexListItem> m_ListA;  // listed subjects, "list.subject"
     std::deque<wexlink::WexListItem> m_ListB;  // others and every cancellation, "mslist.subject"

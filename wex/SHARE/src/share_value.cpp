@@ -1,4 +1,4 @@
-#include "wexserver/share_value.h"
+#include "wexshare/share_value.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "wexserver/share_value.h"
+#include "wexshare/share_value.h"
 
 using namespace wexsvr;
 

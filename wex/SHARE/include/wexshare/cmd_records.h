@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wexserver/share_value.h"
+#include "wexshare/share_value.h"
 
 namespace wexsvr {
 

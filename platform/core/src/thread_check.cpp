@@ -1,0 +1,38 @@
+#include "pal/thread_check.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pal {
+
+namespace {
+std::int64_t CurrentThread() {
+    return static_cast<std::int64_t>(::gettid());
+}
+}  // namespace
+
+ThreadOwner::ThreadOwner() : owner_(CurrentThread()) {}
+
+void ThreadOwner::Bind() {
+    owner_.store(CurrentThread(), std::memory_order_relaxed);
+}
+
+void ThreadOwner::Unbind() {
+    owner_.store(0, std::memory_order_relaxed);
+}
+
+bool ThreadOwner::IsOwner() const {
+    const std::int64_t owner = owner_.load(std::memory_order_relaxed);
+    return owner == 0 || owner == CurrentThread();
+}
+
+void ThreadCheckFailed(const char* rule, const char* file, unsigned line) {
+    std::fprintf(stderr, "thread rule broken at %s(%u), thread %lld: %s\n", file ? file : "?", line,
+                 static_cast<long long>(CurrentThread()), rule ? rule : "");
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace pal

@@ -163,7 +163,7 @@ TEST(QbDemo, ShowsAReplyAndPublicationsAndEndsCleanly) {
     ASSERT_FALSE(tmp.Path().empty());
     Demo demo(tmp.Path(), {"--count", "3"});
     ASSERT_GT(demo.Pid(), 0);
-    ASSERT_TRUE(demo.Ended(180s)) << demo.Out();
+    ASSERT_TRUE(demo.Ended(100s)) << demo.Out();
     const std::string text = demo.Out();
     ASSERT_TRUE(WIFEXITED(demo.Status())) << text;
     EXPECT_EQ(WEXITSTATUS(demo.Status()), 0) << text;
@@ -204,7 +204,7 @@ TEST(QbDemo, RefusesBadCountsAndNamesABadFixtureLine) {
     for (const Case& c : cases) {
         Demo demo(tmp.Path(), c.args);
         ASSERT_GT(demo.Pid(), 0);
-        ASSERT_TRUE(demo.Ended(60s)) << c.message;
+        ASSERT_TRUE(demo.Ended(30s)) << c.message;
         const std::string text = demo.Out();
         ASSERT_TRUE(WIFEXITED(demo.Status())) << text;
         EXPECT_EQ(WEXITSTATUS(demo.Status()), 2) << text;
@@ -215,39 +215,41 @@ TEST(QbDemo, RefusesBadCountsAndNamesABadFixtureLine) {
     }
 }
 
-// Ctrl-C (SIGINT to the whole process group) and SIGTERM (to the demo alone) end the demo in
-// order while it runs: the server and hostsim end, and its temporary folder is removed.
-TEST(QbDemo, StopSignalsEndItInOrderAndRemoveItsFolder) {
-    struct Case {
-        int sig;
-        bool group;
-    };
-    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, true}}) {
-        SCOPED_TRACE(strsignal(c.sig));
-        TempDir tmp;
-        ASSERT_FALSE(tmp.Path().empty());
-        Demo demo(tmp.Path(), {"--seconds", "600"});
-        ASSERT_GT(demo.Pid(), 0);
-        ASSERT_TRUE(demo.WaitFor("subscribe demo.tick", 180s)) << demo.Out();
-        ASSERT_EQ(WorldFolders(tmp.Path()).size(), 1u);
-        const std::string before = demo.Out();
-        const pid_t hostsim = PidAfter(before, "hostsim (pid ");
-        const pid_t server = PidAfter(before, "QBWexServer pid ");
-        ASSERT_GT(hostsim, 0) << before;
-        ASSERT_GT(server, 0) << before;
+// Stops a running demo with `sig` (to its whole process group, as Ctrl-C does, or to the demo
+// alone) and checks that it ends in order: the server and hostsim end and its temporary folder
+// is removed. Each signal is a test of its own, within the test time limit of a loaded machine.
+void ExpectAStopEndsItInOrder(int sig, bool group) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    Demo demo(tmp.Path(), {"--seconds", "600"});
+    ASSERT_GT(demo.Pid(), 0);
+    ASSERT_TRUE(demo.WaitFor("subscribe demo.tick", 70s)) << demo.Out();
+    ASSERT_EQ(WorldFolders(tmp.Path()).size(), 1u);
+    const std::string before = demo.Out();
+    const pid_t hostsim = PidAfter(before, "hostsim (pid ");
+    const pid_t server = PidAfter(before, "QBWexServer pid ");
+    ASSERT_GT(hostsim, 0) << before;
+    ASSERT_GT(server, 0) << before;
 
-        ASSERT_EQ(kill(c.group ? -demo.Pid() : demo.Pid(), c.sig), 0);
-        ASSERT_TRUE(demo.Ended(120s)) << demo.Out();
-        const std::string text = demo.Out();
-        ASSERT_TRUE(WIFEXITED(demo.Status())) << text;
-        EXPECT_EQ(WEXITSTATUS(demo.Status()), 128 + c.sig) << text;
-        EXPECT_NE(text.find("stopping on signal " + std::to_string(c.sig)), std::string::npos) << text;
-        EXPECT_NE(text.find("server ended"), std::string::npos) << text;
-        EXPECT_NE(text.find("hostsim ended"), std::string::npos) << text;
-        EXPECT_TRUE(WorldFolders(tmp.Path()).empty()) << text;
-        EXPECT_TRUE(ProcessGone(hostsim, 30s));
-        EXPECT_TRUE(ProcessGone(server, 30s));
-    }
+    ASSERT_EQ(kill(group ? -demo.Pid() : demo.Pid(), sig), 0);
+    ASSERT_TRUE(demo.Ended(40s)) << demo.Out();
+    const std::string text = demo.Out();
+    ASSERT_TRUE(WIFEXITED(demo.Status())) << text;
+    EXPECT_EQ(WEXITSTATUS(demo.Status()), 128 + sig) << text;
+    EXPECT_NE(text.find("stopping on signal " + std::to_string(sig)), std::string::npos) << text;
+    EXPECT_NE(text.find("server ended"), std::string::npos) << text;
+    EXPECT_NE(text.find("hostsim ended"), std::string::npos) << text;
+    EXPECT_TRUE(WorldFolders(tmp.Path()).empty()) << text;
+    EXPECT_TRUE(ProcessGone(hostsim, 5s));
+    EXPECT_TRUE(ProcessGone(server, 5s));
+}
+
+TEST(QbDemo, SigtermEndsItInOrderAndRemovesItsFolder) {
+    ExpectAStopEndsItInOrder(SIGTERM, false);
+}
+
+TEST(QbDemo, CtrlCEndsItInOrderAndRemovesItsFolder) {
+    ExpectAStopEndsItInOrder(SIGINT, true);
 }
 
 }  // namespace

@@ -406,18 +406,26 @@ struct HeartbeatCase {
     bool beats;
 };
 
+// Named by its fields: the bytes gtest prints otherwise hold the padding, which changes the
+// test's name from one listing to the next.
+void PrintTo(const HeartbeatCase& c, std::ostream* os) {
+    *os << c.interval << "/" << c.timeout << (c.beats ? " beats" : " off");
+}
+
 class HeartbeatSettings : public HostLinkTest, public testing::WithParamInterface<HeartbeatCase> {};
 
 TEST_P(HeartbeatSettings, IdleLinkBeatsOnlyWhenItsIntervalIsSet) {
     const HeartbeatCase c = GetParam();
     opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
     WriteIni(opt_.clientHbIniPath, "Client HeartBeat", c.interval, c.timeout);
-    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 7, 33);
+    // The host's watch is long (30 s): a loaded machine may keep the main link quiet while the
+    // second link's handshake runs, and a dropped main link would take its count with it.
+    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 7, 1500);
     ASSERT_EQ(Connect(), 1) << error_;
     // The host is asked for the server settings, whatever the link's own watch is.
     const int main = host_->ConnOf("main");
     EXPECT_TRUE(host_->WaitFor("SETHB conn=" + std::to_string(main) + " "));
-    EXPECT_EQ(host_->Count({"SETHB conn=" + std::to_string(main) + " ", "interval=7 timeout=33"}), 1);
+    EXPECT_EQ(host_->Count({"SETHB conn=" + std::to_string(main) + " ", "interval=7 timeout=1500"}), 1);
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
     const int second = host_->ConnOf("second");
     host_->Command("silent all");

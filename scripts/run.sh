@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-"${BUILD_DIR:-build}/dist/trade/qbinfo" "$@"
-# The request road against a local host: a request and a live subscription.
-exec "${BUILD_DIR:-build}/dist/trade/qbdemo"
+"${BUILD_DIR:-build}/dist/trade/qbinfo"
+# The request road against a local host: a request and a live subscription. The arguments go
+# to it: [--count N] [--seconds S] [--fixtures DIR].
+exec "${BUILD_DIR:-build}/dist/trade/qbdemo" "$@"

@@ -7,18 +7,29 @@
 // QBWexServer, connects through WexMain32, asks demo.quote and prints the reply, subscribes to
 // demo.tick and prints each publication as it arrives (hostsim re-sends the stream every
 // second) for S seconds (default 5) or until N publications came, then ends everything and
-// removes the folder. hostsim and QBWexServer are taken from qbdemo's own folder.
+// removes the folder. hostsim and QBWexServer are taken from qbdemo's own folder. Ctrl-C,
+// SIGTERM and SIGHUP end it the same orderly way, folder and all. The fixture files are checked
+// first: a bad line is named with its file and line number.
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "pal/com.h"
 #include "pal/process.h"
 #include "wexe2e/local_host.h"
@@ -39,21 +50,88 @@ struct Options {
     std::string fixtures = QBDEMO_FIXTURES;
 };
 
-bool ParseOptions(int argc, char** argv, Options* o) {
+// A whole number from 0 up, the whole text and nothing else.
+bool Count(const char* text, int* out) {
+    const char* end = text + std::strlen(text);
+    const auto [p, ec] = std::from_chars(text, end, *out);
+    return ec == std::errc() && p == end && p != text && *out >= 0;
+}
+
+// False with the reason in `error`.
+bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (i + 1 >= argc) return false;
-        if (a == "--count")
-            o->count = std::atoi(argv[++i]);
-        else if (a == "--seconds")
-            o->seconds = std::atoi(argv[++i]);
-        else if (a == "--fixtures")
-            o->fixtures = argv[++i];
-        else
+        if (a != "--count" && a != "--seconds" && a != "--fixtures") {
+            *error = "unknown option '" + a + "'";
             return false;
+        }
+        if (i + 1 >= argc) {
+            *error = a + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        if (a == "--fixtures") {
+            o->fixtures = value;
+        } else if (!Count(value, a == "--count" ? &o->count : &o->seconds)) {
+            *error = a + ": '" + value + "' is not a whole number from 0 up";
+            return false;
+        }
     }
-    return o->count >= 0 && o->seconds >= 0;
+    return true;
 }
+
+// Stop signals reach the event loop through a pipe: the handler only writes the signal's
+// number to it. A signal ignored when the demo began (a background job's Ctrl-C) stays ignored.
+int g_stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int sig) {
+    const int saved = errno;
+    const auto b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = write(g_stopPipe[1], &b, 1);
+    errno = saved;
+}
+
+void CatchStopSignals() {
+    if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old = {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa = {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+// The first stop signal that came, or 0.
+class StopWatch {
+public:
+    StopWatch() {
+        if (g_stopPipe[0] < 0) return;
+        notifier_ = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+    }
+    int Signal() {
+        Drain();
+        return signal_;
+    }
+
+private:
+    void Drain() {
+        unsigned char b[16];
+        for (ssize_t n; (n = read(g_stopPipe[0], b, sizeof b)) > 0;)
+            if (signal_ == 0) {
+                signal_ = b[0];
+                std::printf("stopping on signal %d\n", signal_);
+                std::fflush(stdout);
+            }
+    }
+
+    std::unique_ptr<QSocketNotifier> notifier_;
+    int signal_ = 0;
+};
 
 // Bytes as a quoted text with escapes for what does not print.
 std::string Quoted(const char* data, std::size_t n) {
@@ -82,13 +160,13 @@ int Fail(const std::string& what) {
 }
 
 int Demo(const Options& o) {
+    StopWatch stop;
     pal::CoInitialize();
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path builtServer = here / "QBWexServer";
     const fs::path hostsimProgram = here / "hostsim";
     for (const auto& p : {builtServer, hostsimProgram})
         if (!fs::exists(p)) return Fail(p.string() + " is missing");
-    if (!fs::is_directory(o.fixtures)) return Fail("no fixture folder " + o.fixtures);
     // The server ends soon after its last client leaves.
     setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
     setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
@@ -99,12 +177,13 @@ int Demo(const Options& o) {
     if (!wexe2e::RegisterComObjects(server, &error)) return Fail(error);
 
     wexe2e::HostSim host(hostsimProgram.string(), o.fixtures, root + "/trade/System Data/HostKey.pem",
-                         {"--idle-ms", "0"});
+                         {"--idle-ms", "60000"});
     if (host.Port() <= 0) return Fail("hostsim did not start:\n" + host.Out());
     if (!wexe2e::SetHostAddress(wexe2e::kProject, host.Port())) return Fail("cannot write SVRINFO");
     std::printf("host: hostsim (pid %lld) on 127.0.0.1:%d, fixtures %s\n", static_cast<long long>(host.Pid()),
                 host.Port(), o.fixtures.c_str());
 
+    if (stop.Signal() != 0) return 128 + stop.Signal();
     if (ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject) != 1 || IsConnected() != 1)
         return Fail("cannot connect");
     const pal::DWORD serverPid = wexe2e::ServerPid();
@@ -119,7 +198,12 @@ int Demo(const Options& o) {
         const int id =
             WexRq(wnd.hwnd(), "demo.quote", ask.data(), static_cast<int>(ask.size()), 0, 20, 1, 0, 0);
         std::printf("request demo.quote: id %d\n", id);
-        if (id < 10 || !wnd.WaitFor(wexe2e::kWmWexRp, 1, kWait)) {
+        const bool replied =
+            id >= 10 &&
+            wexe2e::PumpUntil([&] { return wnd.Count(wexe2e::kWmWexRp) > 0 || stop.Signal() != 0; }, kWait);
+        if (stop.Signal() != 0) {
+            rc = 128 + stop.Signal();
+        } else if (!replied) {
             rc = Fail("no reply to demo.quote");
         } else {
             const int mapId = static_cast<int>(wnd.Of(wexe2e::kWmWexRp).front().lParam);
@@ -150,7 +234,9 @@ int Demo(const Options& o) {
             const auto start = Clock::now();
             const auto end = start + (o.count > 0 ? 60s : std::chrono::seconds(o.seconds));
             auto nextPublish = start + 1s;
-            const auto done = [&] { return (o.count > 0 && seen >= o.count) || Clock::now() >= end; };
+            const auto done = [&] {
+                return (o.count > 0 && seen >= o.count) || Clock::now() >= end || stop.Signal() != 0;
+            };
             while (!done()) {
                 wexe2e::PumpUntil([&] { return done() || Clock::now() >= nextPublish; }, 1000ms);
                 if (!done() && Clock::now() >= nextPublish) {
@@ -158,9 +244,13 @@ int Demo(const Options& o) {
                     nextPublish += 1s;
                 }
             }
-            if (seen == 0) rc = Fail("no publication arrived");
-            if (o.count > 0 && seen < o.count) rc = Fail("fewer publications than asked for");
             std::printf("%d publications\n", seen);
+            if (stop.Signal() != 0)
+                rc = 128 + stop.Signal();
+            else if (seen == 0)
+                rc = Fail("no publication arrived");
+            else if (o.count > 0 && seen < o.count)
+                rc = Fail("fewer publications than asked for");
             WexSbc(wnd.hwnd(), sb);
         }
         wnd.OnMessage({});
@@ -174,7 +264,9 @@ int Demo(const Options& o) {
     } else {
         std::printf("server ended\n");
     }
-    if (!host.Quit(5000ms)) rc = Fail("hostsim did not quit cleanly");
+    // Ctrl-C reaches hostsim too (it shares the terminal's process group): ended is enough then.
+    if (!host.Quit(5000ms) && !(stop.Signal() != 0 && host.Ended()))
+        rc = Fail("hostsim did not quit cleanly");
     std::printf("hostsim ended\n%s\n", rc == 0 ? "done" : "failed");
     return rc;
 }
@@ -183,12 +275,26 @@ int Demo(const Options& o) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: qbdemo [--count N] [--seconds S] [--fixtures DIR]\n");
+    std::string error;
+    if (!ParseOptions(argc, argv, &o, &error)) {
+        std::fprintf(stderr, "qbdemo: %s\nusage: qbdemo [--count N] [--seconds S] [--fixtures DIR]\n",
+                     error.c_str());
         return 2;
+    }
+    if (std::getenv(kMarker) == nullptr) {
+        std::error_code ec;
+        if (!fs::is_directory(o.fixtures, ec)) {
+            Fail("no fixture folder " + o.fixtures);
+            return 2;
+        }
+        const std::vector<std::string> problems = hostsim::CheckFolder(o.fixtures);
+        for (const std::string& p : problems)
+            Fail("bad fixture: " + p);
+        if (!problems.empty()) return 2;
     }
     // The parent only makes the temporary world and removes it when the demo has ended.
     if (const int rc = wexe2e::RunIsolated(argv, kMarker); rc >= 0) return rc;
+    CatchStopSignals();
     QCoreApplication app(argc, argv);
     return Demo(o);
 }

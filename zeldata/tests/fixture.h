@@ -15,6 +15,7 @@
 #include "pal/registry.h"
 #include "qbtest.h"
 #include "zeldata/accinfo.h"
+#include "zeldata/codetable.h"
 #include "zelutil/syspath.h"
 
 namespace zdtest {
@@ -96,7 +97,13 @@ struct Root {
         if (masters) WriteMasters(data, sizes);
         zeldata::SetWexDataSource(&wex);
     }
-    ~Root() { zeldata::SetWexDataSource(nullptr); }
+    // The managers a test made keep its folders and save into them when they are released: they
+    // are released here, while the folders are there, not at the end of the program (after the
+    // test folder is removed) nor in a later test.
+    ~Root() {
+        zeldata::ReleaseZelDataMgr(0);
+        zeldata::SetWexDataSource(nullptr);
+    }
 
     // Settings and data folders through the registry and the project name (key 35).
     void SetFolders() {

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,7 +23,12 @@ bool SafeName(const std::string& subject) {
 
 struct Line {
     std::string keyword, rest;
+    int number = 0;  // in the file, from 1
 };
+
+std::string At(const Line& l) {
+    return "line " + std::to_string(l.number) + ": ";
+}
 
 // Reads the lines of a fixture file: keyword, one blank, the rest. Blank lines and lines
 // starting with '#' are skipped.
@@ -31,11 +37,12 @@ std::optional<std::vector<Line>> ReadLines(const std::string& path) {
     if (!in) return std::nullopt;
     std::vector<Line> lines;
     std::string s;
-    while (std::getline(in, s)) {
+    for (int number = 1; std::getline(in, s); ++number) {
         if (!s.empty() && s.back() == '\r') s.pop_back();
         if (s.empty() || s[0] == '#') continue;
         const auto sp = s.find(' ');
-        lines.push_back(sp == std::string::npos ? Line{s, {}} : Line{s.substr(0, sp), s.substr(sp + 1)});
+        lines.push_back(sp == std::string::npos ? Line{s, {}, number}
+                                                : Line{s.substr(0, sp), s.substr(sp + 1), number});
     }
     return lines;
 }
@@ -64,7 +71,7 @@ std::optional<StreamFixture> ParseStream(const std::vector<Line>& lines, std::st
             ok = false;
         }
         if (!ok) {
-            *error = "bad line '" + l.keyword + "'";
+            *error = At(l) + "bad line '" + l.keyword + "'";
             return std::nullopt;
         }
     }
@@ -136,6 +143,7 @@ std::optional<std::vector<ReplyBlock>> ReadReplyFile(const std::string& path, st
     const auto lines = ReadLines(path);
     if (!lines) return std::nullopt;
     std::vector<ReplyBlock> blocks(1);
+    std::vector<int> blockLines(1, 0);  // the line of each block's "reply"
     bool ended = false;  // an error line ends its reply: lines up to the next "reply" are ignored
     auto bad = [&](const std::string& why) {
         *error = why;
@@ -150,11 +158,12 @@ std::optional<std::vector<ReplyBlock>> ReadReplyFile(const std::string& path, st
                 std::string bytes;
                 if (!(in >> hex) || offset.find_first_not_of("0123456789") != std::string::npos ||
                     offset.size() > 9 || !DecodeHex(hex, &bytes) || bytes.empty())
-                    return bad("bad line 'reply " + l.rest + "'");
+                    return bad(At(l) + "bad line 'reply " + l.rest + "'");
                 b.match.emplace_back(std::stoul(offset), bytes);
                 b.condition += (b.condition.empty() ? "" : " ") + offset + " " + hex;
             }
             blocks.push_back(std::move(b));
+            blockLines.push_back(l.number);
             ended = false;
             continue;
         }
@@ -177,14 +186,15 @@ std::optional<std::vector<ReplyBlock>> ReadReplyFile(const std::string& path, st
         } else {
             ok = false;
         }
-        if (!ok) return bad("bad line '" + l.keyword + "'");
+        if (!ok) return bad(At(l) + "bad line '" + l.keyword + "'");
         ended = p.kind == ReplyPart::Kind::Error;
         blocks.back().reply.parts.push_back(std::move(p));
     }
     // Lines before the first "reply" line make a reply of their own only when there are any.
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i].reply.parts.empty())
+            return bad("line " + std::to_string(blockLines[i]) + ": no reply part");
     if (blocks.front().reply.parts.empty()) blocks.erase(blocks.begin());
-    for (const ReplyBlock& b : blocks)
-        if (b.reply.parts.empty()) return bad("no reply part");
     if (blocks.empty()) return bad("no reply part");
     return blocks;
 }
@@ -254,6 +264,30 @@ std::optional<StreamFixture> Fixtures::Stream(const std::string& subject, std::s
     if (file == nullptr) return std::nullopt;
     if (!file->error.empty()) *error = "pb/" + subject + ": " + file->error;
     return file->value;
+}
+
+std::vector<std::string> CheckFolder(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> problems;
+    for (const char* kind : {"rq", "pb"}) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(fs::path(dir) / kind, ec))
+            if (entry.is_regular_file(ec)) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            std::string error;
+            if (std::string(kind) == "rq") {
+                if (!ReadReplyFile(file.string(), &error)) error = "cannot be read";
+            } else if (const auto lines = ReadLines(file.string()); !lines) {
+                error = "cannot be read";
+            } else {
+                ParseStream(*lines, &error);
+            }
+            if (!error.empty()) problems.push_back(file.string() + ": " + error);
+        }
+    }
+    return problems;
 }
 
 }  // namespace hostsim

@@ -79,6 +79,10 @@ private:
     std::map<std::string, std::map<std::string, int>> served_;  // subject -> condition -> requests
 };
 
+// Reads every file under the folder's rq/ and pb/ as hostsim would; one text for each file with
+// a problem, naming the file and the bad line ("<path>: line N: bad line 'x'").
+std::vector<std::string> CheckFolder(const std::string& dir);
+
 // Decodes the escapes of a fixture text (\\ \n \r \t \0 \xHH); false on a bad escape.
 bool DecodeText(const std::string& in, std::string* out);
 // Decodes hexadecimal digits (blanks allowed between bytes); false on a bad digit.

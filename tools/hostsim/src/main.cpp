@@ -5,12 +5,18 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSocketNotifier>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
+#include <system_error>
 
 namespace {
 
@@ -44,11 +50,88 @@ private:
     std::string pending_;
 };
 
-int IntOption(const QCommandLineParser& p, const QString& name, int fallback) {
-    bool ok = false;
-    const int v = p.value(name).toInt(&ok);
-    return ok ? v : fallback;
-}
+// Refuses a command line that cannot be followed: every problem is one line on stderr.
+class Checker {
+public:
+    explicit Checker(const QCommandLineParser& p) : p_(p) {}
+
+    bool Ok() const { return ok_; }
+
+    // A whole number within [min, max]; `fallback` when the option is not given.
+    int Int(const QString& name, int min, int max, int fallback) {
+        if (!p_.isSet(name)) return fallback;
+        bool isNumber = false;
+        const QString text = p_.value(name);
+        const qlonglong v = text.trimmed().toLongLong(&isNumber);
+        if (!isNumber || v < min || v > max) {
+            Fail("--" + name.toStdString() + ": '" + text.toStdString() + "' is not a number from " +
+                 std::to_string(min) + " to " + std::to_string(max));
+            return fallback;
+        }
+        return static_cast<int>(v);
+    }
+
+    // The address to listen on: a numeric address as it stands, else a host name resolved, its
+    // IPv4 address preferred.
+    QString Address(const QString& name) {
+        const QString text = p_.value(name).trimmed();
+        if (QHostAddress numeric; numeric.setAddress(text)) return numeric.toString();
+        if (!text.isEmpty()) {
+            const QHostInfo info = QHostInfo::fromName(text);
+            std::optional<QHostAddress> pick;
+            for (const QHostAddress& a : info.addresses())
+                if (!pick || (pick->protocol() != QAbstractSocket::IPv4Protocol &&
+                              a.protocol() == QAbstractSocket::IPv4Protocol))
+                    pick = a;
+            if (pick) return pick->toString();
+        }
+        Fail("--" + name.toStdString() + ": '" + text.toStdString() +
+             "' is neither an address nor a known host name");
+        return {};
+    }
+
+    // A folder that must exist.
+    std::string ExistingDir(const QString& name) {
+        const std::string dir = p_.value(name).toStdString();
+        std::error_code ec;
+        if (p_.isSet(name) && !std::filesystem::is_directory(dir, ec))
+            Fail("--" + name.toStdString() + ": no folder '" + dir + "'");
+        return dir;
+    }
+
+    // A folder that is made when missing.
+    std::string MadeDir(const QString& name) {
+        const std::string dir = p_.value(name).toStdString();
+        if (!p_.isSet(name)) return dir;
+        if (dir.empty()) {
+            Fail("--" + name.toStdString() + ": no folder given");
+            return dir;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (!std::filesystem::is_directory(dir))
+            Fail("--" + name.toStdString() + ": cannot make folder '" + dir + "'" +
+                 (ec ? ": " + ec.message() : std::string()));
+        return dir;
+    }
+
+    // A file that can be appended to.
+    std::string AppendableFile(const QString& name) {
+        const std::string file = p_.value(name).toStdString();
+        if (p_.isSet(name) && !std::ofstream(file, std::ios::app))
+            Fail("--" + name.toStdString() + ": cannot write '" + file + "'");
+        return file;
+    }
+
+    void Fail(const std::string& why) {
+        std::fprintf(stderr, "hostsim: %s\n", why.c_str());
+        ok_ = false;
+    }
+
+private:
+    const QCommandLineParser& p_;
+    bool ok_ = true;
+};
 
 }  // namespace
 
@@ -86,20 +169,30 @@ int main(int argc, char** argv) {
         {QStringLiteral("tick-ms"), QStringLiteral("Heartbeat watch period."), QStringLiteral("ms"),
          QStringLiteral("100")},
     });
-    p.process(app);
+    if (!p.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "hostsim: %s\n", qPrintable(p.errorText()));
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("help"))) p.showHelp(0);
 
+    Checker check(p);
+    if (!p.positionalArguments().isEmpty())
+        check.Fail("unexpected argument '" + p.positionalArguments().front().toStdString() + "'");
+    constexpr int kMax = std::numeric_limits<int>::max();
     hostsim::Options opt;
-    opt.listen = p.value(QStringLiteral("listen"));
-    opt.port = static_cast<quint16>(IntOption(p, QStringLiteral("port"), 0));
-    opt.fixtures = p.value(QStringLiteral("fixtures")).toStdString();
+    // 0 is not a port of its own: it asks for a free one.
+    opt.port = static_cast<quint16>(check.Int(QStringLiteral("port"), 0, 65535, 0));
+    opt.listen = check.Address(QStringLiteral("listen"));
+    opt.fixtures = check.ExistingDir(QStringLiteral("fixtures"));
     opt.keyFile = p.value(QStringLiteral("key")).toStdString();
-    opt.keyBits = IntOption(p, QStringLiteral("key-bits"), 2048);
+    opt.keyBits = check.Int(QStringLiteral("key-bits"), 512, 16384, 2048);
     opt.exportPubKey = p.value(QStringLiteral("export-pubkey")).toStdString();
-    opt.logFile = p.value(QStringLiteral("log")).toStdString();
-    opt.recordDir = p.value(QStringLiteral("record-dir")).toStdString();
-    opt.idleMs = IntOption(p, QStringLiteral("idle-ms"), 300000);
-    opt.hbUnitMs = std::max(1, IntOption(p, QStringLiteral("hb-unit-ms"), 1000));
-    opt.tickMs = std::max(1, IntOption(p, QStringLiteral("tick-ms"), 100));
+    opt.logFile = check.AppendableFile(QStringLiteral("log"));
+    opt.recordDir = check.MadeDir(QStringLiteral("record-dir"));
+    opt.idleMs = check.Int(QStringLiteral("idle-ms"), 0, kMax, 300000);
+    opt.hbUnitMs = check.Int(QStringLiteral("hb-unit-ms"), 1, kMax, 1000);
+    opt.tickMs = check.Int(QStringLiteral("tick-ms"), 1, kMax, 100);
+    if (!check.Ok()) return 2;
     if (opt.keyFile.empty() && !opt.fixtures.empty()) {
         const std::string candidate = opt.fixtures + "/host_key.pem";
         if (std::ifstream(candidate).good()) opt.keyFile = candidate;

@@ -573,7 +573,7 @@ TEST(HostSim, RepliesFollowTheRequestDataInSequenceAndRequestsAreRecorded) {
     ASSERT_TRUE(dir.isValid());
     const std::string root = dir.path().toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/rq")));
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/record")));
+    // The record folder is not there yet: hostsim makes it.
     std::ofstream(root + "/rq/t.pick") << "# by the first byte, then anything else\n"
                                           "reply 0 31\ndata one\n"
                                           "reply 0 32\ndata two-a\n"
@@ -620,7 +620,7 @@ TEST(HostSim, RepliesFollowTheRequestDataInSequenceAndRequestsAreRecorded) {
     auto bad = c.Next(FRAME_REPLY);
     ASSERT_TRUE(bad);
     EXPECT_NE((*bad)[24] & WIRE_FLAG_ERROR, 0);
-    EXPECT_TRUE(host.WaitLine({"FIXTUREERROR", "rq/t.bad"}));
+    EXPECT_TRUE(host.WaitLine({"FIXTUREERROR", "rq/t.bad: line 1: bad line 'reply 0 zz'"}));
 
     // A compressed, enciphered request is echoed and recorded as the client gave it.
     const std::string plain = std::string(3000, 'z') + "end of the settings";
@@ -829,6 +829,55 @@ TEST(HostSim, EndsOnQuitAndWhenIdle) {
     EXPECT_FALSE(idle.Line("QUIT reason=idle").empty());
 }
 
+// A command line that cannot be followed ends hostsim at once, before it listens, naming the
+// option; a host name is resolved and listened on.
+TEST(HostSim, RefusesACommandLineItCannotFollow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    std::ofstream((root + "/plain").toStdString()) << "x";
+    struct Case {
+        QStringList args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--listen", "no such host.invalid"}, "--listen: 'no such host.invalid' is neither"},
+        {{"--listen", "300.1.2.3.4"}, "--listen: '300.1.2.3.4'"},
+        {{"--listen", ""}, "--listen: ''"},
+        {{"--port", "65536"}, "--port: '65536' is not a number from 0 to 65535"},
+        {{"--port", "-1"}, "--port: '-1'"},
+        {{"--port", "80x"}, "--port: '80x'"},
+        {{"--port", "99999999999999999999"}, "--port: '99999999999999999999'"},
+        {{"--idle-ms", "soon"}, "--idle-ms: 'soon'"},
+        {{"--tick-ms", "0"}, "--tick-ms: '0'"},
+        {{"--fixtures", root + "/missing"},
+         "--fixtures: no folder '" + (root + "/missing").toStdString() + "'"},
+        {{"--fixtures", root + "/plain"}, "--fixtures: no folder"},
+        {{"--record-dir", root + "/plain/sub"}, "--record-dir: cannot make folder '"},
+        {{"--log", root + "/missing/log.txt"}, "--log: cannot write"},
+        {{"--no-such-option"}, "no-such-option"},
+        {{"stray"}, "unexpected argument 'stray'"},
+    };
+    for (const Case& c : cases) {
+        QProcess proc;
+        proc.start(HOSTSIM_PATH, QStringList{"--key-bits", "1024"} + c.args);
+        ASSERT_TRUE(proc.waitForFinished(30000)) << c.args.join(' ').toStdString();
+        const std::string err = proc.readAllStandardError().toStdString();
+        const std::string out = proc.readAllStandardOutput().toStdString();
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit) << c.args.join(' ').toStdString();
+        EXPECT_EQ(proc.exitCode(), 2) << c.args.join(' ').toStdString() << "\n" << err;
+        EXPECT_NE(err.find("hostsim: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << err;
+        EXPECT_EQ(out.find("LISTEN"), std::string::npos) << out;
+    }
+
+    // A name is resolved; the host is reached on loopback.
+    HostProc host({"--listen", "localhost"});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    EXPECT_TRUE(c.Connect(host.Port()));
+}
+
 TEST(HostSimFixtures, TextAndHexDecoding) {
     struct Case {
         const char* in;
@@ -855,4 +904,24 @@ TEST(HostSimFixtures, TextAndHexDecoding) {
             EXPECT_EQ(out, tc.out) << tc.in;
         }
     }
+}
+
+// A folder check names each bad file with the line at fault; good files and the shipped
+// fixtures pass.
+TEST(HostSimFixtures, FolderCheckNamesTheFileAndLine) {
+    EXPECT_EQ(hostsim::CheckFolder(HOSTSIM_FIXTURES), std::vector<std::string>{});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/rq")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/pb")));
+    std::ofstream(root + "/rq/good") << "# fine\ndata x\nreply 0 31\nerror 1\n";
+    std::ofstream(root + "/rq/keyword") << "# a comment\n\ndata x\r\ndatum y\n";
+    std::ofstream(root + "/rq/empty-reply") << "data x\nreply 0 31\nreply 0 32\ndata y\n";
+    std::ofstream(root + "/pb/interval") << "data a\ninterval -5\n";
+    EXPECT_EQ(hostsim::CheckFolder(root), (std::vector<std::string>{
+                                              root + "/rq/empty-reply: line 2: no reply part",
+                                              root + "/rq/keyword: line 4: bad line 'datum'",
+                                              root + "/pb/interval: line 2: bad line 'interval'",
+                                          }));
 }

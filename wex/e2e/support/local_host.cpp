@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -25,8 +29,103 @@ namespace wexe2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+namespace {
+
+// The parent of an isolated run hears the stop signals and its child's end through a pipe:
+// the handler only writes the signal's number to it.
+constexpr int kParentSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGCHLD};
+int g_signalPipe = -1;  // the write end
+
+void OnParentSignal(int sig) {
+    const int saved = errno;
+    const auto b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe, &b, 1);
+    errno = saved;
+}
+
+// Catches the parent's signals for its lifetime, leaving alone a stop signal that was ignored
+// when it began (a background job's Ctrl-C).
+class ParentSignals {
+public:
+    ParentSignals() {
+        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        g_signalPipe = fds_[1];
+        for (std::size_t i = 0; i < std::size(kParentSignals); ++i) {
+            struct sigaction sa = {};
+            sa.sa_handler = OnParentSignal;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_RESTART | (kParentSignals[i] == SIGCHLD ? SA_NOCLDSTOP : 0);
+            sigaction(kParentSignals[i], nullptr, &old_[i]);
+            if (kParentSignals[i] != SIGCHLD && old_[i].sa_handler == SIG_IGN) continue;
+            sigaction(kParentSignals[i], &sa, nullptr);
+        }
+    }
+    ~ParentSignals() {
+        if (fds_[0] < 0) return;
+        RestoreHandlers();
+        g_signalPipe = -1;
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    ParentSignals(const ParentSignals&) = delete;
+    ParentSignals& operator=(const ParentSignals&) = delete;
+
+    int ReadEnd() const { return fds_[0]; }
+    // In the child before it runs the program again.
+    void RestoreHandlers() {
+        for (std::size_t i = 0; i < std::size(kParentSignals); ++i)
+            sigaction(kParentSignals[i], &old_[i], nullptr);
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    struct sigaction old_[std::size(kParentSignals)] = {};
+};
+
+// Waits for the child's end and returns its exit code (128 + the signal that ended it). A stop
+// signal is passed on to the child, which ends in order; one that is still there 30 s later is
+// killed.
+int WaitChild(pid_t pid, int signalPipe) {
+    using Clock = std::chrono::steady_clock;
+    bool stopping = false;  // a stop signal was passed on; the child is killed at `killAt`
+    Clock::time_point killAt = Clock::time_point::max();
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status)
+                                     : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (r < 0 && errno != EINTR) return 2;
+        // SIGCHLD wakes the wait; the bound only guards against a missed one.
+        int timeoutMs = 1000;
+        if (stopping && killAt != Clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now());
+            if (left.count() <= 0) {
+                kill(pid, SIGKILL);
+                killAt = Clock::time_point::max();
+                continue;
+            }
+            timeoutMs = static_cast<int>(std::min<long long>(left.count(), timeoutMs));
+        }
+        pollfd p = {signalPipe, POLLIN, 0};
+        if (signalPipe < 0 || poll(&p, 1, timeoutMs) <= 0) continue;
+        unsigned char sigs[64];
+        const ssize_t n = read(signalPipe, sigs, sizeof sigs);
+        for (ssize_t i = 0; i < n; ++i) {
+            if (sigs[i] == SIGCHLD) continue;
+            kill(pid, sigs[i]);
+            if (!stopping) killAt = Clock::now() + 30s;
+            stopping = true;
+        }
+    }
+}
+
+}  // namespace
+
 int RunIsolated(char** argv, const char* marker) {
     if (const char* dir = std::getenv(marker); dir != nullptr && dir[0] != '\0') return -1;
+    // Set before the folder exists, so that a stop at any time still removes it.
+    ParentSignals stopSignals;
     std::string tmpl = (fs::temp_directory_path() / "qblocal-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -42,6 +141,7 @@ int RunIsolated(char** argv, const char* marker) {
 
     const pid_t pid = fork();
     if (pid == 0) {
+        stopSignals.RestoreHandlers();
         setenv(marker, dir.c_str(), 1);
         setenv("QB_SESSION", session.str().c_str(), 1);
         setenv("QB_REGISTRY_DIR", (dir / "registry").c_str(), 1);
@@ -52,10 +152,7 @@ int RunIsolated(char** argv, const char* marker) {
         std::perror("execv");
         _exit(127);
     }
-    int status = 0;
-    int rc = 2;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid)
-        rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    const int rc = pid > 0 ? WaitChild(pid, stopSignals.ReadEnd()) : 2;
     // The session's shared memory left by a process that did not close it lives in the runtime
     // folder under `dir`, and goes with it.
     std::error_code ec;

@@ -412,6 +412,12 @@ struct HeartbeatCase {
     bool beats;
 };
 
+// Named by its fields: the bytes gtest prints otherwise hold the padding, which changes the
+// test's name from one listing to the next.
+void PrintTo(const HeartbeatCase& c, std::ostream* os) {
+    *os << c.interval << "/" << c.timeout << (c.beats ? " beats" : " off");
+}
+
 class HeartbeatSettings : public HostLinkTest, public testing::WithParamInterface<HeartbeatCase> {};
 
 TEST_P(HeartbeatSettings, IdleLinkBeatsOnlyWhenItsIntervalIsSet) {

@@ -31,7 +31,9 @@ using paltest::PumpUntil;
 // $TMPDIR) holds its registry, runtime folder and configuration, and $QB_SESSION names a
 // session of its own. Returns the child's exit code after removing the folder; returns -1 in
 // the child itself (the caller goes on). `marker` names the environment variable that tells
-// the two apart; the child finds the folder in it.
+// the two apart; the child finds the folder in it. SIGINT, SIGTERM and SIGHUP to the parent are
+// passed on to the child (which should end in order; it is killed 30 s later), and the folder
+// is removed all the same.
 int RunIsolated(char** argv, const char* marker);
 
 // Makes <root>/trade with the usual subfolders, copies the built server program into it and

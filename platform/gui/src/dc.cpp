@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "gdi_internal.h"
@@ -783,6 +785,262 @@ BOOL CDC::DrawEdge(RECT* rc, UINT edge, UINT flags) {
                     false);
     if (flags & BF_ADJUST) *rc = inner;
     return TRUE;
+}
+
+namespace {
+// Glyphs of the classic look, row by row ('X' drawn).
+using Glyph = std::vector<std::string_view>;
+const Glyph kCheckMark = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
+const Glyph kCaptionClose = {"XX....XX", ".XX..XX.", "..XXXX..", "...XX...",
+                             "..XXXX..", ".XX..XX.", "XX....XX"};
+const Glyph kCaptionMin = {"......", "......", "......", "......", "......",
+                           "......", "......", "XXXXXX", "XXXXXX"};
+const Glyph kCaptionMax = {"XXXXXXXXX", "XXXXXXXXX", "X.......X", "X.......X", "X.......X",
+                           "X.......X", "X.......X", "X.......X", "XXXXXXXXX"};
+const Glyph kCaptionRestore = {"..XXXXXX", "..XXXXXX", "..X....X", "XXXXXX.X", "XXXXXX.X",
+                               "X....XXX", "X....X..", "X....X..", "XXXXXX.."};
+const Glyph kCaptionHelp = {"..XXX.", ".XX.XX", ".XX.XX", "....XX", "...XX.",
+                            "..XX..", "..XX..", "......", "..XX.."};
+const Glyph kMenuBullet = {".XXX.", "XXXXX", "XXXXX", "XXXXX", ".XXX."};
+
+// The square of the smaller side, centred in the rectangle.
+CRect SquareIn(const RECT& rc) {
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top, side = std::min(w, h);
+    CRect sq(rc);
+    if (w < h) {
+        sq.top += (h - w) / 2;
+        sq.bottom = sq.top + side;
+    } else if (w > h) {
+        sq.left += (w - h) / 2;
+        sq.right = sq.left + side;
+    }
+    return sq;
+}
+}  // namespace
+
+BOOL CDC::DrawFrameControl(RECT* rc, UINT type, UINT state) {
+    if (rc == nullptr || device_ == nullptr) return FALSE;
+    const CRect box(*rc);
+    const bool pushed = (state & DFCS_PUSHED) != 0, inactive = (state & DFCS_INACTIVE) != 0;
+    const UINT look = state & (DFCS_FLAT | DFCS_MONO);  // the same bits as BF_FLAT and BF_MONO
+    auto color = [](int index) { return QColorOf(GetSysColor(index)); };
+    auto pixels = [&](const raster::Spans& spans, const QColor& c) { PaintSpans(spans, QBrush(c), false); };
+    // A glyph centred in `area` (moved by `shift`), clipped to it.
+    auto glyph = [&](const Glyph& g, const CRect& area, int shift, const QColor& c) {
+        const int gh = static_cast<int>(g.size()), gw = static_cast<int>(g.front().size());
+        const int x0 = area.left + (area.Width() - gw) / 2 + shift,
+                  y0 = area.top + (area.Height() - gh) / 2 + shift;
+        raster::Spans spans;
+        for (int y = 0; y < gh; ++y) {
+            for (int x = 0; x < gw; ++x) {
+                if (g[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 'X' &&
+                    area.PtInRect(CPoint(x0 + x, y0 + y)))
+                    spans.push_back({y0 + y, x0 + x, x0 + x + 1});
+            }
+        }
+        pixels(spans, c);
+    };
+    // A glyph in the button text colour, or embossed when inactive.
+    auto button_glyph = [&](const Glyph& g, const CRect& area, int shift) {
+        if (inactive) {
+            glyph(g, area, shift + 1, color(COLOR_BTNHIGHLIGHT));
+            glyph(g, area, shift, color(COLOR_BTNSHADOW));
+        } else {
+            glyph(g, area, shift, color(COLOR_BTNTEXT));
+        }
+    };
+    // The checked look of a button: a dither of the highlight and the face.
+    auto checkered = [&](const CRect& area) {
+        const QPoint off = DeviceOffset();
+        raster::Spans light;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                if (((x + off.x() + y + off.y()) & 1) == 0) light.push_back({y, x, x + 1});
+            }
+        }
+        FillLogical(RectOf(area), color(COLOR_BTNFACE), false);
+        pixels(light, color(COLOR_BTNHIGHLIGHT));
+    };
+    // The frame of a push button; returns the face inside it.
+    auto push_frame = [&](UINT edge, UINT extra) {
+        CRect face(box);
+        DrawEdge(&face, edge, look | BF_RECT | BF_ADJUST | extra);
+        return face;
+    };
+
+    switch (type) {
+        case DFC_BUTTON: {
+            const UINT part = state & 0xFF;
+            if (part & DFCS_BUTTONPUSH) {
+                const UINT edge =
+                    (state & (DFCS_PUSHED | DFCS_CHECKED | DFCS_FLAT)) ? EDGE_SUNKEN : EDGE_RAISED;
+                const CRect face = push_frame(edge, (state & DFCS_MONO) ? 0 : BF_SOFT);
+                if (state & DFCS_CHECKED)
+                    checkered(face);
+                else
+                    FillLogical(RectOf(face), color(COLOR_BTNFACE), false);
+                if (state & DFCS_ADJUSTRECT)
+                    *rc = CRect(box.left + 2, box.top + 2, box.right - 2, box.bottom - 2);
+                return TRUE;
+            }
+            const CRect sq = SquareIn(box);
+            const int fill = (pushed || inactive) ? COLOR_BTNFACE : COLOR_WINDOW;
+            const int mark = inactive ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT;
+            if (part & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
+                const int n = sq.Width();
+                const raster::Shape outer =
+                    raster::RoundRectShape(sq.left, sq.top, sq.right, sq.bottom, n, n);
+                if ((part & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE)) == DFCS_BUTTONRADIOMASK) {
+                    pixels(outer.All(), Qt::black);  // the mask of the image
+                    return TRUE;
+                }
+                const raster::Shape inner = raster::RoundRectShape(sq.left + 1, sq.top + 1, sq.right - 1,
+                                                                   sq.bottom - 1, n - 2, n - 2);
+                // Each ring in its top-left colour above the diagonal through the top-right
+                // corner, in its bottom-right colour below.
+                auto ring = [&](const raster::Spans& spans, int lt, int br) {
+                    raster::Spans top, bottom;
+                    for (const raster::Span& s : spans) {
+                        for (int x = s.x0; x < s.x1; ++x)
+                            ((x - sq.left) + (s.y - sq.top) <= n - 1 ? top : bottom)
+                                .push_back({s.y, x, x + 1});
+                    }
+                    pixels(top, color(lt));
+                    pixels(bottom, color(br));
+                };
+                pixels(inner.inside, color(fill));
+                if (state & DFCS_MONO) {
+                    ring(outer.outline, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+                    ring(inner.outline, fill, fill);
+                } else if (state & DFCS_FLAT) {
+                    ring(outer.outline, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+                    ring(inner.outline, fill, fill);
+                } else {
+                    ring(outer.outline, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+                    ring(inner.outline, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+                }
+                if (state & DFCS_CHECKED) {
+                    const int d = std::max(2, n / 3);  // the dot: a third of the button
+                    const int o = (n - d) / 2;
+                    pixels(
+                        raster::RoundRectShape(sq.left + o, sq.top + o, sq.left + o + d, sq.top + o + d, d, d)
+                            .All(),
+                        color(mark));
+                }
+                return TRUE;
+            }
+            // A check box: a sunken square filled with the window colour (the face colour when
+            // pushed or inactive), the check mark when checked; three-state shows it grey on
+            // the dither.
+            CRect inside(sq);
+            DrawEdge(&inside, EDGE_SUNKEN, look | BF_RECT | BF_ADJUST);
+            const bool third = (part & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
+            if (third && !inactive)
+                checkered(inside);
+            else
+                FillLogical(RectOf(inside), color(fill), false);
+            if (state & DFCS_CHECKED) glyph(kCheckMark, inside, 0, color(third ? COLOR_BTNSHADOW : mark));
+            return TRUE;
+        }
+        case DFC_SCROLL: {
+            const UINT part = state & 0xFF;
+            if (part == DFCS_SCROLLSIZEGRIP || part == DFCS_SCROLLSIZEGRIPRIGHT) {
+                // Diagonal ridges towards the bottom-right corner: a highlight, two shadows, a gap.
+                if (!(state & DFCS_TRANSPARENT)) FillLogical(RectOf(box), color(COLOR_BTNFACE), false);
+                const int n = std::min({box.Width(), box.Height(), 12});
+                raster::Spans light, dark;
+                for (int d = 1; d <= n; ++d) {
+                    const int k = (d - 1) % 4;
+                    if (k == 3) continue;
+                    for (int i = 0; i < d; ++i) {
+                        const int x = box.right - d + i, y = box.bottom - 1 - i;
+                        (k == 0 ? light : dark).push_back({y, x, x + 1});
+                    }
+                }
+                raster::Normalize(light);
+                raster::Normalize(dark);
+                pixels(light, color(COLOR_BTNHIGHLIGHT));
+                pixels(dark, color(COLOR_BTNSHADOW));
+                return TRUE;
+            }
+            const CRect face = pushed ? push_frame(EDGE_SUNKEN, BF_FLAT) : push_frame(EDGE_RAISED, 0);
+            FillLogical(RectOf(face), color(COLOR_BTNFACE), false);
+            // A triangle pointing the arrow's way, a third of the button high.
+            const int side = std::min(box.Width(), box.Height());
+            const int ah = std::max(1, (side - 4) / 3), aw = 2 * ah - 1;
+            const bool vertical =
+                part == DFCS_SCROLLUP || part == DFCS_SCROLLDOWN || part == DFCS_SCROLLCOMBOBOX;
+            Glyph rows;
+            std::vector<std::string> store;
+            for (int i = 0; i < (vertical ? ah : aw); ++i) {
+                std::string row;
+                for (int j = 0; j < (vertical ? aw : ah); ++j) {
+                    const int along = vertical ? i : j, across = vertical ? j : i;
+                    // The line `depth` pixels from the tip covers the middle 2*depth+1 pixels.
+                    const bool tip_last =
+                        part == DFCS_SCROLLDOWN || part == DFCS_SCROLLCOMBOBOX || part == DFCS_SCROLLRIGHT;
+                    const int depth = tip_last ? ah - 1 - along : along;
+                    const bool on = std::abs(across - (aw - 1) / 2) <= depth;
+                    row += on ? 'X' : '.';
+                }
+                store.push_back(row);
+            }
+            for (const std::string& r : store)
+                rows.push_back(r);
+            button_glyph(rows, box, pushed ? 1 : 0);
+            return TRUE;
+        }
+        case DFC_CAPTION: {
+            const CRect face = push_frame(pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_SOFT);
+            FillLogical(RectOf(face), color(COLOR_BTNFACE), false);
+            const Glyph* g = &kCaptionClose;
+            switch (state & 0xFF) {
+                case DFCS_CAPTIONMIN:
+                    g = &kCaptionMin;
+                    break;
+                case DFCS_CAPTIONMAX:
+                    g = &kCaptionMax;
+                    break;
+                case DFCS_CAPTIONRESTORE:
+                    g = &kCaptionRestore;
+                    break;
+                case DFCS_CAPTIONHELP:
+                    g = &kCaptionHelp;
+                    break;
+                default:
+                    break;
+            }
+            button_glyph(*g, box, pushed ? 1 : 0);
+            return TRUE;
+        }
+        case DFC_MENU:
+        case DFC_POPUPMENU: {
+            // Menu glyphs are black on white, ready to serve as masks.
+            FillLogical(RectOf(box), Qt::white, false);
+            const UINT part = state & 0xFF;
+            if (part == DFCS_MENUCHECK) {
+                glyph(kCheckMark, box, 0, Qt::black);
+            } else if (part == DFCS_MENUBULLET) {
+                glyph(kMenuBullet, box, 0, Qt::black);
+            } else {  // an arrow to the right
+                const int ah = std::max(1, std::min(box.Width(), box.Height()) / 3);
+                Glyph rows;
+                std::vector<std::string> store;
+                for (int i = 0; i < 2 * ah - 1; ++i) {
+                    std::string row;
+                    for (int j = 0; j < ah; ++j)
+                        row += std::abs(i - (ah - 1)) <= ah - 1 - j ? 'X' : '.';
+                    store.push_back(row);
+                }
+                for (const std::string& r : store)
+                    rows.push_back(r);
+                glyph(rows, box, 0, Qt::black);
+            }
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
 }
 
 void CDC::DrawFocusRect(const RECT* rc) {

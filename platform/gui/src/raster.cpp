@@ -235,22 +235,30 @@ Shape RoundRectShape(int l, int t, int r, int b, int ew, int eh) {
     eh = std::clamp(eh, 0, h);
     if (ew < 2 || eh < 2) ew = eh = 1;  // square corners
     const std::vector<unsigned char> grid = ew == 1 ? std::vector<unsigned char>{kLine} : EllipseGrid(ew, eh);
-    // Stretch the corner ellipse to the box: its halves keep their size and its middle
-    // column (row) is repeated across the straight part.
+    // Stretch the corner ellipse to the box: its halves keep their size; across the straight
+    // parts between them the rows (columns) take the ellipse's middle, and rows of the straight
+    // sides are outline only at the box's first and last column.
     auto source = [](int v, int size, int e) {
         const int half = e / 2;
         if (v < half) return v;
         if (v >= size - half) return v - (size - e);
         return e % 2 ? half : std::max(half - 1, 0);
     };
+    auto straight = [](int v, int size, int e) { return size > e && v >= e / 2 && v < size - e / 2; };
     std::vector<unsigned char> row(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
+        const bool side_row = ew == 1 ? (y > 0 && y < h - 1) : straight(y, h, eh);
         const int ey = ew == 1 ? 0 : source(y, h, eh);
         for (int x = 0; x < w; ++x) {
-            const int ex = ew == 1 ? 0 : source(x, w, ew);
-            unsigned char s = grid[static_cast<std::size_t>(ey) * static_cast<std::size_t>(ew == 1 ? 1 : ew) +
-                                   static_cast<std::size_t>(ex)];
-            if (ew == 1) s = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? kLine : kIn;
+            unsigned char s = kIn;
+            if (ew == 1) {
+                s = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? kLine : kIn;
+            } else if (side_row) {
+                s = (x == 0 || x == w - 1) ? kLine : kIn;
+            } else {
+                s = grid[static_cast<std::size_t>(ey) * static_cast<std::size_t>(ew) +
+                         static_cast<std::size_t>(source(x, w, ew))];
+            }
             row[static_cast<std::size_t>(x)] = s;
         }
         AddRuns(shape.outline, shape.inside, t + y, row, l);

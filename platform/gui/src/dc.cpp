@@ -339,7 +339,6 @@ bool CDC::SelectHandle(HGDIOBJ handle, HGDIOBJ* previous) {
             *previous = state_.pen;
             state_.pen = handle;
             state_.logpen = obj->pen;
-            state_.qpen = gdi::QPenOf(obj->pen);
             return true;
         case OBJ_BRUSH:
             *previous = state_.brush;

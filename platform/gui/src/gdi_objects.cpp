@@ -96,39 +96,6 @@ QFont FontFromLogFont(const LOGFONT& lf) {
     return font;
 }
 
-QPen QPenOf(const LOGPEN& lp) {
-    const int style = static_cast<int>(lp.lopnStyle & 0xF);
-    if (style == PS_NULL) return QPen(Qt::NoPen);
-    const int width = std::max<int>(1, lp.lopnWidth.x);
-    QPen pen(QColorOf(lp.lopnColor));
-    if (width <= 1) {
-        pen.setWidth(0);  // cosmetic
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        switch (style) {
-            case PS_DASH:
-                pen.setDashPattern({18, 6});
-                break;
-            case PS_DOT:
-                pen.setDashPattern({3, 3});
-                break;
-            case PS_DASHDOT:
-                pen.setDashPattern({9, 6, 3, 6});
-                break;
-            case PS_DASHDOTDOT:
-                pen.setDashPattern({9, 3, 3, 3, 3, 3});
-                break;
-            default:
-                break;
-        }
-    } else {
-        pen.setWidth(width);  // wide pens are solid with round ends
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-    }
-    return pen;
-}
-
 QBrush QBrushOf(const Object& b) {
     switch (b.brush.lbStyle) {
         case BS_NULL:

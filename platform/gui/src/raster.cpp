@@ -19,65 +19,32 @@ int RoundTieDown(double v) {
     return static_cast<int>(std::ceil(v - 0.5 - 1e-9));
 }
 
-// Status of a pixel of a shape grid.
-enum : unsigned char { kOut = 0, kLine = 1, kIn = 2 };
-
-// The ellipse of a w x h box as a grid of statuses (row-major), symmetric in both axes.
-std::vector<unsigned char> EllipseGrid(int w, int h) {
-    std::vector<unsigned char> grid(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), kOut);
+// The upper-left quarter of the ellipse of a w x h box, row by row: the outline runs from
+// `first` to `last` and the inside from there to the middle. The outline is the nearest pixel
+// in each row and in each column, an exact tie going outwards; the rest of the ellipse is a
+// mirror image of this quarter.
+struct QuarterRow {
+    int first = 0;
+    int last = 0;
+};
+std::vector<QuarterRow> EllipseQuarter(int w, int h) {
     const int qw = (w + 1) / 2, qh = (h + 1) / 2;
     const double a = (w - 1) / 2.0, b = (h - 1) / 2.0;
-    std::vector<unsigned char> quad(static_cast<std::size_t>(qw) * static_cast<std::size_t>(qh), kOut);
-    auto at = [&](int x, int y) -> unsigned char& {
-        return quad[static_cast<std::size_t>(y) * static_cast<std::size_t>(qw) + static_cast<std::size_t>(x)];
-    };
-    // The nearest pixel in each row (left side) and in each column (top side).
+    std::vector<QuarterRow> rows(static_cast<std::size_t>(qh));
     for (int y = 0; y < qh; ++y) {
         const double dy = y - b;
         const double half = b == 0 ? a : a * std::sqrt(std::max(0.0, 1.0 - (dy / b) * (dy / b)));
-        at(std::clamp(RoundTieDown(a - half), 0, qw - 1), y) = kLine;
+        const int x = std::clamp(RoundTieDown(a - half), 0, qw - 1);
+        rows[static_cast<std::size_t>(y)] = {x, x};
     }
     for (int x = 0; x < qw; ++x) {
         const double dx = x - a;
         const double half = a == 0 ? b : b * std::sqrt(std::max(0.0, 1.0 - (dx / a) * (dx / a)));
-        at(x, std::clamp(RoundTieDown(b - half), 0, qh - 1)) = kLine;
+        QuarterRow& row = rows[static_cast<std::size_t>(std::clamp(RoundTieDown(b - half), 0, qh - 1))];
+        row.first = std::min(row.first, x);
+        row.last = std::max(row.last, x);
     }
-    // Close gaps in a row's outline run; right of it lies the inside.
-    for (int y = 0; y < qh; ++y) {
-        int first = -1, last = -1;
-        for (int x = 0; x < qw; ++x) {
-            if (at(x, y) == kLine) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        }
-        for (int x = first; x >= 0 && x <= last; ++x)
-            at(x, y) = kLine;
-        for (int x = last + 1; last >= 0 && x < qw; ++x) {
-            // Inside unless a column below the curve's top was already the outline above.
-            at(x, y) = kIn;
-        }
-    }
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            grid[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-                at(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
-        }
-    }
-    return grid;
-}
-
-void AddRuns(Spans& line, Spans& inside, int y, const std::vector<unsigned char>& row, int x0) {
-    const int n = static_cast<int>(row.size());
-    for (int x = 0; x < n;) {
-        const unsigned char s = row[static_cast<std::size_t>(x)];
-        int e = x + 1;
-        while (e < n && row[static_cast<std::size_t>(e)] == s)
-            ++e;
-        if (s == kLine) line.push_back({y, x0 + x, x0 + e});
-        if (s == kIn) inside.push_back({y, x0 + x, x0 + e});
-        x = e;
-    }
+    return rows;
 }
 
 }  // namespace
@@ -149,13 +116,19 @@ Spans FillPolygon(const std::vector<std::vector<QPointF>>& contours, bool windin
     }
     Spans out;
     if (!any) return out;
+    // Edges enter the active list by their top and leave it below their bottom.
+    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.p.y() < y.p.y(); });
+    std::vector<const Edge*> active;
+    std::size_t next = 0;
     std::vector<std::pair<double, int>> xs;
     for (int y = static_cast<int>(std::ceil(top)); y < bottom; ++y) {
+        while (next < edges.size() && edges[next].p.y() <= y)
+            active.push_back(&edges[next++]);
+        std::erase_if(active, [y](const Edge* e) { return y >= e->q.y(); });  // a row on the lower end is out
         xs.clear();
-        for (const Edge& e : edges) {
-            if (y < e.p.y() || y >= e.q.y()) continue;  // a row on the lower end is out
-            const double x = e.p.x() + (y - e.p.y()) * (e.q.x() - e.p.x()) / (e.q.y() - e.p.y());
-            xs.emplace_back(x, e.dir);
+        for (const Edge* e : active) {
+            const double x = e->p.x() + (y - e->p.y()) * (e->q.x() - e->p.x()) / (e->q.y() - e->p.y());
+            xs.emplace_back(x, e->dir);
         }
         std::sort(xs.begin(), xs.end());
         int count = 0;
@@ -233,36 +206,45 @@ Shape RoundRectShape(int l, int t, int r, int b, int ew, int eh) {
     if (w <= 0 || h <= 0) return shape;
     ew = std::clamp(ew, 0, w);
     eh = std::clamp(eh, 0, h);
-    if (ew < 2 || eh < 2) ew = eh = 1;  // square corners
-    const std::vector<unsigned char> grid = ew == 1 ? std::vector<unsigned char>{kLine} : EllipseGrid(ew, eh);
-    // Stretch the corner ellipse to the box: its halves keep their size; across the straight
-    // parts between them the rows (columns) take the ellipse's middle, and rows of the straight
-    // sides are outline only at the box's first and last column.
-    auto source = [](int v, int size, int e) {
-        const int half = e / 2;
-        if (v < half) return v;
-        if (v >= size - half) return v - (size - e);
-        return e % 2 ? half : std::max(half - 1, 0);
-    };
-    auto straight = [](int v, int size, int e) { return size > e && v >= e / 2 && v < size - e / 2; };
-    std::vector<unsigned char> row(static_cast<std::size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        const bool side_row = ew == 1 ? (y > 0 && y < h - 1) : straight(y, h, eh);
-        const int ey = ew == 1 ? 0 : source(y, h, eh);
-        for (int x = 0; x < w; ++x) {
-            unsigned char s = kIn;
-            if (ew == 1) {
-                s = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? kLine : kIn;
-            } else if (side_row) {
-                s = (x == 0 || x == w - 1) ? kLine : kIn;
-            } else {
-                s = grid[static_cast<std::size_t>(ey) * static_cast<std::size_t>(ew) +
-                         static_cast<std::size_t>(source(x, w, ew))];
-            }
-            row[static_cast<std::size_t>(x)] = s;
+    const bool square = ew < 2 || eh < 2;
+    const std::vector<QuarterRow> quarter = square ? std::vector<QuarterRow>{} : EllipseQuarter(ew, eh);
+    const int qw = (ew + 1) / 2;
+    // A row with the outline from `first` to `last` at both ends (mirrored) and, between
+    // them, the inside or (when the outline reaches the middle) more outline.
+    auto add_row = [&](int y, int first, int last, bool middle_is_outline) {
+        const int right0 = w - 1 - last, right1 = w - first;  // the mirrored run
+        if (right0 <= last + 1 || middle_is_outline) {
+            shape.outline.push_back({y, l + first, l + right1});
+            return;
         }
-        AddRuns(shape.outline, shape.inside, t + y, row, l);
+        shape.outline.push_back({y, l + first, l + last + 1});
+        shape.inside.push_back({y, l + last + 1, l + right0});
+        shape.outline.push_back({y, l + right0, l + right1});
+    };
+    // The corner ellipse's halves keep their size; the straight parts between them repeat the
+    // ellipse's middle: rows of the straight sides are outline only in the first and last column.
+    for (int y = 0; y < h; ++y) {
+        if (square) {
+            add_row(t + y, 0, 0, y == 0 || y == h - 1);
+            continue;
+        }
+        const int half = eh / 2;
+        int qy = -1;
+        if (y < half)
+            qy = y;
+        else if (y >= h - half)
+            qy = eh - 1 - (y - (h - eh));
+        else if (h == eh)
+            qy = half;  // the middle row of an odd ellipse
+        if (qy < 0) {
+            add_row(t + y, 0, 0, false);
+        } else {
+            const QuarterRow& q = quarter[static_cast<std::size_t>(qy)];
+            add_row(t + y, q.first, q.last, q.last == qw - 1);
+        }
     }
+    Normalize(shape.outline);
+    Normalize(shape.inside);
     return shape;
 }
 

@@ -453,7 +453,6 @@ protected:
 private:
     struct State {
         HGDIOBJ pen = nullptr;
-        QPen qpen;
         LOGPEN logpen{};
         HGDIOBJ brush = nullptr;
         QBrush qbrush;

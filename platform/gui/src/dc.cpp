@@ -1549,7 +1549,7 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xs, int ys, 
     // rest keeps its pixels.
     const QRect from = QRect(QPoint(std::min(xs, xs + width), std::min(ys, ys + height)), dest.size())
                            .translated(src->Offset());
-    const QRect part = from & src->device_->rect();
+    const QRect part = from & src->DeviceBounds().translated(src->device_origin_);
     if (part.isEmpty()) return TRUE;
     Blit(part.translated(dest.topLeft() - from.topLeft()), src->device_->copy(part), rop);
     return TRUE;

@@ -31,8 +31,16 @@
 //   (CreateRectRgn, CreateEllipticRgn, CreateRoundRectRgn exclude the right column and the
 //   bottom row). Ellipses are symmetric top to bottom and left to right; their outline is the
 //   union of the nearest pixel in each column and in each row (ties: towards the outside).
+//   A round rectangle puts the halves of its corner ellipse at the corners, joined by
+//   straight sides. A wide pen covers the shape grown by its outer part less the inside of the
+//   shape shrunk by its inner part.
 // - Arc, Chord and Pie run counter-clockwise from the start radial to the end radial
-//   (SetArcDirection(AD_CLOCKWISE) reverses), on the same ellipse as Ellipse.
+//   (SetArcDirection(AD_CLOCKWISE) reverses), on the same ellipse as Ellipse; Chord closes
+//   the figure with a line from the arc's end to its start, Pie with the radii through the
+//   centre. Styled pens draw these curves and the outlines of ellipses solid.
+// - DrawEdge draws each side as a one-pixel line (the far end left out): top and left first,
+//   then bottom and right, which so own the corners they share with them; the inner ring
+//   stops one pixel short only at corners where both of its sides are drawn.
 // - Bezier curves are flattened into short lines drawn with the line rules.
 // - BitBlt leaves destination pixels alone where the source rectangle lies outside the source
 //   bitmap. SetPixel and GetPixel answer CLR_INVALID outside the device or the clip.

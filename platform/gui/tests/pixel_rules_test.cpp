@@ -27,14 +27,19 @@ protected:
     void SetUp() override { paltest::GuiApp(); }
 };
 
-// '.' white, 'R' red, 'B' blue, 'K' black, '?' anything else.
+// '.' white, 'R' red, 'B' blue, 'K' black, 'C' cyan (white XOR red), '?' anything else.
 Map Picture(const ImageDC& dc, int w, int h) {
     Map map;
     for (int y = 0; y < h; ++y) {
         std::string row;
         for (int x = 0; x < w; ++x) {
             const COLORREF c = dc.Pixel(x, y);
-            row += c == kWhite ? '.' : c == kRed ? 'R' : c == kBlue ? 'B' : c == RGB(0, 0, 0) ? 'K' : '?';
+            row += c == kWhite             ? '.'
+                   : c == kRed             ? 'R'
+                   : c == kBlue            ? 'B'
+                   : c == RGB(0, 0, 0)     ? 'K'
+                   : c == RGB(0, 255, 255) ? 'C'
+                                           : '?';
         }
         map.push_back(row);
     }
@@ -134,6 +139,17 @@ TEST_F(PixelRulesTest, WidePensCoverTheirBandAroundTheLineWithRoundEnds) {
         {"dot of 3", Line({2, 2}, {2, 2}, 3), {".....", "..R..", ".RRR.", "..R..", "....."}},
         {"dot of 4", Line({2, 2}, {2, 2}, 4), {".RR..", "RRRR.", "RRRR.", ".RR..", "....."}},
         {"dot of 1 draws nothing", Line({2, 2}, {2, 2}, 1), {"...", "...", "..."}},
+        // A polyline is one figure: where its segments and joins overlap each pixel is drawn
+        // once, so an inverting pen leaves no holes; the join's outer corner is round.
+        {"joined segments under XOR",
+         [](ImageDC& dc) {
+             pal::CPen pen(pal::PS_SOLID, 3, kRed);
+             dc.SelectObject(&pen);
+             dc.SetROP2(pal::R2_XORPEN);
+             const pal::POINT pts[] = {{1, 2}, {5, 2}, {5, 6}};
+             dc.Polyline(pts, 3);
+         },
+         {"........", ".CCCCC..", "CCCCCCC.", ".CCCCCC.", "....CCC.", "....CCC.", "....CCC.", ".....C.."}},
     });
 }
 

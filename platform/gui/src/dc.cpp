@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "gdi_internal.h"
+#include "raster.h"
 
 namespace pal {
 namespace {
@@ -35,6 +38,14 @@ std::uintptr_t key(HDC h) {
 
 QRect Normalized(int l, int t, int r, int b) {
     return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r) - 1, std::max(t, b) - 1));
+}
+
+// The pixels of a block operation at (x, y) of cx x cy: a negative extent runs back from the
+// start pixel, which stays in (x+cx+1 .. x).
+QRect BlockRect(int x, int y, int cx, int cy) {
+    const int l = cx >= 0 ? x : x + cx + 1, r = cx >= 0 ? x + cx : x + 1;
+    const int t = cy >= 0 ? y : y + cy + 1, b = cy >= 0 ? y + cy : y + 1;
+    return QRect(l, t, r - l, b - t);
 }
 
 QRect RectOf(const RECT& rc) {
@@ -328,7 +339,6 @@ bool CDC::SelectHandle(HGDIOBJ handle, HGDIOBJ* previous) {
             *previous = state_.pen;
             state_.pen = handle;
             state_.logpen = obj->pen;
-            state_.qpen = gdi::QPenOf(obj->pen);
             return true;
         case OBJ_BRUSH:
             *previous = state_.brush;
@@ -605,7 +615,7 @@ void CDC::FillRect(const RECT* rc, HBRUSH brush) {
     auto obj = gdi::Get(brush, OBJ_BRUSH);
     if (rc == nullptr || !obj) return;
     const QBrush qbrush = gdi::QBrushOf(*obj);
-    const QRect r = Normalized(rc->left, rc->top, rc->right, rc->bottom);
+    const QRect r = BlockRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
     if (obj->brush.lbStyle == BS_HATCHED && state_.bk_mode == OPAQUE)
         FillLogical(r, QColorOf(state_.bk_color), false);
     FillLogical(r, qbrush, false);
@@ -635,7 +645,7 @@ void CDC::InvertRect(const RECT* rc) {
     QPainter* p = Painter(false);
     if (p == nullptr) return;
     p->setCompositionMode(QPainter::RasterOp_NotDestination);
-    p->fillRect(Normalized(rc->left, rc->top, rc->right, rc->bottom), Qt::black);
+    p->fillRect(BlockRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top), Qt::black);
 }
 
 BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush) {
@@ -659,83 +669,377 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF top_left, COLORREF b
     FillSolidRect(x, y + cy, cx, -1, bottom_right);
 }
 
+namespace {
+// System colour per edge kind (edge & 0xF), -1 for none: the outer and the inner ring's
+// top-left and bottom-right colours. A lone inner border is drawn as the outer ring.
+constexpr signed char kLTOuter[] = {-1,
+                                    COLOR_3DLIGHT,
+                                    COLOR_BTNSHADOW,
+                                    -1,
+                                    COLOR_BTNHIGHLIGHT,
+                                    COLOR_3DLIGHT,
+                                    COLOR_BTNSHADOW,
+                                    -1,
+                                    COLOR_3DDKSHADOW,
+                                    COLOR_3DLIGHT,
+                                    COLOR_BTNSHADOW,
+                                    -1,
+                                    -1,
+                                    COLOR_3DLIGHT,
+                                    COLOR_BTNSHADOW,
+                                    -1};
+constexpr signed char kRBOuter[] = {-1,
+                                    COLOR_3DDKSHADOW,
+                                    COLOR_BTNHIGHLIGHT,
+                                    -1,
+                                    COLOR_BTNSHADOW,
+                                    COLOR_3DDKSHADOW,
+                                    COLOR_BTNHIGHLIGHT,
+                                    -1,
+                                    COLOR_3DLIGHT,
+                                    COLOR_3DDKSHADOW,
+                                    COLOR_BTNHIGHLIGHT,
+                                    -1,
+                                    -1,
+                                    COLOR_3DDKSHADOW,
+                                    COLOR_BTNHIGHLIGHT,
+                                    -1};
+constexpr signed char kLTInner[] = {
+    -1, -1, -1, -1, -1, COLOR_BTNHIGHLIGHT, COLOR_BTNHIGHLIGHT, -1, -1, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW,
+    -1, -1, -1, -1, -1};
+constexpr signed char kRBInner[] = {
+    -1, -1, -1, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1, -1, COLOR_3DLIGHT, COLOR_3DLIGHT,
+    -1, -1, -1, -1, -1};
+// Soft edges light the top-left more: only the top-left colours differ.
+constexpr signed char kLTOuterSoft[] = {-1,
+                                        COLOR_BTNHIGHLIGHT,
+                                        COLOR_3DDKSHADOW,
+                                        -1,
+                                        COLOR_3DLIGHT,
+                                        COLOR_BTNHIGHLIGHT,
+                                        COLOR_3DDKSHADOW,
+                                        -1,
+                                        COLOR_BTNSHADOW,
+                                        COLOR_BTNHIGHLIGHT,
+                                        COLOR_3DDKSHADOW,
+                                        -1,
+                                        -1,
+                                        COLOR_BTNHIGHLIGHT,
+                                        COLOR_3DDKSHADOW,
+                                        -1};
+constexpr signed char kLTInnerSoft[] = {
+    -1, -1, -1, -1, -1, COLOR_3DLIGHT, COLOR_3DLIGHT, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW,
+    -1, -1, -1, -1, -1};
+bool HasInner(UINT kind) {
+    return kLTInner[kind] >= 0;
+}
+bool HasOuter(UINT kind) {
+    return kLTOuter[kind] >= 0;
+}
+}  // namespace
+
 BOOL CDC::DrawEdge(RECT* rc, UINT edge, UINT flags) {
     if (rc == nullptr) return FALSE;
-    // System colour per edge kind (edge & 0xF), -1 for none: top-left and bottom-right of the
-    // outer and the inner ring.
-    static constexpr int kLTInner[] = {-1,
-                                       -1,
-                                       -1,
-                                       -1,
-                                       -1,
-                                       COLOR_BTNHIGHLIGHT,
-                                       COLOR_BTNHIGHLIGHT,
-                                       -1,
-                                       -1,
-                                       COLOR_3DDKSHADOW,
-                                       COLOR_3DDKSHADOW,
-                                       -1,
-                                       -1,
-                                       -1,
-                                       -1,
-                                       -1};
-    static constexpr int kLTOuter[] = {-1,
-                                       COLOR_3DLIGHT,
-                                       COLOR_BTNSHADOW,
-                                       -1,
-                                       COLOR_BTNHIGHLIGHT,
-                                       COLOR_3DLIGHT,
-                                       COLOR_BTNSHADOW,
-                                       -1,
-                                       COLOR_3DDKSHADOW,
-                                       COLOR_3DLIGHT,
-                                       COLOR_BTNSHADOW,
-                                       -1,
-                                       -1,
-                                       COLOR_3DLIGHT,
-                                       COLOR_BTNSHADOW,
-                                       -1};
-    static constexpr int kRBInner[] = {
-        -1, -1, -1, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1, -1, COLOR_3DLIGHT, COLOR_3DLIGHT,
-        -1, -1, -1, -1, -1};
-    static constexpr int kRBOuter[] = {-1,
-                                       COLOR_3DDKSHADOW,
-                                       COLOR_BTNHIGHLIGHT,
-                                       -1,
-                                       COLOR_BTNSHADOW,
-                                       COLOR_3DDKSHADOW,
-                                       COLOR_BTNHIGHLIGHT,
-                                       -1,
-                                       COLOR_3DLIGHT,
-                                       COLOR_3DDKSHADOW,
-                                       COLOR_BTNHIGHLIGHT,
-                                       -1,
-                                       -1,
-                                       COLOR_3DDKSHADOW,
-                                       COLOR_BTNHIGHLIGHT,
-                                       -1};
     const UINT kind = edge & 0xF;
-    CRect r(*rc);
-    auto ring = [&](int lt, int rb) {
-        if (lt < 0 && rb < 0) return false;
-        const int w = r.Width(), h = r.Height();
-        auto fill = [&](int x, int y, int cx, int cy, int color) {
-            if (color >= 0)
-                FillLogical(Normalized(x, y, x + cx, y + cy), QColorOf(GetSysColor(color)), false);
-        };
-        if (flags & BF_TOP) fill(r.left, r.top, w - 1, 1, lt);
-        if (flags & BF_LEFT) fill(r.left, r.top, 1, h - 1, lt);
-        if (flags & BF_RIGHT) fill(r.right, r.top, -1, h, rb);
-        if (flags & BF_BOTTOM) fill(r.left, r.bottom, w, -1, rb);
-        r.DeflateRect((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? 1 : 0,
-                      (flags & BF_BOTTOM) ? 1 : 0);
-        return true;
+    int lt_outer = kLTOuter[kind], rb_outer = kRBOuter[kind];
+    int lt_inner = kLTInner[kind], rb_inner = kRBInner[kind];
+    if (flags & BF_SOFT) lt_outer = kLTOuterSoft[kind], lt_inner = kLTInnerSoft[kind];
+    if (flags & BF_MONO) {
+        // One-dimensional: a frame in the window frame colour, the inner ring in the window colour.
+        lt_outer = rb_outer = HasOuter(kind) ? COLOR_WINDOWFRAME : -1;
+        lt_inner = rb_inner = HasInner(kind) ? COLOR_WINDOW : -1;
+    } else if (flags & BF_FLAT) {
+        lt_outer = rb_outer = HasOuter(kind) ? COLOR_BTNSHADOW : -1;
+        lt_inner = rb_inner = HasInner(kind) ? COLOR_BTNFACE : -1;
+    }
+    // Each side is a one-pixel line drawn as LineTo draws it (the far end left out): the top
+    // and left first, then the bottom and right, so that those two own the corners they share.
+    // The inner ring stops short of a corner only where both of its sides are drawn.
+    const int l = rc->left, t = rc->top, r = rc->right, b = rc->bottom;
+    auto hline = [&](int x0, int x1, int y, int color) {
+        if (color >= 0 && x1 > x0) FillLogical(QRect(x0, y, x1 - x0, 1), QColorOf(GetSysColor(color)), false);
     };
-    ring(kLTOuter[kind], kRBOuter[kind]);
-    ring(kLTInner[kind], kRBInner[kind]);
-    if (flags & BF_MIDDLE) FillLogical(RectOf(r), QColorOf(GetSysColor(COLOR_BTNFACE)), false);
-    if (flags & BF_ADJUST) *rc = r;
+    auto vline = [&](int x, int y0, int y1, int color) {
+        if (color >= 0 && y1 > y0) FillLogical(QRect(x, y0, 1, y1 - y0), QColorOf(GetSysColor(color)), false);
+    };
+    const int lt_plus = (flags & BF_TOPLEFT) == BF_TOPLEFT ? 1 : 0;
+    const int rt_plus = (flags & BF_TOPRIGHT) == BF_TOPRIGHT ? 1 : 0;
+    const int lb_plus = (flags & BF_BOTTOMLEFT) == BF_BOTTOMLEFT ? 1 : 0;
+    const int rb_plus = (flags & BF_BOTTOMRIGHT) == BF_BOTTOMRIGHT ? 1 : 0;
+    if (flags & BF_TOP) hline(l, r, t, lt_outer);
+    if (flags & BF_LEFT) vline(l, t, b, lt_outer);
+    if (flags & BF_BOTTOM) hline(l, r, b - 1, rb_outer);
+    if (flags & BF_RIGHT) vline(r - 1, t, b, rb_outer);
+    if (flags & BF_TOP) hline(l + lt_plus, r - rt_plus, t + 1, lt_inner);
+    if (flags & BF_LEFT) vline(l + 1, t + lt_plus, b - lb_plus, lt_inner);
+    if (flags & BF_BOTTOM) hline(l + lb_plus, r - rb_plus, b - 2, rb_inner);
+    if (flags & BF_RIGHT) vline(r - 2, t + rt_plus, b - rb_plus, rb_inner);
+
+    const int rings = (lt_outer >= 0 ? 1 : 0) + (lt_inner >= 0 ? 1 : 0);
+    CRect inner(*rc);
+    inner.DeflateRect((flags & BF_LEFT) ? rings : 0, (flags & BF_TOP) ? rings : 0,
+                      (flags & BF_RIGHT) ? rings : 0, (flags & BF_BOTTOM) ? rings : 0);
+    if (flags & BF_MIDDLE)
+        FillLogical(RectOf(inner), QColorOf(GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE)),
+                    false);
+    if (flags & BF_ADJUST) *rc = inner;
     return TRUE;
+}
+
+namespace {
+// Glyphs of the classic look, row by row ('X' drawn).
+using Glyph = std::vector<std::string_view>;
+const Glyph kCheckMark = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
+const Glyph kCaptionClose = {"XX....XX", ".XX..XX.", "..XXXX..", "...XX...",
+                             "..XXXX..", ".XX..XX.", "XX....XX"};
+const Glyph kCaptionMin = {"......", "......", "......", "......", "......",
+                           "......", "......", "XXXXXX", "XXXXXX"};
+const Glyph kCaptionMax = {"XXXXXXXXX", "XXXXXXXXX", "X.......X", "X.......X", "X.......X",
+                           "X.......X", "X.......X", "X.......X", "XXXXXXXXX"};
+const Glyph kCaptionRestore = {"..XXXXXX", "..XXXXXX", "..X....X", "XXXXXX.X", "XXXXXX.X",
+                               "X....XXX", "X....X..", "X....X..", "XXXXXX.."};
+const Glyph kCaptionHelp = {"..XXX.", ".XX.XX", ".XX.XX", "....XX", "...XX.",
+                            "..XX..", "..XX..", "......", "..XX.."};
+const Glyph kMenuBullet = {".XXX.", "XXXXX", "XXXXX", "XXXXX", ".XXX."};
+
+// The square of the smaller side, centred in the rectangle.
+CRect SquareIn(const RECT& rc) {
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top, side = std::min(w, h);
+    CRect sq(rc);
+    if (w < h) {
+        sq.top += (h - w) / 2;
+        sq.bottom = sq.top + side;
+    } else if (w > h) {
+        sq.left += (w - h) / 2;
+        sq.right = sq.left + side;
+    }
+    return sq;
+}
+}  // namespace
+
+BOOL CDC::DrawFrameControl(RECT* rc, UINT type, UINT state) {
+    if (rc == nullptr || device_ == nullptr) return FALSE;
+    const CRect box(*rc);
+    const bool pushed = (state & DFCS_PUSHED) != 0, inactive = (state & DFCS_INACTIVE) != 0;
+    const UINT look = state & (DFCS_FLAT | DFCS_MONO);  // the same bits as BF_FLAT and BF_MONO
+    auto color = [](int index) { return QColorOf(GetSysColor(index)); };
+    auto pixels = [&](const raster::Spans& spans, const QColor& c) { PaintSpans(spans, QBrush(c), false); };
+    // A glyph centred in `area` (moved by `shift`), clipped to it.
+    auto glyph = [&](const Glyph& g, const CRect& area, int shift, const QColor& c) {
+        const int gh = static_cast<int>(g.size()), gw = static_cast<int>(g.front().size());
+        const int x0 = area.left + (area.Width() - gw) / 2 + shift,
+                  y0 = area.top + (area.Height() - gh) / 2 + shift;
+        raster::Spans spans;
+        for (int y = 0; y < gh; ++y) {
+            for (int x = 0; x < gw; ++x) {
+                if (g[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 'X' &&
+                    area.PtInRect(CPoint(x0 + x, y0 + y)))
+                    spans.push_back({y0 + y, x0 + x, x0 + x + 1});
+            }
+        }
+        pixels(spans, c);
+    };
+    // A glyph in the button text colour, or embossed when inactive.
+    auto button_glyph = [&](const Glyph& g, const CRect& area, int shift) {
+        if (inactive) {
+            glyph(g, area, shift + 1, color(COLOR_BTNHIGHLIGHT));
+            glyph(g, area, shift, color(COLOR_BTNSHADOW));
+        } else {
+            glyph(g, area, shift, color(COLOR_BTNTEXT));
+        }
+    };
+    // The checked look of a button: a dither of the highlight and the face.
+    auto checkered = [&](const CRect& area) {
+        const QPoint off = DeviceOffset();
+        raster::Spans light;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                if (((x + off.x() + y + off.y()) & 1) == 0) light.push_back({y, x, x + 1});
+            }
+        }
+        FillLogical(RectOf(area), color(COLOR_BTNFACE), false);
+        pixels(light, color(COLOR_BTNHIGHLIGHT));
+    };
+    // The frame of a push button; returns the face inside it.
+    auto push_frame = [&](UINT edge, UINT extra) {
+        CRect face(box);
+        DrawEdge(&face, edge, look | BF_RECT | BF_ADJUST | extra);
+        return face;
+    };
+
+    switch (type) {
+        case DFC_BUTTON: {
+            const UINT part = state & 0xFF;
+            if (part & DFCS_BUTTONPUSH) {
+                const UINT edge =
+                    (state & (DFCS_PUSHED | DFCS_CHECKED | DFCS_FLAT)) ? EDGE_SUNKEN : EDGE_RAISED;
+                const CRect face = push_frame(edge, (state & DFCS_MONO) ? 0 : BF_SOFT);
+                if (state & DFCS_CHECKED)
+                    checkered(face);
+                else
+                    FillLogical(RectOf(face), color(COLOR_BTNFACE), false);
+                if (state & DFCS_ADJUSTRECT)
+                    *rc = CRect(box.left + 2, box.top + 2, box.right - 2, box.bottom - 2);
+                return TRUE;
+            }
+            const CRect sq = SquareIn(box);
+            const int fill = (pushed || inactive) ? COLOR_BTNFACE : COLOR_WINDOW;
+            const int mark = inactive ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT;
+            if (part & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
+                const int n = sq.Width();
+                const raster::Shape outer =
+                    raster::RoundRectShape(sq.left, sq.top, sq.right, sq.bottom, n, n);
+                if ((part & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE)) == DFCS_BUTTONRADIOMASK) {
+                    pixels(outer.All(), Qt::black);  // the mask of the image
+                    return TRUE;
+                }
+                const raster::Shape inner = raster::RoundRectShape(sq.left + 1, sq.top + 1, sq.right - 1,
+                                                                   sq.bottom - 1, n - 2, n - 2);
+                // Each ring in its top-left colour above the diagonal through the top-right
+                // corner, in its bottom-right colour below.
+                auto ring = [&](const raster::Spans& spans, int lt, int br) {
+                    raster::Spans top, bottom;
+                    for (const raster::Span& s : spans) {
+                        for (int x = s.x0; x < s.x1; ++x)
+                            ((x - sq.left) + (s.y - sq.top) <= n - 1 ? top : bottom)
+                                .push_back({s.y, x, x + 1});
+                    }
+                    pixels(top, color(lt));
+                    pixels(bottom, color(br));
+                };
+                pixels(inner.inside, color(fill));
+                if (state & DFCS_MONO) {
+                    ring(outer.outline, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+                    ring(inner.outline, fill, fill);
+                } else if (state & DFCS_FLAT) {
+                    ring(outer.outline, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+                    ring(inner.outline, fill, fill);
+                } else {
+                    ring(outer.outline, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+                    ring(inner.outline, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+                }
+                if (state & DFCS_CHECKED) {
+                    const int d = std::max(2, n / 3);  // the dot: a third of the button
+                    const int o = (n - d) / 2;
+                    pixels(
+                        raster::RoundRectShape(sq.left + o, sq.top + o, sq.left + o + d, sq.top + o + d, d, d)
+                            .All(),
+                        color(mark));
+                }
+                return TRUE;
+            }
+            // A check box: a sunken square filled with the window colour (the face colour when
+            // pushed or inactive), the check mark when checked; three-state shows it grey on
+            // the dither.
+            CRect inside(sq);
+            DrawEdge(&inside, EDGE_SUNKEN, look | BF_RECT | BF_ADJUST);
+            const bool third = (part & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
+            if (third && !inactive)
+                checkered(inside);
+            else
+                FillLogical(RectOf(inside), color(fill), false);
+            if (state & DFCS_CHECKED) glyph(kCheckMark, inside, 0, color(third ? COLOR_BTNSHADOW : mark));
+            return TRUE;
+        }
+        case DFC_SCROLL: {
+            const UINT part = state & 0xFF;
+            if (part == DFCS_SCROLLSIZEGRIP || part == DFCS_SCROLLSIZEGRIPRIGHT) {
+                // Diagonal ridges towards the bottom-right corner: a highlight, two shadows, a gap.
+                if (!(state & DFCS_TRANSPARENT)) FillLogical(RectOf(box), color(COLOR_BTNFACE), false);
+                const int n = std::min({box.Width(), box.Height(), 12});
+                raster::Spans light, dark;
+                for (int d = 1; d <= n; ++d) {
+                    const int k = (d - 1) % 4;
+                    if (k == 3) continue;
+                    for (int i = 0; i < d; ++i) {
+                        const int x = box.right - d + i, y = box.bottom - 1 - i;
+                        (k == 0 ? light : dark).push_back({y, x, x + 1});
+                    }
+                }
+                raster::Normalize(light);
+                raster::Normalize(dark);
+                pixels(light, color(COLOR_BTNHIGHLIGHT));
+                pixels(dark, color(COLOR_BTNSHADOW));
+                return TRUE;
+            }
+            const CRect face = pushed ? push_frame(EDGE_SUNKEN, BF_FLAT) : push_frame(EDGE_RAISED, 0);
+            FillLogical(RectOf(face), color(COLOR_BTNFACE), false);
+            // A triangle pointing the arrow's way, a third of the button high.
+            const int side = std::min(box.Width(), box.Height());
+            const int ah = std::max(1, (side - 4) / 3), aw = 2 * ah - 1;
+            const bool vertical =
+                part == DFCS_SCROLLUP || part == DFCS_SCROLLDOWN || part == DFCS_SCROLLCOMBOBOX;
+            Glyph rows;
+            std::vector<std::string> store;
+            for (int i = 0; i < (vertical ? ah : aw); ++i) {
+                std::string row;
+                for (int j = 0; j < (vertical ? aw : ah); ++j) {
+                    const int along = vertical ? i : j, across = vertical ? j : i;
+                    // The line `depth` pixels from the tip covers the middle 2*depth+1 pixels.
+                    const bool tip_last =
+                        part == DFCS_SCROLLDOWN || part == DFCS_SCROLLCOMBOBOX || part == DFCS_SCROLLRIGHT;
+                    const int depth = tip_last ? ah - 1 - along : along;
+                    const bool on = std::abs(across - (aw - 1) / 2) <= depth;
+                    row += on ? 'X' : '.';
+                }
+                store.push_back(row);
+            }
+            for (const std::string& r : store)
+                rows.push_back(r);
+            button_glyph(rows, box, pushed ? 1 : 0);
+            return TRUE;
+        }
+        case DFC_CAPTION: {
+            const CRect face = push_frame(pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_SOFT);
+            FillLogical(RectOf(face), color(COLOR_BTNFACE), false);
+            const Glyph* g = &kCaptionClose;
+            switch (state & 0xFF) {
+                case DFCS_CAPTIONMIN:
+                    g = &kCaptionMin;
+                    break;
+                case DFCS_CAPTIONMAX:
+                    g = &kCaptionMax;
+                    break;
+                case DFCS_CAPTIONRESTORE:
+                    g = &kCaptionRestore;
+                    break;
+                case DFCS_CAPTIONHELP:
+                    g = &kCaptionHelp;
+                    break;
+                default:
+                    break;
+            }
+            button_glyph(*g, box, pushed ? 1 : 0);
+            return TRUE;
+        }
+        case DFC_MENU:
+        case DFC_POPUPMENU: {
+            // Menu glyphs are black on white, ready to serve as masks.
+            FillLogical(RectOf(box), Qt::white, false);
+            const UINT part = state & 0xFF;
+            if (part == DFCS_MENUCHECK) {
+                glyph(kCheckMark, box, 0, Qt::black);
+            } else if (part == DFCS_MENUBULLET) {
+                glyph(kMenuBullet, box, 0, Qt::black);
+            } else {  // an arrow to the right
+                const int ah = std::max(1, std::min(box.Width(), box.Height()) / 3);
+                Glyph rows;
+                std::vector<std::string> store;
+                for (int i = 0; i < 2 * ah - 1; ++i) {
+                    std::string row;
+                    for (int j = 0; j < ah; ++j)
+                        row += std::abs(i - (ah - 1)) <= ah - 1 - j ? 'X' : '.';
+                    store.push_back(row);
+                }
+                for (const std::string& r : store)
+                    rows.push_back(r);
+                glyph(rows, box, 0, Qt::black);
+            }
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
 }
 
 void CDC::DrawFocusRect(const RECT* rc) {
@@ -776,12 +1080,7 @@ void CDC::PenLine(const QPoint& from, const QPoint& to, int& phase) {
         period += n;
 
     QPolygon on, gaps;
-    int x = from.x(), y = from.y();
-    const int dx = std::abs(to.x() - x), dy = std::abs(to.y() - y);
-    const int sx = to.x() > x ? 1 : -1, sy = to.y() > y ? 1 : -1;
-    const int steps = std::max(dx, dy);
-    int err = (dx >= dy ? dx : dy) / 2;
-    for (int i = 0; i < steps; ++i) {
+    for (const QPoint& pt : raster::LinePixels(from, to)) {
         bool draw = true;
         if (period > 0) {
             int pos = phase % period;
@@ -794,16 +1093,7 @@ void CDC::PenLine(const QPoint& from, const QPoint& to, int& phase) {
             }
             ++phase;
         }
-        (draw ? on : gaps) << QPoint(x, y);
-        if (dx >= dy) {
-            x += sx;
-            err -= dy;
-            if (err < 0) y += sy, err += dx;
-        } else {
-            y += sy;
-            err -= dx;
-            if (err < 0) x += sx, err += dy;
-        }
+        (draw ? on : gaps) << pt;
     }
     std::optional<QColor> forced;
     Rop2Mode(state_.rop2, forced);
@@ -816,29 +1106,26 @@ void CDC::PenLine(const QPoint& from, const QPoint& to, int& phase) {
 }
 
 void CDC::PenPath(const std::vector<QPoint>& points, bool closed) {
-    if (points.size() < 2 || (state_.logpen.lopnStyle & 0xF) == PS_NULL) return;
+    if (points.empty() || (state_.logpen.lopnStyle & 0xF) == PS_NULL) return;
     if (state_.logpen.lopnWidth.x <= 1) {
         int phase = 0;
         for (std::size_t i = 1; i < points.size(); ++i)
             PenLine(points[i - 1], points[i], phase);
-        if (closed) PenLine(points.back(), points.front(), phase);
+        if (closed && points.size() > 1) PenLine(points.back(), points.front(), phase);
         return;
     }
-    QPainter* p = Painter(true);
-    if (p == nullptr || state_.rop2 == R2_NOP) return;
-    std::optional<QColor> forced;
-    Rop2Mode(state_.rop2, forced);
-    QPen pen = state_.qpen;
-    if (forced) pen.setColor(*forced);
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
-    QPolygonF poly;
-    for (const QPoint& pt : points)
-        poly << QPointF(pt) + QPointF(0.5, 0.5);
-    if (closed)
-        p->drawPolygon(poly);
-    else
-        p->drawPolyline(poly);
+    PaintPenSpans(raster::WidePath(points, closed, state_.logpen.lopnWidth.x));
+}
+
+void CDC::PaintSpans(const raster::Spans& spans, const QBrush& brush, bool use_rop2) {
+    if (use_rop2 && state_.rop2 == R2_NOP) return;
+    for (const raster::Span& s : spans)
+        FillLogical(QRect(s.x0, s.y, s.x1 - s.x0, 1), brush, use_rop2);
+}
+
+void CDC::PaintPenSpans(const raster::Spans& spans) {
+    if ((state_.logpen.lopnStyle & 0xF) == PS_NULL) return;
+    PaintSpans(spans, QBrush(QColorOf(state_.logpen.lopnColor)), true);
 }
 
 CPoint CDC::MoveTo(int x, int y) {
@@ -864,19 +1151,13 @@ BOOL CDC::Polyline(const POINT* points, int count) {
 BOOL CDC::Polygon(const POINT* points, int count) {
     if (device_ == nullptr || points == nullptr || count < 2) return FALSE;
     std::vector<QPoint> pts;
-    QPolygon poly;
+    std::vector<QPointF> contour;
     for (int i = 0; i < count; ++i) {
         pts.emplace_back(points[i].x, points[i].y);
-        poly << pts.back();
+        contour.emplace_back(pts.back());
     }
-    if (state_.qbrush.style() != Qt::NoBrush && state_.rop2 != R2_NOP) {
-        QPainter* p = Painter(true);
-        std::optional<QColor> forced;
-        Rop2Mode(state_.rop2, forced);
-        p->setPen(Qt::NoPen);
-        p->setBrush(forced ? QBrush(*forced) : state_.qbrush);
-        p->drawPolygon(poly, state_.poly_fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    }
+    if (state_.qbrush.style() != Qt::NoBrush)
+        PaintSpans(raster::FillPolygon({contour}, state_.poly_fill_mode == WINDING), state_.qbrush, true);
     PenPath(pts, true);
     return TRUE;
 }
@@ -885,7 +1166,8 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
     if (device_ == nullptr) return FALSE;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
-    const bool null_pen = (state_.logpen.lopnStyle & 0xF) == PS_NULL;
+    const int style = static_cast<int>(state_.logpen.lopnStyle & 0xF);
+    const bool null_pen = style == PS_NULL;
     if (state_.qbrush.style() != Qt::NoBrush) {
         // Inside the one-pixel outline; without a pen the right and bottom edges stay empty.
         const QRect inside =
@@ -894,10 +1176,10 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
     }
     if (!null_pen && r > l && b > t) {
         const int w = state_.logpen.lopnWidth.x;
-        if (w > 1 && (state_.logpen.lopnStyle & 0xF) == PS_INSIDEFRAME) {
-            const int in = w / 2;
-            PenPath({{l + in, t + in}, {r - 1 - in, t + in}, {r - 1 - in, b - 1 - in}, {l + in, b - 1 - in}},
-                    true);
+        if (w > 1 && style == PS_INSIDEFRAME) {
+            // The pen's band runs from the box's edge inwards.
+            const int lo = w / 2, hi = (w + 1) / 2;
+            PenPath({{l + lo, t + lo}, {r - hi, t + lo}, {r - hi, b - hi}, {l + lo, b - hi}}, true);
         } else {
             PenPath({{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}}, true);
         }
@@ -906,35 +1188,185 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
 }
 
 namespace {
-// A shape that Qt draws: brush and pen as the DC has them.
-template <typename Draw>
-BOOL DrawShape(QPainter* p, const QPen& pen, const QBrush& brush, int rop2, Draw draw) {
-    if (p == nullptr) return FALSE;
-    if (rop2 == R2_NOP) return TRUE;
-    std::optional<QColor> forced;
-    Rop2Mode(rop2, forced);
-    QPen qpen = pen;
-    if (forced && qpen.style() != Qt::NoPen) qpen.setColor(*forced);
-    p->setPen(qpen);
-    p->setBrush(forced && brush.style() != Qt::NoBrush ? QBrush(*forced) : brush);
-    draw(p);
-    return TRUE;
-}
+constexpr int kEllipseCorner = 1 << 24;  // a corner as large as any box: an ellipse
 }  // namespace
 
-BOOL CDC::Ellipse(int l, int t, int r, int b) {
+void CDC::RoundShapeSpans(int l, int t, int r, int b, int ew, int eh, raster::Spans* pen,
+                          raster::Spans* fill) const {
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
-    return DrawShape(Painter(true), state_.qpen, state_.qbrush, state_.rop2,
-                     [&](QPainter* p) { p->drawEllipse(QRect(l, t, r - l - 1, b - t - 1)); });
+    const int style = static_cast<int>(state_.logpen.lopnStyle & 0xF);
+    const int w = std::max<int>(1, state_.logpen.lopnWidth.x);
+    pen->clear();
+    fill->clear();
+    if (style == PS_NULL) {
+        *fill = raster::RoundRectShape(l, t, r - 1, b - 1, ew, eh).All();
+        return;
+    }
+    if (w == 1) {
+        raster::Shape shape = raster::RoundRectShape(l, t, r, b, ew, eh);
+        *pen = std::move(shape.outline);
+        *fill = std::move(shape.inside);
+        return;
+    }
+    // A wide pen: the shape grown by the pen's outer part less the inside of the shape shrunk
+    // by its inner part; inside the frame the pen is all inner part.
+    const int out_lt = style == PS_INSIDEFRAME ? 0 : w / 2;  // outwards at the left and top
+    const int out_rb = style == PS_INSIDEFRAME ? 0 : w - 1 - w / 2;
+    const int in_lt = w - 1 - out_lt, in_rb = w - 1 - out_rb;  // inwards
+    const raster::Shape outer = raster::RoundRectShape(l - out_lt, t - out_lt, r + out_rb, b + out_rb,
+                                                       ew + out_lt + out_rb, eh + out_lt + out_rb);
+    if (r - l > in_lt + in_rb && b - t > in_lt + in_rb) {
+        *fill = raster::RoundRectShape(l + in_lt, t + in_lt, r - in_rb, b - in_rb, ew - in_lt - in_rb,
+                                       eh - in_lt - in_rb)
+                    .inside;
+    }
+    *pen = raster::Subtract(outer.All(), *fill);
+}
+
+BOOL CDC::RoundShape(int l, int t, int r, int b, int ew, int eh) {
+    if (device_ == nullptr) return FALSE;
+    if (state_.rop2 == R2_NOP) return TRUE;
+    raster::Spans pen, fill;
+    RoundShapeSpans(l, t, r, b, ew, eh, &pen, &fill);
+    if (state_.qbrush.style() != Qt::NoBrush) PaintSpans(fill, state_.qbrush, true);
+    PaintPenSpans(pen);
+    return TRUE;
+}
+
+BOOL CDC::Ellipse(int l, int t, int r, int b) {
+    return RoundShape(l, t, r, b, kEllipseCorner, kEllipseCorner);
 }
 
 BOOL CDC::RoundRect(int l, int t, int r, int b, int w, int h) {
+    return RoundShape(l, t, r, b, w, h);
+}
+
+int CDC::SetArcDirection(int direction) {
+    if (direction != AD_CLOCKWISE && direction != AD_COUNTERCLOCKWISE) return 0;
+    return std::exchange(state_.arc_direction, direction);
+}
+
+BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    return ArcShape(ArcKind::kArc, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+BOOL CDC::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    return ArcShape(ArcKind::kChord, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+BOOL CDC::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    return ArcShape(ArcKind::kPie, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+BOOL CDC::ArcShape(ArcKind kind, int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (device_ == nullptr) return FALSE;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
-    return DrawShape(Painter(true), state_.qpen, state_.qbrush, state_.rop2, [&](QPainter* p) {
-        p->drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), w / 2.0, h / 2.0);
-    });
+    if (r - l < 1 || b - t < 1) return TRUE;
+    if (state_.rop2 == R2_NOP) return TRUE;
+    // The ellipse of the box, its centre and half axes in pixel centres (y grows downwards;
+    // angles are taken with y upwards, counter-clockwise as on the screen).
+    const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0;
+    const double ax = std::max(0.5, (r - l - 1) / 2.0), ay = std::max(0.5, (b - t - 1) / 2.0);
+    constexpr double kTwoPi = 6.283185307179586;
+    auto angle = [&](double x, double y) {
+        const double a = std::atan2(cy - y, x - cx);
+        return a < 0 ? a + kTwoPi : a;
+    };
+    double a0 = angle(x3, y3), a1 = angle(x4, y4);
+    if (state_.arc_direction == AD_CLOCKWISE) std::swap(a0, a1);
+    double sweep = std::fmod(a1 - a0 + kTwoPi, kTwoPi);
+    if (sweep == 0) sweep = kTwoPi;  // the same radial twice: the whole ellipse
+    auto within = [&](double x, double y) {
+        if (x == cx && y == cy) return true;
+        return std::fmod(angle(x, y) - a0 + kTwoPi, kTwoPi) <= sweep + 1e-9;
+    };
+    // Where a radial meets the ellipse.
+    auto on_ellipse = [&](double a) {
+        const double dx = std::cos(a), dy = -std::sin(a);
+        const double k = 1.0 / std::sqrt((dx / ax) * (dx / ax) + (dy / ay) * (dy / ay));
+        return QPoint(static_cast<int>(std::lround(cx + k * dx)), static_cast<int>(std::lround(cy + k * dy)));
+    };
+    const QPoint start = on_ellipse(a0), end = on_ellipse(std::fmod(a0 + sweep, kTwoPi));
+    const double am = a0 + sweep / 2;
+    const QPointF mid(cx + std::cos(am) * ax, cy - std::sin(am) * ay);
+    auto side = [&](QPointF p) {
+        return (end.x() - start.x()) * (p.y() - start.y()) - (end.y() - start.y()) * (p.x() - start.x());
+    };
+    const double mid_side = side(mid);
+
+    raster::Spans pen, fill;
+    RoundShapeSpans(l, t, r, b, kEllipseCorner, kEllipseCorner, &pen, &fill);
+    auto keep = [](const raster::Spans& in, const auto& test) {
+        raster::Spans out;
+        for (const raster::Span& s : in) {
+            for (int x = s.x0; x < s.x1; ++x) {
+                if (test(x, s.y)) out.push_back({s.y, x, x + 1});
+            }
+        }
+        raster::Normalize(out);
+        return out;
+    };
+    pen = keep(pen, within);
+    if (kind == ArcKind::kArc) {
+        PaintPenSpans(pen);
+        return TRUE;
+    }
+    if (kind == ArcKind::kPie) {
+        fill = keep(fill, within);
+    } else {
+        fill = keep(fill, [&](int x, int y) {
+            const double s = side(QPointF(x, y));
+            return s == 0 || (s > 0) == (mid_side > 0);
+        });
+    }
+    if (state_.qbrush.style() != Qt::NoBrush) PaintSpans(fill, state_.qbrush, true);
+    PaintPenSpans(pen);
+    // The closing line(s) from the end of the arc back to its start.
+    const QPoint centre(static_cast<int>(std::floor(cx)), static_cast<int>(std::floor(cy)));
+    if (kind == ArcKind::kPie)
+        PenPath({end, centre, start}, false);
+    else
+        PenPath({end, start}, false);
+    return TRUE;
+}
+
+namespace {
+// The points of cubic Bezier curves (a start and three points each), flattened to short lines.
+std::vector<QPoint> Flatten(QPoint from, const POINT* points, int curves) {
+    std::vector<QPoint> out{from};
+    QPointF p0 = from;
+    for (int c = 0; c < curves; ++c) {
+        const QPointF p1(points[3 * c].x, points[3 * c].y), p2(points[3 * c + 1].x, points[3 * c + 1].y),
+            p3(points[3 * c + 2].x, points[3 * c + 2].y);
+        auto dist = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); };
+        const int steps = std::clamp(
+            static_cast<int>(std::ceil((dist(p0, p1) + dist(p1, p2) + dist(p2, p3)) / 2)), 1, 4096);
+        for (int i = 1; i <= steps; ++i) {
+            const double u = static_cast<double>(i) / steps, v = 1 - u;
+            const QPointF q = v * v * v * p0 + 3 * v * v * u * p1 + 3 * v * u * u * p2 + u * u * u * p3;
+            const QPoint pt(static_cast<int>(std::lround(q.x())), static_cast<int>(std::lround(q.y())));
+            if (pt != out.back()) out.push_back(pt);
+        }
+        out.back() = p3.toPoint();
+        p0 = p3;
+    }
+    return out;
+}
+}  // namespace
+
+BOOL CDC::PolyBezier(const POINT* points, int count) {
+    if (device_ == nullptr || points == nullptr || count < 1 || (count - 1) % 3 != 0) return FALSE;
+    PenPath(Flatten(QPoint(points[0].x, points[0].y), points + 1, (count - 1) / 3), false);
+    return TRUE;
+}
+
+BOOL CDC::PolyBezierTo(const POINT* points, int count) {
+    if (device_ == nullptr || points == nullptr || count < 3 || count % 3 != 0) return FALSE;
+    PenPath(Flatten(QPoint(state_.position.x, state_.position.y), points, count / 3), false);
+    state_.position = CPoint(points[count - 1].x, points[count - 1].y);
+    return TRUE;
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
@@ -1113,9 +1545,13 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xs, int ys, 
     if (!SourceRop(rop)) return PatBlt(x, y, width, height, rop);
     if (src == nullptr || src->device_ == nullptr) return FALSE;
     const QRect dest = Normalized(x, y, x + width, y + height);
-    Blit(dest,
-         SourceImage(src, std::min(xs, xs + width), std::min(ys, ys + height), dest.width(), dest.height()),
-         rop);
+    // Only the part of the source inside its bitmap is copied; the destination opposite the
+    // rest keeps its pixels.
+    const QRect from = QRect(QPoint(std::min(xs, xs + width), std::min(ys, ys + height)), dest.size())
+                           .translated(src->Offset());
+    const QRect part = from & src->DeviceBounds().translated(src->device_origin_);
+    if (part.isEmpty()) return TRUE;
+    Blit(part.translated(dest.topLeft() - from.topLeft()), src->device_->copy(part), rop);
     return TRUE;
 }
 
@@ -1136,7 +1572,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xs, int 
 BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     QPainter* p = Painter(false);
     if (p == nullptr) return FALSE;
-    const QRect dest = Normalized(x, y, x + width, y + height);
+    const QRect dest = BlockRect(x, y, width, height);
     switch (rop) {
         case PATCOPY:
             FillLogical(dest, state_.qbrush, false);

@@ -5,7 +5,6 @@
 #include <QBrush>
 #include <QFont>
 #include <QImage>
-#include <QPen>
 #include <QRegion>
 
 #include <memory>
@@ -35,9 +34,6 @@ HGDIOBJ Add(ObjectPtr obj);
 ObjectPtr Get(HGDIOBJ handle, int type = 0);
 
 QFont FontFromLogFont(const LOGFONT& lf);
-// The pen as Qt draws it: cosmetic one-pixel lines with flat caps (the end point is not
-// drawn), Windows' dash patterns, round caps and joins for wide pens.
-QPen QPenOf(const LOGPEN& lp);
 QBrush QBrushOf(const Object& brush);
 
 // A new bitmap image in the format every surface uses.

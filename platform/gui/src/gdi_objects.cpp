@@ -13,6 +13,7 @@
 #include "pal/dc.h"
 #include "pal/resources.h"
 #include "pal/text.h"
+#include "raster.h"
 
 namespace pal {
 namespace gdi {
@@ -93,39 +94,6 @@ QFont FontFromLogFont(const LOGFONT& lf) {
         font.setPixelSize(12);
     }
     return font;
-}
-
-QPen QPenOf(const LOGPEN& lp) {
-    const int style = static_cast<int>(lp.lopnStyle & 0xF);
-    if (style == PS_NULL) return QPen(Qt::NoPen);
-    const int width = std::max<int>(1, lp.lopnWidth.x);
-    QPen pen(QColorOf(lp.lopnColor));
-    if (width <= 1) {
-        pen.setWidth(0);  // cosmetic
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        switch (style) {
-            case PS_DASH:
-                pen.setDashPattern({18, 6});
-                break;
-            case PS_DOT:
-                pen.setDashPattern({3, 3});
-                break;
-            case PS_DASHDOT:
-                pen.setDashPattern({9, 6, 3, 6});
-                break;
-            case PS_DASHDOTDOT:
-                pen.setDashPattern({9, 3, 3, 3, 3, 3});
-                break;
-            default:
-                break;
-        }
-    } else {
-        pen.setWidth(width);  // wide pens are solid with round ends
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-    }
-    return pen;
 }
 
 QBrush QBrushOf(const Object& b) {
@@ -295,22 +263,26 @@ HRGN CreateRectRgnIndirect(const RECT* rc) {
     return rc == nullptr ? nullptr : CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom);
 }
 
+// Round and elliptic regions hold the pixels of the shape drawn without a pen: the right
+// column and the bottom row of the box stay out.
 HRGN CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(l, t, r - l, b - t), w / 2.0, h / 2.0);
-    return NewRegion(QRegion(path.toFillPolygon().toPolygon(), Qt::OddEvenFill));
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return NewRegion(raster::ToRegion(raster::RoundRectShape(l, t, r - 1, b - 1, w, h).All()));
 }
 
 HRGN CreateEllipticRgn(int l, int t, int r, int b) {
-    return NewRegion(QRegion(QRect(l, t, r - l, b - t), QRegion::Ellipse));
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return NewRegion(raster::ToRegion(raster::RoundRectShape(l, t, r - 1, b - 1, r - l, b - t).All()));
 }
 
 HRGN CreatePolygonRgn(const POINT* pts, int count, int mode) {
     if (pts == nullptr || count < 0) return nullptr;
-    QPolygon poly;
+    std::vector<QPointF> contour;
     for (int i = 0; i < count; ++i)
-        poly << QPoint(pts[i].x, pts[i].y);
-    return NewRegion(QRegion(poly, mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
+        contour.emplace_back(pts[i].x, pts[i].y);
+    return NewRegion(raster::ToRegion(raster::FillPolygon({contour}, mode == WINDING)));
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {

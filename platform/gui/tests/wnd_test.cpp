@@ -460,7 +460,7 @@ TEST_F(WndTest, WindowRegionMasksPictureAndInput) {
     EXPECT_EQ(round.GetWindowRgn(copy), pal::COMPLEXREGION);
     pal::RECT box;
     copy.GetRgnBox(&box);
-    EXPECT_EQ(CRect(box), CRect(0, 0, 100, 100));
+    EXPECT_EQ(CRect(box), CRect(0, 0, 99, 99));  // the right column and bottom row stay out
 
     host.log().clear();
     paltest::Click(host, {3, 3});  // outside the ellipse: the host's

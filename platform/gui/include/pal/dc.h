@@ -1,11 +1,49 @@
 #pragma once
 
-// CDC: a device context over QPainter with the GDI drawing rules (pixel-exact, no
-// antialiasing for lines, rectangles and pixels; a line leaves out its end point; a
-// rectangle covers left..right-1). Texts are CP949 bytes.
+// CDC: a device context with the GDI drawing rules. Texts are CP949 bytes.
 //
 // A DC draws into an image: a window's surface (CPaintDC, CClientDC, CWindowDC), the bitmap
 // selected into a memory DC (CreateCompatibleDC), or any QImage given to AttachImage.
+//
+// Pixel rules (nothing is anti-aliased; shapes are scan-converted by our own rasteriser):
+// - Coordinates name pixel centres. A rectangle (l, t, r, b) covers columns l..r-1 and rows
+//   t..b-1; FillSolidRect and ExtTextOut order a rectangle given from another corner.
+// - FillRect, InvertRect and PatBlt with a negative width (height) cover x+cx+1..x: the start
+//   pixel is kept and the far one left out, as for a line.
+// - One-pixel (cosmetic) lines follow the diamond rule: one pixel per column (x-major) or per
+//   row (y-major), the nearest to the exact line; at an exact tie the upper (x-major) or the
+//   left (y-major) pixel, whatever the direction. The first pixel is drawn, the last is not.
+//   Dashes of styled pens run on from segment to segment; gaps take the background colour
+//   in OPAQUE mode.
+// - Filled areas (polygons, wide pens) hold the pixels whose centre lies inside the outline;
+//   a centre on the outline counts when it lies on a left or top edge (so a polygon's right
+//   and bottom edge stay out). ALTERNATE counts crossings odd/even, WINDING non-zero.
+//   Polygon fills and CreatePolygonRgn use the same rule.
+// - Wide pens (width w > 1) are geometric: each segment covers the band w/2 either side of
+//   it, with round ends and joins (the pen's dot of w x w pixels at every vertex); across a
+//   horizontal line at y the pen covers y-w/2 .. y-w/2+w-1 (w = 2: y-1 and y). A zero-length
+//   line draws the dot. The last pixel rule does not apply to wide pens.
+// - PS_INSIDEFRAME keeps a wide pen inside the bounding box of Rectangle, Ellipse and
+//   RoundRect.
+// - Rectangle, Ellipse and RoundRect: the pen's outline covers the box's edge pixels; the
+//   brush fills inside it. With a null pen the brush covers the shape of the box one pixel
+//   smaller at the right and bottom, which is also the pixel set of the matching region
+//   (CreateRectRgn, CreateEllipticRgn, CreateRoundRectRgn exclude the right column and the
+//   bottom row). Ellipses are symmetric top to bottom and left to right; their outline is the
+//   union of the nearest pixel in each column and in each row (ties: towards the outside).
+//   A round rectangle puts the halves of its corner ellipse at the corners, joined by
+//   straight sides. A wide pen covers the shape grown by its outer part less the inside of the
+//   shape shrunk by its inner part.
+// - Arc, Chord and Pie run counter-clockwise from the start radial to the end radial
+//   (SetArcDirection(AD_CLOCKWISE) reverses), on the same ellipse as Ellipse; Chord closes
+//   the figure with a line from the arc's end to its start, Pie with the radii through the
+//   centre. Styled pens draw these curves and the outlines of ellipses solid.
+// - DrawEdge draws each side as a one-pixel line (the far end left out): top and left first,
+//   then bottom and right, which so own the corners they share with them; the inner ring
+//   stops one pixel short only at corners where both of its sides are drawn.
+// - Bezier curves are flattened into short lines drawn with the line rules.
+// - BitBlt leaves destination pixels alone where the source rectangle lies outside the source
+//   bitmap. SetPixel and GetPixel answer CLR_INVALID outside the device or the clip.
 
 #include <QImage>
 #include <QPainter>
@@ -25,6 +63,9 @@ namespace pal {
 class CWnd;
 namespace gdi {
 void EndPaintingOn(const QImage* image);
+}
+namespace raster {
+struct Span;
 }
 
 // Background modes.
@@ -111,8 +152,56 @@ inline constexpr UINT BF_TOP = 0x2;
 inline constexpr UINT BF_RIGHT = 0x4;
 inline constexpr UINT BF_BOTTOM = 0x8;
 inline constexpr UINT BF_RECT = 0xF;
+inline constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
+inline constexpr UINT BF_TOPRIGHT = BF_TOP | BF_RIGHT;
+inline constexpr UINT BF_BOTTOMLEFT = BF_BOTTOM | BF_LEFT;
+inline constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
 inline constexpr UINT BF_MIDDLE = 0x800;
+inline constexpr UINT BF_SOFT = 0x1000;
 inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT BF_FLAT = 0x4000;
+inline constexpr UINT BF_MONO = 0x8000;
+
+// DrawFrameControl: kinds, and the parts and states of each.
+inline constexpr UINT DFC_CAPTION = 1;
+inline constexpr UINT DFC_MENU = 2;
+inline constexpr UINT DFC_SCROLL = 3;
+inline constexpr UINT DFC_BUTTON = 4;
+inline constexpr UINT DFC_POPUPMENU = 5;
+inline constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
+inline constexpr UINT DFCS_CAPTIONMIN = 0x0001;
+inline constexpr UINT DFCS_CAPTIONMAX = 0x0002;
+inline constexpr UINT DFCS_CAPTIONRESTORE = 0x0003;
+inline constexpr UINT DFCS_CAPTIONHELP = 0x0004;
+inline constexpr UINT DFCS_MENUARROW = 0x0000;
+inline constexpr UINT DFCS_MENUCHECK = 0x0001;
+inline constexpr UINT DFCS_MENUBULLET = 0x0002;
+inline constexpr UINT DFCS_MENUARROWRIGHT = 0x0004;
+inline constexpr UINT DFCS_SCROLLUP = 0x0000;
+inline constexpr UINT DFCS_SCROLLDOWN = 0x0001;
+inline constexpr UINT DFCS_SCROLLLEFT = 0x0002;
+inline constexpr UINT DFCS_SCROLLRIGHT = 0x0003;
+inline constexpr UINT DFCS_SCROLLCOMBOBOX = 0x0005;
+inline constexpr UINT DFCS_SCROLLSIZEGRIP = 0x0008;
+inline constexpr UINT DFCS_SCROLLSIZEGRIPRIGHT = 0x0010;
+inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+inline constexpr UINT DFCS_BUTTONRADIOIMAGE = 0x0001;
+inline constexpr UINT DFCS_BUTTONRADIOMASK = 0x0002;
+inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
+inline constexpr UINT DFCS_BUTTON3STATE = 0x0008;
+inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+inline constexpr UINT DFCS_INACTIVE = 0x0100;
+inline constexpr UINT DFCS_PUSHED = 0x0200;
+inline constexpr UINT DFCS_CHECKED = 0x0400;
+inline constexpr UINT DFCS_TRANSPARENT = 0x0800;
+inline constexpr UINT DFCS_HOT = 0x1000;
+inline constexpr UINT DFCS_ADJUSTRECT = 0x2000;
+inline constexpr UINT DFCS_FLAT = 0x4000;
+inline constexpr UINT DFCS_MONO = 0x8000;
+
+// Arc directions (SetArcDirection).
+inline constexpr int AD_COUNTERCLOCKWISE = 1;
+inline constexpr int AD_CLOCKWISE = 2;
 
 // Clip combine modes of SelectClipRgn are the RGN_ modes of gdi.h.
 
@@ -278,6 +367,10 @@ public:
     void Draw3dRect(const RECT* rc, COLORREF top_left, COLORREF bottom_right);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF top_left, COLORREF bottom_right);
     BOOL DrawEdge(RECT* rc, UINT edge, UINT flags);
+    // The classic look of a button, check box, radio button, scroll arrow, caption button or
+    // menu glyph in the rectangle (DFC_ kind, DFCS_ part and state). DFCS_ADJUSTRECT shrinks
+    // the rectangle by the frame of a push button.
+    BOOL DrawFrameControl(RECT* rc, UINT type, UINT state);
     // A dotted frame drawn by inverting, so that a second call removes it.
     void DrawFocusRect(const RECT* rc);
 
@@ -291,6 +384,27 @@ public:
     }
     BOOL Ellipse(int l, int t, int r, int b);
     BOOL Ellipse(const RECT* rc) { return Ellipse(rc->left, rc->top, rc->right, rc->bottom); }
+    // Parts of the ellipse in the box: from the radial through (x3, y3) to the one through
+    // (x4, y4), in the arc direction. Arc draws the curve with the pen; Chord closes it with
+    // a straight line and Pie with the two radii, both filled with the brush.
+    BOOL Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    BOOL Arc(const RECT* rc, POINT start, POINT end) {
+        return Arc(rc->left, rc->top, rc->right, rc->bottom, start.x, start.y, end.x, end.y);
+    }
+    BOOL Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    BOOL Chord(const RECT* rc, POINT start, POINT end) {
+        return Chord(rc->left, rc->top, rc->right, rc->bottom, start.x, start.y, end.x, end.y);
+    }
+    BOOL Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    BOOL Pie(const RECT* rc, POINT start, POINT end) {
+        return Pie(rc->left, rc->top, rc->right, rc->bottom, start.x, start.y, end.x, end.y);
+    }
+    int SetArcDirection(int direction);
+    int GetArcDirection() const { return state_.arc_direction; }
+    // Cubic Bezier curves: a start point and three points per curve (PolyBezier), or three
+    // points per curve from the current position, which moves to the last point (PolyBezierTo).
+    BOOL PolyBezier(const POINT* points, int count);
+    BOOL PolyBezierTo(const POINT* points, int count);
     CPoint MoveTo(int x, int y);
     CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
     BOOL LineTo(int x, int y);  // the end point is not drawn; it becomes the current position
@@ -347,7 +461,6 @@ protected:
 private:
     struct State {
         HGDIOBJ pen = nullptr;
-        QPen qpen;
         LOGPEN logpen{};
         HGDIOBJ brush = nullptr;
         QBrush qbrush;
@@ -363,6 +476,7 @@ private:
         int rop2 = R2_COPYPEN;
         UINT text_align = 0;
         int poly_fill_mode = 1;
+        int arc_direction = AD_COUNTERCLOCKWISE;
         CPoint position;
         CPoint viewport_org;
         CPoint window_org;
@@ -386,6 +500,16 @@ private:
     void FillLogical(const QRect& logical, const QBrush& brush, bool use_rop2);
     void PenLine(const QPoint& from, const QPoint& to, int& phase);
     void PenPath(const std::vector<QPoint>& points, bool closed);
+    // Paints pixels with a brush (use_rop2: in the line raster mode) or with the pen's colour.
+    void PaintSpans(const std::vector<raster::Span>& spans, const QBrush& brush, bool use_rop2);
+    void PaintPenSpans(const std::vector<raster::Span>& spans);
+    // The pixels of the pen and of the brush for a round rectangle (an ellipse when the corner
+    // is as large as the box) as Rectangle, Ellipse and RoundRect draw it.
+    void RoundShapeSpans(int l, int t, int r, int b, int ew, int eh, std::vector<raster::Span>* pen,
+                         std::vector<raster::Span>* fill) const;
+    BOOL RoundShape(int l, int t, int r, int b, int ew, int eh);
+    enum class ArcKind { kArc, kChord, kPie };
+    BOOL ArcShape(ArcKind kind, int l, int t, int r, int b, int x3, int y3, int x4, int y4);
     bool SelectHandle(HGDIOBJ handle, HGDIOBJ* previous);
     QImage SourceImage(CDC* src, int xs, int ys, int ws, int hs) const;
     void Blit(const QRect& dest, const QImage& source, DWORD rop);

@@ -25,6 +25,7 @@
 #include <set>
 
 #include "gdi_internal.h"
+#include "pal/controls/menu.h"
 #include "pal/error.h"
 #include "pal/text.h"
 
@@ -721,6 +722,14 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             OnSysCommand(static_cast<UINT>(wParam), lParam);
             return 0;
+        case WM_DRAWITEM:
+            if (lParam == 0) return DefWindowProc(message, wParam, lParam);
+            OnDrawItem(static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+            return TRUE;
+        case WM_MEASUREITEM:
+            if (lParam == 0) return DefWindowProc(message, wParam, lParam);
+            OnMeasureItem(static_cast<int>(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+            return TRUE;
         case WM_NCPAINT:
             OnNcPaint();
             return 0;
@@ -893,6 +902,29 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return ReflectToChild(WM_NOTIFY, wParam, lParam, result) ? TRUE : FALSE;
+}
+
+void CWnd::OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {
+    if (dis->CtlType == ODT_MENU) {
+        CMenu* menu =
+            CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(dis->hwndItem)));
+        if (menu != nullptr) menu->DrawItem(dis);
+        return;
+    }
+    LRESULT result = 0;
+    if (!ReflectToChild(WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(dis), &result))
+        Default();
+}
+
+void CWnd::OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis) {
+    if (mis->CtlType == ODT_MENU) {
+        CMenu* menu = CMenu::FromHandlePermanent(menu_detail::MenuBeingMeasured());
+        if (menu != nullptr) menu->MeasureItem(mis);
+        return;
+    }
+    LRESULT result = 0;
+    if (!ReflectToChild(WM_MEASUREITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(mis), &result))
+        Default();
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -97,6 +97,7 @@ struct MessageScope {
 };
 
 QPointer<CWnd> g_capture;
+QPointer<CWnd> g_cursor_window;  // the window under the mouse while WM_SETCURSOR is sent
 QPointer<CWnd> g_focus_leaving;  // the window losing the focus, while the focus moves
 
 LPARAM PointParam(QPoint p) {
@@ -233,7 +234,11 @@ HCURSOR LoadCursor(HINSTANCE module, UINT id) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = std::exchange(g_current_cursor, cursor);
-    QWidget* target = g_capture ? static_cast<QWidget*>(g_capture) : QApplication::widgetAt(QCursor::pos());
+    // The cursor shows over the window with the capture, else the window under the mouse that
+    // is being asked for its cursor (WM_SETCURSOR), else the widget under the mouse.
+    QWidget* target = g_capture         ? static_cast<QWidget*>(g_capture)
+                      : g_cursor_window ? static_cast<QWidget*>(g_cursor_window)
+                                        : QApplication::widgetAt(QCursor::pos());
     if (target != nullptr) {
         if (cursor == nullptr)
             target->setCursor(Qt::BlankCursor);
@@ -1063,6 +1068,44 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETREDRAW:
             redraw_ = wParam != 0;
             return 0;
+        case WM_SETCURSOR: {
+            // The parent may choose first; then the class cursor (the arrow without one) over
+            // the client area, the sizing cursors over sizing edges.
+            if (CWnd* parent = (style_ & WS_CHILD) ? GetParent() : nullptr) {
+                if (parent->SendMessage(WM_SETCURSOR, wParam, lParam)) return TRUE;
+            }
+            UINT id = 0;
+            switch (static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lParam)))) {
+                case HTCLIENT:
+                    if (class_.hCursor != nullptr) {
+                        SetCursor(class_.hCursor);
+                        return TRUE;
+                    }
+                    id = IDC_ARROW;
+                    break;
+                case HTLEFT:
+                case HTRIGHT:
+                    id = IDC_SIZEWE;
+                    break;
+                case HTTOP:
+                case HTBOTTOM:
+                    id = IDC_SIZENS;
+                    break;
+                case HTTOPLEFT:
+                case HTBOTTOMRIGHT:
+                    id = IDC_SIZENWSE;
+                    break;
+                case HTTOPRIGHT:
+                case HTBOTTOMLEFT:
+                    id = IDC_SIZENESW;
+                    break;
+                default:
+                    id = IDC_ARROW;
+                    break;
+            }
+            SetCursor(LoadCursor(nullptr, id));
+            return FALSE;
+        }
         case WM_MOUSEWHEEL:
         case WM_CONTEXTMENU: {
             // Windows hands these on to the parent of a child window.
@@ -1991,6 +2034,20 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     const bool dbl = kind == MouseKind::kDoubleClick && (class_.style & CS_DBLCLKS);
     if (kind == MouseKind::kDoubleClick && !dbl) kind = MouseKind::kPress;
     UINT msg = 0;
+    if (!captured) {
+        // The window (and, through the default handling, its parents) chooses the cursor.
+        const UINT mouse_msg = kind == MouseKind::kMove     ? WM_MOUSEMOVE
+                               : button == Qt::RightButton  ? WM_RBUTTONDOWN
+                               : button == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                                            : WM_LBUTTONDOWN;
+        if (kind != MouseKind::kRelease) {
+            QPointer<CWnd> previous = g_cursor_window;
+            g_cursor_window = this;
+            WindowProc(WM_SETCURSOR, m_hWnd, MAKELPARAM(static_cast<int>(hit), static_cast<int>(mouse_msg)));
+            g_cursor_window = previous;
+            if (!*alive || m_hWnd == 0) return;
+        }
+    }
     if (hit == HTCLIENT || captured) {
         switch (kind) {
             case MouseKind::kMove:

@@ -441,6 +441,8 @@ public:
 
     // --- state ---
     BOOL IsWindow() const { return m_hWnd != 0; }
+    // Opens the clipboard for this window (pal/clipboard.h).
+    BOOL OpenClipboard();
     DWORD GetStyle() const { return style_; }
     DWORD GetExStyle() const { return ex_style_; }
     // Changes style bits; with `flags` also SetWindowPos(0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE |

@@ -75,12 +75,33 @@ LRESULT CScrollBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_ERASEBKGND:
             return TRUE;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            Press(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        case WM_MOUSEMOVE:
+            if (part.tracking()) {
+                part.Move(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+                Invalidate(FALSE);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (part.tracking()) {
+                if (GetCapture() == this) ReleaseCapture();  // ends the press (WM_CAPTURECHANGED)
+                if (part_ && part_->tracking()) part_->Release();
+                Invalidate(FALSE);
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (part.tracking()) part.Release();
+            Invalidate(FALSE);
+            return 0;
         default:
             return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }
 
-void CScrollBar::OnLButtonDown(UINT /*flags*/, CPoint point) {
+void CScrollBar::Press(CPoint point) {
     if (!IsWindowEnabled()) return;
     RECT rc;
     GetClientRect(&rc);
@@ -95,24 +116,6 @@ void CScrollBar::OnLButtonDown(UINT /*flags*/, CPoint point) {
                      if ((bar = FromHandle(self)) != nullptr) bar->Invalidate(FALSE);
                  });
     if (part_ && part_->tracking()) SetCapture();
-    Invalidate(FALSE);
-}
-
-void CScrollBar::OnMouseMove(UINT /*flags*/, CPoint point) {
-    if (!part_ || !part_->tracking()) return;
-    part_->Move(QPoint(point.x, point.y));
-    Invalidate(FALSE);
-}
-
-void CScrollBar::OnLButtonUp(UINT /*flags*/, CPoint /*point*/) {
-    if (!part_ || !part_->tracking()) return;
-    if (GetCapture() == this) ReleaseCapture();  // ends the press through OnCaptureChanged
-    if (part_ && part_->tracking()) part_->Release();
-    Invalidate(FALSE);
-}
-
-void CScrollBar::OnCaptureChanged(CWnd* /*wnd*/) {
-    if (part_ && part_->tracking()) part_->Release();
     Invalidate(FALSE);
 }
 

@@ -4,6 +4,8 @@
 // position, and sends WM_VSCROLL (SBS_VERT) or WM_HSCROLL (SBS_HORZ) to its parent with the
 // request codes of pal/wnd.h and lParam = its own handle; the parent moves the position. The
 // state is reached through the SBM_ messages, which CWnd's scroll calls with SB_CTL send too.
+// Painting and the mouse are the control's default handling (DefWindowProc), which a derived
+// class reaches through Default().
 
 #include "pal/wnd.h"
 #include "qb/export.h"
@@ -51,15 +53,9 @@ public:
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-protected:
-    void OnLButtonDown(UINT flags, CPoint point) override;
-    void OnLButtonDblClk(UINT flags, CPoint point) override { OnLButtonDown(flags, point); }
-    void OnMouseMove(UINT flags, CPoint point) override;
-    void OnLButtonUp(UINT flags, CPoint point) override;
-    void OnCaptureChanged(CWnd* wnd) override;
-
 private:
     ScrollBarPart& Part();
+    void Press(CPoint point);
     std::unique_ptr<ScrollBarPart> part_;
 };
 

@@ -18,14 +18,35 @@ inline constexpr DWORD SBS_HORZ = 0x0000;
 inline constexpr DWORD SBS_VERT = 0x0001;
 
 // wParam, lParam and result of each message:
-inline constexpr UINT SBM_SETPOS = 0x00E0;          // position, redraw → previous position
-inline constexpr UINT SBM_GETPOS = 0x00E1;          // → position
-inline constexpr UINT SBM_SETRANGE = 0x00E2;        // min, max → previous position
-inline constexpr UINT SBM_GETRANGE = 0x00E3;        // int* min, int* max
-inline constexpr UINT SBM_ENABLE_ARROWS = 0x00E4;   // ESB_ flags → TRUE
-inline constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;  // as SBM_SETRANGE, redrawn
-inline constexpr UINT SBM_SETSCROLLINFO = 0x00E9;   // redraw, SCROLLINFO* → new position
-inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;   // 0, SCROLLINFO* (fMask set) → TRUE
+inline constexpr UINT SBM_SETPOS = 0x00E0;            // position, redraw → previous position
+inline constexpr UINT SBM_GETPOS = 0x00E1;            // → position
+inline constexpr UINT SBM_SETRANGE = 0x00E2;          // min, max → previous position
+inline constexpr UINT SBM_GETRANGE = 0x00E3;          // int* min, int* max
+inline constexpr UINT SBM_ENABLE_ARROWS = 0x00E4;     // ESB_ flags → TRUE
+inline constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;    // as SBM_SETRANGE, redrawn
+inline constexpr UINT SBM_SETSCROLLINFO = 0x00E9;     // redraw, SCROLLINFO* → new position
+inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;     // 0, SCROLLINFO* (fMask set) → TRUE
+inline constexpr UINT SBM_GETSCROLLBARINFO = 0x00EB;  // 0, SCROLLBARINFO* → TRUE
+
+// States of SCROLLBARINFO's parts.
+inline constexpr DWORD STATE_SYSTEM_UNAVAILABLE = 0x00000001;
+inline constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+inline constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
+inline constexpr DWORD STATE_SYSTEM_OFFSCREEN = 0x00010000;
+
+// The bar's rectangle (screen), the first arrow's length, the thumb's start and end along the
+// bar, and the states of the bar (0), the first arrow (1), the page-up area (2), the thumb (3),
+// the page-down area (4) and the second arrow (5).
+struct SCROLLBARINFO {
+    DWORD cbSize = sizeof(SCROLLBARINFO);
+    RECT rcScrollBar{};
+    int dxyLineButton = 0;
+    int xyThumbTop = 0;
+    int xyThumbBottom = 0;
+    int reserved = 0;
+    DWORD rgstate[6]{};
+};
+static_assert(sizeof(SCROLLBARINFO) == 60);
 
 class QB_EXPORT CScrollBar : public CWnd {
 public:

@@ -728,6 +728,17 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             OnSysCommand(static_cast<UINT>(wParam), lParam);
             return 0;
+        case WM_HSCROLL:
+        case WM_VSCROLL: {
+            LRESULT result = 0;
+            if (lParam != 0 && ReflectToChild(message, wParam, lParam, &result)) return result;
+            CWnd* bar = FromHandle(static_cast<HWND>(lParam));
+            if (message == WM_HSCROLL)
+                OnHScroll(LOWORD(wParam), HIWORD(wParam), bar);
+            else
+                OnVScroll(LOWORD(wParam), HIWORD(wParam), bar);
+            return 0;
+        }
         case WM_DRAWITEM:
             if (lParam == 0) return DefWindowProc(message, wParam, lParam);
             OnDrawItem(static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
@@ -908,6 +919,13 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return ReflectToChild(WM_NOTIFY, wParam, lParam, result) ? TRUE : FALSE;
+}
+
+void CWnd::OnHScroll(UINT, UINT, CWnd*) {
+    Default();
+}
+void CWnd::OnVScroll(UINT, UINT, CWnd*) {
+    Default();
 }
 
 void CWnd::OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {

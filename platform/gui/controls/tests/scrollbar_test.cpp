@@ -148,6 +148,27 @@ TEST(ScrollBarTest, MouseSendsRequestsToTheParent) {
     EXPECT_TRUE(host.requests.empty());
 }
 
+// A parent that takes requests through the framework's handler.
+class HandlerHost : public paltest::HostWindow {
+public:
+    std::vector<std::pair<UINT, pal::CWnd*>> seen;
+
+protected:
+    void OnVScroll(UINT code, UINT, pal::CWnd* bar) override { seen.emplace_back(code, bar); }
+};
+
+TEST(ScrollBarTest, RequestsReachOnVScrollWithTheSendingBar) {
+    paltest::GuiApp();
+    HandlerHost host;
+    pal::CScrollBar bar;
+    ASSERT_TRUE(bar.Create(pal::SBS_VERT | pal::WS_VISIBLE, {10, 10, 26, 110}, &host, 100));
+    bar.SetScrollRange(0, 10);
+    paltest::Click(bar, {8, 95});
+    ASSERT_EQ(host.seen.size(), 2u);
+    EXPECT_EQ(host.seen[0], std::make_pair(pal::SB_LINEDOWN, static_cast<pal::CWnd*>(&bar)));
+    EXPECT_EQ(host.seen[1].first, pal::SB_ENDSCROLL);
+}
+
 TEST(ScrollBarTest, WindowBarsScrollTheWindowItself) {
     paltest::GuiApp();
     ScrollHost host(pal::WS_POPUP | pal::WS_VISIBLE | pal::WS_VSCROLL);

@@ -651,6 +651,13 @@ protected:
     virtual void OnContextMenu(CWnd* wnd, CPoint screen_point);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // WM_HSCROLL / WM_VSCROLL: `code` and `pos` are the low and high words of wParam (the
+    // 16-bit thumb position of SB_THUMBPOSITION / SB_THUMBTRACK; GetScrollInfo with
+    // SIF_TRACKPOS gives all 32 bits); `bar` is the control that sent it (a scroll bar,
+    // trackbar or up-down control, after its own reflected handling let it pass), null for the
+    // window's own bars.
+    virtual void OnHScroll(UINT code, UINT pos, CWnd* bar);
+    virtual void OnVScroll(UINT code, UINT pos, CWnd* bar);
     // WM_DRAWITEM / WM_MEASUREITEM: items of a menu (ODT_MENU) go to the CMenu object of the
     // menu (pal/controls/menu.h); a control's are reflected to it (OnChildNotify); the rest
     // get default handling.

@@ -484,6 +484,9 @@ public:
     // Closes the levels after `level`.
     void CloseAfter(int level);
     void Key(int level, UINT vk);
+    // A letter typed in the menu: the one item it marks ('&') is chosen (a submenu opens);
+    // with several such items the selection moves to the next one.
+    void Mnemonic(int level, char c);
     HWND owner() const { return owner_; }
     bool notify() const { return !(flags_ & TPM_NONOTIFY); }
     MenuWindow* innermost() const { return levels_.empty() ? nullptr : levels_.back().get(); }
@@ -795,7 +798,10 @@ bool Tracker::eventFilter(QObject* watched, QEvent* event) {
                     default:
                         break;
                 }
-                if (vk != 0) Key(depth() - 1, vk);
+                if (vk != 0)
+                    Key(depth() - 1, vk);
+                else if (key->text().size() == 1 && key->text()[0].unicode() < 0x80)
+                    Mnemonic(depth() - 1, static_cast<char>(key->text()[0].toLower().unicode()));
                 (void)menu;
             }
             return true;  // the menu has the keyboard
@@ -848,6 +854,47 @@ void Tracker::Key(int level, UINT vk) {
         default:
             break;
     }
+}
+
+namespace {
+char MnemonicOf(const std::string& text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const char c = text[i + 1];
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return '\0';
+}
+}  // namespace
+
+void Tracker::Mnemonic(int level, char c) {
+    if (level < 0 || level >= depth() || c == '\0') return;
+    CloseAfter(level);
+    MenuWindow* menu = levels_[static_cast<std::size_t>(level)].get();
+    const int count = GetMenuItemCount(menu->menu());
+    std::vector<int> matches;
+    for (int i = 0; i < count; ++i) {
+        const Item* item = ItemOf(menu->menu(), i);
+        if (item != nullptr && !(item->type & (MF_OWNERDRAW | MF_SEPARATOR)) && Enabled(*item) &&
+            MnemonicOf(item->text) == c)
+            matches.push_back(i);
+    }
+    if (matches.empty()) return;
+    if (matches.size() > 1) {
+        auto next = std::upper_bound(matches.begin(), matches.end(), menu->hot());
+        menu->SetHot(next != matches.end() ? *next : matches.front());
+        return;
+    }
+    menu->SetHot(matches.front());
+    const Item* item = ItemOf(menu->menu(), matches.front());
+    if (item->type & MF_POPUP)
+        OpenSubmenu(level, matches.front(), true);
+    else
+        Choose(*item);
 }
 
 void Tracker::CloseAfter(int level) {

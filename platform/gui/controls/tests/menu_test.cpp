@@ -211,6 +211,15 @@ TEST(MenuTest, SubmenusOpenByKeyAndMouseAndCommandsArePostedWithoutReturnCmd) {
         paltest::Click(*inner, pal::POINT{20, 3 + 5});
     });
     EXPECT_EQ(menu.TrackPopupMenu(pal::TPM_RETURNCMD | pal::TPM_NONOTIFY, 50, 40, &owner), 201);
+
+    // Letters marked with '&' choose their item; "&&" is no mark.
+    menu.ModifyMenu(0, pal::MF_BYPOSITION | pal::MF_STRING, 101, "Save && &Quit");
+    WhenMenuOpen([&](pal::CWnd& wnd) {
+        QTest::keyClick(&wnd, Qt::Key_S);  // no item marks S
+        EXPECT_NE(pal::GetTrackedMenuWindow(), 0u);
+        QTest::keyClick(&wnd, Qt::Key_Q);
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(pal::TPM_RETURNCMD | pal::TPM_NONOTIFY, 50, 40, &owner), 101);
 }
 
 TEST(MenuTest, DismissedByOutsideClickEndMenuAndQuit) {

@@ -234,7 +234,52 @@ inline constexpr UINT IDC_NO = 32648;
 inline constexpr UINT IDC_HAND = 32649;
 inline constexpr UINT IDC_APPSTARTING = 32650;
 
+// Scroll bars: which bar, the request codes of WM_HSCROLL/WM_VSCROLL (low word of wParam; the
+// thumb position in the high word for SB_THUMBPOSITION and SB_THUMBTRACK), SCROLLINFO.
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
+inline constexpr int SB_CTL = 2;
+inline constexpr int SB_BOTH = 3;
+inline constexpr UINT SB_LINEUP = 0;
+inline constexpr UINT SB_LINELEFT = 0;
+inline constexpr UINT SB_LINEDOWN = 1;
+inline constexpr UINT SB_LINERIGHT = 1;
+inline constexpr UINT SB_PAGEUP = 2;
+inline constexpr UINT SB_PAGELEFT = 2;
+inline constexpr UINT SB_PAGEDOWN = 3;
+inline constexpr UINT SB_PAGERIGHT = 3;
+inline constexpr UINT SB_THUMBPOSITION = 4;
+inline constexpr UINT SB_THUMBTRACK = 5;
+inline constexpr UINT SB_TOP = 6;
+inline constexpr UINT SB_LEFT = 6;
+inline constexpr UINT SB_BOTTOM = 7;
+inline constexpr UINT SB_RIGHT = 7;
+inline constexpr UINT SB_ENDSCROLL = 8;
+inline constexpr UINT SIF_RANGE = 0x0001;
+inline constexpr UINT SIF_PAGE = 0x0002;
+inline constexpr UINT SIF_POS = 0x0004;
+inline constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+inline constexpr UINT SIF_TRACKPOS = 0x0010;
+inline constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+inline constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+inline constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+inline constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+inline constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;  // the thumb's place while it is dragged (SIF_TRACKPOS)
+};
+using LPSCROLLINFO = SCROLLINFO*;
+static_assert(sizeof(SCROLLINFO) == 28);
+
 class CWnd;
+class ScrollBarPart;
 
 struct CREATESTRUCT {
     void* lpCreateParams = nullptr;
@@ -275,7 +320,29 @@ struct NMHDR {
     UINT code = 0;
 };
 
-// Owner-draw records (WM_DRAWITEM, WM_MEASUREITEM).
+// Owner-draw records (WM_DRAWITEM, WM_MEASUREITEM): control types, actions and item states.
+inline constexpr UINT ODT_MENU = 1;
+inline constexpr UINT ODT_LISTBOX = 2;
+inline constexpr UINT ODT_COMBOBOX = 3;
+inline constexpr UINT ODT_BUTTON = 4;
+inline constexpr UINT ODT_STATIC = 5;
+inline constexpr UINT ODT_TAB = 101;
+inline constexpr UINT ODT_LISTVIEW = 102;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODA_SELECT = 0x0002;
+inline constexpr UINT ODA_FOCUS = 0x0004;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_GRAYED = 0x0002;
+inline constexpr UINT ODS_DISABLED = 0x0004;
+inline constexpr UINT ODS_CHECKED = 0x0008;
+inline constexpr UINT ODS_FOCUS = 0x0010;
+inline constexpr UINT ODS_DEFAULT = 0x0020;
+inline constexpr UINT ODS_HOTLIGHT = 0x0040;
+inline constexpr UINT ODS_INACTIVE = 0x0080;
+inline constexpr UINT ODS_NOACCEL = 0x0100;
+inline constexpr UINT ODS_NOFOCUSRECT = 0x0200;
+inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+
 struct DRAWITEMSTRUCT {
     UINT CtlType = 0;
     UINT CtlID = 0;
@@ -287,6 +354,7 @@ struct DRAWITEMSTRUCT {
     RECT rcItem{};
     ULONG_PTR itemData = 0;
 };
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 struct MEASUREITEMSTRUCT {
     UINT CtlType = 0;
     UINT CtlID = 0;
@@ -295,6 +363,7 @@ struct MEASUREITEMSTRUCT {
     UINT itemHeight = 0;
     ULONG_PTR itemData = 0;
 };
+using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 
 struct TRACKMOUSEEVENT {
     DWORD cbSize = sizeof(TRACKMOUSEEVENT);
@@ -400,9 +469,15 @@ public:
     LRESULT Default();
     // The message being handled by this thread's windows (null outside one).
     static const MSG* GetCurrentMessage();
-    // A child's notification (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR*,
-    // WM_HSCROLL/WM_VSCROLL from a control) reflected to the child before its parent
-    // handles it; TRUE with *result handles it.
+    // Reflected notifications (the one mechanism of this layer, in place of the framework's
+    // ON_NOTIFY_REFLECT / ON_CONTROL_REFLECT entries and OCM_ messages): the default handling
+    // of a control's WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR* and
+    // WM_HSCROLL/WM_VSCROLL in its parent (OnCommand, OnNotify, OnDrawItem, OnMeasureItem and
+    // WindowProc's default) first calls the control's OnChildNotify with the message as the
+    // parent got it. A control handles its own notifications there (a static's STN_CLICKED, a
+    // spin button's UDN_DELTAPOS, a colour request): TRUE with *result keeps the message from
+    // the parent's default handling, FALSE lets it go on. A parent that overrides those
+    // handlers sees the message before its control when it calls the base afterwards.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
@@ -411,6 +486,8 @@ public:
 
     // --- state ---
     BOOL IsWindow() const { return m_hWnd != 0; }
+    // Opens the clipboard for this window (pal/clipboard.h).
+    BOOL OpenClipboard();
     DWORD GetStyle() const { return style_; }
     DWORD GetExStyle() const { return ex_style_; }
     // Changes style bits; with `flags` also SetWindowPos(0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE |
@@ -492,6 +569,24 @@ public:
     // Child windows in z-order (the first is GW_CHILD).
     std::vector<CWnd*> ChildWindows() const;
 
+    // --- scroll bars ---
+    // SB_VERT / SB_HORZ: the window's own bars (WS_VSCROLL / WS_HSCROLL), drawn beside the
+    // client area; a press on them sends WM_VSCROLL / WM_HSCROLL (lParam 0) to the window
+    // itself, and the window moves the position (SetScrollPos / SetScrollInfo). A bar whose
+    // range leaves nothing to scroll is hidden, or disabled with SIF_DISABLENOSCROLL.
+    // SB_CTL: the window is a scroll bar control and gets the SBM_ messages.
+    // SetScrollInfo returns the new position; positions are kept within
+    // [nMin, nMax - max(nPage - 1, 0)].
+    int SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);  // returns the previous position
+    int GetScrollPos(int bar) const;
+    void SetScrollRange(int bar, int min, int max, BOOL redraw = TRUE);
+    void GetScrollRange(int bar, int* min, int* max) const;
+    int GetScrollLimit(int bar) const;
+    void ShowScrollBar(UINT bar, BOOL show = TRUE);
+    BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH);
+
     // --- painting ---
     void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
     void InvalidateRect(const RECT* rc, BOOL erase = TRUE);
@@ -556,6 +651,18 @@ protected:
     virtual void OnContextMenu(CWnd* wnd, CPoint screen_point);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // WM_HSCROLL / WM_VSCROLL: `code` and `pos` are the low and high words of wParam (the
+    // 16-bit thumb position of SB_THUMBPOSITION / SB_THUMBTRACK; GetScrollInfo with
+    // SIF_TRACKPOS gives all 32 bits); `bar` is the control that sent it (a scroll bar,
+    // trackbar or up-down control, after its own reflected handling let it pass), null for the
+    // window's own bars.
+    virtual void OnHScroll(UINT code, UINT pos, CWnd* bar);
+    virtual void OnVScroll(UINT code, UINT pos, CWnd* bar);
+    // WM_DRAWITEM / WM_MEASUREITEM: items of a menu (ODT_MENU) go to the CMenu object of the
+    // menu (pal/controls/menu.h); a control's are reflected to it (OnChildNotify); the rest
+    // get default handling.
+    virtual void OnDrawItem(int id, LPDRAWITEMSTRUCT dis);
+    virtual void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis);
     virtual void OnSysCommand(UINT id, LPARAM lParam);
     virtual void OnNcPaint();
     virtual BOOL OnNcActivate(BOOL active);
@@ -646,6 +753,14 @@ private:
     bool destroying_ = false;
     UINT nc_pressed_hit_ = 0;
     std::unique_ptr<Tracking> tracking_;
+    // The window's own scroll bars (made on first use).
+    ScrollBarPart* ScrollPart(int bar, bool make) const;
+    QRect ScrollBarRect(int bar) const;  // window coordinates; empty when the bar is not shown
+    void PaintScrollBars(CDC& dc);
+    bool ScrollBarMouse(QMouseEvent* event, int kind);
+    mutable std::unique_ptr<ScrollBarPart> vscroll_;
+    mutable std::unique_ptr<ScrollBarPart> hscroll_;
+    int scroll_tracking_ = -1;  // the bar being pressed, -1 none
     std::vector<std::unique_ptr<CDC>> handed_dcs_;
 };
 

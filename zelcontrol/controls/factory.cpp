@@ -1,0 +1,109 @@
+// The control factory, the parent notice sender and the library's process-wide objects.
+
+#include <QApplication>
+
+#include <memory>
+
+#include "pal/msgbox.h"
+#include "pal/resources.h"
+#include "pal/wnd.h"
+#include "zelLang/zelLang.h"
+#include "zelcontrol/controls.h"
+#include "zelcontrol/controltypes.h"
+#include "zelcontrol/draw.h"
+#include "zelcontrol/infotip.h"
+#include "zelcontrol/zelcontrol.h"
+#include "zeldrawing/colorset.h"
+
+namespace zelcontrol {
+
+namespace {
+
+template <class T>
+zelcore::IZelUnknown* Construct() {
+    return NewControl<T>();
+}
+
+template <>
+zelcore::IZelUnknown* Construct<NoClass>() {
+    pal::MessageBox(0, "This control type is not supported. !!", nullptr, pal::MB_OK);
+    return nullptr;
+}
+
+// The objects the library keeps for the whole process, made when it is loaded and freed in the
+// reverse order when it is unloaded. Windows need the application object, so the info tip's
+// window object is made on first use and freed at unload only while the application lives.
+struct LibraryObjects {
+    CzelControlDraw painter;
+    pal::COLORREF sysmon_colors[2] = {PimColorGetColor(9, -0.4f, -0.2f), PimColorGetColor(11, 0.0f, 0.0f)};
+    std::string account_editor_text;
+    const char* data_file_sets[3] = {";#", "=:", " \t\n\r"};
+    std::string portfolio_captions[8];
+    std::unique_ptr<CXInfoTip> info_tip;
+
+    LibraryObjects() {
+        const char* captions[8] = {"Watchlist",      "Theme List",         "Strategy",
+                                   "My Strategy",    "Favorites Strategy", "Received Strategy",
+                                   "Strategy Group", "Kib Strategy"};
+        for (int i = 0; i < 8; ++i)
+            portfolio_captions[i] = EXLC(captions[i]);
+    }
+    ~LibraryObjects() {
+        if (info_tip && QApplication::instance() == nullptr) {
+            // No application any more: the window object cannot be destroyed safely.
+            (void)info_tip.release();
+        }
+    }
+};
+
+LibraryObjects& Objects() {
+    static LibraryObjects objects;
+    return objects;
+}
+
+// Made when the library is loaded.
+[[maybe_unused]] const bool kLoaded = (Objects(), true);
+
+}  // namespace
+
+pal::LRESULT SendToParent(pal::CWnd* self, pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (self == nullptr || !self->IsWindow()) return 0;
+    pal::CWnd* parent = self->GetParent();
+    if (parent == nullptr || !parent->IsWindow()) return 0;
+    return parent->SendMessage(message, wParam, lParam);
+}
+
+pal::HINSTANCE ModuleHandle() {
+    static const pal::HINSTANCE module = pal::Resources::ModuleHandle("zelcontrol");
+    return module;
+}
+
+CzelControlDraw* GetControlDraw() {
+    return &Objects().painter;
+}
+
+CXInfoTip* GetInfoTip() {
+    LibraryObjects& objects = Objects();
+    if (!objects.info_tip) objects.info_tip = std::make_unique<CXInfoTip>();
+    return objects.info_tip.get();
+}
+
+pal::COLORREF GetSysMonColor(int index) {
+    return Objects().sysmon_colors[index == 0 ? 0 : 1];
+}
+
+}  // namespace zelcontrol
+
+QB_EXPORT_C zelcore::IZelUnknown* zelCreateObject(unsigned int id) {
+    using namespace zelcontrol;
+    if (id == 0) return nullptr;
+    switch (id) {
+#define ZELCONTROL_FACTORY_CASE(type_id, name, cls) \
+    case type_id:                                   \
+        return Construct<cls>();
+        ZELCONTROL_TYPES(ZELCONTROL_FACTORY_CASE)
+#undef ZELCONTROL_FACTORY_CASE
+        default:
+            return Construct<NoClass>();
+    }
+}

@@ -49,10 +49,9 @@ struct LibraryObjects {
             portfolio_captions[i] = EXLC(captions[i]);
     }
     ~LibraryObjects() {
-        if (info_tip && QApplication::instance() == nullptr) {
-            // No application any more: the window object cannot be destroyed safely.
-            (void)info_tip.release();
-        }
+        // At the process's end the window system is gone or going: the window object is left to
+        // the end of the process (a program frees it when its application quits, see GetInfoTip).
+        (void)info_tip.release();
     }
 };
 
@@ -84,7 +83,12 @@ CzelControlDraw* GetControlDraw() {
 
 CXInfoTip* GetInfoTip() {
     LibraryObjects& objects = Objects();
-    if (!objects.info_tip) objects.info_tip = std::make_unique<CXInfoTip>();
+    if (!objects.info_tip) {
+        objects.info_tip = std::make_unique<CXInfoTip>();
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { Objects().info_tip.reset(); });
+        }
+    }
     return objects.info_tip.get();
 }
 

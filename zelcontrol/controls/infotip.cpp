@@ -36,7 +36,7 @@ void CXInfoTip::ShowTip(const char* text, const POINT* anchor) {
     }
     m_szText = text ? text : "";
     if (!IsWindow()) return;
-    m_nTimer = SetTimer(kShowTimer, static_cast<pal::UINT>(m_nDelay));
+    if (SetTimer(kShowTimer, static_cast<pal::UINT>(m_nDelay)) != 0) m_nTimer = kShowTimer;
 }
 
 void CXInfoTip::SetTipIcon(pal::HICON icon) {
@@ -125,7 +125,7 @@ void CXInfoTip::OnTimer(pal::UINT_PTR id) {
         SetWindowPos(nullptr, m_ptOrigin.x - w + 12, m_ptOrigin.y - (h + 25) + 10, w, h + 25,
                      pal::SWP_SHOWWINDOW | pal::SWP_NOACTIVATE | pal::SWP_NOOWNERZORDER);
         Invalidate(pal::TRUE);
-        m_nTimer = SetTimer(kHideTimer, 100);
+        if (SetTimer(kHideTimer, 100) != 0) m_nTimer = kHideTimer;
     } else if (id == kHideTimer) {
         POINT p;
         pal::GetCursorPos(&p);

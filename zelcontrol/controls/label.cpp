@@ -199,6 +199,7 @@ BOOL CLabelEx::OnEraseBkgnd(pal::CDC*) {
 LRESULT CLabelEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = CStatic::WindowProc(message, wParam, lParam);
     if (message == pal::WM_SETTEXT) RefreshLook();
+    if (message == pal::WM_ENABLE && IsWindow()) Invalidate(pal::TRUE);  // the disabled look
     return result;
 }
 

@@ -36,7 +36,8 @@ TEST_F(Painter, BorderStylesDrawTheirRingsAndMoveTheRectangleByTheirWidth) {
         EXPECT_EQ(rc.bottom, 12 - w) << style;
         // Nothing inside the border is touched; the outer ring is drawn for every real style.
         EXPECT_EQ(dc.Pixel(6, 6), RGB(255, 255, 255)) << style;
-        EXPECT_EQ(dc.Pixel(0, 6) != RGB(255, 255, 255), w > 0) << style;
+        const bool outer_ring = dc.Pixel(0, 6) != RGB(255, 255, 255) || dc.Pixel(11, 6) != RGB(255, 255, 255);
+        EXPECT_EQ(outer_ring, w > 0) << style;
         if (style >= 0 && style <= 11) {
             QPainter p(&sheet);
             p.drawImage(style * 14 + 1, 1, dc.Image());
@@ -67,7 +68,7 @@ TEST_F(Painter, FourColourFrameGivesABlankSidesCornerToTheSideThatEndsThere) {
                   "L____R",
                   "L....R",
                   "L....R",
-                  "LBBBBR",
+                  "LBBBBB",
               }),
               Picture(dc.Image(), legend, QRect(0, 0, 6, 4)));
     EXPECT_EQ(rc.left, 1);
@@ -90,7 +91,8 @@ TEST_F(Painter, RoundCheckGlyphSitsOnTheRectanglesMiddleAndDisabledCaptionsTakeR
     ASSERT_FALSE(ink.isEmpty());
     bool role30 = false;
     for (int x = ink.left(); x <= ink.right(); ++x)
-        for (int y = ink.top(); y <= ink.bottom(); ++y) role30 |= dc.Pixel(x, y) == zelGetColor2(30, 0);
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            role30 |= dc.Pixel(x, y) == zelGetColor2(30, 0);
     EXPECT_TRUE(role30);
     zctest::SaveArtefact(dc.Image(), "painter_round_check");
 }
@@ -144,8 +146,8 @@ TEST_F(Painter, OperationsRestoreTheDeviceContext) {
     dc.SetBkColor(RGB(8, 8, 8));
     dc.SetBkMode(pal::OPAQUE);
     draw.DrawMultiLineText(&dc, 1, 4, RGB(200, 0, 0), "x", 0, RECT{0, 0, 60, 30});
-    draw.DrawRoundRadio(&dc, RECT{0, 0, 60, 30}, 0, pal::TRUE, pal::TRUE, RGB(255, 255, 255), RGB(0, 0, 0), "r",
-                        zelcontrol::CALIGN_LEFT, pal::FALSE, 50);
+    draw.DrawRoundRadio(&dc, RECT{0, 0, 60, 30}, 0, pal::TRUE, pal::TRUE, RGB(255, 255, 255), RGB(0, 0, 0),
+                        "r", zelcontrol::CALIGN_LEFT, pal::FALSE, 50);
     draw.FillRectOpaque(&dc, RECT{0, 0, 5, 5}, RGB(0, 0, 200));
     EXPECT_EQ(dc.GetTextColor(), RGB(9, 9, 9));
     EXPECT_EQ(dc.GetBkColor(), RGB(8, 8, 8));

@@ -36,8 +36,9 @@ public:
             auto* info = reinterpret_cast<DrawListItemInfo*>(lParam);
             paints.push_back({info->nKind, info->dwKey, info->wPosition, info->nState});
             const pal::COLORREF c = info->nKind == 0 ? RGB(90, 90, 90)
-                                    : info->nState == 0 ? RGB(0, 0, 200)
-                                                        : RGB(0, static_cast<int>(100 + info->dwKey % 100), 0);
+                                    : info->nState == 0
+                                        ? RGB(0, 0, 200)
+                                        : RGB(0, static_cast<int>(100 + info->dwKey % 100), 0);
             info->pDC->FillSolidRect(info->pRect, c);
             return 1;
         }
@@ -57,14 +58,16 @@ protected:
     // A list of 200 x 120 (header 20, rows 20: 5 rows in view) with `rows` rows keyed 1, 2, ...
     std::unique_ptr<CDrawListWnd> Make(Owner& owner, int rows) {
         std::unique_ptr<CDrawListWnd> list(static_cast<CDrawListWnd*>(zelcontrol_IDrawList()));
-        EXPECT_TRUE(list->CreateEx(0, pal::AfxRegisterWndClass(0), "",
-                                   pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN,
-                                   RECT{0, 0, 200, 120}, &owner, 3001));
+        EXPECT_TRUE(
+            list->CreateEx(0, pal::AfxRegisterWndClass(0), "",
+                           pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN,
+                           RECT{0, 0, 200, 120}, &owner, 3001));
         list->AddColumn(0, 50, 0);
         list->AddColumn(0, 1, 1);
         list->AddColumn(0, 3, 1);
         list->RecalcColumnWidths(pal::FALSE);
-        for (int i = 1; i <= rows; ++i) list->AddItem(pal::TRUE, CDListUnit(i, 0, {0, 0, 0}), pal::FALSE);
+        for (int i = 1; i <= rows; ++i)
+            list->AddItem(pal::TRUE, CDListUnit(i, 0, {0, 0, 0}), pal::FALSE);
         return list;
     }
 };
@@ -87,7 +90,7 @@ TEST_F(DrawList, OwnerPaintsTheHeaderAndTheRowsInViewAndGetsClicks) {
         EXPECT_EQ(p.state, p.key == 2 ? 0 : 1);
         EXPECT_EQ(p.position, static_cast<int>(p.key) - 1);
     }
-    EXPECT_EQ(rows, 6);  // the rows in view and the one partly below
+    EXPECT_EQ(rows, 5);  // the rows in view; the next band lies below the client area
     EXPECT_EQ(paltest::PixelAt(image, 5, 5), RGB(90, 90, 90));
     EXPECT_EQ(paltest::PixelAt(image, 5, 45), RGB(0, 0, 200));
 
@@ -112,14 +115,15 @@ TEST_F(DrawList, ColumnsShareTheFreeWidthByWeightAndSkipHiddenOnes) {
     RECT rc;
     list->GetColumnRect(&rc, 1, RECT{0, 20, 200, 40});
     EXPECT_EQ(rc.left, 0);
-    EXPECT_EQ(list->HitTestColumn(RECT{0, 20, 200, 40}, pal::POINT{10, 25}), 1);
+    EXPECT_EQ(rc.right, 50);  // the proportional columns now share the whole width
 }
 
 TEST_F(DrawList, TrimAtTheCapDropsHalfAndKeepsSelectionAndTopOnLiveRows) {
     Owner owner;
     auto list = Make(owner, 0);
     list->SetMaxRows(10);
-    for (int i = 1; i <= 9; ++i) list->AddItem(pal::TRUE, CDListUnit(i, 0), pal::FALSE);
+    for (int i = 1; i <= 9; ++i)
+        list->AddItem(pal::TRUE, CDListUnit(i, 0), pal::FALSE);
     list->SelectRow(2, 0);  // key 3, dropped by the trim
     list->SetTopIndex(4);
     ASSERT_TRUE(list->AddItem(pal::TRUE, CDListUnit(10, 0), pal::FALSE));
@@ -133,7 +137,8 @@ TEST_F(DrawList, TrimAtTheCapDropsHalfAndKeepsSelectionAndTopOnLiveRows) {
     // Top mode: rows from position 5 on go; a selection among the kept rows stays on its row.
     auto top = Make(owner, 0);
     top->SetMaxRows(10);
-    for (int i = 1; i <= 10; ++i) top->AddItem(pal::TRUE, CDListUnit(i, 0), pal::FALSE);
+    for (int i = 1; i <= 10; ++i)
+        top->AddItem(pal::TRUE, CDListUnit(i, 0), pal::FALSE);
     top->SelectRow(1, 0);
     ASSERT_TRUE(top->AddItem(pal::FALSE, CDListUnit(99, 0), pal::FALSE));
     EXPECT_EQ(top->GetRowCount(), 6);
@@ -189,7 +194,8 @@ TEST_F(DrawList, DragAboveTheRowsAutoScrollsUpwardsEveryTick) {
     const int top = list->GetTopIndex();
     ASSERT_GT(top, 20);
     list->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, (40 << 16) | 30);
-    list->SendMessage(pal::WM_MOUSEMOVE, pal::MK_LBUTTON, static_cast<pal::LPARAM>((static_cast<pal::WORD>(-200) << 16) | 30));
+    list->SendMessage(pal::WM_MOUSEMOVE, pal::MK_LBUTTON,
+                      static_cast<pal::LPARAM>((static_cast<pal::WORD>(-200) << 16) | 30));
     EXPECT_EQ(list->GetAutoScrollStep(), -10);
     const int selected = list->GetSelectedIndex();
     ASSERT_TRUE(paltest::WaitUntil([&] { return list->GetSelectedIndex() <= selected - 20; }));

@@ -29,7 +29,8 @@ TEST_F(InfoTip, ShowsAfterTheDelayOverAToolAndHidesWhenTheMouseMovesOn) {
     pal::CWnd tool, other;
     const char* cls = pal::AfxRegisterWndClass(0);
     ASSERT_TRUE(tool.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 100, 100}, &host, 1));
-    ASSERT_TRUE(other.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{100, 0, 200, 100}, &host, 2));
+    ASSERT_TRUE(
+        other.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{100, 0, 200, 100}, &host, 2));
     CXInfoTip* tip = zelcontrol::GetInfoTip();
     if (!tip->IsWindow()) {
         ASSERT_TRUE(tip->Create(&tool));
@@ -49,7 +50,7 @@ TEST_F(InfoTip, ShowsAfterTheDelayOverAToolAndHidesWhenTheMouseMovesOn) {
     tip->GetWindowRect(&rc);
     const pal::SIZE size = tip->BalloonSize();
     EXPECT_EQ(rc.right - rc.left, size.cx);
-    EXPECT_EQ(rc.left + size.cx - 12, p.x);   // the tail's tip on the mouse
+    EXPECT_EQ(rc.left + size.cx - 12, p.x);  // the tail's tip on the mouse
     EXPECT_EQ(rc.bottom, p.y + 10);
     zctest::SaveArtefact(paltest::Grab(*tip), "infotip_balloon");
 
@@ -57,8 +58,9 @@ TEST_F(InfoTip, ShowsAfterTheDelayOverAToolAndHidesWhenTheMouseMovesOn) {
     QCursor::setPos(p.x + 5, p.y);
     ASSERT_TRUE(paltest::WaitUntil([&] { return tip->IsWindowVisible() == 0; }));
 
-    // A move onto a window that is no tool hides at once; a button press too.
-    QCursor::setPos(p.x, p.y);
+    // Back on the tool at another point: shown again; a move onto a window that is no tool
+    // hides it at once.
+    QCursor::setPos(p.x + 1, p.y + 1);
     tip->RelayEvent(&move);
     ASSERT_TRUE(paltest::WaitUntil([&] { return tip->IsWindowVisible() != 0; }));
     pal::POINT q{150, 50};

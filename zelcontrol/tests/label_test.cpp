@@ -85,7 +85,7 @@ TEST_F(Labels, DistributedPlacementSpreadsTheLettersBetweenTheIndents) {
     const QImage image = paltest::Grab(label);
     const QRect ink = paltest::InkBounds(image, PimColorGetColor(label.GetBackColor(), 0, 0));
     ASSERT_FALSE(ink.isEmpty());
-    EXPECT_LE(ink.left(), 2 + 2);     // indent 2 on each side
+    EXPECT_LE(ink.left(), 2 + 2);  // indent 2 on each side
     EXPECT_GE(ink.right(), 120 - 2 - 3);
     zctest::SaveArtefact(image, "label_distributed");
 }
@@ -153,7 +153,8 @@ TEST_F(Labels, LinkClickedOnItsTextIsAnsweredByTheParentOrOpened) {
 TEST_F(Labels, OnlyWebLinksOpen) {
     const std::string refused[] = {"file:///etc/passwd", "/bin/sh", "javascript:alert(1)", "ftp://x.test/a",
                                    "http://"};
-    for (const std::string& url : refused) EXPECT_FALSE(zelcontrol::OpenLink(url)) << url;
+    for (const std::string& url : refused)
+        EXPECT_FALSE(zelcontrol::OpenLink(url)) << url;
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(zelcontrol::OpenLink("http://example.test/a?b=1"));
     EXPECT_EQ(opened.size(), 1u);

@@ -34,7 +34,8 @@ TEST(MemDC, DrawsWhereThePaintWouldAndStartsWithTheClassBrush) {
     paltest::GuiApp();
     paltest::HostWindow host(100, 80);
     BufferedWnd wnd;
-    const char* cls = pal::AfxRegisterWndClass(0, nullptr, reinterpret_cast<pal::HBRUSH>(pal::COLOR_3DFACE + 1));
+    const char* cls =
+        pal::AfxRegisterWndClass(0, nullptr, reinterpret_cast<pal::HBRUSH>(pal::COLOR_3DFACE + 1));
     ASSERT_TRUE(wnd.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 40, 30}, &host, 1));
     const QImage image = paltest::Grab(wnd);
     EXPECT_EQ(paltest::PixelAt(image, 12, 12), RGB(200, 0, 0));

@@ -31,7 +31,8 @@ protected:
     }
     static std::string Texts(pal::CDialog& dialog) {
         std::string all;
-        for (pal::CWnd* child : dialog.ChildWindows()) all += child->GetWindowText() + "\n";
+        for (pal::CWnd* child : dialog.ChildWindows())
+            all += child->GetWindowText() + "\n";
         return all;
     }
 };
@@ -39,17 +40,18 @@ protected:
 TEST_F(MemoCloud, AgreementShowsItsTemplateAndEndsByItsButtons) {
     paltest::HostWindow main(100, 80);
     CloudAgreeBoard use(&main);
-    std::string texts;
+    std::string texts, caption;
     EXPECT_EQ(Run(use,
                   [&](pal::CDialog& d) {
                       texts = Texts(d);
+                      caption = d.GetWindowText();
                       zctest::SaveArtefact(paltest::Grab(d), "memo_cloud_1034");
                       Press(d, 1);
                   }),
               pal::IDOK);
     EXPECT_NE(texts.find("\xA1\xD8 Precautions"), std::string::npos);  // the reference mark
     EXPECT_NE(texts.find("allow you to use memo data equally on other PCs?"), std::string::npos);
-    EXPECT_EQ(use.GetWindowText(), "Memo Cloud User Agreement");
+    EXPECT_EQ(caption, "Memo Cloud User Agreement");
 
     CloudAgreeBoard cancel(&main);
     EXPECT_EQ(Run(cancel, [&](pal::CDialog& d) { Press(d, 1036); }), pal::IDCANCEL);

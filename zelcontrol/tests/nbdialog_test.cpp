@@ -19,8 +19,8 @@ struct Frame {
     pal::CWnd screen;
     Frame() {
         pal::SetMainWindow(main.m_hWnd);
-        screen.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 150, 100}, &main,
-                        5);
+        screen.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
+                        RECT{0, 0, 150, 100}, &main, 5);
     }
 };
 

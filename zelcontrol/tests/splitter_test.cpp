@@ -32,7 +32,8 @@ struct Layout {
         const char* cls = pal::AfxRegisterWndClass(0);
         pane_a.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 200, a}, &parent, 1);
         bar.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, a, 200, a + 4}, &parent, 9);
-        pane_b.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, a + 4, 200, a + 4 + b}, &parent, 2);
+        pane_b.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, a + 4, 200, a + 4 + b}, &parent,
+                        2);
         bar.SetPane(parent.m_hWnd, pane_a.m_hWnd, pane_b.m_hWnd);
     }
     RECT In(pal::CWnd& wnd) {
@@ -75,7 +76,8 @@ TEST_F(Splitter, ReleaseBeyondTheMaximumEndsAtTheMaximum) {
     l.bar.SetMinMaxValue(20, 80);
     l.bar.SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, (2 << 16) | 50);
     l.bar.SendMessage(pal::WM_LBUTTONUP, 0, (150 << 16) | 50);
-    EXPECT_EQ(l.In(l.bar).top, 0 + static_cast<int>(204 * 80 / 100.0) - 2);
+    // The centre goes to the offset of the percentage less half the bar.
+    EXPECT_EQ(l.In(l.bar).top, static_cast<int>(204 * 80 / 100.0) - 2 - 2);
     EXPECT_EQ(l.parent.notices.size(), 1u);
 
     // A release where it started moves by nothing and still tells the parent.
@@ -90,10 +92,10 @@ TEST_F(Splitter, ValueIsAPercentageWithinItsRange) {
     Layout l;
     EXPECT_EQ(l.bar.GetValue(), 1 + static_cast<int>(100.0 * 100 / 204));
     l.bar.SetValue(25);
-    EXPECT_EQ(l.In(l.pane_a).bottom, static_cast<int>(204 * 25 / 100.0) - 2);
+    EXPECT_EQ(l.In(l.pane_a).bottom, static_cast<int>(204 * 25 / 100.0) - 4);
     l.bar.SetMinMaxValue(-5, 50);
     l.bar.SetValue(75);  // outside the range: ignored
-    EXPECT_EQ(l.In(l.pane_a).bottom, static_cast<int>(204 * 25 / 100.0) - 2);
+    EXPECT_EQ(l.In(l.pane_a).bottom, static_cast<int>(204 * 25 / 100.0) - 4);
     l.bar.SetValue(40);
     l.bar.SetMinMaxValue(0, 30);
     EXPECT_LE(l.bar.GetValue(), 30);

@@ -34,7 +34,8 @@ inline std::string Picture(const QImage& image, const std::map<pal::COLORREF, ch
 
 inline std::string Rows(const std::vector<std::string>& rows) {
     std::string text;
-    for (const std::string& r : rows) text += r + '\n';
+    for (const std::string& r : rows)
+        text += r + '\n';
     return text;
 }
 

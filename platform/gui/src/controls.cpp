@@ -18,24 +18,82 @@ BOOL CStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* pare
     return TRUE;
 }
 
-void CStatic::OnPaint() {
-    CPaintDC dc(this);
+void CStatic::DrawItem(LPDRAWITEMSTRUCT /*dis*/) {}
+
+BOOL CStatic::OnChildNotify(UINT message, WPARAM /*wParam*/, LPARAM lParam, LRESULT* result) {
+    if (message != WM_DRAWITEM) return FALSE;
+    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (result != nullptr) *result = TRUE;
+    return TRUE;
+}
+
+void CStatic::PaintInto(CDC& dc) {
     RECT rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, GetSysColor(COLOR_3DFACE));
-    dc.SetBkMode(TRANSPARENT);
+    CWnd* parent = GetParent();
+    if ((GetStyle() & SS_TYPEMASK) == SS_OWNERDRAW) {
+        DRAWITEMSTRUCT dis;
+        dis.CtlType = ODT_STATIC;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID());
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = IsWindowEnabled() ? 0 : ODS_DISABLED;
+        dis.hwndItem = m_hWnd;
+        dis.hDC = dc.m_hDC;
+        dis.rcItem = rc;
+        if (parent != nullptr)
+            parent->SendMessage(WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        else
+            DrawItem(&dis);
+        return;
+    }
     dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
+    dc.SetBkColor(GetSysColor(COLOR_3DFACE));
+    HBRUSH brush = GetSysColorBrush(COLOR_3DFACE);
+    if (parent != nullptr)
+        brush = reinterpret_cast<HBRUSH>(
+            parent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), m_hWnd));
+    if (brush != nullptr) dc.FillRect(&rc, brush);
+    if (!IsWindowEnabled()) dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
+    if (dc.GetBkMode() == OPAQUE && brush != nullptr) dc.SetBkMode(TRANSPARENT);
     CFont* font = GetFont();
     CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
     const DWORD style = GetStyle();
     UINT format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-    if ((style & 0x3) == SS_CENTER)
+    if ((style & SS_TYPEMASK) == SS_CENTER)
         format |= DT_CENTER;
-    else if ((style & 0x3) == SS_RIGHT)
+    else if ((style & SS_TYPEMASK) == SS_RIGHT)
         format |= DT_RIGHT;
-    format |= (style & SS_CENTERIMAGE) ? (DT_VCENTER | DT_SINGLELINE) : DT_WORDBREAK;
+    if ((style & SS_CENTERIMAGE) || (style & SS_TYPEMASK) == SS_SIMPLE)
+        format |= DT_VCENTER | DT_SINGLELINE;
+    else if ((style & SS_TYPEMASK) != SS_LEFTNOWORDWRAP)
+        format |= DT_WORDBREAK;
     dc.DrawText(GetWindowText(), &rc, format);
     if (old != nullptr) dc.SelectObject(old);
+}
+
+LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT:
+            if (CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam))) {
+                PaintInto(*dc);
+            } else {
+                CPaintDC paint(this);
+                PaintInto(paint);
+            }
+            return 0;
+        case WM_ERASEBKGND:
+            return TRUE;  // painted with the background
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if ((GetStyle() & SS_NOTIFY) && GetParent() != nullptr) {
+                const UINT code = message == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK;
+                GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), static_cast<int>(code)),
+                                         m_hWnd);
+            }
+            return 0;
+        default:
+            return CWnd::DefWindowProc(message, wParam, lParam);
+    }
 }
 
 }  // namespace pal

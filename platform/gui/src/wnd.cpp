@@ -25,6 +25,7 @@
 #include <set>
 
 #include "gdi_internal.h"
+#include "pal/controls/menu.h"
 #include "pal/error.h"
 #include "pal/text.h"
 
@@ -96,6 +97,7 @@ struct MessageScope {
 };
 
 QPointer<CWnd> g_capture;
+QPointer<CWnd> g_cursor_window;  // the window under the mouse while WM_SETCURSOR is sent
 QPointer<CWnd> g_focus_leaving;  // the window losing the focus, while the focus moves
 
 LPARAM PointParam(QPoint p) {
@@ -232,7 +234,11 @@ HCURSOR LoadCursor(HINSTANCE module, UINT id) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = std::exchange(g_current_cursor, cursor);
-    QWidget* target = g_capture ? static_cast<QWidget*>(g_capture) : QApplication::widgetAt(QCursor::pos());
+    // The cursor shows over the window with the capture, else the window under the mouse that
+    // is being asked for its cursor (WM_SETCURSOR), else the widget under the mouse.
+    QWidget* target = g_capture         ? static_cast<QWidget*>(g_capture)
+                      : g_cursor_window ? static_cast<QWidget*>(g_cursor_window)
+                                        : QApplication::widgetAt(QCursor::pos());
     if (target != nullptr) {
         if (cursor == nullptr)
             target->setCursor(Qt::BlankCursor);
@@ -721,6 +727,14 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             OnSysCommand(static_cast<UINT>(wParam), lParam);
             return 0;
+        case WM_DRAWITEM:
+            if (lParam == 0) return DefWindowProc(message, wParam, lParam);
+            OnDrawItem(static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+            return TRUE;
+        case WM_MEASUREITEM:
+            if (lParam == 0) return DefWindowProc(message, wParam, lParam);
+            OnMeasureItem(static_cast<int>(wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+            return TRUE;
         case WM_NCPAINT:
             OnNcPaint();
             return 0;
@@ -895,6 +909,29 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return ReflectToChild(WM_NOTIFY, wParam, lParam, result) ? TRUE : FALSE;
 }
 
+void CWnd::OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {
+    if (dis->CtlType == ODT_MENU) {
+        CMenu* menu =
+            CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(dis->hwndItem)));
+        if (menu != nullptr) menu->DrawItem(dis);
+        return;
+    }
+    LRESULT result = 0;
+    if (!ReflectToChild(WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(dis), &result))
+        Default();
+}
+
+void CWnd::OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis) {
+    if (mis->CtlType == ODT_MENU) {
+        CMenu* menu = CMenu::FromHandlePermanent(menu_detail::MenuBeingMeasured());
+        if (menu != nullptr) menu->MeasureItem(mis);
+        return;
+    }
+    LRESULT result = 0;
+    if (!ReflectToChild(WM_MEASUREITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(mis), &result))
+        Default();
+}
+
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE:
@@ -1031,6 +1068,44 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETREDRAW:
             redraw_ = wParam != 0;
             return 0;
+        case WM_SETCURSOR: {
+            // The parent may choose first; then the class cursor (the arrow without one) over
+            // the client area, the sizing cursors over sizing edges.
+            if (CWnd* parent = (style_ & WS_CHILD) ? GetParent() : nullptr) {
+                if (parent->SendMessage(WM_SETCURSOR, wParam, lParam)) return TRUE;
+            }
+            UINT id = 0;
+            switch (static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lParam)))) {
+                case HTCLIENT:
+                    if (class_.hCursor != nullptr) {
+                        SetCursor(class_.hCursor);
+                        return TRUE;
+                    }
+                    id = IDC_ARROW;
+                    break;
+                case HTLEFT:
+                case HTRIGHT:
+                    id = IDC_SIZEWE;
+                    break;
+                case HTTOP:
+                case HTBOTTOM:
+                    id = IDC_SIZENS;
+                    break;
+                case HTTOPLEFT:
+                case HTBOTTOMRIGHT:
+                    id = IDC_SIZENWSE;
+                    break;
+                case HTTOPRIGHT:
+                case HTBOTTOMLEFT:
+                    id = IDC_SIZENESW;
+                    break;
+                default:
+                    id = IDC_ARROW;
+                    break;
+            }
+            SetCursor(LoadCursor(nullptr, id));
+            return FALSE;
+        }
         case WM_MOUSEWHEEL:
         case WM_CONTEXTMENU: {
             // Windows hands these on to the parent of a child window.
@@ -1959,6 +2034,20 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     const bool dbl = kind == MouseKind::kDoubleClick && (class_.style & CS_DBLCLKS);
     if (kind == MouseKind::kDoubleClick && !dbl) kind = MouseKind::kPress;
     UINT msg = 0;
+    if (!captured) {
+        // The window (and, through the default handling, its parents) chooses the cursor.
+        const UINT mouse_msg = kind == MouseKind::kMove     ? WM_MOUSEMOVE
+                               : button == Qt::RightButton  ? WM_RBUTTONDOWN
+                               : button == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                                            : WM_LBUTTONDOWN;
+        if (kind != MouseKind::kRelease) {
+            QPointer<CWnd> previous = g_cursor_window;
+            g_cursor_window = this;
+            WindowProc(WM_SETCURSOR, m_hWnd, MAKELPARAM(static_cast<int>(hit), static_cast<int>(mouse_msg)));
+            g_cursor_window = previous;
+            if (!*alive || m_hWnd == 0) return;
+        }
+    }
     if (hit == HTCLIENT || captured) {
         switch (kind) {
             case MouseKind::kMove:

@@ -243,14 +243,17 @@ TEST_F(WndTest, WindowProcGetsTheWindowsMessageNumbers) {
     EXPECT_EQ(child.SendMessage(pal::WM_USER + 5, 7, 9), 0);
     EXPECT_EQ(child.messages, std::vector<UINT>{pal::WM_USER + 5});
 
-    // Every mouse message follows a hit test, as on Windows.
+    // Every mouse message follows a hit test (and the cursor question), as on Windows.
     child.messages.clear();
     paltest::Click(child, {4, 4});
     std::vector<UINT> buttons;
     for (std::size_t i = 0; i < child.messages.size(); ++i) {
         const UINT m = child.messages[i];
-        if (m == pal::WM_NCHITTEST) continue;
-        EXPECT_TRUE(i > 0 && child.messages[i - 1] == pal::WM_NCHITTEST) << m;
+        if (m == pal::WM_NCHITTEST || m == pal::WM_SETCURSOR) continue;
+        std::size_t j = i;
+        while (j > 0 && child.messages[j - 1] == pal::WM_SETCURSOR)
+            --j;
+        EXPECT_TRUE(j > 0 && child.messages[j - 1] == pal::WM_NCHITTEST) << m;
         if (m != pal::WM_MOUSEMOVE) buttons.push_back(m);
     }
     EXPECT_EQ(buttons, (std::vector<UINT>{pal::WM_LBUTTONDOWN, pal::WM_LBUTTONUP}));

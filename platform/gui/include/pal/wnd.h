@@ -275,7 +275,29 @@ struct NMHDR {
     UINT code = 0;
 };
 
-// Owner-draw records (WM_DRAWITEM, WM_MEASUREITEM).
+// Owner-draw records (WM_DRAWITEM, WM_MEASUREITEM): control types, actions and item states.
+inline constexpr UINT ODT_MENU = 1;
+inline constexpr UINT ODT_LISTBOX = 2;
+inline constexpr UINT ODT_COMBOBOX = 3;
+inline constexpr UINT ODT_BUTTON = 4;
+inline constexpr UINT ODT_STATIC = 5;
+inline constexpr UINT ODT_TAB = 101;
+inline constexpr UINT ODT_LISTVIEW = 102;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODA_SELECT = 0x0002;
+inline constexpr UINT ODA_FOCUS = 0x0004;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_GRAYED = 0x0002;
+inline constexpr UINT ODS_DISABLED = 0x0004;
+inline constexpr UINT ODS_CHECKED = 0x0008;
+inline constexpr UINT ODS_FOCUS = 0x0010;
+inline constexpr UINT ODS_DEFAULT = 0x0020;
+inline constexpr UINT ODS_HOTLIGHT = 0x0040;
+inline constexpr UINT ODS_INACTIVE = 0x0080;
+inline constexpr UINT ODS_NOACCEL = 0x0100;
+inline constexpr UINT ODS_NOFOCUSRECT = 0x0200;
+inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+
 struct DRAWITEMSTRUCT {
     UINT CtlType = 0;
     UINT CtlID = 0;
@@ -287,6 +309,7 @@ struct DRAWITEMSTRUCT {
     RECT rcItem{};
     ULONG_PTR itemData = 0;
 };
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 struct MEASUREITEMSTRUCT {
     UINT CtlType = 0;
     UINT CtlID = 0;
@@ -295,6 +318,7 @@ struct MEASUREITEMSTRUCT {
     UINT itemHeight = 0;
     ULONG_PTR itemData = 0;
 };
+using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 
 struct TRACKMOUSEEVENT {
     DWORD cbSize = sizeof(TRACKMOUSEEVENT);
@@ -400,9 +424,15 @@ public:
     LRESULT Default();
     // The message being handled by this thread's windows (null outside one).
     static const MSG* GetCurrentMessage();
-    // A child's notification (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR*,
-    // WM_HSCROLL/WM_VSCROLL from a control) reflected to the child before its parent
-    // handles it; TRUE with *result handles it.
+    // Reflected notifications (the one mechanism of this layer, in place of the framework's
+    // ON_NOTIFY_REFLECT / ON_CONTROL_REFLECT entries and OCM_ messages): the default handling
+    // of a control's WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR* and
+    // WM_HSCROLL/WM_VSCROLL in its parent (OnCommand, OnNotify, OnDrawItem, OnMeasureItem and
+    // WindowProc's default) first calls the control's OnChildNotify with the message as the
+    // parent got it. A control handles its own notifications there (a static's STN_CLICKED, a
+    // spin button's UDN_DELTAPOS, a colour request): TRUE with *result keeps the message from
+    // the parent's default handling, FALSE lets it go on. A parent that overrides those
+    // handlers sees the message before its control when it calls the base afterwards.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
@@ -411,6 +441,8 @@ public:
 
     // --- state ---
     BOOL IsWindow() const { return m_hWnd != 0; }
+    // Opens the clipboard for this window (pal/clipboard.h).
+    BOOL OpenClipboard();
     DWORD GetStyle() const { return style_; }
     DWORD GetExStyle() const { return ex_style_; }
     // Changes style bits; with `flags` also SetWindowPos(0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE |
@@ -556,6 +588,11 @@ protected:
     virtual void OnContextMenu(CWnd* wnd, CPoint screen_point);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // WM_DRAWITEM / WM_MEASUREITEM: items of a menu (ODT_MENU) go to the CMenu object of the
+    // menu (pal/controls/menu.h); a control's are reflected to it (OnChildNotify); the rest
+    // get default handling.
+    virtual void OnDrawItem(int id, LPDRAWITEMSTRUCT dis);
+    virtual void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis);
     virtual void OnSysCommand(UINT id, LPARAM lParam);
     virtual void OnNcPaint();
     virtual BOOL OnNcActivate(BOOL active);

@@ -184,9 +184,9 @@ public:
     pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
     void PreSubclassWindow() override;
 
+    void DrawItem(pal::LPDRAWITEMSTRUCT dis) override;
+
 protected:
-    void OnPaint() override;
-    pal::BOOL OnEraseBkgnd(pal::CDC* dc) override;
     void OnRButtonDown(pal::UINT flags, pal::CPoint point) override;
     void OnDestroy() override;
     void ReloadThemeColors();
@@ -254,8 +254,9 @@ protected:
     void OnPaint() override;
     pal::BOOL OnEraseBkgnd(pal::CDC* dc) override;
     void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
-    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
     void OnTimer(pal::UINT_PTR id) override;
+    pal::BOOL OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
+                            pal::LRESULT* result) override;
     void OnClicked();
     void ApplyLinkFont();
 

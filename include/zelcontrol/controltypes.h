@@ -54,7 +54,7 @@ class NoClass;  // no class for the id
     X(532, "ComboLabel", NoClass)     \
     X(534, "PopupMenu", NoClass)      \
     X(535, "CalendarCtrl", NoClass)   \
-    X(536, nullptr, NoClass)          \
+    X(536, nullptr, CMenuEx)          \
     X(537, nullptr, NoClass)          \
     X(538, nullptr, NoClass)          \
     X(539, nullptr, NoClass)          \

@@ -12,6 +12,7 @@
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/infotip.h"
+#include "zelcontrol/menu.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

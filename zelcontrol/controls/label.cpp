@@ -1,22 +1,18 @@
 // The label and the link label.
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QUrl>
 
 #include <mutex>
 
+#include "pal/clipboard.h"
 #include "pal/text.h"
-#include "zelcontrol/controls.h"
-#include "zelcontrol/draw.h"
-#include "zelcontrol/tooltip.h"
-#if __has_include("pal/controls/menu.h")
-#include "zelcontrol/menu.h"
-#define ZELCONTROL_HAVE_MENU 1
-#endif
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
+#include "zelcontrol/controls.h"
+#include "zelcontrol/draw.h"
+#include "zelcontrol/menu.h"
+#include "zelcontrol/tooltip.h"
 #include "zeldrawing/color.h"
 #include "zelutil/zellog.h"
 
@@ -184,16 +180,9 @@ void CLabelEx::Paint(pal::CDC* dc, RECT rc) {
     if (old_font) dc->SelectObject(old_font);
 }
 
-void CLabelEx::OnPaint() {
-    pal::CPaintDC dc(this);
+void CLabelEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     ReloadThemeColors();
-    RECT rc;
-    GetClientRect(&rc);
-    Paint(&dc, rc);
-}
-
-BOOL CLabelEx::OnEraseBkgnd(pal::CDC*) {
-    return pal::TRUE;
+    if (pal::CDC* dc = pal::CDC::FromHandle(dis->hDC)) Paint(dc, dis->rcItem);
 }
 
 LRESULT CLabelEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -224,10 +213,6 @@ void CLabelEx::OnRButtonDown(UINT flags, pal::CPoint point) {
 }
 
 int CLabelEx::TrackCopyMenu(pal::CPoint client_point) {
-#ifndef ZELCONTROL_HAVE_MENU
-    (void)client_point;
-    return 0;
-#else
     CMenuEx menu;
     if (!menu.CreatePopupMenu()) return 0;
     menu.AppendItem(EXLC("Copy"), 0, 100);
@@ -235,17 +220,24 @@ int CLabelEx::TrackCopyMenu(pal::CPoint client_point) {
     ClientToScreen(&screen);
     return static_cast<int>(
         menu.TrackPopupMenu(pal::TPM_NONOTIFY | pal::TPM_RETURNCMD, screen.x, screen.y, this));
-#endif
 }
 
 void CLabelEx::CopyTextToClipboard() {
     if (!IsWindow()) return;  // no clipboard owner window
     const std::string text = GetText();
-#ifdef ZELCONTROL_HAVE_MENU
-    pal::SetClipboardText(this, text);
-#else
-    QGuiApplication::clipboard()->setText(QString::fromStdString(pal::FromCp949(text)));
-#endif
+    pal::HGLOBAL block = pal::GlobalAlloc(pal::GMEM_MOVEABLE | pal::GMEM_ZEROINIT, text.size() + 1);
+    if (block == nullptr) return;
+    if (char* bytes = static_cast<char*>(pal::GlobalLock(block))) {
+        std::copy(text.begin(), text.end(), bytes);
+        pal::GlobalUnlock(block);
+    }
+    if (!pal::OpenClipboard(m_hWnd)) {
+        pal::GlobalFree(block);
+        return;
+    }
+    pal::EmptyClipboard();
+    if (pal::SetClipboardData(pal::CF_TEXT, block) == nullptr) pal::GlobalFree(block);
+    pal::CloseClipboard();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,21 +415,26 @@ void CLinkLabelEx::OnPaint() {
     RECT rc;
     GetClientRect(&rc);
     dc.FillSolidRect(&rc, zelcontrol::Resolve(m_crBack));
-    const PimColor color = m_bOverText ? m_crHover : m_bVisited ? m_crVisited : m_crLink;
-    dc.SetTextColor(zelcontrol::Resolve(color));
-    dc.SetBkMode(pal::TRANSPARENT);
-    pal::CFont* old = dc.SelectObject(GetFont() ? GetFont() : &m_font);
-    UINT format = pal::DT_SINGLELINE | pal::DT_NOPREFIX;
-    const pal::DWORD align = GetStyle() & 0x03;
-    if (align == pal::SS_CENTER) format |= pal::DT_CENTER;
-    if (align == pal::SS_RIGHT) format |= pal::DT_RIGHT;
-    dc.DrawText(GetWindowText(), &rc, format);
-    if (old) dc.SelectObject(old);
+    // The static paints its text over it, in the colours of its colour request.
+    DefWindowProc(pal::WM_PAINT, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
 }
 
-void CLinkLabelEx::OnLButtonUp(UINT flags, pal::CPoint point) {
-    CStatic::OnLButtonUp(flags, point);
-    OnClicked();
+BOOL CLinkLabelEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == pal::WM_CTLCOLORSTATIC) {
+        if (pal::CDC* dc = pal::CDC::FromHandle(reinterpret_cast<pal::HDC>(wParam))) {
+            const PimColor color = m_bOverText ? m_crHover : m_bVisited ? m_crVisited : m_crLink;
+            dc->SetTextColor(zelcontrol::Resolve(color));
+            dc->SetBkMode(pal::TRANSPARENT);
+        }
+        if (result) *result = reinterpret_cast<LRESULT>(pal::GetStockObject(pal::NULL_BRUSH));
+        return pal::TRUE;
+    }
+    if (message == pal::WM_COMMAND && ((wParam >> 16) & 0xFFFF) == pal::STN_CLICKED) {
+        OnClicked();
+        if (result) *result = 0;
+        return pal::TRUE;
+    }
+    return CStatic::OnChildNotify(message, wParam, lParam, result);
 }
 
 void CLinkLabelEx::OnClicked() {

@@ -7,10 +7,13 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
 
 #include <string>
 #include <vector>
 
+#include "pal/controls/menu.h"
 #include "zctest.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/draw.h"
@@ -90,32 +93,29 @@ TEST_F(Labels, DistributedPlacementSpreadsTheLettersBetweenTheIndents) {
     zctest::SaveArtefact(image, "label_distributed");
 }
 
-// The label with its menu answered: the copy command as the user would choose it.
-class ChoosingLabel : public CLabelEx {
-public:
-    int menus = 0;
-    int choice = 100;
-
-protected:
-    int TrackCopyMenu(pal::CPoint) override {
-        ++menus;
-        return choice;
-    }
-};
-
 TEST_F(Labels, CopyMenuPutsExactlyTheTextOnTheClipboardAndIsOffByDefault) {
     NoticeParent parent;
-    ChoosingLabel label;
+    CLabelEx label;
     ASSERT_TRUE(label.Create("", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 100, 20}, &parent, kId));
     label.SetText("Price 1,500");
     QGuiApplication::clipboard()->setText("before");
+    bool menu_shown = false;
+    QTimer::singleShot(0, [&] { menu_shown = pal::GetTrackedMenuWindow() != 0; });
     paltest::Click(label, pal::POINT{5, 5}, Qt::RightButton);
-    EXPECT_EQ(label.menus, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(menu_shown);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");
 
     label.SetCopyMenu(pal::TRUE);
+    std::string item;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; }));
+        pal::CWnd* wnd = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+        zctest::SaveArtefact(paltest::Grab(*wnd), "label_copy_menu");
+        QTest::keyClick(wnd, Qt::Key_Down);
+        QTest::keyClick(wnd, Qt::Key_Return);
+    });
     paltest::Click(label, pal::POINT{5, 5}, Qt::RightButton);
-    EXPECT_EQ(label.menus, 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Price 1,500");
 }
 

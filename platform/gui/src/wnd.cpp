@@ -28,6 +28,7 @@
 #include "pal/controls/menu.h"
 #include "pal/error.h"
 #include "pal/text.h"
+#include "scroll_bar_part.h"
 
 namespace pal {
 namespace {
@@ -955,6 +956,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCPAINT: {
             CWindowDC dc(this);
             DrawDefaultFrame(dc);
+            PaintScrollBars(dc);
             return 0;
         }
         case WM_NCACTIVATE:
@@ -1297,6 +1299,9 @@ QMargins CWnd::DefaultFrame() const {
     }
     if (ex_style_ & WS_EX_CLIENTEDGE) m += QMargins(2, 2, 2, 2);
     if (ex_style_ & WS_EX_STATICEDGE) m += QMargins(1, 1, 1, 1);
+    // The window's own scroll bars lie beside the client area, inside the edges.
+    if (style_ & WS_VSCROLL) m.setRight(m.right() + GetSystemMetrics(SM_CXVSCROLL));
+    if (style_ & WS_HSCROLL) m.setBottom(m.bottom() + GetSystemMetrics(SM_CYHSCROLL));
     return m;
 }
 
@@ -1924,6 +1929,8 @@ QRect CWnd::CloseBoxRect() const {
 LRESULT CWnd::DefaultHitTest(QPoint p) const {
     if (!rect().contains(p)) return HTNOWHERE;
     if (client_.contains(p)) return HTCLIENT;
+    if (ScrollBarRect(SB_VERT).contains(p)) return HTVSCROLL;
+    if (ScrollBarRect(SB_HORZ).contains(p)) return HTHSCROLL;
     if (CloseBoxRect().contains(p)) return HTCLOSE;
     if (CaptionRect().contains(p)) return HTCAPTION;
     if (style_ & WS_THICKFRAME) {
@@ -2020,6 +2027,7 @@ void CWnd::paintEvent(QPaintEvent* event) {
 void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     if (m_hWnd == 0) return event->ignore();
     event->accept();
+    if (ScrollBarMouse(event, static_cast<int>(kind))) return;
     const QPoint local = event->position().toPoint();
     const QPoint screen = event->globalPosition().toPoint();
     auto alive = alive_;

@@ -102,6 +102,14 @@ void Click(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button, Qt::Keyboa
     QTest::mouseClick(TopWindow(wnd), button, modifiers, WindowPoint(wnd, client));
 }
 
+void MousePress(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button) {
+    QTest::mousePress(TopWindow(wnd), button, Qt::NoModifier, WindowPoint(wnd, client));
+}
+
+void MouseRelease(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button) {
+    QTest::mouseRelease(TopWindow(wnd), button, Qt::NoModifier, WindowPoint(wnd, client));
+}
+
 void DoubleClick(pal::CWnd& wnd, pal::POINT client) {
     QTest::mouseDClick(TopWindow(wnd), Qt::LeftButton, Qt::NoModifier, WindowPoint(wnd, client));
 }

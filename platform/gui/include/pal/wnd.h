@@ -234,7 +234,51 @@ inline constexpr UINT IDC_NO = 32648;
 inline constexpr UINT IDC_HAND = 32649;
 inline constexpr UINT IDC_APPSTARTING = 32650;
 
+// Scroll bars: which bar, the request codes of WM_HSCROLL/WM_VSCROLL (low word of wParam; the
+// thumb position in the high word for SB_THUMBPOSITION and SB_THUMBTRACK), SCROLLINFO.
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
+inline constexpr int SB_CTL = 2;
+inline constexpr int SB_BOTH = 3;
+inline constexpr UINT SB_LINEUP = 0;
+inline constexpr UINT SB_LINELEFT = 0;
+inline constexpr UINT SB_LINEDOWN = 1;
+inline constexpr UINT SB_LINERIGHT = 1;
+inline constexpr UINT SB_PAGEUP = 2;
+inline constexpr UINT SB_PAGELEFT = 2;
+inline constexpr UINT SB_PAGEDOWN = 3;
+inline constexpr UINT SB_PAGERIGHT = 3;
+inline constexpr UINT SB_THUMBPOSITION = 4;
+inline constexpr UINT SB_THUMBTRACK = 5;
+inline constexpr UINT SB_TOP = 6;
+inline constexpr UINT SB_LEFT = 6;
+inline constexpr UINT SB_BOTTOM = 7;
+inline constexpr UINT SB_RIGHT = 7;
+inline constexpr UINT SB_ENDSCROLL = 8;
+inline constexpr UINT SIF_RANGE = 0x0001;
+inline constexpr UINT SIF_PAGE = 0x0002;
+inline constexpr UINT SIF_POS = 0x0004;
+inline constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+inline constexpr UINT SIF_TRACKPOS = 0x0010;
+inline constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+inline constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+inline constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+inline constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+inline constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;  // the thumb's place while it is dragged (SIF_TRACKPOS)
+};
+using LPSCROLLINFO = SCROLLINFO*;
+
 class CWnd;
+class ScrollBarPart;
 
 struct CREATESTRUCT {
     void* lpCreateParams = nullptr;
@@ -524,6 +568,24 @@ public:
     // Child windows in z-order (the first is GW_CHILD).
     std::vector<CWnd*> ChildWindows() const;
 
+    // --- scroll bars ---
+    // SB_VERT / SB_HORZ: the window's own bars (WS_VSCROLL / WS_HSCROLL), drawn beside the
+    // client area; a press on them sends WM_VSCROLL / WM_HSCROLL (lParam 0) to the window
+    // itself, and the window moves the position (SetScrollPos / SetScrollInfo). A bar whose
+    // range leaves nothing to scroll is hidden, or disabled with SIF_DISABLENOSCROLL.
+    // SB_CTL: the window is a scroll bar control and gets the SBM_ messages.
+    // SetScrollInfo returns the new position; positions are kept within
+    // [nMin, nMax - max(nPage - 1, 0)].
+    int SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);  // returns the previous position
+    int GetScrollPos(int bar) const;
+    void SetScrollRange(int bar, int min, int max, BOOL redraw = TRUE);
+    void GetScrollRange(int bar, int* min, int* max) const;
+    int GetScrollLimit(int bar) const;
+    void ShowScrollBar(UINT bar, BOOL show = TRUE);
+    BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH);
+
     // --- painting ---
     void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
     void InvalidateRect(const RECT* rc, BOOL erase = TRUE);
@@ -683,6 +745,14 @@ private:
     bool destroying_ = false;
     UINT nc_pressed_hit_ = 0;
     std::unique_ptr<Tracking> tracking_;
+    // The window's own scroll bars (made on first use).
+    ScrollBarPart* ScrollPart(int bar, bool make) const;
+    QRect ScrollBarRect(int bar) const;  // window coordinates; empty when the bar is not shown
+    void PaintScrollBars(CDC& dc);
+    bool ScrollBarMouse(QMouseEvent* event, int kind);
+    mutable std::unique_ptr<ScrollBarPart> vscroll_;
+    mutable std::unique_ptr<ScrollBarPart> hscroll_;
+    int scroll_tracking_ = -1;  // the bar being pressed, -1 none
     std::vector<std::unique_ptr<CDC>> handed_dcs_;
 };
 

@@ -58,6 +58,9 @@ QRect InkBounds(const QImage& image, pal::COLORREF background, QRect within = QR
 void Click(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void DoubleClick(pal::CWnd& wnd, pal::POINT client);
+// A press and a release apart (a held button); points may lie outside the client area.
+void MousePress(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button = Qt::LeftButton);
+void MouseRelease(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button = Qt::LeftButton);
 void MouseMove(pal::CWnd& wnd, pal::POINT client);
 // Runs the event loop until `done` or the time-out; true when done.
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);

@@ -150,7 +150,6 @@ public:
         return m_columns[static_cast<std::size_t>(index)];
     }
     bool IsScrollBarShown() const { return m_bScrollBarShown != 0; }
-    int GetScrollPos() const { return m_nScrollPos; }
     int GetAutoScrollStep() const { return m_nAutoStep; }
 
 protected:
@@ -175,6 +174,7 @@ private:
     void UpdateScrollBar(pal::BOOL redraw);
     void ScrollToTop(pal::BOOL redraw);
     void ScrollRows(int rows);
+    void SetBarPos(int pos);
     void OnVScroll(int request, int track);
     pal::RECT RowArea() const;
     pal::RECT RowBand(int row) const;

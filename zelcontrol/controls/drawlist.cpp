@@ -40,8 +40,6 @@ QB_EXPORT_C zelcontrol::dlist::IDrawList* zelcontrol_IDrawList() {
 }
 
 namespace {
-constexpr int SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBTRACK = 5, SB_TOP = 6,
-              SB_BOTTOM = 7;
 
 bool Intersects(const RECT& a, const RECT& b) {
     return std::max(a.left, b.left) < std::min(a.right, b.right) &&
@@ -121,7 +119,8 @@ void CDrawListWnd::ResetContent() {
     m_nTop = 0;
     if (IsWindow()) {
         m_bScrollBarShown = 0;
-        m_nScrollPos = 0;
+        SetBarPos(0);
+        ShowScrollBar(pal::SB_VERT, pal::FALSE);
         Invalidate(pal::TRUE);
     }
 }
@@ -171,7 +170,7 @@ BOOL CDrawListWnd::AddItem(BOOL to_end, CDListUnit unit, BOOL redraw) {
         m_rows.insert(m_rows.begin(), std::move(unit));
         if (m_nSelected != -1) ++m_nSelected;
         ++m_nTop;
-        m_nScrollPos = m_nTop;
+        SetBarPos(m_nTop);
         UpdateScrollBar(redraw);
         if (m_nTop < 2 * m_nVisibleRows) m_bSnapToTop = 1;
         ScrollToTop(redraw);
@@ -187,7 +186,7 @@ BOOL CDrawListWnd::InsertItemAt(CDListUnit unit, int position, int) {
     m_rows.insert(m_rows.begin() + position, std::move(unit));
     if (m_nSelected != -1) ++m_nSelected;
     ++m_nTop;
-    m_nScrollPos = m_nTop;
+    SetBarPos(m_nTop);
     UpdateScrollBar(pal::TRUE);
     if (m_nTop < 2 * m_nVisibleRows) m_bSnapToTop = 1;
     ScrollToTop(pal::TRUE);
@@ -218,7 +217,7 @@ void CDrawListWnd::ScrollRows(int rows) {
 
 void CDrawListWnd::ScrollToTop(BOOL redraw) {
     if (!m_bSnapToTop || m_nTop == 0) return;
-    m_nScrollPos = 0;
+    SetBarPos(0);
     const int old_top = m_nTop;
     ScrollRows(old_top);
     m_nTop = 0;
@@ -238,23 +237,42 @@ void CDrawListWnd::UpdateScrollBar(BOOL redraw) {
         m_nScrollPage = m_nVisibleRows;
         m_nTop = std::min(m_nTop, count - 1);
         m_nTop = std::min(m_nTop, count - m_nVisibleRows);
-        m_nScrollPos = m_nTop;
+        SetBarPos(m_nTop);
         if (m_bShowScrollBar) {
+            if (IsWindow()) {
+                pal::SCROLLINFO si;
+                si.fMask = pal::SIF_ALL;
+                si.nMin = m_nScrollMin;
+                si.nMax = m_nScrollMax;
+                si.nPage = static_cast<pal::UINT>(m_nScrollPage);
+                si.nPos = m_nScrollPos;
+                SetScrollInfo(pal::SB_VERT, &si, pal::TRUE);
+                ShowScrollBar(pal::SB_VERT, pal::TRUE);
+            }
             m_bScrollBarShown = 1;
             RecalcColumnWidths(pal::FALSE);
         }
     } else {
         m_nTop = 0;
-        m_nScrollPos = 0;
+        SetBarPos(0);
+        if (IsWindow()) ShowScrollBar(pal::SB_VERT, pal::FALSE);
         m_bScrollBarShown = 0;
         RecalcColumnWidths(pal::FALSE);
     }
     if (m_nTop != old_top && redraw && IsWindow()) Invalidate(pal::TRUE);
 }
 
+void CDrawListWnd::SetBarPos(int pos) {
+    m_nScrollPos = pos;
+    if (IsWindow() && m_bScrollBarShown) SetScrollPos(pal::SB_VERT, pos, pal::TRUE);
+}
+
 void CDrawListWnd::SetShowScrollBar(int show) {
     m_bShowScrollBar = show;
-    if (!show) m_bScrollBarShown = 0;
+    if (!show) {
+        m_bScrollBarShown = 0;
+        if (IsWindow()) ShowScrollBar(pal::SB_VERT, pal::FALSE);
+    }
     UpdateScrollBar(pal::TRUE);
 }
 
@@ -290,7 +308,7 @@ void CDrawListWnd::SelectRow(int row, int mode) {
         }
     }
     if (m_nTop != old_top) {
-        m_nScrollPos = m_nTop;
+        SetBarPos(m_nTop);
         ScrollRows(old_top - m_nTop);
     }
     if (old_selected != m_nSelected && IsWindow()) {
@@ -305,7 +323,7 @@ void CDrawListWnd::SelectRow(int row, int mode) {
 }
 
 void CDrawListWnd::SetTopIndex(int row) {
-    m_nScrollPos = row;
+    SetBarPos(row);
     ScrollRows(m_nTop - row);
     m_nTop = row;
 }
@@ -466,31 +484,31 @@ void CDrawListWnd::OnVScroll(int request, int track) {
     int top = m_nTop;
     const int last_top = m_nScrollMax - m_nScrollPage + 1;
     switch (request) {
-        case SB_LINEUP:
+        case pal::SB_LINEUP:
             top = std::max(m_nScrollMin, top - 1);
             break;
-        case SB_LINEDOWN:
+        case pal::SB_LINEDOWN:
             top = std::min(last_top, top + 1);
             break;
-        case SB_PAGEUP:
+        case pal::SB_PAGEUP:
             top = std::max(m_nScrollMin, top - m_nVisibleRows);
             break;
-        case SB_PAGEDOWN:
+        case pal::SB_PAGEDOWN:
             top = std::min(last_top, top + m_nVisibleRows);
             break;
-        case SB_THUMBTRACK:
+        case pal::SB_THUMBTRACK:
             top = track;
             break;
-        case SB_TOP:
+        case pal::SB_TOP:
             top = m_nScrollMin;
             break;
-        case SB_BOTTOM:
+        case pal::SB_BOTTOM:
             top = last_top;
             break;
         default:
             break;
     }
-    m_nScrollPos = top;
+    SetBarPos(top);
     m_nTop = top;
     ScrollRows(old_top - top);
 }
@@ -503,7 +521,7 @@ LRESULT CDrawListWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CDrawListWnd::OnMouseWheel(UINT flags, short delta, pal::CPoint screen_point) {
-    if (m_bScrollBarShown) OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    if (m_bScrollBarShown) OnVScroll(delta > 0 ? pal::SB_LINEUP : pal::SB_LINEDOWN, 0);
     return IDrawList::OnMouseWheel(flags, delta, screen_point);
 }
 

@@ -205,3 +205,29 @@ TEST_F(DrawList, DragAboveTheRowsAutoScrollsUpwardsEveryTick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawList, ItsOwnScrollBarScrollsTheRows) {
+    Owner owner;
+    auto list = Make(owner, 12);
+    ASSERT_TRUE(list->IsScrollBarShown());
+    pal::SCROLLINFO si;
+    ASSERT_TRUE(list->GetScrollInfo(pal::SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 11);
+    EXPECT_EQ(si.nPage, 5u);
+    list->SendMessage(pal::WM_VSCROLL, pal::SB_PAGEDOWN, 0);
+    EXPECT_EQ(list->GetTopIndex(), 5);
+    EXPECT_EQ(list->GetScrollPos(pal::SB_VERT), 5);
+    list->SendMessage(pal::WM_VSCROLL, pal::SB_BOTTOM, 0);
+    EXPECT_EQ(list->GetTopIndex(), 7);  // maximum - page + 1
+    list->SendMessage(pal::WM_MOUSEWHEEL, static_cast<pal::WPARAM>(120 << 16), 0);
+    EXPECT_EQ(list->GetTopIndex(), 6);
+    owner.paints.clear();
+    paltest::Grab(*list);
+    ASSERT_FALSE(owner.paints.empty());
+    EXPECT_EQ(owner.paints.back().key, 11u);  // the last row in view is the 11th
+    zctest::SaveArtefact(paltest::Grab(*list), "drawlist_scrolled");
+}
+
+}  // namespace

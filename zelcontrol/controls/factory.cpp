@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/resources.h"
 #include "pal/wnd.h"
@@ -71,6 +72,20 @@ pal::LRESULT SendToParent(pal::CWnd* self, pal::UINT message, pal::WPARAM wParam
     pal::CWnd* parent = self->GetParent();
     if (parent == nullptr || !parent->IsWindow()) return 0;
     return parent->SendMessage(message, wParam, lParam);
+}
+
+bool RunPopupLoop(pal::CWnd* popup, int* running) {
+    while (*running != 0 && popup != nullptr && popup->IsWindow()) {
+        if (pal::RunModalLoop(popup->m_hWnd) == pal::kModalLoopQuit && popup->IsWindow() && *running != 0) {
+            return false;  // WM_QUIT, posted again by the loop
+        }
+    }
+    return true;
+}
+
+void EndPopupLoop(pal::CWnd* popup, int* running) {
+    *running = 0;
+    if (popup != nullptr && popup->IsWindow() && pal::IsInModalLoop(popup->m_hWnd)) pal::EndModalLoop(popup->m_hWnd, 0);
 }
 
 pal::HINSTANCE ModuleHandle() {

@@ -60,12 +60,41 @@ LRESULT CScrollBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             Invalidate(FALSE);
             return TRUE;
         case SBM_SETSCROLLINFO:
-            if (lParam == 0) return part.pos();
+            if (lParam == 0 || reinterpret_cast<const SCROLLINFO*>(lParam)->cbSize != sizeof(SCROLLINFO))
+                return 0;
             return apply(*reinterpret_cast<const SCROLLINFO*>(lParam), wParam != 0);
         case SBM_GETSCROLLINFO:
-            if (lParam == 0) return FALSE;
+            if (lParam == 0 || reinterpret_cast<SCROLLINFO*>(lParam)->cbSize != sizeof(SCROLLINFO))
+                return FALSE;
             part.GetInfo(reinterpret_cast<SCROLLINFO*>(lParam), reinterpret_cast<SCROLLINFO*>(lParam)->fMask);
             return TRUE;
+        case SBM_GETSCROLLBARINFO: {
+            auto* info = reinterpret_cast<SCROLLBARINFO*>(lParam);
+            if (info == nullptr || info->cbSize != sizeof(SCROLLBARINFO)) return FALSE;
+            RECT rc;
+            GetClientRect(&rc);
+            const QRect bar(0, 0, rc.right, rc.bottom);
+            part.Measures(bar, &info->dxyLineButton, &info->xyThumbTop, &info->xyThumbBottom);
+            ClientToScreen(&rc);
+            info->rcScrollBar = rc;
+            const bool enabled = IsWindowEnabled() && part.Scrollable();
+            for (DWORD& state : info->rgstate)
+                state = enabled ? 0 : STATE_SYSTEM_UNAVAILABLE;
+            if (enabled) {
+                const int length = part.vertical() ? rc.bottom - rc.top : rc.right - rc.left;
+                if (info->xyThumbBottom == 0) {
+                    info->rgstate[3] = STATE_SYSTEM_INVISIBLE;
+                    info->rgstate[4] = STATE_SYSTEM_INVISIBLE;
+                } else {
+                    if (info->xyThumbTop <= info->dxyLineButton) info->rgstate[2] = STATE_SYSTEM_INVISIBLE;
+                    if (info->xyThumbBottom >= length - info->dxyLineButton)
+                        info->rgstate[4] = STATE_SYSTEM_INVISIBLE;
+                }
+                const int pressed = static_cast<int>(part.pressed());  // kArrow1 = 1 ... kArrow2 = 5
+                if (pressed > 0) info->rgstate[pressed] |= STATE_SYSTEM_PRESSED;
+            }
+            return TRUE;
+        }
         case WM_PAINT: {
             CPaintDC dc(this);
             RECT rc;
@@ -75,12 +104,33 @@ LRESULT CScrollBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_ERASEBKGND:
             return TRUE;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            Press(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        case WM_MOUSEMOVE:
+            if (part.tracking()) {
+                part.Move(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+                Invalidate(FALSE);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (part.tracking()) {
+                if (GetCapture() == this) ReleaseCapture();  // ends the press (WM_CAPTURECHANGED)
+                if (part_ && part_->tracking()) part_->Release();
+                Invalidate(FALSE);
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (part.tracking()) part.Release();
+            Invalidate(FALSE);
+            return 0;
         default:
             return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }
 
-void CScrollBar::OnLButtonDown(UINT /*flags*/, CPoint point) {
+void CScrollBar::Press(CPoint point) {
     if (!IsWindowEnabled()) return;
     RECT rc;
     GetClientRect(&rc);
@@ -95,24 +145,6 @@ void CScrollBar::OnLButtonDown(UINT /*flags*/, CPoint point) {
                      if ((bar = FromHandle(self)) != nullptr) bar->Invalidate(FALSE);
                  });
     if (part_ && part_->tracking()) SetCapture();
-    Invalidate(FALSE);
-}
-
-void CScrollBar::OnMouseMove(UINT /*flags*/, CPoint point) {
-    if (!part_ || !part_->tracking()) return;
-    part_->Move(QPoint(point.x, point.y));
-    Invalidate(FALSE);
-}
-
-void CScrollBar::OnLButtonUp(UINT /*flags*/, CPoint /*point*/) {
-    if (!part_ || !part_->tracking()) return;
-    if (GetCapture() == this) ReleaseCapture();  // ends the press through OnCaptureChanged
-    if (part_ && part_->tracking()) part_->Release();
-    Invalidate(FALSE);
-}
-
-void CScrollBar::OnCaptureChanged(CWnd* /*wnd*/) {
-    if (part_ && part_->tracking()) part_->Release();
     Invalidate(FALSE);
 }
 

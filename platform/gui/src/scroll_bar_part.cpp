@@ -107,6 +107,17 @@ ScrollBarPart::Layout ScrollBarPart::LayoutFor(const QRect& rc) const {
     return l;
 }
 
+void ScrollBarPart::Measures(const QRect& rc, int* arrow, int* thumb_start, int* thumb_end) const {
+    const Layout l = LayoutFor(rc);
+    *arrow = vertical_ ? l.arrow1.height() : l.arrow1.width();
+    if (l.thumb.isEmpty()) {
+        *thumb_start = *thumb_end = 0;
+        return;
+    }
+    *thumb_start = vertical_ ? l.thumb.top() - rc.top() : l.thumb.left() - rc.left();
+    *thumb_end = *thumb_start + (vertical_ ? l.thumb.height() : l.thumb.width());
+}
+
 ScrollBarPart::Part ScrollBarPart::HitTest(const QRect& rc, QPoint p) const {
     const Layout l = LayoutFor(rc);
     if (!rc.contains(p)) return Part::kNone;

@@ -52,6 +52,10 @@ public:
 
     enum class Part { kNone, kArrow1, kPage1, kThumb, kPage2, kArrow2 };
     Part HitTest(const QRect& rc, QPoint p) const;
+    Part pressed() const { return over_pressed_ ? pressed_ : Part::kNone; }
+    // Along the bar: the first arrow's length and the thumb's start and end (both 0 without
+    // a thumb).
+    void Measures(const QRect& rc, int* arrow, int* thumb_start, int* thumb_end) const;
     void Paint(CDC& dc, const QRect& rc, bool enabled) const;
 
     // Mouse in the coordinates of `rc`. `send` gets the request codes (and the thumb position

@@ -78,6 +78,24 @@ TEST(ScrollBarTest, StateFollowsTheWindowsRules) {
     bar.GetScrollRange(&min, &max);
     EXPECT_EQ(std::make_pair(min, max), std::make_pair(5, 5));
     EXPECT_EQ(bar.SendMessage(pal::SBM_SETRANGE, 0, 50), 5);  // the previous position
+
+    // Range 0 to 99, page 10 on a 100 px track: a 10 px thumb that ends at the track's end at
+    // the highest position, 90.
+    bar.MoveWindow(10, 10, 16, 132);
+    info.fMask = pal::SIF_RANGE | pal::SIF_PAGE | pal::SIF_POS;
+    info.nMin = 0, info.nMax = 99, info.nPage = 10, info.nPos = 95;
+    bar.SetScrollInfo(&info);
+    EXPECT_EQ(bar.GetScrollPos(), 90);
+    pal::SCROLLBARINFO sbi;
+    ASSERT_TRUE(bar.SendMessage(pal::SBM_GETSCROLLBARINFO, 0, reinterpret_cast<pal::LPARAM>(&sbi)));
+    EXPECT_EQ(sbi.dxyLineButton, 16);
+    EXPECT_EQ(sbi.xyThumbTop, 106);
+    EXPECT_EQ(sbi.xyThumbBottom, 116);
+    EXPECT_EQ(sbi.rgstate[2], 0u);
+    EXPECT_EQ(sbi.rgstate[4], pal::STATE_SYSTEM_INVISIBLE);
+    // A record of the wrong size is refused.
+    got.cbSize = 24;
+    EXPECT_EQ(bar.SendMessage(pal::SBM_GETSCROLLINFO, 0, reinterpret_cast<pal::LPARAM>(&got)), 0);
 }
 
 TEST(ScrollBarTest, MouseSendsRequestsToTheParent) {

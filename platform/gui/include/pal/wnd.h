@@ -276,6 +276,7 @@ struct SCROLLINFO {
     int nTrackPos = 0;  // the thumb's place while it is dragged (SIF_TRACKPOS)
 };
 using LPSCROLLINFO = SCROLLINFO*;
+static_assert(sizeof(SCROLLINFO) == 28);
 
 class CWnd;
 class ScrollBarPart;

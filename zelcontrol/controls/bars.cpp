@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
+#include "zelManage/preference.h"
+#include "zelManage/usertrace.h"
+#include "zelcontrol/draw.h"
 #include "zelcontrol/memdc.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"
-#include "zelManage/preference.h"
-#include "zelManage/usertrace.h"
 
 ZELCONTROL_DEFINE_CLASS(CProgressCtrlEx)
 ZELCONTROL_DEFINE_CLASS(CScrollBarEx)
@@ -46,19 +47,22 @@ void CProgressCtrlEx::PaintBar(pal::CDC* dc) {
         dc->ExtTextOut(left, top, pal::ETO_OPAQUE, &rc, "");
         dc->SetBkColor(old);
     };
-    for (int x = bar.left; x < bar.right; x += 8) block(x, std::min(x + 6, bar.right), bar.top, bar.bottom, 0xDFF4E4);
+    for (int x = bar.left; x < bar.right; x += 8)
+        block(x, std::min(x + 6, bar.right), bar.top, bar.bottom, 0xDFF4E4);
     if (!IsWindowEnabled()) return;
     int low = 0, high = 0;
     GetRange(low, high);
     const int pos = GetPos();
     const int width = bar.right - bar.left;
-    const int length = high == low ? width * (pos - low)
-                                   : static_cast<int>(static_cast<double>(width) * (pos - low) / (high - low));
+    const int length = high == low
+                           ? width * (pos - low)
+                           : static_cast<int>(static_cast<double>(width) * (pos - low) / (high - low));
     const int end = bar.left + length;
     const pal::COLORREF bands[4] = {0x1BA744, 0x44C85E, 0x70DD8B, 0x7BE492};
     for (int x = bar.left; x < end && x < bar.right; x += 8) {
         const int right = std::min({x + 6, end, static_cast<int>(bar.right)});
-        for (int b = 0; b < 4; ++b) block(x, right, bar.top + b, bar.bottom - b, bands[b]);
+        for (int b = 0; b < 4; ++b)
+            block(x, right, bar.top + b, bar.bottom - b, bands[b]);
     }
 }
 
@@ -69,7 +73,8 @@ void CProgressCtrlEx::OnPaint() {
     pal::CDC memory;
     memory.CreateCompatibleDC(&paint);
     pal::CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, std::max(1, static_cast<int>(client.right)), std::max(1, static_cast<int>(client.bottom)));
+    bitmap.CreateCompatibleBitmap(&paint, std::max(1, static_cast<int>(client.right)),
+                                  std::max(1, static_cast<int>(client.bottom)));
     pal::CBitmap* old = memory.SelectObject(&bitmap);
     PaintBar(&memory);
     paint.BitBlt(0, 0, client.right, client.bottom, &memory, 0, 0, pal::SRCCOPY);
@@ -121,8 +126,9 @@ int CScrollBarEx::OnCreate(pal::LPCREATESTRUCT cs) {
     ModifyStyleEx(0, pal::WS_EX_CONTROLPARENT);
     RECT client;
     GetClientRect(&client);
-    if (!m_bar.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN | m_dwOrientation,
-                      client, this, 100)) {
+    if (!m_bar.Create(
+            pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN | m_dwOrientation,
+            client, this, 100)) {
         return -1;
     }
     ApplyScrollInfo();
@@ -141,15 +147,30 @@ pal::LRESULT CScrollBarEx::WindowProc(UINT message, pal::WPARAM wParam, pal::LPA
         const int p = m_bar.GetScrollPos();
         int next = p;
         switch (static_cast<UINT>(wParam & 0xFFFF)) {
-            case pal::SB_LINEUP: next = p - 1; break;
-            case pal::SB_LINEDOWN: next = p + 1; break;
-            case pal::SB_PAGEUP: next = p - m_nPage; break;
-            case pal::SB_PAGEDOWN: next = p + m_nPage; break;
+            case pal::SB_LINEUP:
+                next = p - 1;
+                break;
+            case pal::SB_LINEDOWN:
+                next = p + 1;
+                break;
+            case pal::SB_PAGEUP:
+                next = p - m_nPage;
+                break;
+            case pal::SB_PAGEDOWN:
+                next = p + m_nPage;
+                break;
             case pal::SB_THUMBPOSITION:
-            case pal::SB_THUMBTRACK: next = static_cast<short>((wParam >> 16) & 0xFFFF); break;
-            case pal::SB_TOP: next = 0; break;
-            case pal::SB_BOTTOM: next = m_nMax; break;
-            default: break;
+            case pal::SB_THUMBTRACK:
+                next = static_cast<short>((wParam >> 16) & 0xFFFF);
+                break;
+            case pal::SB_TOP:
+                next = 0;
+                break;
+            case pal::SB_BOTTOM:
+                next = m_nMax;
+                break;
+            default:
+                break;
         }
         next = std::clamp(next, 0, std::max(0, m_nMax));
         if (next != p) {
@@ -184,11 +205,13 @@ void CSliderCtrlEx::SetBackColor(PimColor color) {
     if (IsWindow()) Nudge();
 }
 
-BOOL CSliderCtrlEx::OnChildNotify(UINT message, pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) {
+BOOL CSliderCtrlEx::OnChildNotify(UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
+                                  pal::LRESULT* result) {
     if (message == pal::WM_CTLCOLORSTATIC) {
         m_brush.DeleteObject();
         m_brush.CreateSolidBrush(PimColorGetColor(m_crBack, 0.0f, 0.0f));
-        if (pal::CDC* dc = pal::CDC::FromHandle(reinterpret_cast<pal::HDC>(wParam))) dc->SetBkMode(pal::TRANSPARENT);
+        if (pal::CDC* dc = pal::CDC::FromHandle(reinterpret_cast<pal::HDC>(wParam)))
+            dc->SetBkMode(pal::TRANSPARENT);
         if (result) *result = reinterpret_cast<pal::LRESULT>(static_cast<pal::HBRUSH>(m_brush.m_hObject));
         return pal::TRUE;
     }
@@ -331,8 +354,10 @@ void CSpinButtonEx::OnPaint() {
         const int cxl = l + (mx - l) / 2;
         const int cxr = mx + (r - mx) / 2;
         for (int row = 0; row < 3; ++row) {
-            for (int x = cxl - row; x <= cxl + row; ++x) dc.SetPixel(x, cy - 2 + row, m_crArrow);
-            for (int x = cxr - row; x <= cxr + row; ++x) dc.SetPixel(x, cy + 1 - row, m_crArrow);
+            for (int x = cxl - row; x <= cxl + row; ++x)
+                dc.SetPixel(x, cy - 2 + row, m_crArrow);
+            for (int x = cxr - row; x <= cxr + row; ++x)
+                dc.SetPixel(x, cy + 1 - row, m_crArrow);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "pal/resources.h"
 #include "pal/wnd.h"
 #include "zelLang/zelLang.h"
+#include "zelcontrol/bars.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"
@@ -85,7 +86,8 @@ bool RunPopupLoop(pal::CWnd* popup, int* running) {
 
 void EndPopupLoop(pal::CWnd* popup, int* running) {
     *running = 0;
-    if (popup != nullptr && popup->IsWindow() && pal::IsInModalLoop(popup->m_hWnd)) pal::EndModalLoop(popup->m_hWnd, 0);
+    if (popup != nullptr && popup->IsWindow() && pal::IsInModalLoop(popup->m_hWnd))
+        pal::EndModalLoop(popup->m_hWnd, 0);
 }
 
 pal::HINSTANCE ModuleHandle() {

@@ -105,8 +105,8 @@ void CGrpBtnSelectWnd::SetFont(pal::CFont* font) {
 
 BOOL CGrpBtnSelectWnd::CreatePopup(pal::CWnd* group_button) {
     const char* cls = pal::AfxRegisterWndClass(0, nullptr, nullptr, nullptr);
-    return CreateEx(0, cls, "", pal::WS_POPUP | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN, RECT{0, 0, 100, 250},
-                    group_button, 0);
+    return CreateEx(0, cls, "", pal::WS_POPUP | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN,
+                    RECT{0, 0, 100, 250}, group_button, 0);
 }
 
 int CGrpBtnSelectWnd::OnCreate(pal::LPCREATESTRUCT cs) {
@@ -149,9 +149,10 @@ void CGrpBtnSelectWnd::ShowAt(int x, int y, int row_height) {
     ShowWindow(pal::SW_SHOW);
 }
 
-void CGrpBtnSelectWnd::DrawItemIcon(pal::CDC* dc, int icon_id, BOOL has_text, RECT rc, RECT* text_rc, BOOL pressed,
-                                    BOOL disabled) {
-    void* icon = GetImageResource(nullptr, zeldrawing::MakeIntResource(static_cast<UINT>(icon_id & 0xFFFF)), 1, 0, 0);
+void CGrpBtnSelectWnd::DrawItemIcon(pal::CDC* dc, int icon_id, BOOL has_text, RECT rc, RECT* text_rc,
+                                    BOOL pressed, BOOL disabled) {
+    void* icon =
+        GetImageResource(nullptr, zeldrawing::MakeIntResource(static_cast<UINT>(icon_id & 0xFFFF)), 1, 0, 0);
     if (icon == nullptr) return;
     const pal::SIZE size = pal::GetIconSize(static_cast<pal::HICON>(icon));
     const int iw = 2 * (size.cx / 2), ih = 2 * (size.cy / 2);
@@ -168,7 +169,8 @@ void CGrpBtnSelectWnd::DrawItemIcon(pal::CDC* dc, int icon_id, BOOL has_text, RE
         r.top += 1;
     }
     dc->DrawState(pal::POINT{r.left, r.top}, pal::SIZE{r.right - r.left, r.bottom - r.top},
-                  static_cast<pal::HICON>(icon), pal::DST_ICON | (disabled ? pal::DSS_DISABLED : pal::DSS_NORMAL));
+                  static_cast<pal::HICON>(icon),
+                  pal::DST_ICON | (disabled ? pal::DSS_DISABLED : pal::DSS_NORMAL));
     ReleaseResource(icon);
 }
 
@@ -202,8 +204,8 @@ void CGrpBtnSelectWnd::OnPaint() {
         GetIDrawHelper()->DrawButtonFace(&dc, rc, zelGetColor2(17, 0), state, 15, 0, pal::FALSE);
         RECT text_rc = rc;
         if (item->bHasIcon)
-            DrawItemIcon(&dc, item->nIcon, !item->strText.empty(), rc, &text_rc, selected ? pal::TRUE : pal::FALSE,
-                         item->bDisabled);
+            DrawItemIcon(&dc, item->nIcon, !item->strText.empty(), rc, &text_rc,
+                         selected ? pal::TRUE : pal::FALSE, item->bDisabled);
         if (!item->strText.empty())
             GroupButtonDrawItemText(this, &dc, text_rc, item->strText, selected ? pal::TRUE : pal::FALSE,
                                     item->bDisabled, m_pFont);
@@ -225,7 +227,8 @@ int CGrpBtnSelectWnd::HitTrack(Hit mode, pal::CPoint point) {
         }
         const RECT rc = ItemRect(item, y);
         y += m_nRowHeight + m_nGap;
-        const bool inside = point.x >= rc.left && point.x < rc.right && point.y >= rc.top && point.y < rc.bottom;
+        const bool inside =
+            point.x >= rc.left && point.x < rc.right && point.y >= rc.top && point.y < rc.bottom;
         if (!inside) {
             if (mode == Hit::kClear) {
                 item.bHot = pal::FALSE;
@@ -242,7 +245,8 @@ int CGrpBtnSelectWnd::HitTrack(Hit mode, pal::CPoint point) {
             for (const auto& other : m_items)
                 if (other.get() != &item && other->bCaptured) item.bHot = pal::FALSE;
         } else if (mode == Hit::kPress) {
-            for (const auto& other : m_items) other->bFocus = pal::FALSE;
+            for (const auto& other : m_items)
+                other->bFocus = pal::FALSE;
             item.bPressed = pal::TRUE;
             item.bFocus = pal::TRUE;
             item.bCaptured = pal::TRUE;
@@ -294,7 +298,8 @@ void CGrpBtnSelectWnd::OnSetFocus(pal::CWnd* old) {
 void CGrpBtnSelectWnd::OnKillFocus(pal::CWnd* next) {
     CTrackCtrl<pal::CWnd>::OnKillFocus(next);
     m_bFocused = 0;
-    for (const auto& item : m_items) item->bFocus = pal::FALSE;
+    for (const auto& item : m_items)
+        item->bFocus = pal::FALSE;
     HitTrack(Hit::kClear, pal::CPoint(-1, -1));
 }
 
@@ -325,8 +330,8 @@ BOOL CGrpBtnSelectWnd::PreTranslateMessage(pal::MSG* msg) {
     return CTrackCtrl<pal::CWnd>::PreTranslateMessage(msg);
 }
 
-int RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap, const std::list<CGrpBtnItem*>& items,
-                            pal::CFont* font) {
+int RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
+                            const std::list<CGrpBtnItem*>& items, pal::CFont* font) {
     if (button == nullptr || !button->IsWindow()) return -1;
     auto wnd = std::make_unique<CGrpBtnSelectWnd>();
     wnd->SetItems(back, gap, items);

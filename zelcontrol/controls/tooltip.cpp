@@ -35,7 +35,8 @@ public:
         m_tools.clear();
         m_tip->Activate(pal::FALSE);
         m_tip->SetMaxTipWidth(500);
-        m_tip->SetWindowPos(pal::wndTopMost, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOACTIVATE);
+        m_tip->SetWindowPos(pal::wndTopMost, 0, 0, 0, 0,
+                            pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOACTIVATE);
         return pal::TRUE;
     }
     void SetTooltip(pal::CWnd* tool, const char* text, int activate) override {

@@ -178,3 +178,28 @@ TEST_F(Labels, LinkKeepsItsUnderlineChoiceOverTheParentsFont) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Labels, LinkTurnsToItsHoverColourWhileTheMouseIsOverItsText) {
+    NoticeParent parent;
+    CLinkLabelEx link;
+    ASSERT_TRUE(link.Create("Quotes", pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 210, 30}, &parent, kId));
+    link.SetHoverColor(RgbMakePimColor(RGB(0, 160, 0)));
+    PointAt(link, pal::POINT{3, 5});
+    link.SendMessage(pal::WM_MOUSEMOVE, 0, (5 << 16) | 3);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return link.IsOverText() != 0; }));
+    const QImage hot = paltest::Grab(link);
+    zctest::SaveArtefact(hot, "link_label_hover");
+    const pal::COLORREF green = PimColorGetColor(RgbMakePimColor(RGB(0, 160, 0)), 0, 0);
+    bool seen = false;
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 20; ++y)
+            seen |= paltest::PixelAt(hot, x, y) == green;
+    EXPECT_TRUE(seen);
+    // The mouse moves off the text: the timer notices and the link colour comes back.
+    PointAt(link, pal::POINT{180, 5});
+    ASSERT_TRUE(paltest::WaitUntil([&] { return link.IsOverText() == 0; }));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+// The control type ids: one number space shared by zelCreateObject, the creator exports and
+// the script layer's type table. Each line is
+//
+//   X(id, "script type name" or nullptr, class or NoClass)
+//
+// A class line makes zelCreateObject construct that class (its source defines the creator with
+// ZELCONTROL_DEFINE_CLASS); a NoClass line is an id the factory refuses with "This control type is
+// not supported. !!" (script-only types, and classes that are not built yet). Ids missing from
+// the table are refused the same way. To add a control: change its line from NoClass to the class.
+
+namespace zelcontrol {
+class NoClass;  // no class for the id
+}
+
+#define ZELCONTROL_TYPES(X)                \
+    X(1, "Screen", NoClass)                \
+    X(2, "Control", NoClass)               \
+    X(3, "CustomCtrl", NoClass)            \
+    X(4, "DialogCtrl", NoClass)            \
+    X(500, "Button", NoClass)              \
+    X(501, "Label", CLabelEx)              \
+    X(502, "Edit", NoClass)                \
+    X(503, "NumericEdit", NoClass)         \
+    X(504, "RadioButton", NoClass)         \
+    X(505, "TabCtrl", NoClass)             \
+    X(506, "CheckBox", NoClass)            \
+    X(507, "ComboBox", NoClass)            \
+    X(508, "DatePicker", NoClass)          \
+    X(509, "SpinButton", CSpinButtonEx)    \
+    X(510, "TreeCtrl", NoClass)            \
+    X(511, "ListCtrl", NoClass)            \
+    X(512, "GroupBox", NoClass)            \
+    X(513, "PictureBox", NoClass)          \
+    X(514, "Canvas", NoClass)              \
+    X(515, "TimerCtrl", NoClass)           \
+    X(516, "WebBrowser", NoClass)          \
+    X(517, "VolumeEditor", NoClass)        \
+    X(518, "PriceEditor", NoClass)         \
+    X(519, "SplitButton", NoClass)         \
+    X(520, "ProgressBar", CProgressCtrlEx) \
+    X(521, "SliderCtrl", CSliderCtrlEx)    \
+    X(522, "AccountEditor", NoClass)       \
+    X(523, "VScrollBar", NoClass)          \
+    X(524, "HScrollBar", CScrollBarEx)     \
+    X(525, "GroupButton", NoClass)         \
+    X(526, "RichEdit", NoClass)            \
+    X(527, "ToolTip", NoClass)             \
+    X(528, "Splitter", CSplitterEx)        \
+    X(529, "LinkLabel", CLinkLabelEx)      \
+    X(530, "CommentCtrl", NoClass)         \
+    X(531, "CodeEditor", NoClass)          \
+    X(532, "ComboLabel", NoClass)          \
+    X(534, "PopupMenu", NoClass)           \
+    X(535, "CalendarCtrl", NoClass)        \
+    X(536, nullptr, CMenuEx)               \
+    X(537, nullptr, NoClass)               \
+    X(538, nullptr, NoClass)               \
+    X(539, nullptr, NoClass)               \
+    X(540, "GraphSysMon", NoClass)         \
+    X(541, nullptr, NoClass)               \
+    X(544, nullptr, NoClass)               \
+    X(545, nullptr, NoClass)               \
+    X(546, nullptr, NoClass)
+
+namespace zelcontrol {
+
+struct ControlTypeName {
+    unsigned id;
+    const char* name;  // null: no script type of that id
+};
+
+// The table as data, for the script layer's type table.
+inline constexpr ControlTypeName kControlTypeNames[] = {
+#define ZELCONTROL_TYPE_NAME(id, name, cls) {id, name},
+    ZELCONTROL_TYPES(ZELCONTROL_TYPE_NAME)
+#undef ZELCONTROL_TYPE_NAME
+};
+
+}  // namespace zelcontrol

@@ -1,0 +1,10 @@
+#pragma once
+
+// The outside platform data library: a plain in-process store.
+
+#include "qb/export.h"
+
+// The main frame's switch that lets the Esc key close the active screen: 1 at start. Callers
+// turn it off around their own modal loops (popups, dialogs) and restore it afterwards.
+QB_EXPORT_C void vdd_SetESCKeyEnable(int enable);
+QB_EXPORT_C int vdd_GetESCKeyEnable();

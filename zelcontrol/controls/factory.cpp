@@ -1,0 +1,131 @@
+// The control factory, the parent notice sender and the library's process-wide objects.
+
+#include <QApplication>
+
+#include <memory>
+
+#include "pal/message.h"
+#include "pal/msgbox.h"
+#include "pal/resources.h"
+#include "pal/wnd.h"
+#include "zelLang/zelLang.h"
+#include "zelcontrol/bars.h"
+#include "zelcontrol/controls.h"
+#include "zelcontrol/controltypes.h"
+#include "zelcontrol/draw.h"
+#include "zelcontrol/infotip.h"
+#include "zelcontrol/menu.h"
+#include "zelcontrol/zelcontrol.h"
+#include "zeldrawing/colorset.h"
+
+namespace zelcontrol {
+
+namespace {
+
+template <class T>
+zelcore::IZelUnknown* Construct() {
+    return NewControl<T>();
+}
+
+template <>
+zelcore::IZelUnknown* Construct<NoClass>() {
+    pal::MessageBox(0, "This control type is not supported. !!", nullptr, pal::MB_OK);
+    return nullptr;
+}
+
+// The objects the library keeps for the whole process, made when it is loaded and freed in the
+// reverse order when it is unloaded. Windows need the application object, so the info tip's
+// window object is made on first use and freed at unload only while the application lives.
+struct LibraryObjects {
+    CzelControlDraw painter;
+    pal::COLORREF sysmon_colors[2] = {PimColorGetColor(9, -0.4f, -0.2f), PimColorGetColor(11, 0.0f, 0.0f)};
+    std::string account_editor_text;
+    const char* data_file_sets[3] = {";#", "=:", " \t\n\r"};
+    std::string portfolio_captions[8];
+    std::unique_ptr<CXInfoTip> info_tip;
+
+    LibraryObjects() {
+        const char* captions[8] = {"Watchlist",      "Theme List",         "Strategy",
+                                   "My Strategy",    "Favorites Strategy", "Received Strategy",
+                                   "Strategy Group", "Kib Strategy"};
+        for (int i = 0; i < 8; ++i)
+            portfolio_captions[i] = EXLC(captions[i]);
+    }
+    ~LibraryObjects() {
+        // At the process's end the window system is gone or going: the window object is left to
+        // the end of the process (a program frees it when its application quits, see GetInfoTip).
+        (void)info_tip.release();
+    }
+};
+
+LibraryObjects& Objects() {
+    static LibraryObjects objects;
+    return objects;
+}
+
+// Made when the library is loaded.
+[[maybe_unused]] const bool kLoaded = (Objects(), true);
+
+}  // namespace
+
+pal::LRESULT SendToParent(pal::CWnd* self, pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (self == nullptr || !self->IsWindow()) return 0;
+    pal::CWnd* parent = self->GetParent();
+    if (parent == nullptr || !parent->IsWindow()) return 0;
+    return parent->SendMessage(message, wParam, lParam);
+}
+
+bool RunPopupLoop(pal::CWnd* popup, int* running) {
+    while (*running != 0 && popup != nullptr && popup->IsWindow()) {
+        if (pal::RunModalLoop(popup->m_hWnd) == pal::kModalLoopQuit && popup->IsWindow() && *running != 0) {
+            return false;  // WM_QUIT, posted again by the loop
+        }
+    }
+    return true;
+}
+
+void EndPopupLoop(pal::CWnd* popup, int* running) {
+    *running = 0;
+    if (popup != nullptr && popup->IsWindow() && pal::IsInModalLoop(popup->m_hWnd))
+        pal::EndModalLoop(popup->m_hWnd, 0);
+}
+
+pal::HINSTANCE ModuleHandle() {
+    static const pal::HINSTANCE module = pal::Resources::ModuleHandle("zelcontrol");
+    return module;
+}
+
+CzelControlDraw* GetControlDraw() {
+    return &Objects().painter;
+}
+
+CXInfoTip* GetInfoTip() {
+    LibraryObjects& objects = Objects();
+    if (!objects.info_tip) {
+        objects.info_tip = std::make_unique<CXInfoTip>();
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { Objects().info_tip.reset(); });
+        }
+    }
+    return objects.info_tip.get();
+}
+
+pal::COLORREF GetSysMonColor(int index) {
+    return Objects().sysmon_colors[index == 0 ? 0 : 1];
+}
+
+}  // namespace zelcontrol
+
+QB_EXPORT_C zelcore::IZelUnknown* zelCreateObject(unsigned int id) {
+    using namespace zelcontrol;
+    if (id == 0) return nullptr;
+    switch (id) {
+#define ZELCONTROL_FACTORY_CASE(type_id, name, cls) \
+    case type_id:                                   \
+        return Construct<cls>();
+        ZELCONTROL_TYPES(ZELCONTROL_FACTORY_CASE)
+#undef ZELCONTROL_FACTORY_CASE
+        default:
+            return Construct<NoClass>();
+    }
+}

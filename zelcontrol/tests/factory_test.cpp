@@ -1,0 +1,124 @@
+// The object model and the factory: ids with and without a class, the interface answers, the
+// reference count, the creator exports and the parent notices.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pal/msgbox.h"
+#include "paltest/guitest.h"
+#include "zelcontrol/controls.h"
+#include "zelcontrol/controltypes.h"
+#include "zelcontrol/zelcontrol.h"
+
+QB_EXPORT_C zelcontrol::ILabelEx* zelCreateLabel();
+QB_EXPORT_C zelcontrol::ISplitterEx* zelCreateSplitter();
+
+namespace {
+
+struct BoxRecorder {
+    std::vector<std::string> boxes;
+    BoxRecorder() {
+        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
+            boxes.push_back(std::string(text) + "|" + std::to_string(type));
+            return pal::IDOK;
+        });
+    }
+    ~BoxRecorder() { pal::SetMessageBoxHook({}); }
+};
+
+TEST(Factory, IdsWithoutAClassAreRefusedWithTheMessageAndZeroSilently) {
+    paltest::GuiApp();
+    BoxRecorder rec;
+    EXPECT_EQ(zelCreateObject(0), nullptr);
+    EXPECT_TRUE(rec.boxes.empty());
+    for (unsigned id : {514u, 547u, 1u, 499u, 533u}) {
+        rec.boxes.clear();
+        EXPECT_EQ(zelCreateObject(id), nullptr) << id;
+        ASSERT_EQ(rec.boxes.size(), 1u) << id;
+        EXPECT_EQ(rec.boxes[0], "This control type is not supported. !!|0");
+    }
+}
+
+TEST(Factory, LabelAnswersItsInterfacesAndCountsReferences) {
+    paltest::GuiApp();
+    zelcore::IZelUnknown* unknown = zelCreateObject(501);
+    ASSERT_NE(unknown, nullptr);
+    void* main = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(512, &main), 0);
+    auto* label = static_cast<zelcontrol::ILabelEx*>(main);
+    EXPECT_EQ(label->GetUnknown(), unknown);
+    ASSERT_NE(label->GetWnd(), nullptr);
+    EXPECT_FALSE(label->GetWnd()->IsWindow());
+
+    void* self = nullptr;
+    EXPECT_EQ(unknown->QueryInterface(0x8001, &self), 0);
+    EXPECT_EQ(self, unknown);
+    void* untouched = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(unknown->QueryInterface(0x8004, &untouched), pal::E_FAIL);
+    EXPECT_EQ(unknown->QueryInterface(256, &untouched), pal::E_FAIL);
+    EXPECT_EQ(untouched, reinterpret_cast<void*>(0x1234));
+
+    EXPECT_EQ(unknown->AddRef(), 2);
+    EXPECT_EQ(unknown->Release(), 1);
+    EXPECT_EQ(unknown->Release(), 0);
+}
+
+TEST(Factory, ReleaseDestroysTheWindowWithTheControl) {
+    paltest::GuiApp();
+    paltest::HostWindow host;
+    zelcontrol::ISplitterEx* splitter = zelCreateSplitter();
+    ASSERT_NE(splitter, nullptr);
+    pal::CWnd* wnd = splitter->GetWnd();
+    ASSERT_TRUE(wnd->CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
+                              pal::RECT{0, 0, 50, 4}, &host, 7));
+    const pal::HWND hwnd = wnd->m_hWnd;
+    EXPECT_TRUE(pal::IsWindow(hwnd));
+    EXPECT_EQ(splitter->GetUnknown()->Release(), 0);
+    EXPECT_FALSE(pal::IsWindow(hwnd));
+}
+
+TEST(Factory, TypeTableNamesTheScriptTypes) {
+    auto name_of = [](unsigned id) -> std::string {
+        for (const auto& t : zelcontrol::kControlTypeNames)
+            if (t.id == id) return t.name ? t.name : "(none)";
+        return "(absent)";
+    };
+    EXPECT_EQ(name_of(501), "Label");
+    EXPECT_EQ(name_of(514), "Canvas");
+    EXPECT_EQ(name_of(536), "(none)");
+    EXPECT_EQ(name_of(533), "(absent)");
+}
+
+// A parent that records the control notices it gets.
+class NoticeParent : public paltest::HostWindow {
+public:
+    std::vector<std::pair<pal::WPARAM, pal::LPARAM>> notices;
+    pal::LRESULT answer = 0;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == zelcontrol::WM_ZELCTRL_EVENT) {
+            notices.emplace_back(wParam, lParam);
+            return answer;
+        }
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(Factory, NoticesReachALiveParentOnly) {
+    paltest::GuiApp();
+    CSplitterEx orphan;
+    EXPECT_EQ(orphan.SendCtrlEvent(zelcontrol::MakeEventWParam(5, 112), 0), 0);
+
+    NoticeParent parent;
+    parent.answer = 42;
+    CSplitterEx child;
+    ASSERT_TRUE(child.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD, pal::RECT{0, 0, 10, 10},
+                               &parent, 5));
+    EXPECT_EQ(child.SendCtrlEvent(zelcontrol::MakeEventWParam(5, 112), 9), 42);
+    ASSERT_EQ(parent.notices.size(), 1u);
+    EXPECT_EQ(parent.notices[0].first, static_cast<pal::WPARAM>(5 | (112 << 16)));
+    EXPECT_EQ(parent.notices[0].second, 9);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The non-blocking dialog: it disables its own parent but leaves the main frame enabled; with the
+// block flag it disables the main frame as any modal dialog; its parent's destruction ends it
+// with the result so far.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "pal/message.h"
+#include "zctest.h"
+#include "zelcontrol/nbdialog.h"
+
+using pal::RECT;
+
+namespace {
+
+struct Frame {
+    paltest::HostWindow main{300, 200};
+    pal::CWnd screen;
+    Frame() {
+        pal::SetMainWindow(main.m_hWnd);
+        screen.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
+                        RECT{0, 0, 150, 100}, &main, 5);
+    }
+};
+
+class NoBlock : public ::testing::Test {
+protected:
+    void SetUp() override { paltest::GuiApp(); }
+};
+
+TEST_F(NoBlock, LeavesTheMainFrameEnabledAndDisablesOnlyItsParent) {
+    Frame f;
+    CNoBlockMainframeDialog dialog(100u, &f.screen);
+    dialog.m_template.rect = RECT{0, 0, 120, 80};
+    bool main_enabled = false, screen_enabled = true;
+    QTimer::singleShot(0, [&] {
+        main_enabled = f.main.IsWindowEnabled() != 0;
+        screen_enabled = f.screen.IsWindowEnabled() != 0;
+        zctest::SaveArtefact(paltest::Grab(f.main), "nbdialog_main_frame");
+        dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+    EXPECT_TRUE(main_enabled);
+    EXPECT_FALSE(screen_enabled);
+    EXPECT_TRUE(f.screen.IsWindowEnabled());
+}
+
+TEST_F(NoBlock, WithTheBlockFlagTheMainFrameWaitsToo) {
+    Frame f;
+    CNoBlockMainframeDialog dialog(100u, 1, &f.screen);
+    dialog.m_template.rect = RECT{0, 0, 120, 80};
+    bool main_enabled = true;
+    QTimer::singleShot(0, [&] {
+        main_enabled = f.main.IsWindowEnabled() != 0;
+        dialog.SendMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), pal::IDCANCEL);
+    EXPECT_FALSE(main_enabled);
+    EXPECT_TRUE(f.main.IsWindowEnabled());
+}
+
+TEST_F(NoBlock, DestroyedFromOutsideItEndsWithTheResultSoFar) {
+    Frame f;
+    CNoBlockMainframeDialog dialog(100u, &f.screen);
+    dialog.m_template.rect = RECT{0, 0, 120, 80};
+    QTimer::singleShot(0, [&] { dialog.DestroyWindow(); });
+    EXPECT_EQ(dialog.DoModal(), pal::IDCANCEL);
+    EXPECT_FALSE(dialog.IsWindow());
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+// Helpers of the control tests: pictures of painted pixels as text rows, and grabs saved as
+// artefacts for a person to look at.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "paltest/guitest.h"
+#include "zelManage/preference.h"
+
+namespace zctest {
+
+// The pixels of an area as rows: white '.', the legend's colours their letter, others '?'.
+inline std::string Picture(const QImage& image, const std::map<pal::COLORREF, char>& legend, QRect area) {
+    std::string text;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const pal::COLORREF c = paltest::PixelAt(image, x, y);
+            auto it = legend.find(c);
+            text += it != legend.end() ? it->second : c == pal::RGB(255, 255, 255) ? '.' : '?';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+inline std::string Rows(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& r : rows)
+        text += r + '\n';
+    return text;
+}
+
+// Saves a grab under build/test-artefacts/zelcontrol and prints where.
+inline void SaveArtefact(const QImage& image, const std::string& name) {
+    QDir().mkpath(ZELCONTROL_ARTEFACT_DIR);
+    const std::string path = std::string(ZELCONTROL_ARTEFACT_DIR) + "/" + name + ".png";
+    if (image.save(QString::fromStdString(path))) std::printf("artefact: %s\n", path.c_str());
+}
+
+inline void SetTheme(int theme) {
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    pref->SetActive(1);
+    pref->SetColorTheme(theme);
+}
+
+}  // namespace zctest

@@ -500,7 +500,8 @@ std::string Host::SessionFields(const std::vector<std::uint8_t>& body) {
     if (body.size() < sizeof(WexServiceHeader)) return {};
     std::string out = " screen=" + HeaderText(&body[203], 5) + " acc=" + HeaderText(&body[188], 13);
     const std::size_t count = GetBE16(&body[218]);
-    const std::size_t data = std::min<std::size_t>(GetBE32(&body[12]), body.size() - sizeof(WexServiceHeader));
+    const std::size_t data =
+        std::min<std::size_t>(GetBE32(&body[12]), body.size() - sizeof(WexServiceHeader));
     const std::size_t room = body.size() - sizeof(WexServiceHeader) - data;
     if (count * 8 > room) return out + " secret=bad(" + std::to_string(count) + ")";
     out += " secret=";
@@ -586,9 +587,9 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         pieces = CutEvenly(Compress(whole), pieces.size());
     }
     const bool continues = fx->continues && !error;
-    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) + " error=" +
-        (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") + " comp=" + (packed ? "1" : "0") +
-        " cont=" + (continues ? "1" : "0"));
+    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
+        " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
+        " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
     SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, continues);
 }
 
@@ -613,10 +614,10 @@ void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<st
     PutBE32(&message[8], error ? t : 0);
     PutBE32(&message[12], error ? 0 : t);
     PutBE64(&message[56], static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000u);
-    const std::uint16_t svcFlags =
-        error ? 34
-              : static_cast<std::uint16_t>((cipher ? SVC_FLAG_CIPHER : 0) | (compressed ? SVC_FLAG_COMPRESSED : 0) |
-                                           (continues ? SVC_FLAG_CONTINUES : 0));
+    const std::uint16_t svcFlags = error ? 34
+                                         : static_cast<std::uint16_t>((cipher ? SVC_FLAG_CIPHER : 0) |
+                                                                      (compressed ? SVC_FLAG_COMPRESSED : 0) |
+                                                                      (continues ? SVC_FLAG_CONTINUES : 0));
     std::memcpy(&message[212], &svcFlags, 2);
     // The whole message is enciphered before it is cut: the receiver joins the parts first.
     if (cipher)

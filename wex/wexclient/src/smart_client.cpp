@@ -624,7 +624,8 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
     const auto arrayLen = static_cast<std::int32_t>(8 * secret.size());
     if (RQ_HEADER_LEN + std::int64_t{arrayLen} + lLength > wexshare::RQ_MAX_BODY) {
         WEXCLI_ERR("RQ Size too large! Size(%ld)>SIZE_DATA(%ld)",
-                   static_cast<long>(RQ_HEADER_LEN + arrayLen + lLength), static_cast<long>(wexshare::SIZE_DATA));
+                   static_cast<long>(RQ_HEADER_LEN + arrayLen + lLength),
+                   static_cast<long>(wexshare::SIZE_DATA));
         return false;
     }
     std::vector<std::uint8_t>& msg = *pOut;
@@ -694,7 +695,8 @@ bool SecretFields(const std::uint8_t* pSession, std::int32_t lDataLen, const std
     }
     const std::span<const pal::FieldSpan> spans = pal::FieldListSpans(list);
     if (spans.size() > static_cast<std::size_t>(NGI_SECRET_PAIRS_MAX)) {
-        WEXCLI_ERR("Too many secret fields(%d) - Subject(%s)", static_cast<int>(spans.size()), subject.c_str());
+        WEXCLI_ERR("Too many secret fields(%d) - Subject(%s)", static_cast<int>(spans.size()),
+                   subject.c_str());
         return false;
     }
     for (const pal::FieldSpan& f : spans) {
@@ -729,8 +731,8 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
     if (pSession != nullptr && !SecretFields(pSession, pLayout->lDataLen, subject, &secret))
         return pal::E_INVALIDARG;
     std::vector<std::uint8_t> message;
-    if (!subject.empty() &&
-        !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag & 0xFFu, &message, secret)) {
+    if (!subject.empty() && !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag & 0xFFu,
+                                          &message, secret)) {
         WEXCLI_ERR("MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }

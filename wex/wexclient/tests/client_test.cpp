@@ -497,8 +497,8 @@ TEST_F(ClientTest, DataKeysLocalAndForwarded) {
 namespace {
 
 // A layout request from the recorder window with the session record given.
-pal::HRESULT SendLayout(wexcli::CSmartClient& client, pal::HWND wnd, const std::string& data, const char* session,
-                        std::int32_t* id) {
+pal::HRESULT SendLayout(wexcli::CSmartClient& client, pal::HWND wnd, const std::string& data,
+                        const char* session, std::int32_t* id) {
     wexcli::NGI_RQ_LAYOUT layout{};
     layout.dwWnd = wnd;
     std::strcpy(layout.szSubject, "jxvds.stkord.prc");

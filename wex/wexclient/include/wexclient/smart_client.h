@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/field_list.h"
 #include "pal/types.h"
 #include "qb/export.h"
 #include "wexclient/mng_qclient.h"
@@ -26,7 +27,6 @@
 #include "wexserver/share_value.h"
 #include "wexshare/base_object.h"
 #include "wexshare/mng_mem.h"
-#include "pal/field_list.h"
 #include "wexshare/session_cipher.h"
 
 namespace wexcli {

@@ -76,7 +76,7 @@ TEST_F(RoadTest, FillListPagesWithItsKeysAndTheSummaryForm) {
     EXPECT_EQ(first[4], '1');  // day_gb absent
     EXPECT_EQ(first.substr(12, 11), "12345678901");
     EXPECT_EQ(first.substr(75, 6), "005930");
-    EXPECT_NE(RqLine(kList, 1).find(" screen=0704 "), std::string::npos) << RqLine(kList, 1);
+    EXPECT_NE(RqLine(kList, 1).find(" screen=00704 "), std::string::npos) << RqLine(kList, 1);
     ASSERT_TRUE(o->HasNext());
 
     const int next = o->RequestNext(wnd.hwnd());
@@ -190,7 +190,7 @@ TEST_F(RoadTest, ReservedOrdersPageWithTheirKeysAndSkipBlankRows) {
     std::string expected(86, '0');
     expected.replace(0, 12, "112345678901").replace(82, 4, std::string("\0\0\0\x14", 4));
     EXPECT_EQ(Hex(Received(kService, 1)), Hex(expected));
-    EXPECT_NE(RqLine(kService, 1).find(" screen=0705 "), std::string::npos) << RqLine(kService, 1);
+    EXPECT_NE(RqLine(kService, 1).find(" screen=00705 "), std::string::npos) << RqLine(kService, 1);
     ASSERT_TRUE(o->HasNext());
 
     const int next = o->RequestNext(wnd.hwnd());

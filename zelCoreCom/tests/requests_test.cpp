@@ -23,7 +23,8 @@ int Send(ICoreComm* object, const std::string& params, pal::HWND wnd) {
 // (18 digits in 64 bits, a sign, all zeros), a host error gives its text, and the parameter rules
 // decide what is sent.
 TEST_F(RoadTest, DepositQuerySendsItsBlockAndReadsItsDigitTexts) {
-    constexpr char kService[] = "acc.bpm.blnbdwn.selaccdpchprvclc";
+    // The host sees the 32-character service name cut to the 31 characters of its subject field.
+    constexpr char kService[] = "acc.bpm.blnbdwn.selaccdpchprvcl";
     Layout reply(zelCoreCom::YESUGUM_REPLY_LEN, ' ');
     reply.Text(50, "000000000000012345")
         .Text(68, "000000000000000000")
@@ -42,7 +43,7 @@ TEST_F(RoadTest, DepositQuerySendsItsBlockAndReadsItsDigitTexts) {
     std::string message;
     ASSERT_TRUE(Answer(o.get(), id, message)) << message;
     EXPECT_EQ(Received(kService, 1), "12345678901" + std::string(52, '\0'));
-    EXPECT_NE(RqLine(kService, 1).find(" screen=0701 "), std::string::npos) << RqLine(kService, 1);
+    EXPECT_NE(RqLine(kService, 1).find(" screen=00701 "), std::string::npos) << RqLine(kService, 1);
     auto* r = ResultOf<zelCoreCom::YESUGUM_RESULT>(o.get());
     EXPECT_EQ(r->n1, 12345);
     EXPECT_EQ(r->n2, 0);
@@ -141,7 +142,7 @@ TEST_F(RoadTest, OrderableQuantitiesAndTheirPages) {
     block = Received(kBuy, 2);
     EXPECT_EQ(block.substr(63, 23), std::string(23, '\0').replace(22, 1, "N"));
     EXPECT_EQ(block[86], '1');
-    id = Send(b.get(), "acc=123456789;accFlag=01;E2E_AUTO=1", wnd.hwnd());
+    id = b->Request("acc=123456789;accFlag=01;E2E_AUTO=1", wnd.hwnd());  // no Reset: the result stays
     EXPECT_FALSE(Answer(b.get(), id, message));
     EXPECT_NE(message.find("no price"), std::string::npos) << message;
     EXPECT_EQ(ResultOf<zelCoreCom::BUYENABLE_REPLY>(b.get())->nValues[0], 5000000000);  // stays
@@ -256,7 +257,7 @@ TEST_F(RoadTest, OriginalOrdersInBothFormsAndTheirRefusals) {
     expected.replace(9, 2, "42").replace(19, 11, "12345678901");
     expected.replace(108, 16, std::string(16, '\0')).replace(124, 1, "0").replace(141, 8, std::string(8, '\0'));
     EXPECT_EQ(Hex(Received(kRes, 1)), Hex(expected));
-    EXPECT_NE(RqLine(kRes, 1).find(" screen=0703 "), std::string::npos) << RqLine(kRes, 1);
+    EXPECT_NE(RqLine(kRes, 1).find(" screen=00703 "), std::string::npos) << RqLine(kRes, 1);
     auto* rr = ResultOf<zelCoreCom::RESORIGIN_REPLY>(ro.get());
     EXPECT_EQ(rr->nValue407, 11);
     EXPECT_EQ(rr->nValue490, -13);

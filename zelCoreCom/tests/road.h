@@ -20,6 +20,7 @@
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "pal/registry.h"
+#include "paltest/guitest.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "wexe2e/local_host.h"
@@ -125,8 +126,14 @@ inline std::string SignOnRecord(std::int32_t userType, const std::string& userId
     return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
+// The application of the test program (windows and dialogs need one), made before anything else
+// of a test.
+struct WithApp {
+    WithApp() { paltest::GuiApp(); }
+};
+
 // A screen window on the road, recording its WM_WEX_RP and WM_WEX_PB.
-class RoadTest : public testing::Test {
+class RoadTest : public testing::Test, private WithApp {
 protected:
     void SetUp() override {
         setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);

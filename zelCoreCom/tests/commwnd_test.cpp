@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <set>
+
 #include "../src/serverauto.h"
 #include "road.h"
 #include "zelCoreCom/commwnd.h"
@@ -32,7 +34,8 @@ public:
     bool OnPublish(int id, pal::LPARAM record) override {
         char data[256] = {};
         const int n = WexGetPb(record, data, sizeof data);
-        publications.push_back({id, n, n > 0 ? std::string(data, static_cast<std::size_t>(n)) : std::string()});
+        publications.push_back(
+            {id, n, n > 0 ? std::string(data, static_cast<std::size_t>(n)) : std::string()});
         return true;
     }
 };
@@ -147,9 +150,9 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 pal::CWnd* dlg = pal::CWnd::FromWidget(top);
-                if (dlg == nullptr || !top->isVisible() || dlg->GetWindowText() != "Announcement for service") continue;
-                if (seen_.count(dlg) != 0) continue;
-                seen_.insert(dlg);
+                if (dlg == nullptr || !top->isVisible() || dlg->GetWindowText() != "Announcement for service")
+                    continue;
+                if (!seen_.insert(dlg->m_hWnd).second) continue;  // one dialog object may show twice
                 ++shown;
                 for (int button : {1102, 1105, 1106}) {
                     if (pal::CWnd* child = dlg->GetDlgItem(button)) {
@@ -171,7 +174,7 @@ public:
 
 private:
     QTimer timer_;
-    std::set<pal::CWnd*> seen_;
+    std::set<pal::HWND> seen_;
 };
 
 }  // namespace

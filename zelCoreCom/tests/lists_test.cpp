@@ -57,7 +57,9 @@ TEST_F(RoadTest, FillListPagesWithItsKeysAndTheSummaryForm) {
             p.Put(154 + 377 * static_cast<std::size_t>(i), FillRow(377, i));
         return p.Bytes();
     };
-    WriteReplies(kList, {{listPage(20, 20, "987654321"), true}, {listPage(7, 7, "999999999")}, {"", false, "00300 busy"}});
+    WriteReplies(
+        kList,
+        {{listPage(20, 20, "987654321"), true}, {listPage(7, 7, "999999999")}, {"", false, "00300 busy"}});
     Layout sum(112 + 385);
     sum.I32(0, 1).Text(54, "S2S2S2S2").Byte(94, 'x').Byte(95, 'y').Text(96, "S3S3S3S3S3S3").Text(108, "S4S4");
     sum.Put(112, FillRow(385, 5));
@@ -145,8 +147,8 @@ TEST_F(RoadTest, FillListPagesWithItsKeysAndTheSummaryForm) {
     EXPECT_EQ(sumNext.substr(89, 16), "S3S3S3S3S3S3S4S4");
 
     // Refusals: the account must be exactly 9 characters, the password 4 unless E2E_AUTO is 1.
-    for (const char* bad : {"acc=1234567890;E2E_AUTO=1", "acc=12345678;E2E_AUTO=1", "acc=123456789;E2E_AUTO=0;accPwd=123",
-                            "acc=123456789;accPwd=123"})
+    for (const char* bad : {"acc=1234567890;E2E_AUTO=1", "acc=12345678;E2E_AUTO=1",
+                            "acc=123456789;E2E_AUTO=0;accPwd=123", "acc=123456789;accPwd=123"})
         EXPECT_EQ(o->Request(bad, wnd.hwnd()), kEFail) << bad;
     EXPECT_EQ(o->GetRequestId(), s2);
     EXPECT_GE(o->Request("acc=123456789;accPwd=1234", wnd.hwnd()), 10);

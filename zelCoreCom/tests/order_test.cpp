@@ -10,9 +10,9 @@
 
 #include "../../wex/SHARE/tests/log_capture.h"
 #include "pal/text.h"
-#include "zelutil/syspath.h"
 #include "road.h"
 #include "zelCoreCom/stockorder.h"
+#include "zelutil/syspath.h"
 
 using namespace zcc_test;
 using zelCoreCom::STOCK_ORDER_RECORD;
@@ -61,10 +61,11 @@ class OrderTest : public RoadTest {
 protected:
     void SetUp() override {
         RoadTest::SetUp();
-        pal::SetMessageBoxHook([this](pal::HWND owner, std::string_view text, std::string_view caption, pal::UINT) {
-            boxes.push_back({owner, std::string(text), std::string(caption)});
-            return pal::IDOK;
-        });
+        pal::SetMessageBoxHook(
+            [this](pal::HWND owner, std::string_view text, std::string_view caption, pal::UINT) {
+                boxes.push_back({owner, std::string(text), std::string(caption)});
+                return pal::IDOK;
+            });
     }
 
     static STOCK_ORDER_RECORD Order(int passFlag, const std::string& pin) {
@@ -145,7 +146,8 @@ TEST_F(OrderTest, ACustomersOrderCarriesItsPinAsASecretFieldAndIsAnswered) {
 
     STOCK_ORDER_REPLY answer;
     std::string message;
-    EXPECT_EQ(sender->OnReply(wnd.hwnd(), id + 1000, static_cast<int>(mapId), answer, message), 2);  // not pending
+    EXPECT_EQ(sender->OnReply(wnd.hwnd(), id + 1000, static_cast<int>(mapId), answer, message),
+              2);  // not pending
     ASSERT_EQ(sender->OnReply(wnd.hwnd(), id, static_cast<int>(mapId), answer, message), 0) << message;
     EXPECT_EQ(answer.nOrderKind, 'N');
     EXPECT_EQ(answer.strAccount, "1234567");
@@ -257,7 +259,8 @@ TEST_F(OrderTest, NoPinOrPasswordReachesAnyOutput) {
     Layout answer(230);
     answer.Text(101, "1234567").I32(125, 1);
     WriteReplies(kService, {{answer.Bytes()}});
-    WriteReplies("acc.bpm.blnbdwn.selaccdpchprvcl", {{std::string(1201, '0')}, {"", false, "00100 wrong password"}});
+    WriteReplies("acc.bpm.blnbdwn.selaccdpchprvcl",
+                 {{std::string(1201, '0')}, {"", false, "00100 wrong password"}});
     Connect(false);
     SignOnCustomer();
     zelCoreCom::IStockOrder* sender = Get_IStockOrder();
@@ -287,7 +290,8 @@ TEST_F(OrderTest, NoPinOrPasswordReachesAnyOutput) {
 
     stdio.reset();
 
-    std::vector<std::pair<std::string, std::string>> outputs{{"log lines", log.All()}, {"hostsim", host->Out()}};
+    std::vector<std::pair<std::string, std::string>> outputs{{"log lines", log.All()},
+                                                             {"hostsim", host->Out()}};
     for (const Box& b : boxes)
         outputs.emplace_back("box", b.text + "\n" + b.caption);
     for (const auto& entry : fs::recursive_directory_iterator(qbtest::TempDir()))

@@ -119,7 +119,9 @@ TEST_F(RoadTest, OrderableQuantitiesAndTheirPages) {
 
     ObjectPtr b("doBuyEnable");
     std::string message;
-    int id = Send(b.get(), "acc=123456789;accFlag=01;accPwd=p;sCode=005930;tradeType=01;ordPrice=10500.75;jobgb=9;SCREEN_ID=0702",
+    int id = Send(b.get(),
+                  "acc=123456789;accFlag=01;accPwd=p;sCode=005930;tradeType=01;ordPrice=10500.75;jobgb=9;"
+                  "SCREEN_ID=0702",
                   wnd.hwnd());
     ASSERT_GE(id, 10);
     ASSERT_TRUE(Answer(b.get(), id, message)) << message;
@@ -191,7 +193,8 @@ TEST_F(RoadTest, OrderableQuantitiesAndTheirPages) {
     EXPECT_EQ(v, -2);
     // The follow-up pages travel with the continuation flag.
     const std::string line1 = RqLine(kSell, 1), line2 = RqLine(kSell, 2);
-    EXPECT_NE(line1.substr(line1.find("flags=")), line2.substr(line2.find("flags="))) << line1 << "\n" << line2;
+    EXPECT_NE(line1.substr(line1.find("flags=")), line2.substr(line2.find("flags="))) << line1 << "\n"
+                                                                                      << line2;
 
     // jobgb 1 marks 112 and 113; a new request starts an empty list.
     id = Send(s.get(), "acc=123456789;accFlag=01;accPwd=p;jobgb=1", wnd.hwnd());
@@ -221,14 +224,25 @@ TEST_F(RoadTest, OriginalOrdersInBothFormsAndTheirRefusals) {
         const char* params;
         std::string block;  // 47 bytes as the host gets them
     } cases[] = {
-        {"acc=12345678;accFlag=01;orgRecentflag=0;orgCodeRecentFlag=0;RstDptCode= D01 ;oriJumunNumber=0000123;"
+        {"acc=12345678;accFlag=01;orgRecentflag=0;orgCodeRecentFlag=0;RstDptCode= D01 "
+         ";oriJumunNumber=0000123;"
          "orgOrderType=2;sCode=005930",
-         std::string("D01\0\0" "2" "0000123", 13) + std::string(8, '\0') + std::string("12345678\0" "01", 11) +
+         std::string("D01\0\0"
+                     "2"
+                     "0000123",
+                     13) +
+             std::string(8, '\0') +
+             std::string("12345678\0"
+                         "01",
+                         11) +
              std::string(15, '\0')},
         {"acc=12345678;accFlag=01;orgRecentflag=1;orgCodeRecentFlag=1;sCode=005930;orgOrderCloseType=C;"
          "RstDptCode=D01",
-         std::string(21, '\0') + std::string("12345678\0" "01", 11) + std::string("005930", 6) +
-             std::string(8, '\0') + "C"},
+         std::string(21, '\0') +
+             std::string("12345678\0"
+                         "01",
+                         11) +
+             std::string("005930", 6) + std::string(8, '\0') + "C"},
         {"acc=12345678;orgRecentflag=1;orgCodeRecentFlag=0;ELW_QUERY=1;KONEX_QUERY=1",
          std::string(21, '\0') + "12345678" + std::string(15, '\0') + "14" + std::string(1, '\0')},
     };
@@ -239,23 +253,27 @@ TEST_F(RoadTest, OriginalOrdersInBothFormsAndTheirRefusals) {
         ASSERT_TRUE(Answer(o.get(), id, message)) << message;
         EXPECT_EQ(Hex(Received(kOrigin, ++n)), Hex(c.block)) << c.params;
     }
-    EXPECT_NE(RqLine(kOrigin, 1).find(" screen=00000 "), std::string::npos) << RqLine(kOrigin, 1);  // no session
+    EXPECT_NE(RqLine(kOrigin, 1).find(" screen=00000 "), std::string::npos)
+        << RqLine(kOrigin, 1);  // no session
     auto* r = ResultOf<zelCoreCom::ORIGIN_REPLY>(o.get());
     EXPECT_EQ(std::string(r->head, 8), "ORIGINAL");
     EXPECT_EQ(r->nValues[1], -2);
     EXPECT_EQ(r->nValues[2], 3000000000);
-    for (const char* bad : {"acc=12345678;orgRecentflag=10;orgCodeRecentFlag=0", "acc=12;orgRecentflag=1;orgCodeRecentFlag=1",
-                            "acc=12345678;orgCodeRecentFlag=1"})
+    for (const char* bad : {"acc=12345678;orgRecentflag=10;orgCodeRecentFlag=0",
+                            "acc=12;orgRecentflag=1;orgCodeRecentFlag=1", "acc=12345678;orgCodeRecentFlag=1"})
         EXPECT_EQ(Send(o.get(), bad, wnd.hwnd()), kEFail) << bad;
     EXPECT_EQ(o->GetRequestId(), 0);
 
     ObjectPtr ro("doResOrigin");
-    const int id = Send(ro.get(), "acc=123456789;accFlag=01;oriJumunNumber= 42 ;accPwd=1234;SCREEN_ID=0703", wnd.hwnd());
+    const int id =
+        Send(ro.get(), "acc=123456789;accFlag=01;oriJumunNumber= 42 ;accPwd=1234;SCREEN_ID=0703", wnd.hwnd());
     ASSERT_GE(id, 10);
     ASSERT_TRUE(Answer(ro.get(), id, message)) << message;
     std::string expected(149, ' ');
     expected.replace(9, 2, "42").replace(19, 11, "12345678901");
-    expected.replace(108, 16, std::string(16, '\0')).replace(124, 1, "0").replace(141, 8, std::string(8, '\0'));
+    expected.replace(108, 16, std::string(16, '\0'))
+        .replace(124, 1, "0")
+        .replace(141, 8, std::string(8, '\0'));
     EXPECT_EQ(Hex(Received(kRes, 1)), Hex(expected));
     EXPECT_NE(RqLine(kRes, 1).find(" screen=00703 "), std::string::npos) << RqLine(kRes, 1);
     auto* rr = ResultOf<zelCoreCom::RESORIGIN_REPLY>(ro.get());

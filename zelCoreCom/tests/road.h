@@ -51,12 +51,14 @@ public:
     }
     Layout& I32(std::size_t at, std::int32_t v) {
         for (int i = 0; i < 4; ++i)
-            bytes_[at + static_cast<std::size_t>(i)] = static_cast<char>(static_cast<std::uint32_t>(v) >> (24 - 8 * i));
+            bytes_[at + static_cast<std::size_t>(i)] =
+                static_cast<char>(static_cast<std::uint32_t>(v) >> (24 - 8 * i));
         return *this;
     }
     Layout& I64(std::size_t at, std::int64_t v) {
         for (int i = 0; i < 8; ++i)
-            bytes_[at + static_cast<std::size_t>(i)] = static_cast<char>(static_cast<std::uint64_t>(v) >> (56 - 8 * i));
+            bytes_[at + static_cast<std::size_t>(i)] =
+                static_cast<char>(static_cast<std::uint64_t>(v) >> (56 - 8 * i));
         return *this;
     }
     Layout& Double(std::size_t at, double v) {
@@ -103,8 +105,9 @@ struct HostReply {
 };
 
 // A sign-on record of the PC client (the layout zeldata reads).
-inline std::string SignOnRecord(std::int32_t userType, const std::string& userId, const std::string& customerNo,
-                                const std::string& userName, const std::vector<std::string>& accounts) {
+inline std::string SignOnRecord(std::int32_t userType, const std::string& userId,
+                                const std::string& customerNo, const std::string& userName,
+                                const std::vector<std::string>& accounts) {
     zeldata::ZEVU_JXOTSLOGINPRC_RQ_OUTPUT0 r{};
     std::memset(&r, 0, sizeof r);
     std::memcpy(r.userId, userId.data(), std::min(userId.size(), sizeof r.userId));
@@ -166,7 +169,8 @@ protected:
             args.push_back("--record-dir");
             args.push_back(record);
         }
-        host = std::make_unique<wexe2e::HostSim>(HOSTSIM_PATH, fixtures, trade + "/System Data/HostKey.pem", args);
+        host = std::make_unique<wexe2e::HostSim>(HOSTSIM_PATH, fixtures, trade + "/System Data/HostKey.pem",
+                                                 args);
         ASSERT_GT(host->Port(), 0);
         ASSERT_TRUE(wexe2e::SetHostAddress(wexe2e::kProject, host->Port()));
         ASSERT_EQ(ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject), 1);
@@ -177,7 +181,8 @@ protected:
     // Stores a sign-on record in the PC client, as the sign-on does.
     void SignOn(const std::string& record) {
         pal::VARIANT v1, v2;
-        ASSERT_TRUE(pal::com::MakeByteArrayVariant(record.data(), static_cast<pal::ULONG>(record.size()), &v1));
+        ASSERT_TRUE(
+            pal::com::MakeByteArrayVariant(record.data(), static_cast<pal::ULONG>(record.size()), &v1));
         EXPECT_EQ(WexSetData(15, v1, v2), 1);
         pal::VariantClear(&v1);
         ASSERT_TRUE(PumpUntil([this] { return zeldata::GetIAccInfo()->GetUserType() == userType; }, kLong));

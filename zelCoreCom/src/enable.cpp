@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "internal.h"
+#include "layouts.h"
 #include "wexmain32/wexmain32.h"
 #include "zelutil/coreutil.h"
 
@@ -23,7 +24,7 @@ class doBuyEnable final : public CCoreCommBase {
 public:
     int Request(const char* params, pal::HWND wnd) override {
         const Params p(params);
-        char block[BUYENABLE_INPUT_LEN] = {};
+        char block[sizeof(BUYENABLE_INPUT)] = {};
         USER_SESSION_RECORD session{};
         const std::string account = p.Get("acc");
         CopyField(session.szScreen, 5, p.Get("SCREEN_ID"));
@@ -149,9 +150,9 @@ public:
 
 private:
     std::vector<SELLENABLE_ROW> m_rows;
-    char m_block[SELLENABLE_INPUT_LEN] = {};
+    char m_block[sizeof(SELLENABLE_INPUT)] = {};
     USER_SESSION_RECORD m_session{};
-    char m_header[SELLENABLE_HEADER_LEN] = {};
+    char m_header[sizeof(SELLENABLE_HEADER)] = {};
     bool m_bKept = false;
     bool m_bNext = false;
 };
@@ -167,7 +168,7 @@ public:
         const std::string recent = p.Get("orgRecentflag");
         const std::string codeRecent = p.Get("orgCodeRecentFlag");
         if (recent.size() != 1 || codeRecent.size() != 1) return RQ_E_FAIL;
-        char block[ORIGIN_INPUT_LEN] = {};
+        char block[sizeof(ORIGIN_INPUT)] = {};
         const std::string orderType = p.Get("orgOrderType");
         const std::string closeType = p.Get("orgOrderCloseType");
         if (recent != "1") {
@@ -225,7 +226,7 @@ public:
         const Params p(params);
         const std::string account = p.Get("acc");
         if (account.size() < 3) return RQ_E_FAIL;
-        char block[RESORIGIN_INPUT_LEN];
+        char block[sizeof(RESORIGIN_INPUT)];
         std::memset(block, ' ', sizeof block);
         CopyField(block + 9, 10, p.Get("oriJumunNumber"));
         CopyField(block + 19, 9, account);

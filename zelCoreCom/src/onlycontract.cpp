@@ -1,6 +1,7 @@
 // doOnlyContract: the fills of an account, as a list or as a summary, paged twenty rows at a time.
 
 #include "internal.h"
+#include "layouts.h"
 #include "zeldata/ticodemgr.h"
 #include "zelutil/coreutil.h"
 
@@ -193,8 +194,8 @@ private:
     bool m_bNext = false;
     bool m_bSummary = false;
     bool m_bHasBlock = false;
-    std::uint8_t m_list[ONLYCONTRACT_LIST_INPUT_LEN] = {};
-    std::uint8_t m_sum[ONLYCONTRACT_SUM_INPUT_LEN] = {};
+    std::uint8_t m_list[sizeof(ONLYCONTRACT_LIST_INPUT)] = {};
+    std::uint8_t m_sum[sizeof(ONLYCONTRACT_SUM_INPUT)] = {};
     USER_SESSION_RECORD m_session{};
     ONLYCONTRACT_RESULT m_result;
     std::string m_keys[8];  // K0 to K7

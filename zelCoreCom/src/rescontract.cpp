@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "internal.h"
+#include "layouts.h"
 #include "zeldata/ticodemgr.h"
 
 namespace zelCoreCom::detail {
@@ -99,7 +100,7 @@ private:
     bool m_bReceived = false;
     bool m_bNext = false;
     bool m_bHasBlock = false;
-    std::uint8_t m_block[RESCONTRACT_INPUT_LEN] = {};
+    std::uint8_t m_block[sizeof(RESCONTRACT_INPUT)] = {};
     USER_SESSION_RECORD m_session{};
     std::string m_key1, m_key2;
     ReservedOrderResult m_result;

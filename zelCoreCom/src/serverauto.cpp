@@ -5,6 +5,7 @@
 #include <new>
 
 #include "internal.h"
+#include "layouts.h"
 #include "zeldata/accinfo.h"
 
 namespace zelCoreCom {
@@ -12,7 +13,6 @@ namespace zelCoreCom {
 namespace {
 constexpr pal::UINT kWmWexRp = 2025;
 constexpr pal::UINT kWmWexPb = 2031;
-constexpr int kAgreementReplyLen = 91;
 }  // namespace
 
 // ---- CStipulationDlg ----
@@ -106,10 +106,11 @@ pal::LRESULT CServerAutoWnd::OnWexReply(pal::WPARAM wParam, pal::LPARAM lParam) 
     if (static_cast<int>(wParam) != m_nRqId) return 0;
     detail::Reply reply;
     std::string message;
-    const bool ok = detail::GetReply(m_hWnd, static_cast<int>(lParam), kAgreementReplyLen, reply, message);
+    const bool ok =
+        detail::GetReply(m_hWnd, static_cast<int>(lParam), sizeof(detail::AGREEMENT_OUTPUT), reply, message);
     m_nPending = 0;
     if (!ok || reply.size <= 0) return -1;
-    m_nAgreed = reply.bytes[37] == '1' ? 1 : 0;
+    m_nAgreed = reply.bytes[offsetof(detail::AGREEMENT_OUTPUT, cAgreed)] == '1' ? 1 : 0;
     return 0;
 }
 

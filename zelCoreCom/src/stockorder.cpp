@@ -7,6 +7,7 @@
 #include <map>
 
 #include "internal.h"
+#include "layouts.h"
 #include "pal/field_list.h"
 #include "pal/msgbox.h"
 #include "wexmain32/wexmain32.h"
@@ -66,7 +67,7 @@ public:
             return -1;
         }
 
-        std::uint8_t block[STOCK_ORDER_BLOCK_LEN] = {};
+        std::uint8_t block[sizeof(STOCK_ORDER_BLOCK)] = {};
         std::string text;
         acc->GetUserId(text);
         CopyField(block, 45, text);
@@ -183,7 +184,7 @@ private:
         int nStatus = -1;
         int nScreenNo = 0;
         int nZero = 0;
-        std::uint8_t block[STOCK_ORDER_BLOCK_LEN] = {};
+        std::uint8_t block[sizeof(STOCK_ORDER_BLOCK)] = {};
     };
     std::map<int, Pending> m_pending;
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "internal.h"
+#include "layouts.h"
 
 namespace zelCoreCom::detail {
 
@@ -34,14 +35,14 @@ public:
         const std::string kind = p.Get("accFlag");
         const std::string screen = p.Get("SCREEN_ID");
         if (account.empty() || kind.empty()) return 0;
-        char block[YESUGUM_INPUT_LEN] = {};
-        CopyField(block, 9, account);
-        CopyField(block + 9, 2, kind);
+        YESUGUM_INPUT block{};
+        CopyField(block.szAccount, sizeof block.szAccount, account);
+        CopyField(block.szAccountKind, sizeof block.szAccountKind, kind);
         USER_SESSION_RECORD session{};
         CopyField(session.szScreen, 5, screen);
         CopyField(session.szAccount, 9, account);
         if (!p.E2E() && p.Get("accPwd").empty()) return 0;
-        m_nRqId = SendNgi(wnd, kService, block, sizeof block, RQ_USERFLAG, 30, session);
+        m_nRqId = SendNgi(wnd, kService, &block, sizeof block, RQ_USERFLAG, 30, session);
         if (m_nRqId != 0) {
             m_result.strAccount = account;
             m_result.strAccountKind = kind;
@@ -51,7 +52,7 @@ public:
 
     bool OnReply(pal::HWND wnd, int mapId, std::string& message) override {
         Reply reply;
-        if (!GetReply(wnd, mapId, YESUGUM_REPLY_LEN, reply, message)) return false;
+        if (!GetReply(wnd, mapId, sizeof(YESUGUM_OUTPUT), reply, message)) return false;
         std::int64_t n[26];
         for (int i = 0; i < 26; ++i) {
             const int width = (i == 2 || i == 4) ? 8 : 18;

@@ -96,6 +96,7 @@ TEST_F(RoadTest, FillListPagesWithItsKeysAndTheSummaryForm) {
     EXPECT_EQ(BE64(second, 118), 0x0102030405060708);
     EXPECT_EQ(second.substr(126, 2), "de");
     EXPECT_EQ(second.substr(75, 6), "005930");
+    EXPECT_NE(RqLine(kList, 2).find(" flags=80 "), std::string::npos) << RqLine(kList, 2);
     EXPECT_FALSE(o->HasNext());
 
     auto* r = ResultOf<zelCoreCom::ONLYCONTRACT_RESULT>(o.get());
@@ -200,6 +201,7 @@ TEST_F(RoadTest, ReservedOrdersPageWithTheirKeysAndSkipBlankRows) {
     ASSERT_TRUE(Answer(o.get(), next, message)) << message;
     expected.replace(64, 18, "NK1NK1NKNEXT2     ");
     EXPECT_EQ(Hex(Received(kService, 2)), Hex(expected));
+    EXPECT_NE(RqLine(kService, 2).find(" flags=80 "), std::string::npos) << RqLine(kService, 2);
     EXPECT_FALSE(o->HasNext());
 
     auto* r = ResultOf<zelCoreCom::ReservedOrderResult>(o.get());

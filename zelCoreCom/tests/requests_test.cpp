@@ -191,10 +191,10 @@ TEST_F(RoadTest, OrderableQuantitiesAndTheirPages) {
     EXPECT_EQ(v, 1001);
     std::memcpy(&v, (*rows)[24].data + 186, 8);
     EXPECT_EQ(v, -2);
-    // The follow-up pages travel with the continuation flag.
-    const std::string line1 = RqLine(kSell, 1), line2 = RqLine(kSell, 2);
-    EXPECT_NE(line1.substr(line1.find("flags=")), line2.substr(line2.find("flags="))) << line1 << "\n"
-                                                                                      << line2;
+    // The follow-up pages travel with the continuation bit of 0x2040 (wire flag 0x80).
+    EXPECT_NE(RqLine(kSell, 1).find(" flags=0 "), std::string::npos) << RqLine(kSell, 1);
+    EXPECT_NE(RqLine(kSell, 2).find(" flags=80 "), std::string::npos) << RqLine(kSell, 2);
+    EXPECT_NE(RqLine(kSell, 3).find(" flags=80 "), std::string::npos) << RqLine(kSell, 3);
 
     // jobgb 1 marks 112 and 113; a new request starts an empty list.
     id = Send(s.get(), "acc=123456789;accFlag=01;accPwd=p;jobgb=1", wnd.hwnd());

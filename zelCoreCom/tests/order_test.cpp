@@ -214,6 +214,12 @@ TEST_F(OrderTest, RefusedOrdersShowTheirBoxesAndStaffPinsAreNotChecked) {
 
     // Staff: the PIN is neither checked nor trimmed; a PIN of 4 fills 118..121 only.
     SignOnStaff();
+    // A staff link: the server passes the session record's account field on to the host.
+    pal::VARIANT type, none;
+    type.vt = pal::VT_BSTR;
+    type.bstrVal = pal::com::BstrFromCp949("3");
+    EXPECT_EQ(WexSetData(34, type, none), 1);
+    pal::VariantClear(&type);
     const int staff = sender->SendOrder(wnd.hwnd(), Order(0, " 1234 "));
     ASSERT_GE(staff, 10);
     const int four = sender->SendOrder(wnd.hwnd(), Order(0, "4321"));
@@ -223,6 +229,8 @@ TEST_F(OrderTest, RefusedOrdersShowTheirBoxesAndStaffPinsAreNotChecked) {
     EXPECT_EQ(Received(kService, 2).substr(118, 6), " 1234 ");
     EXPECT_EQ(Received(kService, 3).substr(118, 6), std::string("4321\0\0", 6));
     EXPECT_EQ(BE32(Received(kService, 2), 65), 3);
+    EXPECT_NE(RqLine(kService, 2).find(" screen=00706 acc=1234567 secret=118+6"), std::string::npos)
+        << RqLine(kService, 2);
     EXPECT_EQ(boxes.size(), 3u);
 }
 
@@ -295,7 +303,8 @@ TEST_F(OrderTest, NoPinOrPasswordReachesAnyOutput) {
     for (const Box& b : boxes)
         outputs.emplace_back("box", b.text + "\n" + b.caption);
     for (const auto& entry : fs::recursive_directory_iterator(qbtest::TempDir()))
-        if (entry.is_regular_file() && entry.path().string().find(fixtures) != 0)
+        // hostsim's recorded request data (--record-dir, a test tool) holds the order block as sent.
+        if (entry.is_regular_file() && entry.path().string().find("/record") == std::string::npos)
             outputs.emplace_back(entry.path().string(), qbtest::ReadFile(entry.path().string()));
     const std::string logDir = std::string(GetRawSystemPath(7)) + "/log";
     if (fs::exists(logDir))

@@ -141,15 +141,18 @@ protected:
     void SetUp() override {
         setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
         setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
-        const std::string root = qbtest::TempDir() + "/root";
+        // Folders of this test alone, so that tests may also run one after another in one process.
+        static int tests = 0;
+        const std::string tag = std::to_string(++tests);
+        const std::string root = qbtest::TempDir() + "/root" + tag;
         server = wexe2e::StageServer(root, QBWEXSERVER_PATH);
         trade = root + "/trade";
         std::string error;
         ASSERT_TRUE(wexe2e::RegisterComObjects(server, &error)) << error;
-        fixtures = qbtest::MakeTempSubdir("fixtures");
+        fixtures = qbtest::MakeTempSubdir("fixtures" + tag);
         fs::create_directories(fixtures + "/rq");
         fs::create_directories(fixtures + "/pb");
-        record = qbtest::MakeTempSubdir("record");
+        record = qbtest::MakeTempSubdir("record" + tag);
     }
 
     void TearDown() override {

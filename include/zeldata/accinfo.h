@@ -3,8 +3,9 @@
 // The signed-on session: the sign-on records that the PC client holds, the account
 // information read from the first of them, and the grade policy.
 //
-// zeldata reads the PC client's shared data keys through IWexDataSource. The PC client
-// registers its source with SetWexDataSource once it exists; tests register a stand-in.
+// zeldata reads the PC client's shared data keys through IWexDataSource: by default through the
+// request API of its own process (WexMain32's WexGetData / WexSetData, which fail while the API
+// is not started); tests may register a stand-in with SetWexDataSource.
 
 #include <cstdint>
 #include <string>
@@ -70,7 +71,7 @@ protected:
     ~IWexDataSource() = default;
 };
 
-// The source zeldata asks; null (the default) means no PC client: every key read fails.
+// The source zeldata asks; null (the default) means the PC client of this process's request API.
 QB_EXPORT void SetWexDataSource(IWexDataSource* source);
 
 class IAccInfo {

@@ -49,6 +49,9 @@ bool FileExists(const std::string& path);
 bool CopyFileOver(const std::string& from, const std::string& to);
 
 // The PC client's shared data keys; false without a source.
+// The PC client's data keys through the request API of this process (WexMain32); zeldata asks
+// it whenever no other source was set.
+IWexDataSource& WexMainDataSource();
 bool WexGetData(int key, const WexValue& in, WexValue& out);
 bool WexSetData(int key, const WexValue& in);
 

@@ -120,11 +120,11 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
 
 bool WexGetData(int key, const WexValue& in, WexValue& out) {
     out = {};
-    return g_source != nullptr && g_source->GetData(key, in, out);
+    return (g_source != nullptr ? *g_source : WexMainDataSource()).GetData(key, in, out);
 }
 
 bool WexSetData(int key, const WexValue& in) {
-    return g_source != nullptr && g_source->SetData(key, in);
+    return (g_source != nullptr ? *g_source : WexMainDataSource()).SetData(key, in);
 }
 
 namespace {

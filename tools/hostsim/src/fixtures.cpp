@@ -172,6 +172,10 @@ std::optional<std::vector<ReplyBlock>> ReadReplyFile(const std::string& path, st
             blocks.back().reply.compress = true;
             continue;
         }
+        if (l.keyword == "continues" && l.rest.empty()) {
+            blocks.back().reply.continues = true;
+            continue;
+        }
         ReplyPart p;
         bool ok = true;
         if (l.keyword == "data") {

@@ -55,6 +55,8 @@ std::string Hex(std::uint32_t v) {
 // Compressed request data: the original length (big-endian, at most MAX_UNCOMPRESSED) and the
 // zlib stream, which must give exactly that many bytes.
 constexpr std::uint8_t SVC_FLAG_COMPRESSED = 0x01;
+// An answer that goes on in a further request; the requester sees user-flag bit 31.
+constexpr std::uint8_t SVC_FLAG_CONTINUES = 0x40;
 constexpr std::uint32_t MAX_UNCOMPRESSED = 1u << 20;
 
 bool Uncompress(const std::string& packed, std::string* out) {
@@ -476,6 +478,41 @@ void Host::HandleAnswer(Conn& c, std::span<const std::uint8_t> f) {
 
 // ---- Requests and replies ----
 
+namespace {
+// A text field of the service header for an event line: up to the first zero byte, blanks at
+// the end dropped, and anything but printable ASCII shown as '?' (a line is one line).
+std::string HeaderText(const std::uint8_t* p, std::size_t width) {
+    std::string text;
+    for (std::size_t i = 0; i < width && p[i] != 0; ++i)
+        text += p[i] >= 0x21 && p[i] < 0x7F ? static_cast<char>(p[i]) : (p[i] == ' ' ? ' ' : '?');
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    for (char& c : text)
+        if (c == ' ') c = '_';
+    return text;
+}
+}  // namespace
+
+// The fields of the service header that a layout request's session record fills: the screen
+// number (203) and the account or staff field (188), and the secret-field pairs that follow the
+// header (count at 218), as offset+length only. The pairs must lie between the header and the
+// data; a count that does not fit is shown as such.
+std::string Host::SessionFields(const std::vector<std::uint8_t>& body) {
+    if (body.size() < sizeof(WexServiceHeader)) return {};
+    std::string out = " screen=" + HeaderText(&body[203], 5) + " acc=" + HeaderText(&body[188], 13);
+    const std::size_t count = GetBE16(&body[218]);
+    const std::size_t data =
+        std::min<std::size_t>(GetBE32(&body[12]), body.size() - sizeof(WexServiceHeader));
+    const std::size_t room = body.size() - sizeof(WexServiceHeader) - data;
+    if (count * 8 > room) return out + " secret=bad(" + std::to_string(count) + ")";
+    out += " secret=";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* pair = &body[sizeof(WexServiceHeader) + 8 * i];
+        out += (i ? "," : "") + std::to_string(GetBE32(pair)) + "+" + std::to_string(GetBE32(pair + 4));
+    }
+    return out;
+}
+
 void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
     const std::string conn = "conn=" + std::to_string(c.id);
     if (f.size() < sizeof(WexRqHeader)) {
@@ -498,7 +535,8 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
     }
     Log("RQ " + conn + " subject=" + subject + " inx=" + std::to_string(GetBE32(&f[7])) +
         " rqid=" + std::to_string(GetBE32(&f[13])) + " mid=" + std::to_string(GetBE16(&f[5])) +
-        " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0"));
+        " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0") +
+        SessionFields(body));
     if (noReply) return;
 
     // The service header of the reply starts as the request's; the data is its last D bytes.
@@ -558,14 +596,16 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
             whole += p;
         pieces = CutEvenly(Compress(whole), pieces.size());
     }
-    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) + " error=" +
-        (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") + " comp=" + (packed ? "1" : "0"));
-    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, oversize != 0);
+    const bool continues = fx->continues && !error;
+    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
+        " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
+        " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
+    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, continues, oversize != 0);
 }
 
 void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
                      const std::vector<std::string>& pieces, bool error, Session* cipher, bool compressed,
-                     bool uncapped) {
+                     bool continues, bool uncapped) {
     // The reply is one service message: the service header, then the data of every piece in
     // order. The header's lengths describe the whole message; the message then travels cut at
     // the pieces' boundaries, so only the first part starts with the header and the later parts
@@ -587,7 +627,8 @@ void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<st
     PutBE64(&message[56], static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000u);
     const std::uint16_t svcFlags = error ? 34
                                          : static_cast<std::uint16_t>((cipher ? SVC_FLAG_CIPHER : 0) |
-                                                                      (compressed ? SVC_FLAG_COMPRESSED : 0));
+                                                                      (compressed ? SVC_FLAG_COMPRESSED : 0) |
+                                                                      (continues ? SVC_FLAG_CONTINUES : 0));
     std::memcpy(&message[212], &svcFlags, 2);
     // The whole message is enciphered before it is cut: the receiver joins the parts first.
     if (cipher)

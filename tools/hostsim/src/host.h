@@ -96,7 +96,9 @@ private:
     void SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::uint16_t code);
     void SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svc,
                    const std::vector<std::string>& pieces, bool error, Session* cipher,
-                   bool compressed = false, bool uncapped = false);
+                   bool compressed = false, bool continues = false, bool uncapped = false);
+    // The session-record fields and secret-field pairs of a request body, for its event line.
+    static std::string SessionFields(const std::vector<std::uint8_t>& body);
     void PublishStream(int connId, const std::string& subject, std::size_t from);
     // Queues bytes on the link; they go out on the event loop's next turn.
     void Send(Conn& c, const std::vector<std::uint8_t>& bytes);

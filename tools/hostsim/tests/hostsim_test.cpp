@@ -925,3 +925,58 @@ TEST(HostSimFixtures, FolderCheckNamesTheFileAndLine) {
                                               root + "/pb/interval: line 2: bad line 'interval'",
                                           }));
 }
+
+// The event line of a layout request shows its screen number, its account field and its
+// secret-field pairs (offsets and lengths, never the bytes); the pairs are not part of the
+// data. A fixture marked `continues` answers with the service flag of a continuing answer.
+TEST(HostSim, RequestLinesShowSessionFieldsAndContinuingRepliesAreMarked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/rq")));
+    std::ofstream(root + "/rq/t.more") << "echo\ncontinues\n";
+    std::ofstream(root + "/rq/t.last") << "data done\n";
+    HostProc host({"--fixtures", QString::fromStdString(root)});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+
+    // Pairs (118, 6) and (0, 4) between the header and the data "PIN123".
+    Bytes pairs(16);
+    PutBE32(&pairs[0], 118);
+    PutBE32(&pairs[4], 6);
+    PutBE32(&pairs[8], 0);
+    PutBE32(&pairs[12], 4);
+    const std::string data = "PIN123";
+    Bytes f = Request(s, "t.more", 1, 30, std::string(pairs.begin(), pairs.end()) + data);
+    std::uint8_t* svc = &f[62];
+    PutBE32(svc + 12, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(svc + 203, "00701", 5);
+    std::memcpy(svc + 188, "12345678     ", 13);
+    svc[219] = 2;
+    c.Send(f);
+    auto rp = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(rp);
+    EXPECT_EQ(ReplyData(*rp), data);
+    std::uint16_t flags = 0;
+    std::memcpy(&flags, &(*rp)[62 + 212], 2);
+    EXPECT_EQ(flags & 0x40, 0x40);
+    ASSERT_TRUE(host.WaitLine({"RQ", "subject=t.more", "screen=00701 acc=12345678 secret=118+6,0+4"}));
+    ASSERT_TRUE(host.WaitLine({"RP", "subject=t.more", "cont=1"}));
+
+    // No pairs, and a count that the body cannot hold; a plain fixture does not continue.
+    c.Send(Request(s, "t.last", 1, 31, "x"));
+    rp = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(rp);
+    std::memcpy(&flags, &(*rp)[62 + 212], 2);
+    EXPECT_EQ(flags & 0x40, 0);
+    ASSERT_TRUE(host.WaitLine({"RQ", "rqid=31", "screen= acc= secret="}));
+    f = Request(s, "t.last", 1, 32, "x");
+    f[62 + 219] = 9;
+    c.Send(f);
+    ASSERT_TRUE(c.Next(FRAME_REPLY));
+    ASSERT_TRUE(host.WaitLine({"RQ", "rqid=32", "secret=bad(9)"}));
+    for (const std::string& l : host.Lines())
+        EXPECT_EQ(l.find("PIN"), std::string::npos) << l;
+}

@@ -530,6 +530,9 @@ int CSmartClient::RefreshSignOn(int nMode) {
             auto& dst = key == 15 ? m_signOnRp : m_signOnRq;
             std::copy_n(v1.bytes.begin(), std::min(v1.bytes.size(), dst.size()), dst.begin());
         }
+        // The sign-on list made from the sign-on reply at connection follows a new reply; a list
+        // of several records comes from the server (mode -4) and stays.
+        if (m_signOnRecords.size() <= 1) m_signOnRecords.assign(1, m_signOnRp);
         return 1;
     }
     if (nMode == -4) {
@@ -620,11 +623,12 @@ wexsvr::CMD_RECORD CSmartClient::MakeRecord(const std::string& subject) const {
 }
 
 bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, std::int32_t lLength,
-                                std::uint32_t dwFlagByte, std::vector<std::uint8_t>* pOut) {
+                                std::uint32_t dwFlagByte, std::vector<std::uint8_t>* pOut,
+                                std::span<const pal::FieldSpan> secret) {
     if (lLength < 0 || (lLength > 0 && pData == nullptr)) return false;
     const auto* data = static_cast<const std::uint8_t*>(pData);
     std::vector<std::uint8_t> packed;
-    if (lLength > m_lCompressMax) {
+    if (secret.empty() && lLength > m_lCompressMax) {
         // A body that could not fit a slot even uncompressed is refused before any copy.
         if (lLength > wexshare::SIZE_DATA + 4) {
             ZLOG_ERR(ZELLOG_TAG_CLND, "RQ Size too large! Size(%ld)>SIZE_DATA(%ld)",
@@ -645,14 +649,16 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
             ZLOG_ERR(ZELLOG_TAG_CLND, "Compression failed -%s", subject.c_str());
         }
     }
-    if (RQ_HEADER_LEN + std::int64_t{lLength} > wexshare::RQ_MAX_BODY) {
+    const auto arrayLen = static_cast<std::int32_t>(8 * secret.size());
+    if (RQ_HEADER_LEN + std::int64_t{arrayLen} + lLength > wexshare::RQ_MAX_BODY) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "RQ Size too large! Size(%ld)>SIZE_DATA(%ld)",
-                 static_cast<long>(RQ_HEADER_LEN + lLength), static_cast<long>(wexshare::SIZE_DATA));
+                 static_cast<long>(RQ_HEADER_LEN + arrayLen + lLength),
+                 static_cast<long>(wexshare::SIZE_DATA));
         return false;
     }
     std::vector<std::uint8_t>& msg = *pOut;
-    msg.assign(static_cast<std::size_t>(RQ_HEADER_LEN + lLength), 0);
-    const std::int32_t lens[4] = {RQ_HEADER_LEN + lLength, RQ_HEADER_LEN, 0, lLength};
+    msg.assign(static_cast<std::size_t>(RQ_HEADER_LEN + arrayLen + lLength), 0);
+    const std::int32_t lens[4] = {RQ_HEADER_LEN + arrayLen + lLength, RQ_HEADER_LEN, 0, lLength};
     std::memcpy(msg.data(), lens, sizeof lens);
     std::memcpy(msg.data() + 52, m_strChannel.data(), std::min<std::size_t>(2, m_strChannel.size()));
     if (subject.find("presign") != std::string::npos) {
@@ -662,7 +668,21 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
             std::memset(msg.data() + 172, ' ', 16);
     }
     std::memcpy(msg.data() + 212, &dwFlagByte, 4);
-    if (lLength > 0) std::memcpy(msg.data() + RQ_HEADER_LEN, data, static_cast<std::size_t>(lLength));
+    // The secret-field pairs: their count big-endian at 218, then each pair's two words
+    // big-endian between the header and the data.
+    const auto count = static_cast<std::uint16_t>(secret.size());
+    msg[218] = static_cast<std::uint8_t>(count >> 8);
+    msg[219] = static_cast<std::uint8_t>(count & 0xFF);
+    std::uint8_t* pair = msg.data() + RQ_HEADER_LEN;
+    for (const pal::FieldSpan& f : secret) {
+        for (std::int32_t word : {f.offset, f.length}) {
+            nhioconv_i4(&word);
+            std::memcpy(pair, &word, 4);
+            pair += 4;
+        }
+    }
+    if (lLength > 0)
+        std::memcpy(msg.data() + RQ_HEADER_LEN + arrayLen, data, static_cast<std::size_t>(lLength));
     ZLOG_TRACE(ZELLOG_TAG_CLND, "GetConvert2BrontarData( CH: %s, SBJ: %s )", m_strChannel.c_str(),
                subject.c_str());
     return true;
@@ -688,6 +708,37 @@ pal::HRESULT CSmartClient::SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, 
     return PostRQ(args, message, plRqID);
 }
 
+namespace {
+// The secret fields that a session record names through the handle at offset 9. A handle that
+// this process never gave out, or a list whose fields do not lie inside the data, refuses the
+// request: the host would otherwise take secret fields for plain ones.
+bool SecretFields(const std::uint8_t* pSession, std::int32_t lDataLen, const std::string& subject,
+                  std::span<const pal::FieldSpan>* pOut) {
+    pal::FieldListHandle handle = 0;
+    std::memcpy(&handle, pSession + NGI_SESSION_LIST_AT, sizeof handle);
+    if (handle == 0) return true;
+    const std::int32_t* list = pal::FieldListFromHandle(handle);
+    if (list == nullptr) {
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Unknown secret field list - Subject(%s)", subject.c_str());
+        return false;
+    }
+    const std::span<const pal::FieldSpan> spans = pal::FieldListSpans(list);
+    if (spans.size() > static_cast<std::size_t>(NGI_SECRET_PAIRS_MAX)) {
+        ZLOG_ERR(ZELLOG_TAG_CLND, "Too many secret fields(%d) - Subject(%s)", static_cast<int>(spans.size()),
+                 subject.c_str());
+        return false;
+    }
+    for (const pal::FieldSpan& f : spans) {
+        if (f.offset < 0 || f.length < 0 || std::int64_t{f.offset} + f.length > lDataLen) {
+            ZLOG_ERR(ZELLOG_TAG_CLND, "Secret field outside the data - Subject(%s)", subject.c_str());
+            return false;
+        }
+    }
+    *pOut = spans;
+    return true;
+}
+}  // namespace
+
 pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8_t* pSession,
                                         std::int32_t* plRqID) {
     if (plRqID) *plRqID = 0;
@@ -706,9 +757,12 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
         ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RQ,
              "========================RQ DATA(%s , %d, Hash:%c)=========================", subject.c_str(),
              static_cast<int>(pLayout->lDataLen), (word & 0x2000) ? 'Y' : 'N');
+    std::span<const pal::FieldSpan> secret;
+    if (pSession != nullptr && !SecretFields(pSession, pLayout->lDataLen, subject, &secret))
+        return pal::E_INVALIDARG;
     std::vector<std::uint8_t> message;
-    if (!subject.empty() &&
-        !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag & 0xFFu, &message)) {
+    if (!subject.empty() && !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag & 0xFFu,
+                                          &message, secret)) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }

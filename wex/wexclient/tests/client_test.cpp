@@ -493,3 +493,78 @@ TEST_F(ClientTest, DataKeysLocalAndForwarded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layout request from the recorder window with the session record given.
+pal::HRESULT SendLayout(wexcli::CSmartClient& client, pal::HWND wnd, const std::string& data,
+                        const char* session, std::int32_t* id) {
+    wexcli::NGI_RQ_LAYOUT layout{};
+    layout.dwWnd = wnd;
+    std::strcpy(layout.szSubject, "jxvds.stkord.prc");
+    layout.lTimeOut = 30;
+    layout.dwUseRP = 1;
+    layout.lDataLen = static_cast<std::int32_t>(data.size());
+    layout.pData = data.data();
+    return client.ngiSendZovRQ(&layout, reinterpret_cast<const std::uint8_t*>(session), id);
+}
+
+constexpr std::int32_t kPinList[] = {1, 118, 6};
+constexpr std::int32_t kTwoFields[] = {2, 0, 4, 9000, 16};
+constexpr std::int32_t kPastTheEnd[] = {1, 225, 6};
+
+void PutHandle(char* session, const std::int32_t* list) {
+    const pal::FieldListHandle h = pal::RegisterFieldList(list);
+    std::memcpy(session + wexcli::NGI_SESSION_LIST_AT, &h, sizeof h);
+}
+
+std::uint32_t BE32At(const std::vector<char>& body, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<std::uint8_t>(body[at + i]);
+    return v;
+}
+
+}  // namespace
+
+// The secret fields that a session record names travel as big-endian pairs between the header
+// and the data, counted at 218, and keep a large body from being compressed; a record without a
+// list sends no pairs, and one whose list is unknown or reaches past the data sends nothing.
+TEST_F(ClientTest, SecretFieldPairsFollowTheHeaderAndStopCompression) {
+    char session[wexcli::NGI_SESSION_LEN] = {};
+    std::memcpy(session, "00701", 5);
+    std::int32_t id = 0;
+
+    const std::string order(230, 'o');
+    PutHandle(session, kPinList);
+    ASSERT_EQ(SendLayout(*client, wnd.hwnd(), order, session, &id), pal::S_OK);
+    ASSERT_EQ(link->last.body.size(), 220u + 8u + 230u);
+    EXPECT_EQ(static_cast<std::uint8_t>(link->last.body[218]), 0);
+    EXPECT_EQ(static_cast<std::uint8_t>(link->last.body[219]), 1);
+    EXPECT_EQ(BE32At(link->last.body, 220), 118u);
+    EXPECT_EQ(BE32At(link->last.body, 224), 6u);
+    EXPECT_EQ(std::string(link->last.body.data() + 228, 230), order);
+
+    // Above the compression threshold (8000): still sent as it is, with both pairs.
+    const std::string big(10000, 'b');
+    PutHandle(session, kTwoFields);
+    ASSERT_EQ(SendLayout(*client, wnd.hwnd(), big, session, &id), pal::S_OK);
+    ASSERT_EQ(link->last.body.size(), 220u + 16u + 10000u);
+    EXPECT_EQ(link->last.body[212] & wexcli::HF_COMP, 0);
+    EXPECT_EQ(static_cast<std::uint8_t>(link->last.body[219]), 2);
+    EXPECT_EQ(BE32At(link->last.body, 228), 9000u);
+    EXPECT_EQ(BE32At(link->last.body, 232), 16u);
+
+    std::memset(session + wexcli::NGI_SESSION_LIST_AT, 0, 4);
+    ASSERT_EQ(SendLayout(*client, wnd.hwnd(), order, session, &id), pal::S_OK);
+    EXPECT_EQ(link->last.body.size(), 220u + 230u);
+    EXPECT_EQ(link->last.body[219], 0);
+
+    const std::int32_t sent = link->nextId;
+    std::memcpy(session + wexcli::NGI_SESSION_LIST_AT, "\x12\x34\x56\x78", 4);
+    EXPECT_EQ(SendLayout(*client, wnd.hwnd(), order, session, &id), pal::E_INVALIDARG);
+    EXPECT_EQ(id, 0);
+    PutHandle(session, kPastTheEnd);
+    EXPECT_EQ(SendLayout(*client, wnd.hwnd(), order, session, &id), pal::E_INVALIDARG);
+    EXPECT_EQ(link->nextId, sent);
+}

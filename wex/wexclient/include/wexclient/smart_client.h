@@ -12,9 +12,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "pal/field_list.h"
 #include "pal/types.h"
 #include "qb/export.h"
 #include "wexclient/mng_qclient.h"
@@ -220,9 +222,12 @@ private:
         std::int32_t lRQFlag;
         std::string screenId;
     };
-    // Builds the header and body of a request: false when it does not fit a slot.
+    // Builds the header and body of a request: false when it does not fit a slot. `secret`
+    // names fields of the data that the host treats as secret: their pairs follow the header
+    // (field 218 counts them) and the data is then never compressed.
     bool BuildMessage(const std::string& subject, const void* pData, std::int32_t lLength,
-                      std::uint32_t dwFlagByte, std::vector<std::uint8_t>* pOut);
+                      std::uint32_t dwFlagByte, std::vector<std::uint8_t>* pOut,
+                      std::span<const pal::FieldSpan> secret = {});
     pal::HRESULT PostRQ(const PostArgs& args, const std::vector<std::uint8_t>& message, std::int32_t* plRqID);
     pal::HRESULT SendBlockRequest(const std::string& subject, const std::uint8_t* pBlock,
                                   std::int32_t lLength);

@@ -120,10 +120,13 @@ struct NGI_RQ_LAYOUT {
 #pragma pack(pop)
 static_assert(sizeof(NGI_RQ_LAYOUT) == 99);
 
-// User-session record that goes with a layout request (45 bytes, read only): the code, the
-// number, the channel and the employee field. Its array address does not fit the record on
-// this platform and is not read.
+// User-session record that goes with a layout request (45 bytes, read only): the code at 0, the
+// number at 5, at 9 the handle of a constant field list of this process (pal/field_list.h) that
+// names the secret fields of the data (0: none), the channel at 13 and the employee field at 16.
 inline constexpr int NGI_SESSION_LEN = 45;
+inline constexpr int NGI_SESSION_LIST_AT = 9;
+// At most this many secret-field pairs travel with a request.
+inline constexpr int NGI_SECRET_PAIRS_MAX = 64;
 
 // Publication records that a window may read now: the record of a delivery in progress and
 // the posted records not yet fetched. Readers check an address here before they use it.

@@ -1,0 +1,61 @@
+// The push button: a click over it tells the parent with WM_COMMAND / BN_CLICKED, a release
+// elsewhere does not, and the default button draws its heavier frame.
+
+#include "pal/controls/button.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pal/message.h"
+#include "paltest/guitest.h"
+
+namespace {
+
+class Parent : public paltest::HostWindow {
+public:
+    std::vector<pal::WPARAM> commands;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_COMMAND) commands.push_back(wParam);
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(ButtonTest, AClickOverTheButtonReachesTheParent) {
+    paltest::GuiApp();
+    Parent parent;
+    pal::CButton button;
+    ASSERT_TRUE(button.Create("Confirm", pal::BS_PUSHBUTTON | pal::WS_VISIBLE, pal::RECT{10, 10, 90, 40},
+                              &parent, 1105));
+    pal::SendMessage(button.m_hWnd, pal::WM_LBUTTONDOWN, 0, pal::MAKELPARAM(5, 5));
+    pal::SendMessage(button.m_hWnd, pal::WM_LBUTTONUP, 0, pal::MAKELPARAM(6, 6));
+    ASSERT_EQ(parent.commands.size(), 1u);
+    EXPECT_EQ(parent.commands[0], pal::MAKEWPARAM(1105, static_cast<int>(pal::BN_CLICKED)));
+
+    // Released outside: no click.
+    pal::SendMessage(button.m_hWnd, pal::WM_LBUTTONDOWN, 0, pal::MAKELPARAM(5, 5));
+    pal::SendMessage(button.m_hWnd, pal::WM_LBUTTONUP, 0, pal::MAKELPARAM(200, 5));
+    EXPECT_EQ(parent.commands.size(), 1u);
+    EXPECT_EQ(button.GetWindowText(), "Confirm");
+}
+
+TEST(ButtonTest, TheDefaultButtonHasADarkOuterFrame) {
+    paltest::GuiApp();
+    Parent parent;
+    pal::CButton plain, def;
+    ASSERT_TRUE(
+        plain.Create("A", pal::BS_PUSHBUTTON | pal::WS_VISIBLE, pal::RECT{10, 10, 60, 40}, &parent, 1));
+    ASSERT_TRUE(
+        def.Create("B", pal::BS_DEFPUSHBUTTON | pal::WS_VISIBLE, pal::RECT{70, 10, 120, 40}, &parent, 2));
+    plain.UpdateWindow();
+    def.UpdateWindow();
+    const pal::COLORREF dark = pal::GetSysColor(pal::COLOR_3DDKSHADOW);
+    const auto at = [](const pal::CWnd& w, int x, int y) {
+        const QColor c = w.Surface().pixelColor(x, y);
+        return pal::RGB(c.red(), c.green(), c.blue());
+    };
+    EXPECT_EQ(at(def, 0, 0), dark);
+    EXPECT_NE(at(plain, 0, 0), dark);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// CCommWnd: the hidden window through which objects without a window of their own send
+// requests and hold subscriptions, and which shows queued message boxes from its own loop.
+
+#include "zelCoreCom/commwnd.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "internal.h"
+#include "pal/message.h"
+#include "pal/msgbox.h"
+#include "wexmain32/wexmain32.h"
+
+namespace zelCoreCom {
+
+namespace {
+
+constexpr pal::UINT kWmWexRp = 2025;
+constexpr pal::UINT kWmWexPb = 2031;
+constexpr pal::UINT kWmShowBox = 0x47B;
+
+class CCommWnd final : public ICommWnd, public pal::MessageTarget {
+public:
+    // The window is made in the constructor, so that the message layer's own statics outlive the
+    // static object that ends it at exit.
+    CCommWnd() { EnsureWindow(); }
+    ~CCommWnd() override { DestroyHandle(); }
+
+    // Makes the window when it does not exist; false when it cannot be made.
+    bool EnsureWindow() {
+        if (m_bExists) return true;
+        m_bExists = CreateHandle("zelCoreCommWnd", "") != 0;
+        return m_bExists;
+    }
+
+    bool Request(ICommWndSink* sink, const char* subject, int length, const void* data, int* id) override {
+        return RequestFlag(sink, subject, length, data, RQ_USERFLAG_PLAIN, id);
+    }
+
+    bool RequestFlag(ICommWndSink* sink, const char* subject, int length, const void* data, int userFlag,
+                     int* id) override {
+        return RequestFull(sink, subject, length, data, userFlag, 20, 1, id);
+    }
+
+    bool RequestFull(ICommWndSink* sink, const char* subject, int length, const void* data, int userFlag,
+                     int timeout, int useReply, int* id) override {
+        EnsureWindow();
+        return Registered(sink, WexRq(Hwnd(), subject, data, length, userFlag, timeout, useReply, 0, 0), id);
+    }
+
+    bool RequestNgi(ICommWndSink* sink, const char* subject, int length, const void* data, int continuation,
+                    int* id, int screenNumber) override {
+        EnsureWindow();
+        USER_SESSION_RECORD session{};
+        char screen[16];
+        std::snprintf(screen, sizeof screen, "%05d", screenNumber);
+        detail::CopyField(session.szScreen, 5, screen);
+        std::memset(session.szAccount, '0', sizeof session.szAccount);
+        const int flag = continuation < 0 ? 0x40 : 0;
+        return Registered(
+            sink, WexRqNgi(Hwnd(), subject, data, length, flag, 20, reinterpret_cast<char*>(&session), 1, 0),
+            id);
+    }
+
+    bool AddRequest(ICommWndSink* sink, int id) override {
+        if (sink == nullptr || id < 10) return false;
+        m_requests[id] = sink;
+        return true;
+    }
+
+    void AttachRequest(ICommWndSink* sink, int id) override { m_requests[id] = sink; }
+
+    // A failed subscription registers nothing and answers false (with the id 0), so that the
+    // window can still end itself when idle.
+    bool Subscribe(ICommWndSink* sink, const char* subject, int type, int* id) override {
+        EnsureWindow();
+        const int sb = WexSbExt(Hwnd(), subject, type, 0);
+        if (id != nullptr) *id = sb;
+        if (sb == 0) {
+            IdleCheck();
+            return false;
+        }
+        m_subscriptions[sb] = sink;
+        return true;
+    }
+
+    bool Unsubscribe(ICommWndSink*, int id) override {
+        const auto it = m_subscriptions.find(id);
+        if (it == m_subscriptions.end()) return false;
+        WexSbc(Hwnd(), id);
+        m_subscriptions.erase(it);
+        IdleCheck();
+        return true;
+    }
+
+    pal::HWND GetSafeHwnd() override { return Hwnd(); }
+
+    void PostMessageBox(pal::HWND owner, const char* text, const char* caption) override {
+        EnsureWindow();
+        ++m_nSequence;
+        m_boxes[m_nSequence] = {text != nullptr ? text : "", caption != nullptr ? caption : "", owner};
+        pal::PostMessage(Hwnd(), kWmShowBox, static_cast<pal::WPARAM>(m_nSequence), 0);
+    }
+
+    void Close() override {
+        EndSubscriptions();
+        Destroy();
+    }
+
+    pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        switch (msg) {
+            case kWmWexRp:
+                return OnReply(wParam, lParam);
+            case kWmWexPb: {
+                const auto it = m_subscriptions.find(static_cast<int>(wParam));
+                if (it == m_subscriptions.end()) return 0;
+                it->second->OnPublish(static_cast<int>(wParam), lParam);
+                return 1;
+            }
+            case kWmShowBox: {
+                const auto it = m_boxes.find(static_cast<int>(wParam));
+                if (it == m_boxes.end()) return 1;
+                const Box box = it->second;
+                m_boxes.erase(it);
+                pal::MessageBox(box.owner, box.text.c_str(), box.caption.c_str(), pal::MB_OK);
+                IdleCheck();
+                return 1;
+            }
+            default:
+                return 0;
+        }
+    }
+
+private:
+    struct Box {
+        std::string text;
+        std::string caption;
+        pal::HWND owner = 0;
+    };
+
+    pal::HWND Hwnd() const { return m_bExists ? MessageTarget::GetSafeHwnd() : 0; }
+
+    bool Registered(ICommWndSink* sink, int result, int* id) {
+        if (result < 10) {
+            IdleCheck();
+            return false;
+        }
+        m_requests[result] = sink;
+        if (id != nullptr) *id = result;
+        return true;
+    }
+
+    pal::LRESULT OnReply(pal::WPARAM wParam, pal::LPARAM lParam) {
+        // The request API tells of requests that failed without their reply (the link was lost)
+        // with id 0: every request that waits on this window ends as failed, its sink reading
+        // the map id 0, which gives no reply.
+        if (wParam == 0) {
+            if (m_requests.empty()) return 0;
+            const auto waiting = std::exchange(m_requests, {});
+            for (const auto& [id, sink] : waiting)
+                if (sink != nullptr) sink->OnReply(id, 0);
+            IdleCheck();
+            return 1;
+        }
+        if (wParam < 10 || wParam > 0x7FFFFFFF) return 0;
+        const int id = static_cast<int>(wParam);
+        const auto it = m_requests.find(id);
+        if (it == m_requests.end()) return 0;
+        ICommWndSink* sink = it->second;
+        m_requests.erase(it);
+        if (sink != nullptr) sink->OnReply(id, static_cast<int>(lParam));
+        IdleCheck();
+        return 1;
+    }
+
+    void EndSubscriptions() {
+        const auto subscriptions = std::exchange(m_subscriptions, {});
+        for (const auto& [id, sink] : subscriptions)
+            WexSbc(Hwnd(), id);
+    }
+
+    void Destroy() {
+        if (!m_bExists) return;
+        EndSubscriptions();
+        DestroyHandle();
+        m_bExists = false;
+    }
+
+    void IdleCheck() {
+        if (m_requests.empty() && m_subscriptions.empty() && m_boxes.empty()) Destroy();
+    }
+
+    std::map<int, ICommWndSink*> m_requests;
+    std::map<int, ICommWndSink*> m_subscriptions;
+    std::map<int, Box> m_boxes;
+    int m_nSequence = 0;
+    bool m_bExists = false;
+};
+
+}  // namespace
+
+}  // namespace zelCoreCom
+
+QB_EXPORT_C ICommWnd* zel_GetICommWnd() {
+    static zelCoreCom::CCommWnd window;
+    window.EnsureWindow();
+    return &window;
+}

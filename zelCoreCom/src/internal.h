@@ -1,0 +1,91 @@
+#pragma once
+
+// What the request objects share: the base of ICoreComm with the base behaviours, parameter
+// reading, fixed-width copies, the send calls and the reply read.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zelCoreCom/corecomm.h"
+#include "zelutil/stringvalues.h"
+
+namespace zelCoreCom::detail {
+
+inline constexpr char kBlanks[] = " \t\v\n\r";
+
+// The parameters of a request: keys without regard to case, a missing key reads as "".
+class Params {
+public:
+    explicit Params(const char* text);
+    std::string Get(const char* key) const;  // trimmed at both ends
+    bool E2E() const { return Get("E2E_AUTO") == "1"; }
+
+private:
+    CStringValues values_;
+};
+
+// Copies at most `width` bytes of `text` to `field` (no terminator when full).
+void CopyField(void* field, std::size_t width, const std::string& text);
+// The `width` bytes of a field up to its first zero byte.
+std::string FieldText(const void* field, std::size_t width);
+// The same, trimmed at both ends.
+std::string FieldTrim(const void* field, std::size_t width);
+
+std::int32_t GetBE32(const void* p);
+std::int64_t GetBE64(const void* p);
+double GetBEDouble(const void* p);
+void PutBE32(void* p, std::int32_t v);
+void PutBE64(void* p, std::int64_t v);
+void PutBEDouble(void* p, double v);
+
+// A layout request with its user-session record: the id, 0 when below 10.
+int SendNgi(pal::HWND wnd, const char* service, const void* block, int length, int userFlag, int timeout,
+            USER_SESSION_RECORD& session);
+
+// A reply as read: `bytes` holds at most `capacity` bytes of it (zero beyond what came), `size`
+// how many came. False with the host's message on a failed read or a failure flag.
+struct Reply {
+    std::vector<std::uint8_t> bytes;
+    int size = 0;
+    std::uint32_t flags = 0;
+    bool Continues() const { return (flags & RP_FLAG_CONTINUES) != 0; }
+};
+bool GetReply(pal::HWND wnd, int mapId, int capacity, Reply& reply, std::string& message);
+
+// The rows of a reply that hold a row slot: the count, at most `maxRows`, never past the bytes
+// received.
+int RowsIn(const Reply& reply, std::int64_t count, int headerLen, int rowLen, int maxRows = 20);
+
+// The base behaviours of the interface.
+class CCoreCommBase : public ICoreComm {
+public:
+    int RequestNext(pal::HWND) override { return 0; }
+    int GetRequestId() override { return m_nRqId; }
+    bool HasNext() override { return false; }
+    bool IsCompleted() override { return true; }
+    bool OnPublish(int, pal::LPARAM) override { return false; }
+    bool GetItemList(std::vector<ItemListEntry>&) override { return false; }
+    void Unsubscribe(pal::HWND) override {}
+    void Release() override { delete this; }
+    void SetUserValue(IOrderListSink*) override {}
+    bool DoCommand(const char*, int, int) override { return false; }
+    bool ReadReply(pal::HWND, int, int, std::string&) override { return false; }
+    bool IsMyRequest(int) override { return false; }
+    int GetState() override { return 0; }
+    void SetFlag(int) override {}
+
+protected:
+    int m_nRqId = 0;
+};
+
+ICoreComm* NewYesugum();
+ICoreComm* NewBuyEnable();
+ICoreComm* NewSellEnable();
+ICoreComm* NewOrigin();
+ICoreComm* NewResOrigin();
+ICoreComm* NewOnlyContract();
+ICoreComm* NewResContract();
+
+}  // namespace zelCoreCom::detail

@@ -1,0 +1,38 @@
+// The factory of request objects.
+
+#include <cstring>
+#include <new>
+
+#include "internal.h"
+
+namespace zelCoreCom {
+
+ICoreComm* GetICoreComm(const char* pszClassName) {
+    using namespace detail;
+    if (pszClassName == nullptr) return nullptr;
+    struct Entry {
+        const char* name;
+        ICoreComm* (*make)();
+    };
+    // The class names in the order they are tried; those of objects not built into this library
+    // yield null as any unknown name does.
+    static constexpr Entry kClasses[] = {
+        {"doYesugum", &NewYesugum},           {"doOrigin", &NewOrigin},
+        {"doBuyEnable", &NewBuyEnable},       {"doSellEnable", &NewSellEnable},
+        {"doResContract", &NewResContract},   {"doResOrigin", &NewResOrigin},
+        {"doOnlyContract", &NewOnlyContract},
+    };
+    for (const Entry& e : kClasses) {
+        if (std::strcmp(e.name, pszClassName) != 0) continue;
+        try {
+            ICoreComm* object = e.make();
+            object->Reset();
+            return object;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace zelCoreCom

@@ -175,7 +175,7 @@ private:
     void ScrollToTop(pal::BOOL redraw);
     void ScrollRows(int rows);
     void SetBarPos(int pos);
-    void OnVScroll(int request, int track);
+    void OnScrollRequest(int request, int track);
     pal::RECT RowArea() const;
     pal::RECT RowBand(int row) const;
     pal::LRESULT Notify(pal::UINT message, int row, pal::CPoint point);

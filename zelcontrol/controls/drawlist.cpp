@@ -478,7 +478,7 @@ void CDrawListWnd::OnPaint() {
     }
 }
 
-void CDrawListWnd::OnVScroll(int request, int track) {
+void CDrawListWnd::OnScrollRequest(int request, int track) {
     m_bSnapToTop = 0;
     const int old_top = m_nTop;
     int top = m_nTop;
@@ -515,13 +515,13 @@ void CDrawListWnd::OnVScroll(int request, int track) {
 
 LRESULT CDrawListWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == pal::WM_VSCROLL && m_bScrollBarShown) {
-        OnVScroll(static_cast<int>(wParam & 0xFFFF), static_cast<short>((wParam >> 16) & 0xFFFF));
+        OnScrollRequest(static_cast<int>(wParam & 0xFFFF), static_cast<short>((wParam >> 16) & 0xFFFF));
     }
     return IDrawList::WindowProc(message, wParam, lParam);
 }
 
 BOOL CDrawListWnd::OnMouseWheel(UINT flags, short delta, pal::CPoint screen_point) {
-    if (m_bScrollBarShown) OnVScroll(delta > 0 ? pal::SB_LINEUP : pal::SB_LINEDOWN, 0);
+    if (m_bScrollBarShown) OnScrollRequest(delta > 0 ? pal::SB_LINEUP : pal::SB_LINEDOWN, 0);
     return IDrawList::OnMouseWheel(flags, delta, screen_point);
 }
 

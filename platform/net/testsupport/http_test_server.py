@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Download server of the update tests, on an ephemeral loopback port.
 
-Usage: download_server.py ROOT LOG [AGENT]
+Usage: http_test_server.py ROOT LOG [AGENT]
 Serves GET /ltdown/quillbarrow/<rest> from ROOT/<rest> (percent-decoded). Prints its port on
 the first line. Every request is appended to LOG as one line:
-    <path>\t<agent>\t<authorization>\t<proxy-authorization>
+    <path with query>\t<agent>\t<authorization>\t<proxy-authorization>
 ROOT/_control.json (read on every request) may hold
     {"status": {"<path>": 404}, "slow": {"<path>": seconds_per_block}, "agent": "..."}
 where <path> is the request path without its query; a wrong User-Agent gets 403.
@@ -36,12 +36,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return {}
 
     def do_GET(self):
-        path = self.path
-        if path.startswith("http://"):
-            path = "/" + path.split("/", 3)[3]
-        path = path.split("?", 1)[0]
+        full_path = self.path
+        if full_path.startswith("http://"):
+            full_path = "/" + full_path.split("/", 3)[3]
+        path = full_path.split("?", 1)[0]
         with open(LOG, "a") as log:
-            log.write("%s\t%s\t%s\t%s\n" % (path, self.headers.get("User-Agent", ""),
+            log.write("%s\t%s\t%s\t%s\n" % (full_path, self.headers.get("User-Agent", ""),
                                             self.headers.get("Authorization", ""),
                                             self.headers.get("Proxy-Authorization", "")))
         ctl = self.control()

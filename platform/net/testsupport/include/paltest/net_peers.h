@@ -4,7 +4,7 @@
 //   - HttpTestServer: serves files under "/ltdown/quillbarrow/" from a folder; a control file
 //     "_control.json" in that folder sets answers per path ("status"), slow streaming ("slow",
 //     seconds per 1024-byte block) and the User-Agent it demands ("agent"); every request is
-//     logged as "path \t agent \t Authorization \t Proxy-Authorization".
+//     logged as "path?query \t agent \t Authorization \t Proxy-Authorization".
 //   - Socks4TestProxy: a SOCKS4/4a proxy to loopback destinations; logs "host:port \t user id".
 //   - TinyProxy: Debian's tinyproxy as an HTTP proxy, optionally with Basic authentication.
 // Start waits until the peer accepts connections; the destructor stops it.

@@ -298,7 +298,7 @@ TEST_F(DnClientTest, ProxiesFromTheSettingsCarryTheirOwnCredentialsOnly) {
     const std::string table = qbtest::TempDir() + "/WexKeyTable.dat";
     qbtest::WriteFile(table, KeyTableText());
     SetProxyKeyTablePath(table);
-    paltest::TinyProxy http(qbtest::MakeTempSubdir("tiny"), "proxyuser", "proxy-pass!");
+    paltest::TinyProxy http(qbtest::MakeTempSubdir("tiny"), "proxyuser", "proxyPass42");
     paltest::Socks4TestProxy socks(qbtest::TempDir() + "/socks.log");
     ASSERT_TRUE(http.Start());
     ASSERT_TRUE(socks.Start());
@@ -310,7 +310,7 @@ TEST_F(DnClientTest, ProxiesFromTheSettingsCarryTheirOwnCredentialsOnly) {
     pal::Registry::SetDword(pal::HKEY_CURRENT_USER, root + "\\HTTP_PROXY", "USE_AUTH", 1);
     reg(pal::HKEY_CURRENT_USER, root + "\\HTTP_PROXY", "USER", "proxyuser");
     reg(pal::HKEY_CURRENT_USER, root + "\\HTTP_PROXY", "PASSWORD",
-        EncodeProxyPassword(ProxyCipherKey(), "proxy-pass!"));
+        EncodeProxyPassword(ProxyCipherKey(), "proxyPass42"));
     reg(pal::HKEY_CURRENT_USER, root + "\\SOCKS_PROXY", "HOST", "127.0.0.1");
     pal::Registry::SetDword(pal::HKEY_CURRENT_USER, root + "\\SOCKS_PROXY", "PORT",
                             static_cast<pal::DWORD>(socks.port()));

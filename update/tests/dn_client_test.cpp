@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "pal/com/class_registry.h"
+#include "pal/com/guid.h"
 #include "pal/registry.h"
 #include "update/proxy_settings.h"
 #include "update_fixture.h"
@@ -279,6 +281,32 @@ TEST_F(DnClientTest, ModeSUpdatesTheNamedScreenFilesOnAWorker) {
     EXPECT_EQ(Installed("Quillbarrow/Screen", "scr1.dat"), "screen one");
     ASSERT_EQ(client.files().size(), 1u);
     EXPECT_EQ(client.totalSize(), 10);
+}
+
+TEST_F(DnClientTest, AnInProcessServerIsRegisteredAfterPlacingAndSkippedWhileCurrent) {
+    const std::string clsid = "6B0E2A51-95C4-4F0B-9A43-3C1D2E7F8A90";
+    const std::string library = qbtest::ReadFile(qbtest::HelperPath("update_test_com.so"));
+    ASSERT_FALSE(library.empty());
+    Publish("trade", "com.so", library, nullptr, 'A', clsid);
+    CDnClient client(Env());
+    EXPECT_EQ(client.Start(Settings(), nullptr, nullptr), 0);
+    const std::string placed = down_ + "/trade/com.so";
+    EXPECT_EQ(qbtest::ReadFile(placed), library);
+    const auto registered = Of(Reports(), UPD_REGISTER_FILE);
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0].text, placed);
+    pal::CLSID id;
+    ASSERT_EQ(pal::CLSIDFromString("{" + clsid + "}", &id), pal::S_OK);
+    const auto found = pal::com::FindRegisteredClass(id);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->inproc_server, placed);
+
+    // Registered and current: nothing is fetched, placed or registered again.
+    window_->Clear();
+    EXPECT_EQ(client.Start(Settings(), nullptr, nullptr), 0);
+    EXPECT_TRUE(Of(Reports(), UPD_PLACE_FILE).empty());
+    EXPECT_TRUE(Of(Reports(), UPD_REGISTER_FILE).empty());
+    EXPECT_EQ(client.files().at(0).state, kStateCurrent);
 }
 
 TEST_F(DnClientTest, CheckForUpdateTellsWhetherAnUpdateIsNeeded) {

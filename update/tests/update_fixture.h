@@ -73,7 +73,7 @@ protected:
     // Publishes `bytes` as the release of folder/name (the whole file as bz2, and a patch from
     // `from` when given) and adds its master line.
     void Publish(const std::string& folder, const std::string& name, const std::string& bytes,
-                 const std::string* from = nullptr, char kind = 'F') {
+                 const std::string* from = nullptr, char kind = 'F', const std::string& classId = {}) {
         const std::string id = CrcText(bytes);
         const std::string data = www_ + "/_data/" + name + "/";
         qbtest::WriteFile(data + name + "." + id + ".bz2", Bz2(bytes));
@@ -86,7 +86,7 @@ protected:
             EXPECT_EQ(std::system(cmd.c_str()), 0);
         }
         master_ += std::string("M,") + kind + "," + name + "," + folder + "," + id + "," +
-                   std::to_string(bytes.size()) + "\n";
+                   std::to_string(bytes.size()) + (classId.empty() ? "" : "," + classId) + "\n";
         qbtest::WriteFile(www_ + "/master_1.dat", master_);
     }
     void Install(const std::string& folder, const std::string& name, const std::string& bytes) {

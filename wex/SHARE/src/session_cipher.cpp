@@ -126,18 +126,21 @@ std::int32_t SessionCipherCrypt(const SessionCipherContext& ctx, unsigned char* 
     return ok ? whole : -1;
 }
 
-bool SeedOfbCrypt(const unsigned char* pKey, const unsigned char* pIv, unsigned char* pData, std::size_t length) {
+bool SeedOfbCrypt(const unsigned char* pKey, const unsigned char* pIv, unsigned char* pData,
+                  std::size_t length) {
     const EVP_CIPHER* seed = SeedOfb();
-    if (seed == nullptr || pKey == nullptr || pIv == nullptr || (pData == nullptr && length != 0)) return false;
+    if (seed == nullptr || pKey == nullptr || pIv == nullptr || (pData == nullptr && length != 0))
+        return false;
     if (length == 0) return true;
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     std::vector<unsigned char> out(length + 32);
     int produced = 0;
     int extra = 0;
-    const bool ok = ctx && EVP_CipherInit_ex2(ctx.get(), seed, pKey, pIv, 0, nullptr) == 1 &&
-                    EVP_CipherUpdate(ctx.get(), out.data(), &produced, pData, static_cast<int>(length)) == 1 &&
-                    EVP_CipherFinal_ex(ctx.get(), out.data() + produced, &extra) == 1 &&
-                    static_cast<std::size_t>(produced + extra) == length;
+    const bool ok =
+        ctx && EVP_CipherInit_ex2(ctx.get(), seed, pKey, pIv, 0, nullptr) == 1 &&
+        EVP_CipherUpdate(ctx.get(), out.data(), &produced, pData, static_cast<int>(length)) == 1 &&
+        EVP_CipherFinal_ex(ctx.get(), out.data() + produced, &extra) == 1 &&
+        static_cast<std::size_t>(produced + extra) == length;
     ERR_clear_error();
     if (ok) std::memcpy(pData, out.data(), length);
     OPENSSL_cleanse(out.data(), out.size());

@@ -62,6 +62,7 @@ std::int32_t SessionCipherCrypt(const SessionCipherContext& ctx, unsigned char* 
 // SEED in output-feedback mode with 128-bit feedback (the stored proxy password): runs `length`
 // bytes of `data` in place through the key stream of the 16-byte `key` and `iv`. Enciphering
 // and deciphering are the same operation. False when the cipher is not available.
-bool SeedOfbCrypt(const unsigned char* pKey, const unsigned char* pIv, unsigned char* pData, std::size_t length);
+bool SeedOfbCrypt(const unsigned char* pKey, const unsigned char* pIv, unsigned char* pData,
+                  std::size_t length);
 
 }  // namespace wexshare

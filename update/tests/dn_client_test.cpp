@@ -309,6 +309,44 @@ TEST_F(DnClientTest, AnInProcessServerIsRegisteredAfterPlacingAndSkippedWhileCur
     EXPECT_EQ(client.files().at(0).state, kStateCurrent);
 }
 
+TEST_F(DnClientTest, ModeDUpdatesTheNamedDataFiles) {
+    Publish("trade/data", "prices.dat", "new prices");
+    Publish("trade/data", "other.dat", "not asked for");
+    CDnClient client(Env());
+    auto s = Settings("D");
+    s.files = "TRADE/DATA/PRICES.DAT";
+    EXPECT_EQ(client.Start(s, nullptr, nullptr), 0);
+    // The worker's reports run on this thread: serve them while waiting for it.
+    std::atomic<bool> finished{false};
+    int result = -100;
+    std::thread waiter([&] {
+        result = client.WaitForWorker();
+        finished = true;
+    });
+    EXPECT_TRUE(paltest::PumpUntil([&] { return finished.load(); }, std::chrono::seconds(60)));
+    waiter.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Installed("trade/data", "prices.dat"), "new prices");
+    EXPECT_FALSE(fs::exists(down_ + "/trade/data/other.dat"));
+    EXPECT_EQ(Reports().front().value, 10);
+    EXPECT_EQ(Reports().back().value, UPD_RESULT_DONE);
+}
+
+TEST_F(DnClientTest, LongProgressTextsKeepTheirEndAndSystemFilesComeFromTheServer) {
+    std::string folder = "trade";
+    for (int i = 0; i < 3; ++i)
+        folder += "/" + std::string(100, static_cast<char>('a' + i));
+    Publish(folder, "sys.dll", "system file", nullptr, 'S');
+    CDnClient client(Env());
+    EXPECT_EQ(client.Start(Settings(), nullptr, nullptr), 0);
+    EXPECT_EQ(Installed(folder, "sys.dll"), "system file");
+    const auto fetch = Of(Reports(), UPD_FETCH_FILE);
+    ASSERT_EQ(fetch.size(), 1u);
+    EXPECT_EQ(fetch[0].text.size(), kProgressTextSize - 1);
+    EXPECT_EQ(fetch[0].text.substr(0, 3), "...");
+    EXPECT_EQ(fetch[0].text.substr(fetch[0].text.size() - 12), "/sys.dll[11]");
+}
+
 TEST_F(DnClientTest, CheckForUpdateTellsWhetherAnUpdateIsNeeded) {
     Install("trade", "a.txt", "same");
     Publish("trade", "a.txt", "same");

@@ -6,7 +6,8 @@
 //     seconds per 1024-byte block) and the User-Agent it demands ("agent"); every request is
 //     logged as "path?query \t agent \t Authorization \t Proxy-Authorization".
 //   - Socks4TestProxy: a SOCKS4/4a proxy to loopback destinations; logs "host:port \t user id".
-//   - TinyProxy: Debian's tinyproxy as an HTTP proxy, optionally with Basic authentication.
+//   - TinyProxy: Debian's tinyproxy as an HTTP proxy, optionally with Basic authentication
+//     (its configuration takes letters and digits only for the user and the password).
 // Start waits until the peer accepts connections; the destructor stops it.
 
 #include <sys/types.h>

@@ -14,9 +14,7 @@
 namespace {
 
 void LogEntry(const std::string& text) {
-    update::WriteUpdateLog("\r\n>");
-    update::WriteUpdateLogTime();
-    update::WriteUpdateLog("%s", text.c_str());
+    update::WriteUpdateLogEntry(text);
 }
 
 // The folder two levels above the program file.

@@ -27,9 +27,7 @@ std::string Trim(const std::string& text) {
 }
 
 void LogEntry(const std::string& text) {
-    update::WriteUpdateLog("\r\n>");
-    update::WriteUpdateLogTime();
-    update::WriteUpdateLog("%s", text.c_str());
+    update::WriteUpdateLogEntry(text);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ int OpenUpdateLog(const std::string& baseFolder);
 void WriteUpdateLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void WriteUpdateLogV(const char* format, va_list args);
 void WriteUpdateLogTime();
+// A new entry: a line break, ">", the time of day, a blank (unless the text starts with one)
+// and the text.
+void WriteUpdateLogEntry(const std::string& text);
 // A new line with the time of day, the source location and the text.
 void WriteUpdateLogError(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

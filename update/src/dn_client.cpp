@@ -88,11 +88,8 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
-// A new log entry: a line with the time of day and the text.
 void LogEntry(const std::string& text) {
-    WriteUpdateLog("\r\n>");
-    WriteUpdateLogTime();
-    WriteUpdateLog("%s%s", text.empty() || text[0] == ' ' ? "" : " ", text.c_str());
+    WriteUpdateLogEntry(text);
 }
 
 void LogMore(const std::string& text) {

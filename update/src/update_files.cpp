@@ -408,6 +408,12 @@ void WriteUpdateLogTime() {
     WriteRaw(text.data(), text.size());
 }
 
+void WriteUpdateLogEntry(const std::string& text) {
+    if (g_logFd < 0) return;
+    const std::string entry = "\r\n>" + TimeOfDay() + (text.empty() || text[0] == ' ' ? "" : " ") + text;
+    WriteRaw(entry.data(), entry.size());
+}
+
 void WriteUpdateLogError(const char* file, int line, const char* format, ...) {
     if (g_logFd < 0) return;
     const char* base = std::strrchr(file, '/');

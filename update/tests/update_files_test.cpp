@@ -181,9 +181,7 @@ TEST(UpdateLog, EntriesAndRotationPast500000Bytes) {
     WriteUpdateLog("dropped while closed");
     ASSERT_EQ(OpenUpdateLog(base), 1);
     EXPECT_EQ(OpenUpdateLog(base), 1);
-    WriteUpdateLog("\r\n>");
-    WriteUpdateLogTime();
-    WriteUpdateLog(" MASTER:%s", "m1.dat");
+    WriteUpdateLogEntry("MASTER:m1.dat");
     UPDATE_LOG_ERROR("ERROR: %s", "bad");
     WriteUpdateLog("%s", std::string(30000, 'L').c_str());
     CloseUpdateLog();

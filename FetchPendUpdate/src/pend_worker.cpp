@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -33,17 +34,20 @@ void LogEntry(const std::string& text) {
 }  // namespace
 
 bool IsInside(const std::string& path, const std::string& folder) {
-    if (path.empty() || path[0] != '/' || folder.empty()) return false;
-    std::string base = folder;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 || path[base.size()] != '/')
-        return false;
-    std::stringstream parts(path.substr(base.size() + 1));
+    if (path.empty() || path[0] != '/' || folder.empty() || path.back() == '/') return false;
+    std::stringstream parts(path.substr(1));
     std::string part;
     while (std::getline(parts, part, '/'))
-        if (part.empty() || part == "." || part == "..") return false;
-    return path.back() != '/';
+        if (part == "." || part == "..") return false;
+    // Compared with links resolved, so that a link cannot lead out of the folder.
+    std::error_code error;
+    const std::string real = std::filesystem::weakly_canonical(path, error).string();
+    std::string base = std::filesystem::weakly_canonical(folder, error).string();
+    if (error || real.empty() || base.empty()) return false;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return real.size() > base.size() + 1 && real.compare(0, base.size(), base) == 0 &&
+           real[base.size()] == '/';
 }
 
 std::vector<PendingFile> ParsePendUpdate(const std::string& text, const std::string& root,

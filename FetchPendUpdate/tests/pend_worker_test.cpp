@@ -84,6 +84,11 @@ TEST_F(PendWorkerTest, LinesOfPendUpdateDat) {
     EXPECT_TRUE(IsInside("/a/b/c", "/a/"));
     EXPECT_FALSE(IsInside("/a", "/a"));
     EXPECT_FALSE(IsInside("/ab/c", "/a"));
+    // A link inside the folder that leads out of it does not count as inside.
+    fs::create_directories(base_ + "/trade");
+    fs::create_directory_symlink("/etc", base_ + "/trade/out");
+    EXPECT_FALSE(IsInside(base_ + "/trade/out/passwd", base_));
+    EXPECT_TRUE(IsInside(base_ + "/trade/new/file", base_));
 }
 
 TEST_F(PendWorkerTest, ReplacesReadOnlyTargetsKeepsModesAndReportsProgress) {

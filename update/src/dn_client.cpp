@@ -96,6 +96,18 @@ void LogMore(const std::string& text) {
     WriteUpdateLog("%s", text.c_str());
 }
 
+// True when `path`, with links resolved, lies inside `folder`.
+bool InsideFolder(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    const std::string real = std::filesystem::weakly_canonical(path, error).string();
+    std::string base = std::filesystem::weakly_canonical(folder, error).string();
+    if (error || real.empty() || base.empty()) return false;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return real.size() > base.size() + 1 && real.compare(0, base.size(), base) == 0 &&
+           real[base.size()] == '/';
+}
+
 std::string MasterNumber() {
     static std::mt19937 generator{std::random_device{}()};
     return std::to_string(static_cast<unsigned>(generator() & 0x7FFFFFFFu));
@@ -696,6 +708,13 @@ int CDnClient::PlaceFiles() {
             return -3;
         }
 
+        // Links inside the installation may not lead the new file out of it.
+        if (!InsideFolder(target, m_szDownPath)) {
+            UPDATE_LOG_ERROR("ERROR: %s lies outside the installation.", target.c_str());
+            std::remove(staged.c_str());
+            m_bStopped = 1;
+            continue;
+        }
         struct stat targetStat {};
         const bool targetExists = ::stat(target.c_str(), &targetStat) == 0;
         if (targetExists && !pal::Process::FindHolders(target).empty()) {
@@ -793,13 +812,13 @@ int CDnClient::UpdateWorker() {
         if (placed == -3) {
             m_bStopped = 1;
         } else if (placed > 0) {
-            if (!cancelled) {
+            if (!cancelled && m_bStopped == 0) {
                 NotifyResult(UPD_RESULT_PENDING);
                 LogEntry(" PENDINGUPDATE RESUEST");
             } else {
                 m_bStopped = 1;
             }
-        } else if (!cancelled) {
+        } else if (!cancelled && m_bStopped == 0) {
             NotifyResult(UPD_RESULT_DONE);
         } else {
             m_bStopped = 1;

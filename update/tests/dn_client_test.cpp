@@ -255,6 +255,19 @@ TEST(MasterFile, LinesFieldsCommentsAndUnsafeNames) {
     EXPECT_EQ(MasterKey("A\\b", "c"), "A/B/C");
 }
 
+TEST_F(DnClientTest, ALinkInTheInstallationDoesNotLeadANewFileOutOfIt) {
+    const std::string outside = qbtest::MakeTempSubdir("outside");
+    qbtest::WriteFile(outside + "/victim.txt", "keep me");
+    fs::create_directories(down_ + "/trade");
+    fs::create_directory_symlink(outside, down_ + "/trade/link");
+    Publish("trade/link", "victim.txt", "overwritten");
+    CDnClient client(Env());
+    client.Start(Settings(), nullptr, nullptr);
+    EXPECT_EQ(qbtest::ReadFile(outside + "/victim.txt"), "keep me");
+    ASSERT_EQ(Of(Reports(), UPD_RESULT).size(), 1u);
+    EXPECT_EQ(Reports().back().value, UPD_RESULT_FAILED);
+}
+
 TEST_F(DnClientTest, AnExactDuplicateLineOfAStaleFileIsHandledOnce) {
     Install("trade", "dup.txt", "old");
     Publish("trade", "dup.txt", "new contents");

@@ -15,6 +15,7 @@ PACKAGES=(
     fonts-tlwg-loma-ttf fonts-lexi-gulim
     libgtest-dev libgmock-dev libbenchmark-dev
     libcurl4-openssl-dev python3-pyftpdlib
+    libbz2-dev bsdiff tinyproxy
     "$@"
 )
 

@@ -1,6 +1,8 @@
 #include "pal/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,6 +206,54 @@ TEST(ProcessTest, SplitCommandLineFollowsWindowsRules) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Process::SplitCommandLine(c.line), c.argv) << c.line;
+}
+
+}  // namespace
+
+namespace {
+
+// A forked child that holds `path` open (or only mapped) until it is killed.
+pid_t HoldInChild(const std::string& path, bool mapOnly) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        void* map = ::mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapOnly) ::close(fd);
+        (void)map;
+        const char c = 'r';
+        (void)!::write(ready[1], &c, 1);
+        for (;;)
+            ::pause();
+    }
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return pid;
+}
+
+TEST(ProcessTest, FindHoldersListsProcessesWithTheFileOpenOrMapped) {
+    const std::string dir = qbtest::MakeTempSubdir("holders");
+    const std::string held = dir + "/held.bin", mapped = dir + "/mapped.bin", free = dir + "/free.bin";
+    for (const auto& p : {held, mapped, free})
+        qbtest::WriteFile(p, "contents");
+    const pid_t a = HoldInChild(held, false);
+    const pid_t b = HoldInChild(mapped, true);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    ChildGuard ga{static_cast<DWORD>(a)}, gb{static_cast<DWORD>(b)};
+    EXPECT_EQ(Process::FindHolders(held), std::vector<DWORD>{static_cast<DWORD>(a)});
+    EXPECT_EQ(Process::FindHolders(mapped), std::vector<DWORD>{static_cast<DWORD>(b)});
+    EXPECT_TRUE(Process::FindHolders(free).empty());
+    EXPECT_TRUE(Process::FindHolders(dir + "/missing").empty());
+
+    // The calling process only when asked for.
+    const int fd = ::open(free.c_str(), O_RDONLY);
+    EXPECT_TRUE(Process::FindHolders(free).empty());
+    EXPECT_EQ(Process::FindHolders(free, true), std::vector<DWORD>{Process::CurrentId()});
+    ::close(fd);
 }
 
 }  // namespace

@@ -16,16 +16,33 @@ namespace {
 // SEED lives in OpenSSL's legacy provider. It is loaded, with the default provider, into a
 // library context of our own, so the rest of the process keeps OpenSSL's defaults. The
 // context and the fetched cipher live as long as the process.
-const EVP_CIPHER* SeedCbc() {
-    static const EVP_CIPHER* const cipher = [] {
-        OSSL_LIB_CTX* lib = OSSL_LIB_CTX_new();
-        if (lib == nullptr) return static_cast<EVP_CIPHER*>(nullptr);
-        OSSL_PROVIDER_load(lib, "legacy");
-        OSSL_PROVIDER_load(lib, "default");
-        EVP_CIPHER* seed = EVP_CIPHER_fetch(lib, "SEED-CBC", nullptr);
+OSSL_LIB_CTX* SeedLibrary() {
+    static OSSL_LIB_CTX* const lib = [] {
+        OSSL_LIB_CTX* ctx = OSSL_LIB_CTX_new();
+        if (ctx == nullptr) return ctx;
+        OSSL_PROVIDER_load(ctx, "legacy");
+        OSSL_PROVIDER_load(ctx, "default");
         ERR_clear_error();
-        return seed;
+        return ctx;
     }();
+    return lib;
+}
+
+const EVP_CIPHER* FetchSeed(const char* name) {
+    OSSL_LIB_CTX* lib = SeedLibrary();
+    if (lib == nullptr) return nullptr;
+    EVP_CIPHER* seed = EVP_CIPHER_fetch(lib, name, nullptr);
+    ERR_clear_error();
+    return seed;
+}
+
+const EVP_CIPHER* SeedCbc() {
+    static const EVP_CIPHER* const cipher = FetchSeed("SEED-CBC");
+    return cipher;
+}
+
+const EVP_CIPHER* SeedOfb() {
+    static const EVP_CIPHER* const cipher = FetchSeed("SEED-OFB");
     return cipher;
 }
 
@@ -107,6 +124,27 @@ std::int32_t SessionCipherCrypt(const SessionCipherContext& ctx, unsigned char* 
     if (ok && pOut == nullptr) std::memcpy(pData, temp.data(), static_cast<std::size_t>(whole));
     if (!temp.empty()) OPENSSL_cleanse(temp.data(), temp.size());
     return ok ? whole : -1;
+}
+
+bool SeedOfbCrypt(const unsigned char* pKey, const unsigned char* pIv, unsigned char* pData,
+                  std::size_t length) {
+    const EVP_CIPHER* seed = SeedOfb();
+    if (seed == nullptr || pKey == nullptr || pIv == nullptr || (pData == nullptr && length != 0))
+        return false;
+    if (length == 0) return true;
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    std::vector<unsigned char> out(length + 32);
+    int produced = 0;
+    int extra = 0;
+    const bool ok =
+        ctx && EVP_CipherInit_ex2(ctx.get(), seed, pKey, pIv, 0, nullptr) == 1 &&
+        EVP_CipherUpdate(ctx.get(), out.data(), &produced, pData, static_cast<int>(length)) == 1 &&
+        EVP_CipherFinal_ex(ctx.get(), out.data() + produced, &extra) == 1 &&
+        static_cast<std::size_t>(produced + extra) == length;
+    ERR_clear_error();
+    if (ok) std::memcpy(pData, out.data(), length);
+    OPENSSL_cleanse(out.data(), out.size());
+    return ok;
 }
 
 }  // namespace wexshare

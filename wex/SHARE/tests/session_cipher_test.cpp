@@ -116,3 +116,31 @@ TEST(SessionCipher, RefusesWhatItCannotProcess) {
         std::all_of(std::begin(cipher.key), std::end(cipher.key), [](unsigned char c) { return c == 0; }));
     EXPECT_EQ(data, Pattern(32));
 }
+
+namespace {
+
+// Output feedback: the key stream is E(IV), E(E(IV)), ... which is what CBC makes of zero
+// blocks from the same vector; deciphering is the same operation as enciphering.
+TEST(SeedOfb, KeyStreamIsTheChainOfBlocksAndRoundTrips) {
+    const auto* iv = reinterpret_cast<const unsigned char*>(SESSION_CIPHER_IV);
+    Bytes stream(32, 0);
+    ASSERT_TRUE(SeedOfbCrypt(kKey, iv, stream.data(), stream.size()));
+    SessionCipher cbc;
+    ASSERT_TRUE(SessionCipherInit(cbc, kKey));
+    Bytes zeros(32, 0);
+    ASSERT_EQ(SessionCipherCrypt(cbc.encCtx, nullptr, zeros.data(), 32), 32);
+    EXPECT_EQ(stream, zeros);
+
+    for (const std::size_t n : {std::size_t{1}, std::size_t{17}, std::size_t{300}}) {
+        const Bytes plain = Pattern(n);
+        Bytes data = plain;
+        ASSERT_TRUE(SeedOfbCrypt(kKey, iv, data.data(), n));
+        EXPECT_NE(data, plain);
+        ASSERT_TRUE(SeedOfbCrypt(kKey, iv, data.data(), n));
+        EXPECT_EQ(data, plain);
+    }
+    EXPECT_TRUE(SeedOfbCrypt(kKey, iv, nullptr, 0));
+    EXPECT_FALSE(SeedOfbCrypt(nullptr, iv, stream.data(), 1));
+}
+
+}  // namespace

@@ -43,6 +43,10 @@ public:
     static bool Kill(DWORD pid, int exit_signal = 9);
     static std::vector<ProcessInfo> List();
     static std::optional<ProcessInfo> Info(DWORD pid);
+    // Processes of this user that hold the file `path` open or mapped (through /proc/<pid>/fd
+    // and /proc/<pid>/maps, compared by device and inode), in pid order. The calling process is
+    // listed only when `include_self`. Empty when the file does not exist.
+    static std::vector<DWORD> FindHolders(const std::string& path, bool include_self = false);
     static DWORD CurrentId();
     static std::string ProgramPath();  // /proc/self/exe
 };

@@ -4,6 +4,7 @@
 // initialisation vector. Every call starts from that vector, no padding is added or removed,
 // whole 16-byte blocks are processed and a tail of fewer than 16 bytes is left as it is.
 
+#include <cstddef>
 #include <cstdint>
 
 struct evp_cipher_ctx_st;
@@ -57,5 +58,11 @@ bool SessionCipherInit(SessionCipher& cipher, const unsigned char* pKey);
 // pData is missing, lLength is negative or the context is not prepared.
 std::int32_t SessionCipherCrypt(const SessionCipherContext& ctx, unsigned char* pOut, unsigned char* pData,
                                 std::int32_t lLength);
+
+// SEED in output-feedback mode with 128-bit feedback (the stored proxy password): runs `length`
+// bytes of `data` in place through the key stream of the 16-byte `key` and `iv`. Enciphering
+// and deciphering are the same operation. False when the cipher is not available.
+bool SeedOfbCrypt(const unsigned char* pKey, const unsigned char* pIv, unsigned char* pData,
+                  std::size_t length);
 
 }  // namespace wexshare

@@ -18,6 +18,7 @@
 #include "pal/types.h"
 #include "wexserver/client_watch.h"
 #include "wexserver/host_link.h"
+#include "wexshare/key_table.h"
 #include "wexshare/share_value.h"
 
 class CCmdWnd;
@@ -33,15 +34,6 @@ struct SOCKET_ENTRY {
 };
 
 namespace wexsvr {
-
-inline constexpr int FIXED_KEY_COUNT = 50;
-inline constexpr int FIXED_KEY_LEN = 16;
-using FixedKeyTable = std::array<std::string, FIXED_KEY_COUNT>;
-// The installation's key table: 50 lines of 16 decimal digits. nullopt when the file is
-// missing or any line is malformed.
-std::optional<FixedKeyTable> LoadFixedKeyTable(const std::string& strPath);
-// Its place: "WexKeyTable.dat" in the System folder of the installation (path kind 7).
-std::string DefaultFixedKeyTablePath();
 
 // A server key: 38 characters with "-" at 9, 14, 19 and 24 (the braces are not tested).
 bool IsServerKeyFormat(const std::string& strKey);

@@ -1,0 +1,175 @@
+// The real FetchUpdate and FetchPendUpdate, started from a temporary installation, against the
+// loopback download server: directly and through an HTTP and a SOCKS proxy, reports to a window
+// of this process, the cancel event, and a file in use replaced by FetchPendUpdate, which then
+// starts the program named on its command line.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "pal/registry.h"
+#include "update/proxy_settings.h"
+#include "update_fixture.h"
+
+namespace {
+
+using namespace update;
+using namespace updatetest;
+
+class ProgramsTest : public UpdateFixture {
+protected:
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        // The installation: root/trade holds the programs (copies) and the libraries (links).
+        down_ = qbtest::MakeInstallRoot("install");
+        const std::string trade = down_ + "/trade";
+        for (const auto& entry : fs::directory_iterator(QBTEST_TRADE_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
+                fs::create_symlink(entry.path(), trade + "/" + name);
+        }
+        for (const char* program : {"FetchUpdate", "FetchPendUpdate"})
+            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + program, trade + "/" + program);
+    }
+
+    // Runs a program of the installation, serving this thread's messages meanwhile; its exit code.
+    int Run(const std::string& program, const std::vector<std::string>& args) {
+        const pal::DWORD pid = pal::Process::Spawn(down_ + "/trade/" + program, args);
+        EXPECT_NE(pid, 0u);
+        if (pid == 0) return -1000;
+        const bool ended = paltest::PumpUntil(
+            [&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; }, std::chrono::seconds(90));
+        EXPECT_TRUE(ended);
+        if (!ended) {
+            pal::Process::Kill(pid);
+            pal::Process::Wait(pid, 10000);
+        }
+        return static_cast<std::int8_t>(pal::Process::ExitCode(pid).value_or(-100));
+    }
+
+    std::vector<std::string> FetchArgs() const {
+        return {"/serverip:127.0.0.1",
+                "/serverport:" + std::to_string(server_->port()),
+                "/dnpath:(" + down_ + ")",
+                "/subsystem:",
+                "/hwndnotify:" + std::to_string(window_->hwnd()),
+                "/filetypeext:M",
+                "/files:"};
+    }
+
+    void SetProxy(pal::DWORD type, int port) {
+        const std::string root = kFetchUpdateProxyRoot;
+        pal::Registry::SetDword(pal::HKEY_CURRENT_USER, root + "\\CONNECTION", "PROXY_TYPE", type);
+        const std::string key = root + (type == 1 ? "\\HTTP_PROXY" : "\\SOCKS_PROXY");
+        pal::Registry::SetString(pal::HKEY_CURRENT_USER, key, "HOST", "127.0.0.1");
+        pal::Registry::SetDword(pal::HKEY_CURRENT_USER, key, "PORT", static_cast<pal::DWORD>(port));
+    }
+};
+
+TEST_F(ProgramsTest, FetchUpdatePatchesAndDownloadsDirectlyAndThroughEitherProxy) {
+    paltest::TinyProxy http(qbtest::MakeTempSubdir("tiny"));
+    paltest::Socks4TestProxy socks(qbtest::TempDir() + "/socks.log");
+    ASSERT_TRUE(http.Start());
+    ASSERT_TRUE(socks.Start());
+    struct Case {
+        const char* road;
+        pal::DWORD type;
+        int port;
+    };
+    const Case cases[] = {{"direct", 0, 0}, {"HTTP proxy", 1, http.port()}, {"SOCKS proxy", 2, socks.port()}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        ++round;
+        master_.clear();
+        window_->Clear();
+        const std::string oldBytes = Pattern(30000, round);
+        std::string newBytes = oldBytes;
+        newBytes.replace(500, 20, std::string(20, 'P'));
+        const std::string whole = Pattern(12000, round + 10);
+        Install("trade", "patched.bin", oldBytes);
+        fs::remove(down_ + "/trade/data/whole.bin");
+        Publish("trade", "patched.bin", newBytes, &oldBytes);
+        Publish("trade/data", "whole.bin", whole);
+        if (c.type != 0) {
+            // A proxy that is not there: nothing reaches the server, the master step fails.
+            SetProxy(c.type, paltest::FreeLoopbackPort());
+            const auto before = server_->Requests().size();
+            EXPECT_EQ(Run("FetchUpdate", FetchArgs()), -2);
+            EXPECT_EQ(server_->Requests().size(), before);
+            SetProxy(c.type, c.port);
+            window_->Clear();
+        }
+        EXPECT_EQ(Run("FetchUpdate", FetchArgs()), 0);
+        EXPECT_EQ(Installed("trade", "patched.bin"), newBytes);
+        EXPECT_EQ(Installed("trade/data", "whole.bin"), whole);
+        const auto reports = Reports();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.front().code, UPD_TOTAL_SIZE);
+        EXPECT_EQ(reports.front().value, static_cast<int>(newBytes.size() + whole.size()));
+        EXPECT_FALSE(Of(reports, UPD_DONE_SIZE).empty());
+        ASSERT_EQ(Of(reports, UPD_FETCH_FILE).size(), 1u);
+        EXPECT_EQ(Of(reports, UPD_FETCH_FILE)[0].text, "trade/data/whole.bin[12000]");
+        EXPECT_EQ(Of(reports, UPD_PLACE_FILE).size(), 2u);
+        EXPECT_EQ(reports.back().code, UPD_RESULT);
+        EXPECT_EQ(reports.back().value, UPD_RESULT_DONE);
+    }
+    EXPECT_FALSE(socks.Connects().empty());
+}
+
+TEST_F(ProgramsTest, FetchUpdateStopsOnTheCancelEvent) {
+    const std::string slow = Pattern(300 * 1024, 7);
+    Publish("trade", "slow.bin", slow);
+    qbtest::WriteFile(www_ + "/_control.json", "{\"slow\": {\"/ltdown/quillbarrow/_data/slow.bin/slow.bin." +
+                                                   CrcText(slow) + ".bz2\": 0.2}}");
+    std::chrono::steady_clock::time_point setAt;
+    window_->Answer(pal::WM_COPYDATA, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        if (m.dwData == UPD_FETCH_FILE) {
+            setAt = std::chrono::steady_clock::now();
+            cancel_->Set();
+        }
+        return 1;
+    });
+    Run("FetchUpdate", FetchArgs());
+    EXPECT_LT(std::chrono::steady_clock::now() - setAt, std::chrono::seconds(3));
+    const auto reports = Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().code, UPD_RESULT);
+    EXPECT_EQ(reports.back().value, UPD_RESULT_FAILED);
+    EXPECT_FALSE(fs::exists(down_ + "/trade/slow.bin"));
+
+    // Without the event FetchUpdate does not run a pass.
+    cancel_.reset();
+    EXPECT_EQ(Run("FetchUpdate", FetchArgs()), -2);
+    EXPECT_EQ(Run("FetchUpdate", {"/serverip:127.0.0.1"}), 10);
+}
+
+TEST_F(ProgramsTest, AFileInUseIsPlacedByFetchPendUpdateWhichStartsTheGivenProgram) {
+    const std::string bytes = Pattern(20000, 9);
+    Install("trade", "busy.so", "old library");
+    Publish("trade", "busy.so", bytes);
+    Hold(down_ + "/trade/busy.so");
+    EXPECT_EQ(Run("FetchUpdate", FetchArgs()), 1);
+    EXPECT_EQ(Reports().back().value, UPD_RESULT_PENDING);
+    EXPECT_EQ(Installed("trade", "busy.so"), "old library");
+    ASSERT_TRUE(fs::exists(Cache() + "/PendUpdate.dat"));
+
+    // The holder ends, as the launcher does before it starts FetchPendUpdate.
+    EndHolders();
+    const std::string out = qbtest::TempDir() + "/started.txt";
+    const std::string line = "\"" + qbtest::HelperPath("update_test_helper") + "\" record " + out +
+                             " /id:user /prj:trade /autostart";
+    EXPECT_EQ(Run("FetchPendUpdate", {line}), 0);
+    EXPECT_EQ(Installed("trade", "busy.so"), bytes);
+    EXPECT_FALSE(fs::exists(Cache() + "/PendUpdate.dat"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(qbtest::ReadFile(out), "/id:user\n/prj:trade\n/autostart\n");
+    const std::string log = qbtest::ReadFile(Cache() + "/dnlog.txt");
+    for (const char* text :
+         {"Quillbarrow Pending Upload Start", " : ok", " Execute : \"", "Quillbarrow Pending Upload End"})
+        EXPECT_NE(log.find(text), std::string::npos) << text;
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "../../wex/SHARE/tests/log_capture.h"
+#include "log_capture.h"
 #include "pal/text.h"
 #include "road.h"
 #include "zelCoreCom/stockorder.h"

@@ -125,18 +125,22 @@ TEST_F(RoadTest, CommunicationWindowServesItsSinksAndEndsWhenIdle) {
     EXPECT_EQ(pal::SendMessage(w->GetSafeHwnd(), wexe2e::kWmWexRp, 5, 0), 0);
     EXPECT_EQ(sink.replies.size(), 2u);
 
-    // The link is lost with a request open: the failure notice (id 0) ends every waiting
-    // request as failed, and the window ends.
+    // The link is lost with a request open: the server's error answer ends it as failed; the
+    // request attached from elsewhere still waits.
     host->Command("silent main");
     ASSERT_TRUE(w->Request(&sink, "t.comm", 1, "z", &id));
     ASSERT_TRUE(host->WaitForCount({"RQ", "subject=t.comm"}, 3));
     host->Command("quit");
-    ASSERT_TRUE(PumpUntil([&] { return sink.replies.size() == 4; }, kLong));
+    ASSERT_TRUE(PumpUntil([&] { return sink.replies.size() == 3; }, kLong));
+    EXPECT_EQ(sink.replies[2].id, id);
     EXPECT_LE(sink.replies[2].size, 0);
+    EXPECT_NE(w->GetSafeHwnd(), 0u);
+    // A failure notice without an id (the server gone) ends every request still waiting, and
+    // the window ends.
+    pal::SendMessage(w->GetSafeHwnd(), wexe2e::kWmWexRp, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.replies.size() == 4; }, kLong));
+    EXPECT_EQ(sink.replies[3].id, 5);
     EXPECT_LE(sink.replies[3].size, 0);
-    std::vector<int> ended{sink.replies[2].id, sink.replies[3].id};
-    std::sort(ended.begin(), ended.end());
-    EXPECT_EQ(ended, (std::vector<int>{5, id}));
     EXPECT_TRUE(Gone(w));
 }
 

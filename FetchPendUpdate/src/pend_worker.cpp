@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "pal/paths.h"
 #include "pal/process.h"
 #include "update/update_files.h"
 
@@ -40,14 +41,7 @@ bool IsInside(const std::string& path, const std::string& folder) {
     while (std::getline(parts, part, '/'))
         if (part == "." || part == "..") return false;
     // Compared with links resolved, so that a link cannot lead out of the folder.
-    std::error_code error;
-    const std::string real = std::filesystem::weakly_canonical(path, error).string();
-    std::string base = std::filesystem::weakly_canonical(folder, error).string();
-    if (error || real.empty() || base.empty()) return false;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return real.size() > base.size() + 1 && real.compare(0, base.size(), base) == 0 &&
-           real[base.size()] == '/';
+    return pal::PathInsideFolder(path, folder);
 }
 
 std::vector<PendingFile> ParsePendUpdate(const std::string& text, const std::string& root,

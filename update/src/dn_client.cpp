@@ -96,18 +96,6 @@ void LogMore(const std::string& text) {
     WriteUpdateLog("%s", text.c_str());
 }
 
-// True when `path`, with links resolved, lies inside `folder`.
-bool InsideFolder(const std::string& path, const std::string& folder) {
-    std::error_code error;
-    const std::string real = std::filesystem::weakly_canonical(path, error).string();
-    std::string base = std::filesystem::weakly_canonical(folder, error).string();
-    if (error || real.empty() || base.empty()) return false;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return real.size() > base.size() + 1 && real.compare(0, base.size(), base) == 0 &&
-           real[base.size()] == '/';
-}
-
 std::string MasterNumber() {
     static std::mt19937 generator{std::random_device{}()};
     return std::to_string(static_cast<unsigned>(generator() & 0x7FFFFFFFu));
@@ -709,7 +697,7 @@ int CDnClient::PlaceFiles() {
         }
 
         // Links inside the installation may not lead the new file out of it.
-        if (!InsideFolder(target, m_szDownPath)) {
+        if (!pal::PathInsideFolder(target, m_szDownPath)) {
             UPDATE_LOG_ERROR("ERROR: %s lies outside the installation.", target.c_str());
             std::remove(staged.c_str());
             m_bStopped = 1;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <cerrno>
 #include <cstdint>
@@ -136,6 +137,17 @@ std::string NativePath(std::string_view path) {
         out.push_back(c);
     }
     return out;
+}
+
+bool PathInsideFolder(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    const std::string real = std::filesystem::weakly_canonical(path, error).string();
+    std::string base = std::filesystem::weakly_canonical(folder, error).string();
+    if (error || real.empty() || base.empty()) return false;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return real.size() > base.size() + 1 && real.compare(0, base.size(), base) == 0 &&
+           real[base.size()] == '/';
 }
 
 std::optional<std::string> FindFileNoCase(std::string_view path) {

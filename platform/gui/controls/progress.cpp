@@ -100,12 +100,7 @@ LRESULT CProgressCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return static_cast<LRESULT>(previous);
         }
         case WM_PAINT: {
-            if (CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam))) {
-                Paint(*dc);
-            } else {
-                CPaintDC paint(this);
-                Paint(paint);
-            }
+            PaintFromMessage(this, wParam, [this](CDC& dc) { Paint(dc); });
             return 0;
         }
         case WM_ERASEBKGND:

@@ -212,12 +212,7 @@ LRESULT CSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_PAINT:
-            if (CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam))) {
-                Paint(*dc);
-            } else {
-                CPaintDC paint(this);
-                Paint(paint);
-            }
+            PaintFromMessage(this, wParam, [this](CDC& dc) { Paint(dc); });
             return 0;
         case WM_ERASEBKGND:
             return TRUE;

@@ -232,12 +232,7 @@ LRESULT CSpinButtonCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lPara
         case UDM_GETBASE:
             return base_;
         case WM_PAINT:
-            if (CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam))) {
-                Paint(*dc);
-            } else {
-                CPaintDC paint(this);
-                Paint(paint);
-            }
+            PaintFromMessage(this, wParam, [this](CDC& dc) { Paint(dc); });
             return 0;
         case WM_ERASEBKGND:
             return TRUE;

@@ -74,12 +74,7 @@ void CStatic::PaintInto(CDC& dc) {
 LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
-            if (CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam))) {
-                PaintInto(*dc);
-            } else {
-                CPaintDC paint(this);
-                PaintInto(paint);
-            }
+            PaintFromMessage(this, wParam, [this](CDC& dc) { PaintInto(dc); });
             return 0;
         case WM_ERASEBKGND:
             return TRUE;  // painted with the background

@@ -1660,4 +1660,13 @@ BOOL CDC::DrawState(POINT p, SIZE size, HBITMAP bitmap, UINT flags) {
     return TRUE;
 }
 
+void PaintFromMessage(CWnd* wnd, WPARAM wParam, const std::function<void(CDC&)>& paint) {
+    if (CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam))) {
+        paint(*dc);
+        return;
+    }
+    CPaintDC dc(wnd);
+    paint(dc);
+}
+
 }  // namespace pal

@@ -1,20 +1,7 @@
 #include "paltest/ftp_test_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <string>
 
-extern char** environ;
 
 namespace paltest {
 namespace {
@@ -42,18 +29,6 @@ print(server.address[1], flush=True)
 server.serve_forever()
 )PY";
 
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
 FtpTestServer::FtpTestServer(Config config) : m_config(std::move(config)) {}
@@ -63,11 +38,6 @@ FtpTestServer::~FtpTestServer() {
 }
 
 bool FtpTestServer::Start() {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::vector<std::string> args = {kPython,
                                      "-c",
                                      kScript,
@@ -77,50 +47,11 @@ bool FtpTestServer::Start() {
                                      m_config.anonymous ? "1" : "0"};
     for (const auto& dir : m_config.readOnlyDirs)
         args.push_back(dir);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&m_pid, kPython, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-        m_pid = -1;
-        ::close(out[0]);
-        return false;
-    }
-    // The first line is the port; then poll until the server accepts.
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[64];
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    m_port = std::atoi(line.c_str());
-    if (m_port <= 0) {
-        Stop();
-        return false;
-    }
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (Accepts(m_port)) return true;
-        ::poll(nullptr, 0, 20);
-    }
-    Stop();
-    return false;
+    return m_process.Start(args);
 }
 
 void FtpTestServer::Stop() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
-    m_pid = -1;
+    m_process.Stop();
 }
 
 }  // namespace paltest

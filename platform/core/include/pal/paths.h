@@ -23,6 +23,9 @@ QB_EXPORT std::optional<std::string> FindFileNoCase(std::string_view path);
 // FindFileNoCase, or the path itself (with '/' separators) when nothing exists yet; use
 // for files that may be created.
 QB_EXPORT std::string ResolvePath(std::string_view path);
+// True when `path`, with links resolved, lies inside `folder` (and is not the folder itself):
+// a name from data may not lead out of the folder it is meant for.
+QB_EXPORT bool PathInsideFolder(const std::string& path, const std::string& folder);
 // Creates a folder and its parents; true when it exists afterwards.
 QB_EXPORT bool MakeDirs(const std::string& path);
 

@@ -49,6 +49,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -558,5 +559,9 @@ public:
 private:
     CWnd* wnd_ = nullptr;
 };
+
+// WM_PAINT of a control: paints into the DC that wParam names when it names one (a window
+// painted into another DC), else between BeginPaint and EndPaint of the window.
+QB_EXPORT void PaintFromMessage(CWnd* wnd, WPARAM wParam, const std::function<void(CDC&)>& paint);
 
 }  // namespace pal

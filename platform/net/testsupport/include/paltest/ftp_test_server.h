@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "paltest/net_peers.h"
+
 namespace paltest {
 
 class FtpTestServer {
@@ -28,13 +30,12 @@ public:
     // false when the server could not be started or did not come up.
     bool Start();
     void Stop();
-    int port() const { return m_port; }
+    int port() const { return m_process.port(); }
     const Config& config() const { return m_config; }
 
 private:
     Config m_config;
-    pid_t m_pid = -1;
-    int m_port = 0;
+    PeerProcess m_process;
 };
 
 }  // namespace paltest

@@ -39,9 +39,41 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 
 # Leaks inside outside libraries are suppressed in scripts/lsan.supp; ours are not.
 SUPP="$PWD/scripts/lsan.supp"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1"
+# Reports go to files, one per process: a server that a test starts through activation runs
+# detached with its standard streams on /dev/null, so its reports would otherwise be lost.
+LOGS="$PWD/$BUILD_DIR/sanitizer-logs"
+rm -rf "$LOGS"
+mkdir -p "$LOGS"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1:log_path=$LOGS/asan"
 export LSAN_OPTIONS="suppressions=$SUPP:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOGS/ubsan"
 
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$JOBS" --timeout 300 -R "${TESTS}\\." "$@"
+status=0
+ctest --output-on-failure -j "$JOBS" --timeout 300 -R "${TESTS}\\." "$@" || status=$?
+
+# Detached servers may still be finishing when the last test ends: wait (up to 30 s) until no
+# program of this build directory runs any more.
+for _ in $(seq 60); do
+    running=0
+    for exe in /proc/[0-9]*/exe; do
+        target=$(readlink "$exe" 2>/dev/null) || continue
+        if [[ $target == "$PWD"/* ]]; then
+            running=1
+            break
+        fi
+    done
+    ((running)) || break
+    sleep 0.5
+done
+shopt -s nullglob
+reports=("$LOGS"/*)
+if ((${#reports[@]})); then
+    for r in "${reports[@]}"; do
+        echo "==== sanitizer report $r"
+        cat "$r"
+    done
+    echo "sanitize.sh: ${#reports[@]} sanitizer report(s) in $LOGS" >&2
+    ((status)) || status=1
+fi
+exit "$status"

@@ -68,8 +68,9 @@ CWexSocketObject::CWexSocketObject() : m_config(Config()) {
 
 CWexSocketObject::~CWexSocketObject() {
     FinalRelease();
-    m_socket.reset();
+    // The tray holds the socket (it clears its window there): it goes first.
     m_tray.reset();
+    m_socket.reset();
 }
 
 HRESULT CWexSocketObject::FinalConstruct() {

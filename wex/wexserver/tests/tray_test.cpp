@@ -12,6 +12,7 @@
 #include "paltest/recorder.h"
 #include "server_fixture.h"
 #include "wexserver/system_tray.h"
+#include "wexserver/wex_socket_object.h"
 #include "wexshare/cmd_records.h"
 
 using namespace wexsvr;
@@ -117,6 +118,25 @@ TEST_F(Tray, MenuCloseClosesEveryLinkAndEnds) {
     actions[0]->trigger();
     EXPECT_NE(tray.StatusDialog(), nullptr);
     EXPECT_EQ(tray.StatusList()->topLevelItemCount(), 0);
+}
+
+// The server object makes its tray over its own socket; the tray reads the socket as it goes,
+// so the object must end it first (a sanitizer build sees a read of freed memory otherwise).
+TEST(TrayOfTheObject, EndsWithTheObjectBeforeItsSocket) {
+    ServerConfig config;
+    config.exitDelayMs = 20;
+    config.makeTray = [](CWexSocket& socket) -> std::unique_ptr<ITrayHost> {
+        return std::make_unique<CSystemTray>(socket, false);
+    };
+    SetServerConfig(std::move(config));
+    auto object = pal::com::MakeObject<CWexSocketObject>();
+    ASSERT_EQ(object->FinalConstruct(), pal::S_OK);
+    const pal::HWND trayWnd = object->Socket().GetTrayWnd();
+    ASSERT_NE(trayWnd, 0u);
+    EXPECT_EQ(pal::FindWindow(TRAY_WINDOW_CLASS, nullptr), trayWnd);
+    object.reset();
+    EXPECT_EQ(pal::FindWindow(TRAY_WINDOW_CLASS, nullptr), 0u);
+    SetServerConfig({});
 }
 
 }  // namespace

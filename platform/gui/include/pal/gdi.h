@@ -16,27 +16,11 @@
 #include <string_view>
 
 #include "pal/geometry.h"
+#include "pal/handles.h"
 #include "pal/types.h"
 #include "qb/export.h"
 
 namespace pal {
-
-struct HPEN__;
-struct HBRUSH__;
-struct HFONT__;
-struct HBITMAP__;
-struct HRGN__;
-struct HICON__;
-struct HDC__;
-using HGDIOBJ = void*;
-using HPEN = HPEN__*;
-using HBRUSH = HBRUSH__*;
-using HFONT = HFONT__*;
-using HBITMAP = HBITMAP__*;
-using HRGN = HRGN__*;
-using HICON = HICON__*;
-using HCURSOR = HICON;
-using HDC = HDC__*;
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 

@@ -29,14 +29,11 @@
 #include <vector>
 
 #include "pal/gdi.h"
+#include "pal/handles.h"
 #include "pal/types.h"
 #include "qb/export.h"
 
 namespace pal {
-
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
 
 // Image types of LoadImage.
 inline constexpr UINT IMAGE_BITMAP = 0;

@@ -631,4 +631,12 @@ CSize CBitmap::GetSize() const {
     return GetBitmap(&bm) != 0 ? CSize(bm.bmWidth, bm.bmHeight) : CSize();
 }
 
+QImage CBitmap::GetImage() const {
+    return QImageOf(*this);
+}
+
+QRegion CRgn::GetQRegion() const {
+    return QRegionOf(*this);
+}
+
 }  // namespace pal

@@ -46,6 +46,7 @@
 //   bitmap. SetPixel and GetPixel answer CLR_INVALID outside the device or the clip.
 
 #include <QBrush>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRegion>

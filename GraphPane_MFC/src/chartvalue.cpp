@@ -6,6 +6,7 @@
 
 #include "pal/clock.h"
 #include "pal/text.h"
+#include "pal/wnd.h"
 
 namespace graphpane {
 

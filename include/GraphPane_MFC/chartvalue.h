@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pal/types.h"
-#include "pal/wnd.h"
+#include "pal/wnd_defs.h"
 #include "qb/export.h"
 
 namespace graphpane {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pal/wnd.h"
+#include "pal/wnd_defs.h"
 #include "qb/export.h"
 
 namespace zelcontrol {

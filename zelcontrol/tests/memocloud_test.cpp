@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "pal/controls/button.h"
 #include "pal/keys.h"
 #include "zctest.h"
 #include "zelcontrol/memocloud.h"
@@ -63,14 +64,20 @@ TEST_F(MemoCloud, BoardsAndTheTurnOffConfirmationEndAsTheirButtonsSay) {
     paltest::HostWindow main(100, 80);
     CloudTransBoard take(&main);
     std::string texts;
+    pal::DWORD use_kind = 0xF, cancel_kind = 0xF;
     EXPECT_EQ(Run(take,
                   [&](pal::CDialog& d) {
                       texts = Texts(d);
+                      // The template makes "Cancel" the default button.
+                      if (pal::CWnd* b = d.GetDlgItem(1)) use_kind = b->GetStyle() & 0xF;
+                      if (pal::CWnd* b = d.GetDlgItem(2)) cancel_kind = b->GetStyle() & 0xF;
                       zctest::SaveArtefact(paltest::Grab(d), "memo_cloud_1031");
                       Press(d, 2);
                   }),
               pal::IDCANCEL);
     EXPECT_NE(texts.find("\"Use\", If you select this"), std::string::npos);
+    EXPECT_EQ(use_kind, pal::BS_PUSHBUTTON);
+    EXPECT_EQ(cancel_kind, pal::BS_DEFPUSHBUTTON);
     CloudTransUploadBoard give(&main);
     EXPECT_EQ(Run(give, [&](pal::CDialog& d) { Press(d, 1); }), pal::IDOK);
     CloudOffDlg off(&main);

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "pal/controls.h"
+#include "pal/controls/button.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldata/userdata.h"
-#include "zeldrawing/color.h"
 
 namespace zelcontrol {
 
@@ -99,44 +99,6 @@ const Template* FindTemplate(pal::UINT id) {
     return nullptr;
 }
 
-// A push button of the dialogs: a face with its caption; a click tells the parent
-// (WM_COMMAND, BN_CLICKED).
-class PushButton : public pal::CWnd {
-protected:
-    void OnPaint() override {
-        pal::CPaintDC dc(this);
-        pal::RECT rc;
-        GetClientRect(&rc);
-        dc.FillSolidRect(&rc, pressed_ ? zelGetColor2(26, 0) : zelGetColor2(17, 0));
-        dc.Draw3dRect(&rc, zelGetColor2(22, 0), zelGetColor2(22, 0));
-        if (pal::CFont* font = GetParent() ? GetParent()->GetFont() : nullptr) dc.SelectObject(font);
-        dc.SetBkMode(pal::TRANSPARENT);
-        dc.SetTextColor(zelGetColor2(2, 0));
-        dc.DrawText(GetWindowText(), &rc, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
-    }
-    void OnLButtonDown(pal::UINT, pal::CPoint) override {
-        pressed_ = true;
-        SetCapture();
-        Invalidate();
-    }
-    void OnLButtonUp(pal::UINT, pal::CPoint point) override {
-        if (!pressed_) return;
-        pressed_ = false;
-        if (GetCapture() == this) ReleaseCapture();
-        Invalidate();
-        pal::RECT rc;
-        GetClientRect(&rc);
-        if (point.x >= rc.left && point.x < rc.right && point.y >= rc.top && point.y < rc.bottom) {
-            if (pal::CWnd* parent = GetParent())
-                parent->SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(GetDlgCtrlID()),
-                                    static_cast<pal::LPARAM>(m_hWnd));
-        }
-    }
-
-private:
-    bool pressed_ = false;
-};
-
 }  // namespace
 
 CMemoCloudDialog::CMemoCloudDialog(pal::UINT template_id, pal::CWnd* parent)
@@ -174,10 +136,11 @@ pal::BOOL CMemoCloudDialog::OnInitDialog() {
     for (const Button& b : t->buttons) {
         pal::RECT rc{b.x, b.y, b.x + b.cx, b.y + b.cy};
         MapDialogRect(&rc);
-        auto button = std::make_unique<PushButton>();
-        button->CreateEx(0, pal::AfxRegisterWndClass(0), EXLC(b.text),
-                         pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, rc, this,
-                         static_cast<pal::UINT>(b.id));
+        auto button = std::make_unique<pal::CButton>();
+        button->Create(EXLC(b.text),
+                       pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP |
+                           (b.is_default ? pal::BS_DEFPUSHBUTTON : pal::BS_PUSHBUTTON),
+                       rc, this, static_cast<pal::UINT>(b.id));
         m_controls.push_back(std::move(button));
     }
     CenterWindow();

@@ -21,6 +21,7 @@
 #include "pal/gdi.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "pal/wnd.h"
 
 namespace pal {
 namespace {

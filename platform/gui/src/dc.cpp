@@ -3,6 +3,7 @@
 #include "pal/dc.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // mnemonic prefixes, ellipses, measuring).
 
 #include <QFontMetrics>
+#include <QPainter>
 
 #include <vector>
 

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPainterPath>
 #include <QPolygon>
 
@@ -628,6 +629,14 @@ BOOL CBitmap::LoadBitmap(std::string_view module, UINT id) {
 CSize CBitmap::GetSize() const {
     BITMAP bm;
     return GetBitmap(&bm) != 0 ? CSize(bm.bmWidth, bm.bmHeight) : CSize();
+}
+
+QImage CBitmap::GetImage() const {
+    return QImageOf(*this);
+}
+
+QRegion CRgn::GetQRegion() const {
+    return QRegionOf(*this);
 }
 
 }  // namespace pal

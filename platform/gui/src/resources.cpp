@@ -287,6 +287,18 @@ QImage Resources::LoadImage(std::string_view module, std::string_view type, UINT
     return bytes ? DecodeImage(*bytes, cx, cy) : QImage();
 }
 
+QImage Resources::LoadBitmap(std::string_view module, UINT id) {
+    return LoadImage(module, "bitmap", id);
+}
+
+QImage Resources::LoadIcon(std::string_view module, UINT id, int cx, int cy) {
+    return LoadImage(module, "icon", id, cx, cy);
+}
+
+QImage Resources::LoadPng(std::string_view module, UINT id) {
+    return LoadImage(module, "png", id);
+}
+
 std::optional<std::string> Resources::LoadString(std::string_view module, UINT id) {
     const std::string name = Lower(module);
     {

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "pal/dc.h"
-#include "pal/wnd.h"
+#include "pal/wnd_defs.h"
 
 namespace pal {
 

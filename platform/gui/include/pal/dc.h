@@ -45,8 +45,10 @@
 // - BitBlt leaves destination pixels alone where the source rectangle lies outside the source
 //   bitmap. SetPixel and GetPixel answer CLR_INVALID outside the device or the clip.
 
+#include <QBrush>
+#include <QFont>
 #include <QImage>
-#include <QPainter>
+#include <QPoint>
 #include <QRegion>
 
 #include <functional>
@@ -58,6 +60,8 @@
 #include "pal/gdi.h"
 #include "pal/geometry.h"
 #include "qb/export.h"
+
+class QPainter;
 
 namespace pal {
 

@@ -7,36 +7,20 @@
 // reused. A device context keeps what it needs of a selected object, so deleting an object
 // that is still selected does no harm (a selected bitmap lives on until it is deselected).
 
-#include <QColor>
-#include <QFont>
-#include <QImage>
-#include <QRegion>
-
 #include <string>
 #include <string_view>
 
 #include "pal/geometry.h"
+#include "pal/handles.h"
 #include "pal/types.h"
 #include "qb/export.h"
 
-namespace pal {
+class QColor;
+class QFont;
+class QImage;
+class QRegion;
 
-struct HPEN__;
-struct HBRUSH__;
-struct HFONT__;
-struct HBITMAP__;
-struct HRGN__;
-struct HICON__;
-struct HDC__;
-using HGDIOBJ = void*;
-using HPEN = HPEN__*;
-using HBRUSH = HBRUSH__*;
-using HFONT = HFONT__*;
-using HBITMAP = HBITMAP__*;
-using HRGN = HRGN__*;
-using HICON = HICON__*;
-using HCURSOR = HICON;
-using HDC = HDC__*;
+namespace pal {
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
@@ -381,7 +365,7 @@ public:
     BOOL CreateFromImage(const QImage& image) { return AttachNew(pal::CreateBitmapFromImage(image)); }
     int GetBitmap(BITMAP* bm) const { return GetObject(sizeof(BITMAP), bm); }
     CSize GetSize() const;
-    QImage GetImage() const { return QImageOf(*this); }
+    QImage GetImage() const;
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }  // NOLINT
     static CBitmap* FromHandle(HBITMAP h);
 };
@@ -410,7 +394,7 @@ public:
     int GetRgnBox(RECT* rc) const { return pal::GetRgnBox(*this, rc); }
     BOOL EqualRgn(const CRgn* other) const { return pal::EqualRgn(*this, *other); }
     void SetRectRgn(int l, int t, int r, int b) { pal::SetRectRgn(*this, l, t, r, b); }
-    QRegion GetQRegion() const { return QRegionOf(*this); }
+    QRegion GetQRegion() const;
     operator HRGN() const { return static_cast<HRGN>(m_hObject); }  // NOLINT
     static CRgn* FromHandle(HRGN h);
 };

@@ -20,8 +20,6 @@
 // bytes. A module is named by a handle (HINSTANCE) as on Windows; the handle of a name is
 // the same for the whole process.
 
-#include <QImage>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,14 +27,13 @@
 #include <vector>
 
 #include "pal/gdi.h"
+#include "pal/handles.h"
 #include "pal/types.h"
 #include "qb/export.h"
 
-namespace pal {
+class QImage;
 
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
+namespace pal {
 
 // Image types of LoadImage.
 inline constexpr UINT IMAGE_BITMAP = 0;
@@ -78,11 +75,9 @@ public:
     // Decoded images; null images when missing or undecodable. An icon of several sizes gives
     // the one closest to the asked size (0: the largest), scaled to it when none matches.
     static QImage LoadImage(std::string_view module, std::string_view type, UINT id, int cx = 0, int cy = 0);
-    static QImage LoadBitmap(std::string_view module, UINT id) { return LoadImage(module, "bitmap", id); }
-    static QImage LoadIcon(std::string_view module, UINT id, int cx = 0, int cy = 0) {
-        return LoadImage(module, "icon", id, cx, cy);
-    }
-    static QImage LoadPng(std::string_view module, UINT id) { return LoadImage(module, "png", id); }
+    static QImage LoadBitmap(std::string_view module, UINT id);
+    static QImage LoadIcon(std::string_view module, UINT id, int cx = 0, int cy = 0);
+    static QImage LoadPng(std::string_view module, UINT id);
     // A string of the module's table (CP949); nullopt when missing.
     static std::optional<std::string> LoadString(std::string_view module, UINT id);
     // A menu; nullopt when missing or malformed.

@@ -25,8 +25,9 @@
 #include <cstdint>
 #include <string>
 
+#include "pal/resources.h"
 #include "pal/types.h"
-#include "pal/wnd.h"
+#include "pal/wnd_defs.h"
 #include "qb/export.h"
 
 namespace pal {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -200,7 +201,8 @@ TEST(Loops, PostThreadMessageQuitsLoopsOfOtherThreads) {
     thread.start();
     QObject in_thread;
     in_thread.moveToThread(&thread);
-    DWORD tid = 0;
+    // Written on the thread; the blocking call's hand-off is not visible to the thread sanitizer.
+    std::atomic<DWORD> tid{0};
     QMetaObject::invokeMethod(
         &in_thread,
         [&] {
@@ -208,7 +210,7 @@ TEST(Loops, PostThreadMessageQuitsLoopsOfOtherThreads) {
             InSendMessage();  // the thread's queue now exists
         },
         Qt::BlockingQueuedConnection);
-    EXPECT_TRUE(PostThreadMessage(tid, WM_QUIT, 3, 0));
+    EXPECT_TRUE(PostThreadMessage(tid.load(), WM_QUIT, 3, 0));
     EXPECT_TRUE(thread.wait(5000));
 
     // The application's loop on the main thread.

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "pal/error.h"
 #include "pal/message.h"
+#include "pal/tsan.h"
 #include "paltest/recorder.h"
 #include "test_app.h"
 
@@ -201,16 +201,20 @@ TEST(Loops, PostThreadMessageQuitsLoopsOfOtherThreads) {
     thread.start();
     QObject in_thread;
     in_thread.moveToThread(&thread);
-    // Written on the thread; the blocking call's hand-off is not visible to the thread sanitizer.
-    std::atomic<DWORD> tid{0};
+    // The blocking call's hand-off both ways goes through Qt, out of the thread sanitizer's sight.
+    DWORD tid = 0;
+    pal::TsanRelease(&tid);
     QMetaObject::invokeMethod(
         &in_thread,
         [&] {
+            pal::TsanAcquire(&tid);
             tid = GetCurrentThreadId();
             InSendMessage();  // the thread's queue now exists
+            pal::TsanRelease(&tid);
         },
         Qt::BlockingQueuedConnection);
-    EXPECT_TRUE(PostThreadMessage(tid.load(), WM_QUIT, 3, 0));
+    pal::TsanAcquire(&tid);
+    EXPECT_TRUE(PostThreadMessage(tid, WM_QUIT, 3, 0));
     EXPECT_TRUE(thread.wait(5000));
 
     // The application's loop on the main thread.

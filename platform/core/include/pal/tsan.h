@@ -23,4 +23,18 @@ inline void TsanAcquire([[maybe_unused]] const void* object) {
 #endif
 }
 
+// Captured by a functor that Qt runs (or drops) on another thread: made on the sending thread,
+// it releases there; every copy acquires when it goes, which on the receiving thread is after
+// the call, or instead of it when the call is dropped, and before the functor's memory is freed.
+class TsanHandOff {
+public:
+    explicit TsanHandOff(const void* key) : key_(key) { TsanRelease(key_); }
+    TsanHandOff(const TsanHandOff& other) : key_(other.key_) { TsanAcquire(key_); }
+    TsanHandOff& operator=(const TsanHandOff&) = delete;
+    ~TsanHandOff() { TsanAcquire(key_); }
+
+private:
+    const void* key_;
+};
+
 }  // namespace pal

@@ -18,12 +18,6 @@ HostProcess::HostProcess(const std::string& program, const std::string& fixtures
                      "--export-pubkey", QString::fromStdString(pubKeyFile)};
     for (const auto& a : extraArgs)
         args << QString::fromStdString(a);
-#ifdef __SANITIZE_THREAD__
-    // Qt starts children with a vfork-like clone that shares this process's memory; the thread
-    // sanitizer then takes the child's calls for this process's own (closed descriptors, a fork
-    // of a threaded process). A child modifier, even an empty one, makes Qt use a real fork.
-    proc_.setChildProcessModifier([] {});
-#endif
     proc_.start(QString::fromStdString(program), args);
     if (!proc_.waitForStarted(10000)) return;
     PumpUntil([&] { return Saw("LISTEN port=") || Ended(); }, 15000ms);

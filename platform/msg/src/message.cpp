@@ -321,7 +321,11 @@ BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wParam, LPARAM /*lParam
         // application's loop.
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                app, [code, handOff = TsanHandOff(app)] { QCoreApplication::exit(code); },
+                app,
+                [code, handOff = TsanHandOff()] {
+                    const TsanHandOff::Receipt receipt;
+                    QCoreApplication::exit(code);
+                },
                 Qt::QueuedConnection);
             return TRUE;
         }

@@ -329,7 +329,12 @@ bool ThreadQueue::EndLoops(HWND hwnd, INT_PTR result, bool all) {
             // The loop object lives on the owner thread; a queued call is dropped if it is gone.
             QEventLoop* loop = f->loop;
             QMetaObject::invokeMethod(
-                loop, [loop, handOff = TsanHandOff(loop)] { loop->exit(0); }, Qt::QueuedConnection);
+                loop,
+                [loop, handOff = TsanHandOff()] {
+                    const TsanHandOff::Receipt receipt;
+                    loop->exit(0);
+                },
+                Qt::QueuedConnection);
         }
         if (!all) break;
     }

@@ -203,17 +203,15 @@ TEST(Loops, PostThreadMessageQuitsLoopsOfOtherThreads) {
     in_thread.moveToThread(&thread);
     // The blocking call's hand-off both ways goes through Qt, out of the thread sanitizer's sight.
     DWORD tid = 0;
-    pal::TsanRelease(&tid);
     QMetaObject::invokeMethod(
         &in_thread,
-        [&] {
-            pal::TsanAcquire(&tid);
+        [&tid, handOff = pal::TsanHandOff()] {
+            const pal::TsanHandOff::Receipt receipt;
             tid = GetCurrentThreadId();
             InSendMessage();  // the thread's queue now exists
-            pal::TsanRelease(&tid);
         },
         Qt::BlockingQueuedConnection);
-    pal::TsanAcquire(&tid);
+    const pal::TsanHandOff::Receipt back;
     EXPECT_TRUE(PostThreadMessage(tid, WM_QUIT, 3, 0));
     EXPECT_TRUE(thread.wait(5000));
 

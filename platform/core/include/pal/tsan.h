@@ -23,18 +23,30 @@ inline void TsanAcquire([[maybe_unused]] const void* object) {
 #endif
 }
 
-// Captured by a functor that Qt runs (or drops) on another thread: made on the sending thread,
-// it releases there; every copy acquires when it goes, which on the receiving thread is after
-// the call, or instead of it when the call is dropped, and before the functor's memory is freed.
+// Captured by a functor that Qt runs (or drops) on another thread, and frees on whichever thread
+// lets it go last. Making it, or the copy Qt keeps, releases; the functor's body holds a Receipt
+// (acquire before it reads its captures, release when it is done); every copy acquires when it
+// goes, before the functor's memory is freed. One key serves all such calls: the functor's own
+// memory cannot carry it, since reading it would be the unordered access.
 class TsanHandOff {
 public:
-    explicit TsanHandOff(const void* key) : key_(key) { TsanRelease(key_); }
-    TsanHandOff(const TsanHandOff& other) : key_(other.key_) { TsanAcquire(key_); }
+    TsanHandOff() { TsanRelease(Key()); }
+    TsanHandOff(const TsanHandOff&) { TsanRelease(Key()); }
     TsanHandOff& operator=(const TsanHandOff&) = delete;
-    ~TsanHandOff() { TsanAcquire(key_); }
+    ~TsanHandOff() { TsanAcquire(Key()); }
+
+    struct Receipt {
+        Receipt() { TsanAcquire(Key()); }
+        Receipt(const Receipt&) = delete;
+        Receipt& operator=(const Receipt&) = delete;
+        ~Receipt() { TsanRelease(Key()); }
+    };
 
 private:
-    const void* key_;
+    static const void* Key() {
+        static const char key = 0;
+        return &key;
+    }
 };
 
 }  // namespace pal

@@ -68,8 +68,9 @@ CWexSocketObject::CWexSocketObject() : m_config(Config()) {
 
 CWexSocketObject::~CWexSocketObject() {
     FinalRelease();
-    m_socket.reset();
+    // The tray holds a reference to the socket and clears its window there when it goes.
     m_tray.reset();
+    m_socket.reset();
 }
 
 HRESULT CWexSocketObject::FinalConstruct() {

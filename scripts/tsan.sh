@@ -35,8 +35,26 @@ echo "tsan.sh: building ${targets[*]}"
 cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 
 # Races inside Qt and other uninstrumented libraries are suppressed in scripts/tsan.supp; ours
-# are not. A report fails the test that made it (exit code 66).
-export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0"
+# are not. A report fails the test that made it (exit code 66). Reports go to files, one per
+# process, so that those of helper processes whose output nobody reads (a server started
+# detached, with its streams on /dev/null) are seen too.
+case $BUILD_DIR in
+/*) REPORTS="$BUILD_DIR/tsan-reports" ;;
+*) REPORTS="$PWD/$BUILD_DIR/tsan-reports" ;;
+esac
+rm -rf "$REPORTS"
+mkdir -p "$REPORTS"
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:log_path=$REPORTS/report"
 
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$JOBS" --timeout 600 -R "${TESTS}\\." "$@"
+rc=0
+ctest --output-on-failure -j "$JOBS" --timeout 600 -R "${TESTS}\\." "$@" || rc=$?
+if compgen -G "$REPORTS/report.*" >/dev/null; then
+    for f in "$REPORTS"/report.*; do
+        echo "tsan.sh: ${f##*/}:"
+        cat "$f"
+    done
+    echo "tsan.sh: ThreadSanitizer reported the above" >&2
+    rc=1
+fi
+exit "$rc"

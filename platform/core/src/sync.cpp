@@ -17,6 +17,10 @@
 #include "pal/error.h"
 #include "pal/shared_memory.h"
 
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#endif
+
 // Each named object is a small SharedMemory block (so it has the mapping's lifetime: gone
 // when the last process closed it or died). A process-shared robust pthread mutex guards the
 // state; event waiters sleep on a futex sequence word rather than a condition variable, so a
@@ -127,7 +131,14 @@ int LockRobust(pthread_mutex_t* m, const std::optional<Clock::time_point>& deadl
         // The steady clock is CLOCK_MONOTONIC on Linux.
         auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline->time_since_epoch()).count();
         timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+#ifdef __SANITIZE_THREAD__
+        // The thread sanitizer does not see this call: tell it about the attempt and its end.
+        __tsan_mutex_pre_lock(m, __tsan_mutex_try_lock);
         rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &ts);
+        __tsan_mutex_post_lock(m, rc == 0 || rc == EOWNERDEAD ? 0 : __tsan_mutex_try_lock_failed, 0);
+#else
+        rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &ts);
+#endif
     }
     if (rc == EOWNERDEAD) pthread_mutex_consistent(m);
     return rc;

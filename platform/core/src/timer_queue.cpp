@@ -155,9 +155,20 @@ TimerQueue& TimerQueue::Instance() {
             impl.stopping = true;
             impl.schedule.clear();
             impl.wake.notify_all();
+            bool idle = false;
             if (!impl.OnTimerThread()) {
-                impl.callback_done.wait_for(lock, std::chrono::milliseconds(250),
-                                            [&] { return impl.running == 0; });
+                idle = impl.callback_done.wait_for(lock, std::chrono::milliseconds(250),
+                                                   [&] { return impl.running == 0; });
+            }
+            lock.unlock();
+            // An idle thread leaves its loop at once: wait for it, so that it is gone before
+            // the static objects are destroyed. One still in a callback (or this very
+            // thread, when a callback ended the process) is let go instead.
+            if (!impl.thread.joinable()) return;
+            if (idle) {
+                impl.thread.join();
+            } else {
+                impl.thread.detach();
             }
         });
         return q;

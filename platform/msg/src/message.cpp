@@ -11,6 +11,7 @@
 #include "internal.h"
 #include "pal/error.h"
 #include "pal/thread_check.h"
+#include "pal/tsan.h"
 
 namespace pal {
 
@@ -320,7 +321,12 @@ BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wParam, LPARAM /*lParam
         // application's loop.
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+                app,
+                [code, handOff = TsanHandOff()] {
+                    const TsanHandOff::Receipt receipt;
+                    QCoreApplication::exit(code);
+                },
+                Qt::QueuedConnection);
             return TRUE;
         }
     }

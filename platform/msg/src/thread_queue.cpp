@@ -16,9 +16,16 @@
 #include "internal.h"
 #include "pal/debug.h"
 #include "pal/error.h"
+#include "pal/tsan.h"
 
 namespace pal::msgimpl {
 namespace {
+
+// Posts `e` to `receiver`'s thread. What the event carries was written here and is read there.
+void Post(QObject* receiver, QEvent* e, int priority = Qt::NormalEventPriority) {
+    TsanRelease(e);
+    QCoreApplication::postEvent(receiver, e, priority);
+}
 
 const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -45,9 +52,15 @@ struct InvokeEvent : QEvent {
 };
 
 // Every thread's queue, by thread id (PostThreadMessage).
+// Emptied under its lock at exit: a thread that ends meanwhile unregisters before or after,
+// never during the clear.
 struct Registry {
     std::mutex mutex;
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+    ~Registry() {
+        std::lock_guard lock(mutex);
+        queues.clear();
+    }
 };
 Registry& GetRegistry() {
     static Registry registry;
@@ -73,6 +86,10 @@ Holder::~Holder() {
 struct Targets {
     std::mutex mutex;
     std::unordered_map<HWND, LocalEntry> map;
+    ~Targets() {
+        std::lock_guard lock(mutex);
+        map.clear();
+    }
 };
 Targets& GetTargets() {
     static Targets targets;
@@ -95,6 +112,7 @@ bool CopyCopyData(SentItem& item, LPARAM lparam) {
 }
 
 bool Receiver::event(QEvent* e) {
+    TsanAcquire(e);
     const auto type = e->type();
     if (type == kPostedEvent) {
         auto* p = static_cast<PostedEvent*>(e);
@@ -162,7 +180,7 @@ bool ThreadQueue::PushSent(SentItemPtr item) {
     sent_.push_back(std::move(item));
     if (!wake_posted_ && receiver_) {
         wake_posted_ = true;
-        QCoreApplication::postEvent(receiver_.get(), new QEvent(kWakeEvent), Qt::HighEventPriority);
+        Post(receiver_.get(), new QEvent(kWakeEvent), Qt::HighEventPriority);
     }
     cv_.notify_all();
     return true;
@@ -179,7 +197,7 @@ bool ThreadQueue::RemoveSent(const SentItemPtr& item) {
 bool ThreadQueue::PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     std::lock_guard lock(mutex_);
     if (!alive_ || !receiver_) return false;
-    QCoreApplication::postEvent(receiver_.get(), new PostedEvent(hwnd, msg, wparam, lparam));
+    Post(receiver_.get(), new PostedEvent(hwnd, msg, wparam, lparam));
     return true;
 }
 
@@ -187,14 +205,14 @@ bool ThreadQueue::PostQuit(int code) {
     std::lock_guard lock(mutex_);
     if (!alive_ || !receiver_) return false;
     // As on Windows, the quit request comes after the messages already queued.
-    QCoreApplication::postEvent(receiver_.get(), new QuitEvent(code), Qt::LowEventPriority);
+    Post(receiver_.get(), new QuitEvent(code), Qt::LowEventPriority);
     return true;
 }
 
 bool ThreadQueue::Invoke(std::function<void()> fn) {
     std::lock_guard lock(mutex_);
     if (!alive_ || !receiver_) return false;
-    QCoreApplication::postEvent(receiver_.get(), new InvokeEvent(std::move(fn)), Qt::HighEventPriority);
+    Post(receiver_.get(), new InvokeEvent(std::move(fn)), Qt::HighEventPriority);
     return true;
 }
 
@@ -311,7 +329,12 @@ bool ThreadQueue::EndLoops(HWND hwnd, INT_PTR result, bool all) {
             // The loop object lives on the owner thread; a queued call is dropped if it is gone.
             QEventLoop* loop = f->loop;
             QMetaObject::invokeMethod(
-                loop, [loop] { loop->exit(0); }, Qt::QueuedConnection);
+                loop,
+                [loop, handOff = TsanHandOff()] {
+                    const TsanHandOff::Receipt receipt;
+                    loop->exit(0);
+                },
+                Qt::QueuedConnection);
         }
         if (!all) break;
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pal/message.h"
+#include "pal/tsan.h"
 #include "paltest/recorder.h"
 
 namespace paltest {
@@ -20,12 +21,15 @@ public:
         std::promise<void> ready;
         auto started = ready.get_future();
         thread_.reset(QThread::create([this, &ready, name = std::string(title)] {
-            RecorderTarget target("PalWorker", name);
-            target_ = &target;
-            tid_ = pal::GetCurrentThreadId();
-            ready.set_value();
-            exit_code_ = pal::RunMessageLoop();
-            target_ = nullptr;
+            {
+                RecorderTarget target("PalWorker", name);
+                target_ = &target;
+                tid_ = pal::GetCurrentThreadId();
+                ready.set_value();
+                exit_code_ = pal::RunMessageLoop();
+                target_ = nullptr;
+            }
+            pal::TsanRelease(this);  // QThread::wait's hand-off is not visible to the sanitizer
         }));
         thread_->start();
         started.wait();
@@ -43,6 +47,7 @@ public:
         if (thread_->isRunning()) {
             pal::PostThreadMessage(tid_, pal::WM_QUIT, code, 0);
             thread_->wait();
+            pal::TsanAcquire(this);
         }
         return exit_code_;
     }

@@ -12,6 +12,7 @@
 
 #include "pal/error.h"
 #include "pal/message.h"
+#include "pal/tsan.h"
 #include "paltest/recorder.h"
 #include "test_app.h"
 
@@ -200,14 +201,17 @@ TEST(Loops, PostThreadMessageQuitsLoopsOfOtherThreads) {
     thread.start();
     QObject in_thread;
     in_thread.moveToThread(&thread);
+    // The blocking call's hand-off both ways goes through Qt, out of the thread sanitizer's sight.
     DWORD tid = 0;
     QMetaObject::invokeMethod(
         &in_thread,
-        [&] {
+        [&tid, handOff = pal::TsanHandOff()] {
+            const pal::TsanHandOff::Receipt receipt;
             tid = GetCurrentThreadId();
             InSendMessage();  // the thread's queue now exists
         },
         Qt::BlockingQueuedConnection);
+    const pal::TsanHandOff::Receipt back;
     EXPECT_TRUE(PostThreadMessage(tid, WM_QUIT, 3, 0));
     EXPECT_TRUE(thread.wait(5000));
 

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "pal/error.h"
+#include "pal/tsan.h"
 
 namespace wexshare {
 
@@ -27,13 +30,32 @@ std::string KernelName(const char* format, const char* name) {
     return buffer;
 }
 
+#ifdef __SANITIZE_THREAD__
+// Handles of one name map the state block at different addresses, so the thread sanitizer
+// cannot tell that their spin lock is one lock: it is told on an address that stands for the name.
+const void* SanitizerKey(MSECT* section) {
+    const std::string& name = section->hFileMap.name();
+    if (name.empty()) return section->lpSharedInfo;
+    static std::mutex mutex;
+    static std::map<std::string, char> keys;
+    std::lock_guard lock(mutex);
+    return &keys[name];
+}
+#endif
+
 void GetMeteredSectionLock(MSECT* section) {
     auto lock = Word(section->lpSharedInfo->lSpinLock);
     while (lock.exchange(1, std::memory_order_acquire) != 0)
         std::this_thread::yield();
+#ifdef __SANITIZE_THREAD__
+    pal::TsanAcquire(SanitizerKey(section));
+#endif
 }
 
 void ReleaseMeteredSectionLock(MSECT* section) {
+#ifdef __SANITIZE_THREAD__
+    pal::TsanRelease(SanitizerKey(section));
+#endif
     Word(section->lpSharedInfo->lSpinLock).exchange(0, std::memory_order_release);
 }
 
@@ -93,7 +115,7 @@ int EnterMeteredSection(MSECT* lpMetSect) {
     for (;;) {
         GetMeteredSectionLock(lpMetSect);
         if (counted) {
-            --state->lThreadsWaiting;
+            Word(state->lThreadsWaiting).fetch_sub(1, std::memory_order_relaxed);
             counted = false;
         }
         if (state->lAvailableCount >= 1) {
@@ -101,12 +123,12 @@ int EnterMeteredSection(MSECT* lpMetSect) {
             ReleaseMeteredSectionLock(lpMetSect);
             return 0;
         }
-        ++state->lThreadsWaiting;
+        Word(state->lThreadsWaiting).fetch_add(1, std::memory_order_relaxed);
         counted = true;
         ReleaseMeteredSectionLock(lpMetSect);
         if (lpMetSect->hEvent.Wait(pal::INFINITE) == pal::WAIT_TIMEOUT) {
             GetMeteredSectionLock(lpMetSect);
-            --state->lThreadsWaiting;
+            Word(state->lThreadsWaiting).fetch_sub(1, std::memory_order_relaxed);
             ReleaseMeteredSectionLock(lpMetSect);
             return static_cast<int>(pal::WAIT_TIMEOUT);
         }
@@ -123,7 +145,7 @@ int LeaveMeteredSection(MSECT* lpMetSect) {
         return 0;
     }
     ++state->lAvailableCount;
-    if (state->lThreadsWaiting > 0) lpMetSect->hEvent.Set();
+    if (Word(state->lThreadsWaiting).load(std::memory_order_relaxed) > 0) lpMetSect->hEvent.Set();
     ReleaseMeteredSectionLock(lpMetSect);
     return 1;
 }

@@ -1,11 +1,43 @@
 #include "hostsim/host_process.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "paltest/recorder.h"
+
+#ifdef __SANITIZE_THREAD__
+#include <dlfcn.h>
+
+#include <cstdarg>
+
+// Qt starts a child process with clone(CLONE_VM | CLONE_VFORK): until it execs, the child runs
+// in this process's memory. The thread sanitizer's clone hook treats every clone as a fork and,
+// in the child, marks the process as forked with threads and resets its descriptor records, all
+// in the memory it shares with this process: this process then dies at its next new thread and
+// its descriptors look written by nobody. Shared-memory clones go straight to the C library's
+// clone; any other goes through the sanitizer's hook as before. Linked into the test programs
+// that drive the host, in the sanitizer build only.
+extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...) {
+    va_list ap;
+    va_start(ap, arg);
+    void* parent_tid = va_arg(ap, void*);
+    void* tls = va_arg(ap, void*);
+    void* child_tid = va_arg(ap, void*);
+    va_end(ap);
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const Clone libc_clone = [] {
+        void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        return libc != nullptr ? reinterpret_cast<Clone>(dlsym(libc, "clone")) : nullptr;
+    }();
+    static const Clone next_clone = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+    const Clone target = (flags & CLONE_VM) != 0 && libc_clone != nullptr ? libc_clone : next_clone;
+    return target(fn, stack, flags, arg, parent_tid, tls, child_tid);
+}
+#endif
 
 namespace hostsim {
 

@@ -1,26 +1,45 @@
 #!/usr/bin/env bash
-# Builds the tests of platform/, wex/ and tools/hostsim (and only what they need) with
-# AddressSanitizer and UndefinedBehaviorSanitizer in a build directory of their own, and runs
-# them. Exits non-zero when a test fails or a sanitizer reports an error, a leak or undefined
-# behaviour, in the test itself or in any helper process it starts.
+# Builds a set of tests (and only what they need) with a sanitizer in a build directory of its
+# own, and runs them. Exits non-zero when a test fails or the sanitizer reports anything, in the
+# test itself or in any helper process it starts (a server started detached included).
 #
-#   SANITIZE_BUILD_DIR  the build directory (default build-asan)
+#   scripts/sanitize.sh [address|thread] [ctest arguments...]
+#     address (default): AddressSanitizer and UndefinedBehaviorSanitizer over the tests of
+#                        platform/, wex/ and tools/hostsim, in build-asan;
+#     thread:            ThreadSanitizer over the tests of the message layer (platform/msg),
+#                        the COM layer (platform/com) and wex/, in build-tsan.
+#   SANITIZE_BUILD_DIR  the build directory (default by kind, above)
 #   SANITIZE_JOBS       parallel compile and test jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+KIND=address
+if [[ ${1:-} == address || ${1:-} == thread ]]; then
+    KIND=$1
+    shift
+fi
+
 scripts/setup.sh
 
-BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan}
 JOBS=${SANITIZE_JOBS:-$(nproc)}
-# The tests that run here, by target and ctest name: every test target of those folders.
-TESTS='^(pal_|wex|Wex|hostsim)[A-Za-z0-9_]*_test'
+if [[ $KIND == thread ]]; then
+    BUILD_DIR=${SANITIZE_BUILD_DIR:-build-tsan}
+    TESTS='^(pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test'
+    SAN_FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
+    DEBUG_FLAGS="-O1 -g1"
+    TIMEOUT=600
+else
+    BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan}
+    TESTS='^(pal_|wex|Wex|hostsim)[A-Za-z0-9_]*_test'
+    SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    DEBUG_FLAGS="-O1 -g"
+    TIMEOUT=300
+fi
 
 # Debug keeps the asserts and Qt's own checks on; -O1 keeps the instrumented tests fast enough.
-SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_FLAGS_DEBUG="$DEBUG_FLAGS" -DCMAKE_CXX_FLAGS_DEBUG="$DEBUG_FLAGS" \
     -DCMAKE_C_FLAGS="$SAN_FLAGS" -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$SAN_FLAGS" \
     -DCMAKE_SHARED_LINKER_FLAGS="$SAN_FLAGS" \
@@ -34,23 +53,31 @@ if ((${#targets[@]} == 0)); then
     echo "sanitize.sh: no test targets match ${TESTS}" >&2
     exit 1
 fi
-echo "sanitize.sh: building ${targets[*]}"
+echo "sanitize.sh ($KIND): building ${targets[*]}"
 cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 
-# Leaks inside outside libraries are suppressed in scripts/lsan.supp; ours are not.
-SUPP="$PWD/scripts/lsan.supp"
 # Reports go to files, one per process: a server that a test starts through activation runs
 # detached with its standard streams on /dev/null, so its reports would otherwise be lost.
-LOGS="$PWD/$BUILD_DIR/sanitizer-logs"
+case $BUILD_DIR in
+/*) LOGS="$BUILD_DIR/sanitizer-logs" ;;
+*) LOGS="$PWD/$BUILD_DIR/sanitizer-logs" ;;
+esac
 rm -rf "$LOGS"
 mkdir -p "$LOGS"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1:log_path=$LOGS/asan"
-export LSAN_OPTIONS="suppressions=$SUPP:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOGS/ubsan"
+if [[ $KIND == thread ]]; then
+    # Races inside Qt and other uninstrumented libraries are suppressed in scripts/tsan.supp;
+    # ours are not.
+    export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:log_path=$LOGS/tsan"
+else
+    # Leaks inside outside libraries are suppressed in scripts/lsan.supp; ours are not.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1:log_path=$LOGS/asan"
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOGS/ubsan"
+fi
 
 cd "$BUILD_DIR"
 status=0
-ctest --output-on-failure -j "$JOBS" --timeout 300 -R "${TESTS}\\." "$@" || status=$?
+ctest --output-on-failure -j "$JOBS" --timeout "$TIMEOUT" -R "${TESTS}\\." "$@" || status=$?
 
 # Detached servers may still be finishing when the last test ends: wait (up to 30 s) until no
 # program of this build directory runs any more.
@@ -73,7 +100,7 @@ if ((${#reports[@]})); then
         echo "==== sanitizer report $r"
         cat "$r"
     done
-    echo "sanitize.sh: ${#reports[@]} sanitizer report(s) in $LOGS" >&2
+    echo "sanitize.sh ($KIND): ${#reports[@]} sanitizer report(s) in $LOGS" >&2
     ((status)) || status=1
 fi
 exit "$status"

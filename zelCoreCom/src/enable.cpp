@@ -1,6 +1,7 @@
 // doBuyEnable, doSellEnable, doOrigin and doResOrigin: what an order screen asks before it
 // sends an order.
 
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 
@@ -13,14 +14,9 @@ namespace zelCoreCom::detail {
 
 namespace {
 
-// Turns the 8-byte number at `at` of a reply to host order, in place.
-void SwapI64(Reply& reply, std::size_t at) {
-    nhioconv_i8(reply.bytes.data() + at);
-}
-
 // ---- doBuyEnable ----
 
-class doBuyEnable final : public CCoreCommBase {
+class doBuyEnable final : public CCoreCommResult<BUYENABLE_REPLY> {
 public:
     int Request(const char* params, pal::HWND wnd) override {
         const Params p(params);
@@ -48,26 +44,11 @@ public:
     }
 
     bool OnReply(pal::HWND wnd, int mapId, std::string& message) override {
-        Reply reply;
-        if (!GetReply(wnd, mapId, sizeof(BUYENABLE_REPLY), reply, message)) return false;
-        for (int i = 0; i < 51; ++i)
-            SwapI64(reply, offsetof(BUYENABLE_REPLY, nValues) + 8 * i);
-        std::memcpy(&m_result, reply.bytes.data(), sizeof m_result);
-        return true;
+        std::array<std::size_t, 51> wide{};
+        for (std::size_t i = 0; i < wide.size(); ++i)
+            wide[i] = offsetof(BUYENABLE_REPLY, nValues) + 8 * i;
+        return ReadResult(wnd, mapId, message, wide);
     }
-
-    bool GetResult(void** result) override {
-        *result = &m_result;
-        return true;
-    }
-
-    void Reset() override {
-        m_nRqId = 0;
-        m_result = {};
-    }
-
-private:
-    BUYENABLE_REPLY m_result{};
 };
 
 // ---- doSellEnable ----
@@ -159,7 +140,7 @@ private:
 
 // ---- doOrigin ----
 
-class doOrigin final : public CCoreCommBase {
+class doOrigin final : public CCoreCommResult<ORIGIN_REPLY> {
 public:
     int Request(const char* params, pal::HWND wnd) override {
         const Params p(params);
@@ -195,32 +176,13 @@ public:
     }
 
     bool OnReply(pal::HWND wnd, int mapId, std::string& message) override {
-        Reply reply;
-        if (!GetReply(wnd, mapId, sizeof(ORIGIN_REPLY), reply, message)) return false;
-        for (int at : {556, 564, 572})
-            SwapI64(reply, at);
-        m_result = {};
-        std::memcpy(&m_result, reply.bytes.data(), sizeof m_result);
-        return true;
+        return ReadResult(wnd, mapId, message, std::array<std::size_t, 3>{556, 564, 572});
     }
-
-    bool GetResult(void** result) override {
-        *result = &m_result;
-        return true;
-    }
-
-    void Reset() override {
-        m_nRqId = 0;
-        m_result = {};
-    }
-
-private:
-    ORIGIN_REPLY m_result{};
 };
 
 // ---- doResOrigin ----
 
-class doResOrigin final : public CCoreCommBase {
+class doResOrigin final : public CCoreCommResult<RESORIGIN_REPLY> {
 public:
     int Request(const char* params, pal::HWND wnd) override {
         const Params p(params);
@@ -243,27 +205,8 @@ public:
     }
 
     bool OnReply(pal::HWND wnd, int mapId, std::string& message) override {
-        Reply reply;
-        if (!GetReply(wnd, mapId, sizeof(RESORIGIN_REPLY), reply, message)) return false;
-        for (int at : {407, 415, 490})
-            SwapI64(reply, at);
-        m_result = {};
-        std::memcpy(&m_result, reply.bytes.data(), sizeof m_result);
-        return true;
+        return ReadResult(wnd, mapId, message, std::array<std::size_t, 3>{407, 415, 490});
     }
-
-    bool GetResult(void** result) override {
-        *result = &m_result;
-        return true;
-    }
-
-    void Reset() override {
-        m_nRqId = 0;
-        m_result = {};
-    }
-
-private:
-    RESORIGIN_REPLY m_result{};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelCoreCom/corecomm.h"
+#include "zelutil/coreutil.h"
 #include "zelutil/stringvalues.h"
 
 namespace zelCoreCom::detail {
@@ -78,6 +79,36 @@ public:
 
 protected:
     int m_nRqId = 0;
+};
+
+// An inquiry whose result is one record: GetResult hands it out, Reset clears it with the id.
+template <class Result>
+class CCoreCommResult : public CCoreCommBase {
+public:
+    bool GetResult(void** result) override {
+        *result = &m_result;
+        return true;
+    }
+    void Reset() override {
+        m_nRqId = 0;
+        m_result = {};
+    }
+
+protected:
+    // Reads a reply laid out as the result record itself, its 8-byte numbers at `wide` turned
+    // to host order.
+    template <class Offsets>
+    bool ReadResult(pal::HWND wnd, int mapId, std::string& message, const Offsets& wide) {
+        Reply reply;
+        if (!GetReply(wnd, mapId, sizeof(Result), reply, message)) return false;
+        for (std::size_t at : wide)
+            nhioconv_i8(reply.bytes.data() + at);
+        m_result = {};
+        std::memcpy(&m_result, reply.bytes.data(), sizeof m_result);
+        return true;
+    }
+
+    Result m_result{};
 };
 
 ICoreComm* NewYesugum();

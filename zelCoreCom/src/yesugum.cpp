@@ -26,7 +26,7 @@ std::int64_t DigitText(const std::uint8_t* field, std::size_t width) {
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-class doYesugum final : public CCoreCommBase {
+class doYesugum final : public CCoreCommResult<YESUGUM_RESULT> {
 public:
     int Request(const char* params, pal::HWND wnd) override {
         m_result = {};
@@ -68,19 +68,6 @@ public:
             m_result.nAmounts[i] = n[6 + i];
         return true;
     }
-
-    bool GetResult(void** result) override {
-        *result = &m_result;
-        return true;
-    }
-
-    void Reset() override {
-        m_nRqId = 0;
-        m_result = {};
-    }
-
-private:
-    YESUGUM_RESULT m_result;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "hostsim/host_process.h"
 #include "pal/clock.h"
+#include "pal/timer.h"
 #include "paltest/recorder.h"
 #include "pcid/pcid.h"
 #include "wexlink/records.h"
@@ -323,18 +324,27 @@ TEST_F(HostLinkTest, PublicationReachesWildcardSubscriber) {
 // ---- Reconnection ----
 
 TEST_F(HostLinkTest, ReconnectionWaitsTheLongIntervalAfterTheFifthAttempt) {
+    // The link's timers wait on virtual time; its attempts go over the real sockets.
+    pal::VirtualTime time;
     opt_.secondLink = false;
     opt_.reconnectShortMs = 10;
     opt_.reconnectLongMs = 60000;
     ASSERT_EQ(Connect(), 1) << error_;
     host_->Command("refuse 3 1000");  // IP_INUSE: not final, the link keeps trying
     host_->Command("drop main");
+    ASSERT_TRUE(paltest::PumpUntil([&] {
+        if (link_->GetReconnectCount() < 5) time.Advance(10);
+        return link_->GetReconnectCount() == 5 && !link_->IsSocketConnected();
+    }));
     EXPECT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 5));
-    // The sixth attempt waits the long interval, far beyond this pause.
-    paltest::PumpFor(300ms);
-    EXPECT_EQ(host_->Count({"VALIDATE", "result=0"}), 5);
+    // The sixth attempt waits the long interval: nothing in the first 59 seconds, then it comes.
+    time.Advance(59000);
     EXPECT_EQ(link_->GetReconnectCount(), 5);
+    EXPECT_EQ(host_->Count({"VALIDATE", "result=0"}), 5);
     EXPECT_FALSE(link_->IsSocketConnected());
+    time.Advance(1000);
+    EXPECT_EQ(link_->GetReconnectCount(), 6);
+    EXPECT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 6));
 }
 
 TEST_F(HostLinkTest, ReconnectionGivesUpAfterTheLastAttemptAndTellsTheClients) {

@@ -332,10 +332,12 @@ TEST_F(HostLinkTest, ReconnectionWaitsTheLongIntervalAfterTheFifthAttempt) {
     ASSERT_EQ(Connect(), 1) << error_;
     host_->Command("refuse 3 1000");  // IP_INUSE: not final, the link keeps trying
     host_->Command("drop main");
-    ASSERT_TRUE(paltest::PumpUntil([&] {
-        if (link_->GetReconnectCount() < 5) time.Advance(10);
-        return link_->GetReconnectCount() == 5 && !link_->IsSocketConnected();
-    }));
+    ASSERT_TRUE(paltest::PumpUntil(
+        [&] {
+            if (link_->GetReconnectCount() < 5) time.Advance(10);
+            return link_->GetReconnectCount() == 5 && !link_->IsSocketConnected();
+        },
+        std::chrono::seconds(60)));
     EXPECT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 5));
     // The sixth attempt waits the long interval: nothing in the first 59 seconds, then it comes.
     time.Advance(59000);

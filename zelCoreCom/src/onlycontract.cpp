@@ -26,7 +26,7 @@ std::string CodeName(const std::string& code) {
     return name != nullptr ? name : "";
 }
 
-class doOnlyContract final : public CCoreCommBase {
+class doOnlyContract final : public CCoreCommResult<ONLYCONTRACT_RESULT> {
 public:
     int Request(const char* params, pal::HWND wnd) override {
         const Params p(params);
@@ -159,11 +159,6 @@ public:
 
     bool HasNext() override { return m_bNext; }
 
-    bool GetResult(void** result) override {
-        *result = &m_result;
-        return true;
-    }
-
     // Header texts and continuation keys stay until the next reply overwrites them.
     void Reset() override {
         m_wnd = 0;
@@ -197,7 +192,6 @@ private:
     std::uint8_t m_list[sizeof(ONLYCONTRACT_LIST_INPUT)] = {};
     std::uint8_t m_sum[sizeof(ONLYCONTRACT_SUM_INPUT)] = {};
     USER_SESSION_RECORD m_session{};
-    ONLYCONTRACT_RESULT m_result;
     std::string m_keys[8];  // K0 to K7
     std::uint8_t m_c[5] = {};
     std::int64_t m_k8 = 0;  // host order

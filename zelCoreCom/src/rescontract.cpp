@@ -16,7 +16,7 @@ int Number(const std::uint8_t* field, std::size_t width) {
     return static_cast<int>(std::atol(FieldTrim(field, width).c_str()));
 }
 
-class doResContract final : public CCoreCommBase {
+class doResContract final : public CCoreCommResult<ReservedOrderResult> {
 public:
     int Request(const char* params, pal::HWND wnd) override {
         const Params p(params);
@@ -79,11 +79,6 @@ public:
 
     bool HasNext() override { return m_bNext; }
 
-    bool GetResult(void** result) override {
-        *result = &m_result;
-        return true;
-    }
-
     void Reset() override {
         m_wnd = 0;
         m_nRqId = 0;
@@ -103,7 +98,6 @@ private:
     std::uint8_t m_block[sizeof(RESCONTRACT_INPUT)] = {};
     USER_SESSION_RECORD m_session{};
     std::string m_key1, m_key2;
-    ReservedOrderResult m_result;
 };
 
 }  // namespace

@@ -18,6 +18,28 @@ namespace {
 using pal::DWORD;
 using pal::Profile;
 
+// A write into a file that held `before`, and the whole file afterwards.
+struct WriteCase {
+    const char* what;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+template <std::size_t N>
+void RunWriteCases(const char* folder, const WriteCase (&cases)[N]) {
+    const std::string dir = qbtest::MakeTempSubdir(folder);
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string file = dir + "/case" + std::to_string(i++) + ".ini";
+        qbtest::WriteFile(file, c.before);
+        EXPECT_TRUE(Profile::WriteString(c.section, c.key, c.value, file.c_str())) << c.what;
+        EXPECT_EQ(qbtest::ReadFile(file), c.after) << c.what;
+    }
+}
+
 const char kIni[] =
     "; leading comment\r\n"
     "top=outside any section\r\n"
@@ -222,17 +244,9 @@ TEST_F(ProfileTest, StringFormsAndCaseInsensitiveFileNames) {
 }
 
 TEST(ProfileWriteTest, WritesKeepTheRestOfTheFile) {
-    struct Case {
-        const char* what;
-        std::string before;
-        const char* section;
-        const char* key;
-        const char* value;
-        std::string after;
-    };
     const std::string crlf =
         "; head\r\n[A]\r\nx=1\r\n; note on x\r\ny = 2\r\n\r\n; about B\r\n[B]\r\nz=3\r\n";
-    const Case cases[] = {
+    const WriteCase cases[] = {
         {"replace keeps the name's spelling", crlf, "a", "Y", "20",
          "; head\r\n[A]\r\nx=1\r\n; note on x\r\ny=20\r\n\r\n; about B\r\n[B]\r\nz=3\r\n"},
         {"leading blanks of a value go", crlf, "A", "x", "  v ",
@@ -261,14 +275,7 @@ TEST(ProfileWriteTest, WritesKeepTheRestOfTheFile) {
         {"CP949 bytes are bytes", "[\xC7\xD1]\r\n", "\xC7\xD1", "\xB1\xDB", "\xC7\xD1\xB1\xDB",
          "[\xC7\xD1]\r\n\xB1\xDB=\xC7\xD1\xB1\xDB\r\n"},
     };
-    std::string dir = qbtest::MakeTempSubdir("write");
-    int i = 0;
-    for (const auto& c : cases) {
-        std::string file = dir + "/case" + std::to_string(i++) + ".ini";
-        qbtest::WriteFile(file, c.before);
-        EXPECT_TRUE(Profile::WriteString(c.section, c.key, c.value, file.c_str())) << c.what;
-        EXPECT_EQ(qbtest::ReadFile(file), c.after) << c.what;
-    }
+    RunWriteCases("write", cases);
 }
 
 TEST(ProfileWriteTest, FileCreationAndNoOpWrites) {
@@ -413,15 +420,7 @@ TEST(ProfileFileFormTest, SectionsOfOtherFormsAndLinesWithoutKey) {
 
 TEST(ProfileFileFormTest, WritesKeepTheFilesFormAndLineEnds) {
     using namespace std::string_literals;
-    struct Case {
-        const char* what;
-        std::string before;
-        const char* section;
-        const char* key;
-        const char* value;
-        std::string after;
-    };
-    const Case cases[] = {
+    const WriteCase cases[] = {
         {"CR file stays CR", "[A]\rk=1\r", "A", "j", "2", "[A]\rk=1\rj=2\r"},
         {"CR file, new section", "[A]\rk=1", "B", "j", "2", "[A]\rk=1\r\r[B]\rj=2\r"},
         {"mixed: the changed line keeps its end", "[A]\rk=1\nj=2\r\n", "a", "K", "3", "[A]\rk=3\nj=2\r\n"},
@@ -439,14 +438,7 @@ TEST(ProfileFileFormTest, WritesKeepTheFilesFormAndLineEnds) {
         {"UTF-8 file", "\xEF\xBB\xBF[A]\nk=1\n", "A", "\xC5\xB0", "\xB0\xAA",
          "\xEF\xBB\xBF[A]\nk=1\n\xED\x82\xA4=\xEA\xB0\x92\n"},
     };
-    std::string dir = qbtest::MakeTempSubdir("forms-write");
-    int i = 0;
-    for (const auto& c : cases) {
-        std::string file = dir + "/w" + std::to_string(i++) + ".ini";
-        qbtest::WriteFile(file, c.before);
-        EXPECT_TRUE(Profile::WriteString(c.section, c.key, c.value, file.c_str())) << c.what;
-        EXPECT_EQ(qbtest::ReadFile(file), c.after) << c.what;
-    }
+    RunWriteCases("forms-write", cases);
 }
 
 TEST(ProfileFileFormTest, ReadsOfMissingFilesSetTheLastError) {

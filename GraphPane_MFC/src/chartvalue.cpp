@@ -111,6 +111,10 @@ CChartToolTip::~CChartToolTip() {
     DestroyWindow();
 }
 
+bool CChartToolTip::IsCreated() const {
+    return tool_window_ != nullptr;
+}
+
 bool CChartToolTip::Create(pal::CWnd* tool_window) {
     if (tool_window == nullptr) return false;
     tool_window_ = tool_window;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "GraphPane_MFC/subchart.h"
-#include "GraphPane_MFC/tchart.h"
 
 using pal::CDC;
 using pal::COLORREF;

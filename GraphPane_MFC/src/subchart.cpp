@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "GraphPane_MFC/subchart.h"
-#include "GraphPane_MFC/tchart.h"
 
 using pal::CDC;
 using pal::CRect;
@@ -18,9 +17,9 @@ CDivision::CDivision(int vertical) : m_nVertical(vertical) {}
 
 CDivision::~CDivision() = default;
 
-CSubChart::CSubChart(int type, CTChart* owner)
+CSubChart::CSubChart(int type, IChartHost* owner)
     : m_nType(type), m_pDivision(std::make_unique<CDivision>(1)), m_pChart(owner) {
-    if (owner != nullptr) m_nAxisWidth = owner->m_nAxisWidth;
+    if (owner != nullptr) m_nAxisWidth = owner->GetAxisWidth();
     CreateGraph(type);
 }
 
@@ -266,7 +265,7 @@ void CSubChart::DrawLast(CDC* dc, const CRect& rc) {
     const double stored_max = m_dMax, stored_min = m_dMin;
     m_pChart->OnGetMaxMinValue(this, m_nRangeMode, max, min);
     if (max > stored_max || min < stored_min) {
-        m_pChart->Invalidate(pal::FALSE);
+        m_pChart->RepaintChart();
         return;
     }
     // The stored scale stays in use, so the newest bar lines up with the others.

@@ -89,7 +89,7 @@ public:
 
     bool Create(pal::CWnd* tool_window);
     void DestroyWindow();
-    bool IsCreated() const { return tool_window_ != nullptr; }
+    bool IsCreated() const;
     void SetDelayTime(int ms) { delay_ms_ = ms; }
     int GetDelayTime() const { return delay_ms_; }
     void SetMaxTipWidth(int width) { max_width_ = width; }

@@ -13,8 +13,29 @@
 #include "pal/geometry.h"
 #include "qb/export.h"
 
-class CTChart;
 class CSubChart;
+class CDivision;
+
+// What a pane and its graphs need of the chart that owns them: the bars, the view and the
+// notifications the chart lets screen modules override. CTChart is the one implementation.
+class QB_EXPORT IChartHost {
+public:
+    virtual CChartValue* GetChartValue(int index) = 0;
+    virtual int GetDataCount() const = 0;
+    virtual int GetDisplayCount() const = 0;
+    virtual int GetVolumeComp() const = 0;
+    // The width of the value axis a new pane starts with.
+    virtual int GetAxisWidth() const = 0;
+    virtual int OnDrawInfo(pal::CDC* dc, CSubChart* pane, const pal::CRect& rc) = 0;
+    virtual void OnSetDivision(CSubChart* pane, CDivision* division, pal::CDC* dc) = 0;
+    virtual void OnDrawDivision(CSubChart* pane, CDivision* division, pal::CDC* dc, const pal::CRect& rc) = 0;
+    virtual void OnGetMaxMinValue(CSubChart* pane, int mode, double& max, double& min) = 0;
+    // Repaints the whole chart later, without erasing.
+    virtual void RepaintChart() = 0;
+
+protected:
+    ~IChartHost() = default;
+};
 
 // The ticks of one axis: a pane's value axis (vertical) or the chart's date axis.
 class QB_EXPORT CDivision {
@@ -36,7 +57,7 @@ public:
     pal::CRect m_rcArea;
     bool m_bAutoTick = true;
     bool m_bAutoStep = false;
-    CTChart* m_pChart = nullptr;
+    IChartHost* m_pChart = nullptr;
     CSubChart* m_pSubChart = nullptr;
 };
 
@@ -170,7 +191,7 @@ inline constexpr int SUBCHART_NONE = 10000;
 // One pane of a chart: its own value scale, value axis and graphs over the chart's bars.
 class QB_EXPORT CSubChart : public graphpane::CObject {
 public:
-    CSubChart(int type, CTChart* owner);
+    CSubChart(int type, IChartHost* owner);
     ~CSubChart() override;
 
     // A new graph of a kind, null for an unknown kind.
@@ -228,7 +249,7 @@ public:
     double m_dBottomMargin = 10.0;
     pal::CRect m_rcLast;
     pal::CBitmap m_bmpLast;
-    CTChart* m_pChart;
+    IChartHost* m_pChart;
 
 protected:
     void CreateGraph(int type);

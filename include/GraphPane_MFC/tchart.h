@@ -18,7 +18,7 @@
 #include "pal/wnd.h"
 #include "qb/export.h"
 
-class QB_EXPORT CTChart : public pal::CWnd {
+class QB_EXPORT CTChart : public pal::CWnd, public IChartHost {
 public:
     CTChart();
     ~CTChart() override;
@@ -29,14 +29,14 @@ public:
     virtual int OnDrawSubChart(pal::CDC* dc, CSubChart* pane, const pal::CRect& rc);
     virtual int OnChangeWidth(int data_count, int visible_range, int max_start);
     virtual void OnAppendSubChart(int type, double weight);
-    virtual int OnDrawInfo(pal::CDC* dc, CSubChart* pane, const pal::CRect& rc);
-    virtual void OnSetDivision(CSubChart* pane, CDivision* division, pal::CDC* dc);
-    virtual void OnDrawDivision(CSubChart* pane, CDivision* division, pal::CDC* dc, const pal::CRect& rc);
+    int OnDrawInfo(pal::CDC* dc, CSubChart* pane, const pal::CRect& rc) override;
+    void OnSetDivision(CSubChart* pane, CDivision* division, pal::CDC* dc) override;
+    void OnDrawDivision(CSubChart* pane, CDivision* division, pal::CDC* dc, const pal::CRect& rc) override;
     virtual void OnGetIndicatorStringRight(CSubChart* pane, double value, std::string& text);
     virtual void OnGetIndicatorStringBottom(CChartValue* value, std::string& text);
     virtual void OnGetTooltipString(int index, CChartValue* value, std::string& text);
     // Mode 0: the visible bars, 1: all bars; the result is stored in the pane too.
-    virtual void OnGetMaxMinValue(CSubChart* pane, int mode, double& max, double& min);
+    void OnGetMaxMinValue(CSubChart* pane, int mode, double& max, double& min) override;
     pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
 
     // --- data (the text arguments are accepted and not stored) ---
@@ -50,9 +50,9 @@ public:
     CChartValue* ModifyLastData(double value, const char* text = nullptr);
     bool RemoveHeadData();
     bool ClearData();
-    int GetDataCount() const { return m_nDataCount; }
+    int GetDataCount() const override { return m_nDataCount; }
     // The bar at an index; the empty bar outside the data.
-    CChartValue* GetChartValue(int index);
+    CChartValue* GetChartValue(int index) override;
     CChartValue* GetLastValue();
 
     // --- panes ---
@@ -68,7 +68,7 @@ public:
 
     // --- view ---
     int SetDisplayCount(int count, bool limit_to_data);
-    int GetDisplayCount() const { return m_nDisplayCount; }
+    int GetDisplayCount() const override { return m_nDisplayCount; }
     int SetStartPos(int index);
     int GetStartPos() const;
     int SetEndPos(int index);
@@ -76,6 +76,7 @@ public:
     void ReDrawAll();
     void ReDrawSubCharts();
     void DrawLast();
+    void RepaintChart() override { Invalidate(pal::FALSE); }
 
     // --- switches ---
     bool SetPauseDrawChartUse(bool on) { return m_bPauseDrawChartUse = on; }
@@ -89,7 +90,8 @@ public:
     bool SetTooltipUse(bool on) { return m_bTooltipUse = on; }
     bool GetTooltipUse() const { return m_bTooltipUse; }
     int SetVolumeComp(int mode) { return m_nVolumeComp = mode; }
-    int GetVolumeComp() const { return m_nVolumeComp; }
+    int GetVolumeComp() const override { return m_nVolumeComp; }
+    int GetAxisWidth() const override { return m_nAxisWidth; }
 
     // --- layout ---
     // The client area less the margins and the date axis.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pal/clock.h"
 #include "pal/thread_check.h"
 #include "pal/timer.h"
 
@@ -67,6 +68,10 @@ void Timer::Stop() {
 
 bool Timer::IsActive() const {
     return impl_->qtimer.isActive() || impl_->virtual_time != nullptr;
+}
+
+std::uint32_t TimerTickCount() {
+    return t_virtual != nullptr ? static_cast<std::uint32_t>(t_virtual->Now()) : GetTickCount();
 }
 
 VirtualTime::VirtualTime() : previous_(t_virtual) {

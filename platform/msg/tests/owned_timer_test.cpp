@@ -37,7 +37,11 @@ TEST(OwnedTimer, FiresOnItsThreadAndNeverAfterItIsDestroyed) {
 TEST(OwnedTimer, VirtualTimeRunsDueTimersInOrderWithoutWaiting) {
     VirtualTime time;
     std::vector<char> order;
-    Timer a([&] { order.push_back('a'); });
+    std::vector<std::uint32_t> ticks;  // the timers' clock as each callback of `a` sees it
+    Timer a([&] {
+        order.push_back('a');
+        ticks.push_back(TimerTickCount());
+    });
     Timer b([&] { order.push_back('b'); });
     Timer once([&] { order.push_back('o'); });
     a.Start(100);
@@ -48,6 +52,7 @@ TEST(OwnedTimer, VirtualTimeRunsDueTimersInOrderWithoutWaiting) {
     EXPECT_TRUE(order.empty());  // nothing happens before the first interval
     time.Advance(201);           // t = 300
     EXPECT_EQ(order, (std::vector<char>{'a', 'o', 'a', 'b', 'a'}));
+    EXPECT_EQ(ticks, (std::vector<std::uint32_t>{100, 200, 300}));
     EXPECT_FALSE(once.IsActive());
     EXPECT_TRUE(a.IsActive());
 

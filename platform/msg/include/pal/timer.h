@@ -36,6 +36,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The tick count in ms of the clock the calling thread's timers run on: the installed
+// VirtualTime's, GetTickCount's otherwise. Code that measures intervals between its own timer
+// callbacks reads this one, so that under a VirtualTime the intervals follow virtual time.
+QB_EXPORT std::uint32_t TimerTickCount();
+
 class QB_EXPORT VirtualTime {
 public:
     VirtualTime();   // installs itself for the calling thread

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "pal/clock.h"
+#include "pal/timer.h"
 #include "wexserver/hostlink/socket_ex.h"
 #include "zelutil/zellog.h"
 
@@ -106,7 +106,7 @@ std::int32_t CMngRQ::Add(pal::DWORD dwCookie, pal::DWORD dwInxID, pal::DWORD dwH
     item.wSeq = seq;
     item.dwKey = key;
     item.lTimeOut = lTimeOut;
-    item.dwTick = pal::GetTickCount();
+    item.dwTick = pal::TimerTickCount();
     item.sRecvType = sRecvType;
     item.wLastReply = 0;
     item.strSubject = strSubject.substr(0, wexlink::SUBJECT_LEN);
@@ -187,7 +187,7 @@ void CMngRQ::StoreRP(const std::uint8_t* pReply, const CMngRQItem& item) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Received data size problem max %d (DOWN_SIZE=%d)", wexlink::MAX_BODY,
                  bodyLen);
     }
-    const pal::DWORD elapsed = pal::GetTickCount() - item.dwTick;
+    const pal::DWORD elapsed = pal::TimerTickCount() - item.dwTick;
     const int result = m_pRecvQ != nullptr ? m_pRecvQ->AddRP(item.dwCookie, slot.get()) : -1;
     if (result == -1) {
         ZLOG_ERR(ZELLOG_TAG_SVRD,

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "pal/clock.h"
+#include "pal/timer.h"
 #include "wexlink/records.h"
 #include "wexserver/hostlink/link_options.h"
 #include "wexserver/svr_share_data.h"
@@ -50,7 +50,7 @@ int CMSSocket::Connect(const std::string& strAddr, std::int32_t lPort) {
     }
     m_bConnected = true;
     m_bClosed = false;
-    m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
+    m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
     return 1;
 }
 
@@ -111,7 +111,7 @@ std::int32_t CMSSocket::QueueSend(const void* pFrame, std::int32_t lLength) {
 
 void CMSSocket::ArmHeartbeat(bool bArm) {
     m_bHbArmed = bArm;
-    if (bArm) m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
+    if (bArm) m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
 }
 
 void CMSSocket::HeartbeatStep(pal::DWORD now, std::int32_t lInterval, std::int32_t lTimeout,
@@ -216,7 +216,7 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
             break;
     }
     if (result == 0) return 0;
-    m_dwLastFrame = pal::GetTickCount();
+    m_dwLastFrame = pal::TimerTickCount();
     if (type == FRAME_REPLY && m_pOwner->OnRecvRP(out.data()) == 0)
         ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] OnRecvRP Processing Failed"));
     if (type == FRAME_PUBLICATION && m_pOwner->OnRecvPB(out.data()) == 0)
@@ -271,7 +271,7 @@ int CMSSocket::Solve(const std::uint8_t* pFrame) {
         }
         sent += n;
     }
-    m_dwLastSend = pal::GetTickCount();
+    m_dwLastSend = pal::TimerTickCount();
     ZLOG_TRACE(ZELLOG_TAG_SVRD, "[MS CtrlSolve] OK! MID=%d, IP(%s)", mid, local);
     return 1;
 }

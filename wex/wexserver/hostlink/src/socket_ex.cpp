@@ -11,6 +11,7 @@
 #include "pal/clock.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
+#include "pal/timer.h"
 #include "pcid/pcid.h"
 #include "wexserver/hostlink/ms_socket.h"
 #include "wexsvrinside/wexsvrinside.h"
@@ -231,7 +232,7 @@ void CSocketEx::OnReconnectTimer() {
 }
 
 void CSocketEx::OnTickTimer() {
-    m_RQ.OnTimer(pal::GetTickCount());
+    m_RQ.OnTimer(pal::TimerTickCount());
     CheckHeartbeat();
 }
 
@@ -262,7 +263,7 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
         return 0;
     }
     m_bConnected = true;
-    m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
+    m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
     m_Store.SetData(wexsvr::INFO_ISSIGNON, ShareVar::Text("0"), {});
 
     // The connection wait: the thread serves its events until the host has validated the
@@ -443,7 +444,7 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
         }
         sent += n;
     }
-    m_dwLastSend = pal::GetTickCount();
+    m_dwLastSend = pal::TimerTickCount();
     ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlSolve] OK! MID=%d, IP(%s)", mid, local);
     return 1;
 }
@@ -594,7 +595,7 @@ int CSocketEx::OnHeartbeatSet(const std::uint8_t* pFrame) {
     }
     ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Set Heartbeat Success");
     m_bHbArmed = true;
-    m_dwLastFrame = m_dwLastSend = pal::GetTickCount();
+    m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
     if (m_pMS && m_pMS->GetReady() == 1) m_pMS->ArmHeartbeat(true);
     return 1;
 }
@@ -611,7 +612,7 @@ void CSocketEx::SendHeartbeat() {
 
 void CSocketEx::CheckHeartbeat() {
     if (!m_bHbArmed) return;
-    const pal::DWORD now = pal::GetTickCount();
+    const pal::DWORD now = pal::TimerTickCount();
     if (m_pMS) m_pMS->HeartbeatStep(now, m_lClientHbInterval, m_lClientHbTimeout, m_Opt.heartbeatUnitMs);
     if (!m_bConnected) return;
     const pal::DWORD silent = now - m_dwLastFrame;
@@ -905,7 +906,7 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
             break;
     }
     if (result == 0) return 0;
-    m_dwLastFrame = pal::GetTickCount();
+    m_dwLastFrame = pal::TimerTickCount();
     if (type == FRAME_REPLY && OnRecvRP(out.data()) == 0)
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "OnRecvRP Processing Failed");
     if (type == FRAME_PUBLICATION && OnRecvPB(out.data()) == 0)

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "pal/clock.h"
 #include "pal/tcp_write.h"
+#include "pal/timer.h"
 #include "zelutil/zellog.h"
 
 CUT_WSClient::CUT_WSClient() = default;
@@ -166,7 +166,7 @@ void CUT_WSClient::DrainSendQueue() {
                       0, len, static_cast<long>(m_SendQ.size()));
             return;
         }
-        m_dwLastSend = pal::GetTickCount();
+        m_dwLastSend = pal::TimerTickCount();
         if (sent < len) {
             ZLOG_ERR(ZELLOG_TAG_SVRD, "%sSend Fail! FD_WRITE Send Src(%d) , Send(%d) - Queue Size(%ld)",
                      m_pszTag, len, sent, static_cast<long>(m_SendQ.size()));
@@ -193,7 +193,7 @@ std::int32_t CUT_WSClient::QueueBlock(const void* pBlock, std::int32_t lLength) 
                    static_cast<long>(m_SendQ.size()));
         return lLength;
     }
-    m_dwLastSend = pal::GetTickCount();
+    m_dwLastSend = pal::TimerTickCount();
     if (sent < lLength) {
         m_SendQ.emplace_back(bytes + sent, bytes + lLength);
         ZLOG_TRACE(ZELLOG_TAG_SVRD, "%sSend Fail size(%d)! Send Src(%d) , Send(%d)- Queue Size(%ld)",

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -434,6 +435,13 @@ class HeartbeatSettings : public HostLinkTest, public testing::WithParamInterfac
 
 TEST_P(HeartbeatSettings, IdleLinkBeatsOnlyWhenItsIntervalIsSet) {
     const HeartbeatCase c = GetParam();
+    // Without beats the link's timers and clock run on virtual time, so that several would-be
+    // intervals and time-outs pass without waiting for them.
+    std::optional<pal::VirtualTime> time;
+    if (!c.beats) time.emplace();
+    const auto tick = [&] {
+        if (time) time->Advance(opt_.tickMs);
+    };
     opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
     WriteIni(opt_.clientHbIniPath, "Client HeartBeat", c.interval, c.timeout);
     // The host's own watch gives a busy machine a minute before it drops a quiet link.
@@ -443,20 +451,33 @@ TEST_P(HeartbeatSettings, IdleLinkBeatsOnlyWhenItsIntervalIsSet) {
     const int main = host_->ConnOf("main");
     EXPECT_TRUE(host_->WaitFor("SETHB conn=" + std::to_string(main) + " "));
     EXPECT_EQ(host_->Count({"SETHB conn=" + std::to_string(main) + " ", "interval=7 timeout=3300"}), 1);
-    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
+    ASSERT_TRUE(paltest::PumpUntil([&] {
+        tick();
+        return link_->SecondLink()->GetReady() == 1;
+    }));
     const int second = host_->ConnOf("second");
     // The host's answer to the settings arms the watch: the host goes quiet only after it.
-    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsHeartbeatArmed(); }));
+    ASSERT_TRUE(paltest::PumpUntil([&] {
+        tick();
+        return link_->IsHeartbeatArmed();
+    }));
     host_->Command("silent all");
     if (c.beats) {
         EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(main) > 0; })) << host_->Out();
         EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(second) > 0; })) << host_->Out();
     } else {
-        // Several would-be intervals and time-outs of a 40 ms / 200 ms watch.
-        paltest::PumpFor(300ms);
-        EXPECT_EQ(host_->Heartbeats(main) + host_->Heartbeats(second), 0);
+        // Ten seconds of a 40 ms / 200 ms watch.
+        for (int i = 0; i < 500; ++i) {
+            time->Advance(opt_.tickMs);
+            paltest::PumpFor(0ms);
+        }
         EXPECT_EQ(link_->GetLinkState(), 1);
         EXPECT_TRUE(link_->IsSocketConnected());
+        // A request sent after that reaches the host behind anything the link sent before it.
+        const int slot = StoreRequest("after the quiet time");
+        ASSERT_GE(link_->SendRQ(cookie_, 1, 0, slot, 5, "demo.echo", 0, 20, 1), 10);
+        EXPECT_TRUE(host_->WaitFor("RQ conn=" + std::to_string(main) + " "));
+        EXPECT_EQ(host_->Heartbeats(main) + host_->Heartbeats(second), 0);
     }
 }
 

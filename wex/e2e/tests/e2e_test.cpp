@@ -118,6 +118,28 @@ protected:
         EXPECT_EQ(static_cast<int>(m.wParam), id);
         return Read(static_cast<int>(m.lParam));
     }
+    // How many replies `wnd` holds from before a request sent now comes back. Replies reach a
+    // window in order, so a late copy of an earlier reply would be counted here.
+    std::size_t RepliesBeforeAnother() {
+        const int id = WexRq(wnd.hwnd(), "demo.echo", "marker", 6, 0, 20, 1, 0, 0);
+        EXPECT_GE(id, 10);
+        std::size_t before = 0;
+        const bool back = PumpUntil(
+            [&] {
+                before = 0;
+                for (const auto& m : wnd.MessagesOf(kWmWexRp)) {
+                    if (static_cast<int>(m.wParam) == id) {
+                        Read(static_cast<int>(m.lParam));
+                        return true;
+                    }
+                    ++before;
+                }
+                return false;
+            },
+            kLong);
+        EXPECT_TRUE(back);
+        return before;
+    }
     // A reply of `wnd` by its map id, as WexGetRp gives it.
     Reply Read(int mapId) {
         Reply r;
@@ -169,8 +191,7 @@ TEST_F(EndToEnd, RequestsAndSubscriptionsReachTheWindow) {
     EXPECT_EQ(quote.size, static_cast<int>(wholeQuote.size()));
     EXPECT_EQ(quote.data, wholeQuote);
     EXPECT_EQ(quote.subject, "demo.quote");
-    paltest::PumpFor(100ms);
-    EXPECT_EQ(wnd.Count(kWmWexRp), 1u);
+    EXPECT_EQ(RepliesBeforeAnother(), 1u);
     EXPECT_EQ(host_->Count({"RP", "subject=demo.quote", "parts=3"}), 1) << host_->Out();
 
     const Reply fail = Ask("demo.fail", "x");
@@ -223,8 +244,7 @@ TEST_F(EndToEnd, LargeAndEncipheredRequestsAndEveryKindOfSubscription) {
     const Reply quote = Ask("demo.quote", "q", 20, kLong, 0x08000000);
     EXPECT_EQ(quote.data, std::string("quote part 1\nquote part 2\nquote end\0", 36));
     EXPECT_TRUE(host_->WaitForCount({"RQ", "subject=demo.quote", "enc=1"}, 1)) << host_->Out();
-    paltest::PumpFor(100ms);
-    EXPECT_EQ(wnd.Count(kWmWexRp), 1u);
+    EXPECT_EQ(RepliesBeforeAnother(), 1u);
 
     // The same for a reply that is also compressed: deciphered, joined and uncompressed once.
     const Reply packed = Ask("demo.packed", "p", 20, kLong, 0x08000000);
@@ -235,8 +255,7 @@ TEST_F(EndToEnd, LargeAndEncipheredRequestsAndEveryKindOfSubscription) {
     EXPECT_EQ(packed.data, wholePacked);
     EXPECT_TRUE(host_->WaitForCount({"RP", "subject=demo.packed", "parts=3", "enc=1", "comp=1"}, 1))
         << host_->Out();
-    paltest::PumpFor(100ms);
-    EXPECT_EQ(wnd.Count(kWmWexRp), 1u);
+    EXPECT_EQ(RepliesBeforeAnother(), 1u);
 
     // LATEST keeps the newest record of what arrived together, ARRAY hands them over together;
     // both are read while their delivery runs.

@@ -14,6 +14,7 @@ PACKAGES=(
     libminizip-dev
     fonts-tlwg-loma-ttf fonts-lexi-gulim
     libgtest-dev libgmock-dev libbenchmark-dev
+    libzmq3-dev
     libcurl4-openssl-dev python3-pyftpdlib
     libbz2-dev bsdiff tinyproxy
     "$@"

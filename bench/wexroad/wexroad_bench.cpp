@@ -1,15 +1,20 @@
-// The request road, each measurement beside a raw baseline measured in the same run:
+// The request road, each figure beside a baseline measured in the same run, every baseline
+// between separate processes like the road itself:
 //   - request round trip: WexRq -> WexClient -> QBWexServer -> hostsim (demo.echo) -> WM_WEX_RP,
-//     beside a loopback TCP and a Unix-socket ping-pong of the same payload; p50 and p99 of
-//     the per-iteration latencies;
+//     beside a raw chain of the same shape (this process -Unix socket- a relay process -TCP- an
+//     echo process) and a TCP and a Unix-socket ping-pong with a child; p50 and p99;
+//   - the local hop: a 290-byte command the server answers itself (WexClose of a window with
+//     nothing open) and WexGetData (41,236-byte record, 40,972-byte answer), beside ZeroMQ ipc
+//     REQ/REP of the same sizes with a child;
 //   - the message layer alone, between this process and a child: a posted message answered by
-//     a post (two cross-process hand-offs) and a WM_COPYDATA send of the same payload, beside
-//     the Unix-socket ping-pong they travel on;
-//   - publication fan-out: hostsim re-sends a stream of 1000 records ("publish") to 1, 4 and
-//     8 subscribing client processes; records delivered per second, beside a loop that copies
-//     the same records into shared memory once per subscriber.
+//     a post and a WM_COPYDATA send, beside the Unix-socket ping-pong;
+//   - publication fan-out to 1, 4 and 8 subscribing client processes: hostsim re-sends a stream
+//     of 1000 records ("publish"), records delivered per second to each client; then hostsim
+//     paces 100,000 stamped records a second for a second ("pace") and each client measures
+//     the time from the host's write to its window (p50, p99);
+//   - the processor time hostsim and the server spend per round trip.
 // The program runs in a private temporary world (registry, runtime folder, server root) that
-// it removes at the end. It prints a summary after the benchmark table.
+// it removes at the end. It prints one table (figure, baseline, ratio) after the benchmarks.
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +24,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <zmq.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,6 +132,21 @@ void TearDownRoad(Road& r) {
     r.host.reset();
 }
 
+// ---- Processor time of the processes behind the road ----
+
+// Nanoseconds all threads of `pid` have run so far (0 when it cannot be read).
+std::uint64_t CpuNs(pal::DWORD pid) {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        std::uint64_t ns = 0;
+        if (in >> ns) total += ns;
+    }
+    return total;
+}
+
 // ---- Round trip ----
 
 void BM_RoadRoundTrip(benchmark::State& state) {
@@ -130,6 +154,8 @@ void BM_RoadRoundTrip(benchmark::State& state) {
     const std::string payload(kPayload, 'p');
     std::vector<char> reply(kPayload + 64);
     std::vector<double> us;
+    const pal::DWORD hostPid = static_cast<pal::DWORD>(g_road->host->Pid());
+    const std::uint64_t host0 = CpuNs(hostPid), server0 = CpuNs(g_road->serverPid);
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const int id =
@@ -149,8 +175,15 @@ void BM_RoadRoundTrip(benchmark::State& state) {
         }
         wnd.Clear();
     }
+    if (!us.empty()) {
+        const double n = static_cast<double>(us.size());
+        g_rate["cpu/host"] = static_cast<double>(CpuNs(hostPid) - host0) / 1000.0 / n;
+        g_rate["cpu/server"] = static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / n;
+    }
     Report(state, "road", us);
 }
+
+// ---- Raw baselines, each end in a process of its own ----
 
 bool ReadAll(int fd, char* p, std::size_t n) {
     while (n > 0) {
@@ -172,12 +205,158 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
+void NoDelay(int fd) {
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 // Echoes fixed-size messages until the peer closes.
 void Echo(int fd) {
     char buf[kPayload];
     while (ReadAll(fd, buf, sizeof buf) && WriteAll(fd, buf, sizeof buf)) {
     }
     ::close(fd);
+}
+
+int ConnectTcp(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        NoDelay(fd);
+        return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// A loopback listener on a free port: the socket, and its port in *port.
+int ListenTcp(int* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
+sockaddr_un UnixAddress(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    return addr;
+}
+
+int ConnectUnix(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un addr = UnixAddress(path);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+int ListenUnix(const std::string& path) {
+    ::unlink(path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un addr = UnixAddress(path);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, 1) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Accepts one connection within 10 s; -1 otherwise.
+int AcceptWithin(int lfd) {
+    pollfd p{lfd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return -1;
+    return ::accept(lfd, nullptr, nullptr);
+}
+
+std::string RunPath(const std::string& name) {
+    return std::string(std::getenv(kMarker)) + "/" + name;
+}
+
+// Children of the raw baselines: "--raw ROLE ARGS".
+//   echo-tcp PORT          connects to the port and echoes
+//   echo-unix PATH         connects to the socket and echoes
+//   echo-listen PORTFILE   listens on a free port, writes it to PORTFILE, echoes what it accepts
+//   relay PATH PORT        passes each message from the Unix socket to the TCP port and back
+//   zmq-rep ENDPOINT       a REP socket: a 290-byte request is answered with 8 bytes, a larger
+//                          one with 40,972, any other with itself; a 1-byte one ends it
+int RawChild(int argc, char** argv) {
+    const std::string role = argc > 2 ? argv[2] : "";
+    const std::string a = argc > 3 ? argv[3] : "", b = argc > 4 ? argv[4] : "";
+    if (role == "echo-tcp" || role == "echo-unix") {
+        const int fd = role == "echo-tcp" ? ConnectTcp(std::atoi(a.c_str())) : ConnectUnix(a);
+        if (fd < 0) return 2;
+        Echo(fd);
+        return 0;
+    }
+    if (role == "echo-listen") {
+        int port = 0;
+        const int lfd = ListenTcp(&port);
+        if (lfd < 0) return 2;
+        std::ofstream(a + ".tmp") << port;
+        std::filesystem::rename(a + ".tmp", a);
+        const int fd = AcceptWithin(lfd);
+        ::close(lfd);
+        if (fd < 0) return 3;
+        NoDelay(fd);
+        Echo(fd);
+        return 0;
+    }
+    if (role == "relay") {
+        const int in = ConnectUnix(a), out = ConnectTcp(std::atoi(b.c_str()));
+        if (in < 0 || out < 0) return 2;
+        char buf[kPayload];
+        while (ReadAll(in, buf, sizeof buf) && WriteAll(out, buf, sizeof buf) &&
+               ReadAll(out, buf, sizeof buf) && WriteAll(in, buf, sizeof buf)) {
+        }
+        ::close(in);
+        ::close(out);
+        return 0;
+    }
+    if (role == "zmq-rep") {
+        void* ctx = zmq_ctx_new();
+        void* rep = zmq_socket(ctx, ZMQ_REP);
+        if (zmq_bind(rep, a.c_str()) != 0) return 2;
+        std::vector<char> in(65536), out(65536, 'r');
+        for (;;) {
+            const int n = zmq_recv(rep, in.data(), in.size(), 0);
+            if (n <= 1) break;
+            const std::size_t answer = n == 290 ? 8 : n > 1000 ? 40972 : static_cast<std::size_t>(n);
+            if (zmq_send(rep, out.data(), answer, 0) < 0) break;
+        }
+        zmq_send(rep, "", 0, 0);
+        zmq_close(rep);
+        zmq_ctx_term(ctx);
+        return 0;
+    }
+    return 1;
+}
+
+pal::DWORD SpawnRaw(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"--raw"};
+    all.insert(all.end(), args.begin(), args.end());
+    return pal::Process::Spawn(std::filesystem::read_symlink("/proc/self/exe").string(), all);
+}
+
+void Reap(pal::DWORD pid) {
+    if (pid == 0) return;
+    if (pal::Process::Wait(pid, 10000) != pal::WAIT_OBJECT_0) {
+        pal::Process::Kill(pid);
+        pal::Process::Wait(pid, 5000);
+    }
 }
 
 void PingPong(benchmark::State& state, int fd, const std::string& name) {
@@ -196,44 +375,122 @@ void PingPong(benchmark::State& state, int fd, const std::string& name) {
 }
 
 void BM_TcpPingPong(benchmark::State& state) {
-    const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (lfd < 0 || ::bind(lfd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(lfd, 1) != 0 ||
-        ::getsockname(lfd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        state.SkipWithError("listen failed");
-        return;
-    }
-    std::thread server([lfd] {
-        const int fd = ::accept(lfd, nullptr, nullptr);
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Echo(fd);
-    });
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0)
+    int port = 0;
+    const int lfd = ListenTcp(&port);
+    const pal::DWORD pid = lfd < 0 ? 0 : SpawnRaw({"echo-tcp", std::to_string(port)});
+    const int fd = pid == 0 ? -1 : AcceptWithin(lfd);
+    if (fd < 0) {
+        state.SkipWithError("no echo process");
+    } else {
+        NoDelay(fd);
         PingPong(state, fd, "tcp");
-    else
-        state.SkipWithError("connect failed");
-    ::close(fd);
-    server.join();
-    ::close(lfd);
+        ::close(fd);
+    }
+    if (lfd >= 0) ::close(lfd);
+    Reap(pid);
 }
 
 void BM_UnixPingPong(benchmark::State& state) {
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
-        state.SkipWithError("socketpair failed");
-        return;
+    const std::string path = RunPath("unix.sock");
+    const int lfd = ListenUnix(path);
+    const pal::DWORD pid = lfd < 0 ? 0 : SpawnRaw({"echo-unix", path});
+    const int fd = pid == 0 ? -1 : AcceptWithin(lfd);
+    if (fd < 0) {
+        state.SkipWithError("no echo process");
+    } else {
+        PingPong(state, fd, "unix");
+        ::close(fd);
     }
-    std::thread server([fd = sv[1]] { Echo(fd); });
-    PingPong(state, sv[0], "unix");
-    ::close(sv[0]);
-    server.join();
+    if (lfd >= 0) ::close(lfd);
+    Reap(pid);
+}
+
+// This process -Unix socket- relay -TCP- echo: the shape of the road without the system.
+void BM_RawChain(benchmark::State& state) {
+    const std::string portFile = RunPath("chain.port"), path = RunPath("chain.sock");
+    std::filesystem::remove(portFile);
+    const pal::DWORD echo = SpawnRaw({"echo-listen", portFile});
+    int port = 0;
+    const bool listening =
+        echo != 0 &&
+        wexe2e::PumpUntil([&] { return static_cast<bool>(std::ifstream(portFile) >> port); }, 10s);
+    const int lfd = listening ? ListenUnix(path) : -1;
+    const pal::DWORD relay = lfd < 0 ? 0 : SpawnRaw({"relay", path, std::to_string(port)});
+    const int fd = relay == 0 ? -1 : AcceptWithin(lfd);
+    if (fd < 0) {
+        state.SkipWithError("no chain");
+    } else {
+        PingPong(state, fd, "chain");
+        ::close(fd);
+    }
+    if (lfd >= 0) ::close(lfd);
+    Reap(relay);
+    if (relay == 0) pal::Process::Kill(echo);
+    Reap(echo);
+}
+
+// ZeroMQ ipc REQ/REP with a child: a request of state.range(0) bytes and the child's answer.
+void BM_ZmqReqRep(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string endpoint = "ipc://" + RunPath("zmq.ipc");
+    const pal::DWORD pid = SpawnRaw({"zmq-rep", endpoint});
+    void* ctx = zmq_ctx_new();
+    void* req = zmq_socket(ctx, ZMQ_REQ);
+    const int linger = 0;
+    zmq_setsockopt(req, ZMQ_LINGER, &linger, sizeof linger);
+    std::vector<char> out(size, 'q'), in(65536);
+    std::vector<double> us;
+    if (pid == 0 || zmq_connect(req, endpoint.c_str()) != 0) {
+        state.SkipWithError("no zmq peer");
+    } else {
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            if (zmq_send(req, out.data(), out.size(), 0) < 0 || zmq_recv(req, in.data(), in.size(), 0) < 0) {
+                state.SkipWithError("zmq failed");
+                break;
+            }
+            us.push_back(Micros(Clock::now() - t0));
+        }
+        if (zmq_send(req, "q", 1, 0) == 1) zmq_recv(req, in.data(), in.size(), 0);
+    }
+    zmq_close(req);
+    zmq_ctx_term(ctx);
+    Reap(pid);
+    Report(state, "zmq" + std::to_string(size), us);
+}
+
+// ---- The local hop: commands the server answers itself ----
+
+// WexClose of a window with nothing open: one 290-byte command, answered by the server.
+void BM_LocalHopCommand(benchmark::State& state) {
+    wexe2e::Inbox wnd("hop");
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (WexClose(wnd.hwnd(), 0) != 1) {
+            state.SkipWithError("WexClose failed");
+            break;
+        }
+        us.push_back(Micros(Clock::now() - t0));
+    }
+    Report(state, "hop290", us);
+}
+
+void BM_LocalHopGetData(benchmark::State& state) {
+    std::vector<double> us;
+    for (auto _ : state) {
+        pal::VARIANT v1{}, v2{};
+        const auto t0 = Clock::now();
+        const int ok = WexGetData(36, &v1, &v2);
+        us.push_back(Micros(Clock::now() - t0));
+        pal::VariantClear(&v1);
+        pal::VariantClear(&v2);
+        if (ok != 1) {
+            state.SkipWithError("WexGetData failed");
+            break;
+        }
+    }
+    Report(state, "getdata", us);
 }
 
 // ---- The message layer alone ----
@@ -329,11 +586,18 @@ void BM_PalSendRoundTrip(benchmark::State& state) {
 
 // ---- Fan-out ----
 
+constexpr int kPaceRate = 100000;  // records a second to each client
+constexpr int kPaceMs = 1000;
+constexpr int kBucketUs = 10;    // width of a latency bucket
+constexpr int kBuckets = 20000;  // up to 200 ms; the last bucket takes the rest
+
 // Shared between the benchmark and its subscriber processes (a file mapped by each).
 struct FanBoard {
     std::atomic<std::uint64_t> received[kMaxClients];
+    std::atomic<std::uint64_t> paced[kMaxClients];
     std::atomic<int> ready[kMaxClients];
     std::atomic<int> stop;
+    std::atomic<std::uint32_t> latency[kMaxClients][kBuckets];  // paced records per bucket
 };
 
 FanBoard* MapBoard(const std::string& file, bool create) {
@@ -349,22 +613,40 @@ FanBoard* MapBoard(const std::string& file, bool create) {
 }
 
 std::string BoardFile() {
-    return std::string(std::getenv(kMarker)) + "/fanout.board";
+    return RunPath("fanout.board");
 }
 
-// A subscriber process: counts the stream's publications into its slot until told to stop.
+std::int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A subscriber process: counts the stream's publications into its slot, and the time from
+// the host's write of each paced record to here, until told to stop.
 int Subscriber(int argc, char** argv, int slot) {
     QCoreApplication app(argc, argv);
     pal::CoInitialize();
     FanBoard* board = MapBoard(BoardFile(), false);
-    if (board == nullptr || ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject) != 1) return 1;
+    if (board == nullptr || slot < 0 || slot >= kMaxClients ||
+        ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject) != 1)
+        return 1;
     {
         wexe2e::Inbox wnd("subscriber");
         wnd.OnMessage([&](const wexe2e::Inbox::Message& m) {
             if (m.msg != wexe2e::kWmWexPb) return;
-            char data[128];
-            WexGetPb(m.lParam, data, sizeof data);
-            board->received[slot].fetch_add(1, std::memory_order_release);
+            char data[128] = {};
+            const int n = WexGetPb(m.lParam, data, sizeof data - 1);
+            if (n >= 17 && data[0] == 'T') {
+                const std::int64_t sent =
+                    static_cast<std::int64_t>(std::strtoull(std::string(data + 1, 16).c_str(), nullptr, 16));
+                const std::int64_t bucket = (MonotonicNs() - sent) / 1000 / kBucketUs;
+                board->latency[slot][std::clamp<std::int64_t>(bucket, 0, kBuckets - 1)].fetch_add(
+                    1, std::memory_order_relaxed);
+                board->paced[slot].fetch_add(1, std::memory_order_release);
+            } else {
+                board->received[slot].fetch_add(1, std::memory_order_release);
+            }
         });
         const int sb = WexSbExt(wnd.hwnd(), kStream, 4, 0);
         if (sb < 10) return 1;
@@ -392,6 +674,53 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
+// The paced run: latency percentiles over all clients' records, and the records each got
+// per second of the run. False when records went missing.
+bool PacedRun(FanBoard* board, int clients) {
+    const std::string key = std::to_string(clients);
+    const int sentBefore = g_road->host->Count({"PACED "});
+    g_road->host->Command(std::string("pace ") + kStream + " " + std::to_string(kPaceRate) + " " +
+                          std::to_string(kPaceMs));
+    if (!g_road->host->WaitForCount({"PACED "}, sentBefore + 1, 30s)) return false;
+    const std::string out = g_road->host->Out();
+    const auto at = out.rfind("PACED ");
+    const auto rec = out.find("records=", at);
+    const std::uint64_t sent =
+        rec == std::string::npos ? 0 : std::strtoull(out.c_str() + rec + 8, nullptr, 10);
+    const auto t0 = Clock::now();
+    const bool all = WaitUntil(
+        [&] {
+            for (int i = 0; i < clients; ++i)
+                if (board->paced[i].load(std::memory_order_acquire) < sent) return false;
+            return true;
+        },
+        60s);
+    // Records that had not arrived when the host finished writing make the run longer.
+    const double seconds = kPaceMs / 1000.0 + std::chrono::duration<double>(Clock::now() - t0).count();
+    std::uint64_t got = 0;
+    std::vector<std::uint64_t> hist(kBuckets);
+    for (int i = 0; i < clients; ++i) {
+        got += board->paced[i].load();
+        for (int b = 0; b < kBuckets; ++b)
+            hist[static_cast<std::size_t>(b)] += board->latency[i][b].load();
+    }
+    const auto percentile = [&](double p) {
+        const auto want = static_cast<std::uint64_t>(static_cast<double>(got) * p);
+        std::uint64_t seen = 0;
+        for (int b = 0; b < kBuckets; ++b)
+            if ((seen += hist[static_cast<std::size_t>(b)]) > want)
+                return static_cast<double>((b + 1) * kBucketUs);
+        return static_cast<double>(kBuckets * kBucketUs);
+    };
+    g_latency["paced/" + key] = Latency{percentile(0.5), percentile(0.99), static_cast<std::size_t>(got)};
+    g_rate["pacedrate/" + key] = static_cast<double>(got) / clients / seconds;
+    if (!all)
+        std::fprintf(stderr, "paced fan-out to %d: %llu of %llu records per client arrived\n", clients,
+                     static_cast<unsigned long long>(got / static_cast<std::uint64_t>(clients)),
+                     static_cast<unsigned long long>(sent));
+    return all;
+}
+
 void BM_RoadFanOut(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     FanBoard* board = MapBoard(BoardFile(), true);
@@ -399,6 +728,7 @@ void BM_RoadFanOut(benchmark::State& state) {
         state.SkipWithError("no board");
         return;
     }
+    const int subscribedBefore = g_road->host->Count({"SB ", kStream});
     std::vector<pal::DWORD> pids;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (int i = 0; i < clients; ++i)
@@ -420,7 +750,9 @@ void BM_RoadFanOut(benchmark::State& state) {
             return true;
         },
         30s);
-    if (!ready || !g_road->host->WaitForCount({"SB", kStream}, 1) || !wexe2e::PumpUntil(settled, 30s)) {
+    // One host subscription serves all the clients of the server.
+    if (!ready || !g_road->host->WaitForCount({"SB ", kStream}, subscribedBefore + 1) ||
+        !wexe2e::PumpUntil(settled, 30s)) {
         state.SkipWithError("subscribers not ready");
     } else {
         std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
@@ -452,11 +784,12 @@ void BM_RoadFanOut(benchmark::State& state) {
             }
             g_road->host->Read();  // keep hostsim's output pipe drained
         }
-        const double delivered = static_cast<double>(state.iterations()) * kStreamRecords * clients;
+        const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
         if (seconds > 0) {
-            state.counters["pb_per_s"] = delivered / seconds;
-            g_rate["road/" + std::to_string(clients)] = delivered / seconds;
+            state.counters["pb_per_s_each"] = perClient / seconds;
+            g_rate["road/" + std::to_string(clients)] = perClient / seconds;
         }
+        if (!PacedRun(board, clients)) state.SkipWithError("paced publications lost");
     }
     board->stop.store(1);
     for (pal::DWORD pid : pids) {
@@ -468,7 +801,7 @@ void BM_RoadFanOut(benchmark::State& state) {
     }
     ::munmap(board, sizeof(FanBoard));
     // The server noticed every subscriber leave before the next run subscribes again.
-    g_road->host->WaitForCount({"SBC", kStream}, g_road->host->Count({"SB", kStream}), 10s);
+    g_road->host->WaitForCount({"SBC ", kStream}, g_road->host->Count({"SB ", kStream}), 10s);
 }
 
 // The same records copied into a shared mapping once per subscriber, each slot a ring.
@@ -499,16 +832,25 @@ void BM_ShmCopy(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    const double delivered = static_cast<double>(state.iterations()) * kStreamRecords * clients;
-    state.counters["pb_per_s"] = benchmark::Counter(delivered, benchmark::Counter::kIsRate);
+    const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
+    state.counters["pb_per_s_each"] = benchmark::Counter(perClient, benchmark::Counter::kIsRate);
     g_rate["shm/" + std::to_string(clients)] =
-        delivered / std::chrono::duration<double>(Clock::now() - t0).count();
+        perClient / std::chrono::duration<double>(Clock::now() - t0).count();
     ::munmap(p, size);
 }
 
 BENCHMARK(BM_RoadRoundTrip)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawChain)->Iterations(30000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TcpPingPong)->Iterations(30000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnixPingPong)->Iterations(30000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocalHopCommand)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocalHopGetData)->Iterations(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZmqReqRep)
+    ->Arg(290)
+    ->Arg(41236)
+    ->Iterations(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PalPostPingPong)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PalSendRoundTrip)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoadFanOut)
@@ -520,31 +862,56 @@ BENCHMARK(BM_RoadFanOut)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShmCopy)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
+void Row(const char* figure, double value, const char* baseline, double base, const char* unit,
+         const char* aim) {
+    std::printf("  %-44s %10.1f  %-36s %10.1f  %-5s %6.2f  %s\n", figure, value, baseline, base, unit,
+                base > 0 ? value / base : 0.0, aim);
+}
+
 void PrintSummary() {
-    std::printf("\nRequest round trip, %zu-byte payload    p50 us    p99 us   samples\n", kPayload);
-    const std::pair<const char*, const char*> rows[] = {{"road", "WexRq -> WM_WEX_RP (demo.echo)"},
-                                                        {"tcp", "TCP loopback ping-pong"},
-                                                        {"unix", "Unix socket ping-pong"},
-                                                        {"palpost", "message layer: post, post back"},
-                                                        {"palsend", "message layer: WM_COPYDATA send"}};
-    for (const auto& [key, label] : rows) {
-        const Latency& l = g_latency[key];
-        std::printf("  %-36s %8.1f  %8.1f  %8zu\n", label, l.p50, l.p99, l.n);
+    auto& L = g_latency;
+    std::printf("\n  %-44s %10s  %-36s %10s  %-5s %6s  %s\n", "figure", "value", "baseline", "value", "unit",
+                "ratio", "aim");
+    Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "raw chain unix-relay-tcp p50", L["chain"].p50,
+        "us", "<= 2");
+    Row("round trip WexRq->WM_WEX_RP p99", L["road"].p99, "raw chain unix-relay-tcp p99", L["chain"].p99,
+        "us", "<= 3");
+    Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "TCP ping-pong, two processes p50", L["tcp"].p50,
+        "us", "");
+    Row("local hop, 290-byte command p50", L["hop290"].p50, "ZeroMQ ipc REQ/REP 290 B p50", L["zmq290"].p50,
+        "us", "< 1");
+    Row("local hop, WexGetData 41,236 B p50", L["getdata"].p50, "ZeroMQ ipc REQ/REP 41,236 B p50",
+        L["zmq41236"].p50, "us", "< 1");
+    Row("message layer post, post back p50", L["palpost"].p50, "Unix ping-pong, two processes p50",
+        L["unix"].p50, "us", "");
+    Row("message layer WM_COPYDATA send p50", L["palsend"].p50, "Unix ping-pong, two processes p50",
+        L["unix"].p50, "us", "");
+    for (int c : {1, 4, 8}) {
+        const std::string k = std::to_string(c);
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "fan-out burst, %d client%s, records/s each", c,
+                      c == 1 ? "" : "s");
+        Row(figure, g_rate["road/" + k], "shm copy, records/s each", g_rate["shm/" + k], "1/s",
+            ">= 100000/s");
+        std::snprintf(figure, sizeof figure, "paced 100k/s, %d client%s, records/s each", c,
+                      c == 1 ? "" : "s");
+        Row(figure, g_rate["pacedrate/" + k], "offered, records/s", kPaceRate, "1/s", ">= 1");
+        std::snprintf(figure, sizeof figure, "paced 100k/s, %d client%s, latency p50", c, c == 1 ? "" : "s");
+        Row(figure, L["paced/" + k].p50, "aim", 1000, "us", "");
+        std::snprintf(figure, sizeof figure, "paced 100k/s, %d client%s, latency p99", c, c == 1 ? "" : "s");
+        Row(figure, L["paced/" + k].p99, "aim", 1000, "us", "<= 1");
     }
-    if (g_latency["tcp"].p50 > 0)
-        std::printf("  round trip / TCP ping-pong: p50 %.1fx, p99 %.1fx (goal: within 3x)\n",
-                    g_latency["road"].p50 / g_latency["tcp"].p50,
-                    g_latency["road"].p99 / g_latency["tcp"].p99);
-    std::printf("\nPublication fan-out, %d records of %zu bytes per publish   delivered/s   shm copy/s\n",
-                kStreamRecords, kRecordSize);
-    for (int c : {1, 4, 8})
-        std::printf("  %d client process%s %32.0f %14.3g\n", c, c == 1 ? "  " : "es",
-                    g_rate["road/" + std::to_string(c)], g_rate["shm/" + std::to_string(c)]);
+    Row("hostsim processor time per round trip", g_rate["cpu/host"], "round trip p50", L["road"].p50, "us",
+        "");
+    Row("server processor time per round trip", g_rate["cpu/server"], "round trip p50", L["road"].p50, "us",
+        "");
+    std::printf("  (a latency of %d us stands for that much or more)\n", kBuckets * kBucketUs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--raw") == 0) return RawChild(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--echo") == 0) return Echoer(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--subscriber") == 0)
         return Subscriber(argc, argv, std::atoi(argv[2]));

@@ -10,7 +10,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -687,6 +690,18 @@ void Host::Cancel(Conn& c, const std::string& subject, const char* how) {
     c.subjects.erase(subject);
 }
 
+std::vector<std::uint8_t> Host::PublicationFrame(Conn& c, const std::string& subject,
+                                                 const std::string& data) {
+    std::vector<std::uint8_t> f(sizeof(WexPbHeader), 0);
+    PutBE32(f.data(), static_cast<std::uint32_t>(f.size() + data.size()));
+    f[4] = FRAME_PUBLICATION;
+    PutBE16(&f[5], c.mid);
+    std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN - 1));
+    PutBE16(&f[62], ++c.pbSeq);
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+}
+
 void Host::PublishStream(int connId, const std::string& subject, std::size_t from) {
     Conn* c = FindConn(connId);
     if (c == nullptr || c->subjects.count(subject) == 0) return;
@@ -695,32 +710,88 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
     if (!why.empty()) Log("FIXTUREERROR " + why);
     if (!fx) return;
     Session* s = SessionOf(*c);
+    // A stream without gaps goes out in one write.
+    std::vector<std::uint8_t> batch;
     for (std::size_t i = from; i < fx->items.size(); ++i) {
-        const std::string& data = fx->items[i].substr(0, MAX_BODY);
-        std::vector<std::uint8_t> f(sizeof(WexPbHeader), 0);
-        PutBE32(f.data(), static_cast<std::uint32_t>(f.size() + data.size()));
-        f[4] = FRAME_PUBLICATION;
-        PutBE16(&f[5], c->mid);
-        std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN - 1));
-        const std::uint16_t seq = ++c->pbSeq;
-        PutBE16(&f[62], seq);
-        f.insert(f.end(), data.begin(), data.end());
+        std::vector<std::uint8_t> f = PublicationFrame(*c, subject, fx->items[i].substr(0, MAX_BODY));
+        const std::size_t len = f.size() - sizeof(WexPbHeader);
         const bool enc = fx->cipher && s != nullptr;
         if (enc) {
             f[24] = WIRE_FLAG_CIPHER;
             wexshare::SessionCipherCrypt(s->cipher.encCtx, nullptr, f.data() + sizeof(WexPbHeader),
-                                         static_cast<std::int32_t>(data.size()));
+                                         static_cast<std::int32_t>(len));
         }
-        Log("PB conn=" + std::to_string(connId) + " subject=" + subject + " seq=" + std::to_string(seq) +
-            " len=" + std::to_string(data.size()) + " enc=" + (enc ? "1" : "0"));
-        SendNow(*c, f);
+        Log("PB conn=" + std::to_string(connId) + " subject=" + subject + " seq=" + std::to_string(c->pbSeq) +
+            " len=" + std::to_string(len) + " enc=" + (enc ? "1" : "0"));
+        batch.insert(batch.end(), f.begin(), f.end());
         if (fx->intervalMs > 0 && i + 1 < fx->items.size()) {
+            SendNow(*c, batch);
             QTimer::singleShot(fx->intervalMs, this, [this, connId, subject, i] {
                 PublishStream(connId, subject, i + 1);
                 FlushLog();
             });
             return;
         }
+    }
+    if (!batch.empty()) SendNow(*c, batch);
+}
+
+// ---- Paced publication ----
+
+namespace {
+
+qint64 MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+void Host::StartPace(const std::string& subject, long rate, long ms) {
+    pace_ = Pace{subject, rate, 0, MonotonicNs(), 0};
+    pace_.endNs = pace_.startNs + static_cast<qint64>(ms) * 1000000;
+    Log("PACE subject=" + subject + " rate=" + std::to_string(rate) + " ms=" + std::to_string(ms));
+    if (!paceConnected_) {
+        paceTimer_.setTimerType(Qt::PreciseTimer);
+        connect(&paceTimer_, &QTimer::timeout, this, [this] { OnPace(); });
+        paceConnected_ = true;
+    }
+    if (!paceTimer_.isActive()) paceTimer_.start(1);
+}
+
+// Each turn sends what is due by now, in one write per link; every record carries the
+// monotonic time of its write ("T" and 16 hex digits of nanoseconds), so a receiver on this
+// machine can tell how long it took to arrive. The records are not logged one by one.
+void Host::OnPace() {
+    const qint64 now = MonotonicNs();
+    const qint64 until = std::min(now, pace_.endNs);
+    const long due =
+        static_cast<long>(static_cast<double>(until - pace_.startNs) * static_cast<double>(pace_.rate) / 1e9);
+    if (due > pace_.sent) {
+        std::vector<Conn*> links;
+        for (auto& [id, c] : conns_)
+            if (!c->closed && !c->silent && c->subjects.count(pace_.subject) != 0) links.push_back(c.get());
+        for (Conn* c : links) {
+            std::vector<std::uint8_t> batch;
+            for (long n = pace_.sent; n < due; ++n) {
+                char data[80];
+                std::snprintf(data, sizeof data, "T%016llx pace %08ld..............",
+                              static_cast<unsigned long long>(MonotonicNs()), n + 1);
+                const std::vector<std::uint8_t> f =
+                    PublicationFrame(*c, pace_.subject, std::string(data, 40));
+                batch.insert(batch.end(), f.begin(), f.end());
+            }
+            pal::WriteNow(*c->sock, reinterpret_cast<const char*>(batch.data()),
+                          static_cast<qint64>(batch.size()));
+            c->lastSend = clock_.elapsed();
+        }
+        pace_.sent = due;
+    }
+    if (now >= pace_.endNs) {
+        paceTimer_.stop();
+        Log("PACED subject=" + pace_.subject + " records=" + std::to_string(pace_.sent));
+        FlushLog();
     }
 }
 
@@ -799,6 +870,19 @@ void Host::RunCommand(const std::string& line) {
                std::stoul(arg1) <= 65000 - sizeof(WexRqHeader)) {
         oversize_ = std::stoul(arg1);
         Log("OVERSIZE length=" + arg1);
+    } else if (cmd == "pace") {
+        // pace SUBJECT RATE MS: RATE records a second for MS milliseconds
+        std::string ms;
+        in >> ms;
+        const auto number = [](const std::string& a) {
+            return !a.empty() && a.size() <= 7 && a.find_first_not_of("0123456789") == std::string::npos
+                       ? std::stol(a)
+                       : 0L;
+        };
+        if (arg1.empty() || number(arg2) <= 0 || number(ms) <= 0)
+            Log("BADCMD " + line);
+        else
+            StartPace(arg1, number(arg2), number(ms));
     } else if (cmd == "publish" && !arg1.empty()) {
         std::vector<int> ids;
         for (auto& [id, c] : conns_)

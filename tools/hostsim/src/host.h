@@ -100,6 +100,11 @@ private:
     // The session-record fields and secret-field pairs of a request body, for its event line.
     static std::string SessionFields(const std::vector<std::uint8_t>& body);
     void PublishStream(int connId, const std::string& subject, std::size_t from);
+    // One publication frame of `data` on the link, its sequence number taken from the link.
+    std::vector<std::uint8_t> PublicationFrame(Conn& c, const std::string& subject, const std::string& data);
+    // `pace`: publications of stamped records at a steady rate (see OnPace).
+    void StartPace(const std::string& subject, long rate, long ms);
+    void OnPace();
     // Queues bytes on the link; they go out on the event loop's next turn.
     void Send(Conn& c, const std::vector<std::uint8_t>& bytes);
     // Writes bytes at once (replies and publications), after the event lines logged so far.
@@ -132,6 +137,17 @@ private:
     std::FILE* log_ = nullptr;
     std::string out_, logOut_;             // event lines not written yet (stdout, the --log file)
     std::map<std::string, int> recorded_;  // requests recorded per subject
+
+    struct Pace {
+        std::string subject;
+        long rate = 0;     // records per second
+        qint64 endNs = 0;  // on the monotonic clock
+        qint64 startNs = 0;
+        long sent = 0;
+    };
+    Pace pace_;
+    QTimer paceTimer_;
+    bool paceConnected_ = false;
 };
 
 }  // namespace hostsim

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -758,6 +759,47 @@ TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {
     auto again = c.Next(FRAME_PUBLICATION);
     ASSERT_TRUE(again);
     EXPECT_EQ(GetBE16(&(*again)[62]), 4);
+}
+
+TEST(HostSim, PaceSendsStampedRecordsAtItsRateToSubscribedLinks) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    Bytes sb = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
+    PutBE32(&sb[7], 10);
+    c.Send(sb);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(c.Next(FRAME_PUBLICATION)) << i;
+
+    for (const char* bad : {"pace demo.tick", "pace demo.tick fast 10", "pace demo.tick 100 -5"}) {
+        host.Command(bad);
+        EXPECT_TRUE(host.WaitLine({"BADCMD", bad})) << bad;
+    }
+
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const unsigned long long before = static_cast<unsigned long long>(ts.tv_sec) * 1000000000ull + ts.tv_nsec;
+    host.Command("pace demo.tick 2000 50");  // 100 records over 50 ms
+    ASSERT_TRUE(host.WaitLine({"PACED subject=demo.tick", "records=100"}));
+    unsigned long long last = before;
+    for (int i = 1; i <= 100; ++i) {
+        auto pb = c.Next(FRAME_PUBLICATION);
+        ASSERT_TRUE(pb) << i;
+        EXPECT_EQ(GetBE16(&(*pb)[62]), 3 + i) << "the link's sequence goes on";
+        const std::string data = PbData(*pb);
+        ASSERT_EQ(data.size(), 40u);
+        ASSERT_EQ(data[0], 'T');
+        const unsigned long long stamp = std::stoull(data.substr(1, 16), nullptr, 16);
+        EXPECT_GE(stamp, last) << i;
+        last = stamp;
+        EXPECT_NE(data.find("pace " + std::string(8 - std::to_string(i).size(), '0') + std::to_string(i)),
+                  std::string::npos)
+            << data;
+    }
+    // Spread over the run, not sent at once.
+    EXPECT_GE(last - before, 20000000ull);
 }
 
 // ---- Misbehaviour commands ----

@@ -381,7 +381,13 @@ int CMngQItem::RecommitPbMap(int k) {
 }
 
 int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
-    if (pRecord == nullptr) {
+    return AddPBs(&pRecord, 1, plCount, nullptr);
+}
+
+int CMngQItem::AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount,
+                      int* pnAdded) {
+    if (pnAdded != nullptr) *pnAdded = 0;
+    if (ppRecords == nullptr || nRecords <= 0 || ppRecords[0] == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
         return -2;
     }
@@ -405,30 +411,49 @@ int CMngQItem::AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
         return -2;
     }
     MEM_PB_DESC& desc = m_pHead->pb[k];
-    const std::int32_t count = desc.lCount;
-    // A count beyond the mapping (a damaged head) is treated as a full mapping.
-    const bool fits = count >= 0 && count < PB_RECORDS && (count < desc.lCommitted || RecommitPbMap(k) != 0);
-    if (fits) {
-        // Both mappings empty: the client has taken everything, a later overflow is news again.
-        if (count == 0 && m_pHead->pb[1 - k].lCount == 0) m_bPbFullReported = false;
-        std::memcpy(PbRecord(k, count), pRecord, sizeof(MEM_PB_HEAD));
-        desc.lCount = count + 1;
-        if (plCount != nullptr) *plCount = desc.lCount;
-        if (desc.lCount > m_lMaxPbCount) {
-            m_lMaxPbCount = desc.lCount;
-            ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB IN - Map Max Count=%ld",
-                 static_cast<long>(m_lMaxPbCount));
+    // Both mappings empty: the client has taken everything. It is told of the records that
+    // follow, and drains both mappings to empty before it waits for the next notice; while
+    // anything is queued it needs none. A later overflow is news again.
+    const bool wasEmpty = desc.lCount == 0 && m_pHead->pb[1 - k].lCount == 0;
+    if (wasEmpty) m_bPbFullReported = false;
+    int added = 0;
+    int result = 0;
+    for (; added < nRecords; ++added) {
+        const MEM_PB_HEAD* record = ppRecords[added];
+        if (record == nullptr) {
+            result = -2;
+            break;
         }
-        const int select = m_pHead->lPBSelect;
-        hold.Leave();
-        pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 0, select);
-        return 0;
+        const std::int32_t count = desc.lCount;
+        // A count beyond the mapping (a damaged head) is treated as a full mapping.
+        if (count < 0 || count >= PB_RECORDS || (count >= desc.lCommitted && RecommitPbMap(k) == 0)) {
+            result = -3;
+            break;
+        }
+        std::memcpy(PbRecord(k, count), record, sizeof(MEM_PB_HEAD));
+        desc.lCount = count + 1;
     }
-    if (plCount != nullptr) *plCount = count;
+    if (plCount != nullptr) *plCount = desc.lCount;
+    if (pnAdded != nullptr) *pnAdded = added;
+    if (added > 0 && desc.lCount > m_lMaxPbCount) {
+        m_lMaxPbCount = desc.lCount;
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB IN - Map Max Count=%ld", static_cast<long>(m_lMaxPbCount));
+    }
     const int committed = desc.lCommitted;
     hold.Leave();
-    ZLOG_ERR(ZELLOG_TAG_WEX, "PB NO.%d FULL - MAX %d", k, committed);
-    return -3;
+    if (added > 0 && wasEmpty) pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 0, k);
+    if (result == -3) ZLOG_ERR(ZELLOG_TAG_WEX, "PB NO.%d FULL - MAX %d", k, committed);
+    if (result == -2) ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
+    return result;
+}
+
+int CMngQItem::OlderPbMap() {
+    if (m_pHead == nullptr) return 0;
+    const int select = Word(m_pHead->lPBSelect).load(std::memory_order_relaxed);
+    if (!IsPbSelect(select)) return 0;
+    // The server writes into the selected mapping; the other one, while it holds records,
+    // holds the older ones.
+    return Word(m_pHead->pb[1 - select].lCount).load(std::memory_order_relaxed) > 0 ? 1 - select : select;
 }
 
 bool CMngQItem::ClaimPbFullReport() {

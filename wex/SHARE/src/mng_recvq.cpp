@@ -110,6 +110,19 @@ int CMngRecvQ::AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* pl
     return it->second->AddPB(pRecord, plCount);
 }
 
+int CMngRecvQ::AddPBs(pal::DWORD dwCookie, MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount,
+                      int* pnAdded) {
+    if (pnAdded != nullptr) *pnAdded = 0;
+    auto it = m_mapClients.find(dwCookie);
+    if (it == m_mapClients.end()) {
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
+        return -5;
+    }
+    for (int i = 0; ppRecords != nullptr && i < nRecords; ++i)
+        if (ppRecords[i] != nullptr) ppRecords[i]->bIsUsed = 1;
+    return it->second->AddPBs(ppRecords, nRecords, plCount, pnAdded);
+}
+
 bool CMngRecvQ::ClaimPbFullReport(pal::DWORD dwCookie) {
     auto it = m_mapClients.find(dwCookie);
     return it != m_mapClients.end() && it->second->ClaimPbFullReport();

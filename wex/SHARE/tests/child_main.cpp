@@ -76,8 +76,14 @@ public:
                 ++next_reply_;
             }
         } else {
+            // A notice comes only when everything had been taken: both mappings are taken
+            // to empty, the noticed one first.
             MEM_PB_HEAD pb{};
-            while (queue_.TakePB(static_cast<int>(lParam), &pb) == 1) {
+            for (int k = static_cast<int>(lParam);;) {
+                if (queue_.TakePB(k, &pb) != 1) {
+                    if (queue_.TakePB(1 - k, &pb) != 1) break;
+                    k = 1 - k;
+                }
                 const std::string body(pb.szData, static_cast<std::size_t>(pb.lDataLen));
                 if (!seen_.insert(body).second) return Finish("publication twice: " + body);
             }

@@ -224,15 +224,46 @@ TEST_F(QueueTest, PublicationMappingsTakeTurns) {
     EXPECT_EQ(TakePb(2), "<none>");
     EXPECT_TRUE(log.Contains("lPBSelect error -2"));
 
-    // One notice per publication: wParam 0, lParam the mapping written.
-    ASSERT_TRUE(window_->WaitFor(WexRpPbMessage(), 4));
+    // A notice only when the client had taken everything ("a" and "d"): wParam 0, lParam the
+    // mapping written.
+    ASSERT_TRUE(window_->WaitFor(WexRpPbMessage(), 2));
     const auto notices = Notices();
     std::vector<pal::LPARAM> mappings;
     for (const auto& n : notices) {
         EXPECT_EQ(n.wParam, 0u);
         mappings.push_back(n.lParam);
     }
-    EXPECT_EQ(mappings, (std::vector<pal::LPARAM>{0, 0, 1, 0}));
+    EXPECT_EQ(mappings, (std::vector<pal::LPARAM>{0, 0}));
+}
+
+TEST_F(QueueTest, ABatchOfPublicationsGoesInOrderWithOneNotice) {
+    std::vector<MEM_PB_HEAD> records(3);
+    std::vector<const MEM_PB_HEAD*> batch;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].lDataLen = 1;
+        records[i].szData[0] = static_cast<char>('a' + i);
+        records[i].bIsUsed = 1;
+        batch.push_back(&records[i]);
+    }
+    std::int32_t count = 0;
+    int added = 0;
+    ASSERT_EQ(server_.AddPBs(batch.data(), 3, &count, &added), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(added, 3);
+    // Behind records not taken yet, a batch brings no notice.
+    ASSERT_EQ(server_.AddPBs(batch.data(), 1, &count, &added), 0);
+    EXPECT_EQ(count, 4);
+    for (const char* want : {"a", "b", "c", "a", "<none>"})
+        EXPECT_EQ(TakePb(0), want);
+    ASSERT_TRUE(window_->WaitFor(WexRpPbMessage(), 1));
+    EXPECT_EQ(Notices().size(), 1u);
+
+    // A mapping that runs full takes what fits: the rest is refused.
+    for (int i = 0; i < PB_COMMIT_LIMIT - 2; ++i)
+        ASSERT_EQ(PutPb("x"), 0);
+    ASSERT_EQ(server_.AddPBs(batch.data(), 3, &count, &added), -3);
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(count, PB_COMMIT_LIMIT);
 }
 
 TEST_F(QueueTest, PublicationMappingGrowsUpToItsLimit) {

@@ -76,8 +76,8 @@ pal::LRESULT CMngQClient::NotifyWndProc(pal::UINT msg, pal::WPARAM wParam, pal::
     if (msg == wexshare::WexRpPbMessage()) {
         if (wParam != 0)
             m_pHandler->OnRpNotice(static_cast<int>(lParam));
-        else
-            m_pHandler->OnPbNotice(static_cast<int>(lParam));
+        else if (const int next = m_pHandler->OnPbNotice(static_cast<int>(lParam)); next >= 0)
+            pal::PostMessage(m_hNotifyWnd, wexshare::WexRpPbMessage(), 0, next);  // the rest in a later turn
     } else if (msg == GetSubjectMessage()) {
         m_pHandler->OnGetSubject();
     } else if (msg == RecvFtpMessage()) {

@@ -202,13 +202,21 @@ bool CMngSB::ClearWindow(pal::HWND hServerWnd, const CancelSender& send, std::in
     return true;
 }
 
-void CMngSB::TakeQueuedPB(int nMap) {
-    if (m_pQueue == nullptr) return;
-    for (int i = 0; i < 5; ++i) {
-        wexshare::MEM_PB_HEAD record{};
-        if (m_pQueue->TakePB(nMap, &record) == 0) break;
+int CMngSB::TakeQueuedPB(int nMap) {
+    if (m_pQueue == nullptr || (nMap != 0 && nMap != 1)) return -1;
+    // The server sends no notice while anything is queued, so both mappings are taken to
+    // empty: a mapping found empty sends the taker to the other one, and both found empty in
+    // turn mean the server has seen the queue empty and will tell of the next record.
+    int k = nMap;
+    wexshare::MEM_PB_HEAD record;
+    for (int taken = 0; taken < kPbTurnRecords; ++taken) {
+        if (m_pQueue->TakePB(k, &record) == 0) {
+            if (m_pQueue->TakePB(1 - k, &record) == 0) return -1;
+            k = 1 - k;
+        }
         OnPublication(record);
     }
+    return k;
 }
 
 void CMngSB::OnPublication(const wexshare::MEM_PB_HEAD& record) {

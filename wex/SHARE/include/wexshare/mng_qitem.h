@@ -73,7 +73,13 @@ public:
     // ---- Server side ----
     // Queues a publication record (its bIsUsed set by the caller): 0; -1 no client window;
     // -2 no queue or a bad publication select; -3 publication mapping full; -4 lock failed.
+    // The client is told ("_NCMSG_WEX_RP_PB_", wParam 0, lParam the mapping) only when its
+    // publications were all taken before: it takes them until none is left.
     virtual int AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount);
+    // Queues records in order under one hold of the section, with at most one notice: 0 when
+    // all went in, else AddPB's code for the first that did not. *plCount is the mapping's
+    // count afterwards, *pnAdded (when given) the records queued.
+    int AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount, int* pnAdded);
     // Whether a full publication mapping is to be reported now: true once, then false until
     // the client has drained its publications (AddPB then finds both mappings empty).
     bool ClaimPbFullReport();
@@ -92,6 +98,8 @@ public:
     virtual int CheckServerAlive();
     // Takes one record of publication mapping k: 1 when one was taken, else 0.
     virtual int TakePB(int k, MEM_PB_HEAD* pBuffer);
+    // The mapping whose records come first: the one not selected while it holds any.
+    int OlderPbMap();
     // Takes the next reply into all of *pBuffer: the slot taken, or -1.
     virtual int TakeRP(MEM_RP_SLOT* pBuffer);
 

@@ -40,6 +40,10 @@ public:
     int AddRP(pal::DWORD dwCookie, MEM_RP_SLOT* pRecord);
     // Result of CMngQItem::AddPB, or -5 for an unknown cookie.
     int AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* plCount);
+    // CMngQItem::AddPBs of the client (each record's bIsUsed set first), or -5 for an unknown
+    // cookie.
+    int AddPBs(pal::DWORD dwCookie, MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount,
+               int* pnAdded);
     // CMngQItem::ClaimPbFullReport of the client; false for an unknown cookie.
     bool ClaimPbFullReport(pal::DWORD dwCookie);
     // Posts "DISCONNECT_TCPMSG" to one client (lParam 0), or with cookie 0 to every client,

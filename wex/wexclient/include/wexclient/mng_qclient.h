@@ -44,8 +44,9 @@ SBJ_TABLE* OpenSubjectTable(pal::SharedMemory& map);
 class INotifyHandler {
 public:
     virtual ~INotifyHandler() = default;
-    virtual void OnRpNotice(int nSlot) = 0;                    // replies queued
-    virtual void OnPbNotice(int nMap) = 0;                     // publications queued
+    virtual void OnRpNotice(int nSlot) = 0;  // replies queued
+    // Publications queued: the mapping to go on with in a later turn, or -1 when all are taken.
+    virtual int OnPbNotice(int nMap) = 0;
     virtual void OnGetSubject() = 0;                           // dump the subscription table
     virtual void OnRecvFtp(wexshare::MEM_RP_SLOT* pSlot) = 0;  // a transfer's slot handed back
     virtual void OnDisconnectNotice() = 0;

@@ -69,7 +69,11 @@ public:
     // window exists. false when a cancel was refused (the rest then stays registered).
     bool ClearWindow(pal::HWND hServerWnd, const CancelSender& send, std::intptr_t target);
 
-    void TakeQueuedPB(int nMap);
+    // Takes queued publications, from mapping nMap on and then from the other, until none is
+    // left or kPbTurnRecords have been taken in this turn: the mapping to go on with in a
+    // later turn, or -1 when none is left (the server tells of the next one).
+    int TakeQueuedPB(int nMap);
+    static constexpr int kPbTurnRecords = 256;
     void OnPublication(const wexshare::MEM_PB_HEAD& record);
     void DispatchToSubject(const wexshare::MEM_PB_HEAD& record);
     void PumpQueues();

@@ -201,14 +201,18 @@ public:
 
     // ---- INotifyHandler ----
     void OnRpNotice(int nSlot) override { m_rq.TakeQueuedRP(nSlot); }
-    void OnPbNotice(int nMap) override { m_sb.TakeQueuedPB(nMap); }
+    int OnPbNotice(int nMap) override { return m_sb.TakeQueuedPB(nMap); }
     void OnGetSubject() override { m_sb.DumpTable(); }
     void OnRecvFtp(wexshare::MEM_RP_SLOT* pSlot) override {
         if (auto* p = m_rq.Ftp().OnRecvFtp(reinterpret_cast<pal::WPARAM>(pSlot))) m_rq.OnReceive(p);
     }
     void OnDisconnectNotice() override { DisconnectProcess(); }
     void OnReconnectNotice() override { ReconnectProcess(); }
-    void OnPumpTimer() override { m_sb.PumpQueues(); }
+    void OnPumpTimer() override {
+        m_sb.PumpQueues();
+        // Publications left behind by a notice that never came are taken here.
+        if (m_qclient.GetMaxPbCount() > 0) m_sb.TakeQueuedPB(m_qclient.OlderPbMap());
+    }
     void OnServerGone() override;
 
 private:

@@ -54,6 +54,7 @@ CMngSB::~CMngSB() = default;
 
 std::uint16_t CMngSB::AllocSbKey(pal::DWORD dwCookie, const std::string& strSubject, std::uint16_t* pwCount) {
     if (pwCount != nullptr) *pwCount = 0;
+    ForgetMatches();
     if (auto it = m_mapSubjects.find(strSubject); it != m_mapSubjects.end()) {
         auto [client, added] = it->second.clients.try_emplace(dwCookie, 0);
         ++client->second;
@@ -82,6 +83,7 @@ std::uint16_t CMngSB::AllocSbKey(pal::DWORD dwCookie, const std::string& strSubj
 
 std::uint16_t CMngSB::ReleaseSbKey(pal::DWORD dwCookie, const std::string& strSubject,
                                    std::uint16_t* pwCount) {
+    ForgetMatches();
     auto it = m_mapSubjects.find(strSubject);
     if (it == m_mapSubjects.end()) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Unregistered Subject(%s)", strSubject.c_str());
@@ -121,6 +123,7 @@ void CMngSB::BuildCancelHeader(std::uint16_t wKey, std::uint16_t wMid, const std
 }
 
 void CMngSB::RemoveClient(pal::DWORD dwCookie) {
+    ForgetMatches();
     for (auto it = m_mapSubjects.begin(); it != m_mapSubjects.end();) {
         auto client = it->second.clients.find(dwCookie);
         if (client == it->second.clients.end()) {
@@ -170,6 +173,16 @@ void CMngSB::MatchClients(const std::string& strSubject, std::set<pal::DWORD>* p
             pattern += (mask & (1u << (n - j))) != 0 ? std::string(".*") : "." + parts[j];
         addClients(pattern);
     }
+}
+
+const std::vector<pal::DWORD>& CMngSB::MatchedClients(const std::string& strSubject) {
+    if (auto it = m_matchCache.find(strSubject); it != m_matchCache.end()) return it->second;
+    // Subjects are few; a host that sends many different ones only costs a fresh match.
+    if (m_matchCache.size() >= 4096) m_matchCache.clear();
+    std::set<pal::DWORD> cookies;
+    MatchClients(strSubject, &cookies);
+    return m_matchCache.emplace(strSubject, std::vector<pal::DWORD>(cookies.begin(), cookies.end()))
+        .first->second;
 }
 
 void CMngSB::WatchIndex(const wexshare::MEM_PB_HEAD& record) {
@@ -267,20 +280,64 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
         }
         pRecord->lFlags &= ~0x08;
     }
-    std::set<pal::DWORD> cookies;
-    MatchClients(subject, &cookies);
+    const std::vector<pal::DWORD>& cookies = MatchedClients(subject);
     if (cookies.empty()) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Unregistered Subject -%s", subject.c_str());
         return;
     }
-    for (pal::DWORD cookie : cookies) {
+    if (m_nBlockDepth > 0) {
+        const std::size_t index = m_blockRecords.size();
+        m_blockRecords.push_back(BlockRecord{*pRecord, subject});
+        for (pal::DWORD cookie : cookies)
+            m_blockClients[cookie].push_back(index);
+        return;
+    }
+    // Deliveries may report a client hung, which may change the subscriptions.
+    const std::vector<pal::DWORD> targets = cookies;
+    for (pal::DWORD cookie : targets) {
         std::int32_t count = 0;
         const int result = m_pRecvQ != nullptr ? m_pRecvQ->AddPB(cookie, pRecord, &count) : -2;
         if (!HandleAddResult(result, cookie, *pRecord, count, subject, nullptr)) return;
     }
 }
 
+void CMngSB::EndBlock() {
+    if (m_nBlockDepth > 0 && --m_nBlockDepth == 0) FlushBlock();
+}
+
+void CMngSB::FlushBlock() {
+    if (m_blockRecords.empty()) return;
+    // Taken out first: a report made while delivering may reach this registry again.
+    std::deque<BlockRecord> records;
+    std::map<pal::DWORD, std::vector<std::size_t>> clients;
+    records.swap(m_blockRecords);
+    clients.swap(m_blockClients);
+    std::vector<wexshare::MEM_PB_HEAD*> batch;
+    for (auto& [cookie, indexes] : clients) {
+        batch.clear();
+        for (std::size_t i : indexes)
+            batch.push_back(&records[i].record);
+        std::int32_t count = 0;
+        int added = 0;
+        const int result =
+            m_pRecvQ != nullptr
+                ? m_pRecvQ->AddPBs(cookie, batch.data(), static_cast<int>(batch.size()), &count, &added)
+                : -2;
+        const std::int32_t first = count - added;
+        for (int i = 0; i < added; ++i) {
+            const BlockRecord& r = records[indexes[static_cast<std::size_t>(i)]];
+            HandleAddResult(0, cookie, r.record, first + i + 1, r.subject, nullptr);
+        }
+        if (result != 0) {
+            const BlockRecord& r = records[indexes[static_cast<std::size_t>(
+                std::min<std::size_t>(static_cast<std::size_t>(added), indexes.size() - 1))]];
+            if (!HandleAddResult(result, cookie, r.record, count, r.subject, nullptr)) return;
+        }
+    }
+}
+
 void CMngSB::PublishLocalValue(const std::string& strSubject, std::int32_t lValue) {
+    FlushBlock();
     if (strSubject == "pclocal.reconnect" && lValue == 1) m_dwIndexTick = 0;
     auto it = m_mapSubjects.find(strSubject);
     if (it == m_mapSubjects.end()) return;
@@ -317,6 +374,7 @@ void CMngSB::DumpSubjects() {
 }
 
 void CMngSB::Clear() {
+    ForgetMatches();
     m_mapSubjects.clear();
     m_mapKeys.clear();
 }

@@ -1,5 +1,6 @@
 #include "wexserver/hostlink/ms_socket.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,6 +9,7 @@
 #include "pal/timer.h"
 #include "wexlink/records.h"
 #include "wexserver/hostlink/link_options.h"
+#include "wexserver/hostlink/mng_sb.h"
 #include "wexserver/svr_share_data.h"
 #include "zelLang/zelLang.h"
 #include "zelutil/zellog.h"
@@ -165,6 +167,8 @@ void CMSSocket::OnReceiveQueued(pal::WPARAM, pal::LPARAM) {
 }
 
 bool CMSSocket::ProcessFrames() {
+    // The publications of the frames read together reach each client together.
+    wexsvr::CPbBlock block(m_pOwner->SubjectRegistry());
     for (;;) {
         const CutResult cut = m_Cutter.Next();
         if (cut.status == CutStatus::NeedMore) return true;
@@ -177,6 +181,8 @@ bool CMSSocket::ProcessFrames() {
             return false;
         }
         std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());
+        // Anything else the frame brings follows the publications before it.
+        if (frame.size() > 4 && frame[4] != FRAME_PUBLICATION) m_pOwner->SubjectRegistry().FlushBlock();
         if (HandleFrame(frame.data(), cut.length) == 0)
             ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] Data processing failed"));
         if (!m_bConnected) return true;
@@ -193,7 +199,8 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
             ExpandRpHeader(pFrame, len, out.data());
             break;
         case FRAME_PUBLICATION:
-            out.assign(64160, 0);
+            // The queue header and the data behind it; nothing more is read.
+            out.assign(static_cast<std::size_t>(std::max(len, 64) + QUEUE_HEADER_GROWTH), 0);
             ExpandPbHeader(pFrame, len, out.data());
             break;
         case FRAME_READY:

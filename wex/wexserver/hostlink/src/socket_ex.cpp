@@ -856,6 +856,8 @@ void CSocketEx::OnResend(pal::WPARAM wParam, pal::LPARAM) {
 }
 
 bool CSocketEx::ProcessFrames() {
+    // The publications of the frames read together reach each client together.
+    wexsvr::CPbBlock block(m_SB);
     for (;;) {
         const CutResult cut = m_Cutter.Next();
         if (cut.status == CutStatus::NeedMore) return true;
@@ -870,6 +872,8 @@ bool CSocketEx::ProcessFrames() {
             return false;
         }
         std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());
+        // Anything else the frame brings follows the publications before it.
+        if (frame.size() > 4 && frame[4] != FRAME_PUBLICATION) m_SB.FlushBlock();
         if (HandleFrame(frame.data(), cut.length) == 0) {
             ZLOG_ERR0(ZELLOG_TAG_SVRD, "Data processing failure");
             continue;
@@ -888,7 +892,8 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
             ExpandRpHeader(pFrame, len, out.data());
             break;
         case FRAME_PUBLICATION:
-            out.assign(64160, 0);
+            // The queue header and the data behind it; nothing more is read.
+            out.assign(static_cast<std::size_t>(std::max(len, 64) + QUEUE_HEADER_GROWTH), 0);
             ExpandPbHeader(pFrame, len, out.data());
             break;
         case FRAME_READY:

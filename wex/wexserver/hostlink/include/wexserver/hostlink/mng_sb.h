@@ -6,10 +6,12 @@
 // subscriptions match, with "*" standing for any component after the first.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pal/shared_memory.h"
@@ -64,8 +66,16 @@ public:
     // Takes a closing client out of every subject; subjects left without a client are
     // cancelled at the host with single cancel messages.
     void RemoveClient(pal::DWORD dwCookie);
-    // Delivers a publication (its flags bit 0x08: data enciphered).
+    // Delivers a publication (its flags bit 0x08: data enciphered). Within a block it is kept
+    // for the block's end.
     void FanOutPB(wexshare::MEM_PB_HEAD* pRecord);
+    // A block of host frames: publications fanned out between BeginBlock and EndBlock reach
+    // each client's queue together at EndBlock (or an earlier FlushBlock), in order, with one
+    // hold of its section and at most one notice. Blocks may nest; the outermost one counts.
+    void BeginBlock() { ++m_nBlockDepth; }
+    void EndBlock();
+    // Delivers what the block holds so far (before anything else reaches the clients).
+    void FlushBlock();
     // Publishes a 4-byte notice to the clients registered for exactly that subject.
     void PublishLocalValue(const std::string& strSubject, std::int32_t lValue);
     void MatchClients(const std::string& strSubject, std::set<pal::DWORD>* pCookies) const;
@@ -87,6 +97,15 @@ private:
     bool HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::MEM_PB_HEAD& record,
                          std::int32_t lCount, const std::string& strSubject, const SubjectEntry* pEntry);
     void WatchIndex(const wexshare::MEM_PB_HEAD& record);
+    // The clients whose subscriptions match the subject, in cookie order (kept per subject
+    // until the subscriptions change).
+    const std::vector<pal::DWORD>& MatchedClients(const std::string& strSubject);
+    void ForgetMatches() { m_matchCache.clear(); }
+
+    struct BlockRecord {
+        wexshare::MEM_PB_HEAD record;
+        std::string subject;
+    };
 
     std::map<std::string, SubjectEntry> m_mapSubjects;
     std::map<std::uint16_t, std::string> m_mapKeys;
@@ -97,6 +116,22 @@ private:
     bool m_bFullReported = false;
     pal::SharedMemory m_DumpMap;
     pal::DWORD m_dwIndexTick = 0;
+    std::unordered_map<std::string, std::vector<pal::DWORD>> m_matchCache;
+    int m_nBlockDepth = 0;
+    std::deque<BlockRecord> m_blockRecords;                         // the block's publications
+    std::map<pal::DWORD, std::vector<std::size_t>> m_blockClients;  // per client: its records
+};
+
+// Holds a registry's block for a scope.
+class CPbBlock {
+public:
+    explicit CPbBlock(CMngSB& sb) : m_sb(sb) { m_sb.BeginBlock(); }
+    ~CPbBlock() { m_sb.EndBlock(); }
+    CPbBlock(const CPbBlock&) = delete;
+    CPbBlock& operator=(const CPbBlock&) = delete;
+
+private:
+    CMngSB& m_sb;
 };
 
 }  // namespace wexsvr

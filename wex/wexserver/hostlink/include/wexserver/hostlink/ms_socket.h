@@ -15,7 +15,8 @@
 class CSvrShareData;
 namespace wexsvr {
 struct HostLinkOptions;
-}
+class CMngSB;
+}  // namespace wexsvr
 
 // What the second connection asks of the main link that owns it.
 class IMSSocketOwner {
@@ -30,6 +31,8 @@ public:
     // The main link's reply and publication paths.
     virtual std::int32_t OnRecvRP(std::uint8_t* pReply) = 0;
     virtual std::int32_t OnRecvPB(std::uint8_t* pPublication) = 0;
+    // The registry the publications go through (blocks of frames, see CPbBlock).
+    virtual wexsvr::CMngSB& SubjectRegistry() = 0;
     virtual void ReportPcError(const char* pszText, std::int32_t lLength, bool bSendNow) = 0;
     virtual void SendNagleOff() = 0;
 

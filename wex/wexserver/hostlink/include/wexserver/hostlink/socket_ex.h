@@ -90,7 +90,7 @@ public:
     // ---- What the second link and the tests read ----
     wexsvr::CMngRQ& RequestTable() { return m_RQ; }
     wexsvr::CMngSB& SubjectTable() { return m_SB; }
-    wexsvr::CMngSB& SubjectRegistry() { return m_SB; }
+    wexsvr::CMngSB& SubjectRegistry() override { return m_SB; }
     CSvrShareData& Store() { return m_Store; }
     CMSSocket* SecondLink() { return m_pMS.get(); }
     const std::vector<std::uint8_t>& TrustKey() const override { return m_TrustKey; }

@@ -326,7 +326,6 @@ private:
                     MultiPut(block, n++, item->strCode);
                 }
             }
-            if (n == 0) continue;
             MultiSubscribe(m_hWnd, block, n, MultiLength(total));
             for (int k = 0; k < n; ++k)
                 m_subscriptions.emplace(block.nIds[k], r);

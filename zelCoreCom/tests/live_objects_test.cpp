@@ -121,6 +121,13 @@ TEST_F(LiveTest, AccountObjectsFollowPublicationsAndRefuseForeignAccounts) {
     SignOnCustomer();
     std::string message;
 
+    // The subject texts live in one buffer per function.
+    const char* first = MakeStkCnsSubject("A000001");
+    EXPECT_EQ(MakeStkCnsSubject("A000002"), first);
+    EXPECT_STREQ(first, "kibtcns.C0012345.A000002");
+    EXPECT_STREQ(MakeStkPortSubject("A000003"), "kibtpof.C0012345.A000003");
+    EXPECT_STREQ(first, "kibtcns.C0012345.A000002");
+
     ObjectPtr acc("doAccInfo");
     EXPECT_EQ(acc->Request("acc=   ", wnd.hwnd()), 0);
     EXPECT_EQ(acc->Request("acc=7777777", wnd.hwnd()), 0);  // not the customer's own account

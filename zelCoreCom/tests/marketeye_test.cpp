@@ -161,6 +161,21 @@ TEST_F(MarketEyeTest, OneReplyThenBulkSubscriptionsKeepItemsLive) {
     EXPECT_TRUE(eye->GetItemList(items));
     EXPECT_EQ(items[0].strText, "2");
 
+    // A second reply cancels the bulk subscriptions and subscribes again; the items stay.
+    const int cancels = Requests("multi.sbc"), subscriptions = Requests("multi.sbr");
+    zelCoreCom::USER_SESSION_RECORD session{};
+    const int again = WexRqNgi(wnd.hwnd(), "market.eye", block.data(), static_cast<int>(block.size()), 0, 30,
+                               reinterpret_cast<char*>(&session), 1, 0);
+    ASSERT_GE(again, 10);
+    ASSERT_TRUE(WaitReply(again, &mapId));
+    ASSERT_TRUE(eye->OnReply(wnd.hwnd(), static_cast<int>(mapId), message)) << message;
+    ASSERT_EQ(r->items.size(), 4u);
+    EXPECT_EQ(r->items[0]->nPrice, 10500);
+    EXPECT_TRUE(host->WaitForCount({"RQ", "subject=multi.sbc "}, cancels + 1));
+    EXPECT_TRUE(host->WaitForCount({"RQ", "subject=multi.sbr "}, subscriptions + 1));
+    EXPECT_TRUE(Deliver(eye.p, "stock.cur.*.A000001", quote.Bytes()));
+    EXPECT_EQ(r->items[0]->nPrice, 10600);
+
     // Unsubscribe cancels every bulk subscription and empties the result.
     const int before = Requests("multi.sbc");
     eye->Unsubscribe(wnd.hwnd());

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace wexlink {
 
@@ -379,5 +381,10 @@ int ListFrameCount(std::span<const std::uint8_t> frame);
 
 // The receiver's rewrite of reply flag bytes 24-25 into the 16-bit reply flag word.
 std::uint16_t ReplyFlagsFromWire(std::uint8_t byte24, std::uint8_t byte25);
+
+// The subscribed subjects that a published subject reaches: the subject itself and every form
+// with "*" in place of some components after the first. Subjects of more than four components
+// reach only themselves.
+std::vector<std::string> SubjectPatterns(const std::string& subject);
 
 }  // namespace wexlink

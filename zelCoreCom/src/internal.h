@@ -118,5 +118,13 @@ ICoreComm* NewOrigin();
 ICoreComm* NewResOrigin();
 ICoreComm* NewOnlyContract();
 ICoreComm* NewResContract();
+ICoreComm* NewContract();
+ICoreComm* NewNoContract();
+ICoreComm* NewNewNoContract();
+ICoreComm* NewBondNoContract();
+ICoreComm* NewAccInfo();
+ICoreComm* NewStockPortfolio();
+ICoreComm* NewStockOrderEst();
+ICoreComm* NewPortfolio();
 
 }  // namespace zelCoreCom::detail

@@ -14,13 +14,23 @@ ICoreComm* GetICoreComm(const char* pszClassName) {
         const char* name;
         ICoreComm* (*make)();
     };
-    // The class names in the order they are tried; those of objects not built into this library
-    // yield null as any unknown name does.
+    // The class names in the order they are tried.
     static constexpr Entry kClasses[] = {
-        {"doYesugum", &NewYesugum},           {"doOrigin", &NewOrigin},
-        {"doBuyEnable", &NewBuyEnable},       {"doSellEnable", &NewSellEnable},
-        {"doResContract", &NewResContract},   {"doResOrigin", &NewResOrigin},
+        {"doYesugum", &NewYesugum},
+        {"doOrigin", &NewOrigin},
+        {"doContract", &NewContract},
+        {"doNoContract", &NewNoContract},
         {"doOnlyContract", &NewOnlyContract},
+        {"doPortfolio", &NewPortfolio},
+        {"doBuyEnable", &NewBuyEnable},
+        {"doSellEnable", &NewSellEnable},
+        {"doNewNoContract", &NewNewNoContract},
+        {"doResContract", &NewResContract},
+        {"doResOrigin", &NewResOrigin},
+        {"doBondNoContract", &NewBondNoContract},
+        {"doAccInfo", &NewAccInfo},
+        {"doStockPortfolio", &NewStockPortfolio},
+        {"doStockOrderEst", &NewStockOrderEst},
     };
     for (const Entry& e : kClasses) {
         if (std::strcmp(e.name, pszClassName) != 0) continue;

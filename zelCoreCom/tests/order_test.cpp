@@ -249,7 +249,10 @@ TEST_F(OrderTest, ARefusedSendLeavesNoPendingOrder) {
     EXPECT_EQ(c->Request("acc=123456789;E2E_AUTO=1", wnd.hwnd()), 0);
     EXPECT_EQ(c->GetRequestId(), 0);
     EXPECT_EQ(zelCoreCom::GetICoreComm("doyesugum"), nullptr);
-    EXPECT_EQ(zelCoreCom::GetICoreComm("doContract"), nullptr);  // not in this library
+    ObjectPtr l("doNewNoContract");
+    EXPECT_EQ(l->Request("acc=123456789;E2E_AUTO=1", wnd.hwnd()), 0);
+    EXPECT_EQ(l->GetRequestId(), 0);
+    EXPECT_EQ(zelCoreCom::GetICoreComm("docontract"), nullptr);
     EXPECT_EQ(zelCoreCom::GetICoreComm(""), nullptr);
     EXPECT_EQ(c->RequestNext(wnd.hwnd()), 0);
 }
@@ -293,6 +296,13 @@ TEST_F(OrderTest, NoPinOrPasswordReachesAnyOutput) {
     ObjectPtr c("doOnlyContract");
     EXPECT_GE(c->Request(("acc=123456789;accPwd=" + password).c_str(), wnd.hwnd()), 10);
     ASSERT_TRUE(host->WaitForCount({"RQ", "subject=ord.stk.ordcns.selacccns"}, 1));
+    // The live lists check the password's length only; it travels nowhere.
+    for (const char* name : {"doContract", "doNoContract", "doNewNoContract", "doBondNoContract"}) {
+        ObjectPtr list(name);
+        EXPECT_GE(list->Request(("acc=123456789;accFlag=01;accPwd=" + password).c_str(), wnd.hwnd()), 10)
+            << name;
+    }
+    ASSERT_TRUE(host->WaitForCount({"RQ", "subject=ord.stk.ordcns.selaccordcns"}, 4));
     WexMainEnd();
     PumpUntil([&] { return !pal::Process::IsAlive(serverPid); }, 5000ms);
 

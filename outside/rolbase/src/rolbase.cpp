@@ -484,4 +484,10 @@ pal::HWND tbc_GetTrFrameDynamic(pal::HWND screen_wnd) {
     return parent != 0 ? find_upwards(parent, TBITYPE_FRAME, nullptr) : 0;
 }
 
+const char* ltscreen_get_screenkey(pal::HWND wnd) {
+    HTBI h = 0;
+    if (GetScreenFromChild(wnd, &h, nullptr) != 0) return "";
+    return tbi_GetScreenKey(h);
+}
+
 }  // namespace rolbase

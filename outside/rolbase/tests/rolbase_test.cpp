@@ -219,6 +219,9 @@ TEST(RolbaseLookup, FindsTheScreenAndTheFrameAboveAWindow) {
     EXPECT_TRUE(GetScreenFromRootContainer(control.m_hWnd, nullptr, &w));
     EXPECT_EQ(w, screen.m_hWnd);
     EXPECT_EQ(tbc_GetTrFrameDynamic(screen.m_hWnd), frame.m_hWnd);
+    EXPECT_STREQ(rolbase::ltscreen_get_screenkey(control.m_hWnd), tbi_GetScreenKey(screen_tbi));
+    EXPECT_STRNE(rolbase::ltscreen_get_screenkey(control.m_hWnd), "");
+    EXPECT_STREQ(rolbase::ltscreen_get_screenkey(frame.m_hWnd), "");
 
     // Nothing above: a nonzero answer and the outs untouched.
     h = 7;

@@ -702,9 +702,17 @@ std::vector<std::uint8_t> Host::PublicationFrame(Conn& c, const std::string& sub
     return f;
 }
 
+// A subject reaches a link subscribed to it or to a pattern with "*" components that matches
+// it, as the PC server fans publications out.
+bool Host::Reaches(const Conn& c, const std::string& subject) {
+    for (const std::string& pattern : wexlink::SubjectPatterns(subject))
+        if (c.subjects.count(pattern) != 0) return true;
+    return false;
+}
+
 void Host::PublishStream(int connId, const std::string& subject, std::size_t from) {
     Conn* c = FindConn(connId);
-    if (c == nullptr || c->subjects.count(subject) == 0) return;
+    if (c == nullptr || !Reaches(*c, subject)) return;
     std::string why;
     const std::optional<StreamFixture> fx = fixtures_.Stream(subject, &why);
     if (!why.empty()) Log("FIXTUREERROR " + why);
@@ -771,7 +779,7 @@ void Host::OnPace() {
     if (due > pace_.sent) {
         std::vector<Conn*> links;
         for (auto& [id, c] : conns_)
-            if (!c->closed && !c->silent && c->subjects.count(pace_.subject) != 0) links.push_back(c.get());
+            if (!c->closed && !c->silent && Reaches(*c, pace_.subject)) links.push_back(c.get());
         for (Conn* c : links) {
             std::vector<std::uint8_t> batch;
             for (long n = pace_.sent; n < due; ++n) {
@@ -886,7 +894,7 @@ void Host::RunCommand(const std::string& line) {
     } else if (cmd == "publish" && !arg1.empty()) {
         std::vector<int> ids;
         for (auto& [id, c] : conns_)
-            if (!c->closed && c->subjects.count(arg1)) ids.push_back(id);
+            if (!c->closed && Reaches(*c, arg1)) ids.push_back(id);
         for (int id : ids)
             PublishStream(id, arg1, 0);
     } else {

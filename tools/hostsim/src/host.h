@@ -99,6 +99,7 @@ private:
                    bool compressed = false, bool continues = false, bool uncapped = false);
     // The session-record fields and secret-field pairs of a request body, for its event line.
     static std::string SessionFields(const std::vector<std::uint8_t>& body);
+    static bool Reaches(const Conn& c, const std::string& subject);
     void PublishStream(int connId, const std::string& subject, std::size_t from);
     // One publication frame of `data` on the link, its sequence number taken from the link.
     std::vector<std::uint8_t> PublicationFrame(Conn& c, const std::string& subject, const std::string& data);

@@ -759,6 +759,29 @@ TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {
     auto again = c.Next(FRAME_PUBLICATION);
     ASSERT_TRUE(again);
     EXPECT_EQ(GetBE16(&(*again)[62]), 4);
+
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(c.Next(FRAME_PUBLICATION));  // the rest of the replayed stream
+
+    // A subscribed pattern with "*" components is reached by a concrete subject that it
+    // matches; the publication carries the concrete subject. A pattern that does not match, or
+    // a subject of more than four components, reaches nothing.
+    for (const char* pattern : {"demo.*.*.123456789", "demo.fill.*.999"}) {
+        Bytes p = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, pattern);
+        PutBE32(&p[7], 11);
+        c.Send(p);
+        ASSERT_TRUE(host.WaitLine({"SB", std::string("subject=") + pattern}));
+    }
+    host.Command("publish demo.fill.7.123456789");
+    auto fill = c.Next(FRAME_PUBLICATION);
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(PbSubject(*fill), "demo.fill.7.123456789");
+    EXPECT_EQ(PbData(*fill), "fill one");
+    EXPECT_EQ(GetBE16(&(*fill)[62]), 7);  // one copy
+    host.Command("publish demo.tick");
+    auto after = c.Next(FRAME_PUBLICATION);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(PbSubject(*after), "demo.tick");
 }
 
 TEST(HostSim, PaceSendsStampedRecordsAtItsRateToSubscribedLinks) {

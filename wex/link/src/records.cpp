@@ -83,4 +83,24 @@ int ListFrameCount(std::span<const std::uint8_t> frame) {
     return n;
 }
 
+std::vector<std::string> SubjectPatterns(const std::string& subject) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const auto dot = subject.find('.', start);
+        parts.push_back(subject.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (parts.size() > 4) return {subject};
+    std::vector<std::string> out;
+    const std::size_t n = parts.size() - 1;
+    for (unsigned mask = 0; mask < (1u << n); ++mask) {
+        std::string pattern = parts[0];
+        for (std::size_t j = 1; j <= n; ++j)
+            pattern += (mask & (1u << (n - j))) != 0 ? std::string(".*") : "." + parts[j];
+        out.push_back(std::move(pattern));
+    }
+    return out;
+}
+
 }  // namespace wexlink

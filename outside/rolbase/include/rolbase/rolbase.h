@@ -182,6 +182,9 @@ QB_EXPORT pal::BOOL GetScreenFromRootContainer(pal::HWND wnd, HTBI* htbi, pal::H
 // The frame window that holds a screen window: the first parent whose block has the frame
 // type bit 2; 0 when none.
 QB_EXPORT pal::HWND tbc_GetTrFrameDynamic(pal::HWND screen_wnd);
+// The screen key (tbi_GetScreenKey) of the screen that holds `wnd`; "" when none. The text
+// lives as long as the screen's block.
+QB_EXPORT const char* ltscreen_get_screenkey(pal::HWND wnd);
 
 }  // namespace rolbase
 

@@ -149,30 +149,10 @@ void CMngSB::RemoveClient(pal::DWORD dwCookie) {
 }
 
 void CMngSB::MatchClients(const std::string& strSubject, std::set<pal::DWORD>* pCookies) const {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-        const auto dot = strSubject.find('.', start);
-        parts.push_back(strSubject.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    const auto addClients = [&](const std::string& pattern) {
+    for (const std::string& pattern : wexlink::SubjectPatterns(strSubject))
         if (auto it = m_mapSubjects.find(pattern); it != m_mapSubjects.end())
             for (const auto& [cookie, count] : it->second.clients)
                 pCookies->insert(cookie);
-    };
-    // Subjects of more than four components are matched only as they stand.
-    if (parts.size() > 4) {
-        addClients(strSubject);
-        return;
-    }
-    const std::size_t n = parts.size() - 1;
-    for (unsigned mask = 0; mask < (1u << n); ++mask) {
-        std::string pattern = parts[0];
-        for (std::size_t j = 1; j <= n; ++j)
-            pattern += (mask & (1u << (n - j))) != 0 ? std::string(".*") : "." + parts[j];
-        addClients(pattern);
-    }
 }
 
 const std::vector<pal::DWORD>& CMngSB::MatchedClients(const std::string& strSubject) {

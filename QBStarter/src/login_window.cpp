@@ -113,6 +113,11 @@ CQBStarter::~CQBStarter() {
     StopFetchUpdate();
 }
 
+void CQBStarter::EndWith(int result) {
+    end_result_ = result;
+    EndDialog(result);
+}
+
 void CQBStarter::StartTimer(int id, unsigned interval_ms) {
     timers_[id]->Start(interval_ms);
 }
@@ -200,7 +205,8 @@ BOOL CQBStarter::OnInitDialog() {
     if (!ports.empty()) join_limit_ms_ = static_cast<unsigned>(std::strtoul(ports.c_str(), nullptr, 10));
     LayoutPanel();
     if (settings_.show_announcement) {
-        m_html.Create(nullptr, "", pal::WS_CHILD, panel_[0], this, 8830);
+        // Made without a size: it takes its place only once its page has loaded.
+        m_html.Create(nullptr, "", pal::WS_CHILD, pal::RECT{0, 0, 0, 0}, this, 8830);
         const std::string address = settings_.MakePageAddress(0);
         WriteStarterLog(0, "CQBStarter::CreateAnnouncePage", address);
         m_html.Navigate(address);
@@ -838,7 +844,7 @@ void CQBStarter::DownloadAndUpdate() {
         if (!password_file.empty()) ::unlink(password_file.c_str());
     }
     m_nStep = 6;
-    EndDialog(pal::IDOK);
+    EndWith(pal::IDOK);
 }
 
 void CQBStarter::DoSignOn() {
@@ -861,14 +867,14 @@ void CQBStarter::DoSignOn() {
 }
 
 void CQBStarter::ResetAndClose() {
-    EndDialog(pal::IDCANCEL);
+    EndWith(pal::IDCANCEL);
     SetLaunchKey("-1");
 }
 
 bool CQBStarter::DoExec() {
     if (m_bDeveloperRun) {
         Message("Quillbarrow Launcher will close Login Window\nbecause you are developer as Starter Run");
-        pal::CDialog::OnCancel();
+        EndWith(pal::IDCANCEL);
     }
     WriteStarterLog(0, "CQBStarter::DoExec", "Start DoExec()");
     old_count_ = m_signOn.GetConnectedClientCount();
@@ -914,7 +920,7 @@ void CQBStarter::FinishExec(bool joined) {
     KillTimer(kTimerJoin);
     main_pid_ = 0;
     if (joined) {
-        EndDialog(pal::IDOK);
+        EndWith(pal::IDOK);
     } else {
         ResetAndClose();
     }
@@ -926,14 +932,14 @@ void CQBStarter::OnExSignOnMsg(pal::WPARAM wParam, pal::LPARAM) {
         m_nStep = 6;
         SetFormState(5);
         SetLaunchKey("-1");
-        EndDialog(pal::IDCANCEL);
+        EndWith(pal::IDCANCEL);
         return;
     }
     if (m_signOn.m_bLogOff) {
         m_nStep = 6;
         SetFormState(5);
         SetLaunchKey("-1");
-        EndDialog(pal::IDCANCEL);
+        EndWith(pal::IDCANCEL);
         return;
     }
     (void)wParam;
@@ -1011,7 +1017,7 @@ BOOL CQBStarter::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
             QDesktopServices::openUrl(QUrl(QString::fromStdString(settings_.MakePageAddress(991))));
             return TRUE;
         case kClose:
-            pal::CDialog::OnCancel();
+            EndWith(pal::IDCANCEL);
             return TRUE;
         default:
             return pal::CDialog::OnCommand(wParam, lParam);
@@ -1021,7 +1027,7 @@ BOOL CQBStarter::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
 void CQBStarter::OnCancel() {
     SetFormState(5);
     SetLaunchKey("-1");
-    pal::CDialog::OnCancel();
+    EndWith(pal::IDCANCEL);
 }
 
 void CQBStarter::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
@@ -1187,6 +1193,7 @@ pal::LRESULT CQBStarter::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             OnOptionClick(static_cast<int>(wParam));
             return 0;
         case WM_SHOW_ANNOUNCEMENT:
+            m_html.MoveWindow(&panel_[0]);
             m_html.ShowWindow(pal::SW_SHOW);
             return 0;
         case WM_EXSIGNON_RESULT:

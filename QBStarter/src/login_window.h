@@ -71,6 +71,8 @@ public:
     bool AutoSignOn() const { return m_bAutoSignOn; }
     const std::map<std::string, std::string>& StartupUser() const { return m_startupUser; }
 
+    // How the dialog ended: IDOK, IDCANCEL, or 0 while it runs.
+    int EndResult() const { return end_result_; }
     void SetFormState(int state);
     void OnConnect();
     void DoNextStep();
@@ -129,12 +131,14 @@ private:
     void StopFetchUpdate();
     int NextPort(int port) const;
     void KillTimer(int id);
+    void EndWith(int result);
     void StartTimer(int id, unsigned interval_ms);
     void Paint(pal::CDC& dc);
     void PaintInputPanel(pal::CDC& dc);
     void PaintOptionsBar(pal::CDC& dc);
 
     LaunchContext context_;
+    int end_result_ = 0;
     ServerSettings settings_;
     NameLookup lookup_;
 

@@ -34,3 +34,14 @@ public:
     virtual pal::HRESULT OnLogOff() = 0;
     virtual pal::HRESULT OnRepeatNotice(pal::VARIANT_BOOL flag, pal::BSTR text1, pal::BSTR text2) = 0;
 };
+
+// What the stand-in sends and reads, for the host fixtures that answer it:
+// - request "jxots.customer.login.prc" (user type 1) or "jxots.staff.login.prc": 150 bytes, the
+//   user id at offset 0 (45 bytes), the new password at offset 90 (45 bytes), zero-filled; the
+//   password itself goes only into the session's sign-on request record (data key 14) and at
+//   offset 45 of the request, which the host link enciphers;
+// - reply: a status byte ('0' signed on, 'P' password change required, 'N' PIN reset offered),
+//   then the sign-on record (zero-filled to its 7890 bytes; the user id at offset 0);
+// - an error reply fails the sign-on with the host's message.
+inline constexpr int kSignOnRequestSize = 150;
+inline constexpr int kSignOnReplySize = 7890;

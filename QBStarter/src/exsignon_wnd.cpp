@@ -170,6 +170,7 @@ void CExSignOnWnd::OnSignOnResult(long kind, const std::string& raw_message) {
             return;
         }
         default:
+            WriteStarterLog(1, "CExSignOnWnd::OnSignOnResult", "Sign-on refused : " + message);
             pal::MessageBox(m_hWnd, message.c_str(), "Quillbarrow", pal::MB_OK);
             PostMessage(WM_EXSIGNON_SELF, 0, 0);
             return;

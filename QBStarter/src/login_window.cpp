@@ -514,13 +514,13 @@ bool CQBStarter::FileDownLoad(int port) {
     KillTimer(kTimerLookup);
     m_nStep = 2;
     m_bUpdateFinished = m_bUpdateFailed = m_bRestart = false;
+    m_startTick = Now();
     if (settings_.download_off || m_bSkipDownload) {
         WriteStarterLog(0, "CQBStarter::FileDownLoad", "Skip FileDownload");
         StartComRegistration();
         return true;
     }
     WriteStarterLog(0, "CQBStarter::FileDownLoad", "Start File Download");
-    m_startTick = Now();
     std::string root = context_.launcher_folder;
     if (const auto slash = root.rfind('/'); slash != std::string::npos && slash > 0)
         root = root.substr(0, slash);
@@ -630,6 +630,7 @@ void CQBStarter::OnCopyData(const pal::COPYDATASTRUCT* data) {
     m_nReportCounter = -1;
     switch (code) {
         case kReportTotal:
+            WriteStarterLog(0, "CQBStarter::OnCopyData", "Update size " + std::to_string(value));
             m_dTotal = value;
             m_dDone = 0;
             m_dPercent = 0;
@@ -646,6 +647,9 @@ void CQBStarter::OnCopyData(const pal::COPYDATASTRUCT* data) {
         case kReportFinished:
             m_dPercent = 100;
             m_progress.SetPos(100);
+            WriteStarterLog(0, "CQBStarter::OnCopyData",
+                            "Update finished (" + std::to_string(value) + "), progress " +
+                                std::to_string(m_progress.GetPos()));
             m_bUpdateFinished = true;
             // A failed pass has nothing to put in place: no restart for it.
             m_bUpdateFailed = value == update::UPD_RESULT_FAILED;
@@ -757,6 +761,7 @@ void CQBStarter::OnTimerTick(int id) {
                 const char* ended =
                     "The executed process is terminated, so the program is going to be terminated.";
                 WriteStarterLog(0, "CQBStarter::DoExec", ended);
+                SetLaunchKey("-1");
                 Message(ended);
                 FinishExec(false);
                 return;
@@ -764,8 +769,11 @@ void CQBStarter::OnTimerTick(int id) {
             if (Now() - exec_start_ > join_limit_ms_) {
                 const char* late = "We are closing this program due to connection timeout.";
                 WriteStarterLog(0, "CQBStarter::DoExec", late);
+                // The key and the program go first: nothing waits for the user's answer.
+                SetLaunchKey("-1");
+                const bool ended_it = main_pid_ == 0 || EndProcessRemotely(main_pid_, 4000);
                 Message(late);
-                if (main_pid_ != 0 && !EndProcessRemotely(main_pid_, 4000))
+                if (!ended_it)
                     Message("The program can not be terminated. Please force the program to quit.");
                 FinishExec(false);
             }

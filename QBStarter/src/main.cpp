@@ -1,0 +1,30 @@
+// QBStarter: the launcher.
+
+#include <QApplication>
+
+#include <string>
+
+#include "pal/process.h"
+#include "starter_app.h"
+#include "starter_services.h"
+
+int main(int argc, char** argv) {
+    qbstarter::InstallCrashFilter();
+    QApplication app(argc, argv);
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        const std::string arg = argv[i];
+        // A value with blanks travels quoted, as the switch parser reads it.
+        const auto colon = arg.find(':');
+        if (arg.find(' ') != std::string::npos && colon != std::string::npos && arg[colon + 1] != '"') {
+            line += arg.substr(0, colon + 1) + "\"" + arg.substr(colon + 1) + "\"";
+        } else {
+            line += arg;
+        }
+    }
+    qbstarter::CduDaduvuvApp launcher(line, pal::Process::ProgramPath());
+    const int code = launcher.InitInstance();
+    launcher.ExitInstance();
+    return code;
+}

@@ -1,0 +1,180 @@
+#include "starter_app.h"
+
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <fstream>
+
+#include "login_window.h"
+#include "pal/com.h"
+#include "pal/msgbox.h"
+#include "pal/paths.h"
+#include "pal/process.h"
+#include "pal/resources.h"
+#include "pal/sync.h"
+#include "pal/text.h"
+#include "starter_services.h"
+#include "wexclient/izuzezedudaro.h"
+
+namespace fs = std::filesystem;
+
+namespace qbstarter {
+
+CduDaduvuvApp::CduDaduvuvApp(std::string command_line, std::string program_path)
+    : command_line_(std::move(command_line)), program_path_(std::move(program_path)) {}
+
+void CduDaduvuvApp::ParseStartSwitches() {
+    const std::string upper = pal::AsciiUpper(command_line_);
+    if (upper.find("/TEST") != std::string::npos) m_bTestMode = 1;
+    if (upper.find("/AUTOSTART") != std::string::npos) m_bAutoStart = 1;
+}
+
+int CduDaduvuvApp::CheckSingleInstance() {
+    const bool launcher = FindProcessByName("QBSTARTER") != 0;
+    const bool renamed = FindProcessByName("_QBSTARTER_") != 0;
+    if ((launcher || renamed) && !m_bAutoStart) {
+        if (pal::MessageBox(
+                0,
+                "Quillbarrow's Starter is already running. Are you sure you want to close the previous one?",
+                "Quillbarrow", pal::MB_YESNO) != pal::IDYES)
+            return 1;
+    }
+    if (launcher) KillProcessByName("QBSTARTER");
+    if (renamed) KillProcessByName("_QBSTARTER_");
+    return 0;
+}
+
+void CduDaduvuvApp::SetLauncherPaths() {
+    std::string folder = program_path_;
+    const auto slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    std::error_code ec;
+    fs::current_path(folder, ec);
+    m_strLauncherFolder = fs::current_path(ec).string();
+    LauncherFolders().launcher = m_strLauncherFolder;
+    TradeProject().folder = m_strLauncherFolder;
+    WriteRegistryString(kRegRoot, "Path", m_strLauncherFolder);
+}
+
+int WaitForProgramEnd(const std::string& name) {
+    const pal::DWORD pid = FirstProcessByName(name);
+    if (pid == 0) return 0;
+    return pal::Process::Wait(pid, 5000) == pal::WAIT_OBJECT_0 ? 1 : 0;
+}
+
+int AskToEndRunningProgram(const std::string& name) {
+    const pal::DWORD pid = FirstProcessByName(name);
+    if (pid == 0) return 0;
+    if (pal::Process::Wait(pid, 2000) == pal::WAIT_OBJECT_0) return 1;
+    const std::string question =
+        pal::Resources::LoadString(kResourceModule, 122)
+            .value_or("The same program (%s) is already running. Are you sure you want to exit the program?");
+    char text[512];
+    std::snprintf(text, sizeof text, question.c_str(), name.c_str());
+    if (pal::MessageBox(0, text, "Quillbarrow", pal::MB_YESNO) != pal::IDYES) return 1;
+    if (!EndProcessRemotely(pid)) {
+        pal::MessageBox(0, "The program can not be terminated.", "Quillbarrow", pal::MB_OK);
+        return 1;
+    }
+    CPrjList::CloseSocket();
+    return 0;
+}
+
+bool CPrjList::CloseSocket() {
+    pal::com::ComPtr<IZuzezeDudaro> client;
+    if (pal::FAILED(pal::CoCreateInstance(CLSID_ZuzezeDudaro, nullptr, pal::CLSCTX_ALL, IZuzezeDudaro::kIid,
+                                          client.put_void()))) {
+        WriteStarterLog(1, "CPrjList::CloseSocket",
+                        "ZuzezeDudaro creation failed -> It seems that com is not registered yet.");
+        return false;
+    }
+    pal::VARIANT project, first, second;
+    project.vt = pal::VT_BSTR;
+    project.bstrVal = pal::com::BstrFromCp949("trade");
+    const pal::HRESULT hr = client->GetData(64, &first, &second);
+    pal::VariantClear(&project);
+    bool ok = false;
+    if (pal::FAILED(hr)) {
+        WriteStarterLog(1, "CPrjList::CloseSocket", "ZuzezeDudaro::GetData failed");
+    } else if (first.vt != pal::VT_I4) {
+        WriteStarterLog(1, "CPrjList::CloseSocket", "No linked projects.");
+    } else {
+        pal::VARIANT cookie, empty;
+        cookie.vt = pal::VT_I4;
+        cookie.lVal = first.lVal;
+        ok = pal::SUCCEEDED(client->SetData(65, cookie, empty));
+        if (!ok) WriteStarterLog(1, "CPrjList::CloseSocket", "ZuzezeDudaro :: SetData failed");
+    }
+    pal::VariantClear(&first);
+    pal::VariantClear(&second);
+    return ok;
+}
+
+void CduDaduvuvApp::ChangeStartIcon() {
+    pal::DWORD done = 0;
+    GetRegDword("OPTIONS", "Shortcut_Icon", 0, &done);
+    if (done == 1) return;
+    SetRegDword("OPTIONS", "Shortcut_Icon", 1);
+    // Desktop entries stand for the shortcuts of the desktop and the start menu.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    if (desktop.isEmpty() || menu.isEmpty()) {
+        WriteStarterLog(1, "CduDaduvuvApp::ChangeStartIcon",
+                        "Failed to get Desktop and Start Menu Folder !!");
+        return;
+    }
+    for (const QString& folder : {desktop, menu}) {
+        const std::string dir = folder.toStdString();
+        std::error_code ec;
+        fs::remove(dir + "/Quillbarrow.desktop", ec);
+        fs::create_directories(dir, ec);
+        std::ofstream entry(dir + "/QUILL BARROW.desktop");
+        entry << "[Desktop Entry]\nType=Application\nName=QUILL BARROW\nExec=\"" << m_strLauncherFolder
+              << "/QBStarter\"\nPath=" << m_strLauncherFolder << "\nTerminal=false\n";
+    }
+}
+
+int CduDaduvuvApp::CheckMainProgram() {
+    SetLauncherPaths();
+    CQBStarterLog::Instance().InitLog(m_strLauncherFolder);
+    ChangeStartIcon();
+    if (!m_bTestMode) {
+        const std::string program = TradeProject().program;
+        if (program.empty() || WaitForProgramEnd(program) == 0) {
+            if (AskToEndRunningProgram(program) == 1) return 1;
+        }
+    }
+    return 0;
+}
+
+int CduDaduvuvApp::InitInstance() {
+    pal::CoInitialize();
+    ParseStartSwitches();
+    if (CheckSingleInstance() != 0) return 1;
+    if (CheckMainProgram() != 0) return 1;
+    pal::DWORD abnormal = 0;
+    GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &abnormal);
+    if (abnormal == 1) {
+        SetRegDword("OPTIONS", "NORMAL_TERMINATE", 0);
+        pal::SpawnOptions options;
+        options.detached = true;
+        options.working_dir = m_strLauncherFolder;
+        pal::Process::Spawn(m_strLauncherFolder + "/RepairBrontar", {}, options);
+        return 1;
+    }
+    LaunchContext context;
+    context.command_line = command_line_;
+    context.launcher_folder = m_strLauncherFolder;
+    context.test_mode = &m_bTestMode;
+    CQBStarter dialog(context);
+    const auto result = dialog.DoModal();
+    return result == pal::IDOK ? 0 : 1;
+}
+
+void CduDaduvuvApp::ExitInstance() {
+    ChangeStartIcon();
+    CQBStarterLog::Instance().Close();
+    pal::CoUninitialize();
+}
+
+}  // namespace qbstarter

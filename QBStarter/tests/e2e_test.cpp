@@ -1,0 +1,212 @@
+// The launcher end to end with real processes: QBStarter from a temporary installation, the
+// loopback download server, FetchUpdate and FetchPendUpdate, hostsim as the host and the real
+// PC server; a stand-in main program joins the session.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "pal/process.h"
+#include "pal/registry.h"
+#include "pal/session.h"
+#include "paltest/net_peers.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "starter_services.h"
+#include "update/update_files.h"
+#include "wexe2e/local_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using paltest::PumpUntil;
+
+std::string CrcText(const std::string& bytes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", update::SystemCrc(bytes.data(), bytes.size()));
+    return text;
+}
+
+class LauncherEndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
+        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
+        root_ = qbtest::MakeTempSubdir("install");
+        wexe2e::StageServer(root_, QBWEXSERVER_PATH);
+        trade_ = root_ + "/trade";
+        fs::create_directories(trade_ + "/System/log");
+        // The files the launcher registers are copies: it registers only files of the installation.
+        for (const char* lib : {"libWexClient.so", "libExSignOn.so"}) {
+            fs::remove(trade_ + "/" + lib);  // a link to the build
+            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + lib, trade_ + "/" + lib,
+                          fs::copy_options::overwrite_existing);
+        }
+        for (const char* program : {"QBStarter", "FetchUpdate", "FetchPendUpdate"})
+            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + program, trade_ + "/" + program,
+                          fs::copy_options::overwrite_existing);
+        fs::copy_file(qbtest::HelperPath("qbstarter_fake_main"), trade_ + "/QBMain",
+                      fs::copy_options::overwrite_existing);
+        for (const char* left :
+             {"qbmain_stop", "qbmain_done.txt", "qbmain_mode.txt", "System/log/starter.log"})
+            fs::remove(trade_ + "/" + left);
+        qbtest::WriteFile(
+            trade_ + "/System Data/regfile.dat",
+            "' the installation's COM files\n$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
+
+        host_ = std::make_unique<wexe2e::HostSim>(
+            HOSTSIM_PATH, HOSTSIM_FIXTURES, trade_ + "/System Data/HostKey.pem",
+            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0"});
+        ASSERT_GT(host_->Port(), 0);
+
+        www_ = qbtest::MakeTempSubdir("www");
+        http_ = std::make_unique<paltest::HttpTestServer>(www_, qbtest::TempDir() + "/requests.log");
+        ASSERT_TRUE(http_->Start());
+        qbtest::WriteFile(www_ + "/master_e.dat", "master_1.dat");
+        qbtest::WriteFile(www_ + "/master_1.dat", "");
+    }
+
+    void TearDown() override {
+        qbtest::WriteFile(trade_ + "/qbmain_stop", "");
+        for (const char* name : {"QBStarter", "QBMain", "FetchUpdate", "FetchPendUpdate", "QBWexServer"})
+            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
+                pal::Process::Kill(pid);
+                pal::Process::Wait(pid, 5000);
+            }
+        host_.reset();
+    }
+
+    // The server lists: the host on loopback, the download ports to try in order.
+    void WriteSettings(const std::vector<int>& download_ports, const std::string& extra = "") {
+        std::string ports;
+        for (int p : download_ports)
+            ports += (ports.empty() ? "" : ",") + std::to_string(p);
+        qbtest::WriteFile(trade_ + "/System Data/server_list.ini",
+                          "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=" + std::to_string(host_->Port()) +
+                              "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" +
+                              std::to_string(download_ports.front()) + "\nC_DN_IP1=127.0.0.1\n");
+        qbtest::WriteFile(trade_ + "/System Data/server_config.ini",
+                          "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n["
+                          "TEST]\nDN_PORTS=" +
+                              ports + "\n" + extra);
+    }
+
+    // A release with one file that the installation lacks.
+    void PublishUpdate() {
+        const std::string bytes = "a file of the new release\n";
+        const std::string id = CrcText(bytes);
+        qbtest::WriteFile(www_ + "/_data/notes.txt/notes.txt." + id + ".bz2", updatetest::Bz2(bytes));
+        qbtest::WriteFile(www_ + "/master_1.dat",
+                          "M,F,notes.txt,trade," + id + "," + std::to_string(bytes.size()) + "\n");
+    }
+
+    // Starts the launcher the way a user's desktop entry does, with the sign-on switches; the
+    // password travels in a file of the user's runtime folder.
+    pal::DWORD StartLauncher(const std::string& id, const std::string& password) {
+        const std::string file = pal::RuntimeDir() + "/start.pwd";
+        qbtest::WriteFile(file, password);
+        ::chmod(file.c_str(), 0600);
+        pal::SpawnOptions options;
+        options.working_dir = trade_;
+        options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
+        return pal::Process::Spawn(trade_ + "/QBStarter", {"/id:" + id, "/pwdfile:" + file, "/autostart"},
+                                   options);
+    }
+
+    std::string Log() const { return qbtest::ReadFile(trade_ + "/System/log/starter.log"); }
+    bool LogHas(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    bool WaitLog(const std::string& text, std::chrono::milliseconds limit = 90s) {
+        return PumpUntil([&] { return LogHas(text); }, limit);
+    }
+    bool NoLauncherLeft(std::chrono::milliseconds limit = 60s) {
+        return PumpUntil([&] { return qbstarter::FirstProcessByName("QBStarter") == 0; }, limit);
+    }
+    std::string LaunchKey() const {
+        return pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System",
+                                        "ncConnKey")
+            .value_or("<none>");
+    }
+
+    std::string root_, trade_, www_;
+    std::unique_ptr<wexe2e::HostSim> host_;
+    std::unique_ptr<paltest::HttpTestServer> http_;
+};
+
+TEST_F(LauncherEndToEnd, UpdatesRestartsRegistersSignsOnAndHandsTheSessionToTheMainProgram) {
+    PublishUpdate();
+    WriteSettings({1, 2, http_->port()});  // two ports that answer nothing, then the server
+    const pal::DWORD first = StartLauncher("user1", "secret1");
+    ASSERT_NE(first, 0u);
+
+    ASSERT_TRUE(WaitLog("] - next port [2]")) << Log();
+    ASSERT_TRUE(WaitLog("] - next port [" + std::to_string(http_->port()) + "]")) << Log();
+    ASSERT_TRUE(WaitLog("Update finished (0), progress 100")) << Log();
+    EXPECT_TRUE(LogHas("Update size 26")) << Log();
+    ASSERT_TRUE(WaitLog("Exit the program to update system files")) << Log();
+    EXPECT_EQ(qbtest::ReadFile(trade_ + "/notes.txt"), "a file of the new release\n");
+    // The launcher started again through FetchPendUpdate, without the download.
+    ASSERT_TRUE(WaitLog("Skip FileDownload")) << Log();
+    ASSERT_TRUE(WaitLog("Sign-on success")) << Log();
+    ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
+    ASSERT_TRUE(NoLauncherLeft());
+    const std::string done = qbtest::ReadFile(trade_ + "/qbmain_done.txt");
+    EXPECT_EQ(done.rfind("join 1 {", 0), 0u) << done;
+    EXPECT_NE(Log().find("Succeeded to register  ("), std::string::npos);
+    // The password never reached the log or a command line.
+    EXPECT_EQ(Log().find("secret1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(pal::RuntimeDir() + "/start.pwd"));
+    EXPECT_EQ(LaunchKey(), "");  // the main program emptied it
+}
+
+TEST_F(LauncherEndToEnd, TheHostRefusesTheSignOn) {
+    WriteSettings({http_->port()}, "JOIN_LIMIT_MS=3000\n");
+    ASSERT_NE(StartLauncher("refused", "pw"), 0u);
+    ASSERT_TRUE(WaitLog("Sign-on refused : ")) << Log();
+    EXPECT_TRUE(LogHas("The user id or password is not correct.")) << Log();
+    EXPECT_FALSE(fs::exists(trade_ + "/qbmain_done.txt"));
+}
+
+TEST_F(LauncherEndToEnd, AMainProgramThatEndsOrNeverJoinsEndsTheLauncherWithoutAKey) {
+    for (const char* mode : {"exit", "never"}) {
+        qbtest::WriteFile(trade_ + "/qbmain_mode.txt", mode);
+        fs::remove(trade_ + "/qbmain_done.txt");
+        fs::remove(trade_ + "/System/log/starter.log");
+        WriteSettings({http_->port()}, "JOIN_LIMIT_MS=3000\n");
+        ASSERT_NE(StartLauncher("user2", "pw"), 0u);
+        ASSERT_TRUE(WaitLog("Sign-on success")) << mode << Log();
+        // The launcher says why on its log before it asks the user to confirm.
+        ASSERT_TRUE(WaitLog(std::string(mode) == std::string("exit") ? "The executed process is terminated"
+                                                                     : "due to connection timeout"))
+            << mode << Log();
+        ASSERT_TRUE(PumpUntil([&] { return LaunchKey() == "-1"; }, 30s)) << mode;
+        if (std::string(mode) == "never") {
+            ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 30s));
+        }
+        while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBStarter")) {
+            pal::Process::Kill(pid);
+            pal::Process::Wait(pid, 5000);
+        }
+        qbtest::WriteFile(trade_ + "/qbmain_stop", "");
+        while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))
+            pal::Process::Wait(pid, 5000);
+        fs::remove(trade_ + "/qbmain_stop");
+    }
+}
+
+TEST_F(LauncherEndToEnd, AFailedRegistrationOffersTheLogAndReturnsToTheForm) {
+    qbtest::WriteFile(trade_ + "/System Data/regfile.dat", "$SYS/libmissing.so\n");
+    WriteSettings({http_->port()});
+    ASSERT_NE(StartLauncher("user3", "pw"), 0u);
+    ASSERT_TRUE(WaitLog("Fail to register COM")) << Log();
+    EXPECT_NE(qbtest::ReadFile(trade_ + "/System/log/regfile2.log").find("LoadLibraryEx failed"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The login window: its form states painted (grabs saved as artefacts), keyboard use, the field
+// checks, the update reports, and the sign-on outcomes with a stand-in sign-on component.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "login_window.h"
+#include "pal/com.h"
+#include "pal/keys.h"
+#include "pal/message.h"
+#include "pal/msgbox.h"
+#include "pal/registry.h"
+#include "paltest/guitest.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "signon/signon.h"
+#include "starter_services.h"
+
+namespace fs = std::filesystem;
+using namespace qbstarter;
+
+namespace {
+
+// A sign-on component that records its calls; the test fires its events.
+class FakeSignOn : public pal::com::ComObject<IExSignOn, pal::IConnectionPointContainer> {
+public:
+    static inline FakeSignOn* last = nullptr;
+    static inline pal::HRESULT sign_on_result = pal::S_OK;
+    std::vector<std::string> calls;
+    pal::com::ConnectionPoint point{*this, _IExSignOnEvents::kIid};
+
+    FakeSignOn() { last = this; }
+    ~FakeSignOn() override {
+        if (last == this) last = nullptr;
+    }
+    pal::HRESULT SignOn(pal::BSTR project, pal::BSTR id, pal::BSTR password,
+                        pal::BSTR new_password) override {
+        calls.push_back("SignOn " + pal::com::BstrToCp949(project) + " " + pal::com::BstrToCp949(id) + " " +
+                        pal::com::BstrToCp949(password) + " " + pal::com::BstrToCp949(new_password));
+        return sign_on_result;
+    }
+    pal::HRESULT Close() override {
+        calls.push_back("Close");
+        return pal::S_OK;
+    }
+    pal::HRESULT QuerySession(pal::VARIANT*) override { return pal::E_FAIL; }
+    pal::HRESULT GetInfoObject(pal::IUnknown** object) override {
+        *object = nullptr;
+        return pal::E_FAIL;
+    }
+    pal::HRESULT ResetPIN(pal::BSTR pin) override {
+        calls.push_back("ResetPIN " + pal::com::BstrToCp949(pin));
+        return pal::S_OK;
+    }
+    pal::HRESULT FindConnectionPoint(pal::REFIID iid, pal::IConnectionPoint** out) override {
+        return pal::com::FindConnectionPointIn({&point}, iid, out);
+    }
+    void Fire(long kind, const std::string& message) {
+        pal::com::Bstr a(""), m(message), c("");
+        point.ForEachSink<_IExSignOnEvents>(
+            [&](_IExSignOnEvents* sink) { sink->OnSignOnResult(kind, a.get(), m.get(), c.get()); });
+    }
+};
+
+class LoginWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        folder_ = qbtest::MakeInstallRoot("root") + "/trade";
+        fs::create_directories(folder_ + "/system/log");
+        LauncherFolders().launcher = folder_;
+        TradeProject().folder = folder_;
+        auto factory = pal::com::MakeObject<pal::com::ClassFactory<FakeSignOn>>();
+        ASSERT_EQ(pal::CoRegisterClassObject(CLSID_ExSignOn, factory.get(), pal::CLSCTX_INPROC_SERVER,
+                                             pal::REGCLS_MULTIPLEUSE, &cookie_),
+                  pal::S_OK);
+        FakeSignOn::sign_on_result = pal::S_OK;
+        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+            boxes_.emplace_back(text);
+            return answer_;
+        });
+    }
+    void TearDown() override {
+        pal::SetMessageBoxHook({});
+        pal::CoRevokeClassObject(cookie_);
+    }
+
+    std::unique_ptr<CQBStarter> Open(const std::string& command_line = "") {
+        LaunchContext context;
+        context.command_line = command_line;
+        context.launcher_folder = folder_;
+        context.test_mode = &test_mode_;
+        auto window = std::make_unique<CQBStarter>(context);
+        EXPECT_TRUE(window->CreateDlg());
+        paltest::ShowAndExpose(*window);
+        return window;
+    }
+
+    std::string LaunchKey() {
+        return pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System",
+                                        "ncConnKey")
+            .value_or("<none>");
+    }
+
+    std::string folder_;
+    pal::DWORD cookie_ = 0;
+    int test_mode_ = 0;
+    int answer_ = pal::IDOK;
+    std::vector<std::string> boxes_;
+};
+
+pal::COLORREF At(const QImage& image, int x, int y) {
+    return paltest::PixelAt(image, x, y);
+}
+
+bool HasInk(const QImage& image, const pal::RECT& rc, bool (*match)(QColor)) {
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            if (match(image.pixelColor(x, y))) return true;
+    return false;
+}
+
+TEST_F(LoginWindowTest, PaintsEachFormState) {
+    auto window = Open();
+    for (int state = 0; state <= 6; ++state) {
+        window->SetFormState(state);
+        const QImage image = paltest::Grab(*window);
+        paltest::SaveScreenshot(image, "login_form_state_" + std::to_string(state));
+        const bool input = state == 0 || state == 5;
+        EXPECT_EQ(window->IdEdit().IsWindowVisible() != 0, input) << state;
+        EXPECT_EQ(window->IdEdit().IsWindowEnabled() != 0, state == 0) << state;
+        EXPECT_EQ(window->Progress().IsWindowVisible() != 0, state == 2 || state == 3) << state;
+        // The line under the id edit belongs to the input panel (states 0, 4, 5).
+        const bool line = At(image, 860, 149) == pal::RGB(0xDC, 0xDC, 0xDC);
+        EXPECT_EQ(line, state == 0 || state == 4 || state == 5) << state;
+        if (state == 2 || state == 3) {
+            EXPECT_EQ(At(image, 648, 213), pal::RGB(20, 151, 245)) << state;
+        }
+    }
+}
+
+TEST_F(LoginWindowTest, HoverAndPressColourTheLinks) {
+    auto window = Open();
+    const pal::RECT forgot{737, 242, 867, 258};
+    auto cyan = [](QColor c) { return c.red() < 90 && c.green() > 180 && c.blue() > 180; };
+    auto magenta = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() > 180; };
+    EXPECT_FALSE(HasInk(paltest::Grab(*window), forgot, cyan));
+    pal::SendMessage(window->m_hWnd, pal::WM_MOUSEMOVE, 0, pal::MAKELPARAM(800, 250));
+    EXPECT_TRUE(HasInk(paltest::Grab(*window), forgot, cyan));
+    pal::SendMessage(window->m_hWnd, pal::WM_LBUTTONDOWN, 0, pal::MAKELPARAM(800, 250));
+    const QImage pressed = paltest::Grab(*window);
+    paltest::SaveScreenshot(pressed, "login_forgot_pressed");
+    EXPECT_TRUE(HasInk(pressed, forgot, magenta));
+}
+
+TEST_F(LoginWindowTest, KeyboardMovesThroughTheFormAndEscapeDoesNotClose) {
+    auto window = Open();
+    window->IdEdit().SetFocus();
+    auto key = [&](pal::UINT vk) {
+        pal::MSG msg;
+        msg.hwnd = pal::CWnd::GetFocus()->m_hWnd;
+        msg.message = pal::WM_KEYDOWN;
+        msg.wParam = vk;
+        return window->PreTranslateMessage(&msg);
+    };
+    EXPECT_TRUE(key(pal::VK_TAB));
+    EXPECT_EQ(pal::CWnd::GetFocus(), &window->PasswordEdit());
+    EXPECT_TRUE(key(pal::VK_TAB));
+    EXPECT_EQ(pal::CWnd::GetFocus(), &window->ConnectButton());
+    window->IdEdit().SetFocus();
+    EXPECT_TRUE(key(pal::VK_RETURN));  // Enter in the id edit moves on
+    EXPECT_EQ(pal::CWnd::GetFocus(), &window->PasswordEdit());
+    EXPECT_TRUE(key(pal::VK_ESCAPE));
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(window->EndResult(), 0);
+
+    // Enter in the password edit connects: with both fields empty the id is asked for first.
+    EXPECT_TRUE(key(pal::VK_RETURN));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Login ID is empty");
+    window->IdEdit().SetWindowText("u1");
+    EXPECT_TRUE(key(pal::VK_RETURN));
+    EXPECT_EQ(boxes_.back(), "Login Password is empty");
+    // Connect with the focus in the id edit only moves the focus.
+    window->PasswordEdit().SetWindowText("pw");
+    window->IdEdit().SetFocus();
+    window->SendMessage(pal::WM_COMMAND, 203, 0);
+    EXPECT_EQ(pal::CWnd::GetFocus(), &window->PasswordEdit());
+    EXPECT_EQ(window->Step(), 0);
+}
+
+TEST_F(LoginWindowTest, UpdateReportsMoveTheProgressAndAFailedPassIsNoRestart) {
+    auto window = Open();
+    auto report = [&](pal::ULONG_PTR code, const void* data, pal::DWORD size) {
+        pal::COPYDATASTRUCT cds;
+        cds.dwData = code;
+        cds.cbData = size;
+        cds.lpData = const_cast<void*>(data);
+        window->SendMessage(pal::WM_COPYDATA, 0, reinterpret_cast<pal::LPARAM>(&cds));
+    };
+    const char with_bracket[] = "system/a.so[3/10]";
+    report(1004, with_bracket, sizeof with_bracket);
+    EXPECT_EQ(window->CurrentFile(), "system/a.so");
+    const char plain[] = "system/b.so";
+    report(1004, plain, sizeof plain);
+    EXPECT_EQ(window->CurrentFile(), "system/b.so");
+    std::int32_t total = 400, done = 100, failed = 1;
+    report(1001, &total, 4);
+    report(1002, &done, 4);
+    EXPECT_DOUBLE_EQ(window->Percent(), 25.0);
+    EXPECT_EQ(window->Progress().GetPos(), 25);
+    window->SetFormState(2);
+    paltest::SaveScreenshot(paltest::Grab(*window), "login_update_progress");
+
+    // A failed pass ends in the registration, not in a restart (test mode: no registration run).
+    test_mode_ = 1;
+    report(4000, &failed, 4);
+    window->OnTimerTick(8);  // the version check said "out of date" before FetchUpdate started
+    EXPECT_EQ(LauncherRuntimeFlags::Get().restart_after_update, 0);
+}
+
+TEST_F(LoginWindowTest, SignOnOutcomes) {
+    test_mode_ = 1;  // no update check, no registration
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n");
+    auto window = Open();
+    window->IdEdit().SetWindowText("user1");
+    window->PasswordEdit().SetWindowText("secret");
+    window->PasswordEdit().SetFocus();
+
+    // Refused by the host: its message is shown, the form returns to idle.
+    window->SendMessage(pal::WM_COMMAND, 203, 0);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    EXPECT_EQ(FakeSignOn::last->calls[0], "SignOn trade user1 secret ");
+    EXPECT_EQ(window->FormState(), 4);
+    FakeSignOn::last->Fire(99, "Wrong password   ");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return window->FormState() == 0; }));
+    EXPECT_EQ(boxes_.back(), "Wrong password");
+    EXPECT_EQ(window->Step(), 6);
+
+    // The next Connect starts again; a refused call returns to idle through step 7.
+    FakeSignOn::sign_on_result = pal::E_FAIL;
+    window->SendMessage(pal::WM_COMMAND, 203, 0);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return window->Step() == 0; }));
+    EXPECT_EQ(window->FormState(), 0);
+
+    // Signed on: form 6; the session cannot be found, so the run ends and the key says so.
+    FakeSignOn::sign_on_result = pal::S_OK;
+    window->SendMessage(pal::WM_COMMAND, 203, 0);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && FakeSignOn::last->calls.size() >= 1; }));
+    FakeSignOn::last->Fire(1, "");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }));
+    EXPECT_EQ(window->FormState(), 6);
+    EXPECT_EQ(window->EndResult(), pal::IDCANCEL);
+    EXPECT_EQ(boxes_.back(), "Session of the client conneted to server not found");
+    EXPECT_EQ(LaunchKey(), "-1");
+}
+
+TEST_F(LoginWindowTest, DecliningThePinResetCountsAsSignedOn) {
+    test_mode_ = 1;
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n");
+    auto window = Open("/id:user2 /pwd:pw2 /autostart");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    EXPECT_EQ(FakeSignOn::last->calls[0], "SignOn trade user2 pw2 ");
+    answer_ = pal::IDNO;
+    FakeSignOn::last->Fire(3, "");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }));
+    EXPECT_EQ(boxes_[0], "Do you want to reset PIN?");
+    EXPECT_EQ(window->FormState(), 6);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "pal/process.h"
+#include "pal/registry.h"
+#include "qbtest.h"
+#include "starter_services.h"
+
+namespace fs = std::filesystem;
+using namespace qbstarter;
+
+namespace {
+
+std::string MakeLauncherFolder(const std::string& name) {
+    const std::string folder = qbtest::MakeTempSubdir(name);
+    fs::create_directories(folder + "/system/log");
+    return folder;
+}
+
+void SetMtime(const std::string& path, std::time_t when) {
+    utimbuf times{when, when};
+    ASSERT_EQ(::utime(path.c_str(), &times), 0);
+}
+
+TEST(StarterLog, AppendsOnTheSameDayOfTheMonthAndStartsAfreshOtherwise) {
+    const std::string folder = MakeLauncherFolder("log");
+    const std::string path = folder + "/system/log/starter.log";
+    auto& log = CQBStarterLog::Instance();
+
+    // Written on the same day of an earlier month: appended to.
+    qbtest::WriteFile(path, "older lines");
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (tm.tm_mday <= 28) {
+        tm.tm_mon -= 1;
+        SetMtime(path, std::mktime(&tm));
+        log.InitLog(folder);
+        log.Close();
+        EXPECT_EQ(qbtest::ReadFile(path).rfind("older lines", 0), 0u);
+    }
+
+    // Written yesterday: emptied.
+    qbtest::WriteFile(path, "older lines");
+    SetMtime(path, now - 24 * 3600);
+    log.InitLog(folder);
+    WriteStarterLog(1, "Fn", "hello");
+    log.Close();
+    const std::string text = qbtest::ReadFile(path);
+    EXPECT_EQ(text.find("older lines"), std::string::npos);
+    EXPECT_EQ(text.rfind("\n\n\n\n[", 0), 0u) << text;
+    EXPECT_NE(text.find("] [0] [CQBStarterLog::InitLog] <<duDaduvuv Log Start>>"), std::string::npos);
+    EXPECT_NE(text.find("] [1] [Fn] hello"), std::string::npos);
+}
+
+TEST(StarterLog, StaysSilentWhenItsFolderIsMissing) {
+    const std::string folder = qbtest::MakeTempSubdir("nolog");
+    auto& log = CQBStarterLog::Instance();
+    log.InitLog(folder);
+    EXPECT_FALSE(log.IsOpen());
+    WriteStarterLog(0, "Fn", "dropped");
+    EXPECT_FALSE(fs::exists(folder + "/system"));
+}
+
+// A copy of `sleep` under a launcher-like name, so that processes can be found by name.
+std::string NamedSleeper(const std::string& name) {
+    const std::string dir = qbtest::MakeTempSubdir("bin_" + name);
+    const std::string path = dir + "/" + name;
+    fs::copy_file("/bin/sleep", path);
+    return path;
+}
+
+TEST(StarterProcesses, FindsAndEndsAProcessByNameWithABoundedWait) {
+    EXPECT_EQ(FindProcessByName("QBSTARTER.EXE"), 0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(KillProcessByName("QBSTARTER.EXE"), 0);  // none: no pause
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+    const std::string sleeper = NamedSleeper("_QBStarter_");
+    // One ends when asked; the other ignores the request and is forced.
+    const pal::DWORD polite = pal::Process::Spawn(sleeper, {"100"});
+    ASSERT_NE(polite, 0u);
+    EXPECT_EQ(FindProcessByName("_QBSTARTER_.EXE"), 1);
+    EXPECT_EQ(FindProcessByName("QBSTARTER.EXE"), 0);  // whole names only
+    EXPECT_EQ(KillProcessByName("_QBSTARTER_.EXE"), 0);
+    EXPECT_FALSE(pal::Process::IsAlive(polite));
+
+    const pal::DWORD stubborn =
+        pal::Process::Spawn("/bin/sh", {"-c", "trap '' TERM; exec '" + sleeper + "' 100"});
+    ASSERT_NE(stubborn, 0u);
+    for (int i = 0; i < 500 && FindProcessByName("_QBSTARTER_") == 0; ++i)
+        usleep(10000);
+    EXPECT_TRUE(EndProcessRemotely(stubborn, 500));
+    EXPECT_FALSE(pal::Process::IsAlive(stubborn));
+}
+
+TEST(StarterProcesses, LeavesProcessesOfAnotherSessionAlone) {
+    const std::string sleeper = NamedSleeper("_QBStarter_");
+    pal::SpawnOptions options;
+    options.extra_env = {"QB_SESSION=someone-else"};
+    const pal::DWORD other = pal::Process::Spawn(sleeper, {"100"}, options);
+    ASSERT_NE(other, 0u);
+    usleep(50000);
+    EXPECT_EQ(FindProcessByName("_QBSTARTER_"), 0);
+    EXPECT_TRUE(EndProcessRemotely(other, 2000));
+}
+
+int CrashInChild(const std::string& folder, bool quiet) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        LauncherFolders().launcher = folder;
+        CQBStarterLog::Instance().InitLog(folder);
+        InstallCrashFilter();
+        SetCrashFilterQuiet(quiet);
+        volatile int* null_pointer = nullptr;
+        *null_pointer = 1;
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(CrashReport, MarksTheRunAbnormalWritesAReportAndEndsWithAFailure) {
+    const std::string folder = MakeLauncherFolder("crash");
+    const int status = CrashInChild(folder, false);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    pal::DWORD flag = 0;
+    GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag);
+    EXPECT_EQ(flag, 1u);
+    int reports = 0;
+    for (const auto& entry : fs::directory_iterator(folder + "/system/log")) {
+        if (entry.path().extension() != ".txt") continue;
+        ++reports;
+        EXPECT_NE(qbtest::ReadFile(entry.path()).find("ExceptionCode: C0000005 (ACCESS_VIOLATION)"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_NE(qbtest::ReadFile(folder + "/system/log/starter.log").find("Success: Saved dump file to '"),
+              std::string::npos);
+}
+
+TEST(CrashReport, QuietModeEndsWithoutAReport) {
+    const std::string folder = MakeLauncherFolder("quiet");
+    const int status = CrashInChild(folder, true);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    pal::DWORD flag = 0;
+    EXPECT_EQ(GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag), 0);
+    for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
+        EXPECT_NE(entry.path().extension(), ".txt");
+}
+
+TEST(CrashReport, NamesExceptionCodes) {
+    EXPECT_EQ(ExceptionCodeName(0xC00000FD), "STACK_OVERFLOW");
+    EXPECT_EQ(ExceptionCodeName(ExceptionCodeOfSignal(SIGFPE, FPE_INTDIV)), "INT_DIVIDE_BY_ZERO");
+    EXPECT_EQ(ExceptionCodeName(ExceptionCodeOfSignal(SIGABRT, 0)), strsignal(SIGABRT));
+}
+
+}  // namespace

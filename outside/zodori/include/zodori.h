@@ -2,9 +2,79 @@
 
 // The outside platform data library: a plain in-process store.
 
+#include <functional>
+#include <string>
+
 #include "qb/export.h"
 
 // The main frame's switch that lets the Esc key close the active screen: 1 at start. Callers
 // turn it off around their own modal loops (popups, dialogs) and restore it afterwards.
 QB_EXPORT_C void vdd_SetESCKeyEnable(int enable);
 QB_EXPORT_C int vdd_GetESCKeyEnable();
+
+// ---- data export --------------------------------------------------------------------------
+// A table handed over cell by cell, then sent to the spreadsheet program, printed or saved.
+// One process-wide object, refilled by every export; SetSize empties it. Rows and columns count
+// from 0; the colour 0x20000000 means "default". Texts are CP949. The slot numbers of the
+// operations are kept (reserved slots stand between them).
+class IDataExport {
+public:
+    virtual void Reserved0() {}
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
+    virtual void SetSize(int columns, int rows) = 0;  // 3
+    virtual void Reserved4() {}
+    virtual void Reserved5() {}
+    virtual void SetMergeRange(int first_col, int first_row, int last_col, int last_row) = 0;  // 6
+    virtual void Reserved7() {}
+    virtual void Reserved8() {}
+    virtual void Reserved9() {}
+    virtual void SetColumnWidth(int col, int pixels) = 0;  // 10
+    virtual void Reserved11() {}
+    // 12: a heading cell; 13: a cell whose text is a number (align 0 left, 1 centre, 2 right).
+    virtual void SetHeaderCell(int col, int row, const char* text, int align, int fore, int back) = 0;
+    virtual void SetCell(int col, int row, const char* text, int align, int fore, int back) = 0;
+    virtual void ExportToExcel() = 0;                               // 14
+    virtual void Print() = 0;                                       // 15
+    virtual void SaveAsExcel(int a = 0, int b = 0, int c = 0) = 0;  // 16
+    virtual void SaveAsText(int a = 0, int b = 0, int c = 0) = 0;   // 17
+    virtual void Reserved18() {}
+    virtual void Reserved19() {}
+    virtual void Reserved20() {}
+    virtual void Reserved21() {}
+    virtual void Reserved22() {}
+    virtual void Reserved23() {}
+    // 24: a cell kept as text; `style` "mso-number-format:\"\@\";" marks it as a text format.
+    virtual void SetTextCell(int col, int row, const char* text, const char* style, int align, int fore,
+                             int back) = 0;
+    virtual void ExportToExcelEx() = 0;  // 25
+    virtual void Reserved26() {}
+    virtual void SaveAsExcelEx(int a = 0, int b = 0, int c = 0) = 0;  // 27
+    virtual void SaveAsTextEx(int a = 0, int b = 0, int c = 0) = 0;   // 28
+
+protected:
+    ~IDataExport() = default;
+};
+
+// The process-wide exporter (never null here; callers still check, as the data library may
+// have none).
+QB_EXPORT_C IDataExport* vdd_GetIDataExport();
+
+namespace zodori {
+
+// What the exporter asks of the desktop. Each may be left empty for the default: a file dialog
+// for the file to save (suffix "xls" or "txt"; "" cancels), the desktop's handler for the
+// workbook sent to the spreadsheet program, and the print dialog. Tests set their own, so that
+// nothing is started and nobody is asked: `print_to` names a PDF file that Print writes.
+struct DataExportDesktop {
+    std::function<std::string(const char* suffix)> ask_save_path;
+    std::function<bool(const std::string& path)> open;
+    std::string print_to;
+};
+QB_EXPORT void SetDataExportDesktop(DataExportDesktop desktop);
+
+// Puts another object in place of the process-wide exporter (null puts the library's own back)
+// and returns the one that was there.
+QB_EXPORT IDataExport* SetIDataExport(IDataExport* exporter);
+
+}  // namespace zodori

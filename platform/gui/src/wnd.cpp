@@ -233,8 +233,16 @@ HCURSOR LoadCursor(HINSTANCE module, UINT id) {
     return h;
 }
 
+namespace detail {
+QPointer<QWidget>& HookCursorTarget();  // pal/hooks.h: the window of the running mouse hook
+}
+
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = std::exchange(g_current_cursor, cursor);
+    if (QWidget* hooked = detail::HookCursorTarget()) {
+        hooked->setCursor(cursor == nullptr ? QCursor(Qt::BlankCursor) : QCursorOf(cursor));
+        return previous;
+    }
     // The cursor shows over the window with the capture, else the window under the mouse that
     // is being asked for its cursor (WM_SETCURSOR), else the widget under the mouse.
     QWidget* target = g_capture         ? static_cast<QWidget*>(g_capture)

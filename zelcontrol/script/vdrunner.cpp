@@ -8,6 +8,7 @@
 #include "pal/profile.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/scriptentry.h"
+#include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptuic.h"
 #include "zelcore/zelcore.h"
@@ -66,6 +67,7 @@ zelcore::IZelUnknown* VDRunner::LoadVDX(std::string& name) {
         return nullptr;
     }
     name = instance;
+    NameScriptArrayElements(m_hEngine, name.c_str());
     void* screen = br_RTEseGetScreenGlovalVariable(m_hEngine, name.c_str());
     IVDPUIC* control = ControlFromScriptObject(screen);
     if (screen == nullptr || control == nullptr) {

@@ -68,14 +68,16 @@ void ScriptControlFactory(asIScriptGeneric* gen) {
     RegisterScriptObject(memory, control);
 }
 
+// The object's own count (its IZelUnknown part); the last release frees it the way it was
+// allocated.
 template <class T>
 pal::DWORD ScriptControlAddRef(T* self) {
-    return static_cast<pal::DWORD>(self->AddRef());
+    return static_cast<pal::DWORD>(self->UnknownPart()->AddRef());
 }
 
 template <class T>
 pal::DWORD ScriptControlRelease(T* self) {
-    return static_cast<pal::DWORD>(self->ScriptControlUnknown<T>::Release());
+    return static_cast<pal::DWORD>(self->UnknownPart()->Release());
 }
 
 // The common methods that are the foundation's own functions.

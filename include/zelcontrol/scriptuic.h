@@ -248,6 +248,17 @@ public:
     unsigned short GetArrayIndex() const { return m_nArrayIndex; }
 
 protected:
+    // The design size, without moving anything (a container that takes its size from its
+    // window).
+    void SetDesignSize(double w, double h) {
+        m_dWidth = w;
+        m_dHeight = h;
+    }
+    // Sends the register notice to `parent` once the window exists (the container windows
+    // that announce themselves in WM_CREATE); the acknowledgement flag of the record.
+    bool RegisterWithParent(pal::HWND parent);
+    // The control announced its end itself (WM_DESTROY): no second notice at destruction.
+    void ForgetRegistration() { m_hRegisteredWith = 0; }
     // The control's window when it exists and is live, else null.
     pal::CWnd* LiveWnd();
     // The standard creation of a control's window (see CreateControlWindow of the types): id

@@ -324,6 +324,8 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {10017, "int D2RY(int cy)"},
     {10018, "int R2DX(int cx)"},
     {10019, "int R2DY(int cy)"},
+    // The Screen's own methods.
+    {11006, "int OnInitialUpdate()"},
 };
 const std::size_t kScriptMethodDeclCount = std::size(kScriptMethodDeclTable);
 

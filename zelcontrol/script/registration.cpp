@@ -10,6 +10,7 @@
 #include "../bindings/constants.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptregistry.h"
+#include "zelcontrol/scriptscreen.h"
 #include "zelutil/zellog.h"
 
 namespace zelcontrol {
@@ -27,17 +28,50 @@ struct TypeRow {
 
 std::vector<TypeRow>& Rows() {
     static std::vector<TypeRow> rows = {
-        {"Screen"},       {"Control"},       {"CustomCtrl"},  {"DialogCtrl"},
-        {"FileDialog"},   {"ColorDialog"},   {"Button"},      {"Label"},
-        {"Edit"},         {"NumericEdit"},   {"RadioButton"}, {"TabCtrl"},
-        {"CheckBox"},     {"ComboBox"},      {"DatePicker"},  {"SpinButton"},
-        {"TreeCtrl"},     {"ListCtrl"},      {"GroupBox"},    {"Canvas"},
-        {"TimerCtrl"},    {"PictureBox"},    {"WebBrowser"},  {"VolumeEditor"},
-        {"PriceEditor"},  {"AccountEditor"}, {"SplitButton"}, {"ProgressBar"},
-        {"SliderCtrl"},   {"GroupButton"},   {"VScrollBar"},  {"HScrollBar"},
-        {"RichEdit"},     {"Splitter"},      {"ToolTip"},     {"LinkLabel"},
-        {"CommentCtrl"},  {"CodeEditor"},    {"ComboLabel"},  {"PopupMenu"},
-        {"CalendarCtrl"}, {"GraphSysMon"},   {"FutureHoga"},  {"GlobalFutureHoga"},
+        {"Screen", &buCScreen::RegisterScriptType},
+        {"Control"},
+        {"CustomCtrl"},
+        {"DialogCtrl"},
+        {"FileDialog"},
+        {"ColorDialog"},
+        {"Button"},
+        {"Label"},
+        {"Edit"},
+        {"NumericEdit"},
+        {"RadioButton"},
+        {"TabCtrl"},
+        {"CheckBox"},
+        {"ComboBox"},
+        {"DatePicker"},
+        {"SpinButton"},
+        {"TreeCtrl"},
+        {"ListCtrl"},
+        {"GroupBox"},
+        {"Canvas"},
+        {"TimerCtrl"},
+        {"PictureBox"},
+        {"WebBrowser"},
+        {"VolumeEditor"},
+        {"PriceEditor"},
+        {"AccountEditor"},
+        {"SplitButton"},
+        {"ProgressBar"},
+        {"SliderCtrl"},
+        {"GroupButton"},
+        {"VScrollBar"},
+        {"HScrollBar"},
+        {"RichEdit"},
+        {"Splitter"},
+        {"ToolTip"},
+        {"LinkLabel"},
+        {"CommentCtrl"},
+        {"CodeEditor"},
+        {"ComboLabel"},
+        {"PopupMenu"},
+        {"CalendarCtrl"},
+        {"GraphSysMon"},
+        {"FutureHoga"},
+        {"GlobalFutureHoga"},
     };
     return rows;
 }

@@ -64,6 +64,16 @@ int SendRegisterNotice(ncsCUICFoundation* control, pal::HWND parent) {
     return 1;
 }
 
+bool ncsCUICFoundation::RegisterWithParent(pal::HWND parent) {
+    if (!IsLive(parent)) return false;
+    ChildNotifyInfo info;
+    info.sender = this;
+    m_hRegisteredWith = parent;
+    pal::CWnd::FromHandle(parent)->SendMessage(UM_CHILDNOTIFY, CNC_REGISTER,
+                                               reinterpret_cast<pal::LPARAM>(&info));
+    return info.accepted;
+}
+
 pal::CWnd* ncsCUICFoundation::LiveWnd() {
     pal::CWnd* wnd = GetWnd();
     return wnd != nullptr && wnd->IsWindow() && IsLive(wnd->m_hWnd) ? wnd : nullptr;

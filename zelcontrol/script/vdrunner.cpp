@@ -6,10 +6,12 @@
 #include "pal/com/variant.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
+#include "rolbase/rolbase.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
+#include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptuic.h"
 #include "zelcore/zelcore.h"
 #include "zelutil/syspath.h"
@@ -42,13 +44,18 @@ VDRunner& VDRunner::GetInstance() {
 }
 
 VDRunner::VDRunner() {
-    // The handle tables are made first so that they outlive the engine, whose objects drop
-    // their handles when the engine is released at the library's end.
+    // The handle tables and the screen information blocks are made first so that they
+    // outlive the engine, whose objects drop their handles and blocks when the engine is
+    // released at the library's end.
     ControlFromHandle(0);
     SiteFromHandle(0);
     ControlFromScriptObject(nullptr);
+    tbi_RemoveTBI(tbi_MakeTBI());
     m_hEngine = br_RTECreate(2, 0, true);
     if (m_hEngine == 0) return;
+    // The engine called the export when this library was loaded from its folder; otherwise the
+    // types are registered here (a second call answers -13 and changes nothing).
+    RegisterTypeToScriptEngine(m_hEngine, nullptr);
     char folder[260] = {};
     int length = sizeof(folder);
     GetSystemPath(zelutil::ESP_SCREEN, folder, &length, true);

@@ -144,7 +144,16 @@ public:
     // Registers the "Screen" type with an engine.
     static bool RegisterScriptType(HVDPRTE engine, const char* name);
 
+    // Keyboard navigation in creation order: the next (or previous) tab-stop control after the
+    // one that holds the focus; the window that got the focus, or null.
+    pal::CWnd* MoveFocus(bool backward);
+    // The Enter advance: the next input field (an "Edit" or "ComboBox" window) after the focus.
+    void MoveToNextField();
+    // The initial focus: the last enabled tab-stop window of the screen.
+    void SetInitialFocus();
+
 protected:
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
     int OnCreate(pal::LPCREATESTRUCT cs) override;
     void OnDestroy() override;
@@ -184,6 +193,7 @@ private:
     double m_dMaxWidth = -1;
     double m_dMaxHeight = -1;
     int m_nDeclaredMode = kLayoutRatio;
+    pal::HWND m_hInitialFocus = 0;
 };
 
 }  // namespace zelcontrol

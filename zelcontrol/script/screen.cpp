@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pal/dc.h"
+#include "pal/keys.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
@@ -331,8 +332,12 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
         case UM_SCRIPTEVENT: {
             auto* call = reinterpret_cast<ScriptCallInfo*>(lParam);
             if (call == nullptr) return 0;
-            if (((wParam >> 16) & 0xFFFF) == 50 && call->nMoveFocus != 0) return 0;
+            if (((wParam >> 16) & 0xFFFF) == 50 && call->nMoveFocus != 0) {
+                MoveToNextField();
+                return 0;
+            }
             if (!m_bInitialized) return 0;
+            if (call->nMoveFocus != 0) MoveToNextField();
             // The screen stays while its script runs, whatever the script releases.
             AddRef();
             m_dispatcher.Dispatch(call);
@@ -351,6 +356,9 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
         }
         case UM_SCREENCOMMAND:
             ScreenCommand(wParam, lParam);
+            return 0;
+        case UM_SETINITFOCUS:
+            SetInitialFocus();
             return 0;
         default:
             return CWnd::WindowProc(message, wParam, lParam);
@@ -616,6 +624,84 @@ int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
     }
     Redraw();
     return result;
+}
+
+namespace {
+
+// A child control's window that can take the focus by Tab.
+pal::CWnd* TabWindow(IVDPUIC* child) {
+    pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle());
+    if (wnd == nullptr || !wnd->IsWindowVisible() || !wnd->IsWindowEnabled()) return nullptr;
+    return (wnd->GetStyle() & pal::WS_TABSTOP) != 0 ? wnd : nullptr;
+}
+
+}  // namespace
+
+pal::CWnd* buCScreen::MoveFocus(bool backward) {
+    auto& children = Children();
+    if (children.empty()) return nullptr;
+    pal::CWnd* focus = pal::CWnd::GetFocus();
+    const auto n = static_cast<long>(children.size());
+    long current = -1;
+    for (long i = 0; i < n && focus != nullptr; ++i) {
+        pal::CWnd* wnd = pal::CWnd::FromHandle(children[static_cast<std::size_t>(i)]->GetHandle());
+        if (wnd != nullptr && (wnd == focus || wnd->IsChild(focus))) {
+            current = i;
+            break;
+        }
+    }
+    for (long step = 1; step <= n; ++step) {
+        long i = current < 0 ? (backward ? n - step : step - 1) : current + (backward ? -step : step);
+        i = ((i % n) + n) % n;
+        if (pal::CWnd* wnd = TabWindow(children[static_cast<std::size_t>(i)])) {
+            wnd->SetFocus();
+            return wnd;
+        }
+    }
+    return nullptr;
+}
+
+void buCScreen::MoveToNextField() {
+    pal::CWnd* focus = pal::CWnd::GetFocus();
+    if (focus == nullptr || !IsChild(focus)) return;
+    if (!IsTopLevel()) {
+        focus->PostMessage(pal::WM_KEYDOWN, pal::VK_TAB, 0);
+        return;
+    }
+    // Forward in creation order to the next input field; the focus stays when there is none.
+    pal::CWnd* first = nullptr;
+    for (pal::CWnd* wnd = MoveFocus(false); wnd != nullptr && wnd != first; wnd = MoveFocus(false)) {
+        if (first == nullptr) first = wnd;
+        const std::string cls = wnd->GetClassName();
+        if (cls == "Edit" || cls == "ComboBox") return;
+        if (wnd == focus) break;
+    }
+    focus->SetFocus();
+}
+
+void buCScreen::SetInitialFocus() {
+    if (m_hInitialFocus == 0 || pal::CWnd::FromHandle(m_hInitialFocus) == nullptr) {
+        m_hInitialFocus = 0;
+        for (IVDPUIC* child : Children()) {
+            pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle());
+            if (wnd != nullptr && (wnd->GetStyle() & pal::WS_TABSTOP) != 0 &&
+                (wnd->GetExStyle() & pal::WS_EX_CONTROLPARENT) == 0 && wnd->IsWindowEnabled())
+                m_hInitialFocus = wnd->m_hWnd;
+        }
+    }
+    if (pal::CWnd* wnd = pal::CWnd::FromHandle(m_hInitialFocus)) wnd->SetFocus();
+}
+
+pal::BOOL buCScreen::PreTranslateMessage(pal::MSG* msg) {
+    if (IsTopLevel() && msg->message == pal::WM_KEYDOWN && msg->wParam == pal::VK_TAB &&
+        (GetExStyle() & pal::WS_EX_CONTROLPARENT) != 0) {
+        pal::CWnd* focus = pal::CWnd::GetFocus();
+        if (focus != nullptr && IsChild(focus) && (focus->GetStyle() & pal::WS_TABSTOP) != 0) {
+            MoveFocus((pal::GetKeyState(pal::VK_SHIFT) & 0x8000) != 0);
+            return pal::TRUE;
+        }
+    }
+    return CWnd::PreTranslateMessage(msg);
 }
 
 bool buCScreen::RegisterScriptType(HVDPRTE engine, const char* name) {

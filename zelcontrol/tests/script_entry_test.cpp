@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QTest>
+
 #include "pal/msgbox.h"
 #include "pal/text.h"
 #include "qbtest.h"
@@ -279,6 +281,39 @@ TEST_F(ScriptEntry, BuilderScreenOpensAndReachesItsScriptFunctions) {
     EXPECT_EQ(unknown->Release(), 0);
     EXPECT_EQ(site.refs, 1);
     EXPECT_EQ(site.notify8, 1);
+}
+
+TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, &unknown);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    std::vector<pal::CWnd*> order;
+    for (IVDPUIC* child : screen->Children())
+        order.push_back(pal::CWnd::FromHandle(child->GetHandle()));
+    ASSERT_EQ(order.size(), 4u);
+    // The initial focus is the last enabled tab-stop control.
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == order[3]; }));
+    // A hidden control is passed over; the walk wraps round.
+    order[1]->ShowWindow(pal::SW_HIDE);
+    order[0]->SetFocus();
+    QTest::keyClick(order[0], Qt::Key_Tab);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
+    QTest::keyClick(order[2], Qt::Key_Tab);
+    QTest::keyClick(order[3], Qt::Key_Tab);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[0]);
+    QTest::keyClick(order[0], Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+
+    // Enter advance with buttons only: the focus stays.
+    ScriptCallInfo call;
+    call.Reset();
+    call.nMoveFocus = 1;
+    screen->SendMessage(UM_SCRIPTEVENT, 50u << 16, reinterpret_cast<pal::LPARAM>(&call));
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    screen->DestroyWindow();
+    unknown->Release();
 }
 
 }  // namespace

@@ -194,6 +194,25 @@ const char* br_RTEseGetModuleName(HVDPRTE engine, const char* instance) {
     return i ? i->module.c_str() : "";
 }
 
+void* br_RTEseGetScreenGlovalVariable(HVDPRTE engine, const char* instance) {
+    return Guarded<void*>(nullptr, [&]() -> void* {
+        Engine* e = Engine::Find(engine);
+        asIScriptModule* m = ModuleOf(engine, instance);
+        if (e == nullptr || m == nullptr) return nullptr;
+        for (asUINT i = 0; i < m->GetGlobalVarCount(); ++i) {
+            int type_id = 0;
+            if (m->GetGlobalVar(i, nullptr, nullptr, &type_id) < 0) continue;
+            const asITypeInfo* type = e->script()->GetTypeInfoById(type_id);
+            if (type == nullptr || std::string_view(type->GetName()) != "Screen") continue;
+            void* address = m->GetAddressOfGlobalVar(i);
+            // A reference type's variable gives the object; a handle gives where it is kept.
+            if ((type_id & asTYPEID_OBJHANDLE) != 0) return address ? *static_cast<void**>(address) : nullptr;
+            return address;
+        }
+        return nullptr;
+    });
+}
+
 int br_RTEseGetScriptFunctionIDByDecl(HVDPRTE engine, const char* instance, const char* declaration,
                                       int* type) {
     return Guarded<int>(asERROR, [&] {
@@ -285,6 +304,43 @@ int br_RTEscSetArgObject(HVDPRTECTX context, pal::UINT arg, void* object) {
 
 int br_RTEscExecute(HVDPRTECTX context) {
     return Guarded<int>(asERROR, [&] { return vdprte::detail::ContextExecute(context); });
+}
+
+void br_RTEscSetFuncType(HVDPRTECTX context, int type) {
+    vdprte::detail::ContextSetFuncType(context, type);
+}
+
+int br_RTEscGetFuncType(HVDPRTECTX context) {
+    return vdprte::detail::ContextFuncType(context);
+}
+
+int br_RTEGetActiveFuncType() {
+    return vdprte::detail::ActiveFuncType();
+}
+
+void br_RTEscSetAutoRelease(HVDPRTECTX context, bool on) {
+    vdprte::detail::ContextSetAutoRelease(context, on);
+}
+
+void br_RTEscSetLooping(HVDPRTECTX context, bool on) {
+    vdprte::detail::ContextSetLooping(context, on);
+}
+
+bool br_RTEscIsLooping(HVDPRTECTX context) {
+    return vdprte::detail::ContextLooping(context);
+}
+
+void br_RTEscSetReturnVar(HVDPRTECTX context, int type, pal::VARIANT* variant) {
+    vdprte::detail::ContextSetReturnVar(context, type, variant);
+}
+
+HVDPRTECTX br_RTEscSuspendActive(bool engine_keeps) {
+    return Guarded<HVDPRTECTX>(
+        0, [&] { return static_cast<HVDPRTECTX>(vdprte::detail::ContextSuspendActive(engine_keeps)); });
+}
+
+int br_RTEscResume(HVDPRTECTX context) {
+    return Guarded<int>(asERROR, [&] { return vdprte::detail::ContextResume(context); });
 }
 
 int br_RTEscGetState(HVDPRTECTX context) {

@@ -71,6 +71,10 @@ struct asUPtr {
 };
 static_assert(sizeof(asUPtr) == 24);
 
+namespace pal {
+struct VARIANT;
+}
+
 namespace vdprte {
 
 // The record of a plain function (conventions 3 and 5, or 2 with the object as first parameter).
@@ -173,6 +177,9 @@ QB_EXPORT_C int br_RTEseGetModuleStyle(HVDPRTE engine, const char* instance);
 // The module name of an instance ("name" for "name#2"); "" for an unknown one. The text stays
 // valid while the instance is loaded.
 QB_EXPORT_C const char* br_RTEseGetModuleName(HVDPRTE engine, const char* instance);
+// The address of the instance's Screen object: its first global of type Screen (for a handle
+// "Screen@", the object it holds). Null for an unknown instance or a module without one.
+QB_EXPORT_C void* br_RTEseGetScreenGlovalVariable(HVDPRTE engine, const char* instance);
 
 // Script code of the return type of a function (and of a generic call's arguments).
 inline constexpr int VDPRTE_TYPE_FLOAT = 0x43;
@@ -222,13 +229,44 @@ inline constexpr int VDPRTE_EXEC_FINISHED = 0;
 inline constexpr int VDPRTE_EXEC_SUSPENDED = 1;  // wait while the state is 1
 inline constexpr int VDPRTE_EXEC_ABORTED = 2;    // stopped
 inline constexpr int VDPRTE_EXEC_EXCEPTION = 3;  // the call raised a script exception
+inline constexpr int VDPRTE_EXEC_KEPT = 4;       // suspended; the engine keeps the context
 inline constexpr int VDPRTE_STATE_FAILED = -1;   // state after a script exception or an error
 inline constexpr int VDPRTE_STATE_PREPARED = 4;
 inline constexpr int VDPRTE_STATE_UNINITIALIZED = 5;
 inline constexpr int VDPRTE_STATE_ACTIVE = 6;
 
+// What the call is for: 1 a server reply, 2 a publication, 3 anything else (0 until set).
+// Types 1 and 2 switch auto-release on, others switch it off.
+QB_EXPORT_C void br_RTEscSetFuncType(HVDPRTECTX context, int type);
+QB_EXPORT_C int br_RTEscGetFuncType(HVDPRTECTX context);
+// The function type of the context running on this thread, 0 when none.
+QB_EXPORT_C int br_RTEGetActiveFuncType();
+// With auto-release on, the engine drops one reference of the context when its call is over
+// (finished, failed or stopped), so a caller that keeps none leaves the context to the engine.
+QB_EXPORT_C void br_RTEscSetAutoRelease(HVDPRTECTX context, bool on);
+// Marks that a caller pumps messages while the context's call is suspended.
+QB_EXPORT_C void br_RTEscSetLooping(HVDPRTECTX context, bool on);
+QB_EXPORT_C bool br_RTEscIsLooping(HVDPRTECTX context);
+// The VARIANT that receives the result of the call when it finishes, by the return type's
+// code (as br_RTEseGetScriptFunctionIDByDecl gives it): bool VT_BOOL, int8/16/32/64 VT_I1/I2/
+// I4/I8, uint8/16/32/64 VT_UI1/UI2/UI4/UI8, float VT_R4, double VT_R8, String VT_BSTR; no result
+// (-1 or VDPRTE_TYPE_VOID) and other objects leave it VT_EMPTY. The VARIANT is cleared first.
+// Null: no VARIANT (give it back before freeing the one handed over).
+QB_EXPORT_C void br_RTEscSetReturnVar(HVDPRTECTX context, int type, pal::VARIANT* variant);
+
 // Runs the prepared call: one of the results above, or < 0 (-4 not prepared, -5 unknown).
+// A native function may suspend the call (br_RTEscSuspendActive): Execute then answers
+// VDPRTE_EXEC_SUSPENDED and the context stays in state 1 until br_RTEscResume, or, when the
+// suspender asked the engine to keep it, VDPRTE_EXEC_KEPT: the engine holds the caller's
+// reference and drops it when the resumed call is over.
 QB_EXPORT_C int br_RTEscExecute(HVDPRTECTX context);
+// For native functions called by a script: suspends the running call once the function
+// returns. `engine_keeps`: see br_RTEscExecute. The context's handle, 0 when no context of this
+// engine runs.
+QB_EXPORT_C HVDPRTECTX br_RTEscSuspendActive(bool engine_keeps);
+// Continues a suspended call on the caller's thread: the result as br_RTEscExecute gives it;
+// -2 when the context is not suspended or already running.
+QB_EXPORT_C int br_RTEscResume(HVDPRTECTX context);
 // 0 finished, 1 suspended, 4 prepared, 6 active; -1, 2 and 5 (also for an unknown context)
 // mean the call failed or did not run.
 QB_EXPORT_C int br_RTEscGetState(HVDPRTECTX context);

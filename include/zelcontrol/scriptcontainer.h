@@ -1,0 +1,90 @@
+#pragma once
+
+// The container part of script controls that hold other script controls (the screen, control
+// modules, dialog and custom controls, the canvas, the tab control): the children in
+// registration order, the layout engine with the scale factors, the layout mode, the margins
+// and the bold setting. Also the record of a script call that a child sends its container
+// window (UM_SCRIPTEVENT).
+
+#include <vector>
+
+#include "pal/com/variant.h"
+#include "qb/export.h"
+#include "zelcontrol/scriptlayout.h"
+#include "zelcontrol/scriptuic.h"
+
+namespace zelcontrol {
+
+// The arguments of a script call, in declaration order (element 0 is the first argument).
+struct ScriptCallArgs {
+    pal::VARIANT* rgvarg = nullptr;
+    void* rgdispidNamedArgs = nullptr;  // always null
+    pal::UINT cArgs = 0;
+    pal::UINT cNamedArgs = 0;  // always 0
+};
+
+// lParam of UM_SCRIPTEVENT; lives on the sender's stack.
+struct ScriptCallInfo {
+    char szFunction[311] = {};  // a declaration, or a plain name with nByName
+    int nByName = 0;
+    pal::WORD wCallKind = 3;  // 1 server or HTTP reply, 2 publication, 3 other
+    int nMoveFocus = 0;
+    int nArrayElement = 0;
+    int nArrayIndex = 0;
+    int nReserved = 0;
+    int nId1 = -1;
+    int nId2 = -1;
+    ScriptCallArgs args;
+    // Set by the container when a function with a result ran to its end: the sender clears
+    // and frees it.
+    pal::VARIANT* pResult = nullptr;
+
+    // The fields as after construction; the function text stays.
+    void Reset();
+};
+
+class QB_EXPORT ncsCContainerBase : public IVDPContainer {
+public:
+    // Takes the standard font into the layout engine.
+    ncsCContainerBase();
+    virtual ~ncsCContainerBase() = default;
+    ncsCContainerBase(const ncsCContainerBase&) = delete;
+    ncsCContainerBase& operator=(const ncsCContainerBase&) = delete;
+
+    void SetOwner(IVDPUIC* owner) { m_pOwner = owner; }
+
+    IVDPUIC* GetOwner() override { return m_pOwner; }
+    int GetLayoutMode() override { return m_nLayoutMode; }
+    const double* GetScale() override { return m_layouter.GetScale(); }
+    const pal::RECT* GetMarginRect() override { return &m_rcMargin; }
+    void InitLayout(int width, int height, const pal::RECT* margin) override;
+    int SetLayoutMode(int mode) override;
+    void ResizeEx(int width, int height, pal::UINT flags) override;
+    int D2RX(int x) override { return static_cast<int>(x * GetScale()[0]); }
+    int D2RY(int y) override { return static_cast<int>(y * GetScale()[1]); }
+    int R2DX(int x) override { return static_cast<int>(x / GetScale()[0]); }
+    int R2DY(int y) override { return static_cast<int>(y / GetScale()[1]); }
+    void RecalcLayout() override;
+    void ApplyTextSize(int point_size, int width, int height, bool keep_shown) override;
+    void SetBoldAll(int bold, bool notify) override;
+
+    // The children, in registration order (the container window adds and removes them).
+    std::vector<IVDPUIC*>& Children() { return m_children; }
+    CUILayouter& Layouter() { return m_layouter; }
+    int GetActiveLayoutMode() const { return m_nActiveLayoutMode; }
+    int GetBold() const { return m_nBold; }
+
+    // Code 7: moves the two panes and the bar by the bar's offset.
+    static void OnSplitterMoved(ncsCContainerBase* container, const SplitterNotifyInfo* info);
+
+private:
+    IVDPUIC* m_pOwner = nullptr;
+    int m_nActiveLayoutMode = kLayoutRatio;
+    int m_nLayoutMode = kLayoutRatio;
+    pal::RECT m_rcMargin{};
+    CUILayouter m_layouter;
+    std::vector<IVDPUIC*> m_children;
+    int m_nBold = 0;
+};
+
+}  // namespace zelcontrol

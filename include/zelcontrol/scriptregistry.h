@@ -1,0 +1,27 @@
+#pragma once
+
+// The registration of the library's script types with an engine. The engine calls
+// RegisterTypeToScriptEngine once per engine before it builds a module; it registers a marker
+// type, the script constants and the control types in one table, in a fixed order. Each
+// control class fills its row with its registration procedure (RegisterScriptObjectType of
+// scriptfactory.h for that class).
+
+#include "qb/export.h"
+#include "vdprte/vdprte.h"
+
+// 0, or -13 when the engine already has the types.
+QB_EXPORT_C int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module);
+
+namespace zelcontrol {
+
+// Registers one type under `name`; false when the engine knew it.
+using ScriptTypeRegistrar = bool (*)(HVDPRTE engine, const char* name);
+
+// Fills the row of a type of the table ("Screen", "Button", ...); false for a name that is no
+// row.
+QB_EXPORT bool SetScriptTypeRegistrar(const char* name, ScriptTypeRegistrar registrar);
+
+// "TTempType" and the script constants; nothing when the engine has them.
+QB_EXPORT void RegisterScriptGlobalConstants(HVDPRTE engine);
+
+}  // namespace zelcontrol

@@ -1,0 +1,199 @@
+#pragma once
+
+// The script screen: the window of a builder-made screen, the script object of type "Screen"
+// that the module declares, the screen of the system that hosts site and start, and the root
+// container of the screen's script controls.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pal/com/variant.h"
+#include "pal/wnd.h"
+#include "rolbase/rolbase.h"
+#include "vdprte/vdprte.h"
+#include "zelcontrol/scriptcontainer.h"
+#include "zelcontrol/scriptuic.h"
+#include "zelcore/zelcore.h"
+
+namespace zelcontrol {
+
+// The events a script container fires (the container's name, "_" and the event).
+enum ContainerEvent : int {
+    kEventCreate = 0,
+    kEventDestroy = 1,
+    kEventSize = 2,
+    kEventMouseMove = 3,
+    kEventMouseDown = 4,
+    kEventMouseUp = 5,
+    kEventWexRp = 6,
+    kEventWexPb = 7,
+    kEventSysColorChange = 8,
+    kEventShow = 9,
+    kEventApplyGlobalCode = 10,
+    kEventPrepareGlobalCode = 11,
+    kEventActivate = 12,
+    kEventWexHttpRp = 13,
+};
+
+inline constexpr pal::UINT UM_SCREENCOMMAND = 0x7FFF;
+inline constexpr pal::UINT UM_SETINITFOCUS = 0x8320;
+inline constexpr pal::UINT WM_WEX_RP_SCRIPT = 2025;
+inline constexpr pal::UINT WM_WEX_PB_SCRIPT = 2031;
+inline constexpr pal::UINT WM_WEX_HTTP_RP_SCRIPT = 3023;
+
+// Runs a script function for a UM_SCRIPTEVENT record in one module: function look-up with a
+// cache, arguments set by the function's parameter widths, the result handed back.
+class QB_EXPORT CScriptDispatcher {
+public:
+    void SetModule(HVDPRTE engine, std::string module) {
+        m_hEngine = engine;
+        m_strModule = std::move(module);
+    }
+    HVDPRTE Engine() const { return m_hEngine; }
+    const std::string& Module() const { return m_strModule; }
+    // Runs the call of the record; true when the script function ran.
+    bool Dispatch(ScriptCallInfo* call);
+
+private:
+    struct Found {
+        int id = -1;
+        int type = -1;
+    };
+    Found Lookup(ScriptCallInfo* call, bool* activate_bool);
+
+    HVDPRTE m_hEngine = 0;
+    std::string m_strModule;
+    std::map<std::string, Found> m_cache;
+};
+
+// Waits while a script call is suspended, running the application's events: the final state
+// of the context, -1 without an application.
+QB_EXPORT int RunWhileSuspended(HVDPRTECTX context);
+
+class QB_EXPORT buCScreen : public pal::CWnd,
+                            public ncsCUICBase<buCScreen>,
+                            public ncsCContainerBase,
+                            public zelcore::IZelUnknown,
+                            public zelcore::IZelScreen,
+                            public zelcore::IZelEventGlobalCode {
+public:
+    buCScreen();
+    ~buCScreen() override;
+
+    // The script operations, not the window's of the same names.
+    using ncsCUICBase<buCScreen>::Move;
+    using ncsCUICBase<buCScreen>::Redraw;
+    using ncsCUICBase<buCScreen>::Resize;
+    using ncsCUICBase<buCScreen>::SendMessage;
+    using ncsCUICBase<buCScreen>::SetFocus;
+    using ncsCUICBase<buCScreen>::Show;
+
+    // IZelUnknown
+    pal::HRESULT QueryInterface(int id, void** out) override;
+    int AddRef() override { return ++m_nRefCount; }
+    int Release() override;
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+
+    // IZelScreen
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    HTBI GetHTBI() override { return m_hTBI; }
+    zelcore::IZelSite* GetSite() override { return m_pSite; }
+    void SetSite(zelcore::IZelSite* site) override;
+    pal::BOOL StartScreen(pal::HWND parent, int screen, pal::DWORD create_org, int x, int y, int cx,
+                          int cy) override;
+    pal::HWND GetHwnd() override { return GetHandle(); }
+    int ChangeParentMode(PFMODE mode) override;
+    bool IsResizable() override { return !m_bSiteSizing; }
+    int OnFrameNotify8(int) override { return 1; }
+    int OnFrameNotify9(int) override { return 1; }
+    int OnFrameNotify10(int) override { return 1; }
+    int OnFrameNotify11(int, int, int) override { return 1; }
+
+    // IZelEventGlobalCode
+    void GlobalCodeNotifyOn() override { FireEvent(kEventApplyGlobalCode, nullptr, 0, 3); }
+    void GlobalCodeNotifyOff() override { FireEvent(kEventPrepareGlobalCode, nullptr, 0, 3); }
+
+    // IVDPUIC
+    int IsContainer() override { return 1; }
+    IVDPContainer* GetContainerInterface() override { return this; }
+    void Move(double x, double y) override;
+    void Resize(double w, double h) override;
+    void MoveAndResize(double x, double y, double w, double h) override;
+    int GetPropertyText(std::string_view name, std::string* out) override;
+    int PutPropertyText(std::string_view name, std::string_view value) override;
+    void put_Width(int v) override;
+    void put_Height(int v) override;
+    void put_MessageUI(int mode) override;
+    int get_MessageUI() override { return m_nMessageUI; }
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
+    void LoadProperties(IScriptPropertyManager* properties) override;
+
+    // The script's "int OnInitialUpdate()": the screen's handle for its module's
+    // "_OnInitialize".
+    int OnInitialUpdate();
+    // Fires a container event with its arguments (VARIANTs in declaration order).
+    void FireEvent(int code, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind);
+
+    bool IsInitialized() const { return m_bInitialized; }
+    bool IsExternalStart() const { return m_bExternalStart; }
+    const std::string& ModuleName() const { return m_dispatcher.Module(); }
+
+    bool m_bEngineMemory = false;  // constructed by the script factory
+
+    // Registers the "Screen" type with an engine.
+    static bool RegisterScriptType(HVDPRTE engine, const char* name);
+
+    // Keyboard navigation in creation order: the next (or previous) tab-stop control after the
+    // one that holds the focus; the window that got the focus, or null.
+    pal::CWnd* MoveFocus(bool backward);
+    // The Enter advance: the next input field (an "Edit" or "ComboBox" window) after the focus.
+    void MoveToNextField();
+    // The initial focus: the last enabled tab-stop window of the screen.
+    void SetInitialFocus();
+
+protected:
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void PostNcDestroy() override;
+    void OnPaint() override;
+    pal::BOOL OnEraseBkgnd(pal::CDC*) override { return 1; }
+    void OnSize(pal::UINT type, int cx, int cy) override;
+    void OnShowWindow(pal::BOOL show, pal::UINT status) override;
+    void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
+    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
+    void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
+
+private:
+    void HandleSize(pal::UINT type, int cx, int cy);
+    void HandleChildNotice(int code, pal::LPARAM lParam);
+    void ScreenCommand(pal::WPARAM code, pal::LPARAM lParam);
+    void FontSizeStep(int font_size, bool keep_shown);
+    void FireMouse(int code, pal::UINT flags, pal::CPoint point);
+    void SizeSite(int kind, double x, double y, double w, double h);
+
+    int m_nRefCount = 1;
+    zelcore::IZelSite* m_pSite = nullptr;
+    bool m_bSiteReferenced = false;  // the screen holds a reference of its site
+    HTBI m_hTBI = 0;
+    CScriptDispatcher m_dispatcher;
+    bool m_bInitialized = false;
+    bool m_bDesignView = false;
+    bool m_bScriptSizing = false;
+    bool m_bSiteSizing = false;
+    bool m_bExternalStart = false;
+    int m_nMessageUI = 0;
+    std::uint32_t m_nBackColor = 0;
+    double m_dBasicWidth = 0;
+    double m_dBasicHeight = 0;
+    double m_dMinWidth = -1;
+    double m_dMinHeight = -1;
+    double m_dMaxWidth = -1;
+    double m_dMaxHeight = -1;
+    int m_nDeclaredMode = kLayoutRatio;
+    pal::HWND m_hInitialFocus = 0;
+};
+
+}  // namespace zelcontrol

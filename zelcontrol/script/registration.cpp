@@ -1,0 +1,160 @@
+// Registration of the library's script types with an engine: the marker, the constants and the
+// control types in one table, in registration order.
+
+#include <angelscript/scriptarray.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../bindings/constants.h"
+#include "zelcontrol/scriptfactory.h"
+#include "zelcontrol/scriptregistry.h"
+#include "zelcontrol/scriptscreen.h"
+#include "zelutil/zellog.h"
+
+namespace zelcontrol {
+
+namespace {
+
+inline constexpr ZELLOG_TAG ZELLOG_TAG_SCRIPT{"SCRIPT", -1, nullptr};
+
+// The rows of the registration table; a row without a procedure is a type whose class is not
+// part of the library yet.
+struct TypeRow {
+    const char* name;
+    ScriptTypeRegistrar registrar = nullptr;
+};
+
+std::vector<TypeRow>& Rows() {
+    static std::vector<TypeRow> rows = {
+        {"Screen", &buCScreen::RegisterScriptType},
+        {"Control"},
+        {"CustomCtrl"},
+        {"DialogCtrl"},
+        {"FileDialog"},
+        {"ColorDialog"},
+        {"Button"},
+        {"Label"},
+        {"Edit"},
+        {"NumericEdit"},
+        {"RadioButton"},
+        {"TabCtrl"},
+        {"CheckBox"},
+        {"ComboBox"},
+        {"DatePicker"},
+        {"SpinButton"},
+        {"TreeCtrl"},
+        {"ListCtrl"},
+        {"GroupBox"},
+        {"Canvas"},
+        {"TimerCtrl"},
+        {"PictureBox"},
+        {"WebBrowser"},
+        {"VolumeEditor"},
+        {"PriceEditor"},
+        {"AccountEditor"},
+        {"SplitButton"},
+        {"ProgressBar"},
+        {"SliderCtrl"},
+        {"GroupButton"},
+        {"VScrollBar"},
+        {"HScrollBar"},
+        {"RichEdit"},
+        {"Splitter"},
+        {"ToolTip"},
+        {"LinkLabel"},
+        {"CommentCtrl"},
+        {"CodeEditor"},
+        {"ComboLabel"},
+        {"PopupMenu"},
+        {"CalendarCtrl"},
+        {"GraphSysMon"},
+        {"FutureHoga"},
+        {"GlobalFutureHoga"},
+    };
+    return rows;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SetScriptTypeRegistrar(const char* name, ScriptTypeRegistrar registrar) {
+    for (TypeRow& row : Rows()) {
+        if (std::string_view(row.name) == name) {
+            row.registrar = registrar;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RegisterScriptGlobalConstants(HVDPRTE engine) {
+    using namespace bindings;
+    if (br_RTEseRegisterObjectType(engine, "TTempType", 0, 16, 4) == -13) return;
+    br_RTEseRegisterGlobalProperty(engine, kIntConstantDecl, const_cast<std::int32_t*>(&kIntConstantValue));
+    for (std::size_t i = 0; i < kUIntConstantCount; ++i)
+        br_RTEseRegisterGlobalProperty(engine, kUIntConstants[i].declaration,
+                                       const_cast<std::uint32_t*>(&kUIntConstants[i].value));
+    for (std::size_t i = 0; i < kUInt64ConstantCount; ++i)
+        br_RTEseRegisterGlobalProperty(engine, kUInt64Constants[i].declaration,
+                                       const_cast<std::uint64_t*>(&kUInt64Constants[i].value));
+}
+
+void NameScriptArrayElements(HVDPRTE engine, const char* instance) {
+    asIScriptEngine* as = br_RTEseGetASEngine(engine);
+    asIScriptModule* module =
+        as && instance ? as->GetModule(instance, AngelScript::asGM_ONLY_IF_EXISTS) : nullptr;
+    if (module == nullptr) return;
+    for (AngelScript::asUINT i = 0; i < module->GetGlobalVarCount(); ++i) {
+        const char* name = nullptr;
+        int type_id = 0;
+        if (module->GetGlobalVar(i, &name, nullptr, &type_id) < 0) continue;
+        asITypeInfo* type = as->GetTypeInfoById(type_id);
+        if (type == nullptr || std::string_view(type->GetName()) != "array" ||
+            (type_id & AngelScript::asTYPEID_OBJHANDLE))
+            continue;
+        const int sub = type->GetSubTypeId();
+        if ((sub & AngelScript::asTYPEID_MASK_OBJECT) == 0 || (sub & AngelScript::asTYPEID_OBJHANDLE) != 0)
+            continue;
+        auto* array = static_cast<AngelScript::CScriptArray*>(module->GetAddressOfGlobalVar(i));
+        if (array == nullptr) continue;
+        for (AngelScript::asUINT k = 0; k < array->GetSize(); ++k) {
+            IVDPUIC* control = ControlFromScriptObject(array->At(k));
+            if (control == nullptr) continue;
+            control->SetName(name ? name : "");
+            static_cast<ncsCUICFoundation*>(control)->SetArrayElement(static_cast<unsigned short>(k));
+        }
+    }
+}
+
+}  // namespace zelcontrol
+
+int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module) {
+    using namespace zelcontrol;
+    // A module of its own kind ("CustomCtrl.<name>", "DialogCtrl.<name>") would register its
+    // type here; those kinds come with their hosts.
+    if (module != nullptr && GetControlTypeId(module) == 533) {
+        std::string_view text(module);
+        while (!text.empty() && text.front() == '.')
+            text.remove_prefix(1);
+        const std::size_t dot = text.find('.');
+        const std::string_view kind = text.substr(0, dot);
+        if (EqualNoCase(kind, "CustomCtrl") || EqualNoCase(kind, "DialogCtrl"))
+            ZLOG_TRACE(ZELLOG_TAG_SCRIPT, "no host for module type %s yet", module);
+    }
+    if (br_RTEseRegisterObjectType(engine, "_TempZelControl", 0, 0, 4) == -13) return -13;
+    RegisterScriptGlobalConstants(engine);
+    for (const auto& row : Rows()) {
+        if (row.registrar != nullptr) row.registrar(engine, row.name);
+    }
+    return 0;
+}

@@ -1,0 +1,714 @@
+// The script screen: window, Screen object, screen of the system and root container.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pal/dc.h"
+#include "pal/keys.h"
+#include "zelcontrol/scriptentry.h"
+#include "zelcontrol/scriptfactory.h"
+#include "zelcontrol/scripthandles.h"
+#include "zelcontrol/scriptprops.h"
+#include "zelcontrol/scriptregistry.h"
+#include "zelcontrol/scriptscreen.h"
+#include "zeldrawing/color.h"
+#include "zeldrawing/colorset.h"
+#include "zeldrawing/font.h"
+
+namespace zelcontrol {
+
+namespace {
+
+// The event of each container event code.
+constexpr int kEventIds[] = {2, 3, 4, 12, 13, 14, 17, 18, 44, 45, 50, 51, 54, 59, 43, 0};
+
+pal::VARIANT I4(int v) {
+    pal::VARIANT out;
+    out.vt = pal::VT_I4;
+    out.lVal = v;
+    return out;
+}
+
+pal::VARIANT UI4(pal::DWORD v) {
+    pal::VARIANT out;
+    out.vt = pal::VT_UI4;
+    out.ulVal = v;
+    return out;
+}
+
+pal::VARIANT Bool(bool v) {
+    pal::VARIANT out;
+    out.vt = pal::VT_BOOL;
+    out.boolVal = v ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
+    return out;
+}
+
+// Script entries of the Screen's own methods.
+int ScriptOnInitialUpdate(buCScreen* self) {
+    return self->OnInitialUpdate();
+}
+
+}  // namespace
+
+buCScreen::buCScreen() {
+    SetOwner(this);
+    m_hTBI = tbi_MakeTBI();
+    m_nBackColor = zelGetColor2(1, 0);
+    // Built as a module's Screen global: the running load names the module and its engine.
+    if (asIScriptContext* ctx = asGetActiveContext()) {
+        const char* module = ctx->GetFunction() ? ctx->GetFunction()->GetModuleName() : nullptr;
+        const auto engine =
+            static_cast<HVDPRTE>(reinterpret_cast<std::uintptr_t>(ctx->GetEngine()->GetUserData()));
+        if (module != nullptr) m_dispatcher.SetModule(engine, module);
+    }
+}
+
+buCScreen::~buCScreen() {
+    if (IsWindow()) DestroyWindow();
+    if (m_hTBI != 0) tbi_RemoveTBI(m_hTBI);
+    DropControlHandle(this);
+}
+
+pal::HRESULT buCScreen::QueryInterface(int id, void** out) {
+    void* answer = nullptr;
+    switch (id) {
+        case 1:
+            answer = static_cast<pal::CWnd*>(this);
+            break;
+        case 0x7000:
+            answer = static_cast<IVDPUIC*>(this);
+            break;
+        case 0x8001:
+            answer = static_cast<zelcore::IZelUnknown*>(this);
+            break;
+        case 0x8004:
+            answer = static_cast<zelcore::IZelScreen*>(this);
+            break;
+        case 0x8008:
+            answer = static_cast<zelcore::IZelEventGlobalCode*>(this);
+            break;
+        default:
+            break;
+    }
+    if (answer == nullptr || out == nullptr) return pal::E_FAIL;
+    *out = answer;
+    return pal::S_OK;
+}
+
+int buCScreen::Release() {
+    const int left = --m_nRefCount;
+    if (left != 0) return left;
+    if (m_pSite != nullptr) {
+        m_pSite->Notify8(reinterpret_cast<pal::LPARAM>(static_cast<zelcore::IZelUnknown*>(this)));
+        // Only the reference the screen took is given back.
+        if (m_bSiteReferenced) {
+            if (zelcore::IZelUnknown* unknown = m_pSite->GetUnknown()) unknown->Release();
+        }
+        m_pSite = nullptr;
+    }
+    if (m_bEngineMemory) {
+        this->~buCScreen();
+        asCallUserFree(this);
+    } else {
+        delete this;
+    }
+    return 0;
+}
+
+void buCScreen::SetSite(zelcore::IZelSite* site) {
+    if (site == m_pSite) return;
+    if (m_pSite != nullptr && m_bSiteReferenced) {
+        if (zelcore::IZelUnknown* unknown = m_pSite->GetUnknown()) unknown->Release();
+    }
+    m_pSite = site;
+    m_bSiteReferenced = false;
+    // The screen keeps its site: it holds a reference, which its end gives back (an external
+    // start holds none).
+    if (site != nullptr && !m_bExternalStart) {
+        if (zelcore::IZelUnknown* unknown = site->GetUnknown()) {
+            unknown->AddRef();
+            m_bSiteReferenced = true;
+        }
+    }
+}
+
+pal::BOOL buCScreen::StartScreen(pal::HWND, int screen, pal::DWORD, int, int, int, int) {
+    if (screen == 8949) m_bExternalStart = true;
+    return VDRunner::GetInstance().CreateScreen(ModuleName().c_str(), GetSite());
+}
+
+int buCScreen::ChangeParentMode(PFMODE mode) {
+    if (m_pSite != nullptr) m_pSite->ChangeParent(mode);
+    return 1;
+}
+
+int buCScreen::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    pal::DWORD style =
+        pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN | pal::WS_TABSTOP;
+    if ((flags & (1 | 4)) != 0) style &= ~pal::WS_VISIBLE;
+    if ((flags & 4) != 0 && (flags & 1) == 0) put_Visible(0);
+    m_bDesignView = (flags & 8) != 0;
+    pal::HWND parent_wnd = parent;
+    if (!m_bDesignView) {
+        // The script passes the handle of its site; a screen without a site makes no window.
+        zelcore::IZelSite* site = SiteFromHandle(parent);
+        if (site == nullptr) return -1;
+        SetSite(site);
+        parent_wnd = site->GetHwnd();
+    }
+    SetLayoutMode(kLayoutRatio);
+    m_nDeclaredMode = kLayoutRatio;
+    if (parent_wnd == 0 || pal::CWnd::FromHandle(parent_wnd) == nullptr) return -1;
+    const int id = NextControlId();
+    if (!CreateEx(0, nullptr, "", style, x, y, w, h, parent_wnd, static_cast<pal::UINT_PTR>(id))) return -1;
+    SetWindowPos(pal::wndTop, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE);
+    if (tbi_GetBold(m_hTBI)) SetBoldAll(1, false);
+    return id;
+}
+
+int buCScreen::OnCreate(pal::LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1) return -1;
+    SetWindowLongPtr(pal::GWL_USERDATA, static_cast<pal::LONG_PTR>(m_hTBI));
+    tbi_SetHwnd(m_hTBI, m_hWnd, 0);
+    if (pal::CWnd* parent = GetParent()) {
+        if (RegisterWithParent(parent->m_hWnd)) SetTopLevel(true);
+    }
+    ModifyStyleEx(0, pal::WS_EX_CONTROLPARENT);
+    return 0;
+}
+
+int buCScreen::OnInitialUpdate() {
+    if (pal::CWnd* parent = GetParent()) {
+        ChildNotifyInfo info;
+        info.sender = this;
+        parent->SendMessage(UM_CHILDNOTIFY, CNC_HOSTED_READY, reinterpret_cast<pal::LPARAM>(&info));
+    }
+    if (m_bExternalStart) {
+        const pal::SIZE basic = tbi_GetBasicSize(m_hTBI);
+        m_dBasicWidth = basic.cx;
+        m_dBasicHeight = basic.cy;
+    } else {
+        m_dBasicWidth = get_Width();
+        m_dBasicHeight = get_Height();
+    }
+    m_bInitialized = true;
+    FireEvent(kEventCreate, nullptr, 0, 3);
+    if (IsWindow()) {
+        if (m_hTBI != 0) {
+            if (!m_bExternalStart) tbi_SetBasicSize(m_hTBI, pal::SIZE{get_Width(), get_Height()});
+            tbi_SetMinSize(
+                m_hTBI, pal::SIZE{static_cast<pal::LONG>(m_dMinWidth), static_cast<pal::LONG>(m_dMinHeight)});
+            tbi_SetMaxSize(
+                m_hTBI, pal::SIZE{static_cast<pal::LONG>(m_dMaxWidth), static_cast<pal::LONG>(m_dMaxHeight)});
+            tbi_SetTRMessageUI(m_hTBI, m_nMessageUI);
+            if (m_pSite != nullptr) {
+                if (pal::CWnd* site_wnd = pal::CWnd::FromHandle(m_pSite->GetHwnd()))
+                    site_wnd->SetWindowText(GetWindowText());
+            }
+        }
+        const int font_size = tbi_GetFontSize(m_hTBI);
+        const double w = m_bExternalStart ? m_dBasicWidth : get_Width();
+        const double h = m_bExternalStart ? m_dBasicHeight : get_Height();
+        if (font_size == 9) {
+            ncsCUICFoundation::Resize(w, h);
+            HandleSize(0, static_cast<int>(w), static_cast<int>(h));
+        } else {
+            HandleSize(0, static_cast<int>(w), static_cast<int>(h));
+            FontSizeStep(font_size, true);
+        }
+        if (tbi_GetVectored(m_hTBI)) {
+            m_nDeclaredMode = kLayoutZoom;
+            SetLayoutMode(kLayoutZoom);
+        }
+        put_Visible(get_Visible());
+        PostMessage(UM_SETINITFOCUS, 0, 0);
+    }
+    return static_cast<int>(ControlHandle(this));
+}
+
+void buCScreen::FontSizeStep(int font_size, bool keep_shown) {
+    const int kept = m_nDeclaredMode;
+    const pal::SIZE basic = tbi_GetBasicSize(m_hTBI);
+    ApplyTextSize(font_size, basic.cx, basic.cy, keep_shown);
+    ncsCUICFoundation::Resize(basic.cx, basic.cy);
+    SetLayoutMode(kept);
+}
+
+void buCScreen::OnSize(pal::UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    HandleSize(type, cx, cy);
+}
+
+void buCScreen::HandleSize(pal::UINT type, int cx, int cy) {
+    if (!IsWindow() || !m_bInitialized || cx <= 0 || cy <= 0) return;
+    const int mode = GetActiveLayoutMode();
+    if (mode == kLayoutRatio) Layouter().ResizeByRatio(cx, cy);
+    if (mode == kLayoutZoom) Layouter().Zoom(cx, cy);
+    const double* scale = GetScale();
+    if (!m_bScriptSizing) SetDesignSize(cx / scale[0], cy / scale[1]);
+    pal::VARIANT args[3] = {I4(static_cast<int>(type) + (mode == kLayoutZoom ? 10 : 0)), I4(get_Width()),
+                            I4(get_Height())};
+    FireEvent(kEventSize, args, 3, 3);
+}
+
+void buCScreen::OnShowWindow(pal::BOOL show, pal::UINT status) {
+    CWnd::OnShowWindow(show, status);
+    pal::VARIANT args[2] = {Bool(show == 1), UI4(status)};
+    FireEvent(kEventShow, args, 2, 3);
+}
+
+void buCScreen::FireMouse(int code, pal::UINT flags, pal::CPoint point) {
+    pal::VARIANT args[3] = {UI4(flags), I4(point.x), I4(point.y)};
+    FireEvent(code, args, 3, 3);
+}
+
+void buCScreen::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
+    FireMouse(kEventMouseDown, flags, point);
+    CWnd::OnLButtonDown(flags, point);
+}
+
+void buCScreen::OnLButtonUp(pal::UINT flags, pal::CPoint point) {
+    FireMouse(kEventMouseUp, flags, point);
+    CWnd::OnLButtonUp(flags, point);
+}
+
+void buCScreen::OnMouseMove(pal::UINT flags, pal::CPoint point) {
+    FireMouse(kEventMouseMove, flags, point);
+    CWnd::OnMouseMove(flags, point);
+}
+
+void buCScreen::OnPaint() {
+    pal::CPaintDC dc(this);
+    pal::RECT rc{};
+    GetClientRect(&rc);
+    dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
+}
+
+void buCScreen::OnDestroy() {
+    if (pal::CWnd* parent = GetParent()) {
+        ChildNotifyInfo info;
+        info.sender = this;
+        parent->SendMessage(UM_CHILDNOTIFY, CNC_UNREGISTER, reinterpret_cast<pal::LPARAM>(&info));
+    }
+    ForgetRegistration();
+    CWnd::OnDestroy();
+    FireEvent(kEventDestroy, nullptr, 0, 3);
+    Children().clear();
+    Layouter().RemoveAll();
+}
+
+void buCScreen::PostNcDestroy() {
+    // The module goes with the window; the object stays until its last release.
+    if (m_dispatcher.Engine() != 0 && !ModuleName().empty())
+        br_RTEseUnloadModule(m_dispatcher.Engine(), ModuleName().c_str());
+    m_dispatcher.SetModule(0, {});
+    m_bInitialized = false;
+    CWnd::PostNcDestroy();
+}
+
+void buCScreen::FireEvent(int code, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind) {
+    if (code < 0 || code >= static_cast<int>(std::size(kEventIds))) return;
+    ScriptCallInfo call;
+    call.Reset();
+    const std::string text = "void " + *GetName() + "_" + GetEventDeclTail(kEventIds[code]);
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "%s", text.c_str());
+    call.args.rgvarg = args;
+    call.args.cArgs = count;
+    call.wCallKind = call_kind;
+    SendMessage(UM_SCRIPTEVENT, static_cast<pal::WPARAM>(GetDlgCtrlID()),
+                reinterpret_cast<pal::LPARAM>(&call));
+    if (call.pResult != nullptr) {
+        pal::VariantClear(call.pResult);
+        delete call.pResult;
+    }
+}
+
+pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    switch (message) {
+        case UM_CHILDNOTIFY:
+            HandleChildNotice(static_cast<int>(wParam), lParam);
+            return 0;
+        case UM_SCRIPTEVENT: {
+            auto* call = reinterpret_cast<ScriptCallInfo*>(lParam);
+            if (call == nullptr) return 0;
+            if (((wParam >> 16) & 0xFFFF) == 50 && call->nMoveFocus != 0) {
+                MoveToNextField();
+                return 0;
+            }
+            if (!m_bInitialized) return 0;
+            if (call->nMoveFocus != 0) MoveToNextField();
+            // The screen stays while its script runs, whatever the script releases.
+            AddRef();
+            m_dispatcher.Dispatch(call);
+            Release();
+            return 0;
+        }
+        case WM_WEX_RP_SCRIPT:
+        case WM_WEX_PB_SCRIPT:
+        case WM_WEX_HTTP_RP_SCRIPT: {
+            pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), I4(static_cast<int>(lParam))};
+            const int code = message == WM_WEX_RP_SCRIPT   ? kEventWexRp
+                             : message == WM_WEX_PB_SCRIPT ? kEventWexPb
+                                                           : kEventWexHttpRp;
+            FireEvent(code, args, 2, message == WM_WEX_PB_SCRIPT ? 2 : 1);
+            return 0;
+        }
+        case UM_SCREENCOMMAND:
+            ScreenCommand(wParam, lParam);
+            return 0;
+        case UM_SETINITFOCUS:
+            SetInitialFocus();
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void buCScreen::HandleChildNotice(int code, pal::LPARAM lParam) {
+    if (code == CNC_QUERY_SCALE) {
+        auto* scale = reinterpret_cast<double*>(lParam);
+        if (scale != nullptr) {
+            scale[0] = GetScale()[0];
+            scale[1] = GetScale()[1];
+        }
+        return;
+    }
+    if (code == CNC_SPLITTER) {
+        auto* info = reinterpret_cast<SplitterNotifyInfo*>(lParam);
+        if (info != nullptr && info->size == 24) OnSplitterMoved(this, info);
+        return;
+    }
+    auto* info = reinterpret_cast<ChildNotifyInfo*>(lParam);
+    IVDPUIC* child = info ? info->sender : nullptr;
+    if (child == nullptr || child == this) return;
+    switch (code) {
+        case CNC_REGISTER:
+            Children().push_back(child);
+            SetBoldAll(GetBold(), false);
+            Layouter().AddControl(child);
+            child->SetContainer(this);
+            child->SetHostSite(m_pSite);
+            if (child->IsContainer() != 0) {
+                if (IVDPContainer* c = child->GetContainerInterface()) c->SetLayoutMode(GetLayoutMode());
+            }
+            break;
+        case CNC_UNREGISTER: {
+            auto& children = Children();
+            for (auto it = children.begin(); it != children.end(); ++it) {
+                if (*it == child) {
+                    children.erase(it);
+                    break;
+                }
+            }
+            Layouter().RemoveControl(child);
+            break;
+        }
+        case CNC_FONT_CHANGED:
+            Layouter().AddControl(child);
+            break;
+        default:
+            break;
+    }
+}
+
+void buCScreen::ScreenCommand(pal::WPARAM code, pal::LPARAM lParam) {
+    switch (code) {
+        case 1: {
+            const auto* ints = reinterpret_cast<const int*>(lParam);
+            if (m_pSite != nullptr) {
+                if (pal::CWnd* frame = m_pSite->GetWnd(); frame != nullptr && frame->IsWindow())
+                    frame->BringWindowToTop();
+            }
+            const int screen = ints ? ints[1] : 0;
+            const int style_int = ints ? ints[2] : 0;
+            const pal::DWORD style =
+                ((style_int & 0xFF) == 1 ? 2u : 1u) | (static_cast<pal::DWORD>(style_int) & 0xFF00u);
+            pal::VARIANT args[2] = {I4(screen), UI4(style)};
+            FireEvent(kEventActivate, args, 2, 3);
+            break;
+        }
+        case 2:
+            GlobalCodeNotifyOn();
+            break;
+        case 3:
+            GlobalCodeNotifyOff();
+            break;
+        case 13: {
+            auto* out = reinterpret_cast<int*>(lParam);
+            if (out == nullptr) break;
+            if (tbi_GetFrameMode(m_hTBI) == 1) {
+                *out = 2;
+            } else if (m_pSite != nullptr && m_pSite->GetWnd() != nullptr) {
+                *out = m_pSite->GetWnd()->IsWindowVisible() ? 1 : 3;
+            }
+            break;
+        }
+        case 17:
+            SetLayoutMode(tbi_GetVectored(m_hTBI) ? kLayoutZoom : kLayoutRatio);
+            break;
+        case 18: {
+            const int size = tbi_GetFontSize(m_hTBI);
+            if (size != 9) {
+                FontSizeStep(size, false);
+            } else {
+                const int kept = m_nDeclaredMode;
+                SetLayoutMode(kLayoutNone);
+                RecalcLayout();
+                SetLayoutMode(kLayoutRatio);
+                const pal::SIZE basic = tbi_GetBasicSize(m_hTBI);
+                ncsCUICFoundation::Resize(basic.cx, basic.cy);
+                SetLayoutMode(kept);
+            }
+            break;
+        }
+        case 19:
+            FontSizeStep(static_cast<int>(lParam), false);
+            break;
+        case 20:
+            SetBoldAll(tbi_GetBold(m_hTBI) ? 1 : 0, true);
+            break;
+        default:
+            break;
+    }
+}
+
+void buCScreen::SizeSite(int kind, double x, double y, double w, double h) {
+    if (m_pSite == nullptr || !m_bInitialized) return;
+    m_bSiteSizing = true;
+    const double* scale = GetScale();
+    const int px = static_cast<int>(x * scale[0]);
+    const int py = static_cast<int>(y * scale[1]);
+    const int pw = static_cast<int>(w * scale[0]);
+    const int ph = static_cast<int>(h * scale[1]);
+    if (kind != 1) m_pSite->Notify15((px & 0xFFFF) | (py << 16));
+    if (kind != 0) m_pSite->ResizeClient(pw, ph);
+    m_bSiteSizing = false;
+}
+
+void buCScreen::Move(double x, double y) {
+    m_bScriptSizing = true;
+    ncsCUICFoundation::Move(x, y);
+    SizeSite(0, x, y, 0, 0);
+    m_bScriptSizing = false;
+}
+
+void buCScreen::Resize(double w, double h) {
+    m_bScriptSizing = true;
+    ncsCUICFoundation::Resize(w, h);
+    SizeSite(1, 0, 0, w, h);
+    m_bScriptSizing = false;
+}
+
+void buCScreen::MoveAndResize(double x, double y, double w, double h) {
+    m_bScriptSizing = true;
+    ncsCUICFoundation::MoveAndResize(x, y, w, h);
+    SizeSite(2, x, y, w, h);
+    m_bScriptSizing = false;
+}
+
+void buCScreen::put_Width(int v) {
+    Resize(v, get_Height());
+}
+
+void buCScreen::put_Height(int v) {
+    Resize(get_Width(), v);
+}
+
+void buCScreen::put_MessageUI(int mode) {
+    m_nMessageUI = mode;
+    if (m_hTBI != 0) tbi_SetTRMessageUI(m_hTBI, mode);
+    if (m_pSite != nullptr)
+        m_pSite->OnScreenEvent(reinterpret_cast<pal::LPARAM>(""), reinterpret_cast<pal::LPARAM>(""));
+}
+
+void buCScreen::LoadProperties(IScriptPropertyManager* properties) {
+    pal::RECT margin{};
+    properties->GetIndentRect(&margin);
+    *const_cast<pal::RECT*>(GetMarginRect()) = margin;
+}
+
+int buCScreen::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    const pal::RECT* margin = GetMarginRect();
+    switch (GetPropertyIndex(name)) {
+        case 1001:
+            *out = GetWindowText();
+            return 1;
+        case 1009:
+            *out = ColorToText(m_nBackColor);
+            return 1;
+        case 1028:
+            *out = std::to_string(margin->left);
+            return 1;
+        case 1029:
+            *out = std::to_string(margin->top);
+            return 1;
+        case 1030:
+            *out = std::to_string(margin->right);
+            return 1;
+        case 1031:
+            *out = std::to_string(margin->bottom);
+            return 1;
+        case 1089:
+            *out = EnumValueToText(1020, m_nMessageUI);
+            return 1;
+        case 1106:
+            *out = std::to_string(static_cast<int>(m_dMinWidth));
+            return 1;
+        case 1107:
+            *out = std::to_string(static_cast<int>(m_dMinHeight));
+            return 1;
+        case 1108:
+            *out = std::to_string(static_cast<int>(m_dMaxWidth));
+            return 1;
+        case 1109:
+            *out = std::to_string(static_cast<int>(m_dMaxHeight));
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    const std::string text(value);
+    const int number = std::atoi(text.c_str());
+    auto* margin = const_cast<pal::RECT*>(GetMarginRect());
+    const double* scale = GetScale();
+    int result = 1;
+    switch (GetPropertyIndex(name)) {
+        case 1001:
+            SetWindowText(text);
+            if (m_pSite != nullptr) {
+                if (pal::CWnd* site_wnd = pal::CWnd::FromHandle(m_pSite->GetHwnd()))
+                    site_wnd->SetWindowText(text);
+            }
+            break;
+        case 1009:
+            m_nBackColor = StringGetPimColor(text.c_str());
+            if (IsWindow()) Invalidate(pal::TRUE);
+            break;
+        case 1028:
+            margin->left = number;
+            break;
+        case 1029:
+            margin->top = number;
+            break;
+        case 1030:
+            margin->right = number;
+            break;
+        case 1031:
+            margin->bottom = number;
+            break;
+        case 1089:
+            put_MessageUI(EnumTextToValue(1020, value, 0));
+            break;
+        case 1106:
+        case 1107:
+            (GetPropertyIndex(name) == 1106 ? m_dMinWidth : m_dMinHeight) = number;
+            if (m_hTBI != 0)
+                tbi_SetMinSize(m_hTBI, pal::SIZE{static_cast<pal::LONG>(m_dMinWidth * scale[0]),
+                                                 static_cast<pal::LONG>(m_dMinHeight * scale[1])});
+            break;
+        case 1108:
+        case 1109:
+            (GetPropertyIndex(name) == 1108 ? m_dMaxWidth : m_dMaxHeight) = number;
+            if (m_hTBI != 0)
+                tbi_SetMaxSize(m_hTBI, pal::SIZE{static_cast<pal::LONG>(m_dMaxWidth * scale[0]),
+                                                 static_cast<pal::LONG>(m_dMaxHeight * scale[1])});
+            break;
+        default:
+            result = 0;
+            break;
+    }
+    Redraw();
+    return result;
+}
+
+namespace {
+
+// A child control's window that can take the focus by Tab.
+pal::CWnd* TabWindow(IVDPUIC* child) {
+    pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle());
+    if (wnd == nullptr || !wnd->IsWindowVisible() || !wnd->IsWindowEnabled()) return nullptr;
+    return (wnd->GetStyle() & pal::WS_TABSTOP) != 0 ? wnd : nullptr;
+}
+
+}  // namespace
+
+pal::CWnd* buCScreen::MoveFocus(bool backward) {
+    auto& children = Children();
+    if (children.empty()) return nullptr;
+    pal::CWnd* focus = pal::CWnd::GetFocus();
+    const auto n = static_cast<long>(children.size());
+    long current = -1;
+    for (long i = 0; i < n && focus != nullptr; ++i) {
+        pal::CWnd* wnd = pal::CWnd::FromHandle(children[static_cast<std::size_t>(i)]->GetHandle());
+        if (wnd != nullptr && (wnd == focus || wnd->IsChild(focus))) {
+            current = i;
+            break;
+        }
+    }
+    for (long step = 1; step <= n; ++step) {
+        long i = current < 0 ? (backward ? n - step : step - 1) : current + (backward ? -step : step);
+        i = ((i % n) + n) % n;
+        if (pal::CWnd* wnd = TabWindow(children[static_cast<std::size_t>(i)])) {
+            wnd->SetFocus();
+            return wnd;
+        }
+    }
+    return nullptr;
+}
+
+void buCScreen::MoveToNextField() {
+    pal::CWnd* focus = pal::CWnd::GetFocus();
+    if (focus == nullptr || !IsChild(focus)) return;
+    if (!IsTopLevel()) {
+        focus->PostMessage(pal::WM_KEYDOWN, pal::VK_TAB, 0);
+        return;
+    }
+    // Forward in creation order to the next input field; the focus stays when there is none.
+    pal::CWnd* first = nullptr;
+    for (pal::CWnd* wnd = MoveFocus(false); wnd != nullptr && wnd != first; wnd = MoveFocus(false)) {
+        if (first == nullptr) first = wnd;
+        const std::string cls = wnd->GetClassName();
+        if (cls == "Edit" || cls == "ComboBox") return;
+        if (wnd == focus) break;
+    }
+    focus->SetFocus();
+}
+
+void buCScreen::SetInitialFocus() {
+    if (m_hInitialFocus == 0 || pal::CWnd::FromHandle(m_hInitialFocus) == nullptr) {
+        m_hInitialFocus = 0;
+        for (IVDPUIC* child : Children()) {
+            pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle());
+            if (wnd != nullptr && (wnd->GetStyle() & pal::WS_TABSTOP) != 0 &&
+                (wnd->GetExStyle() & pal::WS_EX_CONTROLPARENT) == 0 && wnd->IsWindowEnabled())
+                m_hInitialFocus = wnd->m_hWnd;
+        }
+    }
+    if (pal::CWnd* wnd = pal::CWnd::FromHandle(m_hInitialFocus)) wnd->SetFocus();
+}
+
+pal::BOOL buCScreen::PreTranslateMessage(pal::MSG* msg) {
+    if (IsTopLevel() && msg->message == pal::WM_KEYDOWN && msg->wParam == pal::VK_TAB &&
+        (GetExStyle() & pal::WS_EX_CONTROLPARENT) != 0) {
+        pal::CWnd* focus = pal::CWnd::GetFocus();
+        if (focus != nullptr && IsChild(focus) && (focus->GetStyle() & pal::WS_TABSTOP) != 0) {
+            MoveFocus((pal::GetKeyState(pal::VK_SHIFT) & 0x8000) != 0);
+            return pal::TRUE;
+        }
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+bool buCScreen::RegisterScriptType(HVDPRTE engine, const char* name) {
+    static const ScriptMethodPtr own[] = {
+        {11006, vdprte::FunctionPtr(&ScriptOnInitialUpdate)},
+    };
+    return RegisterScriptObjectType<buCScreen>(engine, name, own, static_cast<int>(std::size(own)));
+}
+
+}  // namespace zelcontrol

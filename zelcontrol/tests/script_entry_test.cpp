@@ -1,0 +1,319 @@
+// The screen entry and the script screen on the process engine: loading a module's Screen
+// object, running "int _OnInitialize(Hwnd h)", the screen's window, its events and its end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QTest>
+
+#include "pal/msgbox.h"
+#include "pal/text.h"
+#include "qbtest.h"
+#include "script_fixture.h"
+#include "zelcontrol/scriptentry.h"
+#include "zelcontrol/scriptfactory.h"
+#include "zelcontrol/scripthandles.h"
+#include "zelcontrol/scriptregistry.h"
+#include "zelcontrol/scriptscreen.h"
+#include "zelcore/zelcore.h"
+
+namespace {
+
+using namespace zelcontrol;
+
+// A script control without behaviour of its own: the test sends its events.
+class ScriptButton : public pal::CWnd,
+                     public ncsCUICBase<ScriptButton>,
+                     public ScriptControlUnknown<ScriptButton> {
+public:
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override {
+        return CreateChildWindow(parent, flags, [&](pal::DWORD style, int id) {
+            return CreateEx(0, nullptr, "", style, x, y, w, h, parent, static_cast<pal::UINT_PTR>(id)) != 0;
+        });
+    }
+    static bool Register(HVDPRTE engine, const char* name) {
+        return RegisterScriptObjectType<ScriptButton>(engine, name, nullptr, 0);
+    }
+};
+
+// The host side of a screen: its window and what the screen told it.
+class TestSite : public zelcore::IZelSite, public zelcore::IZelUnknown {
+public:
+    virtual ~TestSite() = default;
+    paltest::HostWindow window{400, 300};
+    int refs = 1;
+    int notify8 = 0;
+    std::vector<std::pair<int, int>> resized;
+
+    pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
+    int AddRef() override { return ++refs; }
+    int Release() override { return --refs; }
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    void SetTitle(const char*) override {}
+    void EndWaitCursor() override {}
+    void BeginWaitCursor() override {}
+    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
+    pal::HWND GetHwnd() override { return window.m_hWnd; }
+    void SetUserValue(int) override {}
+    int GetUserValue() override { return 0; }
+    void Notify8(pal::LPARAM) override { ++notify8; }
+    void ChangeParent(PFMODE) override {}
+    int ChangeParent2(HCRECTX) override { return 1; }
+    pal::CWnd* GetWnd() override { return &window; }
+    pal::CWnd* GetWnd2() override { return &window; }
+    void Notify13(zelcore::IZelScreen*) override {}
+    void ResizeClient(int cx, int cy) override { resized.emplace_back(cx, cy); }
+    void Notify15(int) override {}
+    int Query16() override { return 0; }
+    int Query17() override { return 0; }
+};
+
+const char* const kScreen1 =
+    "Screen g_screen;\n"
+    "Button btn1;\n"
+    "Button[] arr(3);\n"
+    "int g_create = 0; int g_flag = -1; int g_w = 0; int g_h = 0; int g_click = 0; uint g_index = 99;\n"
+    "int g_down = 0; int g_screen_no = 0; bool g_style = false; int g_rq = 0; uint g_user = 0;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  g_screen._SetName(7, \"Screen1\");\n"
+    "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+    "  g_screen.SetProperty(\"Text\", \"주문 화면\");\n"
+    "  btn1._SetName(4, \"btn1\");\n"
+    "  btn1.Create(g_screen.GetHandle(), 10, 10, 60, 20, 0);\n"
+    "  for (uint i = 0; i < arr.length(); ++i) arr[i].Create(g_screen.GetHandle(), 10, 40 + 25 * i, 60, 20, "
+    "0);\n"
+    "  return g_screen.OnInitialUpdate();\n"
+    "}\n"
+    "void Screen1_OnCreate() { ++g_create; }\n"
+    "void Screen1_OnSize(int nFlag, int nWidth, int nHeight) { g_flag = nFlag; g_w = nWidth; g_h = nHeight; "
+    "}\n"
+    "void Screen1_OnMouseDown(int nFlag, int nX, int nY) { g_down = nX * 1000 + nY; }\n"
+    "void Screen1_OnActivate(int nScreenNO, bool bStyle) { g_screen_no = nScreenNO; g_style = bStyle; }\n"
+    "void Screen1_OnWexRp(int nRqID, uint unParam) { g_rq = nRqID; }\n"
+    "void btn1_OnClick() { ++g_click; }\n"
+    "void arr_OnClick(uint unArrayIndex) { g_index = unArrayIndex; }\n"
+    "int Screen1_UserEvent(int a, int b) { g_user = a + b; return a * b; }\n"
+    "int Get(int which) { switch (which) { case 0: return g_create; case 1: return g_flag; case 2: return "
+    "g_w;\n"
+    "  case 3: return g_h; case 4: return g_click; case 5: return int(g_index); case 6: return g_down;\n"
+    "  case 7: return g_screen_no; case 8: return g_style ? 1 : 0; case 9: return g_rq; case 10: return "
+    "int(g_user); }\n"
+    "  return -1; }\n";
+
+class ScriptEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        SetScriptTypeRegistrar("Button", &ScriptButton::Register);
+        engine_ = VDRunner::GetInstance().m_hEngine;
+        ASSERT_NE(engine_, 0u);
+        folder_ = qbtest::MakeInstallRoot("entry") + "/trade/Screen";
+        br_RTEseSetVdxPath(engine_, folder_.c_str());
+        Write("Screen1", kScreen1);
+        Write("NoScreen", "int g_a = 1;\nint _OnInitialize(Hwnd h) { return 0; }");
+        Write("NoInit", "Screen g_screen;\n");
+        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
+            boxes_.emplace_back(text);
+            EXPECT_EQ(type, pal::MB_OK);
+            return pal::IDOK;
+        });
+    }
+    void TearDown() override { pal::SetMessageBoxHook({}); }
+
+    void Write(const std::string& name, const std::string& script) {
+        qbtest::WriteFile(folder_ + "/" + name + ".vdx", "//vdx style=1\n//section main\n" + script + "\n");
+    }
+
+    // A value the script kept (Get(which)).
+    int Get(buCScreen* screen, int which) {
+        const std::string module = screen->ModuleName();
+        int type = -1;
+        const int fn =
+            br_RTEseGetScriptFunctionIDByDecl(engine_, module.c_str(), "int Get(int which)", &type);
+        HVDPRTECTX ctx = br_RTEseCreateContext(engine_);
+        br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
+        br_RTEscSetArgDWord(ctx, 0, static_cast<pal::DWORD>(which));
+        br_RTEscExecute(ctx);
+        const int value = static_cast<int>(br_RTEscGetReturnDWord(ctx));
+        br_RTEscRelease(ctx);
+        return value;
+    }
+
+    // Opens Screen1 as a host does: create, ask for the screen, site it, start it.
+    buCScreen* Open(TestSite& site, zelcore::IZelUnknown** unknown) {
+        *unknown = zelCreateScreen(1, "Screen1", nullptr);
+        if (*unknown == nullptr) return nullptr;
+        void* screen = nullptr;
+        EXPECT_EQ((*unknown)->QueryInterface(0x8004, &screen), pal::S_OK);
+        auto* z = static_cast<zelcore::IZelScreen*>(screen);
+        z->SetSite(&site);
+        EXPECT_EQ(z->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+        void* wnd = nullptr;
+        (*unknown)->QueryInterface(1, &wnd);
+        return static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    }
+
+    HVDPRTE engine_ = 0;
+    std::string folder_;
+    std::vector<std::string> boxes_;
+};
+
+TEST(ScriptEntryEngine, NullModuleNameCreatesNoEngine) {
+    EXPECT_EQ(zelCreateScreen(2004, nullptr, nullptr), nullptr);
+    EXPECT_EQ(br_RTEseGetRTEMode(0x10000), 0);  // the first engine handle was never made
+    EXPECT_EQ(br_RTEseGetRTEMode(VDRunner::GetInstance().m_hEngine), 2);
+}
+
+TEST_F(ScriptEntry, LoadFailuresAreToldByMessage) {
+    EXPECT_EQ(zelCreateScreen(1, "Nope", nullptr), nullptr);
+    EXPECT_EQ(zelCreateScreen(1, "NoScreen", nullptr), nullptr);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0], "[VDRunner :: LoadVDX] Could not load module Nope.");
+    EXPECT_EQ(boxes_[1], "[VDRunner :: LoadVDX] Screen not found in module NoScreen.");
+}
+
+TEST_F(ScriptEntry, MissingInitialisationIsToldByMessage) {
+    std::string name = "NoInit";
+    ASSERT_NE(VDRunner::GetInstance().LoadVDX(name), nullptr);
+    EXPECT_EQ(VDRunner::GetInstance().CreateScreen(name.c_str(), nullptr), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "[The function can not be found.] (module:NoInit) (func:int _OnInitialize(Hwnd h))");
+}
+
+TEST_F(ScriptEntry, ScreenWithoutSiteMakesNoWindow) {
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Screen1", nullptr);
+    ASSERT_NE(unknown, nullptr);
+    void* screen = nullptr;
+    unknown->QueryInterface(0x8004, &screen);
+    // _OnInitialize returns 0 when Create fails: no window, no top-level screen.
+    EXPECT_EQ(static_cast<zelcore::IZelScreen*>(screen)->StartScreen(0, 1, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(static_cast<zelcore::IZelScreen*>(screen)->GetHwnd(), 0u);
+    EXPECT_TRUE(boxes_.empty());
+    void* missing = &screen;
+    EXPECT_EQ(unknown->QueryInterface(0x8006, &missing), pal::E_FAIL);
+    EXPECT_EQ(missing, &screen);
+    unknown->Release();
+}
+
+TEST_F(ScriptEntry, BuilderScreenOpensAndReachesItsScriptFunctions) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, &unknown);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->GetHwnd(), 0u);
+    EXPECT_EQ(site.refs, 2);  // the screen keeps its site
+    EXPECT_TRUE(screen->IsTopLevel());
+    EXPECT_TRUE(screen->IsInitialized());
+    EXPECT_EQ(screen->GetParent(), &site.window);
+    // The Hangul title of the script reaches the window and the site's window as it was.
+    EXPECT_EQ(pal::FromCp949(screen->GetWindowText()), "주문 화면");
+    EXPECT_EQ(pal::FromCp949(site.window.GetWindowText()), "주문 화면");
+    // Four script controls registered with the screen.
+    EXPECT_EQ(screen->Children().size(), 4u);
+    EXPECT_EQ(Get(screen, 0), 1);  // OnCreate
+    EXPECT_EQ(Get(screen, 2), 300);
+    EXPECT_EQ(Get(screen, 3), 200);
+
+    // A size event in ratio layout, then in zoom (+10).
+    screen->MoveWindow(0, 0, 320, 240);
+    EXPECT_EQ(Get(screen, 1), 0);
+    EXPECT_EQ(Get(screen, 2), 320);
+    screen->SetLayoutMode(kLayoutZoom);
+    screen->MoveWindow(0, 0, 330, 250);
+    EXPECT_EQ(Get(screen, 1), 10);
+
+    // Control events: by declaration, from the cache, and as an array element.
+    ScriptCallInfo call;
+    call.Reset();
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "void btn1_OnClick()");
+    screen->SendMessage(UM_SCRIPTEVENT, 0, reinterpret_cast<pal::LPARAM>(&call));
+    screen->SendMessage(UM_SCRIPTEVENT, 0, reinterpret_cast<pal::LPARAM>(&call));
+    EXPECT_EQ(Get(screen, 4), 2);
+    EXPECT_EQ(call.pResult, nullptr);
+    call.Reset();
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "void arr_OnClick()");
+    call.nArrayElement = 1;
+    call.nArrayIndex = 2;
+    screen->SendMessage(UM_SCRIPTEVENT, 0, reinterpret_cast<pal::LPARAM>(&call));
+    EXPECT_EQ(Get(screen, 5), 2);
+
+    // A user event by name with a result handed back.
+    pal::VARIANT args[2];
+    args[0].vt = pal::VT_I4;
+    args[0].lVal = 6;
+    args[1].vt = pal::VT_UI2;  // reaches the int parameter by its width
+    args[1].uiVal = 7;
+    call.Reset();
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "void Screen1_UserEvent(int, int)");
+    call.args.rgvarg = args;
+    call.args.cArgs = 2;
+    screen->SendMessage(UM_SCRIPTEVENT, 0, reinterpret_cast<pal::LPARAM>(&call));
+    EXPECT_EQ(Get(screen, 10), 13);
+    ASSERT_NE(call.pResult, nullptr);
+    EXPECT_EQ(call.pResult->vt, pal::VT_I4);
+    EXPECT_EQ(call.pResult->lVal, 42);
+    delete call.pResult;
+
+    // Mouse, activation with a bool style, and a server reply.
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, (7 << 16) | 5);
+    EXPECT_EQ(Get(screen, 6), 5007);
+    int activation[3] = {12, 3101, 1};
+    screen->SendMessage(UM_SCREENCOMMAND, 1, reinterpret_cast<pal::LPARAM>(activation));
+    EXPECT_EQ(Get(screen, 7), 3101);
+    EXPECT_EQ(Get(screen, 8), 1);
+    screen->SendMessage(WM_WEX_RP_SCRIPT, 77, 0);
+    EXPECT_EQ(Get(screen, 9), 77);
+
+    // Script sizing asks the site to size its frame.
+    screen->MoveAndResize(10, 20, 300, 200);
+    ASSERT_FALSE(site.resized.empty());
+    EXPECT_EQ(site.resized.back(), std::make_pair(static_cast<int>(300 * screen->GetScale()[0]),
+                                                  static_cast<int>(200 * screen->GetScale()[1])));
+
+    // The window's end unloads the module; the last release gives the site back.
+    const std::string module = screen->ModuleName();
+    screen->DestroyWindow();
+    EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, module.c_str()));
+    EXPECT_EQ(site.refs, 2);
+    EXPECT_EQ(unknown->Release(), 0);
+    EXPECT_EQ(site.refs, 1);
+    EXPECT_EQ(site.notify8, 1);
+}
+
+TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, &unknown);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    std::vector<pal::CWnd*> order;
+    for (IVDPUIC* child : screen->Children())
+        order.push_back(pal::CWnd::FromHandle(child->GetHandle()));
+    ASSERT_EQ(order.size(), 4u);
+    // The initial focus is the last enabled tab-stop control.
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == order[3]; }));
+    // A hidden control is passed over; the walk wraps round.
+    order[1]->ShowWindow(pal::SW_HIDE);
+    order[0]->SetFocus();
+    QTest::keyClick(order[0], Qt::Key_Tab);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
+    QTest::keyClick(order[2], Qt::Key_Tab);
+    QTest::keyClick(order[3], Qt::Key_Tab);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[0]);
+    QTest::keyClick(order[0], Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+
+    // Enter advance with buttons only: the focus stays.
+    ScriptCallInfo call;
+    call.Reset();
+    call.nMoveFocus = 1;
+    screen->SendMessage(UM_SCRIPTEVENT, 50u << 16, reinterpret_cast<pal::LPARAM>(&call));
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+}  // namespace

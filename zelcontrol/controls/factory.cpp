@@ -10,6 +10,7 @@
 #include "pal/wnd.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/bars.h"
+#include "zelcontrol/buttons.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"

@@ -1,0 +1,112 @@
+#pragma once
+
+// The day calendar (a popup of the date field, or a child of script screens) and the per-month
+// table of market closing dates.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pal/gdi.h"
+#include "pal/wnd.h"
+#include "zelcontrol/zelcontrol.h"
+
+namespace zelcontrol {
+
+// Whether a date (year * 10000 + month * 100 + day) is a market closing date: non-zero when it
+// is, with its entry text in `text`. The calendars ask zeldata's closing-date table; tests put a
+// table of their own in its place. Returns the previous source; an empty one restores zeldata's.
+using ClosingDateSource = std::function<int(long date, std::string& text)>;
+QB_EXPORT ClosingDateSource SetClosingDateSource(ClosingDateSource source);
+QB_EXPORT int IsClosingDate(long date, std::string& text);
+
+// Gregorian helpers of the calendars (weekday 1 Sunday to 7 Saturday).
+QB_EXPORT int DaysInMonth(int year, int month);
+QB_EXPORT int WeekdayOf(int year, int month, int day);
+
+// The event code of a day picked in an embedded calendar.
+inline constexpr int CE_CALENDAR_DAY = 0x83;
+
+}  // namespace zelcontrol
+
+class QB_EXPORT CCalendarCtrl : public pal::CWnd, public zelcontrol::IZelUnknownImpl<CCalendarCtrl> {
+public:
+    CCalendarCtrl();
+    ~CCalendarCtrl() override;
+    // The calendar has no interface of its own: id 512 answers its window object.
+    void* MainInterface() { return static_cast<pal::CWnd*>(this); }
+
+    using pal::CWnd::Create;
+    // The hidden popup owned by `owner`; sets `shown`.
+    pal::BOOL Create(pal::HWND owner);
+    // Shows the popup under an anchor whose screen rectangle has its left at x and bottom at y.
+    void PopupAt(int x, int y, int anchorHeight);
+    int SetDate(int year, int month, int day);
+    std::string GetDateText() const;
+    std::string GetDayOfWeekName() const;
+    int IsClosedDay(int dayOfMonth) const;
+    virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
+
+    pal::HWND owner = 0;
+    int year = 0, month = 0, day = 0;
+    int secondHalf = 0;
+    int shown = 0;
+    int dateChosen = 0;
+    int maxYear = 2100, maxMonth = 12, maxDay = 31;
+    int minYear = 1900, minMonth = 1, minDay = 1;
+    bool embedded = false;
+    int width = 149, height = 213;
+    int yearCaptionWidth = 42;
+    int cellWidth = 30, cellHeight = 30;
+    int allowClosedDays = 0;
+    int rows = 6;
+
+    pal::RECT prevYearRect{}, yearCaptionRect{}, nextYearRect{};
+    pal::RECT monthRects[7]{};
+    pal::RECT weekdayRects[7]{};
+    pal::RECT dayRects[42]{};
+    pal::RECT footerRect{}, todayRect{}, hoverRect{};
+    pal::RECT prevIconRect{}, nextIconRect{};
+
+    // The grid cell of a day of the shown month (0 to 41).
+    int CellOfDay(int d) const;
+    // Loads the theme colours (done by PopupAt).
+    void LoadColors();
+
+protected:
+    void OnPaint() override;
+    pal::BOOL OnEraseBkgnd(pal::CDC*) override { return pal::TRUE; }
+    void OnSize(pal::UINT type, int cx, int cy) override;
+    void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
+    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
+    void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
+    void OnKeyDown(pal::UINT key, pal::UINT repeat, pal::UINT flags) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    void Layout(int cy);
+    const pal::RECT* HitTest(pal::CPoint point, int* kind, int* index) const;
+    void RefreshDays();
+    void Close(bool chosen);
+    void DrawFrame(pal::CDC* dc, pal::RECT rc, int width, pal::COLORREF color) const;
+
+    pal::CFont normalFont, boldFont, headerFont;
+    void* prevIcon = nullptr;
+    void* nextIcon = nullptr;
+    std::vector<int> columnX, rowY;
+    int drawnRight = 0, drawnBottom = 0;
+    pal::COLORREF m_crBack = 0, m_crGrid = 0, m_crText = 0, m_crSunday = 0, m_crSaturday = 0, m_crSelect = 0,
+                  m_crHover = 0, m_crMonthText = 0;
+};
+
+// The closing dates of one month: entry i stands for day i + 1.
+class QB_EXPORT CDateHoliday {
+public:
+    struct Entry {
+        int closed = 0;
+        std::string text;
+    };
+    virtual ~CDateHoliday() = default;
+    void Load(int year, int month);
+    Entry entries[32];
+};

@@ -110,3 +110,48 @@ public:
     void Load(int year, int month);
     Entry entries[32];
 };
+
+// The period popup of the date field: a year (mode 3), a year and month (mode 1) or a year and
+// a reporting period (mode 2: months 1-12, quarters 21-24, halves 31-32, the fiscal year 0).
+class QB_EXPORT CCalendarCtrl2 : public pal::CWnd {
+public:
+    explicit CCalendarCtrl2(int mode);
+    ~CCalendarCtrl2() override;
+
+    using pal::CWnd::Create;
+    pal::BOOL Create(pal::HWND owner);
+    void PopupAt(int x, int y, int width, int height);
+    int SetDate(int year, int period);
+    std::string GetDateText() const;
+
+    pal::HWND owner = 0;
+    int year = 0;
+    int period = 0;
+    int mode = 0;
+    pal::RECT yearRects[5]{};
+    pal::RECT periodRects[19]{};
+    pal::RECT hoverRect{};
+    int shown = 0;
+    int dateChosen = 0;
+
+    // The period code of a cell (0 to 18), and the cell of a code (-1 for none).
+    static int CodeOfCell(int cell);
+    static int CellOfCode(int code);
+
+protected:
+    void OnPaint() override;
+    pal::BOOL OnEraseBkgnd(pal::CDC*) override { return pal::TRUE; }
+    void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
+    void OnLButtonDblClk(pal::UINT flags, pal::CPoint point) override { OnLButtonDown(flags, point); }
+    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
+    void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
+    void OnKeyDown(pal::UINT key, pal::UINT repeat, pal::UINT flags) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    int HitTest(pal::CPoint point) const;  // 0-4 year cells, 5-23 period cells, -1 none
+    const pal::RECT* CellRect(int hit) const;
+    void Hide(bool chosen);
+
+    pal::CFont normalFont, boldFont;
+};

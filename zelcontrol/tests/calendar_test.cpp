@@ -289,3 +289,109 @@ TEST_F(Calendar, HolidayTableOfAMonth) {
     EXPECT_EQ(table.entries[0].closed, 0);
     EXPECT_EQ(table.entries[30].closed, 7);
 }
+
+namespace {
+
+class PeriodCalendar : public Calendar {
+protected:
+    void Open(CCalendarCtrl2& cal, int year, int period, int w, int h) {
+        ASSERT_TRUE(cal.Create(host->m_hWnd));
+        EXPECT_EQ(cal.shown, 1);
+        cal.SetDate(year, period);
+        cal.PopupAt(60, 40, w, h);
+    }
+    static void Click(CCalendarCtrl2& cal, const RECT& rc) {
+        const pal::LPARAM at = ((rc.top + 5) << 16) | (rc.left + 5);
+        cal.SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, at);
+        cal.SendMessage(pal::WM_LBUTTONUP, 0, at);
+    }
+};
+
+}  // namespace
+
+TEST_F(PeriodCalendar, PeriodCellsGiveTheirCodes) {
+    struct Case {
+        int cell;
+        const char* text;
+    };
+    for (const Case c : {Case{14, "202423"}, Case{18, "202400"}, Case{16, "202431"}, Case{4, "202405"}}) {
+        CCalendarCtrl2 cal(2);
+        Open(cal, 2024, 3, 243, 98);
+        if (c.cell == 14) zctest::SaveArtefact(paltest::Grab(cal), "period_calendar_mode2");
+        Click(cal, cal.periodRects[c.cell]);
+        EXPECT_EQ(cal.GetDateText(), c.text) << c.cell;
+        EXPECT_EQ(cal.dateChosen, 1);
+        EXPECT_EQ(cal.shown, 0);
+    }
+}
+
+TEST_F(PeriodCalendar, SetDateKeepsTheModesPeriodsAndKeysTurnThemIntoMonths) {
+    CCalendarCtrl2 cal(2);
+    Open(cal, 2024, 3, 243, 98);
+    for (int code : {0, 7, 21, 24, 31, 32}) {
+        cal.SetDate(2024, code);
+        EXPECT_EQ(cal.period, code);
+    }
+    cal.SetDate(2024, 40);
+    EXPECT_EQ(cal.period, 12);
+    cal.SetDate(1800, 22);
+    EXPECT_EQ(cal.GetDateText(), "190022");
+    CCalendarCtrl2 months(1);
+    months.SetDate(2024, 22);
+    EXPECT_EQ(months.period, 12);
+
+    struct Case {
+        int period, key;
+        const char* text;
+    };
+    for (const Case c :
+         {Case{23, pal::VK_UP, "202512"}, Case{0, pal::VK_DOWN, "202301"}, Case{31, pal::VK_RIGHT, "202501"},
+          Case{1, pal::VK_LEFT, "202312"}, Case{5, pal::VK_HOME, "202401"}, Case{5, pal::VK_END, "202412"}}) {
+        cal.SetDate(2024, c.period);
+        cal.SendMessage(pal::WM_KEYDOWN, static_cast<pal::WPARAM>(c.key), 1);
+        EXPECT_EQ(cal.GetDateText(), c.text) << c.period << " key " << c.key;
+    }
+    cal.SendMessage(pal::WM_KEYDOWN, pal::VK_ESCAPE, 1);
+    EXPECT_EQ(cal.shown, 0);
+    EXPECT_EQ(cal.dateChosen, 0);
+}
+
+TEST_F(PeriodCalendar, YearModePicksFromTheYearCellsAndStopsAtTheLimits) {
+    CCalendarCtrl2 cal(3);
+    Open(cal, 2024, 1, 179, 34);
+    Click(cal, cal.yearRects[0]);  // "<<" only steps
+    EXPECT_EQ(cal.GetDateText(), "2023");
+    EXPECT_EQ(cal.shown, 1);
+    Click(cal, cal.yearRects[1]);  // the previous year picks it
+    EXPECT_EQ(cal.GetDateText(), "2022");
+    EXPECT_EQ(cal.dateChosen, 1);
+    EXPECT_EQ(cal.shown, 0);
+
+    CCalendarCtrl2 low(1);
+    Open(low, 1900, 5, 243, 56);
+    const QImage image = paltest::Grab(low);
+    zctest::SaveArtefact(image, "period_calendar_1900");
+    const RECT p = low.yearRects[1];
+    EXPECT_TRUE(paltest::InkBounds(image, pal::RGB(255, 255, 255),
+                                   QRect(p.left, p.top, p.right - p.left, p.bottom - p.top))
+                    .isEmpty());
+    Click(low, low.yearRects[0]);
+    EXPECT_EQ(low.year, 1900);
+    low.SetDate(2100, 5);
+    Click(low, low.yearRects[4]);
+    EXPECT_EQ(low.year, 2100);
+}
+
+TEST_F(PeriodCalendar, PopupOpensAboveNearTheBottom) {
+    const int right =
+        pal::GetSystemMetrics(pal::SM_XVIRTUALSCREEN) + pal::GetSystemMetrics(pal::SM_CXVIRTUALSCREEN);
+    const int bottom =
+        pal::GetSystemMetrics(pal::SM_YVIRTUALSCREEN) + pal::GetSystemMetrics(pal::SM_CYVIRTUALSCREEN);
+    CCalendarCtrl2 cal(2);
+    ASSERT_TRUE(cal.Create(host->m_hWnd));
+    cal.PopupAt(right - 50, bottom - 30, 243, 98);
+    RECT rc;
+    cal.GetWindowRect(&rc);
+    EXPECT_EQ(rc.top, bottom - 30 - 18 - 98);
+    EXPECT_EQ(rc.right, right);
+}

@@ -155,3 +155,122 @@ private:
 
     pal::CFont normalFont, boldFont;
 };
+
+namespace zelcontrol {
+
+// The memos filed under a date ("%04d%02d%02d"): the number of memos the memo manager holds for
+// it (0 for none). The child month calendar asks it for every day it paints; the memo manager
+// serves it. Returns the previous source; without one no day carries a mark.
+using CalendarMemoSource = std::function<int(const std::string& date)>;
+QB_EXPORT CalendarMemoSource SetCalendarMemoSource(CalendarMemoSource source);
+QB_EXPORT int CalendarMemoCount(const std::string& date);
+
+// The event code of the child month calendar; lParam carries the area clicked (0 the month
+// buttons, 1 the month box, 2 a day, 3 Today).
+inline constexpr int CE_CALENDAR_AREA = 0x97;
+
+class IDateCalendar {
+public:
+    ZELCONTROL_INTERFACE_HEAD;
+    virtual pal::BOOL Create(pal::CWnd* parent, pal::RECT rect, pal::UINT id) = 0;
+    // The selected date as "%04d%02d%02d" in a new wide string (the caller frees it).
+    virtual char16_t* GetDateBstr() = 0;
+    virtual int GetDaysInMonth() = 0;
+    virtual void RefreshMemoDate(const char16_t* date) = 0;
+    virtual void SetFont(pal::CFont* font) = 0;
+    virtual void SetDateText(const char16_t* date) = 0;
+
+protected:
+    ~IDateCalendar() = default;
+};
+
+}  // namespace zelcontrol
+
+// The child month calendar: fills its window, as many week rows as the month needs, closing
+// days in the Sunday colour and a memo mark on days with memos.
+class QB_EXPORT CCalendarCtrl3 : public pal::CWnd {
+public:
+    CCalendarCtrl3();
+    ~CCalendarCtrl3() override;
+
+    using pal::CWnd::Create;
+    pal::BOOL Create(pal::HWND parent, pal::RECT rect, pal::UINT id);
+    int SetDate(int year, int month, int day);
+    std::string GetDateText() const;
+    void RefreshMemoMarks();
+    void SetCalendarFont(pal::CFont* font);
+    void SetDateFromText(const std::string& text);
+    void RefreshMemoDateText(const std::string& text);
+    virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
+
+    struct Cell {
+        pal::RECT rect{};
+        int year = 0, month = 0, day = 0;
+    };
+
+    pal::HWND owner = 0;
+    pal::RECT prevMonthRect{}, yearCaptionRect{}, nextMonthRect{}, monthBoxRect{};
+    pal::RECT weekdayRects[7]{};
+    Cell cells[50];
+    pal::RECT todayRect{}, hoverRect{};
+    int year = 0, month = 0, day = 0;
+    int maxYear = 2100, maxMonth = 12, maxDay = 31, minYear = 1900, minMonth = 1, minDay = 1;
+    int width = 149, height = 213;
+    int navButtonWidth = 42;
+    int headerHeight = 22;
+    int cellWidth = 17;
+    int rowHeight = 30;
+    pal::HWND notifyWnd = 0;
+    CDateHoliday holidays;
+
+    // The number of week rows of the shown month (4 to 6) and the cell of a day.
+    int Rows() const;
+    int CellOfDay(int d) const;
+
+protected:
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnPaint() override;
+    pal::BOOL OnEraseBkgnd(pal::CDC*) override { return pal::TRUE; }
+    void OnSize(pal::UINT type, int cx, int cy) override;
+    void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
+    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
+    void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
+    void OnKeyDown(pal::UINT key, pal::UINT repeat, pal::UINT flags) override;
+
+private:
+    void Layout();
+    void LoadColors();
+    void MonthChanged();
+    void Notify(int area, bool to_parent);
+    const pal::RECT* HitTest(pal::CPoint point, int* kind, int* index) const;
+
+    pal::CFont normalFont, boldFont;
+    void* memoIcon = nullptr;
+    std::vector<int> columnX, rowY;
+    int drawnRight = 0, drawnBottom = 0;
+    int clientWidth = 0, clientHeight = 0;
+    int shownYear = 0, shownMonth = 0;
+    pal::COLORREF m_crBack = 0, m_crGrid = 0, m_crText = 0, m_crSunday = 0, m_crSaturday = 0, m_crSelect = 0,
+                  m_crHeader = 0;
+};
+
+// The child month calendar as a control of the factory (type 544).
+class QB_EXPORT CDateCalendar : public CCalendarCtrl3,
+                                public zelcontrol::IZelUnknownImpl<CDateCalendar>,
+                                public zelcontrol::IDateCalendar {
+public:
+    CDateCalendar() = default;
+    ~CDateCalendar() override = default;
+    void* MainInterface() { return static_cast<zelcontrol::IDateCalendar*>(this); }
+    ZELCONTROL_IMPLEMENT_HEAD(CDateCalendar)
+
+    using CCalendarCtrl3::Create;
+    pal::BOOL Create(pal::CWnd* parent, pal::RECT rect, pal::UINT id) override;
+    char16_t* GetDateBstr() override;
+    int GetDaysInMonth() override;
+    void RefreshMemoDate(const char16_t* date) override;
+    void SetFont(pal::CFont* font) override { SetCalendarFont(font); }
+    void SetDateText(const char16_t* date) override;
+};
+
+QB_EXPORT_C zelcontrol::IDateCalendar* zelCreateDateCalendar();

@@ -17,6 +17,7 @@ class NoClass;  // no class for the id
 // Skinned buttons, panels and calendars (zelcontrol/controls).
 class CButtonEx;
 class CCheckEx;
+class CDateCalendar;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -64,7 +65,7 @@ class CCheckEx;
     X(539, nullptr, NoClass)               \
     X(540, "GraphSysMon", NoClass)         \
     X(541, nullptr, NoClass)               \
-    X(544, nullptr, NoClass)               \
+    X(544, nullptr, CDateCalendar)         \
     X(545, nullptr, NoClass)               \
     X(546, nullptr, NoClass)
 

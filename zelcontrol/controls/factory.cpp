@@ -11,6 +11,7 @@
 #include "zelLang/zelLang.h"
 #include "zelcontrol/bars.h"
 #include "zelcontrol/buttons.h"
+#include "zelcontrol/calendar.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"

@@ -10,8 +10,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pal/clock.h"
+#include "pal/com/bstr.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
@@ -394,4 +397,153 @@ TEST_F(PeriodCalendar, PopupOpensAboveNearTheBottom) {
     cal.GetWindowRect(&rc);
     EXPECT_EQ(rc.top, bottom - 30 - 18 - 98);
     EXPECT_EQ(rc.right, right);
+}
+
+namespace {
+
+class MonthCalendar : public Calendar {
+protected:
+    struct Parent : paltest::HostWindow {
+        Parent() : HostWindow(400, 400) {}
+        std::vector<std::pair<pal::WPARAM, pal::LPARAM>> notices;
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == zelcontrol::WM_ZELCTRL_EVENT) notices.emplace_back(wParam, lParam);
+            return HostWindow::WindowProc(message, wParam, lParam);
+        }
+    };
+    void SetUp() override {
+        Calendar::SetUp();
+        parent = std::make_unique<Parent>();
+        zelcontrol::SetCalendarMemoSource(
+            [this](const std::string& date) { return memo_dates.count(date) ? 2 : 0; });
+    }
+    void TearDown() override {
+        zelcontrol::SetCalendarMemoSource({});
+        Calendar::TearDown();
+    }
+    static void Click(CCalendarCtrl3& cal, const RECT& rc) {
+        const pal::LPARAM at = (((rc.top + rc.bottom) / 2) << 16) | ((rc.left + rc.right) / 2);
+        cal.SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, at);
+        cal.SendMessage(pal::WM_LBUTTONUP, 0, at);
+    }
+
+    std::unique_ptr<Parent> parent;
+    std::set<std::string> memo_dates;
+};
+
+// The number of pixels of exactly `color` in a rectangle.
+int CountColor(const QImage& image, const RECT& rc, pal::COLORREF color) {
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            if (paltest::PixelAt(image, x, y) == color) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(MonthCalendar, RowsFollowTheMonthAndCellsStretch) {
+    CCalendarCtrl3 cal;
+    ASSERT_TRUE(cal.Create(parent->m_hWnd, RECT{0, 0, 350, 300}, 6675));
+    struct Case {
+        int year, month, rows;
+    };
+    for (const Case c :
+         {Case{2015, 2, 4}, Case{2025, 3, 6}, Case{2024, 9, 5}, Case{1900, 1, 5}, Case{2100, 12, 5}}) {
+        cal.SetDate(c.year, c.month, 1);
+        EXPECT_EQ(cal.Rows(), c.rows) << c.year << "-" << c.month;
+        EXPECT_EQ(cal.rowHeight, (300 - 59) / c.rows);
+        EXPECT_EQ(cal.cells[7 * c.rows - 1].rect.right, 7 * (350 / 7));
+    }
+    cal.SetDate(2015, 2, 1);
+    EXPECT_EQ(cal.CellOfDay(1), 0);
+    zctest::SaveArtefact(paltest::Grab(cal), "month_calendar_feb_2015");
+    cal.MoveWindow(0, 0, 281, 400);
+    EXPECT_EQ(cal.cellWidth, 40);
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(cal.cells[c].rect.right - cal.cells[c].rect.left, 40);
+    EXPECT_EQ(cal.rowHeight, (400 - 59) / 4);
+}
+
+TEST_F(MonthCalendar, ClosingDaysAndMemoMarks) {
+    closing = {20240914};  // a Saturday
+    memo_dates = {"20240910"};
+    CCalendarCtrl3 cal;
+    cal.SetDate(2024, 9, 2);
+    ASSERT_TRUE(cal.Create(parent->m_hWnd, RECT{0, 0, 350, 300}, 6675));
+    const QImage image = paltest::Grab(cal);
+    zctest::SaveArtefact(image, "month_calendar_memo_and_closing_day");
+    const RECT saturday = cal.cells[cal.CellOfDay(14)].rect;
+    const RECT other_saturday = cal.cells[cal.CellOfDay(21)].rect;
+    EXPECT_GT(CountColor(image, saturday, zelGetColor2(34, 0)), 0);
+    EXPECT_EQ(CountColor(image, saturday, zelGetColor2(27, 0)), 0);
+    EXPECT_GT(CountColor(image, other_saturday, zelGetColor2(27, 0)), 0);
+    // The memo mark sits in the bottom-right 16 x 16 of its day only.
+    auto corner = [](const RECT& rc) { return QRect(rc.right - 15, rc.bottom - 15, 14, 14); };
+    const pal::COLORREF back = zelGetColor2(0, 0);
+    EXPECT_FALSE(paltest::InkBounds(image, back, corner(cal.cells[cal.CellOfDay(10)].rect)).isEmpty());
+    EXPECT_TRUE(paltest::InkBounds(image, back, corner(cal.cells[cal.CellOfDay(11)].rect)).isEmpty());
+}
+
+TEST_F(MonthCalendar, ClicksReportTheirAreas) {
+    paltest::HostWindow memo_window(50, 50);
+    struct Receiver : paltest::HostWindow {
+        Receiver() : HostWindow(50, 50) {}
+        std::vector<std::pair<pal::WPARAM, pal::LPARAM>> got;
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == zelcontrol::WM_ZELCTRL_EVENT) got.emplace_back(wParam, lParam);
+            return HostWindow::WindowProc(message, wParam, lParam);
+        }
+    } receiver;
+    CCalendarCtrl3 cal;
+    cal.SetDate(2024, 9, 2);
+    ASSERT_TRUE(cal.Create(parent->m_hWnd, RECT{0, 0, 350, 300}, 6675));
+    cal.notifyWnd = receiver.m_hWnd;
+    Click(cal, cal.monthBoxRect);
+    EXPECT_EQ(cal.GetDateText(), "20240902");
+    Click(cal, cal.cells[cal.CellOfDay(20)].rect);
+    EXPECT_EQ(cal.GetDateText(), "20240920");
+    Click(cal, cal.nextMonthRect);
+    EXPECT_EQ(cal.GetDateText(), "20241020");
+    cal.SetDate(2024, 10, 31);
+    Click(cal, cal.prevMonthRect);
+    EXPECT_EQ(cal.GetDateText(), "20240930");
+    Click(cal, cal.todayRect);
+    EXPECT_EQ(cal.GetDateText(), TodayText());
+    cal.SendMessage(pal::WM_LBUTTONUP, 0, (5 << 16) | 345);  // outside every cell
+    const std::vector<pal::LPARAM> areas = {1, 2, 0, 0, 3};
+    ASSERT_EQ(parent->notices.size(), areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        EXPECT_EQ(parent->notices[i].first, zelcontrol::MakeEventWParam(6675, 0x97));
+        EXPECT_EQ(parent->notices[i].second, areas[i]);
+    }
+    ASSERT_EQ(receiver.got.size(), areas.size() + 1);
+    EXPECT_EQ(receiver.got[0], (std::pair<pal::WPARAM, pal::LPARAM>{0x97, 0}));
+    // Keys move the day and send nothing.
+    cal.SetDate(2024, 9, 30);
+    cal.SendMessage(pal::WM_KEYDOWN, pal::VK_RIGHT, 1);
+    EXPECT_EQ(cal.GetDateText(), "20241001");
+    EXPECT_EQ(parent->notices.size(), areas.size());
+}
+
+TEST_F(MonthCalendar, FactoryControlAndItsInterface) {
+    zelcontrol::IDateCalendar* cal = zelCreateDateCalendar();
+    ASSERT_NE(cal, nullptr);
+    ASSERT_TRUE(cal->Create(parent.get(), RECT{0, 0, 280, 260}, 12));
+    cal->SetDateText(u"20240229  ");
+    char16_t* text = cal->GetDateBstr();
+    EXPECT_EQ(std::u16string(text), u"20240229");
+    pal::SysFreeString(text);
+    EXPECT_EQ(cal->GetDaysInMonth(), 29);
+    cal->SetDateText(u"20230229");  // not a date: ignored
+    cal->SetDateText(u"2024");      // too short: ignored
+    text = cal->GetDateBstr();
+    EXPECT_EQ(std::u16string(text), u"20240229");
+    pal::SysFreeString(text);
+    cal->RefreshMemoDate(u"20240201");
+    EXPECT_EQ(cal->GetUnknown()->Release(), 0);
+
+    zelcore::IZelUnknown* unknown = zelCreateObject(544);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->Release(), 0);
 }

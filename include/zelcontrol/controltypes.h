@@ -14,18 +14,23 @@ namespace zelcontrol {
 class NoClass;  // no class for the id
 }
 
+// Skinned buttons, panels and calendars (zelcontrol/controls).
+class CButtonEx;
+class CCheckEx;
+class CDateCalendar;
+
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
     X(2, "Control", NoClass)               \
     X(3, "CustomCtrl", NoClass)            \
     X(4, "DialogCtrl", NoClass)            \
-    X(500, "Button", NoClass)              \
+    X(500, "Button", CButtonEx)            \
     X(501, "Label", CLabelEx)              \
     X(502, "Edit", NoClass)                \
     X(503, "NumericEdit", NoClass)         \
     X(504, "RadioButton", NoClass)         \
     X(505, "TabCtrl", NoClass)             \
-    X(506, "CheckBox", NoClass)            \
+    X(506, "CheckBox", CCheckEx)           \
     X(507, "ComboBox", NoClass)            \
     X(508, "DatePicker", NoClass)          \
     X(509, "SpinButton", CSpinButtonEx)    \
@@ -60,7 +65,7 @@ class NoClass;  // no class for the id
     X(539, nullptr, NoClass)               \
     X(540, "GraphSysMon", NoClass)         \
     X(541, nullptr, NoClass)               \
-    X(544, nullptr, NoClass)               \
+    X(544, nullptr, CDateCalendar)         \
     X(545, nullptr, NoClass)               \
     X(546, nullptr, NoClass)
 

@@ -10,6 +10,8 @@
 #include "pal/wnd.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/bars.h"
+#include "zelcontrol/buttons.h"
+#include "zelcontrol/calendar.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"

@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 
+#include "pal/message.h"
+#include "pal/wnd.h"
+
 #include <array>
 #include <atomic>
 
@@ -232,6 +235,16 @@ bool IsExtendedKey(int qt_key, Qt::KeyboardModifiers modifiers) {
         default:
             return false;
     }
+}
+
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR /*extra*/) {
+    CWnd* focus = CWnd::GetFocus();
+    if (focus == nullptr || !focus->IsWindow()) return;
+    const bool up = (flags & KEYEVENTF_KEYUP) != 0;
+    LPARAM lParam = 1 | (static_cast<LPARAM>(scan) << 16);
+    if (flags & KEYEVENTF_EXTENDEDKEY) lParam |= LPARAM{1} << 24;
+    if (up) lParam |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
+    focus->PostMessage(up ? WM_KEYUP : WM_KEYDOWN, vk, lParam);
 }
 
 }  // namespace pal

@@ -90,4 +90,11 @@ QB_EXPORT bool IsExtendedKey(int qt_key, Qt::KeyboardModifiers modifiers = Qt::N
 // Records a key going down or up (done by the windows for every key event they get).
 QB_EXPORT void NoteKeyState(UINT vk, bool down);
 
+// A synthetic key press (or, with KEYEVENTF_KEYUP, release): posted as WM_KEYDOWN / WM_KEYUP
+// (repeat count 1, the scan code in bits 16-23) to the window of this thread that has the
+// focus; nothing without one.
+inline constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001;
+inline constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+QB_EXPORT void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extra);
+
 }  // namespace pal

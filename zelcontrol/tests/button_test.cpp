@@ -1,0 +1,427 @@
+// The skinned push button and check box: made by the factory, faces by state and style, the
+// toggle types, Enter as a click, captions with the escaped line break, the darker resting
+// bitmap, the theme refresh, links, notices, trace events and the window shapes.
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+
+#include <string>
+#include <vector>
+
+#include "pal/keys.h"
+#include "pal/message.h"
+#include "zctest.h"
+#include "zelManage/usertrace.h"
+#include "zelcontrol/buttons.h"
+#include "zelcontrol/controls.h"
+#include "zelcontrol/draw.h"
+#include "zeldrawing/color.h"
+#include "zeldrawing/draw.h"
+
+using pal::RECT;
+
+namespace {
+
+constexpr int kId = 7;
+
+class NoticeParent : public paltest::HostWindow {
+public:
+    NoticeParent() : HostWindow(220, 120) {}
+    struct Notice {
+        pal::UINT message;
+        pal::WPARAM wParam;
+    };
+    std::vector<Notice> notices;
+    int clicks = 0;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == zelcontrol::WM_ZELCTRL_EVENT || message == zelcontrol::WM_ZELCTRL_EVENT2)
+            notices.push_back({message, wParam});
+        if (message == pal::WM_COMMAND && pal::HIWORD(wParam) == pal::BN_CLICKED) ++clicks;
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+void PointAt(pal::CWnd& wnd, pal::POINT client) {
+    wnd.ClientToScreen(&client);
+    QCursor::setPos(client.x, client.y);
+}
+
+// The trace events recorded since the last call.
+std::string TraceEvents() {
+    int count = 0;
+    return zelmng_GetIUserTrace()->GetEventReport(61440, &count);
+}
+
+class Buttons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        zctest::SetTheme(0);
+        zelmng_GetIUserTrace()->Start();
+        TraceEvents();
+    }
+    void TearDown() override {
+        zelcontrol::SetLinkOpener({});
+        zelmng_GetIUserTrace()->Stop();
+    }
+    static bool Make(CButtonEx& button, pal::CWnd& parent, const char* text = "OK", pal::DWORD type = 0) {
+        return button.Create(text, pal::WS_CHILD | pal::WS_VISIBLE | type, RECT{10, 10, 90, 40}, &parent,
+                             kId);
+    }
+};
+
+// The face the button should show: the themed face painter's picture at a point left of the caption.
+pal::COLORREF ExpectedFace(pal::COLORREF face, int state, int edge) {
+    paltest::ImageDC dc(80, 30);
+    GetIDrawHelper()->DrawButtonFace(&dc, RECT{0, 0, 80, 30}, face, state, edge, 0, 0);
+    return dc.Pixel(4, 15);
+}
+
+// A colour as the button paints a stored colour reference.
+pal::COLORREF Stored(pal::COLORREF color) {
+    return PimColorGetColor(RgbMakePimColor(color), 0.0f, 0.0f);
+}
+
+}  // namespace
+
+TEST_F(Buttons, FactoryAndCreatorsMakeTheControls) {
+    paltest::GuiApp();
+    for (unsigned id : {500u, 506u}) {
+        zelcore::IZelUnknown* unknown = zelCreateObject(id);
+        ASSERT_NE(unknown, nullptr) << id;
+        void* main = nullptr;
+        EXPECT_EQ(unknown->QueryInterface(zelcontrol::IID_Main, &main), pal::S_OK);
+        EXPECT_NE(main, nullptr);
+        EXPECT_EQ(unknown->Release(), 0);
+    }
+    zelcontrol::IButtonEx* button = zelCreateButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(dynamic_cast<CButtonEx*>(button->GetWnd()), nullptr);
+    EXPECT_EQ(button->GetUnknown()->Release(), 0);
+    zelcontrol::ICheckBoxEx* check = zelCreateCheckBox();
+    ASSERT_NE(check, nullptr);
+    EXPECT_NE(dynamic_cast<CCheckEx*>(check->GetWnd()), nullptr);
+    EXPECT_EQ(check->GetUnknown()->Release(), 0);
+}
+
+TEST_F(Buttons, FaceFollowsStateAndAlwaysPressedWins) {
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent, ""));
+    EXPECT_EQ(button.GetStyle() & pal::BS_TYPEMASK, pal::BS_OWNERDRAW);
+    const pal::COLORREF face = zelGetColor2(17, 0);
+
+    QImage image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_normal");
+    EXPECT_EQ(paltest::PixelAt(image, 4, 15), ExpectedFace(face, 1, zelcontrol::BFS_SQUARE));
+
+    PointAt(button, {40, 15});
+    button.SendMessage(pal::WM_MOUSEMOVE, 0, (15 << 16) | 40);
+    EXPECT_TRUE(button.IsHot());
+    image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_hot");
+    EXPECT_EQ(paltest::PixelAt(image, 4, 15), ExpectedFace(face, 2, zelcontrol::BFS_SQUARE));
+    button.SendMessage(pal::WM_MOUSELEAVE);
+    EXPECT_FALSE(button.IsHot());
+
+    button.SendMessage(pal::BM_SETSTATE, 1);
+    image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_pressed");
+    EXPECT_EQ(paltest::PixelAt(image, 4, 15), ExpectedFace(face, 4, zelcontrol::BFS_SQUARE));
+    button.SendMessage(pal::BM_SETSTATE, 0);
+
+    button.EnableWindow(pal::FALSE);
+    image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_disabled");
+    EXPECT_EQ(paltest::PixelAt(image, 4, 15), ExpectedFace(face, 8, zelcontrol::BFS_SQUARE));
+
+    // Always pressed: pressed, never disabled.
+    button.SetAlwaysPressed(pal::TRUE);
+    image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_always_pressed");
+    EXPECT_EQ(paltest::PixelAt(image, 4, 15), ExpectedFace(face, 4, zelcontrol::BFS_SQUARE));
+}
+
+TEST_F(Buttons, TabStyleAndCornerMark) {
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent, ""));
+    button.SetFaceStyle(zelcontrol::BFS_TAB);
+    QImage image = paltest::Grab(button);
+    EXPECT_EQ(paltest::PixelAt(image, 40, 1), zelGetColor2(52, 0));
+    button.SetAlwaysPressed(pal::TRUE);
+    button.SetCornerMark(pal::TRUE);  // shown at the next paint
+    button.Invalidate();
+    image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_tab_pressed_corner_mark");
+    for (int y : {0, 1, 2})
+        EXPECT_EQ(paltest::PixelAt(image, 40, y), zelJXColor(29, 0)) << y;
+    EXPECT_EQ(paltest::PixelAt(image, 40, 3), zelGetColor2(17, 0));
+    const pal::COLORREF mark = zelGetColor2(2, 0);
+    for (pal::POINT p : {pal::POINT{76, 24}, {75, 25}, {76, 25}, {74, 26}, {75, 26}, {76, 26}})
+        EXPECT_EQ(paltest::PixelAt(image, p.x, p.y), mark) << p.x << "," << p.y;
+    EXPECT_NE(paltest::PixelAt(image, 74, 24), mark);
+}
+
+TEST_F(Buttons, CornerModesShapeTheWindow) {
+    NoticeParent parent;
+    struct Case {
+        int mode;
+        bool top_left, bottom_right;
+    };
+    for (const Case c :
+         {Case{0, false, false}, Case{1, false, true}, Case{2, true, false}, Case{3, true, true}}) {
+        CButtonEx button;
+        ASSERT_TRUE(Make(button, parent, ""));
+        button.SetEdgeMode(c.mode);
+        button.MoveWindow(10, 10, 80, 30);
+        button.MoveWindow(10, 10, 80, 31);
+        pal::CRgn rgn;
+        rgn.CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(button.GetWindowRgn(rgn), pal::RGN_ERROR) << c.mode;
+        EXPECT_EQ(rgn.PtInRegion(0, 0) != 0, c.top_left) << c.mode;
+        EXPECT_EQ(rgn.PtInRegion(79, 30) != 0, c.bottom_right) << c.mode;
+        EXPECT_TRUE(rgn.PtInRegion(40, 15)) << c.mode;
+        zctest::SaveArtefact(paltest::Grab(parent), "button_corner_mode_" + std::to_string(c.mode));
+    }
+}
+
+TEST_F(Buttons, CheckTypesBecomeToggleButtons) {
+    NoticeParent parent;
+    struct Case {
+        pal::DWORD type;
+        bool toggle;
+    };
+    for (const Case c : {Case{pal::BS_CHECKBOX, true}, Case{pal::BS_AUTOCHECKBOX, true},
+                         Case{pal::BS_OWNERDRAW, true}, Case{pal::BS_RADIOBUTTON, false},
+                         Case{pal::BS_AUTORADIOBUTTON, false}, Case{pal::BS_PUSHBUTTON, false}}) {
+        CButtonEx button;
+        ASSERT_TRUE(Make(button, parent, "T", c.type));
+        EXPECT_EQ(button.IsToggle() != 0, c.toggle) << c.type;
+        button.SendMessage(pal::BM_SETCHECK, pal::BST_INDETERMINATE);
+        EXPECT_EQ(button.SendMessage(pal::BM_GETCHECK) != 0, c.toggle) << c.type;
+    }
+    CButtonEx def;
+    ASSERT_TRUE(Make(def, parent, "D", pal::BS_DEFPUSHBUTTON));
+    EXPECT_TRUE(def.GetDefaultButton());
+    EXPECT_TRUE(def.SendMessage(pal::WM_GETDLGCODE) & pal::DLGC_DEFPUSHBUTTON);
+    def.SendMessage(pal::BM_SETSTYLE, pal::BS_PUSHBUTTON, 1);
+    EXPECT_FALSE(def.GetDefaultButton());
+    EXPECT_EQ(def.GetStyle() & pal::BS_TYPEMASK, pal::BS_OWNERDRAW);
+}
+
+TEST_F(Buttons, EnterClicksThroughSpaceAndToggleFlips) {
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent));
+    button.SetFocus();
+    button.SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+    button.SendMessage(pal::WM_KEYUP, pal::VK_RETURN, 0xC0000001);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return parent.clicks == 1; }));
+
+    button.SetToggleMode(pal::TRUE);
+    paltest::Click(button, {40, 15});
+    EXPECT_TRUE(paltest::WaitUntil([&] { return parent.clicks == 2; }));
+    EXPECT_TRUE(button.GetPushed());
+    EXPECT_NE(TraceEvents().find("E=0143"), std::string::npos);
+}
+
+TEST_F(Buttons, RightClicksAndTabAreReported) {
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent));
+    TraceEvents();
+    button.SendMessage(pal::WM_RBUTTONUP, 0, (10 << 16) | 10);
+    button.SendMessage(pal::WM_RBUTTONDBLCLK, 0, (10 << 16) | 10);
+    button.SendMessage(pal::WM_CHAR, pal::VK_TAB, 1);
+    ASSERT_EQ(parent.notices.size(), 3u);
+    EXPECT_EQ(parent.notices[0].message, zelcontrol::WM_ZELCTRL_EVENT);
+    EXPECT_EQ(parent.notices[0].wParam, zelcontrol::MakeEventWParam(kId, 0x89));
+    EXPECT_EQ(parent.notices[1].wParam, zelcontrol::MakeEventWParam(kId, 0x8A));
+    EXPECT_EQ(parent.notices[2].message, zelcontrol::WM_ZELCTRL_EVENT2);
+    EXPECT_EQ(parent.notices[2].wParam, zelcontrol::MakeEventWParam(kId, 0x7E));
+    const std::string events = TraceEvents();
+    EXPECT_NE(events.find("E=0144"), std::string::npos) << events;
+    EXPECT_NE(events.find("E=0145"), std::string::npos) << events;
+}
+
+TEST_F(Buttons, CaptionAndTooltipTakeTheEscapedLineBreak) {
+    NoticeParent parent;
+    CButtonEx one, two;
+    ASSERT_TRUE(
+        one.Create("\xB0\xA1\xB3\xAA", pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 90, 60}, &parent, 1));
+    ASSERT_TRUE(two.Create("\xB0\xA1\\r\\n\xB3\xAA", pal::WS_CHILD | pal::WS_VISIBLE, RECT{100, 10, 180, 60},
+                           &parent, 2));
+    const pal::COLORREF face = zelGetColor2(17, 0);
+    one.SetFaceStyle(zelcontrol::BFS_FLAT);
+    two.SetFaceStyle(zelcontrol::BFS_FLAT);
+    const QImage a = paltest::Grab(one);
+    const QImage b = paltest::Grab(two);
+    zctest::SaveArtefact(b, "button_caption_two_lines");
+    const QRect ink_a = paltest::InkBounds(a, face);
+    const QRect ink_b = paltest::InkBounds(b, face);
+    ASSERT_FALSE(ink_a.isEmpty());
+    EXPECT_GT(ink_b.height(), ink_a.height() * 3 / 2);
+    EXPECT_LT(ink_b.width(), ink_a.width());
+
+    two.SetTooltip("\xB0\xA1\\r\\n\xB3\xAA", pal::TRUE);
+    std::string tip;
+    two.GetTooltip(&tip);
+    EXPECT_EQ(tip, "\xB0\xA1\r\n\xB3\xAA");
+}
+
+TEST_F(Buttons, RestingBitmapIsFivePercentDarker) {
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent, ""));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(QColor(200, 100, 40));
+    picture.setPixel(0, 0, qRgb(255, 0, 255));
+    ASSERT_EQ(button.SetBitmap(pal::CreateBitmapFromImage(picture), pal::RGB(255, 0, 255), nullptr, 0), 0);
+    // Centred: the picture lies at (36, 11) of an 80 x 30 face.
+    QImage image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_bitmap_resting");
+    EXPECT_EQ(paltest::PixelAt(image, 40, 15), zelcontrol::DarkenBy5Percent(pal::RGB(200, 100, 40)));
+    EXPECT_EQ(zelcontrol::DarkenBy5Percent(pal::RGB(200, 100, 40)), pal::RGB(190, 95, 38));
+    // The transparent corner shows the face.
+    EXPECT_EQ(paltest::PixelAt(image, 36, 11), PimColorGetColor(button.GetBackColor(), 0, 0));
+    button.SetAlwaysPressed(pal::TRUE);
+    image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_bitmap_pressed");
+    EXPECT_EQ(paltest::PixelAt(image, 41, 16), pal::RGB(200, 100, 40));
+    EXPECT_EQ(button.SetBitmap(nullptr, 0, nullptr, 0), 0);
+}
+
+TEST_F(Buttons, ThemeChangeRepaintsUnlessCustomColoursAreKept) {
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent, ""));
+    button.SetFaceStyle(zelcontrol::BFS_FLAT);
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(button), 40, 15), Stored(zelGetColor2(17, 0)));
+    zctest::SetTheme(1);
+    button.Invalidate();
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(button), 40, 15), Stored(zelGetColor2(17, 0)));
+
+    button.SetKeepCustomColors(pal::TRUE);
+    button.SetBackColor(RgbMakePimColor(pal::RGB(1, 2, 3)));
+    zctest::SetTheme(0);
+    button.Invalidate();
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(button), 40, 15), Stored(pal::RGB(1, 2, 3)));
+    // Without the flag the next paint sees the theme changed since the last refresh and the
+    // custom colour is lost.
+    button.SetKeepCustomColors(pal::FALSE);
+    button.Invalidate();
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(button), 40, 15), Stored(zelGetColor2(17, 0)));
+}
+
+TEST_F(Buttons, LinkTargetOpensOnlyWebAddresses) {
+    std::vector<std::string> opened;
+    zelcontrol::SetLinkOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent));
+    for (const char* target :
+         {"https://example.com/a", "/usr/bin/xterm", "file:///etc/passwd", "http://h/b"}) {
+        button.SetLinkTarget(target);
+        button.SendMessage(pal::BM_CLICK);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a", "http://h/b"}));
+    EXPECT_EQ(parent.clicks, 4);
+}
+
+namespace {
+
+class CheckBoxes : public Buttons {
+protected:
+    static bool Make(CCheckEx& check, pal::CWnd& parent, const char* text = "Check") {
+        return check.Create(text, pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 110, 30}, &parent, kId);
+    }
+};
+
+// The painter's picture of a check box with the arguments the control should pass.
+QImage ExpectedCheck(bool light, int state, pal::BOOL checked, pal::COLORREF back, const char* caption,
+                     pal::CFont* font) {
+    paltest::ImageDC dc(100, 20);
+    dc.FillSolidRect(RECT{0, 0, 100, 20}, back);
+    pal::CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    if (light)
+        zelcontrol::GetControlDraw()->DrawClassicCheck(&dc, RECT{0, 0, 100, 20}, state, 0, checked, 0,
+                                                       pal::RGB(0xF0, 0xF0, 0xF0), pal::RGB(0x1E, 0x1E, 0x1E),
+                                                       zelGetColor2(1, 0), caption, 0);
+    else
+        zelcontrol::GetControlDraw()->DrawRoundCheck(&dc, RECT{0, 0, 100, 20}, state, 0, checked, 0, back,
+                                                     zelGetColor2(2, 0), zelGetColor2(1, 0), caption, 0, 0);
+    if (old != nullptr) dc.SelectObject(old);
+    return dc.Image();
+}
+
+}  // namespace
+
+TEST_F(CheckBoxes, BothLooksPaintThroughTheSharedPainter) {
+    NoticeParent parent;
+    CCheckEx check;
+    ASSERT_TRUE(Make(check, parent));
+    EXPECT_EQ(check.GetStyle() & pal::BS_TYPEMASK, pal::BS_OWNERDRAW);
+    check.SetCheck(1);
+    QImage image = paltest::Grab(check);
+    zctest::SaveArtefact(image, "check_themed_checked");
+    EXPECT_EQ(image, ExpectedCheck(false, 0, 1, zelGetColor2(1, 0), "Check", check.GetFont()));
+
+    check.SetCheckStyle(2);
+    image = paltest::Grab(check);
+    zctest::SaveArtefact(image, "check_light_checked");
+    QImage light = ExpectedCheck(true, 0, 1, zelGetColor2(1, 0), "Check", check.GetFont());
+    EXPECT_EQ(image, light);
+
+    check.EnableWindow(pal::FALSE);
+    image = paltest::Grab(check);
+    zctest::SaveArtefact(image, "check_light_disabled");
+    EXPECT_EQ(image, ExpectedCheck(true, 4, 1, zelGetColor2(1, 0), "Check", check.GetFont()));
+}
+
+TEST_F(CheckBoxes, SetCheckRepaintsOnlyOnChangeAndMovesRepaint) {
+    NoticeParent parent;
+    CCheckEx check;
+    ASSERT_TRUE(Make(check, parent));
+    paltest::Grab(check);
+    int paints = check.PaintCount();
+    check.SetCheck(0);
+    EXPECT_EQ(check.PaintCount(), paints);
+    check.SetCheck(1);
+    EXPECT_GT(check.PaintCount(), paints);
+    paints = check.PaintCount();
+    check.SendMessage(pal::WM_MOUSEMOVE, 0, (5 << 16) | 5);
+    check.SendMessage(pal::WM_MOUSEMOVE, 0, (5 << 16) | 6);
+    EXPECT_GE(check.PaintCount(), paints + 2);
+    EXPECT_TRUE(check.IsHot());
+}
+
+TEST_F(CheckBoxes, ReleaseTogglesOnlyInsideButAlwaysTraces) {
+    NoticeParent parent;
+    CCheckEx check;
+    ASSERT_TRUE(Make(check, parent));
+    TraceEvents();
+    check.SendMessage(pal::WM_MOUSEHOVER, 0, (5 << 16) | 5);
+    check.SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, (5 << 16) | 5);
+    check.SendMessage(pal::WM_LBUTTONUP, 0, (5 << 16) | 500);
+    EXPECT_EQ(check.GetCheck(), 0);
+    std::string events = TraceEvents();
+    EXPECT_NE(events.find("E=0121"), std::string::npos) << events;
+
+    check.SendMessage(pal::WM_MOUSEHOVER, 0, (5 << 16) | 5);
+    check.SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, (5 << 16) | 5);
+    check.SendMessage(pal::WM_LBUTTONUP, 0, (5 << 16) | 5);
+    EXPECT_EQ(check.GetCheck(), 1);
+    events = TraceEvents();
+    EXPECT_NE(events.find("E=0120"), std::string::npos) << events;
+    EXPECT_TRUE(paltest::WaitUntil([&] { return parent.clicks >= 1; }));
+
+    // Space flips it too.
+    pal::MSG msg{check.m_hWnd, pal::WM_KEYDOWN, pal::VK_SPACE, 1};
+    check.PreTranslateMessage(&msg);
+    EXPECT_EQ(check.GetCheck(), 0);
+}

@@ -1,9 +1,13 @@
 // The code history: order of recent and pinned codes, the limit, the notices, the file and the
 // older files it takes over.
 
+#include <QApplication>
+#include <QTimer>
+
 #include <filesystem>
 
 #include "codehistory.h"
+#include "paltest/guitest.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "trading_env.h"
@@ -110,6 +114,19 @@ TEST_F(HistoryTest, OlderFilesAreTakenOverInPlaceOfTheCurrentOne) {
     EXPECT_EQ(qbtest::ReadFile(Path("SGHISTORYCODE.DAT")),
               "80000130|A000001|NonStatic\r\n80000132|I02|NonStatic\r\n80000131|J000004|NonStatic\r\n"
               "80000130|A000007|NonStatic\r\n");
+}
+
+// The process's store writes its file when the application quits (while the application and
+// the libraries it uses are there), not later.
+TEST_F(HistoryTest, TheProcessStoreIsSavedWhenTheApplicationQuits) {
+    paltest::GuiApp();
+    ICexCodeHistoryMgr* h = zelGetCodeHistoryMgr();
+    ASSERT_EQ(h, zelGetCodeHistoryMgr());
+    EXPECT_EQ(h->AddCode(kStock, "A000003", 0), 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("SGHISTORYCODE.DAT")));
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QApplication::exec();
+    EXPECT_EQ(qbtest::ReadFile(Path("SGHISTORYCODE.DAT")), "80000130|A000003|NonStatic\r\n");
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include "memomgr.h"
 #include "pal/msgbox.h"
+#include "pal/registry.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "trading_env.h"
 #include "zelcontrol/codeitem.h"
 #include "zeldata/codetable.h"
+#include "zelutil/syspath.h"
 
 using namespace tradingtest;
 using zelcontrol::trading::CCexMemoMgr;
@@ -281,6 +283,22 @@ TEST_F(MemoTest, DailyBackupCopiesBeforeItDeletesTheOlderOne) {
     qbtest::WriteFile(Path("PimMemo3.mno"), "changed");
     mgr->BackupMemoFile(1);
     EXPECT_EQ(qbtest::ReadFile(Path(today + "_PimMemo3.bak")), Entry("20240102", "A000001", "x"));
+}
+
+TEST_F(MemoTest, MemoFoldersTakeTheInstallationsMemoFiles) {
+    CCexMemoMgr& m = Make();
+    m.EnsureMemoFolders();  // no installation folder known: only the folder
+    EXPECT_TRUE(std::filesystem::is_directory(Path("_CMEMO")));
+    EXPECT_FALSE(std::filesystem::exists(Path("_CMEMO/_RENEWMEMO")));
+    const std::string install = qbtest::MakeTempSubdir("install");
+    qbtest::WriteFile(install + "/user/PimMemo3.mno", "three");
+    qbtest::WriteFile(install + "/user/PimMemo2.mno", "two");
+    pal::Registry::SetValue(pal::HKEY_CURRENT_USER, zelGetRegistryRoot(1), "Path",
+                            pal::RegValue::FromString(install));
+    qbtest::WriteFile(Path("_CMEMO/_RENEWMEMO/PimMemo3.mno"), "old copy");
+    m.EnsureMemoFolders();
+    EXPECT_EQ(qbtest::ReadFile(Path("_CMEMO/_RENEWMEMO/PimMemo3.mno")), "three");
+    EXPECT_EQ(qbtest::ReadFile(Path("_CMEMO/_RENEWMEMO/PimMemo2.mno")), "two");
 }
 
 TEST_F(MemoTest, DayMonthAndLatestQueries) {

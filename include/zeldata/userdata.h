@@ -82,6 +82,8 @@ protected:
 
 // The cloud synchronisation window (its own header comes with it).
 class CCloudSyncWnd;
+// The owner of the memo texts (zeldata/memosource.h).
+class IMemoSource;
 
 class IVDPortMgr {
 public:
@@ -208,6 +210,9 @@ public:
     virtual int NotifyOthers1677(pal::HWND sender, const std::string& text) = 0;
     virtual bool RemoveNotifyWindow1677(pal::HWND window) = 0;
     virtual void Delete(unsigned flags) = 0;
+    // Registers the owner of the memo texts (null: none; the memo file is then read and written
+    // here); the previous one.
+    virtual IMemoSource* SetMemoSource(IMemoSource* source) = 0;
 
 protected:
     ~IVDPortMgr() = default;

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "cloudsync.h"
 #include "cloudwire.h"
 #include "cloudwnd.h"
 #include "internal.h"
 #include "pal/paths.h"
+#include "zeldata/memosource.h"
 
 namespace zeldata {
 
@@ -86,6 +88,17 @@ int CCTCommWnd::MemoVersionState() {
 
 void CCTCommWnd::BuildMemoMap() {
     if (!m_memos.empty() || m_bMemoMapBuilt) return;
+    // The memo service, when there is one, holds the current memos; the file may lag behind it.
+    if (IMemoSource* source = MemoSource()) {
+        std::vector<MemoText> memos;
+        source->GetMemos(memos);
+        for (MemoText& m : memos) {
+            const std::string key = m.code + m.date;
+            m_memos.try_emplace(key, CloudMemoRecord{key, m.code, std::move(m.text), m.date, {}, {}});
+        }
+        m_bMemoMapBuilt = true;
+        return;
+    }
     std::string whole;
     if (ReadWhole(UserFile(kMemoFile), whole)) {
         std::vector<std::string> lines;
@@ -159,7 +172,61 @@ bool CCTCommWnd::SaveMemoVersionFile() {
     return detail::WriteFileAtomic(UserFile(kVersionFile), text);
 }
 
+void CCTCommWnd::RefreshFromMemoSource() {
+    IMemoSource* source = MemoSource();
+    if (source == nullptr) return;
+    std::vector<MemoText> memos;
+    source->GetMemos(memos);
+    std::map<std::string, const MemoText*> current;
+    for (const MemoText& m : memos)
+        current.emplace(m.code + m.date, &m);
+    // Memos deleted here since the map was built go; those known only from the server (no text)
+    // stay for the download.
+    for (auto it = m_memos.begin(); it != m_memos.end();) {
+        if (!it->second.text.empty() && current.count(it->first) == 0)
+            it = m_memos.erase(it);
+        else
+            ++it;
+    }
+    const std::string today = m_svc.today ? m_svc.today() : std::string();
+    for (const auto& [key, m] : current) {
+        auto [it, inserted] =
+            m_memos.try_emplace(key, CloudMemoRecord{key, m->code, {}, m->date, today, kZeroVersion});
+        it->second.text = m->text;
+    }
+}
+
+void CCTCommWnd::HandMemosToSource() {
+    IMemoSource* source = MemoSource();
+    if (source == nullptr) {
+        m_memoPut.clear();
+        m_memoRemoved.clear();
+        m_bFullDownload = false;
+        return;
+    }
+    std::vector<MemoText> put, removed;
+    if (m_bFullDownload) {
+        for (const auto& [key, r] : m_memos)
+            if (!r.text.empty()) put.push_back({r.code, r.date, r.text});
+    } else {
+        for (const std::string& key : m_memoPut) {
+            const auto it = m_memos.find(key);
+            if (it != m_memos.end() && !it->second.text.empty())
+                put.push_back({it->second.code, it->second.date, it->second.text});
+        }
+        for (const auto& [code, date] : m_memoRemoved)
+            removed.push_back({code, date, {}});
+    }
+    const bool all = m_bFullDownload;
+    m_memoPut.clear();
+    m_memoRemoved.clear();
+    m_bFullDownload = false;
+    if (all || !put.empty() || !removed.empty()) source->ApplyServerMemos(put, removed, all);
+}
+
 bool CCTCommWnd::WriteMemoFile() {
+    // The memo service writes the file itself while it is registered (HandMemosToSource).
+    if (MemoSource() != nullptr) return true;
     std::vector<const CloudMemoRecord*> records;
     for (const auto& [key, r] : m_memos)
         records.push_back(&r);
@@ -295,6 +362,7 @@ int CCTCommWnd::UploadMemos(int count, TextList codes, TextList dates, TextList 
 
 int CCTCommWnd::UploadAllMemos() {
     if (m_bServerHasMemos) return 0;
+    RefreshFromMemoSource();
     TextList codes, dates, texts, stamps, versions;
     for (const auto& [key, r] : m_memos) {
         if (r.text.empty()) continue;
@@ -340,6 +408,9 @@ int CCTCommWnd::DownloadAllMemos() {
     if (m_nMemoState != 2) return 1;
     // The local files stay until the server's memos have arrived and replace them.
     m_memos.clear();
+    m_memoPut.clear();
+    m_memoRemoved.clear();
+    m_bFullDownload = true;
     SendMemoDownload(0, {}, {}, {}, true);
     return 1;
 }
@@ -423,6 +494,7 @@ void CCTCommWnd::OnMemoCheckReply(const std::vector<char>& reply, int size, unsi
             DownloadAllMemos();
             return;
         }
+        RefreshFromMemoSource();
         for (int i = 0; i < n; ++i) {
             const auto* r = RecordAt<MemoCheckRecord>(reply, kMemoCheckRecordsAt, i);
             const std::string code = FieldText(r->code, sizeof r->code);
@@ -448,6 +520,7 @@ void CCTCommWnd::OnMemoCheckReply(const std::vector<char>& reply, int size, unsi
         }
         SendDownloadQueue();
         RequestMemoRemovalCheck();
+        HandMemosToSource();
         WriteMemoFile();
         SaveMemoVersionFile();
     } else if (kind == '1') {
@@ -455,13 +528,16 @@ void CCTCommWnd::OnMemoCheckReply(const std::vector<char>& reply, int size, unsi
             const auto* r = RecordAt<MemoCheckRecord>(reply, kMemoCheckRecordsAt, i);
             const auto it =
                 m_memos.find(FieldText(r->code, sizeof r->code) + FieldText(r->date, sizeof r->date));
-            if (it != m_memos.end() && it->second.version == FieldText(r->version, sizeof r->version))
+            if (it != m_memos.end() && it->second.version == FieldText(r->version, sizeof r->version)) {
+                m_memoRemoved.emplace_back(it->second.code, it->second.date);
                 m_memos.erase(it);
+            }
         }
         if ((flags & kRpCont) != 0) {
             SendMemoContinuation(reply, false);
             return;
         }
+        HandMemosToSource();
         WriteMemoFile();
         SaveMemoVersionFile();
         if (IVDPortMgr* port = Port()) port->NotifyAll1676(MEMO_NOTICE_CHANGED);
@@ -498,6 +574,7 @@ void CCTCommWnd::OnMemoDownloadReply(const std::vector<char>& reply, int size, u
     for (int i = 0; i < n; ++i) {
         CloudMemoRecord m = TextRecord(*RecordAt<MemoTextRecord>(reply, kMemoCheckRecordsAt, i));
         if (m.code.empty()) continue;
+        m_memoPut.push_back(m.key);
         if (auto it = m_memos.find(m.key); it != m_memos.end()) {
             it->second.text = m.text;
             it->second.stamp = m.stamp;
@@ -510,6 +587,7 @@ void CCTCommWnd::OnMemoDownloadReply(const std::vector<char>& reply, int size, u
         SendMemoContinuation(reply, true);
         return;
     }
+    HandMemosToSource();
     WriteMemoFile();
     SaveMemoVersionFile();
     if (IVDPortMgr* port = Port()) port->NotifyAll1676(MEMO_NOTICE_CHANGED);
@@ -525,7 +603,10 @@ void CCTCommWnd::OnMemoDeleteReply(const std::vector<char>& reply, int) {
         return;
     }
     const auto* r = RecordAt<MemoKeyRecord>(reply, sizeof(MemoHead), 0);
-    m_memos.erase(FieldText(r->code, sizeof r->code) + FieldText(r->date, sizeof r->date));
+    const std::string code = FieldText(r->code, sizeof r->code), date = FieldText(r->date, sizeof r->date);
+    m_memos.erase(code + date);
+    m_memoRemoved.emplace_back(code, date);
+    HandMemosToSource();
     WriteMemoFile();
     SaveMemoVersionFile();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloudsync.h"
@@ -114,6 +115,10 @@ public:
     void StampMemoVersions();
     bool SaveMemoVersionFile();
     bool WriteMemoFile();
+    // With a memo service registered: takes its current texts into the map (memos it deleted
+    // leave the map), and hands it what the replies since the last hand-over changed.
+    void RefreshFromMemoSource();
+    void HandMemosToSource();
     void ReadUserFolder();
     int BackupMemoDaily() override;
     int BackupMemoBeforeCloud() override;
@@ -183,6 +188,11 @@ private:
     bool m_bServerHasMemos = false;
     std::map<std::string, CloudMemoRecord> m_memos;
     std::vector<std::string> m_queueCode, m_queueDate, m_queueVersion, m_queueStamp;
+    // Changes of the replies not yet handed to the memo service: downloaded keys, removed memos,
+    // and whether a download of everything is under way.
+    std::vector<std::string> m_memoPut;
+    std::vector<std::pair<std::string, std::string>> m_memoRemoved;
+    bool m_bFullDownload = false;
     std::string m_installUser;
 
     // Closing dates and signal strategies.

@@ -45,4 +45,8 @@ protected:
 CCloudSyncWnd* CloudWnd();
 void SetCloudWnd(CCloudSyncWnd* wnd);
 
+// The registered owner of the memo texts (IVDPortMgr::SetMemoSource), or null.
+class IMemoSource;
+IMemoSource* MemoSource();
+
 }  // namespace zeldata

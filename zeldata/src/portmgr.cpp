@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloudsync.h"
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 CCloudSyncWnd* g_cloud = nullptr;
+IMemoSource* g_memo_source = nullptr;
 std::string g_today_for_test;
 
 constexpr int kFirstGroup = 700;
@@ -147,6 +149,9 @@ CCloudSyncWnd* CloudWnd() {
 }
 void SetCloudWnd(CCloudSyncWnd* wnd) {
     g_cloud = wnd;
+}
+IMemoSource* MemoSource() {
+    return g_memo_source;
 }
 namespace detail {
 void SetTodayForTest(const std::string& today) {
@@ -1103,6 +1108,11 @@ public:
     void Delete(unsigned flags) override {
         ZD_UI_THREAD();
         if (flags & 1u) delete this;
+    }
+
+    IMemoSource* SetMemoSource(IMemoSource* source) override {
+        ZD_UI_THREAD();
+        return std::exchange(g_memo_source, source);
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QThread>
 
@@ -21,6 +22,7 @@ namespace {
 
 std::mutex g_hook_lock;
 MessageBoxHook g_hook;
+MessageBoxCheckHook g_check_hook;
 
 struct ButtonSpec {
     QMessageBox::StandardButton button;
@@ -64,13 +66,20 @@ QMessageBox::Icon IconOf(UINT type) {
 }  // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    return MessageBox(owner, text, caption, type, nullptr);
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type, MessageBoxCheck* check) {
     const std::string_view body = text != nullptr ? text : "";
     const std::string_view title = caption != nullptr ? caption : "Error";
     MessageBoxHook hook;
+    MessageBoxCheckHook check_hook;
     {
         std::lock_guard guard(g_hook_lock);
         hook = g_hook;
+        check_hook = g_check_hook;
     }
+    if (check_hook) return check_hook(owner, body, title, type, check);
     if (hook) return hook(owner, body, title, type);
 
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -86,7 +95,14 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     const std::size_t def = (type & MB_DEFMASK) >> 8;
     box.setDefaultButton(buttons[def < buttons.size() ? def : 0].button);
     if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QCheckBox* check_box = nullptr;
+    if (check != nullptr) {
+        check_box = new QCheckBox(gdi::ToQString(check->text), &box);
+        check_box->setChecked(check->checked);
+        box.setCheckBox(check_box);
+    }
     box.exec();
+    if (check != nullptr && check_box != nullptr) check->checked = check_box->isChecked();
 
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
     for (const ButtonSpec& b : buttons) {
@@ -102,6 +118,11 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
     std::lock_guard guard(g_hook_lock);
     return std::exchange(g_hook, std::move(hook));
+}
+
+MessageBoxCheckHook SetMessageBoxCheckHook(MessageBoxCheckHook hook) {
+    std::lock_guard guard(g_hook_lock);
+    return std::exchange(g_check_hook, std::move(hook));
 }
 
 }  // namespace pal

@@ -2,6 +2,7 @@
 // the handle-level parent of windows that are not CWnds.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -125,6 +126,58 @@ TEST(MessageBoxTest, HookAnswersInsteadOfTheUser) {
     EXPECT_TRUE(pal::SetMessageBoxHook({}));
     EXPECT_EQ(pal::MessageBox(0, "x", "y", pal::MB_OK), 0);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// The check box under the message: shown with its text and initial state, its state read back
+// whichever button closes the box; the check hook answers and sets it in place of the user.
+TEST(MessageBoxTest, CheckBoxStateComesBackFromTheBoxAndFromTheHook) {
+    paltest::GuiApp();
+    paltest::HostWindow owner;
+    const std::string label = pal::ToCp949("다시 보지 않기");
+    struct Case {
+        bool initial;
+        bool toggle;
+        QMessageBox::StandardButton press;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{true, true, QMessageBox::No, pal::IDNO}, Case{false, true, QMessageBox::Yes, pal::IDYES},
+          Case{true, false, QMessageBox::Yes, pal::IDYES}}) {
+        pal::MessageBoxCheck check{label, c.initial};
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box->checkBox(), nullptr);
+            EXPECT_EQ(box->checkBox()->text().toStdString(), "다시 보지 않기");
+            EXPECT_EQ(box->checkBox()->isChecked(), c.initial);
+            if (c.toggle) box->checkBox()->click();
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(pal::MessageBox(owner.m_hWnd, "Q?", "T", pal::MB_YESNO, &check), c.expected);
+        EXPECT_EQ(check.checked, c.toggle ? !c.initial : c.initial);
+    }
+    // Without a check box the box is the plain one.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->checkBox(), nullptr);
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(pal::MessageBox(owner.m_hWnd, "Q", "T", pal::MB_OK), pal::IDOK);
+
+    std::vector<std::string> seen;
+    pal::SetMessageBoxCheckHook(
+        [&](pal::HWND, std::string_view text, std::string_view, UINT, pal::MessageBoxCheck* check) {
+            seen.push_back(std::string(text) + (check ? " [" + check->text + "]" : ""));
+            if (check) check->checked = true;
+            return pal::IDYES;
+        });
+    pal::MessageBoxCheck check{"again", false};
+    EXPECT_EQ(pal::MessageBox(0, "with", "T", pal::MB_YESNO, &check), pal::IDYES);
+    EXPECT_TRUE(check.checked);
+    EXPECT_EQ(pal::MessageBox(0, "plain", "T", pal::MB_OK), pal::IDYES);
+    EXPECT_EQ(seen, (std::vector<std::string>{"with [again]", "plain"}));
+    EXPECT_TRUE(pal::SetMessageBoxCheckHook({}));
 }
 
 // A window that is only a message target, entered under a CWnd.

@@ -2,6 +2,7 @@
 // dated backups.
 
 #include "cloud_env.h"
+#include "zeldata/memosource.h"
 
 using namespace zd5test;
 
@@ -280,4 +281,70 @@ TEST_F(CloudTest, DailyMemoBackupsKeepFiveDaysWithoutDeletingMore) {
 
     w.BackupMemoBeforeCloud();
     EXPECT_EQ(qbtest::ReadFile(cmemo + "/_CLOUDBEFORE/PimMemo3.mno"), "day six, later");
+}
+
+// A memo service that owns the texts: the map is built from it, not from the file; what replies
+// change is handed to it and the file is left to it; its memos changed after the map was built
+// are the ones a later upload of everything sends.
+class FakeMemoSource final : public zeldata::IMemoSource {
+public:
+    virtual ~FakeMemoSource() = default;
+    std::vector<zeldata::MemoText> memos;
+    std::vector<std::string> applied;
+    void GetMemos(std::vector<zeldata::MemoText>& out) override { out = memos; }
+    void ApplyServerMemos(const std::vector<zeldata::MemoText>& put,
+                          const std::vector<zeldata::MemoText>& removed, bool replaceAll) override {
+        std::string text = replaceAll ? "all:" : "";
+        for (const auto& m : put)
+            text += " +" + m.code + m.date + "=" + m.text;
+        for (const auto& m : removed)
+            text += " -" + m.code + m.date;
+        applied.push_back(text);
+    }
+};
+
+TEST_F(CloudTest, ARegisteredMemoServiceOwnsTheTextsAndTheFile) {
+    const std::string file = MemoFileEntry("20240102", "STALE", "from the file");
+    qbtest::WriteFile(user + "/PimMemo3.mno", file);
+    FakeMemoSource source;
+    source.memos = {{"005930", "20240102", "mine\nsecond"}};
+    CCTCommWnd& w = Cloud();
+    EXPECT_EQ(port->SetMemoSource(&source), nullptr);
+    // First check: the server has memos, everything comes down and replaces the service's.
+    road.scripted["jxiis.cld.memo.vnchk"] = {{MemoCheckReply('0', 1, {{"000660", "20240104", "12", "1"}})},
+                                             {MemoCheckReply('1', 1, {{"000660", "20240104", "12", "1"}})}};
+    road.scripted["jxiis.cld.memo.dnload"] = {
+        {MemoDownloadReply(1, {{"000660", "20240104", "12", "1", "server"}})}};
+    w.ResyncMemos();
+    ASSERT_EQ(w.MemoMap().size(), 1u);
+    EXPECT_EQ(w.MemoMap().begin()->second.text, "mine\nsecond");
+    road.DeliverOne();
+    road.DeliverOne();
+    Flush();
+    EXPECT_EQ(source.applied, (std::vector<std::string>{"all: +00066020240104=server"}));
+    EXPECT_EQ(qbtest::ReadFile(user + "/PimMemo3.mno"), file);  // left to the service
+    EXPECT_EQ(Notices(memoWnd, zeldata::WM_PORT_MEMO_1676), (std::vector<long>{1}));
+
+    // The removal check takes a memo away: the service hears of the key.
+    ASSERT_EQ(w.RequestMemoRemovalCheck(), 1);
+    road.DeliverOne();
+    EXPECT_EQ(source.applied.back(), " -00066020240104");
+    EXPECT_EQ(qbtest::ReadFile(user + "/PimMemo3.mno"), file);
+
+    // A memo written in the service after the map was built is what an upload of everything sends.
+    source.memos = {{"A000001", "20240105", "written later"}};
+    w.SetServerHasMemos(0);
+    road.requests.clear();
+    ASSERT_EQ(w.UploadAllMemos(), 1);
+    const auto uploads = road.Of("jxiis.cld.memo.upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(GetBE16(uploads[0].body.data() + 49), 1);
+    EXPECT_EQ(uploads[0].body.substr(71, 28), Field("A000001", 20) + "20240105");
+    EXPECT_NE(uploads[0].body.find("written later"), std::string::npos);
+
+    // Without a service the file is written again.
+    EXPECT_EQ(port->SetMemoSource(nullptr), &source);
+    EXPECT_TRUE(w.WriteMemoFile());
+    EXPECT_EQ(qbtest::ReadFile(user + "/PimMemo3.mno"),
+              MemoFileEntry("20240105", "A000001", "written later"));
 }

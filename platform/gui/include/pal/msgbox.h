@@ -7,6 +7,7 @@
 // answer is MessageBox's result. Tests use it to read and answer boxes.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "pal/types.h"
@@ -59,10 +60,28 @@ inline constexpr int IDNO = 7;
 // (no QApplication, or not on the application's thread) and no hook is installed.
 QB_EXPORT int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
+// An optional check box under the message: its text, and its state (in: the initial state; out:
+// the state when the box closed, whichever button closed it).
+struct MessageBoxCheck {
+    std::string text;
+    bool checked = false;
+};
+// MessageBox with a check box (`check` null: none, as MessageBox). With no box shown the state
+// stays as it was.
+QB_EXPORT int MessageBox(HWND owner, const char* text, const char* caption, UINT type,
+                         MessageBoxCheck* check);
+
 // Receives (owner, text, caption, type) of every box and answers it in place of the user.
 using MessageBoxHook =
     std::function<int(HWND owner, std::string_view text, std::string_view caption, UINT type)>;
 // Installs `hook` (empty: boxes are shown again) and returns the previous one.
 QB_EXPORT MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+// The same for boxes that may carry a check box: the hook also receives the check box (null when
+// the box has none) and may set its final state. While installed it takes every box in place of
+// the plain hook.
+using MessageBoxCheckHook = std::function<int(HWND owner, std::string_view text, std::string_view caption,
+                                              UINT type, MessageBoxCheck* check)>;
+QB_EXPORT MessageBoxCheckHook SetMessageBoxCheckHook(MessageBoxCheckHook hook);
 
 }  // namespace pal

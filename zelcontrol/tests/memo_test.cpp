@@ -1,0 +1,356 @@
+// The memo store and service: the memo file and its older and backup files, the lists, the
+// editing operations with their questions, the notices and what reaches the server copy.
+
+#include <filesystem>
+#include <memory>
+
+#include "memomgr.h"
+#include "pal/msgbox.h"
+#include "pal/registry.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "trading_env.h"
+#include "zelcontrol/codeitem.h"
+#include "zeldata/codetable.h"
+#include "zelutil/syspath.h"
+
+using namespace tradingtest;
+using zelcontrol::trading::CCexMemoMgr;
+
+namespace {
+
+const std::string kSep(61, '=');
+
+std::string Entry(const std::string& day, const std::string& code, const std::string& text) {
+    std::string body;
+    for (char c : text)
+        body += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return day + "@" + code + "/" + body + "\r\n" + kSep + "\r\n";
+}
+
+std::string Memo2Record(const std::string& code, const std::string& text) {
+    std::string r(529, '\0');
+    r.replace(0, code.size(), code);
+    r.replace(16, text.size(), text);
+    return r;
+}
+
+class MemoTest : public TradingTest {
+protected:
+    void SetUp() override {
+        TradingTest::SetUp();
+        server.upload = [this](const std::string& c, const std::string& d, const std::string& t) {
+            sent.push_back("up " + c + d + " " + t);
+        };
+        server.remove = [this](const std::string& c, const std::string& d) {
+            sent.push_back("del " + c + d);
+        };
+        server.cloudFlag = [this] { return cloudFlag; };
+        server.notify1676 = [this](pal::LPARAM code) { sent.push_back("1676 " + std::to_string(code)); };
+        server.registerSource = [this](zeldata::IMemoSource* s) { source = s; };
+    }
+    void TearDown() override {
+        if (mgr) mgr->End();
+        mgr.reset();
+        pal::SetMessageBoxCheckHook({});
+        TradingTest::TearDown();
+    }
+    CCexMemoMgr& Make() {
+        mgr = std::make_unique<CCexMemoMgr>(server);
+        return *mgr;
+    }
+    std::string File() const { return qbtest::ReadFile(Path("PimMemo3.mno")); }
+    // Answers every question with `answer`, ticking the check box when `tick`; records the texts.
+    void AnswerBoxes(int answer, bool tick) {
+        pal::SetMessageBoxCheckHook([this, answer, tick](pal::HWND, std::string_view text,
+                                                         std::string_view caption, pal::UINT type,
+                                                         pal::MessageBoxCheck* check) {
+            questions.push_back(std::string(caption) + ": " + std::string(text));
+            EXPECT_EQ(type, pal::MB_YESNO | pal::MB_ICONQUESTION);
+            if (check != nullptr && tick) check->checked = true;
+            return answer;
+        });
+    }
+
+    zelcontrol::trading::MemoServer server;
+    std::unique_ptr<CCexMemoMgr> mgr;
+    std::vector<std::string> sent, questions;
+    zeldata::IMemoSource* source = nullptr;
+    int cloudFlag = 2;
+};
+
+TEST_F(MemoTest, MemoFileLoadsKeepsUnknownCodesAndSavesTheSameLines) {
+    const std::string two = K("첫째 줄\n둘째 줄");
+    const std::string file = Entry("20240102", "A000001", two) + "A000002/" + K("날짜 없음") + "\r\n" + kSep +
+                             "\r\n" + Entry("00000000", "J000003", "zero day") +
+                             "20240103@ABCDEFGHIJKLM/long code\r\n" +
+                             Entry("20240104", "Q999", K("표에 없는 코드"));
+    qbtest::WriteFile(Path("PimMemo3.mno"), file);
+    CCexMemoMgr& m = Make();
+    EXPECT_EQ(m.LoadMemoFile(1), 1);
+    EXPECT_EQ(m.MemoCount(), 4);  // the 13-character code's line is dropped, its text lines too
+    EXPECT_EQ(m.GetUndatedFlag(), 0);
+    std::vector<MemoRecord> list;
+    m.GetMemoList(CCES_STOCK | CCES_ELW, &list);
+    ASSERT_EQ(list.size(), 3u);  // table-filtered lists leave the unknown code out
+    EXPECT_EQ(list[0].key, "A00000120240102");
+    EXPECT_EQ(list[0].text, two);
+    EXPECT_EQ(list[0].name, K("삼성전자1"));
+    EXPECT_EQ(list[1].key, "A000002" + today);
+    EXPECT_EQ(list[2].key, "J000003" + today);
+    m.GetMemosByCode("Q999", &list);
+    EXPECT_TRUE(list.empty());
+
+    // The save writes every memo back, the unknown code's too, in key order.
+    ASSERT_EQ(m.SaveMemoFile(1), 1);
+    EXPECT_EQ(File(), Entry("20240102", "A000001", two) + Entry(today, "A000002", K("날짜 없음")) +
+                          Entry(today, "J000003", "zero day") +
+                          Entry("20240104", "Q999", K("표에 없는 코드")));
+
+    // A load while memos are in memory and the file has lines changes nothing.
+    qbtest::WriteFile(Path("PimMemo3.mno"), Entry("20240102", "A000009", "other"));
+    m.LoadMemoFile(1);
+    EXPECT_EQ(m.MemoCount(), 4);
+    // Not in memo mode: nothing.
+    EXPECT_TRUE(m.IsMemoStoreEmpty(0x8));
+}
+
+TEST_F(MemoTest, OlderMemoFileIsConvertedBesideTheNewerOneAndGoesOnlyAfterTheSave) {
+    struct Case {
+        bool withNewer;
+        bool marked;
+        std::size_t expected;
+    };
+    for (const Case& c : {Case{true, false, 6}, Case{false, false, 5}, Case{true, true, 1}}) {
+        SCOPED_TRACE(std::to_string(c.withNewer) + std::to_string(c.marked));
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(user);
+        // Records of codes no table holds are kept too; only the marker and empty texts go.
+        std::string old = Memo2Record("A000001", K("하나")) + Memo2Record("A000002", "two") +
+                          Memo2Record("J000003", "three") + Memo2Record("I01", "index") +
+                          Memo2Record("ZZZ", "no table") + Memo2Record("A000004", "");
+        if (c.marked) old += Memo2Record("VER0317", "");
+        qbtest::WriteFile(Path("PimMemo2.mno"), old);
+        if (c.withNewer) qbtest::WriteFile(Path("PimMemo3.mno"), Entry("20240101", "A000005", "newer"));
+        CCexMemoMgr& m = Make();
+        m.LoadMemoFile(1);
+        EXPECT_EQ(static_cast<std::size_t>(m.MemoCount()), c.expected);
+        EXPECT_EQ(m.GetUndatedFlag(), c.marked ? 0 : 1);
+        m.SaveMemoFile(1);
+        EXPECT_EQ(std::filesystem::exists(Path("PimMemo2.mno")), false);
+        if (c.withNewer) {
+            EXPECT_NE(File().find(Entry("20240101", "A000005", "newer")), std::string::npos);
+        }
+        if (!c.marked) {
+            EXPECT_NE(File().find(Entry(today, "A000001", K("하나"))), std::string::npos);
+        }
+        mgr.reset();
+    }
+    // An empty older file is deleted by the load.
+    qbtest::WriteFile(Path("PimMemo2.mno"), "");
+    Make().LoadMemoFile(1);
+    EXPECT_FALSE(std::filesystem::exists(Path("PimMemo2.mno")));
+}
+
+TEST_F(MemoTest, EditingStoresSavesNotifiesAndReachesTheServerCopy) {
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    paltest::RecorderTarget w1("W1"), w2("W2");
+    EXPECT_EQ(m.RegisterWindow(w1.hwnd()), 1);
+    EXPECT_EQ(m.RegisterWindow(w1.hwnd()), 2);
+    m.RegisterWindow(w2.hwnd());
+    std::string seenCode, seenDay;
+    std::vector<int> found;
+    w2.Answer(WM_CEXMEMO_CHANGED, [&](const paltest::RecordedMessage& msg) {
+        seenCode = reinterpret_cast<const char*>(msg.wParam);
+        seenDay = reinterpret_cast<const char*>(msg.lParam);
+        std::string text;
+        found.push_back(m.GetMemo(1, "A000001", &text));
+        return pal::LRESULT{0};
+    });
+    const std::string text = K("메모\n두 줄");
+    EXPECT_EQ(m.SetMemo(1, "A000001", &text), 1);
+    EXPECT_EQ(File(), Entry(today, "A000001", text));
+    EXPECT_EQ(w1.Count(WM_CEXMEMO_CHANGED), 2u);  // registered twice
+    EXPECT_EQ(w1.Count(WM_CEXMEMO_REFRESH), 2u);
+    EXPECT_EQ(seenCode + seenDay, "A000001" + today);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], 1);  // the store has changed when the notice comes
+    // An emptied memo leaves the file and every list, and the server deletes it too.
+    const std::string empty;
+    EXPECT_EQ(m.SetMemo(1, "A000001", &empty), 0);
+    EXPECT_EQ(File(), "");
+    EXPECT_EQ(sent, (std::vector<std::string>{"up A000001" + today + " " + text, "del A000001" + today}));
+    sent.clear();
+
+    // Of a given day: a text over 5120 characters stays here and goes nowhere while the cloud is on.
+    EXPECT_EQ(m.SetMemoOfDate(1, "A000002", "20240102", std::string(5121, 'x')), 1);
+    EXPECT_EQ(m.SetMemoOfDate(1, "A000002", "20240103", "short"), 2);
+    cloudFlag = 1;
+    EXPECT_EQ(m.SetMemoOfDate(1, "A000002", "20240104", "cloud off"), 3);
+    EXPECT_EQ(sent, (std::vector<std::string>{"1676 3", "up A00000220240103 short"}));
+    EXPECT_EQ(m.CurrentDate(), today);
+
+    // DeleteMemo alone does not save.
+    m.SetCurrentDate("20240103");
+    sent.clear();
+    EXPECT_EQ(m.DeleteMemo(1, "A000002"), 2);
+    EXPECT_EQ(sent, (std::vector<std::string>{"del A00000220240103"}));
+    EXPECT_NE(File().find("short"), std::string::npos);
+    m.SaveMemoFile(1);
+    EXPECT_EQ(File().find("short"), std::string::npos);
+
+    // The kind-taking operations refuse a selection word.
+    EXPECT_EQ(m.StoreMemoOfDate(0, "A000003", "20240105", "x", 1), 0);
+    EXPECT_EQ(m.DeleteMemoOfDate(0, "A000002", "20240102", 1), 0);
+    // AddMemoIfNew keeps an existing memo.
+    EXPECT_EQ(m.AddMemoIfNew(0, "A000002", "", "20240102", "new", 0), 0);
+    EXPECT_EQ(m.AddMemoIfNew(0, "A000004", "", "20240102", "new", 0), 1);
+    std::vector<MemoRecord> list;
+    m.GetMemosByCode("A000002", &list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].text.size(), 5121u);
+    m.UnregisterWindow(w2.hwnd());
+}
+
+TEST_F(MemoTest, QuestionsAndTheirSwitches) {
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    m.SetMemoOfDate(1, "A000001", "20240102", "old day");
+    m.SetMemoOfDate(1, "A000001", "20240103", "on the new day");
+    m.SetMemoOfDate(1, "A000002", today.c_str(), "to delete");
+    sent.clear();
+
+    // Delete: "No" changes nothing; "Yes" with the box ticked switches the question off.
+    AnswerBoxes(pal::IDNO, true);
+    EXPECT_EQ(m.DeleteMemoConfirm(1, "A000002", "[A000002]", 0), 0);
+    EXPECT_EQ(m.MemoCount(), 3);
+    AnswerBoxes(pal::IDYES, true);
+    EXPECT_EQ(m.DeleteMemoConfirm(1, "A000002", "[A000002]", 0), 1);
+    EXPECT_EQ(questions,
+              (std::vector<std::string>{"Delete memo: [A000002] Are you sure you want to delete the memo?",
+                                        "Delete memo: [A000002] Are you sure you want to delete the memo?"}));
+    int skipDelete = 0, skipModify = 0;
+    m.GetConfirmFlags(&skipDelete, &skipModify);
+    EXPECT_EQ(skipDelete, 1);
+    EXPECT_EQ(skipModify, 0);
+
+    // Modify, ticked: later modifications ask nothing.
+    questions.clear();
+    std::string text = "changed";
+    EXPECT_EQ(m.ModifyMemoConfirm(zeldata::CT_TI_STOCK, "A000001", "20240102", &text, 0, "A000001", "", 0),
+              1);
+    EXPECT_EQ(
+        questions,
+        (std::vector<std::string>{"Modify memo:  Are you sure you want to Modify the memo (02/01/2024) ? "}));
+    // The date change still asks: its question warns that the new day's memo is deleted.
+    questions.clear();
+    AnswerBoxes(pal::IDNO, false);
+    EXPECT_EQ(m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240103", "20240102", &text, 0,
+                                      "A000001", ""),
+              0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].rfind("Change the date: Do you want to change the date", 0), 0u);
+    AnswerBoxes(pal::IDYES, true);
+    EXPECT_EQ(m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240103", "20240102", &text, 0,
+                                      "A000001", ""),
+              1);
+    EXPECT_EQ(m.SkipDateChangeConfirm(), 1);
+    m.GetConfirmFlags(&skipDelete, &skipModify);
+    EXPECT_EQ(skipModify, 1);
+    // Moved: the old day is gone, the new day's memo replaced, both deleted on the server.
+    EXPECT_EQ(File(), Entry("20240103", "A000001", "changed"));
+    EXPECT_EQ(sent, (std::vector<std::string>{"del A000002" + today, "up A00000120240102 changed",
+                                              "del A00000120240103", "del A00000120240102",
+                                              "up A00000120240103 changed"}));
+    // Switched off: asked no more.
+    questions.clear();
+    text = "again";
+    EXPECT_EQ(m.ChangeMemoDateConfirm(zeldata::CT_TI_STOCK, "A000001", "20240104", "20240103", &text, 0,
+                                      "A000001", ""),
+              1);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(File(), Entry("20240104", "A000001", "again"));
+}
+
+TEST_F(MemoTest, DailyBackupCopiesBeforeItDeletesTheOlderOne) {
+    qbtest::WriteFile(Path("PimMemo3.mno"), Entry("20240102", "A000001", "x"));
+    qbtest::WriteFile(Path("20240101_PimMemo3.bak"), "older");
+    Make();
+    EXPECT_EQ(qbtest::ReadFile(Path(today + "_PimMemo3.bak")), Entry("20240102", "A000001", "x"));
+    EXPECT_FALSE(std::filesystem::exists(Path("20240101_PimMemo3.bak")));
+    // A second use of the day copies nothing.
+    qbtest::WriteFile(Path("PimMemo3.mno"), "changed");
+    mgr->BackupMemoFile(1);
+    EXPECT_EQ(qbtest::ReadFile(Path(today + "_PimMemo3.bak")), Entry("20240102", "A000001", "x"));
+}
+
+TEST_F(MemoTest, MemoFoldersTakeTheInstallationsMemoFiles) {
+    CCexMemoMgr& m = Make();
+    m.EnsureMemoFolders();  // no installation folder known: only the folder
+    EXPECT_TRUE(std::filesystem::is_directory(Path("_CMEMO")));
+    EXPECT_FALSE(std::filesystem::exists(Path("_CMEMO/_RENEWMEMO")));
+    const std::string install = qbtest::MakeTempSubdir("install");
+    qbtest::WriteFile(install + "/user/PimMemo3.mno", "three");
+    qbtest::WriteFile(install + "/user/PimMemo2.mno", "two");
+    pal::Registry::SetValue(pal::HKEY_CURRENT_USER, zelGetRegistryRoot(1), "Path",
+                            pal::RegValue::FromString(install));
+    qbtest::WriteFile(Path("_CMEMO/_RENEWMEMO/PimMemo3.mno"), "old copy");
+    m.EnsureMemoFolders();
+    EXPECT_EQ(qbtest::ReadFile(Path("_CMEMO/_RENEWMEMO/PimMemo3.mno")), "three");
+    EXPECT_EQ(qbtest::ReadFile(Path("_CMEMO/_RENEWMEMO/PimMemo2.mno")), "two");
+}
+
+TEST_F(MemoTest, DayMonthAndLatestQueries) {
+    CCexMemoMgr& m = Make();
+    m.LoadMemoFile(1);
+    m.SetMemoOfDate(1, "A000001", "20240102", "a");
+    m.SetMemoOfDate(1, "A000001", "20240131", "b");
+    m.SetMemoOfDate(1, "J000001", "20240131", "elw");
+    m.SetMemoOfDate(1, "A000002", "20240201", "c");
+    std::vector<MemoRecord> list;
+    std::map<std::string, std::string> counts;
+    EXPECT_EQ(m.GetMonthMemoDays("19001230", "31", &list, &counts), 0);
+    EXPECT_EQ(m.GetMonthMemoDays("20240115", "31", &list, &counts), 1);
+    EXPECT_EQ(counts, (std::map<std::string, std::string>{{"20240102", "1"}, {"20240131", "2"}}));
+    EXPECT_EQ(list.size(), 2u);  // stock memos only
+    m.GetMemosByDate("20240131", &list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].code, "A000001");
+    m.GetMemosByMonth("202401", &list);
+    EXPECT_EQ(list.size(), 2u);
+    m.SearchMemos("c", &list);
+    ASSERT_EQ(list.size(), 1u);
+    std::string text, day = "keep";
+    EXPECT_EQ(m.GetLatestMemo(1, "A000001", &text, &day), 1);
+    EXPECT_EQ(text + day, "b20240131");
+    day = "keep";
+    EXPECT_EQ(m.GetLatestMemo(1, "A000009", &text, &day), 0);
+    EXPECT_EQ(text + day, "keep");
+    std::vector<MemoGroup> groups;
+    m.GetMemoGroupsByCode(&groups);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].records.size(), 2u);
+}
+
+TEST_F(MemoTest, ServerChangesAreAppliedSavedOnceAndAnnounced) {
+    qbtest::WriteFile(Path("PimMemo3.mno"),
+                      Entry("20240102", "A000001", "mine") + Entry("20240103", "A000002", "x"));
+    CCexMemoMgr& m = Make();
+    ASSERT_EQ(source, static_cast<zeldata::IMemoSource*>(&m));
+    std::vector<zeldata::MemoText> memos;
+    m.GetMemos(memos);  // loads on demand
+    ASSERT_EQ(memos.size(), 2u);
+    paltest::RecorderTarget w("W");
+    m.RegisterWindow(w.hwnd());
+    m.ApplyServerMemos({{"A000003", "20240104", K("서버\n메모")}}, {{"A000002", "20240103", ""}}, false);
+    EXPECT_EQ(File(), Entry("20240102", "A000001", "mine") + Entry("20240104", "A000003", K("서버\n메모")));
+    EXPECT_EQ(w.Count(WM_CEXMEMO_CHANGED), 2u);
+    m.ApplyServerMemos({{"A000009", "20240109", "all"}}, {}, true);
+    EXPECT_EQ(File(), Entry("20240109", "A000009", "all"));
+    EXPECT_TRUE(sent.empty());  // what came from the server does not go back
+    m.End();
+    EXPECT_EQ(source, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,804 @@
+// The memo store and the memo service: memos per code and day with their indexes, the memo file
+// and its older and backup copies, the editing operations with their questions, the notices to
+// registered windows and the hand-over of changes to the server copy of memos.
+
+#include "memomgr.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "pal/message.h"
+#include "pal/msgbox.h"
+#include "pal/paths.h"
+#include "tradingdata.h"
+#include "zelLang/zelLang.h"
+#include "zelcontrol/codeitem.h"
+#include "zelcontrol/msgboxx.h"
+#include "zeldata/codetable.h"
+#include "zeldata/userdata.h"
+#include "zelutil/syspath.h"
+
+namespace zelcontrol::trading {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSeparator(61, '=');
+constexpr const char* kMemo3 = "PimMemo3.mno";
+constexpr const char* kMemo2 = "PimMemo2.mno";
+constexpr std::size_t kMemo2Record = 529;
+// "*수정중*" (being edited) in CP949: the name of a code that no table names.
+constexpr const char* kEditingMark = "*\xBC\xF6\xC1\xA4\xC1\xDF*";
+constexpr std::size_t kUploadLimit = 0x1400;
+
+constexpr unsigned kKindIds[] = {zeldata::CT_TI_STOCK, zeldata::CT_TI_INDEX, zeldata::CT_TI_ELW,
+                                 zeldata::CT_TI_INDEX_COMP};
+
+bool MemoMode(std::uint64_t sel) {
+    return (static_cast<std::uint32_t>(sel) & (CCES_STOCK | CCES_INDEX | CCES_ELW)) != 0;
+}
+
+bool KindAccepted(std::uint64_t kind) {
+    const auto low = static_cast<std::uint32_t>(kind);
+    return std::any_of(std::begin(kKindIds), std::end(kKindIds),
+                       [low](unsigned id) { return (low & id) == id; });
+}
+
+std::uint64_t KindOrStock(std::uint64_t kind) {
+    return kind == 0 ? zeldata::CT_TI_STOCK : kind;
+}
+
+std::string Str(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+void TrimRight(std::string& text) {
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+}
+
+bool Belongs(const std::string& code, std::initializer_list<unsigned> ids) {
+    std::vector<int> list;
+    for (unsigned id : ids)
+        list.push_back(static_cast<int>(id));
+    return FindTableOfCode(list, code.c_str()) != -1;
+}
+
+bool IsStock(const std::string& code) {
+    return Belongs(code, {zeldata::CT_TI_STOCK});
+}
+
+bool AllTables(const std::string& code) {
+    return Belongs(
+        code, {zeldata::CT_TI_STOCK, zeldata::CT_TI_ELW, zeldata::CT_TI_INDEX, zeldata::CT_TI_INDEX_COMP});
+}
+
+// Adds the record to the group of `key`, or replaces the text of the group's record that `same`
+// picks.
+template <class Same>
+void IndexPut(std::map<std::string, MemoGroup>& index, const std::string& key, const MemoRecord& r,
+              Same same) {
+    auto it = index.find(key);
+    if (it == index.end()) {
+        index.emplace(key, MemoGroup{key, r.name, {r}});
+        return;
+    }
+    for (MemoRecord& have : it->second.records)
+        if (same(have)) {
+            have.text = r.text;
+            return;
+        }
+    it->second.records.push_back(r);
+}
+
+template <class Same>
+void IndexRemove(std::map<std::string, MemoGroup>& index, const std::string& key, Same same) {
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    auto& records = it->second.records;
+    if (records.size() == 1) {
+        index.erase(it);
+        return;
+    }
+    records.erase(std::remove_if(records.begin(), records.end(), same), records.end());
+    if (records.empty()) index.erase(it);
+}
+
+std::string ShownDay(const std::string& day) {
+    if (day.size() <= 7) return day;
+    return day.substr(6, 2) + "/" + day.substr(4, 2) + "/" + day.substr(0, 4);
+}
+
+}  // namespace
+
+MemoServer DefaultMemoServer() {
+    MemoServer s;
+    auto port = [] { return zeldata::zelGetIVDPortMgr(); };
+    s.upload = [port](const std::string& code, const std::string& day, const std::string& text) {
+        if (zeldata::IVDPortMgr* p = port()) p->UploadMemos(1, {code}, {day}, {}, {}, {text});
+    };
+    s.remove = [port](const std::string& code, const std::string& day) {
+        if (zeldata::IVDPortMgr* p = port()) p->DeleteServerMemos(1, {code}, {day});
+    };
+    s.cloudFlag = [port] { return port() != nullptr ? port()->GetMemoState() : 0; };
+    s.notify1676 = [port](pal::LPARAM code) {
+        if (zeldata::IVDPortMgr* p = port()) p->NotifyAll1676(code);
+    };
+    s.requestCheck = [port](const std::string& key) {
+        return port() != nullptr ? port()->RequestMemoCheck(key, "0", "", "", "") : 0;
+    };
+    s.isBusy = [port] { return port() != nullptr ? port()->MemoVersionState() : 0; };
+    s.runOperation = [port] { return port() != nullptr ? port()->BackupMemoDaily() : 0; };
+    s.cloudWindow = [port]() -> void* { return port() != nullptr ? port()->GetCloudWnd() : nullptr; };
+    s.registerSource = [port](zeldata::IMemoSource* source) {
+        if (zeldata::IVDPortMgr* p = port()) p->SetMemoSource(source);
+    };
+    return s;
+}
+
+CCexMemoMgr::CCexMemoMgr(MemoServer server) : m_server(std::move(server)), m_currentDate(Today()) {
+    m_defaultWidget.width = 260;
+    m_defaultWidget.height = 200;
+    BackupMemoFile(1);
+    if (m_server.registerSource) m_server.registerSource(this);
+}
+
+// Frees the maps only: the end (End) belongs to the application's quit, not to static teardown.
+CCexMemoMgr::~CCexMemoMgr() = default;
+
+void CCexMemoMgr::End() {
+    if (m_ended) return;
+    m_ended = true;
+    CloseAllWidgets();
+    CloseMemoMgrWnd(1, 0);
+    if (m_server.registerSource) m_server.registerSource(nullptr);
+}
+
+std::string CCexMemoMgr::FilePath(const char* name) const {
+    return UserFolder() + "/" + name;
+}
+
+// ---- store ----
+
+int CCexMemoMgr::LookupCodeName(const std::string& code, std::string& name) const {
+    name = code + kEditingMark;
+    for (unsigned id :
+         {zeldata::CT_TI_STOCK, zeldata::CT_TI_ELW, zeldata::CT_TI_INDEX, zeldata::CT_TI_INDEX_COMP}) {
+        if (Tables().Find(id, code.c_str()) == nullptr) continue;
+        const char* found = Tables().Name(id, code.c_str());
+        if (found == nullptr || *found == '\0') return 0;
+        name = found;
+        return 1;
+    }
+    return 0;
+}
+
+void CCexMemoMgr::PutMemo(const std::string& code, const std::string& day0, const std::string& text) {
+    MemoRecord r;
+    LookupCodeName(code, r.name);
+    r.date = day0 == "0" ? Today() : day0;
+    r.code = code;
+    r.key = code + r.date;
+    r.text = text;
+    m_memos.insert_or_assign(r.key, r);
+    IndexPut(m_byCode, code, r, [&](const MemoRecord& h) { return h.date == r.date; });
+    IndexPut(m_byDay, r.date, r, [&](const MemoRecord& h) { return h.code == code; });
+    IndexPut(m_byMonth, r.date.substr(0, 6), r,
+             [&](const MemoRecord& h) { return h.code == code && h.date == r.date; });
+}
+
+void CCexMemoMgr::RemoveMemo(const std::string& code, const std::string& day) {
+    m_memos.erase(code + day);
+    IndexRemove(m_byCode, code, [&](const MemoRecord& h) { return h.date == day; });
+    IndexRemove(m_byDay, day, [&](const MemoRecord& h) { return h.code == code; });
+    IndexRemove(m_byMonth, day.substr(0, 6),
+                [&](const MemoRecord& h) { return h.code == code && h.date == day; });
+}
+
+bool CCexMemoMgr::IsMemoStoreEmpty(std::uint64_t sel) {
+    return !MemoMode(sel) || m_memos.empty();
+}
+
+int CCexMemoMgr::ClearMemos(std::uint64_t sel) {
+    if (!MemoMode(sel)) return 1;
+    m_memos.clear();
+    m_byCode.clear();
+    m_byDay.clear();
+    m_byMonth.clear();
+    m_loaded = 0;
+    return 1;
+}
+
+void CCexMemoMgr::ReadMemo3(const std::string& path) {
+    std::string whole;
+    if (!ReadWholeFile(path, whole)) return;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < whole.size()) {
+        std::size_t end = whole.find('\n', start);
+        if (end == std::string::npos) end = whole.size();
+        std::string line = whole.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    const std::string today = Today();
+    for (std::size_t i = 0; i < lines.size();) {
+        std::string line = lines[i++];
+        std::string day = today;
+        const std::size_t at = line.find('@');
+        if (at != std::string::npos && at <= 8) {
+            day = line.substr(0, at);
+            line.erase(0, at + 1);
+            if (day == "00000000") {
+                day = today;
+                m_undated = 1;
+            } else {
+                m_undated = 0;
+            }
+        } else {
+            m_undated = 1;
+        }
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos || slash > 12) continue;
+        const std::string code = line.substr(0, slash);
+        std::string text = line.substr(slash + 1);
+        while (i < lines.size()) {
+            const std::string& more = lines[i++];
+            if (more == kSeparator) break;
+            text += "\n" + more;
+        }
+        // A memo whose code no loaded table holds is kept (its name marks it); the lists that
+        // filter by table leave it out.
+        if (m_memos.count(code + day) == 0) PutMemo(code, day, text);
+    }
+}
+
+void CCexMemoMgr::ConvertMemo2(const std::string& path) {
+    std::string whole;
+    if (!ReadWholeFile(path, whole)) return;
+    const std::string today = Today();
+    for (std::size_t at = 0; at + kMemo2Record <= whole.size(); at += kMemo2Record) {
+        std::string code(whole.data() + at, strnlen(whole.data() + at, 16));
+        TrimRight(code);
+        std::string text(whole.data() + at + 16, strnlen(whole.data() + at + 16, kMemo2Record - 16));
+        TrimRight(text);
+        if (text.size() > 512) text.resize(512);
+        std::string marker = code;
+        marker.erase(0, marker.find_first_not_of(' '));
+        if (code.empty() || text.empty() || marker == "VER0317") continue;
+        if (m_memos.count(code + today) != 0) continue;  // the newer file's memo of the day wins
+        PutMemo(code, today, text);
+    }
+}
+
+namespace {
+
+// The older file is pending when it has records and its last one is not the marker.
+bool Memo2Pending(const std::string& path) {
+    std::string whole;
+    if (!ReadWholeFile(path, whole) || whole.empty()) return false;
+    if (whole.size() >= kMemo2Record) {
+        std::string last(whole.data() + whole.size() - kMemo2Record,
+                         strnlen(whole.data() + whole.size() - kMemo2Record, kMemo2Record));
+        last.erase(0, last.find_first_not_of(' '));
+        TrimRight(last);
+        if (last == "VER0317") return false;
+    }
+    return true;
+}
+
+bool HasLine(const std::string& path) {
+    std::string whole;
+    if (!ReadWholeFile(path, whole)) return false;
+    return whole.find_first_not_of("\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+int CCexMemoMgr::LoadMemoFile(std::uint64_t sel) {
+    if (!MemoMode(sel)) return 1;
+    const std::string memo3 = FilePath(kMemo3), memo2 = FilePath(kMemo2);
+    if (!m_memos.empty()) {
+        if (HasLine(memo3)) return 1;
+        ClearMemos(sel);
+    }
+    std::error_code ec;
+    if (fs::is_regular_file(memo2, ec) && fs::file_size(memo2, ec) == 0) {
+        fs::permissions(memo2, fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::remove(memo2, ec);
+    }
+    const bool pending = Memo2Pending(memo2);
+    const bool have3 = FileExists(memo3);
+    // Both are read when the older file waits beside an existing newer one: the newer file's
+    // memos would otherwise be lost at the next save.
+    if (have3) ReadMemo3(memo3);
+    if (pending || !have3) {
+        m_undated = 1;
+        ConvertMemo2(memo2);
+    }
+    m_loaded = 1;
+    return 1;
+}
+
+int CCexMemoMgr::SaveMemoFile(std::uint64_t sel) {
+    if (!MemoMode(sel) || m_loaded == 0) return 0;
+    std::string bytes;
+    int written = 0;
+    for (const auto& [key, r] : m_memos) {
+        if (r.text.empty()) continue;
+        std::string day = r.date, code = r.code, text = r.text;
+        TrimRight(day);
+        TrimRight(code);
+        TrimRight(text);
+        std::string body;
+        for (char c : text)
+            body += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        bytes += day + "@" + code + "/" + body + "\r\n" + kSeparator + "\r\n";
+        ++written;
+    }
+    if (!ReplaceFile(FilePath(kMemo3), bytes)) return 0;
+    // The conversion is complete only once the new file is in place.
+    if (written > 0 && FileExists(FilePath(kMemo2))) {
+        std::error_code ec;
+        fs::remove(FilePath(kMemo2), ec);
+    }
+    return 1;
+}
+
+int CCexMemoMgr::BackupMemoFile(std::uint64_t sel) {
+    if (!MemoMode(sel)) return 1;
+    const std::string memo3 = FilePath(kMemo3);
+    const std::string name = Today() + "_PimMemo3.bak";
+    const std::string backup = FilePath(name.c_str());
+    if (!FileExists(memo3) || FileExists(backup)) return 1;
+    std::string bytes;
+    // The day's copy is made first; the older copies go only once it is there.
+    if (!ReadWholeFile(memo3, bytes) || !ReplaceFile(backup, bytes)) return 1;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(UserFolder(), ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file != name && file.size() >= 12 && file.compare(file.size() - 12, 12, "PimMemo3.bak") == 0)
+            fs::remove(entry.path(), ec);
+    }
+    return 1;
+}
+
+void CCexMemoMgr::EnsureMemoFolders() {
+    const std::string cmemo = FilePath("_CMEMO");
+    pal::MakeDirs(cmemo);
+    char path[261] = {};
+    ReadRegString(pal::HKEY_CURRENT_USER, zelGetRegistryRoot(1), "Path", "", path, sizeof path);
+    if (path[0] == '\0') return;
+    const std::string renew = cmemo + "/_RENEWMEMO";
+    pal::MakeDirs(renew);
+    for (const char* name : {kMemo3, kMemo2}) {
+        std::string bytes;
+        if (ReadWholeFile(pal::ResolvePath(std::string(path) + "/user/" + name), bytes))
+            ReplaceFile(renew + "/" + name, bytes);
+    }
+}
+
+// ---- queries ----
+
+int CCexMemoMgr::GetMemo(std::uint64_t sel, const char* code, std::string* text) {
+    if (!MemoMode(sel)) return 1;
+    if (m_loaded == 0) LoadMemoFile(sel);
+    const auto it = m_memos.find(Str(code) + m_currentDate);
+    if (it == m_memos.end()) {
+        if (text != nullptr) text->clear();
+        return 0;
+    }
+    if (text != nullptr) *text = it->second.text;
+    return 1;
+}
+
+int CCexMemoMgr::GetMemoList(std::uint64_t sel, std::vector<MemoRecord>* out) {
+    std::vector<int> ids;
+    const auto low = static_cast<std::uint32_t>(sel);
+    if (low & CCES_STOCK) ids.push_back(static_cast<int>(zeldata::CT_TI_STOCK));
+    if (low & CCES_ELW) ids.push_back(static_cast<int>(zeldata::CT_TI_ELW));
+    if (out == nullptr) return 0;
+    for (const auto& [key, r] : m_memos) {
+        if (r.text.empty()) continue;
+        const int id = FindTableOfCode(ids, r.code.c_str());
+        if (id == -1) continue;
+        MemoRecord copy = r;
+        copy.name = Tables().Name(static_cast<unsigned>(id), r.code.c_str());
+        copy.hwndWidget = 0;
+        out->push_back(std::move(copy));
+    }
+    return 1;
+}
+
+void CCexMemoMgr::GetMemosByCode(std::string code, std::vector<MemoRecord>* out) {
+    if (out == nullptr) return;
+    out->clear();
+    auto take = [&](const MemoGroup& g) {
+        for (const MemoRecord& r : g.records)
+            if (AllTables(r.code)) out->push_back(r);
+    };
+    if (!code.empty()) {
+        if (auto it = m_byCode.find(code); it != m_byCode.end()) take(it->second);
+        return;
+    }
+    for (const auto& [key, g] : m_byCode)
+        take(g);
+}
+
+void CCexMemoMgr::GetMemosByCodeInRange(std::string code, const char* first, const char* last,
+                                        std::vector<MemoRecord>* out) {
+    GetMemosByCode(std::move(code), out);
+    if (out == nullptr) return;
+    const long lo = std::atol(Str(first).c_str()), hi = std::atol(Str(last).c_str());
+    out->erase(std::remove_if(out->begin(), out->end(),
+                              [&](const MemoRecord& r) {
+                                  const long d = std::atol(r.date.c_str());
+                                  return d < lo || d > hi;
+                              }),
+               out->end());
+}
+
+void CCexMemoMgr::GetMemosByDate(std::string day, std::vector<MemoRecord>* out) {
+    if (out == nullptr) return;
+    out->clear();
+    if (auto it = m_byDay.find(day); it != m_byDay.end())
+        for (const MemoRecord& r : it->second.records)
+            if (IsStock(r.code)) out->push_back(r);
+}
+
+void CCexMemoMgr::GetMemosByMonth(std::string month, std::vector<MemoRecord>* out) {
+    if (out == nullptr) return;
+    out->clear();
+    if (auto it = m_byMonth.find(month); it != m_byMonth.end())
+        for (const MemoRecord& r : it->second.records)
+            if (IsStock(r.code)) out->push_back(r);
+}
+
+void CCexMemoMgr::GetMemoGroupsByCode(std::vector<MemoGroup>* out) {
+    if (out == nullptr) return;
+    out->clear();
+    for (const auto& [key, g] : m_byCode)
+        if (IsStock(key)) out->push_back(g);
+}
+
+void CCexMemoMgr::SearchMemos(const char* text, std::vector<MemoRecord>* out) {
+    if (out == nullptr) return;
+    out->clear();
+    const std::string needle = Str(text);
+    for (const auto& [key, g] : m_byCode)
+        for (const MemoRecord& r : g.records)
+            if (IsStock(r.code) &&
+                (r.text.find(needle) != std::string::npos || r.name.find(needle) != std::string::npos))
+                out->push_back(r);
+}
+
+int CCexMemoMgr::GetLatestMemo(std::uint64_t sel, const char* code, std::string* text, std::string* day) {
+    if (!MemoMode(sel)) return 1;
+    if (m_loaded == 0) LoadMemoFile(sel);
+    std::vector<MemoRecord> list;
+    GetMemosByCode(Str(code), &list);
+    const MemoRecord* best = nullptr;
+    long bestDay = -1;
+    for (const MemoRecord& r : list) {
+        const long d = std::atol(r.date.c_str());
+        if (d >= 0 && d >= bestDay) {
+            bestDay = d;
+            best = &r;
+        }
+    }
+    if (best == nullptr) {
+        if (text != nullptr) text->clear();
+        return 0;
+    }
+    if (text != nullptr) *text = best->text;
+    if (day != nullptr) *day = bestDay == 0 ? "00000000" : std::to_string(bestDay);
+    return 1;
+}
+
+int CCexMemoMgr::GetMonthMemoDays(const char* day, const char* count, std::vector<MemoRecord>* out,
+                                  std::map<std::string, std::string>* counts) {
+    const long value = std::atol(Str(day).c_str());
+    if (value < 19001231 || value > 21001231) return 0;
+    const long year = value / 10000, month = value / 100 % 100;
+    const int n = std::atoi(Str(count).c_str());
+    for (int d = 1; d <= n; ++d) {
+        char key[40];
+        std::snprintf(key, sizeof key, "%04ld%02ld%02d", year, month, d);
+        const auto it = m_byDay.find(key);
+        if (it == m_byDay.end()) continue;
+        if (counts != nullptr) (*counts)[key] = std::to_string(it->second.records.size());
+        if (out != nullptr)
+            for (const MemoRecord& r : it->second.records)
+                if (IsStock(r.code)) out->push_back(r);
+    }
+    return 1;
+}
+
+// ---- notices ----
+
+int CCexMemoMgr::RegisterWindow(pal::HWND window) {
+    m_windows.push_back(window);
+    return static_cast<int>(m_windows.size());
+}
+
+int CCexMemoMgr::UnregisterWindow(pal::HWND window) {
+    const auto it = std::find(m_windows.begin(), m_windows.end(), window);
+    if (it != m_windows.end()) m_windows.erase(it);
+    return static_cast<int>(m_windows.size());
+}
+
+void CCexMemoMgr::NotifyAll(const std::string& code, const std::string& day) {
+    const std::vector<pal::HWND> windows = m_windows;
+    for (pal::HWND w : windows) {
+        pal::SendMessage(w, WM_CEXMEMO_CHANGED, reinterpret_cast<pal::WPARAM>(code.c_str()),
+                         reinterpret_cast<pal::LPARAM>(day.c_str()));
+        pal::SendMessage(w, WM_CEXMEMO_REFRESH, 0, 0);
+    }
+}
+
+void CCexMemoMgr::NotifyOthers(pal::HWND sender, const std::string& code, const std::string& day) {
+    const std::vector<pal::HWND> windows = m_windows;
+    for (pal::HWND w : windows) {
+        if (w != sender)
+            pal::SendMessage(w, WM_CEXMEMO_CHANGED, reinterpret_cast<pal::WPARAM>(code.c_str()),
+                             reinterpret_cast<pal::LPARAM>(day.c_str()));
+        pal::SendMessage(w, WM_CEXMEMO_REFRESH, 0, 0);
+    }
+}
+
+// ---- editing ----
+
+void CCexMemoMgr::StoreOrRemove(const std::string& code, const std::string& day, const std::string& text,
+                                bool upload) {
+    if (text.empty()) {
+        // An emptied memo is deleted on the server too; otherwise a later check brings it back.
+        const bool had = m_memos.count(code + day) != 0;
+        RemoveMemo(code, day);
+        if (had && m_server.remove) m_server.remove(code, day);
+        return;
+    }
+    m_memos.erase(code + day);
+    if (upload && m_server.upload) m_server.upload(code, day, text);
+    PutMemo(code, day, text);
+}
+
+int CCexMemoMgr::SetMemo(std::uint64_t sel, const char* code, const std::string* text) {
+    m_currentCode = Str(code);
+    if (!MemoMode(sel)) return 0;
+    const std::string day = m_currentDate;
+    StoreOrRemove(m_currentCode, day, text != nullptr ? *text : std::string(), true);
+    SaveMemoFile(sel);
+    NotifyAll(m_currentCode, day);
+    return MemoCount();
+}
+
+int CCexMemoMgr::SetMemoOfDate(std::uint64_t sel, const char* code, const char* day, std::string text) {
+    m_currentCode = Str(code);
+    if (!MemoMode(sel)) return 0;
+    const std::string d = Str(day);
+    bool upload = false;
+    if (!text.empty() && m_server.cloudFlag && m_server.cloudFlag() == 2) {
+        if (text.size() <= kUploadLimit)
+            upload = true;
+        else if (m_server.notify1676)
+            m_server.notify1676(3);
+    }
+    StoreOrRemove(m_currentCode, d, text, upload);
+    SaveMemoFile(sel);
+    NotifyAll(m_currentCode, d);
+    return MemoCount();
+}
+
+int CCexMemoMgr::DeleteMemo(std::uint64_t sel, const char* code) {
+    m_currentCode = Str(code);
+    if (!MemoMode(sel)) return 0;
+    if (m_loaded == 0) LoadMemoFile(sel);
+    const std::string day = m_currentDate;
+    RemoveMemo(m_currentCode, day);
+    if (m_server.remove) m_server.remove(m_currentCode, day);
+    NotifyAll(m_currentCode, day);
+    return MemoCount();
+}
+
+int CCexMemoMgr::Ask(const std::string& question, const char* caption, const char* checkText, pal::HWND hwnd,
+                     int& skip) {
+    CMessageBoxX box(question.c_str(), EXLC(caption), pal::MB_YESNO, hwnd);
+    box.SetCheckBox(EXLC(checkText), skip);
+    if (box.DoModal() != pal::IDYES) return 0;
+    skip = box.checked;
+    return 1;
+}
+
+int CCexMemoMgr::DeleteMemoConfirm(std::uint64_t sel, const char* code, const char* prefix, pal::HWND hwnd) {
+    if (m_skipDelete == 0 && !Ask(Str(prefix) + EXLC(" Are you sure you want to delete the memo?"),
+                                  "Delete memo", "Do not look again", hwnd, m_skipDelete))
+        return 0;
+    DeleteMemo(sel, code);
+    // The memo manager window (and its widgets) come with the memo windows.
+    return 1;
+}
+
+int CCexMemoMgr::ModifyMemo(std::uint64_t kind, const std::string& code, const std::string& day,
+                            pal::HWND sender, const std::string&, const std::string& text) {
+    m_currentCode = code;
+    m_currentDate = day;
+    if (!KindAccepted(kind)) return 0;
+    StoreOrRemove(code, day, text, true);
+    SaveMemoFile(kind);
+    NotifyOthers(sender, code, day);
+    return MemoCount();
+}
+
+int CCexMemoMgr::ModifyMemoConfirm(std::uint64_t kind, const char* code, const char* day, std::string* text,
+                                   pal::HWND hwnd, const char* widgetCode, const char* prefix,
+                                   int noQuestion) {
+    const std::string t = text != nullptr ? *text : std::string();
+    if (m_skipModify == 1) return ModifyMemo(kind, Str(code), Str(day), hwnd, Str(widgetCode), t) > 0 ? 1 : 0;
+    if (noQuestion != 1) {
+        const std::string shown = ShownDay(Str(day));
+        std::string question = Str(prefix);
+        if (shown.empty()) {
+            question += EXLC(" Are you sure you want to Modify the memo?");
+        } else {
+            std::string line = EXLC(" Are you sure you want to Modify the memo (%s) ? ");
+            if (const std::size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, shown);
+            question += line;
+        }
+        if (!Ask(question, "Modify memo", "Don\xE2\x80\x99t show this again", hwnd, m_skipModify)) return 0;
+    }
+    ModifyMemo(kind, Str(code), Str(day), hwnd, Str(widgetCode), t);
+    if (hwnd != 0) pal::SendMessage(hwnd, WM_CEXMEMO_REFRESH, 0, 0);
+    return 1;
+}
+
+int CCexMemoMgr::ChangeMemoDateConfirm(std::uint64_t kind, const char* code, const char* newDay,
+                                       const char* oldDay, std::string* text, pal::HWND hwnd,
+                                       const char* widgetCode, const char* prefix) {
+    const std::string c = Str(code), nd = Str(newDay), od = Str(oldDay);
+    const std::string t = text != nullptr ? *text : std::string();
+    if (nd == od) {
+        if (m_skipModify == 0 && !Ask(Str(prefix) + EXLC(" Are you sure you want to Modify the memo?"),
+                                      "Modify memo", "Don\xE2\x80\x99t show this again", hwnd, m_skipModify))
+            return 0;
+    } else {
+        // This question warns that the new day's memo is deleted: it has its own switch.
+        if (m_skipDateChange == 0 &&
+            !Ask(Str(prefix) +
+                     EXLC("Do you want to change the date of the current memo and save it? (Note: If there "
+                          "is an existing memo on that date, it will be deleted.)"),
+                 "Change the date", "Do not look again", hwnd, m_skipDateChange))
+            return 0;
+        for (const std::string& d : {nd, od}) {
+            const bool had = m_memos.count(c + d) != 0;
+            RemoveMemo(c, d);
+            if (had && m_server.remove) m_server.remove(c, d);
+        }
+    }
+    ModifyMemo(kind, c, nd, hwnd, Str(widgetCode), t);
+    if (hwnd != 0) pal::SendMessage(hwnd, WM_CEXMEMO_REFRESH, 0, 0);
+    return 1;
+}
+
+int CCexMemoMgr::AddMemoIfNew(pal::HWND hwnd, const char* code, const char* prefix, const char* day,
+                              const char* text, std::uint64_t kind) {
+    SetCurrentMemo(code, day);
+    kind = KindOrStock(kind);
+    if (GetMemo(kind, code, nullptr) == 1) return 0;
+    std::string t = Str(text);
+    return ModifyMemoConfirm(kind, code, day, &t, hwnd, code, prefix, 1) != 0 ? 1 : 0;
+}
+
+int CCexMemoMgr::DeleteMemoOfDate(pal::HWND hwnd, const char* code, const char* day, std::uint64_t kind) {
+    kind = KindOrStock(kind);
+    if (Str(code).empty() || Str(day).empty()) return 0;
+    m_currentCode = Str(code);
+    m_currentDate = Str(day);
+    if (!KindAccepted(kind)) return 0;
+    DeleteMemo(kind, code);
+    SaveMemoFile(kind);
+    NotifyOthers(hwnd, m_currentCode, m_currentDate);
+    return 1;
+}
+
+int CCexMemoMgr::StoreMemoOfDate(pal::HWND hwnd, const char* code, const char* day, const char* text,
+                                 std::uint64_t kind) {
+    kind = KindOrStock(kind);
+    return ModifyMemo(kind, Str(code), Str(day), hwnd, Str(code), Str(text)) > 0 ? 1 : 0;
+}
+
+void CCexMemoMgr::SetCurrentMemo(const char* code, const char* day) {
+    m_currentCode = Str(code);
+    m_currentDate = Str(day);
+}
+
+void CCexMemoMgr::SetCurrentDate(const char* day) {
+    m_currentDate = Str(day);
+}
+
+void CCexMemoMgr::SetConfirmFlags(int skipDelete, int skipModify) {
+    m_skipDelete = skipDelete;
+    m_skipModify = skipModify;
+}
+
+void CCexMemoMgr::GetConfirmFlags(int* skipDelete, int* skipModify) {
+    if (skipDelete != nullptr) *skipDelete = m_skipDelete;
+    if (skipModify != nullptr) *skipModify = m_skipModify;
+}
+
+// ---- server copy ----
+
+int CCexMemoMgr::GetCloudFlag() {
+    return m_server.cloudFlag ? m_server.cloudFlag() : 0;
+}
+int CCexMemoMgr::IsCloudBusy() {
+    return m_server.isBusy ? m_server.isBusy() : 0;
+}
+int CCexMemoMgr::RunCloudOperation() {
+    return m_server.runOperation ? m_server.runOperation() : 0;
+}
+void* CCexMemoMgr::GetCloudWindow() {
+    return m_server.cloudWindow ? m_server.cloudWindow() : nullptr;
+}
+int CCexMemoMgr::RequestServerMemos(std::string key) {
+    if (key.empty()) key = m_defaultKey;
+    if (m_server.requestCheck) m_server.requestCheck(key);
+    return 1;
+}
+
+void CCexMemoMgr::GetMemos(std::vector<zeldata::MemoText>& out) {
+    if (m_loaded == 0) LoadMemoFile(1);
+    out.clear();
+    for (const auto& [key, r] : m_memos)
+        if (!r.text.empty()) out.push_back({r.code, r.date, r.text});
+}
+
+void CCexMemoMgr::ApplyServerMemos(const std::vector<zeldata::MemoText>& put,
+                                   const std::vector<zeldata::MemoText>& removed, bool replaceAll) {
+    if (m_loaded == 0) LoadMemoFile(1);
+    if (replaceAll) {
+        m_memos.clear();
+        m_byCode.clear();
+        m_byDay.clear();
+        m_byMonth.clear();
+    }
+    for (const zeldata::MemoText& m : removed)
+        RemoveMemo(m.code, m.date);
+    for (const zeldata::MemoText& m : put) {
+        m_memos.erase(m.code + m.date);
+        PutMemo(m.code, m.date, m.text);
+    }
+    m_loaded = 1;
+    SaveMemoFile(1);
+    if (replaceAll) {
+        NotifyAll({}, {});
+        return;
+    }
+    for (const zeldata::MemoText& m : removed)
+        NotifyAll(m.code, m.date);
+    for (const zeldata::MemoText& m : put)
+        NotifyAll(m.code, m.date);
+}
+
+}  // namespace zelcontrol::trading
+
+// The process-wide manager: made on the first call; it ends when the application quits, while
+// the application object and zeldata still exist, and is freed (without a save) at unload.
+ICexMemoMgr* zelGetMemoMgr() {
+    using zelcontrol::trading::CCexMemoMgr;
+    static std::unique_ptr<CCexMemoMgr> mgr;
+    if (!mgr) {
+        mgr = std::make_unique<CCexMemoMgr>(zelcontrol::trading::DefaultMemoServer());
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { mgr->End(); });
+    }
+    return mgr.get();
+}

@@ -1,0 +1,184 @@
+// The seams of the trading data: zeldata's code tables and watch-list services, the user folder,
+// today's date, and whole-file reads and replacing writes.
+
+#include "tradingdata.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pal/msgbox.h"
+#include "pal/paths.h"
+#include "zelLang/zelLang.h"
+#include "zelcontrol/msgboxx.h"
+#include "zeldata/codetable.h"
+#include "zeldata/ticodemgr.h"
+#include "zelutil/syspath.h"
+
+namespace zelcontrol::trading {
+
+namespace {
+
+class ZeldataTables final : public CodeTables {
+public:
+    bool Available(unsigned id) override { return zeldata::zelGetCodeTable(id) != nullptr; }
+    const char* Find(unsigned id, const char* code) override {
+        zeldata::IZelCodeTable* t = zeldata::zelGetCodeTable(id);
+        if (t == nullptr || code == nullptr) return nullptr;
+        zeldata::ZELCTPOS pos = t->Find(code);
+        return pos == nullptr ? nullptr : t->GetCode(pos);
+    }
+    const char* Name(unsigned id, const char* code) override {
+        zeldata::IZelCodeTable* t = zeldata::zelGetCodeTable(id);
+        if (t == nullptr || code == nullptr) return "";
+        const char* name = t->GetNameByCode(code);
+        return name != nullptr ? name : "";
+    }
+    bool AnswersStockInterface(unsigned id) override {
+        zeldata::IZelCodeTable* t = zeldata::zelGetCodeTable(id);
+        if (t == nullptr || t->GetUnknown() == nullptr) return false;
+        void* out = nullptr;
+        return t->GetUnknown()->QueryInterface(zeldata::CCT_IID_TISTOCK, &out) == pal::S_OK && out != nullptr;
+    }
+};
+
+GroupServices DefaultGroups() {
+    GroupServices s;
+    s.groupList = [](zeldata::TextList& keys, zeldata::TextList& names) {
+        zeldata::TextList counts;
+        zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+        return port != nullptr ? port->GetGroupList(keys, names, counts) : 0;
+    };
+    s.groupItems = [](int group, zeldata::TextList& codes, zeldata::TextList& names) {
+        zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+        return port != nullptr ? port->GetGroupItemList(group, codes, names) : 0;
+    };
+    s.groupHolds = [](int group, const char* code) {
+        zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+        return port != nullptr && port->IsValidCodeByGroup(group, code);
+    };
+    s.groupCount = [](int group) {
+        zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+        return port != nullptr ? port->GetGroupItemCount(group) : 0;
+    };
+    s.maxItems = [] {
+        zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+        return port != nullptr ? port->GetMaxItemCount() : 0;
+    };
+    s.addToGroup = [](int group, const char* code) {
+        zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+        return port != nullptr && port->AddCodeToGroup(group, code);
+    };
+    s.saveAndNotify = [](pal::HWND sender, pal::WPARAM wParam) {
+        zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
+        return port != nullptr ? port->SaveAndNotify(sender, wParam) : 0;
+    };
+    s.shortGroups = [](zeldata::TextList& codes, zeldata::TextList& names) {
+        zeldata::IZelTiCodeMgr* mgr = zeldata::zelGetITiCodeMgr();
+        if (mgr == nullptr) return false;
+        mgr->GetShortGroupList(codes, names);
+        return true;
+    };
+    s.codeProperty = [](const char* code, pal::COLORREF* colour, int* mark) {
+        zeldata::IVDSetupMgr* setup = zeldata::zelGetIVDSetupMgr();
+        zeldata::IZelTiCodeMgr* mgr = zeldata::zelGetITiCodeMgr();
+        if (setup == nullptr || mgr == nullptr || setup->GetApplyCodeProp() == 0) return false;
+        pal::LONG c = 0, unused = 0;
+        if (mgr->GetCodeProperty(code, &c, &unused, mark) == 0) return false;
+        *colour = static_cast<pal::COLORREF>(c);
+        return true;
+    };
+    s.codeColor = [](const char* code) {
+        zeldata::IVDSetupMgr* setup = zeldata::zelGetIVDSetupMgr();
+        return setup != nullptr ? setup->GetCodeColor(code) : pal::COLORREF{0};
+    };
+    s.message = [](const char* text) { return AfxMessageBox(EXLC(text), pal::MB_OK); };
+    return s;
+}
+
+CodeTables* g_tables_for_test = nullptr;
+GroupServices* g_groups_for_test = nullptr;
+std::string g_user_folder_for_test;
+std::string g_today_for_test;
+
+}  // namespace
+
+CodeTables& Tables() {
+    static ZeldataTables tables;
+    return g_tables_for_test != nullptr ? *g_tables_for_test : tables;
+}
+
+void SetTablesForTest(CodeTables* tables) {
+    g_tables_for_test = tables;
+}
+
+GroupServices& Groups() {
+    static GroupServices services = DefaultGroups();
+    return g_groups_for_test != nullptr ? *g_groups_for_test : services;
+}
+
+void SetGroupsForTest(GroupServices* services) {
+    g_groups_for_test = services;
+}
+
+std::string UserFolder() {
+    if (!g_user_folder_for_test.empty()) return g_user_folder_for_test;
+    return GetRawSystemPath(zelutil::ESP_USER);
+}
+
+void SetUserFolderForTest(const std::string& folder) {
+    g_user_folder_for_test = folder;
+}
+
+std::string Today() {
+    if (!g_today_for_test.empty()) return g_today_for_test;
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return text;
+}
+
+void SetTodayForTest(const std::string& day) {
+    g_today_for_test = day;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace zelcontrol::trading

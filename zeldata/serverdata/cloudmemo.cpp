@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "cloudsync.h"
@@ -174,22 +175,25 @@ bool CCTCommWnd::SaveMemoVersionFile() {
 
 void CCTCommWnd::RefreshFromMemoSource() {
     IMemoSource* source = MemoSource();
-    if (source == nullptr) return;
+    // While everything comes down, the server's memos replace the service's: nothing to take.
+    if (source == nullptr || m_bFullDownload) return;
     std::vector<MemoText> memos;
     source->GetMemos(memos);
     std::map<std::string, const MemoText*> current;
     for (const MemoText& m : memos)
         current.emplace(m.code + m.date, &m);
     // Memos deleted here since the map was built go; those known only from the server (no text)
-    // stay for the download.
+    // stay for the download, and downloaded texts not yet handed over stay too.
+    const std::set<std::string> pending(m_memoPut.begin(), m_memoPut.end());
     for (auto it = m_memos.begin(); it != m_memos.end();) {
-        if (!it->second.text.empty() && current.count(it->first) == 0)
+        if (!it->second.text.empty() && current.count(it->first) == 0 && pending.count(it->first) == 0)
             it = m_memos.erase(it);
         else
             ++it;
     }
     const std::string today = m_svc.today ? m_svc.today() : std::string();
     for (const auto& [key, m] : current) {
+        if (pending.count(key) != 0) continue;
         auto [it, inserted] =
             m_memos.try_emplace(key, CloudMemoRecord{key, m->code, {}, m->date, today, kZeroVersion});
         it->second.text = m->text;

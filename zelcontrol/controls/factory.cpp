@@ -42,7 +42,6 @@ struct LibraryObjects {
     CzelControlDraw painter;
     pal::COLORREF sysmon_colors[2] = {PimColorGetColor(9, -0.4f, -0.2f), PimColorGetColor(11, 0.0f, 0.0f)};
     std::string account_editor_text;
-    const char* data_file_sets[3] = {";#", "=:", " \t\n\r"};
     std::string portfolio_captions[8];
     std::unique_ptr<CXInfoTip> info_tip;
 

@@ -14,6 +14,7 @@
 
 namespace {
 
+// The data files' three character sets: comment marks, separators, white space.
 constexpr const char* kCommentMarks = ";#";
 constexpr const char* kSeparators = "=:";
 constexpr const char* kWhite = " \t\n\r";

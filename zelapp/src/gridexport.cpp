@@ -3,7 +3,6 @@
 
 #include <angelscript.h>
 
-#include <strings.h>
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -77,10 +76,10 @@ private:
     IVSFlexGrid* grid_;
 };
 
-// Equal without regard to case over the length of the longer text: texts of different lengths
-// never match.
+// Equal without regard to (ASCII) case over the length of the longer text: texts of different
+// lengths never match.
 bool SameText(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    return a && b && a->size() == b->size() && strncasecmp(a->c_str(), b->c_str(), a->size()) == 0;
+    return a && b && a->size() == b->size() && pal::EqualsNoCase(*a, *b);
 }
 
 bool IsNumberText(const std::string& text) {

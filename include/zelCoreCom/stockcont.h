@@ -55,9 +55,6 @@ struct ZEVU_STKCNS_SB_OUTPUT0 {
 #pragma pack(pop)
 static_assert(sizeof(ZEVU_STKCNS_SB_OUTPUT0) == 142);
 
-// Turns the numbers of a notice between wire and host order in place.
-QB_EXPORT_C void SwapStockContract(ZEVU_STKCNS_SB_OUTPUT0* pNotice);
-
 // The converted notice. Characters held in an int are sign-extended character codes.
 class STOCK_CONTRACT_PB {
 public:

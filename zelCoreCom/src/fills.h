@@ -19,6 +19,9 @@ bool ClientText(int key, std::string& text, bool* made = nullptr);
 // can be made). False when key 34 or key 7 cannot be read.
 bool AccountFillSubject(const std::string& account, std::string& subject);
 
+// Turns the numbers of a notice between wire and host order in place.
+void SwapStockContract(ZEVU_STKCNS_SB_OUTPUT0* notice);
+
 // Reads the 142-byte notice of a delivery record and converts it; false when nothing was read.
 bool ReadFillNotice(pal::LPARAM record, STOCK_CONTRACT_PB& out);
 

@@ -59,6 +59,14 @@ bool AccountFillSubject(const std::string& account, std::string& subject) {
     return true;
 }
 
+void SwapStockContract(ZEVU_STKCNS_SB_OUTPUT0* n) {
+    if (n == nullptr) return;
+    for (std::int32_t* p :
+         {&n->nOrderNo, &n->nOrgOrderNo, &n->nValue1, &n->nValue2, &n->nPrice, &n->nValue3, &n->nValue4})
+        nhioconv_i4(p);
+    nhioconv_i8(&n->nUnused);
+}
+
 bool ReadFillNotice(pal::LPARAM record, STOCK_CONTRACT_PB& out) {
     ZEVU_STKCNS_SB_OUTPUT0 notice{};
     if (WexGetPb(record, &notice, sizeof notice) <= 0) return false;
@@ -76,14 +84,6 @@ std::string SideText(int side, const char* other) {
 }  // namespace zelCoreCom::detail
 
 using namespace zelCoreCom::detail;
-
-void SwapStockContract(ZEVU_STKCNS_SB_OUTPUT0* n) {
-    if (n == nullptr) return;
-    for (std::int32_t* p :
-         {&n->nOrderNo, &n->nOrgOrderNo, &n->nValue1, &n->nValue2, &n->nPrice, &n->nValue3, &n->nValue4})
-        nhioconv_i4(p);
-    nhioconv_i8(&n->nUnused);
-}
 
 namespace {
 

@@ -130,6 +130,10 @@ protected:
     bool Subscribed(const std::string& subject, int n = 1) {
         return host->WaitForCount({"SB conn", "subject=" + subject + " "}, n);
     }
+    // hostsim has written the data of the n-th request of a subject (its RECORD line follows the file).
+    bool Recorded(const std::string& subject, int n) {
+        return host->WaitFor("RECORD subject=" + subject + " n=" + std::to_string(n) + " ");
+    }
     bool Cancelled(const std::string& subject, int n = 1) {
         return host->WaitForCount({"SBC conn", "subject=" + subject + " "}, n);
     }

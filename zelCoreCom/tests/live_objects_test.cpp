@@ -267,7 +267,7 @@ TEST_F(LiveTest, PortfolioPagesSnapshotsAndLiveValuation) {
         EXPECT_EQ(rq[12], 4);  // item groups of mask 29
     }
     // One multi-subscription of the first 300 codes, and the fill subject of the account.
-    ASSERT_TRUE(host->WaitForCount({"RQ", "subject=multi.sbr "}, 1));
+    ASSERT_TRUE(Recorded("multi.sbr", 1));
     const std::string multi = Received("multi.sbr", 1);
     // (The code the helper holds already is not asked of the host again.)
     ASSERT_EQ(multi.size(), 1034u + 21 * 299);
@@ -326,7 +326,7 @@ TEST_F(LiveTest, PortfolioPagesSnapshotsAndLiveValuation) {
     // Unsubscribe: the subscribed codes, the one a fill added among them, through "multi.sbc";
     // the fill subject on its own.
     o->Unsubscribe(wnd.hwnd());
-    ASSERT_TRUE(host->WaitForCount({"RQ", "subject=multi.sbc "}, 1));
+    ASSERT_TRUE(Recorded("multi.sbc", 1));
     const std::string cancel = Received("multi.sbc", 1);
     // 301 codes cancelled; the host hears of those no other window holds: all but the helper's.
     EXPECT_EQ((static_cast<std::uint8_t>(cancel[0]) << 8) | static_cast<std::uint8_t>(cancel[1]), 300);

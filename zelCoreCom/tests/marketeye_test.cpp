@@ -96,6 +96,7 @@ TEST_F(MarketEyeTest, OneReplyThenBulkSubscriptionsKeepItemsLive) {
     const int id =
         eye->Request("MCODE=A000001,,A000002,XYZ,I01,A000001;REQUEST_ITEM=258;SCREEN_ID=0909", wnd.hwnd());
     ASSERT_GE(id, 10);
+    ASSERT_TRUE(Recorded("market.eye", 1));
     const std::string block = Received("market.eye", 1);
     ASSERT_EQ(block.size(), 2635u);
     EXPECT_EQ(BE64(block, 0), 0x7800151f);
@@ -130,7 +131,7 @@ TEST_F(MarketEyeTest, OneReplyThenBulkSubscriptionsKeepItemsLive) {
 
     // The bulk subscriptions of prices and quotes reach the host with the codes it does not carry
     // yet (the helper holds A000001's prices and the index); no ELW is listed.
-    ASSERT_TRUE(host->WaitForCount({"RQ", "subject=multi.sbr "}, 2));
+    ASSERT_TRUE(Recorded("multi.sbr", 2));
     const std::string cur = Received("multi.sbr", 1), pbid = Received("multi.sbr", 2);
     EXPECT_EQ(cur.substr(2, 13), std::string("stock.cur.*.") + '\0');
     ASSERT_EQ(cur.size(), 1034u + 21);

@@ -229,3 +229,35 @@ TEST_F(LauncherEndToEnd, AFailedRegistrationOffersTheLogAndReturnsToTheForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherEndToEnd, AnUpdaterThatEndsOrFallsSilentIsGivenUpAndTheSignOnGoesOn) {
+    struct Case {
+        const char* script;
+        const char* log;
+    };
+    const Case cases[] = {{"#!/bin/sh\nexit 7\n", "FetchUpdate ended without a result"},
+                          {"#!/bin/sh\nexec sleep 120\n", "FetchUpdate does not report"}};
+    PublishUpdate();
+    for (const auto& c : cases) {
+        for (const char* left : {"qbmain_stop", "qbmain_done.txt", "System/log/starter.log"})
+            fs::remove(trade_ + "/" + left);
+        fs::remove(trade_ + "/FetchUpdate");
+        qbtest::WriteFile(trade_ + "/FetchUpdate", c.script);
+        ::chmod((trade_ + "/FetchUpdate").c_str(), 0755);
+        WriteSettings({http_->port()});
+        ASSERT_NE(StartLauncher("user4", "pw"), 0u);
+        ASSERT_TRUE(WaitLog(c.log)) << Log();
+        ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
+        EXPECT_FALSE(LogHas("Exit the program to update system files")) << Log();
+        ASSERT_TRUE(NoLauncherLeft());
+        // The updater does not outlive the launcher's watch.
+        EXPECT_EQ(qbstarter::FirstProcessByName("sleep"), 0u);
+        qbtest::WriteFile(trade_ + "/qbmain_stop", "");
+        while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))
+            pal::Process::Wait(pid, 5000);
+    }
+}
+
+}  // namespace

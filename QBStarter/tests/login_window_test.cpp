@@ -330,4 +330,23 @@ TEST_F(LoginWindowTest, ThePinDialogRefusesAnEmptyPin) {
     EXPECT_EQ(dialog.m_strNewPIN, "1234");
 }
 
+TEST_F(LoginWindowTest, TheSpecialModesTakeTheirPasswordsFromTheSettings) {
+    test_mode_ = 1;
+    // The installation's settings file, with the host names already resolved and no download.
+    std::string settings = qbtest::ReadFile(QBSTARTER_SOURCE_DIR "/data/server_config.ini");
+    settings.replace(settings.find("USE_DNS=Y"), 9, "USE_DNS=N");
+    settings.replace(settings.find("DOWNLOAD=Y"), 10, "DOWNLOAD=N");
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", settings);
+    auto window = Open();
+    window->PasswordEdit().SetFocus();
+    window->SendMessage(4025, 12, 0);  // the trial button
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    EXPECT_EQ(FakeSignOn::last->calls[0], "SignOn trade " + std::string(45, '@') + " %%4826 ");
+    // The placeholder id is never kept as the saved id.
+    EXPECT_EQ(
+        pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\OPTIONS", "LOGIN_ID")
+            .value_or(""),
+        "");
+}
+
 }  // namespace

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
+#include <bzlib.h>
+
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/session.h"
@@ -27,6 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using paltest::PumpUntil;
+
+std::string Bz2(const std::string& data) {
+    std::string out(data.size() + data.size() / 100 + 700, '\0');
+    unsigned int size = static_cast<unsigned int>(out.size());
+    std::string in = data;
+    if (BZ2_bzBuffToBuffCompress(out.data(), &size, in.data(), static_cast<unsigned int>(in.size()), 9, 0,
+                                 0) != BZ_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
 
 std::string CrcText(const std::string& bytes) {
     char text[16];
@@ -102,7 +114,7 @@ protected:
     void PublishUpdate() {
         const std::string bytes = "a file of the new release\n";
         const std::string id = CrcText(bytes);
-        qbtest::WriteFile(www_ + "/_data/notes.txt/notes.txt." + id + ".bz2", updatetest::Bz2(bytes));
+        qbtest::WriteFile(www_ + "/_data/notes.txt/notes.txt." + id + ".bz2", Bz2(bytes));
         qbtest::WriteFile(www_ + "/master_1.dat",
                           "M,F,notes.txt,trade," + id + "," + std::to_string(bytes.size()) + "\n");
     }
@@ -156,7 +168,14 @@ TEST_F(LauncherEndToEnd, UpdatesRestartsRegistersSignsOnAndHandsTheSessionToTheM
     ASSERT_TRUE(WaitLog("Sign-on success")) << Log();
     ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
     ASSERT_TRUE(NoLauncherLeft());
-    const std::string done = qbtest::ReadFile(trade_ + "/qbmain_done.txt");
+    // The main program tells what it did once its join call has returned.
+    std::string done;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            done = qbtest::ReadFile(trade_ + "/qbmain_done.txt");
+            return done.find('\n') != std::string::npos;
+        },
+        30s));
     EXPECT_EQ(done.rfind("join 1 {", 0), 0u) << done;
     EXPECT_NE(Log().find("Succeeded to register  ("), std::string::npos);
     // The password never reached the log or a command line.
@@ -207,6 +226,38 @@ TEST_F(LauncherEndToEnd, AFailedRegistrationOffersTheLogAndReturnsToTheForm) {
     ASSERT_TRUE(WaitLog("Fail to register COM")) << Log();
     EXPECT_NE(qbtest::ReadFile(trade_ + "/System/log/regfile2.log").find("LoadLibraryEx failed"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherEndToEnd, AnUpdaterThatEndsOrFallsSilentIsGivenUpAndTheSignOnGoesOn) {
+    struct Case {
+        const char* script;
+        const char* log;
+    };
+    const Case cases[] = {{"#!/bin/sh\nexit 7\n", "FetchUpdate ended without a result"},
+                          {"#!/bin/sh\nexec sleep 120\n", "FetchUpdate does not report"}};
+    PublishUpdate();
+    for (const auto& c : cases) {
+        for (const char* left : {"qbmain_stop", "qbmain_done.txt", "System/log/starter.log"})
+            fs::remove(trade_ + "/" + left);
+        fs::remove(trade_ + "/FetchUpdate");
+        qbtest::WriteFile(trade_ + "/FetchUpdate", c.script);
+        ::chmod((trade_ + "/FetchUpdate").c_str(), 0755);
+        WriteSettings({http_->port()});
+        ASSERT_NE(StartLauncher("user4", "pw"), 0u);
+        ASSERT_TRUE(WaitLog(c.log)) << Log();
+        ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
+        EXPECT_FALSE(LogHas("Exit the program to update system files")) << Log();
+        ASSERT_TRUE(NoLauncherLeft());
+        // The updater does not outlive the launcher's watch.
+        EXPECT_EQ(qbstarter::FirstProcessByName("sleep"), 0u);
+        qbtest::WriteFile(trade_ + "/qbmain_stop", "");
+        while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))
+            pal::Process::Wait(pid, 5000);
+    }
 }
 
 }  // namespace

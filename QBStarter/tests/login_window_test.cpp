@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -269,6 +272,81 @@ TEST_F(LoginWindowTest, DecliningThePinResetCountsAsSignedOn) {
     ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }));
     EXPECT_EQ(boxes_[0], "Do you want to reset PIN?");
     EXPECT_EQ(window->FormState(), 6);
+}
+
+// Answers the password dialog once it is up: new password and confirmation.
+void AnswerPasswordDialog(const std::string& new_password, const std::string& confirm) {
+    QTimer::singleShot(50, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<CPasswordChangeDlg*>(w);
+            if (dialog == nullptr || !dialog->IsWindow()) continue;
+            dialog->m_edNew.SetWindowText(new_password);
+            dialog->m_edConfirm.SetWindowText(confirm);
+            dialog->SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+            return;
+        }
+        AnswerPasswordDialog(new_password, confirm);  // not up yet
+    });
+}
+
+TEST_F(LoginWindowTest, APasswordChangeSignsOnAgainOrEndsTheLauncher) {
+    test_mode_ = 1;
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n");
+    {
+        auto window = Open("/id:user1 /pwd:oldpass /autostart");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+        AnswerPasswordDialog("newpass1", "newpass1");
+        FakeSignOn::last->Fire(2, "");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last->calls.size() >= 2; }));
+        EXPECT_EQ(FakeSignOn::last->calls[1], "SignOn trade user1 oldpass newpass1");
+        EXPECT_EQ(window->EndResult(), 0);
+    }
+    // Too short (or the old one again): the launcher ends.
+    auto window = Open("/id:user1 /pwd:oldpass /autostart");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    AnswerPasswordDialog("abc", "abc");
+    FakeSignOn::last->Fire(2, "");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }));
+    EXPECT_EQ(window->EndResult(), pal::IDCANCEL);
+    EXPECT_EQ(boxes_.back(), "Exit the Quillbarrow Launcher.");
+    EXPECT_EQ(LaunchKey(), "-1");
+}
+
+TEST_F(LoginWindowTest, ThePinDialogRefusesAnEmptyPin) {
+    paltest::GuiApp();
+    CResetPINDlg dialog;
+    QTimer::singleShot(50, [&] {
+        dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);  // both fields empty
+        dialog.m_edPIN.SetWindowText("1234");
+        dialog.m_edConfirm.SetWindowText("1235");
+        dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+        dialog.m_edConfirm.SetWindowText("1234");
+        dialog.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0], "Please enter the new PIN.");
+    EXPECT_EQ(boxes_[1], "Initial PIN and confirming PIN do not match.");
+    EXPECT_EQ(dialog.m_strNewPIN, "1234");
+}
+
+TEST_F(LoginWindowTest, TheSpecialModesTakeTheirPasswordsFromTheSettings) {
+    test_mode_ = 1;
+    // The installation's settings file, with the host names already resolved and no download.
+    std::string settings = qbtest::ReadFile(QBSTARTER_SOURCE_DIR "/data/server_config.ini");
+    settings.replace(settings.find("USE_DNS=Y"), 9, "USE_DNS=N");
+    settings.replace(settings.find("DOWNLOAD=Y"), 10, "DOWNLOAD=N");
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", settings);
+    auto window = Open();
+    window->PasswordEdit().SetFocus();
+    window->SendMessage(4025, 12, 0);  // the trial button
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    EXPECT_EQ(FakeSignOn::last->calls[0], "SignOn trade " + std::string(45, '@') + " %%4826 ");
+    // The placeholder id is never kept as the saved id.
+    EXPECT_EQ(
+        pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\OPTIONS", "LOGIN_ID")
+            .value_or(""),
+        "");
 }
 
 }  // namespace

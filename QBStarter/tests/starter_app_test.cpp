@@ -1,0 +1,124 @@
+// Start-up of the launcher: one launcher at a time, a main program left running, the repair
+// tool after an abnormal end, and the desktop entries made once.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pal/msgbox.h"
+#include "pal/process.h"
+#include "pal/registry.h"
+#include "paltest/guitest.h"
+#include "qbtest.h"
+#include "starter_app.h"
+#include "starter_services.h"
+
+namespace fs = std::filesystem;
+using namespace qbstarter;
+
+namespace {
+
+class StarterAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        home_ = qbtest::MakeTempSubdir("home");
+        setenv("HOME", home_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home_ + "/share").c_str(), 1);
+        trade_ = qbtest::MakeInstallRoot("app") + "/trade";
+        fs::create_directories(trade_ + "/system/log");
+        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+            boxes_.emplace_back(text);
+            return answer_;
+        });
+    }
+    void TearDown() override {
+        pal::SetMessageBoxHook({});
+        for (pal::DWORD pid : started_)
+            if (pal::Process::IsAlive(pid)) {
+                pal::Process::Kill(pid);
+                pal::Process::Wait(pid, 5000);
+            }
+    }
+    // A running process of that name in this session.
+    pal::DWORD Run(const std::string& name) {
+        const std::string dir = qbtest::MakeTempSubdir("bin_" + name + std::to_string(started_.size()));
+        fs::copy_file("/bin/sleep", dir + "/" + name);
+        const pal::DWORD pid = pal::Process::Spawn(dir + "/" + name, {"100"});
+        started_.push_back(pid);
+        for (int i = 0; i < 500 && FirstProcessByName(name) != pid; ++i)
+            ::usleep(10000);
+        return pid;
+    }
+
+    std::string home_, trade_;
+    int answer_ = pal::IDNO;
+    std::vector<std::string> boxes_;
+    std::vector<pal::DWORD> started_;
+};
+
+TEST_F(StarterAppTest, ASecondLauncherWithAutostartEndsTheFirstWithoutAsking) {
+    const pal::DWORD first = Run("QBStarter");
+    CduDaduvuvApp asked("/id:x", trade_ + "/QBStarter");
+    asked.ParseStartSwitches();
+    EXPECT_EQ(asked.CheckSingleInstance(), 1);  // No: start-up ends, the first one runs on
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("Starter is already running"), std::string::npos);
+    EXPECT_TRUE(pal::Process::IsAlive(first));
+
+    CduDaduvuvApp automatic("/AUTOSTART /skipdownload", trade_ + "/QBStarter");
+    automatic.ParseStartSwitches();
+    EXPECT_EQ(automatic.m_bAutoStart, 1);
+    EXPECT_EQ(automatic.CheckSingleInstance(), 0);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_FALSE(pal::Process::IsAlive(first));
+}
+
+TEST_F(StarterAppTest, ARunningMainProgramIsEndedOnlyWhenTheUserSaysSo) {
+    const pal::DWORD main = Run("QBMain");
+    CduDaduvuvApp test_mode("/TEST", trade_ + "/QBStarter");
+    test_mode.ParseStartSwitches();
+    EXPECT_EQ(test_mode.CheckMainProgram(), 0);  // no check in test mode
+    EXPECT_TRUE(boxes_.empty());
+
+    CduDaduvuvApp app("", trade_ + "/QBStarter");
+    EXPECT_EQ(app.CheckMainProgram(), 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0],
+              "The same program (QBMain) is already running. Are you sure you want to exit the program?");
+    EXPECT_TRUE(pal::Process::IsAlive(main));
+    answer_ = pal::IDYES;
+    EXPECT_EQ(app.CheckMainProgram(), 0);
+    EXPECT_FALSE(pal::Process::IsAlive(main));
+    EXPECT_EQ(fs::current_path(), fs::path(trade_));
+    EXPECT_EQ(pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path"),
+              trade_);
+}
+
+TEST_F(StarterAppTest, AfterACrashTheRepairToolRunsOnceInsteadOfTheLoginWindow) {
+    qbtest::WriteFile(trade_ + "/RepairBrontar", "#!/bin/sh\ntouch \"$0.ran\"\n");
+    ::chmod((trade_ + "/RepairBrontar").c_str(), 0755);
+    SetRegDword("OPTIONS", "NORMAL_TERMINATE", 1);
+    CduDaduvuvApp app("/TEST", trade_ + "/QBStarter");
+    EXPECT_EQ(app.InitInstance(), 1);
+    for (int i = 0; i < 1000 && !fs::exists(trade_ + "/RepairBrontar.ran"); ++i)
+        ::usleep(10000);
+    EXPECT_TRUE(fs::exists(trade_ + "/RepairBrontar.ran"));
+    pal::DWORD flag = 9;
+    GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag);
+    EXPECT_EQ(flag, 0u);
+
+    // The desktop entries were made once, and are not made again.
+    const std::string entry = home_ + "/share/applications/QUILL BARROW.desktop";
+    ASSERT_TRUE(fs::exists(entry));
+    EXPECT_NE(qbtest::ReadFile(entry).find("Exec=\"" + trade_ + "/QBStarter\""), std::string::npos);
+    fs::remove(entry);
+    app.ChangeStartIcon();
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+}  // namespace

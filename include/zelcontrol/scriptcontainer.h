@@ -40,7 +40,18 @@ struct ScriptCallInfo {
     pal::VARIANT* pResult = nullptr;
 
     // The fields as after construction; the function text stays.
-    void Reset();
+    void Reset() {
+        nByName = 0;
+        wCallKind = 3;
+        nMoveFocus = 0;
+        nArrayElement = 0;
+        nArrayIndex = 0;
+        nReserved = 0;
+        nId1 = -1;
+        nId2 = -1;
+        args = ScriptCallArgs{};
+        pResult = nullptr;
+    }
 };
 
 class QB_EXPORT ncsCContainerBase : public IVDPContainer {

@@ -132,6 +132,12 @@ public:
     // The script's "int OnInitialUpdate()": the screen's handle for its module's
     // "_OnInitialize".
     int OnInitialUpdate();
+    // Script methods of the screen.
+    pal::DWORD Close();
+    int GetScreenNO();
+    void GlobalCodeToAllScreen();
+    void SetExternalCode(int index, const std::string& code);
+
     // Fires a container event with its arguments (VARIANTs in declaration order).
     void FireEvent(int code, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind);
 

@@ -325,7 +325,14 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {10018, "int R2DX(int cx)"},
     {10019, "int R2DY(int cy)"},
     // The Screen's own methods.
+    {1000, "void put_Text(const String &in strText)"},
+    {1001, "String get_Text()"},
     {11006, "int OnInitialUpdate()"},
+    {11191, "uint Close()"},
+    {11205, "int GetScreenNO()"},
+    {11222, "void GlobalCodeToAllScreen()"},
+    {11285, "void SetExternalCode(int nIndex, const String &in strCode)"},
+    {11286, "bool IsCreatedFromMain()"},
 };
 const std::size_t kScriptMethodDeclCount = std::size(kScriptMethodDeclTable);
 

@@ -6,19 +6,6 @@
 
 namespace zelcontrol {
 
-void ScriptCallInfo::Reset() {
-    nByName = 0;
-    wCallKind = 3;
-    nMoveFocus = 0;
-    nArrayElement = 0;
-    nArrayIndex = 0;
-    nReserved = 0;
-    nId1 = -1;
-    nId2 = -1;
-    args = ScriptCallArgs{};
-    pResult = nullptr;
-}
-
 ncsCContainerBase::ncsCContainerBase() {
     m_layouter.SetFont(zelGetFont(4));
 }

@@ -1,5 +1,7 @@
 // The script screen: window, Screen object, screen of the system and root container.
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,8 @@
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/font.h"
+#include "zelutil/syspath.h"
+#include "zodori.h"
 
 namespace zelcontrol {
 
@@ -47,6 +51,64 @@ pal::VARIANT Bool(bool v) {
 // Script entries of the Screen's own methods.
 int ScriptOnInitialUpdate(buCScreen* self) {
     return self->OnInitialUpdate();
+}
+void ScriptPutText(buCScreen* self, const String& text) {
+    self->PutPropertyText("Text", text.text);
+}
+String ScriptGetText(buCScreen* self) {
+    return String(self->GetWindowText());
+}
+pal::DWORD ScriptClose(buCScreen* self) {
+    return self->Close();
+}
+int ScriptGetScreenNO(buCScreen* self) {
+    return self->GetScreenNO();
+}
+void ScriptGlobalCodeToAllScreen(buCScreen* self) {
+    self->GlobalCodeToAllScreen();
+}
+void ScriptSetExternalCode(buCScreen* self, int index, const String& code) {
+    self->SetExternalCode(index, code.text);
+}
+bool ScriptIsCreatedFromMain(buCScreen* self) {
+    return !self->IsExternalStart();
+}
+pal::DWORD ScriptGetLayoutMode(buCScreen* self) {
+    return static_cast<pal::DWORD>(self->GetLayoutMode());
+}
+pal::DWORD ScriptSetLayoutMode(buCScreen* self, pal::DWORD mode) {
+    return static_cast<pal::DWORD>(self->SetLayoutMode(static_cast<int>(mode)));
+}
+void ScriptResizeEx(buCScreen* self, int w, int h, pal::DWORD flags) {
+    self->ResizeEx(w, h, flags);
+}
+int ScriptD2RX(buCScreen* self, int v) {
+    return self->D2RX(v);
+}
+int ScriptD2RY(buCScreen* self, int v) {
+    return self->D2RY(v);
+}
+int ScriptR2DX(buCScreen* self, int v) {
+    return self->R2DX(v);
+}
+int ScriptR2DY(buCScreen* self, int v) {
+    return self->R2DY(v);
+}
+
+// The outside utility library of externally started screens, loaded once from the program
+// folder and kept; null when it is not there.
+void* UtilityLibrary() {
+    static void* library = [] {
+        const std::string path = std::string(GetRawSystemPath(zelutil::ESP_PROGRAM)) + "/rolutility.so";
+        return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }();
+    return library;
+}
+
+template <class F>
+F* UtilityFunction(const char* name) {
+    void* library = UtilityLibrary();
+    return library ? reinterpret_cast<F*>(dlsym(library, name)) : nullptr;
 }
 
 }  // namespace
@@ -123,9 +185,8 @@ void buCScreen::SetSite(zelcore::IZelSite* site) {
     }
     m_pSite = site;
     m_bSiteReferenced = false;
-    // The screen keeps its site: it holds a reference, which its end gives back (an external
-    // start holds none).
-    if (site != nullptr && !m_bExternalStart) {
+    // The screen keeps its site: it holds a reference, which its end gives back.
+    if (site != nullptr) {
         if (zelcore::IZelUnknown* unknown = site->GetUnknown()) {
             unknown->AddRef();
             m_bSiteReferenced = true;
@@ -164,6 +225,12 @@ int buCScreen::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h,
     if (!CreateEx(0, nullptr, "", style, x, y, w, h, parent_wnd, static_cast<pal::UINT_PTR>(id))) return -1;
     SetWindowPos(pal::wndTop, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE);
     if (tbi_GetBold(m_hTBI)) SetBoldAll(1, false);
+    if (m_bExternalStart) {
+        auto* regist = UtilityFunction<void(pal::CWnd*, const char*)>("ASO_Regist");
+        if (UtilityLibrary() == nullptr) return -1;
+        if (regist != nullptr)
+            regist(this, br_RTEseGetModuleName(m_dispatcher.Engine(), ModuleName().c_str()));
+    }
     return id;
 }
 
@@ -292,6 +359,9 @@ void buCScreen::OnDestroy() {
         parent->SendMessage(UM_CHILDNOTIFY, CNC_UNREGISTER, reinterpret_cast<pal::LPARAM>(&info));
     }
     ForgetRegistration();
+    if (m_bExternalStart) {
+        if (auto* unregist = UtilityFunction<void(pal::CWnd*)>("ASO_UnRegist")) unregist(this);
+    }
     CWnd::OnDestroy();
     FireEvent(kEventDestroy, nullptr, 0, 3);
     Children().clear();
@@ -704,9 +774,50 @@ pal::BOOL buCScreen::PreTranslateMessage(pal::MSG* msg) {
     return CWnd::PreTranslateMessage(msg);
 }
 
+pal::DWORD buCScreen::Close() {
+    // Without a site there is nothing to close.
+    if (m_pSite == nullptr) return 0;
+    return m_pSite->Query16() != 0 ? 2 : 0;
+}
+
+int buCScreen::GetScreenNO() {
+    const int code = m_hTBI != 0 ? tbi_GetSubTrCode(m_hTBI) : 0;
+    return code != 0 ? code : 99999;
+}
+
+void buCScreen::GlobalCodeToAllScreen() {
+    // Needs the site and the facility; without either nothing is published.
+    zelcore::IZelFacility* facility = GetZelFacility();
+    if (m_pSite == nullptr || facility == nullptr) return;
+    if (pal::CWnd* frame = m_pSite->GetWnd2()) vdd_SetGlobalSkipHwnd(frame->m_hWnd);
+    facility->NotifyScreenKeyLink(GetHandle());
+}
+
+void buCScreen::SetExternalCode(int index, const std::string& code) {
+    if (!m_bExternalStart || UtilityLibrary() == nullptr) return;
+    if (auto* clear = UtilityFunction<void()>("ASO_ClearStructData")) clear();
+    if (auto* set = UtilityFunction<void(int, const char*)>("ASO_SetStructData")) set(index, code.c_str());
+    if (auto* send = UtilityFunction<void(pal::CWnd*)>("ASO_BroadSendData")) send(this);
+}
+
 bool buCScreen::RegisterScriptType(HVDPRTE engine, const char* name) {
+    using vdprte::FunctionPtr;
     static const ScriptMethodPtr own[] = {
-        {11006, vdprte::FunctionPtr(&ScriptOnInitialUpdate)},
+        {10014, FunctionPtr(&ScriptGetLayoutMode)},
+        {10013, FunctionPtr(&ScriptSetLayoutMode)},
+        {10015, FunctionPtr(&ScriptResizeEx)},
+        {10016, FunctionPtr(&ScriptD2RX)},
+        {10017, FunctionPtr(&ScriptD2RY)},
+        {10018, FunctionPtr(&ScriptR2DX)},
+        {10019, FunctionPtr(&ScriptR2DY)},
+        {1000, FunctionPtr(&ScriptPutText)},
+        {1001, FunctionPtr(&ScriptGetText)},
+        {11006, FunctionPtr(&ScriptOnInitialUpdate)},
+        {11191, FunctionPtr(&ScriptClose)},
+        {11205, FunctionPtr(&ScriptGetScreenNO)},
+        {11222, FunctionPtr(&ScriptGlobalCodeToAllScreen)},
+        {11285, FunctionPtr(&ScriptSetExternalCode)},
+        {11286, FunctionPtr(&ScriptIsCreatedFromMain)},
     };
     return RegisterScriptObjectType<buCScreen>(engine, name, own, static_cast<int>(std::size(own)));
 }

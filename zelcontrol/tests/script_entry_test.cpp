@@ -115,6 +115,16 @@ protected:
         Write("Screen1", kScreen1);
         Write("NoScreen", "int g_a = 1;\nint _OnInitialize(Hwnd h) { return 0; }");
         Write("NoInit", "Screen g_screen;\n");
+        Write("Methods",
+              "Screen g_screen; int g_made = 0;\n"
+              "int _OnInitialize(Hwnd h) { g_made = g_screen.Create(h, 0, 0, 200, 100, 0);\n"
+              "  if (g_made < 0) return 0; return g_screen.OnInitialUpdate(); }\n"
+              "int Made() { return g_made; }\n"
+              "int Probe() { g_screen.GlobalCodeToAllScreen(); g_screen.SetExternalCode(1, \"005930\");\n"
+              "  g_screen.put_Text(\"T\");\n"
+              "  return g_screen.GetScreenNO() * 10 + (g_screen.IsCreatedFromMain() ? 1 : 0) + "
+              "int(g_screen.Close()) +\n"
+              "    (g_screen.get_Text() == \"T\" ? 0 : 1000000) + int(g_screen.SetLayoutMode(2)) * 0; }");
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
             boxes_.emplace_back(text);
             EXPECT_EQ(type, pal::MB_OK);
@@ -281,6 +291,46 @@ TEST_F(ScriptEntry, BuilderScreenOpensAndReachesItsScriptFunctions) {
     EXPECT_EQ(unknown->Release(), 0);
     EXPECT_EQ(site.refs, 1);
     EXPECT_EQ(site.notify8, 1);
+}
+
+// Runs an int function of a module instance without arguments.
+int RunInt(HVDPRTE engine, const std::string& module, const char* decl) {
+    int type = -1;
+    const int fn = br_RTEseGetScriptFunctionIDByDecl(engine, module.c_str(), decl, &type);
+    HVDPRTECTX ctx = br_RTEseCreateContext(engine);
+    br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
+    EXPECT_EQ(br_RTEscExecute(ctx), VDPRTE_EXEC_FINISHED) << decl;
+    const int value = static_cast<int>(br_RTEscGetReturnDWord(ctx));
+    br_RTEscRelease(ctx);
+    return value;
+}
+
+TEST_F(ScriptEntry, ScreenMethodsWithoutFacilityOrUtilityLibrary) {
+    TestSite site;
+    std::string name = "Methods";
+    zelcore::IZelUnknown* unknown = VDRunner::GetInstance().LoadVDX(name);
+    ASSERT_NE(unknown, nullptr);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    auto* screen = static_cast<zelcore::IZelScreen*>(z);
+    screen->SetSite(&site);
+    ASSERT_EQ(screen->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 0, 0), 1);
+    // No screen number: 99999; started from the main program; Close asks the site (0).
+    EXPECT_EQ(RunInt(engine_, name, "int Probe()"), 999991);
+
+    // An external start (8949) needs the utility library, which this program folder lacks.
+    std::string external = "Methods";
+    zelcore::IZelUnknown* other = VDRunner::GetInstance().LoadVDX(external);
+    ASSERT_NE(other, nullptr);
+    other->QueryInterface(0x8004, &z);
+    auto* outside = static_cast<zelcore::IZelScreen*>(z);
+    outside->SetSite(&site);
+    EXPECT_EQ(outside->StartScreen(site.window.m_hWnd, 8949, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(RunInt(engine_, external, "int Made()"), -1);
+    EXPECT_EQ(site.refs, 3);  // each screen holds one reference of its site
+    outside->SetSite(nullptr);
+    screen->SetSite(nullptr);
+    EXPECT_EQ(site.refs, 1);
 }
 
 TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {

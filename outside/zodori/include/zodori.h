@@ -2,6 +2,7 @@
 
 // The outside platform data library: a plain in-process store.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -78,3 +79,8 @@ QB_EXPORT void SetDataExportDesktop(DataExportDesktop desktop);
 QB_EXPORT IDataExport* SetIDataExport(IDataExport* exporter);
 
 }  // namespace zodori
+
+// The frame window that the next publication of a screen's global code passes over (the
+// frame of the screen that publishes it); 0 for none.
+QB_EXPORT_C void vdd_SetGlobalSkipHwnd(std::uint32_t frame);
+QB_EXPORT_C std::uint32_t vdd_GetGlobalSkipHwnd();

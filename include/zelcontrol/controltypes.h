@@ -18,6 +18,7 @@ class NoClass;  // no class for the id
 class CButtonEx;
 class CCheckEx;
 class CDateCalendar;
+class CColourPicker;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -62,7 +63,7 @@ class CDateCalendar;
     X(536, nullptr, CMenuEx)               \
     X(537, nullptr, NoClass)               \
     X(538, nullptr, NoClass)               \
-    X(539, nullptr, NoClass)               \
+    X(539, nullptr, CColourPicker)         \
     X(540, "GraphSysMon", NoClass)         \
     X(541, nullptr, NoClass)               \
     X(544, nullptr, CDateCalendar)         \

@@ -12,6 +12,7 @@
 #include "zelcontrol/bars.h"
 #include "zelcontrol/buttons.h"
 #include "zelcontrol/calendar.h"
+#include "zelcontrol/colourpicker.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"

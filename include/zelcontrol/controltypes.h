@@ -19,6 +19,8 @@ class CButtonEx;
 class CCheckEx;
 class CDateCalendar;
 class CColourPicker;
+class CGroupBoxEx;
+class CCommentCtrl;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -37,7 +39,7 @@ class CColourPicker;
     X(509, "SpinButton", CSpinButtonEx)    \
     X(510, "TreeCtrl", NoClass)            \
     X(511, "ListCtrl", NoClass)            \
-    X(512, "GroupBox", NoClass)            \
+    X(512, "GroupBox", CGroupBoxEx)        \
     X(513, "PictureBox", NoClass)          \
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
@@ -55,7 +57,7 @@ class CColourPicker;
     X(527, "ToolTip", NoClass)             \
     X(528, "Splitter", CSplitterEx)        \
     X(529, "LinkLabel", CLinkLabelEx)      \
-    X(530, "CommentCtrl", NoClass)         \
+    X(530, "CommentCtrl", CCommentCtrl)    \
     X(531, "CodeEditor", NoClass)          \
     X(532, "ComboLabel", NoClass)          \
     X(534, "PopupMenu", NoClass)           \

@@ -21,6 +21,7 @@ class CDateCalendar;
 class CColourPicker;
 class CGroupBoxEx;
 class CCommentCtrl;
+class CGraphSysMon;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -66,7 +67,7 @@ class CCommentCtrl;
     X(537, nullptr, NoClass)               \
     X(538, nullptr, NoClass)               \
     X(539, nullptr, CColourPicker)         \
-    X(540, "GraphSysMon", NoClass)         \
+    X(540, "GraphSysMon", CGraphSysMon)    \
     X(541, nullptr, NoClass)               \
     X(544, nullptr, CDateCalendar)         \
     X(545, nullptr, NoClass)               \

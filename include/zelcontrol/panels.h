@@ -1,6 +1,9 @@
 #pragma once
 
-// The group box (type 512) and the comment panel (type 530).
+// The group box (type 512), the comment panel (type 530) and the system-monitor panel (type 540).
+
+#include <memory>
+#include <string>
 
 #include "pal/controls.h"
 #include "pal/gdi.h"
@@ -148,3 +151,87 @@ private:
 
 QB_EXPORT_C zelcontrol::IGroupBoxEx* zelCreateGroupBox();
 QB_EXPORT_C zelcontrol::ICommentCtrl* zelCreateCommentCtrl();
+
+namespace pal {
+class Timer;
+}
+
+namespace zelcontrol {
+
+class IGraphSysMon {
+public:
+    ZELCONTROL_INTERFACE_HEAD;
+
+protected:
+    ~IGraphSysMon() = default;
+};
+
+// The event code of a double click on the system-monitor panel.
+inline constexpr int CE_SYSMON_DBLCLK = 0x92;
+
+}  // namespace zelcontrol
+
+// The system-monitor panel (type 540): a title strip, a lamp and bars for processor, memory and
+// sessions; values are set from outside.
+class QB_EXPORT CGraphSysMon : public pal::CWnd,
+                               public zelcontrol::IZelUnknownImpl<CGraphSysMon>,
+                               public zelcontrol::IGraphSysMon {
+public:
+    CGraphSysMon();
+    ~CGraphSysMon() override;
+    void* MainInterface() { return static_cast<zelcontrol::IGraphSysMon*>(this); }
+    ZELCONTROL_IMPLEMENT_HEAD(CGraphSysMon)
+
+    void SetLogEvtGrp(int flag);
+    int GetLogEvtGrp() const { return m_bLogEvtGrp; }
+    void SetAgentOn(int flag) { m_bAgentOn = flag != 0; }
+    int GetAgentOn() const { return m_bAgentOn; }
+    void SetCpuSys(int value);
+    void SetCpuUsr(int value);
+    void SetCpuLow(int value);
+    int GetCpuSys() const { return m_nCpuSys; }
+    int GetCpuUsr() const { return m_nCpuUsr; }
+    int GetCpuLow() const { return m_nCpuLow; }
+    void SetMemoryFreeRate(int value);
+    int GetMemoryFreeRate() const { return m_nMemoryFreeRate; }
+    void SetSessionConnCount(int value);
+    void SetMaxSession(int value);
+    int GetSessionConnCount() const { return m_nSessionConnCount; }
+    int GetMaxSession() const { return m_nMaxSession; }
+    void SetUserPaint(int flag) { m_bUserPaint = flag != 0; }
+    int GetUserPaint() const { return m_bUserPaint; }
+    void SetText(const char* text);
+    void SetTooltipText(const char* text) { m_strTooltip = text ? text : ""; }
+
+    const pal::RECT& CpuRect() const { return m_rcCpu; }
+    const pal::RECT& MemoryRect() const { return m_rcMemory; }
+    const pal::RECT& SessionRect() const { return m_rcSession; }
+    const pal::RECT& GraphRect() const { return m_rcGraph; }
+    const pal::RECT& LampRect() const { return m_rcLamp; }
+    bool FlashRunning() const;
+    int PaintCount() const { return m_nPaints; }
+
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    void Draw(pal::CDC* dc);
+    void InvalidateArea(const pal::RECT& rc);
+    void DrawBar(pal::CDC* dc, const pal::RECT& bar, const int* values, const pal::COLORREF* colors,
+                 int parts);
+
+    pal::HFONT m_hFont = nullptr;
+    std::unique_ptr<pal::Timer> m_timer;
+    pal::BYTE m_bUserPaint = 0;
+    pal::BYTE m_bAgentOn = 0;
+    pal::BYTE m_bLogEvtGrp = 0;
+    std::string m_strText;
+    int m_nCpuSys = 0, m_nCpuUsr = 0, m_nCpuLow = 0;
+    int m_nMemoryFreeRate = 0;
+    int m_nSessionConnCount = 0, m_nMaxSession = 0;
+    std::string m_strTooltip;
+    pal::RECT m_rcClient{}, m_rcTitle{}, m_rcLamp{}, m_rcGraph{}, m_rcCpu{}, m_rcMemory{}, m_rcSession{};
+    int m_nPaints = 0;
+};
+
+QB_EXPORT_C zelcontrol::IGraphSysMon* zelCreateGraphSysMon();

@@ -22,6 +22,7 @@ class CColourPicker;
 class CGroupBoxEx;
 class CCommentCtrl;
 class CGraphSysMon;
+class CEditEx2;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -65,7 +66,7 @@ class CGraphSysMon;
     X(535, "CalendarCtrl", NoClass)        \
     X(536, nullptr, CMenuEx)               \
     X(537, nullptr, NoClass)               \
-    X(538, nullptr, NoClass)               \
+    X(538, nullptr, CEditEx2)              \
     X(539, nullptr, CColourPicker)         \
     X(540, "GraphSysMon", CGraphSysMon)    \
     X(541, nullptr, NoClass)               \

@@ -13,6 +13,7 @@
 #include "zelcontrol/buttons.h"
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/colourpicker.h"
+#include "zelcontrol/edit2.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"

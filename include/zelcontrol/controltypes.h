@@ -18,6 +18,11 @@ class NoClass;  // no class for the id
 class CButtonEx;
 class CCheckEx;
 class CDateCalendar;
+class CColourPicker;
+class CGroupBoxEx;
+class CCommentCtrl;
+class CGraphSysMon;
+class CEditEx2;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -36,7 +41,7 @@ class CDateCalendar;
     X(509, "SpinButton", CSpinButtonEx)    \
     X(510, "TreeCtrl", NoClass)            \
     X(511, "ListCtrl", NoClass)            \
-    X(512, "GroupBox", NoClass)            \
+    X(512, "GroupBox", CGroupBoxEx)        \
     X(513, "PictureBox", NoClass)          \
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
@@ -54,16 +59,16 @@ class CDateCalendar;
     X(527, "ToolTip", NoClass)             \
     X(528, "Splitter", CSplitterEx)        \
     X(529, "LinkLabel", CLinkLabelEx)      \
-    X(530, "CommentCtrl", NoClass)         \
+    X(530, "CommentCtrl", CCommentCtrl)    \
     X(531, "CodeEditor", NoClass)          \
     X(532, "ComboLabel", NoClass)          \
     X(534, "PopupMenu", NoClass)           \
     X(535, "CalendarCtrl", NoClass)        \
     X(536, nullptr, CMenuEx)               \
     X(537, nullptr, NoClass)               \
-    X(538, nullptr, NoClass)               \
-    X(539, nullptr, NoClass)               \
-    X(540, "GraphSysMon", NoClass)         \
+    X(538, nullptr, CEditEx2)              \
+    X(539, nullptr, CColourPicker)         \
+    X(540, "GraphSysMon", CGraphSysMon)    \
     X(541, nullptr, NoClass)               \
     X(544, nullptr, CDateCalendar)         \
     X(545, nullptr, NoClass)               \

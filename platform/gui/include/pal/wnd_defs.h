@@ -426,4 +426,19 @@ QB_EXPORT HWND SetCapture(HWND hwnd);
 QB_EXPORT HWND GetCapture();
 QB_EXPORT BOOL ReleaseCapture();
 
+// --- the caret: one per thread, a solid block owned by a window ---
+// CreateCaret makes it (hidden) for `hwnd`, replacing any other; ShowCaret and HideCaret nest
+// (a caret shows while shows outnumber hides) and draw it inverted over the window's picture,
+// so a window that repaints under its caret hides it first and shows it again afterwards.
+// Positions are in the owner's client coordinates. FALSE when the thread has no caret or the
+// window does not own it.
+QB_EXPORT BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+QB_EXPORT BOOL DestroyCaret();
+QB_EXPORT BOOL ShowCaret(HWND hwnd);
+QB_EXPORT BOOL HideCaret(HWND hwnd);
+QB_EXPORT BOOL SetCaretPos(int x, int y);
+QB_EXPORT BOOL GetCaretPos(POINT* point);
+// Whether the thread's caret is shown now (for tests and painters).
+QB_EXPORT BOOL IsCaretShown();
+
 }  // namespace pal

@@ -10,8 +10,8 @@
 //     a post and a WM_COPYDATA send, beside the Unix-socket ping-pong;
 //   - publication fan-out to 1, 4 and 8 subscribing client processes: hostsim re-sends a stream
 //     of 1000 records ("publish"), records delivered per second to each client; then hostsim
-//     paces 100,000 stamped records a second for a second ("pace") and each client measures
-//     the time from the host's write to its window (p50, p99);
+//     paces 10,000 and then 100,000 stamped records a second for a second each ("pace"), and each client
+//     measures the time from the host's write to its window (p50, p99);
 //   - the processor time hostsim and the server spend per round trip.
 // The program runs in a private temporary world (registry, runtime folder, server root) that
 // it removes at the end. It prints one table (figure, baseline, ratio) after the benchmarks.
@@ -587,6 +587,7 @@ void BM_PalSendRoundTrip(benchmark::State& state) {
 // ---- Fan-out ----
 
 constexpr int kPaceRate = 100000;  // records a second to each client
+constexpr int kPaceLowRate = 10000;
 constexpr int kPaceMs = 1000;
 constexpr int kBucketUs = 10;    // width of a latency bucket
 constexpr int kBuckets = 20000;  // up to 200 ms; the last bucket takes the rest
@@ -674,12 +675,17 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-// The paced run: latency percentiles over all clients' records, and the records each got
-// per second of the run. False when records went missing.
-bool PacedRun(FanBoard* board, int clients) {
-    const std::string key = std::to_string(clients);
+// A paced run at `rate`: latency percentiles over all clients' records, and the records each
+// got per second of the run. False when records went missing.
+bool PacedRun(FanBoard* board, int clients, int rate) {
+    const std::string key = std::to_string(rate) + "/" + std::to_string(clients);
+    for (int i = 0; i < clients; ++i) {
+        board->paced[i].store(0);
+        for (auto& bucket : board->latency[i])
+            bucket.store(0);
+    }
     const int sentBefore = g_road->host->Count({"PACED "});
-    g_road->host->Command(std::string("pace ") + kStream + " " + std::to_string(kPaceRate) + " " +
+    g_road->host->Command(std::string("pace ") + kStream + " " + std::to_string(rate) + " " +
                           std::to_string(kPaceMs));
     if (!g_road->host->WaitForCount({"PACED "}, sentBefore + 1, 30s)) return false;
     const std::string out = g_road->host->Out();
@@ -688,13 +694,26 @@ bool PacedRun(FanBoard* board, int clients) {
     const std::uint64_t sent =
         rec == std::string::npos ? 0 : std::strtoull(out.c_str() + rec + 8, nullptr, 10);
     const auto t0 = Clock::now();
-    const bool all = WaitUntil(
+    // Records lost to a full queue never come: the wait ends when nothing has come for 3 s.
+    std::uint64_t lastTotal = 0;
+    auto lastChange = Clock::now();
+    bool all = false;
+    WaitUntil(
         [&] {
-            for (int i = 0; i < clients; ++i)
-                if (board->paced[i].load(std::memory_order_acquire) < sent) return false;
-            return true;
+            std::uint64_t total = 0;
+            all = true;
+            for (int i = 0; i < clients; ++i) {
+                const std::uint64_t n = board->paced[i].load(std::memory_order_acquire);
+                total += n;
+                all = all && n >= sent;
+            }
+            if (total != lastTotal) {
+                lastTotal = total;
+                lastChange = Clock::now();
+            }
+            return all || Clock::now() - lastChange > 3s;
         },
-        60s);
+        120s);
     // Records that had not arrived when the host finished writing make the run longer.
     const double seconds = kPaceMs / 1000.0 + std::chrono::duration<double>(Clock::now() - t0).count();
     std::uint64_t got = 0;
@@ -789,7 +808,8 @@ void BM_RoadFanOut(benchmark::State& state) {
             state.counters["pb_per_s_each"] = perClient / seconds;
             g_rate["road/" + std::to_string(clients)] = perClient / seconds;
         }
-        if (!PacedRun(board, clients)) state.SkipWithError("paced publications lost");
+        PacedRun(board, clients, kPaceLowRate);
+        if (!PacedRun(board, clients, kPaceRate)) state.SkipWithError("paced publications lost");
     }
     board->stop.store(1);
     for (pal::DWORD pid : pids) {
@@ -893,13 +913,17 @@ void PrintSummary() {
                       c == 1 ? "" : "s");
         Row(figure, g_rate["road/" + k], "shm copy, records/s each", g_rate["shm/" + k], "1/s",
             ">= 100000/s");
-        std::snprintf(figure, sizeof figure, "paced 100k/s, %d client%s, records/s each", c,
-                      c == 1 ? "" : "s");
-        Row(figure, g_rate["pacedrate/" + k], "offered, records/s", kPaceRate, "1/s", ">= 1");
-        std::snprintf(figure, sizeof figure, "paced 100k/s, %d client%s, latency p50", c, c == 1 ? "" : "s");
-        Row(figure, L["paced/" + k].p50, "aim", 1000, "us", "");
-        std::snprintf(figure, sizeof figure, "paced 100k/s, %d client%s, latency p99", c, c == 1 ? "" : "s");
-        Row(figure, L["paced/" + k].p99, "aim", 1000, "us", "<= 1");
+        for (int rate : {kPaceLowRate, kPaceRate}) {
+            const std::string rk = std::to_string(rate) + "/" + k;
+            const char* s = c == 1 ? "" : "s";
+            std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, records/s each", rate / 1000, c,
+                          s);
+            Row(figure, g_rate["pacedrate/" + rk], "offered, records/s", rate, "1/s", ">= 1");
+            std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, latency p50", rate / 1000, c, s);
+            Row(figure, L["paced/" + rk].p50, "aim", 1000, "us", "");
+            std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, latency p99", rate / 1000, c, s);
+            Row(figure, L["paced/" + rk].p99, "aim", 1000, "us", rate == kPaceRate ? "<= 1" : "");
+        }
     }
     Row("hostsim processor time per round trip", g_rate["cpu/host"], "round trip p50", L["road"].p50, "us",
         "");

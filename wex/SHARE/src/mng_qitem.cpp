@@ -497,7 +497,11 @@ int CMngQItem::TakeRP(MEM_RP_SLOT* pBuffer) {
 }
 
 int CMngQItem::TakePB(int k, MEM_PB_HEAD* pBuffer) {
-    if (pBuffer == nullptr) {
+    return TakePBs(k, pBuffer, 1) > 0 ? 1 : 0;
+}
+
+int CMngQItem::TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax) {
+    if (pBuffers == nullptr || nMax <= 0) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
         return 0;
     }
@@ -518,25 +522,32 @@ int CMngQItem::TakePB(int k, MEM_PB_HEAD* pBuffer) {
     if (desc.lCount == 0) return 0;
     // The server writes the next publications into the other mapping while this one drains.
     if (m_pHead->lPBSelect == k) m_pHead->lPBSelect = k + 1 > 1 ? 0 : k + 1;
-    MEM_PB_HEAD* record = desc.lReadPos < desc.lCount ? PbRecord(k, desc.lReadPos) : nullptr;
-    if (record == nullptr) {  // drained, or a position beyond the mapping
-        desc.lCount = 0;
-        desc.lReadPos = 0;
-        return 0;
+    int taken = 0;
+    bool unused = false;
+    while (taken < nMax) {
+        MEM_PB_HEAD* record = desc.lReadPos < desc.lCount ? PbRecord(k, desc.lReadPos) : nullptr;
+        if (record == nullptr) {  // drained, or a position beyond the mapping
+            desc.lCount = 0;
+            desc.lReadPos = 0;
+            break;
+        }
+        std::memcpy(&pBuffers[taken], record, sizeof(MEM_PB_HEAD));
+        std::memset(record, 0, sizeof(MEM_PB_HEAD));
+        ++desc.lReadPos;
+        if (pBuffers[taken].bIsUsed == 0) {
+            unused = true;
+            break;
+        }
+        ++taken;
+        if (desc.lReadPos >= desc.lCount) {
+            desc.lCount = 0;
+            desc.lReadPos = 0;
+            break;
+        }
     }
-    std::memcpy(pBuffer, record, sizeof(MEM_PB_HEAD));
-    std::memset(record, 0, sizeof(MEM_PB_HEAD));
-    ++desc.lReadPos;
-    if (pBuffer->bIsUsed == 0) {
-        hold.Leave();
-        ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_PB_HEAD bIsUsed=0.");
-        return 0;
-    }
-    if (desc.lReadPos >= desc.lCount) {
-        desc.lCount = 0;
-        desc.lReadPos = 0;
-    }
-    return 1;
+    hold.Leave();
+    if (unused) ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_PB_HEAD bIsUsed=0.");
+    return taken;
 }
 
 int CMngQItem::CheckServerAlive() {

@@ -207,13 +207,22 @@ int CMngSB::TakeQueuedPB(int nMap) {
     // The server sends no notice while anything is queued, so both mappings are taken to
     // empty: a mapping found empty sends the taker to the other one, and both found empty in
     // turn mean the server has seen the queue empty and will tell of the next record.
+    // Records are taken a batch at a time; a delivery that lets a further notice in (a window
+    // that pumps messages) goes on with the same batch, so the order holds.
+    if (m_pbBatch.empty()) m_pbBatch.resize(kPbBatchRecords);
     int k = nMap;
-    wexshare::MEM_PB_HEAD record;
-    for (int taken = 0; taken < kPbTurnRecords; ++taken) {
-        if (m_pQueue->TakePB(k, &record) == 0) {
-            if (m_pQueue->TakePB(1 - k, &record) == 0) return -1;
-            k = 1 - k;
+    for (int delivered = 0; delivered < kPbTurnRecords; ++delivered) {
+        if (m_nPbNext >= m_nPbFilled) {
+            m_nPbNext = m_nPbFilled = 0;
+            int n = m_pQueue->TakePBs(k, m_pbBatch.data(), kPbBatchRecords);
+            if (n == 0) {
+                n = m_pQueue->TakePBs(1 - k, m_pbBatch.data(), kPbBatchRecords);
+                if (n == 0) return -1;
+                k = 1 - k;
+            }
+            m_nPbFilled = n;
         }
+        const wexshare::MEM_PB_HEAD record = m_pbBatch[static_cast<std::size_t>(m_nPbNext++)];
         OnPublication(record);
     }
     return k;

@@ -342,6 +342,43 @@ TEST_F(ClientTest, SubscriptionsAreTrimmedSentOnceEachAndMatchPatterns) {
     EXPECT_EQ(link->sbcSubjects, (std::vector<std::string>{"a.b.c", "a.b.*"}));
 }
 
+// The server tells of publications only when the client had taken all of them: the client
+// takes both mappings to empty, over several turns when there are many, in order.
+TEST_F(ClientTest, PublicationsAreTakenInOrderFromBothMappingsOverSeveralTurns) {
+    std::int32_t id = 0;
+    ASSERT_EQ(client->SendZovSB(wnd.hwnd(), 0, "q.order", wexcli::SB_IMMEDIATE, &id), pal::S_OK);
+    int next = 0;
+    const auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            MEM_PB_HEAD pb{};
+            std::strcpy(pb.szSubject, "q.order");
+            pb.lDataLen = std::snprintf(pb.szData, sizeof pb.szData, "r%04d", next++);
+            std::int32_t count = 0;
+            ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
+        }
+    };
+    std::vector<std::string> got;
+    wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        const auto* d = reinterpret_cast<const wexcli::PB_DELIVERY*>(m.lParam);
+        got.emplace_back(static_cast<const char*>(d->pData), static_cast<std::size_t>(d->lSize));
+        // Records that come while the first mapping drains go to the other one.
+        if (got.size() == 1) add(400);
+        return 0;
+    });
+    add(300);
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB, 700)) << got.size();
+    ASSERT_EQ(got.size(), 700u);
+    for (int i = 0; i < 700; ++i) {
+        char want[8];
+        std::snprintf(want, sizeof want, "r%04d", i);
+        ASSERT_EQ(got[static_cast<std::size_t>(i)], want);
+    }
+    // Taken to empty: the next record brings a notice of its own.
+    add(1);
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB, 701));
+    EXPECT_EQ(got.back(), "r0700");
+}
+
 TEST_F(ClientTest, LatestCollapsesAndArrayGathersWithinOnePump) {
     wexcli::CMngSB& sb = client->SB();
     int latest = 0, arrays = 0, arrayCount = 0, arraySize = 0;

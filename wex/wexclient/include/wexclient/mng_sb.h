@@ -74,6 +74,7 @@ public:
     // later turn, or -1 when none is left (the server tells of the next one).
     int TakeQueuedPB(int nMap);
     static constexpr int kPbTurnRecords = 256;
+    static constexpr int kPbBatchRecords = 32;  // taken under one hold of the queue's section
     void OnPublication(const wexshare::MEM_PB_HEAD& record);
     void DispatchToSubject(const wexshare::MEM_PB_HEAD& record);
     void PumpQueues();
@@ -98,6 +99,9 @@ private:
 
     IClientOwner* m_pOwner;
     wexshare::CMngQItem* m_pQueue;
+    std::vector<wexshare::MEM_PB_HEAD> m_pbBatch;  // records taken, not yet delivered from m_nPbNext
+    int m_nPbNext = 0;
+    int m_nPbFilled = 0;
     std::map<std::string, std::map<std::int32_t, SB_INFO>> m_mapSubjects;
     std::map<std::int32_t, std::string> m_mapIds;
     std::map<std::int32_t, SB_ITEM> m_arrayStore;

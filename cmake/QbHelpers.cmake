@@ -51,6 +51,13 @@ function(qb_add_program name)
     install(TARGETS ${name} RUNTIME DESTINATION trade)
 endfunction()
 
+# The tests' own code at -O0 where QB_OPTIMIZE_TESTS is off.
+function(qb_apply_test_optimization target)
+    if(NOT QB_OPTIMIZE_TESTS)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+endfunction()
+
 # A test executable; every TEST of it runs as its own ctest case (own process, own
 # session, registry and temporary root, see testsupport), so `ctest -j` is safe.
 function(qb_add_test name)
@@ -60,6 +67,7 @@ function(qb_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     qb_apply_warnings(${name})
+    qb_apply_test_optimization(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} qb_testmain GTest::gtest GTest::gmock)
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
@@ -84,6 +92,7 @@ function(qb_add_test_helper name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     qb_apply_warnings(${name})
+    qb_apply_test_optimization(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests

@@ -32,11 +32,13 @@ else
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan}
     TESTS='^(pal_|wex|Wex|hostsim)[A-Za-z0-9_]*_test'
     SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-    DEBUG_FLAGS="-O1 -g"
+    DEBUG_FLAGS="-O1 -g1"
     TIMEOUT=300
 fi
 
-# Debug keeps the asserts and Qt's own checks on; -O1 keeps the instrumented tests fast enough.
+# Debug keeps the asserts and Qt's own checks on; -O1 keeps the instrumented code fast enough;
+# line tables (-g1) are all the reports need, at little more than half the compile time of -g;
+# the tests' own code is compiled at -O0.
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS_DEBUG="$DEBUG_FLAGS" -DCMAKE_CXX_FLAGS_DEBUG="$DEBUG_FLAGS" \
@@ -44,7 +46,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_EXE_LINKER_FLAGS="$SAN_FLAGS" \
     -DCMAKE_SHARED_LINKER_FLAGS="$SAN_FLAGS" \
     -DCMAKE_MODULE_LINKER_FLAGS="$SAN_FLAGS" \
-    -DQB_BUILD_TESTS=ON -DQB_BUILD_BENCH=OFF
+    -DQB_BUILD_TESTS=ON -DQB_BUILD_BENCH=OFF -DQB_OPTIMIZE_TESTS=OFF
 
 # Only the test programs; their libraries and helper programs come along as dependencies.
 mapfile -t targets < <(cmake --build "$BUILD_DIR" --target help |

@@ -51,6 +51,18 @@ pal::VARIANT Text(const std::string& text) {
     return v;
 }
 
+// Clears a buffer that held a password or PIN when it goes out of scope.
+class Wiped {
+public:
+    explicit Wiped(std::string& text) : text_(text) {}
+    ~Wiped() { std::fill(text_.begin(), text_.end(), '\0'); }
+    Wiped(const Wiped&) = delete;
+    Wiped& operator=(const Wiped&) = delete;
+
+private:
+    std::string& text_;
+};
+
 void Put(std::string& record, std::size_t offset, const std::string& text, std::size_t size) {
     std::memcpy(record.data() + offset, text.data(), std::min(text.size(), size));
 }
@@ -70,8 +82,9 @@ public:
                         pal::BSTR new_password) override {
         project_ = pal::com::BstrToCp949(project);
         const std::string id = pal::com::BstrToCp949(user_id);
-        const std::string pw = pal::com::BstrToCp949(password);
-        const std::string new_pw = pal::com::BstrToCp949(new_password);
+        std::string pw = pal::com::BstrToCp949(password);
+        std::string new_pw = pal::com::BstrToCp949(new_password);
+        const Wiped wipe_pw(pw), wipe_new_pw(new_pw);
         if (project_.empty() || id.empty()) return pal::E_INVALIDARG;
         user_id_ = id;
         const std::string root = "Software\\Quillbarrow\\" + project_;
@@ -135,13 +148,13 @@ public:
 
     pal::HRESULT ResetPIN(pal::BSTR new_pin) override {
         std::string pin = pal::com::BstrToCp949(new_pin);
-        const bool usable = !pin.empty() && pin.size() <= 45;
+        const Wiped wipe_pin(pin);
+        if (pin.empty() || pin.size() > 45) return pal::E_INVALIDARG;
+        if (!client_ || !signed_on_ || pin_request_id_ != 0) return pal::E_FAIL;
         std::string request(kPinResetRequestSize, '\0');
+        const Wiped wipe_request(request);
         Put(request, 0, user_id_, 45);
         Put(request, 45, pin, 45);
-        std::fill(pin.begin(), pin.end(), '\0');
-        if (!usable) return pal::E_INVALIDARG;
-        if (!client_ || !signed_on_ || pin_request_id_ != 0) return pal::E_FAIL;
         // The PIN is only sent, enciphered; the outcome comes as a later event 1.
         pin_request_id_ =
             SendSecret(user_type_ == 1 ? "jxots.customer.resetpin.prc" : "jxots.staff.resetpin.prc", request);

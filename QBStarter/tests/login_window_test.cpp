@@ -66,6 +66,14 @@ public:
         point.ForEachSink<_IExSignOnEvents>(
             [&](_IExSignOnEvents* sink) { sink->OnSignOnResult(kind, a.get(), m.get(), c.get()); });
     }
+    void FireLogOff() {
+        point.ForEachSink<_IExSignOnEvents>([](_IExSignOnEvents* sink) { sink->OnLogOff(); });
+    }
+    void FireRepeatNotice() {
+        pal::com::Bstr a("Signed on elsewhere"), b("");
+        point.ForEachSink<_IExSignOnEvents>(
+            [&](_IExSignOnEvents* sink) { sink->OnRepeatNotice(pal::VARIANT_TRUE, a.get(), b.get()); });
+    }
 };
 
 class LoginWindowTest : public ::testing::Test {
@@ -310,6 +318,78 @@ TEST_F(LoginWindowTest, APasswordChangeSignsOnAgainOrEndsTheLauncher) {
     EXPECT_EQ(window->EndResult(), pal::IDCANCEL);
     EXPECT_EQ(boxes_.back(), "Exit the Quillbarrow Launcher.");
     EXPECT_EQ(LaunchKey(), "-1");
+}
+
+// Answers the PIN dialog once it is up.
+void AnswerPinDialog(const std::string& pin) {
+    QTimer::singleShot(50, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<CResetPINDlg*>(w);
+            if (dialog == nullptr || !dialog->IsWindow()) continue;
+            dialog->m_edPIN.SetWindowText(pin);
+            dialog->m_edConfirm.SetWindowText(pin);
+            dialog->SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+            return;
+        }
+        AnswerPinDialog(pin);  // not up yet
+    });
+}
+
+// A PIN reset goes to the component; its outcome comes later as a sign-on event: a reset PIN
+// signs on, a refusal shows the host's message and returns to the form.
+TEST_F(LoginWindowTest, APinResetEndsWithTheHostsOutcome) {
+    test_mode_ = 1;
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n");
+    for (const bool accepted : {true, false}) {
+        boxes_.clear();
+        auto window = Open("/id:user2 /pwd:pw2 /autostart");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+        answer_ = pal::IDYES;
+        AnswerPinDialog("4821");
+        FakeSignOn::last->Fire(3, "");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last->calls.size() >= 2; }));
+        EXPECT_EQ(FakeSignOn::last->calls[1], "ResetPIN 4821");
+        // Nothing moves until the host has answered.
+        EXPECT_EQ(window->EndResult(), 0);
+        EXPECT_EQ(window->FormState(), 4);
+        if (accepted) {
+            FakeSignOn::last->Fire(1, "");
+            ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }));
+            EXPECT_EQ(window->FormState(), 6);
+        } else {
+            FakeSignOn::last->Fire(0, "The PIN is too simple.");
+            ASSERT_TRUE(paltest::PumpUntil([&] { return window->FormState() == 0; }));
+            EXPECT_EQ(boxes_.back(), "The PIN is too simple.");
+            EXPECT_EQ(window->Step(), 6);
+            EXPECT_EQ(window->EndResult(), 0);
+        }
+        window->DestroyWindow();
+    }
+}
+
+// A log-off ends the launcher with a cancelled launch key; a repeat notice during the sign-on
+// counts as its (failed) result.
+TEST_F(LoginWindowTest, LogOffEndsTheLauncherAndARepeatNoticeEndsTheSignOn) {
+    test_mode_ = 1;
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n");
+    {
+        auto window = Open("/id:user1 /pwd:pw1 /autostart");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+        FakeSignOn::last->FireLogOff();
+        ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }));
+        EXPECT_EQ(boxes_.back(), "Logoff");
+        EXPECT_EQ(window->EndResult(), pal::IDCANCEL);
+        EXPECT_EQ(window->FormState(), 5);
+        EXPECT_EQ(LaunchKey(), "-1");
+    }
+    boxes_.clear();
+    auto window = Open("/id:user1 /pwd:pw1 /autostart");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    FakeSignOn::last->FireRepeatNotice();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return window->FormState() == 0; }));
+    EXPECT_EQ(window->Step(), 6);
+    EXPECT_EQ(window->EndResult(), 0);
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(LoginWindowTest, ThePinDialogRefusesAnEmptyPin) {

@@ -13,14 +13,21 @@
 #include "qb/export.h"
 #include "signon/signon.h"
 #include "wexclient/izuzezedudaro.h"
+#include "wexclient/wexclient_defs.h"
 
 namespace signon {
 
 namespace {
 
-constexpr pal::UINT kWmWexRp = 2025;
-constexpr pal::UINT kWmPinReset = pal::WM_USER + 40;
 constexpr pal::LONG kErrorFlag = 0x20000000;
+
+// Notices of the PC client to its parent window when the link to the host (or the PC server)
+// is gone.
+bool IsLinkLost(pal::UINT msg) {
+    static const pal::UINT lost = pal::RegisterWindowMessage("DISCONNECT_TCPMSG");
+    static const pal::UINT killed = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
+    return msg == lost || msg == killed;
+}
 
 std::string NewServerKey() {
     std::random_device random;
@@ -44,6 +51,18 @@ pal::VARIANT Text(const std::string& text) {
     return v;
 }
 
+// Clears a buffer that held a password or PIN when it goes out of scope.
+class Wiped {
+public:
+    explicit Wiped(std::string& text) : text_(text) {}
+    ~Wiped() { std::fill(text_.begin(), text_.end(), '\0'); }
+    Wiped(const Wiped&) = delete;
+    Wiped& operator=(const Wiped&) = delete;
+
+private:
+    std::string& text_;
+};
+
 void Put(std::string& record, std::size_t offset, const std::string& text, std::size_t size) {
     std::memcpy(record.data() + offset, text.data(), std::min(text.size(), size));
 }
@@ -63,8 +82,9 @@ public:
                         pal::BSTR new_password) override {
         project_ = pal::com::BstrToCp949(project);
         const std::string id = pal::com::BstrToCp949(user_id);
-        const std::string pw = pal::com::BstrToCp949(password);
-        const std::string new_pw = pal::com::BstrToCp949(new_password);
+        std::string pw = pal::com::BstrToCp949(password);
+        std::string new_pw = pal::com::BstrToCp949(new_password);
+        const Wiped wipe_pw(pw), wipe_new_pw(new_pw);
         if (project_.empty() || id.empty()) return pal::E_INVALIDARG;
         user_id_ = id;
         const std::string root = "Software\\Quillbarrow\\" + project_;
@@ -87,7 +107,10 @@ public:
                 client_.reset();
                 return pal::E_FAIL;
             }
+            // The client tells this window when the link to the host is lost.
+            client_->SetParentHandle(static_cast<pal::ULONG>(GetSafeHwnd()));
         }
+        user_type_ = type;
         pal::VARIANT user_type = Text(std::to_string(type)), none;
         client_->SetData(34, user_type, none);
         pal::VariantClear(&user_type);
@@ -101,17 +124,9 @@ public:
         client_->SetData(14, record, none);
         pal::VariantClear(&record);
 
-        const std::string subject = type == 1 ? "jxots.customer.login.prc" : "jxots.staff.login.prc";
-        pal::com::Bstr bstr(subject);
-        pal::LONG id_out = 0;
-        // The request travels enciphered (request flag 8): the password is in it.
-        const pal::HRESULT hr =
-            client_->SendZovRQ(static_cast<pal::LONG>(GetSafeHwnd()), 0, bstr.get(), Address(request.data()),
-                               kSignOnRequestSize, 0, 30, pal::VARIANT_TRUE, 8, &id_out);
-        std::fill(request.begin(), request.end(), '\0');
-        if (pal::FAILED(hr) || id_out < 10) return pal::E_FAIL;
-        request_id_ = id_out;
-        return pal::S_OK;
+        // The request travels enciphered: the password is in it.
+        request_id_ = SendSecret(type == 1 ? "jxots.customer.login.prc" : "jxots.staff.login.prc", request);
+        return request_id_ != 0 ? pal::S_OK : pal::E_FAIL;
     }
 
     pal::HRESULT Close() override {
@@ -132,10 +147,18 @@ public:
     }
 
     pal::HRESULT ResetPIN(pal::BSTR new_pin) override {
-        if (!client_ || pal::com::BstrToCp949(new_pin).empty()) return pal::E_INVALIDARG;
-        // The new PIN is the host's affair; the outcome comes as a later event.
-        pal::PostMessage(GetSafeHwnd(), kWmPinReset, 0, 0);
-        return pal::S_OK;
+        std::string pin = pal::com::BstrToCp949(new_pin);
+        const Wiped wipe_pin(pin);
+        if (pin.empty() || pin.size() > 45) return pal::E_INVALIDARG;
+        if (!client_ || !signed_on_ || pin_request_id_ != 0) return pal::E_FAIL;
+        std::string request(kPinResetRequestSize, '\0');
+        const Wiped wipe_request(request);
+        Put(request, 0, user_id_, 45);
+        Put(request, 45, pin, 45);
+        // The PIN is only sent, enciphered; the outcome comes as a later event 1.
+        pin_request_id_ =
+            SendSecret(user_type_ == 1 ? "jxots.customer.resetpin.prc" : "jxots.staff.resetpin.prc", request);
+        return pin_request_id_ != 0 ? pal::S_OK : pal::E_FAIL;
     }
 
     pal::HRESULT FindConnectionPoint(pal::REFIID iid, pal::IConnectionPoint** point) override {
@@ -143,28 +166,111 @@ public:
     }
 
     pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override {
-        if (msg == kWmWexRp && client_ && static_cast<pal::LONG>(wParam) == request_id_) {
+        if (msg == wexcli::WM_WEX_RP && client_ && request_id_ != 0 &&
+            static_cast<pal::LONG>(wParam) == request_id_) {
+            request_id_ = 0;
             OnReply(static_cast<pal::LONG>(lParam));
-        } else if (msg == kWmPinReset) {
-            Fire(1, "");
+        } else if (msg == wexcli::WM_WEX_RP && client_ && pin_request_id_ != 0 &&
+                   static_cast<pal::LONG>(wParam) == pin_request_id_) {
+            pin_request_id_ = 0;
+            OnPinReply(static_cast<pal::LONG>(lParam));
+        } else if (msg == wexcli::WM_WEX_PB && notice_id_ != 0 &&
+                   static_cast<pal::LONG>(wParam) == notice_id_) {
+            OnNotice(reinterpret_cast<const wexcli::PB_DELIVERY*>(lParam));
+        } else if (IsLinkLost(msg)) {
+            OnLinkLost();
         }
         return 0;
     }
 
 private:
+    // Sends an enciphered request (the cipher bit of the user flag) and wipes the buffer; the
+    // request id, or 0.
+    pal::LONG SendSecret(const char* subject, std::string& request) {
+        pal::com::Bstr bstr(subject);
+        pal::LONG id_out = 0;
+        const pal::HRESULT hr =
+            client_->SendZovRQ(static_cast<pal::LONG>(GetSafeHwnd()), 0, bstr.get(), Address(request.data()),
+                               static_cast<pal::LONG>(request.size()),
+                               static_cast<pal::LONG>(wexcli::UF_CIPHER), 30, pal::VARIANT_TRUE, 0, &id_out);
+        std::fill(request.begin(), request.end(), '\0');
+        return pal::SUCCEEDED(hr) && id_out >= 10 ? id_out : 0;
+    }
+
+    // Reads a reply; false (with the host's message) when it is an error or cannot be read.
+    bool ReadReply(pal::LONG map_id, std::string* data, pal::LONG* size, std::string* error) {
+        pal::com::Bstr subject, message;
+        pal::LONG flag = 0;
+        pal::VARIANT_BOOL order = pal::VARIANT_FALSE;
+        *size = static_cast<pal::LONG>(data->size());
+        const pal::HRESULT hr = client_->RecvWexRP(map_id, subject.Out(), Address(data->data()), size, &flag,
+                                                   &order, message.Out());
+        if (pal::SUCCEEDED(hr) && (flag & kErrorFlag) == 0 && *size >= 1) return true;
+        *error = pal::com::BstrToCp949(message.get());
+        if (error->empty() && *size > 0 && (flag & kErrorFlag) != 0)
+            error->assign(data->data(), std::min<pal::LONG>(*size, 512));
+        return false;
+    }
+
+    void OnPinReply(pal::LONG map_id) {
+        AddRef();  // an event handler may release the component
+        std::string data(256, '\0'), error;
+        pal::LONG size = 0;
+        if (ReadReply(map_id, &data, &size, &error) && data[0] == '0')
+            Fire(1, "");
+        else
+            Fire(0, error.empty() ? "PIN reset failed." : error);
+        Release();
+    }
+
+    // A repeat notice: a flag byte ('1' set), a 40-byte text, then the second text.
+    void OnNotice(const wexcli::PB_DELIVERY* delivery) {
+        if (delivery == nullptr || wexcli::FindDelivery(delivery) == wexcli::DeliveryKind::None ||
+            delivery->pData == nullptr || delivery->lSize < 1)
+            return;
+        const auto* bytes = static_cast<const char*>(delivery->pData);
+        const auto size = static_cast<std::size_t>(delivery->lSize);
+        const auto field = [&](std::size_t from, std::size_t length) {
+            if (from >= size) return std::string();
+            std::string text(bytes + from, std::min(length, size - from));
+            text.resize(std::strlen(text.c_str()));
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            return text;
+        };
+        const pal::VARIANT_BOOL flag = bytes[0] == '1' ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
+        const pal::com::Bstr first(field(1, 40)), second(field(41, size));
+        AddRef();
+        events_.ForEachSink<_IExSignOnEvents>(
+            [&](_IExSignOnEvents* sink) { sink->OnRepeatNotice(flag, first.get(), second.get()); });
+        Release();
+    }
+
+    // The signed-on session ends with its link: a log-off.
+    void OnLinkLost() {
+        if (!signed_on_) return;
+        signed_on_ = false;
+        AddRef();
+        events_.ForEachSink<_IExSignOnEvents>([](_IExSignOnEvents* sink) { sink->OnLogOff(); });
+        Release();
+    }
+
+    void Subscribe() {
+        if (notice_id_ != 0) return;
+        pal::com::Bstr subject(kRepeatNoticeSubject);
+        pal::LONG id = 0;
+        if (pal::SUCCEEDED(client_->SendZovSB(static_cast<pal::LONG>(GetSafeHwnd()), wexcli::RECV_WINDOW,
+                                              subject.get(), wexcli::SB_PLAIN, &id)) &&
+            id > 0)
+            notice_id_ = id;
+    }
+
     void OnReply(pal::LONG map_id) {
         AddRef();  // an event handler may release the component
-        std::string data(kSignOnReplySize + 1, '\0');
-        pal::com::Bstr subject, message;
-        pal::LONG size = static_cast<pal::LONG>(data.size()), flag = 0;
-        pal::VARIANT_BOOL order = pal::VARIANT_FALSE;
-        const pal::HRESULT hr = client_->RecvWexRP(map_id, subject.Out(), Address(data.data()), &size, &flag,
-                                                   &order, message.Out());
-        if (pal::FAILED(hr) || (flag & kErrorFlag) != 0 || size < 1) {
-            std::string text = pal::com::BstrToCp949(message.get());
-            if (text.empty() && size > 0 && (flag & kErrorFlag) != 0)
-                text.assign(data.data(), std::min<pal::LONG>(size, 512));
-            Fire(0, text.empty() ? "Sign-on failed." : text);
+        std::string data(kSignOnReplySize + 1, '\0'), error;
+        pal::LONG size = 0;
+        if (!ReadReply(map_id, &data, &size, &error)) {
+            Fire(0, error.empty() ? "Sign-on failed." : error);
             Release();
             return;
         }
@@ -184,6 +290,7 @@ private:
             pal::VARIANT on = Text("1");
             client_->SetData(28, on, none);
             pal::VariantClear(&on);
+            Subscribe();
             Fire(status == 'N' ? 3 : 1, "");
         }
         Release();
@@ -199,12 +306,14 @@ private:
         if (client_) client_->Close();
         client_.reset();
         signed_on_ = false;
+        request_id_ = pin_request_id_ = notice_id_ = 0;
     }
 
     pal::com::ConnectionPoint events_{*this, _IExSignOnEvents::kIid};
     pal::com::ComPtr<IZuzezeDudaro> client_;
     std::string project_, user_id_, server_key_;
-    pal::LONG request_id_ = 0;
+    pal::LONG request_id_ = 0, pin_request_id_ = 0, notice_id_ = 0;
+    pal::DWORD user_type_ = 1;
     bool signed_on_ = false;
 };
 

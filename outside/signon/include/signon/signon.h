@@ -42,6 +42,15 @@ public:
 //   offset 45 of the request, which the host link enciphers;
 // - reply: a status byte ('0' signed on, 'P' password change required, 'N' PIN reset offered),
 //   then the sign-on record (zero-filled to its 7890 bytes; the user id at offset 0);
-// - an error reply fails the sign-on with the host's message.
+// - an error reply fails the sign-on with the host's message;
+// - PIN reset, once signed on: "jxots.customer.resetpin.prc" (or "jxots.staff.resetpin.prc"),
+//   90 bytes, the user id at offset 0 and the new PIN at offset 45 (45 bytes each), enciphered;
+//   a reply whose first byte is '0' is a reset PIN (event 1 kind 1), anything else a failure
+//   (an error reply with the host's message);
+// - repeat notices, subscribed once signed on: publications of "jxots.notice.repeat", a flag
+//   byte ('1' set), a text of 40 bytes, then the second text (zero-filled or blank-padded);
+// - a lost link (or PC server) after sign-on is a log-off (event 2).
 inline constexpr int kSignOnRequestSize = 150;
 inline constexpr int kSignOnReplySize = 7890;
+inline constexpr int kPinResetRequestSize = 90;
+inline constexpr char kRepeatNoticeSubject[] = "jxots.notice.repeat";

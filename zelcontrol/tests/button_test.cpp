@@ -425,3 +425,59 @@ TEST_F(CheckBoxes, ReleaseTogglesOnlyInsideButAlwaysTraces) {
     check.PreTranslateMessage(&msg);
     EXPECT_EQ(check.GetCheck(), 0);
 }
+
+TEST_F(CheckBoxes, TreeStateImagesAreTheFrameControlBoxesOnTheBackColour) {
+    const pal::COLORREF back = pal::RGB(0xE0, 0xF0, 0xD0);
+    paltest::ImageDC window_dc(10, 10);
+    pal::CImageList list;
+    ASSERT_TRUE(list.Create(8, 8, pal::ILC_COLOR32, 1, 1));
+    ASSERT_EQ(list.Add(QImage(16, 8, QImage::Format_RGB32), pal::RGB(255, 0, 255)), 0);
+    ASSERT_TRUE(zelcontrol::BuildCheckStateImages(&window_dc, &list, back));
+    ASSERT_EQ(list.GetImageCount(), 17);  // the old list was replaced
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(list.GetIconSize(&cx, &cy));
+    EXPECT_EQ(cx, 16);
+    EXPECT_EQ(cy, 16);
+
+    // Each image against a box drawn on its own at 1..15; 0 for a blank cell.
+    const pal::UINT flat = pal::DFCS_BUTTONCHECK | pal::DFCS_FLAT;
+    const pal::UINT states[17] = {0,
+                                  flat,
+                                  flat | pal::DFCS_CHECKED,
+                                  flat | pal::DFCS_CHECKED | pal::DFCS_BUTTON3STATE,
+                                  0,
+                                  flat | pal::DFCS_INACTIVE,
+                                  flat | pal::DFCS_CHECKED | pal::DFCS_INACTIVE,
+                                  flat | pal::DFCS_CHECKED | pal::DFCS_BUTTON3STATE | pal::DFCS_INACTIVE};
+    paltest::ImageDC strip(16 * 17, 16);
+    for (int i = 0; i < 17; ++i) {
+        const pal::UINT state = i < 16 ? states[i % 8] : 0;
+        paltest::ImageDC cell(16, 16, back);
+        if (state != 0) {
+            RECT rc{1, 1, 15, 15};
+            cell.DrawFrameControl(&rc, pal::DFC_BUTTON, state);
+        }
+        const QImage image = list.GetImage(i).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(image, cell.Image().convertToFormat(QImage::Format_RGB32)) << "image " << i;
+        list.Draw(&strip, i, pal::POINT{16 * i, 0}, pal::ILD_TRANSPARENT);
+    }
+    zctest::SaveArtefact(strip.Image(), "check_state_images");
+    // The boxes differ from each other: unchecked, checked, three-state and their disabled looks
+    // (a disabled three-state box shows as a disabled checked one).
+    for (int a = 1; a < 8; ++a) {
+        for (int b = a + 1; b < 8; ++b) {
+            if (a != 4 && b != 4 && !(a == 6 && b == 7)) {
+                EXPECT_NE(list.GetImage(a), list.GetImage(b)) << a << " " << b;
+            }
+        }
+    }
+    EXPECT_EQ(paltest::InkBounds(list.GetImage(1), back), QRect(1, 1, 14, 14));
+
+    // On a magenta background the blank cells and the rim around the boxes are transparent.
+    ASSERT_TRUE(zelcontrol::BuildCheckStateImages(&window_dc, &list, pal::RGB(255, 0, 255)));
+    EXPECT_EQ(qAlpha(list.GetImage(0).pixel(8, 8)), 0);
+    EXPECT_EQ(qAlpha(list.GetImage(1).pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(list.GetImage(1).pixel(1, 1)), 255);
+
+    EXPECT_FALSE(zelcontrol::BuildCheckStateImages(nullptr, &list, back));
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pal/controls/button.h"
+#include "pal/controls/imagelist.h"
 #include "pal/gdi.h"
 #include "pal/wnd.h"
 #include "zelcontrol/tooltip.h"
@@ -100,6 +101,13 @@ inline constexpr int BFS_SQUARE = 0x2000;
 // The 5 % darker copy of a bitmap that a button shows at rest: every pixel other than the
 // transparent colour loses 5 % of each channel (truncated).
 QB_EXPORT pal::COLORREF DarkenBy5Percent(pal::COLORREF color);
+
+// The check-box state images of the tree control: `list` (deleted first when it exists) is made
+// anew with 17 images of 16 x 16 pixels on the background colour: 1 unchecked, 2 checked,
+// 3 three-state, 5 to 7 the same three disabled, 9 to 15 again 1 to 7, and 0, 4, 8, 12 and
+// 16 blank. FALSE without a DC or list, or when the bitmap, the list or a memory DC cannot be
+// made.
+QB_EXPORT pal::BOOL BuildCheckStateImages(pal::CDC* dc, pal::CImageList* list, pal::COLORREF back);
 
 }  // namespace zelcontrol
 

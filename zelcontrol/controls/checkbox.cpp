@@ -210,3 +210,32 @@ void CCheckEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     }
     if (old != nullptr) dc->SelectObject(old);
 }
+
+namespace zelcontrol {
+
+BOOL BuildCheckStateImages(pal::CDC* dc, pal::CImageList* list, COLORREF back) {
+    constexpr int kCell = 16;
+    constexpr int kImages = 17;
+    // The frame-control state of each drawn cell; 0 leaves the cell blank.
+    constexpr UINT kCells[16] = {0, 0x4000, 0x4400, 0x4408, 0, 0x4100, 0x4500, 0x4508,
+                                 0, 0x4000, 0x4400, 0x4408, 0, 0x4100, 0x4500, 0x4508};
+    if (dc == nullptr || list == nullptr) return pal::FALSE;
+    if (list->GetSafeHandle() != nullptr) list->DeleteImageList();
+    pal::CBitmap bitmap;
+    if (!bitmap.CreateCompatibleBitmap(dc, kCell * kImages, kCell)) return pal::FALSE;
+    if (!list->Create(kCell, kCell, pal::ILC_COLOR32 | pal::ILC_MASK, kImages, 1)) return pal::FALSE;
+    pal::CDC mem;
+    if (!mem.CreateCompatibleDC(dc)) return pal::FALSE;
+    pal::CBitmap* old = mem.SelectObject(&bitmap);
+    mem.FillSolidRect(0, 0, kCell * kImages, kCell, back);
+    for (int i = 0; i < 16; ++i) {
+        if (kCells[i] == 0) continue;
+        RECT rc{i * kCell + 1, 1, i * kCell + kCell - 1, kCell - 1};
+        mem.DrawFrameControl(&rc, pal::DFC_BUTTON, kCells[i]);
+    }
+    mem.SelectObject(old);
+    list->Add(&bitmap, pal::RGB(255, 0, 255));
+    return pal::TRUE;
+}
+
+}  // namespace zelcontrol

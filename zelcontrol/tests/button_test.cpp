@@ -1,16 +1,20 @@
 // The skinned push button and check box: made by the factory, faces by state and style, the
 // toggle types, Enter as a click, captions with the escaped line break, the darker resting
-// bitmap, the theme refresh, links, notices, trace events and the window shapes.
+// bitmap, the PNG and icon layouts, the theme refresh, links, notices, trace events, the window
+// shapes, and the tree's check-box state images.
 
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
 
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "pal/resources.h"
 #include "zctest.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/buttons.h"
@@ -424,4 +428,201 @@ TEST_F(CheckBoxes, ReleaseTogglesOnlyInsideButAlwaysTraces) {
     pal::MSG msg{check.m_hWnd, pal::WM_KEYDOWN, pal::VK_SPACE, 1};
     check.PreTranslateMessage(&msg);
     EXPECT_EQ(check.GetCheck(), 0);
+}
+
+TEST_F(CheckBoxes, TreeStateImagesAreTheFrameControlBoxesOnTheBackColour) {
+    const pal::COLORREF back = pal::RGB(0xE0, 0xF0, 0xD0);
+    paltest::ImageDC window_dc(10, 10);
+    pal::CImageList list;
+    ASSERT_TRUE(list.Create(8, 8, pal::ILC_COLOR32, 1, 1));
+    ASSERT_EQ(list.Add(QImage(16, 8, QImage::Format_RGB32), pal::RGB(255, 0, 255)), 0);
+    ASSERT_TRUE(zelcontrol::BuildCheckStateImages(&window_dc, &list, back));
+    ASSERT_EQ(list.GetImageCount(), 17);  // the old list was replaced
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(list.GetIconSize(&cx, &cy));
+    EXPECT_EQ(cx, 16);
+    EXPECT_EQ(cy, 16);
+
+    // Each image against a box drawn on its own at 1..15; 0 for a blank cell.
+    const pal::UINT flat = pal::DFCS_BUTTONCHECK | pal::DFCS_FLAT;
+    const pal::UINT states[17] = {0,
+                                  flat,
+                                  flat | pal::DFCS_CHECKED,
+                                  flat | pal::DFCS_CHECKED | pal::DFCS_BUTTON3STATE,
+                                  0,
+                                  flat | pal::DFCS_INACTIVE,
+                                  flat | pal::DFCS_CHECKED | pal::DFCS_INACTIVE,
+                                  flat | pal::DFCS_CHECKED | pal::DFCS_BUTTON3STATE | pal::DFCS_INACTIVE};
+    paltest::ImageDC strip(16 * 17, 16);
+    for (int i = 0; i < 17; ++i) {
+        const pal::UINT state = i < 16 ? states[i % 8] : 0;
+        paltest::ImageDC cell(16, 16, back);
+        if (state != 0) {
+            RECT rc{1, 1, 15, 15};
+            cell.DrawFrameControl(&rc, pal::DFC_BUTTON, state);
+        }
+        const QImage image = list.GetImage(i).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(image, cell.Image().convertToFormat(QImage::Format_RGB32)) << "image " << i;
+        list.Draw(&strip, i, pal::POINT{16 * i, 0}, pal::ILD_TRANSPARENT);
+    }
+    zctest::SaveArtefact(strip.Image(), "check_state_images");
+    // The boxes differ from each other: unchecked, checked, three-state and their disabled looks
+    // (a disabled three-state box shows as a disabled checked one).
+    for (int a = 1; a < 8; ++a) {
+        for (int b = a + 1; b < 8; ++b) {
+            if (a != 4 && b != 4 && !(a == 6 && b == 7)) {
+                EXPECT_NE(list.GetImage(a), list.GetImage(b)) << a << " " << b;
+            }
+        }
+    }
+    EXPECT_EQ(paltest::InkBounds(list.GetImage(1), back), QRect(1, 1, 14, 14));
+
+    // On a magenta background the blank cells and the rim around the boxes are transparent.
+    ASSERT_TRUE(zelcontrol::BuildCheckStateImages(&window_dc, &list, pal::RGB(255, 0, 255)));
+    EXPECT_EQ(qAlpha(list.GetImage(0).pixel(8, 8)), 0);
+    EXPECT_EQ(qAlpha(list.GetImage(1).pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(list.GetImage(1).pixel(1, 1)), 255);
+
+    EXPECT_FALSE(zelcontrol::BuildCheckStateImages(nullptr, &list, back));
+}
+
+namespace {
+
+// A resource module of its own for the image tests: icons and PNG images of one colour each.
+class ButtonImages : public Buttons {
+protected:
+    void SetUp() override {
+        Buttons::SetUp();
+        ASSERT_TRUE(root_.isValid());
+        Save("icon/20.png", 16, 16, Qt::red);
+        Save("icon/21.png", 16, 16, Qt::blue);
+        Save("icon/1020.png", 16, 16, Qt::green);
+        Save("PNG/30.png", 12, 8, Qt::red);
+        Save("PNG/31.png", 12, 8, Qt::green);
+        Save("PNG/32.png", 12, 8, Qt::blue);
+        pal::Resources::AddRoot(root_.path().toStdString());
+        module_ = pal::Resources::ModuleHandle("ButtonImageMod");
+    }
+    void TearDown() override {
+        pal::Resources::RemoveRoot(root_.path().toStdString());
+        Buttons::TearDown();
+    }
+    void Save(const std::string& file, int w, int h, Qt::GlobalColor color) {
+        const QString path = root_.path() + "/ButtonImageMod/" + QString::fromStdString(file);
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(color);
+        image.setPixel(w - 1, h - 1, 0);  // one transparent corner
+        ASSERT_TRUE(image.save(path, "PNG"));
+    }
+    // Where the colour lies in the grab (empty when nowhere).
+    static QRect Where(const QImage& image, pal::COLORREF color) {
+        QRect found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (paltest::PixelAt(image, x, y) == color) found |= QRect(x, y, 1, 1);
+        return found;
+    }
+
+    QTemporaryDir root_;
+    pal::HINSTANCE module_ = nullptr;
+};
+
+constexpr pal::COLORREF kRed = pal::RGB(255, 0, 0);
+constexpr pal::COLORREF kGreen = pal::RGB(0, 255, 0);
+constexpr pal::COLORREF kBlue = pal::RGB(0, 0, 255);
+
+}  // namespace
+
+TEST_F(ButtonImages, PngImagesFollowTheStateAtTheTopLeftCorner) {
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent, ""));
+    button.SetImageSet(module_, 30, 31, 32);
+    QImage image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_png_normal");
+    // At (0, 0) at its own size; its transparent corner shows the face.
+    EXPECT_EQ(Where(image, kRed), QRect(0, 0, 12, 8));
+    EXPECT_NE(paltest::PixelAt(image, 11, 7), kRed);
+
+    button.SendMessage(pal::BM_SETSTATE, 1);
+    image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_png_pressed");
+    EXPECT_EQ(Where(image, kGreen), QRect(0, 0, 12, 8));
+    button.SendMessage(pal::BM_SETSTATE, 0);
+
+    button.EnableWindow(pal::FALSE);
+    image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_png_disabled");
+    EXPECT_EQ(Where(image, kBlue), QRect(0, 0, 12, 8));
+    button.EnableWindow(pal::TRUE);
+
+    // Pressed and disabled default to the normal image; a missing image draws nothing.
+    button.SetImageSet(module_, 30, 0, 0);
+    button.SendMessage(pal::BM_SETSTATE, 1);
+    EXPECT_EQ(Where(paltest::Grab(button), kRed), QRect(0, 0, 12, 8));
+    button.SendMessage(pal::BM_SETSTATE, 0);
+    button.SetImageSet(module_, 39, 0, 0);
+    image = paltest::Grab(button);
+    EXPECT_TRUE(Where(image, kRed).isEmpty());
+    EXPECT_EQ(paltest::PixelAt(image, 2, 2), paltest::PixelAt(image, 40, 2));
+}
+
+TEST_F(ButtonImages, IconLayoutsPlaceTheIconAndTheRestIconShowsWhenIdle) {
+    NoticeParent parent;
+    struct Case {
+        int mode;
+        const char* caption;
+        QRect icon;  // in the 80 x 30 button
+    };
+    // Mode 0: centred, or at the left margin (3) beside a caption; mode 1: at the top margin
+    // above a caption; mode 2: at the right margin beside a caption.
+    for (const Case c : {Case{0, "", QRect(32, 7, 16, 16)}, Case{0, "Go", QRect(3, 7, 16, 16)},
+                         Case{1, "Go", QRect(32, 3, 16, 16)}, Case{2, "Go", QRect(61, 7, 16, 16)},
+                         Case{2, "", QRect(32, 7, 16, 16)}}) {
+        CButtonEx button;
+        ASSERT_TRUE(Make(button, parent, c.caption));
+        button.SetImageSource(module_);
+        ASSERT_EQ(button.SetAlignMode(static_cast<pal::BYTE>(c.mode), pal::TRUE), 0);
+        button.SetIcons(20, 21);
+        QImage image = paltest::Grab(button);
+        const std::string name = "button_icon_mode" + std::to_string(c.mode) + (c.caption[0] ? "_text" : "");
+        zctest::SaveArtefact(image, name);
+        // At rest the rest icon (blue) shows, less its transparent corner.
+        EXPECT_EQ(Where(image, kBlue), c.icon) << name;
+        EXPECT_TRUE(Where(image, kRed).isEmpty()) << name;
+        EXPECT_NE(paltest::PixelAt(image, c.icon.right(), c.icon.bottom()), kBlue) << name;
+
+        // Hot: the active icon.
+        PointAt(button, {40, 15});
+        button.SendMessage(pal::WM_MOUSEMOVE, 0, (15 << 16) | 40);
+        ASSERT_TRUE(button.IsHot()) << name;
+        image = paltest::Grab(button);
+        zctest::SaveArtefact(image, name + "_hot");
+        EXPECT_EQ(Where(image, kRed), c.icon) << name;
+        button.SendMessage(pal::WM_MOUSELEAVE);
+
+        // Pressed: the active icon, moved by the press offset (1, 1).
+        button.SendMessage(pal::BM_SETSTATE, 1);
+        image = paltest::Grab(button);
+        EXPECT_EQ(Where(image, kRed), c.icon.translated(1, 1)) << name;
+        button.SendMessage(pal::BM_SETSTATE, 0);
+    }
+    EXPECT_EQ(parent.clicks, 0);
+}
+
+TEST_F(ButtonImages, TheDarkThemeTakesTheIconAThousandFurtherOn) {
+    NoticeParent parent;
+    CButtonEx button;
+    ASSERT_TRUE(Make(button, parent, ""));
+    button.SetImageSource(module_);
+    button.SetIcon(20);
+    EXPECT_EQ(button.GetIcon(), 20);
+    EXPECT_EQ(Where(paltest::Grab(button), kRed), QRect(32, 7, 16, 16));
+    zctest::SetTheme(1);
+    button.Invalidate();
+    const QImage image = paltest::Grab(button);
+    zctest::SaveArtefact(image, "button_icon_theme1");
+    EXPECT_EQ(Where(image, kGreen), QRect(32, 7, 16, 16));
+    EXPECT_TRUE(Where(image, kRed).isEmpty());
 }

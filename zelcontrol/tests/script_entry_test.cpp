@@ -115,6 +115,16 @@ protected:
         Write("Screen1", kScreen1);
         Write("NoScreen", "int g_a = 1;\nint _OnInitialize(Hwnd h) { return 0; }");
         Write("NoInit", "Screen g_screen;\n");
+        Write("Pub",
+              "Screen g_screen; uint g_token = 0; int g_pb = 0; String g_id = \"unset\"; String g_key;\n"
+              "int _OnInitialize(Hwnd h) { g_screen._SetName(3, \"Pub\");\n"
+              "  if (g_screen.Create(h, 0, 0, 200, 100, 0) < 0) return 0; return g_screen.OnInitialUpdate(); "
+              "}\n"
+              "void Pub_OnWexPb(int nPbID, uint unParam) { g_pb = nPbID; g_token = unParam;\n"
+              "  g_id = g_screen.GetUserScreenID(unParam); g_key = g_screen.CheckUserScreen(7); }\n"
+              "int Token() { return int(g_token); }\n"
+              "int Probe() { return g_pb * 10 + (g_id == \"\" ? 1 : 0) + (g_key == \"userscr.0007\" ? 2 : "
+              "0); }");
         Write("Methods",
               "Screen g_screen; int g_made = 0;\n"
               "int _OnInitialize(Hwnd h) { g_made = g_screen.Create(h, 0, 0, 200, 100, 0);\n"
@@ -331,6 +341,35 @@ TEST_F(ScriptEntry, ScreenMethodsWithoutFacilityOrUtilityLibrary) {
     outside->SetSite(nullptr);
     screen->SetSite(nullptr);
     EXPECT_EQ(site.refs, 1);
+}
+
+// A publication's record reaches the script as a token that lives while the event runs; without a
+// running client the record reads as nothing and the shared key is not found.
+TEST_F(ScriptEntry, PublicationRecordReachesTheScriptAsAToken) {
+    TestSite site;
+    std::string name = "Pub";
+    zelcore::IZelUnknown* unknown = VDRunner::GetInstance().LoadVDX(name);
+    ASSERT_NE(unknown, nullptr);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    auto* screen = static_cast<zelcore::IZelScreen*>(z);
+    screen->SetSite(&site);
+    ASSERT_EQ(screen->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 0, 0), 1);
+    ASSERT_NE(screen->GetHwnd(), 0u);
+
+    // An address above 4 GiB would not survive as a 32-bit value.
+    const pal::LPARAM record = static_cast<pal::LPARAM>(0x7F12345678ull);
+    pal::SendMessage(screen->GetHwnd(), WM_WEX_PB_SCRIPT, 4, record);
+    EXPECT_EQ(RunInt(engine_, name, "int Probe()"), 43);
+    const auto token = static_cast<pal::DWORD>(RunInt(engine_, name, "int Token()"));
+    EXPECT_NE(token, 0u);
+    EXPECT_EQ(ResolvePublicationToken(token), 0);  // withdrawn after the event
+
+    // While issued, a token resolves to its record.
+    const pal::DWORD live = IssuePublicationToken(record);
+    EXPECT_EQ(ResolvePublicationToken(live), record);
+    WithdrawPublicationToken(live);
+    screen->SetSite(nullptr);
 }
 
 TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {

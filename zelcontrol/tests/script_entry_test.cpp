@@ -115,6 +115,13 @@ protected:
         Write("Screen1", kScreen1);
         Write("NoScreen", "int g_a = 1;\nint _OnInitialize(Hwnd h) { return 0; }");
         Write("NoInit", "Screen g_screen;\n");
+        Write("Frame",
+              "Screen g_screen;\n"
+              "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Frame\");\n"
+              "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+              "  g_screen.SetProperty(\"MinWidth\", \"150\"); g_screen.SetProperty(\"MinHeight\", \"100\");\n"
+              "  g_screen.SetProperty(\"MaxWidth\", \"600\"); g_screen.SetProperty(\"MaxHeight\", \"400\");\n"
+              "  return g_screen.OnInitialUpdate(); }");
         Write("Pub",
               "Screen g_screen; uint g_token = 0; int g_pb = 0; String g_id = \"unset\"; String g_key;\n"
               "int _OnInitialize(Hwnd h) { g_screen._SetName(3, \"Pub\");\n"
@@ -341,6 +348,58 @@ TEST_F(ScriptEntry, ScreenMethodsWithoutFacilityOrUtilityLibrary) {
     outside->SetSite(nullptr);
     screen->SetSite(nullptr);
     EXPECT_EQ(site.refs, 1);
+}
+
+// The frame's settings on the screen's block: the font size (9 keeps the design, 10 steps the
+// text size), vectored screens lay out by zoom, and the script's limits and design size reach
+// the block; the frame's later "vectored" command follows the block.
+TEST_F(ScriptEntry, FrameSettingsOfTheBlockShapeTheScreen) {
+    struct Case {
+        int font_size;
+        bool vectored;
+    };
+    for (const Case c : {Case{9, false}, Case{10, false}, Case{9, true}, Case{10, true}}) {
+        SCOPED_TRACE(testing::Message() << "font " << c.font_size << " vectored " << c.vectored);
+        TestSite site;
+        zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Frame", nullptr);
+        ASSERT_NE(unknown, nullptr);
+        void* z = nullptr;
+        ASSERT_EQ(unknown->QueryInterface(0x8004, &z), pal::S_OK);
+        auto* screen = static_cast<zelcore::IZelScreen*>(z);
+        const HTBI block = screen->GetHTBI();
+        ASSERT_NE(block, 0u);
+        tbi_SetFontSize(block, c.font_size);
+        tbi_SetVectored(block, c.vectored);
+        screen->SetSite(&site);
+        ASSERT_EQ(screen->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+        void* wnd = nullptr;
+        unknown->QueryInterface(1, &wnd);
+        auto* script_screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+        ASSERT_TRUE(script_screen->IsInitialized());
+
+        EXPECT_EQ(script_screen->GetLayoutMode(), c.vectored ? kLayoutZoom : kLayoutRatio);
+        const pal::SIZE basic = tbi_GetBasicSize(block);
+        EXPECT_EQ(basic.cx, 300);
+        EXPECT_EQ(basic.cy, 200);
+        const pal::SIZE min = tbi_GetMinSize(block);
+        const pal::SIZE max = tbi_GetMaxSize(block);
+        EXPECT_EQ(std::make_pair(static_cast<int>(min.cx), static_cast<int>(min.cy)),
+                  std::make_pair(150, 100));
+        EXPECT_EQ(std::make_pair(static_cast<int>(max.cx), static_cast<int>(max.cy)),
+                  std::make_pair(600, 400));
+        // With the test's one font the text size step keeps the design size.
+        pal::RECT rc{};
+        script_screen->GetClientRect(&rc);
+        EXPECT_EQ(rc.right - rc.left, 300);
+        EXPECT_EQ(rc.bottom - rc.top, 200);
+
+        tbi_SetVectored(block, !c.vectored);
+        script_screen->SendMessage(UM_SCREENCOMMAND, 17, 0);
+        EXPECT_EQ(script_screen->GetLayoutMode(), c.vectored ? kLayoutRatio : kLayoutZoom);
+
+        script_screen->DestroyWindow();
+        EXPECT_EQ(unknown->Release(), 0);
+    }
 }
 
 // A publication's record reaches the script as a token that lives while the event runs; without a

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "decl.h"
@@ -288,6 +289,16 @@ bool Engine::NamesKnownTypes(const char* decl) const {
     const auto d = ParseDeclaration(decl);
     if (!d) return true;  // AngelScript tells what is wrong with it
     auto known = [&](const std::string& written) {
+        // "?" (any type) has no name to look up.
+        std::string_view text(written);
+        auto skip_blanks = [&] {
+            while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+                text.remove_prefix(1);
+        };
+        skip_blanks();
+        if (text.substr(0, 5) == "const") text.remove_prefix(5);
+        skip_blanks();
+        if (!text.empty() && text.front() == '?') return true;
         const std::string name = ParamTypeName(written);
         return name.empty() || script_->GetTypeInfoByName(name.c_str()) != nullptr ||
                script_->GetTypeIdByDecl(name.c_str()) >= 0;

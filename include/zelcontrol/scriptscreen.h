@@ -137,6 +137,11 @@ public:
     int GetScreenNO();
     void GlobalCodeToAllScreen();
     void SetExternalCode(int index, const std::string& code);
+    // The screen id that a publication (by its token) carries for this screen's frame window;
+    // empty when the token is unknown, the record unreadable or meant for another window.
+    std::string GetUserScreenID(pal::DWORD token);
+    // The client's shared value of "userscr.NNNN" (key 69), else that key itself.
+    static std::string CheckUserScreen(int screen);
 
     // Fires a container event with its arguments (VARIANTs in declaration order).
     void FireEvent(int code, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind);
@@ -201,5 +206,11 @@ private:
     int m_nDeclaredMode = kLayoutRatio;
     pal::HWND m_hInitialFocus = 0;
 };
+
+// A publication's delivery record reaches scripts as a 32-bit token, valid while the script's
+// event for it runs (UI thread only). 0 is never a token; an unknown token resolves to 0.
+pal::DWORD IssuePublicationToken(pal::LPARAM record);
+void WithdrawPublicationToken(pal::DWORD token);
+pal::LPARAM ResolvePublicationToken(pal::DWORD token);
 
 }  // namespace zelcontrol

@@ -331,6 +331,8 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {11191, "uint Close()"},
     {11205, "int GetScreenNO()"},
     {11222, "void GlobalCodeToAllScreen()"},
+    {11275, "String GetUserScreenID(uint lparam)"},
+    {11276, "String CheckUserScreen(int nScreenNO)"},
     {11285, "void SetExternalCode(int nIndex, const String &in strCode)"},
     {11286, "bool IsCreatedFromMain()"},
 };

@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 
+#include "pal/com/bstr.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
+#include "wexmain32/wexmain32.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
@@ -69,6 +73,12 @@ void ScriptGlobalCodeToAllScreen(buCScreen* self) {
 }
 void ScriptSetExternalCode(buCScreen* self, int index, const String& code) {
     self->SetExternalCode(index, code.text);
+}
+String ScriptGetUserScreenID(buCScreen* self, pal::DWORD token) {
+    return String(self->GetUserScreenID(token));
+}
+String ScriptCheckUserScreen(buCScreen*, int screen) {
+    return String(buCScreen::CheckUserScreen(screen));
 }
 bool ScriptIsCreatedFromMain(buCScreen* self) {
     return !self->IsExternalStart();
@@ -414,14 +424,18 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
             Release();
             return 0;
         }
+        case WM_WEX_PB_SCRIPT: {
+            // The record is an address: the script gets a token for it while its event runs.
+            const pal::DWORD token = IssuePublicationToken(lParam);
+            pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), UI4(token)};
+            FireEvent(kEventWexPb, args, 2, 2);
+            WithdrawPublicationToken(token);
+            return 0;
+        }
         case WM_WEX_RP_SCRIPT:
-        case WM_WEX_PB_SCRIPT:
         case WM_WEX_HTTP_RP_SCRIPT: {
             pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), I4(static_cast<int>(lParam))};
-            const int code = message == WM_WEX_RP_SCRIPT   ? kEventWexRp
-                             : message == WM_WEX_PB_SCRIPT ? kEventWexPb
-                                                           : kEventWexHttpRp;
-            FireEvent(code, args, 2, message == WM_WEX_PB_SCRIPT ? 2 : 1);
+            FireEvent(message == WM_WEX_RP_SCRIPT ? kEventWexRp : kEventWexHttpRp, args, 2, 1);
             return 0;
         }
         case UM_SCREENCOMMAND:
@@ -800,6 +814,63 @@ void buCScreen::SetExternalCode(int index, const std::string& code) {
     if (auto* send = UtilityFunction<void(pal::CWnd*)>("ASO_BroadSendData")) send(this);
 }
 
+namespace {
+std::map<pal::DWORD, pal::LPARAM>& PublicationTokens() {
+    static std::map<pal::DWORD, pal::LPARAM> tokens;
+    return tokens;
+}
+}  // namespace
+
+pal::DWORD IssuePublicationToken(pal::LPARAM record) {
+    static pal::DWORD last = 0;
+    auto& tokens = PublicationTokens();
+    do {
+        ++last;
+    } while (last == 0 || tokens.count(last) != 0);
+    tokens[last] = record;
+    return last;
+}
+
+void WithdrawPublicationToken(pal::DWORD token) {
+    PublicationTokens().erase(token);
+}
+
+pal::LPARAM ResolvePublicationToken(pal::DWORD token) {
+    const auto& tokens = PublicationTokens();
+    const auto it = tokens.find(token);
+    return it != tokens.end() ? it->second : 0;
+}
+
+std::string buCScreen::GetUserScreenID(pal::DWORD token) {
+    const pal::LPARAM record = ResolvePublicationToken(token);
+    if (record == 0) return {};
+    // A 12-byte text and the 32-bit handle of the frame window it is meant for.
+    unsigned char buffer[16] = {};
+    if (WexGetPb(record, buffer, sizeof(buffer)) <= 0) return {};
+    std::uint32_t target = 0;
+    std::memcpy(&target, buffer + 12, sizeof(target));
+    if (m_pSite == nullptr || target != static_cast<std::uint32_t>(m_pSite->GetHwnd())) return {};
+    const auto* text = reinterpret_cast<const char*>(buffer);
+    return std::string(text, strnlen(text, 12));
+}
+
+std::string buCScreen::CheckUserScreen(int screen) {
+    char key[32];
+    std::snprintf(key, sizeof(key), "userscr.%04d", screen);
+    pal::VARIANT in;
+    pal::VARIANT out;
+    pal::VariantInit(&in);
+    pal::VariantInit(&out);
+    in.vt = pal::VT_BSTR;
+    in.bstrVal = pal::com::BstrFromCp949(key);
+    WexGetData(69, &in, &out);
+    std::string value = key;
+    if (out.vt == pal::VT_BSTR) value = pal::com::BstrToCp949(out.bstrVal);
+    pal::VariantClear(&in);
+    pal::VariantClear(&out);
+    return value;
+}
+
 bool buCScreen::RegisterScriptType(HVDPRTE engine, const char* name) {
     using vdprte::FunctionPtr;
     static const ScriptMethodPtr own[] = {
@@ -816,6 +887,8 @@ bool buCScreen::RegisterScriptType(HVDPRTE engine, const char* name) {
         {11191, FunctionPtr(&ScriptClose)},
         {11205, FunctionPtr(&ScriptGetScreenNO)},
         {11222, FunctionPtr(&ScriptGlobalCodeToAllScreen)},
+        {11275, FunctionPtr(&ScriptGetUserScreenID)},
+        {11276, FunctionPtr(&ScriptCheckUserScreen)},
         {11285, FunctionPtr(&ScriptSetExternalCode)},
         {11286, FunctionPtr(&ScriptIsCreatedFromMain)},
     };

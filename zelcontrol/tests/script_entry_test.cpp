@@ -115,6 +115,23 @@ protected:
         Write("Screen1", kScreen1);
         Write("NoScreen", "int g_a = 1;\nint _OnInitialize(Hwnd h) { return 0; }");
         Write("NoInit", "Screen g_screen;\n");
+        Write("Frame",
+              "Screen g_screen;\n"
+              "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Frame\");\n"
+              "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+              "  g_screen.SetProperty(\"MinWidth\", \"150\"); g_screen.SetProperty(\"MinHeight\", \"100\");\n"
+              "  g_screen.SetProperty(\"MaxWidth\", \"600\"); g_screen.SetProperty(\"MaxHeight\", \"400\");\n"
+              "  return g_screen.OnInitialUpdate(); }");
+        Write("Pub",
+              "Screen g_screen; uint g_token = 0; int g_pb = 0; String g_id = \"unset\"; String g_key;\n"
+              "int _OnInitialize(Hwnd h) { g_screen._SetName(3, \"Pub\");\n"
+              "  if (g_screen.Create(h, 0, 0, 200, 100, 0) < 0) return 0; return g_screen.OnInitialUpdate(); "
+              "}\n"
+              "void Pub_OnWexPb(int nPbID, uint unParam) { g_pb = nPbID; g_token = unParam;\n"
+              "  g_id = g_screen.GetUserScreenID(unParam); g_key = g_screen.CheckUserScreen(7); }\n"
+              "int Token() { return int(g_token); }\n"
+              "int Probe() { return g_pb * 10 + (g_id == \"\" ? 1 : 0) + (g_key == \"userscr.0007\" ? 2 : "
+              "0); }");
         Write("Methods",
               "Screen g_screen; int g_made = 0;\n"
               "int _OnInitialize(Hwnd h) { g_made = g_screen.Create(h, 0, 0, 200, 100, 0);\n"
@@ -331,6 +348,87 @@ TEST_F(ScriptEntry, ScreenMethodsWithoutFacilityOrUtilityLibrary) {
     outside->SetSite(nullptr);
     screen->SetSite(nullptr);
     EXPECT_EQ(site.refs, 1);
+}
+
+// The frame's settings on the screen's block: the font size (9 keeps the design, 10 steps the
+// text size), vectored screens lay out by zoom, and the script's limits and design size reach
+// the block; the frame's later "vectored" command follows the block.
+TEST_F(ScriptEntry, FrameSettingsOfTheBlockShapeTheScreen) {
+    struct Case {
+        int font_size;
+        bool vectored;
+    };
+    for (const Case c : {Case{9, false}, Case{10, false}, Case{9, true}, Case{10, true}}) {
+        SCOPED_TRACE(testing::Message() << "font " << c.font_size << " vectored " << c.vectored);
+        TestSite site;
+        zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Frame", nullptr);
+        ASSERT_NE(unknown, nullptr);
+        void* z = nullptr;
+        ASSERT_EQ(unknown->QueryInterface(0x8004, &z), pal::S_OK);
+        auto* screen = static_cast<zelcore::IZelScreen*>(z);
+        const HTBI block = screen->GetHTBI();
+        ASSERT_NE(block, 0u);
+        tbi_SetFontSize(block, c.font_size);
+        tbi_SetVectored(block, c.vectored);
+        screen->SetSite(&site);
+        ASSERT_EQ(screen->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+        void* wnd = nullptr;
+        unknown->QueryInterface(1, &wnd);
+        auto* script_screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+        ASSERT_TRUE(script_screen->IsInitialized());
+
+        EXPECT_EQ(script_screen->GetLayoutMode(), c.vectored ? kLayoutZoom : kLayoutRatio);
+        const pal::SIZE basic = tbi_GetBasicSize(block);
+        EXPECT_EQ(basic.cx, 300);
+        EXPECT_EQ(basic.cy, 200);
+        const pal::SIZE min = tbi_GetMinSize(block);
+        const pal::SIZE max = tbi_GetMaxSize(block);
+        EXPECT_EQ(std::make_pair(static_cast<int>(min.cx), static_cast<int>(min.cy)),
+                  std::make_pair(150, 100));
+        EXPECT_EQ(std::make_pair(static_cast<int>(max.cx), static_cast<int>(max.cy)),
+                  std::make_pair(600, 400));
+        // With the test's one font the text size step keeps the design size.
+        pal::RECT rc{};
+        script_screen->GetClientRect(&rc);
+        EXPECT_EQ(rc.right - rc.left, 300);
+        EXPECT_EQ(rc.bottom - rc.top, 200);
+
+        tbi_SetVectored(block, !c.vectored);
+        script_screen->SendMessage(UM_SCREENCOMMAND, 17, 0);
+        EXPECT_EQ(script_screen->GetLayoutMode(), c.vectored ? kLayoutRatio : kLayoutZoom);
+
+        script_screen->DestroyWindow();
+        EXPECT_EQ(unknown->Release(), 0);
+    }
+}
+
+// A publication's record reaches the script as a token that lives while the event runs; without a
+// running client the record reads as nothing and the shared key is not found.
+TEST_F(ScriptEntry, PublicationRecordReachesTheScriptAsAToken) {
+    TestSite site;
+    std::string name = "Pub";
+    zelcore::IZelUnknown* unknown = VDRunner::GetInstance().LoadVDX(name);
+    ASSERT_NE(unknown, nullptr);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    auto* screen = static_cast<zelcore::IZelScreen*>(z);
+    screen->SetSite(&site);
+    ASSERT_EQ(screen->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 0, 0), 1);
+    ASSERT_NE(screen->GetHwnd(), 0u);
+
+    // An address above 4 GiB would not survive as a 32-bit value.
+    const pal::LPARAM record = static_cast<pal::LPARAM>(0x7F12345678ull);
+    pal::SendMessage(screen->GetHwnd(), WM_WEX_PB_SCRIPT, 4, record);
+    EXPECT_EQ(RunInt(engine_, name, "int Probe()"), 43);
+    const auto token = static_cast<pal::DWORD>(RunInt(engine_, name, "int Token()"));
+    EXPECT_NE(token, 0u);
+    EXPECT_EQ(ResolvePublicationToken(token), 0);  // withdrawn after the event
+
+    // While issued, a token resolves to its record.
+    const pal::DWORD live = IssuePublicationToken(record);
+    EXPECT_EQ(ResolvePublicationToken(live), record);
+    WithdrawPublicationToken(live);
+    screen->SetSite(nullptr);
 }
 
 TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {

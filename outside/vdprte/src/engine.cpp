@@ -73,7 +73,9 @@ HVDPRTE Engine::Create(int mode, pal::HWND window, bool shared) {
     table.engines.emplace(handle, std::move(engine));
     if (shared) table.process_engine = handle;
     // The libraries register their types before anything is built; the handle is valid now.
+    e.BeginLibraryRegistration();
     CallRegistrationExports(handle);
+    e.EndLibraryRegistration();
     e.CompleteTypes();
     return handle;
 }

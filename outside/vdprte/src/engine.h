@@ -99,6 +99,11 @@ public:
     // Gives every class without library counting the engine's add-ref and release. Runs
     // before a module is built and before the script engine is handed out.
     void CompleteTypes();
+    // While the libraries register, a method whose declaration AngelScript refuses may name a
+    // type that a later library registers: it is kept and tried again once all have run, and
+    // left out (with a log line) when it still fails.
+    void BeginLibraryRegistration() { registering_ = true; }
+    void EndLibraryRegistration();
 
     // Engine-counted objects.
     void CountNewObject(void* object) { counts_[object] = 1; }
@@ -121,6 +126,7 @@ private:
     int RegisterFactory(TypeRec& type, const char* decl, const BehaviourFn& construct);
     int RegisterComparison(int behaviour_code, const char* decl, const asUPtr& fn, int conv);
     std::string VdxFolder() const;
+    bool NamesKnownTypes(const char* decl) const;
     std::string NewInstanceName(const std::string& module);
 
     HVDPRTE handle_;
@@ -137,6 +143,14 @@ private:
     int instance_index_ = 1;
     std::unordered_map<void*, int> counts_;
     int hidden_serial_ = 0;
+    struct PendingMethod {
+        std::string type;
+        std::string decl;
+        asUPtr fn;
+        int conv;
+    };
+    bool registering_ = false;
+    std::vector<PendingMethod> pending_methods_;
 };
 
 // Registers the engine-provided types (builtin_types.cpp). Returns the String constant factory

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "decl.h"
@@ -273,9 +274,49 @@ int Engine::RegisterObjectMethod(const char* type, const char* decl, const asUPt
     if (type == nullptr || decl == nullptr) return asINVALID_ARG;
     const auto c = ConventionOf(conv);
     if (!c) return asWRONG_CALLING_CONV;
+    // AngelScript keeps any refused registration as a broken configuration, so a declaration
+    // naming a type nobody has registered yet never reaches it.
+    if (!NamesKnownTypes(decl)) {
+        if (registering_) pending_methods_.push_back({type, decl, fn, conv});
+        return asINVALID_DECLARATION;
+    }
     return WithBinding(fn, *c, true, [&](const asSFuncPtr& p, asDWORD cc) {
         return script_->RegisterObjectMethod(type, decl, p, cc);
     });
+}
+
+bool Engine::NamesKnownTypes(const char* decl) const {
+    const auto d = ParseDeclaration(decl);
+    if (!d) return true;  // AngelScript tells what is wrong with it
+    auto known = [&](const std::string& written) {
+        // "?" (any type) has no name to look up.
+        std::string_view text(written);
+        auto skip_blanks = [&] {
+            while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+                text.remove_prefix(1);
+        };
+        skip_blanks();
+        if (text.substr(0, 5) == "const") text.remove_prefix(5);
+        skip_blanks();
+        if (!text.empty() && text.front() == '?') return true;
+        const std::string name = ParamTypeName(written);
+        return name.empty() || script_->GetTypeInfoByName(name.c_str()) != nullptr ||
+               script_->GetTypeIdByDecl(name.c_str()) >= 0;
+    };
+    if (!known(d->result)) return false;
+    for (const std::string& param : d->params)
+        if (!known(param)) return false;
+    return true;
+}
+
+void Engine::EndLibraryRegistration() {
+    registering_ = false;
+    std::vector<PendingMethod> pending;
+    pending.swap(pending_methods_);
+    for (const PendingMethod& m : pending) {
+        const int r = RegisterObjectMethod(m.type.c_str(), m.decl.c_str(), m.fn, m.conv);
+        if (r < 0) Log("method left out: " + m.type + " \"" + m.decl + "\" (" + std::to_string(r) + ")");
+    }
 }
 
 int Engine::RegisterObjectProperty(const char* type, const char* decl, int offset) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../src/engine.h"
+#include "pal/debug.h"
 #include "vdprte_fixture.h"
 
 namespace {
@@ -101,7 +102,13 @@ protected:
         }
         vdprte::detail::RegistrationLibraries() = {"vdprte_regtest_a", "vdprte_regtest_missing",
                                                    "vdprte_regtest_b"};
+        previous_ =
+            pal::SetDebugOutputSink([this](std::string_view text) { logged_ += std::string(text) + "\n"; });
     }
+    void TearDown() override { pal::SetDebugOutputSink(previous_); }
+
+    pal::DebugSink previous_;
+    std::string logged_;
 
     Library a_;
     Library b_;
@@ -122,6 +129,16 @@ TEST_F(VdprteRegistrationWalk, EachLoadedLibraryRegistersOncePerEngineBeforeModu
         first, "UsesBoth",
         "int Run() { VDPRTE_REGTEST_A a; VDPRTE_REGTEST_B b; return a.Twice(20) + b.Twice(1); }");
     EXPECT_EQ(vdprte_test::RunDWord(first, instance, "int Run()"), 42u);
+
+    // A declaration naming the later library's type was kept and registered after the walk;
+    // one naming a type nobody registers was left out and told.
+    const std::string partner = vdprte_test::LoadScript(
+        first, "Partner", "int Run() { VDPRTE_REGTEST_A a; return a.Partner() is null ? 7 : 0; }");
+    EXPECT_EQ(vdprte_test::RunDWord(first, partner, "int Run()"), 7u);
+    const asITypeInfo* b_type = br_RTEseGetASEngine(first.get())->GetTypeInfoByName("VDPRTE_REGTEST_B");
+    ASSERT_NE(b_type, nullptr);
+    EXPECT_EQ(b_type->GetMethodByName("Partner"), nullptr);
+    EXPECT_NE(logged_.find("VDPRTE_REGTEST_NEVER@ Partner()"), std::string::npos) << logged_;
 
     EngineRef second;
     EXPECT_EQ(a_.calls(), 2);

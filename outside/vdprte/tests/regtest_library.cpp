@@ -15,6 +15,10 @@ int Twice(int value, void* /*object*/) {
     return 2 * value;
 }
 
+void* Partner(void* /*object*/) {
+    return nullptr;
+}
+
 }  // namespace
 
 QB_EXPORT_C int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module) {
@@ -25,6 +29,9 @@ QB_EXPORT_C int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module) {
     if (r == -13) return r;
     br_RTEseRegisterObjectMethod(engine, REGTEST_TYPE, "int Twice(int value)", vdprte::FunctionPtr(&Twice),
                                  3);
+    // A type that another library registers (the walk's later library, or none).
+    br_RTEseRegisterObjectMethod(engine, REGTEST_TYPE, REGTEST_PARTNER "@ Partner()",
+                                 vdprte::FunctionPtr(&Partner), 3);
     return 0;
 }
 

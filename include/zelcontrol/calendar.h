@@ -159,8 +159,8 @@ private:
 namespace zelcontrol {
 
 // The memos filed under a date ("%04d%02d%02d"): the number of memos the memo manager holds for
-// it (0 for none). The child month calendar asks it for every day it paints; the memo manager
-// serves it. Returns the previous source; without one no day carries a mark.
+// it (0 for none). The child month calendar asks it for every day it paints. Returns the previous
+// source; without one the process's memo manager (zelGetMemoMgr) answers.
 using CalendarMemoSource = std::function<int(const std::string& date)>;
 QB_EXPORT CalendarMemoSource SetCalendarMemoSource(CalendarMemoSource source);
 QB_EXPORT int CalendarMemoCount(const std::string& date);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "pal/clock.h"
 #include "pal/com/bstr.h"
@@ -12,6 +13,7 @@
 #include "pal/text.h"
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/memdc.h"
+#include "zelcontrol/memomgr.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zeldrawing/resource.h"
@@ -46,7 +48,11 @@ int CalendarMemoCount(const std::string& date) {
         std::lock_guard lock(g_memo_mutex);
         source = g_memo_source;
     }
-    return source ? source(date) : 0;
+    if (source) return source(date);
+    // Without a source of its own, the calendar shows what the process's memo manager holds.
+    std::vector<MemoRecord> memos;
+    zelGetMemoMgr()->GetMemosByDate(date, &memos);
+    return static_cast<int>(memos.size());
 }
 
 }  // namespace zelcontrol

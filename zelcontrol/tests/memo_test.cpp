@@ -10,6 +10,7 @@
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "trading_env.h"
+#include "zelcontrol/calendar.h"
 #include "zelcontrol/codeitem.h"
 #include "zeldata/codetable.h"
 #include "zelutil/syspath.h"
@@ -351,6 +352,24 @@ TEST_F(MemoTest, ServerChangesAreAppliedSavedOnceAndAnnounced) {
     EXPECT_TRUE(sent.empty());  // what came from the server does not go back
     m.End();
     EXPECT_EQ(source, nullptr);
+}
+
+// The child month calendar marks a day with what the process's memo manager holds for it
+// (stock memos, as the day's list gives them), when no other source is set.
+TEST_F(MemoTest, MonthCalendarMarksComeFromTheProcesssMemoManager) {
+    ICexMemoMgr* m = zelGetMemoMgr();
+    m->LoadMemoFile(1);
+    m->SetMemoOfDate(1, "A000001", "20240131", "a");
+    m->SetMemoOfDate(1, "J000001", "20240130", "elw");
+    EXPECT_EQ(zelcontrol::CalendarMemoCount("20240131"), 1);
+    EXPECT_EQ(zelcontrol::CalendarMemoCount("20240130"), 0);
+    EXPECT_EQ(zelcontrol::CalendarMemoCount("20240129"), 0);
+    // A source of the calendar's own takes the place of the manager.
+    auto previous =
+        zelcontrol::SetCalendarMemoSource([](const std::string& day) { return day == "20240129" ? 3 : 0; });
+    EXPECT_EQ(zelcontrol::CalendarMemoCount("20240129"), 3);
+    EXPECT_EQ(zelcontrol::CalendarMemoCount("20240131"), 0);
+    zelcontrol::SetCalendarMemoSource(previous);
 }
 
 }  // namespace

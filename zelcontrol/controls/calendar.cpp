@@ -60,6 +60,59 @@ int DaysInMonth(int year, int month) {
     return kDays[month - 1];
 }
 
+bool MoveDateByKey(int key, int cell, int& y, int& m, int& d) {
+    auto previous_month = [&] {
+        if (--m < 1) m = 12, --y;
+    };
+    auto next_month = [&] {
+        if (++m > 12) m = 1, ++y;
+    };
+    switch (key) {
+        case pal::VK_LEFT:
+            if (pal::GetKeyState(pal::VK_CONTROL) < 0) {
+                previous_month();
+            } else if (--d < 1) {
+                previous_month();
+                d = DaysInMonth(y, m);
+            }
+            return true;
+        case pal::VK_RIGHT:
+            if (pal::GetKeyState(pal::VK_CONTROL) < 0) {
+                next_month();
+            } else if (++d > DaysInMonth(y, m)) {
+                next_month();
+                d = 1;
+            }
+            return true;
+        case pal::VK_UP:
+            if (cell < 7)
+                previous_month();
+            else
+                d = std::max(1, d - 7);
+            return true;
+        case pal::VK_DOWN:
+            if (cell > 27)
+                next_month();
+            else
+                d = std::min(DaysInMonth(y, m), d + 7);
+            return true;
+        case pal::VK_HOME:
+            d = 1;
+            return true;
+        case pal::VK_END:
+            d = DaysInMonth(y, m);
+            return true;
+        case pal::VK_PRIOR:
+            previous_month();
+            return true;
+        case pal::VK_NEXT:
+            next_month();
+            return true;
+        default:
+            return false;
+    }
+}
+
 int WeekdayOf(int year, int month, int day) {
     // Zeller's congruence, turned to 1 Sunday .. 7 Saturday.
     if (month < 3) {
@@ -504,65 +557,18 @@ void CCalendarCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         return;
     }
     int y = year, m = month, d = day;
-    const int cell = CellOfDay(day);
-    auto previous_month = [&] {
-        if (--m < 1) m = 12, --y;
-    };
-    auto next_month = [&] {
-        if (++m > 12) m = 1, ++y;
-    };
-    switch (static_cast<int>(key)) {
-        case pal::VK_LEFT:
-            if (pal::GetKeyState(pal::VK_CONTROL) < 0) {
-                previous_month();
-            } else if (--d < 1) {
-                previous_month();
-                d = zelcontrol::DaysInMonth(y, m);
-            }
-            break;
-        case pal::VK_RIGHT:
-            if (pal::GetKeyState(pal::VK_CONTROL) < 0) {
-                next_month();
-            } else if (++d > zelcontrol::DaysInMonth(y, m)) {
-                next_month();
-                d = 1;
-            }
-            break;
-        case pal::VK_UP:
-            if (cell < 7) {
-                previous_month();
-            } else {
-                d = std::max(1, d - 7);
-            }
-            break;
-        case pal::VK_DOWN:
-            if (cell > 27) {
-                next_month();
-            } else {
-                d = std::min(zelcontrol::DaysInMonth(y, m), d + 7);
-            }
-            break;
-        case pal::VK_HOME:
-            d = 1;
-            break;
-        case pal::VK_END:
-            d = zelcontrol::DaysInMonth(y, m);
-            break;
-        case pal::VK_PRIOR:
-            previous_month();
-            break;
-        case pal::VK_NEXT:
-            next_month();
-            break;
-        case pal::VK_RETURN:
-        case pal::VK_SPACE:
-            Close(true);
-            break;
-        case pal::VK_ESCAPE:
-            Close(false);
-            break;
-        default:
-            break;
+    if (!zelcontrol::MoveDateByKey(static_cast<int>(key), CellOfDay(day), y, m, d)) {
+        switch (static_cast<int>(key)) {
+            case pal::VK_RETURN:
+            case pal::VK_SPACE:
+                Close(true);
+                break;
+            case pal::VK_ESCAPE:
+                Close(false);
+                break;
+            default:
+                break;
+        }
     }
     SetDate(y, m, d);
     pal::CWnd::OnKeyDown(key, repeat, flags);

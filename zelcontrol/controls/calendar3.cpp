@@ -438,59 +438,7 @@ void CCalendarCtrl3::OnMouseMove(UINT, CPoint point) {
 
 void CCalendarCtrl3::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     int y = year, m = month, d = day;
-    const int cell = CellOfDay(day);
-    auto previous_month = [&] {
-        if (--m < 1) m = 12, --y;
-    };
-    auto next_month = [&] {
-        if (++m > 12) m = 1, ++y;
-    };
-    switch (static_cast<int>(key)) {
-        case pal::VK_LEFT:
-            if (pal::GetKeyState(pal::VK_CONTROL) < 0) {
-                previous_month();
-            } else if (--d < 1) {
-                previous_month();
-                d = zelcontrol::DaysInMonth(y, m);
-            }
-            break;
-        case pal::VK_RIGHT:
-            if (pal::GetKeyState(pal::VK_CONTROL) < 0) {
-                next_month();
-            } else if (++d > zelcontrol::DaysInMonth(y, m)) {
-                next_month();
-                d = 1;
-            }
-            break;
-        case pal::VK_UP:
-            if (cell < 7)
-                previous_month();
-            else
-                d = std::max(1, d - 7);
-            break;
-        case pal::VK_DOWN:
-            if (cell > 27)
-                next_month();
-            else
-                d = std::min(zelcontrol::DaysInMonth(y, m), d + 7);
-            break;
-        case pal::VK_HOME:
-            d = 1;
-            break;
-        case pal::VK_END:
-            d = zelcontrol::DaysInMonth(y, m);
-            break;
-        case pal::VK_PRIOR:
-            previous_month();
-            break;
-        case pal::VK_NEXT:
-            next_month();
-            break;
-        default:
-            pal::CWnd::OnKeyDown(key, repeat, flags);
-            return;
-    }
-    SetDate(y, m, d);
+    if (zelcontrol::MoveDateByKey(static_cast<int>(key), CellOfDay(day), y, m, d)) SetDate(y, m, d);
     pal::CWnd::OnKeyDown(key, repeat, flags);
 }
 

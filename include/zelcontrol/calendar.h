@@ -24,10 +24,6 @@ QB_EXPORT int IsClosingDate(long date, std::string& text);
 QB_EXPORT int DaysInMonth(int year, int month);
 QB_EXPORT int WeekdayOf(int year, int month, int day);
 
-// The day calendars' arrow, Home, End and page keys: moves the date (cell is the grid cell of its
-// day, 0 to 41) and answers true, or answers false for any other key.
-bool MoveDateByKey(int key, int cell, int& year, int& month, int& day);
-
 // The event code of a day picked in an embedded calendar.
 inline constexpr int CE_CALENDAR_DAY = 0x83;
 

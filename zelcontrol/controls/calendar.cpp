@@ -1,6 +1,7 @@
 // The day calendar and the closing-date table of a month.
 
 #include "zelcontrol/calendar.h"
+#include "calendar_parts.h"
 
 #include <cstdio>
 #include <mutex>
@@ -58,6 +59,45 @@ int DaysInMonth(int year, int month) {
     if (month < 1 || month > 12) return 0;
     if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
     return kDays[month - 1];
+}
+
+void DrawPopupFrame(pal::CDC* dc, const RECT& client) {
+    pal::CPen light, dark;
+    light.CreatePen(pal::PS_SOLID, 1, pal::RGB(184, 184, 184));
+    dark.CreatePen(pal::PS_SOLID, 1, pal::RGB(64, 64, 64));
+    pal::CPen* old = dc->SelectObject(&light);
+    const int l = client.left, t = client.top, r = client.right, b = client.bottom;
+    dc->MoveTo(l, t);
+    dc->LineTo(r - 2, t);
+    dc->LineTo(r - 2, b - 2);
+    dc->LineTo(l, b - 2);
+    dc->LineTo(l, t);
+    dc->SelectObject(&dark);
+    dc->MoveTo(r - 1, t);
+    dc->LineTo(r - 1, b - 1);
+    dc->LineTo(l, b - 1);
+    dc->LineTo(l, b - 2);
+    dc->SelectObject(old);
+}
+
+void DrawDayGrid(pal::CDC* dc, const std::vector<int>& columnX, const std::vector<int>& rowY, int right,
+                 int bottom, COLORREF color) {
+    pal::CPen grid;
+    grid.CreatePen(pal::PS_SOLID, 1, color);
+    pal::CPen* old = dc->SelectObject(&grid);
+    for (int y : rowY) {
+        dc->MoveTo(columnX.front(), y);
+        dc->LineTo(right, y);
+    }
+    dc->MoveTo(columnX.front(), bottom);
+    dc->LineTo(right, bottom);
+    for (int x : columnX) {
+        dc->MoveTo(x, rowY.front());
+        dc->LineTo(x, bottom);
+    }
+    dc->MoveTo(right, rowY.front());
+    dc->LineTo(right, bottom);
+    dc->SelectObject(old);
 }
 
 bool MoveDateByKey(int key, int cell, int& y, int& m, int& d) {
@@ -293,22 +333,7 @@ void CCalendarCtrl::OnPaint() {
     dc->SetBkMode(pal::TRANSPARENT);
     dc->FillSolidRect(&client, m_crBack);
     if (!embedded) {
-        pal::CPen light, dark;
-        light.CreatePen(pal::PS_SOLID, 1, pal::RGB(184, 184, 184));
-        dark.CreatePen(pal::PS_SOLID, 1, pal::RGB(64, 64, 64));
-        pal::CPen* old = dc->SelectObject(&light);
-        const int l = client.left, t = client.top, r = client.right, b = client.bottom;
-        dc->MoveTo(l, t);
-        dc->LineTo(r - 2, t);
-        dc->LineTo(r - 2, b - 2);
-        dc->LineTo(l, b - 2);
-        dc->LineTo(l, t);
-        dc->SelectObject(&dark);
-        dc->MoveTo(r - 1, t);
-        dc->LineTo(r - 1, b - 1);
-        dc->LineTo(l, b - 1);
-        dc->LineTo(l, b - 2);
-        dc->SelectObject(old);
+        zelcontrol::DrawPopupFrame(dc, client);
     } else {
         zelcontrol::GetControlDraw()->DrawPlainFrame(dc, client);
     }
@@ -404,24 +429,8 @@ void CCalendarCtrl::OnPaint() {
     }
 
     // Grid.
-    if (!columnX.empty() && !rowY.empty()) {
-        pal::CPen grid;
-        grid.CreatePen(pal::PS_SOLID, 1, m_crGrid);
-        pal::CPen* old = dc->SelectObject(&grid);
-        for (int y : rowY) {
-            dc->MoveTo(columnX.front(), y);
-            dc->LineTo(drawnRight, y);
-        }
-        dc->MoveTo(columnX.front(), drawnBottom);
-        dc->LineTo(drawnRight, drawnBottom);
-        for (int x : columnX) {
-            dc->MoveTo(x, rowY.front());
-            dc->LineTo(x, drawnBottom);
-        }
-        dc->MoveTo(drawnRight, rowY.front());
-        dc->LineTo(drawnRight, drawnBottom);
-        dc->SelectObject(old);
-    }
+    if (!columnX.empty() && !rowY.empty())
+        zelcontrol::DrawDayGrid(dc, columnX, rowY, drawnRight, drawnBottom, m_crGrid);
     {
         pal::CPen pen;
         pen.CreatePen(pal::PS_SOLID, 1, m_crHover);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "calendar_parts.h"
 #include "pal/clock.h"
 #include "pal/keys.h"
 #include "pal/message.h"
@@ -142,24 +143,7 @@ void CCalendarCtrl2::OnPaint() {
     GetClientRect(&client);
     dc->SetBkMode(pal::TRANSPARENT);
     dc->FillSolidRect(&client, pal::RGB(233, 233, 233));
-    {
-        pal::CPen light, dark;
-        light.CreatePen(pal::PS_SOLID, 1, pal::RGB(184, 184, 184));
-        dark.CreatePen(pal::PS_SOLID, 1, pal::RGB(64, 64, 64));
-        pal::CPen* old = dc->SelectObject(&light);
-        const int l = client.left, t = client.top, r = client.right, b = client.bottom;
-        dc->MoveTo(l, t);
-        dc->LineTo(r - 2, t);
-        dc->LineTo(r - 2, b - 2);
-        dc->LineTo(l, b - 2);
-        dc->LineTo(l, t);
-        dc->SelectObject(&dark);
-        dc->MoveTo(r - 1, t);
-        dc->LineTo(r - 1, b - 1);
-        dc->LineTo(l, b - 1);
-        dc->LineTo(l, b - 2);
-        dc->SelectObject(old);
-    }
+    zelcontrol::DrawPopupFrame(dc, client);
     RECT inner = {client.left + 4, client.top + 4, client.right - 5, client.bottom - 5};
     dc->FillSolidRect(&inner, pal::RGB(255, 255, 255));
 

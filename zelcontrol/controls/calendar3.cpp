@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "calendar_parts.h"
 #include "pal/clock.h"
 #include "pal/com/bstr.h"
 #include "pal/keys.h"
@@ -313,24 +314,8 @@ void CCalendarCtrl3::OnPaint() {
         drawnBottom = std::max(drawnBottom, static_cast<int>(rc.bottom));
     }
 
-    if (!columnX.empty() && !rowY.empty()) {
-        pal::CPen grid;
-        grid.CreatePen(pal::PS_SOLID, 1, m_crGrid);
-        pal::CPen* old = dc->SelectObject(&grid);
-        for (int y : rowY) {
-            dc->MoveTo(columnX.front(), y);
-            dc->LineTo(drawnRight, y);
-        }
-        dc->MoveTo(columnX.front(), drawnBottom);
-        dc->LineTo(drawnRight, drawnBottom);
-        for (int x : columnX) {
-            dc->MoveTo(x, rowY.front());
-            dc->LineTo(x, drawnBottom);
-        }
-        dc->MoveTo(drawnRight, rowY.front());
-        dc->LineTo(drawnRight, drawnBottom);
-        dc->SelectObject(old);
-    }
+    if (!columnX.empty() && !rowY.empty())
+        zelcontrol::DrawDayGrid(dc, columnX, rowY, drawnRight, drawnBottom, m_crGrid);
 
     static const char* const kHeads[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
     for (int i = 0; i < 7; ++i)

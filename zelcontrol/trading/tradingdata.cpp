@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pal/file_util.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "zelLang/zelLang.h"
@@ -148,31 +149,13 @@ void SetTodayForTest(const std::string& day) {
 }
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
+    return pal::AtomicWriteFile(path, bytes, 0666);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
+    std::optional<std::string> bytes = pal::ReadWholeFile(path);
+    if (!bytes) return false;
+    out = std::move(*bytes);
     return true;
 }
 

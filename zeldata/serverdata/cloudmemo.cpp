@@ -12,6 +12,7 @@
 #include "cloudwire.h"
 #include "cloudwnd.h"
 #include "internal.h"
+#include "pal/file_util.h"
 #include "pal/paths.h"
 #include "zeldata/memosource.h"
 
@@ -47,11 +48,9 @@ void RemoveWithContent(const std::string& path) {
 }
 
 bool ReadWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
+    std::optional<std::string> bytes = pal::ReadWholeFile(path);
+    if (!bytes) return false;
+    out = std::move(*bytes);
     return true;
 }
 

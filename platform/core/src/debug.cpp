@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "file_util.h"
+#include "pal/file_util.h"
 
 namespace pal {
 

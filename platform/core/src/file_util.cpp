@@ -1,4 +1,4 @@
-#include "file_util.h"
+#include "pal/file_util.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-namespace pal::detail {
+namespace pal {
 
 std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* st_out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -40,6 +40,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* s
     return data;
 }
 
+}  // namespace pal
+
+namespace pal::detail {
+
 bool WriteAll(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
@@ -66,16 +70,20 @@ std::string BaseName(const std::string& path) {
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
+}  // namespace pal::detail
+
+namespace pal {
+
 bool AtomicWriteFile(const std::string& path, const std::string& data, mode_t mode, bool force_mode) {
     static std::atomic<unsigned> counter{0};
     struct stat st {};
     bool existed = ::stat(path.c_str(), &st) == 0;
-    std::string dir = DirName(path);
-    std::string tmp = dir + "/." + BaseName(path) + ".tmp" + std::to_string(::getpid()) + "." +
+    std::string dir = detail::DirName(path);
+    std::string tmp = dir + "/." + detail::BaseName(path) + ".tmp" + std::to_string(::getpid()) + "." +
                       std::to_string(counter.fetch_add(1));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, data.data(), data.size());
+    bool ok = detail::WriteAll(fd, data.data(), data.size());
     if (ok && (force_mode || existed)) ok = ::fchmod(fd, force_mode ? mode : (st.st_mode & 07777)) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
@@ -94,6 +102,10 @@ bool AtomicWriteFile(const std::string& path, const std::string& data, mode_t mo
     }
     return true;
 }
+
+}  // namespace pal
+
+namespace pal::detail {
 
 FileLock::~FileLock() {
     Unlock();

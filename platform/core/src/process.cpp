@@ -20,7 +20,7 @@
 #include <set>
 #include <thread>
 
-#include "file_util.h"
+#include "pal/file_util.h"
 #include "pal/error.h"
 #include "pal/sync.h"
 
@@ -99,7 +99,7 @@ bool IsOurRunningChild(pid_t pid) {
 
 // State letter from /proc/<pid>/stat ('Z' zombie, 'X' dead), 0 when the process is gone.
 char ProcState(pid_t pid, DWORD* ppid = nullptr, std::string* comm = nullptr) {
-    auto stat = detail::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    auto stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return 0;
     // "pid (comm) S ppid ...": comm may hold spaces and parentheses, so take the last ')'.
     auto open = stat->find('(');

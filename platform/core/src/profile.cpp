@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "file_util.h"
+#include "pal/file_util.h"
 #include "pal/error.h"
 #include "pal/paths.h"
 #include "pal/text.h"
@@ -305,7 +305,7 @@ DWORD MissingFileError(const std::string& path) {
 // The file's document; an empty one, with the last error set, when the file does not exist or
 // cannot be read.
 Document Load(const std::string& path) {
-    auto data = detail::ReadWholeFile(path);
+    auto data = ReadWholeFile(path);
     if (!data) {
         switch (errno) {
             case ENOENT:
@@ -513,7 +513,7 @@ BOOL Profile::WriteString(const char* section, const char* key, const char* valu
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    auto data = detail::ReadWholeFile(path);
+    auto data = ReadWholeFile(path);
     if (!data) {
         if (errno != ENOENT) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -529,7 +529,7 @@ BOOL Profile::WriteString(const char* section, const char* key, const char* valu
     auto edited =
         Edit(doc, doc.In(section), file_key ? &*file_key : nullptr, file_value ? &*file_value : nullptr);
     if (!edited) return TRUE;
-    if (!detail::AtomicWriteFile(path, doc.Bytes(*edited), 0666)) {
+    if (!AtomicWriteFile(path, doc.Bytes(*edited), 0666)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "file_util.h"
+#include "pal/file_util.h"
 #include "pal/error.h"
 #include "pal/paths.h"
 #include "pal/text.h"
@@ -341,7 +341,7 @@ Store& StoreFor(const std::string& path) {
 
 // Brings `store` up to date with the file. false (last error set) when it cannot be read.
 bool Load(Store& store, const std::string& path) {
-    auto data = detail::ReadWholeFile(path);
+    auto data = ReadWholeFile(path);
     if (!data) {
         if (errno != ENOENT && errno != ENOTDIR) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -429,7 +429,7 @@ bool WriteStore(HKEY root, F&& f) {
     if (!outcome.changed) return true;
     std::string data = Serialize(*store.root);
     bool user = IsUserStore(root);
-    if (!detail::AtomicWriteFile(path, data, user ? 0600 : 0644, user)) {
+    if (!AtomicWriteFile(path, data, user ? 0600 : 0644, user)) {
         store.root.reset();  // the tree no longer matches the file
         SetLastError(ERROR_ACCESS_DENIED);
         return false;

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "file_util.h"
+#include "pal/file_util.h"
 #include "pal/debug.h"
 #include "pal/error.h"
 #include "pal/session.h"

@@ -57,7 +57,29 @@ void AccountHeader(std::uint8_t* block, const std::string& account, const std::s
 
 // ---- doAccInfo ----
 
-class CAccInfo final : public CCoreCommResult<AccountInfoResult> {
+// An account inquiry kept live by one subscription of its window: the notices fill the item
+// list; Unsubscribe cancels the subscription.
+template <class Result>
+class CLiveAccountResult : public CCoreCommResult<Result> {
+public:
+    bool GetItemList(std::vector<ItemListEntry>& list) override {
+        list = m_items;
+        return false;
+    }
+
+    void Unsubscribe(pal::HWND wnd) override {
+        if (m_nSubscription == 0) return;
+        WexSbc(wnd, m_nSubscription);
+        m_nSubscription = 0;
+    }
+
+protected:
+    pal::HWND m_hWnd = 0;
+    int m_nSubscription = 0;
+    std::vector<ItemListEntry> m_items;
+};
+
+class CAccInfo final : public CLiveAccountResult<AccountInfoResult> {
 public:
     int Request(const char* text, pal::HWND wnd) override {
         const Params params(text);
@@ -106,17 +128,6 @@ public:
         return true;
     }
 
-    bool GetItemList(std::vector<ItemListEntry>& list) override {
-        list = m_items;
-        return false;
-    }
-
-    void Unsubscribe(pal::HWND wnd) override {
-        if (m_nSubscription == 0) return;
-        WexSbc(wnd, m_nSubscription);
-        m_nSubscription = 0;
-    }
-
     void Reset() override {
         Unsubscribe(m_hWnd);
         m_nRqId = 0;
@@ -124,15 +135,12 @@ public:
     }
 
 private:
-    pal::HWND m_hWnd = 0;
-    int m_nSubscription = 0;
     std::string m_strAccount;
-    std::vector<ItemListEntry> m_items;
 };
 
 // ---- doStockPortfolio ----
 
-class CStockPortfolio final : public CCoreCommResult<StockHoldingResult> {
+class CStockPortfolio final : public CLiveAccountResult<StockHoldingResult> {
 public:
     int Request(const char* text, pal::HWND wnd) override {
         const Params params(text);
@@ -180,17 +188,6 @@ public:
         return true;
     }
 
-    bool GetItemList(std::vector<ItemListEntry>& list) override {
-        list = m_items;
-        return false;
-    }
-
-    void Unsubscribe(pal::HWND wnd) override {
-        if (m_nSubscription == 0) return;
-        WexSbc(wnd, m_nSubscription);
-        m_nSubscription = 0;
-    }
-
     void Reset() override {
         Unsubscribe(m_hWnd);
         m_nRqId = 0;
@@ -201,11 +198,8 @@ public:
     }
 
 private:
-    pal::HWND m_hWnd = 0;
-    int m_nSubscription = 0;
     std::string m_strAccount, m_strCode;
     bool m_bNvdr = false;
-    std::vector<ItemListEntry> m_items;
 };
 
 // ---- doStockOrderEst ----

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <bzlib.h>
-
+#include "fixtures.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/session.h"
@@ -29,16 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
-std::string Bz2(const std::string& data) {
-    std::string out(data.size() + data.size() / 100 + 700, '\0');
-    unsigned int size = static_cast<unsigned int>(out.size());
-    std::string in = data;
-    if (BZ2_bzBuffToBuffCompress(out.data(), &size, in.data(), static_cast<unsigned int>(in.size()), 9, 0,
-                                 0) != BZ_OK)
-        return {};
-    out.resize(size);
-    return out;
-}
+using updatetest::Bz2;
 
 std::string CrcText(const std::string& bytes) {
     char text[16];

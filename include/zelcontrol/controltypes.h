@@ -25,6 +25,7 @@ class CGraphSysMon;
 class CEditEx2;
 // Masked edit, combo boxes, date picker and group button (zelcontrol/controls).
 class CEditEx;
+class CComboEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -38,7 +39,7 @@ class CEditEx;
     X(504, "RadioButton", NoClass)         \
     X(505, "TabCtrl", NoClass)             \
     X(506, "CheckBox", CCheckEx)           \
-    X(507, "ComboBox", NoClass)            \
+    X(507, "ComboBox", CComboEx)            \
     X(508, "DatePicker", NoClass)          \
     X(509, "SpinButton", CSpinButtonEx)    \
     X(510, "TreeCtrl", NoClass)            \

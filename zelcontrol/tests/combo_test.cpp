@@ -2,6 +2,8 @@
 // with whole rows moving, data verify on the edit part's Enter, the dropped list's height, width
 // and keys, owner-drawn cells, Enter in an open list, and the Esc-key switch while it is open.
 
+#include <QInputMethodEvent>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -251,6 +253,24 @@ TEST_F(ComboEx, OwnerDrawnCellsAndTheClosedField) {
     ASSERT_NE(made, nullptr);
     EXPECT_NE(dynamic_cast<CComboEx*>(made->GetWnd()), nullptr);
     made->GetUnknown()->Release();
+}
+
+TEST_F(ComboEx, KoreanThroughTheInputMethodInTheEditPart) {
+    Make(pal::CBS_DROPDOWN);
+    combo->SetItemsText("\xC7\xD1\xB1\xDB;abc;");
+    combo->SetImeMode(zelcontrol::CIME_KOREAN);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xED\x95\x9C\xEA\xB8\x80"));
+    QCoreApplication::sendEvent(&combo->InnerEdit(), &commit);
+    EXPECT_EQ(combo->GetEditText(), "\xC7\xD1\xB1\xDB");
+    EXPECT_EQ(combo->GetText(), "\xC7\xD1\xB1\xDB");
+    const QImage image = paltest::Grab(combo->InnerEdit());
+    zctest::SaveArtefact(image, "combo_edit_korean");
+    EXPECT_FALSE(paltest::InkBounds(image, PimColorGetColor(combo->GetBackColor(), 0, 0)).isEmpty());
+    // Enter finds the typed row and tells the parent.
+    combo->InnerEdit().SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+    EXPECT_EQ(combo->pal::CComboBox::GetCurSel(), 0);
+    EXPECT_EQ(host->Codes(), (std::vector<int>{100}));
 }
 
 }  // namespace

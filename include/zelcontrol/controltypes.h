@@ -23,6 +23,9 @@ class CGroupBoxEx;
 class CCommentCtrl;
 class CGraphSysMon;
 class CEditEx2;
+// Masked edit, combo boxes, date picker and group button (zelcontrol/controls).
+class CEditEx;
+class CComboEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -31,12 +34,12 @@ class CEditEx2;
     X(4, "DialogCtrl", NoClass)            \
     X(500, "Button", CButtonEx)            \
     X(501, "Label", CLabelEx)              \
-    X(502, "Edit", NoClass)                \
+    X(502, "Edit", CEditEx)                \
     X(503, "NumericEdit", NoClass)         \
     X(504, "RadioButton", NoClass)         \
     X(505, "TabCtrl", NoClass)             \
     X(506, "CheckBox", CCheckEx)           \
-    X(507, "ComboBox", NoClass)            \
+    X(507, "ComboBox", CComboEx)            \
     X(508, "DatePicker", NoClass)          \
     X(509, "SpinButton", CSpinButtonEx)    \
     X(510, "TreeCtrl", NoClass)            \

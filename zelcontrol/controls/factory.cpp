@@ -14,6 +14,8 @@
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/colourpicker.h"
 #include "zelcontrol/edit2.h"
+#include "zelcontrol/editex.h"
+#include "zelcontrol/combo.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"

@@ -442,7 +442,7 @@ void CPriceSelectWnd::OnActivate(UINT state, pal::CWnd* other, BOOL minimized) {
 
 BOOL CPriceSelectWnd::PreTranslateMessage(pal::MSG* msg) {
     if (msg->message == pal::WM_KEYDOWN && msg->wParam == static_cast<WPARAM>(pal::VK_ESCAPE) &&
-        msg->hwnd == m_hWnd) {
+        (msg->hwnd == m_hWnd || IsChild(pal::CWnd::FromHandle(msg->hwnd)))) {
         Close();
         return pal::TRUE;
     }
@@ -490,6 +490,12 @@ LRESULT CPriceSelectWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             }
             break;
         }
+        case pal::WM_KEYDOWN:
+            if (wParam == static_cast<WPARAM>(pal::VK_ESCAPE)) {
+                Close();
+                return 0;
+            }
+            break;
         case pal::WM_ACTIVATEAPP: {
             const LRESULT r = CTitleFrameWnd::WindowProc(message, wParam, lParam);
             if (wParam == 0) Close();

@@ -25,6 +25,7 @@
 #include <set>
 
 #include "gdi_internal.h"
+#include "imm_internal.h"
 #include "pal/controls/menu.h"
 #include "pal/error.h"
 #include "pal/text.h"
@@ -990,6 +991,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             frame_dirty_ = true;
             update();
             return TRUE;
+        case WM_IME_COMPOSITION: {
+            if (!(lParam & GCS_RESULTSTR)) return 0;
+            auto alive = alive_;
+            const HWND self = m_hWnd;
+            for (unsigned char c : ImmCompositionText(self, GCS_RESULTSTR)) {
+                ::pal::SendMessage(self, WM_CHAR, c, 1);
+                if (!*alive || m_hWnd != self) break;
+            }
+            return 0;
+        }
         case WM_NCCALCSIZE: {
             RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
                              : reinterpret_cast<RECT*>(lParam);
@@ -2208,13 +2219,53 @@ void CWnd::keyReleaseEvent(QKeyEvent* event) {
                  static_cast<LPARAM>(flags), QCursor::pos());
 }
 
+namespace {
+
+// The CP949 code of the first character of `bytes` (lead byte high), 0 when empty.
+WPARAM FirstCharCode(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (IsCp949LeadByte(lead) && bytes.size() > 1)
+        return (WPARAM{lead} << 8) | static_cast<unsigned char>(bytes[1]);
+    return lead;
+}
+
+}  // namespace
+
+// Compositions become WM_IME_ messages (pal/imm.h): the composition so far with GCS_COMPSTR,
+// each committed character with GCS_RESULTSTR, whose default handling types it as WM_CHAR.
 void CWnd::inputMethodEvent(QInputMethodEvent* event) {
     if (m_hWnd == 0) return QWidget::inputMethodEvent(event);
     event->accept();
     auto alive = alive_;
-    for (unsigned char c : gdi::FromQString(event->commitString())) {
-        DeliverInput(WM_CHAR, c, 1, QCursor::pos());
+    const std::string commit = gdi::FromQString(event->commitString());
+    const std::string preedit = gdi::FromQString(event->preeditString());
+    const bool composing = property("pal.ime.composing").toBool();
+    if (!composing && commit.empty() && preedit.empty()) return;
+    const QPoint screen = QCursor::pos();
+    if (!composing) {
+        setProperty("pal.ime.composing", true);
+        DeliverInput(WM_IME_STARTCOMPOSITION, 0, 0, screen);
         if (!*alive || m_hWnd == 0) return;
+    }
+    imm_detail::SetCompositionText(this, GCS_COMPSTR, std::string());
+    for (std::size_t i = 0; i < commit.size();) {
+        const std::size_t n =
+            IsCp949LeadByte(static_cast<unsigned char>(commit[i])) && i + 1 < commit.size() ? 2 : 1;
+        const std::string one = commit.substr(i, n);
+        i += n;
+        imm_detail::SetCompositionText(this, GCS_RESULTSTR, one);
+        DeliverInput(WM_IME_COMPOSITION, FirstCharCode(one), GCS_RESULTSTR, screen);
+        if (!*alive || m_hWnd == 0) return;
+    }
+    imm_detail::SetCompositionText(this, GCS_COMPSTR, preedit);
+    if (!preedit.empty() || composing) {
+        DeliverInput(WM_IME_COMPOSITION, FirstCharCode(preedit), GCS_COMPSTR, screen);
+        if (!*alive || m_hWnd == 0) return;
+    }
+    if (preedit.empty()) {
+        setProperty("pal.ime.composing", false);
+        DeliverInput(WM_IME_ENDCOMPOSITION, 0, 0, screen);
     }
 }
 

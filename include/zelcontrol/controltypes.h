@@ -24,6 +24,10 @@ class CCommentCtrl;
 class CGraphSysMon;
 class CEditEx2;
 
+// The numeric edit and the price editor (zelcontrol/controls).
+class CNumericEditEx;
+class CPriceEditor;
+
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
     X(2, "Control", NoClass)               \
@@ -32,7 +36,7 @@ class CEditEx2;
     X(500, "Button", CButtonEx)            \
     X(501, "Label", CLabelEx)              \
     X(502, "Edit", NoClass)                \
-    X(503, "NumericEdit", NoClass)         \
+    X(503, "NumericEdit", CNumericEditEx)  \
     X(504, "RadioButton", NoClass)         \
     X(505, "TabCtrl", NoClass)             \
     X(506, "CheckBox", CCheckEx)           \

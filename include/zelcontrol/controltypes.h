@@ -51,7 +51,7 @@ class CPriceEditor;
     X(515, "TimerCtrl", NoClass)           \
     X(516, "WebBrowser", NoClass)          \
     X(517, "VolumeEditor", NoClass)        \
-    X(518, "PriceEditor", NoClass)         \
+    X(518, "PriceEditor", CPriceEditor)    \
     X(519, "SplitButton", NoClass)         \
     X(520, "ProgressBar", CProgressCtrlEx) \
     X(521, "SliderCtrl", CSliderCtrlEx)    \

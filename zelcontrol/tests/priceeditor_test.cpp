@@ -280,6 +280,16 @@ TEST(PriceEditor, PopupButtonOpensTheSelectionWindow) {
     EXPECT_EQ(OpenPopup(), nullptr);
 }
 
+TEST(PriceEditor, AQuitRequestEndsTheSelectionLoopAndReachesTheOuterLoop) {
+    Editor e(CES_STOCK);
+    QTimer::singleShot(0, [] { pal::PostQuitMessage(4); });
+    e.editor->ShowPriceSelectWnd("A000000", 5.10, 5.50, 4.50, 5.00);
+    EXPECT_EQ(e.editor->OpenSelectWnd(), nullptr);
+    EXPECT_EQ(OpenPopup(), nullptr);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+    EXPECT_EQ(pal::RunMessageLoop(), 4);
+}
+
 TEST(PriceEditor, FactoryMakesIt) {
     App app;
     zelcontrol::IPriceEditor* editor = zelCreatePriceEditor();

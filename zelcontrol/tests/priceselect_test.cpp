@@ -182,6 +182,11 @@ TEST(PriceSelect, ExportForAStockAnElwWithoutLimitsAndAnUnknownCode) {
     EXPECT_FALSE(zelInvokeSelectPriceDlg("ZZZ999", 1, 2, 0.5, 1, 10, 10, host.m_hWnd, &result));
     EXPECT_EQ(OpenPopup(), nullptr);
     EXPECT_EQ(result, "untouched");
+
+    // A quit request ends the loop without a price and is left for the outer loop.
+    QTimer::singleShot(0, [] { pal::PostQuitMessage(5); });
+    EXPECT_FALSE(zelInvokeSelectPriceDlg("A000000", 5.10, 5.50, 4.50, 5.00, 10, 10, host.m_hWnd, &result));
+    EXPECT_EQ(pal::RunMessageLoop(), 5);
 }
 
 TEST(PriceSelect, TickSpreadIsReadAndWrittenInTheUserFolder) {

@@ -17,6 +17,7 @@ PACKAGES=(
     libzmq3-dev
     libcurl4-openssl-dev python3-pyftpdlib
     libbz2-dev bsdiff tinyproxy
+    libgmp-dev
     "$@"
 )
 

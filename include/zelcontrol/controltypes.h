@@ -27,6 +27,10 @@ class CEditEx2;
 class CEditEx;
 class CComboEx;
 
+// The numeric edit and the price editor (zelcontrol/controls).
+class CNumericEditEx;
+class CPriceEditor;
+
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
     X(2, "Control", NoClass)               \
@@ -35,7 +39,7 @@ class CComboEx;
     X(500, "Button", CButtonEx)            \
     X(501, "Label", CLabelEx)              \
     X(502, "Edit", CEditEx)                \
-    X(503, "NumericEdit", NoClass)         \
+    X(503, "NumericEdit", CNumericEditEx)  \
     X(504, "RadioButton", NoClass)         \
     X(505, "TabCtrl", NoClass)             \
     X(506, "CheckBox", CCheckEx)           \
@@ -50,7 +54,7 @@ class CComboEx;
     X(515, "TimerCtrl", NoClass)           \
     X(516, "WebBrowser", NoClass)          \
     X(517, "VolumeEditor", NoClass)        \
-    X(518, "PriceEditor", NoClass)         \
+    X(518, "PriceEditor", CPriceEditor)    \
     X(519, "SplitButton", NoClass)         \
     X(520, "ProgressBar", CProgressCtrlEx) \
     X(521, "SliderCtrl", CSliderCtrlEx)    \

@@ -84,3 +84,15 @@ QB_EXPORT IDataExport* SetIDataExport(IDataExport* exporter);
 // frame of the screen that publishes it); 0 for none.
 QB_EXPORT_C void vdd_SetGlobalSkipHwnd(std::uint32_t frame);
 QB_EXPORT_C std::uint32_t vdd_GetGlobalSkipHwnd();
+
+// ---- ELW price limits -------------------------------------------------------------------
+// The day's upper and lower price limits of an ELW from its current and last prices (whole
+// numbers): a band of a percentage (30 at start) around the last price, or around the current
+// price when there is no last price. Both limits are 0 when neither price is above 0. Returns 1
+// when limits were given, else 0.
+QB_EXPORT_C int vdd_GetElwCodeUpDownPrice(int current, int last, int* upper, int* lower);
+
+namespace zodori {
+// The band of vdd_GetElwCodeUpDownPrice in percent of the base price (0 to 100).
+QB_EXPORT void SetElwLimitBand(int percent);
+}  // namespace zodori

@@ -24,6 +24,9 @@ class CCommentCtrl;
 class CGraphSysMon;
 class CEditEx2;
 
+// Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
+class CListCtrlEx;
+
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
     X(2, "Control", NoClass)               \
@@ -40,7 +43,7 @@ class CEditEx2;
     X(508, "DatePicker", NoClass)          \
     X(509, "SpinButton", CSpinButtonEx)    \
     X(510, "TreeCtrl", NoClass)            \
-    X(511, "ListCtrl", NoClass)            \
+    X(511, "ListCtrl", CListCtrlEx)        \
     X(512, "GroupBox", CGroupBoxEx)        \
     X(513, "PictureBox", NoClass)          \
     X(514, "Canvas", NoClass)              \

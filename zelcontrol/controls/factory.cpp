@@ -14,6 +14,7 @@
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/colourpicker.h"
 #include "zelcontrol/edit2.h"
+#include "zelcontrol/list.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"

@@ -14,8 +14,10 @@
 // and the result's length on return. The result is cut to the buffer. Returns 0, or -1 when an
 // argument is null or the size is not positive.
 
+#include "qb/export.h"
+
 namespace vdprte {
 
-int ds_format(const char* mask, const char* text, char* out, int* length);
+QB_EXPORT int ds_format(const char* mask, const char* text, char* out, int* length);
 
 }  // namespace vdprte

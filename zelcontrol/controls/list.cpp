@@ -2,9 +2,8 @@
 
 #include "zelcontrol/list.h"
 
-#include <QString>
-
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +69,29 @@ pal::TEXTMETRIC FontMetrics(pal::HFONT font) {
     dc.GetTextMetrics(&tm);
     dc.SelectObject(old);
     return tm;
+}
+
+// A case-insensitive comparison of two CP949 texts: ASCII letters compare without case; a
+// double-byte character (lead byte 0x81 or above) compares as its two bytes, as they stand.
+int CompareNoCase(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        const bool wide_a = ca >= 0x81 && i + 1 < a.size(), wide_b = cb >= 0x81 && j + 1 < b.size();
+        if (wide_a || wide_b) {
+            const unsigned ka = wide_a ? (ca << 8) | static_cast<unsigned char>(a[i + 1]) : ca;
+            const unsigned kb = wide_b ? (cb << 8) | static_cast<unsigned char>(b[j + 1]) : cb;
+            if (ka != kb) return ka < kb ? -1 : 1;
+        } else {
+            const int la = std::tolower(ca), lb = std::tolower(cb);
+            if (la != lb) return la < lb ? -1 : 1;
+        }
+        i += wide_a ? 2 : 1;
+        j += wide_b ? 2 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
 }
 
 }  // namespace
@@ -208,9 +230,7 @@ int CSortClass::Compare(LPARAM a, LPARAM b, LPARAM p) {
         return (x - y) * sign > 0 ? 1 : -1;
     }
     if (type == 2) {
-        // Case-insensitive, byte by byte (a CP949 lead byte is never a letter).
-        const int c = QString::fromLatin1(ea->text.c_str())
-                          .compare(QString::fromLatin1(eb->text.c_str()), Qt::CaseInsensitive);
+        const int c = CompareNoCase(ea->text, eb->text);
         return (c < 0 ? -1 : c > 0 ? 1 : 0) * sign;
     }
     return 0;

@@ -122,6 +122,16 @@ TEST_F(List, EqualNumbersCompareEqualBothWays) {
     EXPECT_EQ(CSortClass::Compare(reinterpret_cast<pal::LPARAM>(&c), pa, 1), -1);
     EXPECT_EQ(CSortClass::Compare(reinterpret_cast<pal::LPARAM>(&c), pa, -1), 1);
     EXPECT_EQ(CSortClass::Compare(pa, pb, 3), 0);
+    // Texts: ASCII without case; a double-byte character's trail byte keeps its case.
+    auto text = [](const char* x, const char* y, pal::LPARAM p) {
+        CSortClass::Entry ex{0, x}, ey{0, y};
+        return CSortClass::Compare(reinterpret_cast<pal::LPARAM>(&ex), reinterpret_cast<pal::LPARAM>(&ey), p);
+    };
+    EXPECT_EQ(text("ABC", "abc", 2), 0);
+    EXPECT_EQ(text("abc", "ABD", 2), -1);
+    EXPECT_EQ(text("abc", "ABD", -2), 1);
+    EXPECT_NE(text("\x81\x41", "\x81\x61", 2), 0);
+    EXPECT_EQ(text("ab", "abc", 2), -1);
 }
 
 TEST_F(List, RatioWidthsFillTheClient) {

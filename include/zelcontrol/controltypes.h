@@ -26,6 +26,7 @@ class CEditEx2;
 
 // Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
 class CListCtrlEx;
+class CSplitButtonEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -51,7 +52,7 @@ class CListCtrlEx;
     X(516, "WebBrowser", NoClass)          \
     X(517, "VolumeEditor", NoClass)        \
     X(518, "PriceEditor", NoClass)         \
-    X(519, "SplitButton", NoClass)         \
+    X(519, "SplitButton", CSplitButtonEx)  \
     X(520, "ProgressBar", CProgressCtrlEx) \
     X(521, "SliderCtrl", CSliderCtrlEx)    \
     X(522, "AccountEditor", NoClass)       \

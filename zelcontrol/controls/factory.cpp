@@ -15,6 +15,7 @@
 #include "zelcontrol/colourpicker.h"
 #include "zelcontrol/edit2.h"
 #include "zelcontrol/list.h"
+#include "zelcontrol/splitbtn.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"

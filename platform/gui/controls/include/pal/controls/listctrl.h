@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "pal/controls/header.h"
+#include "pal/controls/notify.h"
 #include "pal/wnd.h"
 #include "qb/export.h"
 
@@ -103,10 +104,6 @@ inline constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;  // mask, s
 inline constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 inline constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;  // row, RECT* (top column, left code)
 
-inline constexpr UINT NM_FIRST = 0u;
-inline constexpr UINT NM_CLICK = NM_FIRST - 2;
-inline constexpr UINT NM_DBLCLK = NM_FIRST - 3;
-inline constexpr UINT NM_RCLICK = NM_FIRST - 5;
 inline constexpr UINT LVN_FIRST = 0u - 100u;
 inline constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
 inline constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;

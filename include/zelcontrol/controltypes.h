@@ -27,6 +27,7 @@ class CEditEx2;
 // Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
 class CListCtrlEx;
 class CSplitButtonEx;
+class CTreeCtrlEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -43,7 +44,7 @@ class CSplitButtonEx;
     X(507, "ComboBox", NoClass)            \
     X(508, "DatePicker", NoClass)          \
     X(509, "SpinButton", CSpinButtonEx)    \
-    X(510, "TreeCtrl", NoClass)            \
+    X(510, "TreeCtrl", CTreeCtrlEx)        \
     X(511, "ListCtrl", CListCtrlEx)        \
     X(512, "GroupBox", CGroupBoxEx)        \
     X(513, "PictureBox", NoClass)          \

@@ -16,6 +16,7 @@
 #include "zelcontrol/edit2.h"
 #include "zelcontrol/list.h"
 #include "zelcontrol/splitbtn.h"
+#include "zelcontrol/tree.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"

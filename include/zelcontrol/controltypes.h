@@ -28,6 +28,7 @@ class CEditEx2;
 class CListCtrlEx;
 class CSplitButtonEx;
 class CTreeCtrlEx;
+class CTabCtrlEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -39,7 +40,7 @@ class CTreeCtrlEx;
     X(502, "Edit", NoClass)                \
     X(503, "NumericEdit", NoClass)         \
     X(504, "RadioButton", NoClass)         \
-    X(505, "TabCtrl", NoClass)             \
+    X(505, "TabCtrl", CTabCtrlEx)          \
     X(506, "CheckBox", CCheckEx)           \
     X(507, "ComboBox", NoClass)            \
     X(508, "DatePicker", NoClass)          \

@@ -14,9 +14,6 @@
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/colourpicker.h"
 #include "zelcontrol/edit2.h"
-#include "zelcontrol/list.h"
-#include "zelcontrol/splitbtn.h"
-#include "zelcontrol/tree.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
@@ -25,6 +22,12 @@
 #include "zelcontrol/menu.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
+
+// Lists, trees, tabs, radio buttons and the split button.
+#include "zelcontrol/list.h"
+#include "zelcontrol/splitbtn.h"
+#include "zelcontrol/tab.h"
+#include "zelcontrol/tree.h"
 
 namespace zelcontrol {
 

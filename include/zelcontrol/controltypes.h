@@ -29,6 +29,7 @@ class CListCtrlEx;
 class CSplitButtonEx;
 class CTreeCtrlEx;
 class CTabCtrlEx;
+class CRadioEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -39,7 +40,7 @@ class CTabCtrlEx;
     X(501, "Label", CLabelEx)              \
     X(502, "Edit", NoClass)                \
     X(503, "NumericEdit", NoClass)         \
-    X(504, "RadioButton", NoClass)         \
+    X(504, "RadioButton", CRadioEx)        \
     X(505, "TabCtrl", CTabCtrlEx)          \
     X(506, "CheckBox", CCheckEx)           \
     X(507, "ComboBox", NoClass)            \

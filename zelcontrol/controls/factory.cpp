@@ -25,6 +25,7 @@
 
 // Lists, trees, tabs, radio buttons and the split button.
 #include "zelcontrol/list.h"
+#include "zelcontrol/radio.h"
 #include "zelcontrol/splitbtn.h"
 #include "zelcontrol/tab.h"
 #include "zelcontrol/tree.h"

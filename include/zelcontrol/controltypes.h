@@ -31,6 +31,13 @@ class CComboEx;
 class CNumericEditEx;
 class CPriceEditor;
 
+// Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
+class CListCtrlEx;
+class CSplitButtonEx;
+class CTreeCtrlEx;
+class CTabCtrlEx;
+class CRadioEx;
+
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
     X(2, "Control", NoClass)               \
@@ -40,14 +47,14 @@ class CPriceEditor;
     X(501, "Label", CLabelEx)              \
     X(502, "Edit", CEditEx)                \
     X(503, "NumericEdit", CNumericEditEx)  \
-    X(504, "RadioButton", NoClass)         \
-    X(505, "TabCtrl", NoClass)             \
+    X(504, "RadioButton", CRadioEx)        \
+    X(505, "TabCtrl", CTabCtrlEx)          \
     X(506, "CheckBox", CCheckEx)           \
-    X(507, "ComboBox", CComboEx)            \
+    X(507, "ComboBox", CComboEx)           \
     X(508, "DatePicker", NoClass)          \
     X(509, "SpinButton", CSpinButtonEx)    \
-    X(510, "TreeCtrl", NoClass)            \
-    X(511, "ListCtrl", NoClass)            \
+    X(510, "TreeCtrl", CTreeCtrlEx)        \
+    X(511, "ListCtrl", CListCtrlEx)        \
     X(512, "GroupBox", CGroupBoxEx)        \
     X(513, "PictureBox", NoClass)          \
     X(514, "Canvas", NoClass)              \
@@ -55,7 +62,7 @@ class CPriceEditor;
     X(516, "WebBrowser", NoClass)          \
     X(517, "VolumeEditor", NoClass)        \
     X(518, "PriceEditor", CPriceEditor)    \
-    X(519, "SplitButton", NoClass)         \
+    X(519, "SplitButton", CSplitButtonEx)  \
     X(520, "ProgressBar", CProgressCtrlEx) \
     X(521, "SliderCtrl", CSliderCtrlEx)    \
     X(522, "AccountEditor", NoClass)       \

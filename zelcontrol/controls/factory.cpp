@@ -25,6 +25,13 @@
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 
+// Lists, trees, tabs, radio buttons and the split button.
+#include "zelcontrol/list.h"
+#include "zelcontrol/radio.h"
+#include "zelcontrol/splitbtn.h"
+#include "zelcontrol/tab.h"
+#include "zelcontrol/tree.h"
+
 namespace zelcontrol {
 
 namespace {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "qb/export.h"
 
@@ -95,4 +97,67 @@ QB_EXPORT_C int vdd_GetElwCodeUpDownPrice(int current, int last, int* upper, int
 namespace zodori {
 // The band of vdd_GetElwCodeUpDownPrice in percent of the base price (0 to 100).
 QB_EXPORT void SetElwLimitBand(int percent);
+}  // namespace zodori
+
+// ---- global codes and the screen menu -------------------------------------------------------
+// The process-wide global-code store that links screens: codes by index (0 the symbol, 1 the
+// account, ...; any index 0..63; an unset code reads ""), named string arrays and keys. The
+// slot numbers of the operations are kept (reserved slots stand between them).
+class IGlobal {
+public:
+    virtual void ClearGlobalCode() = 0;                                      // 1
+    virtual void SetGlobalCode(int index, const char* text) = 0;             // 2
+    virtual int GetGlobalCode(int index, std::string& text) = 0;             // 3: 1 when set
+    virtual int GetGSACount(const char* key) = 0;                            // 4
+    virtual std::string GetGSAAt(const char* key, int at) = 0;               // 5
+    virtual void AddGSA(const char* key, const char* text) = 0;              // 6
+    virtual void RemoveGSA(const char* key, int at) = 0;                     // 7
+    virtual void RemoveAllGSA(const char* key) = 0;                          // 8
+    virtual void Reserved9() {}
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
+    virtual void Reserved12() {}
+    virtual void Reserved13() {}
+    virtual void Reserved14() {}
+    virtual int GetGlobalKey(const char* name, int* value) = 0;              // 15: 1 when set
+    // Not in the old slots: sets a key that GetGlobalKey reads.
+    virtual void SetGlobalKey(const char* name, int value) = 0;
+
+protected:
+    virtual ~IGlobal() = default;
+};
+QB_EXPORT_C IGlobal* vdd_GetIGlobal();
+
+// One entry of the screen menu: a group (with its screens as children) or a screen.
+struct ScreenMenuEntry {
+    int number = 0;
+    int value1 = 0, value2 = 0, value3 = 0;
+    int screen_class = 0;  // the fifth int
+    int value4 = 0;
+    std::string access = "0000";  // normally 4 characters
+    std::string title;
+    std::string text3;
+    std::vector<std::string> texts;
+    std::shared_ptr<std::vector<ScreenMenuEntry>> children;  // null: none
+};
+
+class IScreenMgr {
+public:
+    // Appends every top-level entry of the screen menu (groups with their children).
+    virtual void GetScreenMenu(std::vector<ScreenMenuEntry>& entries) = 0;
+
+protected:
+    ~IScreenMgr() = default;
+};
+QB_EXPORT_C IScreenMgr* vdd_GetIScreenMgr();
+
+namespace zodori {
+
+// Replaces the screen menu.
+QB_EXPORT void SetScreenMenu(std::vector<ScreenMenuEntry> entries);
+// Replaces the screen menu with a file's: one entry a line, "parent|number|class|access|title"
+// (parent 0: a top-level group; otherwise the number of the group the screen belongs to, listed
+// earlier). Lines that do not parse are skipped. False when the file cannot be read.
+QB_EXPORT bool LoadScreenMenu(const std::string& path);
+
 }  // namespace zodori

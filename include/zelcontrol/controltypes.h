@@ -23,6 +23,8 @@ class CGroupBoxEx;
 class CCommentCtrl;
 class CGraphSysMon;
 class CEditEx2;
+// Scroll bars, rich edits, matrix picker, picture box (zelcontrol/controls).
+class CCandleScroll;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -69,7 +71,7 @@ class CEditEx2;
     X(538, nullptr, CEditEx2)              \
     X(539, nullptr, CColourPicker)         \
     X(540, "GraphSysMon", CGraphSysMon)    \
-    X(541, nullptr, NoClass)               \
+    X(541, nullptr, CCandleScroll)         \
     X(544, nullptr, CDateCalendar)         \
     X(545, nullptr, NoClass)               \
     X(546, nullptr, NoClass)

@@ -25,6 +25,8 @@ class CGraphSysMon;
 class CEditEx2;
 // Scroll bars, rich edits, matrix picker, picture box (zelcontrol/controls).
 class CCandleScroll;
+class CRichEditEx;
+class CZelRichEditCtrl;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -57,7 +59,7 @@ class CCandleScroll;
     X(523, "VScrollBar", NoClass)          \
     X(524, "HScrollBar", CScrollBarEx)     \
     X(525, "GroupButton", NoClass)         \
-    X(526, "RichEdit", NoClass)            \
+    X(526, "RichEdit", CRichEditEx)        \
     X(527, "ToolTip", NoClass)             \
     X(528, "Splitter", CSplitterEx)        \
     X(529, "LinkLabel", CLinkLabelEx)      \
@@ -74,7 +76,7 @@ class CCandleScroll;
     X(541, nullptr, CCandleScroll)         \
     X(544, nullptr, CDateCalendar)         \
     X(545, nullptr, NoClass)               \
-    X(546, nullptr, NoClass)
+    X(546, nullptr, CZelRichEditCtrl)
 
 namespace zelcontrol {
 

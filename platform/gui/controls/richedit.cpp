@@ -517,6 +517,8 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_CHAR: {
             if (read_only) return 0;
+            // With Ctrl down a letter is a command, not text (its character is a control code).
+            if ((GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000)) return 0;
             const UINT ch = static_cast<UINT>(wParam);
             if (ch == VK_BACK) {
                 m.cursor.deletePreviousChar();

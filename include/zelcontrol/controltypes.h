@@ -37,6 +37,10 @@ class CSplitButtonEx;
 class CTreeCtrlEx;
 class CTabCtrlEx;
 class CRadioEx;
+// Scroll bars, rich edits, matrix picker, picture box (zelcontrol/controls).
+class CCandleScroll;
+class CRichEditEx;
+class CZelRichEditCtrl;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -69,7 +73,7 @@ class CRadioEx;
     X(523, "VScrollBar", NoClass)          \
     X(524, "HScrollBar", CScrollBarEx)     \
     X(525, "GroupButton", NoClass)         \
-    X(526, "RichEdit", NoClass)            \
+    X(526, "RichEdit", CRichEditEx)        \
     X(527, "ToolTip", NoClass)             \
     X(528, "Splitter", CSplitterEx)        \
     X(529, "LinkLabel", CLinkLabelEx)      \
@@ -83,10 +87,10 @@ class CRadioEx;
     X(538, nullptr, CEditEx2)              \
     X(539, nullptr, CColourPicker)         \
     X(540, "GraphSysMon", CGraphSysMon)    \
-    X(541, nullptr, NoClass)               \
+    X(541, nullptr, CCandleScroll)         \
     X(544, nullptr, CDateCalendar)         \
     X(545, nullptr, NoClass)               \
-    X(546, nullptr, NoClass)
+    X(546, nullptr, CZelRichEditCtrl)
 
 namespace zelcontrol {
 

@@ -14,6 +14,7 @@
 #include "vdprte/vdprte.h"
 #include "zelcontrol/scriptcontainer.h"
 #include "zelcontrol/scriptuic.h"
+#include "zelcontrol/scriptwindowless.h"
 #include "zelcore/zelcore.h"
 
 namespace zelcontrol {
@@ -149,6 +150,8 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
     bool IsExternalStart() const { return m_bExternalStart; }
     const std::string& ModuleName() const { return m_dispatcher.Module(); }
+    const CWindowlessChildren& Windowless() const { return m_windowless; }
+    const std::vector<IVDPUIC*>& Floating() const { return m_floating; }
 
     bool m_bEngineMemory = false;  // constructed by the script factory
 
@@ -190,6 +193,8 @@ private:
     bool m_bSiteReferenced = false;  // the screen holds a reference of its site
     HTBI m_hTBI = 0;
     CScriptDispatcher m_dispatcher;
+    CWindowlessChildren m_windowless;
+    std::vector<IVDPUIC*> m_floating;  // children with an open dialog
     bool m_bInitialized = false;
     bool m_bDesignView = false;
     bool m_bScriptSizing = false;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -341,7 +342,11 @@ void buCScreen::FireMouse(int code, pal::UINT flags, pal::CPoint point) {
 }
 
 void buCScreen::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
-    FireMouse(kEventMouseDown, flags, point);
+    if (IWindowlessCtrl* hit = m_windowless.HitTest(point)) {
+        hit->OnClick();
+    } else {
+        FireMouse(kEventMouseDown, flags, point);
+    }
     CWnd::OnLButtonDown(flags, point);
 }
 
@@ -357,6 +362,7 @@ void buCScreen::OnMouseMove(pal::UINT flags, pal::CPoint point) {
 
 void buCScreen::OnPaint() {
     pal::CPaintDC dc(this);
+    m_windowless.Paint(&dc);
     pal::RECT rc{};
     GetClientRect(&rc);
     dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
@@ -376,6 +382,8 @@ void buCScreen::OnDestroy() {
     FireEvent(kEventDestroy, nullptr, 0, 3);
     Children().clear();
     Layouter().RemoveAll();
+    m_windowless.Clear();
+    m_floating.clear();
 }
 
 void buCScreen::PostNcDestroy() {
@@ -444,6 +452,28 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
         case UM_SETINITFOCUS:
             SetInitialFocus();
             return 0;
+        case pal::WM_LBUTTONDBLCLK:
+            if (IWindowlessCtrl* hit =
+                    m_windowless.HitTest(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)}))
+                hit->OnDblClick();
+            return CWnd::WindowProc(message, wParam, lParam);
+        case pal::WM_RBUTTONDOWN: {
+            const int x = pal::GET_X_LPARAM(lParam);
+            const int y = pal::GET_Y_LPARAM(lParam);
+            if (IWindowlessCtrl* hit = m_windowless.HitTest(pal::POINT{x, y}))
+                hit->OnContextMenu(static_cast<pal::UINT>(wParam), x, y);
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        case pal::WM_SYSCOLORCHANGE: {
+            const pal::LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+            FireEvent(kEventSysColorChange, nullptr, 0, 3);
+            const std::vector<IVDPUIC*> floating = m_floating;
+            for (IVDPUIC* child : floating) {
+                if (pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle()))
+                    wnd->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+            }
+            return result;
+        }
         default:
             return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -476,6 +506,7 @@ void buCScreen::HandleChildNotice(int code, pal::LPARAM lParam) {
             if (child->IsContainer() != 0) {
                 if (IVDPContainer* c = child->GetContainerInterface()) c->SetLayoutMode(GetLayoutMode());
             }
+            if (child->IsWindowless() != 0) m_windowless.Register(this, child);
             break;
         case CNC_UNREGISTER: {
             auto& children = Children();
@@ -486,11 +517,26 @@ void buCScreen::HandleChildNotice(int code, pal::LPARAM lParam) {
                 }
             }
             Layouter().RemoveControl(child);
+            m_windowless.Unregister(this, child);
+            const auto floating = std::find(m_floating.begin(), m_floating.end(), child);
+            if (floating != m_floating.end()) m_floating.erase(floating);
             break;
         }
         case CNC_FONT_CHANGED:
             Layouter().AddControl(child);
+            if (child->IsWindowless() != 0) m_windowless.Repaint(this, child);
             break;
+        case CNC_REPAINT:
+            if (child->IsWindowless() != 0) m_windowless.Repaint(this, child);
+            break;
+        case CNC_DIALOG_OPEN:
+            m_floating.push_back(child);
+            break;
+        case CNC_DIALOG_CLOSE: {
+            const auto it = std::find(m_floating.begin(), m_floating.end(), child);
+            if (it != m_floating.end()) m_floating.erase(it);
+            break;
+        }
         default:
             break;
     }

@@ -39,6 +39,48 @@ public:
     }
 };
 
+// A windowless script control that paints itself in one colour and counts what its container
+// routed to it.
+class WindowlessBox : public pal::CWnd,
+                      public ncsCUICBase<WindowlessBox>,
+                      public ScriptControlUnknown<WindowlessBox>,
+                      public IWindowlessCtrl {
+public:
+    using ncsCUICBase<WindowlessBox>::GetRect;
+    using ncsCUICBase<WindowlessBox>::Show;
+    using pal::CWnd::OnContextMenu;
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+    int IsWindowless() override { return 1; }
+    int CreateControlWindow(pal::HWND parent, int, int, int, int, pal::UINT flags) override {
+        if ((flags & 4) != 0) put_Visible(0);
+        return SendRegisterNotice(this, parent) != 0 ? NextControlId() : -1;
+    }
+    void GetRect(pal::RECT* out) override {
+        double l = 0, t = 0, w = 0, h = 0;
+        GetRect(&l, &t, &w, &h);
+        *out = pal::RECT{static_cast<int>(l), static_cast<int>(t), static_cast<int>(l + w),
+                         static_cast<int>(t + h)};
+    }
+    void Draw(pal::CDC* dc, int left, int top, int right, int bottom) override {
+        ++draws;
+        dc->FillSolidRect(pal::RECT{left, top, right, bottom}, colour);
+    }
+    void OnClick() override { ++clicks; }
+    void OnDblClick() override { ++double_clicks; }
+    void OnContextMenu(pal::UINT flags, int x, int y) override {
+        menus.push_back({static_cast<int>(flags), x, y});
+    }
+    static bool Register(HVDPRTE engine, const char* name) {
+        return RegisterScriptObjectType<WindowlessBox>(engine, name, nullptr, 0);
+    }
+
+    pal::COLORREF colour = pal::RGB(200, 0, 0);
+    int draws = 0;
+    int clicks = 0;
+    int double_clicks = 0;
+    std::vector<std::vector<int>> menus;
+};
+
 // The host side of a screen: its window and what the screen told it.
 class TestSite : public zelcore::IZelSite, public zelcore::IZelUnknown {
 public:
@@ -108,11 +150,22 @@ protected:
     void SetUp() override {
         paltest::GuiApp();
         SetScriptTypeRegistrar("Button", &ScriptButton::Register);
+        SetScriptTypeRegistrar("Label", &WindowlessBox::Register);
         engine_ = VDRunner::GetInstance().m_hEngine;
         ASSERT_NE(engine_, 0u);
         folder_ = qbtest::MakeInstallRoot("entry") + "/trade/Screen";
         br_RTEseSetVdxPath(engine_, folder_.c_str());
         Write("Screen1", kScreen1);
+        Write("Wl",
+              "Screen g_screen; Label under; Label over; Label hidden; int g_down = 0;\n"
+              "int _OnInitialize(Hwnd h) { g_screen._SetName(2, \"Wl\");\n"
+              "  if (g_screen.Create(h, 0, 0, 200, 100, 0) < 0) return 0;\n"
+              "  under.Create(g_screen.GetHandle(), 10, 10, 60, 30, 0);\n"
+              "  over.Create(g_screen.GetHandle(), 40, 20, 60, 30, 0);\n"
+              "  hidden.Create(g_screen.GetHandle(), 10, 10, 20, 20, 4);\n"
+              "  return g_screen.OnInitialUpdate(); }\n"
+              "void Wl_OnMouseDown(int nFlag, int nX, int nY) { g_down = nX * 1000 + nY; }\n"
+              "int Get(int which) { return g_down; }");
         Write("NoScreen", "int g_a = 1;\nint _OnInitialize(Hwnd h) { return 0; }");
         Write("NoInit", "Screen g_screen;\n");
         Write("Frame",
@@ -461,6 +514,67 @@ TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {
     screen->SendMessage(UM_SCRIPTEVENT, 50u << 16, reinterpret_cast<pal::LPARAM>(&call));
     EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
     screen->DestroyWindow();
+    unknown->Release();
+}
+
+// Windowless children: the screen paints the visible ones (the later registered on top) and
+// routes presses to the topmost visible one under the mouse; a hidden one passes the click to
+// what lies under it, and a point over none fires the screen's OnMouseDown.
+TEST_F(ScriptEntry, WindowlessChildrenArePaintedAndHitByTheScreen) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Wl", nullptr);
+    ASSERT_NE(unknown, nullptr);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 200, 100), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    ASSERT_EQ(screen->Windowless().Children().size(), 3u);
+    auto* under = dynamic_cast<WindowlessBox*>(screen->Windowless().Children()[0]);
+    auto* over = dynamic_cast<WindowlessBox*>(screen->Windowless().Children()[1]);
+    auto* hidden = dynamic_cast<WindowlessBox*>(screen->Windowless().Children()[2]);
+    ASSERT_TRUE(under && over && hidden);
+    over->colour = pal::RGB(0, 0, 200);
+    hidden->colour = pal::RGB(0, 200, 0);
+
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    const QImage image = paltest::Grab(*screen);
+    EXPECT_EQ(paltest::PixelAt(image, 15, 25), pal::RGB(200, 0, 0));  // under, where the hidden one lies
+    EXPECT_EQ(paltest::PixelAt(image, 50, 25), pal::RGB(0, 0, 200));  // the overlap: the later one
+    EXPECT_EQ(paltest::PixelAt(image, 95, 45), pal::RGB(0, 0, 200));
+    EXPECT_EQ(hidden->draws, 0);
+    const pal::COLORREF back = paltest::PixelAt(image, 150, 80);
+    EXPECT_NE(back, pal::RGB(200, 0, 0));
+    EXPECT_NE(back, pal::RGB(0, 0, 200));
+
+    auto at = [](int x, int y) { return static_cast<pal::LPARAM>((y << 16) | x); };
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, at(50, 25));
+    EXPECT_EQ(over->clicks, 1);
+    EXPECT_EQ(under->clicks, 0);
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, at(15, 15));  // the hidden one lets it through
+    EXPECT_EQ(under->clicks, 1);
+    EXPECT_EQ(hidden->clicks, 0);
+    EXPECT_EQ(Get(screen, 0), 0);  // no mouse-down event while a child took the press
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, at(150, 80));
+    EXPECT_EQ(Get(screen, 0), 150080);
+    screen->SendMessage(pal::WM_LBUTTONDBLCLK, 0, at(15, 35));
+    EXPECT_EQ(under->double_clicks, 1);
+    screen->SendMessage(pal::WM_RBUTTONDOWN, pal::MK_RBUTTON, at(60, 40));
+    ASSERT_EQ(over->menus.size(), 1u);
+    EXPECT_EQ(over->menus[0], (std::vector<int>{static_cast<int>(pal::MK_RBUTTON), 60, 40}));
+
+    // Hiding the upper one repaints its area; the lower one shows and takes the overlap.
+    over->Show(0);
+    screen->UpdateWindow();
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(*screen), 50, 25), pal::RGB(200, 0, 0));
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, at(50, 25));
+    EXPECT_EQ(under->clicks, 2);
+    EXPECT_EQ(over->clicks, 1);
+
+    screen->DestroyWindow();
+    EXPECT_TRUE(screen->Windowless().Children().empty());
     unknown->Release();
 }
 

@@ -13,6 +13,7 @@
 #include "rolbase/rolbase.h"
 #include "vdprte/vdprte.h"
 #include "zelcontrol/scriptcontainer.h"
+#include "zelcontrol/scriptinfo.h"
 #include "zelcontrol/scriptuic.h"
 #include "zelcontrol/scriptwindowless.h"
 #include "zelcore/zelcore.h"
@@ -144,6 +145,21 @@ public:
     // The client's shared value of "userscr.NNNN" (key 69), else that key itself.
     static std::string CheckUserScreen(int screen);
 
+    // The create style of the screen's create context (1, or 2 for an origin whose low byte is
+    // 1); with `ex` the origin's second byte added.
+    pal::DWORD GetCreateStyle(bool ex);
+    void SetInitFocus(pal::HWND wnd);
+    void AdjustLayout();
+    // The composite screen's script object (its GetCompositeInfo); null outside a composite.
+    void* GetCmpScreen();
+    // Appends the screen path (the composite's path and "/" inside a composite screen, then
+    // the module name) to the 260-byte buffer.
+    void AppendScreenPath(char* buffer);
+    std::uint32_t GetBackColor() const { return m_nBackColor; }
+    void SetBackColor(std::uint32_t color);
+    void SetLimit(int property, double value);
+    double GetLimit(int property) const;
+
     // Fires a container event with its arguments (VARIANTs in declaration order).
     void FireEvent(int code, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind);
 
@@ -155,6 +171,8 @@ public:
 
     bool m_bEngineMemory = false;  // constructed by the script factory
 
+    // The type's binding record (own methods, property defaults, events).
+    static const ScriptTypeBinding& Binding();
     // Registers the "Screen" type with an engine.
     static bool RegisterScriptType(HVDPRTE engine, const char* name);
 

@@ -115,6 +115,20 @@ asIScriptEngine* br_RTEseGetASEngine(HVDPRTE engine) {
 
 // ---- registration ------------------------------------------------------------------------
 
+void br_RTEseBeginTypeRegistration(HVDPRTE engine) {
+    Guarded<int>(0, [&] {
+        if (Engine* e = Engine::Find(engine)) e->BeginLibraryRegistration();
+        return 0;
+    });
+}
+
+void br_RTEseEndTypeRegistration(HVDPRTE engine) {
+    Guarded<int>(0, [&] {
+        if (Engine* e = Engine::Find(engine)) e->EndLibraryRegistration();
+        return 0;
+    });
+}
+
 int br_RTEseRegisterObjectType(HVDPRTE engine, const char* name, int size, int flags, int kind) {
     return Guarded<int>(asERROR, [&] {
         Engine* e = Engine::Find(engine);

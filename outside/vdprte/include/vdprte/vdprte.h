@@ -149,6 +149,11 @@ QB_EXPORT_C asIScriptEngine* br_RTEseGetASEngine(HVDPRTE engine);
 // Declarations are registered as given. Results: 0 or an AngelScript id on success, an
 // AngelScript error (< 0) otherwise; -13 when the type is already registered.
 QB_EXPORT_C int br_RTEseRegisterObjectType(HVDPRTE engine, const char* name, int size, int flags, int kind);
+// Registration by a library outside the engine's own start (a host that registers its types
+// itself): methods whose declarations name types not known yet are kept between the two calls
+// and tried again at the end, else logged and left out.
+QB_EXPORT_C void br_RTEseBeginTypeRegistration(HVDPRTE engine);
+QB_EXPORT_C void br_RTEseEndTypeRegistration(HVDPRTE engine);
 QB_EXPORT_C int br_RTEseRegisterObjectBehaviour(HVDPRTE engine, const char* type, int behaviour,
                                                 const char* declaration, const asUPtr& function,
                                                 int convention);

@@ -69,6 +69,13 @@ private:
     std::map<std::string, Found> m_cache;
 };
 
+// The child notices (UM_CHILDNOTIFY) as every script container window handles them: children
+// registered with the container part (given its site), windowless children, floating children,
+// the scale query and the splitter.
+QB_EXPORT void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window,
+                                       CWindowlessChildren& windowless, std::vector<IVDPUIC*>& floating,
+                                       zelcore::IZelSite* site, int code, pal::LPARAM lParam);
+
 // Waits while a script call is suspended, running the application's events: the final state
 // of the context, -1 without an application.
 QB_EXPORT int RunWhileSuspended(HVDPRTECTX context);

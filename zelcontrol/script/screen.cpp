@@ -566,61 +566,64 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
 }
 
 void buCScreen::HandleChildNotice(int code, pal::LPARAM lParam) {
+    HandleScriptChildNotice(*this, *this, m_windowless, m_floating, m_pSite, code, lParam);
+}
+
+void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window, CWindowlessChildren& windowless,
+                             std::vector<IVDPUIC*>& floating, zelcore::IZelSite* site, int code,
+                             pal::LPARAM lParam) {
     if (code == CNC_QUERY_SCALE) {
         auto* scale = reinterpret_cast<double*>(lParam);
         if (scale != nullptr) {
-            scale[0] = GetScale()[0];
-            scale[1] = GetScale()[1];
+            scale[0] = container.GetScale()[0];
+            scale[1] = container.GetScale()[1];
         }
         return;
     }
     if (code == CNC_SPLITTER) {
         auto* info = reinterpret_cast<SplitterNotifyInfo*>(lParam);
-        if (info != nullptr && info->size == 24) OnSplitterMoved(this, info);
+        if (info != nullptr && info->size == 24) ncsCContainerBase::OnSplitterMoved(&container, info);
         return;
     }
     auto* info = reinterpret_cast<ChildNotifyInfo*>(lParam);
     IVDPUIC* child = info ? info->sender : nullptr;
-    if (child == nullptr || child == this) return;
+    if (child == nullptr || child == container.GetOwner()) return;
     switch (code) {
         case CNC_REGISTER:
-            Children().push_back(child);
-            SetBoldAll(GetBold(), false);
-            Layouter().AddControl(child);
-            child->SetContainer(this);
-            child->SetHostSite(m_pSite);
+            container.Children().push_back(child);
+            container.SetBoldAll(container.GetBold(), false);
+            container.Layouter().AddControl(child);
+            child->SetContainer(&container);
+            child->SetHostSite(site);
             if (child->IsContainer() != 0) {
-                if (IVDPContainer* c = child->GetContainerInterface()) c->SetLayoutMode(GetLayoutMode());
+                if (IVDPContainer* c = child->GetContainerInterface())
+                    c->SetLayoutMode(container.GetLayoutMode());
             }
-            if (child->IsWindowless() != 0) m_windowless.Register(this, child);
+            if (child->IsWindowless() != 0) windowless.Register(&window, child);
             break;
         case CNC_UNREGISTER: {
-            auto& children = Children();
-            for (auto it = children.begin(); it != children.end(); ++it) {
-                if (*it == child) {
-                    children.erase(it);
-                    break;
-                }
-            }
-            Layouter().RemoveControl(child);
-            m_windowless.Unregister(this, child);
-            const auto floating = std::find(m_floating.begin(), m_floating.end(), child);
-            if (floating != m_floating.end()) m_floating.erase(floating);
+            auto& children = container.Children();
+            const auto it = std::find(children.begin(), children.end(), child);
+            if (it != children.end()) children.erase(it);
+            container.Layouter().RemoveControl(child);
+            windowless.Unregister(&window, child);
+            const auto open = std::find(floating.begin(), floating.end(), child);
+            if (open != floating.end()) floating.erase(open);
             break;
         }
         case CNC_FONT_CHANGED:
-            Layouter().AddControl(child);
-            if (child->IsWindowless() != 0) m_windowless.Repaint(this, child);
+            container.Layouter().AddControl(child);
+            if (child->IsWindowless() != 0) windowless.Repaint(&window, child);
             break;
         case CNC_REPAINT:
-            if (child->IsWindowless() != 0) m_windowless.Repaint(this, child);
+            if (child->IsWindowless() != 0) windowless.Repaint(&window, child);
             break;
         case CNC_DIALOG_OPEN:
-            m_floating.push_back(child);
+            floating.push_back(child);
             break;
         case CNC_DIALOG_CLOSE: {
-            const auto it = std::find(m_floating.begin(), m_floating.end(), child);
-            if (it != m_floating.end()) m_floating.erase(it);
+            const auto it = std::find(floating.begin(), floating.end(), child);
+            if (it != floating.end()) floating.erase(it);
             break;
         }
         default:

@@ -202,6 +202,20 @@ int br_RTEseGetModuleStyle(HVDPRTE engine, const char* instance) {
     return i ? i->style : 0;
 }
 
+int br_RTEseInitModule(HVDPRTE engine, const char* instance, pal::HWND host) {
+    int type = -1;
+    const int fn = br_RTEseGetScriptFunctionIDByDecl(engine, instance, "int _OnInitialize(Hwnd h)", &type);
+    if (fn < 0) return fn;
+    const HVDPRTECTX ctx = br_RTEseCreateContext(engine);
+    if (ctx == 0) return asERROR;
+    br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
+    br_RTEscSetArgDWord(ctx, 0, host);
+    const int r = br_RTEscExecute(ctx);
+    const int result = r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : asERROR;
+    br_RTEscRelease(ctx);
+    return result;
+}
+
 const char* br_RTEseGetModuleName(HVDPRTE engine, const char* instance) {
     Engine* e = Engine::Find(engine);
     const vdprte::detail::Instance* i = e ? e->FindInstance(instance) : nullptr;

@@ -179,6 +179,9 @@ QB_EXPORT_C int br_RTEseUnloadModule(HVDPRTE engine, const char* instance);
 QB_EXPORT_C bool br_RTEseIsLoadedModule(HVDPRTE engine, const char* name);
 // 1 Screen, 2 Control, 3 Dialog; 0 for an unknown instance.
 QB_EXPORT_C int br_RTEseGetModuleStyle(HVDPRTE engine, const char* instance);
+// Starts a module instance on its host window: runs its "int _OnInitialize(Hwnd h)" with the
+// window. The function's result, or < 0 when it is missing or did not finish.
+QB_EXPORT_C int br_RTEseInitModule(HVDPRTE engine, const char* instance, pal::HWND host);
 // The module name of an instance ("name" for "name#2"); "" for an unknown one. The text stays
 // valid while the instance is loaded.
 QB_EXPORT_C const char* br_RTEseGetModuleName(HVDPRTE engine, const char* instance);

@@ -364,6 +364,16 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {11219, "void SetPushpin(bool bPushed)"},
     {11234, "CmpScreen@ GetCmpScreen()"},
     {11274, "void AdjustLayout()"},
+    // The Control's and the custom control's own methods.
+    {11075, "void OnOK()"},
+    {11076, "void OnCancel()"},
+    {11077, "void DestroyDialog()"},
+    {1022, "void put_BorderColor(PIMCOLOR bcrBorder)"},
+    {1023, "PIMCOLOR get_BorderColor()"},
+    {1012, "void put_BorderStyle(uint unBorderStyle)"},
+    {1013, "uint get_BorderStyle()"},
+    {1034, "void put_ModuleName(String &strModuleName)"},
+    {1035, "String get_ModuleName()"},
 };
 const std::size_t kScriptMethodDeclCount = std::size(kScriptMethodDeclTable);
 

@@ -15,6 +15,7 @@
 #include "zelcontrol/colourpicker.h"
 #include "zelcontrol/edit2.h"
 #include "zelcontrol/panels.h"
+#include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"
@@ -123,6 +124,8 @@ pal::COLORREF GetSysMonColor(int index) {
 QB_EXPORT_C zelcore::IZelUnknown* zelCreateObject(unsigned int id) {
     using namespace zelcontrol;
     if (id == 0) return nullptr;
+    // The custom control that hosts a builder module.
+    if (id == 3) return NewScreenPartCtrl();
     switch (id) {
 #define ZELCONTROL_FACTORY_CASE(type_id, name, cls) \
     case type_id:                                   \

@@ -9,6 +9,7 @@
 
 #include "../bindings/constants.h"
 #include "zelcontrol/scriptfactory.h"
+#include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelutil/zellog.h"
@@ -29,8 +30,8 @@ struct TypeRow {
 std::vector<TypeRow>& Rows() {
     static std::vector<TypeRow> rows = {
         {"Screen", &buCScreen::RegisterScriptType},
-        {"Control"},
-        {"CustomCtrl"},
+        {"Control", &buCControl::RegisterScriptType},
+        {"CustomCtrl", &buCScreenPartCtrl::RegisterScriptType},
         {"DialogCtrl"},
         {"FileDialog"},
         {"ColorDialog"},

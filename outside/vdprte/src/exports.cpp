@@ -208,8 +208,12 @@ int br_RTEseInitModule(HVDPRTE engine, const char* instance, pal::HWND host) {
     if (fn < 0) return fn;
     const HVDPRTECTX ctx = br_RTEseCreateContext(engine);
     if (ctx == 0) return asERROR;
-    br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
-    br_RTEscSetArgDWord(ctx, 0, host);
+    // Hwnd is a value object: the handle is passed as one.
+    pal::DWORD handle = host;
+    if (br_RTEscPrepare_NEW(ctx, fn, nullptr, 0) < 0 || br_RTEscSetArgObject(ctx, 0, &handle) < 0) {
+        br_RTEscRelease(ctx);
+        return asERROR;
+    }
     const int r = br_RTEscExecute(ctx);
     const int result = r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : asERROR;
     br_RTEscRelease(ctx);

@@ -374,6 +374,23 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {1013, "uint get_BorderStyle()"},
     {1034, "void put_ModuleName(String &strModuleName)"},
     {1035, "String get_ModuleName()"},
+    // The file and colour choosers.
+    {11098, "uint DoModal(bool bOpenFileDialog)"},
+    {11099,
+     "uint DoModal(bool bOpenFileDialog, const String &in strDefExt, const String &in strFileName, uint "
+     "unFlags, "
+     "const String &in strFilter)"},
+    {11100, "String GetFileExt()"},
+    {11101, "String GetFileName()"},
+    {11102, "String GetFileTitle()"},
+    {11103, "String GetFolderPath()"},
+    {11104, "String GetPathName()"},
+    {11105, "void SetButtonText(int nID, const String& strButtonText)"},
+    {11106, "void GetButtonText(int nID, String &strRetText)"},
+    {11257, "uint DoModal()"},
+    {11258, "uint DoModal(uint unColor, uint unFlags)"},
+    {11259, "uint GetColor()"},
+    {11260, "void SetCurrentColor(uint unColor)"},
 };
 const std::size_t kScriptMethodDeclCount = std::size(kScriptMethodDeclTable);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../bindings/constants.h"
+#include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptregistry.h"
@@ -33,8 +34,8 @@ std::vector<TypeRow>& Rows() {
         {"Control", &buCControl::RegisterScriptType},
         {"CustomCtrl", &buCScreenPartCtrl::RegisterScriptType},
         {"DialogCtrl"},
-        {"FileDialog"},
-        {"ColorDialog"},
+        {"FileDialog", &RegisterFileDialogType},
+        {"ColorDialog", &RegisterColorDialogType},
         {"Button"},
         {"Label"},
         {"Edit"},

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QTimer>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,12 +21,14 @@
 #include "qbtest.h"
 #include "script_fixture.h"
 #include "zelcontrol/scriptcmpscreen.h"
+#include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
+#include "zodori.h"
 
 namespace {
 
@@ -241,6 +250,75 @@ TEST_F(ScriptModule, InvokeMemberCallsAModuleFunctionFromAHostWithoutScript) {
     EXPECT_FALSE(part->IsModuleRunning());
     EXPECT_TRUE(part->GetInstanceName().empty());
     part->UnknownPart()->Release();
+}
+
+// Runs `answer` on the modal dialog of type D as soon as it shows.
+template <class D>
+void WhenShown(std::function<void(D*)> answer) {
+    auto* timer = new QTimer();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(dialog);
+        }
+    });
+    timer->start();
+}
+
+// The choosers of scripts: OK keeps the choice, Cancel empties the value, Escape handling of
+// the main frame is off exactly while a chooser runs.
+TEST_F(ScriptModule, FileAndColourChoosersOfScripts) {
+    const std::string dir = folder_ + "/files";
+    qbtest::WriteFile(dir + "/a.txt", "a");
+    qbtest::WriteFile(dir + "/b.txt", "b");
+    qbtest::WriteFile(
+        folder_ + "/Files.vdx",
+        "//vdx style=1\n//section main\n"
+        "FileDialog g_fd; ColorDialog g_cd;\n"
+        "uint Open() { return g_fd.DoModal(true, \"\", \"\", 0x200, \"Text|*.txt||\"); }\n"
+        "int Check() { String[]@ l = g_fd.GetFileNameList(); int n = l is null ? -1 : int(l.length());\n"
+        "  return n * 100 + (g_fd.GetFolderPath() == \"" +
+            dir +
+            "\" ? 10 : 0) + (g_fd.GetFileName() == \"a.txt\" ? 1 : 0); }\n"
+            "uint Color() { return g_cd.DoModal(); }\n"
+            "uint GetColor() { return g_cd.GetColor(); }\n");
+    std::string instance;
+    ASSERT_EQ(br_RTEseLoadModule(engine_, "Files", &instance), 0);
+
+    int esc_while_shown = -1;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        esc_while_shown = vdd_GetESCKeyEnable();
+        dialog->setDirectory(QString::fromStdString(dir));
+        dialog->selectFile("\"a.txt\" \"b.txt\"");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(Run(instance, "uint Open()"), 1);
+    EXPECT_EQ(esc_while_shown, 0);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+    EXPECT_EQ(Run(instance, "int Check()"), 2 * 100 + 10 + 1);
+
+    WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(Run(instance, "uint Open()"), 2);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+    EXPECT_EQ(Run(instance, "int Check()"), -100);
+
+    WhenShown<QColorDialog>([](QColorDialog* dialog) {
+        dialog->setCurrentColor(QColor(10, 20, 30));
+        dialog->accept();
+    });
+    EXPECT_EQ(Run(instance, "uint Color()"), 1);
+    EXPECT_EQ(static_cast<pal::COLORREF>(Run(instance, "uint GetColor()")), pal::RGB(10, 20, 30));
+    WhenShown<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(Run(instance, "uint Color()"), 2);
+    EXPECT_EQ(Run(instance, "uint GetColor()"), 0);
+    br_RTEseUnloadModule(engine_, instance.c_str());
+
+    // Only the last component of the path goes.
+    EXPECT_EQ(FolderOfPath("/data/a.txt/a.txt"), "/data/a.txt");
+    EXPECT_EQ(FolderOfPath("/a.txt"), "");
+    EXPECT_EQ(FolderOfPath("a.txt"), "");
 }
 
 }  // namespace

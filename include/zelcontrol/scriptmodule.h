@@ -251,6 +251,110 @@ protected:
     void ForwardScriptEvent(pal::WPARAM wParam, ScriptCallInfo* call) override;
 };
 
+// The dialog control ("DialogCtrl"): a popup dialog whose content is a hosted Control module,
+// shown modal or modeless; it is the module's site. Each dialog keeps its own module name.
+class QB_EXPORT buCDialogCtrl : public pal::CWnd,
+                                public ncsCUICBase<buCDialogCtrl>,
+                                public ncsCContainerBase,
+                                public zelcore::IZelUnknown,
+                                public zelcore::IZelSite {
+public:
+    buCDialogCtrl();
+    ~buCDialogCtrl() override;
+
+    using ncsCUICBase<buCDialogCtrl>::Move;
+    using ncsCUICBase<buCDialogCtrl>::Redraw;
+    using ncsCUICBase<buCDialogCtrl>::Resize;
+    using ncsCUICBase<buCDialogCtrl>::SendMessage;
+    using ncsCUICBase<buCDialogCtrl>::SetFocus;
+    using ncsCUICBase<buCDialogCtrl>::Show;
+
+    // IZelUnknown: 1 the window object, 256 the IVDPUIC part, 0x8001 this part.
+    pal::HRESULT QueryInterface(int id, void** out) override;
+    int AddRef() override { return ++m_nRefCount; }
+    int Release() override;
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+
+    // IZelSite of the hosted module.
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    void SetTitle(const char* title) override;
+    void EndWaitCursor() override;
+    void BeginWaitCursor() override;
+    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
+    pal::HWND GetHwnd() override { return m_hWnd; }
+    void SetUserValue(int value) override { m_nUserValue = value; }
+    int GetUserValue() override { return m_nUserValue; }
+    void Notify8(pal::LPARAM) override {}
+    void ChangeParent(PFMODE) override {}
+    int ChangeParent2(HCRECTX) override { return 1; }
+    pal::CWnd* GetWnd() override { return this; }
+    pal::CWnd* GetWnd2() override { return this; }
+    void Notify13(zelcore::IZelScreen*) override {}
+    void ResizeClient(int cx, int cy) override;
+    void Notify15(int) override {}
+    int Query16() override { return 0; }
+    int Query17() override { return 0; }
+
+    // IVDPUIC
+    int IsContainer() override { return 1; }
+    IVDPContainer* GetContainerInterface() override { return this; }
+    int GetPropertyText(std::string_view name, std::string* out) override;
+    int PutPropertyText(std::string_view name, std::string_view value) override;
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
+
+    void SetModuleName(const std::string& module);
+    const std::string& GetModuleName() const { return m_strModuleName; }
+    const std::string& GetInstanceName() const { return m_strInstance; }
+    void SetDialogStyle(pal::UINT style) { m_nDialogStyle = style; }
+    pal::UINT GetDialogStyle() const { return m_nDialogStyle; }
+    void SetResizeMode(bool resizable);
+    bool GetResizeMode() const { return m_bResizable; }
+    bool CreateDialogEx(pal::HWND parent, const std::string& title, int x, int y, int mode);
+    pal::DWORD DoModal(pal::HWND parent, const std::string& title, int x, int y);
+    pal::DWORD DoModalEx();
+    void DestroyDialog();
+    IVDPUIC* GetRootControl() const { return m_pRoot; }
+    bool IsModalRunning() const { return m_bModalRunning; }
+
+    bool m_bEngineMemory = false;
+
+    static const ScriptTypeBinding& Binding();
+    static bool RegisterScriptType(HVDPRTE engine, const char* name);
+
+protected:
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    void OnSize(pal::UINT type, int cx, int cy) override;
+
+private:
+    bool MakeDialogWindow(pal::HWND parent, const std::string& title, int x, int y);
+    // Loads and starts the module on the dialog window; false when it must not run.
+    bool HostModule(bool unload_first);
+    void Place(int x, int y);
+    pal::DWORD RunModal();
+    void EndModal(pal::DWORD result);
+    void Raise(const char* method, const char* format);
+
+    int m_nRefCount = 1;
+    HVDPRTE m_hEngine = 0;
+    std::string m_strModuleName;
+    std::string m_strInstance;
+    std::string m_strLoadedModuleName;
+    pal::UINT m_nDialogStyle = 0;
+    int m_nDialogMode = 0;
+    IVDPUIC* m_pRoot = nullptr;
+    bool m_bResizable = false;
+    bool m_bModalRunning = false;
+    pal::DWORD m_nModalResult = 0;
+    pal::HWND m_hOwner = 0;
+    pal::HWND m_hDisabledFrame = 0;  // the frame the modal run disabled itself
+    int m_nWaitDepth = 0;
+    int m_nUserValue = 0;
+};
+
 // A new custom control for the control factory (type 3), as its IZelUnknown with one reference.
 QB_EXPORT zelcore::IZelUnknown* NewScreenPartCtrl();
 

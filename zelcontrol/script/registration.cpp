@@ -33,7 +33,7 @@ std::vector<TypeRow>& Rows() {
         {"Screen", &buCScreen::RegisterScriptType},
         {"Control", &buCControl::RegisterScriptType},
         {"CustomCtrl", &buCScreenPartCtrl::RegisterScriptType},
-        {"DialogCtrl"},
+        {"DialogCtrl", &buCDialogCtrl::RegisterScriptType},
         {"FileDialog", &RegisterFileDialogType},
         {"ColorDialog", &RegisterColorDialogType},
         {"Button"},

@@ -321,4 +321,84 @@ TEST_F(ScriptModule, FileAndColourChoosersOfScripts) {
     EXPECT_EQ(FolderOfPath("a.txt"), "");
 }
 
+// Runs `act` on the screen's open dialog as soon as it shows, from the event loop.
+void WhenDialogShown(buCScreen* screen, std::function<void(buCDialogCtrl*)> act) {
+    auto* timer = new QTimer();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, screen, act] {
+        if (screen->Floating().empty()) return;
+        auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
+        if (dialog == nullptr || !dialog->IsModalRunning() || !dialog->IsWindowVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+// A modal dialog control runs its module and ends with 1 on the module's OnOK, 2 on OnCancel
+// and 8 when its window is closed; the owner is usable again afterwards.
+TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
+    qbtest::WriteFile(
+        folder_ + "/order.ask.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "void Ok() { ctl.OnOK(); }\n"
+        "void Cancel() { ctl.OnCancel(); }\n");
+    qbtest::WriteFile(folder_ + "/Asker.vdx",
+                      "//vdx style=1\n//section main\n"
+                      "Screen g_screen; DialogCtrl dlg;\n"
+                      "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Asker\");\n"
+                      "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+                      "  dlg._SetName(3, \"dlg\"); String m = \"order.ask\"; dlg.put_ModuleName(m);\n"
+                      "  return g_screen.OnInitialUpdate(); }\n"
+                      "int Ask() { return int(dlg.DoModal(g_screen.GetHandle(), \"Ask\", int(0x80000000), "
+                      "int(0x80000000))); }\n"
+                      "int AskAgain() { return int(dlg.DoModal(g_screen.GetHandle(), \"Ask\", 5, 5)); }\n"
+                      "void Close() { dlg.DestroyDialog(); }\n");
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Asker", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    const std::string module = screen->ModuleName();
+
+    std::string seen_instance;
+    pal::RECT placed{};
+    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) {
+        seen_instance = dialog->GetInstanceName();
+        ASSERT_NE(dialog->GetRootControl(), nullptr);
+        dialog->GetClientRect(&placed);
+        Run(seen_instance, "void Ok()");
+    });
+    EXPECT_EQ(Run(module, "int Ask()"), 1);
+    EXPECT_EQ(br_RTEseGetModuleName(engine_, seen_instance.c_str()), std::string("order.ask"));
+    EXPECT_EQ(placed.right, 120);  // the dialog fits its module's Control
+    EXPECT_EQ(placed.bottom, 80);
+    // The window stays, hidden: a second DoModal is refused.
+    EXPECT_EQ(Run(module, "int AskAgain()"), -1000 - VDPRTE_EXEC_EXCEPTION);
+
+    Run(module, "void Close()");
+    EXPECT_TRUE(screen->Floating().empty());
+    EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, seen_instance.c_str()));
+    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) { Run(dialog->GetInstanceName(), "void Cancel()"); });
+    EXPECT_EQ(Run(module, "int Ask()"), 2);
+
+    Run(module, "void Close()");
+    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) { dialog->PostMessage(pal::WM_CLOSE, 0, 0); });
+    EXPECT_EQ(Run(module, "int Ask()"), 8);
+    EXPECT_TRUE(screen->Floating().empty());
+    EXPECT_TRUE(site.window.IsWindowEnabled());
+
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
 }  // namespace

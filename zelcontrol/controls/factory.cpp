@@ -17,6 +17,7 @@
 #include "zelcontrol/editex.h"
 #include "zelcontrol/combo.h"
 #include "zelcontrol/panels.h"
+#include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"
@@ -132,6 +133,8 @@ pal::COLORREF GetSysMonColor(int index) {
 QB_EXPORT_C zelcore::IZelUnknown* zelCreateObject(unsigned int id) {
     using namespace zelcontrol;
     if (id == 0) return nullptr;
+    // The custom control that hosts a builder module.
+    if (id == 3) return NewScreenPartCtrl();
     switch (id) {
 #define ZELCONTROL_FACTORY_CASE(type_id, name, cls) \
     case type_id:                                   \

@@ -89,7 +89,9 @@ int mtBaseComm::Subscribe(int kind) {
         case 0: {
             const std::string record = SignonRecord();
             std::snprintf(subject, sizeof subject, "jxterminate.%s", RecordText(record, 285, 13).c_str());
-            m_nTerminateSb = WexSbExt(m_hFrameWnd, subject, 0, 4);
+            // Delivered to the window (the request library of this system knows window, callback and
+            // event delivery).
+            m_nTerminateSb = WexSbExt(m_hFrameWnd, subject, 0, 0);
             if (m_nTerminateSb < 10) {
                 char text[200];
                 std::snprintf(text, sizeof text, EXLC("System 변경 탐지용 Sb 설치 오류. WexSb Error=[%d] "),
@@ -658,7 +660,13 @@ void CMainFrame::ChangeSignOn() {
 
 void CMainFrame::OpenScreenFromMenu(int command) {
     const int screen = menus_.ScreenOfCommand(command);
-    if (screen != 0) app_->LT_InvokeScreen(m_hWnd, screen, 0, 0);
+    if (screen == 0) return;
+    app_->LT_InvokeScreen(m_hWnd, screen, 0, 0);
+    std::string open;
+    if (manager_)
+        for (int n : manager_->OpenScreens())
+            open += (open.empty() ? "" : ",") + std::to_string(n);
+    pal::OutputDebugString("Quillbarrow screen " + std::to_string(screen) + " from the menu; open " + open);
 }
 
 pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {

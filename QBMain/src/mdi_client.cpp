@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pal/dc.h"
+#include "pal/debug.h"
 #include "wexmain32/wexmain32.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
@@ -145,8 +146,8 @@ int CMdiClient::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CMdiClient::StartTicker() {
-    if (stock_sb_ == 0) stock_sb_ = WexSbExt(m_hWnd, "stcr.*.*.*", 1, 0);
-    if (index_sb_ == 0) index_sb_ = WexSbExt(m_hWnd, "ixcr.*.*.*", 1, 0);
+    if (stock_sb_ == 0) stock_sb_ = WexSbExt(m_hWnd, "stcr.*.*.*", 0, 0);
+    if (index_sb_ == 0) index_sb_ = WexSbExt(m_hWnd, "ixcr.*.*.*", 0, 0);
 }
 
 void CMdiClient::EndTicker() {
@@ -197,10 +198,12 @@ void CMdiClient::OnPublication(int id, pal::LPARAM record) {
         StockRecord wire{};
         if (WexGetPb(record, wire.data(), kStockRecordSize) < 1) return;
         AddStock(wire);
+        pal::OutputDebugString("Quillbarrow ticker stcr " + std::to_string(stocks_.size()));
     } else if (id == index_sb_) {
         IndexRecord wire{};
         if (WexGetPb(record, wire.data(), kIndexRecordSize) < 1) return;
         AddIndex(wire);
+        pal::OutputDebugString("Quillbarrow ticker ixcr " + std::to_string(indexes_.size()));
     }
 }
 

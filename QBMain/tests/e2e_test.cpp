@@ -171,12 +171,20 @@ protected:
         return PumpUntil([&] { return Debug().find(text) != std::string::npos; }, limit);
     }
     pal::HWND Frame() const { return pal::FindWindow(nullptr, "Quillbarrow"); }
-    // Answers the newest dialog of the program with a button.
+    // Answers the newest dialog of the program (one not answered before) with a button.
     bool Answer(int button, std::chrono::milliseconds limit = 30s) {
         pal::HWND box = 0;
-        if (!PumpUntil([&] { return (box = pal::FindWindow("#32770", nullptr)) != 0; }, limit)) return false;
+        if (!PumpUntil(
+                [&] {
+                    box = pal::FindWindow("#32770", nullptr);
+                    return box != 0 && box != answered_;
+                },
+                limit))
+            return false;
+        answered_ = box;
         return pal::PostMessage(box, kWmCommand, static_cast<pal::WPARAM>(button), 0) != 0;
     }
+    pal::HWND answered_ = 0;
     std::string LaunchKey() const {
         return pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System",
                                         "ncConnKey")
@@ -190,11 +198,14 @@ protected:
     }
     // Signs user1 on and waits for the main frame with full tickers.
     void SignOnAndWaitForTheFrame() {
-        ASSERT_NE(StartLauncher("user1", "secret1"), 0u);
+        const pal::DWORD launcher = StartLauncher("user1", "secret1");
+        ASSERT_NE(launcher, 0u);
         ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready")) << Debug();
         ASSERT_TRUE(WaitDebug("Quillbarrow ticker stcr 100")) << Debug();
         ASSERT_TRUE(WaitDebug("Quillbarrow ticker ixcr 3")) << Debug();
         ASSERT_TRUE(PumpUntil([&] { return Frame() != 0; }, 30s));
+        // The launcher ends once the program has joined.
+        ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
     }
 
     std::string root_, trade_, www_, fixtures_, debug_;
@@ -244,6 +255,37 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
               0u);
     EXPECT_EQ(qbstarter::FirstProcessByName("QBStarter"), 0u);
     EXPECT_EQ(Debug().find("secret1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
+    SignOnAndWaitForTheFrame();
+    // The host refuses every new link and drops the one there: the PC server gives up and tells
+    // the program.
+    host_->Command("refuse 5 1000");
+    host_->Command("drop all");
+    // "Do you want to excute Quillbarrow again?" Yes: restart mode 1.
+    ASSERT_TRUE(Answer(6, 120s)) << Debug();  // IDYES
+    // The close confirmation: LOGOUT.
+    ASSERT_TRUE(Answer(1, 60s)) << Debug();
+    ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
+    ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+    // The launcher was started once, without switches.
+    ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBStarter") != 0; }, 30s));
+    EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart")
+                  .value_or(9),
+              1u);
+    int launchers = 0;
+    std::string seen;
+    for (const auto& p : pal::Process::List())
+        if (p.name == "QBStarter") {
+            ++launchers;
+            seen += std::to_string(p.pid) + "<-" + std::to_string(p.parent_pid) + " ";
+        }
+    EXPECT_EQ(launchers, 1) << seen;
 }
 
 }  // namespace

@@ -241,8 +241,10 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     client_.StartTicker();
     PostMessage(WM_AFTER_CREATE);
     // The user's settings come down before the screens open.
-    CTransferDlg transfer(1);
-    transfer.DoModal();
+    if (m_bTransferSettings) {
+        CTransferDlg transfer(1);
+        transfer.DoModal();
+    }
     return 0;
 }
 
@@ -475,7 +477,7 @@ void CMainFrame::SignOff() {
     }
     vds_Shutdown();
     if (manager_) manager_->CloseAll();
-    if (!m_bConnectionLost) {
+    if (!m_bConnectionLost && m_bTransferSettings) {
         CTransferDlg upload(0);
         upload.DoModal();
     }

@@ -62,6 +62,8 @@ public:
     ~CMainFrame() override;
 
     bool LoadFrame();
+    // The transfer of the user's settings at creation and sign-off (on unless a test turns it off).
+    bool m_bTransferSettings = true;
     // Takes the stored placement (hidden) and shows the frame.
     void InitialPlacement();
 

@@ -273,7 +273,8 @@ TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
     ASSERT_TRUE(Answer(1, 60s)) << Debug();
     ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
     ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
-    // The launcher was started once, without switches.
+    // The launcher was started once, without switches (only this installation's count: other
+    // tests may run launchers of their own).
     ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBStarter") != 0; }, 30s));
     EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart")
                   .value_or(9),
@@ -281,7 +282,7 @@ TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
     int launchers = 0;
     std::string seen;
     for (const auto& p : pal::Process::List())
-        if (p.name == "QBStarter") {
+        if (p.name == "QBStarter" && p.exe_path.rfind(trade_ + "/", 0) == 0) {
             ++launchers;
             seen += std::to_string(p.pid) + "<-" + std::to_string(p.parent_pid) + " ";
         }

@@ -690,7 +690,7 @@ pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
             return pal::TRUE;
         case 7765:
             zelmng_NormalTrace(0, 1, 2, "OnScreenWndCapture");
-            GetIScreenCaptureMgr()->CaptureWindow(m_hWnd);
+            pal::OutputDebugString("Quillbarrow capture " + GetIScreenCaptureMgr()->CaptureWindow(m_hWnd));
             return pal::TRUE;
         case 7763:
             zelmng_NormalTrace(0, 1, 2, "OnScreenAllCapture");

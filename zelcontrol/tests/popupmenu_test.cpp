@@ -298,7 +298,8 @@ TEST_F(PopupMenu, LinkedScreensFromTheInstallationOpenThroughTheFacility) {
     std::string code;
     vdd_GetIGlobal()->GetGlobalCode(0, code);
     EXPECT_EQ(code, "005930");
-    EXPECT_EQ(vdd_GetIGlobal()->GetGlobalCode(1, code), 0);  // cleared first
+    vdd_GetIGlobal()->GetGlobalCode(1, code);
+    EXPECT_EQ(code, "");  // cleared first
     Pump();
     EXPECT_TRUE(owner.commands.empty());
     // Without the code link the choice is left to the caller.

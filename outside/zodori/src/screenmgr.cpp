@@ -1,4 +1,4 @@
-// The global-code store and the screen menu.
+// The screen menu.
 
 #include <fstream>
 #include <map>
@@ -8,66 +8,6 @@
 #include "zodori.h"
 
 namespace {
-
-class CGlobal final : public IGlobal {
-public:
-    void ClearGlobalCode() override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        codes_.clear();
-    }
-    void SetGlobalCode(int index, const char* text) override {
-        if (index < 0 || index > 63) return;
-        std::lock_guard<std::mutex> guard(mutex_);
-        codes_[index] = text != nullptr ? text : "";
-    }
-    int GetGlobalCode(int index, std::string& text) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = codes_.find(index);
-        text = it != codes_.end() ? it->second : std::string();
-        return it != codes_.end() ? 1 : 0;
-    }
-    int GetGSACount(const char* key) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = arrays_.find(key != nullptr ? key : "");
-        return it != arrays_.end() ? static_cast<int>(it->second.size()) : 0;
-    }
-    std::string GetGSAAt(const char* key, int at) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = arrays_.find(key != nullptr ? key : "");
-        if (it == arrays_.end() || at < 0 || at >= static_cast<int>(it->second.size())) return {};
-        return it->second[static_cast<std::size_t>(at)];
-    }
-    void AddGSA(const char* key, const char* text) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        arrays_[key != nullptr ? key : ""].push_back(text != nullptr ? text : "");
-    }
-    void RemoveGSA(const char* key, int at) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = arrays_.find(key != nullptr ? key : "");
-        if (it == arrays_.end() || at < 0 || at >= static_cast<int>(it->second.size())) return;
-        it->second.erase(it->second.begin() + at);
-    }
-    void RemoveAllGSA(const char* key) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        arrays_.erase(key != nullptr ? key : "");
-    }
-    int GetGlobalKey(const char* name, int* value) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = keys_.find(name != nullptr ? name : "");
-        if (value != nullptr) *value = it != keys_.end() ? it->second : 0;
-        return it != keys_.end() ? 1 : 0;
-    }
-    void SetGlobalKey(const char* name, int value) override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        keys_[name != nullptr ? name : ""] = value;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<int, std::string> codes_;
-    std::map<std::string, std::vector<std::string>> arrays_;
-    std::map<std::string, int> keys_;
-};
 
 class CScreenMgr final : public IScreenMgr {
 public:
@@ -91,11 +31,6 @@ CScreenMgr& ScreenMgr() {
 }
 
 }  // namespace
-
-QB_EXPORT_C IGlobal* vdd_GetIGlobal() {
-    static CGlobal global;
-    return &global;
-}
 
 QB_EXPORT_C IScreenMgr* vdd_GetIScreenMgr() {
     return &ScreenMgr();

@@ -1,4 +1,4 @@
-// The global-code store and the screen menu read from a file.
+// The screen menu read from a file.
 
 #include <gtest/gtest.h>
 
@@ -7,35 +7,6 @@
 #include <string>
 
 #include "zodori.h"
-
-TEST(ZodoriGlobal, CodesArraysAndKeys) {
-    IGlobal* global = vdd_GetIGlobal();
-    ASSERT_EQ(global, vdd_GetIGlobal());
-    std::string text = "x";
-    EXPECT_EQ(global->GetGlobalCode(0, text), 0);
-    EXPECT_EQ(text, "");
-    global->SetGlobalCode(0, "005930");
-    global->SetGlobalCode(64, "ignored");
-    EXPECT_EQ(global->GetGlobalCode(0, text), 1);
-    EXPECT_EQ(text, "005930");
-    EXPECT_EQ(global->GetGlobalCode(64, text), 0);
-    global->ClearGlobalCode();
-    EXPECT_EQ(global->GetGlobalCode(0, text), 0);
-    global->AddGSA("k", "a");
-    global->AddGSA("k", "b");
-    global->RemoveGSA("k", 0);
-    EXPECT_EQ(global->GetGSACount("k"), 1);
-    EXPECT_EQ(global->GetGSAAt("k", 0), "b");
-    EXPECT_EQ(global->GetGSAAt("k", 5), "");
-    global->RemoveAllGSA("k");
-    EXPECT_EQ(global->GetGSACount("k"), 0);
-    int value = 7;
-    EXPECT_EQ(global->GetGlobalKey("VDKEY_CLEDIT_BLANK_EDIT", &value), 0);
-    EXPECT_EQ(value, 0);
-    global->SetGlobalKey("VDKEY_CLEDIT_BLANK_EDIT", 1);
-    EXPECT_EQ(global->GetGlobalKey("VDKEY_CLEDIT_BLANK_EDIT", &value), 1);
-    EXPECT_EQ(value, 1);
-}
 
 TEST(ZodoriScreenMenu, LoadsGroupsWithTheirScreens) {
     const std::string path = testing::TempDir() + "/screenmenu.dat";

@@ -381,10 +381,10 @@ std::string FormatPrintStamp(std::time_t time) {
 }
 
 pal::RECT LayoutPrintRect(pal::CDC* dc, int option, int x_scale, int y_scale, int dib_width, int dib_height) {
-    const int cx_page = dc->GetDeviceCaps(pal::HORZRES);
-    const int cy_page = dc->GetDeviceCaps(pal::VERTRES);
-    const int cx_inch = dc->GetDeviceCaps(pal::LOGPIXELSX);
-    const int cy_inch = dc->GetDeviceCaps(pal::LOGPIXELSY);
+    const int cx_page = pal::PrinterDeviceCaps(dc, pal::HORZRES);
+    const int cy_page = pal::PrinterDeviceCaps(dc, pal::VERTRES);
+    const int cx_inch = pal::PrinterDeviceCaps(dc, pal::LOGPIXELSX);
+    const int cy_inch = pal::PrinterDeviceCaps(dc, pal::LOGPIXELSY);
     const int m = cx_inch / 4;
     g_print_margin = m;
     pal::RECT r{m, m, cx_page - 2 * m, cy_page - 2 * m};

@@ -148,6 +148,12 @@ int CPrinterDC::SetAbortProc(ABORTPROC proc) {
     return 1;
 }
 
+int PrinterDeviceCaps(const CDC* dc, int index) {
+    if (dc == nullptr) return 0;
+    if (const auto* printer = dynamic_cast<const CPrinterDC*>(dc)) return printer->GetDeviceCaps(index);
+    return dc->GetDeviceCaps(index);
+}
+
 std::string CPrinterDC::GetDeviceName() const {
     if (!target_.pdf_file.empty()) return "PDF";
     return printer_->printerName().toStdString();

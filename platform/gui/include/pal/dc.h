@@ -282,8 +282,8 @@ public:
     QImage* GetDeviceImage() const { return device_; }
     // The window this DC draws on (WindowFromDC); null for memory and image DCs.
     CWnd* GetWindow() const { return window_; }
-    virtual BOOL IsPrinting() const { return FALSE; }
-    virtual int GetDeviceCaps(int index) const;
+    BOOL IsPrinting() const { return FALSE; }
+    int GetDeviceCaps(int index) const;
 
     // --- objects and attributes ---
     CPen* SelectObject(CPen* pen);

@@ -58,10 +58,12 @@ public:
     explicit CPrinterDC(const PrinterTarget& target);
     ~CPrinterDC() override;
 
-    // HORZRES and VERTRES: the printable area in pixels; LOGPIXELSX/Y: the resolution;
-    // HORZSIZE/VERTSIZE in millimetres.
-    int GetDeviceCaps(int index) const override;
-    BOOL IsPrinting() const override { return in_doc_ ? TRUE : FALSE; }
+    // The printer's capabilities (they take the place of CDC's screen answers, so ask through a
+    // CPrinterDC, or through PrinterDeviceCaps for any DC): HORZRES and VERTRES the printable
+    // area in pixels, LOGPIXELSX/Y the resolution, HORZSIZE/VERTSIZE in millimetres.
+    int GetDeviceCaps(int index) const;
+    // TRUE while a job runs.
+    BOOL IsPrinting() const { return in_doc_ ? TRUE : FALSE; }
 
     // A positive job id, SP_ERROR when the job cannot be started (already running, the
     // printer or file cannot be opened).
@@ -93,6 +95,9 @@ private:
     bool in_page_ = false;
     int pages_ = 0;
 };
+
+// GetDeviceCaps of a printer DC, or of any other DC.
+QB_EXPORT int PrinterDeviceCaps(const CDC* dc, int index);
 
 // The default printer (print setup's defaults): null when there is none.
 QB_EXPORT std::unique_ptr<CPrinterDC> CreateDefaultPrinterDC();

@@ -23,6 +23,8 @@ class CGroupBoxEx;
 class CCommentCtrl;
 class CGraphSysMon;
 class CEditEx2;
+// The browser control (zelcontrol/controls/htmlview.cpp).
+class CHtmlViewEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -45,7 +47,7 @@ class CEditEx2;
     X(513, "PictureBox", NoClass)          \
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
-    X(516, "WebBrowser", NoClass)          \
+    X(516, "WebBrowser", CHtmlViewEx)      \
     X(517, "VolumeEditor", NoClass)        \
     X(518, "PriceEditor", NoClass)         \
     X(519, "SplitButton", NoClass)         \

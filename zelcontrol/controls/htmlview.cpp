@@ -10,9 +10,11 @@ using pal::TRUE;
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "pal/paths.h"
 #include "zelLang/zelLang.h"
+#include "zelcontrol/download.h"
 #include "zelutil/zellog.h"
 
 ZELCONTROL_DEFINE_CLASS(CHtmlViewEx)
@@ -218,6 +220,18 @@ void CHtmlViewEx::OnWindowCloseRequested() {
 }
 
 void CHtmlViewEx::OnLoadFinished(bool /*ok*/) {}
+
+pal::LRESULT CHtmlViewEx::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message == kRunBatchPrint) {
+        const std::string source = std::exchange(pending_print_, std::string());
+        if (!source.empty()) {
+            CInetDownloadDlg dialog(source, this);
+            dialog.DoModal();
+        }
+        return 0;
+    }
+    return pal::CWnd::WindowProc(message, wParam, lParam);
+}
 
 pal::IDispatch* CHtmlViewEx::GetExternal(const std::string& origin) {
     if (!IsTrustedOrigin(origin)) return nullptr;

@@ -83,8 +83,6 @@ public:
     int m_bInnerPopupMode = 0;
     int m_bInPopupFrame = 0;
 
-    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
-
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;
     void OnDestroy() override;
@@ -104,8 +102,6 @@ private:
     std::unique_ptr<zelcontrol::WebPage> page_;
     std::vector<zelcontrol::CWebPopupWnd*> m_listPopup;
     zelcontrol::CImpIDispatch* m_pExternal = nullptr;
-    static constexpr pal::UINT kRunBatchPrint = 0x8000 + 0x34;  // WM_APP + 0x34
-    std::string pending_print_;
 };
 
 namespace zelcontrol {

@@ -59,8 +59,8 @@ public:
     // Cookies of the profile: set for a URL, read from the mirror kept from the store's signals.
     virtual bool SetCookie(const std::string& url, const std::string& name, const std::string& data) = 0;
     virtual bool GetCookie(const std::string& url, const std::string& name, std::string* data) const = 0;
-    // Prints the page (a PDF file when `pdf_file` is set, else through the print dialog).
-    virtual void Print(const std::string& pdf_file) = 0;
+    // Prints the page into a PDF file, or (empty `pdf_file`) on the named system printer.
+    virtual void Print(const std::string& pdf_file, const std::string& printer) = 0;
     // Runs script in the page (for the program's own use).
     virtual void RunScript(const std::string& script) = 0;
 };

@@ -6,6 +6,8 @@
 using pal::FALSE;
 using pal::TRUE;
 
+#include <QTimer>
+
 #include <dlfcn.h>
 
 #include <mutex>
@@ -13,6 +15,7 @@ using pal::TRUE;
 #include <utility>
 
 #include "pal/paths.h"
+#include "pal/printdc.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/download.h"
 #include "zelutil/zellog.h"
@@ -123,7 +126,11 @@ void CHtmlViewEx::PrintPreview() {
 }
 
 void CHtmlViewEx::Print() {
-    if (IsWindow() && page_) page_->Print({});
+    if (!IsWindow() || !page_) return;
+    // The print dialog chooses the printer (or a PDF file).
+    std::unique_ptr<pal::CPrinterDC> printer = pal::AskPrinterDC(this);
+    if (!printer) return;
+    page_->Print(printer->Target().pdf_file, printer->Target().printer);
 }
 
 pal::HRESULT CHtmlViewEx::Stop() {
@@ -167,8 +174,15 @@ bool CHtmlViewEx::OnBeforeNavigate(const std::string& url, const std::string& pa
         return false;
     }
     if (url.find("$PRINT") != std::string::npos) {
-        ZLOG_WARN(ZELLOG_TAG_HTML, "batch print link %s",
-                  trusted ? "not available" : "from an untrusted page refused");
+        if (!trusted) {
+            ZLOG_WARN(ZELLOG_TAG_HTML, "batch print link from an untrusted page refused");
+            return false;
+        }
+        // The dialog runs after the engine's call has returned.
+        QTimer::singleShot(0, this, [this, url] {
+            CInetDownloadDlg dialog(url, this);
+            dialog.DoModal();
+        });
         return false;
     }
     return true;
@@ -220,18 +234,6 @@ void CHtmlViewEx::OnWindowCloseRequested() {
 }
 
 void CHtmlViewEx::OnLoadFinished(bool /*ok*/) {}
-
-pal::LRESULT CHtmlViewEx::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
-    if (message == kRunBatchPrint) {
-        const std::string source = std::exchange(pending_print_, std::string());
-        if (!source.empty()) {
-            CInetDownloadDlg dialog(source, this);
-            dialog.DoModal();
-        }
-        return 0;
-    }
-    return pal::CWnd::WindowProc(message, wParam, lParam);
-}
 
 pal::IDispatch* CHtmlViewEx::GetExternal(const std::string& origin) {
     if (!IsTrustedOrigin(origin)) return nullptr;

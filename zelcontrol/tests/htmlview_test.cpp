@@ -8,14 +8,17 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "pal/printdc.h"
 #include "pal/profile.h"
 #include "paltest/guitest.h"
 #include "paltest/net_peers.h"
 #include "qbtest.h"
+#include "zelcontrol/download.h"
 #include "zelcontrol/htmlview.h"
 #include "zelcore_testing.h"
 
@@ -149,6 +152,30 @@ TEST(HtmlView, TrustedPagesGetTheExternalObjectLinksAndPopups) {
     // The screen vetoes a navigation: it never reaches the server.
     view->Page()->RunScript("location.href = 'veto.html';");
     ASSERT_TRUE(paltest::WaitUntil([&] { return screen.navigations.back() == base + "veto.html"; }, 20000));
+
+    // The page printed through the print dialog's choice, here a PDF file.
+    const std::string pdf = qbtest::TempDir() + "/page.pdf";
+    pal::SetPrintDialogHook([&](pal::PrinterTarget* target) {
+        target->pdf_file = pdf;
+        return true;
+    });
+    iface->Print();
+    ASSERT_TRUE(paltest::WaitUntil(
+        [&] { return std::filesystem::exists(pdf) && qbtest::ReadFile(pdf).rfind("%PDF-", 0) == 0; }, 30000));
+    pal::SetPrintDialogHook({});
+
+    // A print link of the trusted page opens the batch dialog with its documents.
+    std::size_t listed = 0;
+    CInetDownloadDlg::SetShowHook([&](CInetDownloadDlg& dialog) {
+        listed = dialog.Items().size();
+        dialog.PostMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
+    });
+    view->Page()->RunScript(
+        "var a = document.createElement('a'); a.href = location.origin + '/x$PRINT???Text=Report.xls&URL=' + "
+        "location.origin + '/ltdown/quillbarrow/r.xls'; document.body.appendChild(a); a.click();");
+    ASSERT_TRUE(paltest::WaitUntil([&] { return listed != 0; }, 20000));
+    EXPECT_EQ(listed, 1u);
+    CInetDownloadDlg::SetShowHook({});
 
     // A page of another origin gets no window.external.
     iface->Navigate((other + "untrusted.html").c_str());

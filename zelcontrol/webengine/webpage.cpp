@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
+#include <QPrinter>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -292,8 +293,18 @@ public:
         return CookieMirror::Of(page_->profile())
             .Get(QUrl(QString::fromStdString(pal::FromCp949(url))), name, data);
     }
-    void Print(const std::string& pdf_file) override {
-        if (!pdf_file.empty()) page_->printToPdf(QString::fromLocal8Bit(pdf_file.c_str()));
+    void Print(const std::string& pdf_file, const std::string& printer) override {
+        if (!pdf_file.empty()) {
+            page_->printToPdf(QString::fromLocal8Bit(pdf_file.c_str()));
+            return;
+        }
+        // The printer lives until the view reports the end of its job.
+        auto* target = new QPrinter(QPrinter::HighResolution);
+        if (!printer.empty()) target->setPrinterName(QString::fromStdString(printer));
+        QObject::connect(
+            view_, &QWebEngineView::printFinished, view_, [target](bool) { delete target; },
+            Qt::SingleShotConnection);
+        view_->print(target);
     }
     void RunScript(const std::string& script) override {
         page_->runJavaScript(QString::fromStdString(pal::FromCp949(script)));

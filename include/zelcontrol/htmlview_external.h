@@ -67,6 +67,8 @@ QB_EXPORT std::string UrlOrigin(const std::string& url);
 QB_EXPORT bool IsTrustedOrigin(const std::string& url);
 // The path of "Wex2k.ini" (in the program folder).
 QB_EXPORT std::string Wex2kIniPath();
+// Uses another file in place of the program folder's (tests; empty: the program folder's again).
+QB_EXPORT void SetWex2kIniPath(const std::string& path);
 
 // Where a screen link's text starts after its marker: "#TC" found after the first character,
 // else "$TC" anywhere; std::string::npos when the URL is no screen link.

@@ -57,19 +57,20 @@ bool RunOffice(const std::string& path) {
     // The path is absolute (the run's private folder), so it never reads as an option.
     if (path.empty() || path[0] != '/') return false;
     args << QString::fromLocal8Bit(path.c_str());
-    QProcess process;
-    process.start(QString::fromStdString(soffice), args);
-    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        ZLOG_WARN(ZELLOG_TAG_OFFICE, "LibreOffice could not print %s", path.c_str());
-        process.kill();
-        return false;
+    // A fresh profile's first start can end early while LibreOffice sets itself up: one more try.
+    bool finished = false;
+    for (int attempt = 0; attempt < 2 && !finished; ++attempt) {
+        QProcess process;
+        process.start(QString::fromStdString(soffice), args);
+        finished = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        if (!finished) process.kill();
+        if (finished && !folder.empty())
+            finished =
+                std::filesystem::exists(folder + "/" + std::filesystem::path(path).stem().string() + ".pdf");
     }
-    if (!folder.empty()) {
-        const std::string stem = std::filesystem::path(path).stem().string();
-        return std::filesystem::exists(folder + "/" + stem + ".pdf");
-    }
-    return true;
+    if (!finished) ZLOG_WARN(ZELLOG_TAG_OFFICE, "LibreOffice could not print %s", path.c_str());
+    return finished;
 }
 
 enum class Kind { kApplication, kCollection, kDocument, kOptions };
@@ -200,11 +201,11 @@ bool RegisterOfficeAutomation() {
             info.prog_id = std::string(c.prog_id) + ".1";
             auto factory = pal::com::MakeObject<pal::com::ClassFactory<OfficeObject>>();
             pal::DWORD cookie = 0;
-            registered = registered &&
-                         SUCCEEDED(pal::com::RegisterClassInfo(info, pal::com::RegistrationScope::User)) &&
-                         SUCCEEDED(pal::CoRegisterClassObject(info.clsid, factory.get(),
-                                                                   pal::CLSCTX_INPROC_SERVER,
-                                                                   pal::REGCLS_MULTIPLEUSE, &cookie));
+            registered =
+                registered &&
+                SUCCEEDED(pal::com::RegisterClassInfo(info, pal::com::RegistrationScope::User)) &&
+                SUCCEEDED(pal::CoRegisterClassObject(info.clsid, factory.get(), pal::CLSCTX_INPROC_SERVER,
+                                                     pal::REGCLS_MULTIPLEUSE, &cookie));
         }
     });
     return registered;

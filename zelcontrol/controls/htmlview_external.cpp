@@ -180,7 +180,8 @@ pal::HRESULT CImpIDispatch::GetIDsOfNames(pal::REFIID, pal::LPOLESTR* names, pal
                                           pal::DISPID* ids) {
     pal::HRESULT hr = pal::S_OK;
     for (pal::UINT i = 0; i < count; ++i) {
-        const std::string name = names[i] != nullptr ? pal::Utf16ToCp949(std::u16string_view(names[i])) : std::string();
+        const std::string name =
+            names[i] != nullptr ? pal::Utf16ToCp949(std::u16string_view(names[i])) : std::string();
         ids[i] = pal::DISPID_UNKNOWN;
         for (const Member& m : kMembers) {
             if (EqualNoCase(name, m.name)) ids[i] = m.id;
@@ -270,7 +271,17 @@ pal::HRESULT CImpIDispatch::Invoke(pal::DISPID id, pal::REFIID, pal::LCID, pal::
 
 // --- origins, links ----------------------------------------------------------------------
 
+std::string& Wex2kOverride() {
+    static std::string path;
+    return path;
+}
+
+void SetWex2kIniPath(const std::string& path) {
+    Wex2kOverride() = path;
+}
+
 std::string Wex2kIniPath() {
+    if (!Wex2kOverride().empty()) return Wex2kOverride();
     return pal::ResolvePath(std::string(GetRawSystemPath(1)) + "/Wex2k.ini");
 }
 

@@ -25,6 +25,7 @@ class Download : public ::testing::Test {
 protected:
     void SetUp() override {
         paltest::GuiApp();
+        SetWex2kIniPath(qbtest::TempDir() + "/Wex2k.ini");
         root_ = qbtest::MakeTempSubdir("docs");
         server_ = std::make_unique<paltest::HttpTestServer>(root_, qbtest::TempDir() + "/docs.log");
         ASSERT_TRUE(server_->Start());
@@ -90,7 +91,7 @@ TEST_F(Download, TheBatchDialogPrintsTheDocumentsIntoPdfFiles) {
     if (!HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
     qbtest::WriteFile(root_ + "/r.xls", "a,b\n1,2\n");
     qbtest::WriteFile(root_ + "/m.doc", "Memo text\n");
-    const std::string pdfs = qbtest::MakeTempSubdir("pdfs");
+    const std::string pdfs = qbtest::MakeTempSubdir("pdfs_batch");
     SetOfficePrintFolder(pdfs);
     std::vector<std::string> boxes;
     pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
@@ -114,7 +115,7 @@ TEST_F(Download, TheBatchDialogPrintsTheDocumentsIntoPdfFiles) {
 TEST_F(Download, AFailedDocumentAsksWhetherToGoOnAndCancelStops) {
     if (!HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
     qbtest::WriteFile(root_ + "/m.doc", "Memo text\n");
-    const std::string pdfs = qbtest::MakeTempSubdir("pdfs");
+    const std::string pdfs = qbtest::MakeTempSubdir("pdfs_cancel");
     SetOfficePrintFolder(pdfs);
     DownloadItems items;
     items[0] = DownloadItem{1, DownloadFolder() + "/Gone.doc", base_ + "gone.doc", 1, "Gone.doc"};

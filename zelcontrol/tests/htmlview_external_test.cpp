@@ -13,6 +13,7 @@
 #include "pal/com/dispatch.h"
 #include "pal/profile.h"
 #include "paltest/guitest.h"
+#include "qbtest.h"
 #include "zelcontrol/htmlview_external.h"
 #include "zelcore_testing.h"
 
@@ -46,6 +47,7 @@ class External : public ::testing::Test {
 protected:
     void SetUp() override {
         paltest::GuiApp();
+        SetWex2kIniPath(qbtest::TempDir() + "/Wex2k.ini");
         SetZelFacility(&facility_);
         external_ = new CImpIDispatch(0, false);
     }

@@ -109,6 +109,7 @@ TEST(HtmlView, TrustedPagesGetTheExternalObjectLinksAndPopups) {
     ASSERT_TRUE(server.Start());
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/ltdown/quillbarrow/";
     const std::string other = "http://localhost:" + std::to_string(server.port()) + "/ltdown/quillbarrow/";
+    SetWex2kIniPath(qbtest::TempDir() + "/Wex2k.ini");
     const std::string ini = Wex2kIniPath();
     pal::Profile::WriteString("Web", "TrustedOrigins",
                               ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), ini.c_str());

@@ -41,6 +41,8 @@ class CRadioEx;
 class CCandleScroll;
 class CRichEditEx;
 class CZelRichEditCtrl;
+// The browser control (zelcontrol/controls/htmlview.cpp).
+class CHtmlViewEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -63,7 +65,7 @@ class CZelRichEditCtrl;
     X(513, "PictureBox", NoClass)          \
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
-    X(516, "WebBrowser", NoClass)          \
+    X(516, "WebBrowser", CHtmlViewEx)      \
     X(517, "VolumeEditor", NoClass)        \
     X(518, "PriceEditor", CPriceEditor)    \
     X(519, "SplitButton", CSplitButtonEx)  \

@@ -27,6 +27,7 @@ class CEditEx2;
 class CCandleScroll;
 class CRichEditEx;
 class CZelRichEditCtrl;
+class CMatrixButtonEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -69,7 +70,7 @@ class CZelRichEditCtrl;
     X(534, "PopupMenu", NoClass)           \
     X(535, "CalendarCtrl", NoClass)        \
     X(536, nullptr, CMenuEx)               \
-    X(537, nullptr, NoClass)               \
+    X(537, nullptr, CMatrixButtonEx)       \
     X(538, nullptr, CEditEx2)              \
     X(539, nullptr, CColourPicker)         \
     X(540, "GraphSysMon", CGraphSysMon)    \

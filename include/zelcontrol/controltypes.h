@@ -28,6 +28,7 @@ class CCandleScroll;
 class CRichEditEx;
 class CZelRichEditCtrl;
 class CMatrixButtonEx;
+class CPictureBoxEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -47,7 +48,7 @@ class CMatrixButtonEx;
     X(510, "TreeCtrl", NoClass)            \
     X(511, "ListCtrl", NoClass)            \
     X(512, "GroupBox", CGroupBoxEx)        \
-    X(513, "PictureBox", NoClass)          \
+    X(513, "PictureBox", CPictureBoxEx)    \
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
     X(516, "WebBrowser", NoClass)          \

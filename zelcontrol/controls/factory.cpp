@@ -14,7 +14,10 @@
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/colourpicker.h"
 #include "zelcontrol/edit2.h"
+#include "zelcontrol/editex.h"
+#include "zelcontrol/combo.h"
 #include "zelcontrol/panels.h"
+#include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"
@@ -22,6 +25,13 @@
 #include "zelcontrol/menu.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
+
+// Lists, trees, tabs, radio buttons and the split button.
+#include "zelcontrol/list.h"
+#include "zelcontrol/radio.h"
+#include "zelcontrol/splitbtn.h"
+#include "zelcontrol/tab.h"
+#include "zelcontrol/tree.h"
 
 namespace zelcontrol {
 
@@ -123,6 +133,8 @@ pal::COLORREF GetSysMonColor(int index) {
 QB_EXPORT_C zelcore::IZelUnknown* zelCreateObject(unsigned int id) {
     using namespace zelcontrol;
     if (id == 0) return nullptr;
+    // The custom control that hosts a builder module.
+    if (id == 3) return NewScreenPartCtrl();
     switch (id) {
 #define ZELCONTROL_FACTORY_CASE(type_id, name, cls) \
     case type_id:                                   \

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pal/clipboard.h"
+#include "pal/controls/combobox.h"
 #include "pal/dc.h"
 #include "pal/global_memory.h"
 #include "pal/imm.h"
@@ -426,6 +427,14 @@ void CEdit::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
     int start = 0, end = 0;
     GetSel(start, end);
     pending_lead_ = -1;
+    // The edit part of a combo box leaves the list keys to the combo.
+    if (auto* combo = dynamic_cast<CComboBox*>(GetParent());
+        combo != nullptr && combo->TakesEditKey(this, ch)) {
+        combo->SendMessage(
+            WM_KEYDOWN, ch,
+            static_cast<LPARAM>(MAKELONG(static_cast<WORD>(repeat), static_cast<WORD>(flags))));
+        return;
+    }
     switch (ch) {
         case VK_LEFT:
             if (!shift && start != end) {
@@ -471,6 +480,17 @@ void CEdit::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
             CWnd::OnKeyDown(ch, repeat, flags);
             return;
     }
+}
+
+void CEdit::OnSysKeyDown(UINT ch, UINT repeat, UINT flags) {
+    if (auto* combo = dynamic_cast<CComboBox*>(GetParent());
+        combo != nullptr && (ch == VK_DOWN || ch == VK_UP) && combo->TakesEditKey(this, ch)) {
+        combo->SendMessage(
+            WM_SYSKEYDOWN, ch,
+            static_cast<LPARAM>(MAKELONG(static_cast<WORD>(repeat), static_cast<WORD>(flags))));
+        return;
+    }
+    CWnd::OnSysKeyDown(ch, repeat, flags);
 }
 
 void CEdit::OnLButtonDown(UINT flags, CPoint point) {

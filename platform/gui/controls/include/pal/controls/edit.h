@@ -112,6 +112,7 @@ protected:
     void OnPaint() override;
     void OnChar(UINT ch, UINT repeat, UINT flags) override;
     void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
+    void OnSysKeyDown(UINT ch, UINT repeat, UINT flags) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;

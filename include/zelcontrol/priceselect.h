@@ -125,6 +125,7 @@ private:
     std::unique_ptr<CLabelEx> m_tickLabel;
     CPriceSelectListCtrl m_list;
     pal::HFONT m_hFont = nullptr;
+    pal::HICON m_hSmallIcon = nullptr;  // ours; the window keeps its own copy of the picture
     int m_nRowHeight = 25;
     int m_nListWidth = 0;
     int m_nStyle = 1;

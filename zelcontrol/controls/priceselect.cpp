@@ -8,6 +8,7 @@
 
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "pal/resources.h"
 #include "pricetick.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/buttons.h"
@@ -18,6 +19,7 @@
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/font.h"
+#include "zeldrawing/resource.h"
 #include "zodori.h"
 
 using pal::BOOL;
@@ -260,6 +262,7 @@ CPriceSelectWnd::CPriceSelectWnd() : m_hFont(zelGetFont(4)) {}
 
 CPriceSelectWnd::~CPriceSelectWnd() {
     if (IsWindow()) DestroyWindow();
+    if (m_hSmallIcon != nullptr) pal::DestroyIcon(m_hSmallIcon);
 }
 
 void CPriceSelectWnd::AskElwLimits() {
@@ -313,6 +316,12 @@ BOOL CPriceSelectWnd::CreatePopup(pal::CWnd* owner, BOOL reload_font, int style)
 
 int CPriceSelectWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (CTitleFrameWnd::OnCreate(cs) == -1) return -1;
+    if (m_hSmallIcon == nullptr) {
+        m_hSmallIcon = static_cast<pal::HICON>(pal::LoadImage(GetResourceInstance(), 1408, pal::IMAGE_ICON,
+                                                              pal::GetSystemMetrics(pal::SM_CXSMICON),
+                                                              pal::GetSystemMetrics(pal::SM_CYSMICON), 0));
+    }
+    if (m_hSmallIcon != nullptr) SetIcon(m_hSmallIcon, pal::FALSE);
     m_nRowHeight = 25;
     if (m_nStyle == 1) {
         pal::CClientDC dc(this);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QTimer>
 
 #include <string>
@@ -15,6 +17,7 @@
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/profile.h"
+#include "pal/resources.h"
 #include "qbtest.h"
 #include "zctest.h"
 #include "zelcontrol/buttons.h"
@@ -79,6 +82,13 @@ TEST(PriceSelect, RowsBetweenTheLimitsWithThePreselectedPriceCentred) {
     EXPECT_EQ(list.Rows()[14], "4.90");
     EXPECT_EQ(list.GetTopIndex(), 9);
     zctest::SaveArtefact(paltest::Grab(p.wnd), "price_select_window");
+    // The small icon is the drawing library's icon 1408.
+    const int cx = pal::GetSystemMetrics(pal::SM_CXSMICON), cy = pal::GetSystemMetrics(pal::SM_CYSMICON);
+    const QImage expected = pal::Resources::LoadIcon("zeldrawing", 1408, cx, cy);
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_FALSE(p.wnd.windowIcon().isNull());
+    EXPECT_EQ(p.wnd.windowIcon().pixmap(QSize(cx, cy)).toImage().convertToFormat(QImage::Format_ARGB32),
+              expected.convertToFormat(QImage::Format_ARGB32));
 
     // Near the top end the row is selected and shown as it is; on a limit nothing is selected.
     Popup top(5.45);

@@ -26,6 +26,7 @@ class CEditEx2;
 // Masked edit, combo boxes, date picker and group button (zelcontrol/controls).
 class CEditEx;
 class CComboEx;
+class CComboLabel;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -64,7 +65,7 @@ class CComboEx;
     X(529, "LinkLabel", CLinkLabelEx)      \
     X(530, "CommentCtrl", CCommentCtrl)    \
     X(531, "CodeEditor", NoClass)          \
-    X(532, "ComboLabel", NoClass)          \
+    X(532, "ComboLabel", CComboLabel)        \
     X(534, "PopupMenu", NoClass)           \
     X(535, "CalendarCtrl", NoClass)        \
     X(536, nullptr, CMenuEx)               \

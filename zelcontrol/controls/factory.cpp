@@ -16,6 +16,7 @@
 #include "zelcontrol/edit2.h"
 #include "zelcontrol/editex.h"
 #include "zelcontrol/combo.h"
+#include "zelcontrol/combolabel.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"

@@ -40,7 +40,7 @@ class CComboLabel;
     X(504, "RadioButton", NoClass)         \
     X(505, "TabCtrl", NoClass)             \
     X(506, "CheckBox", CCheckEx)           \
-    X(507, "ComboBox", CComboEx)            \
+    X(507, "ComboBox", CComboEx)           \
     X(508, "DatePicker", NoClass)          \
     X(509, "SpinButton", CSpinButtonEx)    \
     X(510, "TreeCtrl", NoClass)            \
@@ -65,7 +65,7 @@ class CComboLabel;
     X(529, "LinkLabel", CLinkLabelEx)      \
     X(530, "CommentCtrl", CCommentCtrl)    \
     X(531, "CodeEditor", NoClass)          \
-    X(532, "ComboLabel", CComboLabel)        \
+    X(532, "ComboLabel", CComboLabel)      \
     X(534, "PopupMenu", NoClass)           \
     X(535, "CalendarCtrl", NoClass)        \
     X(536, nullptr, CMenuEx)               \

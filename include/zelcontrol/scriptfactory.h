@@ -10,12 +10,14 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "pal/types.h"
 #include "vdprte/vdprte.h"
 #include "zelcontrol/scriptbind.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptuic.h"
+#include "zelcontrol/scriptwindowless.h"
 #include "zelcore/zelcore.h"
 
 namespace zelcontrol {
@@ -25,10 +27,14 @@ namespace zelcontrol {
 template <class T>
 class ScriptControlUnknown : public zelcore::IZelUnknown {
 public:
-    // Id 1: the control's window object; id 0x8001: this interface.
+    // Id 1: the control's window object; id 0x8001: this interface; id 528: the windowless
+    // part of a control that has one.
     pal::HRESULT QueryInterface(int id, void** out) override {
         void* answer = nullptr;
         if (id == 1) answer = static_cast<T*>(this)->GetWnd();
+        if constexpr (std::is_base_of_v<IWindowlessCtrl, T>) {
+            if (id == kWindowlessCtrlId) answer = static_cast<IWindowlessCtrl*>(static_cast<T*>(this));
+        }
         if (id == 0x8001) answer = static_cast<zelcore::IZelUnknown*>(this);
         if (answer == nullptr || out == nullptr) return pal::E_FAIL;
         *out = answer;

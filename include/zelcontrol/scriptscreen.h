@@ -13,7 +13,9 @@
 #include "rolbase/rolbase.h"
 #include "vdprte/vdprte.h"
 #include "zelcontrol/scriptcontainer.h"
+#include "zelcontrol/scriptinfo.h"
 #include "zelcontrol/scriptuic.h"
+#include "zelcontrol/scriptwindowless.h"
 #include "zelcore/zelcore.h"
 
 namespace zelcontrol {
@@ -66,6 +68,13 @@ private:
     std::string m_strModule;
     std::map<std::string, Found> m_cache;
 };
+
+// The child notices (UM_CHILDNOTIFY) as every script container window handles them: children
+// registered with the container part (given its site), windowless children, floating children,
+// the scale query and the splitter.
+QB_EXPORT void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window,
+                                       CWindowlessChildren& windowless, std::vector<IVDPUIC*>& floating,
+                                       zelcore::IZelSite* site, int code, pal::LPARAM lParam);
 
 // Waits while a script call is suspended, running the application's events: the final state
 // of the context, -1 without an application.
@@ -143,15 +152,34 @@ public:
     // The client's shared value of "userscr.NNNN" (key 69), else that key itself.
     static std::string CheckUserScreen(int screen);
 
+    // The create style of the screen's create context (1, or 2 for an origin whose low byte is
+    // 1); with `ex` the origin's second byte added.
+    pal::DWORD GetCreateStyle(bool ex);
+    void SetInitFocus(pal::HWND wnd);
+    void AdjustLayout();
+    // The composite screen's script object (its GetCompositeInfo); null outside a composite.
+    void* GetCmpScreen();
+    // Appends the screen path (the composite's path and "/" inside a composite screen, then
+    // the module name) to the 260-byte buffer.
+    void AppendScreenPath(char* buffer);
+    std::uint32_t GetBackColor() const { return m_nBackColor; }
+    void SetBackColor(std::uint32_t color);
+    void SetLimit(int property, double value);
+    double GetLimit(int property) const;
+
     // Fires a container event with its arguments (VARIANTs in declaration order).
     void FireEvent(int code, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind);
 
     bool IsInitialized() const { return m_bInitialized; }
     bool IsExternalStart() const { return m_bExternalStart; }
     const std::string& ModuleName() const { return m_dispatcher.Module(); }
+    const CWindowlessChildren& Windowless() const { return m_windowless; }
+    const std::vector<IVDPUIC*>& Floating() const { return m_floating; }
 
     bool m_bEngineMemory = false;  // constructed by the script factory
 
+    // The type's binding record (own methods, property defaults, events).
+    static const ScriptTypeBinding& Binding();
     // Registers the "Screen" type with an engine.
     static bool RegisterScriptType(HVDPRTE engine, const char* name);
 
@@ -190,6 +218,8 @@ private:
     bool m_bSiteReferenced = false;  // the screen holds a reference of its site
     HTBI m_hTBI = 0;
     CScriptDispatcher m_dispatcher;
+    CWindowlessChildren m_windowless;
+    std::vector<IVDPUIC*> m_floating;  // children with an open dialog
     bool m_bInitialized = false;
     bool m_bDesignView = false;
     bool m_bScriptSizing = false;

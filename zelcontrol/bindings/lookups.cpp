@@ -10,6 +10,7 @@
 
 #include "tables.h"
 #include "zelcontrol/controltypes.h"
+#include "zelcontrol/scriptinfo.h"
 #include "zeldrawing/colorset.h"
 #include "zelutil/syspath.h"
 
@@ -130,6 +131,7 @@ void bindings::ReloadActiveXList(const std::string& path) {
 }
 
 void FreeScriptBindingTables() {
+    FreeControlInfoCache();
     TablesPtr().reset();
 }
 

@@ -18,6 +18,7 @@
 #include "zelcontrol/combo.h"
 #include "zelcontrol/combolabel.h"
 #include "zelcontrol/panels.h"
+#include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/controls.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"
@@ -25,6 +26,13 @@
 #include "zelcontrol/menu.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
+
+// Lists, trees, tabs, radio buttons and the split button.
+#include "zelcontrol/list.h"
+#include "zelcontrol/radio.h"
+#include "zelcontrol/splitbtn.h"
+#include "zelcontrol/tab.h"
+#include "zelcontrol/tree.h"
 
 namespace zelcontrol {
 
@@ -126,6 +134,8 @@ pal::COLORREF GetSysMonColor(int index) {
 QB_EXPORT_C zelcore::IZelUnknown* zelCreateObject(unsigned int id) {
     using namespace zelcontrol;
     if (id == 0) return nullptr;
+    // The custom control that hosts a builder module.
+    if (id == 3) return NewScreenPartCtrl();
     switch (id) {
 #define ZELCONTROL_FACTORY_CASE(type_id, name, cls) \
     case type_id:                                   \

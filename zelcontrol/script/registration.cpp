@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "../bindings/constants.h"
+#include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
+#include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelutil/zellog.h"
@@ -29,11 +31,11 @@ struct TypeRow {
 std::vector<TypeRow>& Rows() {
     static std::vector<TypeRow> rows = {
         {"Screen", &buCScreen::RegisterScriptType},
-        {"Control"},
-        {"CustomCtrl"},
-        {"DialogCtrl"},
-        {"FileDialog"},
-        {"ColorDialog"},
+        {"Control", &buCControl::RegisterScriptType},
+        {"CustomCtrl", &buCScreenPartCtrl::RegisterScriptType},
+        {"DialogCtrl", &buCDialogCtrl::RegisterScriptType},
+        {"FileDialog", &RegisterFileDialogType},
+        {"ColorDialog", &RegisterColorDialogType},
         {"Button"},
         {"Label"},
         {"Edit"},

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,11 @@
 #include "pal/dc.h"
 #include "pal/keys.h"
 #include "wexmain32/wexmain32.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
+#include "zelcontrol/scriptinfo.h"
 #include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptscreen.h"
@@ -103,6 +106,71 @@ int ScriptR2DX(buCScreen* self, int v) {
 }
 int ScriptR2DY(buCScreen* self, int v) {
     return self->R2DY(v);
+}
+
+void ScriptPutBackColor(buCScreen* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t ScriptGetBackColor(buCScreen* self) {
+    return self->GetBackColor();
+}
+template <int Side>
+void ScriptPutIndent(buCScreen* self, int v) {
+    auto* margin = const_cast<pal::RECT*>(self->GetMarginRect());
+    (Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom) = v;
+}
+template <int Side>
+int ScriptGetIndent(buCScreen* self) {
+    const pal::RECT* margin = self->GetMarginRect();
+    return Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom;
+}
+pal::DWORD ScriptGetCreateStyle(buCScreen* self) {
+    return self->GetCreateStyle(false);
+}
+pal::DWORD ScriptGetCreateStyleEx(buCScreen* self) {
+    return self->GetCreateStyle(true);
+}
+template <int Property>
+void ScriptPutLimit(buCScreen* self, int v) {
+    self->SetLimit(Property, v);
+}
+template <int Property>
+int ScriptGetLimit(buCScreen* self) {
+    return static_cast<int>(self->GetLimit(Property));
+}
+void ScriptBeginWaitCursor(buCScreen* self) {
+    if (zelcore::IZelSite* site = self->GetSite()) site->BeginWaitCursor();
+}
+void ScriptBeginWaitCursorFor(buCScreen* self, int /*seconds*/) {
+    if (zelcore::IZelSite* site = self->GetSite()) site->BeginWaitCursor();
+}
+void ScriptEndWaitCursor(buCScreen* self) {
+    if (zelcore::IZelSite* site = self->GetSite()) site->EndWaitCursor();
+}
+void ScriptSetBasicSize(buCScreen* self, int w, int h) {
+    if (self->GetHTBI() != 0) tbi_SetBasicSize(self->GetHTBI(), pal::SIZE{w, h});
+}
+int ScriptSetScreenNO(buCScreen*, int screen) {
+    return screen;
+}
+void ScriptSetInitFocus(buCScreen* self, pal::HWND wnd) {
+    self->SetInitFocus(wnd);
+}
+void ScriptSetPushpin(buCScreen*, bool) {}
+void* ScriptGetCmpScreen(buCScreen* self) {
+    void* object = self->GetCmpScreen();
+    // The engine releases the handle the method returns: it gets a reference of its own.
+    if (object != nullptr) {
+        if (asIScriptContext* ctx = asGetActiveContext()) {
+            asIScriptEngine* engine = ctx->GetEngine();
+            if (asITypeInfo* type = engine->GetTypeInfoByName("CmpScreen"))
+                engine->AddRefScriptObject(object, type);
+        }
+    }
+    return object;
+}
+void ScriptAdjustLayout(buCScreen* self) {
+    self->AdjustLayout();
 }
 
 // The outside utility library of externally started screens, loaded once from the program
@@ -327,6 +395,13 @@ void buCScreen::HandleSize(pal::UINT type, int cx, int cy) {
     pal::VARIANT args[3] = {I4(static_cast<int>(type) + (mode == kLayoutZoom ? 10 : 0)), I4(get_Width()),
                             I4(get_Height())};
     FireEvent(kEventSize, args, 3, 3);
+    // A composite screen lays itself out again with the screen's font.
+    if (mode != kLayoutRatio && m_hTBI != 0) {
+        if (zelcore::IZelCompositeScreen* composite = tbi_GetCmpScreen(m_hTBI)) {
+            if (pal::CWnd* wnd = pal::CWnd::FromHandle(composite->GetHwnd()))
+                wnd->SendMessage(UM_SCREENEVENT, reinterpret_cast<pal::WPARAM>(zelGetFont(3)), 0);
+        }
+    }
 }
 
 void buCScreen::OnShowWindow(pal::BOOL show, pal::UINT status) {
@@ -341,7 +416,11 @@ void buCScreen::FireMouse(int code, pal::UINT flags, pal::CPoint point) {
 }
 
 void buCScreen::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
-    FireMouse(kEventMouseDown, flags, point);
+    if (IWindowlessCtrl* hit = m_windowless.HitTest(point)) {
+        hit->OnClick();
+    } else {
+        FireMouse(kEventMouseDown, flags, point);
+    }
     CWnd::OnLButtonDown(flags, point);
 }
 
@@ -357,6 +436,7 @@ void buCScreen::OnMouseMove(pal::UINT flags, pal::CPoint point) {
 
 void buCScreen::OnPaint() {
     pal::CPaintDC dc(this);
+    m_windowless.Paint(&dc);
     pal::RECT rc{};
     GetClientRect(&rc);
     dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
@@ -376,6 +456,8 @@ void buCScreen::OnDestroy() {
     FireEvent(kEventDestroy, nullptr, 0, 3);
     Children().clear();
     Layouter().RemoveAll();
+    m_windowless.Clear();
+    m_floating.clear();
 }
 
 void buCScreen::PostNcDestroy() {
@@ -444,53 +526,106 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
         case UM_SETINITFOCUS:
             SetInitialFocus();
             return 0;
+        case UM_GETSCREENPATH:
+            AppendScreenPath(reinterpret_cast<char*>(wParam));
+            return 0;
+        case UM_APPLYGLOBALCODE:
+            GlobalCodeNotifyOn();
+            return 0;
+        case UM_SCREENEVENT: {
+            const auto* record = reinterpret_cast<const int*>(wParam);
+            if (record == nullptr || record[0] != 12) return -1;
+            if (m_pSite != nullptr) m_pSite->OnScreenEvent(record[1], record[2]);
+            return 0;
+        }
+        case pal::WM_LBUTTONDBLCLK:
+            if (IWindowlessCtrl* hit =
+                    m_windowless.HitTest(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)}))
+                hit->OnDblClick();
+            return CWnd::WindowProc(message, wParam, lParam);
+        case pal::WM_RBUTTONDOWN: {
+            const int x = pal::GET_X_LPARAM(lParam);
+            const int y = pal::GET_Y_LPARAM(lParam);
+            if (IWindowlessCtrl* hit = m_windowless.HitTest(pal::POINT{x, y}))
+                hit->OnContextMenu(static_cast<pal::UINT>(wParam), x, y);
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        case pal::WM_SYSCOLORCHANGE: {
+            const pal::LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+            FireEvent(kEventSysColorChange, nullptr, 0, 3);
+            const std::vector<IVDPUIC*> floating = m_floating;
+            for (IVDPUIC* child : floating) {
+                if (pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle()))
+                    wnd->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+            }
+            return result;
+        }
         default:
             return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
 void buCScreen::HandleChildNotice(int code, pal::LPARAM lParam) {
+    HandleScriptChildNotice(*this, *this, m_windowless, m_floating, m_pSite, code, lParam);
+}
+
+void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& window, CWindowlessChildren& windowless,
+                             std::vector<IVDPUIC*>& floating, zelcore::IZelSite* site, int code,
+                             pal::LPARAM lParam) {
     if (code == CNC_QUERY_SCALE) {
         auto* scale = reinterpret_cast<double*>(lParam);
         if (scale != nullptr) {
-            scale[0] = GetScale()[0];
-            scale[1] = GetScale()[1];
+            scale[0] = container.GetScale()[0];
+            scale[1] = container.GetScale()[1];
         }
         return;
     }
     if (code == CNC_SPLITTER) {
         auto* info = reinterpret_cast<SplitterNotifyInfo*>(lParam);
-        if (info != nullptr && info->size == 24) OnSplitterMoved(this, info);
+        if (info != nullptr && info->size == 24) ncsCContainerBase::OnSplitterMoved(&container, info);
         return;
     }
     auto* info = reinterpret_cast<ChildNotifyInfo*>(lParam);
     IVDPUIC* child = info ? info->sender : nullptr;
-    if (child == nullptr || child == this) return;
+    if (child == nullptr || child == container.GetOwner()) return;
     switch (code) {
         case CNC_REGISTER:
-            Children().push_back(child);
-            SetBoldAll(GetBold(), false);
-            Layouter().AddControl(child);
-            child->SetContainer(this);
-            child->SetHostSite(m_pSite);
+            container.Children().push_back(child);
+            container.SetBoldAll(container.GetBold(), false);
+            container.Layouter().AddControl(child);
+            child->SetContainer(&container);
+            child->SetHostSite(site);
             if (child->IsContainer() != 0) {
-                if (IVDPContainer* c = child->GetContainerInterface()) c->SetLayoutMode(GetLayoutMode());
+                if (IVDPContainer* c = child->GetContainerInterface())
+                    c->SetLayoutMode(container.GetLayoutMode());
             }
+            if (child->IsWindowless() != 0) windowless.Register(&window, child);
             break;
         case CNC_UNREGISTER: {
-            auto& children = Children();
-            for (auto it = children.begin(); it != children.end(); ++it) {
-                if (*it == child) {
-                    children.erase(it);
-                    break;
-                }
-            }
-            Layouter().RemoveControl(child);
+            auto& children = container.Children();
+            const auto it = std::find(children.begin(), children.end(), child);
+            if (it != children.end()) children.erase(it);
+            container.Layouter().RemoveControl(child);
+            windowless.Unregister(&window, child);
+            const auto open = std::find(floating.begin(), floating.end(), child);
+            if (open != floating.end()) floating.erase(open);
             break;
         }
         case CNC_FONT_CHANGED:
-            Layouter().AddControl(child);
+            container.Layouter().AddControl(child);
+            if (child->IsWindowless() != 0) windowless.Repaint(&window, child);
             break;
+        case CNC_REPAINT:
+            if (child->IsWindowless() != 0) windowless.Repaint(&window, child);
+            break;
+        case CNC_DIALOG_OPEN:
+            floating.push_back(child);
+            break;
+        case CNC_DIALOG_CLOSE: {
+            const auto it = std::find(floating.begin(), floating.end(), child);
+            if (it != floating.end()) floating.erase(it);
+            break;
+        }
         default:
             break;
     }
@@ -638,16 +773,10 @@ int buCScreen::GetPropertyText(std::string_view name, std::string* out) {
             *out = EnumValueToText(1020, m_nMessageUI);
             return 1;
         case 1106:
-            *out = std::to_string(static_cast<int>(m_dMinWidth));
-            return 1;
         case 1107:
-            *out = std::to_string(static_cast<int>(m_dMinHeight));
-            return 1;
         case 1108:
-            *out = std::to_string(static_cast<int>(m_dMaxWidth));
-            return 1;
         case 1109:
-            *out = std::to_string(static_cast<int>(m_dMaxHeight));
+            *out = std::to_string(static_cast<int>(GetLimit(GetPropertyIndex(name))));
             return 1;
         default:
             return 0;
@@ -659,7 +788,6 @@ int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
     const std::string text(value);
     const int number = std::atoi(text.c_str());
     auto* margin = const_cast<pal::RECT*>(GetMarginRect());
-    const double* scale = GetScale();
     int result = 1;
     switch (GetPropertyIndex(name)) {
         case 1001:
@@ -670,8 +798,7 @@ int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
             }
             break;
         case 1009:
-            m_nBackColor = StringGetPimColor(text.c_str());
-            if (IsWindow()) Invalidate(pal::TRUE);
+            SetBackColor(StringGetPimColor(text.c_str()));
             break;
         case 1028:
             margin->left = number;
@@ -690,17 +817,9 @@ int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
             break;
         case 1106:
         case 1107:
-            (GetPropertyIndex(name) == 1106 ? m_dMinWidth : m_dMinHeight) = number;
-            if (m_hTBI != 0)
-                tbi_SetMinSize(m_hTBI, pal::SIZE{static_cast<pal::LONG>(m_dMinWidth * scale[0]),
-                                                 static_cast<pal::LONG>(m_dMinHeight * scale[1])});
-            break;
         case 1108:
         case 1109:
-            (GetPropertyIndex(name) == 1108 ? m_dMaxWidth : m_dMaxHeight) = number;
-            if (m_hTBI != 0)
-                tbi_SetMaxSize(m_hTBI, pal::SIZE{static_cast<pal::LONG>(m_dMaxWidth * scale[0]),
-                                                 static_cast<pal::LONG>(m_dMaxHeight * scale[1])});
+            SetLimit(GetPropertyIndex(name), number);
             break;
         default:
             result = 0;
@@ -708,6 +827,98 @@ int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
     }
     Redraw();
     return result;
+}
+
+void buCScreen::SetBackColor(std::uint32_t color) {
+    m_nBackColor = color;
+    if (IsWindow()) Invalidate(pal::TRUE);
+}
+
+void buCScreen::SetLimit(int property, double value) {
+    const double* scale = GetScale();
+    switch (property) {
+        case 1106:
+            m_dMinWidth = value;
+            break;
+        case 1107:
+            m_dMinHeight = value;
+            break;
+        case 1108:
+            m_dMaxWidth = value;
+            break;
+        case 1109:
+            m_dMaxHeight = value;
+            break;
+        default:
+            return;
+    }
+    if (m_hTBI == 0) return;
+    if (property <= 1107) {
+        tbi_SetMinSize(m_hTBI, pal::SIZE{static_cast<pal::LONG>(m_dMinWidth * scale[0]),
+                                         static_cast<pal::LONG>(m_dMinHeight * scale[1])});
+    } else {
+        tbi_SetMaxSize(m_hTBI, pal::SIZE{static_cast<pal::LONG>(m_dMaxWidth * scale[0]),
+                                         static_cast<pal::LONG>(m_dMaxHeight * scale[1])});
+    }
+}
+
+double buCScreen::GetLimit(int property) const {
+    switch (property) {
+        case 1106:
+            return m_dMinWidth;
+        case 1107:
+            return m_dMinHeight;
+        case 1108:
+            return m_dMaxWidth;
+        case 1109:
+            return m_dMaxHeight;
+        default:
+            return -1;
+    }
+}
+
+pal::DWORD buCScreen::GetCreateStyle(bool ex) {
+    const int user = m_pSite != nullptr ? m_pSite->GetUserValue() : 0;
+    if (user == 0) return 1;
+    const pal::DWORD origin = tbcx_GetCreateOrg(static_cast<HCRECTX>(user));
+    const pal::DWORD style = (origin & 0xFF) == 1 ? 2 : 1;
+    return ex ? (style | (origin & 0xFF00)) : style;
+}
+
+void buCScreen::SetInitFocus(pal::HWND wnd) {
+    if (wnd != 0 && pal::CWnd::FromHandle(wnd) != nullptr) m_hInitialFocus = wnd;
+}
+
+void buCScreen::AdjustLayout() {
+    if (m_nDeclaredMode == kLayoutRatio) {
+        SetLayoutMode(kLayoutZoom);
+        RecalcLayout();
+        SetLayoutMode(kLayoutRatio);
+    } else {
+        RecalcLayout();
+    }
+}
+
+void* buCScreen::GetCmpScreen() {
+    zelcore::IZelCompositeScreen* composite = m_hTBI != 0 ? tbi_GetCmpScreen(m_hTBI) : nullptr;
+    return composite != nullptr ? composite->GetCompositeInfo() : nullptr;
+}
+
+void buCScreen::AppendScreenPath(char* buffer) {
+    if (buffer == nullptr) return;
+    auto append = [buffer](const char* text) {
+        const std::size_t used = strnlen(buffer, kScreenPathSize - 1);
+        std::snprintf(buffer + used, kScreenPathSize - used, "%s", text);
+    };
+    if (zelcore::IZelCompositeScreen* composite = m_hTBI != 0 ? tbi_GetCmpScreen(m_hTBI) : nullptr) {
+        if (pal::CWnd* wnd = pal::CWnd::FromHandle(composite->GetHwnd()))
+            wnd->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(buffer), 0);
+        append("/");
+    }
+    if (m_dispatcher.Engine() != 0 && !ModuleName().empty()) {
+        const char* module = br_RTEseGetModuleName(m_dispatcher.Engine(), ModuleName().c_str());
+        append(module != nullptr ? module : ModuleName().c_str());
+    }
 }
 
 namespace {
@@ -871,9 +1082,9 @@ std::string buCScreen::CheckUserScreen(int screen) {
     return value;
 }
 
-bool buCScreen::RegisterScriptType(HVDPRTE engine, const char* name) {
+const ScriptTypeBinding& buCScreen::Binding() {
     using vdprte::FunctionPtr;
-    static const ScriptMethodPtr own[] = {
+    static const ScriptMethodPtr methods[] = {
         {10014, FunctionPtr(&ScriptGetLayoutMode)},
         {10013, FunctionPtr(&ScriptSetLayoutMode)},
         {10015, FunctionPtr(&ScriptResizeEx)},
@@ -883,16 +1094,64 @@ bool buCScreen::RegisterScriptType(HVDPRTE engine, const char* name) {
         {10019, FunctionPtr(&ScriptR2DY)},
         {1000, FunctionPtr(&ScriptPutText)},
         {1001, FunctionPtr(&ScriptGetText)},
+        {1046, FunctionPtr(&ScriptPutIndent<0>)},
+        {1047, FunctionPtr(&ScriptGetIndent<0>)},
+        {1048, FunctionPtr(&ScriptPutIndent<1>)},
+        {1049, FunctionPtr(&ScriptGetIndent<1>)},
+        {1050, FunctionPtr(&ScriptPutIndent<2>)},
+        {1051, FunctionPtr(&ScriptGetIndent<2>)},
+        {1052, FunctionPtr(&ScriptPutIndent<3>)},
+        {1053, FunctionPtr(&ScriptGetIndent<3>)},
         {11006, FunctionPtr(&ScriptOnInitialUpdate)},
+        {1018, FunctionPtr(&ScriptPutBackColor)},
+        {1019, FunctionPtr(&ScriptGetBackColor)},
         {11191, FunctionPtr(&ScriptClose)},
+        {11192, FunctionPtr(&ScriptGetCreateStyle)},
+        {11193, FunctionPtr(&ScriptGetCreateStyleEx)},
+        {1239, FunctionPtr(&ScriptPutLimit<1106>)},
+        {1240, FunctionPtr(&ScriptGetLimit<1106>)},
+        {1241, FunctionPtr(&ScriptPutLimit<1107>)},
+        {1242, FunctionPtr(&ScriptGetLimit<1107>)},
+        {1243, FunctionPtr(&ScriptPutLimit<1108>)},
+        {1244, FunctionPtr(&ScriptGetLimit<1108>)},
+        {1245, FunctionPtr(&ScriptPutLimit<1109>)},
+        {1246, FunctionPtr(&ScriptGetLimit<1109>)},
+        {11194, FunctionPtr(&ScriptBeginWaitCursor)},
+        {11262, FunctionPtr(&ScriptBeginWaitCursorFor)},
+        {11195, FunctionPtr(&ScriptEndWaitCursor)},
+        {11199, FunctionPtr(&ScriptSetBasicSize)},
+        {11204, FunctionPtr(&ScriptSetScreenNO)},
         {11205, FunctionPtr(&ScriptGetScreenNO)},
+        {11215, FunctionPtr(&ScriptSetInitFocus)},
+        {11219, FunctionPtr(&ScriptSetPushpin)},
         {11222, FunctionPtr(&ScriptGlobalCodeToAllScreen)},
+        {11234, FunctionPtr(&ScriptGetCmpScreen)},
+        {11274, FunctionPtr(&ScriptAdjustLayout)},
         {11275, FunctionPtr(&ScriptGetUserScreenID)},
         {11276, FunctionPtr(&ScriptCheckUserScreen)},
         {11285, FunctionPtr(&ScriptSetExternalCode)},
         {11286, FunctionPtr(&ScriptIsCreatedFromMain)},
     };
-    return RegisterScriptObjectType<buCScreen>(engine, name, own, static_cast<int>(std::size(own)));
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},           {1028, "0"},  {1029, "0"},
+        {1030, "0"},          {1031, "0"},  {1009, MakeColorDefaultText(7, 0.0f, 0.0f)},
+        {1089, "CCSUI_NONE"}, {1106, "-1"}, {1107, "-1"},
+        {1108, "-1"},         {1109, "-1"},
+    };
+    static const int events[] = {2, 3, 4, 12, 13, 14, 17, 18, 44, 45, 50, 51, 54, 59, 43};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           static_cast<int>(std::size(events)),
+                                           events,
+                                           "Screen"};
+    return binding;
+}
+
+bool buCScreen::RegisterScriptType(HVDPRTE engine, const char* name) {
+    const ScriptTypeBinding& binding = Binding();
+    return RegisterScriptObjectType<buCScreen>(engine, name, binding.methods, binding.method_count);
 }
 
 }  // namespace zelcontrol

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pal/message.h"
 #include "pal/wnd.h"
 #include "rolbase/rolbase.h"
 #include "zelcontrol/scriptbind.h"
@@ -236,6 +237,16 @@ void ncsCUICFoundation::SetFocus() {
         return;
     }
     // A script moves the focus only inside the frame that the user works in.
+    if ((pal::CWnd::FromHandle(frame)->GetExStyle() & pal::WS_EX_MDICHILD) != 0) {
+        // An MDI child frame: only the active child of the main frame, when there is one.
+        constexpr pal::UINT kMdiGetActive = 0x0229;
+        const pal::HWND main = pal::GetMainWindow();
+        pal::CWnd* main_wnd = main != 0 ? pal::CWnd::FromHandle(main) : nullptr;
+        const auto active_child =
+            main_wnd != nullptr ? static_cast<pal::HWND>(main_wnd->SendMessage(kMdiGetActive, 0, 0)) : 0;
+        if (active_child == 0 || active_child == frame) wnd->SetFocus();
+        return;
+    }
     pal::CWnd* active = pal::CWnd::GetActiveWindow();
     if (active == nullptr) return;
     pal::HWND active_frame = 0;

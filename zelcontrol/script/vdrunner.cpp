@@ -55,7 +55,9 @@ VDRunner::VDRunner() {
     if (m_hEngine == 0) return;
     // The engine called the export when this library was loaded from its folder; otherwise the
     // types are registered here (a second call answers -13 and changes nothing).
+    br_RTEseBeginTypeRegistration(m_hEngine);
     RegisterTypeToScriptEngine(m_hEngine, nullptr);
+    br_RTEseEndTypeRegistration(m_hEngine);
     char folder[260] = {};
     int length = sizeof(folder);
     GetSystemPath(zelutil::ESP_SCREEN, folder, &length, true);

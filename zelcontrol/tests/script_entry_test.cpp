@@ -11,13 +11,16 @@
 #include "pal/msgbox.h"
 #include "pal/text.h"
 #include "qbtest.h"
+#include "rolbase/rolbase.h"
 #include "script_fixture.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
+#include "zeldrawing/font.h"
 
 namespace {
 
@@ -39,6 +42,81 @@ public:
     }
 };
 
+// A windowless script control that paints itself in one colour and counts what its container
+// routed to it.
+class WindowlessBox : public pal::CWnd,
+                      public ncsCUICBase<WindowlessBox>,
+                      public ScriptControlUnknown<WindowlessBox>,
+                      public IWindowlessCtrl {
+public:
+    using ncsCUICBase<WindowlessBox>::GetRect;
+    using ncsCUICBase<WindowlessBox>::Show;
+    using pal::CWnd::OnContextMenu;
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+    int IsWindowless() override { return 1; }
+    int CreateControlWindow(pal::HWND parent, int, int, int, int, pal::UINT flags) override {
+        if ((flags & 4) != 0) put_Visible(0);
+        return SendRegisterNotice(this, parent) != 0 ? NextControlId() : -1;
+    }
+    void GetRect(pal::RECT* out) override {
+        double l = 0, t = 0, w = 0, h = 0;
+        GetRect(&l, &t, &w, &h);
+        *out = pal::RECT{static_cast<int>(l), static_cast<int>(t), static_cast<int>(l + w),
+                         static_cast<int>(t + h)};
+    }
+    void Draw(pal::CDC* dc, int left, int top, int right, int bottom) override {
+        ++draws;
+        dc->FillSolidRect(pal::RECT{left, top, right, bottom}, colour);
+    }
+    void OnClick() override { ++clicks; }
+    void OnDblClick() override { ++double_clicks; }
+    void OnContextMenu(pal::UINT flags, int x, int y) override {
+        menus.push_back({static_cast<int>(flags), x, y});
+    }
+    static bool Register(HVDPRTE engine, const char* name) {
+        return RegisterScriptObjectType<WindowlessBox>(engine, name, nullptr, 0);
+    }
+
+    pal::COLORREF colour = pal::RGB(200, 0, 0);
+    int draws = 0;
+    int clicks = 0;
+    int double_clicks = 0;
+    std::vector<std::vector<int>> menus;
+};
+
+// A composite screen around a screen: its window answers the path query with its main code and
+// records the font it is told to lay out with.
+class TestComposite : public zelcore::IZelCompositeScreen {
+public:
+    virtual ~TestComposite() = default;
+    class Window : public paltest::HostWindow {
+    public:
+        Window() : HostWindow(300, 200) {}
+        std::vector<pal::WPARAM> fonts;
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == UM_GETSCREENPATH) {
+                std::snprintf(reinterpret_cast<char*>(wParam), kScreenPathSize, "%d", 8123);
+                return 0;
+            }
+            if (message == UM_SCREENEVENT) {
+                fonts.push_back(wParam);
+                return 0;
+            }
+            return HostWindow::WindowProc(message, wParam, lParam);
+        }
+    };
+    void* GetCompositeInfo() override { return &info; }
+    pal::HWND GetHwnd() override { return window.m_hWnd; }
+    void* GetActiveChild() override { return nullptr; }
+    Window window;
+    int info = 0;
+};
+
+// "CmpScreen" comes from a library registered after this one.
+bool RegisterTestCmpScreen(HVDPRTE engine, const char*) {
+    return br_RTEseRegisterObjectType(engine, "CmpScreen", 0, 0, 4) == 0;
+}
+
 // The host side of a screen: its window and what the screen told it.
 class TestSite : public zelcore::IZelSite, public zelcore::IZelUnknown {
 public:
@@ -55,7 +133,11 @@ public:
     void SetTitle(const char*) override {}
     void EndWaitCursor() override {}
     void BeginWaitCursor() override {}
-    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
+    int OnScreenEvent(pal::LPARAM a, pal::LPARAM b) override {
+        screen_events.emplace_back(a, b);
+        return 0;
+    }
+    std::vector<std::pair<pal::LPARAM, pal::LPARAM>> screen_events;
     pal::HWND GetHwnd() override { return window.m_hWnd; }
     void SetUserValue(int) override {}
     int GetUserValue() override { return 0; }
@@ -108,11 +190,34 @@ protected:
     void SetUp() override {
         paltest::GuiApp();
         SetScriptTypeRegistrar("Button", &ScriptButton::Register);
+        SetScriptTypeRegistrar("Label", &WindowlessBox::Register);
+        SetScriptTypeRegistrar("GlobalFutureHoga", &RegisterTestCmpScreen);
         engine_ = VDRunner::GetInstance().m_hEngine;
         ASSERT_NE(engine_, 0u);
         folder_ = qbtest::MakeInstallRoot("entry") + "/trade/Screen";
         br_RTEseSetVdxPath(engine_, folder_.c_str());
         Write("Screen1", kScreen1);
+        Write("Wl",
+              "Screen g_screen; Label under; Label over; Label hidden; int g_down = 0;\n"
+              "int _OnInitialize(Hwnd h) { g_screen._SetName(2, \"Wl\");\n"
+              "  if (g_screen.Create(h, 0, 0, 200, 100, 0) < 0) return 0;\n"
+              "  under.Create(g_screen.GetHandle(), 10, 10, 60, 30, 0);\n"
+              "  over.Create(g_screen.GetHandle(), 40, 20, 60, 30, 0);\n"
+              "  hidden.Create(g_screen.GetHandle(), 10, 10, 20, 20, 4);\n"
+              "  return g_screen.OnInitialUpdate(); }\n"
+              "void Wl_OnMouseDown(int nFlag, int nX, int nY) { g_down = nX * 1000 + nY; }\n"
+              "int Get(int which) { return g_down; }");
+        Write("Links",
+              "Screen g_screen; int g_apply = 0;\n"
+              "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Links\");\n"
+              "  if (g_screen.Create(h, 0, 0, 200, 100, 0) < 0) return 0; return g_screen.OnInitialUpdate(); "
+              "}\n"
+              "void Links_OnApplyGlobalCode() { ++g_apply; }\n"
+              "int Get(int which) { if (which == 0) return g_apply;\n"
+              "  if (which == 1) return g_screen.GetCmpScreen() is null ? 0 : 1;\n"
+              "  g_screen.put_IndentLeft(4); g_screen.put_MinWidth(120); g_screen.SetInitFocus(Hwnd(0));\n"
+              "  return int(g_screen.GetCreateStyle() * 1000 + g_screen.GetCreateStyleEx() * 100) +\n"
+              "    g_screen.get_IndentLeft() * 10 + (g_screen.get_MinWidth() == 120 ? 1 : 0); }");
         Write("NoScreen", "int g_a = 1;\nint _OnInitialize(Hwnd h) { return 0; }");
         Write("NoInit", "Screen g_screen;\n");
         Write("Frame",
@@ -462,6 +567,156 @@ TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {
     EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
     screen->DestroyWindow();
     unknown->Release();
+}
+
+// Windowless children: the screen paints the visible ones (the later registered on top) and
+// routes presses to the topmost visible one under the mouse; a hidden one passes the click to
+// what lies under it, and a point over none fires the screen's OnMouseDown.
+TEST_F(ScriptEntry, WindowlessChildrenArePaintedAndHitByTheScreen) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Wl", nullptr);
+    ASSERT_NE(unknown, nullptr);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 200, 100), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    ASSERT_EQ(screen->Windowless().Children().size(), 3u);
+    auto* under = dynamic_cast<WindowlessBox*>(screen->Windowless().Children()[0]);
+    auto* over = dynamic_cast<WindowlessBox*>(screen->Windowless().Children()[1]);
+    auto* hidden = dynamic_cast<WindowlessBox*>(screen->Windowless().Children()[2]);
+    ASSERT_TRUE(under && over && hidden);
+    over->colour = pal::RGB(0, 0, 200);
+    hidden->colour = pal::RGB(0, 200, 0);
+
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    const QImage image = paltest::Grab(*screen);
+    EXPECT_EQ(paltest::PixelAt(image, 15, 25), pal::RGB(200, 0, 0));  // under, where the hidden one lies
+    EXPECT_EQ(paltest::PixelAt(image, 50, 25), pal::RGB(0, 0, 200));  // the overlap: the later one
+    EXPECT_EQ(paltest::PixelAt(image, 95, 45), pal::RGB(0, 0, 200));
+    EXPECT_EQ(hidden->draws, 0);
+    const pal::COLORREF back = paltest::PixelAt(image, 150, 80);
+    EXPECT_NE(back, pal::RGB(200, 0, 0));
+    EXPECT_NE(back, pal::RGB(0, 0, 200));
+
+    auto at = [](int x, int y) { return static_cast<pal::LPARAM>((y << 16) | x); };
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, at(50, 25));
+    EXPECT_EQ(over->clicks, 1);
+    EXPECT_EQ(under->clicks, 0);
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, at(15, 15));  // the hidden one lets it through
+    EXPECT_EQ(under->clicks, 1);
+    EXPECT_EQ(hidden->clicks, 0);
+    EXPECT_EQ(Get(screen, 0), 0);  // no mouse-down event while a child took the press
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, at(150, 80));
+    EXPECT_EQ(Get(screen, 0), 150080);
+    screen->SendMessage(pal::WM_LBUTTONDBLCLK, 0, at(15, 35));
+    EXPECT_EQ(under->double_clicks, 1);
+    screen->SendMessage(pal::WM_RBUTTONDOWN, pal::MK_RBUTTON, at(60, 40));
+    ASSERT_EQ(over->menus.size(), 1u);
+    EXPECT_EQ(over->menus[0], (std::vector<int>{static_cast<int>(pal::MK_RBUTTON), 60, 40}));
+
+    // Hiding the upper one repaints its area; the lower one shows and takes the overlap.
+    over->Show(0);
+    screen->UpdateWindow();
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(*screen), 50, 25), pal::RGB(200, 0, 0));
+    screen->SendMessage(pal::WM_LBUTTONDOWN, 0, at(50, 25));
+    EXPECT_EQ(under->clicks, 2);
+    EXPECT_EQ(over->clicks, 1);
+
+    screen->DestroyWindow();
+    EXPECT_TRUE(screen->Windowless().Children().empty());
+    unknown->Release();
+}
+
+// The screen's links outward: its path (inside a composite screen the composite's path first),
+// the global code applied from outside (8024), the record form of 2024 for the site, 2024 with
+// the font to the composite on a zoom, and the composite's script object.
+TEST_F(ScriptEntry, ScreenPathGlobalCodeAndCompositeLinks) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Links", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    auto* zel = static_cast<zelcore::IZelScreen*>(z);
+    zel->SetSite(&site);
+    ASSERT_EQ(zel->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 200, 100), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    const std::string module = br_RTEseGetModuleName(engine_, screen->ModuleName().c_str());
+
+    char path[kScreenPathSize] = {};
+    EXPECT_EQ(screen->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(path), 0), 0);
+    EXPECT_EQ(std::string(path), module);
+    EXPECT_EQ(Get(screen, 1), 0);  // outside composite screens: a null handle
+    EXPECT_EQ(Get(screen, 2), 1000 + 100 + 40 + 1);
+
+    screen->SendMessage(UM_APPLYGLOBALCODE, 0, 0);
+    EXPECT_EQ(Get(screen, 0), 1);
+
+    int record[3] = {12, 5, 6};
+    EXPECT_EQ(screen->SendMessage(UM_SCREENEVENT, reinterpret_cast<pal::WPARAM>(record), 0), 0);
+    ASSERT_EQ(site.screen_events.size(), 1u);
+    EXPECT_EQ(site.screen_events[0], std::make_pair(pal::LPARAM{5}, pal::LPARAM{6}));
+    record[0] = 8;
+    EXPECT_EQ(screen->SendMessage(UM_SCREENEVENT, reinterpret_cast<pal::WPARAM>(record), 0), -1);
+    EXPECT_EQ(site.screen_events.size(), 1u);
+
+    TestComposite composite;
+    tbi_SetCmpScreen(screen->GetHTBI(), &composite);
+    path[0] = '\0';
+    screen->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(path), 0);
+    EXPECT_EQ(std::string(path), "8123/" + module);
+    EXPECT_EQ(Get(screen, 1), 1);
+    // Ratio sizing leaves the composite alone; a zoom asks it to lay out with the bold font.
+    screen->MoveWindow(0, 0, 220, 110);
+    EXPECT_TRUE(composite.window.fonts.empty());
+    screen->SetLayoutMode(kLayoutZoom);
+    screen->MoveWindow(0, 0, 240, 120);
+    ASSERT_EQ(composite.window.fonts.size(), 1u);
+    EXPECT_EQ(composite.window.fonts[0], reinterpret_cast<pal::WPARAM>(zelGetFont(3)));
+
+    tbi_SetCmpScreen(screen->GetHTBI(), nullptr);
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// The builder's description of the Screen type from its binding record: the common methods and
+// properties first, then its own script methods (not the property accessors), its properties
+// with their defaults and its events; built once and kept.
+TEST_F(ScriptEntry, ScreenControlInfoComesFromItsBinding) {
+    const ScriptTypeBinding& binding = buCScreen::Binding();
+    EXPECT_EQ(binding.method_count, 46);
+    EXPECT_EQ(binding.property_count, 11);
+    EXPECT_EQ(binding.event_count, 15);
+    EXPECT_EQ(FindControlInfo("Screen"), nullptr);
+    const tagSVDPControlInfo& info = BuildControlInfo("Screen", binding, true, true);
+    EXPECT_EQ(&BuildControlInfo("Screen", binding, true, true), &info);
+    EXPECT_EQ(FindControlInfo("Screen"), &info);
+    ASSERT_EQ(info.nMethodCount, 12 + 26);
+    ASSERT_EQ(info.methods.size(), 38u);
+    EXPECT_EQ(info.methods[0], "void SetProperty(const String &in, const String &in)");
+    EXPECT_EQ(info.methods[12], "uint GetLayoutMode()");
+    EXPECT_EQ(info.methods[37], "bool IsCreatedFromMain()");
+    ASSERT_EQ(info.nPropertyCount, 25);
+    EXPECT_EQ(info.properties[0].name, "Name");
+    EXPECT_EQ(info.properties[5].default_value, "true");
+    EXPECT_EQ(info.properties[5].category, 0);
+    const PropertyInfoEntry& back = info.properties[14 + 5];
+    EXPECT_EQ(back.name, "BackColor");
+    EXPECT_EQ(back.type_name, "PIMCOLOR");
+    EXPECT_EQ(back.data_type, 4);
+    EXPECT_EQ(back.category, 3);
+    EXPECT_EQ(back.default_value, "268919908");
+    EXPECT_EQ(info.properties[14 + 6].default_value, "CCSUI_NONE");
+    ASSERT_EQ(info.nEventCount, 15);
+    EXPECT_EQ(info.events[0], "void OnCreate()");
+    EXPECT_EQ(info.events[14], "void OnExcept(ExcepInfo @info)");
+    // A name without a description gets the empty record.
+    EXPECT_EQ(EmptyControlInfo().nMethodCount, 0);
+    EXPECT_TRUE(EmptyControlInfo().properties.empty());
 }
 
 }  // namespace

@@ -130,3 +130,30 @@ TEST(ScriptFacility, BuilderScreenOpensThroughTheFacility) {
 }
 
 }  // namespace
+
+namespace {
+
+// TRTEST=1 in the program folder's "wex2k.ini" silences the load messages; 2 leaves them on.
+TEST(ScriptFacility, TrTestSilencesTheLoadMessages) {
+    if (zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
+            qbtest::WriteFile(root.Trade() + "/wex2k.ini", "[MAIN]\nTRTEST=1\n");
+        }))
+        return;
+    zctest::App();
+    zctest::MessageBoxCatcher boxes;
+    EXPECT_EQ(zelCreateScreen(1, "Missing", nullptr), nullptr);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST(ScriptFacility, TrTestTwoLeavesTheLoadMessagesOn) {
+    if (zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
+            qbtest::WriteFile(root.Trade() + "/wex2k.ini", "[MAIN]\nTRTEST=2\n");
+        }))
+        return;
+    zctest::App();
+    zctest::MessageBoxCatcher boxes;
+    EXPECT_EQ(zelCreateScreen(1, "Missing", nullptr), nullptr);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+}  // namespace

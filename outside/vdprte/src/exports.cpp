@@ -115,6 +115,20 @@ asIScriptEngine* br_RTEseGetASEngine(HVDPRTE engine) {
 
 // ---- registration ------------------------------------------------------------------------
 
+void br_RTEseBeginTypeRegistration(HVDPRTE engine) {
+    Guarded<int>(0, [&] {
+        if (Engine* e = Engine::Find(engine)) e->BeginLibraryRegistration();
+        return 0;
+    });
+}
+
+void br_RTEseEndTypeRegistration(HVDPRTE engine) {
+    Guarded<int>(0, [&] {
+        if (Engine* e = Engine::Find(engine)) e->EndLibraryRegistration();
+        return 0;
+    });
+}
+
 int br_RTEseRegisterObjectType(HVDPRTE engine, const char* name, int size, int flags, int kind) {
     return Guarded<int>(asERROR, [&] {
         Engine* e = Engine::Find(engine);
@@ -186,6 +200,24 @@ int br_RTEseGetModuleStyle(HVDPRTE engine, const char* instance) {
     Engine* e = Engine::Find(engine);
     const vdprte::detail::Instance* i = e ? e->FindInstance(instance) : nullptr;
     return i ? i->style : 0;
+}
+
+int br_RTEseInitModule(HVDPRTE engine, const char* instance, pal::HWND host) {
+    int type = -1;
+    const int fn = br_RTEseGetScriptFunctionIDByDecl(engine, instance, "int _OnInitialize(Hwnd h)", &type);
+    if (fn < 0) return fn;
+    const HVDPRTECTX ctx = br_RTEseCreateContext(engine);
+    if (ctx == 0) return asERROR;
+    // Hwnd is a value object: the handle is passed as one.
+    pal::DWORD handle = host;
+    if (br_RTEscPrepare_NEW(ctx, fn, nullptr, 0) < 0 || br_RTEscSetArgObject(ctx, 0, &handle) < 0) {
+        br_RTEscRelease(ctx);
+        return asERROR;
+    }
+    const int r = br_RTEscExecute(ctx);
+    const int result = r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : asERROR;
+    br_RTEscRelease(ctx);
+    return result;
 }
 
 const char* br_RTEseGetModuleName(HVDPRTE engine, const char* instance) {

@@ -16,10 +16,19 @@ INT_PTR CColorDialog::DoModal() {
     QColorDialog dialog(QColor(GetRValue(color_), GetGValue(color_), GetBValue(color_)), owner);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
+    shown_ = &dialog;
+    const int result = dialog.exec();
+    shown_ = nullptr;
+    if (result != QDialog::Accepted) return IDCANCEL;
     const QColor chosen = dialog.currentColor();
     color_ = RGB(chosen.red(), chosen.green(), chosen.blue());
     return IDOK;
+}
+
+void CColorDialog::SetCurrentColor(COLORREF color) {
+    color_ = color;
+    if (shown_ != nullptr)
+        shown_->setCurrentColor(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
 }
 
 }  // namespace pal

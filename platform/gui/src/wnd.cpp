@@ -482,7 +482,7 @@ BOOL CWnd::DestroyWindow() {
 void CWnd::SendDestroyMessages() {
     destroying_ = true;
     auto alive = alive_;
-    WindowProc(WM_DESTROY, 0, 0);
+    RouteMessage(WM_DESTROY, 0, 0);
     if (!*alive) return;
     for (CWnd* child : ChildWindows()) {
         QPointer<CWnd> guard(child);
@@ -1249,6 +1249,35 @@ LONG_PTR CWnd::SetWindowLongPtr(int index, LONG_PTR value) {
     }
 }
 
+void CWnd::SetWindowSubclass(UINT_PTR id, SubclassProc proc) {
+    for (auto& entry : subclasses_) {
+        if (entry.first == id) {
+            entry.second = std::move(proc);
+            return;
+        }
+    }
+    subclasses_.emplace_back(id, std::move(proc));
+}
+
+void CWnd::RemoveWindowSubclass(UINT_PTR id) {
+    std::erase_if(subclasses_, [id](const auto& entry) { return entry.first == id; });
+}
+
+LRESULT CWnd::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (subclasses_.empty()) return WindowProc(message, wParam, lParam);
+    const auto chain = subclasses_;  // a procedure may remove itself while it runs
+    const std::shared_ptr<bool> alive = alive_;
+    std::function<LRESULT(std::size_t, UINT, WPARAM, LPARAM)> step = [&](std::size_t i, UINT m, WPARAM w,
+                                                                         LPARAM l) -> LRESULT {
+        if (i == 0) return *alive ? WindowProc(m, w, l) : 0;
+        const SubclassNext next = [&step, i](UINT m2, WPARAM w2, LPARAM l2) {
+            return step(i - 1, m2, w2, l2);
+        };
+        return chain[i - 1].second(m, w, l, next);
+    };
+    return step(chain.size(), message, wParam, lParam);
+}
+
 ULONG_PTR CWnd::GetClassLongPtr(int index) const {
     switch (index) {
         case GCL_HBRBACKGROUND:
@@ -1352,7 +1381,7 @@ void CWnd::RecalcFrame() {
     pos.hwnd = m_hWnd;
     pos.x = window.x(), pos.y = window.y(), pos.cx = window.width(), pos.cy = window.height();
     params.lppos = &pos;
-    WindowProc(WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    RouteMessage(WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
     const RECT& c = params.rgrc[0];
     const QRect client =
         QRect(c.left - window.x(), c.top - window.y(), std::max(0, static_cast<int>(c.right - c.left)),
@@ -1924,7 +1953,7 @@ void CWnd::BeginPaintInto(CDC& dc, PAINTSTRUCT& ps) {
     ps.hdc = dc.m_hDC;
     ps.rcPaint = region.isEmpty() ? RECT{} : RectOf(region.boundingRect());
     ps.fErase = FALSE;
-    if (erase) ps.fErase = WindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0) ? FALSE : TRUE;
+    if (erase) ps.fErase = RouteMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0) ? FALSE : TRUE;
 }
 
 void CWnd::EndPaintOf(CDC& dc) {

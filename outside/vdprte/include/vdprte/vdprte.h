@@ -149,6 +149,11 @@ QB_EXPORT_C asIScriptEngine* br_RTEseGetASEngine(HVDPRTE engine);
 // Declarations are registered as given. Results: 0 or an AngelScript id on success, an
 // AngelScript error (< 0) otherwise; -13 when the type is already registered.
 QB_EXPORT_C int br_RTEseRegisterObjectType(HVDPRTE engine, const char* name, int size, int flags, int kind);
+// Registration by a library outside the engine's own start (a host that registers its types
+// itself): methods whose declarations name types not known yet are kept between the two calls
+// and tried again at the end, else logged and left out.
+QB_EXPORT_C void br_RTEseBeginTypeRegistration(HVDPRTE engine);
+QB_EXPORT_C void br_RTEseEndTypeRegistration(HVDPRTE engine);
 QB_EXPORT_C int br_RTEseRegisterObjectBehaviour(HVDPRTE engine, const char* type, int behaviour,
                                                 const char* declaration, const asUPtr& function,
                                                 int convention);
@@ -174,6 +179,9 @@ QB_EXPORT_C int br_RTEseUnloadModule(HVDPRTE engine, const char* instance);
 QB_EXPORT_C bool br_RTEseIsLoadedModule(HVDPRTE engine, const char* name);
 // 1 Screen, 2 Control, 3 Dialog; 0 for an unknown instance.
 QB_EXPORT_C int br_RTEseGetModuleStyle(HVDPRTE engine, const char* instance);
+// Starts a module instance on its host window: runs its "int _OnInitialize(Hwnd h)" with the
+// window. The function's result, or < 0 when it is missing or did not finish.
+QB_EXPORT_C int br_RTEseInitModule(HVDPRTE engine, const char* instance, pal::HWND host);
 // The module name of an instance ("name" for "name#2"); "" for an unknown one. The text stays
 // valid while the instance is loaded.
 QB_EXPORT_C const char* br_RTEseGetModuleName(HVDPRTE engine, const char* instance);

@@ -7,6 +7,8 @@
 #include "pal/wnd.h"
 #include "qb/export.h"
 
+class QColorDialog;
+
 namespace pal {
 
 inline constexpr DWORD CC_RGBINIT = 0x0001;
@@ -21,11 +23,14 @@ public:
 
     virtual INT_PTR DoModal();
     COLORREF GetColor() const { return color_; }
+    // The colour the dialog shows; while the dialog runs it changes the shown colour.
+    void SetCurrentColor(COLORREF color);
 
 private:
     COLORREF color_;
     DWORD flags_;
     CWnd* parent_;
+    QColorDialog* shown_ = nullptr;  // while DoModal runs
 };
 
 }  // namespace pal

@@ -1,0 +1,365 @@
+#pragma once
+
+// Builder modules of kind Control hosted inside screens: the Control object at a module's root
+// (script type "Control"), the custom control that hosts such a module for hosts that run no
+// script (CScreenPartCtrl, handed out as IVDPCtrl) and its script-bound twin (script type
+// "CustomCtrl").
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pal/com/variant.h"
+#include "pal/wnd.h"
+#include "vdprte/vdprte.h"
+#include "zelcontrol/scriptcontainer.h"
+#include "zelcontrol/scriptinfo.h"
+#include "zelcontrol/scriptscreen.h"
+#include "zelcontrol/scriptuic.h"
+#include "zelcontrol/scriptwindowless.h"
+#include "zelcore/zelcore.h"
+
+namespace zelcontrol {
+
+// The notice a Control sends its parent for "OnOK", "OnCancel" and "DestroyDialog": wParam the
+// Control window's id in the low word and the code in the high word, lParam its window handle.
+inline constexpr pal::UINT UM_CONTROLNOTICE = 0x0400 + 2001;
+inline constexpr int kNoticeOK = 123;
+inline constexpr int kNoticeCancel = 124;
+inline constexpr int kNoticeDestroyDialog = 125;
+
+// The record a host that runs no script passes to IVDPCtrl::InvokeMember: the fields of
+// ScriptCallInfo with a 264-byte text.
+struct MemberCallInfo {
+    char szFunction[264] = {};
+    int nByName = 0;
+    pal::WORD wCallKind = 3;
+    int nMoveFocus = 0;
+    int nArrayElement = 0;
+    int nReserved = 0;
+    pal::UINT nArrayIndex = 0;
+    int nId1 = -1;
+    int nId2 = -1;
+    ScriptCallArgs args;
+    pal::VARIANT* pResult = nullptr;
+};
+
+class IVDPCtrl {
+public:
+    virtual void SetBorderColor(std::uint32_t color) = 0;
+    virtual void LoadModule(std::string module) = 0;
+    // Runs a function of the hosted module with VARIANT arguments: 0 when it ran, else 1.
+    virtual int InvokeMember(MemberCallInfo* call) = 0;
+
+protected:
+    ~IVDPCtrl() = default;
+};
+
+// The root object and window of a builder module of kind Control.
+class QB_EXPORT buCControl : public pal::CWnd,
+                             public ncsCUICBase<buCControl>,
+                             public ncsCContainerBase,
+                             public zelcore::IZelUnknown {
+public:
+    buCControl();
+    ~buCControl() override;
+
+    using ncsCUICBase<buCControl>::Move;
+    using ncsCUICBase<buCControl>::Redraw;
+    using ncsCUICBase<buCControl>::Resize;
+    using ncsCUICBase<buCControl>::SendMessage;
+    using ncsCUICBase<buCControl>::SetFocus;
+    using ncsCUICBase<buCControl>::Show;
+
+    // IZelUnknown: 1 the window object, 256 the IVDPUIC part, 0x8001 this part.
+    pal::HRESULT QueryInterface(int id, void** out) override;
+    int AddRef() override { return ++m_nRefCount; }
+    int Release() override;
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+
+    // IVDPUIC
+    int IsContainer() override { return 1; }
+    IVDPContainer* GetContainerInterface() override { return this; }
+    void Move(double x, double y) override;
+    void Resize(double w, double h) override;
+    void MoveAndResize(double x, double y, double w, double h) override;
+    void put_Width(int v) override;
+    void put_Height(int v) override;
+    int GetPropertyText(std::string_view name, std::string* out) override;
+    int PutPropertyText(std::string_view name, std::string_view value) override;
+    void SetDesignOption(int mode, pal::WPARAM step_x, pal::LPARAM step_y) override;
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
+    void LoadProperties(IScriptPropertyManager* properties) override;
+
+    // The script's "int OnInitialUpdate()".
+    int OnInitialUpdate();
+    // "OnOK", "OnCancel", "DestroyDialog": the notice to the parent window.
+    void SendNotice(int code);
+    void SetBackColor(std::uint32_t color);
+    std::uint32_t GetBackColor() const { return m_nBackColor; }
+    int GetScreenNO();
+    void* GetCmpScreen();
+    // Fires the Control's own event at a position of its event list.
+    void FireEvent(int position, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind);
+    // The Enter advance inside the Control (with navigation) or by its container.
+    void MoveToNextField();
+
+    bool IsInitialized() const { return m_bInitialized; }
+    bool IsNavigating() const { return m_bNavigation; }
+    void SetDesignView(bool on) { m_bDesignView = on; }
+    const std::string& ModuleName() const { return m_dispatcher.Module(); }
+    const CWindowlessChildren& Windowless() const { return m_windowless; }
+
+    bool m_bEngineMemory = false;
+
+    static const ScriptTypeBinding& Binding();
+    // Registers "Control" with its own methods, the common ones and FireEvent.
+    static bool RegisterScriptType(HVDPRTE engine, const char* name);
+
+protected:
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    pal::BOOL OnEraseBkgnd(pal::CDC*) override { return 1; }
+    void OnSize(pal::UINT type, int cx, int cy) override;
+    void OnShowWindow(pal::BOOL show, pal::UINT status) override;
+    void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
+    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
+    void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
+
+private:
+    void HandleSize(pal::UINT type, int cx, int cy);
+    void FireMouse(int position, pal::UINT flags, pal::CPoint point);
+    void NotifyParent(int code);
+    pal::CWnd* NextTabItem(pal::CWnd* from, bool backward);
+
+    int m_nRefCount = 1;
+    bool m_bInitialized = false;
+    bool m_bNavigation = false;
+    bool m_bDesignView = false;
+    bool m_bGrid = false;
+    int m_nGridX = 0;
+    int m_nGridY = 0;
+    std::uint32_t m_nBackColor = 0;
+    CScriptDispatcher m_dispatcher;
+    CWindowlessChildren m_windowless;
+    std::vector<IVDPUIC*> m_floating;
+};
+
+// The custom control: a bordered rectangle whose content is a hosted Control module.
+class QB_EXPORT CScreenPartCtrl : public pal::CWnd,
+                                  public ncsCUICBase<CScreenPartCtrl>,
+                                  public ncsCContainerBase,
+                                  public zelcore::IZelUnknown,
+                                  public IVDPCtrl {
+public:
+    CScreenPartCtrl();
+    ~CScreenPartCtrl() override;
+
+    using ncsCUICBase<CScreenPartCtrl>::Move;
+    using ncsCUICBase<CScreenPartCtrl>::Redraw;
+    using ncsCUICBase<CScreenPartCtrl>::Resize;
+    using ncsCUICBase<CScreenPartCtrl>::SendMessage;
+    using ncsCUICBase<CScreenPartCtrl>::SetFocus;
+    using ncsCUICBase<CScreenPartCtrl>::Show;
+
+    // IZelUnknown: 256 the IVDPUIC part, 512 the IVDPCtrl part, 0x8001 this part.
+    pal::HRESULT QueryInterface(int id, void** out) override;
+    int AddRef() override { return ++m_nRefCount; }
+    int Release() override;
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+
+    // IVDPCtrl
+    void SetBorderColor(std::uint32_t color) override;
+    void LoadModule(std::string module) override { LoadHostedModule(module); }
+    int InvokeMember(MemberCallInfo* call) override;
+
+    void SetBorderStyle(pal::UINT style);
+    std::uint32_t GetBorderColor() const { return m_nBorderColor; }
+    pal::UINT GetBorderStyle() const { return m_nBorderStyle; }
+    const std::string& GetModuleName() const { return m_strModuleName; }
+    const std::string& GetInstanceName() const { return m_strInstance; }
+    bool IsModuleRunning() const { return m_bModuleRunning; }
+    IVDPUIC* GetRootControl() const { return m_pRoot; }
+    // Loads (or builds) the module instance, checks that it is a Control module and starts it
+    // on the host window.
+    void LoadHostedModule(const std::string& module);
+
+    // IVDPUIC
+    int IsContainer() override { return 1; }
+    IVDPContainer* GetContainerInterface() override { return this; }
+    int GetPropertyText(std::string_view name, std::string* out) override;
+    int PutPropertyText(std::string_view name, std::string_view value) override;
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
+    void LoadProperties(IScriptPropertyManager* properties) override;
+    void OnPropertiesLoaded(IScriptPropertyManager* properties) override;
+
+    bool m_bEngineMemory = false;
+
+    // The width the border style takes on each side.
+    static int BorderInset(pal::UINT style);
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    pal::BOOL OnEraseBkgnd(pal::CDC*) override { return 1; }
+    void OnSize(pal::UINT type, int cx, int cy) override;
+    void OnShowWindow(pal::BOOL show, pal::UINT status) override;
+    void OnNcCalcSize(pal::BOOL calc_valid_rects, pal::NCCALCSIZE_PARAMS* params) override;
+    void OnNcPaint() override;
+
+    // The forwarding of a script call record to the parent window (the script-bound twin puts
+    // its name in front of the function first).
+    virtual void ForwardScriptEvent(pal::WPARAM wParam, ScriptCallInfo* call);
+    // Raises a hosting failure: a script exception while a script runs, else a log line.
+    void RaiseHostingFailure(const char* format);
+
+    int m_nRefCount = 1;
+    bool m_bPrivateEngine = false;
+    bool m_bModuleRunning = false;
+    bool m_bOwnEngine = false;
+    HVDPRTE m_hEngine = 0;
+    std::string m_strModuleName;
+    std::string m_strInstance;
+    std::uint32_t m_nBorderColor = 0;
+    pal::UINT m_nBorderStyle = 1;
+    IVDPUIC* m_pRoot = nullptr;
+    std::string m_strLoadedModuleName;
+
+private:
+    void HandleChildNotice(int code, pal::LPARAM lParam);
+    void RedrawFrame();
+};
+
+// The custom control as scripts create and drive it ("CustomCtrl"): its engine is that of the
+// running script, events its module fires run "<name>_<event>" of the script that placed it.
+class QB_EXPORT buCScreenPartCtrl : public CScreenPartCtrl {
+public:
+    buCScreenPartCtrl();
+
+    // IZelUnknown: 256 and 0x8001 (no IVDPCtrl part).
+    pal::HRESULT QueryInterface(int id, void** out) override;
+
+    static const ScriptTypeBinding& Binding();
+    static bool RegisterScriptType(HVDPRTE engine, const char* name);
+
+protected:
+    void ForwardScriptEvent(pal::WPARAM wParam, ScriptCallInfo* call) override;
+};
+
+// The dialog control ("DialogCtrl"): a popup dialog whose content is a hosted Control module,
+// shown modal or modeless; it is the module's site. Each dialog keeps its own module name.
+class QB_EXPORT buCDialogCtrl : public pal::CWnd,
+                                public ncsCUICBase<buCDialogCtrl>,
+                                public ncsCContainerBase,
+                                public zelcore::IZelUnknown,
+                                public zelcore::IZelSite {
+public:
+    buCDialogCtrl();
+    ~buCDialogCtrl() override;
+
+    using ncsCUICBase<buCDialogCtrl>::Move;
+    using ncsCUICBase<buCDialogCtrl>::Redraw;
+    using ncsCUICBase<buCDialogCtrl>::Resize;
+    using ncsCUICBase<buCDialogCtrl>::SendMessage;
+    using ncsCUICBase<buCDialogCtrl>::SetFocus;
+    using ncsCUICBase<buCDialogCtrl>::Show;
+
+    // IZelUnknown: 1 the window object, 256 the IVDPUIC part, 0x8001 this part.
+    pal::HRESULT QueryInterface(int id, void** out) override;
+    int AddRef() override { return ++m_nRefCount; }
+    int Release() override;
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+
+    // IZelSite of the hosted module.
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    void SetTitle(const char* title) override;
+    void EndWaitCursor() override;
+    void BeginWaitCursor() override;
+    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
+    pal::HWND GetHwnd() override { return m_hWnd; }
+    void SetUserValue(int value) override { m_nUserValue = value; }
+    int GetUserValue() override { return m_nUserValue; }
+    void Notify8(pal::LPARAM) override {}
+    void ChangeParent(PFMODE) override {}
+    int ChangeParent2(HCRECTX) override { return 1; }
+    pal::CWnd* GetWnd() override { return this; }
+    pal::CWnd* GetWnd2() override { return this; }
+    void Notify13(zelcore::IZelScreen*) override {}
+    void ResizeClient(int cx, int cy) override;
+    void Notify15(int) override {}
+    int Query16() override { return 0; }
+    int Query17() override { return 0; }
+
+    // IVDPUIC
+    int IsContainer() override { return 1; }
+    IVDPContainer* GetContainerInterface() override { return this; }
+    int GetPropertyText(std::string_view name, std::string* out) override;
+    int PutPropertyText(std::string_view name, std::string_view value) override;
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
+
+    void SetModuleName(const std::string& module);
+    const std::string& GetModuleName() const { return m_strModuleName; }
+    const std::string& GetInstanceName() const { return m_strInstance; }
+    void SetDialogStyle(pal::UINT style) { m_nDialogStyle = style; }
+    pal::UINT GetDialogStyle() const { return m_nDialogStyle; }
+    void SetResizeMode(bool resizable);
+    bool GetResizeMode() const { return m_bResizable; }
+    bool CreateDialogEx(pal::HWND parent, const std::string& title, int x, int y, int mode);
+    pal::DWORD DoModal(pal::HWND parent, const std::string& title, int x, int y);
+    pal::DWORD DoModalEx();
+    void DestroyDialog();
+    IVDPUIC* GetRootControl() const { return m_pRoot; }
+    bool IsModalRunning() const { return m_bModalRunning; }
+
+    bool m_bEngineMemory = false;
+
+    static const ScriptTypeBinding& Binding();
+    static bool RegisterScriptType(HVDPRTE engine, const char* name);
+
+protected:
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    void OnSize(pal::UINT type, int cx, int cy) override;
+
+private:
+    bool MakeDialogWindow(pal::HWND parent, const std::string& title, int x, int y);
+    // Loads and starts the module on the dialog window; false when it must not run.
+    bool HostModule(bool unload_first);
+    void Place(int x, int y);
+    pal::DWORD RunModal();
+    void EndModal(pal::DWORD result);
+    void Raise(const char* method, const char* format);
+
+    int m_nRefCount = 1;
+    HVDPRTE m_hEngine = 0;
+    std::string m_strModuleName;
+    std::string m_strInstance;
+    std::string m_strLoadedModuleName;
+    pal::UINT m_nDialogStyle = 0;
+    int m_nDialogMode = 0;
+    IVDPUIC* m_pRoot = nullptr;
+    bool m_bResizable = false;
+    bool m_bModalRunning = false;
+    pal::DWORD m_nModalResult = 0;
+    pal::HWND m_hOwner = 0;
+    pal::HWND m_hDisabledFrame = 0;  // the frame the modal run disabled itself
+    int m_nWaitDepth = 0;
+    int m_nUserValue = 0;
+};
+
+// A new custom control for the control factory (type 3), as its IZelUnknown with one reference.
+QB_EXPORT zelcore::IZelUnknown* NewScreenPartCtrl();
+
+// The export of hosts that run no script: a new custom control's IVDPCtrl, holding its one
+// reference.
+QB_EXPORT_C IVDPCtrl* zelCreateVDPCtrl();
+
+}  // namespace zelcontrol

@@ -1,0 +1,99 @@
+// The file and colour choosers run modally; the tests answer them offscreen once they show.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "pal/controls/colordlg.h"
+#include "pal/controls/filedlg.h"
+#include "pal/msgbox.h"
+#include "paltest/guitest.h"
+
+namespace {
+
+// Runs `answer` on the modal dialog of type D as soon as it shows.
+template <class D>
+void WhenShown(std::function<void(D*)> answer) {
+    auto* timer = new QTimer();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(dialog);
+        }
+    });
+    timer->start();
+}
+
+std::string MakeFile(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / "qb_filedlg_test";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / name;
+    std::ofstream(path) << "x";
+    return path.string();
+}
+
+TEST(FileDialog, OkGivesTheChosenFilesAndCancelNone) {
+    paltest::GuiApp();
+    const std::string a = MakeFile("a.txt");
+    const std::string b = MakeFile("b.dat");
+
+    pal::CFileDialog many(pal::TRUE, nullptr, nullptr, pal::OFN_ALLOWMULTISELECT, "Text|*.txt|All|*.*||");
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->nameFilters().size(), 2);
+        dialog->setDirectory(QString::fromStdString(std::filesystem::path(a).parent_path().string()));
+        dialog->selectFile("\"a.txt\" \"b.dat\"");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_EQ(many.DoModal(), pal::IDOK);
+    ASSERT_EQ(many.GetPathNames().size(), 2u);
+    EXPECT_EQ(many.GetPathName(), a);
+    EXPECT_EQ(many.GetFileName(), "a.txt");
+    EXPECT_EQ(many.GetFileExt(), "txt");
+    EXPECT_EQ(many.GetFileTitle(), "a");
+    EXPECT_EQ(many.GetPathNames()[1], b);
+
+    pal::CFileDialog save(pal::FALSE, "txt", "out.txt", pal::OFN_OVERWRITEPROMPT);
+    WhenShown<QFileDialog>([](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        dialog->reject();
+    });
+    EXPECT_EQ(save.DoModal(), pal::IDCANCEL);
+    EXPECT_EQ(save.GetPathName(), "");
+}
+
+TEST(FileDialog, ClassicFiltersBecomeQtFilters) {
+    EXPECT_EQ(pal::CFileDialog::QtFilter("Text|*.txt|Data|*.dat;*.csv||"),
+              "Text (*.txt);;Data (*.dat *.csv)");
+    EXPECT_EQ(pal::CFileDialog::QtFilter("Text (*.txt)|*.txt||"), "Text (*.txt)");
+    EXPECT_EQ(pal::CFileDialog::QtFilter(""), "");
+}
+
+TEST(ColorDialog, TheColourSetWhileShownIsTheChoice) {
+    paltest::GuiApp();
+    pal::CColorDialog dialog(pal::RGB(1, 2, 3));
+    WhenShown<QColorDialog>([&](QColorDialog* shown) {
+        dialog.SetCurrentColor(pal::RGB(10, 20, 30));
+        EXPECT_EQ(shown->currentColor(), QColor(10, 20, 30));
+        shown->accept();
+    });
+    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+    EXPECT_EQ(dialog.GetColor(), pal::RGB(10, 20, 30));
+
+    pal::CColorDialog cancelled(pal::RGB(1, 2, 3));
+    WhenShown<QColorDialog>([](QColorDialog* shown) { shown->reject(); });
+    EXPECT_EQ(cancelled.DoModal(), pal::IDCANCEL);
+    EXPECT_EQ(cancelled.GetColor(), pal::RGB(1, 2, 3));
+}
+
+}  // namespace

@@ -1,0 +1,736 @@
+// The Control object of a builder module of kind Control: container window of the module's
+// controls and the module's link to its host, with FireEvent back to the host's script.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pal/com/bstr.h"
+#include "pal/dc.h"
+#include "pal/keys.h"
+#include "rolbase/rolbase.h"
+#include "zelLang/zelLang.h"
+#include "zelcontrol/scriptcmpscreen.h"
+#include "zelcontrol/scriptfactory.h"
+#include "zelcontrol/scripthandles.h"
+#include "zelcontrol/scriptmodule.h"
+#include "zelcontrol/scriptprops.h"
+#include "zeldrawing/color.h"
+#include "zeldrawing/colorset.h"
+
+namespace zelcontrol {
+
+namespace {
+
+// The events of "Control", by position in its event list.
+constexpr int kControlEvents[] = {2, 3, 4, 12, 13, 14, 17, 18, 44, 45, 59, 43};
+enum ControlEvent : int {
+    kCtlCreate = 0,
+    kCtlDestroy = 1,
+    kCtlSize = 2,
+    kCtlMouseMove = 3,
+    kCtlMouseDown = 4,
+    kCtlMouseUp = 5,
+    kCtlWexRp = 6,
+    kCtlWexPb = 7,
+    kCtlSysColorChange = 8,
+    kCtlShow = 9,
+    kCtlWexHttpRp = 10,
+};
+
+pal::VARIANT I4(int v) {
+    pal::VARIANT out;
+    out.vt = pal::VT_I4;
+    out.lVal = v;
+    return out;
+}
+
+pal::VARIANT UI4(pal::DWORD v) {
+    pal::VARIANT out;
+    out.vt = pal::VT_UI4;
+    out.ulVal = v;
+    return out;
+}
+
+// The screen that holds a window, through the frame library.
+HTBI ScreenBlockOf(pal::HWND wnd) {
+    HTBI block = 0;
+    pal::HWND screen = 0;
+    if (wnd == 0 || GetScreenFromChild(wnd, &block, &screen) != 0) return 0;
+    return block;
+}
+
+// Script entries of the Control's own methods.
+int ScriptOnInitialUpdate(buCControl* self) {
+    return self->OnInitialUpdate();
+}
+void ScriptPutText(buCControl* self, const String& text) {
+    self->PutPropertyText("Text", text.text);
+}
+String ScriptGetText(buCControl* self) {
+    return String(self->GetWindowText());
+}
+template <int Side>
+void ScriptPutIndent(buCControl* self, int v) {
+    auto* margin = const_cast<pal::RECT*>(self->GetMarginRect());
+    (Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom) = v;
+}
+template <int Side>
+int ScriptGetIndent(buCControl* self) {
+    const pal::RECT* margin = self->GetMarginRect();
+    return Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom;
+}
+void ScriptOnOK(buCControl* self) {
+    self->SendNotice(kNoticeOK);
+}
+void ScriptOnCancel(buCControl* self) {
+    self->SendNotice(kNoticeCancel);
+}
+void ScriptDestroyDialog(buCControl* self) {
+    self->SendNotice(kNoticeDestroyDialog);
+}
+void ScriptPutBackColor(buCControl* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t ScriptGetBackColor(buCControl* self) {
+    return self->GetBackColor();
+}
+void ScriptBeginWaitCursor(buCControl* self) {
+    if (zelcore::IZelSite* site = self->GetHostSite()) site->BeginWaitCursor();
+}
+void ScriptBeginWaitCursorFor(buCControl* self, int) {
+    if (zelcore::IZelSite* site = self->GetHostSite()) site->BeginWaitCursor();
+}
+void ScriptEndWaitCursor(buCControl* self) {
+    if (zelcore::IZelSite* site = self->GetHostSite()) site->EndWaitCursor();
+}
+int ScriptGetScreenNO(buCControl* self) {
+    return self->GetScreenNO();
+}
+void* ScriptGetCmpScreen(buCControl* self) {
+    void* object = self->GetCmpScreen();
+    if (object != nullptr) {
+        if (asIScriptContext* ctx = asGetActiveContext()) {
+            asIScriptEngine* engine = ctx->GetEngine();
+            if (asITypeInfo* type = engine->GetTypeInfoByName("CmpScreen"))
+                engine->AddRefScriptObject(object, type);
+        }
+    }
+    return object;
+}
+pal::DWORD ScriptGetLayoutMode(buCControl* self) {
+    return static_cast<pal::DWORD>(self->GetLayoutMode());
+}
+pal::DWORD ScriptSetLayoutMode(buCControl* self, pal::DWORD mode) {
+    return static_cast<pal::DWORD>(self->SetLayoutMode(static_cast<int>(mode)));
+}
+void ScriptResizeEx(buCControl* self, int w, int h, pal::DWORD flags) {
+    self->ResizeEx(w, h, flags);
+}
+int ScriptD2RX(buCControl* self, int v) {
+    return self->D2RX(v);
+}
+int ScriptD2RY(buCControl* self, int v) {
+    return self->D2RY(v);
+}
+int ScriptR2DX(buCControl* self, int v) {
+    return self->R2DX(v);
+}
+int ScriptR2DY(buCControl* self, int v) {
+    return self->R2DY(v);
+}
+
+// One FireEvent argument by the name of its script type.
+pal::VARIANT EventArgument(asIScriptEngine* engine, int type_id, const void* address) {
+    pal::VARIANT out;
+    pal::VariantInit(&out);
+    if (address == nullptr) return out;
+    const char* declaration = engine->GetTypeDeclaration(type_id);
+    const std::string type = declaration != nullptr ? declaration : "";
+    auto read = [address](auto value) {
+        std::memcpy(&value, address, sizeof(value));
+        return value;
+    };
+    if (type == "int") {
+        out.vt = pal::VT_I4;
+        out.lVal = read(std::int32_t{});
+    } else if (type == "int8") {
+        out.vt = pal::VT_I1;
+        out.cVal = read(char{});
+    } else if (type == "int16") {
+        out.vt = pal::VT_I2;
+        out.iVal = read(std::int16_t{});
+    } else if (type == "int64") {
+        out.vt = pal::VT_I8;
+        out.llVal = read(std::int64_t{});
+    } else if (type == "uint") {
+        out.vt = pal::VT_UI4;
+        out.ulVal = read(std::uint32_t{});
+    } else if (type == "uint8") {
+        out.vt = pal::VT_UI1;
+        out.bVal = read(std::uint8_t{});
+    } else if (type == "uint16") {
+        out.vt = pal::VT_UI2;
+        out.uiVal = read(std::uint16_t{});
+    } else if (type == "uint64") {
+        out.vt = pal::VT_UI8;
+        out.ullVal = read(std::uint64_t{});
+    } else if (type == "float") {
+        out.vt = pal::VT_R4;
+        out.fltVal = read(float{});
+    } else if (type == "double") {
+        out.vt = pal::VT_R8;
+        out.dblVal = read(double{});
+    } else if (type == "String") {
+        const auto* text = static_cast<const String*>(address);
+        out.vt = pal::VT_BSTR;
+        out.bstrVal = text->text.empty() ? nullptr : pal::com::BstrFromCp949(text->text);
+    } else if (type == "bool") {
+        out.vt = pal::VT_BOOL;
+        out.boolVal = read(std::uint8_t{}) != 0 ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
+    }
+    return out;
+}
+
+// "void FireEvent(const String &in, const ?&in ...)" (generic call).
+void ScriptFireEvent(asIScriptGeneric* gen) {
+    auto* self = static_cast<buCControl*>(gen->GetObject());
+    const int n = gen->GetArgCount();
+    if (self == nullptr || n < 1) return;
+    const auto* name = static_cast<const String*>(gen->GetArgAddress(0));
+    const std::string event = name != nullptr ? name->text : std::string();
+    std::vector<pal::VARIANT> args;
+    for (int i = 1; i < n; ++i)
+        args.push_back(EventArgument(gen->GetEngine(), gen->GetArgTypeId(i), gen->GetArgAddress(i)));
+
+    ScriptCallInfo call;
+    call.Reset();
+    call.nByName = 1;
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "%s", event.c_str());
+    call.args.rgvarg = args.empty() ? nullptr : args.data();
+    call.args.cArgs = static_cast<pal::UINT>(args.size());
+    pal::CWnd* parent = self->IsWindow() ? self->GetParent() : nullptr;
+    if (parent != nullptr && parent->IsWindow()) {
+        parent->SendMessage(UM_SCRIPTEVENT, static_cast<pal::WPARAM>(self->GetDlgCtrlID() & 0xFFFF),
+                            reinterpret_cast<pal::LPARAM>(&call));
+    } else {
+        char text[512];
+        std::snprintf(text, sizeof(text),
+                      EXLC("The parent Screen (Control) to call the event function %s is not created."),
+                      event.c_str());
+        br_RTESetException("FireEvent", text);
+    }
+    for (pal::VARIANT& v : args)
+        pal::VariantClear(&v);
+    if (call.pResult != nullptr) {
+        pal::VariantClear(call.pResult);
+        delete call.pResult;
+    }
+}
+
+}  // namespace
+
+buCControl::buCControl() {
+    SetOwner(this);
+    m_nBackColor = zelGetColor2(1, 0);
+    // Built by a module's script: the running module and its engine.
+    if (asIScriptContext* ctx = asGetActiveContext()) {
+        const char* module = ctx->GetFunction() ? ctx->GetFunction()->GetModuleName() : nullptr;
+        const auto engine =
+            static_cast<HVDPRTE>(reinterpret_cast<std::uintptr_t>(ctx->GetEngine()->GetUserData()));
+        if (module != nullptr) m_dispatcher.SetModule(engine, module);
+    }
+}
+
+buCControl::~buCControl() {
+    if (IsWindow()) DestroyWindow();
+    DropControlHandle(this);
+}
+
+pal::HRESULT buCControl::QueryInterface(int id, void** out) {
+    void* answer = nullptr;
+    if (id == 1) answer = static_cast<pal::CWnd*>(this);
+    if (id == 256) answer = static_cast<IVDPUIC*>(this);
+    if (id == 0x8001) answer = static_cast<zelcore::IZelUnknown*>(this);
+    if (answer == nullptr || out == nullptr) return pal::E_FAIL;
+    *out = answer;
+    return pal::S_OK;
+}
+
+int buCControl::Release() {
+    const int left = --m_nRefCount;
+    if (left != 0) return left;
+    if (m_bEngineMemory) {
+        this->~buCControl();
+        asCallUserFree(this);
+    } else {
+        delete this;
+    }
+    return 0;
+}
+
+int buCControl::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    pal::DWORD style =
+        pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN | pal::WS_TABSTOP;
+    if ((flags & (1 | 4)) != 0) style &= ~pal::WS_VISIBLE;
+    if ((flags & 4) != 0 && (flags & 1) == 0) put_Visible(0);
+    if ((flags & 8) != 0) m_bDesignView = true;
+    if (parent == 0 || pal::CWnd::FromHandle(parent) == nullptr) return -1;
+    const int id = NextControlId();
+    if (!CreateEx(0, nullptr, "", style, x, y, w, h, parent, static_cast<pal::UINT_PTR>(id))) return -1;
+    SetWindowPos(pal::wndTop, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOACTIVATE);
+    return id;
+}
+
+int buCControl::OnCreate(pal::LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1) return -1;
+    SetWindowLongPtr(pal::GWL_USERDATA, 3);
+    if (pal::CWnd* parent = GetParent()) m_bNavigation = RegisterWithParent(parent->m_hWnd);
+    ModifyStyleEx(0, pal::WS_EX_CONTROLPARENT);
+    return 0;
+}
+
+void buCControl::OnDestroy() {
+    NotifyParent(CNC_UNREGISTER);
+    ForgetRegistration();
+    CWnd::OnDestroy();
+    FireEvent(kCtlDestroy, nullptr, 0, 3);
+    Children().clear();
+    Layouter().RemoveAll();
+    m_windowless.Clear();
+    m_floating.clear();
+}
+
+void buCControl::NotifyParent(int code) {
+    pal::CWnd* parent = IsWindow() ? GetParent() : nullptr;
+    if (parent == nullptr) return;
+    ChildNotifyInfo info;
+    info.sender = this;
+    parent->SendMessage(UM_CHILDNOTIFY, static_cast<pal::WPARAM>(code), reinterpret_cast<pal::LPARAM>(&info));
+}
+
+int buCControl::OnInitialUpdate() {
+    if (IsWindow()) {
+        NotifyParent(CNC_HOSTED_READY);
+        if (!m_bDesignView) {
+            if (!Children().empty()) Children().front()->SetFocus();
+            m_bInitialized = true;
+            FireEvent(kCtlCreate, nullptr, 0, 3);
+        }
+    }
+    HandleSize(0, get_Width(), get_Height());
+    put_Visible(get_Visible());
+    return static_cast<int>(ControlHandle(this));
+}
+
+void buCControl::OnSize(pal::UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    HandleSize(type, cx, cy);
+}
+
+void buCControl::HandleSize(pal::UINT type, int cx, int cy) {
+    if (!IsWindow() || !m_bInitialized || cx <= 0 || cy <= 0) return;
+    const int mode = GetActiveLayoutMode();
+    if (mode == kLayoutRatio) Layouter().ResizeByRatio(cx, cy);
+    if (mode == kLayoutZoom) Layouter().Zoom(cx, cy);
+    pal::VARIANT args[3] = {UI4(type + (mode == kLayoutZoom ? 10 : 0)), I4(get_Width()), I4(get_Height())};
+    FireEvent(kCtlSize, args, 3, 3);
+}
+
+void buCControl::OnShowWindow(pal::BOOL show, pal::UINT status) {
+    CWnd::OnShowWindow(show, status);
+    pal::VARIANT shown;
+    shown.vt = pal::VT_BOOL;
+    shown.boolVal = show == 1 ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
+    pal::VARIANT args[2] = {shown, UI4(status)};
+    FireEvent(kCtlShow, args, 2, 3);
+}
+
+void buCControl::FireMouse(int position, pal::UINT flags, pal::CPoint point) {
+    pal::VARIANT args[3] = {UI4(flags), I4(point.x), I4(point.y)};
+    FireEvent(position, args, 3, 3);
+}
+
+void buCControl::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
+    if (IWindowlessCtrl* hit = m_windowless.HitTest(point)) {
+        hit->OnClick();
+    } else {
+        FireMouse(kCtlMouseDown, flags, point);
+    }
+    CWnd::OnLButtonDown(flags, point);
+}
+
+void buCControl::OnLButtonUp(pal::UINT flags, pal::CPoint point) {
+    FireMouse(kCtlMouseUp, flags, point);
+    CWnd::OnLButtonUp(flags, point);
+}
+
+void buCControl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
+    FireMouse(kCtlMouseMove, flags, point);
+    CWnd::OnMouseMove(flags, point);
+}
+
+void buCControl::OnPaint() {
+    pal::CPaintDC dc(this);
+    m_windowless.Paint(&dc);
+    pal::RECT rc{};
+    GetClientRect(&rc);
+    dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
+    if (m_bDesignView && m_bGrid && m_nGridX > 0 && m_nGridY > 0) {
+        for (int y = 0; y < rc.bottom; y += m_nGridY) {
+            for (int x = 0; x < rc.right; x += m_nGridX)
+                dc.SetPixel(x, y, pal::RGB(0, 0, 0));
+        }
+    }
+}
+
+void buCControl::FireEvent(int position, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind) {
+    if (position < 0 || position >= static_cast<int>(std::size(kControlEvents))) return;
+    ScriptCallInfo call;
+    call.Reset();
+    const std::string text = "void " + *GetName() + "_" + GetEventDeclTail(kControlEvents[position]);
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "%s", text.c_str());
+    call.args.rgvarg = args;
+    call.args.cArgs = count;
+    call.wCallKind = call_kind;
+    if (IsWindow()) {
+        SendMessage(UM_SCRIPTEVENT, static_cast<pal::WPARAM>(GetDlgCtrlID()),
+                    reinterpret_cast<pal::LPARAM>(&call));
+    }
+    if (call.pResult != nullptr) {
+        pal::VariantClear(call.pResult);
+        delete call.pResult;
+    }
+}
+
+pal::LRESULT buCControl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    switch (message) {
+        case UM_CHILDNOTIFY:
+            HandleScriptChildNotice(*this, *this, m_windowless, m_floating, GetHostSite(),
+                                    static_cast<int>(wParam), lParam);
+            return 0;
+        case UM_SCRIPTEVENT: {
+            auto* call = reinterpret_cast<ScriptCallInfo*>(lParam);
+            if (call == nullptr) return 0;
+            if (((wParam >> 16) & 0xFFFF) == 50 && call->nMoveFocus != 0) {
+                MoveToNextField();
+                return 0;
+            }
+            if (!m_bInitialized || m_dispatcher.Engine() == 0) return 0;
+            if (call->nMoveFocus != 0) MoveToNextField();
+            // The Control stays while its script runs, whatever the script releases.
+            AddRef();
+            m_dispatcher.Dispatch(call);
+            Release();
+            return 0;
+        }
+        case WM_WEX_PB_SCRIPT: {
+            const pal::DWORD token = IssuePublicationToken(lParam);
+            pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), UI4(token)};
+            FireEvent(kCtlWexPb, args, 2, 2);
+            WithdrawPublicationToken(token);
+            return 0;
+        }
+        case WM_WEX_RP_SCRIPT:
+        case WM_WEX_HTTP_RP_SCRIPT: {
+            pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), I4(static_cast<int>(lParam))};
+            FireEvent(message == WM_WEX_RP_SCRIPT ? kCtlWexRp : kCtlWexHttpRp, args, 2, 1);
+            return 0;
+        }
+        case UM_GETSCREENPATH: {
+            auto* buffer = reinterpret_cast<char*>(wParam);
+            if (buffer != nullptr) {
+                const char* module = m_dispatcher.Engine() != 0
+                                         ? br_RTEseGetModuleName(m_dispatcher.Engine(), ModuleName().c_str())
+                                         : "";
+                std::snprintf(buffer, kScreenPathSize, "%s", module != nullptr ? module : "");
+            }
+            return 0;
+        }
+        case UM_SCREENCOMMAND:
+            return 0;
+        case UM_SETINITFOCUS:
+            OnInitialUpdate();
+            return 0;
+        case pal::WM_LBUTTONDBLCLK:
+            if (IWindowlessCtrl* hit =
+                    m_windowless.HitTest(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)}))
+                hit->OnDblClick();
+            return CWnd::WindowProc(message, wParam, lParam);
+        case pal::WM_RBUTTONDOWN: {
+            const int x = pal::GET_X_LPARAM(lParam);
+            const int y = pal::GET_Y_LPARAM(lParam);
+            if (IWindowlessCtrl* hit = m_windowless.HitTest(pal::POINT{x, y}))
+                hit->OnContextMenu(static_cast<pal::UINT>(wParam), x, y);
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        case pal::WM_SYSCOLORCHANGE: {
+            const pal::LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+            FireEvent(kCtlSysColorChange, nullptr, 0, 3);
+            const std::vector<IVDPUIC*> floating = m_floating;
+            for (IVDPUIC* child : floating) {
+                if (pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle()))
+                    wnd->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+            }
+            return result;
+        }
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void buCControl::SendNotice(int code) {
+    pal::CWnd* parent = IsWindow() ? GetParent() : nullptr;
+    if (parent == nullptr) return;
+    parent->SendMessage(
+        UM_CONTROLNOTICE,
+        static_cast<pal::WPARAM>((GetDlgCtrlID() & 0xFFFF) | (static_cast<unsigned>(code) << 16)),
+        static_cast<pal::LPARAM>(m_hWnd));
+}
+
+void buCControl::SetBackColor(std::uint32_t color) {
+    m_nBackColor = color;
+    if (IsWindow()) Invalidate(pal::TRUE);
+}
+
+int buCControl::GetScreenNO() {
+    const HTBI block = ScreenBlockOf(IsWindow() ? m_hWnd : 0);
+    const int code = block != 0 ? tbi_GetSubTrCode(block) : 0;
+    return code != 0 ? code : 99999;
+}
+
+void* buCControl::GetCmpScreen() {
+    const HTBI block = ScreenBlockOf(IsWindow() ? m_hWnd : 0);
+    zelcore::IZelCompositeScreen* composite = block != 0 ? tbi_GetCmpScreen(block) : nullptr;
+    return composite != nullptr ? composite->GetCompositeInfo() : nullptr;
+}
+
+void buCControl::Move(double x, double y) {
+    ncsCUICFoundation::Move(x, y);
+    NotifyParent(CNC_MODULE_MOVED);
+}
+
+void buCControl::Resize(double w, double h) {
+    ncsCUICFoundation::Resize(w, h);
+    NotifyParent(CNC_MODULE_MOVED);
+}
+
+void buCControl::MoveAndResize(double x, double y, double w, double h) {
+    ncsCUICFoundation::MoveAndResize(x, y, w, h);
+    NotifyParent(CNC_MODULE_MOVED);
+}
+
+void buCControl::put_Width(int v) {
+    zelcore::IZelSite* site = GetHostSite();
+    if (m_bInitialized && site != nullptr) site->ResizeClient(v, get_Height());
+    ncsCUICFoundation::put_Width(v);
+    NotifyParent(CNC_MODULE_MOVED);
+}
+
+void buCControl::put_Height(int v) {
+    zelcore::IZelSite* site = GetHostSite();
+    if (m_bInitialized && site != nullptr) site->ResizeClient(get_Width(), v);
+    ncsCUICFoundation::put_Height(v);
+    NotifyParent(CNC_MODULE_MOVED);
+}
+
+void buCControl::SetDesignOption(int mode, pal::WPARAM step_x, pal::LPARAM step_y) {
+    m_bGrid = mode == 1;
+    m_nGridX = static_cast<int>(step_x);
+    m_nGridY = static_cast<int>(step_y);
+    Redraw();
+}
+
+void buCControl::LoadProperties(IScriptPropertyManager* properties) {
+    pal::RECT margin{};
+    properties->GetIndentRect(&margin);
+    *const_cast<pal::RECT*>(GetMarginRect()) = margin;
+}
+
+int buCControl::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    const pal::RECT* margin = GetMarginRect();
+    switch (GetPropertyIndex(name)) {
+        case 1001:
+            *out = IsWindow() ? GetWindowText() : std::string();
+            return 1;
+        case 1009:
+            *out = ColorToText(m_nBackColor);
+            return 1;
+        case 1028:
+            *out = std::to_string(margin->left);
+            return 1;
+        case 1029:
+            *out = std::to_string(margin->top);
+            return 1;
+        case 1030:
+            *out = std::to_string(margin->right);
+            return 1;
+        case 1031:
+            *out = std::to_string(margin->bottom);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCControl::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    const std::string text(value);
+    const int number = std::atoi(text.c_str());
+    auto* margin = const_cast<pal::RECT*>(GetMarginRect());
+    int result = 1;
+    switch (GetPropertyIndex(name)) {
+        case 1001:
+            if (IsWindow()) SetWindowText(text);
+            break;
+        case 1009:
+            SetBackColor(StringGetPimColor(text.c_str()));
+            break;
+        case 1028:
+            margin->left = number;
+            break;
+        case 1029:
+            margin->top = number;
+            break;
+        case 1030:
+            margin->right = number;
+            break;
+        case 1031:
+            margin->bottom = number;
+            break;
+        default:
+            result = 0;
+            break;
+    }
+    Redraw();
+    return result;
+}
+
+pal::CWnd* buCControl::NextTabItem(pal::CWnd* from, bool backward) {
+    auto& children = Children();
+    const auto n = static_cast<long>(children.size());
+    if (n == 0) return nullptr;
+    long current = -1;
+    for (long i = 0; i < n && from != nullptr; ++i) {
+        pal::CWnd* wnd = pal::CWnd::FromHandle(children[static_cast<std::size_t>(i)]->GetHandle());
+        if (wnd != nullptr && (wnd == from || wnd->IsChild(from))) {
+            current = i;
+            break;
+        }
+    }
+    for (long step = 1; step <= n; ++step) {
+        long i = current < 0 ? (backward ? n - step : step - 1) : current + (backward ? -step : step);
+        i = ((i % n) + n) % n;
+        pal::CWnd* wnd = pal::CWnd::FromHandle(children[static_cast<std::size_t>(i)]->GetHandle());
+        if (wnd != nullptr && wnd->IsWindowVisible() && wnd->IsWindowEnabled() &&
+            (wnd->GetStyle() & pal::WS_TABSTOP) != 0)
+            return wnd;
+    }
+    return nullptr;
+}
+
+void buCControl::MoveToNextField() {
+    pal::CWnd* focus = pal::CWnd::GetFocus();
+    if (focus == nullptr || !IsChild(focus)) return;
+    if (!m_bNavigation) {
+        // The enclosing container moves the focus on.
+        pal::CWnd* parent = GetParent();
+        if (parent == nullptr) return;
+        ScriptCallInfo call;
+        call.Reset();
+        call.nMoveFocus = 1;
+        parent->SendMessage(UM_SCRIPTEVENT, static_cast<pal::WPARAM>((GetDlgCtrlID() & 0xFFFF) | (50u << 16)),
+                            reinterpret_cast<pal::LPARAM>(&call));
+        return;
+    }
+    pal::CWnd* first = nullptr;
+    for (pal::CWnd* wnd = NextTabItem(focus, false); wnd != nullptr && wnd != first && wnd != focus;
+         wnd = NextTabItem(wnd, false)) {
+        if (first == nullptr) first = wnd;
+        const std::string cls = wnd->GetClassName();
+        if (cls == "Edit" || cls == "ComboBox") {
+            wnd->SetFocus();
+            return;
+        }
+    }
+}
+
+pal::BOOL buCControl::PreTranslateMessage(pal::MSG* msg) {
+    if (m_bNavigation && msg->message == pal::WM_KEYDOWN && msg->wParam == pal::VK_TAB &&
+        (GetExStyle() & pal::WS_EX_CONTROLPARENT) != 0) {
+        pal::CWnd* focus = pal::CWnd::GetFocus();
+        if (focus != nullptr && IsChild(focus) && (focus->GetStyle() & pal::WS_TABSTOP) != 0) {
+            if (pal::CWnd* next = NextTabItem(focus, (pal::GetKeyState(pal::VK_SHIFT) & 0x8000) != 0))
+                next->SetFocus();
+            return pal::TRUE;
+        }
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+const ScriptTypeBinding& buCControl::Binding() {
+    using vdprte::FunctionPtr;
+    static const ScriptMethodPtr methods[] = {
+        {10014, FunctionPtr(&ScriptGetLayoutMode)},
+        {10013, FunctionPtr(&ScriptSetLayoutMode)},
+        {10015, FunctionPtr(&ScriptResizeEx)},
+        {10016, FunctionPtr(&ScriptD2RX)},
+        {10017, FunctionPtr(&ScriptD2RY)},
+        {10018, FunctionPtr(&ScriptR2DX)},
+        {10019, FunctionPtr(&ScriptR2DY)},
+        {1000, FunctionPtr(&ScriptPutText)},
+        {1001, FunctionPtr(&ScriptGetText)},
+        {1046, FunctionPtr(&ScriptPutIndent<0>)},
+        {1047, FunctionPtr(&ScriptGetIndent<0>)},
+        {1048, FunctionPtr(&ScriptPutIndent<1>)},
+        {1049, FunctionPtr(&ScriptGetIndent<1>)},
+        {1050, FunctionPtr(&ScriptPutIndent<2>)},
+        {1051, FunctionPtr(&ScriptGetIndent<2>)},
+        {1052, FunctionPtr(&ScriptPutIndent<3>)},
+        {1053, FunctionPtr(&ScriptGetIndent<3>)},
+        {11006, FunctionPtr(&ScriptOnInitialUpdate)},
+        {11075, FunctionPtr(&ScriptOnOK)},
+        {11076, FunctionPtr(&ScriptOnCancel)},
+        {11077, FunctionPtr(&ScriptDestroyDialog)},
+        {1018, FunctionPtr(&ScriptPutBackColor)},
+        {1019, FunctionPtr(&ScriptGetBackColor)},
+        {11194, FunctionPtr(&ScriptBeginWaitCursor)},
+        {11262, FunctionPtr(&ScriptBeginWaitCursorFor)},
+        {11195, FunctionPtr(&ScriptEndWaitCursor)},
+        {11205, FunctionPtr(&ScriptGetScreenNO)},
+        {11234, FunctionPtr(&ScriptGetCmpScreen)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},  {1028, "0"}, {1029, "0"},
+        {1030, "0"}, {1031, "0"}, {1009, MakeColorDefaultText(7, 0.0f, 0.0f)},
+    };
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           static_cast<int>(std::size(kControlEvents)),
+                                           kControlEvents,
+                                           "Control"};
+    return binding;
+}
+
+bool buCControl::RegisterScriptType(HVDPRTE engine, const char* name) {
+    const ScriptTypeBinding& binding = Binding();
+    if (!RegisterScriptObjectType<buCControl>(engine, name, binding.methods, binding.method_count))
+        return false;
+    static const char* const kFireEvent[] = {
+        "void FireEvent(const String &in)",
+        "void FireEvent(const String &in, const ?&in)",
+        "void FireEvent(const String &in, const ?&in, const ?&in)",
+        "void FireEvent(const String &in, const ?&in, const ?&in, const ?&in)",
+        "void FireEvent(const String &in, const ?&in, const ?&in, const ?&in, const ?&in)",
+        "void FireEvent(const String &in, const ?&in, const ?&in, const ?&in, const ?&in, const ?&in)",
+    };
+    for (const char* decl : kFireEvent)
+        br_RTEseRegisterObjectMethod(engine, name, decl, vdprte::FunctionPtr(&ScriptFireEvent), 5);
+    return true;
+}
+
+}  // namespace zelcontrol

@@ -1,0 +1,556 @@
+// The dialog control: a popup dialog whose content is a hosted Control module, shown modal or
+// modeless, ended by the module's OnOK, OnCancel and DestroyDialog, by Escape or by closing.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pal/dc.h"
+#include "pal/gdi.h"
+#include "pal/keys.h"
+#include "pal/message.h"
+#include "pal/text.h"
+#include "rolbase/rolbase.h"
+#include "zelLang/zelLang.h"
+#include "zelcontrol/scriptcmpscreen.h"
+#include "zelcontrol/scriptfactory.h"
+#include "zelcontrol/scriptmodule.h"
+#include "zelcontrol/scriptprops.h"
+#include "zeldrawing/color.h"
+#include "zeldrawing/colorset.h"
+#include "zodori.h"
+
+namespace zelcontrol {
+
+namespace {
+
+constexpr pal::DWORD kDialogStyle = 0x86C40100;  // popup, clip, caption, thick frame
+constexpr pal::DWORD kFixedStyle = 0x86C00100;
+constexpr int kDefault = static_cast<int>(0x80000000u);
+constexpr pal::DWORD kFailed = 0xFFFFFFFFu;
+
+HVDPRTE RunningEngine() {
+    asIScriptContext* ctx = asGetActiveContext();
+    if (ctx == nullptr) return 0;
+    return static_cast<HVDPRTE>(reinterpret_cast<std::uintptr_t>(ctx->GetEngine()->GetUserData()));
+}
+
+// The frame that owns a window: the first ancestor marked as a frame (user data 1) or whose
+// frame block says so.
+pal::HWND FindOwnerFrame(pal::HWND wnd) {
+    for (pal::HWND h = wnd != 0 ? pal::GetParentHandle(wnd) : 0; h != 0; h = pal::GetParentHandle(h)) {
+        pal::CWnd* w = pal::CWnd::FromHandle(h);
+        if (w == nullptr) break;
+        const auto data = static_cast<std::uintptr_t>(w->GetWindowLongPtr(pal::GWL_USERDATA));
+        if (data == 1) return h;
+        if (data > 0xFFFF && (tbi_GetTBIType(static_cast<HTBI>(data), 0) & 2) != 0) return h;
+    }
+    return 0;
+}
+
+void ScriptPutDialogStyle(buCDialogCtrl* self, pal::DWORD style) {
+    self->SetDialogStyle(style);
+}
+pal::DWORD ScriptGetDialogStyle(buCDialogCtrl* self) {
+    return self->GetDialogStyle();
+}
+void ScriptPutModuleName(buCDialogCtrl* self, String& name) {
+    self->SetModuleName(name.text);
+}
+String ScriptGetModuleName(buCDialogCtrl* self) {
+    return String(self->GetModuleName());
+}
+pal::DWORD ScriptDoModalEx(buCDialogCtrl* self) {
+    return self->DoModalEx();
+}
+void ScriptDestroyDialog(buCDialogCtrl* self) {
+    self->DestroyDialog();
+}
+void ScriptPutResizeMode(buCDialogCtrl* self, bool on) {
+    self->SetResizeMode(on);
+}
+bool ScriptGetResizeMode(buCDialogCtrl* self) {
+    return self->GetResizeMode();
+}
+void ScriptSetDialogTitle(buCDialogCtrl* self, const String& title) {
+    self->SetTitle(title.text.c_str());
+}
+String ScriptGetDialogTitle(buCDialogCtrl* self) {
+    return String(self->IsWindow() ? self->GetWindowText() : std::string());
+}
+// CreateDialog, CreateDialogEx and DoModal are generic calls.
+struct DialogArgs {
+    buCDialogCtrl* self;
+    pal::HWND parent;
+    std::string title;
+    int x;
+    int y;
+};
+
+DialogArgs ReadDialogArgs(asIScriptGeneric* gen) {
+    DialogArgs args{static_cast<buCDialogCtrl*>(gen->GetObject()), 0, {}, 0, 0};
+    if (const auto* parent = static_cast<const pal::DWORD*>(gen->GetAddressOfArg(0))) args.parent = *parent;
+    if (const auto* title = static_cast<const String*>(gen->GetArgAddress(1))) args.title = title->text;
+    args.x = static_cast<int>(gen->GetArgDWord(2));
+    args.y = static_cast<int>(gen->GetArgDWord(3));
+    return args;
+}
+
+void ScriptCreateDialog(asIScriptGeneric* gen) {
+    const DialogArgs a = ReadDialogArgs(gen);
+    gen->SetReturnByte(a.self != nullptr && a.self->CreateDialogEx(a.parent, a.title, a.x, a.y, 1) ? 1 : 0);
+}
+
+void ScriptCreateDialogEx(asIScriptGeneric* gen) {
+    const DialogArgs a = ReadDialogArgs(gen);
+    const auto mode = static_cast<int>(gen->GetArgDWord(4));
+    gen->SetReturnByte(a.self != nullptr && a.self->CreateDialogEx(a.parent, a.title, a.x, a.y, mode) ? 1
+                                                                                                      : 0);
+}
+
+void ScriptDoModal(asIScriptGeneric* gen) {
+    const DialogArgs a = ReadDialogArgs(gen);
+    gen->SetReturnDWord(a.self != nullptr ? a.self->DoModal(a.parent, a.title, a.x, a.y) : 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+buCDialogCtrl::buCDialogCtrl() {
+    SetOwner(this);
+    m_hEngine = RunningEngine();
+}
+
+buCDialogCtrl::~buCDialogCtrl() {
+    if (IsWindow()) DestroyWindow();
+    DropControlHandle(this);
+}
+
+pal::HRESULT buCDialogCtrl::QueryInterface(int id, void** out) {
+    void* answer = nullptr;
+    if (id == 1) answer = static_cast<pal::CWnd*>(this);
+    if (id == 256) answer = static_cast<IVDPUIC*>(this);
+    if (id == 0x8001) answer = static_cast<zelcore::IZelUnknown*>(this);
+    if (answer == nullptr || out == nullptr) return pal::E_FAIL;
+    *out = answer;
+    return pal::S_OK;
+}
+
+int buCDialogCtrl::Release() {
+    const int left = --m_nRefCount;
+    if (left != 0) return left;
+    if (m_bEngineMemory) {
+        this->~buCDialogCtrl();
+        asCallUserFree(this);
+    } else {
+        delete this;
+    }
+    return 0;
+}
+
+void buCDialogCtrl::SetTitle(const char* title) {
+    if (IsWindow()) SetWindowText(title != nullptr ? title : "");
+}
+
+void buCDialogCtrl::BeginWaitCursor() {
+    ++m_nWaitDepth;
+}
+
+void buCDialogCtrl::EndWaitCursor() {
+    if (--m_nWaitDepth < 1) m_nWaitDepth = 0;
+}
+
+void buCDialogCtrl::ResizeClient(int cx, int cy) {
+    if (!IsWindow()) return;
+    pal::RECT window{};
+    pal::RECT client{};
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    const int w = (window.right - window.left) - client.right + cx;
+    const int h = (window.bottom - window.top) - client.bottom + cy;
+    SetWindowPos(nullptr, 0, 0, w, h, pal::SWP_NOMOVE | pal::SWP_NOZORDER);
+}
+
+void buCDialogCtrl::Raise(const char* method, const char* format) {
+    char text[600];
+    std::snprintf(text, sizeof(text), EXLC(format), m_strModuleName.c_str(), m_strModuleName.c_str());
+    br_RTESetException(method, text);
+}
+
+void buCDialogCtrl::SetModuleName(const std::string& module) {
+    // Each dialog keeps its own module: two plain dialogs with different modules both work.
+    if (!module.empty()) m_strModuleName = module;
+}
+
+void buCDialogCtrl::SetResizeMode(bool resizable) {
+    m_bResizable = resizable;
+    if (!IsWindow() || (GetStyle() & pal::WS_POPUP) == 0) return;
+    if (resizable) {
+        ModifyStyle(0, kDialogStyle);
+    } else {
+        ModifyStyle(pal::WS_THICKFRAME, kFixedStyle);
+    }
+}
+
+int buCDialogCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    pal::DWORD style = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN |
+                       pal::WS_BORDER | pal::WS_TABSTOP;
+    if ((flags & 4) != 0) {
+        put_Visible(0);
+        style &= ~pal::WS_VISIBLE;
+    }
+    if (parent == 0 || pal::CWnd::FromHandle(parent) == nullptr) return -1;
+    const int id = NextControlId();
+    if (!CreateEx(0, nullptr, "", style, x, y, w, h, parent, static_cast<pal::UINT_PTR>(id))) return -1;
+    m_hOwner = parent;
+    SetWindowPos(pal::wndTop, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE);
+    return id;
+}
+
+bool buCDialogCtrl::MakeDialogWindow(pal::HWND parent, const std::string& title, int x, int y) {
+    pal::CWnd* owner = pal::CWnd::FromHandle(parent);
+    const int left = x == kDefault ? 0 : x;
+    const int top = y == kDefault ? 0 : y;
+    if (!CreateEx(pal::WS_EX_DLGMODALFRAME, nullptr, title.c_str(), kDialogStyle & ~pal::WS_VISIBLE, left,
+                  top, 0, 0, owner != nullptr ? parent : 0, 0))
+        return false;
+    m_hOwner = owner != nullptr ? parent : 0;
+    if (m_hOwner != 0) {
+        ChildNotifyInfo info;
+        info.sender = this;
+        owner->SendMessage(UM_CHILDNOTIFY, CNC_DIALOG_OPEN, reinterpret_cast<pal::LPARAM>(&info));
+    }
+    return true;
+}
+
+bool buCDialogCtrl::HostModule(bool unload_first) {
+    if (m_hEngine == 0 || m_strModuleName.empty()) return true;
+    if (unload_first && !m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
+        br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
+    m_strInstance.clear();
+    std::string instance;
+    if (br_RTEseLoadModule(m_hEngine, m_strModuleName.c_str(), &instance) != 0) {
+        if (asGetActiveContext() != nullptr) Raise("put_ModuleName", "Failed to load module %s.");
+        return false;
+    }
+    const int style = br_RTEseGetModuleStyle(m_hEngine, instance.c_str());
+    // Dialog modules are Control modules.
+    if (style != 2) {
+        br_RTEseUnloadModule(m_hEngine, instance.c_str());
+        if (asGetActiveContext() != nullptr) {
+            Raise("put_ModuleName", style == 1
+                                        ? "The Dialog Control \"%s\" module is not Control type. \nPlease "
+                                          "change module \"%s\" to Control."
+                                        : "The type of module \"%s\" used in Dialog Control is unknown.");
+        }
+        return false;
+    }
+    m_strInstance = instance;
+    br_RTEseInitModule(m_hEngine, m_strInstance.c_str(), m_hWnd);
+    return true;
+}
+
+void buCDialogCtrl::Place(int x, int y) {
+    if (!m_bResizable) ModifyStyle(pal::WS_THICKFRAME, kFixedStyle);
+    pal::CWnd* owner = pal::CWnd::FromHandle(m_hOwner);
+    if (m_pRoot != nullptr) {
+        // The client area fits the module's Control (a window made empty has its frame only
+        // once it has a size).
+        ResizeClient(m_pRoot->get_Width(), m_pRoot->get_Height());
+        ResizeClient(m_pRoot->get_Width(), m_pRoot->get_Height());
+        pal::RECT window{};
+        GetWindowRect(&window);
+        const int left = x == kDefault ? window.left : x;
+        const int top = y == kDefault ? window.top : y;
+        SetWindowPos(nullptr, left, top, 0, 0, pal::SWP_NOSIZE | pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
+        if (x == kDefault || y == kDefault) CenterWindow(owner);
+    } else {
+        CenterWindow(owner);
+        pal::RECT window{};
+        GetWindowRect(&window);
+        SetWindowPos(nullptr, x == kDefault ? window.left : x, y == kDefault ? window.top : y, 0, 0,
+                     pal::SWP_NOSIZE | pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
+    }
+    pal::RECT client{};
+    GetClientRect(&client);
+    InitLayout(client.right, client.bottom, GetMarginRect());
+    if (m_pRoot != nullptr) {
+        m_pRoot->put_ResizeRight(1.0);
+        m_pRoot->put_ResizeBottom(1.0);
+    }
+}
+
+bool buCDialogCtrl::CreateDialogEx(pal::HWND parent, const std::string& title, int x, int y, int mode) {
+    m_nDialogMode = mode;
+    if (IsWindow()) return false;
+    if (!MakeDialogWindow(parent, title, x, y)) return false;
+    if (!HostModule(true)) return false;
+    Place(x, y);
+    return true;
+}
+
+pal::DWORD buCDialogCtrl::DoModal(pal::HWND parent, const std::string& title, int x, int y) {
+    if (IsWindow()) {
+        br_RTESetException("DoMoal", EXLC("Dialog is created"));
+        return kFailed;
+    }
+    if (!MakeDialogWindow(parent, title, 0, 0)) return m_nModalResult;
+    if (!HostModule(true)) return 0;
+    Place(x, y);
+    ShowWindow(pal::SW_SHOW);
+    if (m_pRoot != nullptr) m_pRoot->Show(1);
+    return RunModal();
+}
+
+pal::DWORD buCDialogCtrl::DoModalEx() {
+    if (!IsWindow()) {
+        br_RTESetException("DoModalEx", EXLC("Dialog was not created."));
+        return kFailed;
+    }
+    if (m_nDialogMode != 0) {
+        br_RTESetException("DoModalEx", EXLC("Not created with MODAL Dialog."));
+        return kFailed;
+    }
+    if (m_hEngine == 0) {
+        br_RTESetException("DoModalEx", EXLC("Engine not created."));
+        return kFailed;
+    }
+    EnableWindow(pal::TRUE);
+    ShowWindow(pal::SW_SHOW);
+    if (m_pRoot != nullptr) m_pRoot->Show(1);
+    int type = -1;
+    const int fn =
+        br_RTEseGetScriptFunctionIDByDecl(m_hEngine, m_strInstance.c_str(), "void _OnDoModalEx()", &type);
+    if (fn >= 0) {
+        // The context is released when the call is over.
+        if (HVDPRTECTX ctx = br_RTEseCreateContext(m_hEngine)) {
+            br_RTEscPrepare_NEW(ctx, fn, nullptr, 1);
+            br_RTEscSetFuncType(ctx, 3);
+            br_RTEscExecute(ctx);
+            br_RTEscRelease(ctx);
+        }
+    }
+    return RunModal();
+}
+
+pal::DWORD buCDialogCtrl::RunModal() {
+    const pal::HWND frame = FindOwnerFrame(m_hOwner != 0 ? m_hOwner : m_hWnd);
+    m_hDisabledFrame = 0;
+    if (pal::CWnd* f = pal::CWnd::FromHandle(frame); f != nullptr && f->IsWindowEnabled()) {
+        f->EnableWindow(pal::FALSE);
+        m_hDisabledFrame = frame;
+        EnableWindow(pal::TRUE);
+    }
+    m_nModalResult = 0;
+    m_bModalRunning = true;
+    vdd_SetESCKeyEnable(0);
+    AddRef();
+    const pal::INT_PTR result = pal::RunModalLoop(m_hWnd);
+    m_bModalRunning = false;
+    vdd_SetESCKeyEnable(1);
+    if (result == pal::kModalLoopQuit && m_nModalResult == 0) m_nModalResult = kFailed;
+    if (IsWindow())
+        SetWindowPos(nullptr, 0, 0, 0, 0,
+                     pal::SWP_HIDEWINDOW | pal::SWP_NOACTIVATE | pal::SWP_NOMOVE | pal::SWP_NOSIZE |
+                         pal::SWP_NOZORDER);
+    // Only the frame this run disabled is enabled again.
+    if (pal::CWnd* f = pal::CWnd::FromHandle(m_hDisabledFrame)) f->EnableWindow(pal::TRUE);
+    m_hDisabledFrame = 0;
+    if (pal::CWnd* owner = pal::CWnd::FromHandle(m_hOwner);
+        owner != nullptr && IsWindow() && pal::CWnd::GetActiveWindow() == this)
+        owner->SetActiveWindow();
+    const pal::DWORD modal_result = m_nModalResult;
+    Release();
+    return modal_result;
+}
+
+void buCDialogCtrl::EndModal(pal::DWORD result) {
+    if (!m_bModalRunning) return;
+    m_nModalResult = result;
+    if (IsWindow() && pal::IsInModalLoop(m_hWnd))
+        pal::EndModalLoop(m_hWnd, static_cast<pal::INT_PTR>(result));
+}
+
+void buCDialogCtrl::DestroyDialog() {
+    if (IsWindow()) DestroyWindow();
+}
+
+int buCDialogCtrl::OnCreate(pal::LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1) return -1;
+    ModifyStyleEx(0, pal::WS_EX_CONTROLPARENT);
+    return 0;
+}
+
+void buCDialogCtrl::OnDestroy() {
+    EndModal(8);
+    // The owner frame comes back before the window goes.
+    if (pal::CWnd* f = pal::CWnd::FromHandle(m_hDisabledFrame)) f->EnableWindow(pal::TRUE);
+    m_hDisabledFrame = 0;
+    if (m_pRoot != nullptr) {
+        IVDPUIC* root = m_pRoot;
+        m_pRoot = nullptr;
+        if (root->GetHandle() != 0) root->Destroy();
+    }
+    if (m_hEngine != 0 && !m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
+        br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
+    m_strInstance.clear();
+    if (pal::CWnd* owner = pal::CWnd::FromHandle(m_hOwner)) {
+        ChildNotifyInfo info;
+        info.sender = this;
+        owner->SendMessage(UM_CHILDNOTIFY, CNC_DIALOG_CLOSE, reinterpret_cast<pal::LPARAM>(&info));
+    }
+    Children().clear();
+    Layouter().RemoveAll();
+    CWnd::OnDestroy();
+}
+
+void buCDialogCtrl::OnPaint() {
+    pal::CPaintDC dc(this);
+    pal::RECT rc{};
+    GetClientRect(&rc);
+    dc.FillSolidRect(rc, PimColorGetColor(zelGetColor2(1, 0), 0.0f, 0.0f));
+    const std::string label = m_nDialogStyle == 1 ? "FILE" : m_nDialogStyle == 2 ? "COLOR" : m_strModuleName;
+    dc.SetBkMode(pal::TRANSPARENT);
+    dc.DrawText(label, &rc, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
+}
+
+void buCDialogCtrl::OnSize(pal::UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    if (cx <= 0 || cy <= 0 || m_pRoot == nullptr) return;
+    if (GetActiveLayoutMode() == kLayoutRatio) Layouter().ResizeByRatio(cx, cy);
+    if (GetActiveLayoutMode() == kLayoutZoom) Layouter().Zoom(cx, cy);
+}
+
+pal::BOOL buCDialogCtrl::PreTranslateMessage(pal::MSG* msg) {
+    if ((msg->message == pal::WM_KEYDOWN || msg->message == pal::WM_SYSKEYDOWN) &&
+        msg->wParam == pal::VK_ESCAPE) {
+        if (IsWindow()) {
+            if (m_nDialogMode == 1) {
+                PostMessage(pal::WM_CLOSE, 0, 0);
+            } else {
+                EndModal(2);
+            }
+        }
+        return pal::TRUE;
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+pal::LRESULT buCDialogCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    switch (message) {
+        case UM_CHILDNOTIFY: {
+            auto* info = reinterpret_cast<ChildNotifyInfo*>(lParam);
+            IVDPUIC* child = info != nullptr ? info->sender : nullptr;
+            if (child == nullptr) return 0;
+            if (wParam == CNC_REGISTER) {
+                info->accepted = true;
+                Children().push_back(child);
+                Layouter().AddControl(child);
+                child->SetContainer(this);
+                child->SetHostSite(this);
+                m_pRoot = child;
+            } else if (wParam == CNC_UNREGISTER) {
+                Layouter().RemoveAll();
+                // A child that went is no root control any more.
+                auto& children = Children();
+                const auto it = std::find(children.begin(), children.end(), child);
+                if (it != children.end()) children.erase(it);
+                if (m_pRoot == child) m_pRoot = nullptr;
+            }
+            return 0;
+        }
+        case UM_CONTROLNOTICE: {
+            const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+            if (code == kNoticeOK) EndModal(1);
+            if (code == kNoticeCancel) EndModal(2);
+            if (code == kNoticeDestroyDialog) {
+                EndModal(2);
+                DestroyWindow();
+            }
+            return 0;
+        }
+        case UM_SCRIPTEVENT: {
+            auto* call = reinterpret_cast<ScriptCallInfo*>(lParam);
+            pal::CWnd* owner = pal::CWnd::FromHandle(m_hOwner);
+            if (call == nullptr || owner == nullptr) return 0;
+            // The module's events reach "<dialog>_<event>" of the owner's script, for a named dialog.
+            if (GetName()->empty()) return 0;
+            std::string renamed =
+                *GetName() + "_" + std::string(call->szFunction, strnlen(call->szFunction, 310));
+            if (renamed.size() > 260) renamed.resize(260);
+            std::memcpy(call->szFunction, renamed.c_str(), renamed.size() + 1);
+            owner->SendMessage(UM_SCRIPTEVENT, wParam, lParam);
+            return 0;
+        }
+        case UM_GETSCREENPATH:
+            if (pal::CWnd* owner = pal::CWnd::FromHandle(m_hOwner))
+                owner->SendMessage(UM_GETSCREENPATH, wParam, lParam);
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+int buCDialogCtrl::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    if (GetPropertyIndex(name) == 1021) {
+        *out = m_strModuleName;
+        return 1;
+    }
+    return 0;
+}
+
+int buCDialogCtrl::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    int result = 1;
+    switch (GetPropertyIndex(name)) {
+        case 1021:
+            SetModuleName(std::string(value));
+            break;
+        case 1092:
+            m_nDialogStyle = pal::EqualsNoCase(value, "ColorDialog")  ? 2
+                             : pal::EqualsNoCase(value, "FileDialog") ? 1
+                                                                      : 0;
+            break;
+        case 1101:
+            SetResizeMode(EnumTextToValue(0, value, 0) == 1);
+            break;
+        default:
+            result = 0;
+            break;
+    }
+    Redraw();
+    return result;
+}
+
+const ScriptTypeBinding& buCDialogCtrl::Binding() {
+    using vdprte::FunctionPtr;
+    static const ScriptMethodPtr methods[] = {
+        {1139, FunctionPtr(&ScriptPutDialogStyle)},  {1140, FunctionPtr(&ScriptGetDialogStyle)},
+        {1034, FunctionPtr(&ScriptPutModuleName)},   {1035, FunctionPtr(&ScriptGetModuleName)},
+        {11081, FunctionPtr(&ScriptDoModalEx)},      {11082, FunctionPtr(&ScriptDestroyDialog)},
+        {1060, FunctionPtr(&ScriptPutResizeMode)},   {1061, FunctionPtr(&ScriptGetResizeMode)},
+        {11227, FunctionPtr(&ScriptSetDialogTitle)}, {11228, FunctionPtr(&ScriptGetDialogTitle)},
+        {11078, FunctionPtr(&ScriptCreateDialog)},   {11079, FunctionPtr(&ScriptCreateDialogEx)},
+        {11080, FunctionPtr(&ScriptDoModal)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1092, "UserDialog"},
+        {1021, ""},
+        {1101, "false"},
+    };
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           0,
+                                           nullptr,
+                                           "DialogCtrl"};
+    return binding;
+}
+
+bool buCDialogCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
+    const ScriptTypeBinding& binding = Binding();
+    return RegisterScriptObjectType<buCDialogCtrl>(engine, name, binding.methods, binding.method_count);
+}
+
+}  // namespace zelcontrol

@@ -1,0 +1,404 @@
+// Builder modules of kind Control hosted in screens: the custom control that runs a Control
+// module, FireEvent back to the screen's script, calls into the module from a host that runs no
+// script, and the refusal of a module that is no Control.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pal/com/bstr.h"
+#include "pal/msgbox.h"
+#include "qbtest.h"
+#include "script_fixture.h"
+#include "zelcontrol/scriptcmpscreen.h"
+#include "zelcontrol/scriptdialogs.h"
+#include "zelcontrol/scriptentry.h"
+#include "zelcontrol/scriptfactory.h"
+#include "zelcontrol/scriptmodule.h"
+#include "zelcontrol/scriptregistry.h"
+#include "zelcontrol/scriptscreen.h"
+#include "zelcore/zelcore.h"
+#include "zodori.h"
+
+namespace {
+
+using namespace zelcontrol;
+
+class ModuleButton : public pal::CWnd,
+                     public ncsCUICBase<ModuleButton>,
+                     public ScriptControlUnknown<ModuleButton> {
+public:
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override {
+        return CreateChildWindow(parent, flags, [&](pal::DWORD style, int id) {
+            return CreateEx(0, nullptr, "", style, x, y, w, h, parent, static_cast<pal::UINT_PTR>(id)) != 0;
+        });
+    }
+    static bool Register(HVDPRTE engine, const char* name) {
+        return RegisterScriptObjectType<ModuleButton>(engine, name, nullptr, 0);
+    }
+};
+
+class Site : public zelcore::IZelSite, public zelcore::IZelUnknown {
+public:
+    virtual ~Site() = default;
+    paltest::HostWindow window{400, 300};
+    pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
+    int AddRef() override { return 2; }
+    int Release() override { return 1; }
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    void SetTitle(const char*) override {}
+    void EndWaitCursor() override {}
+    void BeginWaitCursor() override {}
+    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
+    pal::HWND GetHwnd() override { return window.m_hWnd; }
+    void SetUserValue(int) override {}
+    int GetUserValue() override { return 0; }
+    void Notify8(pal::LPARAM) override {}
+    void ChangeParent(PFMODE) override {}
+    int ChangeParent2(HCRECTX) override { return 1; }
+    pal::CWnd* GetWnd() override { return &window; }
+    pal::CWnd* GetWnd2() override { return &window; }
+    void Notify13(zelcore::IZelScreen*) override {}
+    void ResizeClient(int, int) override {}
+    void Notify15(int) override {}
+    int Query16() override { return 0; }
+    int Query17() override { return 0; }
+};
+
+const char* const kOrderView =
+    "//vdx style=2\n//section main\n"
+    "Control ctl;\n"
+    "Button btn;\n"
+    "int g_clicks = 0; int g_size = 0;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  ctl._SetName(3, \"ctl\");\n"
+    "  if (ctl.Create(h, 0, 0, 200, 100, 0) < 0) return -1;\n"
+    "  btn._SetName(3, \"btn\");\n"
+    "  btn.Create(ctl.GetHandle(), 5, 5, 50, 20, 0);\n"
+    "  return ctl.OnInitialUpdate();\n"
+    "}\n"
+    "void ctl_OnSize(int nFlag, int nWidth, int nHeight) { g_size = nWidth; }\n"
+    "void btn_OnClick() { ++g_clicks; ctl.FireEvent(\"Changed\", 5, \"abc\", true); }\n"
+    "int Clicks() { return g_clicks; }\n"
+    "int Add(int a, int b) { return a + b; }\n";
+
+const char* const kHost =
+    "//vdx style=1\n//section main\n"
+    "Screen g_screen;\n"
+    "CustomCtrl ctlOrder;\n"
+    "int g_changed = 0; int g_n = 0; String g_s; bool g_b = false;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  g_screen._SetName(4, \"Host\");\n"
+    "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+    "  ctlOrder._SetName(8, \"ctlOrder\");\n"
+    "  ctlOrder.Create(g_screen.GetHandle(), 10, 10, 200, 100, 0);\n"
+    "  String m = \"order.view\"; ctlOrder.put_ModuleName(m);\n"
+    "  return g_screen.OnInitialUpdate();\n"
+    "}\n"
+    "void ctlOrder_Changed(int n, const String &in s, bool b) { ++g_changed; g_n = n; g_s = s; g_b = b; }\n"
+    "int Get() { return g_changed * 1000 + g_n * 10 + (g_s == \"abc\" ? 1 : 0) + (g_b ? 2 : 0); }\n"
+    "void Wrong() { CustomCtrl c; String m = \"Host\"; c.put_ModuleName(m); }\n";
+
+class ScriptModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        SetScriptTypeRegistrar("Button", &ModuleButton::Register);
+        engine_ = VDRunner::GetInstance().m_hEngine;
+        ASSERT_NE(engine_, 0u);
+        folder_ = qbtest::MakeInstallRoot("module") + "/trade/Screen";
+        br_RTEseSetVdxPath(engine_, folder_.c_str());
+        qbtest::WriteFile(folder_ + "/order.view.vdx", kOrderView);
+        qbtest::WriteFile(folder_ + "/Host.vdx", kHost);
+        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+            boxes_.emplace_back(text);
+            return pal::IDOK;
+        });
+    }
+    void TearDown() override { pal::SetMessageBoxHook({}); }
+
+    // Runs a function of a module instance; its int result, or -1000 - the engine's result.
+    int Run(const std::string& instance, const char* decl) {
+        int type = -1;
+        const int fn = br_RTEseGetScriptFunctionIDByDecl(engine_, instance.c_str(), decl, &type);
+        if (fn < 0) return -2000;
+        HVDPRTECTX ctx = br_RTEseCreateContext(engine_);
+        br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
+        const int r = br_RTEscExecute(ctx);
+        const int value =
+            r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : -1000 - r;
+        br_RTEscRelease(ctx);
+        return value;
+    }
+
+    HVDPRTE engine_ = 0;
+    std::string folder_;
+    std::vector<std::string> boxes_;
+};
+
+// A screen places the custom control ctlOrder whose Control module runs inside it; the
+// module's controls run module functions, and its FireEvent runs the screen's
+// "ctlOrder_Changed" with typed arguments.
+TEST_F(ScriptModule, ControlModuleRunsInACustomControlAndFiresToTheScreen) {
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Host", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+
+    ASSERT_EQ(screen->Children().size(), 1u);
+    auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_TRUE(custom->IsModuleRunning());
+    EXPECT_EQ(custom->GetModuleName(), "order.view");
+    auto* control = dynamic_cast<buCControl*>(custom->GetRootControl());
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->IsInitialized());
+    EXPECT_FALSE(control->IsNavigating());  // a custom control leaves navigation to the screen
+    // The Control fills the custom control's client area.
+    pal::RECT client{};
+    custom->GetClientRect(&client);
+    pal::RECT placed{};
+    control->GetClientRect(&placed);
+    EXPECT_EQ(placed.right, client.right);
+    EXPECT_EQ(placed.bottom, client.bottom);
+    ASSERT_EQ(control->Children().size(), 1u);
+
+    // The module's button runs the module's function, which fires to the screen.
+    ScriptCallInfo call;
+    call.Reset();
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "void btn_OnClick()");
+    control->SendMessage(UM_SCRIPTEVENT, 0, reinterpret_cast<pal::LPARAM>(&call));
+    EXPECT_EQ(Run(custom->GetInstanceName(), "int Clicks()"), 1);
+    EXPECT_EQ(Run(screen->ModuleName(), "int Get()"), 1000 + 50 + 1 + 2);
+
+    // The path of a Control inside the custom control is the screen's.
+    char path[kScreenPathSize] = {};
+    custom->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(path), 0);
+    EXPECT_EQ(std::string(path), "Host");
+
+    // A Screen module given as module name raises the script exception and loads nothing.
+    EXPECT_EQ(Run(screen->ModuleName(), "void Wrong()"), -1000 - VDPRTE_EXEC_EXCEPTION);
+
+    // The screen's end takes the module instance with the custom control.
+    const std::string instance = custom->GetInstanceName();
+    screen->DestroyWindow();
+    EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, instance.c_str()));
+    unknown->Release();
+}
+
+// A host that runs no script: the custom control from the factory runs the module and calls
+// its functions with VARIANT arguments.
+TEST_F(ScriptModule, InvokeMemberCallsAModuleFunctionFromAHostWithoutScript) {
+    paltest::HostWindow host(300, 200);
+    IVDPCtrl* ctrl = zelCreateVDPCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    auto* part = dynamic_cast<CScreenPartCtrl*>(ctrl);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->UnknownPart()->AddRef(), 2);  // the export handed out one reference
+    EXPECT_EQ(part->UnknownPart()->Release(), 1);
+    ASSERT_GT(static_cast<IVDPUIC*>(part)->Create(host.m_hWnd, 0, 0, 200, 100, 0), 0);
+    ctrl->LoadModule("order.view");
+    ASSERT_TRUE(part->IsModuleRunning());
+
+    pal::VARIANT args[2];
+    args[0].vt = pal::VT_I4;
+    args[0].lVal = 2;
+    args[1].vt = pal::VT_I4;
+    args[1].lVal = 40;
+    MemberCallInfo call;
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "int Add(int a, int b)");
+    call.args.rgvarg = args;
+    call.args.cArgs = 2;
+    EXPECT_EQ(ctrl->InvokeMember(&call), 0);
+    ASSERT_NE(call.pResult, nullptr);
+    EXPECT_EQ(call.pResult->lVal, 42);
+    delete call.pResult;
+
+    MemberCallInfo missing;
+    std::snprintf(missing.szFunction, sizeof(missing.szFunction), "int Nothing()");
+    EXPECT_EQ(ctrl->InvokeMember(&missing), 1);
+    // A text that fills the whole record is refused.
+    MemberCallInfo unterminated;
+    std::memset(unterminated.szFunction, 'a', sizeof(unterminated.szFunction));
+    EXPECT_EQ(ctrl->InvokeMember(&unterminated), 1);
+
+    // A new module name unloads the instance that ran before.
+    const std::string first = part->GetInstanceName();
+    ctrl->LoadModule("order.view");
+    EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, first.c_str()) && first != part->GetInstanceName());
+    EXPECT_TRUE(part->IsModuleRunning());
+
+    // A Screen module is refused without a running script (logged, nothing started).
+    ctrl->LoadModule("Host");
+    EXPECT_FALSE(part->IsModuleRunning());
+    EXPECT_TRUE(part->GetInstanceName().empty());
+    part->UnknownPart()->Release();
+}
+
+// Runs `answer` on the modal dialog of type D as soon as it shows.
+template <class D>
+void WhenShown(std::function<void(D*)> answer) {
+    auto* timer = new QTimer();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(dialog);
+        }
+    });
+    timer->start();
+}
+
+// The choosers of scripts: OK keeps the choice, Cancel empties the value, Escape handling of
+// the main frame is off exactly while a chooser runs.
+TEST_F(ScriptModule, FileAndColourChoosersOfScripts) {
+    const std::string dir = folder_ + "/files";
+    qbtest::WriteFile(dir + "/a.txt", "a");
+    qbtest::WriteFile(dir + "/b.txt", "b");
+    qbtest::WriteFile(
+        folder_ + "/Files.vdx",
+        "//vdx style=1\n//section main\n"
+        "FileDialog g_fd; ColorDialog g_cd;\n"
+        "uint Open() { return g_fd.DoModal(true, \"\", \"\", 0x200, \"Text|*.txt||\"); }\n"
+        "int Check() { String[]@ l = g_fd.GetFileNameList(); int n = l is null ? -1 : int(l.length());\n"
+        "  return n * 100 + (g_fd.GetFolderPath() == \"" +
+            dir +
+            "\" ? 10 : 0) + (g_fd.GetFileName() == \"a.txt\" ? 1 : 0); }\n"
+            "uint Color() { return g_cd.DoModal(); }\n"
+            "uint GetColor() { return g_cd.GetColor(); }\n");
+    std::string instance;
+    ASSERT_EQ(br_RTEseLoadModule(engine_, "Files", &instance), 0);
+
+    int esc_while_shown = -1;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        esc_while_shown = vdd_GetESCKeyEnable();
+        dialog->setDirectory(QString::fromStdString(dir));
+        dialog->selectFile("\"a.txt\" \"b.txt\"");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(Run(instance, "uint Open()"), 1);
+    EXPECT_EQ(esc_while_shown, 0);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+    EXPECT_EQ(Run(instance, "int Check()"), 2 * 100 + 10 + 1);
+
+    WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(Run(instance, "uint Open()"), 2);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+    EXPECT_EQ(Run(instance, "int Check()"), -100);
+
+    WhenShown<QColorDialog>([](QColorDialog* dialog) {
+        dialog->setCurrentColor(QColor(10, 20, 30));
+        dialog->accept();
+    });
+    EXPECT_EQ(Run(instance, "uint Color()"), 1);
+    EXPECT_EQ(static_cast<pal::COLORREF>(Run(instance, "uint GetColor()")), pal::RGB(10, 20, 30));
+    WhenShown<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(Run(instance, "uint Color()"), 2);
+    EXPECT_EQ(Run(instance, "uint GetColor()"), 0);
+    br_RTEseUnloadModule(engine_, instance.c_str());
+
+    // Only the last component of the path goes.
+    EXPECT_EQ(FolderOfPath("/data/a.txt/a.txt"), "/data/a.txt");
+    EXPECT_EQ(FolderOfPath("/a.txt"), "");
+    EXPECT_EQ(FolderOfPath("a.txt"), "");
+}
+
+// Runs `act` on the screen's open dialog as soon as it shows, from the event loop.
+void WhenDialogShown(buCScreen* screen, std::function<void(buCDialogCtrl*)> act) {
+    auto* timer = new QTimer();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, screen, act] {
+        if (screen->Floating().empty()) return;
+        auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
+        if (dialog == nullptr || !dialog->IsModalRunning() || !dialog->IsWindowVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+// A modal dialog control runs its module and ends with 1 on the module's OnOK, 2 on OnCancel
+// and 8 when its window is closed; the owner is usable again afterwards.
+TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
+    qbtest::WriteFile(
+        folder_ + "/order.ask.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "void Ok() { ctl.OnOK(); }\n"
+        "void Cancel() { ctl.OnCancel(); }\n");
+    qbtest::WriteFile(folder_ + "/Asker.vdx",
+                      "//vdx style=1\n//section main\n"
+                      "Screen g_screen; DialogCtrl dlg;\n"
+                      "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Asker\");\n"
+                      "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+                      "  dlg._SetName(3, \"dlg\"); String m = \"order.ask\"; dlg.put_ModuleName(m);\n"
+                      "  return g_screen.OnInitialUpdate(); }\n"
+                      "int Ask() { return int(dlg.DoModal(g_screen.GetHandle(), \"Ask\", int(0x80000000), "
+                      "int(0x80000000))); }\n"
+                      "int AskAgain() { return int(dlg.DoModal(g_screen.GetHandle(), \"Ask\", 5, 5)); }\n"
+                      "void Close() { dlg.DestroyDialog(); }\n");
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Asker", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    const std::string module = screen->ModuleName();
+
+    std::string seen_instance;
+    pal::RECT placed{};
+    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) {
+        seen_instance = dialog->GetInstanceName();
+        ASSERT_NE(dialog->GetRootControl(), nullptr);
+        dialog->GetClientRect(&placed);
+        Run(seen_instance, "void Ok()");
+    });
+    EXPECT_EQ(Run(module, "int Ask()"), 1);
+    EXPECT_EQ(br_RTEseGetModuleName(engine_, seen_instance.c_str()), std::string("order.ask"));
+    EXPECT_EQ(placed.right, 120);  // the dialog fits its module's Control
+    EXPECT_EQ(placed.bottom, 80);
+    // The window stays, hidden: a second DoModal is refused.
+    EXPECT_EQ(Run(module, "int AskAgain()"), -1000 - VDPRTE_EXEC_EXCEPTION);
+
+    Run(module, "void Close()");
+    EXPECT_TRUE(screen->Floating().empty());
+    EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, seen_instance.c_str()));
+    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) { Run(dialog->GetInstanceName(), "void Cancel()"); });
+    EXPECT_EQ(Run(module, "int Ask()"), 2);
+
+    Run(module, "void Close()");
+    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) { dialog->PostMessage(pal::WM_CLOSE, 0, 0); });
+    EXPECT_EQ(Run(module, "int Ask()"), 8);
+    EXPECT_TRUE(screen->Floating().empty());
+    EXPECT_TRUE(site.window.IsWindowEnabled());
+
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+}  // namespace

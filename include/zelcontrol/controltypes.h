@@ -27,6 +27,7 @@ class CEditEx2;
 class CEditEx;
 class CComboEx;
 class CComboLabel;
+class CComboPopupEx;
 
 // The numeric edit and the price editor (zelcontrol/controls).
 class CNumericEditEx;
@@ -58,7 +59,7 @@ class CHtmlViewEx;
     X(505, "TabCtrl", CTabCtrlEx)          \
     X(506, "CheckBox", CCheckEx)           \
     X(507, "ComboBox", CComboEx)           \
-    X(508, "DatePicker", NoClass)          \
+    X(508, "DatePicker", CComboPopupEx)    \
     X(509, "SpinButton", CSpinButtonEx)    \
     X(510, "TreeCtrl", CTreeCtrlEx)        \
     X(511, "ListCtrl", CListCtrlEx)        \

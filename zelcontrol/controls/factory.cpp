@@ -17,6 +17,7 @@
 #include "zelcontrol/editex.h"
 #include "zelcontrol/combo.h"
 #include "zelcontrol/combolabel.h"
+#include "zelcontrol/datepicker.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/controls.h"

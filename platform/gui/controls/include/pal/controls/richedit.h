@@ -21,11 +21,7 @@
 
 namespace pal {
 
-inline constexpr DWORD ES_MULTILINE = 0x0004;
-inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
-inline constexpr DWORD ES_READONLY = 0x0800;
-
-inline constexpr UINT EM_GETRECT = 0x00B2;
+// ES_MULTILINE, ES_AUTOVSCROLL, ES_READONLY and EM_GETRECT come from edit.h.
 inline constexpr UINT EM_SETRECT = 0x00B3;
 inline constexpr UINT EM_CANUNDO = 0x00C6;
 inline constexpr UINT EM_UNDO = 0x00C7;

@@ -28,6 +28,7 @@ class CEditEx;
 class CComboEx;
 class CComboLabel;
 class CComboPopupEx;
+class CGroupButton;
 
 // The numeric edit and the price editor (zelcontrol/controls).
 class CNumericEditEx;
@@ -76,7 +77,7 @@ class CHtmlViewEx;
     X(522, "AccountEditor", NoClass)       \
     X(523, "VScrollBar", NoClass)          \
     X(524, "HScrollBar", CScrollBarEx)     \
-    X(525, "GroupButton", NoClass)         \
+    X(525, "GroupButton", CGroupButton)    \
     X(526, "RichEdit", CRichEditEx)        \
     X(527, "ToolTip", NoClass)             \
     X(528, "Splitter", CSplitterEx)        \

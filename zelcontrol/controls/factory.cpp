@@ -18,6 +18,7 @@
 #include "zelcontrol/combo.h"
 #include "zelcontrol/combolabel.h"
 #include "zelcontrol/datepicker.h"
+#include "zelcontrol/groupbutton.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/controls.h"

@@ -572,6 +572,7 @@ LRESULT CGroupButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return result;
         }
         case pal::WM_LBUTTONDOWN:
+            m_bKeyPress = false;
             m_bFocusByMouse = pal::TRUE;
             UpdateMouseState(1, pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam));
             break;

@@ -26,6 +26,9 @@ class CEditEx2;
 // Masked edit, combo boxes, date picker and group button (zelcontrol/controls).
 class CEditEx;
 class CComboEx;
+class CComboLabel;
+class CComboPopupEx;
+class CGroupButton;
 
 // The numeric edit and the price editor (zelcontrol/controls).
 class CNumericEditEx;
@@ -59,7 +62,7 @@ class CPictureBoxEx;
     X(505, "TabCtrl", CTabCtrlEx)          \
     X(506, "CheckBox", CCheckEx)           \
     X(507, "ComboBox", CComboEx)           \
-    X(508, "DatePicker", NoClass)          \
+    X(508, "DatePicker", CComboPopupEx)    \
     X(509, "SpinButton", CSpinButtonEx)    \
     X(510, "TreeCtrl", CTreeCtrlEx)        \
     X(511, "ListCtrl", CListCtrlEx)        \
@@ -76,14 +79,14 @@ class CPictureBoxEx;
     X(522, "AccountEditor", NoClass)       \
     X(523, "VScrollBar", NoClass)          \
     X(524, "HScrollBar", CScrollBarEx)     \
-    X(525, "GroupButton", NoClass)         \
+    X(525, "GroupButton", CGroupButton)    \
     X(526, "RichEdit", CRichEditEx)        \
     X(527, "ToolTip", NoClass)             \
     X(528, "Splitter", CSplitterEx)        \
     X(529, "LinkLabel", CLinkLabelEx)      \
     X(530, "CommentCtrl", CCommentCtrl)    \
     X(531, "CodeEditor", NoClass)          \
-    X(532, "ComboLabel", NoClass)          \
+    X(532, "ComboLabel", CComboLabel)      \
     X(534, "PopupMenu", NoClass)           \
     X(535, "CalendarCtrl", NoClass)        \
     X(536, nullptr, CMenuEx)               \

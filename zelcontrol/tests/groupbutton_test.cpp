@@ -1,0 +1,226 @@
+// The group button: its items text, the layout that cuts what does not fit, the joined style,
+// keys pressing the keyboard-focused item, tips cut at 255 bytes, and a choice made in the drop
+// window of the cut items.
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTimer>
+
+#include <memory>
+
+#include "pal/keys.h"
+#include "pal/message.h"
+#include "zctest.h"
+#include "zelcontrol/groupbutton.h"
+
+using pal::RECT;
+
+namespace {
+
+class Host : public paltest::HostWindow {
+public:
+    Host() : HostWindow(300, 80) {}
+    std::vector<std::pair<pal::WPARAM, pal::LPARAM>> events;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == zelcontrol::WM_ZELCTRL_EVENT) events.emplace_back(wParam, lParam);
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+CGrpBtnSelectWnd* OpenDropWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* popup = dynamic_cast<CGrpBtnSelectWnd*>(w);
+        if (popup != nullptr && popup->IsWindowVisible()) return popup;
+    }
+    return nullptr;
+}
+
+class GroupButtonControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        zctest::SetTheme(0);
+        host = std::make_unique<Host>();
+        button = std::make_unique<CGroupButton>();
+    }
+    void Make(int width) {
+        ASSERT_TRUE(button->Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
+                                   RECT{10, 10, 10 + width, 30}, host.get(), 21));
+    }
+    std::vector<int> Widths() const {
+        std::vector<int> w;
+        for (const auto& item : button->Items())
+            w.push_back(item->nWidth);
+        return w;
+    }
+    std::unique_ptr<Host> host;
+    std::unique_ptr<CGroupButton> button;
+};
+
+TEST_F(GroupButtonControl, ItemsTextAndTheLayoutThatCuts) {
+    Make(280);
+    const std::string text = "$Buy;$Sell;|;#130;x;;$Hold";
+    button->SetItemsText(text);
+    EXPECT_EQ(button->GetItemsText(), text);
+    ASSERT_EQ(button->Items().size(), 5u);
+    std::vector<std::pair<int, int>> ids;  // id and kind in order
+    for (const auto& item : button->Items())
+        ids.emplace_back(item->nId, item->nKind);
+    EXPECT_EQ(ids, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {-1, 1}, {2, 0}, {3, 0}}));
+    std::string out;
+    button->GetItemText(1, out);
+    EXPECT_EQ(out, "Sell");
+    EXPECT_EQ(button->GetItemIcon(2), 130);
+    EXPECT_EQ(button->GetItemIcon(9), -1);
+    button->SetItemText(-1, "ignored");  // the separator keeps no text
+    button->GetItemText(-1, out);
+    EXPECT_EQ(out, "");
+
+    const int buy = button->GetItemTextWidth("Buy"), sell = button->GetItemTextWidth("Sell");
+    const int hold = button->GetItemTextWidth("Hold");
+    EXPECT_EQ(Widths(), (std::vector<int>{buy, sell, 4, 20, hold}));
+    EXPECT_FALSE(button->IsCut());
+    zctest::SaveArtefact(paltest::Grab(*button), "group_button_separate");
+
+    // Narrower: an item whose right edge plus room for the more button passes the width is cut.
+    const int width = buy + 2 + sell + 20;  // Sell ends at buy + 2 + sell, + 20 for the more button
+    button->MoveWindow(10, 10, width, 20);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return button->IsCut() != 0; }));
+    const std::vector<int> cut = Widths();
+    EXPECT_EQ(cut[0], buy);
+    EXPECT_EQ(cut[1], sell);
+    EXPECT_EQ(cut[3], 0);
+    EXPECT_EQ(cut[4], 0);
+    button->MoveWindow(10, 10, width - 1, 20);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return Widths()[1] == 0; }));
+
+    // Removing and checking.
+    EXPECT_TRUE(button->SetItemCheckable(1, pal::TRUE));
+    EXPECT_EQ(button->GetItemChecked(1), 0);
+    EXPECT_TRUE(button->SetItemChecked(1, pal::TRUE));
+    EXPECT_EQ(button->GetItemChecked(0), -1);
+    EXPECT_FALSE(button->RemoveItem(-1));  // separators stay
+    EXPECT_TRUE(button->RemoveItem(3));
+    EXPECT_EQ(button->Items().size(), 4u);
+    button->SetItemsText("");
+    EXPECT_TRUE(button->Items().empty());
+}
+
+TEST_F(GroupButtonControl, JoinedStyleDropsSeparatorsAndGaps) {
+    Make(280);
+    button->SetItemsText("$Buy;|;$Sell;|;$Hold");
+    ASSERT_EQ(button->Items().size(), 5u);
+    const QImage separate = paltest::Grab(*button);
+    button->SetJoinedStyle(pal::TRUE);
+    EXPECT_EQ(button->Items().size(), 3u);
+    EXPECT_EQ(button->ItemGap(), 0);
+    EXPECT_FALSE(button->AddSeparator());
+    button->SetItemGap(6);
+    EXPECT_EQ(button->ItemGap(), 0);
+    const QImage joined = paltest::Grab(*button);
+    zctest::SaveArtefact(joined, "group_button_joined");
+    EXPECT_NE(separate, joined);
+    button->SetJoinedStyle(pal::FALSE);
+    EXPECT_TRUE(button->AddSeparator());
+    button->SetItemGap(3);
+    EXPECT_EQ(button->ItemGap(), 3);
+}
+
+TEST_F(GroupButtonControl, KeysPressTheKeyboardFocusedItem) {
+    Make(280);
+    button->SetItemsText("$Buy;$Sell;$Hold");
+    button->EnableItem(1, pal::FALSE);
+    button->SetItemCheckable(2, pal::TRUE);
+    button->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    // Tab skips the disabled item; the pointer is nowhere near the row.
+    pal::MSG tab{};
+    tab.hwnd = button->m_hWnd;
+    tab.message = pal::WM_KEYDOWN;
+    tab.wParam = pal::VK_TAB;
+    EXPECT_TRUE(button->PreTranslateMessage(&tab));
+    EXPECT_TRUE(button->Items().back()->bFocus);
+    for (int vk : {pal::VK_RETURN, pal::VK_SPACE}) {
+        host->events.clear();
+        button->SendMessage(pal::WM_KEYDOWN, static_cast<pal::WPARAM>(vk), 1);
+        button->SendMessage(pal::WM_KEYUP, static_cast<pal::WPARAM>(vk), 0xC0000001);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return !host->events.empty(); })) << vk;
+        EXPECT_EQ(host->events[0].first, zelcontrol::MakeEventWParam(21, 111));
+        EXPECT_EQ(host->events[0].second, 2);
+    }
+    EXPECT_EQ(button->GetItemChecked(2), 0);  // toggled twice
+    // Tab from the last item leaves the control to the dialog.
+    EXPECT_FALSE(button->PreTranslateMessage(&tab));
+}
+
+TEST_F(GroupButtonControl, TipsAreCutAt255BytesOnACharacterBoundary) {
+    Make(280);
+    button->SetItemsText("$Buy;$Sell");
+    // 253 ASCII bytes and then Hangul: the pair at 254-255 fits, the next one would be split.
+    std::string tip(253, 'a');
+    for (int i = 0; i < 10; ++i)
+        tip += "\xB0\xA1";
+    button->SetItemTooltip(1, tip.c_str());
+    const std::string kept = button->FindItem(1)->strTooltip;
+    EXPECT_EQ(kept.size(), 255u);
+    EXPECT_EQ(kept, tip.substr(0, 255));
+    std::string odd(254, 'a');
+    odd += "\xB0\xA1\xB0\xA1";
+    button->SetItemTooltip(1, odd.c_str());
+    EXPECT_EQ(button->FindItem(1)->strTooltip, std::string(254, 'a'));
+    button->SetItemTooltip(0, "Buy now");
+    // Over Sell its tip shows; over Buy the short one.
+    const int sell_x = button->GetItemTextWidth("Buy") + 2 + 3;
+    button->SendMessage(pal::WM_MOUSEMOVE, 0, (5 << 16) | sell_x);
+    EXPECT_EQ(button->CurrentTooltip(), std::string(254, 'a'));
+    EXPECT_STREQ(button->ToolTip().GetText(), std::string(254, 'a').c_str());
+    button->SendMessage(pal::WM_MOUSEMOVE, 0, (5 << 16) | 3);
+    EXPECT_EQ(button->CurrentTooltip(), "Buy now");
+    button->SendMessage(pal::WM_MOUSEMOVE, 0, (5 << 16) | 270);
+    EXPECT_EQ(button->CurrentTooltip(), "");
+}
+
+TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
+    const int buy = [] {
+        CGroupButton probe;
+        return probe.GetItemTextWidth("Buy");
+    }();
+    Make(buy + 2 + 20);
+    button->SetItemsText("$Buy;$Sell;$Hold");
+    button->SetItemCheckable(2, pal::TRUE);
+    ASSERT_TRUE(button->IsCut());
+    std::vector<int> listed;
+    QTimer::singleShot(0, [&] {
+        CGrpBtnSelectWnd* popup = OpenDropWindow();
+        ASSERT_NE(popup, nullptr);
+        for (const auto& item : popup->Items())
+            listed.push_back(item->nId);
+        zctest::SaveArtefact(paltest::Grab(*popup), "group_button_drop_window");
+        // The second row: Hold.
+        const int y = 4 + 20 + 2 + 5;
+        popup->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, (y << 16) | 6);
+        popup->SendMessage(pal::WM_LBUTTONUP, 0, (y << 16) | 6);
+    });
+    RECT rc{};
+    button->GetClientRect(&rc);
+    paltest::Click(*button, pal::POINT{rc.right - 5, 10});
+    EXPECT_EQ(listed, (std::vector<int>{1, 2}));
+    ASSERT_FALSE(host->events.empty());
+    EXPECT_EQ(host->events.back().first, zelcontrol::MakeEventWParam(21, 111));
+    EXPECT_EQ(host->events.back().second, 2);
+    EXPECT_EQ(button->GetItemChecked(2), 1);
+    EXPECT_EQ(OpenDropWindow(), nullptr);
+}
+
+TEST(GroupButtonFactory, MadeFromItsTypeId) {
+    paltest::GuiApp();
+    zelcontrol::IGroupButton* made = zelCreateGroupButton();
+    ASSERT_NE(made, nullptr);
+    made->AddItem(4, "Four");
+    std::string text;
+    made->GetItemText(4, text);
+    EXPECT_EQ(text, "Four");
+    made->GetUnknown()->Release();
+}
+
+}  // namespace

@@ -244,6 +244,9 @@ buCControl::buCControl() {
 }
 
 buCControl::~buCControl() {
+    // The module is going (its globals are released): no script function runs any more.
+    m_bInitialized = false;
+    m_dispatcher.SetModule(0, {});
     if (IsWindow()) DestroyWindow();
     DropControlHandle(this);
 }

@@ -401,4 +401,113 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
     unknown->Release();
 }
 
+// A window that records the script calls its children send.
+class Recorder : public paltest::HostWindow {
+public:
+    Recorder() : HostWindow(200, 100) {}
+    std::string function;
+    int by_name = -1;
+    std::vector<pal::VARTYPE> types;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == UM_SCRIPTEVENT) {
+            const auto* call = reinterpret_cast<const ScriptCallInfo*>(lParam);
+            function = call->szFunction;
+            by_name = call->nByName;
+            types.clear();
+            for (pal::UINT i = 0; i < call->args.cArgs; ++i)
+                types.push_back(call->args.rgvarg[i].vt);
+            return 0;
+        }
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+// FireEvent asks for a call by name with the arguments converted by their script types; a
+// Control without a window raises the script exception.
+TEST_F(ScriptModule, FireEventConvertsByTypeAndNeedsAParent) {
+    qbtest::WriteFile(
+        folder_ + "/fire.view.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 50, 50, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "void Fire() { int8 a = -3; uint16 b = 7; int64 c = 1; Control@ d = ctl; double e = 0.5;\n"
+        "  ctl.FireEvent(\"Types\", a, b, c, d, e); }\n"
+        "void Bare() { ctl.FireEvent(\"Bare\"); }\n"
+        "void Lost() { Control c; c.FireEvent(\"Lost\"); }\n");
+    Recorder recorder;
+    std::string instance;
+    ASSERT_EQ(br_RTEseLoadModule(engine_, "fire.view", &instance), 0);
+    ASSERT_GE(br_RTEseInitModule(engine_, instance.c_str(), recorder.m_hWnd), 0);
+
+    EXPECT_EQ(Run(instance, "void Fire()"), 0);
+    EXPECT_EQ(recorder.function, "Types");
+    EXPECT_EQ(recorder.by_name, 1);
+    EXPECT_EQ(recorder.types,
+              (std::vector<pal::VARTYPE>{pal::VT_I1, pal::VT_UI2, pal::VT_I8, pal::VT_EMPTY, pal::VT_R8}));
+    EXPECT_EQ(Run(instance, "void Bare()"), 0);
+    EXPECT_EQ(recorder.function, "Bare");
+    EXPECT_TRUE(recorder.types.empty());
+    EXPECT_EQ(Run(instance, "void Lost()"), -1000 - VDPRTE_EXEC_EXCEPTION);
+    br_RTEseUnloadModule(engine_, instance.c_str());
+}
+
+// A modeless dialog for the default position is centred on its owner and refuses DoModalEx; a
+// dialog made modal with CreateDialogEx runs with DoModalEx.
+TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
+    qbtest::WriteFile(
+        folder_ + "/order.ask.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "void Ok() { ctl.OnOK(); }\n");
+    qbtest::WriteFile(
+        folder_ + "/Maker.vdx",
+        "//vdx style=1\n//section main\n"
+        "Screen g_screen; DialogCtrl dlg;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Maker\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+        "  String m = \"order.ask\"; dlg.put_ModuleName(m); return g_screen.OnInitialUpdate(); }\n"
+        "int Modeless() { return dlg.CreateDialog(g_screen.GetHandle(), \"M\", int(0x80000000), "
+        "int(0x80000000)) ? 1 : 0; }\n"
+        "int Prepared() { return dlg.CreateDialogEx(g_screen.GetHandle(), \"P\", 10, 10, 0) ? 1 : 0; "
+        "}\n"
+        "int Again() { return int(dlg.DoModalEx()); }\n"
+        "void Close() { dlg.DestroyDialog(); }\n");
+    Site site;
+    site.window.MoveWindow(100, 100, 400, 300);
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Maker", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    const std::string module = screen->ModuleName();
+
+    EXPECT_EQ(Run(module, "int Modeless()"), 1);
+    ASSERT_EQ(screen->Floating().size(), 1u);
+    auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
+    ASSERT_NE(dialog, nullptr);
+    pal::RECT owner{};
+    screen->GetWindowRect(&owner);
+    pal::RECT placed{};
+    dialog->GetWindowRect(&placed);
+    EXPECT_NEAR((placed.left + placed.right) / 2, (owner.left + owner.right) / 2, 1);
+    EXPECT_NEAR((placed.top + placed.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+    EXPECT_EQ(Run(module, "int Again()"), -1000 - VDPRTE_EXEC_EXCEPTION);  // not made modal
+    Run(module, "void Close()");
+    EXPECT_TRUE(screen->Floating().empty());
+
+    EXPECT_EQ(Run(module, "int Prepared()"), 1);
+    WhenDialogShown(screen, [&](buCDialogCtrl* shown) { Run(shown->GetInstanceName(), "void Ok()"); });
+    EXPECT_EQ(Run(module, "int Again()"), 1);
+    Run(module, "void Close()");
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
 }  // namespace

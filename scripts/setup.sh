@@ -17,6 +17,9 @@ PACKAGES=(
     libzmq3-dev
     libcurl4-openssl-dev python3-pyftpdlib
     libbz2-dev bsdiff tinyproxy
+    libgmp-dev
+    qt6-webengine-dev
+    libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
     "$@"
 )
 

@@ -23,6 +23,26 @@ class CGroupBoxEx;
 class CCommentCtrl;
 class CGraphSysMon;
 class CEditEx2;
+// Masked edit, combo boxes, date picker and group button (zelcontrol/controls).
+class CEditEx;
+class CComboEx;
+
+// The numeric edit and the price editor (zelcontrol/controls).
+class CNumericEditEx;
+class CPriceEditor;
+
+// Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
+class CListCtrlEx;
+class CSplitButtonEx;
+class CTreeCtrlEx;
+class CTabCtrlEx;
+class CRadioEx;
+// Scroll bars, rich edits, matrix picker, picture box (zelcontrol/controls).
+class CCandleScroll;
+class CRichEditEx;
+class CZelRichEditCtrl;
+// The browser control (zelcontrol/controls/htmlview.cpp).
+class CHtmlViewEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -31,31 +51,31 @@ class CEditEx2;
     X(4, "DialogCtrl", NoClass)            \
     X(500, "Button", CButtonEx)            \
     X(501, "Label", CLabelEx)              \
-    X(502, "Edit", NoClass)                \
-    X(503, "NumericEdit", NoClass)         \
-    X(504, "RadioButton", NoClass)         \
-    X(505, "TabCtrl", NoClass)             \
+    X(502, "Edit", CEditEx)                \
+    X(503, "NumericEdit", CNumericEditEx)  \
+    X(504, "RadioButton", CRadioEx)        \
+    X(505, "TabCtrl", CTabCtrlEx)          \
     X(506, "CheckBox", CCheckEx)           \
-    X(507, "ComboBox", NoClass)            \
+    X(507, "ComboBox", CComboEx)           \
     X(508, "DatePicker", NoClass)          \
     X(509, "SpinButton", CSpinButtonEx)    \
-    X(510, "TreeCtrl", NoClass)            \
-    X(511, "ListCtrl", NoClass)            \
+    X(510, "TreeCtrl", CTreeCtrlEx)        \
+    X(511, "ListCtrl", CListCtrlEx)        \
     X(512, "GroupBox", CGroupBoxEx)        \
     X(513, "PictureBox", NoClass)          \
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
-    X(516, "WebBrowser", NoClass)          \
+    X(516, "WebBrowser", CHtmlViewEx)      \
     X(517, "VolumeEditor", NoClass)        \
-    X(518, "PriceEditor", NoClass)         \
-    X(519, "SplitButton", NoClass)         \
+    X(518, "PriceEditor", CPriceEditor)    \
+    X(519, "SplitButton", CSplitButtonEx)  \
     X(520, "ProgressBar", CProgressCtrlEx) \
     X(521, "SliderCtrl", CSliderCtrlEx)    \
     X(522, "AccountEditor", NoClass)       \
     X(523, "VScrollBar", NoClass)          \
     X(524, "HScrollBar", CScrollBarEx)     \
     X(525, "GroupButton", NoClass)         \
-    X(526, "RichEdit", NoClass)            \
+    X(526, "RichEdit", CRichEditEx)        \
     X(527, "ToolTip", NoClass)             \
     X(528, "Splitter", CSplitterEx)        \
     X(529, "LinkLabel", CLinkLabelEx)      \
@@ -69,10 +89,10 @@ class CEditEx2;
     X(538, nullptr, CEditEx2)              \
     X(539, nullptr, CColourPicker)         \
     X(540, "GraphSysMon", CGraphSysMon)    \
-    X(541, nullptr, NoClass)               \
+    X(541, nullptr, CCandleScroll)         \
     X(544, nullptr, CDateCalendar)         \
     X(545, nullptr, NoClass)               \
-    X(546, nullptr, NoClass)
+    X(546, nullptr, CZelRichEditCtrl)
 
 namespace zelcontrol {
 

@@ -14,6 +14,8 @@
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/colourpicker.h"
 #include "zelcontrol/edit2.h"
+#include "zelcontrol/editex.h"
+#include "zelcontrol/combo.h"
 #include "zelcontrol/panels.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/controls.h"
@@ -23,6 +25,13 @@
 #include "zelcontrol/menu.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
+
+// Lists, trees, tabs, radio buttons and the split button.
+#include "zelcontrol/list.h"
+#include "zelcontrol/radio.h"
+#include "zelcontrol/splitbtn.h"
+#include "zelcontrol/tab.h"
+#include "zelcontrol/tree.h"
 
 namespace zelcontrol {
 

@@ -106,8 +106,8 @@ TEST_F(Calendar, GridTextsAndDateRules) {
     EXPECT_EQ(cal.GetDateText(), "20250331");
     zctest::SaveArtefact(paltest::Grab(cal), "calendar_march_2025_six_rows");
     // Invalid dates give today.
-    for (const int* d : {(const int[]){2023, 2, 29}, (const int[]){1899, 12, 31}, (const int[]){2101, 1, 1},
-                         (const int[]){2024, 13, 1}}) {
+    const int invalid[][3] = {{2023, 2, 29}, {1899, 12, 31}, {2101, 1, 1}, {2024, 13, 1}};
+    for (const auto& d : invalid) {
         cal.SetDate(2024, 1, 1);
         EXPECT_EQ(cal.SetDate(d[0], d[1], d[2]), 1);
         EXPECT_EQ(cal.GetDateText(), TodayText()) << d[0] << "-" << d[1] << "-" << d[2];

@@ -73,7 +73,7 @@ TEST(Screen, EveryBuiltTypeByIdAndByCreatorOnOneScreen) {
     using namespace zelcontrol;
     ZELCONTROL_TYPES(ZC_TRY)
 #undef ZC_TRY
-    EXPECT_EQ(built, 16);
+    EXPECT_EQ(built, 18);
 
     // By id.
     auto* label = Main<zelcontrol::ILabelEx>(zelCreateObject(501));

@@ -3,6 +3,7 @@
 #include "hdrquery/hdrquery.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "pal/paths.h"
 #include "pal/profile.h"
+#include "pal/timer.h"
 #include "wexlink/records.h"
 
 namespace {
@@ -47,12 +49,19 @@ Table ReadTable(const std::string& path) {
 }
 
 // The table as last read. The server asks on every request, so the file is read again only
-// when it or the "System" folder (a table added, removed or renamed) has changed.
+// when it or the "System" folder (a table added, removed or renamed) has changed, and their
+// time stamps are looked at no more than once a second.
 class TableCache {
 public:
     std::optional<Entry> Find(const std::string& subject) {
         std::lock_guard lock(mutex_);
-        if (!Refresh()) return std::nullopt;
+        const std::uint32_t now = pal::TimerTickCount();
+        if (!checked_ || now - checkedAt_ >= kCheckEveryMs) {
+            present_ = Refresh();
+            checked_ = true;
+            checkedAt_ = now;
+        }
+        if (!present_) return std::nullopt;
         const auto it = table_.find(subject);
         if (it == table_.end()) return std::nullopt;
         return it->second;
@@ -64,7 +73,7 @@ private:
         const std::string system = LibraryFolder() + "/System";
         const auto folder = pal::FileStamp::Of(system);
         if (!folder) {
-            // No "System" folder under that name: look the table up each time.
+            // No "System" folder under that name: look the table up at each check.
             folder_.reset();
             const auto path = pal::FindFileNoCase(system + "/hdrquery.ini");
             table_ = path ? ReadTable(*path) : Table();
@@ -94,7 +103,12 @@ private:
         return true;
     }
 
+    static constexpr std::uint32_t kCheckEveryMs = 1000;
+
     std::mutex mutex_;
+    bool checked_ = false;
+    bool present_ = false;
+    std::uint32_t checkedAt_ = 0;
     std::optional<pal::FileStamp> folder_;
     std::optional<std::string> path_;
     std::optional<pal::FileStamp> file_;

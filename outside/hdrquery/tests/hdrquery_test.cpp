@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hdrquery/hdrquery.h"
+#include "pal/timer.h"
 #include "qbtest.h"
 #include "wexlink/records.h"
 
@@ -22,7 +23,8 @@ using Ord1 = int (*)(const char*, const char*, const char*, int, char*, char*);
 
 constexpr const char* kSubject = "jxlocal.hdr.version";
 
-// An installation with a copy of the library in its program folder.
+// An installation with a copy of the library in its program folder. The library looks at its
+// table's time stamps at most once a second, on the test's virtual clock.
 class HdrQuery : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,6 +34,8 @@ protected:
         // The copy finds its platform library among those already loaded.
         platform_ = dlopen(PAL_CORE_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(nullptr, platform_) << dlerror();
+        messages_ = dlopen(PAL_MSG_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+        ASSERT_NE(nullptr, messages_) << dlerror();
         handle_ = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(nullptr, handle_) << dlerror();
         ord1_ = reinterpret_cast<Ord1>(dlsym(handle_, "HDRQUERY_ORD1"));
@@ -41,8 +45,12 @@ protected:
     }
     void TearDown() override {
         if (handle_ != nullptr) dlclose(handle_);
+        if (messages_ != nullptr) dlclose(messages_);
         if (platform_ != nullptr) dlclose(platform_);
     }
+
+    // Past the second in which the library last looked at its table.
+    void Later() { clock_.Advance(1000); }
 
     void WriteTable(const std::string& text) { qbtest::WriteFile(trade_ + "/System/hdrquery.ini", text); }
     void WriteData(const std::string& name, const std::string& bytes) {
@@ -61,8 +69,10 @@ protected:
         return ord1_(subject, "134", body, sizeof body, answer_.data(), text.data());
     }
 
+    pal::VirtualTime clock_;
     std::string trade_;
     void* platform_ = nullptr;
+    void* messages_ = nullptr;
     void* handle_ = nullptr;
     Ord1 ord1_ = nullptr;
     Ord2 ord2_ = nullptr;
@@ -130,6 +140,8 @@ TEST_F(HdrQuery, ReplyNamesStayInsideSystemData) {
     for (const char* name : {"../System/outside.dat", "..\\System\\outside.dat", "sub/inner.dat", "..",
                              "/etc/hostname", "a..b"}) {
         WriteTable(std::string("[") + kSubject + "]\nVersion=134\nReply=" + name + "\n");
+        Later();
+        EXPECT_EQ("134", Version(kSubject)) << name;
         EXPECT_EQ(-1, Answer(kSubject)) << name;
     }
 }
@@ -142,7 +154,7 @@ TEST_F(HdrQuery, AnswerFitsInTheAnswerArea) {
     EXPECT_EQ(-1, Answer(kSubject));
 }
 
-TEST_F(HdrQuery, ChangesOfTheTableAreSeenAtTheNextRequest) {
+TEST_F(HdrQuery, ChangesOfTheTableAreSeenWithinASecond) {
     const std::string table = trade_ + "/System/hdrquery.ini";
     const auto age = [&](const std::string& path) {
         fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
@@ -151,13 +163,20 @@ TEST_F(HdrQuery, ChangesOfTheTableAreSeenAtTheNextRequest) {
     age(table);
     age(trade_ + "/System");
     EXPECT_EQ("134", Version(kSubject));
+    Later();
     EXPECT_EQ("134", Version(kSubject));  // as read before
 
     WriteTable(std::string("[") + kSubject + "]\nVersion=135\n");  // same size, new time
+    EXPECT_EQ("134", Version(kSubject));                           // not looked at again within the second
+    clock_.Advance(999);
+    EXPECT_EQ("134", Version(kSubject));
+    clock_.Advance(1);
     EXPECT_EQ("135", Version(kSubject));
 
     fs::remove(table);
+    Later();
     EXPECT_EQ("-", Version(kSubject));
     qbtest::WriteFile(trade_ + "/System/HDRQUERY.INI", std::string("[") + kSubject + "]\nVersion=136\n");
+    Later();
     EXPECT_EQ("136", Version(kSubject));
 }

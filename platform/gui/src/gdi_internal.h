@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pal/gdi.h"
 
@@ -25,6 +26,7 @@ struct Object {
     QImage image;           // bitmap, icon, or the pattern of a pattern brush
     QRegion region;         // region
     int cursor_shape = -1;  // a system cursor (Qt::CursorShape); -1: the image is the cursor
+    std::vector<QRgb> palette;  // the entries of a palette (flags in the alpha byte)
 };
 using ObjectPtr = std::shared_ptr<Object>;
 

@@ -25,6 +25,7 @@
 #include <set>
 
 #include "gdi_internal.h"
+#include "imm_internal.h"
 #include "pal/controls/menu.h"
 #include "pal/error.h"
 #include "pal/text.h"
@@ -481,7 +482,7 @@ BOOL CWnd::DestroyWindow() {
 void CWnd::SendDestroyMessages() {
     destroying_ = true;
     auto alive = alive_;
-    WindowProc(WM_DESTROY, 0, 0);
+    RouteMessage(WM_DESTROY, 0, 0);
     if (!*alive) return;
     for (CWnd* child : ChildWindows()) {
         QPointer<CWnd> guard(child);
@@ -990,6 +991,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             frame_dirty_ = true;
             update();
             return TRUE;
+        case WM_IME_COMPOSITION: {
+            if (!(lParam & GCS_RESULTSTR)) return 0;
+            auto alive = alive_;
+            const HWND self = m_hWnd;
+            for (unsigned char c : ImmCompositionText(self, GCS_RESULTSTR)) {
+                ::pal::SendMessage(self, WM_CHAR, c, 1);
+                if (!*alive || m_hWnd != self) break;
+            }
+            return 0;
+        }
         case WM_NCCALCSIZE: {
             RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
                              : reinterpret_cast<RECT*>(lParam);
@@ -1238,6 +1249,35 @@ LONG_PTR CWnd::SetWindowLongPtr(int index, LONG_PTR value) {
     }
 }
 
+void CWnd::SetWindowSubclass(UINT_PTR id, SubclassProc proc) {
+    for (auto& entry : subclasses_) {
+        if (entry.first == id) {
+            entry.second = std::move(proc);
+            return;
+        }
+    }
+    subclasses_.emplace_back(id, std::move(proc));
+}
+
+void CWnd::RemoveWindowSubclass(UINT_PTR id) {
+    std::erase_if(subclasses_, [id](const auto& entry) { return entry.first == id; });
+}
+
+LRESULT CWnd::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (subclasses_.empty()) return WindowProc(message, wParam, lParam);
+    const auto chain = subclasses_;  // a procedure may remove itself while it runs
+    const std::shared_ptr<bool> alive = alive_;
+    std::function<LRESULT(std::size_t, UINT, WPARAM, LPARAM)> step = [&](std::size_t i, UINT m, WPARAM w,
+                                                                         LPARAM l) -> LRESULT {
+        if (i == 0) return *alive ? WindowProc(m, w, l) : 0;
+        const SubclassNext next = [&step, i](UINT m2, WPARAM w2, LPARAM l2) {
+            return step(i - 1, m2, w2, l2);
+        };
+        return chain[i - 1].second(m, w, l, next);
+    };
+    return step(chain.size(), message, wParam, lParam);
+}
+
 ULONG_PTR CWnd::GetClassLongPtr(int index) const {
     switch (index) {
         case GCL_HBRBACKGROUND:
@@ -1341,7 +1381,7 @@ void CWnd::RecalcFrame() {
     pos.hwnd = m_hWnd;
     pos.x = window.x(), pos.y = window.y(), pos.cx = window.width(), pos.cy = window.height();
     params.lppos = &pos;
-    WindowProc(WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    RouteMessage(WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
     const RECT& c = params.rgrc[0];
     const QRect client =
         QRect(c.left - window.x(), c.top - window.y(), std::max(0, static_cast<int>(c.right - c.left)),
@@ -1913,7 +1953,7 @@ void CWnd::BeginPaintInto(CDC& dc, PAINTSTRUCT& ps) {
     ps.hdc = dc.m_hDC;
     ps.rcPaint = region.isEmpty() ? RECT{} : RectOf(region.boundingRect());
     ps.fErase = FALSE;
-    if (erase) ps.fErase = WindowProc(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0) ? FALSE : TRUE;
+    if (erase) ps.fErase = RouteMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0) ? FALSE : TRUE;
 }
 
 void CWnd::EndPaintOf(CDC& dc) {
@@ -2208,13 +2248,53 @@ void CWnd::keyReleaseEvent(QKeyEvent* event) {
                  static_cast<LPARAM>(flags), QCursor::pos());
 }
 
+namespace {
+
+// The CP949 code of the first character of `bytes` (lead byte high), 0 when empty.
+WPARAM FirstCharCode(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (IsCp949LeadByte(lead) && bytes.size() > 1)
+        return (WPARAM{lead} << 8) | static_cast<unsigned char>(bytes[1]);
+    return lead;
+}
+
+}  // namespace
+
+// Compositions become WM_IME_ messages (pal/imm.h): the composition so far with GCS_COMPSTR,
+// each committed character with GCS_RESULTSTR, whose default handling types it as WM_CHAR.
 void CWnd::inputMethodEvent(QInputMethodEvent* event) {
     if (m_hWnd == 0) return QWidget::inputMethodEvent(event);
     event->accept();
     auto alive = alive_;
-    for (unsigned char c : gdi::FromQString(event->commitString())) {
-        DeliverInput(WM_CHAR, c, 1, QCursor::pos());
+    const std::string commit = gdi::FromQString(event->commitString());
+    const std::string preedit = gdi::FromQString(event->preeditString());
+    const bool composing = property("pal.ime.composing").toBool();
+    if (!composing && commit.empty() && preedit.empty()) return;
+    const QPoint screen = QCursor::pos();
+    if (!composing) {
+        setProperty("pal.ime.composing", true);
+        DeliverInput(WM_IME_STARTCOMPOSITION, 0, 0, screen);
         if (!*alive || m_hWnd == 0) return;
+    }
+    imm_detail::SetCompositionText(this, GCS_COMPSTR, std::string());
+    for (std::size_t i = 0; i < commit.size();) {
+        const std::size_t n =
+            IsCp949LeadByte(static_cast<unsigned char>(commit[i])) && i + 1 < commit.size() ? 2 : 1;
+        const std::string one = commit.substr(i, n);
+        i += n;
+        imm_detail::SetCompositionText(this, GCS_RESULTSTR, one);
+        DeliverInput(WM_IME_COMPOSITION, FirstCharCode(one), GCS_RESULTSTR, screen);
+        if (!*alive || m_hWnd == 0) return;
+    }
+    imm_detail::SetCompositionText(this, GCS_COMPSTR, preedit);
+    if (!preedit.empty() || composing) {
+        DeliverInput(WM_IME_COMPOSITION, FirstCharCode(preedit), GCS_COMPSTR, screen);
+        if (!*alive || m_hWnd == 0) return;
+    }
+    if (preedit.empty()) {
+        setProperty("pal.ime.composing", false);
+        DeliverInput(WM_IME_ENDCOMPOSITION, 0, 0, screen);
     }
 }
 

@@ -269,6 +269,56 @@ TEST_F(WndTest, WindowProcGetsTheWindowsMessageNumbers) {
     EXPECT_EQ(child.GetWindowTextLength(), 7);
 }
 
+TEST_F(WndTest, SubclassProceduresSeeMessagesBeforeTheWindowNewestFirstAndMayRemoveThemselves) {
+    Host host;
+    Probe child("child");
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_VSCROLL,
+                             CRect(0, 0, 50, 50), &host, 1));
+    std::vector<std::string> order;
+    child.SetWindowSubclass(1,
+                            [&](UINT m, pal::WPARAM w, pal::LPARAM l, const pal::CWnd::SubclassNext& next) {
+                                if (m == pal::WM_USER + 1) order.push_back("old");
+                                return next(m, w, l);
+                            });
+    child.SetWindowSubclass(
+        2, [&](UINT m, pal::WPARAM w, pal::LPARAM l, const pal::CWnd::SubclassNext& next) {
+            if (m != pal::WM_USER + 1) return next(m, w, l);
+            order.push_back("new");
+            child.messages.clear();
+            const pal::LRESULT r = next(m, w + 1, l);  // the window gets what the procedure passes on
+            child.RemoveWindowSubclass(2);
+            return r + 100;
+        });
+    EXPECT_EQ(child.SendMessage(pal::WM_USER + 1, 1, 0), 100);
+    EXPECT_EQ(order, (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(child.messages, std::vector<UINT>{pal::WM_USER + 1});
+    order.clear();
+    child.SendMessage(pal::WM_USER + 1, 1, 0);
+    EXPECT_EQ(order, std::vector<std::string>{"old"});
+
+    // The frame calculation the window makes for itself passes the procedure too: giving the
+    // scroll bar's width back widens the client area.
+    child.SetWindowSubclass(3, [](UINT m, pal::WPARAM w, pal::LPARAM l, const pal::CWnd::SubclassNext& next) {
+        const pal::LRESULT r = next(m, w, l);
+        if (m == pal::WM_NCCALCSIZE && w != 0)
+            reinterpret_cast<pal::NCCALCSIZE_PARAMS*>(l)->rgrc[0].right +=
+                pal::GetSystemMetrics(pal::SM_CXVSCROLL);
+        return r;
+    });
+    child.SetWindowPos(nullptr, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_FRAMECHANGED);
+    CRect client;
+    child.GetClientRect(&client);
+    EXPECT_EQ(client.Width(), 50);
+    bool destroyed_seen = false;
+    child.SetWindowSubclass(4,
+                            [&](UINT m, pal::WPARAM w, pal::LPARAM l, const pal::CWnd::SubclassNext& next) {
+                                if (m == pal::WM_DESTROY) destroyed_seen = child.Count("child destroy") == 0;
+                                return next(m, w, l);
+                            });
+    child.DestroyWindow();
+    EXPECT_TRUE(destroyed_seen);
+}
+
 TEST_F(WndTest, AWindowTimerFiresOnTimer) {
     Host host;
     Probe child("child");

@@ -401,7 +401,7 @@ bool Dispatch(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result
     auto entry = LocalFind(hwnd);
     if (!entry || !entry->owner->IsCurrent()) return false;
     try {
-        result = entry->target->WindowProc(msg, wparam, lparam);
+        result = entry->target->RouteMessage(msg, wparam, lparam);
     } catch (const std::exception& e) {
         pal::OutputDebugString(std::string("pal: WindowProc threw: ") + e.what());
         result = 0;

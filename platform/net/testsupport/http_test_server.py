@@ -68,7 +68,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = ("status %d" % status).encode()
         self.send_response(status)
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Content-Type", "application/octet-stream")
+        # Pages for the browser tests; everything else is a download.
+        html = status == 200 and path.endswith(".html")
+        self.send_header("Content-Type", "text/html; charset=utf-8" if html else "application/octet-stream")
         self.end_headers()
         delay = ctl.get("slow", {}).get(path)
         try:

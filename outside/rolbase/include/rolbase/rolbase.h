@@ -191,3 +191,40 @@ QB_EXPORT const char* ltscreen_get_screenkey(pal::HWND wnd);
 using rolbase::GetScreenFromChild;
 using rolbase::GetScreenFromRootContainer;
 using rolbase::tbc_GetTrFrameDynamic;
+
+// ---- frame functions of the main program ------------------------------------------------
+// Messages to a screen window: UM_SCREENCOMMAND (0x7FFF) with a code in wParam (1 activate,
+// lParam → ScreenActivate; 2 apply global codes; 3 put global codes; 4 print).
+inline constexpr pal::UINT ROLBASE_UM_SCREENCOMMAND = 0x7FFF;
+struct ScreenActivate {
+    int size = 12;
+    int screen = 0;
+    int origin = 0;
+};
+static_assert(sizeof(ScreenActivate) == 12);
+
+// The frame window that holds a window (the window itself when it is a frame); 0 when none.
+QB_EXPORT pal::HWND tbc_GetFrameHwnd(pal::HWND wnd);
+// 1 a frame inside the MDI area and visible, 2 a floating frame (frame mode 1), 3 hidden or
+// minimised; 0 when the window has no frame.
+QB_EXPORT int tbc_FrameStatus(pal::HWND wnd);
+// Lets the screen put its codes into the global store (code 3), or read them (code 2).
+QB_EXPORT void tbc_InitGlobalCodeFrom(pal::HWND screen_wnd);
+QB_EXPORT void tbc_ApplyGlobalCodeTo(pal::HWND screen_wnd);
+// Activates a child screen of a screen by number (code 1 with a ScreenActivate record).
+QB_EXPORT void tbc_ActivateSubTr2(pal::HWND wnd, int screen, int origin, int flag);
+// Whether the window shows its wait cursor: the count kept by the frame library's wait
+// cursors (SetWaitCursorCount) is above 0.
+QB_EXPORT pal::BOOL tbc_GetWaitCursorState(pal::HWND wnd);
+// Prints the screen that holds the window (code 4 to its screen window); 0 when none.
+QB_EXPORT int tbc_PrintOut(pal::HWND wnd, int flags);
+// The screen that holds a window: TRUE when found (outs stay 0 otherwise; a null window finds
+// nothing).
+QB_EXPORT pal::BOOL Quillbarrow_GetScreenFromChild(pal::HWND wnd, HTBI* htbi, pal::HWND* screen_wnd);
+// The sub screen number of the screen that holds the window; 0 for none or a null window.
+QB_EXPORT int Quillbarrow_GetScreenNumFromChild(pal::HWND wnd);
+
+namespace rolbase {
+// The wait-cursor nesting count of a window, kept for tbc_GetWaitCursorState.
+QB_EXPORT void SetWaitCursorCount(pal::HWND wnd, int count);
+}  // namespace rolbase

@@ -192,6 +192,19 @@ public:
     // Child windows in z-order (the first is GW_CHILD).
     std::vector<CWnd*> ChildWindows() const;
 
+    // --- subclass procedures ---
+    // A procedure put in front of the window's own WindowProc, as a replaced window procedure
+    // is: it gets the messages sent or posted to the window and the frame calculation, erase and
+    // destroy messages (WM_NCCALCSIZE, WM_ERASEBKGND, WM_DESTROY) the window makes for itself,
+    // and `next` runs the procedures set before it and then the window's own handling. The
+    // newest runs first; one id holds one procedure (setting it again replaces it). A procedure
+    // may remove itself, or be removed, while it runs.
+    using SubclassNext = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
+    using SubclassProc = std::function<LRESULT(UINT, WPARAM, LPARAM, const SubclassNext& next)>;
+    void SetWindowSubclass(UINT_PTR id, SubclassProc proc);
+    void RemoveWindowSubclass(UINT_PTR id);
+    LRESULT RouteMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     // --- scroll bars ---
     // SB_VERT / SB_HORZ: the window's own bars (WS_VSCROLL / WS_HSCROLL), drawn beside the
     // client area; a press on them sends WM_VSCROLL / WM_HSCROLL (lParam 0) to the window
@@ -385,6 +398,7 @@ private:
     mutable std::unique_ptr<ScrollBarPart> hscroll_;
     int scroll_tracking_ = -1;  // the bar being pressed, -1 none
     std::vector<std::unique_ptr<CDC>> handed_dcs_;
+    std::vector<std::pair<UINT_PTR, SubclassProc>> subclasses_;  // oldest first
 };
 
 }  // namespace pal

@@ -201,6 +201,11 @@ public:
 
     // Every message to the target lands here, on the owner thread.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+    // The entry of every message sent or posted to the target: WindowProc, unless a derived
+    // class puts something in front of it (a window's subclass procedures, pal/wnd.h).
+    virtual LRESULT RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+        return WindowProc(msg, wParam, lParam);
+    }
 
 private:
     HWND hwnd_ = 0;

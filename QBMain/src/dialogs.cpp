@@ -1,0 +1,498 @@
+// The main program's modal dialogs.
+
+#include "dialogs.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstring>
+
+#include "pal/controls.h"
+#include "pal/msgbox.h"
+#include "pal/registry.h"
+#include "wexmain32/wexmain32.h"
+#include "zelLang/zelLang.h"
+#include "zelManage/preference.h"
+#include "zeldata/accinfo.h"
+#include "zeldata/zeldata.h"
+#include "zelutil/syspath.h"
+
+namespace qbmain {
+
+namespace {
+
+constexpr pal::UINT kWmWexRp = 2025;
+constexpr pal::COLORREF kDialogBack = pal::RGB(0xEF, 0xEF, 0xEF);
+
+void Centre(pal::CWnd& wnd) {
+    pal::RECT rc;
+    wnd.GetWindowRect(&rc);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    wnd.MoveWindow(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
+}
+
+pal::DialogTemplate Template(const char* caption, int cx, int cy,
+                             pal::DWORD style = pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU) {
+    pal::DialogTemplate t;
+    t.style = style;
+    t.caption = caption != nullptr ? caption : "";
+    t.rect = {0, 0, cx, cy};
+    return t;
+}
+
+std::string OptionsKey() {
+    return std::string(zelGetRegistryRoot(1)) + "\\OPTIONS";
+}
+
+}  // namespace
+
+// ---- the message box ------------------------------------------------------------------------
+
+CSystemMessageBox::CSystemMessageBox(std::string text, std::string caption, pal::UINT type)
+    : text_(std::move(text)), type_(type) {
+    m_template = Template(caption.c_str(), 380, 170);
+    m_template.ex_style |= pal::WS_EX_TOPMOST;
+}
+
+pal::BOOL CSystemMessageBox::OnInitDialog() {
+    struct B {
+        int id;
+        const char* text;
+    };
+    std::vector<B> set;
+    switch (type_ & pal::MB_TYPEMASK) {
+        case pal::MB_OKCANCEL:
+            set = {{pal::IDOK, "OK"}, {pal::IDCANCEL, "Cancel"}};
+            break;
+        case pal::MB_YESNO:
+            set = {{pal::IDYES, "Yes"}, {pal::IDNO, "No"}};
+            break;
+        case pal::MB_YESNOCANCEL:
+            set = {{pal::IDYES, "Yes"}, {pal::IDNO, "No"}, {pal::IDCANCEL, "Cancel"}};
+            break;
+        case pal::MB_RETRYCANCEL:
+            set = {{pal::IDRETRY, "Retry"}, {pal::IDCANCEL, "Cancel"}};
+            break;
+        default:
+            set = {{pal::IDOK, "OK"}};
+    }
+    pal::RECT rc;
+    GetClientRect(&rc);
+    int x = rc.right - 10 - static_cast<int>(set.size()) * 90;
+    for (const B& b : set) {
+        auto button = std::make_unique<ncButton>();
+        button->Create(b.text, {x, rc.bottom - 40, x + 80, rc.bottom - 12}, this,
+                       static_cast<pal::UINT>(b.id));
+        ids_.push_back(b.id);
+        buttons_.push_back(std::move(button));
+        x += 90;
+    }
+    if (!buttons_.empty()) buttons_.front()->SetDefault(true);
+    Centre(*this);
+    return pal::TRUE;
+}
+
+pal::BOOL CSystemMessageBox::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
+    const int id = pal::LOWORD(wParam);
+    for (int known : ids_)
+        if (known == id) {
+            EndDialog(id);
+            return pal::TRUE;
+        }
+    // Closing the box answers Cancel when it has one, else its first button.
+    if (id == pal::IDCANCEL) {
+        EndDialog(ids_.empty()                                     ? pal::IDOK
+                  : ids_.front() == pal::IDYES && ids_.size() == 2 ? pal::IDNO
+                                                                   : ids_.front());
+        return pal::TRUE;
+    }
+    return pal::CDialog::OnCommand(wParam, lParam);
+}
+
+void CSystemMessageBox::OnPaint() {
+    pal::CPaintDC dc(this);
+    pal::RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, kDialogBack);
+    pal::RECT text{16, 14, rc.right - 16, rc.bottom - 50};
+    dc.SetBkMode(pal::TRANSPARENT);
+    dc.SetTextColor(pal::RGB(0x32, 0x32, 0x32));
+    dc.DrawText(text_, &text, pal::DT_LEFT | pal::DT_WORDBREAK);
+}
+
+int CSystemMessageBox::Show(pal::HWND /*owner*/, std::string_view text, std::string_view caption,
+                            pal::UINT type) {
+    CSystemMessageBox box{std::string(text), std::string(caption), type};
+    return static_cast<int>(box.DoModal());
+}
+
+// ---- the connection wait --------------------------------------------------------------------
+
+CWexConnectDlg::CWexConnectDlg() {
+    m_template = Template("Connection to the server", 380, 170);
+}
+
+pal::BOOL CWexConnectDlg::OnInitDialog() {
+    group_.Create("Attempt to connect to server", {10, 8, 370, 110}, this, 7747, pal::RGB(0xC6, 0xC6, 0xC6));
+    cancel_.Create("CANCEL", {150, 120, 230, 148}, this, pal::IDCANCEL);
+    Centre(*this);
+    SetTimer(10, 100);
+    return pal::TRUE;
+}
+
+void CWexConnectDlg::OnTimer(pal::UINT_PTR id) {
+    if (id != 10) return;
+    ++ticks_;
+    const bool connected = is_connected ? is_connected() : ::IsConnected() != 0;
+    if (connected) {
+        KillTimer(10);
+        EndDialog(pal::IDOK);
+    }
+}
+
+void CWexConnectDlg::OnCancel() {
+    KillTimer(10);
+    pal::CDialog::OnCancel();
+}
+
+void CWexConnectDlg::OnPaint() {
+    pal::CPaintDC dc(this);
+    pal::RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, kDialogBack);
+    pal::RECT text{24, 34, 356, 104};
+    dc.SetBkMode(pal::TRANSPARENT);
+    dc.DrawText(EXLC("If you can not connect for more than a certain period of time, please press the cancel "
+                     "button and try connection again."),
+                &text, pal::DT_LEFT | pal::DT_WORDBREAK);
+}
+
+// ---- the close confirmation -----------------------------------------------------------------
+
+CCloseConfirmDlg::CCloseConfirmDlg() {
+    m_template = Template(zelGetProductName(), 315, 340, pal::WS_POPUP);
+    m_template.ex_style = pal::WS_EX_TOPMOST;
+}
+
+pal::BOOL CCloseConfirmDlg::OnInitDialog() {
+    MoveWindow(0, 0, 315, 340);
+    Centre(*this);
+    switch_.Create("SWITCH ACCOUNT", {48, 230, 48 + 219, 255}, this, IDC_SWITCH);
+    switch_.SetImages(8041, 8043, 8042);
+    switch_.SetColors(0xFFFFFFFF, 0xFF1497F5);
+    cancel_.Create("CANCEL", {48, 265, 48 + 219, 290}, this, pal::IDCANCEL);
+    cancel_.SetImages(8044, 8046, 8045);
+    cancel_.SetColors(0xFF323232, 0xFFFFFFFF);
+    logout_.Create("LOGOUT", {48, 300, 48 + 219, 325}, this, pal::IDOK);
+    logout_.SetImages(8047, 8049, 8048);
+    logout_.SetColors(0xFFFFFFFF, 0xFFB41560);
+    close_.Create("", {285, 0, 315, 30}, this, IDC_CLOSEBOX);
+    close_.SetImages(8038, 8039, 8040);
+    pal::Registry::SetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "RunStarter", 0);
+    return pal::TRUE;
+}
+
+pal::BOOL CCloseConfirmDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
+    switch (pal::LOWORD(wParam)) {
+        case IDC_SWITCH:
+            pal::Registry::SetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "RunStarter", 1);
+            EndDialog(pal::IDOK);
+            return pal::TRUE;
+        case IDC_CLOSEBOX:
+            EndDialog(pal::IDCANCEL);
+            return pal::TRUE;
+        default:
+            return pal::CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CCloseConfirmDlg::OnPaint() {
+    pal::CPaintDC dc(this);
+    pal::RECT rc;
+    GetClientRect(&rc);
+    // The background: a dark band over the brand colour.
+    dc.FillSolidRect(&rc, pal::RGB(0x2B, 0x2F, 0x36));
+    dc.FillSolidRect(0, 0, rc.right, 150, pal::RGB(34, 177, 76));
+    dc.SetBkMode(pal::TRANSPARENT);
+    dc.SelectObject(BoldFont(9));
+    dc.SetTextColor(pal::RGB(255, 255, 255));
+    pal::RECT band{0, 170, rc.right, 192};
+    dc.DrawText(EXLC("Do you want to quit Quillbarrow?"), &band,
+                pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
+}
+
+pal::LRESULT CCloseConfirmDlg::OnNcHitTest(pal::CPoint) {
+    return pal::HTCAPTION;
+}
+
+// ---- the change of sign-on ------------------------------------------------------------------
+
+CReconnectDlg::CReconnectDlg() {
+    m_template = Template(zelGetProductName(), 420, 370);
+}
+
+std::string CReconnectDlg::LogoutBody(const std::string& signon) {
+    std::string body(100, ' ');
+    body[0] = 'N';
+    std::string record = signon;
+    record.resize(static_cast<std::size_t>(WEX_SIGNON_RP_LEN), '\0');
+    std::memcpy(&body[1], record.data(), 45);
+    std::memcpy(&body[46], record.data() + 77, 32);
+    return body;
+}
+
+pal::BOOL CReconnectDlg::OnInitDialog() {
+    const ncEdit2::Colors normal{pal::RGB(0x14, 0x14, 0x14), pal::RGB(0xEB, 0xEF, 0xF1),
+                                 pal::RGB(0xB5, 0xBD, 0xC6)};
+    const ncEdit2::Colors focused{0, pal::RGB(0xE6, 0xEA, 0xED), pal::RGB(0x40, 0x53, 0x67)};
+    const ncEdit2::Colors keep{pal::COLORREF(-1), pal::COLORREF(-1), pal::COLORREF(-1)};
+    const ncEdit2::Colors disabled{pal::RGB(0x83, 0x83, 0x83), pal::RGB(0xBA, 0xC1, 0xC5),
+                                   pal::RGB(0xB5, 0xBD, 0xC6)};
+    const pal::RECT margins{9, 9, 9, 8};
+    id_.Create(pal::WS_TABSTOP | pal::ES_AUTOHSCROLL, {192, 130, 310, 160}, this, IDC_ID, margins);
+    pw_.Create(pal::WS_TABSTOP | pal::ES_AUTOHSCROLL | pal::ES_PASSWORD, {192, 166, 310, 196}, this, IDC_PW,
+               margins);
+    accpw_.Create(pal::WS_TABSTOP | pal::ES_AUTOHSCROLL | pal::ES_PASSWORD, {192, 202, 310, 232}, this,
+                  IDC_ACCPW, margins);
+    id_.SetColors(normal, focused, keep);
+    pw_.SetColors(normal, focused, keep);
+    accpw_.SetColors(normal, focused, disabled);
+    accpw_.EnableWindow(pal::FALSE);
+    auto_.Create("", {192, 242, 208, 259}, this, IDC_AUTO);
+    auto_.SetBackColor(pal::GetSysColor(pal::COLOR_BTNFACE));
+    ok_.Create("OK", {161, 323, 230, 353}, this, pal::IDOK);
+    cancel_.Create("Cancel", {240, 323, 309, 353}, this, pal::IDCANCEL);
+    Centre(*this);
+    id_.SetFocus();
+    return pal::FALSE;
+}
+
+void CReconnectDlg::EnableInputs(bool enable) {
+    id_.EnableWindow(enable);
+    pw_.EnableWindow(enable);
+    auto_.EnableWindow(enable);
+    accpw_.EnableWindow(enable && auto_.GetCheck() != 0);
+    ok_.EnableWindow(enable);
+    cancel_.EnableWindow(enable);
+    if (enable) id_.SetFocus();
+}
+
+void CReconnectDlg::OnOK() {
+    const char* title = EXLC("정보");
+    const std::string id = id_.GetWindowText(), pw = pw_.GetWindowText();
+    last_message.clear();
+    if (id.size() < 4) {
+        last_message = EXLC("통신ID를 4자리 이상 입력해 주십시오!");
+        pal::MessageBox(m_hWnd, last_message.c_str(), title, pal::MB_OK);
+        id_.SetFocus();
+        id_.SetSel(0, -1);
+        return;
+    }
+    if (GetFocus() == &id_) {
+        pw_.SetFocus();
+        pw_.SetSel(0, -1);
+        return;
+    }
+    if (pw.size() < 4) {
+        last_message = EXLC("통신비밀번호를 4자리 이상 입력해 주십시오!");
+        pal::MessageBox(m_hWnd, last_message.c_str(), title, pal::MB_OK);
+        pw_.SetFocus();
+        return;
+    }
+    if (pal::MessageBox(m_hWnd, EXLC("새 계좌정보로 접속합니다."), title, pal::MB_OKCANCEL) != pal::IDOK)
+        return;
+    EnableInputs(false);
+
+    pal::VARIANT v1, v2;
+    pal::VariantInit(&v1);
+    pal::VariantInit(&v2);
+    const bool have_key = ::WexGetData(38, &v1, &v2) != 0;
+    pal::VariantClear(&v1);
+    pal::VariantClear(&v2);
+    if (!have_key && !send) {
+        OnCancel();
+        return;
+    }
+    std::string record(static_cast<std::size_t>(WEX_SIGNON_RP_LEN), '\0');
+    GetSignonRp(record.data());
+    std::string header(WEX_SESSION_HEADER_LEN, '\0');
+    std::memcpy(header.data(), "75500", 5);
+    const char* subject = zeldata::UsertypeIs(zeldata::NC_USERTYPE_CUSTOMER) ? "jxots.customer.logout.prc"
+                                                                             : "jxots.staff.logout.prc";
+    const std::string body = LogoutBody(record);
+    request_ = send ? send(subject, body, header)
+                    : WexRqNgi(m_hWnd, subject, body.data(), 100, 0, 20, header.data(), 1, 0);
+    if (request_ < 10) {
+        last_message = "Sign-Off Failed";
+        pal::MessageBox(m_hWnd, last_message.c_str(), title, pal::MB_OK);
+        EnableInputs(true);
+    }
+}
+
+void CReconnectDlg::OnReply(int request, int map_id) {
+    if (request < 10) {
+        signed_off_ = true;
+        OnCancel();
+        return;
+    }
+    if (request != request_) return;
+    int flags = 0;
+    if (read_reply) {
+        read_reply(map_id, &flags);
+    } else {
+        char subject[WEX_SUBJECT_BUF] = {}, text[WEX_TEXT_BUF] = {};
+        std::vector<char> data(4096);
+        WexGetRp(m_hWnd, map_id, subject, data.data(), static_cast<int>(data.size()), &flags, text, 0,
+                 nullptr);
+    }
+    // The host refused the sign-off: the session stands; say so and let the user try again.
+    if ((static_cast<unsigned>(flags) & 0x20000000u) != 0) {
+        last_message = "Sign-Off Failed";
+        pal::MessageBox(m_hWnd, last_message.c_str(), EXLC("정보"), pal::MB_OK);
+        EnableInputs(true);
+        return;
+    }
+    std::string ip;
+    pal::VARIANT v1, v2;
+    pal::VariantInit(&v1);
+    pal::VariantInit(&v2);
+    if (::WexGetData(31, &v1, &v2) != 0) {
+        const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
+        if (v.vt == pal::VT_BSTR) ip = pal::com::BstrToCp949(v.bstrVal);
+    }
+    pal::VariantClear(&v1);
+    pal::VariantClear(&v2);
+    if (!ip.empty() && ip.find('\\') == std::string::npos)
+        pal::Registry::DeleteTree(pal::HKEY_CURRENT_USER,
+                                  std::string(zelGetRegistryRoot(1)) + "\\NetCtrl\\" + ip);
+    zeldata::RemoveAllSignOnAcc();
+    signed_off_ = true;
+}
+
+pal::BOOL CReconnectDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (pal::LOWORD(wParam) == IDC_AUTO) {
+        accpw_.SetWindowText("");
+        const bool on = auto_.GetCheck() != 0;
+        accpw_.EnableWindow(on);
+        if (on)
+            accpw_.SetFocus();
+        else
+            pw_.SetFocus();
+        return pal::TRUE;
+    }
+    return pal::CDialog::OnCommand(wParam, lParam);
+}
+
+void CReconnectDlg::OnCancel() {
+    WexClose(m_hWnd, 0);
+    pal::CDialog::OnCancel();
+}
+
+pal::LRESULT CReconnectDlg::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message == kWmWexRp) {
+        OnReply(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
+    }
+    return pal::CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CReconnectDlg::OnPaint() {
+    pal::CPaintDC dc(this);
+    pal::RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, pal::RGB(0xF7, 0xF5, 0xF3));
+    dc.FillSolidRect(0, 0, rc.right, 100, pal::RGB(34, 177, 76));
+    dc.SetBkMode(pal::TRANSPARENT);
+    struct Label {
+        const char* text;
+        pal::RECT rc;
+        pal::UINT format;
+    };
+    const Label labels[] = {{"통신 ID", {80, 130, 182, 160}, pal::DT_RIGHT},
+                            {"통신 비밀번호", {80, 166, 182, 196}, pal::DT_RIGHT},
+                            {"계좌 비밀번호", {80, 202, 182, 232}, pal::DT_RIGHT},
+                            {"계좌 비밀번호 자동입력 사용", {218, 242, 400, 259}, pal::DT_LEFT}};
+    for (Label l : labels)
+        dc.DrawText(EXLC(l.text), &l.rc, l.format | pal::DT_VCENTER | pal::DT_SINGLELINE);
+}
+
+// ---- the transfer of settings ---------------------------------------------------------------
+
+CTransferDlg::CTransferDlg(int direction) : direction_(direction) {
+    m_template = Template(zelGetProductName(), 320, 90);
+}
+
+pal::BOOL CTransferDlg::OnInitDialog() {
+    step_owner_ = std::make_unique<pal::CStatic>();
+    step_owner_->Create("", pal::WS_CHILD | pal::WS_VISIBLE, {16, 30, 304, 54}, this, 8303);
+    step_ = step_owner_.get();
+    Centre(*this);
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    if (pref == nullptr) {
+        EndDialog(pal::IDOK);
+        return pal::TRUE;
+    }
+    if (direction_ == 1) {
+        zeldata::StartCodeTableMonitor(this);
+        step_->SetWindowText(pref->IsAutoSaveSetting() ? "Downloading User Setting..."
+                                                       : "Downloading Product Information...");
+    } else if (!pref->IsAutoSaveSetting()) {
+        EndDialog(pal::IDOK);
+    } else {
+        zeldata::UploadUserSettingSaveToServer(this);
+        step_->SetWindowText("Uploading User Setting...");
+    }
+    return pal::TRUE;
+}
+
+std::string CTransferDlg::Step() const {
+    return step_ != nullptr ? step_->GetWindowText() : std::string();
+}
+
+pal::LRESULT CTransferDlg::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message != WM_TRANSFER) return pal::CDialog::WindowProc(message, wParam, lParam);
+    switch (static_cast<int>(wParam)) {
+        case 1:
+            step_->SetWindowText("Downloading User Setting...");
+            break;
+        case 2:
+            step_->SetWindowText("Downloading Product Information...");
+            break;
+        case 3:
+            step_->SetWindowText("Uploading User Setting...");
+            break;
+        case 4:
+            EndDialog(pal::IDOK);
+            break;
+        case -1:
+            pal::MessageBox(m_hWnd,
+                            direction_ == 1 ? "Failed to download. Waiting time exceeded 30 seconds."
+                                            : "Failed to upload. Waiting time exceeded 30 seconds.",
+                            zelGetProductName(), pal::MB_OK);
+            EndDialog(pal::IDOK);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+// ---- the about box ----------------------------------------------------------------------------
+
+CAboutDlg::CAboutDlg() {
+    m_template = Template("System Version Information", 360, 150);
+}
+
+pal::BOOL CAboutDlg::OnInitDialog() {
+    about_ = std::make_unique<pal::CStatic>();
+    about_->Create("Quillbarrow Main  Version 1.0\r\nCopyright (C) Quillbarrow",
+                   pal::WS_CHILD | pal::WS_VISIBLE, {20, 20, 340, 80}, this);
+    ok_.Create("OK", {270, 100, 340, 128}, this, pal::IDOK);
+    Centre(*this);
+    return pal::TRUE;
+}
+
+}  // namespace qbmain

@@ -1,0 +1,69 @@
+// QBMain: the main program.
+
+#include <QApplication>
+#include <QTimer>
+
+#include <unistd.h>
+#include <csignal>
+#include <new>
+#include <string>
+
+#include "main_frame.h"
+#include "pal/debug.h"
+#include "pim_app.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_end_requested = 0;
+
+// A crash ends the process with a failure code of its own (never 0), without a report box.
+void OnCrash(int sig) {
+    ::_exit(128 + sig);
+}
+
+void OnEnd(int) {
+    g_end_requested = 1;
+}
+
+void InstallHandlers() {
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        std::signal(sig, OnCrash);
+    std::set_new_handler([] { ::_exit(128 + SIGABRT); });
+    std::signal(SIGTERM, OnEnd);
+    std::signal(SIGHUP, OnEnd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallHandlers();
+    QApplication app(argc, argv);
+    std::string line;
+    for (int i = 1; i < argc; ++i)
+        line += (i > 1 ? " " : "") + std::string(argv[i]);
+    qbmain::CPimApp pim(line);
+    int code = 0;
+    if (pim.InitInstance()) {
+        // The end of the desktop session: Qt's session signal or SIGTERM take the session-end road.
+        auto end_session = [&pim] {
+            if (qbmain::CMainFrame* frame = pim.MainFrame())
+                frame->SendMessage(0x0011);  // WM_QUERYENDSESSION
+            QApplication::quit();
+        };
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                         [&](QSessionManager&) { end_session(); });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+            if (g_end_requested) {
+                g_end_requested = 0;
+                end_session();
+            }
+        });
+        watch.start(200);
+        QApplication::exec();
+    } else {
+        code = 1;
+    }
+    const int exit_code = pim.ExitInstance();
+    return code != 0 ? code : exit_code;
+}

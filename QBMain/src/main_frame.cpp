@@ -1,0 +1,860 @@
+// The main frame.
+
+#include "main_frame.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "dialogs.h"
+#include "pal/debug.h"
+#include "pal/msgbox.h"
+#include "pal/profile.h"
+#include "pim_app.h"
+#include "pwctl/pwctl.h"
+#include "rolbase/rolbase.h"
+#include "vdsetting/vdsetting.h"
+#include "wexmain32/wexmain32.h"
+#include "zelLang/zelLang.h"
+#include "zelManage/preference.h"
+#include "zelManage/usertrace.h"
+#include "zelManage/zelmng.h"
+#include "zeldata/zeldata.h"
+#include "zelutil/syspath.h"
+#include "zodori.h"
+
+namespace qbmain {
+
+namespace {
+
+constexpr pal::UINT kWmWexRp = 2025;
+constexpr pal::UINT kWmWexPb = 2031;
+constexpr int kBorder = 4;
+constexpr int kCaption = 30;
+constexpr pal::UINT_PTR kWaitTimer = 0x5741;
+constexpr int kTraceBuffer = 61440;
+constexpr pal::UINT ID_APP_EXIT = 57665;
+constexpr pal::UINT WM_QUERYENDSESSION = 0x0011;
+
+int Box(const char* text, pal::UINT type) {
+    return pal::MessageBox(0, text, zelGetProductName(), type | pal::MB_SYSTEMMODAL);
+}
+
+std::string SignonRecord() {
+    std::string record(static_cast<std::size_t>(WEX_SIGNON_RP_LEN), '\0');
+    GetSignonRp(record.data());
+    return record;
+}
+
+std::string RecordText(const std::string& record, std::size_t at, std::size_t width) {
+    std::string text = record.substr(at, width);
+    text.resize(std::strlen(text.c_str()));
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+using VoidFn = void (*)();
+void CallUtility(const char* name) {
+    if (void* module = pwctl_GetExternalModuleHandle("vdutility"))
+        if (auto fn = reinterpret_cast<VoidFn>(dlsym(module, name))) fn();
+}
+
+pal::RECT MonitorsRect() {
+    QRect all;
+    for (QScreen* screen : QGuiApplication::screens())
+        all = all.united(screen->geometry());
+    if (all.isEmpty()) all = QRect(0, 0, 1280, 800);
+    return {all.left(), all.top(), all.right() + 1, all.bottom() + 1};
+}
+
+}  // namespace
+
+// ---- mtBaseComm -----------------------------------------------------------------------------
+
+int mtBaseComm::Subscribe(int kind) {
+    char subject[32] = {};
+    switch (kind) {
+        case 0: {
+            const std::string record = SignonRecord();
+            std::snprintf(subject, sizeof subject, "jxterminate.%s", RecordText(record, 285, 13).c_str());
+            // Delivered to the window (the request library of this system knows window, callback and
+            // event delivery).
+            m_nTerminateSb = WexSbExt(m_hFrameWnd, subject, 0, 0);
+            if (m_nTerminateSb < 10) {
+                char text[200];
+                std::snprintf(text, sizeof text, EXLC("System 변경 탐지용 Sb 설치 오류. WexSb Error=[%d] "),
+                              m_nTerminateSb);
+                Box(text, pal::MB_OK);
+            }
+            return 1;
+        }
+        case 1:
+        case 2: {
+            std::snprintf(subject, sizeof subject, "%s",
+                          kind == 1 ? "pclocalpb.destroyall" : "pclocal.reconnect");
+            const int id = WexSbExt(m_hFrameWnd, subject, 0, 0);
+            (kind == 1 ? m_nDestroyAllSb : m_nReconnectSb) = id;
+            if (id < 10) {
+                char text[200];
+                std::snprintf(text, sizeof text, "WexSb Error=[%d],%s", id, subject);
+                Box(text, pal::MB_OK);
+                return kind == 1 ? 0 : 1;
+            }
+            return 1;
+        }
+        case 3:
+            m_nSaveLastStateSb = WexSbExt(m_hFrameWnd, "pclocalpb.savelaststate", 0, 0);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+bool mtBaseComm::SendTraceLog(int type) {
+    zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
+    if (type >= 0 && type <= 2) {
+        if (trace == nullptr) return false;
+        int count = 0;
+        const char* report = trace->GetEventReport(kTraceBuffer - 1, &count);
+        if (report == nullptr || *report == '\0') return false;
+        const std::string text = std::string(report).substr(0, kTraceBuffer - 1);
+        WexRq(m_hFrameWnd, "jxvds.channel.trlog.prc", text.c_str(), static_cast<int>(text.size()) + 1,
+              0x1000000, 1, 0, 0, 0);
+        return true;
+    }
+    if (type != 6) return false;
+    const std::string config = std::string(GetRawSystemPath(3)) + "/config_usertrace.ini";
+    std::ifstream in(config);
+    if (!in) return true;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string user = GetRawSystemPath(5);
+    for (int screen : TraceScreensToClear(text.str(), [&](int number) -> std::int64_t {
+             char name[32];
+             std::snprintf(name, sizeof name, "/trace/%05d.ini", number);
+             const QFileInfo info(QString::fromStdString(user + name));
+             if (!info.exists()) return 0;
+             return info.lastModified().date().toString("yyyyMMdd").toLongLong();
+         }))
+        if (trace != nullptr) trace->Config_Clear(screen, 9998);
+    return true;
+}
+
+int mtBaseComm::GetScreenNumber(pal::HWND window) {
+    if (window == 0) return 0;
+    for (pal::CWnd* w = pal::CWnd::FromHandle(window); w != nullptr; w = w->GetParent()) {
+        if (!(w->GetStyle() & pal::WS_CHILD)) return 0;
+        if (w->GetExStyle() & pal::WS_EX_MDICHILD) return Quillbarrow_GetScreenNumFromChild(0);
+        if (w->GetParent() == nullptr) break;
+    }
+    return Quillbarrow_GetScreenNumFromChild(window);
+}
+
+pal::HWND mtBaseComm::GetTrWindow(pal::HWND window) {
+    pwctl::ITrManager* manager = pwctl_TrManager();
+    pal::CWnd* w = pal::CWnd::FromHandle(window);
+    for (int i = 0; i < manager->GetCount() && w != nullptr; ++i) {
+        pal::CWnd* tr = pal::CWnd::FromHandle(manager->GetAt(i).window);
+        if (tr != nullptr && (tr == w || tr->IsChild(w))) return tr->m_hWnd;
+    }
+    return 0;
+}
+
+void mtBaseComm::OnBufferFull(int code) {
+    while (SendTraceLog(code == 2 ? 2 : 1)) {
+    }
+}
+
+void mtBaseComm::OnSendTimer(int code) {
+    while (SendTraceLog(code == 1 ? 1 : 0)) {
+    }
+}
+
+// ---- the frame ------------------------------------------------------------------------------
+
+CMainFrame::CMainFrame(CPimApp* app) : app_(app) {
+    vdd_SetESCKeyEnable(1);
+    msg_disconnect_ = pal::RegisterWindowMessage("DISCONNECT_TCPMSG");
+    msg_serverkill_ = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
+    msg_reconnect_ = pal::RegisterWindowMessage("RECONNECT_TCPMSG");
+}
+
+CMainFrame::~CMainFrame() {
+    if (manager_) manager_->End();
+    manager_.reset();
+    DestroyWindow();
+    if (menu_ != nullptr) pal::DestroyMenu(menu_);
+}
+
+bool CMainFrame::LoadFrame() {
+    return CreateFrame(zelGetProductName(), pal::WS_OVERLAPPEDWINDOW, {0, 0, 1400, 860}) != 0;
+}
+
+int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
+    if (pal::CMDIFrameWnd::OnCreate(cs) == -1) return -1;
+    if (!CreateClient(&client_)) return -1;
+    m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
+    if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->SetSink(this);
+    {
+        pal::VARIANT v1, v2;
+        pal::VariantInit(&v1);
+        pal::VariantInit(&v2);
+        auto nonzero = [&](int key) {
+            pal::VariantClear(&v1);
+            pal::VariantClear(&v2);
+            if (::WexGetData(key, &v1, &v2) == 0) return false;
+            const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
+            return (v.vt == pal::VT_I2 && v.iVal != 0) || (v.vt == pal::VT_I4 && v.lVal != 0);
+        };
+        m_nTraceMode = nonzero(98) ? 2 : nonzero(104) ? 1 : 0;
+        pal::VariantClear(&v1);
+        pal::VariantClear(&v2);
+    }
+    menu_ = BuildFrameMenu();
+    vdsetting::SetFrameMenu(menu_);
+    vdd_GetIGlobalMgr()->Start();
+    vds_RegisterWindow(m_hWnd, 1, 1157);
+    vds_RegisterWindow(client_.m_hWnd, 1, 64);
+    WexSetAppWnd(m_hWnd);
+    m_bConnectionLost = 0;
+    vds_Layout(3);
+    InitMainFrameKeyboardHook(m_hWnd);
+    SendTraceLog(6);
+    manager_.reset(screenmanage_create_instance(this));
+    manager_->Start();
+    tray_.Add(this);
+    Subscribe(0);
+    Subscribe(1);
+    Subscribe(2);
+    client_.StartTicker();
+    PostMessage(WM_AFTER_CREATE);
+    // The user's settings come down before the screens open.
+    if (m_bTransferSettings) {
+        CTransferDlg transfer(1);
+        transfer.DoModal();
+    }
+    return 0;
+}
+
+void CMainFrame::OnAfterCreate() {
+    if (after_create_done_) return;
+    after_create_done_ = true;
+    vds_PostCreate(m_hWnd);
+    CallUtility("InvokeVDPostCreationAction");
+    if (menu_ != nullptr) pal::CheckMenuItem(pal::GetSubMenu(menu_, 0), 8503, pal::MF_CHECKED);
+    PostMessage(WM_BRING_BACK);
+    pal::OutputDebugString("Quillbarrow MainFrame ready");
+}
+
+void CMainFrame::InitialPlacement() {
+    const pal::RECT monitors = MonitorsRect();
+    pal::RECT stored{};
+    pal::RECT rect{monitors.left + 40, monitors.top + 30, monitors.left + 40 + 1400, monitors.top + 30 + 860};
+    if (vdd_GetMainFrmRect(&stored) && stored.left < monitors.right && stored.right > monitors.left &&
+        stored.top < monitors.bottom && stored.bottom > monitors.top)
+        rect = stored;
+    normal_ = rect;
+    MoveWindow(&rect, pal::FALSE);
+    m_nWindowState = 1;
+}
+
+pal::RECT CMainFrame::MaximisedRect() const {
+    if (vdd_GetMaximizeToAllMonitors() == 1) {
+        pal::RECT r = MonitorsRect();
+        return {r.left - kBorder, r.top - kBorder, r.right + kBorder, r.bottom + kBorder};
+    }
+    QScreen* screen = QGuiApplication::screenAt(QPoint(normal_.left + 1, normal_.top + 1));
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect a = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    return {a.left() - kBorder, a.top() - kBorder, a.right() + 1 + kBorder, a.bottom() + 1 + kBorder};
+}
+
+// ---- caption and border -----------------------------------------------------------------------
+
+void CMainFrame::OnNcCalcSize(pal::BOOL, pal::NCCALCSIZE_PARAMS* params) {
+    if (params == nullptr) return;
+    pal::RECT& r = params->rgrc[0];
+    r.left += kBorder;
+    r.right -= kBorder;
+    r.bottom -= kBorder;
+    r.top += kCaption;
+}
+
+pal::RECT CMainFrame::CloseButtonRect() const {
+    pal::RECT rc;
+    GetWindowRect(&rc);
+    const int w = rc.right - rc.left;
+    return {w - 41, 5, w - 5, 25};
+}
+
+void CMainFrame::OnNcPaint() {
+    pal::CDC* dc = GetWindowDC();
+    if (dc == nullptr) return;
+    pal::RECT rc;
+    GetWindowRect(&rc);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    const pal::COLORREF fill = pal::RGB(34, 177, 76), edge = pal::RGB(26, 131, 57);
+    dc->FillSolidRect(0, 0, w, kCaption, fill);
+    dc->FillSolidRect(0, 0, kBorder, h, fill);
+    dc->FillSolidRect(w - kBorder, 0, kBorder, h, fill);
+    dc->FillSolidRect(0, h - kBorder, w, kBorder, fill);
+    dc->FillSolidRect(0, 0, w, kBorder, edge);
+    dc->FillSolidRect(0, 0, kBorder, h, edge);
+    dc->FillSolidRect(w - kBorder, 0, kBorder, h, edge);
+    dc->FillSolidRect(0, h - kBorder, w, kBorder, edge);
+    dc->SetBkMode(pal::TRANSPARENT);
+    dc->SetTextColor(pal::RGB(255, 255, 255));
+    dc->SelectObject(BoldFont(10));
+    pal::RECT text{kBorder + 8, kBorder, w - 60, kCaption};
+    dc->DrawText("SORVENNA - Develoment", &text, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
+    const pal::RECT close = CloseButtonRect();
+    dc->FillSolidRect(&close, close_pressed_ ? edge : pal::RGB(0xB4, 0x15, 0x60));
+    pal::RECT x = close;
+    dc->DrawText("X", &x, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
+    ReleaseDC(dc);
+}
+
+pal::BOOL CMainFrame::OnNcActivate(pal::BOOL) {
+    OnNcPaint();
+    return pal::TRUE;
+}
+
+pal::LRESULT CMainFrame::OnNcHitTest(pal::CPoint p) {
+    pal::RECT rc;
+    GetWindowRect(&rc);
+    const int x = p.x - rc.left, y = p.y - rc.top;
+    const pal::RECT close = CloseButtonRect();
+    if (x >= close.left && x < close.right && y >= close.top && y < close.bottom) return pal::HTCLOSE;
+    if (y >= 0 && y < kCaption && x >= 0 && x < rc.right - rc.left) return pal::HTCAPTION;
+    return pal::CMDIFrameWnd::OnNcHitTest(p);
+}
+
+void CMainFrame::OnNcLButtonDown(pal::UINT hit, pal::CPoint p) {
+    if (hit == pal::HTCLOSE) {
+        close_pressed_ = true;
+        OnNcPaint();
+        return;
+    }
+    pal::CMDIFrameWnd::OnNcLButtonDown(hit, p);
+}
+
+void CMainFrame::OnNcLButtonUp(pal::UINT hit, pal::CPoint p) {
+    const bool was = close_pressed_;
+    close_pressed_ = false;
+    OnNcPaint();
+    if (was && hit == pal::HTCLOSE) {
+        zelmng_ScreenTrace(m_hWnd, 4, 14, "종료");
+        PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+        return;
+    }
+    pal::CMDIFrameWnd::OnNcLButtonUp(hit, p);
+}
+
+// ---- system commands ------------------------------------------------------------------------
+
+void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
+    switch (id & 0xFFF0) {
+        case pal::SC_MINIMIZE:
+            if (m_nWindowState == 1) GetWindowRect(&normal_);
+            if (m_nWindowState == 1 || m_nWindowState == 2) m_nWindowState = 3;
+            ShowWindow(pal::SW_MINIMIZE);
+            return;
+        case pal::SC_MAXIMIZE: {
+            if (m_nWindowState == 1) GetWindowRect(&normal_);
+            if (m_nWindowState != 1 && m_nWindowState != 3) return;
+            m_nWindowState = 2;
+            ShowWindow(pal::SW_SHOWNORMAL);
+            ModifyStyle(pal::WS_MINIMIZE | pal::WS_MAXIMIZE, 0);
+            const pal::RECT r = MaximisedRect();
+            MoveWindow(&r);
+            return;
+        }
+        case pal::SC_RESTORE: {
+            if (locked_) {
+                ShowWindow(pal::SW_MINIMIZE);
+                using UnlockFn = pal::BOOL (*)(pal::HWND);
+                static bool asking = false;
+                pal::BOOL unlocked = pal::TRUE;
+                if (!asking) {
+                    asking = true;
+                    if (void* module = pwctl_GetExternalModuleHandle("vdcommondlg.dll"))
+                        if (auto fn = reinterpret_cast<UnlockFn>(dlsym(module, "EX_SCREENLOCK")))
+                            unlocked = fn(m_hWnd);
+                    asking = false;
+                }
+                locked_ = false;
+                if (!unlocked) {
+                    PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+                    return;
+                }
+                ShowWindow(pal::SW_RESTORE);
+                pwctl::ITrManager* manager = pwctl_TrManager();
+                for (int i = 0; i < manager->GetCount(); ++i)
+                    if (pal::CWnd* w = pal::CWnd::FromHandle(manager->GetAt(i).window);
+                        w != nullptr && tbc_FrameStatus(w->m_hWnd) == 2)
+                        w->ShowWindow(pal::SW_SHOW);
+                return;
+            }
+            const bool minimised = IsIconic() || m_nWindowState == 3;
+            if (minimised)
+                m_nWindowState = m_nWindowState == 1 ? 2 : m_nWindowState == 2 ? 3 : m_nWindowState;
+            m_nWindowState = m_nWindowState == 2 ? 1 : 2;
+            ShowWindow(pal::SW_SHOWNORMAL);
+            SetForegroundWindow();
+            ModifyStyle(pal::WS_MINIMIZE | pal::WS_MAXIMIZE, 0);
+            const pal::RECT r = m_nWindowState == 1 ? normal_ : MaximisedRect();
+            MoveWindow(&r);
+            OnNcPaint();
+            return;
+        }
+        case pal::SC_CLOSE:
+            CloseRoad();
+            return;
+        default:
+            pal::CMDIFrameWnd::OnSysCommand(id, lParam);
+    }
+}
+
+void CMainFrame::OnClose() {
+    CloseRoad();
+}
+
+// ---- close road and sign-off ----------------------------------------------------------------
+
+void CMainFrame::CloseRoad() {
+    if (signing_off_) return;
+    if (!pending_close_.empty()) {
+        const std::string message = pending_close_;
+        pending_close_.clear();
+        Box(message.c_str(), pal::MB_OK);
+        SignOff();
+        return;
+    }
+    if (jxcfg::IPreference* pref = mcfg_GetIPreference(); pref != nullptr && pref->IsResetAllSetting()) {
+        pref->SetResetAllSetting(0);
+        SignOff();
+        return;
+    }
+    vdd_SetESCKeyEnable(0);
+    CCloseConfirmDlg confirm;
+    const auto answer = confirm.DoModal();
+    vdd_SetESCKeyEnable(1);
+    if (answer != pal::IDOK) return;
+    if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
+    if (vdd_GetIsLastScreenSaveMode() && !m_bConnectionLost) {
+        Subscribe(3);
+        vds_SaveLastState(80);
+        // The screens save their last state; the publication of that topic comes back and
+        // ends the wait.
+        const std::uint32_t handle = m_hWnd;
+        WexPublish("pclocalpb.savelaststate", &handle, 4);
+        wait_dialog_ = std::make_unique<CNullDlg>();
+        wait_dialog_->DoModal();
+        wait_dialog_.reset();
+    }
+    SignOff();
+}
+
+void CMainFrame::SignOff() {
+    if (signing_off_) return;
+    signing_off_ = true;
+    pal::OutputDebugString("Quillbarrow SignOff");
+    if (void* module = pwctl_GetExternalModuleHandle("vdutility")) {
+        if (auto fn = reinterpret_cast<void (*)(int)>(dlsym(module, "vdu_DestroyIDetailView"))) fn(1);
+        if (auto fn = reinterpret_cast<VoidFn>(dlsym(module, "CLOSEALL_UTILITY_WEBDISPLAY_CONFIRM"))) fn();
+    }
+    vds_Shutdown();
+    if (manager_) manager_->CloseAll();
+    if (!m_bConnectionLost && m_bTransferSettings) {
+        CTransferDlg upload(0);
+        upload.DoModal();
+    }
+    vdd_GetITRLog()->Close();
+    WexLogOff(static_cast<std::int32_t>(m_hWnd), zelGetProductName());
+    if (!pending_close_.empty()) {
+        Box(pending_close_.c_str(), pal::MB_OK);
+        pending_close_.clear();
+    }
+    zelmng_NormalTrace(0, 1, 2, "signoff");
+    while (SendTraceLog(0)) {
+    }
+    SendTraceLog(3);
+    if (manager_) manager_->End();
+    zeldataWexEnd();
+    client_.EndTicker();
+    WexClose(m_hWnd, 0);
+    WexMainEnd();
+    vds_End();
+    ExitMainFrameKeyboardHook();
+    menus_.Remove(menu_);
+    vdd_GetIGlobalMgr()->End();
+    signed_off_ = true;
+    app_->StartLauncherOnSignOff();
+    pal::OutputDebugString("Quillbarrow SignOff done");
+    DestroyWindow();
+    QApplication::quit();
+}
+
+void CMainFrame::SessionEnd() {
+    if (signing_off_) return;
+    signing_off_ = true;
+    if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
+    if (vdd_GetIsLastScreenSaveMode()) vds_SaveLastState(80);
+    vds_End();
+    WexLogOff(static_cast<std::int32_t>(m_hWnd), zelGetProductName());
+    zeldataWexEnd();
+    WexMainEnd();
+    signed_off_ = true;
+}
+
+void CMainFrame::OnDestroy() {
+    CallUtility("InvokeVDDestroyAction");
+    zeldata::EndCodeTableMonitor();
+    ExitMainFrameKeyboardHook();
+    if (manager_) manager_->CloseAll();
+    // The files of "temp" beside the program.
+    QDir temp(QString::fromStdString(std::string(GetRawSystemPath(1)) + "/temp"));
+    for (const QString& name : temp.entryList(QDir::Files | QDir::Hidden)) {
+        const QString path = temp.filePath(name);
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        QFile::remove(path);
+    }
+    tray_.Remove();
+    pal::CMDIFrameWnd::OnDestroy();
+}
+
+// ---- lock, wait, connection ---------------------------------------------------------------
+
+void CMainFrame::LockScreen() {
+    zelmng_NormalTrace(0, 1, 2, "Screen Lock");
+    std::string employee;
+    vdd_GetIWex()->GetItem(27, employee);
+    if (locked_ || employee == "999999") return;
+    ShowWindow(pal::SW_MINIMIZE);
+    pwctl::ITrManager* manager = pwctl_TrManager();
+    for (int i = 0; i < manager->GetCount(); ++i)
+        if (pal::CWnd* w = pal::CWnd::FromHandle(manager->GetAt(i).window);
+            w != nullptr && tbc_FrameStatus(w->m_hWnd) == 2)
+            w->ShowWindow(pal::SW_HIDE);
+    locked_ = true;
+}
+
+void CMainFrame::BeginWaitState(int seconds) {
+    if (wait_.Begin(seconds)) {
+        wait_timer_ = SetTimer(kWaitTimer, 1000);
+        SetCapture();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+}
+
+void CMainFrame::EndWaitState() {
+    if (wait_.End()) {
+        ReleaseCapture();
+        KillTimer(kWaitTimer);
+        wait_timer_ = 0;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void CMainFrame::OnTimer(pal::UINT_PTR id) {
+    if (id == kWaitTimer) {
+        if (wait_.Tick())
+            while (wait_.Level() > 0)
+                EndWaitState();
+        return;
+    }
+    pal::CMDIFrameWnd::OnTimer(id);
+}
+
+int CMainFrame::CloseOwnDialogs() {
+    int told = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* wnd = dynamic_cast<pal::CWnd*>(top);
+        if (wnd == nullptr || wnd == this || wnd->m_hWnd == 0 || wnd->GetClassName() != "#32770") continue;
+        if (!wnd->IsWindowVisible()) continue;
+        if (wnd->GetStyle() & pal::WS_SYSMENU)
+            wnd->PostMessage(pal::WM_CLOSE);
+        else
+            wnd->PostMessage(pal::WM_COMMAND, pal::IDOK);
+        ++told;
+        // Bounded: the dialog gets half a second to end.
+        for (int i = 0; i < 50 && wnd->IsWindowVisible(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return told;
+}
+
+void CMainFrame::OnConnectionEvent(int kind) {
+    if (kind == 1) return;
+    vdd_GetISound()->Play(4, 0, -1, 0);
+    const int answer = Box(EXLC("Disconneted from the Server.\r\nDo you want to excute Quillbarrow again?"),
+                           pal::MB_YESNO | pal::MB_ICONQUESTION);
+    m_bConnectionLost = 1;
+    if (answer == pal::IDYES) app_->SetRestartMode(1);
+    PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+}
+
+// ---- publications -------------------------------------------------------------------------
+
+void CMainFrame::OnPublication(int id, pal::LPARAM record) {
+    if (id == 0) return;
+    if (id == m_nTerminateSb) {
+        char data[610] = {};
+        const int n = WexGetPb(record, data, sizeof data);
+        const TerminateNotice notice = ParseTerminate(data, n);
+        const std::string user = RecordText(SignonRecord(), 0, 45);
+        std::string mid;
+        vdd_GetIWex()->GetItem(7, mid);
+        if (!TerminateIsForUs(notice, user, mid)) return;
+        const std::string config = std::string(GetRawSystemPath(6)) + "/server_config.ini";
+        if (pal::Profile::GetInt("OPENBETA", "KILL", 0, config.c_str()) != 0) {
+            const std::string text = "Debug Alert - Session Close (Terminate pb)\r\n\r\n" + notice.message;
+            Box(text.c_str(), pal::MB_OK);
+            return;
+        }
+        pending_close_ = notice.message;
+        m_bConnectionLost = 1;
+        PostMessage(pal::WM_CLOSE);
+    } else if (id == m_nDestroyAllSb) {
+        char data[100] = {};
+        const int n = WexGetPb(record, data, sizeof data);
+        const pal::HWND other = DestroyAllHandle(data, n);
+        if (other != 0 && other != m_hWnd) {
+            m_bConnectionLost = 1;
+            PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+        }
+    } else if (id == m_nReconnectSb) {
+        std::uint32_t value = 0;
+        WexGetPb(record, &value, 4);
+        if (manager_) manager_->OnEvent(value != 0 ? 6 : 7, value != 0 ? 1 : 0);
+    } else if (id == m_nSaveLastStateSb) {
+        if (wait_dialog_ && wait_dialog_->IsWindow()) wait_dialog_->EndDialog(pal::IDOK);
+    } else {
+        client_.OnPublication(id, record);
+    }
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+void CMainFrame::ChangeSignOn() {
+    zelmng_NormalTrace(0, 1, 2, "사인온변경");
+    CReconnectDlg dialog;
+    dialog.DoModal();
+    if (dialog.SignedOff()) {
+        const std::uint32_t handle = m_hWnd;
+        WexPublish("pclocalpb.destroyall", &handle, 4);
+    }
+    app_->SetRestartMode(1);
+    PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+}
+
+void CMainFrame::OpenScreenFromMenu(int command) {
+    const int screen = menus_.ScreenOfCommand(command);
+    if (screen == 0) return;
+    app_->LT_InvokeScreen(m_hWnd, screen, 0, 0);
+    std::string open;
+    if (manager_)
+        for (int n : manager_->OpenScreens())
+            open += (open.empty() ? "" : ",") + std::to_string(n);
+    pal::OutputDebugString("Quillbarrow screen " + std::to_string(screen) + " from the menu; open " + open);
+}
+
+pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
+    const int id = pal::LOWORD(wParam);
+    if (id >= kFirstScreenCommand && id <= kLastScreenCommand) {
+        OpenScreenFromMenu(id);
+        return pal::TRUE;
+    }
+    switch (id) {
+        case ID_APP_EXIT:
+            zelmng_NormalTrace(0, 2, 14, "Close");
+            PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+            return pal::TRUE;
+        case 7199:
+            ChangeSignOn();
+            return pal::TRUE;
+        case 7200:
+            if (manager_) manager_->CloseAll();
+            return pal::TRUE;
+        case 7765:
+            zelmng_NormalTrace(0, 1, 2, "OnScreenWndCapture");
+            pal::OutputDebugString("Quillbarrow capture " + GetIScreenCaptureMgr()->CaptureWindow(m_hWnd));
+            return pal::TRUE;
+        case 7763:
+            zelmng_NormalTrace(0, 1, 2, "OnScreenAllCapture");
+            GetIScreenCaptureMgr()->CaptureAll();
+            return pal::TRUE;
+        case 7764:
+            zelmng_NormalTrace(0, 1, 2, "OnScreenRectCapture");
+            GetIScreenCaptureMgr()->CaptureRect();
+            return pal::TRUE;
+        case 7280: {
+            zelmng_NormalTrace(0, 1, 2, "Print");
+            if (auto* active = dynamic_cast<pwctl::QMDITrFrame*>(MDIGetActive()))
+                tbc_PrintOut(active->GetScreenWnd(), 0);
+            else if (auto* held = dynamic_cast<pwctl::QMDIChildWnd*>(MDIGetActive()))
+                tbc_PrintOut(held->GetHeldWnd(), 0);
+            return pal::TRUE;
+        }
+        case 7308:
+            LockScreen();
+            return pal::TRUE;
+        case 57650:
+            MDICascade();
+            return pal::TRUE;
+        case 57651:
+            MDITile(true);
+            return pal::TRUE;
+        case 57652:
+            MDITile(false);
+            return pal::TRUE;
+        case 57664: {  // ID_APP_ABOUT
+            CAboutDlg about;
+            about.DoModal();
+            return pal::TRUE;
+        }
+        default:
+            return pal::CMDIFrameWnd::OnCommand(wParam, lParam);
+    }
+}
+
+void CMainFrame::OnContextMenu(pal::CWnd*, pal::CPoint p) {
+    vds_ContextMenu(m_hWnd, p.x, p.y);
+}
+
+void CMainFrame::OnEscKey() {
+    using EscFn = int (*)();
+    if (void* module = pwctl_GetExternalModuleHandle("vdutility"))
+        if (auto fn = reinterpret_cast<EscFn>(dlsym(module, "INVOKE_UTILITY_ESCKEY_CONTROL"));
+            fn != nullptr && fn() != 0)
+            return;
+    if (!vdd_GetESCKeyEnable()) return;
+    const pal::HWND screen = pwctl_TrManager()->GetActiveTrWnd();
+    HTBI h = 0;
+    if (!Quillbarrow_GetScreenFromChild(screen, &h, nullptr) || !tbi_GetIsAbleToCloseFlag(h)) return;
+    if (pal::CWnd* frame = pal::CWnd::FromHandle(tbc_GetFrameHwnd(screen))) frame->SendMessage(pal::WM_CLOSE);
+}
+
+void CMainFrame::OnTray(pal::LPARAM mouse) {
+    const auto ask = [this] {
+        if (Box(EXLC("Do you want to close SORVENNA TRADE SYSTEM?"), pal::MB_OKCANCEL) == pal::IDOK)
+            PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+    };
+    if (mouse == 0x0203) {
+        ask();
+    } else if (mouse == 0x0205) {
+        const pal::HMENU popup = pal::CreatePopupMenu();
+        pal::AppendMenu(popup, pal::MF_STRING, 10, "Sorvenna Trade System Close");
+        const QPoint at = QCursor::pos();
+        const int chosen = pal::TrackPopupMenu(popup, pal::TPM_RETURNCMD, at.x(), at.y(), 0, m_hWnd);
+        pal::DestroyMenu(popup);
+        if (chosen == 10) ask();
+    }
+}
+
+pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message != 0 && message == msg_disconnect_) {
+        if (manager_) manager_->OnEvent(8, 0);
+        CloseOwnDialogs();
+        OnConnectionEvent(0);
+        return 0;
+    }
+    if (message != 0 && message == msg_serverkill_) {
+        if (manager_) manager_->OnEvent(8, 0);
+        OnConnectionEvent(2);
+        return 0;
+    }
+    if (message != 0 && message == msg_reconnect_) {
+        OnConnectionEvent(1);
+        return 0;
+    }
+    switch (message) {
+        case kWmWexRp:
+            return 0;
+        case kWmWexPb:
+            OnPublication(static_cast<int>(wParam), lParam);
+            return 0;
+        case WM_AFTER_CREATE:
+            OnAfterCreate();
+            return 0;
+        case WM_OPEN_SCREEN:
+            app_->LT_InvokeScreen(0, static_cast<int>(wParam), static_cast<int>(lParam), 0);
+            return 0;
+        case WM_FRAME_KEY:
+            if (wParam == 27) OnEscKey();
+            return 1;
+        case WM_FRAME_COMMAND:
+            if (wParam == 10) {
+                LockScreen();
+            } else if (wParam == 13) {
+                static const pal::UINT commands[] = {0, pal::SC_RESTORE, pal::SC_MINIMIZE, pal::SC_MAXIMIZE,
+                                                     0, pal::SC_CLOSE};
+                if (lParam >= 1 && lParam <= 5 && commands[lParam] != 0)
+                    PostMessage(pal::WM_SYSCOMMAND, commands[lParam]);
+            }
+            return 0;
+        case WM_ENV_DIRTY:
+            if ((lParam & 0x80) != 0 && vdd_GetEnvDirtyFlag() &&
+                Box(EXLC("시스템을 재기동하여야 변경된 환경이 반영될 수 있습니다.\n 재기동하시겠습니까?"),
+                    pal::MB_OKCANCEL) == pal::IDOK)
+                ChangeSignOn();
+            return 0;
+        case WM_WAIT_EVENT:
+            return 0;
+        case WM_BRING_BACK:
+            ShowWindow(pal::SW_SHOWNOACTIVATE);
+            OnSysCommand(pal::SC_RESTORE, 0);
+            return 0;
+        case WM_PREFERENCE_CHANGED:
+            if (manager_) manager_->OnPreferenceChanged(wParam, lParam);
+            return 0;
+        case WM_MANAGER_EVENT:
+            if (manager_) manager_->OnEvent(wParam, lParam);
+            return 0;
+        case WM_TRAYICON:
+            OnTray(lParam);
+            return 0;
+        case pal::WM_INITMENUPOPUP: {
+            const auto popup = reinterpret_cast<pal::HMENU>(wParam);
+            if (!menus_.Built()) {
+                menus_.Build(vdd_GetITit()->GetList(), [this](int screen, ScreenInfo& info) {
+                    zelcore::STUICONTENTINFO* content = nullptr;
+                    if (!app_->FindUIContentInfo(screen, content) || content == nullptr) return false;
+                    info.title = content->pszText[1] != nullptr ? content->pszText[1] : "";
+                    info.access = content->byAccess;
+                    info.hidden = vdd_GetITit()->IsHidden(screen);
+                    return true;
+                });
+                menus_.Attach(menu_);
+            }
+            menus_.FillPopup(popup);
+            return 0;
+        }
+        case pal::WM_UNINITMENUPOPUP:
+            menus_.EmptyPopup(reinterpret_cast<pal::HMENU>(wParam));
+            return 0;
+        case WM_QUERYENDSESSION:
+            SessionEnd();
+            return 1;
+        case pal::WM_ENABLE:
+            EnableAllTrFrames(wParam != 0 ? pal::TRUE : pal::FALSE);
+            break;
+        default:
+            break;
+    }
+    return pal::CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+}  // namespace qbmain

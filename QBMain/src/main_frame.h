@@ -1,0 +1,137 @@
+#pragma once
+
+// The main frame: its own caption, the ticker background as MDI client, the screen manager, the
+// screen menus, the tray icon, screen lock, the wait state, the traffic with the PC server and
+// the close and sign-off road.
+
+#include <memory>
+#include <string>
+
+#include "comm_sink.h"
+#include "controls.h"
+#include "mdi_client.h"
+#include "pal/controls/mdiframe.h"
+#include "pal/controls/menu.h"
+#include "screen_menus.h"
+#include "wbscreenmgr/wbscreenmgr.h"
+#include "zelManage/usertrace.h"
+
+namespace qbmain {
+
+class CPimApp;
+
+// The frame's state record.
+class mtBase {
+public:
+    virtual ~mtBase() = default;
+    int m_nWindowState = 0;  // 0 none yet, 1 normal, 2 maximised by the frame's rule, 3 minimised
+    int m_nTraceMode = 0;
+    std::string m_strName = "Quillbarrow";
+};
+
+// Subscriptions of the frame and the usage trace's sink.
+class mtBaseComm : public zelmng::IUserTraceSink {
+public:
+    ~mtBaseComm() override = default;
+    pal::HWND m_hFrameWnd = 0;  // the frame's window
+    int m_bConnectionLost = 0;
+    int m_nTerminateSb = 0, m_nDestroyAllSb = 0, m_nReconnectSb = 0, m_nSaveLastStateSb = 0;
+
+    int Subscribe(int kind);
+    // 0..2 send the pending usage report (true when one went), 6 checks the trace configuration.
+    bool SendTraceLog(int type);
+    int GetScreenNumber(pal::HWND window) override;
+    pal::HWND GetTrWindow(pal::HWND window) override;
+    void OnBufferFull(int code) override;
+    void OnSendTimer(int code) override;
+};
+
+inline constexpr pal::UINT WM_OPEN_SCREEN = 1902;
+inline constexpr pal::UINT WM_FRAME_KEY = 1905;
+inline constexpr pal::UINT WM_AFTER_CREATE = 2024;
+inline constexpr pal::UINT WM_FRAME_COMMAND = 5367;
+inline constexpr pal::UINT WM_ENV_DIRTY = 5468;
+inline constexpr pal::UINT WM_WAIT_EVENT = 32766;
+inline constexpr pal::UINT WM_BRING_BACK = 32752;
+inline constexpr pal::UINT WM_PREFERENCE_CHANGED = 32257;
+inline constexpr pal::UINT WM_MANAGER_EVENT = 32496;
+
+class CMainFrame : public pal::CMDIFrameWnd, public mtBase, public mtBaseComm {
+public:
+    explicit CMainFrame(CPimApp* app);
+    ~CMainFrame() override;
+
+    bool LoadFrame();
+    // The transfer of the user's settings at creation and sign-off (on unless a test turns it off).
+    bool m_bTransferSettings = true;
+    // Takes the stored placement (hidden) and shows the frame.
+    void InitialPlacement();
+
+    wbscreenmgr::IScreenManager* ScreenManager() const { return manager_.get(); }
+    CMdiClient& MdiClient() { return client_; }
+    CScreenMenus& Menus() { return menus_; }
+    pal::HMENU FrameMenu() const { return menu_; }
+    bool ScreenLocked() const { return locked_; }
+    const std::string& PendingCloseMessage() const { return pending_close_; }
+    bool SignedOff() const { return signed_off_; }
+    WaitState& Wait() { return wait_; }
+    // The rectangle the frame takes when maximised by its own rule.
+    pal::RECT MaximisedRect() const;
+
+    // The close road (WM_CLOSE, SC_CLOSE) and its sign-off.
+    void CloseRoad();
+    void SignOff();
+    void LockScreen();
+    void BeginWaitState(int seconds);
+    void EndWaitState();
+    // The lost-connection question: kinds 0 (disconnected), 1 (reconnected: nothing), 2 (server ended).
+    void OnConnectionEvent(int kind);
+    // Closes this program's own dialogs (class "#32770"); how many were told.
+    int CloseOwnDialogs();
+
+protected:
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void OnClose() override;
+    void OnSysCommand(pal::UINT id, pal::LPARAM lParam) override;
+    void OnTimer(pal::UINT_PTR id) override;
+    void OnNcCalcSize(pal::BOOL calc_valid, pal::NCCALCSIZE_PARAMS* params) override;
+    void OnNcPaint() override;
+    pal::BOOL OnNcActivate(pal::BOOL active) override;
+    pal::LRESULT OnNcHitTest(pal::CPoint screen_point) override;
+    void OnNcLButtonDown(pal::UINT hit, pal::CPoint screen_point) override;
+    void OnNcLButtonUp(pal::UINT hit, pal::CPoint screen_point) override;
+    void OnContextMenu(pal::CWnd* wnd, pal::CPoint screen_point) override;
+    pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    void OnPublication(int id, pal::LPARAM record);
+    void OnAfterCreate();
+    void OnEscKey();
+    void OnTray(pal::LPARAM mouse);
+    void ChangeSignOn();
+    void OpenScreenFromMenu(int command);
+    pal::RECT CloseButtonRect() const;  // window coordinates
+    void SessionEnd();
+
+    CPimApp* app_;
+    CMdiClient client_;
+    std::unique_ptr<wbscreenmgr::IScreenManager> manager_;
+    CScreenMenus menus_;
+    pal::HMENU menu_ = nullptr;
+    CTrayIcon tray_;
+    std::unique_ptr<CNullDlg> wait_dialog_;
+    std::string pending_close_;
+    bool locked_ = false;
+    bool after_create_done_ = false;
+    bool signing_off_ = false;
+    bool signed_off_ = false;
+    bool close_pressed_ = false;
+    WaitState wait_;
+    pal::UINT_PTR wait_timer_ = 0;
+    pal::UINT msg_disconnect_ = 0, msg_serverkill_ = 0, msg_reconnect_ = 0;
+    pal::RECT normal_{};
+};
+
+}  // namespace qbmain

@@ -1,0 +1,314 @@
+// The application object of the main program.
+
+#include "pim_app.h"
+
+#include <dlfcn.h>
+
+#include <QApplication>
+
+#include <ctime>
+
+#include "dialogs.h"
+#include "main_frame.h"
+#include "pal/com.h"
+#include "pal/debug.h"
+#include "pal/msgbox.h"
+#include "pal/profile.h"
+#include "pwctl/pwctl.h"
+#include "rolbase/rolbase.h"
+#include "vdsetting/vdsetting.h"
+#include "wexmain32/wexmain32.h"
+#include "zelLang/zelLang.h"
+#include "zelManage/preference.h"
+#include "zelManage/usertrace.h"
+#include "zelManage/zelmng.h"
+#include "zeldata/accinfo.h"
+#include "zelutil/syspath.h"
+#include "zodori.h"
+
+namespace qbmain {
+
+namespace {
+
+CPimApp* g_app = nullptr;
+
+void Debug(const char* text) {
+    pal::OutputDebugString(text);
+}
+
+bool Fail(const char* text) {
+    Debug(text);
+    return false;
+}
+
+int ProgramIni(const char* file, const char* section, const char* key) {
+    return static_cast<int>(
+        pal::Profile::GetInt(section, key, 0, (std::string(GetRawSystemPath(1)) + "/" + file).c_str()));
+}
+
+}  // namespace
+
+CPimApp::CPimApp(std::string command_line) : command_line_(std::move(command_line)) {
+    g_app = this;
+    SetZelFacility(this);
+    pwctl_SetIsRuntimeExeModuleFlag(1);
+    pwctl_SetDesignModeFlag(0);
+    // Every message box of the program: a dialog of the program's own, kept on top.
+    pal::SetMessageBoxHook(
+        [](pal::HWND owner, std::string_view text, std::string_view caption, pal::UINT type) {
+            return CSystemMessageBox::Show(owner, text, caption, type | pal::MB_SYSTEMMODAL);
+        });
+}
+
+CPimApp::~CPimApp() {
+    frame_.reset();
+    pal::SetMessageBoxHook(nullptr);
+    if (GetZelFacility() == this) SetZelFacility(nullptr);
+    if (g_app == this) g_app = nullptr;
+}
+
+CPimApp* CPimApp::Instance() {
+    return g_app;
+}
+
+bool CPimApp::InitInstance() {
+    Debug("Quillbarrow InitInstance 1");
+    // The project of the command line, for the request library.
+    project_ = ProjectFromCommandLine(command_line_);
+    {
+        pal::VARIANT v1, v2;
+        pal::VariantInit(&v1);
+        pal::VariantInit(&v2);
+        v1.vt = pal::VT_BSTR;
+        v1.bstrVal = pal::com::BstrFromCp949(project_);
+        WexSetData(36, v1, v2);
+        pal::VariantClear(&v1);
+    }
+    // One copy per user session: a lock held until the process ends.
+    if (!lock_.Acquire()) return Fail("Quillbarrow ERROR : g_nInstanceCount > 1");
+    pwctl_AppInitInstance();
+
+    // The launch key is read and erased at once, and only then used to join the session.
+    std::string key;
+    if (!ServerKeyCheck(key)) {
+        WexLog("ServerKeyCheck fail %s %d", __FILE_NAME__, __LINE__);
+        return Fail("Quillbarrow ERROR : ServerKeyCheck fail");
+    }
+    ConnectPCWex(key.c_str(), project_.c_str());
+    std::fill(key.begin(), key.end(), '\0');
+    key.clear();
+
+    CWexConnectDlg connect;
+    if (connect.DoModal() != pal::IDOK) return Fail("VADRO ERROR : 통신 연결 실패");
+
+    if (jxcfg::IPreference* pref = mcfg_GetIPreference()) {
+        pref->Init();
+        pref->SetActive(1);
+        pref->GetPreferenceData();
+    }
+    if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) {
+        if (ProgramIni("openbeta.ini", "USERTRACE", "CONSOLE_DIALOG") != 0) trace->SetMode(11);
+        trace->SetTraceFolder(GetRawSystemPath(5));
+        zelmng_nlog(0, "UserTrace Start !!");
+        trace->Start();
+        zelmng_nlog(0, "Quillbarrow SignOn OK !!");
+        char now[32] = {};
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        std::strftime(now, sizeof now, "%y-%m-%d %H:%M:%S", &tm);
+        zelmng_NormalTrace2(0, 1, 1, "Quillbarrow PC Time(%s)", now);
+        std::string host, mid;
+        vdd_GetIWex()->GetItem(6, host);
+        vdd_GetIWex()->GetItem(7, mid);
+        zelmng_NormalTrace2(0, 1, 11, "HOST(%s) MID(%s)", host.c_str(), mid.c_str());
+    }
+    if (!SignonCommand()) {
+        WexLog("SignonCommand fail %s %d", __FILE_NAME__, __LINE__);
+        return Fail("Quillbarrow ERROR : SignonCommand fail");
+    }
+    // The screens this user may open.
+    LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
+    pwctl_InitSystemObject();
+    vdd_SetMainFontSize(14);
+
+    frame_ = std::make_unique<CMainFrame>(this);
+    if (!frame_->LoadFrame())
+        return Fail("Quillbarrow ERROR : Filed in pMainFrame->LoadFrame(IDR_MAINFRAME)");
+    vds_Init();
+    frame_->InitialPlacement();
+    Debug("Quillbarrow InitInstance 2");
+    if (frame_->ScreenManager() != nullptr)
+        frame_->ScreenManager()->OpenScreen(
+            0, ProgramIni("openbeta.ini", "SCREEN", "NOSTARTPAGE") != 0 ? 0 : 1000, 0, 1);
+    return true;
+}
+
+void CPimApp::StartLauncherOnSignOff() {
+    // Read and cleared, so that it never reaches the next session.
+    if (!TakeRunStarter()) return;
+    const std::string path = ReadInstallPath();
+    if (path.empty()) {
+        pal::MessageBox(0, "Quillbarrow Launcher(QBStarter.exe) path incorrect", zelGetProductName(),
+                        pal::MB_OK);
+        return;
+    }
+    launcher_.Start(path, {});
+}
+
+int CPimApp::ExitInstance() {
+    Debug("Quillbarrow ExitInstance 1");
+    WriteRestartFlag(0);
+    char setup[21] = {};
+    pal::Profile::GetString("VADRO WIN95", "ClientSetup", "NO", setup, sizeof setup,
+                            (std::string(GetRawSystemPath(5)) + "/pim.ini").c_str());
+    if (std::string(setup) == "YES") restart_mode_ = 1;
+    if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->Stop();
+    if (jxcfg::IPreference* pref = mcfg_GetIPreference()) pref->SetPreferenceData();
+    frame_.reset();
+    pwctl_AppExitInstance();
+    const std::string path = ReadInstallPath();
+    if (!path.empty() && restart_mode_ == 1) {
+        std::vector<std::string> args;
+        if (command_line_ == "CUST") args.push_back("CUST");
+        if (launcher_.Start(path, args) != 0) WriteRestartFlag(1);
+    }
+    lock_.Release();
+    zelmng_nlog(0, "Quillbarrow Close OK !!");
+    zelmng_logsave();
+    zelmng_logerase(30);
+    Debug("Quillbarrow ExitInstance 2");
+    return 0;
+}
+
+// ---- IZelUnknown / IZelFacility ---------------------------------------------------------------
+
+pal::HRESULT CPimApp::QueryInterface(int id, void** out) {
+    if (out == nullptr) return pal::E_FAIL;
+    if (id == zelcore::IID_IZelUnknown) {
+        *out = static_cast<zelcore::IZelUnknown*>(this);
+        return 0;
+    }
+    if (id == zelcore::IID_IZelFacility) {
+        *out = static_cast<zelcore::IZelFacility*>(this);
+        return 0;
+    }
+    return pal::E_FAIL;
+}
+
+zelcore::IZelScreen* CPimApp::InvokeScreen(HCRECTX) {
+    pal::MessageBox(0, "[개발중 메시지]\n\n요기는 왜 들어왔을까나... CPimApp::InvokeScreen",
+                    zelGetProductName(), pal::MB_OK);
+    return nullptr;
+}
+
+bool CPimApp::InvokeLinkInfoEditDlg(int screen) {
+    using Fn = void (*)(const char*);
+    if (void* module = pwctl_GetExternalModuleHandle("vdcommondlg.dll"))
+        if (auto fn = reinterpret_cast<Fn>(dlsym(module, "EX_LINKINFOEDIT")))
+            fn(std::to_string(screen).c_str());
+    return true;
+}
+
+bool CPimApp::InvokePortfolioGroupDlg(const char* code) {
+    using Fn = void (*)(const char*);
+    if (void* module = pwctl_GetExternalModuleHandle("vdcommondlg.dll"))
+        if (auto fn = reinterpret_cast<Fn>(dlsym(module, "EX_PORTFOLIOGROUP"))) fn(code);
+    return true;
+}
+
+bool CPimApp::CaptureScreen(pal::HWND wnd) {
+    GetIScreenCaptureMgr()->CaptureWindow(wnd);
+    return true;
+}
+
+void CPimApp::ClearGlobalCode() {
+    vdd_GetIGlobal()->ClearGlobalCode();
+}
+void CPimApp::SetGlobalCode(int index, const char* text) {
+    vdd_GetIGlobal()->SetGlobalCode(index, text);
+}
+int CPimApp::GetGlobalCode(int index, std::string& text) {
+    return vdd_GetIGlobal()->GetGlobalCode(index, text);
+}
+int CPimApp::GetGSACount(const char* key) {
+    return vdd_GetIGlobal()->GetGSACount(key);
+}
+std::string CPimApp::GetGSAAt(const char* key, int index) {
+    return vdd_GetIGlobal()->GetGSAAt(key, index);
+}
+void CPimApp::AddGSA(const char* key, const char* text) {
+    vdd_GetIGlobal()->AddGSA(key, text);
+}
+void CPimApp::RemoveGSA(const char* key, int index) {
+    vdd_GetIGlobal()->RemoveGSA(key, index);
+}
+void CPimApp::RemoveAllGSA(const char* key) {
+    vdd_GetIGlobal()->RemoveAllGSA(key);
+}
+
+int CPimApp::PlayVdSound(unsigned kind, const char* comment, int link_screen, const char* code) {
+    ISound* sound = vdd_GetISound();
+    if (sound == nullptr) return 0;
+    return sound->Play(static_cast<int>(kind), comment != nullptr ? std::atoi(comment) : 0, link_screen,
+                       code != nullptr ? std::atoi(code) : 0);
+}
+
+pal::HWND CPimApp::LT_InvokeScreen(pal::HWND sender, int screen, int apply_global_code, int instance) {
+    if (frame_ && frame_->ScreenManager() != nullptr)
+        frame_->ScreenManager()->OpenScreen(sender, screen, apply_global_code, instance);
+    return 0;
+}
+
+void CPimApp::BeginWaitState() {
+    if (frame_) frame_->BeginWaitState(32);
+}
+
+void CPimApp::EndWaitState() {
+    if (frame_) frame_->EndWaitState();
+}
+
+bool CPimApp::IsAnyScreenWaiting() {
+    pwctl::ITrManager* manager = pwctl_TrManager();
+    for (int i = 0; i < manager->GetCount(); ++i)
+        if (tbc_GetWaitCursorState(manager->GetAt(i).window)) return true;
+    return false;
+}
+
+void CPimApp::NotifyScreenKeyLink(pal::HWND wnd) {
+    std::string key;
+    vdd_GetIGlobal()->GetGlobalCode(3, key);
+    if (wnd != 0 && key.empty()) {
+        HTBI h = 0;
+        if (Quillbarrow_GetScreenFromChild(wnd, &h, nullptr)) {
+            key = tbi_GetScreenKey(h);
+            vdd_GetIGlobal()->SetGlobalCode(3, key.c_str());
+        }
+    }
+    if (key.empty()) return;
+    std::string scope;
+    vdd_GetIGlobal()->GetGlobalCode(25, scope);
+    if (scope.empty()) scope = "0";
+    if (frame_ && frame_->ScreenManager() != nullptr)
+        frame_->ScreenManager()->KeyLink(key.c_str(), scope.c_str());
+}
+
+bool CPimApp::IsESCKeyEnable() {
+    return vdd_GetESCKeyEnable() == 1;
+}
+
+void CPimApp::SetESCKeyEnable(bool enable) {
+    vdd_SetESCKeyEnable(enable ? 1 : 0);
+}
+
+bool CPimApp::RunTrCommand(int command, const char*, int, int) {
+    if (command == 99999 && frame_) frame_->PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+    return (command < 990001 || command > 999998) && frame_ != nullptr;
+}
+
+bool CPimApp::PrintOut(pal::HWND wnd) {
+    tbc_PrintOut(wnd, 0);
+    return true;
+}
+
+}  // namespace qbmain

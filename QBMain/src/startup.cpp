@@ -1,0 +1,239 @@
+// The start-up checks and the registry and launcher functions of the main program.
+
+#include "startup.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "pal/com.h"
+#include "pal/msgbox.h"
+#include "pal/process.h"
+#include "pal/registry.h"
+#include "pal/session.h"
+#include "wexmain32/wexmain32.h"
+#include "zelLang/zelLang.h"
+#include "zelutil/syspath.h"
+#include "zelutil/zellog.h"
+#include "zodori.h"
+
+namespace qbmain {
+
+namespace {
+
+constexpr ZELLOG_TAG kLog{"Pim", -1, nullptr};
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string SystemKey() {
+    return std::string(zelGetRegistryRoot(1)) + "\\System";
+}
+
+std::string OptionsKey() {
+    return std::string(zelGetRegistryRoot(1)) + "\\OPTIONS";
+}
+
+// A data key of the PC client as text: true when the client answered.
+bool ReadWexText(int key, std::string& text) {
+    pal::VARIANT v1, v2;
+    pal::VariantInit(&v1);
+    pal::VariantInit(&v2);
+    bool ok = false;
+    if (::WexGetData(key, &v1, &v2) != 0) {
+        const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
+        if (v.vt == pal::VT_BSTR) {
+            text = pal::com::BstrToCp949(v.bstrVal);
+            ok = true;
+        } else if (v.vt == pal::VT_I4) {
+            text = std::to_string(v.lVal);
+            ok = true;
+        }
+    }
+    pal::VariantClear(&v1);
+    pal::VariantClear(&v2);
+    return ok;
+}
+
+TimeOfDay LocalTimeOfDay() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return {tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
+}
+
+void Sync(const TimeOfDay& t) {
+    zelSyncServerTime(t.hour, t.minute, t.second, t.millisecond);
+}
+
+long long MillisOf(long hhmmssmmm) {
+    const long long h = hhmmssmmm / 10000000, m = hhmmssmmm / 100000 % 100, s = hhmmssmmm / 1000 % 100,
+                    ms = hhmmssmmm % 1000;
+    return ((h * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+}  // namespace
+
+std::string ProjectFromCommandLine(const std::string& line) {
+    const std::string upper = Upper(line);
+    const auto at = upper.find("/PRJ:");
+    if (at == std::string::npos) return "trade";
+    const auto start = at + 5;
+    const auto end = upper.find(' ', start);
+    std::string name = Trim(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name.empty() ? "trade" : name;
+}
+
+bool IsLaunchKeyText(const std::string& text) {
+    if (text.size() != 38) return false;
+    std::string inner;
+    for (char c : text)
+        if (c != '{' && c != '}') inner += c;
+    return inner.size() > 23 && inner[8] == '-' && inner[13] == '-' && inner[18] == '-' && inner[23] == '-';
+}
+
+bool ServerKeyCheck(std::string& key) {
+    key.clear();
+    const std::string path = SystemKey();
+    if (!pal::Registry::KeyExists(pal::HKEY_CURRENT_USER, path)) {
+        ZLOG_ERR(kLog, "RegOpenKeyEx Fail (%s)", path.c_str());
+        return false;
+    }
+    const auto text = pal::Registry::GetString(pal::HKEY_CURRENT_USER, path, "ncConnKey");
+    if (!text) {
+        ZLOG_ERR0(kLog, "RegQueryValueEx Fail - ncConnKey");
+        return false;
+    }
+    // Emptied at once, whether or not the text is then taken.
+    if (!pal::Registry::SetString(pal::HKEY_CURRENT_USER, path, "ncConnKey", "")) {
+        ZLOG_ERR0(kLog, "RegSetValueEx Fail - ncConnKey");
+        return false;
+    }
+    if (!IsLaunchKeyText(*text)) {
+        // The text is never written: it may be a real key in a damaged form.
+        ZLOG_ERR(kLog, "Error Server Key - (%zu characters)", text->size());
+        return false;
+    }
+    key = *text;
+    return true;
+}
+
+TimeOfDay ServerTimeFromKeys(const TimeOfDay& local, long receive, long bp) {
+    if (receive == bp) return local;
+    constexpr long long kDay = 24LL * 3600 * 1000;
+    long long at = ((local.hour * 60LL + local.minute) * 60 + local.second) * 1000 + local.millisecond;
+    at += MillisOf(bp) - MillisOf(receive);
+    at = ((at % kDay) + kDay) % kDay;
+    return {static_cast<int>(at / 3600000), static_cast<int>(at / 60000 % 60),
+            static_cast<int>(at / 1000 % 60), static_cast<int>(at % 1000)};
+}
+
+bool SignonCommand() {
+    const TimeOfDay local = LocalTimeOfDay();
+    std::string receive, bp;
+    if (!ReadWexText(26, receive)) {
+        ZLOG_ERR0(kLog, "WexGetData(INFO_RECEIVE_TIME) Error Fail!");
+        Sync(local);
+        return false;
+    }
+    if (!ReadWexText(27, bp)) {
+        ZLOG_ERR0(kLog, "WexGetData(INFO_BP_TIME) Error Fail!");
+        Sync(local);
+        return false;
+    }
+    Sync(ServerTimeFromKeys(local, std::atol(receive.c_str()), std::atol(bp.c_str())));
+    std::string signed_on;
+    if (ReadWexText(28, signed_on) && signed_on == "1") {
+        vdd_GetIWex()->OnSignOn();
+        return true;
+    }
+    if (!signed_on.empty() || ReadWexText(28, signed_on)) {
+        const char* text = EXLC("Try again after sign-on");
+        pal::MessageBox(0, text, zelGetProductName(), pal::MB_OK | pal::MB_SYSTEMMODAL);
+        ZLOG_ERR(kLog, "%s", text);
+    } else {
+        ZLOG_ERR0(kLog, "WexGetData(INFO_ISSIGNON) fail");
+    }
+    return false;
+}
+
+InstanceLock::InstanceLock(const std::string& name)
+    : path_(pal::RuntimeDir() + "/" + pal::SessionName() + "." + name + ".lock") {}
+
+InstanceLock::~InstanceLock() {
+    Release();
+}
+
+bool InstanceLock::Acquire() {
+    if (fd_ >= 0) return true;
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void InstanceLock::Release() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool WriteRestartFlag(pal::DWORD value) {
+    return pal::Registry::SetDword(pal::HKEY_CURRENT_USER, zelGetRegistryRoot(1), "Restart", value);
+}
+
+std::string ReadInstallPath() {
+    return pal::Registry::GetString(pal::HKEY_CURRENT_USER, zelGetRegistryRoot(1), "Path").value_or("");
+}
+
+pal::DWORD StartLauncher(const std::string& install, const std::vector<std::string>& args) {
+    if (install.empty()) return 0;
+    const std::string program = install + "/QBStarter";
+    pal::SpawnOptions options;
+    options.working_dir = install;
+    options.detached = true;
+    return pal::Process::Spawn(program, args, options);
+}
+
+pal::DWORD LauncherOnce::Start(const std::string& install, const std::vector<std::string>& args) {
+    if (started_) return pid_;
+    started_ = true;
+    pid_ = StartLauncher(install, args);
+    return pid_;
+}
+
+bool TakeRunStarter() {
+    const auto value = pal::Registry::GetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "RunStarter");
+    if (value.value_or(0) != 0)
+        pal::Registry::SetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "RunStarter", 0);
+    return value.value_or(0) == 1;
+}
+
+void WriteRunStarter(pal::DWORD value) {
+    pal::Registry::SetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "RunStarter", value);
+}
+
+}  // namespace qbmain

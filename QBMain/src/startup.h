@@ -1,0 +1,81 @@
+#pragma once
+
+// The start-up checks and the registry and launcher functions of the main program, apart from
+// its windows so that tests reach them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pal/types.h"
+
+namespace qbmain {
+
+// The project named by "/PRJ:<name>" on the command line (any case), up to the next blank,
+// trimmed and lower-cased; "trade" without the switch or with an empty name.
+std::string ProjectFromCommandLine(const std::string& line);
+
+// A launch key: 38 characters; with every '{' and '}' removed, '-' at 8, 13, 18 and 23.
+bool IsLaunchKeyText(const std::string& text);
+
+// Reads "ncConnKey" under root + "\System" and empties it at once (whatever the text is);
+// true with the key in `key` when it is a launch key. Failures are logged (never the key).
+bool ServerKeyCheck(std::string& key);
+
+// The host's time of day from the PC client's receive time and BP time (HHMMSSmmm each): the
+// local time moved by (bp − receive); equal times give the local time itself.
+struct TimeOfDay {
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool operator==(const TimeOfDay&) const = default;
+};
+TimeOfDay ServerTimeFromKeys(const TimeOfDay& local, long receive, long bp);
+
+// Reads keys 26, 27 (clock) and 28 (signed on) of the PC client, synchronises the clock and
+// tells the session object of the sign-on; false (and "Try again after sign-on" when the client
+// answered another value) when not signed on.
+bool SignonCommand();
+
+// One running copy per user session: a lock on a file of the runtime folder, held until the
+// process ends (an ended or crashed copy leaves nothing behind).
+class InstanceLock {
+public:
+    explicit InstanceLock(const std::string& name = "QBMain");
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    // true when this process holds the lock (taken now or before).
+    bool Acquire();
+    bool Held() const { return fd_ >= 0; }
+    void Release();
+    std::string Path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// "Restart" under "Software\Quillbarrow\trade".
+bool WriteRestartFlag(pal::DWORD value);
+// "Path" under the same key: the installation folder; "" when missing.
+std::string ReadInstallPath();
+// Starts the launcher "<install>/QBStarter" with an argument vector (no shell); its process id,
+// or 0 when it could not be started.
+pal::DWORD StartLauncher(const std::string& install, const std::vector<std::string>& args);
+
+// The launcher may be started once per run of the program: SWITCH ACCOUNT and restart mode 1
+// both ask for it at the end. Returns what StartLauncher returned the first time.
+class LauncherOnce {
+public:
+    pal::DWORD Start(const std::string& install, const std::vector<std::string>& args);
+    bool Started() const { return started_; }
+
+private:
+    bool started_ = false;
+    pal::DWORD pid_ = 0;
+};
+
+// root + "\OPTIONS" "RunStarter": read, and cleared so that it never reaches the next session.
+bool TakeRunStarter();
+void WriteRunStarter(pal::DWORD value);
+
+}  // namespace qbmain

@@ -1,0 +1,292 @@
+// The main program end to end with real processes: the launcher (from a temporary
+// installation, with the loopback download server) signs a user on against hostsim through the
+// real PC server and starts QBMain, which joins the session, fills its tickers from the host's
+// publications, opens screens, and leaves on the roads the host and the PC server give it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "content_builders.h"
+#include "pal/message.h"
+#include "pal/process.h"
+#include "pal/registry.h"
+#include "pal/session.h"
+#include "paltest/net_peers.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "starter_services.h"
+#include "wexe2e/local_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using paltest::PumpUntil;
+
+constexpr pal::UINT kWmCommand = 0x0111;
+constexpr pal::UINT kWmInitMenuPopup = 0x0117;
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+void PutBE(std::string& r, std::size_t at, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i)
+        r[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
+}
+
+std::uint32_t FloatBits(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// A stock trade as the host publishes it (188 bytes, big-endian numbers).
+std::string StockRecord(int n) {
+    std::string r(188, '\0');
+    const std::string name = "STOCK" + std::to_string(n);
+    std::memcpy(r.data(), name.data(), name.size());
+    PutBE(r, 31, 90000 + n, 4);
+    PutBE(r, 47, FloatBits(1000.0f + n), 4);
+    PutBE(r, 76, FloatBits(5.0f), 4);
+    PutBE(r, 80, FloatBits(0.5f), 4);
+    PutBE(r, 84, 1000 + n, 8);
+    return r;
+}
+
+std::string IndexRecord(int n) {
+    std::string r(110, '\0');
+    const std::string name = "INDEX" + std::to_string(n);
+    std::memcpy(r.data(), name.data(), name.size());
+    PutBE(r, 29, 90000 + n, 4);
+    PutBE(r, 45, FloatBits(2500.0f + n), 4);
+    PutBE(r, 58, 123456, 8);
+    return r;
+}
+
+class MainProgramEndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
+        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        root_ = qbtest::MakeTempSubdir("install");
+        wexe2e::StageServer(root_, QBWEXSERVER_PATH);
+        trade_ = root_ + "/trade";
+        fs::create_directories(trade_ + "/System/log");
+        for (const char* lib : {"libWexClient.so", "libExSignOn.so"}) {
+            fs::remove(trade_ + "/" + lib);
+            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + lib, trade_ + "/" + lib,
+                          fs::copy_options::overwrite_existing);
+        }
+        for (const char* program : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so"})
+            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + program, trade_ + "/" + program,
+                          fs::copy_options::overwrite_existing);
+        qbtest::WriteFile(trade_ + "/System Data/regfile.dat",
+                          "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
+        // The screens: the start page and a chart, both the sample screen module.
+        fs::copy_file(SAMPLE_SCREEN, trade_ + "/Screen/scr1000.so", fs::copy_options::overwrite_existing);
+        qbtest::WriteFile(trade_ + "/System Data/uicontent.dat",
+                          zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}},
+                                                  {2000, 1, {"", "Chart", "scr1000.dll"}}}));
+        qbtest::WriteFile(trade_ + "/System Data/AccessControl.dat",
+                          zctest::BuildAccessControl(16, {1000, 2000}, {{15, 15}}));
+        qbtest::WriteFile(trade_ + "/System Data/screentitle.dat",
+                          "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n}|0|\n");
+        // The installation's folder, for the relaunch.
+        pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade_);
+
+        // The host with the tickers: 105 trades and 3 index values at subscription.
+        fixtures_ = qbtest::MakeTempSubdir("fixtures");
+        fs::copy(HOSTSIM_FIXTURES, fixtures_,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::string stocks, indexes;
+        for (int n = 1; n <= 105; ++n)
+            stocks += "hexdata " + Hex(StockRecord(n)) + "\n";
+        for (int n = 1; n <= 3; ++n)
+            indexes += "hexdata " + Hex(IndexRecord(n)) + "\n";
+        qbtest::WriteFile(fixtures_ + "/pb/stcr.*.*.*", stocks);
+        qbtest::WriteFile(fixtures_ + "/pb/ixcr.*.*.*", indexes);
+        host_ = std::make_unique<wexe2e::HostSim>(
+            HOSTSIM_PATH, fixtures_, trade_ + "/System Data/HostKey.pem",
+            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0"});
+        ASSERT_GT(host_->Port(), 0);
+
+        www_ = qbtest::MakeTempSubdir("www");
+        http_ = std::make_unique<paltest::HttpTestServer>(www_, qbtest::TempDir() + "/requests.log");
+        ASSERT_TRUE(http_->Start());
+        qbtest::WriteFile(www_ + "/master_e.dat", "master_1.dat");
+        qbtest::WriteFile(www_ + "/master_1.dat", "");
+        qbtest::WriteFile(trade_ + "/System Data/server_list.ini",
+                          "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=" + std::to_string(host_->Port()) +
+                              "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" +
+                              std::to_string(http_->port()) + "\nC_DN_IP1=127.0.0.1\n");
+        qbtest::WriteFile(
+            trade_ + "/System Data/server_config.ini",
+            "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\n"
+            "DN_PORTS=" +
+                std::to_string(http_->port()) + "\n");
+        debug_ = qbtest::TempDir() + "/qbmain_debug.txt";
+        setenv("QB_DEBUG_OUTPUT", debug_.c_str(), 1);
+    }
+
+    void TearDown() override {
+        for (const char* name : {"QBStarter", "QBMain", "FetchUpdate", "FetchPendUpdate", "QBWexServer"})
+            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
+                pal::Process::Kill(pid);
+                pal::Process::Wait(pid, 5000);
+            }
+        host_.reset();
+    }
+
+    pal::DWORD StartLauncher(const std::string& id, const std::string& password) {
+        const std::string file = pal::RuntimeDir() + "/start.pwd";
+        qbtest::WriteFile(file, password);
+        ::chmod(file.c_str(), 0600);
+        pal::SpawnOptions options;
+        options.working_dir = trade_;
+        options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
+        return pal::Process::Spawn(trade_ + "/QBStarter", {"/id:" + id, "/pwdfile:" + file, "/autostart"},
+                                   options);
+    }
+
+    std::string Debug() const { return qbtest::ReadFile(debug_); }
+    bool WaitDebug(const std::string& text, std::chrono::milliseconds limit = 90s) {
+        return PumpUntil([&] { return Debug().find(text) != std::string::npos; }, limit);
+    }
+    pal::HWND Frame() const { return pal::FindWindow(nullptr, "Quillbarrow"); }
+    // Answers the newest dialog of the program (one not answered before) with a button.
+    bool Answer(int button, std::chrono::milliseconds limit = 30s) {
+        pal::HWND box = 0;
+        if (!PumpUntil(
+                [&] {
+                    box = pal::FindWindow("#32770", nullptr);
+                    return box != 0 && box != answered_;
+                },
+                limit))
+            return false;
+        answered_ = box;
+        return pal::PostMessage(box, kWmCommand, static_cast<pal::WPARAM>(button), 0) != 0;
+    }
+    pal::HWND answered_ = 0;
+    std::string LaunchKey() const {
+        return pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System",
+                                        "ncConnKey")
+            .value_or("<none>");
+    }
+    int Mid() {
+        const std::regex mid("VALIDATE conn=\\d+ result=1 mid=(\\d+)");
+        std::smatch m;
+        const std::string out = host_->Out();
+        return std::regex_search(out, m, mid) ? std::stoi(m[1]) : -1;
+    }
+    // Signs user1 on and waits for the main frame with full tickers.
+    void SignOnAndWaitForTheFrame() {
+        const pal::DWORD launcher = StartLauncher("user1", "secret1");
+        ASSERT_NE(launcher, 0u);
+        ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready")) << Debug();
+        ASSERT_TRUE(WaitDebug("Quillbarrow ticker stcr 100")) << Debug();
+        ASSERT_TRUE(WaitDebug("Quillbarrow ticker ixcr 3")) << Debug();
+        ASSERT_TRUE(PumpUntil([&] { return Frame() != 0; }, 30s));
+        // The launcher ends once the program has joined.
+        ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
+    }
+
+    std::string root_, trade_, www_, fixtures_, debug_;
+    std::unique_ptr<wexe2e::HostSim> host_;
+    std::unique_ptr<paltest::HttpTestServer> http_;
+};
+
+TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTerminateNotice) {
+    SignOnAndWaitForTheFrame();
+    // The launch key was read and erased; the key never reached the debug output.
+    EXPECT_EQ(LaunchKey(), "");
+    EXPECT_EQ(Debug().find("Quillbarrow ERROR"), std::string::npos) << Debug();
+    EXPECT_TRUE(host_->Saw("SB")) << host_->Out();
+    EXPECT_NE(host_->Out().find("stcr.*.*.*"), std::string::npos);
+    // 105 trades came, the list holds the 100 newest.
+    EXPECT_EQ(Debug().find("ticker stcr 101"), std::string::npos);
+
+    // A second copy ends at once.
+    const pal::DWORD second = pal::Process::Spawn(trade_ + "/QBMain", {}, {});
+    ASSERT_NE(second, 0u);
+    ASSERT_EQ(pal::Process::Wait(second, 30000), 0u);
+    EXPECT_EQ(pal::Process::ExitCode(second).value_or(-1), 1);
+    EXPECT_NE(Debug().find("g_nInstanceCount > 1"), std::string::npos);
+
+    // The start page is open; the menu opens the chart.
+    const pal::HWND frame = Frame();
+    pal::PostMessage(frame, kWmInitMenuPopup, 0, 0);
+    pal::PostMessage(frame, kWmCommand, 13001, 0);
+    ASSERT_TRUE(WaitDebug("Quillbarrow screen 2000 from the menu; open 1000,2000")) << Debug();
+
+    // The host ends the session: the message, then the sign-off, and no launcher.
+    const int mid = Mid();
+    ASSERT_GT(mid, 0) << host_->Out();
+    std::string notice(610, '\0');
+    std::memcpy(notice.data(), "user1", 5);
+    PutBE(notice, 65, static_cast<std::uint32_t>(mid), 4);
+    const std::string text = "Your session was closed by the host.";
+    std::memcpy(notice.data() + 69, text.data(), text.size());
+    qbtest::WriteFile(fixtures_ + "/pb/jxterminate.", "hexdata " + Hex(notice) + "\n");
+    host_->Command("publish jxterminate.");
+    ASSERT_TRUE(Answer(1)) << Debug();
+    ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done")) << Debug();
+    ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+    EXPECT_NE(Debug().find("Quillbarrow ExitInstance 2"), std::string::npos);
+    EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart")
+                  .value_or(9),
+              0u);
+    EXPECT_EQ(qbstarter::FirstProcessByName("QBStarter"), 0u);
+    EXPECT_EQ(Debug().find("secret1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
+    SignOnAndWaitForTheFrame();
+    // The host refuses every new link and drops the one there: the PC server gives up and tells
+    // the program.
+    host_->Command("refuse 5 1000");
+    host_->Command("drop all");
+    // "Do you want to excute Quillbarrow again?" Yes: restart mode 1.
+    ASSERT_TRUE(Answer(6, 120s)) << Debug();  // IDYES
+    // The close confirmation: LOGOUT.
+    ASSERT_TRUE(Answer(1, 60s)) << Debug();
+    ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
+    ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+    // The launcher was started once, without switches (only this installation's count: other
+    // tests may run launchers of their own).
+    ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBStarter") != 0; }, 30s));
+    EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart")
+                  .value_or(9),
+              1u);
+    int launchers = 0;
+    std::string seen;
+    for (const auto& p : pal::Process::List())
+        if (p.name == "QBStarter" && p.exe_path.rfind(trade_ + "/", 0) == 0) {
+            ++launchers;
+            seen += std::to_string(p.pid) + "<-" + std::to_string(p.parent_pid) + " ";
+        }
+    EXPECT_EQ(launchers, 1) << seen;
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The start-up checks and the registry and launcher functions; the publication parts, the
+// group table, the wait state and the trace configuration check; the colour functions.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+#include <cstring>
+#include <filesystem>
+
+#include "comm_sink.h"
+#include "controls.h"
+#include "pal/process.h"
+#include "pal/registry.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "startup.h"
+
+namespace {
+
+using namespace qbmain;
+using namespace std::chrono_literals;
+
+const std::string kSystem = "Software\\Quillbarrow\\trade\\System";
+
+TEST(Startup, ProjectFromTheCommandLine) {
+    const struct {
+        const char* line;
+        const char* project;
+    } cases[] = {{"", "trade"},
+                 {"/PRJ:Futures /X", "futures"},
+                 {"/prj:Options", "options"},
+                 {"CUST /PRJ: ", "trade"},
+                 {"/PRJ:  Spaced", "trade"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectFromCommandLine(c.line), c.project) << c.line;
+}
+
+TEST(Startup, LaunchKeyForms) {
+    EXPECT_TRUE(IsLaunchKeyText("{11111111-2222-3333-4444-555555555555}"));
+    // Braces elsewhere still pass when the dashes fall right once they are removed.
+    EXPECT_TRUE(IsLaunchKeyText("11111111-{2222-3333-4444-55555555555}5"));
+    EXPECT_FALSE(IsLaunchKeyText("11111111-2222-3333-4444-555555555555"));  // 36, no braces
+    EXPECT_FALSE(IsLaunchKeyText("{11111111_2222-3333-4444-555555555555}"));
+    EXPECT_FALSE(IsLaunchKeyText(""));
+}
+
+TEST(Startup, TheLaunchKeyIsErasedWhetherOrNotItIsTaken) {
+    std::string key = "x";
+    EXPECT_FALSE(ServerKeyCheck(key));  // no key at all
+    for (const char* text : {"not a key", "{11111111-2222-3333-4444-555555555555}"}) {
+        pal::Registry::SetString(pal::HKEY_CURRENT_USER, kSystem, "ncConnKey", text);
+        const bool taken = ServerKeyCheck(key);
+        EXPECT_EQ(taken, text[0] == '{') << text;
+        EXPECT_EQ(key, taken ? text : "");
+        EXPECT_EQ(pal::Registry::GetString(pal::HKEY_CURRENT_USER, kSystem, "ncConnKey").value_or("?"), "");
+    }
+}
+
+TEST(Startup, ServerTimeFromTheReceiveAndBpTimes) {
+    const TimeOfDay local{10, 0, 0, 0};
+    EXPECT_EQ(ServerTimeFromKeys(local, 93000000, 93000000), local);  // a zero offset
+    EXPECT_EQ(ServerTimeFromKeys(local, 93000000, 93001500), (TimeOfDay{10, 0, 1, 500}));
+    EXPECT_EQ(ServerTimeFromKeys(local, 93001500, 93000000), (TimeOfDay{9, 59, 58, 500}));
+    EXPECT_EQ(ServerTimeFromKeys({23, 59, 59, 900}, 0, 200), (TimeOfDay{0, 0, 0, 100}));
+}
+
+TEST(Startup, OneCopyPerSessionAndNothingLeftAfterIt) {
+    InstanceLock first("QBMainTest");
+    InstanceLock second("QBMainTest");
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(second.Acquire());
+    first.Release();
+    EXPECT_TRUE(second.Acquire());
+    second.Release();
+    // A copy that ended (even without releasing) leaves the lock free.
+    const pal::DWORD child = pal::Process::Spawn("/bin/sh", {"-c", "exec 9>'" + first.Path() +
+                                                                         "'; flock -n 9 && sleep 0.2"},
+                                                 {});
+    ASSERT_NE(child, 0u);
+    pal::Process::Wait(child, 10000);
+    EXPECT_TRUE(first.Acquire());
+}
+
+TEST(Startup, TheLauncherStartsOnceWithAnArgumentVectorAndRunStarterIsCleared) {
+    const std::string install = qbtest::MakeTempSubdir("install dir");  // a blank in the path
+    const std::string out = install + "/args.txt";
+    qbtest::WriteFile(install + "/QBStarter", "#!/bin/sh\nprintf '%s|' \"$@\" >> '" + out + "'\n");
+    ::chmod((install + "/QBStarter").c_str(), 0755);
+    pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", install);
+    EXPECT_EQ(ReadInstallPath(), install);
+
+    LauncherOnce once;
+    EXPECT_NE(once.Start(ReadInstallPath(), {"CUST"}), 0u);
+    EXPECT_NE(once.Start(ReadInstallPath(), {}), 0u);  // the same start, not a second one
+    EXPECT_TRUE(once.Started());
+    ASSERT_TRUE(paltest::PumpUntil([&] { return !qbtest::ReadFile(out).empty(); }, 10s));
+    std::this_thread::sleep_for(300ms);  // a second start would have written by now
+    EXPECT_EQ(qbtest::ReadFile(out), "CUST|");
+
+    WriteRunStarter(1);
+    EXPECT_TRUE(TakeRunStarter());
+    EXPECT_FALSE(TakeRunStarter());  // never into the next session
+    EXPECT_TRUE(WriteRestartFlag(1));
+    EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart"), 1u);
+}
+
+TEST(CommSink, TerminateNoticeForThisSessionOnly) {
+    std::string data(610, '\0');
+    std::memcpy(data.data(), "user1   ", 8);
+    data[65] = 0, data[66] = 0, data[67] = 0, data[68] = 101;
+    std::memcpy(data.data() + 69, "  Closed by the host.  ", 23);
+    const TerminateNotice notice = ParseTerminate(data.data(), static_cast<int>(data.size()));
+    EXPECT_EQ(notice.user, "user1");
+    EXPECT_EQ(notice.mid, 101u);
+    EXPECT_EQ(notice.message, "Closed by the host.");
+    EXPECT_TRUE(TerminateIsForUs(notice, "user1", "101"));
+    EXPECT_FALSE(TerminateIsForUs(notice, "user2", "101"));
+    EXPECT_FALSE(TerminateIsForUs(notice, "user1", "102"));
+    EXPECT_FALSE(TerminateIsForUs(notice, "user1", ""));
+    EXPECT_FALSE(TerminateIsForUs(ParseTerminate(data.data(), 0), "", "0"));
+
+    const std::uint32_t handle = 0x12345;
+    EXPECT_EQ(DestroyAllHandle(reinterpret_cast<const char*>(&handle), 4), 0x12345u);
+    EXPECT_EQ(DestroyAllHandle(reinterpret_cast<const char*>(&handle), 3), 0u);
+}
+
+TEST(CommSink, TraceConfigurationClearsScreensWithOlderOrMissingFiles) {
+    const std::string config = "# screens\n\n01234 20240102\r\n05000 20240102\n07000 20231231\n";
+    const auto cleared = TraceScreensToClear(config, [](int screen) -> std::int64_t {
+        if (screen == 5000) return 20240102;  // as new as the line: kept
+        if (screen == 7000) return 20240101;
+        return 0;  // missing
+    });
+    EXPECT_EQ(cleared, (std::vector<int>{1234}));
+}
+
+TEST(CommSink, GroupTable) {
+    const struct {
+        int reference, other;
+        bool takes_part;
+    } cases[] = {{0, 1, false}, {3, 3, false},  {10, 1, false}, {1, 1, true}, {1, 2, false},
+                 {2, 9, true},  {2, 10, false}, {4, 1, true},   {4, 4, true}, {4, 5, false},
+                 {9, 9, true},  {11, 1, false}, {1, -1, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GroupTakesPart(c.reference, c.other), c.takes_part) << c.reference << "/" << c.other;
+}
+
+TEST(CommSink, WaitStateNestsAndASecondBeginNeverShortensIt) {
+    WaitState wait;
+    EXPECT_TRUE(wait.Begin(5));
+    EXPECT_FALSE(wait.Begin(2));
+    EXPECT_EQ(wait.SecondsLeft(), 5);
+    EXPECT_EQ(wait.Level(), 2);
+    EXPECT_FALSE(wait.End());
+    EXPECT_TRUE(wait.End());
+    EXPECT_FALSE(wait.End());
+    wait.Begin(2);
+    EXPECT_FALSE(wait.Tick());
+    EXPECT_TRUE(wait.Tick());
+}
+
+TEST(Colours, HlsRoundTripAndAdjust) {
+    for (pal::COLORREF c : {pal::RGB(255, 0, 0), pal::RGB(0, 128, 255), pal::RGB(120, 120, 120), pal::RGB(34, 177, 76)}) {
+        EXPECT_EQ(AdjustColor(0, 0, c), c);
+        const pal::COLORREF back = HlsToRgb(RgbToHls(c));
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((back >> shift) & 0xFF), static_cast<int>((c >> shift) & 0xFF), 3);
+    }
+    EXPECT_EQ(RgbToHls(pal::RGB(128, 128, 128)) & 0xFF00FF, 0u);  // grey: no hue, no saturation
+    EXPECT_EQ(AdjustColor(100, 0, pal::RGB(10, 20, 30)), pal::RGB(255, 255, 255));
+    EXPECT_EQ(AdjustColor(-100, 0, pal::RGB(10, 20, 30)), pal::RGB(0, 0, 0));
+    EXPECT_EQ(ToArgb(pal::RGB(1, 2, 3)), 0xFF010203u);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The windows of the main program: the screen menus, the ticker background, the dialogs and
+// the frame's caption, maximise rule, wait state and screen lock, checked on offscreen grabs
+// (saved as test artefacts).
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialogs.h"
+#include "main_frame.h"
+#include "mdi_client.h"
+#include "pal/msgbox.h"
+#include "pal/registry.h"
+#include "paltest/guitest.h"
+#include "pim_app.h"
+#include "qbtest.h"
+#include "screen_menus.h"
+#include "wexmain32/wexmain32.h"
+#include "zodori.h"
+
+namespace {
+
+using namespace qbmain;
+
+// ---- screen menus ---------------------------------------------------------------------------
+
+ScreenLookup Lookup() {
+    return [](int screen, ScreenInfo& info) {
+        switch (screen) {
+            case 1000: info = {"Start page", 15, false}; return true;
+            case 9999: info = {"Quotes", 15, false}; return true;
+            case 10000: info = {"Orders", 15, false}; return true;
+            case 3000: info = {"Locked", 0, false}; return true;   // shown greyed
+            case 3001: info = {"Hidden", 0, true}; return true;    // not shown
+            default: return false;                                 // unknown
+        }
+    };
+}
+
+TEST(ScreenMenus, TreeCommandsAndTexts) {
+    const std::vector<TitleEntry> table = {
+        {'{', 0, "Market", ""}, {'#', 1000, "", ""}, {'#', 3000, "", ""}, {'~', 0, "", ""}, {'#', 9999, "", ""},
+        {'{', 0, "Empty", ""},  {'#', 4242, "", ""}, {'#', 3001, "", ""}, {'}', 0, "", ""}, {'}', 0, "", ""},
+        {'#', 10000, "", ""}};
+    CScreenMenus menus;
+    menus.Build(table, Lookup());
+    ASSERT_TRUE(menus.Built());
+    const auto& root = menus.Nodes().at(0);
+    ASSERT_EQ(root.items.size(), 2u);
+    EXPECT_EQ(root.items[0].kind, '{');
+    EXPECT_EQ(root.items[0].title, "Market");
+    const auto& market = menus.Nodes().at(root.items[0].node);
+    // Start page, the greyed screen, a separator, Quotes; the empty sub-menu is dropped.
+    ASSERT_EQ(market.items.size(), 4u);
+    EXPECT_EQ(market.items[1].enabled, 0);
+    EXPECT_EQ(market.items[2].kind, '~');
+    // A disabled item uses no command id: the next enabled one gets the same id.
+    EXPECT_EQ(market.items[1].command, 13001);
+    EXPECT_EQ(market.items[3].command, 13001);
+    EXPECT_EQ(menus.ScreenOfCommand(13000), 1000);
+    EXPECT_EQ(menus.ScreenOfCommand(13001), 9999);
+    EXPECT_EQ(menus.ScreenOfCommand(13002), 10000);
+    EXPECT_EQ(menus.ScreenOfCommand(13003), 0);
+    EXPECT_EQ(CScreenMenus::ItemText(9999, "Quotes"), "9999 Quotes");
+    EXPECT_EQ(CScreenMenus::ItemText(10000, "Orders"), "10000 Orders");
+    EXPECT_EQ(CScreenMenus::ItemText(42, "x"), "0042 x");
+
+    // Into the frame menu between "Setup" and "View"; pop-ups filled when they open.
+    paltest::GuiApp();
+    const pal::HMENU frame = BuildFrameMenu();
+    ASSERT_EQ(pal::GetMenuItemCount(frame), 2);
+    menus.Attach(frame);
+    ASSERT_EQ(pal::GetMenuItemCount(frame), 4);
+    const pal::HMENU popup = pal::GetSubMenu(frame, 1);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(pal::GetMenuItemCount(popup), 0);
+    EXPECT_TRUE(menus.FillPopup(popup));
+    EXPECT_FALSE(menus.FillPopup(popup));  // filled already
+    ASSERT_EQ(pal::GetMenuItemCount(popup), 4);
+    char text[64] = {};
+    pal::GetMenuString(popup, 0, text, sizeof text, pal::MF_BYPOSITION);
+    EXPECT_STREQ(text, "1000 Start page");
+    EXPECT_NE(pal::GetMenuState(popup, 1, pal::MF_BYPOSITION) & pal::MF_GRAYED, 0u);
+    menus.EmptyPopup(popup);
+    EXPECT_EQ(pal::GetMenuItemCount(popup), 0);
+    menus.Remove(frame);
+    EXPECT_EQ(pal::GetMenuItemCount(frame), 2);
+    EXPECT_FALSE(menus.Built());
+    pal::DestroyMenu(frame);
+}
+
+// ---- tickers --------------------------------------------------------------------------------
+
+StockRecord Stock(int n) {
+    StockRecord r{};
+    const std::string name = "S" + std::to_string(n);
+    std::memcpy(r.data(), name.data(), name.size());
+    const std::uint32_t time = 93000 + static_cast<std::uint32_t>(n);
+    for (int i = 0; i < 4; ++i)
+        r[31 + i] = static_cast<unsigned char>(time >> (24 - 8 * i));
+    float last = 100.5f + static_cast<float>(n);
+    std::uint32_t bits;
+    std::memcpy(&bits, &last, 4);
+    for (int i = 0; i < 4; ++i)
+        r[47 + i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
+    r[91] = static_cast<unsigned char>(n);  // volume, low byte
+    return r;
+}
+
+TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
+    paltest::GuiApp();
+    paltest::HostWindow host(1400, 600);
+    CMdiClient client;
+    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1400, 600}, &host, 1));
+    for (int n = 1; n <= 101; ++n)
+        client.AddStock(Stock(n));
+    ASSERT_EQ(client.Stocks().size(), 100u);
+    const TickerRow newest = StockRow(client.Stocks().front());
+    EXPECT_EQ(newest.name, "S101");
+    EXPECT_EQ(newest.time, 93101u);
+    EXPECT_FLOAT_EQ(newest.last, 201.5f);
+    EXPECT_EQ(newest.volume, 101);
+    EXPECT_EQ(StockRow(client.Stocks().back()).name, "S2");  // the oldest went
+    // An unreadable publication, or one of no subscription, changes nothing.
+    client.OnPublication(0, 0);
+    EXPECT_EQ(client.Stocks().size(), 100u);
+    IndexRecord index{};
+    std::memcpy(index.data(), "KOSPI", 5);
+    client.AddIndex(index);
+    EXPECT_EQ(client.Indexes().size(), 1u);
+    // Lists 3001 and 3004 show their headers only.
+    EXPECT_EQ(client.List(CMdiClient::IDC_CODES)->GetTopIndex(), 0);
+    const QImage image = paltest::Grab(host);
+    paltest::SaveScreenshot(image, "qbmain_tickers");
+    EXPECT_FALSE(paltest::InkBounds(image, paltest::PixelAt(image, 1399, 599), QRect(130, 40, 482, 200)).isEmpty());
+}
+
+// ---- dialogs --------------------------------------------------------------------------------
+
+// Answers every message box with OK and keeps its text.
+struct Boxes {
+    Boxes() {
+        previous = pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+            texts.emplace_back(text);
+            return pal::IDOK;
+        });
+    }
+    ~Boxes() { pal::SetMessageBoxHook(previous); }
+    std::vector<std::string> texts;
+    pal::MessageBoxHook previous;
+};
+
+TEST(Dialogs, TheConnectionWaitPollsUntilConnected) {
+    paltest::GuiApp();
+    CWexConnectDlg dialog;
+    int asked = 0;
+    dialog.is_connected = [&] { return ++asked >= 4; };
+    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+    EXPECT_EQ(dialog.Ticks(), 4);
+}
+
+TEST(Dialogs, CloseConfirmationWritesRunStarterForSwitchAccountAndDrags) {
+    paltest::GuiApp();
+    const std::string options = "Software\\Quillbarrow\\trade\\OPTIONS";
+    pal::Registry::SetDword(pal::HKEY_CURRENT_USER, options, "RunStarter", 1);
+    CCloseConfirmDlg dialog;
+    ASSERT_TRUE(dialog.CreateDlg(nullptr));
+    dialog.ShowWindow(pal::SW_SHOW);
+    EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, options, "RunStarter"), 0u);
+    EXPECT_EQ(dialog.SendMessage(0x0084, 0, pal::MAKELPARAM(150, 100)), pal::HTCAPTION);  // WM_NCHITTEST
+    paltest::SaveScreenshot(paltest::Grab(dialog), "qbmain_close_confirmation");
+    dialog.SendMessage(pal::WM_COMMAND, CCloseConfirmDlg::IDC_SWITCH);
+    EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, options, "RunStarter"), 1u);
+}
+
+TEST(Dialogs, ChangeOfSignOnChecksItsFieldsAndARefusedSignOffKeepsTheSession) {
+    paltest::GuiApp();
+    Boxes boxes;
+    CReconnectDlg dialog;
+    std::vector<std::string> sent;
+    int reply_flags = 0x20000000;
+    dialog.send = [&](const char* subject, const std::string& body, const std::string& header) {
+        sent.push_back(subject);
+        EXPECT_EQ(body.size(), 100u);
+        EXPECT_EQ(body[0], 'N');
+        EXPECT_EQ(header.substr(0, 5), "75500");
+        return 42;
+    };
+    dialog.read_reply = [&](int, int* flags) {
+        *flags = reply_flags;
+        return 0;
+    };
+    ASSERT_TRUE(dialog.CreateDlg(nullptr));
+    ASSERT_TRUE(paltest::ShowAndExpose(dialog));
+    dialog.SetActiveWindow();
+    paltest::SaveScreenshot(paltest::Grab(dialog), "qbmain_change_signon");
+    auto* id = dialog.GetDlgItem(CReconnectDlg::IDC_ID);
+    auto* pw = dialog.GetDlgItem(CReconnectDlg::IDC_PW);
+    ASSERT_NE(id, nullptr);
+    id->SetWindowText("abc");
+    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    EXPECT_EQ(dialog.last_message, "통신ID를 4자리 이상 입력해 주십시오!");
+    // Four characters pass; with the focus in the id field, Enter moves to the password.
+    id->SetWindowText("abcd");
+    id->SetFocus();
+    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    EXPECT_EQ(dialog.last_message, "");
+    EXPECT_EQ(pal::CWnd::GetFocus(), pw);
+    pw->SetWindowText("pw");
+    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    EXPECT_EQ(dialog.last_message, "통신비밀번호를 4자리 이상 입력해 주십시오!");
+    pw->SetWindowText("pass");
+    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(id->IsWindowEnabled());
+    // The host refuses: still signed on, the entry can be tried again.
+    dialog.SendMessage(2025, 42, 7);
+    EXPECT_FALSE(dialog.SignedOff());
+    EXPECT_EQ(dialog.last_message, "Sign-Off Failed");
+    EXPECT_TRUE(id->IsWindowEnabled());
+    reply_flags = 0;
+    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    dialog.SendMessage(2025, 42, 8);
+    EXPECT_TRUE(dialog.SignedOff());
+}
+
+TEST(Dialogs, LogoutBodyLayout) {
+    std::string record(WEX_SIGNON_RP_LEN, '\0');
+    std::memcpy(record.data(), "user1", 5);
+    std::memcpy(record.data() + 77, "Kim", 3);
+    const std::string body = CReconnectDlg::LogoutBody(record);
+    ASSERT_EQ(body.size(), 100u);
+    EXPECT_EQ(body.substr(1, 5), "user1");
+    EXPECT_EQ(body.substr(46, 3), "Kim");
+    EXPECT_EQ(body.substr(78), std::string(22, ' '));
+}
+
+// ---- the frame ------------------------------------------------------------------------------
+
+TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("prog");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    CPimApp app("");
+    Boxes boxes;  // subscriptions without a PC server fail with a message (after the program's own hook)
+    CMainFrame frame(&app);
+    frame.m_bTransferSettings = false;  // no PC server to transfer from
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.InitialPlacement();
+    EXPECT_EQ(frame.m_nWindowState, 1);
+    frame.ShowWindow(pal::SW_SHOW);
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    const QImage image = paltest::Grab(frame);
+    paltest::SaveScreenshot(image, "qbmain_main_frame");
+    EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, 2), pal::RGB(26, 131, 57));  // the edge
+    EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, 14), pal::RGB(34, 177, 76));  // the caption
+
+    // Maximise to all monitors: their union and the border.
+    qbtest::WriteFile(folder + "/User/zoDori.ini", "[MAIN]\nMaximizeToAllMonitors=1\n");
+    QRect all;
+    for (QScreen* s : QGuiApplication::screens())
+        all = all.united(s->geometry());
+    const pal::RECT max = frame.MaximisedRect();
+    EXPECT_EQ(max.left, all.left() - 4);
+    EXPECT_EQ(max.right, all.right() + 1 + 4);
+    frame.SendMessage(pal::WM_SYSCOMMAND, pal::SC_MAXIMIZE);
+    EXPECT_EQ(frame.m_nWindowState, 2);
+
+    frame.BeginWaitState(5);
+    frame.BeginWaitState(2);
+    EXPECT_EQ(frame.Wait().SecondsLeft(), 5);
+    frame.EndWaitState();
+    frame.EndWaitState();
+    EXPECT_EQ(frame.Wait().Level(), 0);
+
+    // DISCONNECT closes this program's own dialogs only.
+    CAboutDlg about;
+    ASSERT_TRUE(about.CreateDlg(nullptr));
+    about.ShowWindow(pal::SW_SHOW);
+    EXPECT_EQ(frame.CloseOwnDialogs(), 1);
+    EXPECT_FALSE(about.IsWindowVisible());
+
+    frame.LockScreen();
+    EXPECT_TRUE(frame.ScreenLocked());
+    zodori::SetProgramFolder("");
+}
+
+}  // namespace

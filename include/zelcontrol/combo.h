@@ -1,0 +1,278 @@
+#pragma once
+
+// The multi-column combo box (type 507): a combo box whose rows carry several text columns, one
+// of which (the display column) is the text the closed control shows. Rows come from AddItem and
+// SetItemText, from an items text ("A|first;B|second;") or from a code table; the control sorts
+// them, checks typed text against them and tells its parent of focus, keys, selection and its
+// edit part's events. Its edit part is a masked edit (editex.h), its list a CComboListBoxEx.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pal/controls/combobox.h"
+#include "pal/gdi.h"
+#include "zelcontrol/editex.h"
+#include "zelcontrol/zelcontrol.h"
+#include "zeldrawing/colorset.h"
+
+class CComboEx;
+
+// One row: its user data word and one text per column.
+struct CComboListRowData {
+    pal::DWORD_PTR dwUserData = 0;
+    std::vector<std::string> texts;
+};
+
+// The dropped list of a CComboEx: a one-pixel border, at most the combo's row count high, and
+// the arrow and page keys while the list is open.
+class QB_EXPORT CComboListBoxEx : public pal::CListBox {
+public:
+    explicit CComboListBoxEx(CComboEx* combo) : m_pCombo(combo) {}
+    ~CComboListBoxEx() override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    CComboEx* m_pCombo;
+};
+
+namespace zelcontrol {
+
+inline constexpr int CCBT_DROPDOWN = 2;
+inline constexpr int CCBT_DROPDOWNLIST = 3;
+
+class IComboBoxEx {
+public:
+    ZELCONTROL_INTERFACE_HEAD;
+    virtual pal::BOOL GetDroppedState() = 0;
+    virtual void SetBackColor(PimColor color) = 0;
+    virtual PimColor GetBackColor() = 0;
+    virtual void SetForeColor(PimColor color) = 0;
+    virtual PimColor GetForeColor() = 0;
+    virtual void SetLimitText(int limit) = 0;
+    virtual int GetLimitText() = 0;
+    virtual void SetDataVerifyFlag(int flag) = 0;
+    virtual int GetDataVerifyFlag() = 0;
+    virtual int GetDroppedListRowsCount() = 0;
+    virtual void SetDroppedListRowsCount(int rows) = 0;
+    virtual pal::BOOL SetColumnCount(int count) = 0;
+    virtual int GetColumnCount() = 0;
+    virtual void SetColumnAlignFlags(int column, int align) = 0;
+    virtual void SetColumnChars(int column, int width) = 0;
+    virtual void SetColumnHidden(int column, int hidden) = 0;
+    virtual void SetItemText(int row, int column, const char* text) = 0;
+    virtual void GetItemTextAlias(int row, int column, std::string& out) = 0;
+    virtual void ResetContent() = 0;
+    virtual int AddItem(const char* text) = 0;
+    virtual int InsertItem(int index, const char* text) = 0;
+    virtual int SelectItem(int start, int column, const char* text) = 0;
+    virtual int SelectString(int start, const char* text) = 0;
+    virtual int FindItemAfter(int start, int column, const char* text, pal::BOOL flag) = 0;
+    virtual int FindStringAfter(int start, const char* text, pal::BOOL flag) = 0;
+    virtual int FindItem(int start, int column, const char* text, pal::BOOL flag) = 0;
+    virtual int FindStringExact(int start, const char* text, pal::BOOL flag) = 0;
+    virtual void GetItemText(int row, int column, std::string& out) = 0;
+    virtual void GetLBText(int row, std::string& out) = 0;
+    virtual int GetItemTextLength(int row, int column) = 0;
+    virtual int GetLBTextLen(int row) = 0;
+    virtual void SetItemsText(const char* text) = 0;
+    virtual std::string GetItemsText() = 0;
+    virtual void SetText(const char* text) = 0;
+    virtual std::string GetEditText() = 0;
+    virtual std::string GetText() = 0;
+    virtual void SetEditMaskedText(const char* mask) = 0;
+    virtual std::string GetEditMaskString() = 0;
+    virtual void SetAutoFitWidth(int on) = 0;
+    virtual void SetCodeTableKey(const char* key) = 0;
+    virtual std::string GetCodeTableKey() = 0;
+    virtual void SetDisplayColumn(int column) = 0;
+    virtual int GetDisplayColumn() = 0;
+    virtual void SetTextIncludePrompt(pal::BOOL on) = 0;
+    virtual pal::BOOL GetTextIncludePrompt() = 0;
+    virtual int GetShownIndex() = 0;
+    virtual void SetTableFieldIndex(int index) = 0;
+    virtual int GetTableFieldIndex() = 0;
+    virtual void SetEditLeastText(int least) = 0;
+    virtual int GetEditLeastText() = 0;
+    virtual void SetCueText(const char* text) = 0;
+    virtual void SortItems(int column, int mode) = 0;
+    virtual void SetImeMode(int mode) = 0;
+    virtual int GetImeMode() = 0;
+    virtual void SetFixedColors(int fixed) = 0;
+    virtual void SetColorSet(int set) = 0;
+    virtual void SetFitToMask(int on) = 0;
+    virtual void SetNotifyWindow(pal::CWnd* wnd) = 0;
+
+protected:
+    ~IComboBoxEx() = default;
+};
+
+}  // namespace zelcontrol
+
+class QB_EXPORT CComboEx : public pal::CComboBox,
+                           public zelcontrol::IZelUnknownImpl<CComboEx>,
+                           public zelcontrol::IComboBoxEx {
+public:
+    CComboEx();
+    ~CComboEx() override;
+    void* MainInterface() { return static_cast<zelcontrol::IComboBoxEx*>(this); }
+    ZELCONTROL_IMPLEMENT_HEAD(CComboEx)
+    using pal::CComboBox::Create;
+
+    // --- IComboBoxEx ---
+    pal::BOOL GetDroppedState() override { return pal::CComboBox::GetDroppedState(); }
+    void SetBackColor(PimColor color) override;
+    PimColor GetBackColor() override { return m_crBack; }
+    void SetForeColor(PimColor color) override;
+    PimColor GetForeColor() override { return m_crText; }
+    void SetLimitText(int limit) override;
+    int GetLimitText() override;
+    void SetDataVerifyFlag(int flag) override { m_nDataVerify = flag; }
+    int GetDataVerifyFlag() override { return m_nDataVerify; }
+    int GetDroppedListRowsCount() override { return m_nDroppedRows; }
+    void SetDroppedListRowsCount(int rows) override { m_nDroppedRows = rows; }
+    pal::BOOL SetColumnCount(int count) override;
+    int GetColumnCount() override { return m_nColumns; }
+    void SetColumnAlignFlags(int column, int align) override;
+    void SetColumnChars(int column, int width) override;
+    void SetColumnHidden(int column, int hidden) override;
+    void SetItemText(int row, int column, const char* text) override;
+    void GetItemTextAlias(int row, int column, std::string& out) override { GetItemText(row, column, out); }
+    void ResetContent() override;
+    int AddItem(const char* text) override { return AddOrInsert(-1, text, false); }
+    int InsertItem(int index, const char* text) override { return AddOrInsert(index, text, true); }
+    int SelectItem(int start, int column, const char* text) override;
+    int SelectString(int start, const char* text) override {
+        return SelectItem(start, m_nDisplayColumn, text);
+    }
+    int FindItemAfter(int start, int column, const char* text, pal::BOOL flag) override;
+    int FindStringAfter(int start, const char* text, pal::BOOL flag) override {
+        return FindItemAfter(start, m_nDisplayColumn, text, flag);
+    }
+    int FindItem(int start, int column, const char* text, pal::BOOL flag) override;
+    int FindStringExact(int start, const char* text, pal::BOOL flag) override {
+        return FindItem(start, m_nDisplayColumn, text, flag);
+    }
+    void GetItemText(int row, int column, std::string& out) override;
+    void GetLBText(int row, std::string& out) override { GetItemText(row, m_nDisplayColumn, out); }
+    int GetItemTextLength(int row, int column) override;
+    int GetLBTextLen(int row) override { return GetItemTextLength(row, m_nDisplayColumn); }
+    void SetItemsText(const char* text) override;
+    std::string GetItemsText() override { return m_strItemsText; }
+    void SetText(const char* text) override;
+    std::string GetEditText() override;
+    std::string GetText() override { return IsWindow() ? pal::CWnd::GetWindowText() : std::string(); }
+    void SetEditMaskedText(const char* mask) override;
+    std::string GetEditMaskString() override;
+    void SetAutoFitWidth(int on) override;
+    void SetCodeTableKey(const char* key) override;
+    std::string GetCodeTableKey() override { return m_strCodeTableKey; }
+    void SetDisplayColumn(int column) override;
+    int GetDisplayColumn() override { return m_nDisplayColumn; }
+    void SetTextIncludePrompt(pal::BOOL on) override;
+    pal::BOOL GetTextIncludePrompt() override;
+    int GetShownIndex() override;
+    void SetTableFieldIndex(int index) override;
+    int GetTableFieldIndex() override { return m_nTableField; }
+    void SetEditLeastText(int least) override;
+    int GetEditLeastText() override;
+    void SetCueText(const char* text) override;
+    void SortItems(int column, int mode) override;
+    void SetImeMode(int mode) override;
+    int GetImeMode() override;
+    void SetFixedColors(int fixed) override;
+    void SetColorSet(int set) override;
+    void SetFitToMask(int on) override { m_nFitToMask = on; }
+    void SetNotifyWindow(pal::CWnd* wnd) override {
+        if (wnd != nullptr) m_pNotifyWnd = wnd;
+    }
+
+    // --- direct members ---
+    void RefreshInnerFrame();
+    void SetTextRequired(int on);
+    int GetTextRequired();
+    void SetHashDigitMask() { m_edit.SetDigitMaskChar('#'); }
+    void SetEditSel(int start, int end);
+    void GetEditSel(int& start, int& end);
+    void SetDataVerifyFlagClearText(int on) { m_nClearText = on; }
+    int GetDataVerifyFlagClearText() const { return m_nClearText; }
+    void ShowDropDown(pal::BOOL show);
+    void SetTraceSelection(int on) { m_nTraceSelection = on; }
+
+    virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
+    virtual pal::LRESULT SendCtrlEvent2(pal::WPARAM wParam, pal::LPARAM lParam);
+
+    // --- presentation ---
+    pal::LRESULT UpdateDroppedWidth();
+    int AutoFitWidth();
+    int CharsToPixels(int chars);
+    virtual void DrawItem(pal::DRAWITEMSTRUCT* dis);
+    virtual void MeasureItem(pal::MEASUREITEMSTRUCT* mis);
+    void DrawCell(pal::CDC* dc, int item, int column, pal::RECT rc, pal::UINT state, bool separator);
+    bool HasEdit() const { return EditPart() != nullptr; }
+    CEditEx& InnerEdit() { return m_edit; }
+    CComboListBoxEx& InnerList() { return m_list; }
+    int RowHeight() const { return m_nRowHeight; }
+    bool Hot() const { return m_nHot != 0; }
+
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+protected:
+    void PreSubclassWindow() override;
+    pal::BOOL OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
+                            pal::LRESULT* result) override;
+
+private:
+    struct Column {
+        int align = 0;
+        int width = 0;
+        int hidden = 0;
+    };
+    CComboListRowData* Row(int row) const;
+    int Count() const;
+    int AddOrInsert(int index, const char* text, bool insert);
+    void ReAddItems(int old_display);
+    void LoadCodeTable();
+    void FillFromItemsText(const std::string& text);
+    pal::LRESULT OnEditEvent(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam);
+    void RefreshTheme();
+    void Paint();
+    void Redraw();
+    pal::COLORREF FieldColor() const;
+
+    CEditEx m_edit;
+    CComboListBoxEx m_list;
+    pal::CWnd* m_pNotifyWnd = nullptr;
+    pal::CBrush m_brBack;
+    PimColor m_crBack;
+    PimColor m_crText;
+    PimColor m_crFrame;
+    int m_nHot = 0;
+    int m_nLayoutGuard = 0;
+    int m_nRowHeight = 0;
+    int m_nFieldMargin = 0;
+    int m_nColumns = 1;
+    int m_nDroppedRows = 10;
+    int m_nListFrameDirty = 1;
+    std::vector<Column> m_columns = std::vector<Column>(1);
+    std::string m_strItemsText;
+    pal::BYTE m_bEnterWhileDropped = 0;
+    int m_nSelAtDropDown = -1;
+    int m_nAutoFit = 0;
+    int m_nDataVerify = 0;
+    std::string m_strCodeTableKey;
+    int m_nTableField = 1;
+    int m_nDisplayColumn = 0;
+    pal::BYTE m_bReAdding = 0;
+    std::string m_strCueText;
+    int m_nClearText = 0;
+    int m_nTraceSelection = 1;
+    int m_nTheme = 2;
+    int m_nFixedColors = 0;
+    int m_nColorSet = 0;
+    int m_nFitToMask = 1;
+    std::unordered_map<const CComboListRowData*, std::unique_ptr<CComboListRowData>> m_rows;
+};
+
+QB_EXPORT_C zelcontrol::IComboBoxEx* zelCreateComboBox();

@@ -1,0 +1,115 @@
+#pragma once
+
+// The batch printing of office documents that a page offers with a "$PRINT" link: the link's
+// documents, their downloads into a private folder of the run, and their printing through the
+// automation objects "Excel.Application", "Word.Application" and "Powerpoint.Application"
+// (served by LibreOffice where it is installed, see RegisterOfficeAutomation).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pal/com/dispatch.h"
+#include "pal/controls/button.h"
+#include "pal/dialog.h"
+#include "pal/types.h"
+#include "qb/export.h"
+
+namespace zelcontrol {
+
+struct DownloadItem {
+    int checked = 1;
+    std::string local_path;  // the name's base name in DownloadFolder()
+    std::string url;
+    int kind = 0;  // 0 Excel, 1 Word, 2 PowerPoint
+    std::string name;
+};
+using DownloadItems = std::map<int, DownloadItem>;
+
+// The kind by the name's last extension as written (".xls", ".doc", ".ppt" or these with an
+// "x" after them); -1 for any other name.
+QB_EXPORT int DocumentKind(const std::string& name);
+// The documents of a "$PRINT" link: "Text=<name>&URL=<url>" items separated by "[!]" after the
+// marker and three characters. Names without a known kind, and URLs that are not http or https
+// of a trusted origin, are left out.
+QB_EXPORT DownloadItems ParsePrintLink(const std::string& source);
+// The run's private download folder (mode 0700), made on first use and removed at exit.
+QB_EXPORT std::string DownloadFolder();
+// Fetches a document (http of a trusted origin) into `path`; false when it could not be had
+// completely (no partial file is left).
+QB_EXPORT bool DownloadDocument(const std::string& url, const std::string& path);
+
+// Calls by member name on one target, with a cache of the DISPIDs.
+class QB_EXPORT DispatchInvoker {
+public:
+    explicit DispatchInvoker(pal::IDispatch* target) : target_(target) {}
+    ~DispatchInvoker();
+    DispatchInvoker(const DispatchInvoker&) = delete;
+    DispatchInvoker& operator=(const DispatchInvoker&) = delete;
+    // `args` in the caller's order. The result stays in Result() until the next call.
+    pal::HRESULT Invoke(pal::WORD flags, const char* name, int count, const pal::VARIANT* args);
+    const pal::VARIANT& Result() const { return result_; }
+    // The result's object (VT_DISPATCH) with a reference of its own, or null.
+    pal::IDispatch* ResultObject() const;
+
+private:
+    pal::IDispatch* target_;
+    std::map<std::string, pal::DISPID> cache_;
+    pal::VARIANT result_;
+};
+
+struct PrintRunResult {
+    int printed = 0;
+    int failed = 0;
+    bool cancelled = false;
+};
+// Downloads and prints the checked documents one after the other. A document that fails asks
+// "%s printing failed. \nDo you want to continue printing?"; Cancel stops the run. The
+// applications that were started are told to quit at the end.
+QB_EXPORT PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner);
+// The message after a run: "Print completed", or how many documents failed.
+QB_EXPORT std::string PrintRunSummary(const PrintRunResult& result);
+
+// Registers the three application ProgIDs for this process when LibreOffice ("soffice") is
+// installed; false (and nothing registered) without it.
+QB_EXPORT bool RegisterOfficeAutomation();
+// Prints documents into PDF files in `folder` instead of to the default printer (empty: the
+// printer again).
+QB_EXPORT void SetOfficePrintFolder(const std::string& folder);
+
+}  // namespace zelcontrol
+
+namespace zelcontrol {
+
+// The batch print dialog of a "$PRINT" link ("Batch printing"): the documents with check
+// boxes, Print (the checked ones), a hidden Print all, and Close. IDOK once a print run was
+// made, IDCANCEL when closed.
+class QB_EXPORT CInetDownloadDlg : public pal::CDialog {
+public:
+    explicit CInetDownloadDlg(const std::string& source, pal::CWnd* parent = nullptr);
+    ~CInetDownloadDlg() override;
+    const DownloadItems& Items() const { return m_mapItems; }
+    pal::CButton* CheckBox(int index) const;
+    // The last run's summary text ("Print completed" ...), empty before a run.
+    const std::string& Summary() const { return summary_; }
+
+    // Sees each batch dialog once its controls are made (tests answer it in place of the user).
+    using ShowHook = std::function<void(CInetDownloadDlg& dialog)>;
+    static ShowHook SetShowHook(ShowHook hook);
+
+protected:
+    pal::BOOL OnInitDialog() override;
+    pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    void PrintChecked();
+    std::string source_;
+    DownloadItems m_mapItems;
+    std::vector<std::unique_ptr<pal::CButton>> checks_;
+    pal::CButton print_, print_all_, close_;
+    std::string summary_;
+};
+
+}  // namespace zelcontrol

@@ -1,0 +1,148 @@
+#pragma once
+
+// Pwctl, the frame-window library of the main program: the registry of screen (TR) windows and
+// their frames, MDI child frames that host a screen or a plain window, nested wait cursors,
+// screen capture, the main frame's keyboard hook, external modules by name and the library's
+// run flags. Everything runs on the UI thread.
+
+#include <string>
+
+#include "pal/controls/mdiframe.h"
+#include "pal/types.h"
+#include "qb/export.h"
+#include "rolbase/rolbase.h"
+#include "zelcore/zelcore.h"
+
+namespace pwctl {
+
+// Kinds in the TR manager.
+inline constexpr int TRKIND_FRAME = 1;
+inline constexpr int TRKIND_SCREEN = 3;
+
+struct TrEntry {
+    pal::HWND window = 0;
+    int kind = 0;
+    pal::HWND frame = 0;
+};
+
+class ITrManager {
+public:
+    virtual ~ITrManager() = default;
+    // Windows that no longer exist are left out.
+    virtual int GetCount() = 0;
+    virtual TrEntry GetAt(int index) = 0;
+    // The screen window of the active MDI frame, else of the last registered frame; 0 for none.
+    virtual pal::HWND GetActiveTrWnd() = 0;
+    virtual void Register(pal::HWND window, int kind, pal::HWND frame) = 0;
+    virtual void Unregister(pal::HWND window) = 0;
+};
+
+class IScreenCaptureMgr {
+public:
+    virtual ~IScreenCaptureMgr() = default;
+    // Each writes a PNG into "User/capture" of the program folder, puts the picture on the
+    // clipboard and returns the file's path ("" on failure).
+    virtual std::string CaptureWindow(pal::HWND wnd) = 0;
+    virtual std::string CaptureAll() = 0;
+    // The area: the main window's client area here (no rubber band on the offscreen desktop).
+    virtual std::string CaptureRect() = 0;
+};
+
+// A frame in the main frame's MDI client that hosts one screen made by the facility from a
+// create context. It is the screen's site; the frame's block (type bit 2) sits in its window's
+// user data.
+class QB_EXPORT QMDITrFrame : public pal::CMDIChildWnd,
+                              public zelcore::IZelSite,
+                              public zelcore::IZelUnknown,
+                              public zelcore::IZelEventFrameMediator {
+public:
+    QMDITrFrame();
+    ~QMDITrFrame() override;
+
+    // Creates the frame titled `title` and the screen of `ctx` in it; false (nothing left
+    // open) when the facility makes no screen.
+    bool OpenScreen(pal::CMDIFrameWnd* main, HCRECTX ctx, const char* title, const pal::RECT& rect);
+    pal::HWND GetScreenWnd() const;
+    zelcore::IZelScreen* GetScreen() const { return screen_; }
+    HTBI GetFrameHTBI() const { return htbi_; }
+    int GetScreenNumber() const;
+    // A frame made with new deletes itself once its window is gone.
+    void SetAutoDelete(bool on) { auto_delete_ = on; }
+
+    // IZelUnknown
+    pal::HRESULT QueryInterface(int id, void** out) override;
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    // IZelSite
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    void SetTitle(const char* title) override;
+    void EndWaitCursor() override;
+    void BeginWaitCursor() override;
+    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
+    pal::HWND GetHwnd() override { return m_hWnd; }
+    void SetUserValue(int value) override { user_value_ = value; }
+    int GetUserValue() override { return user_value_; }
+    void Notify8(pal::LPARAM) override {}
+    void ChangeParent(PFMODE) override {}
+    int ChangeParent2(HCRECTX) override { return 1; }
+    pal::CWnd* GetWnd() override { return this; }
+    pal::CWnd* GetWnd2() override { return this; }
+    void Notify13(zelcore::IZelScreen* screen) override { screen_ = screen; }
+    void ResizeClient(int cx, int cy) override;
+    void Notify15(int) override {}
+    int Query16() override { return 1; }
+    int Query17() override { return 0; }
+    // IZelEventFrameMediator
+    int CanChangeParentMode(PFMODE) override { return 1; }
+    void OnParentModeChanged(PFMODE) override {}
+    void OnFrameNotify() override {}
+
+protected:
+    void OnSize(pal::UINT type, int cx, int cy) override;
+    void OnDestroy() override;
+    void PostNcDestroy() override;
+
+private:
+    void ReleaseScreen();
+
+    HTBI htbi_ = 0;
+    zelcore::IZelScreen* screen_ = nullptr;
+    int user_value_ = 0;
+    bool auto_delete_ = false;
+};
+
+// A frame in the MDI client that holds a plain window (made by the caller as its child).
+class QB_EXPORT QMDIChildWnd : public pal::CMDIChildWnd {
+public:
+    pal::HWND GetHeldWnd() const { return held_; }
+    void SetHeldWnd(pal::HWND wnd) { held_ = wnd; }
+
+private:
+    pal::HWND held_ = 0;
+};
+
+// The main frame that the keyboard hook and the capture of the area report to.
+QB_EXPORT pal::HWND MainFrameWindow();
+
+}  // namespace pwctl
+
+QB_EXPORT pwctl::ITrManager* pwctl_TrManager();
+QB_EXPORT void pwctl_QBeginWaitCursor(pal::HWND wnd, int seconds, int flags);
+QB_EXPORT void pwctl_QEndWaitCursor(pal::HWND wnd);
+QB_EXPORT void EnableAllTrFrames(pal::BOOL enable);
+QB_EXPORT pwctl::IScreenCaptureMgr* GetIScreenCaptureMgr();
+// An application event filter: Esc pressed in a window of the program while no modal dialog
+// runs sends message 1905 with wParam 27 to the main frame.
+QB_EXPORT void InitMainFrameKeyboardHook(pal::HWND main_frame);
+QB_EXPORT void ExitMainFrameKeyboardHook();
+// 1 when the screen takes part in business broadcasts; none does here.
+QB_EXPORT int pwctl_GetBizOp(int screen);
+// The module of that name in the program folder ("x.dll" is "x.so", found without regard to
+// case, then "libx.so"), loaded at the first call; null when there is none.
+QB_EXPORT void* pwctl_GetExternalModuleHandle(const char* name);
+QB_EXPORT void pwctl_InitSystemObject();
+QB_EXPORT void pwctl_AppInitInstance();
+QB_EXPORT void pwctl_AppExitInstance();
+QB_EXPORT void pwctl_SetIsRuntimeExeModuleFlag(int flag);
+QB_EXPORT void pwctl_SetDesignModeFlag(int flag);
+QB_EXPORT int pwctl_GetIsRuntimeExeModuleFlag();

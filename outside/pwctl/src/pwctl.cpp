@@ -1,0 +1,390 @@
+// Pwctl: the TR manager, wait cursors, MDI frames that host screens, capture, the keyboard hook,
+// external modules and the run flags.
+
+#include "pwctl/pwctl.h"
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "pal/paths.h"
+#include "pal/wnd.h"
+
+namespace pwctl {
+
+namespace {
+
+constexpr pal::UINT kMsgKey = 1905;
+
+std::string ProgramFolder() {
+    const std::string program = pal::ProgramFilePath();
+    const auto slash = program.rfind('/');
+    return slash == std::string::npos ? std::string(".") : program.substr(0, slash);
+}
+
+class CTrManager final : public ITrManager {
+public:
+    int GetCount() override {
+        Prune();
+        return static_cast<int>(entries_.size());
+    }
+    TrEntry GetAt(int index) override {
+        Prune();
+        if (index < 0 || index >= static_cast<int>(entries_.size())) return {};
+        return entries_[static_cast<std::size_t>(index)];
+    }
+    pal::HWND GetActiveTrWnd() override {
+        Prune();
+        if (pal::CWnd* main = pal::CWnd::FromHandle(MainFrameWindow())) {
+            if (auto* mdi = dynamic_cast<pal::CMDIFrameWnd*>(main)) {
+                if (auto* active = dynamic_cast<QMDITrFrame*>(mdi->MDIGetActive()))
+                    return active->GetScreenWnd();
+            }
+        }
+        for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+            if (it->kind == TRKIND_SCREEN) return it->window;
+        return 0;
+    }
+    void Register(pal::HWND window, int kind, pal::HWND frame) override {
+        if (window == 0) return;
+        Unregister(window);
+        entries_.push_back({window, kind, frame});
+    }
+    void Unregister(pal::HWND window) override {
+        std::erase_if(entries_, [&](const TrEntry& e) { return e.window == window; });
+    }
+
+private:
+    void Prune() {
+        std::erase_if(entries_, [](const TrEntry& e) { return pal::CWnd::FromHandle(e.window) == nullptr; });
+    }
+    std::vector<TrEntry> entries_;
+};
+
+struct Wait {
+    int count = 0;
+    int generation = 0;
+};
+std::map<pal::HWND, Wait>& Waits() {
+    static std::map<pal::HWND, Wait> waits;
+    return waits;
+}
+
+void ShowWaitCursor(pal::HWND wnd, bool on) {
+    pal::CWnd* w = pal::CWnd::FromHandle(wnd);
+    if (w == nullptr) return;
+    if (on)
+        w->setCursor(Qt::WaitCursor);
+    else
+        w->unsetCursor();
+}
+
+void SetCount(pal::HWND wnd, int count) {
+    Wait& wait = Waits()[wnd];
+    wait.count = std::max(0, count);
+    rolbase::SetWaitCursorCount(wnd, wait.count);
+    ShowWaitCursor(wnd, wait.count > 0);
+    const pal::HWND frame = tbc_GetFrameHwnd(wnd);
+    if (frame != 0 && frame != wnd) ShowWaitCursor(frame, wait.count > 0);
+    if (wait.count == 0) Waits().erase(wnd);
+}
+
+std::string CaptureFile(const QImage& image) {
+    if (image.isNull()) return {};
+    const QString folder = QString::fromStdString(ProgramFolder() + "/User/capture");
+    QDir().mkpath(folder);
+    static int serial = 0;
+    const QString name = folder + "/capture_" + QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss") +
+                         "_" + QString::number(++serial) + ".png";
+    if (!image.save(name, "PNG")) return {};
+    if (auto* clip = QGuiApplication::clipboard()) clip->setImage(image);
+    return name.toStdString();
+}
+
+class CScreenCaptureMgr final : public IScreenCaptureMgr {
+public:
+    std::string CaptureWindow(pal::HWND wnd) override {
+        pal::CWnd* w = pal::CWnd::FromHandle(wnd);
+        if (w == nullptr) w = pal::CWnd::FromHandle(MainFrameWindow());
+        if (w == nullptr) return {};
+        return CaptureFile(w->grab().toImage());
+    }
+    std::string CaptureAll() override {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr) return {};
+        QImage image = screen->grabWindow(0).toImage();
+        if (image.isNull() || image.size().isEmpty()) {
+            // Without a real desktop, the program's own top-level windows in their places.
+            image = QImage(screen->geometry().size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible()) painter.drawPixmap(top->geometry().topLeft(), top->grab());
+        }
+        return CaptureFile(image);
+    }
+    std::string CaptureRect() override { return CaptureWindow(MainFrameWindow()); }
+};
+
+pal::HWND g_main_frame = 0;
+
+class KeyHook final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat() && QApplication::activeModalWidget() == nullptr &&
+            watched->isWidgetType() && static_cast<QWidget*>(watched)->isActiveWindow()) {
+            // One notice per key press: only the widget that first receives it reports.
+            if (watched == QApplication::focusWidget() || QApplication::focusWidget() == nullptr) {
+                if (pal::CWnd* main = pal::CWnd::FromHandle(g_main_frame)) main->SendMessage(kMsgKey, 27, 0);
+            }
+        }
+        return false;
+    }
+};
+QPointer<KeyHook> g_hook;
+
+std::map<std::string, void*>& Modules() {
+    static std::map<std::string, void*> modules;
+    return modules;
+}
+
+int g_runtime_flag = 0;
+int g_design_flag = 0;
+
+}  // namespace
+
+pal::HWND MainFrameWindow() {
+    return g_main_frame;
+}
+
+// ---- QMDITrFrame ----------------------------------------------------------------------------
+
+QMDITrFrame::QMDITrFrame() = default;
+
+QMDITrFrame::~QMDITrFrame() {
+    ReleaseScreen();
+    DestroyWindow();
+    if (htbi_ != 0) tbi_RemoveTBI(htbi_);
+}
+
+bool QMDITrFrame::OpenScreen(pal::CMDIFrameWnd* main, HCRECTX ctx, const char* title, const pal::RECT& rect) {
+    zelcore::IZelFacility* facility = GetZelFacility();
+    if (facility == nullptr || main == nullptr) return false;
+    if (!Create(title, main, rect)) return false;
+    htbi_ = tbi_MakeTBI();
+    tbi_SetTBIType(htbi_, TBITYPE_FRAME, 1);
+    tbi_SetFrameMode(htbi_, PFMODE_MDICHILD);
+    SetWindowLongPtr(pal::GWLP_USERDATA, static_cast<pal::LONG_PTR>(htbi_));
+    tbi_SetHwnd(htbi_, m_hWnd, 0);
+    SetUserValue(static_cast<int>(ctx));
+    pwctl_TrManager()->Register(m_hWnd, TRKIND_FRAME, m_hWnd);
+    zelcore::IZelScreen* screen = facility->CreateUIContent(ctx, this, true);
+    if (screen == nullptr) {
+        screen_ = nullptr;
+        DestroyWindow();
+        return false;
+    }
+    screen_ = screen;
+    const pal::HWND wnd = screen->GetHwnd();
+    pwctl_TrManager()->Register(wnd, TRKIND_SCREEN, m_hWnd);
+    const pal::SIZE basic = tbi_GetBasicSize(screen->GetHTBI());
+    if (basic.cx > 0 && basic.cy > 0) ResizeClient(basic.cx, basic.cy);
+    if (pal::CWnd* w = pal::CWnd::FromHandle(wnd)) {
+        pal::RECT rc;
+        GetClientRect(&rc);
+        w->MoveWindow(&rc);
+        w->ShowWindow(pal::SW_SHOW);
+    }
+    return true;
+}
+
+pal::HWND QMDITrFrame::GetScreenWnd() const {
+    return screen_ != nullptr ? screen_->GetHwnd() : 0;
+}
+
+int QMDITrFrame::GetScreenNumber() const {
+    return screen_ != nullptr ? tbi_GetSubTrCode(screen_->GetHTBI()) : 0;
+}
+
+pal::HRESULT QMDITrFrame::QueryInterface(int id, void** out) {
+    if (out == nullptr) return pal::E_FAIL;
+    if (id == zelcore::IID_IZelEventFrameMediator) {
+        *out = static_cast<zelcore::IZelEventFrameMediator*>(this);
+        return 0;
+    }
+    if (id == zelcore::IID_IZelUnknown) {
+        *out = static_cast<zelcore::IZelUnknown*>(this);
+        return 0;
+    }
+    return pal::E_FAIL;
+}
+
+void QMDITrFrame::SetTitle(const char* title) {
+    SetWindowText(title != nullptr ? title : "");
+}
+
+void QMDITrFrame::BeginWaitCursor() {
+    pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
+}
+
+void QMDITrFrame::EndWaitCursor() {
+    pwctl_QEndWaitCursor(m_hWnd);
+}
+
+void QMDITrFrame::ResizeClient(int cx, int cy) {
+    if (QWidget* sub = parentWidget()) {
+        const QSize outer = sub->size() - size();
+        sub->resize(outer + QSize(cx, cy));
+    }
+}
+
+void QMDITrFrame::OnSize(pal::UINT type, int cx, int cy) {
+    pal::CMDIChildWnd::OnSize(type, cx, cy);
+    if (pal::CWnd* w = pal::CWnd::FromHandle(GetScreenWnd())) w->MoveWindow(0, 0, cx, cy);
+}
+
+void QMDITrFrame::OnDestroy() {
+    ReleaseScreen();
+    pwctl_TrManager()->Unregister(m_hWnd);
+    pal::CMDIChildWnd::OnDestroy();
+}
+
+void QMDITrFrame::PostNcDestroy() {
+    pal::CMDIChildWnd::PostNcDestroy();
+    if (auto_delete_) deleteLater();
+}
+
+void QMDITrFrame::ReleaseScreen() {
+    zelcore::IZelScreen* screen = screen_;
+    screen_ = nullptr;
+    if (screen == nullptr) return;
+    pwctl_TrManager()->Unregister(screen->GetHwnd());
+    if (pal::CWnd* w = pal::CWnd::FromHandle(screen->GetHwnd())) w->DestroyWindow();
+    if (zelcore::IZelUnknown* unknown = screen->GetUnknown()) unknown->Release();
+}
+
+}  // namespace pwctl
+
+using namespace pwctl;
+
+ITrManager* pwctl_TrManager() {
+    static CTrManager manager;
+    return &manager;
+}
+
+void pwctl_QBeginWaitCursor(pal::HWND wnd, int seconds, int /*flags*/) {
+    if (wnd == 0) return;
+    Wait& wait = Waits()[wnd];
+    const int generation = ++wait.generation;
+    SetCount(wnd, wait.count + 1);
+    // A wait that nobody ends stops by itself after its seconds.
+    if (seconds > 0) {
+        QTimer::singleShot(seconds * 1000, qApp, [wnd, generation] {
+            const auto it = Waits().find(wnd);
+            if (it != Waits().end() && it->second.generation == generation) SetCount(wnd, 0);
+        });
+    }
+}
+
+void pwctl_QEndWaitCursor(pal::HWND wnd) {
+    const auto it = Waits().find(wnd);
+    if (it == Waits().end()) return;
+    SetCount(wnd, it->second.count - 1);
+}
+
+void EnableAllTrFrames(pal::BOOL enable) {
+    ITrManager* manager = pwctl_TrManager();
+    for (int i = 0; i < manager->GetCount(); ++i) {
+        const TrEntry e = manager->GetAt(i);
+        if (e.kind != TRKIND_FRAME) continue;
+        if (pal::CWnd* w = pal::CWnd::FromHandle(e.window)) w->EnableWindow(enable);
+    }
+}
+
+IScreenCaptureMgr* GetIScreenCaptureMgr() {
+    static CScreenCaptureMgr mgr;
+    return &mgr;
+}
+
+void InitMainFrameKeyboardHook(pal::HWND main_frame) {
+    g_main_frame = main_frame;
+    if (g_hook == nullptr && qApp != nullptr) {
+        g_hook = new KeyHook();
+        g_hook->setParent(qApp);
+        qApp->installEventFilter(g_hook);
+    }
+}
+
+void ExitMainFrameKeyboardHook() {
+    if (g_hook != nullptr) {
+        qApp->removeEventFilter(g_hook);
+        delete g_hook;
+    }
+}
+
+int pwctl_GetBizOp(int /*screen*/) {
+    return 0;
+}
+
+void* pwctl_GetExternalModuleHandle(const char* name) {
+    if (name == nullptr || *name == '\0') return nullptr;
+    std::string base = name;
+    if (!base.empty() && (base[0] == '\\' || base[0] == '/')) base.erase(0, 1);
+    // Only a plain file name in the program folder.
+    if (base.find('/') != std::string::npos || base.find('\\') != std::string::npos ||
+        base.find("..") != std::string::npos)
+        return nullptr;
+    std::string lower = base;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0) base.resize(base.size() - 4);
+    if (lower.size() > 3 && lower.compare(lower.size() - 3, 3, ".so") == 0) base.resize(base.size() - 3);
+    auto& modules = Modules();
+    std::string key = base;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (const auto it = modules.find(key); it != modules.end()) return it->second;
+    void* handle = nullptr;
+    for (const std::string& file : {base + ".so", "lib" + base + ".so"}) {
+        if (auto found = pal::FindFileNoCase(ProgramFolder() + "/" + file)) {
+            handle = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle != nullptr) break;
+        }
+    }
+    if (handle != nullptr) modules[key] = handle;
+    return handle;
+}
+
+void pwctl_InitSystemObject() {}
+
+void pwctl_AppInitInstance() {}
+
+void pwctl_AppExitInstance() {
+    ExitMainFrameKeyboardHook();
+    g_main_frame = 0;
+}
+
+void pwctl_SetIsRuntimeExeModuleFlag(int flag) {
+    g_runtime_flag = flag;
+}
+
+void pwctl_SetDesignModeFlag(int flag) {
+    g_design_flag = flag;
+}
+
+int pwctl_GetIsRuntimeExeModuleFlag() {
+    return g_runtime_flag;
+}

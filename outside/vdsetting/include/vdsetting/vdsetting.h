@@ -1,0 +1,34 @@
+#pragma once
+
+// vdSetting, the main frame's settings library: the life of the settings, the windows the
+// frame registers, the frame's context menu, and the screens kept for the next start.
+
+#include <vector>
+
+#include "pal/controls/menu.h"
+#include "pal/types.h"
+#include "qb/export.h"
+
+QB_EXPORT void vds_Init();
+QB_EXPORT void vds_End();
+QB_EXPORT void vds_Shutdown();
+// The frame registers itself (kind 1157) and its MDI client (kind 64).
+QB_EXPORT void vds_RegisterWindow(pal::HWND wnd, int flag, int kind);
+QB_EXPORT void vds_Layout(int what);
+// Shows the frame's menu (SetFrameMenu) at the point (the cursor for 0, 0); the chosen
+// command goes to the frame as WM_COMMAND.
+QB_EXPORT void vds_ContextMenu(pal::HWND frame, int x, int y);
+// After the frame is first shown: with the last-screen mode on, the screens saved at the last
+// close are opened again (message 1902 to the frame for each).
+QB_EXPORT void vds_PostCreate(pal::HWND frame);
+QB_EXPORT void vds_OnClose(int what);
+// Writes the screen numbers of the open screens to "User/laststate.ini" of the program folder.
+QB_EXPORT void vds_SaveLastState(int what);
+
+namespace vdsetting {
+QB_EXPORT std::vector<int> SavedScreens();
+QB_EXPORT pal::HWND RegisteredWindow(int kind);
+QB_EXPORT bool IsInitialised();
+// The menu the frame's context menu shows.
+QB_EXPORT void SetFrameMenu(pal::HMENU menu);
+}  // namespace vdsetting

@@ -1,0 +1,142 @@
+// The screen manager of the main frame.
+
+#include "wbscreenmgr/wbscreenmgr.h"
+
+#include <QPointer>
+
+#include <cstdio>
+#include <memory>
+
+#include "pwctl/pwctl.h"
+#include "rolbase/rolbase.h"
+#include "zelcore/zelcore.h"
+#include "zodori.h"
+
+namespace {
+
+using wbscreenmgr::IScreenManager;
+
+class CScreenManager final : public IScreenManager {
+public:
+    explicit CScreenManager(pal::CMDIFrameWnd* main) : main_(main) {}
+    ~CScreenManager() override { End(); }
+
+    void Start() override { started_ = true; }
+
+    int OpenScreen(pal::HWND sender, int screen, int apply, int new_instance) override {
+        if (screen == 0 || main_ == nullptr || main_->m_hWnd == 0) return 0;
+        Prune();
+        if (new_instance == 0) {
+            for (const auto& frame : frames_) {
+                if (frame->GetScreenNumber() != screen) continue;
+                frame->MDIActivate();
+                ScreenActivate record;
+                record.screen = screen;
+                if (pal::CWnd* w = pal::CWnd::FromHandle(frame->GetScreenWnd()))
+                    w->SendMessage(ROLBASE_UM_SCREENCOMMAND, 1, reinterpret_cast<pal::LPARAM>(&record));
+                return 0;
+            }
+        }
+        zelcore::IZelFacility* facility = GetZelFacility();
+        if (facility == nullptr) return 0;
+        std::string title;
+        zelcore::STUICONTENTINFO* info = nullptr;
+        if (facility->FindUIContentInfo(screen, info) && info != nullptr && info->pszText[1] != nullptr)
+            title = info->pszText[1];
+        char caption[300];
+        std::snprintf(caption, sizeof caption, "[%04d] %s", screen, title.c_str());
+
+        const HCRECTX ctx = tbcx_MakeTRCREATECONTEXT();
+        tbcx_SetSubTrCode(ctx, screen);
+        tbcx_SetMainTrCode(ctx, screen);
+        tbcx_SetCreateOrg(ctx, apply != 0 ? 1 : 0);
+        tbcx_SetGCodeApply(ctx, apply);
+        tbcx_SetSenderWnd(ctx, sender);
+        tbcx_SetFontSize(ctx, vdd_GetMainFontSize());
+        tbcx_SetGroupId(ctx, -1);
+        tbcx_SetCallerFrameType(ctx, PFMODE_MDICHILD);
+        const int offset = 24 * static_cast<int>(frames_.size() % 8);
+        auto* frame = new pwctl::QMDITrFrame();
+        frame->SetAutoDelete(true);
+        const bool opened =
+            frame->OpenScreen(main_, ctx, caption, {offset, offset, offset + 640, offset + 420});
+        tbcx_RemoveTRCREATECONTEXT(ctx);
+        if (!opened) {
+            if (frame->m_hWnd == 0) frame->deleteLater();
+            return 0;
+        }
+        frames_.emplace_back(frame);
+        if (apply == 1) {
+            if (pal::CWnd* w = pal::CWnd::FromHandle(frame->GetScreenWnd()))
+                w->SendMessage(ROLBASE_UM_SCREENCOMMAND, 2, 0);
+        }
+        return 0;
+    }
+
+    void CloseAll() override {
+        Prune();
+        const auto frames = frames_;
+        for (const auto& frame : frames)
+            if (frame != nullptr && frame->m_hWnd != 0) frame->DestroyWindow();
+        frames_.clear();
+    }
+
+    void End() override {
+        CloseAll();
+        started_ = false;
+    }
+
+    void OnEvent(pal::WPARAM wParam, pal::LPARAM lParam) override { events_.emplace_back(wParam, lParam); }
+
+    void OnPreferenceChanged(pal::WPARAM, pal::LPARAM) override {
+        Prune();
+        for (const auto& frame : frames_)
+            if (pal::CWnd* w = pal::CWnd::FromHandle(frame->GetScreenWnd()))
+                w->SendMessage(ROLBASE_UM_SCREENCOMMAND, 18, 0);
+    }
+
+    void KeyLink(const char* screen_key, const char* /*scope*/) override {
+        Prune();
+        if (screen_key == nullptr) return;
+        const pal::HWND skip = vdd_GetGlobalSkipHwnd();
+        for (const auto& frame : frames_) {
+            zelcore::IZelScreen* screen = frame->GetScreen();
+            if (screen == nullptr) continue;
+            if (std::string(tbi_GetScreenKey(screen->GetHTBI())) == screen_key) {
+                frame->MDIActivate();
+                continue;
+            }
+            if (frame->m_hWnd == skip) continue;
+            if (pal::CWnd* w = pal::CWnd::FromHandle(frame->GetScreenWnd()))
+                w->SendMessage(ROLBASE_UM_SCREENCOMMAND, 2, 0);
+        }
+        vdd_SetGlobalSkipHwnd(0);
+    }
+
+    std::vector<int> OpenScreens() override {
+        Prune();
+        std::vector<int> out;
+        for (const auto& frame : frames_)
+            out.push_back(frame->GetScreenNumber());
+        return out;
+    }
+    std::vector<std::pair<pal::WPARAM, pal::LPARAM>> Events() override { return events_; }
+    bool IsStarted() override { return started_; }
+
+private:
+    void Prune() {
+        std::erase_if(frames_,
+                      [](const QPointer<pwctl::QMDITrFrame>& f) { return f == nullptr || f->m_hWnd == 0; });
+    }
+
+    QPointer<pal::CMDIFrameWnd> main_;
+    std::vector<QPointer<pwctl::QMDITrFrame>> frames_;
+    std::vector<std::pair<pal::WPARAM, pal::LPARAM>> events_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+wbscreenmgr::IScreenManager* screenmanage_create_instance(pal::CMDIFrameWnd* main_frame) {
+    return new CScreenManager(main_frame);
+}

@@ -1,0 +1,131 @@
+// The screen manager with the frame library: screens opened by number in MDI frames of a main
+// frame, an open one activated, the TR manager's view of them, wait cursors, close-all, the
+// Esc key hook, capture, external modules. The test runs again inside an installation root
+// whose screen table names the sample screen module.
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "content_builders.h"
+#include "pwctl/pwctl.h"
+#include "rolbase/rolbase.h"
+#include "wbscreenmgr/wbscreenmgr.h"
+#include "zelcore_testing.h"
+#include "zodori.h"
+
+namespace {
+
+using zctest::BuildAccessControl;
+using zctest::BuildUiContent;
+
+class Facility : public zctest::TestFacility {};
+
+class MainFrame : public pal::CMDIFrameWnd {
+public:
+    std::vector<pal::WPARAM> keys;
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == 1905) keys.push_back(wParam);
+        return pal::CMDIFrameWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+void Prepare(zctest::InstallRoot& root) {
+    root.WriteSystemData("uicontent.dat", BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}},
+                                                          {2000, 1, {"", "Chart", "scr1000.dll"}},
+                                                          {3000, 1, {"", "Missing", "scr3000.dll"}}}));
+    root.WriteSystemData("AccessControl.dat", BuildAccessControl(16, {1000, 2000}, {{15, 15}}));
+    root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "Screen/scr1000.so");
+    root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "vdutility.so");
+}
+
+TEST(ScreenManager, OpensActivatesAndClosesScreensInMdiFrames) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    zctest::App();
+    zctest::MessageBoxCatcher boxes;
+    Facility facility;
+    SetZelFacility(&facility);
+    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
+
+    MainFrame main;
+    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 900, 700}));
+    ASSERT_TRUE(main.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(main));
+    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
+    mgr->Start();
+    EXPECT_TRUE(mgr->IsStarted());
+
+    EXPECT_EQ(mgr->OpenScreen(0, 0, 0, 1), 0);  // nothing
+    mgr->OpenScreen(0, 1000, 0, 1);
+    mgr->OpenScreen(0, 2000, 1, 0);
+    mgr->OpenScreen(0, 3000, 0, 0);  // no module: no frame left
+    ASSERT_EQ(mgr->OpenScreens(), (std::vector<int>{1000, 2000}));
+    ASSERT_EQ(main.MDIChildren().size(), 2u);
+    EXPECT_EQ(main.MDIChildren()[0]->GetWindowText(), "[1000] Start page");
+    auto* first = dynamic_cast<pwctl::QMDITrFrame*>(main.MDIChildren()[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->GetScreenWnd(), 0u);
+    EXPECT_EQ(pal::CWnd::FromHandle(first->GetScreenWnd())->GetParent(), first);
+    EXPECT_EQ(tbc_GetFrameHwnd(first->GetScreenWnd()), first->m_hWnd);
+    EXPECT_EQ(Quillbarrow_GetScreenNumFromChild(first->GetScreenWnd()), 1000);
+
+    // Not a new instance: the open one is activated.
+    mgr->OpenScreen(0, 1000, 0, 0);
+    EXPECT_EQ(mgr->OpenScreens().size(), 2u);
+    EXPECT_EQ(main.MDIGetActive(), first);
+    InitMainFrameKeyboardHook(main.m_hWnd);
+    EXPECT_EQ(pwctl_TrManager()->GetActiveTrWnd(), first->GetScreenWnd());
+    int screens = 0;
+    for (int i = 0; i < pwctl_TrManager()->GetCount(); ++i)
+        screens += pwctl_TrManager()->GetAt(i).kind == pwctl::TRKIND_SCREEN ? 1 : 0;
+    EXPECT_EQ(screens, 2);
+
+    // Wait cursors nest and are seen by the frame library.
+    const pal::HWND screen = first->GetScreenWnd();
+    pwctl_QBeginWaitCursor(screen, 32, 0);
+    pwctl_QBeginWaitCursor(screen, 32, 0);
+    pwctl_QEndWaitCursor(screen);
+    EXPECT_TRUE(tbc_GetWaitCursorState(screen));
+    pwctl_QEndWaitCursor(screen);
+    EXPECT_FALSE(tbc_GetWaitCursorState(screen));
+    // A wait nobody ends stops by itself.
+    pwctl_QBeginWaitCursor(screen, 1, 0);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return !tbc_GetWaitCursorState(screen); }, 10000));
+
+    // Esc in a window of the program reaches the main frame once.
+    pal::CWnd::FromHandle(screen)->SetFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : static_cast<QWidget*>(&main),
+        &press);
+    EXPECT_EQ(main.keys, (std::vector<pal::WPARAM>{27}));
+    ExitMainFrameKeyboardHook();
+    QApplication::sendEvent(&main, &press);
+    EXPECT_EQ(main.keys.size(), 1u);
+
+    const std::string capture = GetIScreenCaptureMgr()->CaptureWindow(main.m_hWnd);
+    ASSERT_FALSE(capture.empty());
+    EXPECT_TRUE(std::filesystem::exists(capture));
+    EXPECT_EQ(capture.rfind(zctest::ChildTrade() + "/User/capture/", 0), 0u);
+
+    EXPECT_NE(pwctl_GetExternalModuleHandle("\\VDUtility.dll"), nullptr);
+    EXPECT_EQ(pwctl_GetExternalModuleHandle("vdutility"), pwctl_GetExternalModuleHandle("vdutility.dll"));
+    EXPECT_EQ(pwctl_GetExternalModuleHandle("../vdutility.dll"), nullptr);
+    EXPECT_EQ(pwctl_GetExternalModuleHandle("nothing.dll"), nullptr);
+
+    mgr->OnEvent(8, 0);
+    EXPECT_EQ(mgr->Events().back().first, 8u);
+    mgr->CloseAll();
+    EXPECT_TRUE(mgr->OpenScreens().empty());
+    EXPECT_TRUE(paltest::WaitUntil([&] { return main.MDIChildren().empty(); }));
+    mgr->End();
+    SetZelFacility(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+// The multiple-document frame: CMDIFrameWnd is a top-level window whose client area is filled
+// by its MDI client window (class "MDIClient"); CMDIChildWnd windows live inside the client,
+// each in a movable, sizable inner frame with a title bar, above whatever the client paints
+// itself. The client is a CWnd of the caller's choice (CreateClient), so that a subclass of the
+// frame can paint a background behind the children; the children's frames lie in a transparent
+// layer over it.
+
+#include <vector>
+
+#include "pal/wnd.h"
+#include "qb/export.h"
+
+class QMdiArea;
+
+namespace pal {
+
+class CMDIChildWnd;
+
+inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+
+class QB_EXPORT CMDIFrameWnd : public CWnd {
+public:
+    CMDIFrameWnd() = default;
+    ~CMDIFrameWnd() override;
+
+    // Creates the frame as a top-level window with the given style (WS_OVERLAPPEDWINDOW and the
+    // like); OnCreate runs inside, and CreateClient is usually called from there.
+    BOOL CreateFrame(const char* title, DWORD style, const RECT& rect);
+    // Creates `client` as the MDI client, a child filling the frame's client area (kept so on
+    // every size change), with the children's layer over it. null makes a plain client window.
+    BOOL CreateClient(CWnd* client = nullptr, UINT id = AFX_IDW_PANE_FIRST);
+    CWnd* GetMDIClient() const { return client_; }
+
+    CMDIChildWnd* MDIGetActive() const;
+    std::vector<CMDIChildWnd*> MDIChildren() const;
+    void MDIActivate(CMDIChildWnd* child);
+    void MDICascade();
+    void MDITile(bool horizontal);
+    // Closes every child (each gets WM_CLOSE, which destroys it unless its handler declines).
+    void MDICloseAll();
+
+    QMdiArea* Area() const { return area_; }
+
+protected:
+    void OnSize(UINT type, int cx, int cy) override;
+
+private:
+    friend class CMDIChildWnd;
+    void LayoutClient();
+
+    CWnd* client_ = nullptr;
+    CWnd* own_client_ = nullptr;
+    QMdiArea* area_ = nullptr;
+};
+
+class QB_EXPORT CMDIChildWnd : public CWnd {
+public:
+    CMDIChildWnd() = default;
+    ~CMDIChildWnd() override;
+
+    using CWnd::Create;
+    // Creates the child inside the frame's client, client area `rect` (its size; the position
+    // is the inner frame's, in client coordinates), titled `title`, and shows and activates it.
+    BOOL Create(const char* title, CMDIFrameWnd* frame, const RECT& rect, DWORD style = WS_VISIBLE);
+    CMDIFrameWnd* GetMDIFrame() const { return frame_; }
+    void MDIActivate();
+    void MDIDestroy() { DestroyWindow(); }
+    BOOL DestroyWindow() override;
+
+protected:
+    // The inner frame's title follows the window text.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CMDIFrameWnd* frame_ = nullptr;
+    QWidget* sub_ = nullptr;
+};
+
+}  // namespace pal

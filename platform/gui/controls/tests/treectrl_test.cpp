@@ -1,0 +1,150 @@
+// The tree view: structure and navigation, expansion with its notice, clicks on labels,
+// buttons and check boxes, custom-draw stages, and the scroll state in rows.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pal/controls/treectrl.h"
+#include "paltest/guitest.h"
+
+namespace {
+
+using pal::HTREEITEM;
+using pal::UINT;
+
+class Parent : public paltest::HostWindow {
+public:
+    Parent() : HostWindow(300, 200) {}
+    std::vector<UINT> codes;
+    std::vector<pal::NMTREEVIEW> changes;
+    std::vector<pal::DWORD> stages;
+    pal::LRESULT prepaint_answer = pal::CDRF_NOTIFYITEMDRAW;
+    pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_NOTIFY) {
+            auto* nm = reinterpret_cast<const pal::NMHDR*>(lParam);
+            if (nm->code == pal::NM_CUSTOMDRAW) {
+                auto* cd = reinterpret_cast<const pal::NMTVCUSTOMDRAW*>(lParam);
+                stages.push_back(cd->nmcd.dwDrawStage);
+                if (cd->nmcd.dwDrawStage == pal::CDDS_PREPAINT) return prepaint_answer;
+                return pal::CDRF_NOTIFYPOSTPAINT;
+            }
+            codes.push_back(nm->code);
+            if (nm->code == pal::TVN_SELCHANGEDA || nm->code == pal::TVN_ITEMEXPANDEDA)
+                changes.push_back(*reinterpret_cast<const pal::NMTREEVIEW*>(lParam));
+        }
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+class TreeCtrl : public ::testing::Test {
+protected:
+    void SetUp() override { paltest::GuiApp(); }
+};
+
+TEST_F(TreeCtrl, StructureNavigationAndDeletion) {
+    Parent parent;
+    pal::CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(pal::WS_VISIBLE | pal::TVS_HASBUTTONS | pal::TVS_LINESATROOT,
+                            pal::RECT{0, 0, 200, 150}, &parent, 5));
+    HTREEITEM a = tree.InsertItem("a");
+    HTREEITEM c = tree.InsertItem("c");
+    HTREEITEM b = tree.InsertItem("b", pal::TVI_ROOT, a);
+    HTREEITEM a1 = tree.InsertItem("a1", a);
+    HTREEITEM a0 = tree.InsertItem("a0", a, pal::TVI_FIRST);
+    EXPECT_EQ(tree.GetRootItem(), a);
+    EXPECT_EQ(tree.GetNextSiblingItem(a), b);
+    EXPECT_EQ(tree.GetNextSiblingItem(b), c);
+    EXPECT_EQ(tree.GetPrevSiblingItem(c), b);
+    EXPECT_EQ(tree.GetChildItem(a), a0);
+    EXPECT_EQ(tree.GetNextSiblingItem(a0), a1);
+    EXPECT_EQ(tree.GetParentItem(a1), a);
+    EXPECT_EQ(tree.GetParentItem(a), nullptr);
+    EXPECT_EQ(tree.GetCount(), 5u);
+    EXPECT_EQ(tree.GetItemText(a1), "a1");
+    EXPECT_TRUE(tree.SetItemData(a1, 77));
+    EXPECT_EQ(tree.GetItemData(a1), 77u);
+    EXPECT_EQ(tree.InsertItem("x", reinterpret_cast<HTREEITEM>(0x10)), nullptr);  // no such parent
+    // Deleting a branch forgets its handles.
+    EXPECT_TRUE(tree.SelectItem(a1));
+    EXPECT_TRUE(tree.DeleteItem(a));
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+    EXPECT_EQ(tree.GetCount(), 2u);
+    EXPECT_FALSE(tree.SetItemText(a1, "gone"));
+    EXPECT_TRUE(tree.DeleteAllItems());
+    EXPECT_EQ(tree.GetRootItem(), nullptr);
+}
+
+TEST_F(TreeCtrl, ClicksExpandSelectAndCheck) {
+    Parent parent;
+    pal::CTreeCtrl tree;
+    ASSERT_TRUE(
+        tree.Create(pal::WS_VISIBLE | pal::TVS_HASBUTTONS | pal::TVS_LINESATROOT | pal::TVS_CHECKBOXES,
+                    pal::RECT{0, 0, 200, 60}, &parent, 5));
+    pal::CImageList states;
+    states.Create(16, 16, pal::ILC_COLOR32 | pal::ILC_MASK, 4, 4);
+    for (int i = 0; i < 4; ++i)
+        states.Add(QImage(16, 16, QImage::Format_ARGB32), 0);
+    tree.SetImageList(&states, pal::TVSIL_STATE);
+    HTREEITEM root = tree.InsertItem("root");
+    std::vector<HTREEITEM> kids;
+    for (int i = 0; i < 6; ++i)
+        kids.push_back(tree.InsertItem("kid", root));
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    EXPECT_EQ(tree.GetItemState(root, pal::TVIS_STATEIMAGEMASK), pal::INDEXTOSTATEIMAGEMASK(1));
+    // The button opens the branch.
+    pal::RECT label;
+    ASSERT_TRUE(tree.GetItemRect(root, &label, pal::TRUE));
+    const int h = label.bottom - label.top;
+    paltest::Click(tree, pal::POINT{19 / 2, h / 2});
+    EXPECT_TRUE(tree.GetItemState(root, pal::TVIS_EXPANDED));
+    ASSERT_FALSE(parent.changes.empty());
+    EXPECT_EQ(parent.changes.back().hdr.code, pal::TVN_ITEMEXPANDEDA);
+    // Rows scroll: 7 rows, fewer fit.
+    pal::SCROLLINFO v;
+    ASSERT_TRUE(tree.GetScrollInfo(pal::SB_VERT, &v, pal::SIF_ALL));
+    EXPECT_EQ(v.nMax, 6);
+    EXPECT_LT(static_cast<int>(v.nPage), 7);
+    // A label click selects by mouse, then NM_CLICK with the point.
+    ASSERT_TRUE(tree.GetItemRect(kids[0], &label, pal::TRUE));
+    parent.codes.clear();
+    paltest::Click(tree, pal::POINT{label.left + 3, label.top + 2});
+    EXPECT_EQ(tree.GetSelectedItem(), kids[0]);
+    EXPECT_EQ(parent.codes, (std::vector<UINT>{pal::TVN_SELCHANGEDA, pal::NM_CLICK}));
+    EXPECT_EQ(parent.changes.back().action, pal::TVC_BYMOUSE);
+    EXPECT_EQ(tree.GetClickPoint().x, label.left + 3);
+    // The check box flips the state image.
+    UINT flags = 0;
+    EXPECT_EQ(tree.HitTest(pal::POINT{label.left - 16 + 2, label.top + 2}, &flags), kids[0]);
+    EXPECT_EQ(flags, pal::TVHT_ONITEMSTATEICON);
+    paltest::Click(tree, pal::POINT{label.left - 16 + 2, label.top + 2});
+    EXPECT_EQ(tree.GetItemState(kids[0], pal::TVIS_STATEIMAGEMASK), pal::INDEXTOSTATEIMAGEMASK(2));
+    // Scrolling to the end and collapsing brings the position back.
+    tree.SendMessage(pal::WM_VSCROLL, pal::MAKEWPARAM(pal::SB_BOTTOM, 0), 0);
+    EXPECT_GT(tree.GetScrollPos(pal::SB_VERT), 0);
+    EXPECT_TRUE(tree.Expand(root, pal::TVE_COLLAPSE));
+    EXPECT_EQ(tree.GetScrollPos(pal::SB_VERT), 0);
+    EXPECT_EQ(tree.GetSelectedItem(), root);  // the selection leaves the closed branch
+}
+
+TEST_F(TreeCtrl, CustomDrawStages) {
+    Parent parent;
+    pal::CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(pal::WS_VISIBLE, pal::RECT{0, 0, 200, 150}, &parent, 5));
+    tree.InsertItem("one");
+    tree.InsertItem("two");
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    parent.stages.clear();
+    tree.Invalidate();
+    tree.UpdateWindow();
+    EXPECT_EQ(parent.stages,
+              (std::vector<pal::DWORD>{pal::CDDS_PREPAINT, pal::CDDS_ITEMPREPAINT, pal::CDDS_ITEMPOSTPAINT,
+                                       pal::CDDS_ITEMPREPAINT, pal::CDDS_ITEMPOSTPAINT}));
+    parent.prepaint_answer = pal::CDRF_DODEFAULT;
+    parent.stages.clear();
+    tree.Invalidate();
+    tree.UpdateWindow();
+    EXPECT_EQ(parent.stages, (std::vector<pal::DWORD>{pal::CDDS_PREPAINT}));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The batch printing of a page's documents: the "$PRINT" link's items, the private download
+// folder, and whole runs through the batch dialog with LibreOffice printing into PDF files.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pal/msgbox.h"
+#include "pal/profile.h"
+#include "paltest/guitest.h"
+#include "paltest/net_peers.h"
+#include "qbtest.h"
+#include "zelcontrol/download.h"
+#include "zelcontrol/htmlview_external.h"
+
+using namespace zelcontrol;
+
+namespace {
+
+class Download : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        SetWex2kIniPath(qbtest::TempDir() + "/Wex2k.ini");
+        root_ = qbtest::MakeTempSubdir("docs");
+        server_ = std::make_unique<paltest::HttpTestServer>(root_, qbtest::TempDir() + "/docs.log");
+        ASSERT_TRUE(server_->Start());
+        base_ = "http://127.0.0.1:" + std::to_string(server_->port()) + "/ltdown/quillbarrow/";
+        pal::Profile::WriteString("Web", "TrustedOrigins",
+                                  ("http://127.0.0.1:" + std::to_string(server_->port())).c_str(),
+                                  Wex2kIniPath().c_str());
+    }
+    void TearDown() override {
+        pal::Profile::WriteString("Web", "TrustedOrigins", nullptr, Wex2kIniPath().c_str());
+        pal::SetMessageBoxHook({});
+        CInetDownloadDlg::SetShowHook({});
+    }
+    std::string root_, base_;
+    std::unique_ptr<paltest::HttpTestServer> server_;
+};
+
+bool HaveLibreOffice() {
+    return RegisterOfficeAutomation();
+}
+
+}  // namespace
+
+TEST_F(Download, ThePrintLinkListsTheDocumentsItMayFetch) {
+    struct Case {
+        std::string name;
+        int kind;
+    } kinds[] = {{"a.xls", 0},  {"a.xlsx", 0}, {"b.doc", 1}, {"b.docx", 1},     {"c.ppt", 2},
+                 {"c.pptx", 2}, {"R.XLS", -1}, {".xls", -1}, {"a.xls.exe", -1}, {"a.pdf", -1}};
+    for (const Case& c : kinds)
+        EXPECT_EQ(DocumentKind(c.name), c.kind) << c.name;
+
+    const std::string link =
+        "http://x/page$PRINT???Text=Report.xls&URL=" + base_ +
+        "r.xls[!]Text=My%20\xA1\xDAMemo.doc&URL=" + base_ + "m.doc[!]Text=Report.XLS&URL=" + base_ +
+        "r.xls[!]Text=../../evil.doc&URL=" + base_ +
+        "e.doc[!]Text=x.doc&URL=http://elsewhere.example/x.doc[!]Text=y.doc&URL=file:///etc/passwd";
+    const DownloadItems items = ParsePrintLink(link);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items.at(0).name, "Report.xls");
+    EXPECT_EQ(items.at(0).kind, 0);
+    EXPECT_EQ(items.at(0).url, base_ + "r.xls");
+    EXPECT_EQ(items.at(1).name, "My Memo.doc");  // the star is removed, "%20" is a blank
+    EXPECT_EQ(items.at(1).kind, 1);
+    // Names from the page never leave the run's private folder.
+    EXPECT_EQ(items.at(2).local_path, DownloadFolder() + "/evil.doc");
+    for (const auto& [i, item] : items)
+        EXPECT_EQ(std::filesystem::path(item.local_path).parent_path(), DownloadFolder());
+    struct stat st {};
+    ASSERT_EQ(::stat(DownloadFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A download that fails leaves nothing behind.
+    EXPECT_FALSE(DownloadDocument(base_ + "missing.doc", DownloadFolder() + "/missing.doc"));
+    EXPECT_FALSE(std::filesystem::exists(DownloadFolder() + "/missing.doc"));
+    EXPECT_FALSE(std::filesystem::exists(DownloadFolder() + "/missing.doc.part"));
+    qbtest::WriteFile(root_ + "/m.doc", "memo");
+    EXPECT_TRUE(DownloadDocument(base_ + "m.doc", DownloadFolder() + "/m.doc"));
+    EXPECT_EQ(qbtest::ReadFile(DownloadFolder() + "/m.doc"), "memo");
+}
+
+TEST_F(Download, TheBatchDialogPrintsTheDocumentsIntoPdfFiles) {
+    if (!HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
+    qbtest::WriteFile(root_ + "/r.xls", "a,b\n1,2\n");
+    qbtest::WriteFile(root_ + "/m.doc", "Memo text\n");
+    const std::string pdfs = qbtest::MakeTempSubdir("pdfs_batch");
+    SetOfficePrintFolder(pdfs);
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes.emplace_back(text);
+        return pal::IDOK;
+    });
+    CInetDownloadDlg::SetShowHook([](CInetDownloadDlg& dialog) {
+        ASSERT_EQ(dialog.Items().size(), 2u);
+        dialog.PostMessage(pal::WM_COMMAND, 7206, 0);
+    });
+    CInetDownloadDlg dialog("x$PRINT???Text=Report.xls&URL=" + base_ + "r.xls[!]Text=Memo.doc&URL=" + base_ +
+                            "m.doc");
+    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+    EXPECT_TRUE(std::filesystem::exists(pdfs + "/Report.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(pdfs + "/Memo.pdf"));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Print completed"});
+    EXPECT_FALSE(std::filesystem::exists(DownloadFolder() + "/Report.xls"));  // printed documents are deleted
+    SetOfficePrintFolder({});
+}
+
+TEST_F(Download, AFailedDocumentAsksWhetherToGoOnAndCancelStops) {
+    if (!HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
+    qbtest::WriteFile(root_ + "/m.doc", "Memo text\n");
+    const std::string pdfs = qbtest::MakeTempSubdir("pdfs_cancel");
+    SetOfficePrintFolder(pdfs);
+    DownloadItems items;
+    items[0] = DownloadItem{1, DownloadFolder() + "/Gone.doc", base_ + "gone.doc", 1, "Gone.doc"};
+    items[1] = DownloadItem{1, DownloadFolder() + "/Memo.doc", base_ + "m.doc", 1, "Memo.doc"};
+    std::vector<std::string> questions;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
+        questions.emplace_back(text);
+        EXPECT_EQ(type, pal::MB_OKCANCEL);
+        return pal::IDCANCEL;
+    });
+    const PrintRunResult run = PrintDocuments(items, nullptr);
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_EQ(run.failed, 1);
+    EXPECT_EQ(run.printed, 0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0],
+              DownloadFolder() + "/Gone.doc printing failed. \nDo you want to continue printing?");
+    EXPECT_FALSE(std::filesystem::exists(pdfs + "/Memo.pdf"));
+
+    // Going on prints the rest, and the summary says how many failed.
+    pal::SetMessageBoxHook(
+        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    const PrintRunResult on = PrintDocuments(items, nullptr);
+    EXPECT_EQ(on.printed, 1);
+    EXPECT_EQ(on.failed, 1);
+    EXPECT_TRUE(std::filesystem::exists(pdfs + "/Memo.pdf"));
+    EXPECT_EQ(PrintRunSummary(on), "Print completed: 1 of 2 documents failed");
+    SetOfficePrintFolder({});
+}

@@ -1,0 +1,262 @@
+// The tree control: smart checks up and down the branch, deletion that frees and recounts,
+// search, selection without events, mouse events to the hook, drawn labels; and the check-box
+// tree's groups.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "zctest.h"
+#include "zelcontrol/controltypes.h"
+#include "zelcontrol/tree.h"
+#include "zeldrawing/color.h"
+
+QB_EXPORT_C zelcontrol::ITreeCtrlEx* zelCreateTreeCtrl();
+
+namespace {
+
+using pal::HTREEITEM;
+
+class EventTree : public CTreeCtrlEx {
+public:
+    std::vector<std::pair<int, HTREEITEM>> events;
+    int OnTreeEvent(pal::WORD code, HTREEITEM item) override {
+        events.emplace_back(code, item);
+        return 0;
+    }
+};
+
+struct Fixture {
+    paltest::HostWindow parent{300, 240};
+    EventTree tree;
+    Fixture() {
+        EXPECT_TRUE(
+            tree.Create(pal::WS_VISIBLE | pal::TVS_HASBUTTONS | pal::TVS_LINESATROOT | pal::TVS_SHOWSELALWAYS,
+                        pal::RECT{0, 0, 260, 220}, &parent, 30));
+    }
+};
+
+class Tree : public ::testing::Test {
+protected:
+    void SetUp() override { paltest::GuiApp(); }
+};
+
+TEST_F(Tree, FactoryMakesTheTree) {
+    zelcore::IZelUnknown* unknown = zelCreateObject(510);
+    ASSERT_NE(unknown, nullptr);
+    void* main = nullptr;
+    EXPECT_EQ(unknown->QueryInterface(zelcontrol::IID_Main, &main), 0);
+    EXPECT_EQ(static_cast<zelcontrol::ITreeCtrlEx*>(main)->GetUnknown(), unknown);
+    EXPECT_EQ(unknown->Release(), 0);
+    zelcontrol::ITreeCtrlEx* created = zelCreateTreeCtrl();
+    ASSERT_NE(created, nullptr);
+    created->GetUnknown()->Release();
+}
+
+TEST_F(Tree, SmartChecksFollowTheBranch) {
+    Fixture f;
+    HTREEITEM parent = f.tree.InsertItem("parent", pal::TVI_ROOT, pal::TVI_LAST);
+    std::vector<HTREEITEM> kids;
+    for (const char* t : {"a", "b", "c"})
+        kids.push_back(f.tree.InsertItem(t, parent, pal::TVI_LAST));
+    EXPECT_EQ(f.tree.ItemInfo(parent)->total, 3);
+    EXPECT_EQ(f.tree.GetStateImage(parent), 1);
+    f.tree.SetCheckItem(parent, pal::TRUE);
+    EXPECT_EQ(f.tree.GetCheckedCount(), 4);
+    EXPECT_TRUE(f.tree.GetCheckItem(kids[1]));
+    EXPECT_EQ(f.tree.GetItemState(kids[1], pal::TVIS_STATEIMAGEMASK), pal::INDEXTOSTATEIMAGEMASK(2));
+    f.tree.SetCheckItem(kids[1], pal::FALSE);
+    EXPECT_EQ(f.tree.GetStateImage(parent), 3);
+    EXPECT_FALSE(f.tree.GetCheckItem(parent));
+    EXPECT_EQ(f.tree.GetBranchCheckedCount(parent), 2);
+    EXPECT_EQ(f.tree.GetFirstChecked(), kids[0]);
+    EXPECT_EQ(f.tree.GetNextChecked(kids[0]), kids[2]);
+    EXPECT_EQ(f.tree.GetPrevChecked(kids[2]), kids[0]);
+    // Checking the last one back checks the parent; a new child makes it partly checked.
+    f.tree.SetCheckItem(kids[1], pal::TRUE);
+    EXPECT_TRUE(f.tree.GetCheckItem(parent));
+    HTREEITEM d = f.tree.InsertItem("d", parent, pal::TVI_LAST);
+    EXPECT_EQ(f.tree.GetStateImage(parent), 3);
+    EXPECT_FALSE(f.tree.GetCheckItem(parent));
+    // Deleting the unchecked child leaves a fully checked branch; its record goes.
+    const std::size_t records = f.tree.RecordCount();
+    f.tree.DeleteItem(d);
+    EXPECT_EQ(f.tree.RecordCount(), records - 1);
+    EXPECT_EQ(f.tree.ItemInfo(parent)->total, 3);
+    EXPECT_TRUE(f.tree.GetCheckItem(parent));
+    EXPECT_EQ(f.tree.GetStateImage(parent), 2);
+    // Deleting a branch frees every record in it and takes it out of its ancestors' counts.
+    HTREEITEM top = f.tree.InsertItem("top", pal::TVI_ROOT, pal::TVI_LAST);
+    HTREEITEM mid = f.tree.InsertItem("mid", top, pal::TVI_LAST);
+    f.tree.InsertItem("leaf1", mid, pal::TVI_LAST);
+    f.tree.InsertItem("leaf2", mid, pal::TVI_LAST);
+    HTREEITEM other = f.tree.InsertItem("other", top, pal::TVI_LAST);
+    f.tree.SetCheckItem(other, pal::TRUE);
+    EXPECT_EQ(f.tree.ItemInfo(top)->total, 4);
+    const std::size_t before = f.tree.RecordCount();
+    f.tree.DeleteItem(mid);
+    EXPECT_EQ(f.tree.RecordCount(), before - 3);
+    EXPECT_EQ(f.tree.ItemInfo(top)->total, 1);
+    EXPECT_TRUE(f.tree.GetCheckItem(top));
+}
+
+TEST_F(Tree, PlainChecksAndSwitchingOff) {
+    Fixture f;
+    f.tree.UseCheckBox(pal::TRUE, pal::FALSE);
+    HTREEITEM parent = f.tree.InsertItem("parent", pal::TVI_ROOT, pal::TVI_LAST);
+    HTREEITEM kid = f.tree.InsertItem("kid", parent, pal::TVI_LAST);
+    f.tree.SetCheckItem(kid, pal::TRUE);
+    EXPECT_FALSE(f.tree.GetCheckItem(parent));
+    EXPECT_EQ(f.tree.GetBranchCheckedCount(parent), 1);
+    f.tree.UseCheckBox(pal::FALSE, pal::FALSE);
+    EXPECT_FALSE(f.tree.GetCheckItem(kid));
+    EXPECT_EQ(f.tree.GetCheckedCount(), 0);
+    EXPECT_EQ(f.tree.GetImageList(pal::TVSIL_STATE), nullptr);
+}
+
+TEST_F(Tree, SearchAndNavigation) {
+    Fixture f;
+    HTREEITEM a = f.tree.InsertItem("Alpha", pal::TVI_ROOT, pal::TVI_LAST);
+    HTREEITEM a1 = f.tree.InsertItem("x ab1", a, pal::TVI_LAST);
+    HTREEITEM a2 = f.tree.InsertItem("xab", a, pal::TVI_LAST);
+    HTREEITEM b = f.tree.InsertItem("beta ab", pal::TVI_ROOT, pal::TVI_LAST);
+    EXPECT_EQ(f.tree.GetNextItem(a), a1);
+    EXPECT_EQ(f.tree.GetNextItem(a2), b);
+    EXPECT_EQ(f.tree.GetNextItem(b), nullptr);
+    EXPECT_EQ(f.tree.GetPrevItem(b), a2);
+    EXPECT_EQ(f.tree.GetPrevItem(a1), a);
+    EXPECT_EQ(f.tree.GetLastItem(nullptr), b);
+    EXPECT_EQ(f.tree.GetLastItem(a), a2);
+    // Whole words: a digit does not bound a word, a letter does.
+    EXPECT_EQ(f.tree.FindItem("ab", pal::FALSE, pal::TRUE, pal::TRUE, pal::FALSE, a), a1);
+    EXPECT_EQ(f.tree.FindItem("ab", pal::FALSE, pal::TRUE, pal::TRUE, pal::FALSE, a1), b);
+    EXPECT_EQ(f.tree.FindItem("ab", pal::FALSE, pal::TRUE, pal::FALSE, pal::FALSE, a1), a2);
+    EXPECT_EQ(f.tree.FindItem("ALPHA", pal::TRUE, pal::TRUE, pal::FALSE, pal::TRUE, b), nullptr);
+    EXPECT_EQ(f.tree.FindItem("ALPHA", pal::FALSE, pal::TRUE, pal::FALSE, pal::TRUE, b), a);
+    EXPECT_EQ(f.tree.FindItem("ALPHA", pal::FALSE, pal::TRUE, pal::FALSE, pal::FALSE, a1),
+              nullptr);  // no wrap
+    EXPECT_EQ(f.tree.FindItem("xab", pal::FALSE, pal::FALSE, pal::FALSE, pal::FALSE, b), a2);
+    EXPECT_EQ(f.tree.FindItem("", pal::FALSE, pal::TRUE, pal::FALSE, pal::TRUE, nullptr), nullptr);
+}
+
+TEST_F(Tree, SelectionAndMouseEvents) {
+    Fixture f;
+    f.tree.ExpandAll();  // empty: nothing
+    HTREEITEM root = f.tree.InsertItem("root", pal::TVI_ROOT, pal::TVI_LAST);
+    HTREEITEM kid = f.tree.InsertItem("kid", root, pal::TVI_LAST);
+    // An item put in without a record: selecting it leaves the selection.
+    HTREEITEM bare = f.tree.pal::CTreeCtrl::InsertItem("bare");
+    f.tree.ExpandAll();
+    EXPECT_TRUE(f.tree.GetItemState(root, pal::TVIS_EXPANDED));
+    EXPECT_EQ(f.tree.GetSelectedItem(), root);
+    f.tree.events.clear();
+    EXPECT_TRUE(f.tree.SelectItem(kid));
+    EXPECT_EQ(f.tree.GetSelectedItem(), kid);
+    EXPECT_TRUE(f.tree.events.empty());  // no 117 for a selection made by the program
+    f.tree.SelectItem(bare);
+    EXPECT_EQ(f.tree.GetSelectedItem(), kid);
+    ASSERT_TRUE(paltest::ShowAndExpose(f.parent));
+    // Label click: 117. Check box: 119 and the check flips. Double click: 118. Right: 129.
+    pal::RECT label;
+    f.tree.GetItemRect(root, &label, pal::TRUE);
+    paltest::Click(f.tree, pal::POINT{label.left + 3, label.top + 3});
+    ASSERT_FALSE(f.tree.events.empty());
+    EXPECT_EQ(f.tree.events.back(), std::make_pair(117, root));
+    f.tree.events.clear();
+    paltest::Click(f.tree, pal::POINT{label.left - 8, label.top + 3});
+    EXPECT_EQ(f.tree.events.back(), std::make_pair(119, root));
+    EXPECT_TRUE(f.tree.GetCheckItem(root));
+    EXPECT_TRUE(f.tree.GetCheckItem(kid));
+    EXPECT_EQ(f.tree.GetItemState(root, pal::TVIS_STATEIMAGEMASK), pal::INDEXTOSTATEIMAGEMASK(10));
+    f.tree.events.clear();
+    f.tree.GetItemRect(kid, &label, pal::TRUE);
+    paltest::DoubleClick(f.tree, pal::POINT{label.left + 3, label.top + 3});
+    bool double_seen = false;
+    for (const auto& e : f.tree.events)
+        double_seen |= e == std::make_pair(118, kid);
+    EXPECT_TRUE(double_seen);
+    f.tree.events.clear();
+    paltest::Click(f.tree, pal::POINT{label.left + 3, label.top + 3}, Qt::RightButton);
+    EXPECT_EQ(f.tree.events.back(), std::make_pair(129, kid));
+}
+
+TEST_F(Tree, DrawsLabelsInTheirColours) {
+    Fixture f;
+    HTREEITEM a = f.tree.InsertItem("Red", pal::TVI_ROOT, pal::TVI_LAST);
+    HTREEITEM b = f.tree.InsertItem("Bold", pal::TVI_ROOT, pal::TVI_LAST);
+    f.tree.SetItemTextColor(a, RgbMakePimColor(pal::RGB(255, 0, 0)));
+    f.tree.SetItemBold(b, pal::TRUE);
+    f.tree.SetItemHighlight(pal::FALSE);
+    ASSERT_TRUE(paltest::ShowAndExpose(f.parent));
+    const QImage grab = paltest::Grab(f.tree);
+    zctest::SaveArtefact(grab, "tree_labels");
+    pal::RECT label;
+    f.tree.GetItemRect(a, &label, pal::TRUE);
+    bool red = false;
+    for (int y = label.top; y < label.bottom; ++y)
+        for (int x = label.left; x < label.right; ++x)
+            red |= paltest::PixelAt(grab, x, y) == pal::RGB(255, 0, 0);
+    EXPECT_TRUE(red);
+}
+
+TEST_F(Tree, CheckBoxTreeGroups) {
+    paltest::HostWindow parent(300, 240);
+    CTreeCtrlChk tree;
+    ASSERT_TRUE(tree.Create(pal::WS_VISIBLE, pal::RECT{0, 0, 260, 220}, &parent, 31));
+    ASSERT_NE(tree.GetImageList(pal::TVSIL_NORMAL), nullptr);
+    EXPECT_EQ(tree.GetImageList(pal::TVSIL_NORMAL)->GetImageCount(), 3);
+    HTREEITEM none = tree.InsertCheckItem("None", pal::FALSE, 0);
+    HTREEITEM g5a = tree.InsertCheckItem("5a", pal::FALSE, 5);
+    HTREEITEM g5b = tree.InsertCheckItem("5b", pal::FALSE, 5);
+    HTREEITEM g7 = tree.InsertCheckItem("7", pal::TRUE, 7);
+    tree.ApplyExclusiveState();  // 7 is checked: the others are greyed
+    pal::BOOL checked = 9;
+    EXPECT_TRUE(tree.IsChecked(g5a, &checked));
+    EXPECT_EQ(checked, 0);
+    int image = 0, selected = 0;
+    tree.GetItemImage(g5a, image, selected);
+    EXPECT_EQ(image, 2);
+    tree.EnableAllRoots(pal::TRUE);
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    auto box = [&](HTREEITEM item) {
+        pal::RECT rc;
+        tree.GetItemRect(item, &rc, pal::TRUE);
+        return pal::POINT{rc.left - 8, rc.top + 3};
+    };
+    auto image_of = [&](HTREEITEM item) {
+        int i = 0, s = 0;
+        tree.GetItemImage(item, i, s);
+        return i;
+    };
+    // Data 0 greys every other root; unchecking turns them all back to empty boxes.
+    paltest::Click(tree, box(none));
+    EXPECT_EQ(image_of(none), 1);
+    EXPECT_EQ(image_of(g5a), 2);
+    EXPECT_EQ(image_of(g7), 2);
+    paltest::Click(tree, box(g5a));  // a grey item swallows the press
+    EXPECT_EQ(image_of(g5a), 2);
+    paltest::Click(tree, box(none));
+    for (HTREEITEM i : {none, g5a, g5b, g7})
+        EXPECT_EQ(image_of(i), 0);
+    // Group 5: the other groups grey until the last of the group is unchecked.
+    paltest::Click(tree, box(g5a));
+    paltest::Click(tree, box(g5b));
+    EXPECT_EQ(image_of(g7), 2);
+    EXPECT_EQ(image_of(none), 2);
+    EXPECT_TRUE(tree.IsGroupChecked(5));
+    paltest::Click(tree, box(g5a));
+    EXPECT_EQ(image_of(g7), 2);
+    paltest::Click(tree, box(g5b));
+    EXPECT_EQ(image_of(g7), 0);
+    EXPECT_FALSE(tree.IsGroupChecked(5));
+    // A press on the label selects without changing the check.
+    pal::RECT rc;
+    tree.GetItemRect(g7, &rc, pal::TRUE);
+    paltest::Click(tree, pal::POINT{rc.left + 3, rc.top + 3});
+    EXPECT_EQ(tree.GetSelectedItem(), g7);
+    EXPECT_EQ(image_of(g7), 0);
+    zctest::SaveArtefact(paltest::Grab(tree), "tree_check_boxes");
+}
+
+}  // namespace

@@ -530,7 +530,8 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
             return 0;
         case pal::WM_COMMAND: {
             const int id = pal::LOWORD(wParam);
-            if (id < kLinkedScreenFirst || id > kLinkedScreenLast) return CWnd::WindowProc(message, wParam, lParam);
+            if (id < kLinkedScreenFirst || id > kLinkedScreenLast)
+                return CWnd::WindowProc(message, wParam, lParam);
             // The script sets the global code before the linked screen opens with it.
             GlobalCodeNotifyOff();
             if (zelcontrol::IGlobalPopupMenu* menu = zelGetGlobalPopupMenu()) menu->OnMenuCommand(id);
@@ -1010,8 +1011,8 @@ void buCScreen::SetInitialFocus() {
         std::vector<pal::CWnd*> all;
         CollectDescendants(this, all);
         for (pal::CWnd* wnd : all) {
-            if ((wnd->GetStyle() & pal::WS_TABSTOP) != 0 && (wnd->GetExStyle() & pal::WS_EX_CONTROLPARENT) == 0 &&
-                wnd->IsWindowEnabled())
+            if ((wnd->GetStyle() & pal::WS_TABSTOP) != 0 &&
+                (wnd->GetExStyle() & pal::WS_EX_CONTROLPARENT) == 0 && wnd->IsWindowEnabled())
                 m_hInitialFocus = wnd->m_hWnd;
         }
     }
@@ -1041,7 +1042,8 @@ void buCScreen::SetInitialFocus() {
 
 pal::CWnd* buCScreen::EnclosingFrame() {
     for (pal::CWnd* wnd = GetParent(); wnd != nullptr; wnd = wnd->GetParent()) {
-        if (dynamic_cast<pal::CMDIChildWnd*>(wnd) != nullptr || dynamic_cast<pal::CMDIFrameWnd*>(wnd) != nullptr)
+        if (dynamic_cast<pal::CMDIChildWnd*>(wnd) != nullptr ||
+            dynamic_cast<pal::CMDIFrameWnd*>(wnd) != nullptr)
             return wnd;
     }
     return this;

@@ -750,7 +750,8 @@ TEST_F(ScriptEntry, InitialFocusOfCompoundCombosAndSelectedEdits) {
 
     for (const pal::BYTE mark : {pal::BYTE{1}, pal::BYTE{0}}) {
         pal::CWnd compound;
-        ASSERT_TRUE(compound.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 150, 40}, screen, 7));
+        ASSERT_TRUE(compound.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 150, 40},
+                                    screen, 7));
         pal::CComboBox combo;
         ASSERT_TRUE(combo.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::CBS_DROPDOWNLIST,
                                  pal::RECT{0, 0, 100, 120}, &compound, 8));
@@ -761,7 +762,8 @@ TEST_F(ScriptEntry, InitialFocusOfCompoundCombosAndSelectedEdits) {
     }
 
     pal::CEdit edit;
-    ASSERT_TRUE(edit.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, pal::RECT{0, 50, 150, 70}, screen, 9));
+    ASSERT_TRUE(
+        edit.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, pal::RECT{0, 50, 150, 70}, screen, 9));
     edit.SetWindowText("005930");
     edit.SetSel(0, 6);
     screen->SendMessage(UM_SETINITFOCUS, 0, 0);

@@ -18,6 +18,7 @@
 
 #include "pal/com/bstr.h"
 #include "pal/msgbox.h"
+#include "pal/printdc.h"
 #include "qbtest.h"
 #include "script_fixture.h"
 #include "zelcontrol/scriptcmpscreen.h"
@@ -192,6 +193,20 @@ TEST_F(ScriptModule, ControlModuleRunsInACustomControlAndFiresToTheScreen) {
     char path[kScreenPathSize] = {};
     custom->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(path), 0);
     EXPECT_EQ(std::string(path), "Host");
+
+    // The frame's print command prints the Control's window; other codes do nothing.
+    int pages = 0;
+    pal::SetPrintPageHook([&](const QImage&, const std::string&) { ++pages; });
+    const std::string pdf = qbtest::TempDir() + "/control_module.pdf";
+    pal::SetDefaultPrinterOverride(pal::PrinterTarget{"", pdf, pal::DMORIENT_PORTRAIT, 300});
+    pal::SetPrintDialogHook([&](pal::PrinterTarget* target) { return target->pdf_file == pdf; });
+    EXPECT_EQ(control->SendMessage(UM_SCREENCOMMAND, 3, 0), 0);
+    EXPECT_EQ(pages, 0);
+    EXPECT_EQ(control->SendMessage(UM_SCREENCOMMAND, 4, 0), 0);
+    EXPECT_EQ(pages, 1);
+    pal::SetPrintPageHook({});
+    pal::SetPrintDialogHook({});
+    pal::SetDefaultPrinterOverride(std::nullopt);
 
     // A Screen module given as module name raises the script exception and loads nothing.
     EXPECT_EQ(Run(screen->ModuleName(), "void Wrong()"), -1000 - VDPRTE_EXEC_EXCEPTION);

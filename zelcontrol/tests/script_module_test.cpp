@@ -416,6 +416,121 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
     unknown->Release();
 }
 
+// The dialog draws its own caption: border colour, a vertical gradient, the title in white after
+// two blanks and cut with an ellipsis, a close button that shows pressed while held and closes
+// the dialog (result 8) only when released on it; inactive dialogs take the paler colours.
+TEST_F(ScriptModule, DialogCaptionIsDrawnAndItsCloseButtonEndsTheDialog) {
+    qbtest::WriteFile(
+        folder_ + "/order.ask.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 160, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n");
+    qbtest::WriteFile(folder_ + "/Capt.vdx",
+                      "//vdx style=1\n//section main\n"
+                      "Screen g_screen; DialogCtrl dlg;\n"
+                      "int _OnInitialize(Hwnd h) { g_screen._SetName(4, \"Capt\");\n"
+                      "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+                      "  dlg._SetName(3, \"dlg\"); String m = \"order.ask\"; dlg.put_ModuleName(m);\n"
+                      "  return g_screen.OnInitialUpdate(); }\n"
+                      "int Ask() { return int(dlg.DoModal(g_screen.GetHandle(), \"Order confirmation of the "
+                      "whole basket with every line\", 5, 5)); }\n");
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Capt", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+
+    // A dialog that is not resizable has the dialog frame.
+    const int fx = pal::GetSystemMetrics(pal::SM_CXDLGFRAME);
+    const int fy = pal::GetSystemMetrics(pal::SM_CYDLGFRAME);
+    const int caption = pal::GetSystemMetrics(pal::SM_CYCAPTION);
+    auto count = [](const QImage& image, QRect area, pal::COLORREF color) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += paltest::PixelAt(image, x, y) == color ? 1 : 0;
+        return n;
+    };
+    bool checked = false;
+    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) {
+        dialog->SendMessage(pal::WM_NCPAINT, 1, 0);
+        ASSERT_EQ(dialog->GetStyle() & pal::WS_THICKFRAME, 0u);
+        QImage image = paltest::Grab(*dialog);
+        const int w = image.width();
+        const int cap_bottom = caption + fy;
+        // Borders and the gradient of the active colours.
+        EXPECT_EQ(paltest::PixelAt(image, w / 2, 1), pal::COLORREF{0x635950});
+        EXPECT_EQ(paltest::PixelAt(image, 1, image.height() / 2), pal::COLORREF{0x635950});
+        EXPECT_EQ(paltest::PixelAt(image, w - 1, image.height() - 1), pal::COLORREF{0x635950});
+        EXPECT_EQ(paltest::PixelAt(image, fx + 1, 3), pal::COLORREF{0x88725E});
+        // The last row reaches the bottom colour up to the gradient's last step.
+        const pal::COLORREF last = paltest::PixelAt(image, fx + 1, cap_bottom - 2);
+        for (const int shift : {0, 8, 16})
+            EXPECT_NEAR((last >> shift) & 0xFF, (pal::COLORREF{0x776452} >> shift) & 0xFF, 2) << shift;
+        // The title in white, after the two blanks, cut before the window's right edge.
+        const pal::RECT button = dialog->CloseButtonRect();
+        const QRect title_area(0, 3, button.left - 2, cap_bottom - 4);
+        const QRect ink = paltest::InkBounds(image.copy(title_area), 0xFFFFFF);
+        EXPECT_GT(count(image, title_area, 0xFFFFFF), 20);
+        int first_white = -1;
+        for (int x = 0; x < title_area.right() && first_white < 0; ++x)
+            for (int y = title_area.top(); y <= title_area.bottom(); ++y)
+                if (paltest::PixelAt(image, x, y) == pal::COLORREF{0xFFFFFF}) first_white = x;
+        EXPECT_GE(first_white, fx + 4);  // two blanks before the title
+        // The long title runs on under the close button: the text is cut at the window's edge.
+        EXPECT_GT(count(image, QRect(button.left - 14, 3, 12, cap_bottom - 4), 0xFFFFFF), 0);
+        EXPECT_FALSE(ink.isEmpty());
+        // The button: 15 pixels high at most, centred in the caption.
+        EXPECT_LE(button.bottom - button.top, 15);
+        pal::RECT outer{};
+        dialog->GetWindowRect(&outer);
+        EXPECT_EQ(button.right, (outer.right - outer.left) - fx - 4);
+
+        // Pressed: a black frame; moving off and releasing elsewhere closes nothing.
+        pal::RECT wr{};
+        dialog->GetWindowRect(&wr);
+        const pal::POINT on{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+        auto screen_lparam = [&](pal::POINT p) { return pal::MAKELPARAM(wr.left + p.x, wr.top + p.y); };
+        auto client_lparam = [&](pal::POINT p) { return pal::MAKELPARAM(p.x - fx, p.y - caption - fy); };
+        dialog->SendMessage(pal::WM_NCLBUTTONDOWN, pal::HTCAPTION, screen_lparam(on));
+        EXPECT_EQ(pal::CWnd::GetCapture(), dialog);
+        image = paltest::Grab(*dialog);
+        EXPECT_EQ(paltest::PixelAt(image, button.left - 2, on.y), pal::COLORREF{0});
+        const pal::POINT off{20, 2 * caption + 20};
+        EXPECT_EQ(dialog->SendMessage(pal::WM_NCHITTEST, 0, screen_lparam(off)), 2);
+        dialog->SendMessage(pal::WM_LBUTTONUP, 0, client_lparam(off));
+        image = paltest::Grab(*dialog);
+        EXPECT_EQ(paltest::PixelAt(image, button.left - 2, on.y), pal::COLORREF{0x635950});
+        EXPECT_EQ(pal::CWnd::GetCapture(), nullptr);
+        EXPECT_TRUE(dialog->IsWindowVisible());
+
+        // Inactive colours.
+        dialog->SendMessage(pal::WM_NCACTIVATE, 0, 0);
+        image = paltest::Grab(*dialog);
+        EXPECT_EQ(paltest::PixelAt(image, w / 2, 1), pal::COLORREF{0x92877D});
+        EXPECT_EQ(paltest::PixelAt(image, fx + 1, 3), pal::COLORREF{0xA79C91});
+        EXPECT_EQ(paltest::PixelAt(image, button.left - 2, on.y), pal::COLORREF{0x92877D});
+        dialog->SendMessage(pal::WM_NCACTIVATE, 1, 0);
+
+        // Pressed and released on the button: the owner frame comes back and the dialog closes.
+        dialog->SendMessage(pal::WM_NCLBUTTONDOWN, pal::HTCAPTION, screen_lparam(on));
+        dialog->SendMessage(pal::WM_LBUTTONUP, 0, client_lparam(on));
+        checked = true;
+    });
+    EXPECT_EQ(Run(screen->ModuleName(), "int Ask()"), 8);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(site.window.IsWindowEnabled());
+
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
 // A window that records the script calls its children send.
 class Recorder : public paltest::HostWindow {
 public:

@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 "${BUILD_DIR:-build}/dist/trade/qbinfo"
-# The request road against a local host: a request and a live subscription. The arguments go
-# to it: [--count N] [--seconds S] [--fixtures DIR].
-exec "${BUILD_DIR:-build}/dist/trade/qbdemo" "$@"
+# The system on one machine: the local host and the local download server start, the launcher
+# signs a demo user on and the main program opens with running tickers. Pictures of the login
+# window and of the main frame go to the folder given (default build/demo-pictures) and their
+# paths are printed; without a display it runs offscreen and ends once they are taken.
+exec "${BUILD_DIR:-build}/dist/trade/qbmain_demo" "${1:-${BUILD_DIR:-build}/demo-pictures}"

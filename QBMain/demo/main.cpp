@@ -105,8 +105,9 @@ void WriteTickerFixtures(const std::string& fixtures) {
         PutBE(r, 58, 300000 + static_cast<std::uint64_t>(n) * 1000, 8);
         indexes += "hexdata " + Hex(r) + "\n";
     }
-    Write(fixtures + "/pb/stcr.*.*.*", stocks);
-    Write(fixtures + "/pb/ixcr.*.*.*", indexes);
+    // Published under concrete subjects once the program has subscribed to its patterns.
+    Write(fixtures + "/pb/stcr.KRX.005930.T", stocks);
+    Write(fixtures + "/pb/ixcr.KRX.0001.I", indexes);
 }
 
 void Link(const std::string& from, const std::string& to) {
@@ -212,7 +213,13 @@ int Demo(const std::string& out) {
     std::printf("qbmain_demo: the launcher signs the demo user on...\n");
     std::fflush(stdout);
     const auto saw = [&](const std::string& text) { return Read(log).find(text) != std::string::npos; };
-    if (!PumpUntil([&] { return saw("Quillbarrow MainFrame ready") && saw("Quillbarrow ticker stcr 40"); }, 180s)) {
+    if (!PumpUntil([&] { return saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*"); }, 180s)) {
+        std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
+        return 1;
+    }
+    host.Command("publish stcr.KRX.005930.T");
+    host.Command("publish ixcr.KRX.0001.I");
+    if (!PumpUntil([&] { return saw("Quillbarrow ticker stcr 40"); }, 60s)) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
         return 1;
     }

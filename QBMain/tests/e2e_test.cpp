@@ -121,8 +121,9 @@ protected:
             stocks += "hexdata " + Hex(StockRecord(n)) + "\n";
         for (int n = 1; n <= 3; ++n)
             indexes += "hexdata " + Hex(IndexRecord(n)) + "\n";
-        qbtest::WriteFile(fixtures_ + "/pb/stcr.*.*.*", stocks);
-        qbtest::WriteFile(fixtures_ + "/pb/ixcr.*.*.*", indexes);
+        // Published under concrete subjects, which the program's patterns take.
+        qbtest::WriteFile(fixtures_ + "/pb/stcr.KRX.000001.T", stocks);
+        qbtest::WriteFile(fixtures_ + "/pb/ixcr.KRX.0001.I", indexes);
         host_ = std::make_unique<wexe2e::HostSim>(
             HOSTSIM_PATH, fixtures_, trade_ + "/System Data/HostKey.pem",
             std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0"});
@@ -201,6 +202,9 @@ protected:
         const pal::DWORD launcher = StartLauncher("user1", "secret1");
         ASSERT_NE(launcher, 0u);
         ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready")) << Debug();
+        ASSERT_TRUE(host_->WaitFor("subject=ixcr.*.*.*")) << host_->Out();
+        host_->Command("publish stcr.KRX.000001.T");
+        host_->Command("publish ixcr.KRX.0001.I");
         ASSERT_TRUE(WaitDebug("Quillbarrow ticker stcr 100")) << Debug();
         ASSERT_TRUE(WaitDebug("Quillbarrow ticker ixcr 3")) << Debug();
         ASSERT_TRUE(PumpUntil([&] { return Frame() != 0; }, 30s));
@@ -219,8 +223,17 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
     EXPECT_EQ(LaunchKey(), "");
     EXPECT_EQ(Debug().find("Quillbarrow ERROR"), std::string::npos) << Debug();
     EXPECT_TRUE(host_->Saw("SB")) << host_->Out();
-    EXPECT_NE(host_->Out().find("stcr.*.*.*"), std::string::npos);
-    // 105 trades came, the list holds the 100 newest.
+    EXPECT_NE(host_->Out().find("SB conn=2 subject=stcr.*.*.*"), std::string::npos) << host_->Out();
+    // 105 trades came, each once; the list holds the 100 newest.
+    const auto count = [&](const std::string& text) {
+        const std::string all = Debug();
+        int n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return count("Quillbarrow ticker stcr ") >= 105; }, 30s)) << count("ticker stcr ");
+    EXPECT_EQ(count("Quillbarrow ticker stcr "), 105);
     EXPECT_EQ(Debug().find("ticker stcr 101"), std::string::npos);
 
     // A second copy ends at once.

@@ -43,6 +43,8 @@ class CRichEditEx;
 class CZelRichEditCtrl;
 // The browser control (zelcontrol/controls/htmlview.cpp).
 class CHtmlViewEx;
+class CMatrixButtonEx;
+class CPictureBoxEx;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -62,7 +64,7 @@ class CHtmlViewEx;
     X(510, "TreeCtrl", CTreeCtrlEx)        \
     X(511, "ListCtrl", CListCtrlEx)        \
     X(512, "GroupBox", CGroupBoxEx)        \
-    X(513, "PictureBox", NoClass)          \
+    X(513, "PictureBox", CPictureBoxEx)    \
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
     X(516, "WebBrowser", CHtmlViewEx)      \
@@ -85,7 +87,7 @@ class CHtmlViewEx;
     X(534, "PopupMenu", NoClass)           \
     X(535, "CalendarCtrl", NoClass)        \
     X(536, nullptr, CMenuEx)               \
-    X(537, nullptr, NoClass)               \
+    X(537, nullptr, CMatrixButtonEx)       \
     X(538, nullptr, CEditEx2)              \
     X(539, nullptr, CColourPicker)         \
     X(540, "GraphSysMon", CGraphSysMon)    \

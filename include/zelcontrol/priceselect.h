@@ -16,6 +16,8 @@
 #include "zeldrawing/titlewnd.h"
 
 class CButtonEx;
+class CComboEx;
+class CLabelEx;
 
 // The list of prices: owner-drawn rows of one price each, the row under the mouse selected at
 // once; a button-up over a row sends WM_USER+2001 code 144 with the row to the parent, a key
@@ -98,6 +100,8 @@ public:
     CPriceSelectListCtrl& List() { return m_list; }
     CButtonEx* UpperButton() { return m_upper.get(); }
     CButtonEx* LowerButton() { return m_lower.get(); }
+    CComboEx* TickSpreadBox() { return m_tickBox.get(); }
+    CLabelEx* TickSpreadLabel() { return m_tickLabel.get(); }
 
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;
@@ -117,8 +121,11 @@ private:
 
     std::unique_ptr<CButtonEx> m_upper;
     std::unique_ptr<CButtonEx> m_lower;
+    std::unique_ptr<CComboEx> m_tickBox;
+    std::unique_ptr<CLabelEx> m_tickLabel;
     CPriceSelectListCtrl m_list;
     pal::HFONT m_hFont = nullptr;
+    pal::HICON m_hSmallIcon = nullptr;  // ours; the window keeps its own copy of the picture
     int m_nRowHeight = 25;
     int m_nListWidth = 0;
     int m_nStyle = 1;

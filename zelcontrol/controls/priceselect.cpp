@@ -8,13 +8,18 @@
 
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "pal/resources.h"
 #include "pricetick.h"
+#include "zelLang/zelLang.h"
 #include "zelcontrol/buttons.h"
+#include "zelcontrol/combo.h"
+#include "zelcontrol/controls.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/font.h"
+#include "zeldrawing/resource.h"
 #include "zodori.h"
 
 using pal::BOOL;
@@ -30,6 +35,7 @@ constexpr int kUpperId = 101;
 constexpr int kLowerId = 102;
 constexpr int kListId = 103;
 constexpr int kTickSpreadId = 104;
+constexpr int kTickLabelId = 105;
 constexpr int kRowClicked = 144;
 constexpr int kListKey = 145;
 
@@ -256,6 +262,7 @@ CPriceSelectWnd::CPriceSelectWnd() : m_hFont(zelGetFont(4)) {}
 
 CPriceSelectWnd::~CPriceSelectWnd() {
     if (IsWindow()) DestroyWindow();
+    if (m_hSmallIcon != nullptr) pal::DestroyIcon(m_hSmallIcon);
 }
 
 void CPriceSelectWnd::AskElwLimits() {
@@ -309,6 +316,12 @@ BOOL CPriceSelectWnd::CreatePopup(pal::CWnd* owner, BOOL reload_font, int style)
 
 int CPriceSelectWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (CTitleFrameWnd::OnCreate(cs) == -1) return -1;
+    if (m_hSmallIcon == nullptr) {
+        m_hSmallIcon = static_cast<pal::HICON>(pal::LoadImage(GetResourceInstance(), 1408, pal::IMAGE_ICON,
+                                                              pal::GetSystemMetrics(pal::SM_CXSMICON),
+                                                              pal::GetSystemMetrics(pal::SM_CYSMICON), 0));
+    }
+    if (m_hSmallIcon != nullptr) SetIcon(m_hSmallIcon, pal::FALSE);
     m_nRowHeight = 25;
     if (m_nStyle == 1) {
         pal::CClientDC dc(this);
@@ -331,7 +344,21 @@ int CPriceSelectWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (!m_list.Create(0x5681540Du, RECT{0, 0, 0, 0}, this, kListId)) return -1;
     m_list.SetRowHeight(m_nRowHeight);
     // The overseas tick spread only travels between the settings file and its (hidden) box.
+    m_tickBox = std::make_unique<CComboEx>();
+    if (!m_tickBox->Create(0x46210253u, RECT{0, 0, 0, 0}, this, kTickSpreadId)) return -1;
+    m_tickBox->SetFont(pal::CFont::FromHandle(m_hFont), pal::FALSE);
+    for (const char* item : {"1", "5", "10"})
+        m_tickBox->AddItem(item);
     m_nTickSpread = zelcontrol::price::ReadOverseasTick();
+    m_tickBox->SetText(std::to_string(m_nTickSpread).c_str());
+    m_tickLabel = std::make_unique<CLabelEx>();
+    if (!m_tickLabel->Create(EXLC("Tick Spread:    Tick"), 0x46010000u, RECT{0, 0, 0, 0}, this, kTickLabelId))
+        return -1;
+    m_tickLabel->SetFont(pal::CFont::FromHandle(m_hFont), pal::FALSE);
+    m_tickLabel->SetIndent(0);
+    m_tickLabel->SetBorderStyle(0);
+    m_tickLabel->SetBackColor(RgbMakePimColor(zelGetColor2(1, 1)));
+    m_tickLabel->SetTextAlignment(2);
     return 0;
 }
 
@@ -462,6 +489,8 @@ void CPriceSelectWnd::OnDestroy() {
     if (m_upper && m_upper->IsWindow()) m_upper->DestroyWindow();
     if (m_lower && m_lower->IsWindow()) m_lower->DestroyWindow();
     if (m_list.IsWindow()) m_list.DestroyWindow();
+    if (m_tickBox && m_tickBox->IsWindow()) m_tickBox->DestroyWindow();
+    if (m_tickLabel && m_tickLabel->IsWindow()) m_tickLabel->DestroyWindow();
 }
 
 LRESULT CPriceSelectWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

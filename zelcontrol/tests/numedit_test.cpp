@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 
 #include <cstring>
 
@@ -204,6 +205,19 @@ TEST(NumericEdit, CashRegisterModeKeepsTheCaretAtTheEnd) {
     EXPECT_EQ(start, 4);
     f.Type("\b");
     EXPECT_EQ(f.edit->GetWindowText(), "0.12");
+}
+
+TEST(NumericEdit, OnlyDigitsAndSignsComeThroughTheInputMethod) {
+    Field f;
+    f.edit->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == f.edit; }));
+    f.edit->SetSel(0, -1);
+    QInputMethodEvent commit;
+    commit.setCommitString(
+        QString::fromUtf8("\xED\x95\x9C"
+                          "5a7"));  // HAN, 5, a, 7
+    QCoreApplication::sendEvent(f.edit, &commit);
+    EXPECT_EQ(f.edit->GetWindowText(), "57");
 }
 
 TEST(NumericEdit, FactoryMakesIt) {

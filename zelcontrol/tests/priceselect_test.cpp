@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QTimer>
 
 #include <string>
@@ -15,9 +17,12 @@
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/profile.h"
+#include "pal/resources.h"
 #include "qbtest.h"
 #include "zctest.h"
 #include "zelcontrol/buttons.h"
+#include "zelcontrol/combo.h"
+#include "zelcontrol/controls.h"
 #include "zelcontrol/priceselect.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zelcore_testing.h"
@@ -77,6 +82,13 @@ TEST(PriceSelect, RowsBetweenTheLimitsWithThePreselectedPriceCentred) {
     EXPECT_EQ(list.Rows()[14], "4.90");
     EXPECT_EQ(list.GetTopIndex(), 9);
     zctest::SaveArtefact(paltest::Grab(p.wnd), "price_select_window");
+    // The small icon is the drawing library's icon 1408.
+    const int cx = pal::GetSystemMetrics(pal::SM_CXSMICON), cy = pal::GetSystemMetrics(pal::SM_CYSMICON);
+    const QImage expected = pal::Resources::LoadIcon("zeldrawing", 1408, cx, cy);
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_FALSE(p.wnd.windowIcon().isNull());
+    EXPECT_EQ(p.wnd.windowIcon().pixmap(QSize(cx, cy)).toImage().convertToFormat(QImage::Format_ARGB32),
+              expected.convertToFormat(QImage::Format_ARGB32));
 
     // Near the top end the row is selected and shown as it is; on a limit nothing is selected.
     Popup top(5.45);
@@ -193,11 +205,30 @@ TEST(PriceSelect, TickSpreadIsReadAndWrittenInTheUserFolder) {
     if (zctest::RanInInstallRoot(Prepare)) return;
     Popup p(4.90);
     EXPECT_EQ(p.wnd.TickSpread(), 5);
-    // The (hidden) spread box reports a change: its text is written, the list is cleared.
-    pal::CWnd box;
-    ASSERT_TRUE(box.CreateEx(0, pal::AfxRegisterWndClass(0), "10", pal::WS_CHILD, pal::RECT{0, 0, 10, 10},
-                             &p.wnd, 104));
-    p.wnd.SendMessage(zelcontrol::WM_ZELCTRL_EVENT, zelcontrol::MakeEventWParam(104, 116), 0);
+    // The spread box and its label exist hidden; the box holds the three spreads and shows the
+    // setting.
+    CComboEx* box = p.wnd.TickSpreadBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(p.wnd.GetDlgItem(104), box);
+    EXPECT_FALSE(box->IsWindowVisible());
+    EXPECT_EQ(box->pal::CComboBox::GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        std::string item;
+        box->GetLBText(i, item);
+        EXPECT_EQ(item, (std::vector<std::string>{"1", "5", "10"})[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(box->GetText(), "5");
+    CLabelEx* label = p.wnd.TickSpreadLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(p.wnd.GetDlgItem(105), label);
+    EXPECT_FALSE(label->IsWindowVisible());
+    EXPECT_EQ(label->GetWindowText(), "Tick Spread:    Tick");
+    // A choice in the box (the next row, closed with F4) is written and clears the list.
+    ASSERT_GT(p.wnd.List().GetItemCount(), 0);
+    box->ShowDropDown(pal::TRUE);
+    box->SendMessage(pal::WM_KEYDOWN, pal::VK_DOWN, 1);
+    box->SendMessage(pal::WM_KEYDOWN, pal::VK_F1 + 3, 1);
+    EXPECT_EQ(box->GetText(), "10");
     EXPECT_EQ(p.wnd.TickSpread(), 10);
     EXPECT_EQ(p.wnd.List().GetItemCount(), 0);
     const std::string ini = zctest::ChildTrade() + "/User/priceeditor.ini";

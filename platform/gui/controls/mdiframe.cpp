@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStyle>
 
 #include "pal/text.h"
 
@@ -150,7 +151,10 @@ BOOL CMDIChildWnd::Create(const char* title, CMDIFrameWnd* frame, const RECT& re
     sub_ = sub;
     ShowWindow(SW_SHOW);
     sub->move(rect.left, rect.top);
-    sub->adjustSize();
+    // The inner frame around a client area of the asked size.
+    const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int caption = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    sub->resize(inner.right + 2 * border, inner.bottom + caption + border);
     sub->show();
     MDIActivate();
     return TRUE;

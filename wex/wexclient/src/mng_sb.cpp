@@ -240,11 +240,16 @@ void CMngSB::OnPublication(const wexshare::MEM_PB_HEAD& record) {
     }
     // Every segment after the first may be matched by "*": 2^k patterns, the exact subject
     // first. A subject with many segments is matched exactly only, so that one publication
-    // cannot cost tens of thousands of lookups.
+    // cannot cost tens of thousands of lookups. A segment that is "*" already gives no second
+    // pattern, so that each subscription hears of the publication once.
     const int k = static_cast<int>(seg.size()) - 1;
     const std::uint32_t patterns = k <= SB_MAX_WILD_SEGMENTS ? (1u << k) : 1u;
+    std::uint32_t starred = 0;
+    for (int j = 1; j <= k && patterns > 1; ++j)
+        if (seg[static_cast<std::size_t>(j)] == "*") starred |= 1u << (k - j);
     wexshare::MEM_PB_HEAD copy = record;
     for (std::uint32_t m = 0; m < patterns; ++m) {
+        if ((m & starred) != 0) continue;  // the same pattern as one without this bit
         std::string pattern = seg[0];
         for (int j = 1; j <= k; ++j)
             pattern += ((m >> (k - j)) & 1u) ? std::string(".*") : "." + seg[static_cast<std::size_t>(j)];

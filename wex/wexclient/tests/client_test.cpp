@@ -340,6 +340,21 @@ TEST_F(ClientTest, SubscriptionsAreTrimmedSentOnceEachAndMatchPatterns) {
     EXPECT_EQ(client->SendZovSBClr(wnd.hwnd(), ids[0]), pal::S_OK);
     EXPECT_EQ(client->SendZovSBClr(wnd.hwnd(), ids[1]), pal::S_OK);
     EXPECT_EQ(link->sbcSubjects, (std::vector<std::string>{"a.b.c", "a.b.*"}));
+
+    // A publication whose subject holds "*" segments itself reaches each matching
+    // subscription once (then "a.b.c" marks the end of its deliveries).
+    wnd.Clear();
+    for (const char* subject : {"a.*.*", "a.b.c"}) {
+        std::strcpy(pb.szSubject, subject);
+        ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
+    }
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB, 4));
+    got.clear();
+    for (const auto& m : wnd.MessagesOf(wexcli::WM_WEX_PB))
+        got.push_back(m.wParam);
+    EXPECT_EQ(got,
+              (std::vector<pal::WPARAM>{static_cast<pal::WPARAM>(ids[3]), static_cast<pal::WPARAM>(ids[5]),
+                                        static_cast<pal::WPARAM>(ids[2]), static_cast<pal::WPARAM>(ids[3])}));
 }
 
 // The server tells of publications only when the client had taken all of them: the client

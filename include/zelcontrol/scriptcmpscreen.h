@@ -31,5 +31,8 @@ inline constexpr int kScreenPathSize = 260;
 inline constexpr pal::UINT UM_SCREENEVENT = 2024;
 // From outside the system: the screen applies the global code.
 inline constexpr pal::UINT UM_APPLYGLOBALCODE = 8024;
+// WM_COMMAND ids of the process-wide linked-screen menu that a screen carries out.
+inline constexpr int kLinkedScreenFirst = 33000;
+inline constexpr int kLinkedScreenLast = 33040;
 
 }  // namespace zelcontrol

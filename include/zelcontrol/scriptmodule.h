@@ -337,6 +337,12 @@ private:
     pal::DWORD RunModal();
     void EndModal(pal::DWORD result);
     void Raise(const char* method, const char* format);
+    // The dialog's own caption: flat borders, a gradient caption with the title in white and a
+    // close button; the colours follow the active flag.
+    void PaintCaption(bool active);
+    void PaintCloseButton(bool pressed);
+    // 1 when the client point lies on the close button, else 2.
+    int CloseHitTest(pal::POINT client) const;
 
     int m_nRefCount = 1;
     HVDPRTE m_hEngine = 0;
@@ -353,6 +359,14 @@ private:
     pal::HWND m_hDisabledFrame = 0;  // the frame the modal run disabled itself
     int m_nWaitDepth = 0;
     int m_nUserValue = 0;
+    int m_bCaptionActive = 1;
+    pal::RECT m_rcClose{};  // window coordinates
+    int m_nCloseHit = 2;
+    int m_nCloseDown = 2;
+    void* m_hCloseIcon = nullptr;
+
+public:
+    const pal::RECT& CloseButtonRect() const { return m_rcClose; }
 };
 
 // A new custom control for the control factory (type 3), as its IZelUnknown with one reference.

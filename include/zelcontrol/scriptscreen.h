@@ -188,8 +188,11 @@ public:
     pal::CWnd* MoveFocus(bool backward);
     // The Enter advance: the next input field (an "Edit" or "ComboBox" window) after the focus.
     void MoveToNextField();
-    // The initial focus: the last enabled tab-stop window of the screen.
+    // The initial focus: the last enabled tab-stop window of the screen; an edit keeps its
+    // selection, a combo box inside a compound control hands the focus to that control.
     void SetInitialFocus();
+    // The frame window that encloses the screen (an MDI child or frame), else the screen.
+    pal::CWnd* EnclosingFrame();
 
 protected:
     pal::BOOL PreTranslateMessage(pal::MSG* msg) override;

@@ -11,6 +11,7 @@
 #include "pal/keys.h"
 #include "rolbase/rolbase.h"
 #include "zelLang/zelLang.h"
+#include "zelcontrol/printscreen.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
@@ -244,6 +245,9 @@ buCControl::buCControl() {
 }
 
 buCControl::~buCControl() {
+    // The module is going (its globals are released): no script function runs any more.
+    m_bInitialized = false;
+    m_dispatcher.SetModule(0, {});
     if (IsWindow()) DestroyWindow();
     DropControlHandle(this);
 }
@@ -449,6 +453,7 @@ pal::LRESULT buCControl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             return 0;
         }
         case UM_SCREENCOMMAND:
+            if (wParam == 4) PrintScreenWindow(this);
             return 0;
         case UM_SETINITFOCUS:
             OnInitialUpdate();

@@ -18,6 +18,9 @@
 #include "zelcontrol/scriptprops.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
+#include "zeldrawing/draw.h"
+#include "zeldrawing/font.h"
+#include "zeldrawing/resource.h"
 #include "zodori.h"
 
 namespace zelcontrol {
@@ -377,11 +380,98 @@ void buCDialogCtrl::DestroyDialog() {
 int buCDialogCtrl::OnCreate(pal::LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
     ModifyStyleEx(0, pal::WS_EX_CONTROLPARENT);
+    if (m_hCloseIcon == nullptr)
+        m_hCloseIcon = GetImageResource(0, zeldrawing::MakeIntResource(391), 1, 0, 0);
     return 0;
+}
+
+namespace {
+
+struct CaptionColors {
+    pal::COLORREF border, top, bottom;
+};
+
+CaptionColors ColorsOf(bool active) {
+    return active ? CaptionColors{0x635950, 0x88725E, 0x776452} : CaptionColors{0x92877D, 0xA79C91, 0x9B8E82};
+}
+
+struct FrameMetrics {
+    int fx, fy, cap_bottom;
+};
+
+FrameMetrics MetricsOf(const pal::CWnd& wnd) {
+    const bool thick = (wnd.GetStyle() & pal::WS_THICKFRAME) != 0;
+    const int fx = pal::GetSystemMetrics(thick ? pal::SM_CXFRAME : pal::SM_CXDLGFRAME);
+    const int fy = pal::GetSystemMetrics(thick ? pal::SM_CYFRAME : pal::SM_CYDLGFRAME);
+    return {fx, fy, pal::GetSystemMetrics(pal::SM_CYCAPTION) + fy};
+}
+
+}  // namespace
+
+void buCDialogCtrl::PaintCaption(bool active) {
+    const FrameMetrics m = MetricsOf(*this);
+    pal::RECT window{};
+    GetWindowRect(&window);
+    const int w = window.right - window.left;
+    const int h = window.bottom - window.top;
+    m_rcClose = pal::RECT{w - m.fx - 21, m.fy, w - m.fx - 4, m.cap_bottom - 2};
+    if (m_rcClose.bottom - m_rcClose.top > 15) {
+        m_rcClose.top = m.fy + (m_rcClose.bottom - m.fy - 15) / 2;
+        m_rcClose.bottom = m_rcClose.top + 15;
+    }
+    const CaptionColors c = ColorsOf(active);
+    {
+        pal::CWindowDC dc(this);
+        dc.FillSolidRect(pal::RECT{0, 0, w, 3}, c.border);
+        DrawVGradation(&dc, pal::RECT{3, 3, w - 3, m.cap_bottom - 1}, c.top, c.bottom);
+        const std::string title = "  " + GetWindowText();
+        const int old_mode = dc.SetBkMode(pal::TRANSPARENT);
+        const pal::COLORREF old_color = dc.SetTextColor(0xFFFFFF);
+        pal::HGDIOBJ old_font = nullptr;
+        if (pal::HFONT font = zelGetFont(4)) old_font = dc.SelectObject(font);
+        pal::RECT text{0, 0, w, m.cap_bottom};
+        dc.DrawText(title, &text,
+                    pal::DT_SINGLELINE | pal::DT_VCENTER | pal::DT_END_ELLIPSIS | pal::DT_NOPREFIX);
+        if (old_font != nullptr) dc.SelectObject(old_font);
+        dc.SetTextColor(old_color);
+        dc.SetBkMode(old_mode);
+    }
+    PaintCloseButton(false);
+    pal::CWindowDC dc(this);
+    dc.FillSolidRect(pal::RECT{0, 0, m.fx, h}, c.border);
+    dc.FillSolidRect(pal::RECT{w - m.fx, 0, w, h}, c.border);
+    dc.FillSolidRect(pal::RECT{0, h - m.fy, w, h}, c.border);
+}
+
+void buCDialogCtrl::PaintCloseButton(bool pressed) {
+    const CaptionColors c = ColorsOf(m_bCaptionActive != 0);
+    pal::CWindowDC dc(this);
+    pal::RECT rc = m_rcClose;
+    DrawVGradation(&dc, rc, c.top, c.bottom);
+    const int width = rc.right - rc.left;
+    const int height = rc.bottom - rc.top;
+    const int dx = width > 15 ? (width - 15) / 2 : 0;
+    const int dy = height > 13 ? (height - 13) / 2 : 0;
+    if (m_hCloseIcon != nullptr)
+        dc.DrawIcon(rc.left + dx + (pressed ? 1 : 0), rc.top + dy + (pressed ? 1 : 0),
+                    static_cast<pal::HICON>(m_hCloseIcon));
+    pal::RECT frame{rc.left - 2, rc.top - 1, rc.right + 1, rc.bottom + 1};
+    const pal::COLORREF edge = pressed ? 0 : c.border;
+    dc.Draw3dRect(&frame, edge, edge);
+}
+
+int buCDialogCtrl::CloseHitTest(pal::POINT client) const {
+    const FrameMetrics m = MetricsOf(*this);
+    const pal::POINT p{client.x + m.fx, client.y + pal::GetSystemMetrics(pal::SM_CYCAPTION) + m.fy};
+    return p.x >= m_rcClose.left && p.x < m_rcClose.right && p.y >= m_rcClose.top && p.y < m_rcClose.bottom
+               ? 1
+               : 2;
 }
 
 void buCDialogCtrl::OnDestroy() {
     EndModal(8);
+    if (m_hCloseIcon != nullptr) ReleaseResource(m_hCloseIcon);
+    m_hCloseIcon = nullptr;
     // The owner frame comes back before the window goes.
     if (pal::CWnd* f = pal::CWnd::FromHandle(m_hDisabledFrame)) f->EnableWindow(pal::TRUE);
     m_hDisabledFrame = 0;
@@ -437,6 +527,50 @@ pal::BOOL buCDialogCtrl::PreTranslateMessage(pal::MSG* msg) {
 
 pal::LRESULT buCDialogCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     switch (message) {
+        case pal::WM_NCPAINT:
+            PaintCaption(m_bCaptionActive != 0);
+            return 0;
+        case pal::WM_NCACTIVATE: {
+            const pal::LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+            m_bCaptionActive = wParam != 0 ? 1 : 0;
+            PaintCaption(m_bCaptionActive != 0);
+            return result;
+        }
+        case pal::WM_NCLBUTTONDOWN: {
+            pal::POINT p{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)};
+            ScreenToClient(&p);
+            if (CloseHitTest(p) != 1) return CWnd::WindowProc(message, wParam, lParam);
+            PaintCloseButton(true);
+            m_nCloseHit = 1;
+            m_nCloseDown = 1;
+            SetCapture();
+            return 0;
+        }
+        case pal::WM_NCHITTEST: {
+            if (pal::CWnd::GetCapture() != this) return CWnd::WindowProc(message, wParam, lParam);
+            pal::POINT p{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)};
+            ScreenToClient(&p);
+            const int hit = CloseHitTest(p);
+            if (hit == m_nCloseHit) return CWnd::WindowProc(message, wParam, lParam);
+            m_nCloseHit = hit;
+            PaintCloseButton(hit == 1 && m_nCloseDown == 1);
+            return hit;
+        }
+        case pal::WM_LBUTTONUP: {
+            if (pal::CWnd::GetCapture() != this) return 0;
+            const int hit = CloseHitTest(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)});
+            if (m_nCloseDown == 1) PaintCloseButton(false);
+            if (hit == 1) {
+                if (m_nDialogMode == 0) {
+                    if (pal::CWnd* f = pal::CWnd::FromHandle(m_hDisabledFrame)) f->EnableWindow(pal::TRUE);
+                    m_hDisabledFrame = 0;
+                }
+                PostMessage(pal::WM_CLOSE, 0, 0);
+            }
+            m_nCloseDown = 0;
+            pal::CWnd::ReleaseCapture();
+            return 0;
+        }
         case UM_CHILDNOTIFY: {
             auto* info = reinterpret_cast<ChildNotifyInfo*>(lParam);
             IVDPUIC* child = info != nullptr ? info->sender : nullptr;

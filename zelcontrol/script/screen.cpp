@@ -10,9 +10,14 @@
 #include <string>
 
 #include "pal/com/bstr.h"
+#include "pal/controls/edit.h"
+#include "pal/controls/mdiframe.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
 #include "wexmain32/wexmain32.h"
+#include "zelcontrol/compoundpart.h"
+#include "zelcontrol/popupmenu.h"
+#include "zelcontrol/printscreen.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
@@ -523,6 +528,15 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
         case UM_SCREENCOMMAND:
             ScreenCommand(wParam, lParam);
             return 0;
+        case pal::WM_COMMAND: {
+            const int id = pal::LOWORD(wParam);
+            if (id < kLinkedScreenFirst || id > kLinkedScreenLast)
+                return CWnd::WindowProc(message, wParam, lParam);
+            // The script sets the global code before the linked screen opens with it.
+            GlobalCodeNotifyOff();
+            if (zelcontrol::IGlobalPopupMenu* menu = zelGetGlobalPopupMenu()) menu->OnMenuCommand(id);
+            return 0;
+        }
         case UM_SETINITFOCUS:
             SetInitialFocus();
             return 0;
@@ -652,6 +666,9 @@ void buCScreen::ScreenCommand(pal::WPARAM code, pal::LPARAM lParam) {
             break;
         case 3:
             GlobalCodeNotifyOff();
+            break;
+        case 4:
+            PrintScreenWindow(EnclosingFrame());
             break;
         case 13: {
             auto* out = reinterpret_cast<int*>(lParam);
@@ -974,17 +991,62 @@ void buCScreen::MoveToNextField() {
     focus->SetFocus();
 }
 
+namespace {
+
+// Every descendant window in creation order (a new window goes on top of the z-order), parents
+// before their children.
+void CollectDescendants(const pal::CWnd* wnd, std::vector<pal::CWnd*>& out) {
+    const std::vector<pal::CWnd*> children = wnd->ChildWindows();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        out.push_back(*it);
+        CollectDescendants(*it, out);
+    }
+}
+
+}  // namespace
+
 void buCScreen::SetInitialFocus() {
     if (m_hInitialFocus == 0 || pal::CWnd::FromHandle(m_hInitialFocus) == nullptr) {
         m_hInitialFocus = 0;
-        for (IVDPUIC* child : Children()) {
-            pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle());
-            if (wnd != nullptr && (wnd->GetStyle() & pal::WS_TABSTOP) != 0 &&
+        std::vector<pal::CWnd*> all;
+        CollectDescendants(this, all);
+        for (pal::CWnd* wnd : all) {
+            if ((wnd->GetStyle() & pal::WS_TABSTOP) != 0 &&
                 (wnd->GetExStyle() & pal::WS_EX_CONTROLPARENT) == 0 && wnd->IsWindowEnabled())
                 m_hInitialFocus = wnd->m_hWnd;
         }
     }
-    if (pal::CWnd* wnd = pal::CWnd::FromHandle(m_hInitialFocus)) wnd->SetFocus();
+    pal::CWnd* wnd = pal::CWnd::FromHandle(m_hInitialFocus);
+    if (wnd == nullptr) return;
+    const std::string cls = wnd->GetClassName();
+    if (cls == "Edit") {
+        const auto sel = static_cast<pal::DWORD>(wnd->SendMessage(pal::EM_GETSEL, 0, 0));
+        const pal::WORD start = pal::LOWORD(sel);
+        const pal::WORD end = pal::HIWORD(sel);
+        if (start != end) {
+            wnd->SetFocus();
+            wnd->SendMessage(pal::EM_SETSEL, start, end);
+            wnd->SendMessage(pal::EM_SCROLLCARET, 0, 0);
+            return;
+        }
+    } else if (cls == "ComboBox") {
+        // A combo box that a compound control made for itself: the control takes the focus.
+        pal::CWnd* parent = wnd->GetParent();
+        if (GetCompoundPart(wnd) == 1 && parent != nullptr) {
+            parent->SetFocus();
+            return;
+        }
+    }
+    wnd->SetFocus();
+}
+
+pal::CWnd* buCScreen::EnclosingFrame() {
+    for (pal::CWnd* wnd = GetParent(); wnd != nullptr; wnd = wnd->GetParent()) {
+        if (dynamic_cast<pal::CMDIChildWnd*>(wnd) != nullptr ||
+            dynamic_cast<pal::CMDIFrameWnd*>(wnd) != nullptr)
+            return wnd;
+    }
+    return this;
 }
 
 pal::BOOL buCScreen::PreTranslateMessage(pal::MSG* msg) {

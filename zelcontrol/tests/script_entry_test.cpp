@@ -8,11 +8,16 @@
 
 #include <QTest>
 
+#include "pal/controls/combobox.h"
+#include "pal/controls/edit.h"
 #include "pal/msgbox.h"
+#include "pal/printdc.h"
 #include "pal/text.h"
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "script_fixture.h"
+#include "zelcontrol/compoundpart.h"
+#include "zelcontrol/popupmenu.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
@@ -208,12 +213,13 @@ protected:
               "void Wl_OnMouseDown(int nFlag, int nX, int nY) { g_down = nX * 1000 + nY; }\n"
               "int Get(int which) { return g_down; }");
         Write("Links",
-              "Screen g_screen; int g_apply = 0;\n"
+              "Screen g_screen; int g_apply = 0; int g_prepare = 0;\n"
               "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Links\");\n"
               "  if (g_screen.Create(h, 0, 0, 200, 100, 0) < 0) return 0; return g_screen.OnInitialUpdate(); "
               "}\n"
               "void Links_OnApplyGlobalCode() { ++g_apply; }\n"
-              "int Get(int which) { if (which == 0) return g_apply;\n"
+              "void Links_OnPrepareGlobalCode() { ++g_prepare; }\n"
+              "int Get(int which) { if (which == 0) return g_apply; if (which == 3) return g_prepare;\n"
               "  if (which == 1) return g_screen.GetCmpScreen() is null ? 0 : 1;\n"
               "  g_screen.put_IndentLeft(4); g_screen.put_MinWidth(120); g_screen.SetInitFocus(Hwnd(0));\n"
               "  return int(g_screen.GetCreateStyle() * 1000 + g_screen.GetCreateStyleEx() * 100) +\n"
@@ -679,6 +685,94 @@ TEST_F(ScriptEntry, ScreenPathGlobalCodeAndCompositeLinks) {
     EXPECT_EQ(composite.window.fonts[0], reinterpret_cast<pal::WPARAM>(zelGetFont(3)));
 
     tbi_SetCmpScreen(screen->GetHTBI(), nullptr);
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// The frame's print command prints the screen; the linked-screen commands of the process-wide
+// menu let the script set the global code first and end the menu's target.
+TEST_F(ScriptEntry, PrintCommandAndLinkedScreenMenuCommands) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Links", nullptr);
+    ASSERT_NE(unknown, nullptr);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 200, 100), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+
+    std::vector<QImage> pages;
+    pal::SetPrintPageHook([&](const QImage& page, const std::string&) { pages.push_back(page); });
+    const std::string pdf = qbtest::TempDir() + "/script_screen.pdf";
+    pal::SetDefaultPrinterOverride(pal::PrinterTarget{"", pdf, pal::DMORIENT_PORTRAIT, 300});
+    pal::SetPrintDialogHook([&](pal::PrinterTarget* target) { return target->pdf_file == pdf; });
+    EXPECT_EQ(screen->EnclosingFrame(), screen);  // no frame window around the test site
+    EXPECT_EQ(screen->SendMessage(UM_SCREENCOMMAND, 4, 0), 0);
+    EXPECT_EQ(pages.size(), 1u);
+    pal::SetPrintPageHook({});
+    pal::SetPrintDialogHook({});
+    pal::SetDefaultPrinterOverride(std::nullopt);
+
+    IGlobalPopupMenu* menu = zelGetGlobalPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->AddCommandItem(30201, "Item", 0, 0);
+    ASSERT_GT(menu->GetItemCount(), 0);
+    screen->SendMessage(pal::WM_COMMAND, kLinkedScreenLast + 1, 0);  // not a linked-screen command
+    EXPECT_EQ(Get(screen, 3), 0);
+    EXPECT_GT(menu->GetItemCount(), 0);
+    screen->SendMessage(pal::WM_COMMAND, kLinkedScreenFirst + 5, 0);
+    EXPECT_EQ(Get(screen, 3), 1);
+    EXPECT_EQ(menu->GetItemCount(), 0);
+    screen->SendMessage(pal::WM_COMMAND, kLinkedScreenLast, 0);
+    EXPECT_EQ(Get(screen, 3), 2);
+
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// The initial focus walks every descendant window: a combo box that a compound control made for
+// itself gives the focus to that control; an edit with a selection keeps it.
+TEST_F(ScriptEntry, InitialFocusOfCompoundCombosAndSelectedEdits) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Links", nullptr);
+    ASSERT_NE(unknown, nullptr);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 200, 100), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+
+    for (const pal::BYTE mark : {pal::BYTE{1}, pal::BYTE{0}}) {
+        pal::CWnd compound;
+        ASSERT_TRUE(compound.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 150, 40},
+                                    screen, 7));
+        pal::CComboBox combo;
+        ASSERT_TRUE(combo.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::CBS_DROPDOWNLIST,
+                                 pal::RECT{0, 0, 100, 120}, &compound, 8));
+        SetCompoundPart(&combo, mark);
+        screen->SendMessage(UM_SETINITFOCUS, 0, 0);
+        EXPECT_EQ(pal::CWnd::GetFocus(), mark == 1 ? &compound : static_cast<pal::CWnd*>(&combo));
+        compound.DestroyWindow();
+    }
+
+    pal::CEdit edit;
+    ASSERT_TRUE(
+        edit.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, pal::RECT{0, 50, 150, 70}, screen, 9));
+    edit.SetWindowText("005930");
+    edit.SetSel(0, 6);
+    screen->SendMessage(UM_SETINITFOCUS, 0, 0);
+    EXPECT_EQ(pal::CWnd::GetFocus(), &edit);
+    int start = -1, end = -1;
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 6);
+
     screen->DestroyWindow();
     unknown->Release();
 }

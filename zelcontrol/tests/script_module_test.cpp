@@ -18,6 +18,7 @@
 
 #include "pal/com/bstr.h"
 #include "pal/msgbox.h"
+#include "pal/printdc.h"
 #include "qbtest.h"
 #include "script_fixture.h"
 #include "zelcontrol/scriptcmpscreen.h"
@@ -192,6 +193,20 @@ TEST_F(ScriptModule, ControlModuleRunsInACustomControlAndFiresToTheScreen) {
     char path[kScreenPathSize] = {};
     custom->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(path), 0);
     EXPECT_EQ(std::string(path), "Host");
+
+    // The frame's print command prints the Control's window; other codes do nothing.
+    int pages = 0;
+    pal::SetPrintPageHook([&](const QImage&, const std::string&) { ++pages; });
+    const std::string pdf = qbtest::TempDir() + "/control_module.pdf";
+    pal::SetDefaultPrinterOverride(pal::PrinterTarget{"", pdf, pal::DMORIENT_PORTRAIT, 300});
+    pal::SetPrintDialogHook([&](pal::PrinterTarget* target) { return target->pdf_file == pdf; });
+    EXPECT_EQ(control->SendMessage(UM_SCREENCOMMAND, 3, 0), 0);
+    EXPECT_EQ(pages, 0);
+    EXPECT_EQ(control->SendMessage(UM_SCREENCOMMAND, 4, 0), 0);
+    EXPECT_EQ(pages, 1);
+    pal::SetPrintPageHook({});
+    pal::SetPrintDialogHook({});
+    pal::SetDefaultPrinterOverride(std::nullopt);
 
     // A Screen module given as module name raises the script exception and loads nothing.
     EXPECT_EQ(Run(screen->ModuleName(), "void Wrong()"), -1000 - VDPRTE_EXEC_EXCEPTION);
@@ -397,6 +412,230 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
     EXPECT_TRUE(screen->Floating().empty());
     EXPECT_TRUE(site.window.IsWindowEnabled());
 
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// The dialog draws its own caption: border colour, a vertical gradient, the title in white after
+// two blanks and cut with an ellipsis, a close button that shows pressed while held and closes
+// the dialog (result 8) only when released on it; inactive dialogs take the paler colours.
+TEST_F(ScriptModule, DialogCaptionIsDrawnAndItsCloseButtonEndsTheDialog) {
+    qbtest::WriteFile(
+        folder_ + "/order.ask.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 160, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n");
+    qbtest::WriteFile(folder_ + "/Capt.vdx",
+                      "//vdx style=1\n//section main\n"
+                      "Screen g_screen; DialogCtrl dlg;\n"
+                      "int _OnInitialize(Hwnd h) { g_screen._SetName(4, \"Capt\");\n"
+                      "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+                      "  dlg._SetName(3, \"dlg\"); String m = \"order.ask\"; dlg.put_ModuleName(m);\n"
+                      "  return g_screen.OnInitialUpdate(); }\n"
+                      "int Ask() { return int(dlg.DoModal(g_screen.GetHandle(), \"Order confirmation of the "
+                      "whole basket with every line\", 5, 5)); }\n");
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Capt", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+
+    // A dialog that is not resizable has the dialog frame.
+    const int fx = pal::GetSystemMetrics(pal::SM_CXDLGFRAME);
+    const int fy = pal::GetSystemMetrics(pal::SM_CYDLGFRAME);
+    const int caption = pal::GetSystemMetrics(pal::SM_CYCAPTION);
+    auto count = [](const QImage& image, QRect area, pal::COLORREF color) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += paltest::PixelAt(image, x, y) == color ? 1 : 0;
+        return n;
+    };
+    bool checked = false;
+    WhenDialogShown(screen, [&](buCDialogCtrl* dialog) {
+        dialog->SendMessage(pal::WM_NCPAINT, 1, 0);
+        ASSERT_EQ(dialog->GetStyle() & pal::WS_THICKFRAME, 0u);
+        QImage image = paltest::Grab(*dialog);
+        const int w = image.width();
+        const int cap_bottom = caption + fy;
+        // Borders and the gradient of the active colours.
+        EXPECT_EQ(paltest::PixelAt(image, w / 2, 1), pal::COLORREF{0x635950});
+        EXPECT_EQ(paltest::PixelAt(image, 1, image.height() / 2), pal::COLORREF{0x635950});
+        EXPECT_EQ(paltest::PixelAt(image, w - 1, image.height() - 1), pal::COLORREF{0x635950});
+        EXPECT_EQ(paltest::PixelAt(image, fx + 1, 3), pal::COLORREF{0x88725E});
+        // The last row reaches the bottom colour up to the gradient's last step.
+        const pal::COLORREF last = paltest::PixelAt(image, fx + 1, cap_bottom - 2);
+        for (const int shift : {0, 8, 16})
+            EXPECT_NEAR((last >> shift) & 0xFF, (pal::COLORREF{0x776452} >> shift) & 0xFF, 2) << shift;
+        // The title in white, after the two blanks, cut before the window's right edge.
+        const pal::RECT button = dialog->CloseButtonRect();
+        const QRect title_area(0, 3, button.left - 2, cap_bottom - 4);
+        const QRect ink = paltest::InkBounds(image.copy(title_area), 0xFFFFFF);
+        EXPECT_GT(count(image, title_area, 0xFFFFFF), 20);
+        int first_white = -1;
+        for (int x = 0; x < title_area.right() && first_white < 0; ++x)
+            for (int y = title_area.top(); y <= title_area.bottom(); ++y)
+                if (paltest::PixelAt(image, x, y) == pal::COLORREF{0xFFFFFF}) first_white = x;
+        EXPECT_GE(first_white, fx + 4);  // two blanks before the title
+        // The long title runs on under the close button: the text is cut at the window's edge.
+        EXPECT_GT(count(image, QRect(button.left - 14, 3, 12, cap_bottom - 4), 0xFFFFFF), 0);
+        EXPECT_FALSE(ink.isEmpty());
+        // The button: 15 pixels high at most, centred in the caption.
+        EXPECT_LE(button.bottom - button.top, 15);
+        pal::RECT outer{};
+        dialog->GetWindowRect(&outer);
+        EXPECT_EQ(button.right, (outer.right - outer.left) - fx - 4);
+
+        // Pressed: a black frame; moving off and releasing elsewhere closes nothing.
+        pal::RECT wr{};
+        dialog->GetWindowRect(&wr);
+        const pal::POINT on{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+        auto screen_lparam = [&](pal::POINT p) { return pal::MAKELPARAM(wr.left + p.x, wr.top + p.y); };
+        auto client_lparam = [&](pal::POINT p) { return pal::MAKELPARAM(p.x - fx, p.y - caption - fy); };
+        dialog->SendMessage(pal::WM_NCLBUTTONDOWN, pal::HTCAPTION, screen_lparam(on));
+        EXPECT_EQ(pal::CWnd::GetCapture(), dialog);
+        image = paltest::Grab(*dialog);
+        EXPECT_EQ(paltest::PixelAt(image, button.left - 2, on.y), pal::COLORREF{0});
+        const pal::POINT off{20, 2 * caption + 20};
+        EXPECT_EQ(dialog->SendMessage(pal::WM_NCHITTEST, 0, screen_lparam(off)), 2);
+        dialog->SendMessage(pal::WM_LBUTTONUP, 0, client_lparam(off));
+        image = paltest::Grab(*dialog);
+        EXPECT_EQ(paltest::PixelAt(image, button.left - 2, on.y), pal::COLORREF{0x635950});
+        EXPECT_EQ(pal::CWnd::GetCapture(), nullptr);
+        EXPECT_TRUE(dialog->IsWindowVisible());
+
+        // Inactive colours.
+        dialog->SendMessage(pal::WM_NCACTIVATE, 0, 0);
+        image = paltest::Grab(*dialog);
+        EXPECT_EQ(paltest::PixelAt(image, w / 2, 1), pal::COLORREF{0x92877D});
+        EXPECT_EQ(paltest::PixelAt(image, fx + 1, 3), pal::COLORREF{0xA79C91});
+        EXPECT_EQ(paltest::PixelAt(image, button.left - 2, on.y), pal::COLORREF{0x92877D});
+        dialog->SendMessage(pal::WM_NCACTIVATE, 1, 0);
+
+        // Pressed and released on the button: the owner frame comes back and the dialog closes.
+        dialog->SendMessage(pal::WM_NCLBUTTONDOWN, pal::HTCAPTION, screen_lparam(on));
+        dialog->SendMessage(pal::WM_LBUTTONUP, 0, client_lparam(on));
+        checked = true;
+    });
+    EXPECT_EQ(Run(screen->ModuleName(), "int Ask()"), 8);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(site.window.IsWindowEnabled());
+
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// A window that records the script calls its children send.
+class Recorder : public paltest::HostWindow {
+public:
+    Recorder() : HostWindow(200, 100) {}
+    std::string function;
+    int by_name = -1;
+    std::vector<pal::VARTYPE> types;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == UM_SCRIPTEVENT) {
+            const auto* call = reinterpret_cast<const ScriptCallInfo*>(lParam);
+            function = call->szFunction;
+            by_name = call->nByName;
+            types.clear();
+            for (pal::UINT i = 0; i < call->args.cArgs; ++i)
+                types.push_back(call->args.rgvarg[i].vt);
+            return 0;
+        }
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+// FireEvent asks for a call by name with the arguments converted by their script types; a
+// Control without a window raises the script exception.
+TEST_F(ScriptModule, FireEventConvertsByTypeAndNeedsAParent) {
+    qbtest::WriteFile(
+        folder_ + "/fire.view.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 50, 50, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "void Fire() { int8 a = -3; uint16 b = 7; int64 c = 1; Control@ d = ctl; double e = 0.5;\n"
+        "  ctl.FireEvent(\"Types\", a, b, c, d, e); }\n"
+        "void Bare() { ctl.FireEvent(\"Bare\"); }\n"
+        "void Lost() { Control c; c.FireEvent(\"Lost\"); }\n");
+    Recorder recorder;
+    std::string instance;
+    ASSERT_EQ(br_RTEseLoadModule(engine_, "fire.view", &instance), 0);
+    ASSERT_GE(br_RTEseInitModule(engine_, instance.c_str(), recorder.m_hWnd), 0);
+
+    EXPECT_EQ(Run(instance, "void Fire()"), 0);
+    EXPECT_EQ(recorder.function, "Types");
+    EXPECT_EQ(recorder.by_name, 1);
+    EXPECT_EQ(recorder.types,
+              (std::vector<pal::VARTYPE>{pal::VT_I1, pal::VT_UI2, pal::VT_I8, pal::VT_EMPTY, pal::VT_R8}));
+    EXPECT_EQ(Run(instance, "void Bare()"), 0);
+    EXPECT_EQ(recorder.function, "Bare");
+    EXPECT_TRUE(recorder.types.empty());
+    EXPECT_EQ(Run(instance, "void Lost()"), -1000 - VDPRTE_EXEC_EXCEPTION);
+    br_RTEseUnloadModule(engine_, instance.c_str());
+}
+
+// A modeless dialog for the default position is centred on its owner and refuses DoModalEx; a
+// dialog made modal with CreateDialogEx runs with DoModalEx.
+TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
+    qbtest::WriteFile(
+        folder_ + "/order.ask.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "void Ok() { ctl.OnOK(); }\n");
+    qbtest::WriteFile(
+        folder_ + "/Maker.vdx",
+        "//vdx style=1\n//section main\n"
+        "Screen g_screen; DialogCtrl dlg;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Maker\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+        "  String m = \"order.ask\"; dlg.put_ModuleName(m); return g_screen.OnInitialUpdate(); }\n"
+        "int Modeless() { return dlg.CreateDialog(g_screen.GetHandle(), \"M\", int(0x80000000), "
+        "int(0x80000000)) ? 1 : 0; }\n"
+        "int Prepared() { return dlg.CreateDialogEx(g_screen.GetHandle(), \"P\", 10, 10, 0) ? 1 : 0; "
+        "}\n"
+        "int Again() { return int(dlg.DoModalEx()); }\n"
+        "void Close() { dlg.DestroyDialog(); }\n");
+    Site site;
+    site.window.MoveWindow(100, 100, 400, 300);
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Maker", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    const std::string module = screen->ModuleName();
+
+    EXPECT_EQ(Run(module, "int Modeless()"), 1);
+    ASSERT_EQ(screen->Floating().size(), 1u);
+    auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
+    ASSERT_NE(dialog, nullptr);
+    pal::RECT owner{};
+    screen->GetWindowRect(&owner);
+    pal::RECT placed{};
+    dialog->GetWindowRect(&placed);
+    EXPECT_NEAR((placed.left + placed.right) / 2, (owner.left + owner.right) / 2, 1);
+    EXPECT_NEAR((placed.top + placed.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+    EXPECT_EQ(Run(module, "int Again()"), -1000 - VDPRTE_EXEC_EXCEPTION);  // not made modal
+    Run(module, "void Close()");
+    EXPECT_TRUE(screen->Floating().empty());
+
+    EXPECT_EQ(Run(module, "int Prepared()"), 1);
+    WhenDialogShown(screen, [&](buCDialogCtrl* shown) { Run(shown->GetInstanceName(), "void Ok()"); });
+    EXPECT_EQ(Run(module, "int Again()"), 1);
+    Run(module, "void Close()");
     screen->DestroyWindow();
     unknown->Release();
 }

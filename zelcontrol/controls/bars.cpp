@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "scroll_parts.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -145,34 +146,7 @@ pal::LRESULT CScrollBarEx::WindowProc(UINT message, pal::WPARAM wParam, pal::LPA
     if ((message == pal::WM_VSCROLL || message == pal::WM_HSCROLL) && m_bar.IsWindow() &&
         static_cast<pal::HWND>(lParam) == m_bar.m_hWnd) {
         const int p = m_bar.GetScrollPos();
-        int next = p;
-        switch (static_cast<UINT>(wParam & 0xFFFF)) {
-            case pal::SB_LINEUP:
-                next = p - 1;
-                break;
-            case pal::SB_LINEDOWN:
-                next = p + 1;
-                break;
-            case pal::SB_PAGEUP:
-                next = p - m_nPage;
-                break;
-            case pal::SB_PAGEDOWN:
-                next = p + m_nPage;
-                break;
-            case pal::SB_THUMBPOSITION:
-            case pal::SB_THUMBTRACK:
-                next = static_cast<short>((wParam >> 16) & 0xFFFF);
-                break;
-            case pal::SB_TOP:
-                next = 0;
-                break;
-            case pal::SB_BOTTOM:
-                next = m_nMax;
-                break;
-            default:
-                break;
-        }
-        next = std::clamp(next, 0, std::max(0, m_nMax));
+        const int next = zelcontrol::NextScrollPos(wParam, p, m_nPage, m_nMax);
         if (next != p) {
             m_bar.SetScrollPos(next, pal::TRUE);
             SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), zelcontrol::CE_SCROLLCHANGED),

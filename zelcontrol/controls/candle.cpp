@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scroll_parts.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"
@@ -288,35 +289,7 @@ LRESULT CCandleScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if ((message == pal::WM_VSCROLL || message == pal::WM_HSCROLL) && m_bar.IsWindow() &&
         static_cast<pal::HWND>(lParam) == m_bar.m_hWnd) {
         const int current = m_bar.GetScrollPos();
-        const int pos = static_cast<int>(pal::HIWORD(static_cast<pal::DWORD>(wParam)));
-        int next = current;
-        switch (static_cast<UINT>(wParam & 0xFFFF)) {
-            case pal::SB_LINEUP:
-                next = current - 1;
-                break;
-            case pal::SB_LINEDOWN:
-                next = current + 1;
-                break;
-            case pal::SB_PAGEUP:
-                next = current - m_nPage;
-                break;
-            case pal::SB_PAGEDOWN:
-                next = current + m_nPage;
-                break;
-            case pal::SB_THUMBPOSITION:
-            case pal::SB_THUMBTRACK:
-                next = pos;
-                break;
-            case pal::SB_TOP:
-                next = 0;
-                break;
-            case pal::SB_BOTTOM:
-                next = m_nMax;
-                break;
-            default:
-                break;
-        }
-        next = std::clamp(next, 0, std::max(0, m_nMax));
+        const int next = zelcontrol::NextScrollPos(wParam, current, m_nPage, m_nMax);
         if (next != current) {
             m_bar.SetScrollPos(next, pal::TRUE);
             SendCtrlEvent(static_cast<WPARAM>(GetDlgCtrlID()) | (110u << 16), static_cast<LPARAM>(m_hWnd));

@@ -283,27 +283,10 @@ void CListBox::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
 
 void CListBox::OnVScroll(UINT code, UINT pos, CWnd* bar) {
     if (bar != nullptr) return CWnd::OnVScroll(code, pos, bar);
-    int top = top_;
-    switch (code) {
-        case SB_LINEUP:
-            --top;
-            break;
-        case SB_LINEDOWN:
-            ++top;
-            break;
-        case SB_PAGEUP:
-            top -= VisibleRows();
-            break;
-        case SB_PAGEDOWN:
-            top += VisibleRows();
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            top = static_cast<int>(pos);
-            break;
-        default:
-            return;
-    }
+    int top = 0;
+    if (!ScrollCodeTarget(code, top_, 1, VisibleRows(), static_cast<int>(pos), 0,
+                          static_cast<int>(rows_.size()), &top))
+        return;
     top_ = std::max(0, std::min(top, std::max(0, static_cast<int>(rows_.size()) - VisibleRows())));
     UpdateScroll();
     Invalidate(FALSE);

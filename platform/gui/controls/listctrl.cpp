@@ -323,33 +323,8 @@ void CListCtrl::OnScroll(int bar, UINT code, int thumb) {
     GetScrollInfo(bar, &info, SIF_ALL);
     const int line = bar == SB_VERT ? 1 : kLineStep;
     const int page = std::max(1, static_cast<int>(info.nPage));
-    int pos = info.nPos;
-    switch (code) {
-        case SB_LINEUP:
-            pos -= line;
-            break;
-        case SB_LINEDOWN:
-            pos += line;
-            break;
-        case SB_PAGEUP:
-            pos -= page;
-            break;
-        case SB_PAGEDOWN:
-            pos += page;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            pos = thumb;
-            break;
-        case SB_TOP:
-            pos = info.nMin;
-            break;
-        case SB_BOTTOM:
-            pos = info.nMax;
-            break;
-        default:
-            return;
-    }
+    int pos = 0;
+    if (!ScrollCodeTarget(code, info.nPos, line, page, thumb, info.nMin, info.nMax, &pos)) return;
     if (bar == SB_VERT)
         ScrollToRow(pos);
     else
@@ -540,14 +515,8 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             PaintFromMessage(this, wParam, [this](CDC& dc) { Paint(dc); });
             return 0;
-        case WM_ERASEBKGND: {
-            auto* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
-            if (dc == nullptr) return FALSE;
-            RECT rc;
-            GetClientRect(&rc);
-            dc->FillSolidRect(&rc, GetSysColor(COLOR_WINDOW));
-            return TRUE;
-        }
+        case WM_ERASEBKGND:
+            return EraseFromMessage(this, wParam, COLOR_WINDOW);
         case WM_VSCROLL:
             OnScroll(SB_VERT, LOWORD(static_cast<std::uintptr_t>(wParam)),
                      HIWORD(static_cast<std::uintptr_t>(wParam)));

@@ -591,32 +591,10 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (lParam != 0) return CWnd::DefWindowProc(message, wParam, lParam);
             const int line = QFontMetrics(m.doc.defaultFont()).lineSpacing();
             const int page = CRect(m.format).Height();
-            switch (LOWORD(static_cast<DWORD>(wParam))) {
-                case SB_LINEUP:
-                    m.scroll -= line;
-                    break;
-                case SB_LINEDOWN:
-                    m.scroll += line;
-                    break;
-                case SB_PAGEUP:
-                    m.scroll -= page;
-                    break;
-                case SB_PAGEDOWN:
-                    m.scroll += page;
-                    break;
-                case SB_TOP:
-                    m.scroll = 0;
-                    break;
-                case SB_BOTTOM:
-                    m.scroll = 1 << 30;
-                    break;
-                case SB_THUMBPOSITION:
-                case SB_THUMBTRACK:
-                    m.scroll = static_cast<int>(HIWORD(static_cast<DWORD>(wParam)));
-                    break;
-                default:
-                    return 0;
-            }
+            if (!ScrollCodeTarget(LOWORD(static_cast<DWORD>(wParam)), m.scroll, line, page,
+                                  static_cast<int>(HIWORD(static_cast<DWORD>(wParam))), 0, 1 << 30,
+                                  &m.scroll))
+                return 0;
             UpdateScroll();
             Invalidate(FALSE);
             return 0;

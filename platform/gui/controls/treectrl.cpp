@@ -446,14 +446,8 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             PaintFromMessage(this, wParam, [this](CDC& dc) { Paint(dc); });
             return 0;
-        case WM_ERASEBKGND: {
-            auto* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
-            if (dc == nullptr) return FALSE;
-            RECT rc;
-            GetClientRect(&rc);
-            dc->FillSolidRect(&rc, GetSysColor(COLOR_WINDOW));
-            return TRUE;
-        }
+        case WM_ERASEBKGND:
+            return EraseFromMessage(this, wParam, COLOR_WINDOW);
         case WM_SIZE:
         case WM_SETFONT: {
             const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
@@ -467,33 +461,10 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             SCROLLINFO info;
             GetScrollInfo(bar, &info, SIF_ALL);
             const int line = bar == SB_VERT ? 1 : 10, page = std::max(1, static_cast<int>(info.nPage));
-            int pos = info.nPos;
-            switch (LOWORD(static_cast<std::uintptr_t>(wParam))) {
-                case SB_LINEUP:
-                    pos -= line;
-                    break;
-                case SB_LINEDOWN:
-                    pos += line;
-                    break;
-                case SB_PAGEUP:
-                    pos -= page;
-                    break;
-                case SB_PAGEDOWN:
-                    pos += page;
-                    break;
-                case SB_THUMBTRACK:
-                case SB_THUMBPOSITION:
-                    pos = HIWORD(static_cast<std::uintptr_t>(wParam));
-                    break;
-                case SB_TOP:
-                    pos = info.nMin;
-                    break;
-                case SB_BOTTOM:
-                    pos = info.nMax;
-                    break;
-                default:
-                    return 0;
-            }
+            int pos = 0;
+            if (!ScrollCodeTarget(LOWORD(static_cast<std::uintptr_t>(wParam)), info.nPos, line, page,
+                                  HIWORD(static_cast<std::uintptr_t>(wParam)), info.nMin, info.nMax, &pos))
+                return 0;
             SetScrollPos(bar, std::clamp(pos, 0, std::max(0, GetScrollLimit(bar))));
             Invalidate();
             return 0;

@@ -2392,6 +2392,15 @@ CClientDC::~CClientDC() {
     if (had_device && wnd_ != nullptr && !wnd_->in_paint_) wnd_->update();
 }
 
+LRESULT EraseFromMessage(CWnd* wnd, WPARAM wParam, int sys_colour) {
+    CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+    if (dc == nullptr) return FALSE;
+    RECT rc;
+    wnd->GetClientRect(&rc);
+    dc->FillSolidRect(&rc, GetSysColor(sys_colour));
+    return TRUE;
+}
+
 CPaintDC::CPaintDC(CWnd* wnd) : wnd_(wnd) {
     if (wnd != nullptr && wnd->m_hWnd != 0) {
         wnd->ResizeSurface();

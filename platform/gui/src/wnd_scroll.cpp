@@ -156,6 +156,37 @@ void CWnd::GetScrollRange(int bar, int* min, int* max) const {
     if (max != nullptr) *max = ok ? info.nMax : 0;
 }
 
+bool ScrollCodeTarget(UINT code, int pos, int line, int page, int thumb, int first, int last, int* target) {
+    switch (code) {
+        case SB_LINEUP:
+            pos -= line;
+            break;
+        case SB_LINEDOWN:
+            pos += line;
+            break;
+        case SB_PAGEUP:
+            pos -= page;
+            break;
+        case SB_PAGEDOWN:
+            pos += page;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            pos = thumb;
+            break;
+        case SB_TOP:
+            pos = first;
+            break;
+        case SB_BOTTOM:
+            pos = last;
+            break;
+        default:
+            return false;
+    }
+    *target = pos;
+    return true;
+}
+
 int CWnd::GetScrollLimit(int bar) const {
     SCROLLINFO info;
     if (!GetScrollInfo(bar, &info, SIF_RANGE | SIF_PAGE)) return 0;

@@ -401,4 +401,9 @@ private:
     std::vector<std::pair<UINT_PTR, SubclassProc>> subclasses_;  // oldest first
 };
 
+// The position a scroll code (SB_LINEUP … SB_BOTTOM) asks for, from the current position `pos`,
+// the steps of a line and of a page, the thumb's position and the range's ends; the caller keeps
+// it within its range. False for a code that moves nothing (SB_ENDSCROLL, unknown codes).
+bool ScrollCodeTarget(UINT code, int pos, int line, int page, int thumb, int first, int last, int* target);
+
 }  // namespace pal

@@ -46,7 +46,7 @@ void WriteMasters(const std::string& folder, const MasterSizes& sizes) {
                  "|13.25|E|S|16|t17|t18|t19|20|21.5|22|t23|24.5\n";
     }
     for (int k = 1; k <= 10; ++k) {
-        char key[8], code[8];
+        char key[16], code[16];
         std::snprintf(key, sizeof key, "K%02d", k);
         std::snprintf(code, sizeof code, "I%02d", k);
         imast += std::string("x|") + (k % 2 ? "A" : "S") + "|" + key + "|" + (k <= 5 ? "I" : "S") + "|" +

@@ -22,9 +22,9 @@ namespace {
 
 class Client : public CUT_WSClient {
 public:
-    int handled = 0;          // OnReceiveQueued calls that found blocks
-    int handledInEvent = 0;   // of them, those made inside the socket's read event
-    std::string bytes;        // everything handed to the frame buffer, in order
+    int handled = 0;         // OnReceiveQueued calls that found blocks
+    int handledInEvent = 0;  // of them, those made inside the socket's read event
+    std::string bytes;       // everything handed to the frame buffer, in order
 
     void OnServerKill(std::int32_t) override {}
     void OnServerDead(std::int32_t) override {}

@@ -26,6 +26,7 @@
 #include <map>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "internal.h"
 #include "pal/debug.h"
@@ -208,6 +209,10 @@ struct RemoteHost::Impl {
     std::unordered_map<std::uint64_t, ConnPtr> conns;  // by epoll key
     std::uint64_t next_key = kFirstConnKey;
     std::map<DWORD, ConnPtr> outgoing;
+    // The processes in `outgoing`, under a lock of their own that is never held while waiting:
+    // asked under the window directory's lock, which must not wait for a connect.
+    std::mutex peers_mutex;
+    std::unordered_set<DWORD> peers;
     std::atomic<std::uint64_t> next_seq{1};
     const DWORD self_pid = static_cast<DWORD>(::getpid());
 
@@ -257,8 +262,11 @@ struct RemoteHost::Impl {
         {
             std::lock_guard lock(mutex);
             conns.erase(conn->key);
-            if (auto it = outgoing.find(conn->pid); it != outgoing.end() && it->second == conn)
+            if (auto it = outgoing.find(conn->pid); it != outgoing.end() && it->second == conn) {
                 outgoing.erase(it);
+                std::lock_guard peers_lock(peers_mutex);
+                peers.erase(conn->pid);
+            }
         }
         {
             std::lock_guard lock(conn->write_mutex);
@@ -502,6 +510,8 @@ struct RemoteHost::Impl {
             return nullptr;
         }
         outgoing[pid] = conn;
+        std::lock_guard peers_lock(peers_mutex);
+        peers.insert(pid);
         return conn;
     }
 };
@@ -646,6 +656,11 @@ bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
     }
     result = completion->result;
     return true;
+}
+
+bool RemoteHost::Connected(DWORD pid) {
+    std::lock_guard lock(impl_->peers_mutex);
+    return impl_->peers.contains(pid);
 }
 
 bool RemoteHost::Post(DWORD pid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

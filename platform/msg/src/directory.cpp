@@ -402,13 +402,14 @@ bool Directory::SetParent(HWND hwnd, HWND parent) {
     return true;
 }
 
-std::optional<DirInfo> Directory::Lookup(HWND hwnd) {
+std::optional<DirInfo> Directory::Lookup(HWND hwnd, bool (*connected)(DWORD pid)) {
     if (!impl_->ready || hwnd == 0) return std::nullopt;
     Impl::Lock lock(impl_->mutex);
     if (!lock.owned()) return std::nullopt;
     Entry& e = impl_->entries()[hwnd % kSlots];
     if (e.hwnd != hwnd) return std::nullopt;
-    if (impl_->IsDead(e)) {
+    const bool known = connected != nullptr && e.pid != impl_->self_pid && connected(e.pid);
+    if (!known && impl_->IsDead(e)) {
         impl_->ClearProcess(e.pid);
         return std::nullopt;
     }

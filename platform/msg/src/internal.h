@@ -172,8 +172,10 @@ public:
     void RemoveProcess(DWORD pid);
     bool SetTitle(HWND hwnd, std::string_view title);
     bool SetParent(HWND hwnd, HWND parent);
-    // The entry of a live window (a dead process's entries are cleaned on the way).
-    std::optional<DirInfo> Lookup(HWND hwnd);
+    // The entry of a live window (a dead process's entries are cleaned on the way). With
+    // `connected`, a process for which it answers true counts as alive without asking the
+    // system: a message to it learns of its end from the connection.
+    std::optional<DirInfo> Lookup(HWND hwnd, bool (*connected)(DWORD pid) = nullptr);
     HWND Find(const char* class_name, const char* title);
     // Cleans the entries of `pid` when that process has ended.
     void CleanIfDead(DWORD pid);
@@ -206,6 +208,8 @@ public:
     bool Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
               std::optional<std::chrono::steady_clock::time_point> deadline, LRESULT& result);
     bool Post(DWORD pid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+    // True while a connection to process `pid` is open (its hang-up has not been read yet).
+    bool Connected(DWORD pid);
 
     static std::string SocketPath(DWORD pid);
 

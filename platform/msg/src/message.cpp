@@ -31,6 +31,13 @@ const DWORD kSelfPid = static_cast<DWORD>(::getpid());
 // The application's main window (SetMainWindow), one per process.
 std::atomic<HWND> g_main_window{0};
 
+// A peer process this one is connected to: a send or post to it needs no look at the system to
+// know it lives, since writing to the connection of an ended process fails (and the I/O thread
+// ends the connection and cleans the directory when it reads the hang-up).
+bool ConnectedPeer(DWORD pid) {
+    return RemoteHost::Instance().Connected(pid);
+}
+
 // Sends to a window of this process or another; false with SetLastError when it was not handled.
 bool SendImpl(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
               std::optional<Clock::time_point> deadline, LRESULT& result) {
@@ -79,7 +86,7 @@ bool SendImpl(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
         result = completion->result;
         return true;
     }
-    auto info = Directory::Instance().Lookup(hwnd);
+    auto info = Directory::Instance().Lookup(hwnd, ConnectedPeer);
     if (!info || info->pid == kSelfPid) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
@@ -108,7 +115,7 @@ BOOL HandOver(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool notify) {
         if (!ok) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return ok ? TRUE : FALSE;
     }
-    auto info = Directory::Instance().Lookup(hwnd);
+    auto info = Directory::Instance().Lookup(hwnd, ConnectedPeer);
     if (!info || info->pid == kSelfPid) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;

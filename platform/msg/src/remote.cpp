@@ -1,6 +1,7 @@
 // Messages between processes. Each process that owns windows listens on one Unix-domain socket
 // in the runtime folder (mode 0600); a sender connects once per peer process and keeps the
-// connection. One I/O thread reads every connection: requests are handed to the queue of the
+// connection. One I/O thread reads every connection (one epoll set, to which connections are
+// added and from which closed ones leave as they come and go): requests are handed to the queue of the
 // thread that owns the window (a send waits there for its result, which that thread writes
 // back), answers complete the waiting sender. Peers must run as the same user (SO_PEERCRED),
 // frames have a fixed header and a bounded payload, and only WM_COPYDATA carries bytes.
@@ -11,7 +12,7 @@
 // bounded like a Windows message queue; past the bound PostMessage fails.
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <map>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "internal.h"
 #include "pal/debug.h"
@@ -66,15 +68,22 @@ struct Pending {
     std::shared_ptr<ThreadQueue> waiter;
 };
 
+// Keys of the epoll set: the wake descriptor, the listening socket, then one per connection.
+constexpr std::uint64_t kWakeKey = 0;
+constexpr std::uint64_t kListenKey = 1;
+constexpr std::uint64_t kFirstConnKey = 2;
+constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
+
 struct Conn {
     int fd = -1;
+    std::uint64_t key = 0;  // in the epoll set
     DWORD pid = 0;          // the peer
     bool outgoing = false;  // we connected (we send requests and read answers)
     std::mutex write_mutex;
-    std::vector<char> out;             // bytes the socket has not taken yet, in order (under write_mutex)
-    std::size_t out_at = 0;            // start of the unwritten part of `out`
-    std::atomic<bool> has_out{false};  // `out` holds bytes: the I/O thread waits for room
-    std::vector<char> in;              // I/O thread only
+    std::vector<char> out;   // bytes the socket has not taken yet, in order (under write_mutex)
+    std::size_t out_at = 0;  // start of the unwritten part of `out`
+    bool has_out = false;    // `out` holds bytes: the I/O thread waits for room (under write_mutex)
+    std::vector<char> in;    // I/O thread only
     std::mutex pending_mutex;
     bool closed = false;  // under pending_mutex
     std::unordered_map<std::uint64_t, Pending> pending;
@@ -115,8 +124,17 @@ bool FlushLocked(Conn& conn) {
         conn.out.erase(conn.out.begin(), conn.out.begin() + static_cast<std::ptrdiff_t>(conn.out_at));
         conn.out_at = 0;
     }
-    conn.has_out.store(Unwritten(conn) > 0);
+    conn.has_out = Unwritten(conn) > 0;
     return true;
+}
+
+// Sets the events the I/O thread waits for on the connection (write_mutex held).
+void WatchLocked(int epfd, const Conn& conn, std::uint32_t events) {
+    if (conn.fd < 0) return;
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = conn.key;
+    ::epoll_ctl(epfd, EPOLL_CTL_MOD, conn.fd, &ev);
 }
 
 enum class Queued { Ok, Full, Failed };
@@ -124,10 +142,9 @@ enum class Queued { Ok, Full, Failed };
 // Hands a whole frame to the connection without waiting: written at once when nothing is
 // waiting before it, else (and for what the socket does not take) kept in the backlog. With
 // `limit`, a frame that would make the backlog longer than `limit` bytes is refused whole.
-// `became_pending` tells the caller to wake the I/O thread, which then waits for room.
-Queued QueueFrame(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
-                  std::size_t limit, bool& became_pending) {
-    became_pending = false;
+// When the backlog starts, the I/O thread (epoll set `epfd`) is told to wait for room.
+Queued QueueFrame(int epfd, Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
+                  std::size_t limit) {
     std::lock_guard lock(conn.write_mutex);
     if (conn.fd < 0) return Queued::Failed;
     const std::size_t frame = sizeof(header) + size;
@@ -149,7 +166,10 @@ Queued QueueFrame(Conn& conn, const WireHeader& header, const void* payload, std
         const auto* body = static_cast<const char*>(payload);
         conn.out.insert(conn.out.end(), body + body_done, body + size);
     }
-    became_pending = !conn.has_out.exchange(true);
+    if (!conn.has_out) {
+        conn.has_out = true;
+        WatchLocked(epfd, conn, kReadEvents | EPOLLOUT);
+    }
     return Queued::Ok;
 }
 
@@ -183,10 +203,16 @@ struct RemoteHost::Impl {
     int listen_fd = -1;
     std::string listen_path;
     int wake_fd = -1;
+    int epoll_fd = -1;
     std::thread io;
     std::atomic<bool> stop{false};
-    std::vector<ConnPtr> conns;
+    std::unordered_map<std::uint64_t, ConnPtr> conns;  // by epoll key
+    std::uint64_t next_key = kFirstConnKey;
     std::map<DWORD, ConnPtr> outgoing;
+    // The processes in `outgoing`, under a lock of their own that is never held while waiting:
+    // asked under the window directory's lock, which must not wait for a connect.
+    std::mutex peers_mutex;
+    std::unordered_set<DWORD> peers;
     std::atomic<std::uint64_t> next_seq{1};
     const DWORD self_pid = static_cast<DWORD>(::getpid());
 
@@ -196,18 +222,38 @@ struct RemoteHost::Impl {
         [[maybe_unused]] ssize_t n = ::write(wake_fd, &one, sizeof(one));
     }
 
+    bool Watch(int fd, std::uint64_t key, std::uint32_t events) {
+        epoll_event ev{};
+        ev.events = events;
+        ev.data.u64 = key;
+        return ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev) == 0;
+    }
+
     // Starts the I/O thread (lock held).
     bool StartIo() {
         if (io.joinable()) return true;
-        wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wake_fd < 0) return false;
+        if (epoll_fd < 0) epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+        if (epoll_fd < 0) return false;
+        if (wake_fd < 0) {
+            wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (wake_fd < 0) return false;
+            if (!Watch(wake_fd, kWakeKey, EPOLLIN)) {
+                ::close(wake_fd);
+                wake_fd = -1;
+                return false;
+            }
+        }
         io = std::thread([this] { Run(); });
         return true;
     }
 
-    void AddConn(const ConnPtr& conn) {
-        conns.push_back(conn);
-        Wake();
+    // Enters a connection in the table and the epoll set (lock held); false when it cannot be
+    // watched.
+    bool AddConn(const ConnPtr& conn) {
+        conn->key = next_key++;
+        if (!Watch(conn->fd, conn->key, kReadEvents)) return false;
+        conns.emplace(conn->key, conn);
+        return true;
     }
 
     // Ends a connection: senders waiting on it fail, and a peer that has ended leaves the
@@ -215,13 +261,19 @@ struct RemoteHost::Impl {
     void Close(const ConnPtr& conn) {
         {
             std::lock_guard lock(mutex);
-            conns.erase(std::remove(conns.begin(), conns.end(), conn), conns.end());
-            if (auto it = outgoing.find(conn->pid); it != outgoing.end() && it->second == conn)
+            conns.erase(conn->key);
+            if (auto it = outgoing.find(conn->pid); it != outgoing.end() && it->second == conn) {
                 outgoing.erase(it);
+                std::lock_guard peers_lock(peers_mutex);
+                peers.erase(conn->pid);
+            }
         }
         {
             std::lock_guard lock(conn->write_mutex);
-            if (conn->fd >= 0) ::close(conn->fd);
+            if (conn->fd >= 0) {
+                ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, conn->fd, nullptr);
+                ::close(conn->fd);
+            }
             conn->fd = -1;
         }
         std::unordered_map<std::uint64_t, Pending> pending;
@@ -239,13 +291,11 @@ struct RemoteHost::Impl {
     // then ends it.
     Queued Queue(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
                  std::size_t limit) {
-        bool became_pending = false;
-        const Queued q = QueueFrame(conn, header, payload, size, limit, became_pending);
+        const Queued q = QueueFrame(epoll_fd, conn, header, payload, size, limit);
         if (q == Queued::Failed) {
             std::lock_guard lock(conn.write_mutex);
             if (conn.fd >= 0) ::shutdown(conn.fd, SHUT_RDWR);
         }
-        if (became_pending) Wake();
         return q;
     }
 
@@ -373,44 +423,48 @@ struct RemoteHost::Impl {
             conn->fd = fd;
             conn->pid = PeerPid(fd);
             std::lock_guard lock(mutex);
-            conns.push_back(std::move(conn));
+            if (!AddConn(conn)) ::close(fd);
         }
     }
 
     void Run() {
-        std::vector<pollfd> fds;
-        std::vector<ConnPtr> polled;
+        constexpr int kEvents = 64;
+        epoll_event events[kEvents];
         while (!stop.load()) {
-            fds.clear();
-            polled.clear();
-            {
-                std::lock_guard lock(mutex);
-                fds.push_back({wake_fd, POLLIN, 0});
-                fds.push_back({listen_fd, static_cast<short>(listen_fd >= 0 ? POLLIN : 0), 0});
-                for (const auto& c : conns) {
-                    const short events = static_cast<short>(POLLIN | (c->has_out.load() ? POLLOUT : 0));
-                    fds.push_back({c->fd, events, 0});
-                    polled.push_back(c);
-                }
-            }
-            if (::poll(fds.data(), fds.size(), -1) < 0) {
+            const int n = ::epoll_wait(epoll_fd, events, kEvents, -1);
+            if (n < 0) {
                 if (errno == EINTR) continue;
                 pal::OutputDebugString("pal: message poll failed");
                 return;
             }
-            if ((fds[0].revents & POLLIN) != 0) {
-                std::uint64_t value = 0;
-                [[maybe_unused]] ssize_t n = ::read(wake_fd, &value, sizeof(value));
-            }
-            if (fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0) Accept();
-            for (std::size_t i = 0; i < polled.size(); ++i) {
-                const short revents = fds[i + 2].revents;
-                if (revents == 0) continue;
-                if ((revents & POLLOUT) != 0) {
-                    std::lock_guard lock(polled[i]->write_mutex);
-                    if (polled[i]->fd >= 0 && !FlushLocked(*polled[i])) ::shutdown(polled[i]->fd, SHUT_RDWR);
+            for (int i = 0; i < n; ++i) {
+                const std::uint64_t key = events[i].data.u64;
+                const std::uint32_t revents = events[i].events;
+                if (key == kWakeKey) {
+                    std::uint64_t value = 0;
+                    [[maybe_unused]] ssize_t r = ::read(wake_fd, &value, sizeof(value));
+                    continue;
                 }
-                if ((revents & ~POLLOUT) != 0 && !Read(polled[i])) Close(polled[i]);
+                if (key == kListenKey) {
+                    Accept();
+                    continue;
+                }
+                ConnPtr conn;
+                {
+                    std::lock_guard lock(mutex);
+                    if (auto it = conns.find(key); it != conns.end()) conn = it->second;
+                }
+                if (!conn) continue;  // closed earlier in this round
+                if ((revents & EPOLLOUT) != 0) {
+                    std::lock_guard lock(conn->write_mutex);
+                    if (conn->fd >= 0) {
+                        if (!FlushLocked(*conn))
+                            ::shutdown(conn->fd, SHUT_RDWR);
+                        else if (!conn->has_out)
+                            WatchLocked(epoll_fd, *conn, kReadEvents);
+                    }
+                }
+                if ((revents & ~static_cast<std::uint32_t>(EPOLLOUT)) != 0 && !Read(conn)) Close(conn);
             }
         }
     }
@@ -450,8 +504,14 @@ struct RemoteHost::Impl {
         conn->fd = fd;
         conn->pid = pid;
         conn->outgoing = true;
+        if (!AddConn(conn)) {
+            ::close(fd);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         outgoing[pid] = conn;
-        AddConn(conn);
+        std::lock_guard peers_lock(peers_mutex);
+        peers.insert(pid);
         return conn;
     }
 };
@@ -473,7 +533,7 @@ RemoteHost::~RemoteHost() {
         impl_->Wake();
     }
     if (impl_->io.joinable()) impl_->io.join();
-    for (auto& conn : impl_->conns) {
+    for (auto& [key, conn] : impl_->conns) {
         if (conn->fd >= 0) ::close(conn->fd);
     }
     if (impl_->listen_fd >= 0) {
@@ -481,6 +541,7 @@ RemoteHost::~RemoteHost() {
         ::unlink(impl_->listen_path.c_str());
     }
     if (impl_->wake_fd >= 0) ::close(impl_->wake_fd);
+    if (impl_->epoll_fd >= 0) ::close(impl_->epoll_fd);
 }
 
 std::string RemoteHost::SocketPath(DWORD pid) {
@@ -518,9 +579,13 @@ bool RemoteHost::EnsureListening() {
         ::unlink(path.c_str());
         return false;
     }
+    if (!impl_->Watch(fd, kListenKey, EPOLLIN)) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
     impl_->listen_fd = fd;
     impl_->listen_path = path;
-    impl_->Wake();
     return true;
 }
 
@@ -591,6 +656,11 @@ bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
     }
     result = completion->result;
     return true;
+}
+
+bool RemoteHost::Connected(DWORD pid) {
+    std::lock_guard lock(impl_->peers_mutex);
+    return impl_->peers.contains(pid);
 }
 
 bool RemoteHost::Post(DWORD pid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

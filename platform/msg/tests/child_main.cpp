@@ -9,7 +9,7 @@
 //       WM_USER+2 (hwnd)           sends WM_USER+3 to hwnd and answers its result + 1
 //       WM_USER+4 (hwnd or 0)      never returns (a hung window); first notifies hwnd with
 //                                  WM_USER+5 (0, its process id)
-//       "PAL_TEST_PING" (hwnd, n)  posts "PAL_TEST_PONG" (0, n + 1) to hwnd
+//       "PAL_TEST_PING" (hwnd, n)  posts "PAL_TEST_PONG" (0, n + 1) to hwnd (again while refused)
 //       WM_USER+6 (hwnd or 0)      makes a window whose parent is hwnd (0: the server window) and
 //                                  answers its handle
 
@@ -17,10 +17,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pal/error.h"
@@ -57,7 +59,14 @@ public:
                 ::pause();
         }
         if (msg == ping) {
-            PostMessage(static_cast<HWND>(wParam), pong, 0, lParam + 1);
+            // Every pong must arrive: while the parent reads more slowly than the pongs go out
+            // (a loaded machine), the backlog towards it runs full and the post is tried again.
+            for (int tries = 0; tries < 10000; ++tries) {
+                if (PostMessage(static_cast<HWND>(wParam), pong, 0, lParam + 1) ||
+                    GetLastError() != ERROR_NOT_ENOUGH_QUOTA)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             return 0;
         }
         if (msg == WM_USER + 6) {

@@ -201,6 +201,26 @@ TEST(RemoteMessages, HungAndDeadPeersDoNotBlockTheCaller) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// A peer this process is connected to is taken for alive without asking the system; a message
+// to it right after it ended fails all the same, on the connection.
+TEST(RemoteMessages, MessagesToAConnectedPeerThatEndedFail) {
+    const std::string title = UniqueTitle("pal-ended");
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+    DWORD_PTR result = 0;
+    ASSERT_NE(SendMessageTimeout(hwnd, WM_USER + 1, 2, 3, SMTO_NORMAL, 10000, &result), 0);
+    EXPECT_EQ(result, 5u);
+
+    child.Kill();
+    EXPECT_FALSE(PostMessage(hwnd, WM_USER + 1, 1, 1));
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeout(hwnd, WM_USER + 1, 1, 1, SMTO_NORMAL, 10000, &result), 0);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
 // A stopped process reads nothing: posts to it wait in the sender's backlog instead of holding
 // the sender up, up to the length of a message queue; past it a post fails at once. Other peers
 // are served meanwhile, and the stopped one gets every accepted post, in order, once it goes on.

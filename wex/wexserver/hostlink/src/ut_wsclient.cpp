@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -145,15 +146,34 @@ pal::LRESULT CUT_WSClient::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LP
     return OnWindowMessage(msg, wParam, lParam);
 }
 
+bool CUT_WSClient::HandlesBlocksAtOnce() {
+    // The thread's own loop (or no loop at all) runs; a nested loop (a modal loop, a connect's
+    // wait) or a message sent from elsewhere could sit in the middle of frame handling.
+    if (pal::InSendMessage()) return false;
+    const QThread* thread = QThread::currentThread();
+    return thread == nullptr || thread->loopLevel() <= 1;
+}
+
 void CUT_WSClient::ReadIntoQueue() {
     // Only the bytes read are used, so the buffer is not cleared first.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReceiveBlock);
+    int blocks = 0;
     for (;;) {
         const int n = Receive(buffer.get());
         if (n <= 0) break;
         m_RecvBlocks.emplace_back(buffer.get(), buffer.get() + n);
-        pal::PostMessage(GetSafeHwnd(), UWM_SOCKET_RECEIVED, 0, 0);
+        ++blocks;
     }
+    if (blocks == 0) return;
+    if (HandlesBlocksAtOnce()) {
+        // Handled in this turn of the loop, as the posted messages would have: once per block,
+        // each taking what is queued in order (blocks a nested read left come first).
+        for (int i = 0; i < blocks && !m_RecvBlocks.empty(); ++i)
+            OnReceiveQueued(0, 0);
+        return;
+    }
+    for (int i = 0; i < blocks; ++i)
+        pal::PostMessage(GetSafeHwnd(), UWM_SOCKET_RECEIVED, 0, 0);
 }
 
 void CUT_WSClient::DrainSendQueue() {

@@ -6,7 +6,8 @@
 // event loop until the socket is connected, fails or its time-out passes.
 //
 // The base also carries the event pattern both links share: the received blocks queued and
-// moved into the frame buffer by a posted message, and the send queue drained as the socket
+// moved into the frame buffer in the same turn of the loop (by a posted message when the read
+// is nested in a sent message or a nested loop), and the send queue drained as the socket
 // takes bytes.
 
 #include <cstdint>
@@ -88,7 +89,9 @@ protected:
     }
 
     // ---- The event pattern both links share ----
-    // FD_READ: reads every waiting block into the receive queue, one posted message per block.
+    // FD_READ: reads every waiting block into the receive queue and hands them on in this turn
+    // of the thread's loop (OnReceiveQueued once per block); nested in a sent message or a
+    // nested loop, one posted message per block instead.
     void ReadIntoQueue();
     // FD_WRITE: sends from the send queue until the socket takes no more.
     void DrainSendQueue();
@@ -116,5 +119,8 @@ protected:
     pal::DWORD m_dwLastFrame = 0;  // tick of the last frame handled
 
 private:
+    // True when received blocks may be handled at once (see ReadIntoQueue).
+    static bool HandlesBlocksAtOnce();
+
     QTcpSocket* m_pSocket = nullptr;
 };

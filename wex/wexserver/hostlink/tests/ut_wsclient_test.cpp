@@ -1,0 +1,109 @@
+// The socket base of the host links: received blocks are handled in the turn of the loop that
+// read them, and by posted messages when the read is nested in another loop.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "wexserver/hostlink/ut_wsclient.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class Client : public CUT_WSClient {
+public:
+    int handled = 0;         // OnReceiveQueued calls that found blocks
+    int handledInEvent = 0;  // of them, those made inside the socket's read event
+    std::string bytes;       // everything handed to the frame buffer, in order
+
+    void OnServerKill(std::int32_t) override {}
+    void OnServerDead(std::int32_t) override {}
+
+protected:
+    void OnSocketEvent(std::uint16_t event, std::uint16_t) override {
+        if (event != FD_READ) return;
+        inEvent_ = true;
+        ReadIntoQueue();
+        inEvent_ = false;
+    }
+    void OnReceiveQueued(pal::WPARAM, pal::LPARAM) override {
+        if (m_RecvBlocks.empty()) return;
+        ++handled;
+        if (inEvent_) ++handledInEvent;
+        for (const auto& block : m_RecvBlocks)
+            bytes.append(block.begin(), block.end());
+        m_RecvBlocks.clear();
+    }
+    bool ProcessFrames() override { return true; }
+
+private:
+    bool inEvent_ = false;
+};
+
+class SocketBase : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.listen(QHostAddress::LocalHost));
+        client_.CreateNotifyWindow();
+        ASSERT_EQ(client_.Connect(server_.serverPort(), "127.0.0.1", 10000), 0);
+        ASSERT_TRUE(server_.hasPendingConnections() || server_.waitForNewConnection(10000));
+        peer_.reset(server_.nextPendingConnection());
+        ASSERT_NE(peer_, nullptr);
+    }
+    void Write(const std::string& text) {
+        peer_->write(text.data(), static_cast<qint64>(text.size()));
+        peer_->flush();
+    }
+    // Runs `loop` until the client has taken `size` bytes (or a generous limit passes).
+    void RunUntil(QEventLoop& loop, std::size_t size) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (client_.bytes.size() >= size) loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(20s, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    QTcpServer server_;
+    std::unique_ptr<QTcpSocket> peer_;
+    Client client_;
+};
+
+TEST_F(SocketBase, BlocksReadByTheThreadsOwnLoopAreHandledInTheSameTurn) {
+    Write("first block");
+    QEventLoop loop;
+    RunUntil(loop, 11);
+    Write(" and the second");
+    RunUntil(loop, 26);
+    EXPECT_EQ(client_.bytes, "first block and the second");
+    EXPECT_GE(client_.handled, 1);
+    EXPECT_EQ(client_.handledInEvent, client_.handled);
+}
+
+TEST_F(SocketBase, BlocksReadInANestedLoopWaitForAPostedMessage) {
+    QEventLoop outer;
+    QTimer::singleShot(0, &outer, [&] {
+        Write("nested block");
+        QEventLoop inner;  // a modal loop or a connect's wait
+        RunUntil(inner, 12);
+        outer.quit();
+    });
+    QTimer::singleShot(20s, &outer, &QEventLoop::quit);
+    outer.exec();
+    EXPECT_EQ(client_.bytes, "nested block");
+    EXPECT_GE(client_.handled, 1);
+    EXPECT_EQ(client_.handledInEvent, 0);
+}
+
+}  // namespace

@@ -79,7 +79,7 @@ class CPinPassword;
     X(519, "SplitButton", CSplitButtonEx)  \
     X(520, "ProgressBar", CProgressCtrlEx) \
     X(521, "SliderCtrl", CSliderCtrlEx)    \
-    X(522, "AccountEditor", NoClass)       \
+    X(522, "AccountEditor", CAccountEditor) \
     X(523, "VScrollBar", NoClass)          \
     X(524, "HScrollBar", CScrollBarEx)     \
     X(525, "GroupButton", CGroupButton)    \

@@ -48,6 +48,9 @@ class CZelRichEditCtrl;
 class CHtmlViewEx;
 class CMatrixButtonEx;
 class CPictureBoxEx;
+// The account editor and the PIN entry (zelcontrol/trading).
+class CAccountEditor;
+class CPinPassword;
 
 #define ZELCONTROL_TYPES(X)                \
     X(1, "Screen", NoClass)                \
@@ -76,7 +79,7 @@ class CPictureBoxEx;
     X(519, "SplitButton", CSplitButtonEx)  \
     X(520, "ProgressBar", CProgressCtrlEx) \
     X(521, "SliderCtrl", CSliderCtrlEx)    \
-    X(522, "AccountEditor", NoClass)       \
+    X(522, "AccountEditor", CAccountEditor) \
     X(523, "VScrollBar", NoClass)          \
     X(524, "HScrollBar", CScrollBarEx)     \
     X(525, "GroupButton", CGroupButton)    \
@@ -96,7 +99,7 @@ class CPictureBoxEx;
     X(540, "GraphSysMon", CGraphSysMon)    \
     X(541, nullptr, CCandleScroll)         \
     X(544, nullptr, CDateCalendar)         \
-    X(545, nullptr, NoClass)               \
+    X(545, nullptr, CPinPassword)             \
     X(546, nullptr, CZelRichEditCtrl)
 
 namespace zelcontrol {

@@ -61,10 +61,14 @@ enum Direction {
     kUtf16ToCp949,
     kUtf8ToUtf16,
     kUtf16ToUtf8,
+    kCp874ToUtf8,
+    kUtf8ToCp874,
     kDirections
 };
-constexpr const char* kTo[kDirections] = {"UTF-8", "CP949", "UTF-16LE", "CP949", "UTF-16LE", "UTF-8"};
-constexpr const char* kFrom[kDirections] = {"CP949", "UTF-8", "CP949", "UTF-16LE", "UTF-8", "UTF-16LE"};
+constexpr const char* kTo[kDirections] = {"UTF-8",    "CP949", "UTF-16LE", "CP949",
+                                          "UTF-16LE", "UTF-8", "UTF-8",    "CP874"};
+constexpr const char* kFrom[kDirections] = {"CP949", "UTF-8",    "CP949", "UTF-16LE",
+                                            "UTF-8", "UTF-16LE", "CP874", "UTF-8"};
 
 // Trivially destructible, so it can still be read while the thread (or the process) exits.
 thread_local bool t_converters_gone = false;
@@ -138,6 +142,34 @@ std::string ToCp949(std::string_view utf8) {
         o.push_back('?');
         std::size_t n = Utf8SeqLen(static_cast<unsigned char>(src[0]));
         // Skip a whole character only when its continuation bytes are there.
+        for (std::size_t i = 1; i < n; ++i) {
+            if (i >= left || (static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) return i;
+        }
+        return n;
+    });
+    return out;
+}
+
+std::string FromCp874(std::string_view cp874) {
+    std::string out;
+    out.reserve(cp874.size() * 3);
+    ConverterFor conv(kCp874ToUtf8);
+    if (!conv->ok()) return std::string(cp874);
+    conv->Run(cp874.data(), cp874.size(), out, [](const char*, std::size_t, std::string& o) {
+        o.append("\xEF\xBF\xBD");
+        return std::size_t{1};
+    });
+    return out;
+}
+
+std::string ToCp874(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    ConverterFor conv(kUtf8ToCp874);
+    if (!conv->ok()) return std::string(utf8);
+    conv->Run(utf8.data(), utf8.size(), out, [](const char* src, std::size_t left, std::string& o) {
+        o.push_back('?');
+        std::size_t n = Utf8SeqLen(static_cast<unsigned char>(src[0]));
         for (std::size_t i = 1; i < n; ++i) {
             if (i >= left || (static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) return i;
         }

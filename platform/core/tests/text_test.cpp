@@ -212,4 +212,15 @@ TEST(DebugOutputTest, EnvironmentNamesAFileAndLinesStayWhole) {
     EXPECT_EQ(per_thread, (std::vector<int>{200, 200, 200, 200}));
 }
 
+TEST(Cp874Test, ThaiLettersRoundTripAndOthersBecomeQuestionMarks) {
+    const std::string utf8 = "\xE0\xB8\xAA\xE0\xB8\xA1\xE0\xB8\x8A\xE0\xB8\xB2\xE0\xB8\xA2 A1";
+    const std::string cp874 = pal::ToCp874(utf8);
+    EXPECT_EQ(cp874, "\xCA\xC1\xAA\xD2\xC2 A1");
+    EXPECT_EQ(pal::FromCp874(cp874), utf8);
+    // Hangul has no Thai single-byte form.
+    EXPECT_EQ(pal::ToCp874("\xED\x95\x9C"
+                           "x"),
+              "?x");
+}
+
 }  // namespace

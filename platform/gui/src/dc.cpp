@@ -352,6 +352,7 @@ bool CDC::SelectHandle(HGDIOBJ handle, HGDIOBJ* previous) {
             state_.font = handle;
             state_.qfont = obj->qfont;
             state_.escapement = obj->font.lfEscapement;
+            state_.thai_charset = obj->font.lfCharSet == THAI_CHARSET;
             return true;
         case OBJ_BITMAP: {
             if (!memory_dc_) return false;
@@ -1464,7 +1465,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, std::string_vie
         FillLogical(Normalized(rc->left, rc->top, rc->right, rc->bottom), QColorOf(state_.bk_color), false);
     }
     if (text.empty()) return TRUE;
-    const QString s = gdi::ToQString(text);
+    const QString s = gdi::ToQString(text, state_.thai_charset);
     const QFontMetrics fm(state_.qfont);
     const int width = fm.horizontalAdvance(s);
     const UINT align = state_.text_align;
@@ -1491,7 +1492,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rc, std::string_vie
 
 CSize CDC::GetTextExtent(std::string_view text) const {
     const QFontMetrics fm(state_.qfont);
-    return CSize(fm.horizontalAdvance(gdi::ToQString(text)), fm.height());
+    return CSize(fm.horizontalAdvance(gdi::ToQString(text, state_.thai_charset)), fm.height());
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {

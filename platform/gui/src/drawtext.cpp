@@ -116,7 +116,7 @@ int DrawTextImpl(CDC& dc, std::string_view text, RECT* rc, UINT format) {
         return line_height;
     }
 
-    QString all = gdi::ToQString(text);
+    QString all = gdi::ToQString(text, dc.state_.thai_charset);
     if (format & DT_EXPANDTABS) {
         const int stop = (format & DT_TABSTOP) ? std::max<int>(1, (format >> 8) & 0xFF) : 8;
         all = ExpandTabs(all, stop);

@@ -49,6 +49,8 @@ void EndPaintingOn(const QImage* image);
 
 // Qt text of CP949 bytes and back.
 QString ToQString(std::string_view cp949);
+// The same for a DC's text: CP874 bytes while its font has THAI_CHARSET.
+QString ToQString(std::string_view text, bool thai);
 std::string FromQString(const QString& text);
 
 }  // namespace pal::gdi

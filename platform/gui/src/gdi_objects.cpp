@@ -135,6 +135,10 @@ QString ToQString(std::string_view cp949) {
     return QString::fromStdString(FromCp949(cp949));
 }
 
+QString ToQString(std::string_view text, bool thai) {
+    return thai ? QString::fromStdString(FromCp874(text)) : ToQString(text);
+}
+
 std::string FromQString(const QString& text) {
     return ToCp949(text.toStdString());
 }

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <cstring>
 
 #include "pal/dc.h"
+#include "pal/text.h"
 #include "pal/wnd.h"
 #include "paltest/guitest.h"
 
@@ -189,6 +192,37 @@ TEST_F(TextTest, Cp949TextIsDrawnAndMeasured) {
     const std::string hangul = "\xB0\xA1\xB3\xAA";  // two Hangul syllables in CP949
     EXPECT_GT(dc.GetTextExtent(hangul).cx, 0);
     EXPECT_EQ(dc.GetTextExtent(hangul).cx, dc.GetTextExtent(std::string_view(hangul.data(), 2)).cx * 2);
+}
+
+// A font with THAI_CHARSET makes the DC read its byte texts as CP874: the Thai letters are
+// measured and drawn, where the same bytes read as CP949 would be other characters.
+TEST_F(TextTest, ThaiCharsetFontReadsTextsAsCp874) {
+    const char thai[] = "\xCA\xC1\xAA\xD2\xC2";  // TIS-620 of U+0E2A U+0E21 U+0E0A U+0E32 U+0E22
+    pal::LOGFONT lf;
+    lf.lfHeight = -14;
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    lf.lfCharSet = pal::THAI_CHARSET;
+    pal::CFont thai_font;
+    thai_font.CreateFontIndirect(&lf);
+    QFont reference;
+    reference.setFamily("DejaVu Sans");
+    reference.setPixelSize(14);
+    reference.setHintingPreference(QFont::PreferFullHinting);
+    const int thai_width = QFontMetrics(reference).horizontalAdvance(
+        QString::fromUtf8("\xE0\xB8\xAA\xE0\xB8\xA1\xE0\xB8\x8A\xE0\xB8\xB2\xE0\xB8\xA2"));
+    const int cp949_width =
+        QFontMetrics(reference).horizontalAdvance(QString::fromStdString(pal::FromCp949(thai)));
+
+    ImageDC dc(100, 30);
+    pal::CFont* old = dc.SelectObject(&thai_font);
+    EXPECT_EQ(dc.GetTextExtent(thai).cx, thai_width);
+    pal::RECT rc{0, 0, 0, 0};
+    dc.DrawText(thai, &rc, pal::DT_CALCRECT | pal::DT_SINGLELINE);
+    EXPECT_EQ(rc.right, thai_width);
+    // Back to a font of the default set: the bytes are CP949 again.
+    dc.SelectObject(&font_);
+    EXPECT_EQ(dc.GetTextExtent(thai).cx, cp949_width);
+    dc.SelectObject(old);
 }
 
 }  // namespace

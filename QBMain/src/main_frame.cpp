@@ -184,7 +184,7 @@ void mtBaseComm::OnSendTimer(int code) {
 
 // ---- the frame ------------------------------------------------------------------------------
 
-CMainFrame::CMainFrame(CPimApp* app) : app_(app) {
+CMainFrame::CMainFrame(CPimApp* app) : app_(app), broadcast_([app] { return app->IsAnyScreenWaiting(); }) {
     vdd_SetESCKeyEnable(1);
     msg_disconnect_ = pal::RegisterWindowMessage("DISCONNECT_TCPMSG");
     msg_serverkill_ = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
@@ -606,6 +606,33 @@ void CMainFrame::OnConnectionEvent(int kind) {
     PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
 }
 
+pal::LRESULT CMainFrame::OnWaitEvent(int event, WaitEventRecord* record) {
+    // The record is read only when it is one (its first field holds its size).
+    if (record != nullptr && record->size != static_cast<int>(sizeof(WaitEventRecord))) record = nullptr;
+    switch (event) {
+        case 6:
+            BeginWaitState(record != nullptr ? record->value : 0);
+            return 1;
+        case 7:
+            if (wait_.Level() > 0) EndWaitState();
+            return 1;
+        case 9:
+            if (record != nullptr) record->result = app_->IsAnyScreenWaiting() ? 1 : 0;
+            return 1;
+        case 10:
+            broadcast_.OnEvent(10);
+            return 1;
+        case 1:
+            // Screens open through LT_InvokeScreen; InvokeScreen makes none.
+            app_->InvokeScreen(record != nullptr ? static_cast<HCRECTX>(record->value) : 0);
+            if (record != nullptr) record->result = 0;
+            return 1;
+        default:
+            broadcast_.OnEvent(event);
+            return 0;
+    }
+}
+
 // ---- publications -------------------------------------------------------------------------
 
 void CMainFrame::OnPublication(int id, pal::LPARAM record) {
@@ -812,7 +839,7 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
                 ChangeSignOn();
             return 0;
         case WM_WAIT_EVENT:
-            return 0;
+            return OnWaitEvent(static_cast<int>(wParam), reinterpret_cast<WaitEventRecord*>(lParam));
         case WM_BRING_BACK:
             ShowWindow(pal::SW_SHOWNOACTIVATE);
             OnSysCommand(pal::SC_RESTORE, 0);

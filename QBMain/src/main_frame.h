@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "broadcast.h"
 #include "comm_sink.h"
 #include "controls.h"
 #include "mdi_client.h"
@@ -56,6 +57,14 @@ inline constexpr pal::UINT WM_BRING_BACK = 32752;
 inline constexpr pal::UINT WM_PREFERENCE_CHANGED = 32257;
 inline constexpr pal::UINT WM_MANAGER_EVENT = 32496;
 
+// The record of a wait-state or broadcast event (message 32766, wParam the event).
+struct WaitEventRecord {
+    int size = 12;
+    int value = 0;   // seconds of a wait (6), the screen asked for (1)
+    int result = 0;  // whether a screen waits (9), the window of the screen (1)
+};
+static_assert(sizeof(WaitEventRecord) == 12);
+
 class CMainFrame : public pal::CMDIFrameWnd, public mtBase, public mtBaseComm {
 public:
     explicit CMainFrame(CPimApp* app);
@@ -88,6 +97,9 @@ public:
     void OnConnectionEvent(int kind);
     // Closes this program's own dialogs (class "#32770"); how many were told.
     int CloseOwnDialogs();
+    // An event of message 32766; 1 when handled.
+    pal::LRESULT OnWaitEvent(int event, WaitEventRecord* record);
+    CGroupBroadcast& Broadcast() { return broadcast_; }
 
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;
@@ -132,6 +144,7 @@ private:
     pal::UINT_PTR wait_timer_ = 0;
     pal::UINT msg_disconnect_ = 0, msg_serverkill_ = 0, msg_reconnect_ = 0;
     pal::RECT normal_{};
+    CGroupBroadcast broadcast_;
 };
 
 }  // namespace qbmain

@@ -279,6 +279,17 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     frame.EndWaitState();
     frame.EndWaitState();
     EXPECT_EQ(frame.Wait().Level(), 0);
+    // The same through message 32766 and its record.
+    WaitEventRecord record;
+    record.value = 7;
+    EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 6, reinterpret_cast<pal::LPARAM>(&record)), 1);
+    EXPECT_EQ(frame.Wait().SecondsLeft(), 7);
+    record.result = -1;
+    EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 9, reinterpret_cast<pal::LPARAM>(&record)), 1);
+    EXPECT_EQ(record.result, 0);  // no screen waits
+    EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 7, 0), 1);
+    EXPECT_EQ(frame.Wait().Level(), 0);
+    EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 3, 0), 0);
 
     // DISCONNECT closes this program's own dialogs only.
     CAboutDlg about;

@@ -222,6 +222,18 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
         pal::VariantClear(&v1);
         pal::VariantClear(&v2);
     }
+    // The caption's tooltip: one tool for the frame window.
+    if (tooltip_.Create(this)) {
+        tooltip_.AddTool(this, "");
+        tooltip_.SetDelayTime(500);
+        tooltip_.SetMaxTipWidth(0x7FFF);
+    }
+    // Owner-drawn pop-up menus with their icons and font.
+    menu_xp_ = true;
+    owner_draw_.LoadResources([](int screen) {
+        ITit* titles = vdd_GetITit();
+        return std::make_pair(titles->GetFlag1(screen), titles->GetFlag2(screen));
+    });
     menu_ = BuildFrameMenu();
     vdsetting::SetFrameMenu(menu_);
     vdd_GetIGlobalMgr()->Start();
@@ -320,7 +332,9 @@ void CMainFrame::OnNcPaint() {
     pal::RECT text{kBorder + 8, kBorder, w - 60, kCaption};
     dc->DrawText("SORVENNA - Develoment", &text, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
     const pal::RECT close = CloseButtonRect();
-    dc->FillSolidRect(&close, close_pressed_ ? edge : pal::RGB(0xB4, 0x15, 0x60));
+    static constexpr pal::COLORREF kCloseColours[3] = {pal::RGB(0xB4, 0x15, 0x60), pal::RGB(0xE8, 0x11, 0x23),
+                                                       0};
+    dc->FillSolidRect(&close, close_state_ == 2 ? edge : kCloseColours[close_state_ == 1 ? 1 : 0]);
     pal::RECT x = close;
     dc->DrawText("X", &x, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
     ReleaseDC(dc);
@@ -343,23 +357,61 @@ pal::LRESULT CMainFrame::OnNcHitTest(pal::CPoint p) {
 
 void CMainFrame::OnNcLButtonDown(pal::UINT hit, pal::CPoint p) {
     if (hit == pal::HTCLOSE) {
-        close_pressed_ = true;
-        OnNcPaint();
+        SetCloseState(2);
         return;
     }
     pal::CMDIFrameWnd::OnNcLButtonDown(hit, p);
 }
 
 void CMainFrame::OnNcLButtonUp(pal::UINT hit, pal::CPoint p) {
-    const bool was = close_pressed_;
-    close_pressed_ = false;
-    OnNcPaint();
+    const bool was = close_state_ == 2;
+    SetCloseState(hit == pal::HTCLOSE ? 1 : 0);
     if (was && hit == pal::HTCLOSE) {
         zelmng_ScreenTrace(m_hWnd, 4, 14, "종료");
         PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
         return;
     }
     pal::CMDIFrameWnd::OnNcLButtonUp(hit, p);
+}
+
+void CMainFrame::OnNcMouseMove(pal::UINT hit, pal::CPoint p) {
+    if (hit == pal::HTCLOSE) {
+        if (close_state_ == 0) SetCloseState(1);
+    } else if (close_state_ != 0) {
+        SetCloseState(0);
+    }
+    pal::CMDIFrameWnd::OnNcMouseMove(hit, p);
+}
+
+void CMainFrame::SetCloseState(int state) {
+    if (state == close_state_) return;
+    const int previous = close_state_;
+    close_state_ = state;
+    if (tooltip_.m_hWnd != 0) {
+        if (state == 1 && previous == 0) {
+            tooltip_.UpdateTipText(EXLC("Close"), this);
+        } else if (state == 0) {
+            tooltip_.UpdateTipText("", this);
+            tooltip_.Pop();
+        }
+    }
+    // Leaving is noticed by looking at the pointer while the button is hovered or pressed.
+    if (state != 0 && !hover_timer_.IsActive())
+        hover_timer_.Start(50);
+    else if (state == 0)
+        hover_timer_.Stop();
+    OnNcPaint();
+}
+
+void CMainFrame::OnHoverTick() {
+    pal::RECT rc;
+    GetWindowRect(&rc);
+    const pal::RECT close = CloseButtonRect();
+    const QPoint at = QCursor::pos();
+    const int x = at.x() - rc.left, y = at.y() - rc.top;
+    const bool inside = x >= close.left && x < close.right && y >= close.top && y < close.bottom;
+    // A pressed button stays pressed while the pointer is held down outside it.
+    if (!inside && close_state_ == 1) SetCloseState(0);
 }
 
 // ---- system commands ------------------------------------------------------------------------
@@ -532,6 +584,9 @@ void CMainFrame::OnDestroy() {
         QFile::remove(path);
     }
     tray_.Remove();
+    owner_draw_.ReleaseResources();
+    menu_xp_ = false;
+    hover_timer_.Stop();
     pal::CMDIFrameWnd::OnDestroy();
 }
 
@@ -867,8 +922,28 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
                 menus_.Attach(menu_);
             }
             menus_.FillPopup(popup);
+            if (menu_xp_) owner_draw_.Convert(popup);
             return 0;
         }
+        case pal::WM_MEASUREITEM: {
+            auto* mis = reinterpret_cast<pal::MEASUREITEMSTRUCT*>(lParam);
+            if (mis != nullptr && mis->CtlType == pal::ODT_MENU) {
+                COwnerDrawMenus::Measure(mis);
+                return pal::TRUE;
+            }
+            break;
+        }
+        case pal::WM_DRAWITEM: {
+            const auto* dis = reinterpret_cast<const pal::DRAWITEMSTRUCT*>(lParam);
+            if (dis != nullptr && dis->CtlType == pal::ODT_MENU) {
+                owner_draw_.Draw(dis);
+                return pal::TRUE;
+            }
+            break;
+        }
+        case pal::WM_MENUCHAR:
+            return owner_draw_.MenuChar(static_cast<char>(pal::LOWORD(wParam)),
+                                        reinterpret_cast<pal::HMENU>(static_cast<std::uintptr_t>(lParam)));
         case pal::WM_UNINITMENUPOPUP:
             menus_.EmptyPopup(reinterpret_cast<pal::HMENU>(wParam));
             return 0;

@@ -11,8 +11,11 @@
 #include "comm_sink.h"
 #include "controls.h"
 #include "mdi_client.h"
+#include "menu_draw.h"
 #include "pal/controls/mdiframe.h"
 #include "pal/controls/menu.h"
+#include "pal/controls/tooltip.h"
+#include "pal/timer.h"
 #include "screen_menus.h"
 #include "wbscreenmgr/wbscreenmgr.h"
 #include "zelManage/usertrace.h"
@@ -100,6 +103,11 @@ public:
     // An event of message 32766; 1 when handled.
     pal::LRESULT OnWaitEvent(int event, WaitEventRecord* record);
     CGroupBroadcast& Broadcast() { return broadcast_; }
+    COwnerDrawMenus& OwnerDraw() { return owner_draw_; }
+    // The caption's close button: 0 normal, 1 hovered, 2 pressed.
+    int CloseButtonState() const { return close_state_; }
+    // The caption's tooltip (made with the frame).
+    pal::CToolTipCtrl& CaptionTooltip() { return tooltip_; }
 
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;
@@ -113,6 +121,7 @@ protected:
     pal::LRESULT OnNcHitTest(pal::CPoint screen_point) override;
     void OnNcLButtonDown(pal::UINT hit, pal::CPoint screen_point) override;
     void OnNcLButtonUp(pal::UINT hit, pal::CPoint screen_point) override;
+    void OnNcMouseMove(pal::UINT hit, pal::CPoint screen_point) override;
     void OnContextMenu(pal::CWnd* wnd, pal::CPoint screen_point) override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
@@ -126,6 +135,8 @@ private:
     void OpenScreenFromMenu(int command);
     pal::RECT CloseButtonRect() const;  // window coordinates
     void SessionEnd();
+    void SetCloseState(int state);
+    void OnHoverTick();
 
     CPimApp* app_;
     CMdiClient client_;
@@ -139,7 +150,12 @@ private:
     bool after_create_done_ = false;
     bool signing_off_ = false;
     bool signed_off_ = false;
-    bool close_pressed_ = false;
+    int close_state_ = 0;
+    pal::CToolTipCtrl tooltip_;
+    pal::Timer hover_timer_{[this] { OnHoverTick(); }};
+    // Set while the frame's pop-up menus are owner-drawn.
+    bool menu_xp_ = false;
+    COwnerDrawMenus owner_draw_;
     WaitState wait_;
     pal::UINT_PTR wait_timer_ = 0;
     pal::UINT msg_disconnect_ = 0, msg_serverkill_ = 0, msg_reconnect_ = 0;

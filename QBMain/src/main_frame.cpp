@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "dialogs.h"
+#include "pal/com.h"
 #include "pal/debug.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
@@ -31,6 +32,7 @@
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelManage/zelmng.h"
+#include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"
 #include "zodori.h"
@@ -69,6 +71,37 @@ using VoidFn = void (*)();
 void CallUtility(const char* name) {
     if (void* module = pwctl_GetExternalModuleHandle("vdutility"))
         if (auto fn = reinterpret_cast<VoidFn>(dlsym(module, name))) fn();
+}
+
+// The request library keeps an export sink for the life of the process and has no way to give
+// one back; it is handed this relay, which reaches the frame's part while the frame exists.
+class ExportSinkRelay final : public wexexp::IWEXEXPORTSINK {
+public:
+    void Reserved() override {}
+    int GetScreenNumber(pal::HWND window) override {
+        return target != nullptr ? target->GetScreenNumber(window) : 0;
+    }
+    wexexp::IWEXEXPORTSINK* target = nullptr;
+    bool registered = false;
+};
+
+ExportSinkRelay& Relay() {
+    static ExportSinkRelay relay;
+    return relay;
+}
+
+std::string SessionText(int key) {
+    pal::VARIANT v1, v2;
+    pal::VariantInit(&v1);
+    pal::VariantInit(&v2);
+    std::string text;
+    if (::WexGetData(key, &v1, &v2) != 0) {
+        const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
+        if (v.vt == pal::VT_BSTR) text = pal::com::BstrToCp949(v.bstrVal);
+    }
+    pal::VariantClear(&v1);
+    pal::VariantClear(&v2);
+    return text;
 }
 
 pal::RECT MonitorsRect() {
@@ -192,6 +225,7 @@ CMainFrame::CMainFrame(CPimApp* app) : app_(app), broadcast_([app] { return app-
 }
 
 CMainFrame::~CMainFrame() {
+    if (Relay().target == static_cast<wexexp::IWEXEXPORTSINK*>(this)) Relay().target = nullptr;
     if (manager_) manager_->End();
     manager_.reset();
     DestroyWindow();
@@ -206,6 +240,7 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CMDIFrameWnd::OnCreate(cs) == -1) return -1;
     if (!CreateClient(&client_)) return -1;
     m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
+    m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
     if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->SetSink(this);
     {
         pal::VARIANT v1, v2;
@@ -266,6 +301,13 @@ void CMainFrame::OnAfterCreate() {
     vds_PostCreate(m_hWnd);
     CallUtility("InvokeVDPostCreationAction");
     if (menu_ != nullptr) pal::CheckMenuItem(pal::GetSubMenu(menu_, 0), 8503, pal::MF_CHECKED);
+    // The export sink, under the name of key 52.
+    Relay().target = this;
+    if (!Relay().registered) {
+        Relay().registered = true;
+        const std::string name = SessionText(52);
+        WexExportSinkSetting(name.empty() ? nullptr : name.c_str(), &Relay());
+    }
     PostMessage(WM_BRING_BACK);
     pal::OutputDebugString("Quillbarrow MainFrame ready");
 }
@@ -433,6 +475,10 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
             MoveWindow(&r);
             return;
         }
+        case SC_SCREENSAVE:
+            // A staff machine locks the screen in place of the screen saver.
+            if (m_bStaff && vdd_GetScreenSaverTime() != 0) LockScreen();
+            return;
         case pal::SC_RESTORE: {
             if (locked_) {
                 ShowWindow(pal::SW_MINIMIZE);
@@ -586,6 +632,7 @@ void CMainFrame::OnDestroy() {
     tray_.Remove();
     owner_draw_.ReleaseResources();
     menu_xp_ = false;
+    idle_.Stop();
     hover_timer_.Stop();
     pal::CMDIFrameWnd::OnDestroy();
 }
@@ -604,6 +651,10 @@ void CMainFrame::LockScreen() {
             w != nullptr && tbc_FrameStatus(w->m_hWnd) == 2)
             w->ShowWindow(pal::SW_HIDE);
     locked_ = true;
+}
+
+void CMainFrame::StartIdleLock(int minutes) {
+    idle_.Start(minutes > 0 ? static_cast<std::uint32_t>(minutes) * 60u * 1000u : 0u);
 }
 
 void CMainFrame::BeginWaitState(int seconds) {

@@ -10,6 +10,7 @@
 #include "broadcast.h"
 #include "comm_sink.h"
 #include "controls.h"
+#include "idle_watch.h"
 #include "mdi_client.h"
 #include "menu_draw.h"
 #include "pal/controls/mdiframe.h"
@@ -18,6 +19,7 @@
 #include "pal/timer.h"
 #include "screen_menus.h"
 #include "wbscreenmgr/wbscreenmgr.h"
+#include "wexmain32/wexmain32.h"
 #include "zelManage/usertrace.h"
 
 namespace qbmain {
@@ -33,8 +35,9 @@ public:
     std::string m_strName = "Quillbarrow";
 };
 
-// Subscriptions of the frame and the usage trace's sink.
-class mtBaseComm : public zelmng::IUserTraceSink {
+// Subscriptions of the frame, the usage trace's sink and the request library's export sink
+// (which asks for the screen number of a requesting window).
+class mtBaseComm : public zelmng::IUserTraceSink, public wexexp::IWEXEXPORTSINK {
 public:
     ~mtBaseComm() override = default;
     pal::HWND m_hFrameWnd = 0;  // the frame's window
@@ -44,12 +47,14 @@ public:
     int Subscribe(int kind);
     // 0..2 send the pending usage report (true when one went), 6 checks the trace configuration.
     bool SendTraceLog(int type);
-    int GetScreenNumber(pal::HWND window) override;
+    int GetScreenNumber(pal::HWND window) override;  // both sinks
+    void Reserved() override {}
     pal::HWND GetTrWindow(pal::HWND window) override;
     void OnBufferFull(int code) override;
     void OnSendTimer(int code) override;
 };
 
+inline constexpr pal::UINT SC_SCREENSAVE = 0xF140;
 inline constexpr pal::UINT WM_OPEN_SCREEN = 1902;
 inline constexpr pal::UINT WM_FRAME_KEY = 1905;
 inline constexpr pal::UINT WM_AFTER_CREATE = 2024;
@@ -76,6 +81,12 @@ public:
     bool LoadFrame();
     // The transfer of the user's settings at creation and sign-off (on unless a test turns it off).
     bool m_bTransferSettings = true;
+    // A staff user's frame (set at creation): SC_SCREENSAVE locks the screen.
+    bool m_bStaff = false;
+    // The screen-saver time of a staff machine: after that many minutes without input the
+    // screen locks (0 stops the watch).
+    void StartIdleLock(int minutes);
+    bool IdleLockActive() const { return idle_.Active(); }
     // Takes the stored placement (hidden) and shows the frame.
     void InitialPlacement();
 
@@ -156,6 +167,7 @@ private:
     // Set while the frame's pop-up menus are owner-drawn.
     bool menu_xp_ = false;
     COwnerDrawMenus owner_draw_;
+    CIdleWatch idle_{[this] { SendMessage(pal::WM_SYSCOMMAND, SC_SCREENSAVE); }};
     WaitState wait_;
     pal::UINT_PTR wait_timer_ = 0;
     pal::UINT msg_disconnect_ = 0, msg_serverkill_ = 0, msg_reconnect_ = 0;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "mdi_client.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
+#include "pal/timer.h"
 #include "paltest/guitest.h"
 #include "pim_app.h"
 #include "qbtest.h"
@@ -300,6 +303,50 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
 
     frame.LockScreen();
     EXPECT_TRUE(frame.ScreenLocked());
+    zodori::SetProgramFolder("");
+}
+
+TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("frame_services");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    qbtest::WriteFile(folder + "/User/zoDori.ini", "[MAIN]\nScreenSaverTime=1\n");
+    // A request names the screen of its window in the session header (0 here: no screen).
+    const auto header_after_request = [] {
+        char header[WEX_SESSION_HEADER_LEN] = "75000";
+        WexRqNgi(0, "jxots.layout", "x", 1, 0, 20, header, 1, 0);
+        return std::string(header, 5);
+    };
+    {
+        CPimApp app("");
+        Boxes boxes;
+        pal::VirtualTime time;
+        auto frame = std::make_unique<CMainFrame>(&app);
+        frame->m_bTransferSettings = false;
+        ASSERT_TRUE(frame->LoadFrame());
+        frame->SendMessage(WM_AFTER_CREATE);
+        EXPECT_EQ(header_after_request(), "00000");
+
+        // Not staff: SC_SCREENSAVE does nothing.
+        frame->SendMessage(pal::WM_SYSCOMMAND, SC_SCREENSAVE);
+        EXPECT_FALSE(frame->ScreenLocked());
+        frame->m_bStaff = true;
+        frame->StartIdleLock(1);
+        EXPECT_TRUE(frame->IdleLockActive());
+        time.Advance(59000);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QCoreApplication::sendEvent(frame.get(), &key);  // input starts the minute again
+        time.Advance(59000);
+        EXPECT_FALSE(frame->ScreenLocked());
+        time.Advance(1000);
+        EXPECT_TRUE(frame->ScreenLocked());
+        frame->StartIdleLock(0);
+        EXPECT_FALSE(frame->IdleLockActive());
+        frame.reset();
+        // The request library still holds the sink; with the frame gone it answers 0.
+        EXPECT_EQ(header_after_request(), "00000");
+    }
     zodori::SetProgramFolder("");
 }
 

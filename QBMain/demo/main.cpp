@@ -139,8 +139,8 @@ int Demo(const std::string& out) {
     const std::string root = QDir::tempPath().toStdString() + "/qbmain-demo-" + std::to_string(pal::Process::CurrentId());
     wexe2e::StageServer(root, built + "/QBWexServer");
     const std::string trade = root + "/trade";
-    for (const char* file : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so", "libWexClient.so",
-                             "libExSignOn.so"})
+    for (const char* file : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so", "vdcommondlg.so",
+                             "libWexClient.so", "libExSignOn.so"})
         Copy(built + "/" + file, trade + "/" + file);
     if (fs::exists(built + "/res")) Link(built + "/res", trade + "/res");
     Write(trade + "/System Data/regfile.dat", "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");

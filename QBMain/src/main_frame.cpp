@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "dialogs.h"
+#include "pal/com.h"
 #include "pal/debug.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
@@ -31,6 +32,7 @@
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelManage/zelmng.h"
+#include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"
 #include "zodori.h"
@@ -69,6 +71,37 @@ using VoidFn = void (*)();
 void CallUtility(const char* name) {
     if (void* module = pwctl_GetExternalModuleHandle("vdutility"))
         if (auto fn = reinterpret_cast<VoidFn>(dlsym(module, name))) fn();
+}
+
+// The request library keeps an export sink for the life of the process and has no way to give
+// one back; it is handed this relay, which reaches the frame's part while the frame exists.
+class ExportSinkRelay final : public wexexp::IWEXEXPORTSINK {
+public:
+    void Reserved() override {}
+    int GetScreenNumber(pal::HWND window) override {
+        return target != nullptr ? target->GetScreenNumber(window) : 0;
+    }
+    wexexp::IWEXEXPORTSINK* target = nullptr;
+    bool registered = false;
+};
+
+ExportSinkRelay& Relay() {
+    static ExportSinkRelay relay;
+    return relay;
+}
+
+std::string SessionText(int key) {
+    pal::VARIANT v1, v2;
+    pal::VariantInit(&v1);
+    pal::VariantInit(&v2);
+    std::string text;
+    if (::WexGetData(key, &v1, &v2) != 0) {
+        const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
+        if (v.vt == pal::VT_BSTR) text = pal::com::BstrToCp949(v.bstrVal);
+    }
+    pal::VariantClear(&v1);
+    pal::VariantClear(&v2);
+    return text;
 }
 
 pal::RECT MonitorsRect() {
@@ -184,7 +217,7 @@ void mtBaseComm::OnSendTimer(int code) {
 
 // ---- the frame ------------------------------------------------------------------------------
 
-CMainFrame::CMainFrame(CPimApp* app) : app_(app) {
+CMainFrame::CMainFrame(CPimApp* app) : app_(app), broadcast_([app] { return app->IsAnyScreenWaiting(); }) {
     vdd_SetESCKeyEnable(1);
     msg_disconnect_ = pal::RegisterWindowMessage("DISCONNECT_TCPMSG");
     msg_serverkill_ = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
@@ -192,6 +225,7 @@ CMainFrame::CMainFrame(CPimApp* app) : app_(app) {
 }
 
 CMainFrame::~CMainFrame() {
+    if (Relay().target == static_cast<wexexp::IWEXEXPORTSINK*>(this)) Relay().target = nullptr;
     if (manager_) manager_->End();
     manager_.reset();
     DestroyWindow();
@@ -206,6 +240,7 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CMDIFrameWnd::OnCreate(cs) == -1) return -1;
     if (!CreateClient(&client_)) return -1;
     m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
+    m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
     if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->SetSink(this);
     {
         pal::VARIANT v1, v2;
@@ -222,6 +257,18 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
         pal::VariantClear(&v1);
         pal::VariantClear(&v2);
     }
+    // The caption's tooltip: one tool for the frame window.
+    if (tooltip_.Create(this)) {
+        tooltip_.AddTool(this, "");
+        tooltip_.SetDelayTime(500);
+        tooltip_.SetMaxTipWidth(0x7FFF);
+    }
+    // Owner-drawn pop-up menus with their icons and font.
+    menu_xp_ = true;
+    owner_draw_.LoadResources([](int screen) {
+        ITit* titles = vdd_GetITit();
+        return std::make_pair(titles->GetFlag1(screen), titles->GetFlag2(screen));
+    });
     menu_ = BuildFrameMenu();
     vdsetting::SetFrameMenu(menu_);
     vdd_GetIGlobalMgr()->Start();
@@ -254,6 +301,13 @@ void CMainFrame::OnAfterCreate() {
     vds_PostCreate(m_hWnd);
     CallUtility("InvokeVDPostCreationAction");
     if (menu_ != nullptr) pal::CheckMenuItem(pal::GetSubMenu(menu_, 0), 8503, pal::MF_CHECKED);
+    // The export sink, under the name of key 52.
+    Relay().target = this;
+    if (!Relay().registered) {
+        Relay().registered = true;
+        const std::string name = SessionText(52);
+        WexExportSinkSetting(name.empty() ? nullptr : name.c_str(), &Relay());
+    }
     PostMessage(WM_BRING_BACK);
     pal::OutputDebugString("Quillbarrow MainFrame ready");
 }
@@ -320,7 +374,9 @@ void CMainFrame::OnNcPaint() {
     pal::RECT text{kBorder + 8, kBorder, w - 60, kCaption};
     dc->DrawText("SORVENNA - Develoment", &text, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
     const pal::RECT close = CloseButtonRect();
-    dc->FillSolidRect(&close, close_pressed_ ? edge : pal::RGB(0xB4, 0x15, 0x60));
+    static constexpr pal::COLORREF kCloseColours[3] = {pal::RGB(0xB4, 0x15, 0x60), pal::RGB(0xE8, 0x11, 0x23),
+                                                       0};
+    dc->FillSolidRect(&close, close_state_ == 2 ? edge : kCloseColours[close_state_ == 1 ? 1 : 0]);
     pal::RECT x = close;
     dc->DrawText("X", &x, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
     ReleaseDC(dc);
@@ -343,23 +399,61 @@ pal::LRESULT CMainFrame::OnNcHitTest(pal::CPoint p) {
 
 void CMainFrame::OnNcLButtonDown(pal::UINT hit, pal::CPoint p) {
     if (hit == pal::HTCLOSE) {
-        close_pressed_ = true;
-        OnNcPaint();
+        SetCloseState(2);
         return;
     }
     pal::CMDIFrameWnd::OnNcLButtonDown(hit, p);
 }
 
 void CMainFrame::OnNcLButtonUp(pal::UINT hit, pal::CPoint p) {
-    const bool was = close_pressed_;
-    close_pressed_ = false;
-    OnNcPaint();
+    const bool was = close_state_ == 2;
+    SetCloseState(hit == pal::HTCLOSE ? 1 : 0);
     if (was && hit == pal::HTCLOSE) {
         zelmng_ScreenTrace(m_hWnd, 4, 14, "종료");
         PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
         return;
     }
     pal::CMDIFrameWnd::OnNcLButtonUp(hit, p);
+}
+
+void CMainFrame::OnNcMouseMove(pal::UINT hit, pal::CPoint p) {
+    if (hit == pal::HTCLOSE) {
+        if (close_state_ == 0) SetCloseState(1);
+    } else if (close_state_ != 0) {
+        SetCloseState(0);
+    }
+    pal::CMDIFrameWnd::OnNcMouseMove(hit, p);
+}
+
+void CMainFrame::SetCloseState(int state) {
+    if (state == close_state_) return;
+    const int previous = close_state_;
+    close_state_ = state;
+    if (tooltip_.m_hWnd != 0) {
+        if (state == 1 && previous == 0) {
+            tooltip_.UpdateTipText(EXLC("Close"), this);
+        } else if (state == 0) {
+            tooltip_.UpdateTipText("", this);
+            tooltip_.Pop();
+        }
+    }
+    // Leaving is noticed by looking at the pointer while the button is hovered or pressed.
+    if (state != 0 && !hover_timer_.IsActive())
+        hover_timer_.Start(50);
+    else if (state == 0)
+        hover_timer_.Stop();
+    OnNcPaint();
+}
+
+void CMainFrame::OnHoverTick() {
+    pal::RECT rc;
+    GetWindowRect(&rc);
+    const pal::RECT close = CloseButtonRect();
+    const QPoint at = QCursor::pos();
+    const int x = at.x() - rc.left, y = at.y() - rc.top;
+    const bool inside = x >= close.left && x < close.right && y >= close.top && y < close.bottom;
+    // A pressed button stays pressed while the pointer is held down outside it.
+    if (!inside && close_state_ == 1) SetCloseState(0);
 }
 
 // ---- system commands ------------------------------------------------------------------------
@@ -381,6 +475,10 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
             MoveWindow(&r);
             return;
         }
+        case SC_SCREENSAVE:
+            // A staff machine locks the screen in place of the screen saver.
+            if (m_bStaff && vdd_GetScreenSaverTime() != 0) LockScreen();
+            return;
         case pal::SC_RESTORE: {
             if (locked_) {
                 ShowWindow(pal::SW_MINIMIZE);
@@ -532,6 +630,10 @@ void CMainFrame::OnDestroy() {
         QFile::remove(path);
     }
     tray_.Remove();
+    owner_draw_.ReleaseResources();
+    menu_xp_ = false;
+    idle_.Stop();
+    hover_timer_.Stop();
     pal::CMDIFrameWnd::OnDestroy();
 }
 
@@ -549,6 +651,10 @@ void CMainFrame::LockScreen() {
             w != nullptr && tbc_FrameStatus(w->m_hWnd) == 2)
             w->ShowWindow(pal::SW_HIDE);
     locked_ = true;
+}
+
+void CMainFrame::StartIdleLock(int minutes) {
+    idle_.Start(minutes > 0 ? static_cast<std::uint32_t>(minutes) * 60u * 1000u : 0u);
 }
 
 void CMainFrame::BeginWaitState(int seconds) {
@@ -604,6 +710,33 @@ void CMainFrame::OnConnectionEvent(int kind) {
     m_bConnectionLost = 1;
     if (answer == pal::IDYES) app_->SetRestartMode(1);
     PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
+}
+
+pal::LRESULT CMainFrame::OnWaitEvent(int event, WaitEventRecord* record) {
+    // The record is read only when it is one (its first field holds its size).
+    if (record != nullptr && record->size != static_cast<int>(sizeof(WaitEventRecord))) record = nullptr;
+    switch (event) {
+        case 6:
+            BeginWaitState(record != nullptr ? record->value : 0);
+            return 1;
+        case 7:
+            if (wait_.Level() > 0) EndWaitState();
+            return 1;
+        case 9:
+            if (record != nullptr) record->result = app_->IsAnyScreenWaiting() ? 1 : 0;
+            return 1;
+        case 10:
+            broadcast_.OnEvent(10);
+            return 1;
+        case 1:
+            // Screens open through LT_InvokeScreen; InvokeScreen makes none.
+            app_->InvokeScreen(record != nullptr ? static_cast<HCRECTX>(record->value) : 0);
+            if (record != nullptr) record->result = 0;
+            return 1;
+        default:
+            broadcast_.OnEvent(event);
+            return 0;
+    }
 }
 
 // ---- publications -------------------------------------------------------------------------
@@ -812,7 +945,7 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
                 ChangeSignOn();
             return 0;
         case WM_WAIT_EVENT:
-            return 0;
+            return OnWaitEvent(static_cast<int>(wParam), reinterpret_cast<WaitEventRecord*>(lParam));
         case WM_BRING_BACK:
             ShowWindow(pal::SW_SHOWNOACTIVATE);
             OnSysCommand(pal::SC_RESTORE, 0);
@@ -840,8 +973,28 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
                 menus_.Attach(menu_);
             }
             menus_.FillPopup(popup);
+            if (menu_xp_) owner_draw_.Convert(popup);
             return 0;
         }
+        case pal::WM_MEASUREITEM: {
+            auto* mis = reinterpret_cast<pal::MEASUREITEMSTRUCT*>(lParam);
+            if (mis != nullptr && mis->CtlType == pal::ODT_MENU) {
+                COwnerDrawMenus::Measure(mis);
+                return pal::TRUE;
+            }
+            break;
+        }
+        case pal::WM_DRAWITEM: {
+            const auto* dis = reinterpret_cast<const pal::DRAWITEMSTRUCT*>(lParam);
+            if (dis != nullptr && dis->CtlType == pal::ODT_MENU) {
+                owner_draw_.Draw(dis);
+                return pal::TRUE;
+            }
+            break;
+        }
+        case pal::WM_MENUCHAR:
+            return owner_draw_.MenuChar(static_cast<char>(pal::LOWORD(wParam)),
+                                        reinterpret_cast<pal::HMENU>(static_cast<std::uintptr_t>(lParam)));
         case pal::WM_UNINITMENUPOPUP:
             menus_.EmptyPopup(reinterpret_cast<pal::HMENU>(wParam));
             return 0;

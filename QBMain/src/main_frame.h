@@ -7,13 +7,19 @@
 #include <memory>
 #include <string>
 
+#include "broadcast.h"
 #include "comm_sink.h"
 #include "controls.h"
+#include "idle_watch.h"
 #include "mdi_client.h"
+#include "menu_draw.h"
 #include "pal/controls/mdiframe.h"
 #include "pal/controls/menu.h"
+#include "pal/controls/tooltip.h"
+#include "pal/timer.h"
 #include "screen_menus.h"
 #include "wbscreenmgr/wbscreenmgr.h"
+#include "wexmain32/wexmain32.h"
 #include "zelManage/usertrace.h"
 
 namespace qbmain {
@@ -29,8 +35,9 @@ public:
     std::string m_strName = "Quillbarrow";
 };
 
-// Subscriptions of the frame and the usage trace's sink.
-class mtBaseComm : public zelmng::IUserTraceSink {
+// Subscriptions of the frame, the usage trace's sink and the request library's export sink
+// (which asks for the screen number of a requesting window).
+class mtBaseComm : public zelmng::IUserTraceSink, public wexexp::IWEXEXPORTSINK {
 public:
     ~mtBaseComm() override = default;
     pal::HWND m_hFrameWnd = 0;  // the frame's window
@@ -40,12 +47,14 @@ public:
     int Subscribe(int kind);
     // 0..2 send the pending usage report (true when one went), 6 checks the trace configuration.
     bool SendTraceLog(int type);
-    int GetScreenNumber(pal::HWND window) override;
+    int GetScreenNumber(pal::HWND window) override;  // both sinks
+    void Reserved() override {}
     pal::HWND GetTrWindow(pal::HWND window) override;
     void OnBufferFull(int code) override;
     void OnSendTimer(int code) override;
 };
 
+inline constexpr pal::UINT SC_SCREENSAVE = 0xF140;
 inline constexpr pal::UINT WM_OPEN_SCREEN = 1902;
 inline constexpr pal::UINT WM_FRAME_KEY = 1905;
 inline constexpr pal::UINT WM_AFTER_CREATE = 2024;
@@ -56,6 +65,14 @@ inline constexpr pal::UINT WM_BRING_BACK = 32752;
 inline constexpr pal::UINT WM_PREFERENCE_CHANGED = 32257;
 inline constexpr pal::UINT WM_MANAGER_EVENT = 32496;
 
+// The record of a wait-state or broadcast event (message 32766, wParam the event).
+struct WaitEventRecord {
+    int size = 12;
+    int value = 0;   // seconds of a wait (6), the screen asked for (1)
+    int result = 0;  // whether a screen waits (9), the window of the screen (1)
+};
+static_assert(sizeof(WaitEventRecord) == 12);
+
 class CMainFrame : public pal::CMDIFrameWnd, public mtBase, public mtBaseComm {
 public:
     explicit CMainFrame(CPimApp* app);
@@ -64,6 +81,12 @@ public:
     bool LoadFrame();
     // The transfer of the user's settings at creation and sign-off (on unless a test turns it off).
     bool m_bTransferSettings = true;
+    // A staff user's frame (set at creation): SC_SCREENSAVE locks the screen.
+    bool m_bStaff = false;
+    // The screen-saver time of a staff machine: after that many minutes without input the
+    // screen locks (0 stops the watch).
+    void StartIdleLock(int minutes);
+    bool IdleLockActive() const { return idle_.Active(); }
     // Takes the stored placement (hidden) and shows the frame.
     void InitialPlacement();
 
@@ -88,6 +111,14 @@ public:
     void OnConnectionEvent(int kind);
     // Closes this program's own dialogs (class "#32770"); how many were told.
     int CloseOwnDialogs();
+    // An event of message 32766; 1 when handled.
+    pal::LRESULT OnWaitEvent(int event, WaitEventRecord* record);
+    CGroupBroadcast& Broadcast() { return broadcast_; }
+    COwnerDrawMenus& OwnerDraw() { return owner_draw_; }
+    // The caption's close button: 0 normal, 1 hovered, 2 pressed.
+    int CloseButtonState() const { return close_state_; }
+    // The caption's tooltip (made with the frame).
+    pal::CToolTipCtrl& CaptionTooltip() { return tooltip_; }
 
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;
@@ -101,6 +132,7 @@ protected:
     pal::LRESULT OnNcHitTest(pal::CPoint screen_point) override;
     void OnNcLButtonDown(pal::UINT hit, pal::CPoint screen_point) override;
     void OnNcLButtonUp(pal::UINT hit, pal::CPoint screen_point) override;
+    void OnNcMouseMove(pal::UINT hit, pal::CPoint screen_point) override;
     void OnContextMenu(pal::CWnd* wnd, pal::CPoint screen_point) override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
@@ -114,6 +146,8 @@ private:
     void OpenScreenFromMenu(int command);
     pal::RECT CloseButtonRect() const;  // window coordinates
     void SessionEnd();
+    void SetCloseState(int state);
+    void OnHoverTick();
 
     CPimApp* app_;
     CMdiClient client_;
@@ -127,11 +161,18 @@ private:
     bool after_create_done_ = false;
     bool signing_off_ = false;
     bool signed_off_ = false;
-    bool close_pressed_ = false;
+    int close_state_ = 0;
+    pal::CToolTipCtrl tooltip_;
+    pal::Timer hover_timer_{[this] { OnHoverTick(); }};
+    // Set while the frame's pop-up menus are owner-drawn.
+    bool menu_xp_ = false;
+    COwnerDrawMenus owner_draw_;
+    CIdleWatch idle_{[this] { SendMessage(pal::WM_SYSCOMMAND, SC_SCREENSAVE); }};
     WaitState wait_;
     pal::UINT_PTR wait_timer_ = 0;
     pal::UINT msg_disconnect_ = 0, msg_serverkill_ = 0, msg_reconnect_ = 0;
     pal::RECT normal_{};
+    CGroupBroadcast broadcast_;
 };
 
 }  // namespace qbmain

@@ -137,7 +137,14 @@ bool CPimApp::InitInstance() {
         return Fail("Quillbarrow ERROR : Filed in pMainFrame->LoadFrame(IDR_MAINFRAME)");
     vds_Init();
     frame_->InitialPlacement();
+    // Staff: the screen-saver time of the settings (minutes, low 16 bits). This desktop has no
+    // screen saver to set and restore; the frame's idle lock stands in for it.
+    if (frame_->m_bStaff) {
+        screen_saver_minutes_ = vdd_GetScreenSaverTime() & 0xFFFF;
+        frame_->StartIdleLock(screen_saver_minutes_);
+    }
     Debug("Quillbarrow InitInstance 2");
+    SetDefaultMainAccountAtStart();
     if (frame_->ScreenManager() != nullptr)
         frame_->ScreenManager()->OpenScreen(
             0, ProgramIni("openbeta.ini", "SCREEN", "NOSTARTPAGE") != 0 ? 0 : 1000, 0, 1);
@@ -164,6 +171,7 @@ int CPimApp::ExitInstance() {
                             (std::string(GetRawSystemPath(5)) + "/pim.ini").c_str());
     if (std::string(setup) == "YES") restart_mode_ = 1;
     if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->Stop();
+    if (frame_) frame_->StartIdleLock(0);
     if (jxcfg::IPreference* pref = mcfg_GetIPreference()) pref->SetPreferenceData();
     frame_.reset();
     pwctl_AppExitInstance();

@@ -71,6 +71,7 @@ private:
     std::string command_line_;
     std::string project_ = "trade";
     int restart_mode_ = 0;
+    int screen_saver_minutes_ = 0;  // staff: the screen-saver time the idle lock keeps
     int refs_ = 1;
     InstanceLock lock_;
     LauncherOnce launcher_;

@@ -19,6 +19,8 @@
 #include "pal/session.h"
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
+#include "zelManage/preference.h"
+#include "zeldata/accinfo.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 #include "zodori.h"
@@ -234,6 +236,35 @@ bool TakeRunStarter() {
 
 void WriteRunStarter(pal::DWORD value) {
     pal::Registry::SetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "RunStarter", value);
+}
+
+std::string ChooseDefaultMainAccount(bool customer, const std::string& stored,
+                                     const std::function<bool(const std::string&)>& is_mine,
+                                     const std::function<std::string()>& first_account) {
+    if (!customer) return {};
+    if (!stored.empty() && is_mine(stored)) return stored;
+    std::string account = first_account().substr(0, 7);
+    const auto first = account.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return account.substr(first, account.find_last_not_of(' ') - first + 1);
+}
+
+void SetDefaultMainAccountAtStart() {
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    if (pref == nullptr) return;
+    zeldata::IAccInfo* accounts = zeldata::GetIAccInfo();
+    const char* stored = pref->GetDefaultMainAccount();
+    const std::string current = stored != nullptr ? stored : "";
+    const std::string chosen = ChooseDefaultMainAccount(
+        accounts != nullptr && zeldata::UsertypeIs(zeldata::NC_USERTYPE_CUSTOMER) != 0, current,
+        [&](const std::string& account) { return accounts->IsMyAccount(account.c_str()); },
+        [&] {
+            zeldata::ZelAccountRecord record{};
+            if (accounts->GetAccountOfUser(&record, "") == nullptr) return std::string();
+            return std::string(record.accountNo, sizeof record.accountNo);
+        });
+    // A customer whose stored account is still theirs keeps it untouched.
+    if (chosen != current || chosen.empty()) pref->SetDefaultMainAccount(chosen.c_str());
 }
 
 }  // namespace qbmain

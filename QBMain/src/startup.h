@@ -4,6 +4,7 @@
 // its windows so that tests reach them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,15 @@ private:
     bool started_ = false;
     pal::DWORD pid_ = 0;
 };
+
+// The default main account at start-up. A customer keeps the stored one when it is one of their
+// accounts (`is_mine`), else their first account (`first_account`: the first 7 characters of
+// the record, trimmed) becomes it; any other user has none. Returns the account to store.
+std::string ChooseDefaultMainAccount(bool customer, const std::string& stored,
+                                     const std::function<bool(const std::string&)>& is_mine,
+                                     const std::function<std::string()>& first_account);
+// The same for the signed-on user and the preference object (nothing without one).
+void SetDefaultMainAccountAtStart();
 
 // root + "\OPTIONS" "RunStarter": read, and cleared so that it never reaches the next session.
 bool TakeRunStarter();

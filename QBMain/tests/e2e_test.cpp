@@ -95,7 +95,8 @@ protected:
             fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + lib, trade_ + "/" + lib,
                           fs::copy_options::overwrite_existing);
         }
-        for (const char* program : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so"})
+        for (const char* program :
+             {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so", "vdcommondlg.so"})
             fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + program, trade_ + "/" + program,
                           fs::copy_options::overwrite_existing);
         qbtest::WriteFile(trade_ + "/System Data/regfile.dat",
@@ -232,7 +233,8 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
             ++n;
         return n;
     };
-    EXPECT_TRUE(PumpUntil([&] { return count("Quillbarrow ticker stcr ") >= 105; }, 30s)) << count("ticker stcr ");
+    EXPECT_TRUE(PumpUntil([&] { return count("Quillbarrow ticker stcr ") >= 105; }, 30s))
+        << count("ticker stcr ");
     EXPECT_EQ(count("Quillbarrow ticker stcr "), 105);
     EXPECT_EQ(Debug().find("ticker stcr 101"), std::string::npos);
 

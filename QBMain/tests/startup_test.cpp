@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "comm_sink.h"
 #include "controls.h"
@@ -75,9 +75,8 @@ TEST(Startup, OneCopyPerSessionAndNothingLeftAfterIt) {
     EXPECT_TRUE(second.Acquire());
     second.Release();
     // A copy that ended (even without releasing) leaves the lock free.
-    const pal::DWORD child = pal::Process::Spawn("/bin/sh", {"-c", "exec 9>'" + first.Path() +
-                                                                         "'; flock -n 9 && sleep 0.2"},
-                                                 {});
+    const pal::DWORD child =
+        pal::Process::Spawn("/bin/sh", {"-c", "exec 9>'" + first.Path() + "'; flock -n 9 && sleep 0.2"}, {});
     ASSERT_NE(child, 0u);
     pal::Process::Wait(child, 10000);
     EXPECT_TRUE(first.Acquire());
@@ -104,6 +103,25 @@ TEST(Startup, TheLauncherStartsOnceWithAnArgumentVectorAndRunStarterIsCleared) {
     EXPECT_FALSE(TakeRunStarter());  // never into the next session
     EXPECT_TRUE(WriteRestartFlag(1));
     EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart"), 1u);
+}
+
+TEST(Startup, TheDefaultMainAccountOfACustomerIsOneOfTheirs) {
+    const auto mine = [](const std::string& account) { return account == "1234567" || account == "76543"; };
+    // The record: the blank-padded account number in its first 7 characters, then more fields.
+    const auto first = [] { return std::string("76543  Krest of the record"); };
+    struct Case {
+        bool customer;
+        std::string stored, expected;
+    } cases[] = {
+        {true, "1234567", "1234567"},  // still theirs: kept
+        {true, "", "76543"},           // none: the first account (7 characters, trimmed)
+        {true, "9999999", "76543"},    // not theirs (any more)
+        {false, "1234567", ""},        // staff: none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseDefaultMainAccount(c.customer, c.stored, mine, first), c.expected) << c.stored;
+    // A customer without accounts gets none.
+    EXPECT_EQ(ChooseDefaultMainAccount(true, "", mine, [] { return std::string(); }), "");
 }
 
 TEST(CommSink, TerminateNoticeForThisSessionOnly) {
@@ -162,7 +180,8 @@ TEST(CommSink, WaitStateNestsAndASecondBeginNeverShortensIt) {
 }
 
 TEST(Colours, HlsRoundTripAndAdjust) {
-    for (pal::COLORREF c : {pal::RGB(255, 0, 0), pal::RGB(0, 128, 255), pal::RGB(120, 120, 120), pal::RGB(34, 177, 76)}) {
+    for (pal::COLORREF c :
+         {pal::RGB(255, 0, 0), pal::RGB(0, 128, 255), pal::RGB(120, 120, 120), pal::RGB(34, 177, 76)}) {
         EXPECT_EQ(AdjustColor(0, 0, c), c);
         const pal::COLORREF back = HlsToRgb(RgbToHls(c));
         for (int shift : {0, 8, 16})

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "mdi_client.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
+#include "pal/timer.h"
 #include "paltest/guitest.h"
 #include "pim_app.h"
 #include "qbtest.h"
@@ -279,6 +282,17 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     frame.EndWaitState();
     frame.EndWaitState();
     EXPECT_EQ(frame.Wait().Level(), 0);
+    // The same through message 32766 and its record.
+    WaitEventRecord record;
+    record.value = 7;
+    EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 6, reinterpret_cast<pal::LPARAM>(&record)), 1);
+    EXPECT_EQ(frame.Wait().SecondsLeft(), 7);
+    record.result = -1;
+    EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 9, reinterpret_cast<pal::LPARAM>(&record)), 1);
+    EXPECT_EQ(record.result, 0);  // no screen waits
+    EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 7, 0), 1);
+    EXPECT_EQ(frame.Wait().Level(), 0);
+    EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 3, 0), 0);
 
     // DISCONNECT closes this program's own dialogs only.
     CAboutDlg about;
@@ -289,6 +303,50 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
 
     frame.LockScreen();
     EXPECT_TRUE(frame.ScreenLocked());
+    zodori::SetProgramFolder("");
+}
+
+TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("frame_services");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    qbtest::WriteFile(folder + "/User/zoDori.ini", "[MAIN]\nScreenSaverTime=1\n");
+    // A request names the screen of its window in the session header (0 here: no screen).
+    const auto header_after_request = [] {
+        char header[WEX_SESSION_HEADER_LEN] = "75000";
+        WexRqNgi(0, "jxots.layout", "x", 1, 0, 20, header, 1, 0);
+        return std::string(header, 5);
+    };
+    {
+        CPimApp app("");
+        Boxes boxes;
+        pal::VirtualTime time;
+        auto frame = std::make_unique<CMainFrame>(&app);
+        frame->m_bTransferSettings = false;
+        ASSERT_TRUE(frame->LoadFrame());
+        frame->SendMessage(WM_AFTER_CREATE);
+        EXPECT_EQ(header_after_request(), "00000");
+
+        // Not staff: SC_SCREENSAVE does nothing.
+        frame->SendMessage(pal::WM_SYSCOMMAND, SC_SCREENSAVE);
+        EXPECT_FALSE(frame->ScreenLocked());
+        frame->m_bStaff = true;
+        frame->StartIdleLock(1);
+        EXPECT_TRUE(frame->IdleLockActive());
+        time.Advance(59000);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QCoreApplication::sendEvent(frame.get(), &key);  // input starts the minute again
+        time.Advance(59000);
+        EXPECT_FALSE(frame->ScreenLocked());
+        time.Advance(1000);
+        EXPECT_TRUE(frame->ScreenLocked());
+        frame->StartIdleLock(0);
+        EXPECT_FALSE(frame->IdleLockActive());
+        frame.reset();
+        // The request library still holds the sink; with the frame gone it answers 0.
+        EXPECT_EQ(header_after_request(), "00000");
+    }
     zodori::SetProgramFolder("");
 }
 

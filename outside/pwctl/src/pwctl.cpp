@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "pal/paths.h"
@@ -336,8 +337,22 @@ void ExitMainFrameKeyboardHook() {
     }
 }
 
-int pwctl_GetBizOp(int /*screen*/) {
-    return 0;
+namespace {
+std::set<int>& BizOpScreens() {
+    static std::set<int> screens;
+    return screens;
+}
+}  // namespace
+
+int pwctl_GetBizOp(int screen) {
+    return BizOpScreens().contains(screen) ? 1 : 0;
+}
+
+void pwctl_SetBizOp(int screen, int on) {
+    if (on != 0)
+        BizOpScreens().insert(screen);
+    else
+        BizOpScreens().erase(screen);
 }
 
 void* pwctl_GetExternalModuleHandle(const char* name) {

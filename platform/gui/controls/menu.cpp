@@ -884,7 +884,24 @@ void Tracker::Mnemonic(int level, char c) {
             MnemonicOf(item->text) == c)
             matches.push_back(i);
     }
-    if (matches.empty()) return;
+    if (matches.empty()) {
+        // The owner may know the item (owner-drawn items keep no text here).
+        const LRESULT answer =
+            SendMessage(owner_, WM_MENUCHAR, MAKEWPARAM(static_cast<unsigned char>(c), MF_POPUP),
+                        reinterpret_cast<LPARAM>(menu->menu()));
+        const int index = LOWORD(static_cast<DWORD>(answer));
+        const UINT action = HIWORD(static_cast<DWORD>(answer));
+        if ((action != MNC_EXECUTE && action != MNC_SELECT) || finished_ || depth() <= level) return;
+        const Item* item = ItemOf(menu->menu(), index);
+        if (item == nullptr || (item->type & MF_SEPARATOR) || !Enabled(*item)) return;
+        menu->SetHot(index);
+        if (action == MNC_SELECT) return;
+        if (item->type & MF_POPUP)
+            OpenSubmenu(level, index, true);
+        else
+            Choose(*item);
+        return;
+    }
     if (matches.size() > 1) {
         auto next = std::upper_bound(matches.begin(), matches.end(), menu->hot());
         menu->SetHot(next != matches.end() ? *next : matches.front());

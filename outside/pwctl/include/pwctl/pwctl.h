@@ -135,8 +135,11 @@ QB_EXPORT pwctl::IScreenCaptureMgr* GetIScreenCaptureMgr();
 // runs sends message 1905 with wParam 27 to the main frame.
 QB_EXPORT void InitMainFrameKeyboardHook(pal::HWND main_frame);
 QB_EXPORT void ExitMainFrameKeyboardHook();
-// 1 when the screen takes part in business broadcasts; none does here.
+// 1 when the screen takes part in business broadcasts (the screens named by pwctl_SetBizOp);
+// none does until one is named.
 QB_EXPORT int pwctl_GetBizOp(int screen);
+// Names a screen number that takes part in business broadcasts (on 1) or no longer does (0).
+QB_EXPORT void pwctl_SetBizOp(int screen, int on);
 // The module of that name in the program folder ("x.dll" is "x.so", found without regard to
 // case, then "libx.so"), loaded at the first call; null when there is none.
 QB_EXPORT void* pwctl_GetExternalModuleHandle(const char* name);

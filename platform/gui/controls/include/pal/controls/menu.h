@@ -83,6 +83,15 @@ inline constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 inline constexpr UINT TPM_NONOTIFY = 0x0080;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
 
+// Answers to WM_MENUCHAR (in the high word; the low word is the item's position). A menu sends
+// WM_MENUCHAR (wParam: the typed character in the low word, MF_POPUP in the high word; lParam:
+// the menu) to its owner when a typed character is no mnemonic of its string items, so that an
+// owner of owner-drawn items can name the item.
+inline constexpr UINT MNC_IGNORE = 0;
+inline constexpr UINT MNC_CLOSE = 1;
+inline constexpr UINT MNC_EXECUTE = 2;
+inline constexpr UINT MNC_SELECT = 3;
+
 // The class name of the popup menu window.
 inline constexpr const char* kMenuClassName = "#32768";
 

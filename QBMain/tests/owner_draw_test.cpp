@@ -1,0 +1,182 @@
+// The owner-drawn frame menus (conversion, measuring, painting, menu keys) and the caption's
+// hover state and tooltip.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+
+#include "main_frame.h"
+#include "menu_draw.h"
+#include "pal/dc.h"
+#include "pal/msgbox.h"
+#include "paltest/guitest.h"
+#include "pim_app.h"
+#include "qbtest.h"
+#include "screen_menus.h"
+#include "zodori.h"
+
+namespace {
+
+using namespace qbmain;
+
+// An owner window that hands its menu messages to the owner-drawn menus, as the frame does.
+class MenuOwner : public paltest::HostWindow {
+public:
+    COwnerDrawMenus menus;
+    int menu_chars = 0;
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        switch (message) {
+            case pal::WM_INITMENUPOPUP:
+                menus.Convert(reinterpret_cast<pal::HMENU>(wParam));
+                return 0;
+            case pal::WM_MEASUREITEM:
+                COwnerDrawMenus::Measure(reinterpret_cast<pal::MEASUREITEMSTRUCT*>(lParam));
+                return pal::TRUE;
+            case pal::WM_DRAWITEM:
+                menus.Draw(reinterpret_cast<const pal::DRAWITEMSTRUCT*>(lParam));
+                return pal::TRUE;
+            case pal::WM_MENUCHAR:
+                ++menu_chars;
+                return menus.MenuChar(static_cast<char>(pal::LOWORD(wParam)),
+                                      reinterpret_cast<pal::HMENU>(static_cast<std::uintptr_t>(lParam)));
+            default:
+                return paltest::HostWindow::WindowProc(message, wParam, lParam);
+        }
+    }
+};
+
+TEST(OwnerDrawMenus, HeightsMnemonicsAndTheMeasuredSize) {
+    // Item height: text height + 6 when text height + 2 passes 16, else 20; separators half + 2.
+    struct Case {
+        int text, item, separator;
+    } cases[] = {{10, 20, 7}, {14, 20, 9}, {15, 21, 9}, {20, 26, 12}};
+    for (const Case& c : cases)
+        EXPECT_EQ(COwnerDrawMenus::Heights(c.text), std::make_pair(c.item, c.separator)) << c.text;
+    EXPECT_EQ(MenuMnemonic("Screen Lock (&L)"), 'l');
+    EXPECT_EQ(MenuMnemonic("Save && &Quit"), 'q');
+    EXPECT_EQ(MenuMnemonic("Plain"), '\0');
+    EXPECT_EQ(MenuLabel("Print\tCtrl+P"), "Print");
+
+    pal::MEASUREITEMSTRUCT mis;
+    mis.itemData = PackMenuItemData(116, 30, 21);
+    COwnerDrawMenus::Measure(&mis);
+    EXPECT_EQ(mis.itemHeight, 21u);
+    EXPECT_EQ(mis.itemWidth, 116u + 30u + 48u);
+    mis.itemData = PackMenuItemData(80, 0, 0);  // no height: a menu-bar item
+    COwnerDrawMenus::Measure(&mis);
+    EXPECT_EQ(mis.itemWidth, 84u);
+}
+
+TEST(OwnerDrawMenus, TheFrameMenuIsConvertedPaintedAndAnsweredByItsLetters) {
+    paltest::GuiApp();
+    MenuOwner owner;
+    owner.menus.LoadResources([](int) { return std::make_pair(false, false); });
+    const pal::HMENU frame = BuildFrameMenu();
+    const pal::HMENU setup = pal::GetSubMenu(frame, 0);
+    ASSERT_NE(setup, nullptr);
+
+    owner.menus.Convert(setup);
+    const int count = pal::GetMenuItemCount(setup);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(pal::GetMenuState(setup, static_cast<pal::UINT>(i), pal::MF_BYPOSITION) & pal::MF_OWNERDRAW,
+                  0u)
+            << i;
+    EXPECT_EQ(owner.menus.TextOf(setup, 0), "Preferences(&E)");
+    char text[8] = {};
+    EXPECT_EQ(pal::GetMenuString(setup, 0, text, sizeof text, pal::MF_BYPOSITION), 0);  // the menu keeps none
+    // Every item carries the same widths; a separator only its height.
+    pal::MENUITEMINFO first, separator;
+    first.fMask = separator.fMask = pal::MIIM_DATA;
+    pal::GetMenuItemInfo(setup, 0, pal::TRUE, &first);
+    pal::GetMenuItemInfo(setup, 1, pal::TRUE, &separator);
+    EXPECT_GT(first.dwItemData >> 16, 16u);
+    EXPECT_LT(separator.dwItemData, 256u);
+    // The conversion happens once; the texts stay.
+    owner.menus.Convert(setup);
+    EXPECT_EQ(owner.menus.TextOf(setup, 0), "Preferences(&E)");
+
+    // Opened: painted with the icon column and the menu colours; 'l' chooses "Screen Lock (&L)".
+    QImage shot;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; }));
+        pal::CWnd* wnd = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+        ASSERT_NE(wnd, nullptr);
+        shot = paltest::Grab(*wnd);
+        QTest::keyClick(wnd, Qt::Key_L);
+    });
+    const pal::UINT chosen = pal::TrackPopupMenu(setup, pal::TPM_RETURNCMD, 60, 50, 0, owner.m_hWnd);
+    EXPECT_EQ(chosen, 7308u);
+    EXPECT_EQ(owner.menu_chars, 1);
+    ASSERT_FALSE(shot.isNull());
+    paltest::SaveScreenshot(shot, "qbmain_owner_drawn_menu");
+    EXPECT_EQ(paltest::PixelAt(shot, 10, 12), pal::COLORREF(0xCDC3B9));               // the icon column
+    EXPECT_EQ(paltest::PixelAt(shot, shot.width() - 6, 4), pal::COLORREF(0xF5F3F1));  // the item
+    // A letter no item has answers nothing.
+    EXPECT_EQ(owner.menus.MenuChar('z', setup), 0);
+    EXPECT_EQ(owner.menus.MenuChar('E', setup), 0x20000);
+
+    pal::DestroyMenu(frame);
+    // Texts of menus that are gone are dropped at the next conversion.
+    const pal::HMENU other = pal::CreatePopupMenu();
+    pal::AppendMenu(other, pal::MF_STRING, 5, "&Other");
+    owner.menus.Convert(other);
+    EXPECT_EQ(owner.menus.TextOf(setup, 0), "");
+    EXPECT_EQ(owner.menus.TextOf(other, 0), "&Other");
+    pal::DestroyMenu(other);
+}
+
+TEST(CaptionHover, TheCloseButtonHoversShowsItsTipAndPressesOnlyWhenReleasedOnIt) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("hover");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    {
+        CPimApp app("");
+        // After the program's own hook: subscriptions without a PC server fail with a message.
+        const pal::MessageBoxHook previous = pal::SetMessageBoxHook(
+            [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+        CMainFrame frame(&app);
+        frame.m_bTransferSettings = false;
+        ASSERT_TRUE(frame.LoadFrame());
+        frame.InitialPlacement();
+        frame.ShowWindow(pal::SW_SHOW);
+        ASSERT_TRUE(paltest::ShowAndExpose(frame));
+        pal::RECT rc;
+        frame.GetWindowRect(&rc);
+        const pal::CPoint over(rc.right - 20, rc.top + 12);
+        ASSERT_EQ(frame.SendMessage(pal::WM_NCHITTEST, 0, pal::MAKELPARAM(over.x, over.y)), pal::HTCLOSE);
+
+        frame.SendMessage(pal::WM_NCMOUSEMOVE, pal::HTCLOSE, pal::MAKELPARAM(over.x, over.y));
+        EXPECT_EQ(frame.CloseButtonState(), 1);
+        std::string tip;
+        frame.CaptionTooltip().GetText(tip, &frame);
+        EXPECT_EQ(tip, "Close");
+        const QImage hovered = paltest::Grab(frame);
+        paltest::SaveScreenshot(hovered, "qbmain_caption_close_hover");
+        const int w = rc.right - rc.left;
+        EXPECT_EQ(paltest::PixelAt(hovered, w - 38, 7), pal::RGB(0xE8, 0x11, 0x23));
+
+        // Moving to the caption elsewhere ends the hover and the tip.
+        frame.SendMessage(pal::WM_NCMOUSEMOVE, pal::HTCAPTION, pal::MAKELPARAM(rc.left + 100, rc.top + 12));
+        EXPECT_EQ(frame.CloseButtonState(), 0);
+        frame.CaptionTooltip().GetText(tip, &frame);
+        EXPECT_EQ(tip, "");
+
+        // Pressed, then released elsewhere: nothing closes.
+        frame.SendMessage(pal::WM_NCLBUTTONDOWN, pal::HTCLOSE, pal::MAKELPARAM(over.x, over.y));
+        EXPECT_EQ(frame.CloseButtonState(), 2);
+        EXPECT_EQ(paltest::PixelAt(paltest::Grab(frame), w - 38, 7), pal::RGB(26, 131, 57));
+        frame.SendMessage(pal::WM_NCLBUTTONUP, pal::HTCAPTION, pal::MAKELPARAM(rc.left + 100, rc.top + 12));
+        EXPECT_EQ(frame.CloseButtonState(), 0);
+        pal::SetMessageBoxHook(previous);
+    }
+    zodori::SetProgramFolder("");
+}
+
+}  // namespace

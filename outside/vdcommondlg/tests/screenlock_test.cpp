@@ -1,0 +1,106 @@
+// The screen-lock dialog: the typed password is checked once and forgotten, a wrong one can be
+// tried again up to the limit, cancelling keeps the screen locked.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "pal/msgbox.h"
+#include "paltest/guitest.h"
+#include "vdcommondlg/screenlock.h"
+
+namespace {
+
+using vdcommondlg::CScreenLockDlg;
+
+struct Boxes {
+    Boxes() {
+        previous =
+            pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+                texts.emplace_back(text);
+                return pal::IDOK;
+            });
+    }
+    ~Boxes() { pal::SetMessageBoxHook(previous); }
+    std::vector<std::string> texts;
+    pal::MessageBoxHook previous;
+};
+
+TEST(ScreenLock, TheRightPasswordUnlocksAndTheTypedTextIsNotKept) {
+    paltest::GuiApp();
+    Boxes boxes;
+    std::vector<std::string> checked;
+    CScreenLockDlg dialog([&](std::string_view password) {
+        checked.emplace_back(password);
+        return password == "s3cret";
+    });
+    ASSERT_TRUE(dialog.CreateDlg(nullptr));
+    ASSERT_TRUE(paltest::ShowAndExpose(dialog));
+    pal::CWnd* edit = dialog.GetDlgItem(CScreenLockDlg::IDC_PASSWORD);
+    ASSERT_NE(edit, nullptr);
+    edit->SetWindowText("wrong");
+    paltest::SaveScreenshot(paltest::Grab(dialog), "vdcommondlg_screen_lock");
+    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    EXPECT_EQ(dialog.LastMessage(), "The password is not correct.");
+    EXPECT_EQ(edit->GetWindowText(), "");  // forgotten after the check
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    // An empty entry is not sent to the check but counts as a try.
+    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    EXPECT_EQ(checked.size(), 1u);
+    EXPECT_EQ(dialog.Attempts(), 2);
+    edit->SetWindowText("s3cret");
+    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    EXPECT_EQ(checked, (std::vector<std::string>{"wrong", "s3cret"}));
+    EXPECT_EQ(dialog.LastMessage(), "");
+    EXPECT_EQ(edit->GetWindowText(), "");
+    EXPECT_FALSE(dialog.IsWindowVisible());  // ended
+    EXPECT_EQ(boxes.texts.size(), 2u);
+}
+
+TEST(ScreenLock, ModalResultsForTheFrame) {
+    paltest::GuiApp();
+    Boxes boxes;
+    // Wrong every time: the dialog gives up after the limit and the frame closes the program.
+    {
+        CScreenLockDlg dialog([](std::string_view) { return false; });
+        ASSERT_TRUE(dialog.CreateDlg(nullptr));
+        dialog.ShowWindow(pal::SW_SHOW);
+        for (int i = 0; i < CScreenLockDlg::kMaxAttempts; ++i) {
+            EXPECT_TRUE(dialog.IsWindowVisible());
+            dialog.GetDlgItem(CScreenLockDlg::IDC_PASSWORD)->SetWindowText("nope");
+            dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+        }
+        EXPECT_EQ(boxes.texts.size(), static_cast<std::size_t>(CScreenLockDlg::kMaxAttempts));
+        EXPECT_EQ(dialog.LastMessage(), "The password was wrong too many times. The program closes.");
+        EXPECT_FALSE(dialog.IsWindowVisible());
+    }
+    // Without a PC server the check refuses, so nothing unlocks by accident.
+    EXPECT_FALSE(vdcommondlg::CheckWithPcServer("anything"));
+    // Through EX_SCREENLOCK's road: cancelling answers FALSE, the right password TRUE.
+    vdcommondlg::SetPasswordCheck([](std::string_view password) { return password == "pw12"; });
+    int run = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CScreenLockDlg*>(w); d != nullptr && d->IsWindowVisible()) {
+                ++run;
+                d->SendMessage(pal::WM_COMMAND, pal::IDCANCEL);
+            }
+    });
+    EXPECT_EQ(vdcommondlg::RunScreenLock(0), pal::FALSE);
+    EXPECT_EQ(run, 1);
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CScreenLockDlg*>(w); d != nullptr && d->IsWindowVisible()) {
+                d->GetDlgItem(CScreenLockDlg::IDC_PASSWORD)->SetWindowText("pw12");
+                d->SendMessage(pal::WM_COMMAND, pal::IDOK);
+            }
+    });
+    EXPECT_EQ(vdcommondlg::RunScreenLock(0), pal::TRUE);
+    vdcommondlg::SetPasswordCheck(nullptr);
+}
+
+}  // namespace

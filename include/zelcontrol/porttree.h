@@ -40,8 +40,8 @@ public:
     virtual pal::CTreeCtrl* GetWnd() = 0;
     virtual const char* GetSelectedKey() = 0;
     virtual const char* GetSelectedText() = 0;
-    virtual int GetGroupCodes(const char* key, PortTextList* codes, PortTextList* names,
-                              PortTextList* values, int* pending) = 0;
+    virtual int GetGroupCodes(const char* key, PortTextList* codes, PortTextList* names, PortTextList* values,
+                              int* pending) = 0;
     virtual pal::HTREEITEM InsertGroupItem(const char* key, const char* text, pal::HTREEITEM parent,
                                            pal::HTREEITEM after) = 0;
     virtual void SelectGroup(const char* key) = 0;

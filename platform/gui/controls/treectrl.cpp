@@ -354,10 +354,10 @@ void CTreeCtrl::Paint(CDC& dc) {
         TreeNode* node = rows[static_cast<std::size_t>(i)].node;
         const bool selected = node == selected_ && (focused || (GetStyle() & TVS_SHOWSELALWAYS));
         cd.clrText = selected                     ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                     : text_color_ != CLR_DEFAULT ? text_color_
+                     : text_color_ != TV_DEFAULTCOLOR ? text_color_
                                                   : GetSysColor(COLOR_WINDOWTEXT);
         cd.clrTextBk = selected                   ? GetSysColor(COLOR_HIGHLIGHT)
-                       : bk_color_ != CLR_DEFAULT ? bk_color_
+                       : bk_color_ != TV_DEFAULTCOLOR ? bk_color_
                                                   : GetSysColor(COLOR_WINDOW);
         cd.iLevel = rows[static_cast<std::size_t>(i)].level;
         cd.nmcd.rc = parts.row;
@@ -378,7 +378,7 @@ void CTreeCtrl::Paint(CDC& dc) {
                           cy = (parts.row.top + parts.row.bottom) / 2;
                 RECT box{cx - 4, cy - 4, cx + 5, cy + 5};
                 dc.FillSolidRect(&box, GetSysColor(COLOR_WINDOW));
-                if (line_color_ != CLR_DEFAULT) {
+                if (line_color_ != TV_DEFAULTCOLOR) {
                     CBrush line(line_color_);
                     dc.FrameRect(&box, &line);
                 } else {
@@ -460,7 +460,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (dc == nullptr) return FALSE;
             RECT rc;
             GetClientRect(&rc);
-            dc->FillSolidRect(&rc, bk_color_ != CLR_DEFAULT ? bk_color_ : GetSysColor(COLOR_WINDOW));
+            dc->FillSolidRect(&rc, bk_color_ != TV_DEFAULTCOLOR ? bk_color_ : GetSysColor(COLOR_WINDOW));
             return TRUE;
         }
         case WM_SIZE:

@@ -173,8 +173,8 @@ TEST_F(TreeCtrl, SortChildrenByCallbackAndColours) {
     EXPECT_TRUE(tree.SortChildrenCB(&children));
     EXPECT_EQ(tree.GetChildItem(b), b1);
 
-    EXPECT_EQ(tree.GetBkColor(), pal::CLR_DEFAULT);
-    EXPECT_EQ(tree.SetBkColor(pal::RGB(0, 0, 200)), pal::CLR_DEFAULT);
+    EXPECT_EQ(tree.GetBkColor(), pal::TV_DEFAULTCOLOR);
+    EXPECT_EQ(tree.SetBkColor(pal::RGB(0, 0, 200)), pal::TV_DEFAULTCOLOR);
     tree.SetTextColor(pal::RGB(255, 255, 0));
     EXPECT_EQ(tree.GetTextColor(), pal::RGB(255, 255, 0));
     const QImage image = paltest::Grab(tree);

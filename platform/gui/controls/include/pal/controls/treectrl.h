@@ -111,7 +111,7 @@ inline constexpr UINT TVM_GETBKCOLOR = TV_FIRST + 31;
 inline constexpr UINT TVM_GETTEXTCOLOR = TV_FIRST + 32;
 inline constexpr UINT TVM_SETLINECOLOR = TV_FIRST + 40;  // 0, COLORREF → previous
 inline constexpr UINT TVM_GETLINECOLOR = TV_FIRST + 41;
-inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+inline constexpr COLORREF TV_DEFAULTCOLOR = 0xFFFFFFFF;  // the system colour (-1)
 
 inline constexpr UINT TVN_FIRST = 0u - 400u;
 inline constexpr UINT TVN_SELCHANGEDA = TVN_FIRST - 2;
@@ -234,7 +234,7 @@ public:
     BOOL SortChildrenCB(const TVSORTCB* sort) {
         return static_cast<BOOL>(SendMessage(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(sort)));
     }
-    // Colours of the background, the texts and the lines; CLR_DEFAULT (-1) the system's.
+    // Colours of the background, the texts and the lines; TV_DEFAULTCOLOR (-1) the system's.
     COLORREF SetBkColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(TVM_SETBKCOLOR, 0, c)); }
     COLORREF SetTextColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(TVM_SETTEXTCOLOR, 0, c)); }
     COLORREF SetLineColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(TVM_SETLINECOLOR, 0, c)); }
@@ -281,9 +281,9 @@ private:
     CImageList* state_images_ = nullptr;
     POINT click_point_{};
     bool updating_scroll_ = false;
-    COLORREF bk_color_ = CLR_DEFAULT;
-    COLORREF text_color_ = CLR_DEFAULT;
-    COLORREF line_color_ = CLR_DEFAULT;
+    COLORREF bk_color_ = TV_DEFAULTCOLOR;
+    COLORREF text_color_ = TV_DEFAULTCOLOR;
+    COLORREF line_color_ = TV_DEFAULTCOLOR;
 };
 
 }  // namespace pal

@@ -666,6 +666,9 @@ int CPortTree::SendBindRequest(const std::string& parameters) {
         m_bHasQueued = true;
         return 1;
     }
+    // The ended object is let go only once its successor exists, so that the data object
+    // library keeps its link to the host between two requests.
+    const pal::com::ComPtr<jxdata::IJXDataObject> previous = m_pDataObject;
     EndConnection();
     if (!m_pDataObject) {
         pal::CLSID clsid{};

@@ -18,7 +18,8 @@
 //   ROW|<text 1>|<text 2>|<text 3>|<number>                             one per row
 // Other lines are skipped. A host error reply makes OnDataReceived(1).
 //
-// The rows are handed out in parts: the first part fires OnDataReceived(0); each RequestNext
+// The rows of the theme codes (type 2) are handed out in parts (every other type in one part,
+// which the tree reads whole): the first part fires OnDataReceived(0); each RequestNext
 // adds the next part and fires OnPartReceived; IsComplete gives VARIANT_TRUE (-1) once every
 // row has been handed out. GetResult gives the result set (VT_I8 holding its address), owned by
 // the object and valid until the next Request or Close.

@@ -2392,12 +2392,12 @@ CClientDC::~CClientDC() {
     if (had_device && wnd_ != nullptr && !wnd_->in_paint_) wnd_->update();
 }
 
-LRESULT EraseFromMessage(CWnd* wnd, WPARAM wParam, int sys_colour) {
+LRESULT EraseFromMessage(CWnd* wnd, WPARAM wParam, COLORREF colour) {
     CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
     if (dc == nullptr) return FALSE;
     RECT rc;
     wnd->GetClientRect(&rc);
-    dc->FillSolidRect(&rc, GetSysColor(sys_colour));
+    dc->FillSolidRect(&rc, colour);
     return TRUE;
 }
 

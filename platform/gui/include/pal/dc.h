@@ -569,8 +569,8 @@ private:
 // painted into another DC), else between BeginPaint and EndPaint of the window.
 QB_EXPORT void PaintFromMessage(CWnd* wnd, WPARAM wParam, const std::function<void(CDC&)>& paint);
 
-// WM_ERASEBKGND of a control: fills its client area in the DC that wParam names with a system
+// WM_ERASEBKGND of a control: fills its client area in the DC that wParam names with a
 // colour; FALSE when wParam names no DC.
-QB_EXPORT LRESULT EraseFromMessage(CWnd* wnd, WPARAM wParam, int sys_colour);
+QB_EXPORT LRESULT EraseFromMessage(CWnd* wnd, WPARAM wParam, COLORREF colour);
 
 }  // namespace pal

@@ -33,6 +33,8 @@ class CGroupButton;
 // The numeric edit and the price editor (zelcontrol/controls).
 class CNumericEditEx;
 class CPriceEditor;
+// The volume editor and the code editor object (zelcontrol/trading).
+class CVolumeEditor;
 
 // Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
 class CListCtrlEx;
@@ -71,7 +73,7 @@ class CPictureBoxEx;
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
     X(516, "WebBrowser", CHtmlViewEx)      \
-    X(517, "VolumeEditor", NoClass)        \
+    X(517, "VolumeEditor", CVolumeEditor)  \
     X(518, "PriceEditor", CPriceEditor)    \
     X(519, "SplitButton", CSplitButtonEx)  \
     X(520, "ProgressBar", CProgressCtrlEx) \

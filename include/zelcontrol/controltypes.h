@@ -35,6 +35,7 @@ class CNumericEditEx;
 class CPriceEditor;
 // The volume editor and the code editor object (zelcontrol/trading).
 class CVolumeEditor;
+class CZelCodeEditor;
 
 // Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
 class CListCtrlEx;
@@ -87,7 +88,7 @@ class CPictureBoxEx;
     X(528, "Splitter", CSplitterEx)        \
     X(529, "LinkLabel", CLinkLabelEx)      \
     X(530, "CommentCtrl", CCommentCtrl)    \
-    X(531, "CodeEditor", NoClass)          \
+    X(531, "CodeEditor", CZelCodeEditor)   \
     X(532, "ComboLabel", CComboLabel)      \
     X(534, "PopupMenu", NoClass)           \
     X(535, "CalendarCtrl", NoClass)        \

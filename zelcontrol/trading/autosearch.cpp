@@ -165,6 +165,7 @@ const char* CCexListBoxAutoSearch::GetPickedCode() {
 }
 
 void CCexListBoxAutoSearch::Pick() {
+    if (!IsWindowVisible()) return;  // the second click of a double click finds the list hidden
     if (owner != nullptr && owner->IsWindow()) owner->PostMessage(WM_CEXEDITOR_NOTIFY, CEN_LISTPICK, 0);
     Show(0);
 }

@@ -103,6 +103,23 @@ BOOL CListCtrl::SetItemText(int row, int subitem, const char* text) {
 
 std::string CListCtrl::GetItemText(int row, int subitem) const {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+    if (GetStyle() & LVS_OWNERDATA) {
+        CWnd* parent = GetParent();
+        if (parent == nullptr || subitem < 0) return {};
+        char buffer[260] = {};
+        NMLVDISPINFO di;
+        di.hdr.hwndFrom = m_hWnd;
+        di.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+        di.hdr.code = LVN_GETDISPINFOA;
+        di.item.mask = LVIF_TEXT;
+        di.item.iItem = row;
+        di.item.iSubItem = subitem;
+        di.item.pszText = buffer;
+        di.item.cchTextMax = static_cast<int>(sizeof(buffer));
+        parent->SendMessage(WM_NOTIFY, di.hdr.idFrom, reinterpret_cast<LPARAM>(&di));
+        if (di.item.pszText == nullptr) return {};
+        return std::string(di.item.pszText, strnlen(di.item.pszText, sizeof(buffer)));
+    }
     const Row& r = rows_[static_cast<std::size_t>(row)];
     if (subitem < 0 || subitem >= static_cast<int>(r.texts.size())) return {};
     return r.texts[static_cast<std::size_t>(subitem)];
@@ -414,6 +431,7 @@ void CListCtrl::SelectOnly(int row) {
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
         if (i != row) ChangeState(i, 0, LVIS_SELECTED);
     ChangeState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    selection_mark_ = row;
     EnsureVisible(row, FALSE);
 }
 
@@ -490,8 +508,7 @@ void CListCtrl::Paint(CDC& dc) {
                 dc.FillSolidRect(cell.left, cell.bottom - 1, cell.right - cell.left, 1,
                                  GetSysColor(COLOR_3DFACE));
             }
-            const std::string text =
-                c < static_cast<int>(r.texts.size()) ? r.texts[static_cast<std::size_t>(c)] : "";
+            const std::string text = GetItemText(row, c);
             HDITEM hd;
             hd.mask = HDI_FORMAT;
             GetHeaderCtrl()->GetItem(c, &hd);
@@ -633,6 +650,21 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
         case LVM_GETITEMCOUNT:
             return static_cast<LRESULT>(rows_.size());
+        case LVM_SETITEMCOUNT: {
+            if (!(GetStyle() & LVS_OWNERDATA)) return FALSE;
+            rows_.resize(static_cast<std::size_t>(std::max(0, static_cast<int>(wParam))));
+            if (selection_mark_ >= static_cast<int>(rows_.size())) selection_mark_ = -1;
+            UpdateScrollBars();
+            Invalidate();
+            return TRUE;
+        }
+        case LVM_GETSELECTIONMARK:
+            return selection_mark_;
+        case LVM_SETSELECTIONMARK: {
+            const int old = selection_mark_;
+            selection_mark_ = static_cast<int>(lParam);
+            return old;
+        }
         case LVM_GETHEADER:
             return header_ != nullptr ? static_cast<LRESULT>(header_->m_hWnd) : 0;
         case LVM_INSERTCOLUMNA: {
@@ -764,6 +796,7 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case LVM_DELETEALLITEMS:
             rows_.clear();
+            selection_mark_ = -1;
             SetScrollPos(SB_VERT, 0);
             UpdateScrollBars();
             return TRUE;

@@ -353,8 +353,12 @@ void CTreeCtrl::Paint(CDC& dc) {
         if (parts.row.top >= client.bottom) break;
         TreeNode* node = rows[static_cast<std::size_t>(i)].node;
         const bool selected = node == selected_ && (focused || (GetStyle() & TVS_SHOWSELALWAYS));
-        cd.clrText = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-        cd.clrTextBk = selected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW);
+        cd.clrText = selected                     ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                     : text_color_ != TV_DEFAULTCOLOR ? text_color_
+                                                  : GetSysColor(COLOR_WINDOWTEXT);
+        cd.clrTextBk = selected                   ? GetSysColor(COLOR_HIGHLIGHT)
+                       : bk_color_ != TV_DEFAULTCOLOR ? bk_color_
+                                                  : GetSysColor(COLOR_WINDOW);
         cd.iLevel = rows[static_cast<std::size_t>(i)].level;
         cd.nmcd.rc = parts.row;
         cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(node);
@@ -374,7 +378,12 @@ void CTreeCtrl::Paint(CDC& dc) {
                           cy = (parts.row.top + parts.row.bottom) / 2;
                 RECT box{cx - 4, cy - 4, cx + 5, cy + 5};
                 dc.FillSolidRect(&box, GetSysColor(COLOR_WINDOW));
-                dc.FrameRect(&box, CBrush::FromHandle(GetSysColorBrush(COLOR_GRAYTEXT)));
+                if (line_color_ != TV_DEFAULTCOLOR) {
+                    CBrush line(line_color_);
+                    dc.FrameRect(&box, &line);
+                } else {
+                    dc.FrameRect(&box, CBrush::FromHandle(GetSysColorBrush(COLOR_GRAYTEXT)));
+                }
                 dc.FillSolidRect(cx - 2, cy, 5, 1, GetSysColor(COLOR_WINDOWTEXT));
                 if (!(node->state & TVIS_EXPANDED))
                     dc.FillSolidRect(cx, cy - 2, 1, 5, GetSysColor(COLOR_WINDOWTEXT));
@@ -451,7 +460,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (dc == nullptr) return FALSE;
             RECT rc;
             GetClientRect(&rc);
-            dc->FillSolidRect(&rc, GetSysColor(COLOR_WINDOW));
+            dc->FillSolidRect(&rc, bk_color_ != TV_DEFAULTCOLOR ? bk_color_ : GetSysColor(COLOR_WINDOW));
             return TRUE;
         }
         case WM_SIZE:
@@ -776,6 +785,36 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 info->flags = TVHT_ONITEMRIGHT;
             return reinterpret_cast<LRESULT>(info->hItem);
         }
+        case TVM_SORTCHILDRENCB: {
+            auto* sort = reinterpret_cast<const TVSORTCB*>(lParam);
+            if (sort == nullptr || sort->lpfnCompare == nullptr) return FALSE;
+            TreeNode* parent =
+                sort->hParent == nullptr || sort->hParent == TVI_ROOT ? root_.get() : sort->hParent;
+            if (parent != root_.get() && !Valid(parent)) return FALSE;
+            std::stable_sort(parent->children.begin(), parent->children.end(),
+                             [&](const std::unique_ptr<TreeNode>& a, const std::unique_ptr<TreeNode>& b) {
+                                 return sort->lpfnCompare(a->param, b->param, sort->lParam) < 0;
+                             });
+            Invalidate();
+            return TRUE;
+        }
+        case TVM_SETBKCOLOR:
+        case TVM_SETTEXTCOLOR:
+        case TVM_SETLINECOLOR: {
+            COLORREF& slot = message == TVM_SETBKCOLOR     ? bk_color_
+                             : message == TVM_SETTEXTCOLOR ? text_color_
+                                                           : line_color_;
+            const COLORREF old = slot;
+            slot = static_cast<COLORREF>(lParam);
+            Invalidate();
+            return static_cast<LRESULT>(old);
+        }
+        case TVM_GETBKCOLOR:
+            return static_cast<LRESULT>(bk_color_);
+        case TVM_GETTEXTCOLOR:
+            return static_cast<LRESULT>(text_color_);
+        case TVM_GETLINECOLOR:
+            return static_cast<LRESULT>(line_color_);
         case TVM_ENSUREVISIBLE: {
             auto item = reinterpret_cast<HTREEITEM>(lParam);
             if (!Valid(item)) return FALSE;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,55 @@ TEST_F(ListCtrl, MouseAndKeysSelect) {
     EXPECT_EQ(list.GetNextItem(-1, pal::LVNI_SELECTED), 2);
     // Below the rows: nothing is hit.
     EXPECT_EQ(list.HitTest(pal::POINT{10, 140}), -1);
+}
+
+class DataParent : public paltest::HostWindow {
+public:
+    DataParent() : HostWindow(300, 200) {}
+    std::vector<std::string> texts;  // column 0 of row i; column 1 is its length
+    int asked = 0;
+    pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_NOTIFY) {
+            auto* di = reinterpret_cast<pal::NMLVDISPINFO*>(lParam);
+            if (di->hdr.code == pal::LVN_GETDISPINFOA) {
+                ++asked;
+                const std::string& t = texts.at(static_cast<std::size_t>(di->item.iItem));
+                const std::string s = di->item.iSubItem == 0 ? t : std::to_string(t.size());
+                std::snprintf(di->item.pszText, static_cast<std::size_t>(di->item.cchTextMax), "%s",
+                              s.c_str());
+                return 0;
+            }
+        }
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ListCtrl, OwnerDataAsksTheParentAndKeepsTheSelectionMark) {
+    DataParent parent;
+    parent.texts = {"zero", "one", "two"};
+    pal::CListCtrl list;
+    ASSERT_TRUE(list.Create(pal::WS_VISIBLE | pal::LVS_REPORT | pal::LVS_OWNERDATA, pal::RECT{0, 0, 250, 150},
+                            &parent, 7));
+    list.InsertColumn(0, "A", pal::LVCFMT_LEFT, 100);
+    list.InsertColumn(1, "B", pal::LVCFMT_LEFT, 100);
+    EXPECT_EQ(list.GetSelectionMark(), -1);
+    ASSERT_TRUE(list.SetItemCount(3));
+    EXPECT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetItemText(1, 0), "one");
+    EXPECT_EQ(list.GetItemText(2, 1), "3");
+    paltest::Grab(parent);
+    EXPECT_GE(parent.asked, 6);  // painting asked for every shown cell
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    pal::RECT row;
+    list.GetItemRect(2, &row, pal::LVIR_BOUNDS);
+    paltest::Click(list, pal::POINT{10, row.top + 2});
+    EXPECT_EQ(list.GetSelectionMark(), 2);
+    // A shorter list drops the mark beyond it; a set mark stays.
+    parent.texts.resize(1);
+    list.SetItemCount(1);
+    EXPECT_EQ(list.GetSelectionMark(), -1);
+    EXPECT_EQ(list.SetSelectionMark(0), -1);
+    EXPECT_EQ(list.GetSelectionMark(), 0);
 }
 
 }  // namespace

@@ -148,3 +148,35 @@ TEST_F(TreeCtrl, CustomDrawStages) {
 }
 
 }  // namespace
+
+TEST_F(TreeCtrl, SortChildrenByCallbackAndColours) {
+    Parent parent;
+    pal::CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(pal::WS_VISIBLE, pal::RECT{0, 0, 200, 150}, &parent, 5));
+    HTREEITEM b = tree.InsertItem("b");
+    HTREEITEM a = tree.InsertItem("a");
+    HTREEITEM b2 = tree.InsertItem("2", b);
+    HTREEITEM b1 = tree.InsertItem("1", b);
+    for (HTREEITEM item : {a, b, b1, b2})
+        tree.SetItemData(item, reinterpret_cast<pal::DWORD_PTR>(item));
+    auto byText = [](pal::LPARAM x, pal::LPARAM y, pal::LPARAM order) {
+        auto* t = reinterpret_cast<pal::CTreeCtrl*>(order);
+        const std::string tx = t->GetItemText(reinterpret_cast<HTREEITEM>(x));
+        const std::string ty = t->GetItemText(reinterpret_cast<HTREEITEM>(y));
+        return tx.compare(ty);
+    };
+    pal::TVSORTCB root{pal::TVI_ROOT, +byText, reinterpret_cast<pal::LPARAM>(&tree)};
+    EXPECT_TRUE(tree.SortChildrenCB(&root));
+    EXPECT_EQ(tree.GetRootItem(), a);
+    EXPECT_EQ(tree.GetChildItem(b), b2);  // only the one level
+    pal::TVSORTCB children{b, +byText, reinterpret_cast<pal::LPARAM>(&tree)};
+    EXPECT_TRUE(tree.SortChildrenCB(&children));
+    EXPECT_EQ(tree.GetChildItem(b), b1);
+
+    EXPECT_EQ(tree.GetBkColor(), pal::TV_DEFAULTCOLOR);
+    EXPECT_EQ(tree.SetBkColor(pal::RGB(0, 0, 200)), pal::TV_DEFAULTCOLOR);
+    tree.SetTextColor(pal::RGB(255, 255, 0));
+    EXPECT_EQ(tree.GetTextColor(), pal::RGB(255, 255, 0));
+    const QImage image = paltest::Grab(tree);
+    EXPECT_EQ(paltest::PixelAt(image, 190, 140), pal::RGB(0, 0, 200));  // below the rows
+}

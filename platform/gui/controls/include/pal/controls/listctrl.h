@@ -40,6 +40,10 @@ inline constexpr DWORD LVS_TYPEMASK = 0x0003;
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
 inline constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
 inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
+// Owner data: the list keeps only a row count and the rows' states; it asks its parent for
+// every text it shows or is asked for with LVN_GETDISPINFO (NMLVDISPINFO, pszText a buffer of
+// cchTextMax bytes the parent fills).
+inline constexpr DWORD LVS_OWNERDATA = 0x1000;
 inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 inline constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 
@@ -104,7 +108,12 @@ inline constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;  // mask, s
 inline constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 inline constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;  // row, RECT* (top column, left code)
 
+inline constexpr UINT LVM_SETITEMCOUNT = LVM_FIRST + 47;  // rows (owner data) → BOOL
+inline constexpr UINT LVM_GETSELECTIONMARK = LVM_FIRST + 66;
+inline constexpr UINT LVM_SETSELECTIONMARK = LVM_FIRST + 67;  // 0, row → previous
 inline constexpr UINT LVN_FIRST = 0u - 100u;
+inline constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
+inline constexpr UINT LVN_ENDSCROLL = LVN_FIRST - 81;
 inline constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
 inline constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 
@@ -153,6 +162,11 @@ struct NMLISTVIEW {
 };
 using LPNMLISTVIEW = NMLISTVIEW*;
 using NMITEMACTIVATE = NMLISTVIEW;
+
+struct NMLVDISPINFO {
+    NMHDR hdr;
+    LVITEM item;
+};
 
 // The rows' item data of two rows and the sort value; < 0, 0, > 0 as for a sort.
 using PFNLVCOMPARE = int (*)(LPARAM, LPARAM, LPARAM);
@@ -226,6 +240,15 @@ public:
         return static_cast<BOOL>(SendMessage(LVM_SCROLL, static_cast<WPARAM>(size.cx), size.cy));
     }
     int HitTest(POINT p, UINT* flags = nullptr) const;
+    // Owner data: the number of rows (states of rows beyond it are dropped).
+    BOOL SetItemCount(int count) {
+        return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(count)));
+    }
+    // The row last selected with the mouse or keys, or set; -1 when none.
+    int GetSelectionMark() const { return static_cast<int>(SendMessage(LVM_GETSELECTIONMARK)); }
+    int SetSelectionMark(int row) {
+        return static_cast<int>(SendMessage(LVM_SETSELECTIONMARK, 0, static_cast<LPARAM>(row)));
+    }
     DWORD SetExtendedStyle(DWORD style) {
         return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
     }
@@ -275,6 +298,7 @@ private:
     DWORD ex_style_ = 0;
     int row_height_ = 16;
     bool updating_scroll_ = false;
+    int selection_mark_ = -1;
 };
 
 }  // namespace pal

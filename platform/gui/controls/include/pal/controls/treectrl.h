@@ -104,6 +104,14 @@ inline constexpr UINT TVM_GETVISIBLECOUNT = TV_FIRST + 16;
 inline constexpr UINT TVM_HITTEST = TV_FIRST + 17;  // 0, TVHITTESTINFO* → item
 inline constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;
 inline constexpr UINT TVM_GETITEMHEIGHT = TV_FIRST + 28;
+inline constexpr UINT TVM_SORTCHILDRENCB = TV_FIRST + 21;  // 0, TVSORTCB* → BOOL
+inline constexpr UINT TVM_SETBKCOLOR = TV_FIRST + 29;      // 0, COLORREF (-1: system) → previous
+inline constexpr UINT TVM_SETTEXTCOLOR = TV_FIRST + 30;    // 0, COLORREF (-1: system) → previous
+inline constexpr UINT TVM_GETBKCOLOR = TV_FIRST + 31;
+inline constexpr UINT TVM_GETTEXTCOLOR = TV_FIRST + 32;
+inline constexpr UINT TVM_SETLINECOLOR = TV_FIRST + 40;  // 0, COLORREF → previous
+inline constexpr UINT TVM_GETLINECOLOR = TV_FIRST + 41;
+inline constexpr COLORREF TV_DEFAULTCOLOR = 0xFFFFFFFF;  // the system colour (-1)
 
 inline constexpr UINT TVN_FIRST = 0u - 400u;
 inline constexpr UINT TVN_SELCHANGEDA = TVN_FIRST - 2;
@@ -126,6 +134,15 @@ struct TVINSERTSTRUCT {
     HTREEITEM hParent = nullptr;
     HTREEITEM hInsertAfter = nullptr;
     TVITEM item;
+};
+
+// The compare function of TVM_SORTCHILDRENCB: the two items' values and the caller's value;
+// negative when the first comes first.
+using PFNTVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sort);
+struct TVSORTCB {
+    HTREEITEM hParent = nullptr;  // null or TVI_ROOT: the root items
+    PFNTVCOMPARE lpfnCompare = nullptr;
+    LPARAM lParam = 0;
 };
 
 struct TVHITTESTINFO {
@@ -213,6 +230,17 @@ public:
     CImageList* GetImageList(int kind) const {
         return reinterpret_cast<CImageList*>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(kind)));
     }
+    // Sorts the children of one item (not deeper) by the compare function, stable.
+    BOOL SortChildrenCB(const TVSORTCB* sort) {
+        return static_cast<BOOL>(SendMessage(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(sort)));
+    }
+    // Colours of the background, the texts and the lines; TV_DEFAULTCOLOR (-1) the system's.
+    COLORREF SetBkColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(TVM_SETBKCOLOR, 0, c)); }
+    COLORREF SetTextColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(TVM_SETTEXTCOLOR, 0, c)); }
+    COLORREF SetLineColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(TVM_SETLINECOLOR, 0, c)); }
+    COLORREF GetBkColor() const { return static_cast<COLORREF>(SendMessage(TVM_GETBKCOLOR)); }
+    COLORREF GetTextColor() const { return static_cast<COLORREF>(SendMessage(TVM_GETTEXTCOLOR)); }
+    COLORREF GetLineColor() const { return static_cast<COLORREF>(SendMessage(TVM_GETLINECOLOR)); }
     // The client point of the mouse message that caused the last NM_CLICK, NM_DBLCLK or NM_RCLICK.
     POINT GetClickPoint() const { return click_point_; }
 
@@ -253,6 +281,9 @@ private:
     CImageList* state_images_ = nullptr;
     POINT click_point_{};
     bool updating_scroll_ = false;
+    COLORREF bk_color_ = TV_DEFAULTCOLOR;
+    COLORREF text_color_ = TV_DEFAULTCOLOR;
+    COLORREF line_color_ = TV_DEFAULTCOLOR;
 };
 
 }  // namespace pal

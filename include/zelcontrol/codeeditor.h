@@ -359,3 +359,20 @@ private:
     std::unique_ptr<CCexContainer> m_pWnd;
     std::string m_strCode, m_strText, m_strItemCode;  // the texts the getters hand out
 };
+
+// The symbol search for callers outside the editor: the dialog's result (IDOK 1 when a code was
+// chosen, its code and name then in `code` and `name`; both untouched otherwise). The forms
+// without an extended style pass 0, those without a flag pass 1.
+QB_EXPORT_C int zelInvokeCodeSearchDlg(std::uint32_t styleLo, std::uint32_t styleHi, pal::HWND parent,
+                                       std::string& code, std::string& name);
+QB_EXPORT_C int zelInvokeCodeSearchDlgEx(std::uint32_t extLo, std::uint32_t extHi, std::uint32_t styleLo,
+                                         std::uint32_t styleHi, pal::HWND parent, std::string& code,
+                                         std::string& name);
+QB_EXPORT_C int zelInvokeCodeSearchDlg_s(std::uint32_t styleLo, std::uint32_t styleHi, pal::HWND parent,
+                                         std::string& code, std::string& name, int flag);
+QB_EXPORT_C int zelInvokeCodeSearchDlg_sEx(std::uint32_t styleLo, std::uint32_t styleHi, std::uint32_t extLo,
+                                           std::uint32_t extHi, pal::HWND parent, std::string& code,
+                                           std::string& name, int flag);
+QB_EXPORT_C int zelInvokeCodeSearchDlgEx_s(std::uint32_t extLo, std::uint32_t extHi, std::uint32_t styleLo,
+                                           std::uint32_t styleHi, pal::HWND parent, std::string& code,
+                                           std::string& name, int flag);

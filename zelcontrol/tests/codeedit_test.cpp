@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@
 #include "zelcontrol/codeeditor.h"
 #include "zelcontrol/codehistory.h"
 #include "zelcontrol/codehistorydlg.h"
+#include "zelcontrol/codesearch.h"
+#include "zelcontrol/codeselect.h"
+#include "zelcontrol/editex.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/font.h"
@@ -627,4 +631,79 @@ TEST(CodeEditor, ObjectBeforeAndAfterCreate) {
     EXPECT_EQ(object->GetFittedWidth(), 0);
     object->NextCode();
     EXPECT_EQ(unknown->Release(), 0);
+}
+
+namespace {
+
+CCexCodeSelectContainerDlg* OpenSearch() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = dynamic_cast<CCexCodeSelectContainerDlg*>(w);
+        if (dlg != nullptr && dlg->IsWindow() && dlg->IsWindowVisible()) return dlg;
+    }
+    return nullptr;
+}
+
+// While a search dialog runs: types `text` into its search field and double-clicks row `row`
+// (or cancels it with row -1).
+void PickInSearch(const std::string& text, int row) {
+    auto* timer = new QTimer;
+    auto stage = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, text, row, stage] {
+        CCexCodeSelectContainerDlg* dlg = OpenSearch();
+        if (dlg == nullptr) return;
+        if (row < 0) {
+            timer->stop();
+            timer->deleteLater();
+            dlg->SendMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
+            return;
+        }
+        if (*stage == 0) {  // once the list shows the table, the search narrows it
+            if (dlg->View()->ShownList().size() != 60) return;
+            dlg->View()->SearchEdit()->SetWindowText(text.c_str());
+            dlg->View()->RunSearch();
+            *stage = 1;
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        pal::RECT rc;
+        dlg->View()->List()->GetItemRect(row, &rc, pal::LVIR_BOUNDS);
+        paltest::DoubleClick(*dlg->View()->List(), pal::POINT{20, rc.top + 3});
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+TEST(CodeEditor, SearchDialogFromTheEditorAndTheExports) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Editor e;
+    e.wnd->SetCode("A000001", CCEOP_ALL, -1, 0);
+    PickInSearch("A00002", 1);
+    pal::MSG f5{};
+    f5.hwnd = e.Field().m_hWnd;
+    f5.message = pal::WM_KEYDOWN;
+    f5.wParam = pal::VK_F1 + 4;
+    EXPECT_TRUE(e.wnd->PreTranslateMessage(&f5));
+    EXPECT_STREQ(e.object->GetCode(), "A000021");
+    EXPECT_EQ(e.Global(), "A000021");
+    // Search mode 2: F5 is taken and does nothing.
+    e.object->SetSearchMode(2);
+    EXPECT_TRUE(e.wnd->PreTranslateMessage(&f5));
+    EXPECT_EQ(OpenSearch(), nullptr);
+
+    std::string code = "old", name = "kept";
+    PickInSearch("A00002", 1);
+    EXPECT_EQ(zelInvokeCodeSearchDlg(1, 0, e.host.m_hWnd, code, name), pal::IDOK);
+    EXPECT_EQ(code, "A000021");
+    EXPECT_EQ(name, zdtest::StockName(21));
+    // Cancelled with the Esc switch already off: both strings and the switch stay.
+    vdd_SetESCKeyEnable(0);
+    code = "old", name = "kept";
+    PickInSearch("", -1);
+    EXPECT_EQ(zelInvokeCodeSearchDlgEx_s(0, 0, 1, 0, e.host.m_hWnd, code, name, 1), pal::IDCANCEL);
+    EXPECT_EQ(code, "old");
+    EXPECT_EQ(name, "kept");
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
+    vdd_SetESCKeyEnable(1);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -588,6 +590,7 @@ TEST(CodeEditor, DroppingTheCode) {
     e.wnd->SetCode("A000009", CCEOP_SAVECODE, -1, 0);
     // A screen in a frame, to the right of the editor.
     Host frame;
+    frame.MoveWindow(300, 250, 400, 200);
     pal::CWnd screen;
     ASSERT_TRUE(screen.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
                                 pal::RECT{0, 0, 200, 150}, &frame, 1));
@@ -613,6 +616,35 @@ TEST(CodeEditor, DroppingTheCode) {
     EXPECT_EQ(e.Global(), "A000009");
     tbi_RemoveTBI(screenBlock);
     tbi_RemoveTBI(frameBlock);
+
+    // No screen under the point: the mini order book of the utility library, at that point.
+    CCexContainer::SetMiniOrderBookLibraryForTest(MINIHOGA_STUB);
+    Host elsewhere;
+    elsewhere.MoveWindow(500, 400, 200, 100);
+    pal::RECT away;
+    elsewhere.GetWindowRect(&away);
+    pal::POINT drop{away.left + 30, away.top + 30};
+    const pal::POINT screenDrop = drop;
+    e.wnd->ScreenToClient(&drop);
+    paltest::MousePress(*e.wnd, pal::POINT{5, 5});
+    paltest::MouseMove(*e.wnd, drop);
+    paltest::MouseRelease(*e.wnd, drop);
+    void* stub = dlopen(MINIHOGA_STUB, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(stub, nullptr);  // loaded by the editor, and kept
+    auto last = reinterpret_cast<int (*)(const char**, int*, int*)>(dlsym(stub, "MINIHOGA_STUB_LAST"));
+    const char* code = nullptr;
+    int x = 0, y = 0;
+    EXPECT_EQ(last(&code, &x, &y), 1);
+    EXPECT_STREQ(code, "A000009");
+    EXPECT_EQ(x, screenDrop.x);
+    EXPECT_EQ(y, screenDrop.y);
+    // A missing library leaves the book out.
+    CCexContainer::SetMiniOrderBookLibraryForTest("/nonexistent/rolutility.so");
+    paltest::MousePress(*e.wnd, pal::POINT{5, 5});
+    paltest::MouseMove(*e.wnd, drop);
+    paltest::MouseRelease(*e.wnd, drop);
+    EXPECT_EQ(last(&code, &x, &y), 1);
+    CCexContainer::SetMiniOrderBookLibraryForTest("");
 }
 
 TEST(CodeEditor, ObjectBeforeAndAfterCreate) {

@@ -33,6 +33,9 @@ class CGroupButton;
 // The numeric edit and the price editor (zelcontrol/controls).
 class CNumericEditEx;
 class CPriceEditor;
+// The volume editor and the code editor object (zelcontrol/trading).
+class CVolumeEditor;
+class CZelCodeEditor;
 
 // Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
 class CListCtrlEx;
@@ -74,7 +77,7 @@ class CPinPassword;
     X(514, "Canvas", NoClass)              \
     X(515, "TimerCtrl", NoClass)           \
     X(516, "WebBrowser", CHtmlViewEx)      \
-    X(517, "VolumeEditor", NoClass)        \
+    X(517, "VolumeEditor", CVolumeEditor)  \
     X(518, "PriceEditor", CPriceEditor)    \
     X(519, "SplitButton", CSplitButtonEx)  \
     X(520, "ProgressBar", CProgressCtrlEx) \
@@ -88,7 +91,7 @@ class CPinPassword;
     X(528, "Splitter", CSplitterEx)        \
     X(529, "LinkLabel", CLinkLabelEx)      \
     X(530, "CommentCtrl", CCommentCtrl)    \
-    X(531, "CodeEditor", NoClass)          \
+    X(531, "CodeEditor", CZelCodeEditor)   \
     X(532, "ComboLabel", CComboLabel)      \
     X(534, "PopupMenu", NoClass)           \
     X(535, "CalendarCtrl", NoClass)        \

@@ -253,3 +253,11 @@ QB_EXPORT void SetScreenMenu(std::vector<ScreenMenuEntry> entries);
 // earlier). Lines that do not parse are skipped. False when the file cannot be read.
 QB_EXPORT bool LoadScreenMenu(const std::string& path);
 }  // namespace zodori
+
+// ---- the code editor's drop of a code on a screen ----------------------------------------
+// The drop-code interlock of the main program's settings: non-zero when a code dropped on a
+// screen goes to the screen's link group (0 at start).
+QB_EXPORT_C int vdd_GetDropCodeInterLock();
+namespace zodori {
+QB_EXPORT void SetDropCodeInterLock(int on);
+}  // namespace zodori

@@ -1,0 +1,741 @@
+// The stock-code editor offscreen on zeldata's fabricated code tables (60 stocks "A000000".., 10
+// ELWs "J000000".., indices "I001".."I010"): the input section's key filter, Enter results and
+// step throttle; the auto-search list; the history popup; and the editor window end to end
+// through its control object: codes typed, searched and stepped, groups, notices, the history,
+// the global code, Tab to the parent and a code dropped on a screen.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "master_gen.h"
+#include "pal/controls/menu.h"
+#include "pal/keys.h"
+#include "pal/message.h"
+#include "pal/msgbox.h"
+#include "pal/timer.h"
+#include "paltest/guitest.h"
+#include "rolbase/rolbase.h"
+#include "tradingdata.h"
+#include "zelcontrol/autosearch.h"
+#include "zelcontrol/buttons.h"
+#include "zelcontrol/codeedit.h"
+#include "zelcontrol/codeeditor.h"
+#include "zelcontrol/codehistory.h"
+#include "zelcontrol/codehistorydlg.h"
+#include "zelcontrol/codesearch.h"
+#include "zelcontrol/codeselect.h"
+#include "zelcontrol/editex.h"
+#include "zelcontrol/zelcontrol.h"
+#include "zelcore_testing.h"
+#include "zeldrawing/font.h"
+#include "zodori.h"
+
+namespace {
+
+void Prepare(zctest::InstallRoot& root) {
+    zdtest::WriteMasters(root.SystemData(), {60, 10});
+}
+
+// A parent that records the editor's notices: the field's and the list's codes, the editor's
+// own code-changed notice (0x659), and the control events of WM_USER+2001.
+class Host : public paltest::HostWindow {
+public:
+    Host() : paltest::HostWindow(400, 200) {}
+    std::vector<pal::WPARAM> notices;
+    std::vector<pal::LPARAM> values;
+    int changed = 0;
+    std::vector<int> events;
+    pal::LRESULT eventAnswer = 0;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == WM_CEXEDITOR_NOTIFY) {
+            if ((wParam >> 16) == CEXEDITOR_CODECHANGED) {
+                ++changed;
+                order.push_back(0);
+            } else {
+                notices.push_back(wParam);
+                values.push_back(lParam);
+            }
+            return 0;
+        }
+        if (message == zelcontrol::WM_ZELCTRL_EVENT) {
+            events.push_back(static_cast<int>(pal::HIWORD(wParam)));
+            return eventAnswer;
+        }
+        if (message == WM_CEXPOPUP_PICKED || message == WM_CEXPOPUP_CLOSED ||
+            message == WM_CEXPOPUP_HISTORYCHANGED)
+            posted.push_back(message);
+        if (message == 0x464) posted.push_back(message);
+        return paltest::HostWindow::WindowProc(message, wParam, lParam);
+    }
+    std::vector<pal::UINT> posted;
+    std::vector<int> order;  // 0 the parent, 1 a registered window
+};
+
+class Listener : public paltest::HostWindow {
+public:
+    Listener(Host* host) : paltest::HostWindow(50, 50), host_(host) {}
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == WM_CEXEDITOR_NOTIFY) host_->order.push_back(1);
+        return paltest::HostWindow::WindowProc(message, wParam, lParam);
+    }
+    Host* host_;
+};
+
+struct App {
+    App() { paltest::GuiApp(); }
+};
+
+// The input section alone in a host window.
+struct Section {
+    App app;
+    Host host;
+    CCexEditSect sect;
+    explicit Section(std::uint32_t options = 0, std::uint32_t sel = 1) {
+        EXPECT_TRUE(sect.Create(sel, 0, &host, 0, 0, options));
+        sect.edit.codeLength = 7;
+        sect.SetFont(pal::HFONT(nullptr), pal::FALSE, 20);
+        sect.MoveTo(0, 0, 20, 120);
+        sect.edit.typed = 1;
+    }
+    void Type(const std::string& text) {
+        for (char c : text)
+            sect.edit.SendMessage(pal::WM_CHAR, static_cast<unsigned char>(c), 1);
+    }
+    void Key(int vk) { sect.edit.SendMessage(pal::WM_KEYDOWN, static_cast<pal::WPARAM>(vk), 1); }
+    std::string Text() { return sect.edit.GetWindowText(); }
+};
+
+// The editor through its control object.
+struct Editor {
+    App app;
+    Host host;
+    zelcontrol::IZelCodeEditor* object = nullptr;
+    CCexContainer* wnd = nullptr;
+    explicit Editor(std::uint64_t style = CCES_STOCK, std::uint32_t options = 0) {
+        zelcore::IZelUnknown* unknown = zelCreateObject(531);
+        void* main = nullptr;
+        EXPECT_EQ(unknown->QueryInterface(zelcontrol::IID_Main, &main), pal::S_OK);
+        object = static_cast<zelcontrol::IZelCodeEditor*>(main);
+        const pal::RECT rc{10, 10, 160, 32};
+        EXPECT_TRUE(object->CreateEx(&rc, host.m_hWnd, 77, style, 0, options, CCEC_ALL));
+        wnd = static_cast<CCexContainer*>(object->GetContainer());
+        object->SetSectCodeLength(7, 1);
+    }
+    ~Editor() { object->GetUnknown()->Release(); }
+    CCexEdit& Field() { return wnd->Sect().edit; }
+    void Enter(const std::string& text) {
+        Field().SetWindowText(text.c_str());
+        Field().SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+    }
+    void Notice(pal::WPARAM code, pal::LPARAM value = 0) {
+        wnd->SendMessage(WM_CEXEDITOR_NOTIFY, code, value);
+    }
+    std::string Global() {
+        std::string text;
+        vdd_GetIGlobal()->GetGlobalCode(0, text);
+        return text;
+    }
+};
+
+// Watch-list groups of the test: group 1 "Tech" with three stocks, group 2 "Banks" empty.
+struct WatchLists {
+    WatchLists() {
+        services.groupList = [](zeldata::TextList& keys, zeldata::TextList& names) {
+            keys = {"1", "2"};
+            names = {"Tech", "Banks"};
+            return 2;
+        };
+        services.groupItems = [](int group, zeldata::TextList& codes, zeldata::TextList& names) {
+            if (group == 1) {
+                codes = {"A000003", "A000005", "A000007"};
+                names = {"a", "b", "c"};
+            }
+            return static_cast<int>(codes.size());
+        };
+        zelcontrol::trading::SetGroupsForTest(&services);
+    }
+    ~WatchLists() { zelcontrol::trading::SetGroupsForTest(nullptr); }
+    zelcontrol::trading::GroupServices services;
+};
+
+std::vector<pal::WPARAM> Codes(const Host& host) {
+    return host.notices;
+}
+
+}  // namespace
+
+TEST(CodeEditSection, KeyFilterAndCompletion) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Section s;
+    s.Type(" \t%");
+    EXPECT_EQ(s.Text(), "");
+    s.Type("a00000");
+    EXPECT_EQ(s.Text(), "a00000");  // shown as typed
+    EXPECT_TRUE(s.host.notices.empty());
+    s.Type("1");  // completes a known code (upper-cased for the lookup)
+    EXPECT_EQ(Codes(s.host), std::vector<pal::WPARAM>{CEN_TEXTCHANGED});
+    EXPECT_EQ(s.sect.edit.foundTableId, 80000130);
+    s.host.notices.clear();
+    s.sect.SetText("");
+    s.Type("ZZZZZZZ");
+    EXPECT_EQ(Codes(s.host), std::vector<pal::WPARAM>{CEN_NOTCODE});
+    // Cutting part of the text empties the field.
+    s.sect.edit.SetSel(0, 2);
+    s.sect.edit.SendMessage(pal::WM_CUT, 0, 0);
+    EXPECT_EQ(s.Text(), "");
+}
+
+TEST(CodeEditSection, EnterResultsAndReadOnly) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    struct Case {
+        std::uint32_t options;
+        const char* text;
+        pal::LPARAM result;
+        const char* shown;
+    };
+    for (const Case& c : std::vector<Case>{{0, "", CENTER_EMPTY, ""},
+                                           {0, "XYZ", CENTER_SEARCHCODE, "XYZ"},
+                                           {0x80, "XYZ", CENTER_NEWCODE, "XYZ"},
+                                           {0, "a000002", CENTER_CODE, "A000002"}}) {
+        SCOPED_TRACE(c.text);
+        Section s(c.options);
+        s.sect.edit.SetWindowText(c.text);
+        s.Key(pal::VK_RETURN);
+        ASSERT_EQ(s.host.notices.size(), 1u);
+        EXPECT_EQ(s.host.notices[0], CEN_ENTER);
+        EXPECT_EQ(s.host.values[0], c.result);
+        EXPECT_EQ(s.Text(), c.shown);
+    }
+    Section ro(0x20);
+    EXPECT_NE(ro.sect.edit.GetStyle() & pal::ES_READONLY, 0u);
+    EXPECT_FALSE(ro.sect.dropButton->IsWindowEnabled());
+    ro.Type("A0");
+    for (int vk : {pal::VK_RETURN, pal::VK_SPACE, pal::VK_UP, pal::VK_DOWN})
+        ro.Key(vk);
+    EXPECT_EQ(ro.Text(), "");
+    EXPECT_TRUE(ro.host.notices.empty());
+    // Shift+Up sends nothing; casing bits come and go.
+    Section s;
+    QTest::keyPress(&s.sect.edit, Qt::Key_Shift);
+    s.Key(pal::VK_UP);
+    QTest::keyRelease(&s.sect.edit, Qt::Key_Shift);
+    s.sect.SetCharacterCasing(CCC_UPPER);
+    s.sect.SetCharacterCasing(CCC_NORMAL);
+    EXPECT_EQ(s.sect.edit.GetStyle() & (pal::ES_UPPERCASE | pal::ES_LOWERCASE), 0u);
+}
+
+TEST(CodeEditSection, DownIsThrottledAndLayoutFollowsTheFont) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    pal::VirtualTime time;
+    Section s;
+    for (int i = 0; i < 5; ++i)
+        s.Key(pal::VK_DOWN);  // a fast auto-repeat
+    EXPECT_EQ(std::count(s.host.notices.begin(), s.host.notices.end(), CEN_DOWN), 1);
+    time.Advance(300);
+    s.Key(pal::VK_DOWN);
+    s.Key(pal::VK_DOWN);  // more than 249 ms after the first: accepted again
+    time.Advance(401);    // the step timer readies the next one
+    s.Key(pal::VK_DOWN);
+    // Accepted: the first press, the press after 300 ms (the one before it only readied the
+    // next), and the press after the step timer ran.
+    EXPECT_EQ(std::count(s.host.notices.begin(), s.host.notices.end(), CEN_DOWN), 3);
+    // Width 0: the fitted width + 16; the field is centred in a 20-pixel section.
+    s.sect.edit.textHeight = 14;
+    s.sect.MoveTo(0, 0, 20, 0);
+    EXPECT_EQ(s.sect.Width(), s.sect.edit.fittedWidth + 16);
+    pal::RECT rc;
+    s.sect.edit.GetWindowRect(&rc);
+    s.host.ScreenToClient(&rc);
+    EXPECT_EQ(rc.top, 3);
+}
+
+TEST(AutoSearchList, MatchesPicksAndTheEscSwitch) {
+    App app;
+    Host owner;
+    CCexListBoxAutoSearch list;
+    ASSERT_TRUE(list.Create(&owner, &owner, 1, 0, 0, 0, nullptr));
+    list.SetWindowPos(nullptr, 100, 100, 120, 200, pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
+    std::vector<CexCodeItem> items;
+    for (const char* code : {"B12346", "A11111", "B12345", "B12347", "C00001"})
+        items.emplace_back(0, code, "n");
+    list.SetItems(items);
+    QCoreApplication::processEvents();  // the posted rebuild
+    ASSERT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(list.GetText(0), "A11111");
+    EXPECT_TRUE(list.SelectMatch("", "b1234"));
+    EXPECT_EQ(list.GetText(list.GetCurSel()), "B12345");
+    EXPECT_TRUE(list.SelectMatch("", "b12346"));
+    EXPECT_EQ(list.GetText(list.GetCurSel()), "B12346");
+    EXPECT_TRUE(list.SelectMatch("C00001", "X"));  // no prefix: the current code
+    EXPECT_EQ(list.GetText(list.GetCurSel()), "C00001");
+    EXPECT_FALSE(list.SelectMatch("Q", "X"));
+    EXPECT_EQ(list.GetCurSel(), 0);
+
+    // The Esc switch comes back as the list found it.
+    vdd_SetESCKeyEnable(0);
+    list.Show(pal::SW_SHOWNA);
+    EXPECT_EQ(list.Show(pal::SW_SHOWNA), pal::TRUE);  // shown already
+    list.Show(0);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
+    vdd_SetESCKeyEnable(1);
+    list.Show(pal::SW_SHOWNA);
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
+    EXPECT_TRUE(CCexListBoxAutoSearch::HookInstalled());
+
+    // A second list shown takes the filter over; a click on the owner keeps it, elsewhere not.
+    CCexListBoxAutoSearch second;
+    ASSERT_TRUE(second.Create(&owner, &owner, 1, 0, 0, 0, nullptr));
+    second.Show(pal::SW_SHOWNA);
+    EXPECT_EQ(CCexListBoxAutoSearch::ServedList(), &second);
+    paltest::Click(owner, pal::POINT{5, 5});
+    EXPECT_TRUE(second.IsWindowVisible());
+    Host other;
+    paltest::Click(other, pal::POINT{5, 5});
+    EXPECT_FALSE(second.IsWindowVisible());
+    EXPECT_FALSE(CCexListBoxAutoSearch::HookInstalled());
+
+    // A double click picks once and hides; the picked code is one of the list's own texts.
+    list.Show(pal::SW_SHOWNA);
+    paltest::DoubleClick(list, pal::POINT{5, 30});
+    EXPECT_FALSE(list.IsWindowVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(owner.notices.begin(), owner.notices.end(), CEN_LISTPICK), 1);
+    ASSERT_NE(list.GetPickedCode(), nullptr);
+    EXPECT_STREQ(list.GetPickedCode(), "B12345");
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+
+    // A destroyed list takes its mouse filter with it.
+    second.Show(pal::SW_SHOWNA);
+    second.DestroyWindow();
+    EXPECT_FALSE(CCexListBoxAutoSearch::HookInstalled());
+    EXPECT_EQ(second.GetPickedCode(), nullptr);
+    EXPECT_EQ(second.Show(1), pal::FALSE);
+}
+
+TEST(CodeHistoryPopup, PinsPicksAndCloses) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    App app;
+    Host owner;
+    ICexCodeHistoryMgr* history = zelGetCodeHistoryMgr();
+    history->ClearCodes(7, 0);
+    for (const char* code : {"A000001", "A000002", "A000003"})
+        history->AddCode(80000130, code, 0);
+    history->AddCodePinned(80000130, "A000004", 0, 1);
+    auto records = [&] {
+        std::vector<CexHistoryEntry*> entries;
+        history->GetCodeList(1, &entries);
+        std::vector<CexCodeItem> items;
+        for (auto* e : entries) {
+            CexCodeItem item(0, e->code, e->name);
+            item.thirdText = e->pinText;
+            items.push_back(item);
+        }
+        return items;
+    };
+    CCexHistoryDlg popup;
+    ASSERT_TRUE(popup.Create(1, 0, 0, 0, &owner));
+    popup.SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(4)), 0);
+    vdd_SetESCKeyEnable(1);
+    popup.ShowList(records(), -1, pal::POINT{20, 40});
+    ASSERT_TRUE(popup.IsWindowVisible());
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
+    ASSERT_EQ(popup.items.size(), 4u);
+    EXPECT_STREQ(popup.items[0].GetCode(), "A000004");  // pinned first
+
+    auto choose = [&](int row, int presses) {
+        QTimer::singleShot(0, [presses] {
+            ASSERT_TRUE(paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; }));
+            pal::CWnd* menu = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+            for (int i = 0; i < presses; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        pal::NMITEMACTIVATE nm;
+        nm.hdr.idFrom = 6008;
+        nm.hdr.code = pal::NM_RCLICK;
+        nm.iItem = row;
+        popup.SendMessage(pal::WM_NOTIFY, 6008, reinterpret_cast<pal::LPARAM>(&nm));
+    };
+    // Pin the first unpinned record: it goes after the pinned ones, drawn bold.
+    choose(1, 3);  // delete, delete all, (separator), pin
+    EXPECT_STREQ(popup.items[1].GetCode(), "A000003");
+    EXPECT_EQ(popup.items[1].thirdText, "Static");
+    // Unpin the first: it becomes the first unpinned record.
+    choose(0, 3);
+    EXPECT_STREQ(popup.items[0].GetCode(), "A000003");
+    EXPECT_STREQ(popup.items[1].GetCode(), "A000004");
+    EXPECT_EQ(popup.items[1].thirdText, "NonStatic");
+    // Delete all answered with Cancel deletes nothing and closes.
+    pal::SetMessageBoxHook(
+        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDCANCEL; });
+    choose(0, 2);
+    pal::SetMessageBoxHook({});
+    EXPECT_FALSE(popup.IsWindowVisible());
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+    std::vector<CexHistoryEntry*> left;
+    history->GetCodeList(1, &left);
+    EXPECT_EQ(left.size(), 4u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.posted.back(), WM_CEXPOPUP_CLOSED);
+
+    // A click picks the row.
+    popup.ShowList(records(), 2, pal::POINT{20, 40});
+    pal::NMITEMACTIVATE click;
+    click.hdr.idFrom = 6008;
+    click.hdr.code = pal::NM_CLICK;
+    click.iItem = 2;
+    popup.SendMessage(pal::WM_NOTIFY, 6008, reinterpret_cast<pal::LPARAM>(&click));
+    ASSERT_NE(popup.chosenCode, nullptr);
+    EXPECT_STREQ(popup.chosenCode, popup.items[2].GetCode());
+
+    // Near the bottom of the screen the popup opens above its owner.
+    const int bottom =
+        pal::GetSystemMetrics(pal::SM_YVIRTUALSCREEN) + pal::GetSystemMetrics(pal::SM_CYVIRTUALSCREEN);
+    popup.ShowList(records(), 0, pal::POINT{20, bottom - 20});
+    pal::RECT rc, ownerRc;
+    popup.GetWindowRect(&rc);
+    owner.GetWindowRect(&ownerRc);
+    EXPECT_EQ(rc.bottom, ownerRc.top);
+}
+
+TEST(CodeEditor, SetCodeNotifiesKeepsHistoryAndSetsTheGlobalCode) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Editor e;
+    Listener listener(&e.host);
+    EXPECT_EQ(e.object->RegisterWindow(listener.m_hWnd), 1);
+    EXPECT_EQ(e.object->RegisterWindow(listener.m_hWnd), 0);
+    e.wnd->SetCode("A000005", CCEOP_ALL, -1, 0);
+    EXPECT_STREQ(e.object->GetCode(), "A000005");
+    EXPECT_EQ(e.host.order, (std::vector<int>{0, 1}));  // the parent first
+    EXPECT_EQ(e.Global(), "A000005");
+    int table = 0;
+    EXPECT_STREQ(zelGetCodeHistoryMgr()->GetRecentCode(1, 0, &table), "A000005");
+    // An empty code empties the field and tells nobody.
+    e.object->SetCode(nullptr, CCEOP_ALL);
+    EXPECT_EQ(e.Field().GetWindowText(), "");
+    EXPECT_EQ(e.host.changed, 1);
+    // Option 0x100: no global code.
+    e.object->ModifyControlAttribute(0, 0x100, 0);
+    e.wnd->SetCode("A000006", CCEOP_ALL, -1, 0);
+    EXPECT_EQ(e.Global(), "A000005");
+    // The style word's rules: a partly set remove mask clears nothing; all ones replaces.
+    e.wnd->ModifyControlStyle(3, 0, 0);
+    EXPECT_EQ(e.object->GetEditorStyle(), 1u);
+    e.object->ModifyControlStyle(~std::uint64_t{0}, CCES_ELW, 1);
+    EXPECT_EQ(e.object->GetEditorStyle(), CCES_ELW);
+    EXPECT_EQ(e.wnd->TableList(), std::vector<int>{80000131});
+    EXPECT_EQ(e.wnd->ButtonFuncMode(), 0x10);
+    e.object->ModifyControlStyle(~std::uint64_t{0}, 0, 1);
+    EXPECT_TRUE(e.wnd->TableList().empty());
+    e.Field().SetWindowText("A000001");
+    EXPECT_STREQ(e.object->GetCode(), "");
+}
+
+TEST(CodeEditor, TypingEnterAndSearches) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    WatchLists lists;
+    Editor e;
+    e.wnd->SetCode("A000010", CCEOP_ALL, -1, 0);
+    e.Enter("a000011");
+    EXPECT_STREQ(e.object->GetCode(), "A000011");
+    // No code and no match: the previous code is back, the focus in the field.
+    e.Enter("QQQ");
+    EXPECT_EQ(e.Field().GetWindowText(), "A000011");
+    EXPECT_EQ(pal::CWnd::GetFocus(), &e.Field());
+    // One match by code.
+    e.Enter("00059");
+    EXPECT_STREQ(e.object->GetCode(), "A000059");
+    // Several: the popup lists them.
+    e.Enter("A00005");
+    ASSERT_NE(e.wnd->Popup(), nullptr);
+    EXPECT_TRUE(e.wnd->Popup()->IsWindowVisible());
+    EXPECT_EQ(e.wnd->Popup()->items.size(), 10u);
+    e.wnd->Popup()->OnCancel();
+    // A watch-list group: its first code, the previous/next pair, and stepping through it.
+    e.Enter("1");
+    EXPECT_STREQ(e.object->GetCode(), "A000003");
+    EXPECT_EQ(e.wnd->GroupKind(), CEXGROUP_WATCH);
+    EXPECT_EQ(e.wnd->Sect().buttonMode, 2);
+    e.Notice(CEN_DOWN);
+    EXPECT_STREQ(e.object->GetCode(), "A000005");
+    e.Notice(CEN_DOWN);
+    e.Notice(CEN_DOWN);
+    EXPECT_STREQ(e.object->GetCode(), "A000003");  // round again
+    e.Notice(CEN_UP);
+    EXPECT_STREQ(e.object->GetCode(), "A000007");
+    // Space back to the drop button: the latest history code.
+    e.Notice(CEN_SPACE);
+    EXPECT_EQ(e.wnd->Sect().buttonMode, 1);
+    EXPECT_EQ(e.wnd->GroupKind(), 5);
+    EXPECT_EQ(e.wnd->ButtonFuncMode(), 8);
+}
+
+TEST(CodeEditor, SteppingAcrossTablesAndTheAutoSearchList) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Editor e(CCES_STOCK | CCES_ELW);
+    EXPECT_EQ(e.wnd->TableList(), (std::vector<int>{80000130, 80000131}));
+    e.wnd->SetCode("A000059", CCEOP_ALL, -1, 0);
+    e.Notice(CEN_DOWN);
+    EXPECT_STREQ(e.object->GetCode(), "J000000");
+    e.Notice(CEN_UP);
+    EXPECT_STREQ(e.object->GetCode(), "A000059");
+    e.object->PrevCode();
+    EXPECT_STREQ(e.object->GetCode(), "A000058");
+    // Kind 5 walks an empty list: nothing changes.
+    e.wnd->StepNext(5);
+    EXPECT_STREQ(e.object->GetCode(), "A000058");
+
+    // The list is built at the first text change (the timer is then gone) and follows typing.
+    EXPECT_TRUE(e.wnd->AutoListPending());
+    e.Field().SetFocus();
+    e.Field().SetWindowText("");
+    e.Field().SendMessage(pal::WM_CHAR, 'J', 1);
+    e.Field().SendMessage(pal::WM_CHAR, '0', 1);
+    e.Notice(CEN_TEXTCHANGED, 1);
+    EXPECT_FALSE(e.wnd->AutoListPending());
+    CCexListBoxAutoSearch* list = e.wnd->AutoList();
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->GetCount(), 70);
+    e.Notice(CEN_TEXTCHANGED, 1);
+    ASSERT_TRUE(list->IsWindowVisible());
+    EXPECT_EQ(list->GetText(list->GetCurSel()), "J000000");
+    e.Notice(CEN_UP);  // row of the first ELW; up one
+    EXPECT_EQ(list->GetText(list->GetCurSel()), "A000059");
+    list->SetCurSel(0);
+    e.Notice(CEN_UP);
+    EXPECT_EQ(list->GetCurSel(), 0);  // not above the first row
+    e.Notice(CEN_DOWN);
+    // Enter with the list shown takes its row only when it starts with the typed text.
+    e.wnd->Sect().SetText("A");  // no change notice
+    e.Notice(CEN_ENTER, CENTER_SEARCHCODE);
+    EXPECT_STREQ(e.object->GetCode(), "A000001");
+    EXPECT_FALSE(list->IsWindowVisible());
+}
+
+TEST(CodeEditor, HistoryPopupFunctionKeysAndTab) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    WatchLists lists;
+    Editor e;
+    for (const char* code : {"A000001", "A000002"})
+        e.wnd->SetCode(code, CCEOP_ALL, -1, 0);
+    // Shift+Tab from the field (the last tab stop) goes to the parent as 127; its answer 1 keeps
+    // the key. Tab from the field stays inside the editor.
+    pal::MSG tab{};
+    tab.message = pal::WM_KEYDOWN;
+    tab.wParam = pal::VK_TAB;
+    tab.hwnd = e.Field().m_hWnd;
+    e.Field().SetFocus();
+    ASSERT_EQ(pal::CWnd::GetFocus(), &e.Field());
+    e.host.eventAnswer = 1;
+    QTest::keyPress(&e.Field(), Qt::Key_Shift);
+    EXPECT_TRUE(e.wnd->PreTranslateMessage(&tab));
+    QTest::keyRelease(&e.Field(), Qt::Key_Shift);
+    EXPECT_EQ(e.host.events, std::vector<int>{0x7F});
+    e.host.events.clear();
+    EXPECT_TRUE(e.wnd->PreTranslateMessage(&tab));
+    EXPECT_TRUE(e.host.events.empty());
+    // The drop button opens the history; a pick sets the code.
+    paltest::Click(*e.wnd->Sect().dropButton, pal::POINT{3, 3});
+    CCexHistoryDlg* popup = e.wnd->Popup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->IsWindowVisible());
+    ASSERT_EQ(popup->items.size(), 2u);
+    popup->List()->SetItemState(0, 0, pal::LVIS_SELECTED);
+    popup->List()->SetItemState(1, pal::LVIS_SELECTED, pal::LVIS_SELECTED);
+    popup->OnOK();
+    QCoreApplication::processEvents();
+    EXPECT_STREQ(e.object->GetCode(), "A000001");
+    // F7: the watch-list groups; picking one adds the current code to it.
+    std::vector<std::pair<int, std::string>> added;
+    lists.services.groupCount = [](int) { return 0; };
+    lists.services.maxItems = [] { return 30; };
+    lists.services.groupHolds = [](int, const char*) { return false; };
+    lists.services.addToGroup = [&](int group, const char* code) {
+        added.emplace_back(group, code);
+        return true;
+    };
+    e.Field().SendMessage(pal::WM_KEYDOWN, pal::VK_F1 + 6, 1);  // delivered without pre-translation
+    pal::MSG f7{};
+    f7.hwnd = e.Field().m_hWnd;
+    f7.message = pal::WM_KEYDOWN;
+    f7.wParam = pal::VK_F1 + 6;
+    EXPECT_TRUE(e.wnd->PreTranslateMessage(&f7));
+    ASSERT_TRUE(popup->IsWindowVisible());
+    EXPECT_EQ(popup->watchListMode, 1);
+    popup->List()->SetItemState(0, 0, pal::LVIS_SELECTED);
+    popup->List()->SetItemState(1, pal::LVIS_SELECTED, pal::LVIS_SELECTED);
+    popup->OnOK();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(added, (std::vector<std::pair<int, std::string>>{{2, "A000001"}}));
+    // F6 only closes.
+    f7.wParam = pal::VK_F1 + 5;
+    EXPECT_TRUE(e.wnd->PreTranslateMessage(&f7));
+    EXPECT_FALSE(popup->IsWindowVisible());
+}
+
+TEST(CodeEditor, DroppingTheCode) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Editor e;
+    e.wnd->SetCode("A000009", CCEOP_SAVECODE, -1, 0);
+    // A screen in a frame, to the right of the editor.
+    Host frame;
+    frame.MoveWindow(300, 250, 400, 200);
+    pal::CWnd screen;
+    ASSERT_TRUE(screen.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
+                                pal::RECT{0, 0, 200, 150}, &frame, 1));
+    HTBI frameBlock = tbi_MakeTBI(), screenBlock = tbi_MakeTBI();
+    tbi_SetHwnd(frameBlock, frame.m_hWnd, 0);
+    tbi_SetTBIType(frameBlock, 2, 1);
+    tbi_SetHwnd(screenBlock, screen.m_hWnd, 0);
+    tbi_SetTBIType(screenBlock, 0x21, 1);
+    pal::RECT target;
+    screen.GetWindowRect(&target);
+    pal::POINT at{target.left + 50, target.top + 50};
+    e.wnd->ScreenToClient(&at);
+    // A drop inside the editor's margin does nothing.
+    paltest::MousePress(*e.wnd, pal::POINT{5, 5});
+    paltest::MouseRelease(*e.wnd, pal::POINT{160, 5});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.posted.empty());
+    paltest::MousePress(*e.wnd, pal::POINT{5, 5});
+    paltest::MouseMove(*e.wnd, at);
+    paltest::MouseRelease(*e.wnd, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.posted, std::vector<pal::UINT>{0x464});
+    EXPECT_EQ(e.Global(), "A000009");
+    tbi_RemoveTBI(screenBlock);
+    tbi_RemoveTBI(frameBlock);
+
+    // No screen under the point: the mini order book of the utility library, at that point.
+    CCexContainer::SetMiniOrderBookLibraryForTest(MINIHOGA_STUB);
+    Host elsewhere;
+    elsewhere.MoveWindow(500, 400, 200, 100);
+    pal::RECT away;
+    elsewhere.GetWindowRect(&away);
+    pal::POINT drop{away.left + 30, away.top + 30};
+    const pal::POINT screenDrop = drop;
+    e.wnd->ScreenToClient(&drop);
+    paltest::MousePress(*e.wnd, pal::POINT{5, 5});
+    paltest::MouseMove(*e.wnd, drop);
+    paltest::MouseRelease(*e.wnd, drop);
+    void* stub = dlopen(MINIHOGA_STUB, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(stub, nullptr);  // loaded by the editor, and kept
+    auto last = reinterpret_cast<int (*)(const char**, int*, int*)>(dlsym(stub, "MINIHOGA_STUB_LAST"));
+    const char* code = nullptr;
+    int x = 0, y = 0;
+    EXPECT_EQ(last(&code, &x, &y), 1);
+    EXPECT_STREQ(code, "A000009");
+    EXPECT_EQ(x, screenDrop.x);
+    EXPECT_EQ(y, screenDrop.y);
+    // A missing library leaves the book out.
+    CCexContainer::SetMiniOrderBookLibraryForTest("/nonexistent/rolutility.so");
+    paltest::MousePress(*e.wnd, pal::POINT{5, 5});
+    paltest::MouseMove(*e.wnd, drop);
+    paltest::MouseRelease(*e.wnd, drop);
+    EXPECT_EQ(last(&code, &x, &y), 1);
+    CCexContainer::SetMiniOrderBookLibraryForTest("");
+}
+
+TEST(CodeEditor, ObjectBeforeAndAfterCreate) {
+    App app;
+    zelcore::IZelUnknown* unknown = zelCreateObject(531);
+    void* out = nullptr;
+    EXPECT_EQ(unknown->QueryInterface(0x8001, &out), pal::S_OK);
+    EXPECT_EQ(out, unknown);
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(unknown->QueryInterface(0x8004, &out), pal::E_FAIL);
+    EXPECT_EQ(out, reinterpret_cast<void*>(1));
+    unknown->QueryInterface(512, &out);
+    auto* object = static_cast<zelcontrol::IZelCodeEditor*>(out);
+    EXPECT_EQ(object->GetContainer(), nullptr);
+    EXPECT_STREQ(object->GetCode(), "");
+    EXPECT_EQ(object->GetFittedWidth(), 0);
+    object->NextCode();
+    EXPECT_EQ(unknown->Release(), 0);
+}
+
+namespace {
+
+CCexCodeSelectContainerDlg* OpenSearch() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = dynamic_cast<CCexCodeSelectContainerDlg*>(w);
+        if (dlg != nullptr && dlg->IsWindow() && dlg->IsWindowVisible()) return dlg;
+    }
+    return nullptr;
+}
+
+// While a search dialog runs: types `text` into its search field and double-clicks row `row`
+// (or cancels it with row -1).
+void PickInSearch(const std::string& text, int row) {
+    auto* timer = new QTimer;
+    auto stage = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, text, row, stage] {
+        CCexCodeSelectContainerDlg* dlg = OpenSearch();
+        if (dlg == nullptr) return;
+        if (row < 0) {
+            timer->stop();
+            timer->deleteLater();
+            dlg->SendMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
+            return;
+        }
+        if (*stage == 0) {  // once the list shows the table, the search narrows it
+            if (dlg->View()->ShownList().size() != 60) return;
+            dlg->View()->SearchEdit()->SetWindowText(text.c_str());
+            dlg->View()->RunSearch();
+            *stage = 1;
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        pal::RECT rc;
+        dlg->View()->List()->GetItemRect(row, &rc, pal::LVIR_BOUNDS);
+        paltest::DoubleClick(*dlg->View()->List(), pal::POINT{20, rc.top + 3});
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+TEST(CodeEditor, SearchDialogFromTheEditorAndTheExports) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Editor e;
+    e.wnd->SetCode("A000001", CCEOP_ALL, -1, 0);
+    PickInSearch("A00002", 1);
+    pal::MSG f5{};
+    f5.hwnd = e.Field().m_hWnd;
+    f5.message = pal::WM_KEYDOWN;
+    f5.wParam = pal::VK_F1 + 4;
+    EXPECT_TRUE(e.wnd->PreTranslateMessage(&f5));
+    EXPECT_STREQ(e.object->GetCode(), "A000021");
+    EXPECT_EQ(e.Global(), "A000021");
+    // Search mode 2: F5 is taken and does nothing.
+    e.object->SetSearchMode(2);
+    EXPECT_TRUE(e.wnd->PreTranslateMessage(&f5));
+    EXPECT_EQ(OpenSearch(), nullptr);
+
+    std::string code = "old", name = "kept";
+    PickInSearch("A00002", 1);
+    EXPECT_EQ(zelInvokeCodeSearchDlg(1, 0, e.host.m_hWnd, code, name), pal::IDOK);
+    EXPECT_EQ(code, "A000021");
+    EXPECT_EQ(name, zdtest::StockName(21));
+    // Cancelled with the Esc switch already off: both strings and the switch stay.
+    vdd_SetESCKeyEnable(0);
+    code = "old", name = "kept";
+    PickInSearch("", -1);
+    EXPECT_EQ(zelInvokeCodeSearchDlgEx_s(0, 0, 1, 0, e.host.m_hWnd, code, name, 1), pal::IDCANCEL);
+    EXPECT_EQ(code, "old");
+    EXPECT_EQ(name, "kept");
+    EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
+    vdd_SetESCKeyEnable(1);
+}

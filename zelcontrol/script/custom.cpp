@@ -2,6 +2,7 @@
 // for hosts that run no script (CScreenPartCtrl, IVDPCtrl) and for scripts ("CustomCtrl").
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,13 @@ namespace {
 inline constexpr ZELLOG_TAG ZELLOG_TAG_HOST{"SCRIPTHOST", -1, nullptr};
 
 constexpr int kControlStyle = 2;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 HVDPRTE RunningEngine() {
     asIScriptContext* ctx = asGetActiveContext();
@@ -170,6 +178,8 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
     m_strInstance = instance;
     if (IsWindow() && br_RTEseInitModule(m_hEngine, m_strInstance.c_str(), m_hWnd) >= 0)
         m_bModuleRunning = true;
+    // For the builder: the module's description under its name.
+    if (m_bPrivateEngine || m_bOwnEngine) ReadModuleInterface(module, m_hEngine, m_strInstance, 1, nullptr);
     Redraw();
 }
 
@@ -467,6 +477,8 @@ const ScriptTypeBinding& buCScreenPartCtrl::Binding() {
 }
 
 bool buCScreenPartCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
+    if (name == nullptr) return false;
+    if (!EqualsNoCase(name, "CustomCtrl")) return RegisterCustomModuleType(engine, name);
     const ScriptTypeBinding& binding = Binding();
     return RegisterScriptObjectType<buCScreenPartCtrl>(engine, name, binding.methods, binding.method_count);
 }

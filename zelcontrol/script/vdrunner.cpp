@@ -58,6 +58,8 @@ VDRunner::VDRunner() {
     br_RTEseBeginTypeRegistration(m_hEngine);
     RegisterTypeToScriptEngine(m_hEngine, nullptr);
     br_RTEseEndTypeRegistration(m_hEngine);
+    // It also registers the types of the modules that modules import.
+    br_RTEseAddImportRegistrar(m_hEngine, &RegisterTypeToScriptEngine);
     char folder[260] = {};
     int length = sizeof(folder);
     GetSystemPath(zelutil::ESP_SCREEN, folder, &length, true);

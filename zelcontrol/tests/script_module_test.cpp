@@ -641,3 +641,160 @@ TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kStockView =
+    "//vdx style=2\n//section main\n"
+    "interface SPProperty { String get_Title(); void set_Title(const String &in t); bool get_Active();"
+    " double get_Ratio(); int get_Count(); }\n"
+    "interface SPMethod { int Twice(int a); double Half(double d); String Join(const String &in a,"
+    " const String &in b); bool Flip(bool b); void Same(); int Missing(); }\n"
+    "interface SPEvent { void Changed(int n); }\n"
+    "Control ctl;\n"
+    "String g_title = \"abc\";\n"
+    "String get_Title() { return g_title; }\n"
+    "void set_Title(const String &in t) { g_title = t; }\n"
+    "bool get_Active() { return true; }\n"
+    "double get_Ratio() { return 0.5; }\n"
+    "int get_Count() { int z = 0; return 1 / z; }\n"
+    "int Twice(int a) { return 2 * a; }\n"
+    "double Half(double d) { return d / 2; }\n"
+    "String Join(const String &in a, const String &in b) { return a + b; }\n"
+    "bool Flip(bool b) { return !b; }\n"
+    "void Same() {}\n"
+    "void Same(int a) {}\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  ctl._SetName(3, \"ctl\");\n"
+    "  if (ctl.Create(h, 0, 0, 100, 50, 0) < 0) return -1;\n"
+    "  return ctl.OnInitialUpdate();\n"
+    "}\n";
+
+const char* const kStockScreen =
+    "//vdx style=1\n//import CustomCtrl stock.view\n//section main\n"
+    "Screen g_screen;\n"
+    "stock_view_Custom ctlStock;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  g_screen._SetName(5, \"Stock\");\n"
+    "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+    "  ctlStock._SetName(8, \"ctlStock\");\n"
+    "  ctlStock.Create(g_screen.GetHandle(), 10, 10, 200, 100, 0);\n"
+    "  String m = \"stock.view\"; ctlStock.put_ModuleName(m);\n"
+    "  return g_screen.OnInitialUpdate();\n"
+    "}\n"
+    "int Calc() { return ctlStock.Twice(21) + (ctlStock.Half(5.0) == 2.5 ? 1000 : 0)"
+    " + (ctlStock.Flip(false) ? 10000 : 0) + ctlStock.get_Width() * 0; }\n"
+    "int Texts() { String t = \"xyz\"; ctlStock.set_Title(t);"
+    " return (ctlStock.get_Title() == \"xyz\" ? 1 : 0) + (ctlStock.Join(\"a\", \"b\") == \"ab\" ? 2 : 0); }\n"
+    "void CallSame() { ctlStock.Same(); }\n"
+    "void CallMissing() { ctlStock.Missing(); }\n"
+    "int Unhosted() { stock_view_Custom other; return other.Twice(1); }\n";
+
+// Runs a function without arguments: its int result, or the text of its script exception.
+std::string RunText(HVDPRTE engine, const std::string& instance, const char* decl) {
+    asIScriptEngine* as = br_RTEseGetASEngine(engine);
+    asIScriptModule* module = as->GetModule(instance.c_str(), AngelScript::asGM_ONLY_IF_EXISTS);
+    asIScriptFunction* fn = module ? module->GetFunctionByDecl(decl) : nullptr;
+    if (fn == nullptr) return "no function";
+    asIScriptContext* ctx = as->CreateContext();
+    ctx->Prepare(fn);
+    const int r = ctx->Execute();
+    std::string out = r == AngelScript::asEXECUTION_FINISHED    ? std::to_string(ctx->GetReturnDWord())
+                      : r == AngelScript::asEXECUTION_EXCEPTION ? std::string(ctx->GetExceptionString())
+                                                                : "failed";
+    ctx->Release();
+    return out;
+}
+
+}  // namespace
+
+// A screen that imports the custom control of stock.view gets the type stock_view_Custom: the
+// module's SP members are methods of it that run the hosted module's functions with typed
+// arguments and results.
+TEST_F(ScriptModule, ImportedModuleTypeCallsTheHostedModule) {
+    qbtest::WriteFile(folder_ + "/stock.view.vdx", kStockView);
+    qbtest::WriteFile(folder_ + "/Stock.vdx", kStockScreen);
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Stock", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    EXPECT_STREQ(br_RTEseGetSCPModuleName(engine_, "stock_view_Custom"), "stock.view");
+    // The module loaded to read its members is gone again; the hosted instance runs.
+    ASSERT_EQ(screen->Children().size(), 1u);
+    auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_TRUE(custom->IsModuleRunning());
+
+    const std::string& instance = screen->ModuleName();
+    EXPECT_EQ(RunText(engine_, instance, "int Calc()"), "11042");
+    EXPECT_EQ(RunText(engine_, instance, "int Texts()"), "3");
+    EXPECT_EQ(RunText(engine_, instance, "void CallSame()"),
+              "The same function name exists (Control does not support multiple functions)");
+    EXPECT_EQ(RunText(engine_, instance, "void CallMissing()"), "Function implementation does not exist.");
+    EXPECT_EQ(RunText(engine_, instance, "int Unhosted()"), "Custom Control was not created.");
+
+    // A second screen of the same module finds the type registered.
+    zelcore::IZelUnknown* second = zelCreateScreen(1, "Stock", nullptr);
+    ASSERT_NE(second, nullptr);
+    second->Release();
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// The description of a module for the builder: properties from the getters with their values,
+// methods and events by declaration; from the module or from the engine's interface text.
+TEST_F(ScriptModule, ModuleDescriptionFromTheModuleAndFromItsText) {
+    qbtest::WriteFile(folder_ + "/stock.view.vdx", kStockView);
+    std::string instance;
+    ASSERT_EQ(br_RTEseLoadModule(engine_, "stock.view", &instance), 0);
+    ReadModuleInterface("stock.view", engine_, instance, 1, nullptr);
+    const tagSVDPControlInfo* info = FindControlInfo("stock.view");
+    ASSERT_NE(info, nullptr);
+    struct Expected {
+        const char* type;
+        const char* name;
+        int data_type;
+        const char* value;
+    };
+    const Expected expected[] = {
+        {"String", "Title", 1, "abc"},
+        {"bool", "Active", 0, "true"},
+        {"double", "Ratio", 3, "0.50000000000000"},
+        {"int", "Count", 2, ""},  // the getter fails: no value
+    };
+    ASSERT_EQ(info->nPropertyCount, 4);  // the setter is no property
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(info->properties[i].type_name, expected[i].type);
+        EXPECT_EQ(info->properties[i].name, expected[i].name);
+        EXPECT_EQ(info->properties[i].data_type, expected[i].data_type);
+        EXPECT_EQ(info->properties[i].category, 3);
+        EXPECT_EQ(info->properties[i].default_value, expected[i].value);
+    }
+    ASSERT_EQ(info->nMethodCount, 6);
+    EXPECT_EQ(info->methods[0], "int Twice(int a)");
+    ASSERT_EQ(info->nEventCount, 1);
+    EXPECT_EQ(info->events[0], "void Changed(int n)");
+
+    // The text form: empty lines and kinds without members are skipped, an unknown kind lists
+    // events, property values come from the module.
+    ReadModuleInterfaceText(nullptr, engine_, instance, "stock.text",
+                            "\r\nSPProperty;2;69;int get_Count();78;void set_Count(int n)\r\n\r\n"
+                            "SPMethod;0\r\nSPOther;1;78;void Moved(int x, int y)\r\n",
+                            1);
+    info = FindControlInfo("stock.text");
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->nPropertyCount, 1);
+    EXPECT_EQ(info->properties[0].name, "Count");
+    EXPECT_EQ(info->properties[0].data_type, 2);
+    EXPECT_EQ(info->nMethodCount, 0);
+    ASSERT_EQ(info->nEventCount, 1);
+    EXPECT_EQ(info->events[0], "void Moved(int x, int y)");
+    br_RTEseUnloadModule(engine_, instance.c_str());
+}

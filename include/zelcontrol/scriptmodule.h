@@ -127,13 +127,9 @@ protected:
     pal::BOOL OnEraseBkgnd(pal::CDC*) override { return 1; }
     void OnSize(pal::UINT type, int cx, int cy) override;
     void OnShowWindow(pal::BOOL show, pal::UINT status) override;
-    void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
-    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
-    void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
 
 private:
     void HandleSize(pal::UINT type, int cx, int cy);
-    void FireMouse(int position, pal::UINT flags, pal::CPoint point);
     void NotifyParent(int code);
     pal::CWnd* NextTabItem(pal::CWnd* from, bool backward);
 

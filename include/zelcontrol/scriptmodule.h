@@ -314,6 +314,10 @@ public:
     void DestroyDialog();
     IVDPUIC* GetRootControl() const { return m_pRoot; }
     bool IsModalRunning() const { return m_bModalRunning; }
+    HVDPRTE GetEngine() const { return m_hEngine; }
+    // The script type the dialog was made as ("DialogCtrl" or a dialog module type).
+    const std::string& GetTypeName() const { return m_strTypeName; }
+    void SetTypeName(std::string type) { m_strTypeName = std::move(type); }
 
     bool m_bEngineMemory = false;
 
@@ -366,6 +370,9 @@ private:
 
 public:
     const pal::RECT& CloseButtonRect() const { return m_rcClose; }
+
+private:
+    std::string m_strTypeName;
 };
 
 // ---- the script interface of hosted modules ---------------------------------------------
@@ -381,6 +388,8 @@ struct ModuleTypeTarget {
     const char* base;
     asUPtr invoker;
     bool read_values;
+    // Registering from the interface text takes the SPEvent line (and others) as well.
+    bool text_events = true;
 };
 
 // "stock.view" and "Custom" give "stock_view_Custom".
@@ -420,6 +429,13 @@ QB_EXPORT bool RegisterCustomModuleType(HVDPRTE engine, const std::string& modul
 QB_EXPORT int AddCustomCtrlTemplate(HVDPRTE engine);
 // Every member method of every custom module type (generic call on the custom control).
 QB_EXPORT void InvokeModuleFunction(asIScriptGeneric* gen);
+
+// The dialog control's forms: "order.ask" gives the type "order_ask_Dlg".
+QB_EXPORT const ModuleTypeTarget& DialogTypeTarget();
+QB_EXPORT bool RegisterDialogModuleType(HVDPRTE engine, const std::string& module);
+QB_EXPORT int AddDialogCtrlTemplate(HVDPRTE engine);
+// Every member method of every dialog module type (generic call on the dialog control).
+QB_EXPORT void InvokeDialogFunction(asIScriptGeneric* gen);
 
 // A new custom control for the control factory (type 3), as its IZelUnknown with one reference.
 QB_EXPORT zelcore::IZelUnknown* NewScreenPartCtrl();

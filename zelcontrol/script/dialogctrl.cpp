@@ -1,6 +1,8 @@
 // The dialog control: a popup dialog whose content is a hosted Control module, shown modal or
 // modeless, ended by the module's OnOK, OnCancel and DestroyDialog, by Escape or by closing.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +28,13 @@
 namespace zelcontrol {
 
 namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 constexpr pal::DWORD kDialogStyle = 0x86C40100;  // popup, clip, caption, thick frame
 constexpr pal::DWORD kFixedStyle = 0x86C00100;
@@ -226,6 +235,9 @@ bool buCDialogCtrl::MakeDialogWindow(pal::HWND parent, const std::string& title,
 }
 
 bool buCDialogCtrl::HostModule(bool unload_first) {
+    // A dialog made as a dialog module type runs the module of its type unless it was given one.
+    if (m_hEngine != 0 && m_strModuleName.empty() && !m_strTypeName.empty())
+        m_strModuleName = br_RTEseGetSCPModuleName(m_hEngine, m_strTypeName.c_str());
     if (m_hEngine == 0 || m_strModuleName.empty()) return true;
     if (unload_first && !m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
         br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
@@ -347,7 +359,17 @@ pal::DWORD buCDialogCtrl::RunModal() {
     m_bModalRunning = true;
     vdd_SetESCKeyEnable(0);
     AddRef();
+    // The builder's test run (engine mode 1) tells the engine which dialog runs modal.
+    const HVDPRTE builder_engine = m_hEngine != 0 && br_RTEseGetRTEMode(m_hEngine) == 1 ? m_hEngine : 0;
+    if (builder_engine != 0) {
+        br_RTEseSetLastModalDlgHandle(builder_engine, m_hWnd);
+        br_RTEseAddRef(builder_engine);
+    }
     const pal::INT_PTR result = pal::RunModalLoop(m_hWnd);
+    if (builder_engine != 0) {
+        br_RTEseNullLastModalDlgHandle(builder_engine);
+        br_RTEseRelease(builder_engine);
+    }
     m_bModalRunning = false;
     vdd_SetESCKeyEnable(1);
     if (result == pal::kModalLoopQuit && m_nModalResult == 0) m_nModalResult = kFailed;
@@ -683,6 +705,8 @@ const ScriptTypeBinding& buCDialogCtrl::Binding() {
 }
 
 bool buCDialogCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
+    if (name == nullptr) return false;
+    if (!EqualsNoCase(name, "DialogCtrl")) return RegisterDialogModuleType(engine, name);
     const ScriptTypeBinding& binding = Binding();
     return RegisterScriptObjectType<buCDialogCtrl>(engine, name, binding.methods, binding.method_count);
 }

@@ -390,6 +390,7 @@ int ReadModuleInterfaceTextFor(const ModuleTypeTarget& target, asIScriptModule* 
         const std::string& kind = fields[0];
         const int count = std::atoi(fields[1].c_str());
         if (count <= 0) continue;
+        if (mode != 1 && !target.text_events && kind != "SPProperty" && kind != "SPMethod") continue;
         if (mode == 1) describe.Begin(kind == "SPProperty" || kind == "SPMethod" ? kind : "SPEvent", count);
         for (std::size_t f = 2; f + 1 < fields.size(); f += 2) {
             const int code = std::atoi(fields[f].c_str());
@@ -521,6 +522,109 @@ void InvokeModuleFunction(asIScriptGeneric* gen) {
         return;
     }
     SetCallReturn(ctx, gen, engine, fn, code);
+    br_RTEscRelease(ctx);
+}
+
+namespace {
+
+// The construct behaviour of dialog types: the dialog records the type it was made as.
+void ScriptDialogFactory(asIScriptGeneric* gen) {
+    ScriptControlFactory<buCDialogCtrl>(gen);
+    auto* self = static_cast<buCDialogCtrl*>(gen->GetObject());
+    if (const asITypeInfo* type = gen->GetEngine()->GetTypeInfoById(gen->GetObjectTypeId()))
+        self->SetTypeName(type->GetName());
+}
+
+}  // namespace
+
+const ModuleTypeTarget& DialogTypeTarget() {
+    static const ModuleTypeTarget target{"DialogCtrl", vdprte::FunctionPtr(&InvokeDialogFunction), false,
+                                         false};
+    return target;
+}
+
+bool RegisterDialogModuleType(HVDPRTE engine, const std::string& module) {
+    using T = buCDialogCtrl;
+    const std::string type = ModuleTypeName(module, "Dlg");
+    asIScriptModule* building = br_RTEseGetCurBuildModule(engine);
+    if (building == nullptr) {
+        char text[512];
+        std::snprintf(text, sizeof(text), EXLC("DialogControl %s data type not registered"), type.c_str());
+        br_RTESetException("import", text);
+        return false;
+    }
+    const char* name = type.c_str();
+    if (br_RTEseRegisterObjectTypeToModule(engine, building, name, static_cast<int>(sizeof(T)), 3, 3) == -13)
+        return false;
+    br_RTEseRegisterObjectBehaviourToModule(engine, building, "DialogCtrl", name, 0, "void f()",
+                                            vdprte::FunctionPtr(&ScriptDialogFactory), 5);
+    br_RTEseRegisterObjectBehaviourToModule(engine, building, "DialogCtrl", name, 35, "uint f()",
+                                            vdprte::FunctionPtr(&ScriptControlAddRef<T>), 2);
+    br_RTEseRegisterObjectBehaviourToModule(engine, building, "DialogCtrl", name, 36, "uint f()",
+                                            vdprte::FunctionPtr(&ScriptControlRelease<T>), 2);
+    const ScriptTypeBinding& own = T::Binding();
+    for (int i = 0; i < own.method_count; ++i) {
+        const int id = own.methods[i].id;
+        br_RTEseRegisterObjectMethodToModule(engine, building, "DialogCtrl", name, GetMethodDecl(id).c_str(),
+                                             own.methods[i].fn, id >= 11078 && id <= 11080 ? 5 : 2, false);
+    }
+    for (const ScriptMethodPtr& row : ContainerTypeMethods<T>())
+        br_RTEseRegisterObjectMethodToModule(engine, building, "DialogCtrl", name,
+                                             GetMethodDecl(row.id).c_str(), row.fn, 2, false);
+    RegisterModuleMembers(DialogTypeTarget(), building, engine, module, type);
+    br_RTEseSetSCPTypeName(engine, name, module.c_str());
+    return true;
+}
+
+int AddDialogCtrlTemplate(HVDPRTE engine) {
+    using T = buCDialogCtrl;
+    br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", "void ?()", vdprte::FunctionPtr(&ScriptDialogFactory),
+                               0);
+    br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", "uint ?()", vdprte::FunctionPtr(&ScriptControlAddRef<T>),
+                               35);
+    br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", "uint ?()",
+                               vdprte::FunctionPtr(&ScriptControlRelease<T>), 36);
+    br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", "void ?()", vdprte::FunctionPtr(&InvokeDialogFunction),
+                               -1);
+    for (const ScriptMethodPtr& row : ContainerTypeMethods<T>())
+        br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", GetMethodDecl(row.id).c_str(), row.fn, -1);
+    const ScriptTypeBinding& own = T::Binding();
+    for (int i = 0; i < own.method_count; ++i)
+        br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", GetMethodDecl(own.methods[i].id).c_str(),
+                                   own.methods[i].fn, -1);
+    return 0;
+}
+
+void InvokeDialogFunction(asIScriptGeneric* gen) {
+    auto* self = static_cast<buCDialogCtrl*>(gen->GetObject());
+    const HVDPRTE engine = self != nullptr ? self->GetEngine() : 0;
+    if (engine == 0 || self->GetInstanceName().empty()) {
+        RaiseInCall(gen, "Dialog was not created.");
+        return;
+    }
+    const char* name = gen->GetFunction() ? gen->GetFunction()->GetName() : "";
+    int code = -1;
+    const int fn = br_RTEseGetScriptFunctionIDByName(engine, self->GetInstanceName().c_str(), name, &code);
+    if (fn < 0) {
+        RaiseInCall(gen,
+                    fn == -14
+                        ? "A function with the same function name exists (Control does not support multiple "
+                          "functions)"
+                        : "Dialog has not been created or there is no function implementation.");
+        return;
+    }
+    const HVDPRTECTX ctx = br_RTEseCreateContext(engine);
+    if (ctx == 0) return;
+    br_RTEscPrepare_NEW(ctx, fn, nullptr, 1);
+    for (int i = 0; i < gen->GetArgCount(); ++i)
+        SetCallArg(ctx, gen, static_cast<AngelScript::asUINT>(i));
+    br_RTEscSetFuncType(ctx, 3);
+    br_RTEscSetAutoRelease(ctx, false);
+    // The caller always waits for the module's function, pumping messages meanwhile; when the
+    // engine keeps the suspended call it holds the reference made above, so one more is taken.
+    if (br_RTEscExecute(ctx) == VDPRTE_EXEC_KEPT) br_RTEscAddRef(ctx);
+    const int state = RunWhileSuspended(ctx);
+    if (state != -1 && state != 5 && state != 2) SetCallReturn(ctx, gen, engine, fn, code);
     br_RTEscRelease(ctx);
 }
 

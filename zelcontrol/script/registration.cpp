@@ -154,6 +154,9 @@ int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module) {
         if (EqualNoCase(kind, "CustomCtrl")) {
             ZLOG_TRACE(ZELLOG_TAG_SCRIPT, "module type of %s", module);
             buCScreenPartCtrl::RegisterScriptType(engine, rest.c_str());
+        } else if (EqualNoCase(kind, "DialogCtrl") && !EqualNoCase(rest, "FileDialog")) {
+            ZLOG_TRACE(ZELLOG_TAG_SCRIPT, "module type of %s", module);
+            buCDialogCtrl::RegisterScriptType(engine, rest.c_str());
         }
     }
     if (br_RTEseRegisterObjectType(engine, "_TempZelControl", 0, 0, 4) == -13) return -13;
@@ -163,5 +166,6 @@ int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module) {
     }
     // The templates of the types of hosted modules.
     AddCustomCtrlTemplate(engine);
+    AddDialogCtrlTemplate(engine);
     return 0;
 }

@@ -798,3 +798,83 @@ TEST_F(ScriptModule, ModuleDescriptionFromTheModuleAndFromItsText) {
     EXPECT_EQ(info->events[0], "void Moved(int x, int y)");
     br_RTEseUnloadModule(engine_, instance.c_str());
 }
+
+namespace {
+
+// A native function of the tests: suspends the running script call and resumes it from a
+// timer, so the caller has to pump messages meanwhile.
+int g_pauses = 0;
+void PauseForTimer() {
+    const HVDPRTECTX ctx = br_RTEscSuspendActive(false);
+    if (ctx == 0) return;
+    ++g_pauses;
+    QTimer::singleShot(20, [ctx] { br_RTEscResume(ctx); });
+}
+
+}  // namespace
+
+// A screen that imports the dialog of ask.price gets the type ask_price_Dlg: made as that type
+// a dialog runs its module, and the module's members are methods that call into the instance
+// the dialog hosts, also when the module's function suspends itself.
+TEST_F(ScriptModule, DialogModuleTypeCallsTheHostedModule) {
+    asIScriptEngine* as = br_RTEseGetASEngine(engine_);
+    if (as->GetGlobalFunctionByDecl("void PauseForTimer()") == nullptr) {
+        ASSERT_GE(as->RegisterGlobalFunction("void PauseForTimer()", AngelScript::asFUNCTION(PauseForTimer),
+                                             AngelScript::asCALL_CDECL),
+                  0);
+    }
+    qbtest::WriteFile(
+        folder_ + "/ask.price.vdx",
+        "//vdx style=2\n//section main\n"
+        "interface SPProperty { int get_Limit(); }\n"
+        "interface SPMethod { int Twice(int a); String Wait(const String &in s); void Twin(); }\n"
+        "interface SPEvent { void Done(int n); }\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "int get_Limit() { return 7; }\n"
+        "int Twice(int a) { return 2 * a; }\n"
+        "String Wait(const String &in s) { PauseForTimer(); return s + \"!\"; }\n"
+        "void Twin() {}\n"
+        "void Twin(int a) {}\n");
+    qbtest::WriteFile(
+        folder_ + "/Pricer.vdx",
+        "//vdx style=1\n//import DialogCtrl ask.price\n//section main\n"
+        "Screen g_screen; ask_price_Dlg dlg;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(6, \"Pricer\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0; return g_screen.OnInitialUpdate(); }\n"
+        "int Early() { return dlg.Twice(1); }\n"
+        "int Open() { return dlg.CreateDialog(g_screen.GetHandle(), \"P\", 10, 10) ? 1 : 0; }\n"
+        "int Calls() { return dlg.Twice(4) + dlg.get_Limit() * 100 + (dlg.Wait(\"a\") == \"a!\" ? 1000 : 0); "
+        "}\n"
+        "void CallTwin() { dlg.Twin(); }\n"
+        "void Close() { dlg.DestroyDialog(); }\n");
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Pricer", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    const std::string module = screen->ModuleName();
+    EXPECT_STREQ(br_RTEseGetSCPModuleName(engine_, "ask_price_Dlg"), "ask.price");
+
+    EXPECT_EQ(RunText(engine_, module, "int Early()"), "Dialog was not created.");
+    EXPECT_EQ(RunText(engine_, module, "int Open()"), "1");
+    ASSERT_EQ(screen->Floating().size(), 1u);
+    auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTypeName(), "ask_price_Dlg");
+    EXPECT_EQ(dialog->GetModuleName(), "ask.price");
+    g_pauses = 0;
+    EXPECT_EQ(RunText(engine_, module, "int Calls()"), "1708");
+    EXPECT_EQ(g_pauses, 1);
+    EXPECT_EQ(RunText(engine_, module, "void CallTwin()"),
+              "A function with the same function name exists (Control does not support multiple functions)");
+    RunText(engine_, module, "void Close()");
+    screen->DestroyWindow();
+    unknown->Release();
+}

@@ -318,6 +318,9 @@ public:
     // The script type the dialog was made as ("DialogCtrl" or a dialog module type).
     const std::string& GetTypeName() const { return m_strTypeName; }
     void SetTypeName(std::string type) { m_strTypeName = std::move(type); }
+    // Made with create flag 8: the system draws the frame, the dialog's own caption is off.
+    bool HasSystemFrame() const { return m_bSystemFrame; }
+    bool IsBusy() const { return m_bBusy; }
 
     bool m_bEngineMemory = false;
 
@@ -373,6 +376,8 @@ public:
 
 private:
     std::string m_strTypeName;
+    bool m_bSystemFrame = false;
+    bool m_bBusy = false;
 };
 
 // ---- the script interface of hosted modules ---------------------------------------------

@@ -14,6 +14,7 @@
 #include "pal/text.h"
 #include "rolbase/rolbase.h"
 #include "zelLang/zelLang.h"
+#include "zelapp/zelapp.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -164,11 +165,19 @@ void buCDialogCtrl::SetTitle(const char* title) {
 }
 
 void buCDialogCtrl::BeginWaitCursor() {
-    ++m_nWaitDepth;
+    m_bBusy = true;
+    if (++m_nWaitDepth != 1) return;
+    // The frame library keeps input away from the dialog while it is busy.
+    pal::SetCursor(pal::LoadCursor(nullptr, pal::IDC_WAIT));
+    InstallHookForFrame(m_hWnd);
 }
 
 void buCDialogCtrl::EndWaitCursor() {
-    if (--m_nWaitDepth < 1) m_nWaitDepth = 0;
+    m_bBusy = false;
+    if (--m_nWaitDepth >= 1) return;
+    m_nWaitDepth = 0;
+    pal::SetCursor(pal::LoadCursor(nullptr, pal::IDC_ARROW));
+    UninstallHookForFrame(m_hWnd);
 }
 
 void buCDialogCtrl::ResizeClient(int cx, int cy) {
@@ -204,6 +213,7 @@ void buCDialogCtrl::SetResizeMode(bool resizable) {
 }
 
 int buCDialogCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    if ((flags & 8) != 0) m_bSystemFrame = true;
     pal::DWORD style = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN |
                        pal::WS_BORDER | pal::WS_TABSTOP;
     if ((flags & 4) != 0) {
@@ -548,7 +558,25 @@ pal::BOOL buCDialogCtrl::PreTranslateMessage(pal::MSG* msg) {
 }
 
 pal::LRESULT buCDialogCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (m_bSystemFrame) {
+        // The system's frame: none of the own caption's handling.
+        switch (message) {
+            case pal::WM_NCPAINT:
+            case pal::WM_NCACTIVATE:
+            case pal::WM_NCHITTEST:
+                return CWnd::WindowProc(message, wParam, lParam);
+            case pal::WM_NCLBUTTONDOWN:
+            case pal::WM_LBUTTONUP:
+                return 0;
+            default:
+                break;
+        }
+    }
     switch (message) {
+        case pal::WM_KICKIDLE:
+            // The idle kick of a modal loop: the application's idle work runs on the event loop
+            // itself, as for the non-blocking dialogs.
+            return 0;
         case pal::WM_NCPAINT:
             PaintCaption(m_bCaptionActive != 0);
             return 0;

@@ -141,7 +141,10 @@ void NameScriptArrayElements(HVDPRTE engine, const char* instance) {
 }  // namespace zelcontrol
 
 int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module) {
-    using namespace zelcontrol;
+    return zelcontrol::RegisterLibraryScriptTypes(engine, module);
+}
+
+int zelcontrol::RegisterLibraryScriptTypes(HVDPRTE engine, const char* module) {
     // A module imported by the module being built ("CustomCtrl.<name>", "DialogCtrl.<name>")
     // gets its own type.
     if (module != nullptr && GetControlTypeId(module) == 533) {

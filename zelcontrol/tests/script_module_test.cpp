@@ -836,7 +836,9 @@ TEST_F(ScriptModule, DialogModuleTypeCallsTheHostedModule) {
         "int Twice(int a) { return 2 * a; }\n"
         "String Wait(const String &in s) { PauseForTimer(); return s + \"!\"; }\n"
         "void Twin() {}\n"
-        "void Twin(int a) {}\n");
+        "void Twin(int a) {}\n"
+        "void Busy() { ctl.BeginWaitCursor(); }\n"
+        "void Idle() { ctl.EndWaitCursor(); }\n");
     qbtest::WriteFile(
         folder_ + "/Pricer.vdx",
         "//vdx style=1\n//import DialogCtrl ask.price\n//section main\n"
@@ -874,6 +876,11 @@ TEST_F(ScriptModule, DialogModuleTypeCallsTheHostedModule) {
     EXPECT_EQ(g_pauses, 1);
     EXPECT_EQ(RunText(engine_, module, "void CallTwin()"),
               "A function with the same function name exists (Control does not support multiple functions)");
+    // The module's busy state goes to the dialog, its site.
+    RunText(engine_, dialog->GetInstanceName(), "void Busy()");
+    EXPECT_TRUE(dialog->IsBusy());
+    RunText(engine_, dialog->GetInstanceName(), "void Idle()");
+    EXPECT_FALSE(dialog->IsBusy());
     RunText(engine_, module, "void Close()");
     screen->DestroyWindow();
     unknown->Release();

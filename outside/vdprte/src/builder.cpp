@@ -45,6 +45,40 @@ void KeepInterfaceText(Engine& engine, const std::string& module_name, asIScript
     engine.links().interface_texts[module_name] = text;
 }
 
+void KeepSections(Engine& engine, const std::string& module_name, int style,
+                  const std::vector<std::pair<std::string, std::string>>& sections) {
+    ModuleSections& kept = engine.links().sections[module_name];
+    kept.style = style;
+    kept.sections.clear();
+    for (const auto& [name, text] : sections)
+        kept.sections[name] = text;
+}
+
+int Engine::BuildInstance(const std::string& instance, const std::string& module,
+                          const ModuleSections& sections) {
+    CompleteTypes();
+    asIScriptModule* m = script_->GetModule(instance.c_str(), asGM_ALWAYS_CREATE);
+    if (m == nullptr) return asERROR;
+    int r = asSUCCESS;
+    for (const auto& [name, text] : sections.sections) {
+        r = m->AddScriptSection(name.c_str(), text.data(), text.size());
+        if (r < 0) break;
+    }
+    if (r >= 0) r = m->Build();
+    if (r < 0) {
+        Log("instance " + instance + " could not be built (" + std::to_string(r) + ")");
+        m->Discard();
+        return r;
+    }
+    auto rec = std::make_unique<Instance>();
+    rec->name = instance;
+    rec->module = module;
+    rec->style = sections.style;
+    rec->module_ptr = m;
+    instances_.push_back(std::move(rec));
+    return 0;
+}
+
 }  // namespace vdprte::detail
 
 namespace {
@@ -239,4 +273,63 @@ void br_RTESetActiveHostKind(int kind) {
 int br_RTEGetActiveHostKind() {
     asIScriptContext* ctx = asGetActiveContext();
     return ctx ? static_cast<int>(reinterpret_cast<std::intptr_t>(ctx->GetUserData(kHostKindData))) : 0;
+}
+
+int br_RTEseGetScriptSections(HVDPRTE engine, const char* module,
+                              std::map<std::string, std::string>* sections) {
+    Engine* e = Find(engine);
+    if (e == nullptr || module == nullptr) return asINVALID_ARG;
+    const auto& kept = e->links().sections;
+    const auto it = kept.find(module);
+    if (it == kept.end()) return asNO_MODULE;
+    if (sections != nullptr) *sections = it->second.sections;
+    return 0;
+}
+
+int br_RTEseAddScriptSection(HVDPRTE engine, const char* instance, std::string* name, const char* section,
+                             const char* text, std::size_t length) {
+    Engine* e = Find(engine);
+    if (e == nullptr || instance == nullptr || *instance == '\0' || section == nullptr || text == nullptr)
+        return asINVALID_ARG;
+    auto& pending = e->links().pending;
+    std::string wanted = instance;
+    if (!pending.contains(wanted)) {
+        // A name already loaded gets the next free number.
+        const std::string base = wanted.substr(0, wanted.find('#'));
+        while (e->FindInstance(wanted.c_str()) != nullptr)
+            wanted = base + "#" + std::to_string(e->links().instance_index++);
+    }
+    pending[wanted].sections[section] = std::string(text, length);
+    if (name != nullptr) *name = wanted;
+    return 0;
+}
+
+int br_RTEseBuild(HVDPRTE engine, const char* instance) {
+    Engine* e = Find(engine);
+    if (e == nullptr || instance == nullptr) return asINVALID_ARG;
+    auto& pending = e->links().pending;
+    auto it = pending.find(instance);
+    if (it == pending.end()) return asNO_MODULE;
+    vdprte::detail::ModuleSections sections = std::move(it->second);
+    pending.erase(it);
+    const std::string name = instance;
+    const std::string module = name.substr(0, name.find('#'));
+    const auto kept = e->links().sections.find(module);
+    sections.style = kept != e->links().sections.end() ? kept->second.style : 2;
+    return e->BuildInstance(name, module, sections);
+}
+
+int br_RTEseLoadAndBindAllImportedFunctions(HVDPRTE engine, const char* instance) {
+    Engine* e = Find(engine);
+    const auto* i = e ? e->FindInstance(instance) : nullptr;
+    return i ? i->module_ptr->BindAllImportedFunctions() : static_cast<int>(asNO_MODULE);
+}
+
+int br_RTEseGetInstanceModuleIdx(HVDPRTE engine) {
+    Engine* e = Find(engine);
+    return e ? e->links().instance_index : 0;
+}
+
+void br_RTEseSetInstanceModuleIdx(HVDPRTE engine, int index) {
+    if (Engine* e = Find(engine)) e->links().instance_index = index;
 }

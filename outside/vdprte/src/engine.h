@@ -76,8 +76,17 @@ struct UserCtrlTemplate {
     int behaviour = -1;
 };
 
+// The script sections of a module as it was built, and its style.
+struct ModuleSections {
+    int style = 0;
+    std::map<std::string, std::string> sections;
+};
+
 struct BuilderLinks {
     std::vector<asIScriptModule*> building;
+    std::map<std::string, ModuleSections> sections;
+    // Instances being put together section by section (br_RTEseAddScriptSection).
+    std::map<std::string, ModuleSections> pending;
     std::map<std::string, std::string> interface_texts;
     std::map<std::string, std::string> type_modules;
     std::vector<UserCtrlTemplate> templates;
@@ -143,6 +152,8 @@ public:
     TypeRec& AddType(TypeRec rec);
 
     BuilderLinks& links() { return links_; }
+    // Builds an instance from sections (builder.cpp): 0, or the AngelScript result.
+    int BuildInstance(const std::string& instance, const std::string& module, const ModuleSections& sections);
 
 private:
     bool Init();
@@ -197,6 +208,8 @@ void CallImportRegistrations(HVDPRTE engine, const std::string& module_text);
 // the interface text of a module that was built (builder.cpp).
 void RegisterImports(Engine& engine, asIScriptModule* module, const std::vector<std::string>& imports);
 void KeepInterfaceText(Engine& engine, const std::string& module_name, asIScriptModule* module);
+void KeepSections(Engine& engine, const std::string& module_name, int style,
+                  const std::vector<std::pair<std::string, std::string>>& sections);
 
 // Log lines of the engine.
 void Log(std::string_view text);

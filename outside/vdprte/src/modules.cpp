@@ -177,6 +177,10 @@ int Engine::LoadModule(const char* name, std::string* instance) {
         return r;
     }
     KeepInterfaceText(*this, module, m);
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const Section& s : file->sections)
+        kept.emplace_back(s.name, s.text);
+    KeepSections(*this, module, file->style, kept);
     auto rec = std::make_unique<Instance>();
     rec->name = instance_name;
     rec->module = module;

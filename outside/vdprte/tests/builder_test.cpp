@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,36 @@ TEST_F(VdprteBuilder, TypeModulesModalDialogAndHostKind) {
         engine_, "Kind", "int Run() { int a = GetKind(); SetKind(3); return a * 10 + GetKind(); }",
         "builder");
     EXPECT_EQ(vdprte_test::RunDWord(engine_, instance, "int Run()"), 3u);
+}
+
+// The builder's test run puts instances together from the sections of a module it built.
+TEST_F(VdprteBuilder, InstancesFromTheSectionsOfABuiltModule) {
+    std::map<std::string, std::string> sections;
+    EXPECT_EQ(br_RTEseGetScriptSections(engine_, "Widget", &sections), -15);
+    std::string first;
+    ASSERT_EQ(br_RTEseLoadModule(engine_, "Widget", &first), 0);
+    ASSERT_EQ(br_RTEseGetScriptSections(engine_, "Widget", &sections), 0);
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_NE(sections["main"].find("int Twice(int a)"), std::string::npos);
+
+    br_RTEseSetInstanceModuleIdx(engine_, 7);
+    EXPECT_EQ(br_RTEseGetInstanceModuleIdx(engine_), 7);
+    std::string name;
+    // "Widget" is loaded: the instance gets the next number.
+    ASSERT_EQ(br_RTEseAddScriptSection(engine_, "Widget", &name, "main", sections["main"].data(),
+                                       sections["main"].size()),
+              0);
+    EXPECT_EQ(name, "Widget#7");
+    ASSERT_EQ(br_RTEseBuild(engine_, name.c_str()), 0);
+    EXPECT_EQ(br_RTEseLoadAndBindAllImportedFunctions(engine_, name.c_str()), 0);
+    EXPECT_EQ(br_RTEseGetModuleStyle(engine_, name.c_str()), 2);
+    EXPECT_STREQ(br_RTEseGetModuleName(engine_, name.c_str()), "Widget");
+    EXPECT_EQ(vdprte_test::RunDWord(engine_, name, "int Twice(int a)"), 0u);  // no argument set: 2 * 0
+    EXPECT_EQ(br_RTEseBuild(engine_, "Nothing#1"), -15);
+    // A broken section builds nothing.
+    ASSERT_EQ(br_RTEseAddScriptSection(engine_, "Widget#9", &name, "main", "int f( {", 8), 0);
+    EXPECT_LT(br_RTEseBuild(engine_, name.c_str()), 0);
+    EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, name.c_str()));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -323,9 +324,10 @@ QB_EXPORT_C int br_RTEseRegisterObjectBehaviourToModule(HVDPRTE engine, asIScrip
                                                         const char* base, const char* type, int behaviour,
                                                         const char* declaration, const asUPtr& function,
                                                         int convention);
-QB_EXPORT_C int br_RTEseRegisterObjectMethodToModule(HVDPRTE engine, asIScriptModule* module, const char* base,
-                                                     const char* type, const char* declaration,
-                                                     const asUPtr& function, int convention, bool module_member);
+QB_EXPORT_C int br_RTEseRegisterObjectMethodToModule(HVDPRTE engine, asIScriptModule* module,
+                                                     const char* base, const char* type,
+                                                     const char* declaration, const asUPtr& function,
+                                                     int convention, bool module_member);
 // One entry of the template of a user-control base ("CustomCtrl", "DialogCtrl"): a behaviour
 // (0, 35, 36) or, with -1, a method. Kept in order; the count of the base's entries, or -5.
 QB_EXPORT_C int br_RTEseAddUserCtrlMapInfo(HVDPRTE engine, const char* base, const char* declaration,
@@ -346,6 +348,23 @@ QB_EXPORT_C const char* br_RTEseGetFunctionNameNew(HVDPRTE engine, int function,
 QB_EXPORT_C const char* br_RTEseGetFunctionReturnType(HVDPRTE engine, int function);
 // The id of a module's global function by its declaration; -6 none, -15 no such module.
 QB_EXPORT_C int br_RTEseGetFunctionIDByDecl(HVDPRTE engine, const char* module, const char* declaration);
+
+// Modules put together from script sections (the builder's test run, engine mode 1). Every
+// module the engine built keeps its sections: 0 and the sections by name, or -15 when this
+// engine built no module of that name.
+QB_EXPORT_C int br_RTEseGetScriptSections(HVDPRTE engine, const char* module,
+                                          std::map<std::string, std::string>* sections);
+// Adds a section to the instance being put together; *name receives the instance's name (the
+// name asked for, or "name#n" when that is taken). 0, or -5.
+QB_EXPORT_C int br_RTEseAddScriptSection(HVDPRTE engine, const char* instance, std::string* name,
+                                         const char* section, const char* text, std::size_t length);
+// Builds the instance from its sections (its module is the name before "#", with that
+// module's style): 0, or < 0 (nothing stays loaded).
+QB_EXPORT_C int br_RTEseBuild(HVDPRTE engine, const char* instance);
+QB_EXPORT_C int br_RTEseLoadAndBindAllImportedFunctions(HVDPRTE engine, const char* instance);
+// The counter the hosts number their instances with (starts at 1).
+QB_EXPORT_C int br_RTEseGetInstanceModuleIdx(HVDPRTE engine);
+QB_EXPORT_C void br_RTEseSetInstanceModuleIdx(HVDPRTE engine, int index);
 
 // How the running script call is hosted: 1 a custom control, 2 a dialog control, 3 a modeless
 // dialog control; 0 when not told or when no script runs.

@@ -6,6 +6,7 @@
 // "CustomCtrl").
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -232,6 +233,8 @@ protected:
 private:
     void HandleChildNotice(int code, pal::LPARAM lParam);
     void RedrawFrame();
+    void HostFromSections(const std::string& module, const std::map<std::string, std::string>& sections,
+                          int style);
 };
 
 // The custom control as scripts create and drive it ("CustomCtrl"): its engine is that of the
@@ -434,6 +437,13 @@ QB_EXPORT bool RegisterCustomModuleType(HVDPRTE engine, const std::string& modul
 QB_EXPORT int AddCustomCtrlTemplate(HVDPRTE engine);
 // Every member method of every custom module type (generic call on the custom control).
 QB_EXPORT void InvokeModuleFunction(asIScriptGeneric* gen);
+
+// The builder's test run (engine mode 1): a fresh instance "<module>#<n>" built from the
+// sections the engine keeps of the module (or, without sections, the module loaded anew) after
+// the previous instance went. The new instance's name, "" when nothing is loaded.
+QB_EXPORT std::string RebuildInstanceFromSections(HVDPRTE engine, const std::string& module,
+                                                  const std::map<std::string, std::string>& sections,
+                                                  const std::string& previous);
 
 // The dialog control's forms: "order.ask" gives the type "order_ask_Dlg".
 QB_EXPORT const ModuleTypeTarget& DialogTypeTarget();

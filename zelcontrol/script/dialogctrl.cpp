@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "pal/dc.h"
@@ -249,6 +250,16 @@ bool buCDialogCtrl::HostModule(bool unload_first) {
     if (m_hEngine != 0 && m_strModuleName.empty() && !m_strTypeName.empty())
         m_strModuleName = br_RTEseGetSCPModuleName(m_hEngine, m_strTypeName.c_str());
     if (m_hEngine == 0 || m_strModuleName.empty()) return true;
+    // The builder's test run builds the module anew from the sections it keeps, without the
+    // style check.
+    std::map<std::string, std::string> sections;
+    if (br_RTEseGetRTEMode(m_hEngine) == 1 &&
+        br_RTEseGetScriptSections(m_hEngine, m_strModuleName.c_str(), &sections, nullptr) == 0) {
+        m_strInstance = RebuildInstanceFromSections(m_hEngine, m_strModuleName, sections, m_strInstance);
+        br_RTESetActiveHostKind(m_nDialogMode == 1 ? 3 : 2);
+        if (!m_strInstance.empty()) br_RTEseInitModule(m_hEngine, m_strInstance.c_str(), m_hWnd);
+        return !m_strInstance.empty();
+    }
     if (unload_first && !m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
         br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
     m_strInstance.clear();
@@ -318,6 +329,7 @@ pal::DWORD buCDialogCtrl::DoModal(pal::HWND parent, const std::string& title, in
         br_RTESetException("DoMoal", EXLC("Dialog is created"));
         return kFailed;
     }
+    m_nDialogMode = 0;
     if (!MakeDialogWindow(parent, title, 0, 0)) return m_nModalResult;
     if (!HostModule(true)) return 0;
     Place(x, y);

@@ -628,4 +628,26 @@ void InvokeDialogFunction(asIScriptGeneric* gen) {
     br_RTEscRelease(ctx);
 }
 
+std::string RebuildInstanceFromSections(HVDPRTE engine, const std::string& module,
+                                        const std::map<std::string, std::string>& sections,
+                                        const std::string& previous) {
+    if (!previous.empty() && br_RTEseIsLoadedModule(engine, previous.c_str()))
+        br_RTEseUnloadModule(engine, previous.c_str());
+    std::string instance;
+    if (sections.empty()) {
+        br_RTEseLoadModule(engine, module.c_str(), &instance);
+        return instance;
+    }
+    const int index = br_RTEseGetInstanceModuleIdx(engine);
+    br_RTEseSetInstanceModuleIdx(engine, index + 1);
+    char wanted[300];
+    std::snprintf(wanted, sizeof(wanted), "%s#%d", module.c_str(), index);
+    instance = wanted;
+    for (const auto& [name, text] : sections)
+        br_RTEseAddScriptSection(engine, wanted, &instance, name.c_str(), text.data(), text.size());
+    if (br_RTEseBuild(engine, instance.c_str()) != 0) return {};
+    br_RTEseLoadAndBindAllImportedFunctions(engine, instance.c_str());
+    return instance;
+}
+
 }  // namespace zelcontrol

@@ -885,3 +885,48 @@ TEST_F(ScriptModule, DialogModuleTypeCallsTheHostedModule) {
     screen->DestroyWindow();
     unknown->Release();
 }
+
+namespace {
+
+// A custom control on an engine of its host's choosing.
+class EngineHost : public CScreenPartCtrl {
+public:
+    void UseEngine(HVDPRTE engine) { m_hEngine = engine; }
+};
+
+}  // namespace
+
+// In the builder's test run (engine mode 1) the custom control builds its module anew from the
+// sections the engine keeps, as "<module>#<counter>", and drops the instance it ran before.
+TEST_F(ScriptModule, BuilderTestRunBuildsTheHostedModuleFromItsSections) {
+    const HVDPRTE builder = br_RTECreate(1, 0, false);
+    ASSERT_NE(builder, 0u);
+    br_RTEseBeginTypeRegistration(builder);
+    RegisterLibraryScriptTypes(builder, nullptr);
+    br_RTEseEndTypeRegistration(builder);
+    br_RTEseSetVdxPath(builder, folder_.c_str());
+    std::string built;
+    ASSERT_EQ(br_RTEseLoadModule(builder, "order.view", &built), 0);
+
+    paltest::HostWindow host(300, 200);
+    auto* ctrl = new EngineHost;
+    ctrl->UseEngine(builder);
+    ASSERT_GE(ctrl->CreateControlWindow(host.m_hWnd, 0, 0, 200, 100, 0), 0);
+    br_RTEseSetInstanceModuleIdx(builder, 3);
+    ctrl->LoadHostedModule("order.view");
+    EXPECT_EQ(ctrl->GetInstanceName(), "order.view#3");
+    EXPECT_TRUE(ctrl->IsModuleRunning());
+    EXPECT_NE(dynamic_cast<buCControl*>(ctrl->GetRootControl()), nullptr);
+    EXPECT_EQ(br_RTEseGetInstanceModuleIdx(builder), 4);
+
+    ctrl->LoadHostedModule("order.view");
+    EXPECT_EQ(ctrl->GetInstanceName(), "order.view#4");
+    EXPECT_TRUE(ctrl->IsModuleRunning());
+    EXPECT_FALSE(br_RTEseIsLoadedModule(builder, "order.view#3"));
+    EXPECT_TRUE(br_RTEseIsLoadedModule(builder, built.c_str()));
+
+    ctrl->DestroyWindow();
+    EXPECT_FALSE(br_RTEseIsLoadedModule(builder, "order.view#4"));
+    ctrl->UnknownPart()->Release();
+    br_RTEseRelease(builder);
+}

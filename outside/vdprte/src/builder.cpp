@@ -276,13 +276,14 @@ int br_RTEGetActiveHostKind() {
 }
 
 int br_RTEseGetScriptSections(HVDPRTE engine, const char* module,
-                              std::map<std::string, std::string>* sections) {
+                              std::map<std::string, std::string>* sections, int* style) {
     Engine* e = Find(engine);
     if (e == nullptr || module == nullptr) return asINVALID_ARG;
     const auto& kept = e->links().sections;
     const auto it = kept.find(module);
     if (it == kept.end()) return asNO_MODULE;
     if (sections != nullptr) *sections = it->second.sections;
+    if (style != nullptr) *style = it->second.style;
     return 0;
 }
 

@@ -164,10 +164,12 @@ TEST_F(VdprteBuilder, TypeModulesModalDialogAndHostKind) {
 // The builder's test run puts instances together from the sections of a module it built.
 TEST_F(VdprteBuilder, InstancesFromTheSectionsOfABuiltModule) {
     std::map<std::string, std::string> sections;
-    EXPECT_EQ(br_RTEseGetScriptSections(engine_, "Widget", &sections), -15);
+    EXPECT_EQ(br_RTEseGetScriptSections(engine_, "Widget", &sections, nullptr), -15);
     std::string first;
     ASSERT_EQ(br_RTEseLoadModule(engine_, "Widget", &first), 0);
-    ASSERT_EQ(br_RTEseGetScriptSections(engine_, "Widget", &sections), 0);
+    int style = 0;
+    ASSERT_EQ(br_RTEseGetScriptSections(engine_, "Widget", &sections, &style), 0);
+    EXPECT_EQ(style, 2);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_NE(sections["main"].find("int Twice(int a)"), std::string::npos);
 

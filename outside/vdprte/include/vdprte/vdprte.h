@@ -351,9 +351,9 @@ QB_EXPORT_C int br_RTEseGetFunctionIDByDecl(HVDPRTE engine, const char* module, 
 
 // Modules put together from script sections (the builder's test run, engine mode 1). Every
 // module the engine built keeps its sections: 0 and the sections by name, or -15 when this
-// engine built no module of that name.
+// engine built no module of that name. *style (when given) receives the module's style.
 QB_EXPORT_C int br_RTEseGetScriptSections(HVDPRTE engine, const char* module,
-                                          std::map<std::string, std::string>* sections);
+                                          std::map<std::string, std::string>* sections, int* style);
 // Adds a section to the instance being put together; *name receives the instance's name (the
 // name asked for, or "name#n" when that is taken). 0, or -5.
 QB_EXPORT_C int br_RTEseAddScriptSection(HVDPRTE engine, const char* instance, std::string* name,

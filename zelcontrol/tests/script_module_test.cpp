@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pal/com/bstr.h"
+#include "pal/controls/edit.h"
 #include "pal/msgbox.h"
 #include "pal/printdc.h"
 #include "qbtest.h"
@@ -929,4 +930,70 @@ TEST_F(ScriptModule, BuilderTestRunBuildsTheHostedModuleFromItsSections) {
     EXPECT_FALSE(br_RTEseIsLoadedModule(builder, "order.view#4"));
     ctrl->UnknownPart()->Release();
     br_RTEseRelease(builder);
+}
+
+namespace {
+
+// An input field for the screens of the tests.
+class ModuleEdit : public pal::CEdit,
+                   public ncsCUICBase<ModuleEdit>,
+                   public ScriptControlUnknown<ModuleEdit> {
+public:
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override {
+        return CreateChildWindow(parent, flags, [&](pal::DWORD style, int id) {
+            return pal::CEdit::Create(style, pal::RECT{x, y, x + w, y + h}, pal::CWnd::FromHandle(parent),
+                                      static_cast<pal::UINT>(id)) != 0;
+        });
+    }
+    static bool Register(HVDPRTE engine, const char* name) {
+        return RegisterScriptObjectType<ModuleEdit>(engine, name, nullptr, 0);
+    }
+};
+
+}  // namespace
+
+// The Enter advance inside a Control module hosted by a custom control leaves the module: the
+// screen moves the focus on to its next input field after the custom control.
+TEST_F(ScriptModule, EnterAdvanceLeavesTheModuleForTheScreen) {
+    // The engine of the tests runs already: the type is added to it.
+    ModuleEdit::Register(engine_, "Edit");
+    qbtest::WriteFile(
+        folder_ + "/Entry.vdx",
+        "//vdx style=1\n//section main\n"
+        "Screen g_screen; CustomCtrl ctlOrder; Edit edQty;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Entry\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+        "  ctlOrder._SetName(8, \"ctlOrder\"); ctlOrder.Create(g_screen.GetHandle(), 0, 0, 200, 100, 0);\n"
+        "  String m = \"order.view\"; ctlOrder.put_ModuleName(m);\n"
+        "  edQty._SetName(5, \"edQty\"); edQty.Create(g_screen.GetHandle(), 0, 120, 80, 20, 0);\n"
+        "  return g_screen.OnInitialUpdate(); }\n");
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Entry", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    ASSERT_EQ(screen->Children().size(), 2u);
+    auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);
+    ASSERT_NE(custom, nullptr);
+    auto* control = dynamic_cast<buCControl*>(custom->GetRootControl());
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->Children().size(), 1u);
+    pal::CWnd* button = pal::CWnd::FromHandle(control->Children()[0]->GetHandle());
+    pal::CWnd* edit = pal::CWnd::FromHandle(screen->Children()[1]->GetHandle());
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(edit, nullptr);
+
+    button->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == button; }));
+    control->MoveToNextField();
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == edit; }));
+    screen->DestroyWindow();
+    unknown->Release();
 }

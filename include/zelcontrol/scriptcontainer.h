@@ -6,6 +6,8 @@
 // and the bold setting. Also the record of a script call that a child sends its container
 // window (UM_SCRIPTEVENT).
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "pal/com/variant.h"
@@ -13,7 +15,30 @@
 #include "zelcontrol/scriptlayout.h"
 #include "zelcontrol/scriptuic.h"
 
+namespace pal {
+class CWnd;
+}
+
 namespace zelcontrol {
+
+class CWindowlessChildren;
+
+// Script call arguments of 32 bits.
+inline pal::VARIANT VariantI4(int v) {
+    pal::VARIANT out;
+    pal::VariantInit(&out);
+    out.vt = pal::VT_I4;
+    out.lVal = v;
+    return out;
+}
+
+inline pal::VARIANT VariantUI4(pal::DWORD v) {
+    pal::VARIANT out;
+    pal::VariantInit(&out);
+    out.vt = pal::VT_UI4;
+    out.ulVal = v;
+    return out;
+}
 
 // The arguments of a script call, in declaration order (element 0 is the first argument).
 struct ScriptCallArgs {
@@ -87,6 +112,27 @@ public:
 
     // Code 7: moves the two panes and the bar by the bar's offset.
     static void OnSplitterMoved(ncsCContainerBase* container, const SplitterNotifyInfo* info);
+
+    // ---- what the script container windows (screen, Control) handle alike ----
+    // The positions in the window's event list of the events the shared handling fires, and
+    // how it fires one (position, arguments, count, call kind).
+    struct OwnEventPositions {
+        int mouse_down, mouse_up, mouse_move, wex_rp, wex_http_rp, wex_pb, sys_color_change;
+    };
+    using OwnEventSink =
+        std::function<void(int position, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind)>;
+    // Sends the record of the window's own event (the declaration "void <name>_<tail>") to the
+    // window itself; a result is dropped.
+    static void SendOwnEvent(pal::CWnd& window, const std::string& declaration, pal::VARIANT* args,
+                             pal::UINT count, pal::WORD call_kind);
+    // Mouse presses and moves (a windowless child under the press takes it, else the event),
+    // double and right clicks of windowless children, server replies and publications, and the
+    // colour change passed on to floating children. `default_proc` runs the window's own
+    // handling of the message. True when the message was handled, with its result.
+    static bool HandleOwnMessage(CWindowlessChildren& windowless, const std::vector<IVDPUIC*>& floating,
+                                 const OwnEventPositions& events, const OwnEventSink& fire,
+                                 const std::function<pal::LRESULT()>& default_proc, pal::UINT message,
+                                 pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result);
 
 private:
     IVDPUIC* m_pOwner = nullptr;

@@ -8,6 +8,7 @@
 // ScriptControlUnknown<T>, and provides UnknownPart() (its ScriptControlUnknown part).
 
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -126,16 +127,18 @@ asUPtr Op(R (IVDPUIC::*op)(A...)) {
 
 }  // namespace detail
 
-// Registers the 39 common methods for the type (convention 2).
+// One of a type's own methods: its id in the declaration table and its entry.
+struct ScriptMethodPtr {
+    int id;
+    asUPtr fn;
+};
+
+// The 39 common methods of the type, in registration order (convention 2).
 template <class T>
-bool RegisterCommonScriptMethods(HVDPRTE engine, const char* type) {
+std::span<const ScriptMethodPtr> CommonScriptMethods() {
     using detail::Op;
     using vdprte::FunctionPtr;
-    struct Row {
-        int id;
-        asUPtr fn;
-    };
-    static const Row rows[] = {
+    static const ScriptMethodPtr rows[] = {
         {1, FunctionPtr(&ScriptGetName<T>)},
         {2, Op<T>(&IVDPUIC::put_PosLeft)},
         {3, Op<T>(&IVDPUIC::get_PosLeft)},
@@ -176,16 +179,16 @@ bool RegisterCommonScriptMethods(HVDPRTE engine, const char* type) {
         {10011, FunctionPtr(&ScriptCreateS<T>)},
         {10012, FunctionPtr(&ScriptSetName<T>)},
     };
-    for (const Row& row : rows)
+    return rows;
+}
+
+// Registers the 39 common methods for the type.
+template <class T>
+bool RegisterCommonScriptMethods(HVDPRTE engine, const char* type) {
+    for (const ScriptMethodPtr& row : CommonScriptMethods<T>())
         br_RTEseRegisterObjectMethod(engine, type, GetMethodDecl(row.id).c_str(), row.fn, 2);
     return true;
 }
-
-// One of a type's own methods: its id in the declaration table and its entry.
-struct ScriptMethodPtr {
-    int id;
-    asUPtr fn;
-};
 
 // Registers a control type: the object type (kind 2 for "Screen"), its factory, add-ref and
 // release, its own methods and, unless `common` is false, the common methods. False when the

@@ -6,13 +6,16 @@
 // "CustomCtrl").
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pal/com/variant.h"
 #include "pal/wnd.h"
 #include "vdprte/vdprte.h"
 #include "zelcontrol/scriptcontainer.h"
+#include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptinfo.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcontrol/scriptuic.h"
@@ -125,13 +128,9 @@ protected:
     pal::BOOL OnEraseBkgnd(pal::CDC*) override { return 1; }
     void OnSize(pal::UINT type, int cx, int cy) override;
     void OnShowWindow(pal::BOOL show, pal::UINT status) override;
-    void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
-    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
-    void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
 
 private:
     void HandleSize(pal::UINT type, int cx, int cy);
-    void FireMouse(int position, pal::UINT flags, pal::CPoint point);
     void NotifyParent(int code);
     pal::CWnd* NextTabItem(pal::CWnd* from, bool backward);
 
@@ -183,6 +182,7 @@ public:
     const std::string& GetInstanceName() const { return m_strInstance; }
     bool IsModuleRunning() const { return m_bModuleRunning; }
     IVDPUIC* GetRootControl() const { return m_pRoot; }
+    HVDPRTE GetEngine() const { return m_hEngine; }
     // Loads (or builds) the module instance, checks that it is a Control module and starts it
     // on the host window.
     void LoadHostedModule(const std::string& module);
@@ -233,6 +233,8 @@ protected:
 private:
     void HandleChildNotice(int code, pal::LPARAM lParam);
     void RedrawFrame();
+    void HostFromSections(const std::string& module, const std::map<std::string, std::string>& sections,
+                          int style);
 };
 
 // The custom control as scripts create and drive it ("CustomCtrl"): its engine is that of the
@@ -315,6 +317,13 @@ public:
     void DestroyDialog();
     IVDPUIC* GetRootControl() const { return m_pRoot; }
     bool IsModalRunning() const { return m_bModalRunning; }
+    HVDPRTE GetEngine() const { return m_hEngine; }
+    // The script type the dialog was made as ("DialogCtrl" or a dialog module type).
+    const std::string& GetTypeName() const { return m_strTypeName; }
+    void SetTypeName(std::string type) { m_strTypeName = std::move(type); }
+    // Made with create flag 8: the system draws the frame, the dialog's own caption is off.
+    bool HasSystemFrame() const { return m_bSystemFrame; }
+    bool IsBusy() const { return m_bBusy; }
 
     bool m_bEngineMemory = false;
 
@@ -367,7 +376,81 @@ private:
 
 public:
     const pal::RECT& CloseButtonRect() const { return m_rcClose; }
+
+private:
+    std::string m_strTypeName;
+    bool m_bSystemFrame = false;
+    bool m_bBusy = false;
 };
+
+// ---- the script interface of hosted modules ---------------------------------------------
+// A hosted module offers its host the members of its script interfaces "SPProperty",
+// "SPMethod" and "SPEvent"; each is served by the module's global function of the same
+// declaration. Importing modules get a script type per hosted module ("stock_view_Custom" for
+// the custom control of stock.view, "order_ask_Dlg" for the dialog of order.ask) whose member
+// methods call into the module instance that the object hosts.
+
+// What a module type is made from: its base type, the generic entry serving its members, and
+// whether describing it reads the getters' values.
+struct ModuleTypeTarget {
+    const char* base;
+    asUPtr invoker;
+    bool read_values;
+    // Registering from the interface text takes the SPEvent line (and others) as well.
+    bool text_events = true;
+};
+
+// "stock.view" and "Custom" give "stock_view_Custom".
+QB_EXPORT std::string ModuleTypeName(std::string_view module, std::string_view suffix);
+// The 46 methods of module types: the common ones, then the container methods.
+template <class T>
+std::vector<ScriptMethodPtr> ContainerTypeMethods();
+
+// Mode 1 (describe): the module's description goes into the control-info cache under the type
+// name. Mode 0 (register): every member becomes a method of the type, into the module being
+// built when there is one. `module` names a loaded instance or module. Returns 0.
+QB_EXPORT int ReadModuleInterfaceFor(const ModuleTypeTarget& target, const std::string& type_name,
+                                     HVDPRTE engine, const std::string& module, int mode,
+                                     asIScriptModule* building);
+// The same from the engine's interface text of the module.
+QB_EXPORT int ReadModuleInterfaceTextFor(const ModuleTypeTarget& target, asIScriptModule* building,
+                                         HVDPRTE engine, const std::string& module,
+                                         const std::string& type_name, std::string_view text, int mode);
+// Registers the members of a module as methods of a module type: from the engine's interface
+// text, else from a loaded instance, else from an instance loaded for the purpose.
+QB_EXPORT int RegisterModuleMembers(const ModuleTypeTarget& target, asIScriptModule* building, HVDPRTE engine,
+                                    const std::string& module, const std::string& type_name);
+
+// The custom control's forms of the above.
+QB_EXPORT const ModuleTypeTarget& CustomTypeTarget();
+QB_EXPORT int ReadModuleInterface(const std::string& type_name, HVDPRTE engine, const std::string& module,
+                                  int mode, asIScriptModule* building);
+QB_EXPORT int ReadModuleInterfaceText(asIScriptModule* building, HVDPRTE engine, const std::string& module,
+                                      const std::string& type_name, std::string_view text, int mode);
+// The module type's object type and fixed methods: 0 when the engine has the type already.
+QB_EXPORT int RegisterCustomTypeToModule(asIScriptModule* building, HVDPRTE engine,
+                                         const std::string& type_name);
+// The module type of an imported module ("CustomCtrl.<module>"): false when no module is being
+// built (a script exception for "import") or the type exists.
+QB_EXPORT bool RegisterCustomModuleType(HVDPRTE engine, const std::string& module);
+// The template of custom-control types handed to the engine.
+QB_EXPORT int AddCustomCtrlTemplate(HVDPRTE engine);
+// Every member method of every custom module type (generic call on the custom control).
+QB_EXPORT void InvokeModuleFunction(asIScriptGeneric* gen);
+
+// The builder's test run (engine mode 1): a fresh instance "<module>#<n>" built from the
+// sections the engine keeps of the module (or, without sections, the module loaded anew) after
+// the previous instance went. The new instance's name, "" when nothing is loaded.
+QB_EXPORT std::string RebuildInstanceFromSections(HVDPRTE engine, const std::string& module,
+                                                  const std::map<std::string, std::string>& sections,
+                                                  const std::string& previous);
+
+// The dialog control's forms: "order.ask" gives the type "order_ask_Dlg".
+QB_EXPORT const ModuleTypeTarget& DialogTypeTarget();
+QB_EXPORT bool RegisterDialogModuleType(HVDPRTE engine, const std::string& module);
+QB_EXPORT int AddDialogCtrlTemplate(HVDPRTE engine);
+// Every member method of every dialog module type (generic call on the dialog control).
+QB_EXPORT void InvokeDialogFunction(asIScriptGeneric* gen);
 
 // A new custom control for the control factory (type 3), as its IZelUnknown with one reference.
 QB_EXPORT zelcore::IZelUnknown* NewScreenPartCtrl();

@@ -21,6 +21,10 @@ using ScriptTypeRegistrar = bool (*)(HVDPRTE engine, const char* name);
 // row.
 QB_EXPORT bool SetScriptTypeRegistrar(const char* name, ScriptTypeRegistrar registrar);
 
+// What RegisterTypeToScriptEngine does, reached without the export: other libraries export the
+// same name, so the library's own callers never go through the symbol.
+QB_EXPORT int RegisterLibraryScriptTypes(HVDPRTE engine, const char* module);
+
 // "TTempType" and the script constants; nothing when the engine has them.
 QB_EXPORT void RegisterScriptGlobalConstants(HVDPRTE engine);
 

@@ -204,16 +204,12 @@ protected:
     pal::BOOL OnEraseBkgnd(pal::CDC*) override { return 1; }
     void OnSize(pal::UINT type, int cx, int cy) override;
     void OnShowWindow(pal::BOOL show, pal::UINT status) override;
-    void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
-    void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
-    void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
 
 private:
     void HandleSize(pal::UINT type, int cx, int cy);
     void HandleChildNotice(int code, pal::LPARAM lParam);
     void ScreenCommand(pal::WPARAM code, pal::LPARAM lParam);
     void FontSizeStep(int font_size, bool keep_shown);
-    void FireMouse(int code, pal::UINT flags, pal::CPoint point);
     void SizeSite(int kind, double x, double y, double w, double h);
 
     int m_nRefCount = 1;

@@ -1,7 +1,11 @@
 // The container part of script controls.
 
+#include <cstdio>
+
 #include "pal/wnd.h"
 #include "zelcontrol/scriptcontainer.h"
+#include "zelcontrol/scriptscreen.h"
+#include "zelcontrol/scriptwindowless.h"
 #include "zeldrawing/font.h"
 
 namespace zelcontrol {
@@ -112,6 +116,88 @@ void ncsCContainerBase::OnSplitterMoved(ncsCContainerBase* container, const Spli
         second->MoveAndResize(l2, t2 + d, w2, h2 - d);
     }
     container->SetLayoutMode(previous);
+}
+
+void ncsCContainerBase::SendOwnEvent(pal::CWnd& window, const std::string& declaration, pal::VARIANT* args,
+                                     pal::UINT count, pal::WORD call_kind) {
+    ScriptCallInfo call;
+    call.Reset();
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "%s", declaration.c_str());
+    call.args.rgvarg = args;
+    call.args.cArgs = count;
+    call.wCallKind = call_kind;
+    if (window.IsWindow())
+        window.SendMessage(UM_SCRIPTEVENT, static_cast<pal::WPARAM>(window.GetDlgCtrlID()),
+                           reinterpret_cast<pal::LPARAM>(&call));
+    if (call.pResult != nullptr) {
+        pal::VariantClear(call.pResult);
+        delete call.pResult;
+    }
+}
+
+bool ncsCContainerBase::HandleOwnMessage(CWindowlessChildren& windowless,
+                                         const std::vector<IVDPUIC*>& floating,
+                                         const OwnEventPositions& events, const OwnEventSink& fire,
+                                         const std::function<pal::LRESULT()>& default_proc, pal::UINT message,
+                                         pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) {
+    const int x = pal::GET_X_LPARAM(lParam);
+    const int y = pal::GET_Y_LPARAM(lParam);
+    auto mouse = [&](int event) {
+        pal::VARIANT args[3] = {VariantUI4(static_cast<pal::DWORD>(wParam)), VariantI4(x), VariantI4(y)};
+        fire(event, args, 3, 3);
+    };
+    switch (message) {
+        case pal::WM_LBUTTONDOWN:
+            if (IWindowlessCtrl* hit = windowless.HitTest(pal::POINT{x, y}))
+                hit->OnClick();
+            else
+                mouse(events.mouse_down);
+            break;
+        case pal::WM_LBUTTONUP:
+            mouse(events.mouse_up);
+            break;
+        case pal::WM_MOUSEMOVE:
+            mouse(events.mouse_move);
+            break;
+        case pal::WM_LBUTTONDBLCLK:
+            if (IWindowlessCtrl* hit = windowless.HitTest(pal::POINT{x, y})) hit->OnDblClick();
+            break;
+        case pal::WM_RBUTTONDOWN:
+            if (IWindowlessCtrl* hit = windowless.HitTest(pal::POINT{x, y}))
+                hit->OnContextMenu(static_cast<pal::UINT>(wParam), x, y);
+            break;
+        case WM_WEX_PB_SCRIPT: {
+            // The record is an address: the script gets a token for it while its event runs.
+            const pal::DWORD token = IssuePublicationToken(lParam);
+            pal::VARIANT args[2] = {VariantUI4(static_cast<pal::DWORD>(wParam)), VariantUI4(token)};
+            fire(events.wex_pb, args, 2, 2);
+            WithdrawPublicationToken(token);
+            *result = 0;
+            return true;
+        }
+        case WM_WEX_RP_SCRIPT:
+        case WM_WEX_HTTP_RP_SCRIPT: {
+            pal::VARIANT args[2] = {VariantUI4(static_cast<pal::DWORD>(wParam)),
+                                    VariantI4(static_cast<int>(lParam))};
+            fire(message == WM_WEX_RP_SCRIPT ? events.wex_rp : events.wex_http_rp, args, 2, 1);
+            *result = 0;
+            return true;
+        }
+        case pal::WM_SYSCOLORCHANGE: {
+            *result = default_proc();
+            fire(events.sys_color_change, nullptr, 0, 3);
+            const std::vector<IVDPUIC*> children = floating;
+            for (IVDPUIC* child : children) {
+                if (pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle()))
+                    wnd->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+    *result = default_proc();
+    return true;
 }
 
 }  // namespace zelcontrol

@@ -39,20 +39,8 @@ enum ControlEvent : int {
     kCtlShow = 9,
     kCtlWexHttpRp = 10,
 };
-
-pal::VARIANT I4(int v) {
-    pal::VARIANT out;
-    out.vt = pal::VT_I4;
-    out.lVal = v;
-    return out;
-}
-
-pal::VARIANT UI4(pal::DWORD v) {
-    pal::VARIANT out;
-    out.vt = pal::VT_UI4;
-    out.ulVal = v;
-    return out;
-}
+constexpr ncsCContainerBase::OwnEventPositions kOwnEvents{
+    kCtlMouseDown, kCtlMouseUp, kCtlMouseMove, kCtlWexRp, kCtlWexHttpRp, kCtlWexPb, kCtlSysColorChange};
 
 // The screen that holds a window, through the frame library.
 HTBI ScreenBlockOf(pal::HWND wnd) {
@@ -338,7 +326,8 @@ void buCControl::HandleSize(pal::UINT type, int cx, int cy) {
     const int mode = GetActiveLayoutMode();
     if (mode == kLayoutRatio) Layouter().ResizeByRatio(cx, cy);
     if (mode == kLayoutZoom) Layouter().Zoom(cx, cy);
-    pal::VARIANT args[3] = {UI4(type + (mode == kLayoutZoom ? 10 : 0)), I4(get_Width()), I4(get_Height())};
+    pal::VARIANT args[3] = {VariantUI4(type + (mode == kLayoutZoom ? 10 : 0)), VariantI4(get_Width()),
+                            VariantI4(get_Height())};
     FireEvent(kCtlSize, args, 3, 3);
 }
 
@@ -347,32 +336,8 @@ void buCControl::OnShowWindow(pal::BOOL show, pal::UINT status) {
     pal::VARIANT shown;
     shown.vt = pal::VT_BOOL;
     shown.boolVal = show == 1 ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
-    pal::VARIANT args[2] = {shown, UI4(status)};
+    pal::VARIANT args[2] = {shown, VariantUI4(status)};
     FireEvent(kCtlShow, args, 2, 3);
-}
-
-void buCControl::FireMouse(int position, pal::UINT flags, pal::CPoint point) {
-    pal::VARIANT args[3] = {UI4(flags), I4(point.x), I4(point.y)};
-    FireEvent(position, args, 3, 3);
-}
-
-void buCControl::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
-    if (IWindowlessCtrl* hit = m_windowless.HitTest(point)) {
-        hit->OnClick();
-    } else {
-        FireMouse(kCtlMouseDown, flags, point);
-    }
-    CWnd::OnLButtonDown(flags, point);
-}
-
-void buCControl::OnLButtonUp(pal::UINT flags, pal::CPoint point) {
-    FireMouse(kCtlMouseUp, flags, point);
-    CWnd::OnLButtonUp(flags, point);
-}
-
-void buCControl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
-    FireMouse(kCtlMouseMove, flags, point);
-    CWnd::OnMouseMove(flags, point);
 }
 
 void buCControl::OnPaint() {
@@ -391,21 +356,8 @@ void buCControl::OnPaint() {
 
 void buCControl::FireEvent(int position, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind) {
     if (position < 0 || position >= static_cast<int>(std::size(kControlEvents))) return;
-    ScriptCallInfo call;
-    call.Reset();
-    const std::string text = "void " + *GetName() + "_" + GetEventDeclTail(kControlEvents[position]);
-    std::snprintf(call.szFunction, sizeof(call.szFunction), "%s", text.c_str());
-    call.args.rgvarg = args;
-    call.args.cArgs = count;
-    call.wCallKind = call_kind;
-    if (IsWindow()) {
-        SendMessage(UM_SCRIPTEVENT, static_cast<pal::WPARAM>(GetDlgCtrlID()),
-                    reinterpret_cast<pal::LPARAM>(&call));
-    }
-    if (call.pResult != nullptr) {
-        pal::VariantClear(call.pResult);
-        delete call.pResult;
-    }
+    SendOwnEvent(*this, "void " + *GetName() + "_" + GetEventDeclTail(kControlEvents[position]), args, count,
+                 call_kind);
 }
 
 pal::LRESULT buCControl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
@@ -429,19 +381,6 @@ pal::LRESULT buCControl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             Release();
             return 0;
         }
-        case WM_WEX_PB_SCRIPT: {
-            const pal::DWORD token = IssuePublicationToken(lParam);
-            pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), UI4(token)};
-            FireEvent(kCtlWexPb, args, 2, 2);
-            WithdrawPublicationToken(token);
-            return 0;
-        }
-        case WM_WEX_RP_SCRIPT:
-        case WM_WEX_HTTP_RP_SCRIPT: {
-            pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), I4(static_cast<int>(lParam))};
-            FireEvent(message == WM_WEX_RP_SCRIPT ? kCtlWexRp : kCtlWexHttpRp, args, 2, 1);
-            return 0;
-        }
         case UM_GETSCREENPATH: {
             auto* buffer = reinterpret_cast<char*>(wParam);
             if (buffer != nullptr) {
@@ -458,30 +397,18 @@ pal::LRESULT buCControl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         case UM_SETINITFOCUS:
             OnInitialUpdate();
             return 0;
-        case pal::WM_LBUTTONDBLCLK:
-            if (IWindowlessCtrl* hit =
-                    m_windowless.HitTest(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)}))
-                hit->OnDblClick();
-            return CWnd::WindowProc(message, wParam, lParam);
-        case pal::WM_RBUTTONDOWN: {
-            const int x = pal::GET_X_LPARAM(lParam);
-            const int y = pal::GET_Y_LPARAM(lParam);
-            if (IWindowlessCtrl* hit = m_windowless.HitTest(pal::POINT{x, y}))
-                hit->OnContextMenu(static_cast<pal::UINT>(wParam), x, y);
+        default: {
+            pal::LRESULT result = 0;
+            if (HandleOwnMessage(
+                    m_windowless, m_floating, kOwnEvents,
+                    [this](int position, pal::VARIANT* args, pal::UINT count, pal::WORD kind) {
+                        FireEvent(position, args, count, kind);
+                    },
+                    [&] { return CWnd::WindowProc(message, wParam, lParam); }, message, wParam, lParam,
+                    &result))
+                return result;
             return CWnd::WindowProc(message, wParam, lParam);
         }
-        case pal::WM_SYSCOLORCHANGE: {
-            const pal::LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-            FireEvent(kCtlSysColorChange, nullptr, 0, 3);
-            const std::vector<IVDPUIC*> floating = m_floating;
-            for (IVDPUIC* child : floating) {
-                if (pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle()))
-                    wnd->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
-            }
-            return result;
-        }
-        default:
-            return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 

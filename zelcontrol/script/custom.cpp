@@ -2,8 +2,10 @@
 // for hosts that run no script (CScreenPartCtrl, IVDPCtrl) and for scripts ("CustomCtrl").
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "pal/dc.h"
@@ -27,6 +29,13 @@ namespace {
 inline constexpr ZELLOG_TAG ZELLOG_TAG_HOST{"SCRIPTHOST", -1, nullptr};
 
 constexpr int kControlStyle = 2;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 HVDPRTE RunningEngine() {
     asIScriptContext* ctx = asGetActiveContext();
@@ -140,6 +149,14 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
         m_pRoot = nullptr;
         root->Destroy();
     }
+    // The builder's test run builds the module anew from the sections it keeps.
+    std::map<std::string, std::string> sections;
+    int style = 0;
+    if (!m_bPrivateEngine && !m_bOwnEngine && br_RTEseGetRTEMode(m_hEngine) == 1 &&
+        br_RTEseGetScriptSections(m_hEngine, module.c_str(), &sections, &style) == 0) {
+        HostFromSections(module, sections, style);
+        return;
+    }
     if (!m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
         br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
     m_strInstance.clear();
@@ -168,6 +185,28 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
         return;
     }
     m_strInstance = instance;
+    if (IsWindow() && br_RTEseInitModule(m_hEngine, m_strInstance.c_str(), m_hWnd) >= 0)
+        m_bModuleRunning = true;
+    // For the builder: the module's description under its name.
+    if (m_bPrivateEngine || m_bOwnEngine) ReadModuleInterface(module, m_hEngine, m_strInstance, 1, nullptr);
+    Redraw();
+}
+
+void CScreenPartCtrl::HostFromSections(const std::string& module,
+                                       const std::map<std::string, std::string>& sections, int style) {
+    if (style != kControlStyle && asGetActiveContext() != nullptr) {
+        RaiseHostingFailure(
+            style == 1 ? "The module \"%s\" used for Custom Control is not of type Control. \nPlease "
+                         "change module \"%s\" to Contorl"
+                       : "The type of module \"%s\" used in Custom Control is unknown.");
+        if (!m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
+            br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
+        m_strInstance.clear();
+        return;
+    }
+    m_strInstance = RebuildInstanceFromSections(m_hEngine, module, sections, m_strInstance);
+    if (m_strInstance.empty()) return;
+    br_RTESetActiveHostKind(1);
     if (IsWindow() && br_RTEseInitModule(m_hEngine, m_strInstance.c_str(), m_hWnd) >= 0)
         m_bModuleRunning = true;
     Redraw();
@@ -467,6 +506,8 @@ const ScriptTypeBinding& buCScreenPartCtrl::Binding() {
 }
 
 bool buCScreenPartCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
+    if (name == nullptr) return false;
+    if (!EqualsNoCase(name, "CustomCtrl")) return RegisterCustomModuleType(engine, name);
     const ScriptTypeBinding& binding = Binding();
     return RegisterScriptObjectType<buCScreenPartCtrl>(engine, name, binding.methods, binding.method_count);
 }

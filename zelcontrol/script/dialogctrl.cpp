@@ -1,8 +1,11 @@
 // The dialog control: a popup dialog whose content is a hosted Control module, shown modal or
 // modeless, ended by the module's OnOK, OnCancel and DestroyDialog, by Escape or by closing.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "pal/dc.h"
@@ -12,6 +15,7 @@
 #include "pal/text.h"
 #include "rolbase/rolbase.h"
 #include "zelLang/zelLang.h"
+#include "zelapp/zelapp.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -26,6 +30,13 @@
 namespace zelcontrol {
 
 namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 constexpr pal::DWORD kDialogStyle = 0x86C40100;  // popup, clip, caption, thick frame
 constexpr pal::DWORD kFixedStyle = 0x86C00100;
@@ -155,11 +166,19 @@ void buCDialogCtrl::SetTitle(const char* title) {
 }
 
 void buCDialogCtrl::BeginWaitCursor() {
-    ++m_nWaitDepth;
+    m_bBusy = true;
+    if (++m_nWaitDepth != 1) return;
+    // The frame library keeps input away from the dialog while it is busy.
+    pal::SetCursor(pal::LoadCursor(nullptr, pal::IDC_WAIT));
+    InstallHookForFrame(m_hWnd);
 }
 
 void buCDialogCtrl::EndWaitCursor() {
-    if (--m_nWaitDepth < 1) m_nWaitDepth = 0;
+    m_bBusy = false;
+    if (--m_nWaitDepth >= 1) return;
+    m_nWaitDepth = 0;
+    pal::SetCursor(pal::LoadCursor(nullptr, pal::IDC_ARROW));
+    UninstallHookForFrame(m_hWnd);
 }
 
 void buCDialogCtrl::ResizeClient(int cx, int cy) {
@@ -195,6 +214,7 @@ void buCDialogCtrl::SetResizeMode(bool resizable) {
 }
 
 int buCDialogCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    if ((flags & 8) != 0) m_bSystemFrame = true;
     pal::DWORD style = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN |
                        pal::WS_BORDER | pal::WS_TABSTOP;
     if ((flags & 4) != 0) {
@@ -226,7 +246,20 @@ bool buCDialogCtrl::MakeDialogWindow(pal::HWND parent, const std::string& title,
 }
 
 bool buCDialogCtrl::HostModule(bool unload_first) {
+    // A dialog made as a dialog module type runs the module of its type unless it was given one.
+    if (m_hEngine != 0 && m_strModuleName.empty() && !m_strTypeName.empty())
+        m_strModuleName = br_RTEseGetSCPModuleName(m_hEngine, m_strTypeName.c_str());
     if (m_hEngine == 0 || m_strModuleName.empty()) return true;
+    // The builder's test run builds the module anew from the sections it keeps, without the
+    // style check.
+    std::map<std::string, std::string> sections;
+    if (br_RTEseGetRTEMode(m_hEngine) == 1 &&
+        br_RTEseGetScriptSections(m_hEngine, m_strModuleName.c_str(), &sections, nullptr) == 0) {
+        m_strInstance = RebuildInstanceFromSections(m_hEngine, m_strModuleName, sections, m_strInstance);
+        br_RTESetActiveHostKind(m_nDialogMode == 1 ? 3 : 2);
+        if (!m_strInstance.empty()) br_RTEseInitModule(m_hEngine, m_strInstance.c_str(), m_hWnd);
+        return !m_strInstance.empty();
+    }
     if (unload_first && !m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
         br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
     m_strInstance.clear();
@@ -296,6 +329,7 @@ pal::DWORD buCDialogCtrl::DoModal(pal::HWND parent, const std::string& title, in
         br_RTESetException("DoMoal", EXLC("Dialog is created"));
         return kFailed;
     }
+    m_nDialogMode = 0;
     if (!MakeDialogWindow(parent, title, 0, 0)) return m_nModalResult;
     if (!HostModule(true)) return 0;
     Place(x, y);
@@ -347,7 +381,17 @@ pal::DWORD buCDialogCtrl::RunModal() {
     m_bModalRunning = true;
     vdd_SetESCKeyEnable(0);
     AddRef();
+    // The builder's test run (engine mode 1) tells the engine which dialog runs modal.
+    const HVDPRTE builder_engine = m_hEngine != 0 && br_RTEseGetRTEMode(m_hEngine) == 1 ? m_hEngine : 0;
+    if (builder_engine != 0) {
+        br_RTEseSetLastModalDlgHandle(builder_engine, m_hWnd);
+        br_RTEseAddRef(builder_engine);
+    }
     const pal::INT_PTR result = pal::RunModalLoop(m_hWnd);
+    if (builder_engine != 0) {
+        br_RTEseNullLastModalDlgHandle(builder_engine);
+        br_RTEseRelease(builder_engine);
+    }
     m_bModalRunning = false;
     vdd_SetESCKeyEnable(1);
     if (result == pal::kModalLoopQuit && m_nModalResult == 0) m_nModalResult = kFailed;
@@ -526,7 +570,25 @@ pal::BOOL buCDialogCtrl::PreTranslateMessage(pal::MSG* msg) {
 }
 
 pal::LRESULT buCDialogCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (m_bSystemFrame) {
+        // The system's frame: none of the own caption's handling.
+        switch (message) {
+            case pal::WM_NCPAINT:
+            case pal::WM_NCACTIVATE:
+            case pal::WM_NCHITTEST:
+                return CWnd::WindowProc(message, wParam, lParam);
+            case pal::WM_NCLBUTTONDOWN:
+            case pal::WM_LBUTTONUP:
+                return 0;
+            default:
+                break;
+        }
+    }
     switch (message) {
+        case pal::WM_KICKIDLE:
+            // The idle kick of a modal loop: the application's idle work runs on the event loop
+            // itself, as for the non-blocking dialogs.
+            return 0;
         case pal::WM_NCPAINT:
             PaintCaption(m_bCaptionActive != 0);
             return 0;
@@ -683,6 +745,8 @@ const ScriptTypeBinding& buCDialogCtrl::Binding() {
 }
 
 bool buCDialogCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
+    if (name == nullptr) return false;
+    if (!EqualsNoCase(name, "DialogCtrl")) return RegisterDialogModuleType(engine, name);
     const ScriptTypeBinding& binding = Binding();
     return RegisterScriptObjectType<buCDialogCtrl>(engine, name, binding.methods, binding.method_count);
 }

@@ -141,22 +141,34 @@ void NameScriptArrayElements(HVDPRTE engine, const char* instance) {
 }  // namespace zelcontrol
 
 int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module) {
-    using namespace zelcontrol;
-    // A module of its own kind ("CustomCtrl.<name>", "DialogCtrl.<name>") would register its
-    // type here; those kinds come with their hosts.
+    return zelcontrol::RegisterLibraryScriptTypes(engine, module);
+}
+
+int zelcontrol::RegisterLibraryScriptTypes(HVDPRTE engine, const char* module) {
+    // A module imported by the module being built ("CustomCtrl.<name>", "DialogCtrl.<name>")
+    // gets its own type.
     if (module != nullptr && GetControlTypeId(module) == 533) {
         std::string_view text(module);
         while (!text.empty() && text.front() == '.')
             text.remove_prefix(1);
         const std::size_t dot = text.find('.');
         const std::string_view kind = text.substr(0, dot);
-        if (EqualNoCase(kind, "CustomCtrl") || EqualNoCase(kind, "DialogCtrl"))
-            ZLOG_TRACE(ZELLOG_TAG_SCRIPT, "no host for module type %s yet", module);
+        const std::string rest(dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1));
+        if (EqualNoCase(kind, "CustomCtrl")) {
+            ZLOG_TRACE(ZELLOG_TAG_SCRIPT, "module type of %s", module);
+            buCScreenPartCtrl::RegisterScriptType(engine, rest.c_str());
+        } else if (EqualNoCase(kind, "DialogCtrl") && !EqualNoCase(rest, "FileDialog")) {
+            ZLOG_TRACE(ZELLOG_TAG_SCRIPT, "module type of %s", module);
+            buCDialogCtrl::RegisterScriptType(engine, rest.c_str());
+        }
     }
     if (br_RTEseRegisterObjectType(engine, "_TempZelControl", 0, 0, 4) == -13) return -13;
     RegisterScriptGlobalConstants(engine);
     for (const auto& row : Rows()) {
         if (row.registrar != nullptr) row.registrar(engine, row.name);
     }
+    // The templates of the types of hosted modules.
+    AddCustomCtrlTemplate(engine);
+    AddDialogCtrlTemplate(engine);
     return 0;
 }

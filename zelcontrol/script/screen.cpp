@@ -38,20 +38,9 @@ namespace {
 
 // The event of each container event code.
 constexpr int kEventIds[] = {2, 3, 4, 12, 13, 14, 17, 18, 44, 45, 50, 51, 54, 59, 43, 0};
-
-pal::VARIANT I4(int v) {
-    pal::VARIANT out;
-    out.vt = pal::VT_I4;
-    out.lVal = v;
-    return out;
-}
-
-pal::VARIANT UI4(pal::DWORD v) {
-    pal::VARIANT out;
-    out.vt = pal::VT_UI4;
-    out.ulVal = v;
-    return out;
-}
+constexpr ncsCContainerBase::OwnEventPositions kOwnEvents{
+    kEventMouseDown, kEventMouseUp, kEventMouseMove,     kEventWexRp,
+    kEventWexHttpRp, kEventWexPb,   kEventSysColorChange};
 
 pal::VARIANT Bool(bool v) {
     pal::VARIANT out;
@@ -397,8 +386,8 @@ void buCScreen::HandleSize(pal::UINT type, int cx, int cy) {
     if (mode == kLayoutZoom) Layouter().Zoom(cx, cy);
     const double* scale = GetScale();
     if (!m_bScriptSizing) SetDesignSize(cx / scale[0], cy / scale[1]);
-    pal::VARIANT args[3] = {I4(static_cast<int>(type) + (mode == kLayoutZoom ? 10 : 0)), I4(get_Width()),
-                            I4(get_Height())};
+    pal::VARIANT args[3] = {VariantI4(static_cast<int>(type) + (mode == kLayoutZoom ? 10 : 0)),
+                            VariantI4(get_Width()), VariantI4(get_Height())};
     FireEvent(kEventSize, args, 3, 3);
     // A composite screen lays itself out again with the screen's font.
     if (mode != kLayoutRatio && m_hTBI != 0) {
@@ -411,32 +400,8 @@ void buCScreen::HandleSize(pal::UINT type, int cx, int cy) {
 
 void buCScreen::OnShowWindow(pal::BOOL show, pal::UINT status) {
     CWnd::OnShowWindow(show, status);
-    pal::VARIANT args[2] = {Bool(show == 1), UI4(status)};
+    pal::VARIANT args[2] = {Bool(show == 1), VariantUI4(status)};
     FireEvent(kEventShow, args, 2, 3);
-}
-
-void buCScreen::FireMouse(int code, pal::UINT flags, pal::CPoint point) {
-    pal::VARIANT args[3] = {UI4(flags), I4(point.x), I4(point.y)};
-    FireEvent(code, args, 3, 3);
-}
-
-void buCScreen::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
-    if (IWindowlessCtrl* hit = m_windowless.HitTest(point)) {
-        hit->OnClick();
-    } else {
-        FireMouse(kEventMouseDown, flags, point);
-    }
-    CWnd::OnLButtonDown(flags, point);
-}
-
-void buCScreen::OnLButtonUp(pal::UINT flags, pal::CPoint point) {
-    FireMouse(kEventMouseUp, flags, point);
-    CWnd::OnLButtonUp(flags, point);
-}
-
-void buCScreen::OnMouseMove(pal::UINT flags, pal::CPoint point) {
-    FireMouse(kEventMouseMove, flags, point);
-    CWnd::OnMouseMove(flags, point);
 }
 
 void buCScreen::OnPaint() {
@@ -476,19 +441,8 @@ void buCScreen::PostNcDestroy() {
 
 void buCScreen::FireEvent(int code, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind) {
     if (code < 0 || code >= static_cast<int>(std::size(kEventIds))) return;
-    ScriptCallInfo call;
-    call.Reset();
-    const std::string text = "void " + *GetName() + "_" + GetEventDeclTail(kEventIds[code]);
-    std::snprintf(call.szFunction, sizeof(call.szFunction), "%s", text.c_str());
-    call.args.rgvarg = args;
-    call.args.cArgs = count;
-    call.wCallKind = call_kind;
-    SendMessage(UM_SCRIPTEVENT, static_cast<pal::WPARAM>(GetDlgCtrlID()),
-                reinterpret_cast<pal::LPARAM>(&call));
-    if (call.pResult != nullptr) {
-        pal::VariantClear(call.pResult);
-        delete call.pResult;
-    }
+    SendOwnEvent(*this, "void " + *GetName() + "_" + GetEventDeclTail(kEventIds[code]), args, count,
+                 call_kind);
 }
 
 pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
@@ -509,20 +463,6 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
             AddRef();
             m_dispatcher.Dispatch(call);
             Release();
-            return 0;
-        }
-        case WM_WEX_PB_SCRIPT: {
-            // The record is an address: the script gets a token for it while its event runs.
-            const pal::DWORD token = IssuePublicationToken(lParam);
-            pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), UI4(token)};
-            FireEvent(kEventWexPb, args, 2, 2);
-            WithdrawPublicationToken(token);
-            return 0;
-        }
-        case WM_WEX_RP_SCRIPT:
-        case WM_WEX_HTTP_RP_SCRIPT: {
-            pal::VARIANT args[2] = {UI4(static_cast<pal::DWORD>(wParam)), I4(static_cast<int>(lParam))};
-            FireEvent(message == WM_WEX_RP_SCRIPT ? kEventWexRp : kEventWexHttpRp, args, 2, 1);
             return 0;
         }
         case UM_SCREENCOMMAND:
@@ -552,30 +492,18 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
             if (m_pSite != nullptr) m_pSite->OnScreenEvent(record[1], record[2]);
             return 0;
         }
-        case pal::WM_LBUTTONDBLCLK:
-            if (IWindowlessCtrl* hit =
-                    m_windowless.HitTest(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)}))
-                hit->OnDblClick();
-            return CWnd::WindowProc(message, wParam, lParam);
-        case pal::WM_RBUTTONDOWN: {
-            const int x = pal::GET_X_LPARAM(lParam);
-            const int y = pal::GET_Y_LPARAM(lParam);
-            if (IWindowlessCtrl* hit = m_windowless.HitTest(pal::POINT{x, y}))
-                hit->OnContextMenu(static_cast<pal::UINT>(wParam), x, y);
+        default: {
+            pal::LRESULT result = 0;
+            if (HandleOwnMessage(
+                    m_windowless, m_floating, kOwnEvents,
+                    [this](int position, pal::VARIANT* args, pal::UINT count, pal::WORD kind) {
+                        FireEvent(position, args, count, kind);
+                    },
+                    [&] { return CWnd::WindowProc(message, wParam, lParam); }, message, wParam, lParam,
+                    &result))
+                return result;
             return CWnd::WindowProc(message, wParam, lParam);
         }
-        case pal::WM_SYSCOLORCHANGE: {
-            const pal::LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-            FireEvent(kEventSysColorChange, nullptr, 0, 3);
-            const std::vector<IVDPUIC*> floating = m_floating;
-            for (IVDPUIC* child : floating) {
-                if (pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle()))
-                    wnd->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
-            }
-            return result;
-        }
-        default:
-            return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -657,7 +585,7 @@ void buCScreen::ScreenCommand(pal::WPARAM code, pal::LPARAM lParam) {
             const int style_int = ints ? ints[2] : 0;
             const pal::DWORD style =
                 ((style_int & 0xFF) == 1 ? 2u : 1u) | (static_cast<pal::DWORD>(style_int) & 0xFF00u);
-            pal::VARIANT args[2] = {I4(screen), UI4(style)};
+            pal::VARIANT args[2] = {VariantI4(screen), VariantUI4(style)};
             FireEvent(kEventActivate, args, 2, 3);
             break;
         }

@@ -56,8 +56,11 @@ VDRunner::VDRunner() {
     // The engine called the export when this library was loaded from its folder; otherwise the
     // types are registered here (a second call answers -13 and changes nothing).
     br_RTEseBeginTypeRegistration(m_hEngine);
-    RegisterTypeToScriptEngine(m_hEngine, nullptr);
+    const bool registered_here = RegisterLibraryScriptTypes(m_hEngine, nullptr) != -13;
     br_RTEseEndTypeRegistration(m_hEngine);
+    // Then the engine does not know this library: it is told to ask it for the types of the
+    // modules that modules import.
+    if (registered_here) br_RTEseAddImportRegistrar(m_hEngine, &RegisterLibraryScriptTypes);
     char folder[260] = {};
     int length = sizeof(folder);
     GetSystemPath(zelutil::ESP_SCREEN, folder, &length, true);

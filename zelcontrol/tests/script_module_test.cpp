@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pal/com/bstr.h"
+#include "pal/controls/edit.h"
 #include "pal/msgbox.h"
 #include "pal/printdc.h"
 #include "qbtest.h"
@@ -641,3 +642,358 @@ TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kStockView =
+    "//vdx style=2\n//section main\n"
+    "interface SPProperty { String get_Title(); void set_Title(const String &in t); bool get_Active();"
+    " double get_Ratio(); int get_Count(); }\n"
+    "interface SPMethod { int Twice(int a); double Half(double d); String Join(const String &in a,"
+    " const String &in b); bool Flip(bool b); void Same(); int Missing(); }\n"
+    "interface SPEvent { void Changed(int n); }\n"
+    "Control ctl;\n"
+    "String g_title = \"abc\";\n"
+    "String get_Title() { return g_title; }\n"
+    "void set_Title(const String &in t) { g_title = t; }\n"
+    "bool get_Active() { return true; }\n"
+    "double get_Ratio() { return 0.5; }\n"
+    "int get_Count() { int z = 0; return 1 / z; }\n"
+    "int Twice(int a) { return 2 * a; }\n"
+    "double Half(double d) { return d / 2; }\n"
+    "String Join(const String &in a, const String &in b) { return a + b; }\n"
+    "bool Flip(bool b) { return !b; }\n"
+    "void Same() {}\n"
+    "void Same(int a) {}\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  ctl._SetName(3, \"ctl\");\n"
+    "  if (ctl.Create(h, 0, 0, 100, 50, 0) < 0) return -1;\n"
+    "  return ctl.OnInitialUpdate();\n"
+    "}\n";
+
+const char* const kStockScreen =
+    "//vdx style=1\n//import CustomCtrl stock.view\n//section main\n"
+    "Screen g_screen;\n"
+    "stock_view_Custom ctlStock;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  g_screen._SetName(5, \"Stock\");\n"
+    "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+    "  ctlStock._SetName(8, \"ctlStock\");\n"
+    "  ctlStock.Create(g_screen.GetHandle(), 10, 10, 200, 100, 0);\n"
+    "  String m = \"stock.view\"; ctlStock.put_ModuleName(m);\n"
+    "  return g_screen.OnInitialUpdate();\n"
+    "}\n"
+    "int Calc() { return ctlStock.Twice(21) + (ctlStock.Half(5.0) == 2.5 ? 1000 : 0)"
+    " + (ctlStock.Flip(false) ? 10000 : 0) + ctlStock.get_Width() * 0; }\n"
+    "int Texts() { String t = \"xyz\"; ctlStock.set_Title(t);"
+    " return (ctlStock.get_Title() == \"xyz\" ? 1 : 0) + (ctlStock.Join(\"a\", \"b\") == \"ab\" ? 2 : 0); }\n"
+    "void CallSame() { ctlStock.Same(); }\n"
+    "void CallMissing() { ctlStock.Missing(); }\n"
+    "int Unhosted() { stock_view_Custom other; return other.Twice(1); }\n";
+
+// Runs a function without arguments: its int result, or the text of its script exception.
+std::string RunText(HVDPRTE engine, const std::string& instance, const char* decl) {
+    asIScriptEngine* as = br_RTEseGetASEngine(engine);
+    asIScriptModule* module = as->GetModule(instance.c_str(), AngelScript::asGM_ONLY_IF_EXISTS);
+    asIScriptFunction* fn = module ? module->GetFunctionByDecl(decl) : nullptr;
+    if (fn == nullptr) return "no function";
+    asIScriptContext* ctx = as->CreateContext();
+    ctx->Prepare(fn);
+    const int r = ctx->Execute();
+    std::string out = r == AngelScript::asEXECUTION_FINISHED    ? std::to_string(ctx->GetReturnDWord())
+                      : r == AngelScript::asEXECUTION_EXCEPTION ? std::string(ctx->GetExceptionString())
+                                                                : "failed";
+    ctx->Release();
+    return out;
+}
+
+}  // namespace
+
+// A screen that imports the custom control of stock.view gets the type stock_view_Custom: the
+// module's SP members are methods of it that run the hosted module's functions with typed
+// arguments and results.
+TEST_F(ScriptModule, ImportedModuleTypeCallsTheHostedModule) {
+    qbtest::WriteFile(folder_ + "/stock.view.vdx", kStockView);
+    qbtest::WriteFile(folder_ + "/Stock.vdx", kStockScreen);
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Stock", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    EXPECT_STREQ(br_RTEseGetSCPModuleName(engine_, "stock_view_Custom"), "stock.view");
+    // The module loaded to read its members is gone again; the hosted instance runs.
+    ASSERT_EQ(screen->Children().size(), 1u);
+    auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_TRUE(custom->IsModuleRunning());
+
+    const std::string& instance = screen->ModuleName();
+    EXPECT_EQ(RunText(engine_, instance, "int Calc()"), "11042");
+    EXPECT_EQ(RunText(engine_, instance, "int Texts()"), "3");
+    EXPECT_EQ(RunText(engine_, instance, "void CallSame()"),
+              "The same function name exists (Control does not support multiple functions)");
+    EXPECT_EQ(RunText(engine_, instance, "void CallMissing()"), "Function implementation does not exist.");
+    EXPECT_EQ(RunText(engine_, instance, "int Unhosted()"), "Custom Control was not created.");
+
+    // A second screen of the same module finds the type registered.
+    zelcore::IZelUnknown* second = zelCreateScreen(1, "Stock", nullptr);
+    ASSERT_NE(second, nullptr);
+    second->Release();
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// The description of a module for the builder: properties from the getters with their values,
+// methods and events by declaration; from the module or from the engine's interface text.
+TEST_F(ScriptModule, ModuleDescriptionFromTheModuleAndFromItsText) {
+    qbtest::WriteFile(folder_ + "/stock.view.vdx", kStockView);
+    std::string instance;
+    ASSERT_EQ(br_RTEseLoadModule(engine_, "stock.view", &instance), 0);
+    ReadModuleInterface("stock.view", engine_, instance, 1, nullptr);
+    const tagSVDPControlInfo* info = FindControlInfo("stock.view");
+    ASSERT_NE(info, nullptr);
+    struct Expected {
+        const char* type;
+        const char* name;
+        int data_type;
+        const char* value;
+    };
+    const Expected expected[] = {
+        {"String", "Title", 1, "abc"},
+        {"bool", "Active", 0, "true"},
+        {"double", "Ratio", 3, "0.50000000000000"},
+        {"int", "Count", 2, ""},  // the getter fails: no value
+    };
+    ASSERT_EQ(info->nPropertyCount, 4);  // the setter is no property
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(info->properties[i].type_name, expected[i].type);
+        EXPECT_EQ(info->properties[i].name, expected[i].name);
+        EXPECT_EQ(info->properties[i].data_type, expected[i].data_type);
+        EXPECT_EQ(info->properties[i].category, 3);
+        EXPECT_EQ(info->properties[i].default_value, expected[i].value);
+    }
+    ASSERT_EQ(info->nMethodCount, 6);
+    EXPECT_EQ(info->methods[0], "int Twice(int a)");
+    ASSERT_EQ(info->nEventCount, 1);
+    EXPECT_EQ(info->events[0], "void Changed(int n)");
+
+    // The text form: empty lines and kinds without members are skipped, an unknown kind lists
+    // events, property values come from the module.
+    ReadModuleInterfaceText(nullptr, engine_, instance, "stock.text",
+                            "\r\nSPProperty;2;69;int get_Count();78;void set_Count(int n)\r\n\r\n"
+                            "SPMethod;0\r\nSPOther;1;78;void Moved(int x, int y)\r\n",
+                            1);
+    info = FindControlInfo("stock.text");
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->nPropertyCount, 1);
+    EXPECT_EQ(info->properties[0].name, "Count");
+    EXPECT_EQ(info->properties[0].data_type, 2);
+    EXPECT_EQ(info->nMethodCount, 0);
+    ASSERT_EQ(info->nEventCount, 1);
+    EXPECT_EQ(info->events[0], "void Moved(int x, int y)");
+    br_RTEseUnloadModule(engine_, instance.c_str());
+}
+
+namespace {
+
+// A native function of the tests: suspends the running script call and resumes it from a
+// timer, so the caller has to pump messages meanwhile.
+int g_pauses = 0;
+void PauseForTimer() {
+    const HVDPRTECTX ctx = br_RTEscSuspendActive(false);
+    if (ctx == 0) return;
+    ++g_pauses;
+    QTimer::singleShot(20, [ctx] { br_RTEscResume(ctx); });
+}
+
+}  // namespace
+
+// A screen that imports the dialog of ask.price gets the type ask_price_Dlg: made as that type
+// a dialog runs its module, and the module's members are methods that call into the instance
+// the dialog hosts, also when the module's function suspends itself.
+TEST_F(ScriptModule, DialogModuleTypeCallsTheHostedModule) {
+    asIScriptEngine* as = br_RTEseGetASEngine(engine_);
+    if (as->GetGlobalFunctionByDecl("void PauseForTimer()") == nullptr) {
+        ASSERT_GE(as->RegisterGlobalFunction("void PauseForTimer()", AngelScript::asFUNCTION(PauseForTimer),
+                                             AngelScript::asCALL_CDECL),
+                  0);
+    }
+    qbtest::WriteFile(
+        folder_ + "/ask.price.vdx",
+        "//vdx style=2\n//section main\n"
+        "interface SPProperty { int get_Limit(); }\n"
+        "interface SPMethod { int Twice(int a); String Wait(const String &in s); void Twin(); }\n"
+        "interface SPEvent { void Done(int n); }\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "int get_Limit() { return 7; }\n"
+        "int Twice(int a) { return 2 * a; }\n"
+        "String Wait(const String &in s) { PauseForTimer(); return s + \"!\"; }\n"
+        "void Twin() {}\n"
+        "void Twin(int a) {}\n"
+        "void Busy() { ctl.BeginWaitCursor(); }\n"
+        "void Idle() { ctl.EndWaitCursor(); }\n");
+    qbtest::WriteFile(
+        folder_ + "/Pricer.vdx",
+        "//vdx style=1\n//import DialogCtrl ask.price\n//section main\n"
+        "Screen g_screen; ask_price_Dlg dlg;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(6, \"Pricer\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0; return g_screen.OnInitialUpdate(); }\n"
+        "int Early() { return dlg.Twice(1); }\n"
+        "int Open() { return dlg.CreateDialog(g_screen.GetHandle(), \"P\", 10, 10) ? 1 : 0; }\n"
+        "int Calls() { return dlg.Twice(4) + dlg.get_Limit() * 100 + (dlg.Wait(\"a\") == \"a!\" ? 1000 : 0); "
+        "}\n"
+        "void CallTwin() { dlg.Twin(); }\n"
+        "void Close() { dlg.DestroyDialog(); }\n");
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Pricer", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    const std::string module = screen->ModuleName();
+    EXPECT_STREQ(br_RTEseGetSCPModuleName(engine_, "ask_price_Dlg"), "ask.price");
+
+    EXPECT_EQ(RunText(engine_, module, "int Early()"), "Dialog was not created.");
+    EXPECT_EQ(RunText(engine_, module, "int Open()"), "1");
+    ASSERT_EQ(screen->Floating().size(), 1u);
+    auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTypeName(), "ask_price_Dlg");
+    EXPECT_EQ(dialog->GetModuleName(), "ask.price");
+    g_pauses = 0;
+    EXPECT_EQ(RunText(engine_, module, "int Calls()"), "1708");
+    EXPECT_EQ(g_pauses, 1);
+    EXPECT_EQ(RunText(engine_, module, "void CallTwin()"),
+              "A function with the same function name exists (Control does not support multiple functions)");
+    // The module's busy state goes to the dialog, its site.
+    RunText(engine_, dialog->GetInstanceName(), "void Busy()");
+    EXPECT_TRUE(dialog->IsBusy());
+    RunText(engine_, dialog->GetInstanceName(), "void Idle()");
+    EXPECT_FALSE(dialog->IsBusy());
+    RunText(engine_, module, "void Close()");
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+namespace {
+
+// A custom control on an engine of its host's choosing.
+class EngineHost : public CScreenPartCtrl {
+public:
+    void UseEngine(HVDPRTE engine) { m_hEngine = engine; }
+};
+
+}  // namespace
+
+// In the builder's test run (engine mode 1) the custom control builds its module anew from the
+// sections the engine keeps, as "<module>#<counter>", and drops the instance it ran before.
+TEST_F(ScriptModule, BuilderTestRunBuildsTheHostedModuleFromItsSections) {
+    const HVDPRTE builder = br_RTECreate(1, 0, false);
+    ASSERT_NE(builder, 0u);
+    br_RTEseBeginTypeRegistration(builder);
+    RegisterLibraryScriptTypes(builder, nullptr);
+    br_RTEseEndTypeRegistration(builder);
+    br_RTEseSetVdxPath(builder, folder_.c_str());
+    std::string built;
+    ASSERT_EQ(br_RTEseLoadModule(builder, "order.view", &built), 0);
+
+    paltest::HostWindow host(300, 200);
+    auto* ctrl = new EngineHost;
+    ctrl->UseEngine(builder);
+    ASSERT_GE(ctrl->CreateControlWindow(host.m_hWnd, 0, 0, 200, 100, 0), 0);
+    br_RTEseSetInstanceModuleIdx(builder, 3);
+    ctrl->LoadHostedModule("order.view");
+    EXPECT_EQ(ctrl->GetInstanceName(), "order.view#3");
+    EXPECT_TRUE(ctrl->IsModuleRunning());
+    EXPECT_NE(dynamic_cast<buCControl*>(ctrl->GetRootControl()), nullptr);
+    EXPECT_EQ(br_RTEseGetInstanceModuleIdx(builder), 4);
+
+    ctrl->LoadHostedModule("order.view");
+    EXPECT_EQ(ctrl->GetInstanceName(), "order.view#4");
+    EXPECT_TRUE(ctrl->IsModuleRunning());
+    EXPECT_FALSE(br_RTEseIsLoadedModule(builder, "order.view#3"));
+    EXPECT_TRUE(br_RTEseIsLoadedModule(builder, built.c_str()));
+
+    ctrl->DestroyWindow();
+    EXPECT_FALSE(br_RTEseIsLoadedModule(builder, "order.view#4"));
+    ctrl->UnknownPart()->Release();
+    br_RTEseRelease(builder);
+}
+
+namespace {
+
+// An input field for the screens of the tests.
+class ModuleEdit : public pal::CEdit,
+                   public ncsCUICBase<ModuleEdit>,
+                   public ScriptControlUnknown<ModuleEdit> {
+public:
+    zelcore::IZelUnknown* UnknownPart() { return this; }
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override {
+        return CreateChildWindow(parent, flags, [&](pal::DWORD style, int id) {
+            return pal::CEdit::Create(style, pal::RECT{x, y, x + w, y + h}, pal::CWnd::FromHandle(parent),
+                                      static_cast<pal::UINT>(id)) != 0;
+        });
+    }
+    static bool Register(HVDPRTE engine, const char* name) {
+        return RegisterScriptObjectType<ModuleEdit>(engine, name, nullptr, 0);
+    }
+};
+
+}  // namespace
+
+// The Enter advance inside a Control module hosted by a custom control leaves the module: the
+// screen moves the focus on to its next input field after the custom control.
+TEST_F(ScriptModule, EnterAdvanceLeavesTheModuleForTheScreen) {
+    // The engine of the tests runs already: the type is added to it.
+    ModuleEdit::Register(engine_, "Edit");
+    qbtest::WriteFile(
+        folder_ + "/Entry.vdx",
+        "//vdx style=1\n//section main\n"
+        "Screen g_screen; CustomCtrl ctlOrder; Edit edQty;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Entry\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+        "  ctlOrder._SetName(8, \"ctlOrder\"); ctlOrder.Create(g_screen.GetHandle(), 0, 0, 200, 100, 0);\n"
+        "  String m = \"order.view\"; ctlOrder.put_ModuleName(m);\n"
+        "  edQty._SetName(5, \"edQty\"); edQty.Create(g_screen.GetHandle(), 0, 120, 80, 20, 0);\n"
+        "  return g_screen.OnInitialUpdate(); }\n");
+    Site site;
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Entry", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    ASSERT_EQ(screen->Children().size(), 2u);
+    auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);
+    ASSERT_NE(custom, nullptr);
+    auto* control = dynamic_cast<buCControl*>(custom->GetRootControl());
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->Children().size(), 1u);
+    pal::CWnd* button = pal::CWnd::FromHandle(control->Children()[0]->GetHandle());
+    pal::CWnd* edit = pal::CWnd::FromHandle(screen->Children()[1]->GetHandle());
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(edit, nullptr);
+
+    button->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == button; }));
+    control->MoveToNextField();
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == edit; }));
+    screen->DestroyWindow();
+    unknown->Release();
+}

@@ -65,6 +65,36 @@ struct Instance {
     asIScriptModule* module_ptr = nullptr;
 };
 
+// What the engine keeps for the builder's links: the modules being built (innermost last), the
+// interface text of every module built, the type names that stand for modules, the user-control
+// templates, the libraries that register the types a module imports, the instance counter and
+// the last modal dialog (builder.cpp).
+struct UserCtrlTemplate {
+    std::string base;
+    std::string decl;
+    asUPtr fn;
+    int behaviour = -1;
+};
+
+// The script sections of a module as it was built, and its style.
+struct ModuleSections {
+    int style = 0;
+    std::map<std::string, std::string> sections;
+};
+
+struct BuilderLinks {
+    std::vector<asIScriptModule*> building;
+    std::map<std::string, ModuleSections> sections;
+    // Instances being put together section by section (br_RTEseAddScriptSection).
+    std::map<std::string, ModuleSections> pending;
+    std::map<std::string, std::string> interface_texts;
+    std::map<std::string, std::string> type_modules;
+    std::vector<UserCtrlTemplate> templates;
+    std::vector<PFN_RegisterTypeToScriptEngine> registrars;
+    int instance_index = 1;
+    pal::HWND last_modal_dialog = 0;
+};
+
 // Registered entities that scripts must not see carry this access bit (modules have mask 1).
 inline constexpr AngelScript::asDWORD kHiddenAccess = 0x80000000u;
 
@@ -121,6 +151,10 @@ public:
     TypeRec* FindType(const std::string& name);
     TypeRec& AddType(TypeRec rec);
 
+    BuilderLinks& links() { return links_; }
+    // Builds an instance from sections (builder.cpp): 0, or the AngelScript result.
+    int BuildInstance(const std::string& instance, const std::string& module, const ModuleSections& sections);
+
 private:
     bool Init();
     int RegisterFactory(TypeRec& type, const char* decl, const BehaviourFn& construct);
@@ -151,6 +185,7 @@ private:
     };
     bool registering_ = false;
     std::vector<PendingMethod> pending_methods_;
+    BuilderLinks links_;
 };
 
 // Registers the engine-provided types (builtin_types.cpp). Returns the String constant factory
@@ -166,6 +201,15 @@ void* EmptyTypeInstance();
 // libraries whose registration failed (a result other than 0 and -13).
 std::vector<std::string>& RegistrationLibraries();
 int CallRegistrationExports(HVDPRTE engine);
+// The same exports called with `module_text` (what a module imports, "CustomCtrl.stock.view"),
+// then the registrars a host gave the engine itself (br_RTEseAddImportRegistrar).
+void CallImportRegistrations(HVDPRTE engine, const std::string& module_text);
+// Registers what a module's header imports while the module is the one being built, and keeps
+// the interface text of a module that was built (builder.cpp).
+void RegisterImports(Engine& engine, asIScriptModule* module, const std::vector<std::string>& imports);
+void KeepInterfaceText(Engine& engine, const std::string& module_name, asIScriptModule* module);
+void KeepSections(Engine& engine, const std::string& module_name, int style,
+                  const std::vector<std::pair<std::string, std::string>>& sections);
 
 // Log lines of the engine.
 void Log(std::string_view text);

@@ -26,6 +26,8 @@ struct Section {
 struct VdxFile {
     int style = 0;
     std::vector<Section> sections;
+    // The header's "//import <kind> <module>" lines as "<kind>.<module>".
+    std::vector<std::string> imports;
 };
 
 std::string_view StripLineEnd(std::string_view line) {
@@ -67,12 +69,25 @@ std::optional<VdxFile> ParseVdx(std::string_view bytes, const std::string& modul
     VdxFile file;
     file.style = style - '0';
     constexpr std::string_view kSection = "//section ";
+    constexpr std::string_view kImport = "//import ";
+    bool in_header = true;
     Section current{module, {}, 1};
     auto flush = [&](Section& s) {
         if (s.text.find_first_not_of(" \t\n") != std::string::npos) file.sections.push_back(std::move(s));
     };
     for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (in_header && lines[i].starts_with(kImport)) {
+            // "//import CustomCtrl stock.view": the kind and the module, separated by blanks.
+            const std::string_view rest = TrimSpaces(lines[i].substr(kImport.size()));
+            const std::size_t blank = rest.find_first_of(" \t");
+            if (blank != std::string_view::npos) {
+                const std::string_view name = TrimSpaces(rest.substr(blank));
+                if (!name.empty() && name.find_first_of(" \t") == std::string_view::npos)
+                    file.imports.push_back(std::string(rest.substr(0, blank)) + "." + std::string(name));
+            }
+        }
         if (lines[i].starts_with(kSection)) {
+            in_header = false;
             flush(current);
             current = Section{
                 std::string(TrimSpaces(lines[i].substr(kSection.size()))), {}, static_cast<int>(i + 1)};
@@ -144,6 +159,11 @@ int Engine::LoadModule(const char* name, std::string* instance) {
     const std::string instance_name = NewInstanceName(module);
     asIScriptModule* m = script_->GetModule(instance_name.c_str(), asGM_ALWAYS_CREATE);
     if (m == nullptr) return asERROR;
+    // The types of the modules it imports are registered while it is the module being built.
+    if (!file->imports.empty()) {
+        RegisterImports(*this, m, file->imports);
+        CompleteTypes();
+    }
     int r = asSUCCESS;
     for (const Section& s : file->sections) {
         r = m->AddScriptSection(s.name.c_str(), s.text.data(), s.text.size(), s.line_offset);
@@ -156,6 +176,11 @@ int Engine::LoadModule(const char* name, std::string* instance) {
         m->Discard();
         return r;
     }
+    KeepInterfaceText(*this, module, m);
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const Section& s : file->sections)
+        kept.emplace_back(s.name, s.text);
+    KeepSections(*this, module, file->style, kept);
     auto rec = std::make_unique<Instance>();
     rec->name = instance_name;
     rec->module = module;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,34 @@ int CallRegistrationExports(HVDPRTE engine) {
         }
     }
     return failures;
+}
+
+void CallImportRegistrations(HVDPRTE engine, const std::string& module_text) {
+    Engine* e = Engine::Find(engine);
+    if (e == nullptr) return;
+    std::vector<PFN_RegisterTypeToScriptEngine> called;
+    const std::vector<std::string> folders = SearchFolders();
+    for (const std::string& name : RegistrationLibraries()) {
+        for (const std::string& folder : folders) {
+            const std::string path = folder + "/lib" + name + ".so";
+            void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            if (library == nullptr) continue;
+            if (auto fn = reinterpret_cast<PFN_RegisterTypeToScriptEngine>(
+                    dlsym(library, "RegisterTypeToScriptEngine"))) {
+                fn(engine, module_text.c_str());
+                called.push_back(fn);
+            }
+            dlclose(library);
+            break;
+        }
+    }
+    // A copy: a registrar may add registrars.
+    const std::vector<PFN_RegisterTypeToScriptEngine> own = e->links().registrars;
+    for (PFN_RegisterTypeToScriptEngine fn : own) {
+        if (std::find(called.begin(), called.end(), fn) != called.end()) continue;
+        fn(engine, module_text.c_str());
+        called.push_back(fn);
+    }
 }
 
 }  // namespace vdprte::detail

@@ -42,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -286,6 +287,89 @@ QB_EXPORT_C pal::DWORD br_RTEscGetReturnDWord(HVDPRTECTX context);
 QB_EXPORT_C pal::ULONGLONG br_RTEscGetReturnQWord(HVDPRTECTX context);
 QB_EXPORT_C float br_RTEscGetReturnFloat(HVDPRTECTX context);
 QB_EXPORT_C double br_RTEscGetReturnDouble(HVDPRTECTX context);
+
+// ---- builder links -----------------------------------------------------------------------
+// A module's header may name the custom-control and dialog modules it uses, one line each
+// before its first section: "//import CustomCtrl stock.view", "//import DialogCtrl order.ask".
+// Before the module is built, every registering library's RegisterTypeToScriptEngine is called
+// with "CustomCtrl.stock.view" (the kind, "." and the module) while br_RTEseGetCurBuildModule
+// answers the module being built.
+//
+// AngelScript has no types of one module: a module type (such as "stock_view_Custom") is
+// registered with the whole engine by the ToModule forms, which answer -13 when the engine has it.
+
+// The module being built while imports are registered; null at other times.
+QB_EXPORT_C asIScriptModule* br_RTEseGetCurBuildModule(HVDPRTE engine);
+// A host that registers its types itself (not from a library the engine finds) also takes part
+// in the module imports with this registrar.
+QB_EXPORT_C void br_RTEseAddImportRegistrar(HVDPRTE engine, PFN_RegisterTypeToScriptEngine registrar);
+// The interface text of a module that this engine has built: per SP kind ("SPProperty",
+// "SPMethod", "SPEvent", the interfaces a module declares) one line, CR LF after each:
+// kind;count;code;declaration;code;declaration... with the members' return type codes and
+// their declarations without the kind. 0, or -15 when no module of that name was built.
+QB_EXPORT_C int br_RTEseGetModuleInterfaceInfo(HVDPRTE engine, const char* module, std::string* text);
+// The module a custom-control or dialog type name stands for; "" when none.
+QB_EXPORT_C void br_RTEseSetSCPTypeName(HVDPRTE engine, const char* type, const char* module);
+QB_EXPORT_C const char* br_RTEseGetSCPModuleName(HVDPRTE engine, const char* type);
+// The window of the modal dialog that runs last (0 when none).
+QB_EXPORT_C void br_RTEseSetLastModalDlgHandle(HVDPRTE engine, pal::HWND window);
+QB_EXPORT_C void br_RTEseNullLastModalDlgHandle(HVDPRTE engine);
+QB_EXPORT_C pal::HWND br_RTEseGetLastModalDlgHandle(HVDPRTE engine);
+
+// The ToModule forms: `module` must be the module being built (else -5); `base` names the type
+// whose template the module type follows and is not otherwise read.
+QB_EXPORT_C int br_RTEseRegisterObjectTypeToModule(HVDPRTE engine, asIScriptModule* module, const char* type,
+                                                   int size, int flags, int kind);
+QB_EXPORT_C int br_RTEseRegisterObjectBehaviourToModule(HVDPRTE engine, asIScriptModule* module,
+                                                        const char* base, const char* type, int behaviour,
+                                                        const char* declaration, const asUPtr& function,
+                                                        int convention);
+QB_EXPORT_C int br_RTEseRegisterObjectMethodToModule(HVDPRTE engine, asIScriptModule* module,
+                                                     const char* base, const char* type,
+                                                     const char* declaration, const asUPtr& function,
+                                                     int convention, bool module_member);
+// One entry of the template of a user-control base ("CustomCtrl", "DialogCtrl"): a behaviour
+// (0, 35, 36) or, with -1, a method. Kept in order; the count of the base's entries, or -5.
+QB_EXPORT_C int br_RTEseAddUserCtrlMapInfo(HVDPRTE engine, const char* base, const char* declaration,
+                                           const asUPtr& function, int behaviour);
+QB_EXPORT_C int br_RTEseGetUserCtrlMapInfoCount(HVDPRTE engine, const char* base);
+
+// Look-ups. `module` is an instance name or a module name (its first instance).
+// The type id of a type a module declares (or of an engine type); < 0 when none.
+QB_EXPORT_C int br_RTEseGetTypeIdByDecl(HVDPRTE engine, const char* module, const char* declaration);
+// The methods of a type: their count and the function id of one; < 0 for an unknown type or index.
+QB_EXPORT_C int br_RTEseGetMethodCount(HVDPRTE engine, int type);
+QB_EXPORT_C int br_RTEseGetMethodIDByIndex(HVDPRTE engine, int type, int index);
+// Texts of a function: its declaration with the type of a method ("int SPProperty::get_Value()")
+// and its parameter names; its name (and its return type's code in *type); its return type's
+// name ("String", "int"). "" for an unknown function. Valid until the next call on the thread.
+QB_EXPORT_C const char* br_RTEseGetFunctionDeclaration(HVDPRTE engine, int function, int flags);
+QB_EXPORT_C const char* br_RTEseGetFunctionNameNew(HVDPRTE engine, int function, int* type);
+QB_EXPORT_C const char* br_RTEseGetFunctionReturnType(HVDPRTE engine, int function);
+// The id of a module's global function by its declaration; -6 none, -15 no such module.
+QB_EXPORT_C int br_RTEseGetFunctionIDByDecl(HVDPRTE engine, const char* module, const char* declaration);
+
+// Modules put together from script sections (the builder's test run, engine mode 1). Every
+// module the engine built keeps its sections: 0 and the sections by name, or -15 when this
+// engine built no module of that name. *style (when given) receives the module's style.
+QB_EXPORT_C int br_RTEseGetScriptSections(HVDPRTE engine, const char* module,
+                                          std::map<std::string, std::string>* sections, int* style);
+// Adds a section to the instance being put together; *name receives the instance's name (the
+// name asked for, or "name#n" when that is taken). 0, or -5.
+QB_EXPORT_C int br_RTEseAddScriptSection(HVDPRTE engine, const char* instance, std::string* name,
+                                         const char* section, const char* text, std::size_t length);
+// Builds the instance from its sections (its module is the name before "#", with that
+// module's style): 0, or < 0 (nothing stays loaded).
+QB_EXPORT_C int br_RTEseBuild(HVDPRTE engine, const char* instance);
+QB_EXPORT_C int br_RTEseLoadAndBindAllImportedFunctions(HVDPRTE engine, const char* instance);
+// The counter the hosts number their instances with (starts at 1).
+QB_EXPORT_C int br_RTEseGetInstanceModuleIdx(HVDPRTE engine);
+QB_EXPORT_C void br_RTEseSetInstanceModuleIdx(HVDPRTE engine, int index);
+
+// How the running script call is hosted: 1 a custom control, 2 a dialog control, 3 a modeless
+// dialog control; 0 when not told or when no script runs.
+QB_EXPORT_C void br_RTESetActiveHostKind(int kind);
+QB_EXPORT_C int br_RTEGetActiveHostKind();
 
 // ---- exceptions and memory ---------------------------------------------------------------
 // Raise a script exception with `text` in the script call that is running (the native caller

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../bindings/constants.h"
+#include "../scriptctl/buttons.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -36,13 +37,13 @@ std::vector<TypeRow>& Rows() {
         {"DialogCtrl", &buCDialogCtrl::RegisterScriptType},
         {"FileDialog", &RegisterFileDialogType},
         {"ColorDialog", &RegisterColorDialogType},
-        {"Button"},
+        {"Button", &buCButton::RegisterScriptType},
         {"Label"},
         {"Edit"},
         {"NumericEdit"},
         {"RadioButton"},
         {"TabCtrl"},
-        {"CheckBox"},
+        {"CheckBox", &buCCheck::RegisterScriptType},
         {"ComboBox"},
         {"DatePicker"},
         {"SpinButton"},

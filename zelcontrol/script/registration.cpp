@@ -9,6 +9,7 @@
 
 #include "../bindings/constants.h"
 #include "../scriptctl/buttons.h"
+#include "../scriptctl/range.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -46,7 +47,7 @@ std::vector<TypeRow>& Rows() {
         {"CheckBox", &buCCheck::RegisterScriptType},
         {"ComboBox"},
         {"DatePicker"},
-        {"SpinButton"},
+        {"SpinButton", &buCSpinButton::RegisterScriptType},
         {"TreeCtrl"},
         {"ListCtrl"},
         {"GroupBox"},
@@ -58,13 +59,13 @@ std::vector<TypeRow>& Rows() {
         {"PriceEditor"},
         {"AccountEditor"},
         {"SplitButton"},
-        {"ProgressBar"},
-        {"SliderCtrl"},
+        {"ProgressBar", &buCProgressCtrl::RegisterScriptType},
+        {"SliderCtrl", &buCSliderCtrl::RegisterScriptType},
         {"GroupButton"},
-        {"VScrollBar"},
-        {"HScrollBar"},
+        {"VScrollBar", &buCVScrollBar::RegisterScriptType},
+        {"HScrollBar", &buCHScrollBar::RegisterScriptType},
         {"RichEdit"},
-        {"Splitter"},
+        {"Splitter", &buCSplitter::RegisterScriptType},
         {"ToolTip"},
         {"LinkLabel"},
         {"CommentCtrl"},

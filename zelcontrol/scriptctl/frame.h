@@ -53,6 +53,12 @@ QB_EXPORT std::string IntToText(int value);
 QB_EXPORT std::uint32_t TextToColor(std::string_view text);
 QB_EXPORT std::string BoolToText(bool value);
 
+// The plain window of the window-based members: no interface of its own (512 answers E_FAIL).
+class CScriptWnd : public pal::CWnd, public IZelUnknownImpl<CScriptWnd> {
+public:
+    void* MainInterface() { return nullptr; }
+};
+
 template <class T, class C, class Root = C>
 class ScriptBound : public C, public ncsCUICBase<T> {
 public:
@@ -85,6 +91,7 @@ public:
                 break;
             case IID_Main:
                 answer = static_cast<T*>(this)->MainInterface();
+                if (answer == nullptr) return pal::E_FAIL;  // a member without an interface
                 break;
             case IID_Unknown:
                 answer = UnknownPart();

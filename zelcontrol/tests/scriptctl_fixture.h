@@ -85,7 +85,7 @@ public:
 };
 
 // Puts each default of a type's property table and reads it back; `reads` gives the text a
-// default reads back as where it differs.
+// default reads back as where it differs (empty: the property has no text reading).
 template <class T>
 void ExpectDefaultsRoundTrip(T& control, const std::vector<std::pair<std::string, std::string>>& reads = {}) {
     const ScriptTypeBinding& binding = T::Binding();
@@ -95,10 +95,14 @@ void ExpectDefaultsRoundTrip(T& control, const std::vector<std::pair<std::string
         ASSERT_NE(record, nullptr) << def.property_id;
         EXPECT_EQ(control.PutPropertyText(record->name, def.text), 1) << record->name;
         std::string expected = def.text;
-        for (const auto& [name, text] : reads)
-            if (name == record->name) expected = text;
+        bool readable = true;
+        for (const auto& [name, text] : reads) {
+            if (name != record->name) continue;
+            expected = text;
+            readable = !text.empty();  // an empty reading: no text reading at all
+        }
         std::string text;
-        EXPECT_EQ(control.GetPropertyText(record->name, &text), 1) << record->name;
+        EXPECT_EQ(control.GetPropertyText(record->name, &text), readable ? 1 : 0) << record->name;
         EXPECT_EQ(text, expected) << binding.type_name << "." << record->name;
     }
 }

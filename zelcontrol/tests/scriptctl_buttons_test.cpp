@@ -12,6 +12,12 @@ namespace {
 using namespace zelcontrol;
 using scriptctl_test::Container;
 
+std::string Read(IVDPUIC& control, const char* name) {
+    std::string text;
+    control.GetPropertyText(name, &text);
+    return text;
+}
+
 TEST(ScriptCtlFrame, IdentitiesAndTheOneReferenceCount) {
     paltest::GuiApp();
     auto* button = new buCButton;
@@ -164,6 +170,108 @@ TEST(ScriptCtlCheck, PropertyDefaultsFallbacksAndClick) {
     paltest::Click(check, {10, 10});
     ASSERT_TRUE(paltest::WaitUntil([&] { return !host.calls.empty(); }));
     EXPECT_EQ(host.calls[0].function, "void chkAll_OnClick()");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zelcontrol;
+using scriptctl_test::Container;
+
+TEST(ScriptCtlRadio, PropertiesDirectionAndTheSelectionEvent) {
+    paltest::GuiApp();
+    Container host;
+    buCRadio radio;
+    static_cast<IVDPUIC&>(radio).SetName("rdoKind");
+    ASSERT_GT(static_cast<IVDPUIC&>(radio).Create(host.m_hWnd, 0, 0, 200, 24, 0), 0);
+    ASSERT_TRUE(paltest::ShowAndExpose(host));
+    radio.UpdateWindow();
+    scriptctl_test::ExpectDefaultsRoundTrip(radio);
+    for (auto [name, put, read] :
+         {std::tuple{"Direction", "CD_VERTICAL", "CD_VERTICAL"},
+          std::tuple{"Direction", "CD_SIDEWAYS", "CD_HORIZONTAL"},
+          std::tuple{"BorderStyle", "none of them", "CBS_THINCOLOR"},
+          std::tuple{"CellAutoWidth", "maybe", "false"}, std::tuple{"Items", "Buy;Sell", "Buy;Sell"}}) {
+        radio.PutPropertyText(name, put);
+        EXPECT_EQ(Read(radio, name), read) << name << " " << put;
+    }
+    radio.SetDirection(1);
+    radio.SetDirection(5);  // neither 0 nor 1: unchanged
+    EXPECT_EQ(radio.GetDirection(), 1u);
+
+    radio.SendCtrlEvent(1);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].function, "void rdoKind_OnSelectedItem(int nItem)");
+    ASSERT_EQ(host.calls[0].args.size(), 1u);
+    EXPECT_EQ(host.calls[0].args[0].vt, pal::VT_I4);
+    EXPECT_EQ(host.calls[0].args[0].lVal, 1);
+}
+
+TEST(ScriptCtlGroupButton, OwnerDrawnButtonsAndThePressedId) {
+    paltest::GuiApp();
+    Container host;
+    buCGroupButton group;
+    static_cast<IVDPUIC&>(group).SetName("grp");
+    ASSERT_GT(static_cast<IVDPUIC&>(group).Create(host.m_hWnd, 0, 0, 200, 24, 4), 0);
+    EXPECT_EQ(group.GetStyle() & 0xFFFF000Fu, 0x4601000Bu);
+    scriptctl_test::ExpectDefaultsRoundTrip(group);
+    group.AddItem(5, "One");
+    group.AddSeparator();
+    group.AddItem(6, "Two");
+    EXPECT_EQ(group.ButtonCount(), 2);
+    group.SendCtrlEvent(MakeEventWParam(group.GetDlgCtrlID(), CE_GROUPCHOICE), 6);
+    group.SendCtrlEvent(MakeEventWParam(group.GetDlgCtrlID(), 99), 6);  // other codes send nothing
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].function, "void grp_OnSelectedButtonItem(int nItemID)");
+    EXPECT_EQ(host.calls[0].args[0].lVal, 6);
+}
+
+TEST(ScriptCtlSplitButton, MenuClickAnswerDecidesAndTheOtherEvents) {
+    paltest::GuiApp();
+    Container host;
+    buCSplitButton split;
+    static_cast<IVDPUIC&>(split).SetName("spb");
+    ASSERT_GT(static_cast<IVDPUIC&>(split).Create(host.m_hWnd, 0, 0, 100, 24, 0), 0);
+    void* out = nullptr;
+    ASSERT_EQ(static_cast<IVDPUIC&>(split).GetUnknown()->QueryInterface(512, &out), pal::S_OK);
+    EXPECT_EQ(out, static_cast<IButtonEx*>(&split));
+    scriptctl_test::ExpectDefaultsRoundTrip(split, {{"Icon", "0"}});
+    split.PutPropertyText("MenuButton", "yes?");
+    EXPECT_EQ(Read(split, "MenuButton"), "false");
+
+    const int id = split.GetDlgCtrlID();
+    // true keeps the menu closed (nonzero), false, another type or no answer opens it (0).
+    host.result.vt = pal::VT_BOOL;
+    host.result.boolVal = pal::VARIANT_TRUE;
+    EXPECT_NE(split.SendCtrlEvent(MakeEventWParam(id, CE_SPLIT_DROPCLICK), 0), 0);
+    host.result.boolVal = pal::VARIANT_FALSE;
+    EXPECT_EQ(split.SendCtrlEvent(MakeEventWParam(id, CE_SPLIT_DROPCLICK), 0), 0);
+    host.result.vt = pal::VT_I4;
+    host.result.lVal = 1;
+    EXPECT_EQ(split.SendCtrlEvent(MakeEventWParam(id, CE_SPLIT_DROPCLICK), 0), 0);
+    host.result.vt = pal::VT_EMPTY;
+    EXPECT_EQ(split.SendCtrlEvent(MakeEventWParam(id, CE_SPLIT_DROPCLICK), 0), 0);
+    ASSERT_EQ(host.calls.size(), 4u);
+    EXPECT_EQ(host.calls[0].function, "bool spb_OnMenuClick()");
+
+    split.SendCtrlEvent(MakeEventWParam(id, CE_SPLIT_MENUCOMMAND), 42);
+    split.SendCtrlEvent(MakeEventWParam(id, CE_SPLIT_MAINCLICK), 0);
+    ASSERT_EQ(host.calls.size(), 6u);
+    EXPECT_EQ(host.calls[4].function, "void spb_OnSelectedMenuItem(uint unMenuItemID)");
+    EXPECT_EQ(host.calls[4].args[0].lVal, 42);
+    EXPECT_EQ(host.calls[5].function, "void spb_OnClick()");
+
+    // The real drop click of a menu button with the script answering true: no menu, no
+    // WM_USER+2001 to the parent.
+    split.SetMenuButton(1);
+    split.AddMenuItem(1, "Cancel all", 0);
+    host.result.vt = pal::VT_BOOL;
+    host.result.boolVal = pal::VARIANT_TRUE;
+    ASSERT_TRUE(paltest::ShowAndExpose(host));
+    paltest::Click(split, {50, 12});
+    ASSERT_TRUE(paltest::WaitUntil([&] { return host.calls.size() == 7u; }));
+    EXPECT_EQ(host.calls[6].function, "bool spb_OnMenuClick()");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "../bindings/constants.h"
 #include "../scriptctl/buttons.h"
+#include "../scriptctl/combos.h"
 #include "../scriptctl/range.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
@@ -45,8 +46,8 @@ std::vector<TypeRow>& Rows() {
         {"RadioButton", &buCRadio::RegisterScriptType},
         {"TabCtrl"},
         {"CheckBox", &buCCheck::RegisterScriptType},
-        {"ComboBox"},
-        {"DatePicker"},
+        {"ComboBox", &buCCombo::RegisterScriptType},
+        {"DatePicker", &buCComboPopup::RegisterScriptType},
         {"SpinButton", &buCSpinButton::RegisterScriptType},
         {"TreeCtrl"},
         {"ListCtrl"},
@@ -72,7 +73,7 @@ std::vector<TypeRow>& Rows() {
         {"CodeEditor"},
         {"ComboLabel"},
         {"PopupMenu"},
-        {"CalendarCtrl"},
+        {"CalendarCtrl", &buCCalendarCtrl::RegisterScriptType},
         {"GraphSysMon"},
         {"FutureHoga"},
         {"GlobalFutureHoga"},

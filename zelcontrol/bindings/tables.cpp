@@ -515,6 +515,18 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {11196, "bool SetDate(const String &in strDate)"},
     {11197, "String GetDate()"},
     {11198, "String GetDayName()"},
+    // Text inputs.
+    {1075, "void put_CharacterCasing(uint unCharacterCasing)"},
+    {1076, "uint get_CharacterCasing()"},
+    {1077, "void put_ScrollBars(uint unScrollBars)"},
+    {1078, "uint get_ScrollBars()"},
+    {1079, "void put_Multiline(bool bMultiline)"},
+    {1080, "bool get_Multiline()"},
+    {1087, "void put_Password(bool bPassword)"},
+    {1088, "bool get_Password()"},
+    {1085, "void put_ReadOnly(bool bReadOnly)"},
+    {1086, "bool get_ReadOnly()"},
+    {1178, "bool get_WordWrap()"},
     // Range controls: slider, spin button, scroll bars, progress bar, splitter.
     {1123, "void put_Maximum(int nMaximumValue)"},
     {1124, "int get_Maximum()"},

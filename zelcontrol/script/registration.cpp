@@ -10,6 +10,7 @@
 #include "../bindings/constants.h"
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
+#include "../scriptctl/edits.h"
 #include "../scriptctl/range.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
@@ -41,7 +42,7 @@ std::vector<TypeRow>& Rows() {
         {"ColorDialog", &RegisterColorDialogType},
         {"Button", &buCButton::RegisterScriptType},
         {"Label"},
-        {"Edit"},
+        {"Edit", &buCMaskEdit::RegisterScriptType},
         {"NumericEdit"},
         {"RadioButton", &buCRadio::RegisterScriptType},
         {"TabCtrl"},

@@ -48,6 +48,9 @@ int FireScriptEvent(ncsCUICFoundation* control, pal::HWND target, int id, int ev
         if (arg.kind == EventArg::Int) {
             v.vt = pal::VT_I4;
             v.lVal = arg.value;
+        } else if (arg.kind == EventArg::UInt) {
+            v.vt = pal::VT_UI4;
+            v.ulVal = static_cast<pal::ULONG>(arg.value);
         } else {
             v.vt = pal::VT_PTR;
             handles[i] = arg.handle;

@@ -31,8 +31,8 @@ inline constexpr pal::DWORD kHiddenFlag = 4;               // Create's flags: st
 
 // One argument of a script event.
 struct EventArg {
-    enum Kind { Int, HandleRef } kind = Int;
-    std::int32_t value = 0;       // Int
+    enum Kind { Int, UInt, HandleRef } kind = Int;
+    std::int32_t value = 0;       // Int (VT_I4), UInt (VT_UI4)
     pal::HWND handle = 0;         // HandleRef: the handle the script gets a reference to
     bool null_reference = false;  // HandleRef: a null reference in place of the handle
 };

@@ -11,6 +11,7 @@
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/edits.h"
+#include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
@@ -58,7 +59,7 @@ std::vector<TypeRow>& Rows() {
         {"PictureBox"},
         {"WebBrowser"},
         {"VolumeEditor"},
-        {"PriceEditor"},
+        {"PriceEditor", &buCPriceEditor::RegisterScriptType},
         {"AccountEditor"},
         {"SplitButton", &buCSplitButton::RegisterScriptType},
         {"ProgressBar", &buCProgressCtrl::RegisterScriptType},

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "../scriptctl/buttons.h"
+#include "../scriptctl/combos.h"
+#include "../scriptctl/edits.h"
+#include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
 #include "pal/controls/slider.h"
 #include "pal/msgbox.h"
@@ -65,73 +68,136 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
+struct Control {
+    const char* type;
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// The order-entry screen: each control made with CreateS from its builder list.
+const std::vector<Control>& OrderControls() {
+    static const std::vector<Control> controls = {
+        {"Button",
+         "btnBuy",
+         {{"PosLeft", "10"},
+          {"PosTop", "10"},
+          {"Width", "80"},
+          {"Height", "24"},
+          {"Text", "Buy"},
+          {"Style", "CBT_PUSHDOWN"},
+          {"TextAlign", "CALIGN_CENTER"}}},
+        {"CheckBox",
+         "chkAll",
+         {{"PosLeft", "100"},
+          {"PosTop", "10"},
+          {"Width", "80"},
+          {"Height", "20"},
+          {"Text", "All"},
+          {"BorderStyle", "CBS_NONE"}}},
+        {"RadioButton",
+         "rdoSide",
+         {{"PosLeft", "190"},
+          {"PosTop", "10"},
+          {"Width", "120"},
+          {"Height", "20"},
+          {"Items", "Buy;Sell"},
+          {"Direction", "CD_HORIZONTAL"}}},
+        {"SliderCtrl",
+         "sldQty",
+         {{"PosLeft", "10"},
+          {"PosTop", "50"},
+          {"Width", "200"},
+          {"Height", "30"},
+          {"Maximum", "20"},
+          {"Value", "5"},
+          {"TickFrequency", "2"}}},
+        {"ComboBox",
+         "cmbKind",
+         {{"PosLeft", "220"},
+          {"PosTop", "50"},
+          {"Width", "100"},
+          {"Height", "22"},
+          {"Style", "CCBT_DROPDOWNLIST"},
+          {"Items", "Cash;Credit;"}}},
+        {"DatePicker",
+         "dtpDate",
+         {{"PosLeft", "330"},
+          {"PosTop", "50"},
+          {"Width", "100"},
+          {"Height", "22"},
+          {"Format", "CDPT_DATE"},
+          {"Text", "20261213"}}},
+        {"PriceEditor",
+         "prcOrder",
+         {{"PosLeft", "10"},
+          {"PosTop", "90"},
+          {"Width", "140"},
+          {"Height", "22"},
+          {"DecimalPlaces", "0"},
+          {"Increment", "1"},
+          {"Text", "7"}}},
+        {"Edit",
+         "edtQty",
+         {{"PosLeft", "160"},
+          {"PosTop", "90"},
+          {"Width", "100"},
+          {"Height", "22"},
+          {"LimitText", "10"},
+          {"TextAlign", "CALIGN_RIGHT"}}},
+        {"SplitButton",
+         "spbMore",
+         {{"PosLeft", "270"},
+          {"PosTop", "90"},
+          {"Width", "90"},
+          {"Height", "22"},
+          {"Text", "More"},
+          {"MenuButton", "true"}}},
+        {"Button", "btnLeft", {{"PosLeft", "10"}, {"PosTop", "130"}, {"Width", "100"}, {"Height", "100"}}},
+        {"Button", "btnRight", {{"PosLeft", "114"}, {"PosTop", "130"}, {"Width", "100"}, {"Height", "100"}}},
+        {"Splitter",
+         "spl",
+         {{"PosLeft", "110"},
+          {"PosTop", "130"},
+          {"Width", "4"},
+          {"Height", "100"},
+          {"Direction", "CD_VERTICAL"}}},
+    };
+    return controls;
+}
+
 std::string OrderModule() {
-    const std::string buy = List({{"PosLeft", "10"},
-                                  {"PosTop", "10"},
-                                  {"Width", "80"},
-                                  {"Height", "24"},
-                                  {"Text", "Buy"},
-                                  {"Style", "CBT_PUSHDOWN"},
-                                  {"TextAlign", "CALIGN_CENTER"}});
-    const std::string all = List({{"PosLeft", "100"},
-                                  {"PosTop", "10"},
-                                  {"Width", "80"},
-                                  {"Height", "20"},
-                                  {"Text", "All"},
-                                  {"BorderStyle", "CBS_NONE"}});
-    const std::string qty = List({{"PosLeft", "10"},
-                                  {"PosTop", "50"},
-                                  {"Width", "200"},
-                                  {"Height", "30"},
-                                  {"Maximum", "20"},
-                                  {"Value", "5"},
-                                  {"TickFrequency", "2"}});
-    const std::string left =
-        List({{"PosLeft", "10"}, {"PosTop", "100"}, {"Width", "100"}, {"Height", "100"}});
-    const std::string right =
-        List({{"PosLeft", "114"}, {"PosTop", "100"}, {"Width", "100"}, {"Height", "100"}});
-    const std::string spl = List({{"PosLeft", "110"},
-                                  {"PosTop", "100"},
-                                  {"Width", "4"},
-                                  {"Height", "100"},
-                                  {"Direction", "CD_VERTICAL"}});
-    return "//vdx style=1\n//section main\n"
-           "Screen g_screen; Button btnBuy; CheckBox chkAll; SliderCtrl sldQty; Button btnLeft; Button "
-           "btnRight;\n"
-           "Splitter spl;\n"
+    std::string declarations = "Screen g_screen;\n";
+    std::string creation;
+    for (const Control& c : OrderControls()) {
+        declarations += std::string(c.type) + " " + c.name + ";\n";
+        creation += "  " + std::string(c.name) + "._SetName(" + std::to_string(std::string(c.name).size()) +
+                    ", \"" + c.name + "\"); " + c.name + ".CreateS(s, " + Quoted(List(c.properties)) + ");\n";
+    }
+    return "//vdx style=1\n//section main\n" + declarations +
            "int g_buy = 0; int g_all = 0; int g_thumb = 0; int g_split = 0; int g_qty = -1;\n"
+           "int g_enter = 0; int g_before = 0; int g_menu = 0; uint g_char = 0; int g_chars = 0;\n"
            "int _OnInitialize(Hwnd h) {\n"
            "  g_screen._SetName(5, \"Order\");\n"
-           "  if (g_screen.Create(h, 0, 0, 400, 300, 0) < 0) return 0;\n"
-           "  Hwnd s = g_screen.GetHandle();\n"
-           "  btnBuy._SetName(6, \"btnBuy\"); btnBuy.CreateS(s, " +
-           Quoted(buy) +
-           ");\n"
-           "  chkAll._SetName(6, \"chkAll\"); chkAll.CreateS(s, " +
-           Quoted(all) +
-           ");\n"
-           "  sldQty._SetName(6, \"sldQty\"); sldQty.CreateS(s, " +
-           Quoted(qty) +
-           ");\n"
-           "  btnLeft._SetName(7, \"btnLeft\"); btnLeft.CreateS(s, " +
-           Quoted(left) +
-           ");\n"
-           "  btnRight._SetName(8, \"btnRight\"); btnRight.CreateS(s, " +
-           Quoted(right) +
-           ");\n"
-           "  spl._SetName(3, \"spl\"); spl.CreateS(s, " +
-           Quoted(spl) +
-           ");\n"
+           "  if (g_screen.Create(h, 0, 0, 460, 300, 0) < 0) return 0;\n"
+           "  Hwnd s = g_screen.GetHandle();\n" +
+           creation +
            "  spl.SetPane(s, btnLeft.GetHandle(), btnRight.GetHandle());\n"
+           "  String item = \"Cancel all\"; spbMore.AddMenuItem(1, item);\n"
            "  return g_screen.OnInitialUpdate();\n"
            "}\n"
            "void btnBuy_OnClick() { ++g_buy; g_qty = sldQty.get_Value(); }\n"
            "void chkAll_OnClick() { ++g_all; }\n"
            "void sldQty_OnThumbPosChanged() { ++g_thumb; }\n"
            "void spl_OnSplitPosChanged() { ++g_split; }\n"
+           "void prcOrder_OnEnterPress() { ++g_enter; }\n"
+           "bool prcOrder_OnBeforeSpinUp() { ++g_before; return true; }\n"
+           "bool spbMore_OnMenuClick() { ++g_menu; return true; }\n"
+           "void edtQty_OnChar(uint unKeycode) { ++g_chars; g_char = unKeycode; }\n"
            "void MoveSplit(int n) { spl.SetValue(n); }\n"
-           "int Get(int w) { return w == 0 ? g_buy : w == 1 ? g_all : w == 2 ? g_thumb : w == 3 ? g_split : "
-           "g_qty; }\n";
+           "int Get(int w) { return w == 0 ? g_buy : w == 1 ? g_all : w == 2 ? g_thumb : w == 3 ? g_split :\n"
+           "  w == 4 ? g_qty : w == 5 ? g_enter : w == 6 ? g_before : w == 7 ? g_menu : w == 8 ? int(g_char) "
+           ":\n"
+           "  g_chars; }\n";
 }
 
 class ScriptCtlScreen : public ::testing::Test {
@@ -189,7 +255,7 @@ TEST_F(ScriptCtlScreen, OrderEntryControlsRunTheModulesFunctions) {
     unknown->QueryInterface(1, &wnd);
     auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
     const std::string module = screen->ModuleName();
-    ASSERT_EQ(screen->Children().size(), 6u);
+    ASSERT_EQ(screen->Children().size(), OrderControls().size());
 
     // The property lists reached the controls.
     auto* buy = Find<buCButton>(screen, "btnBuy");
@@ -226,6 +292,42 @@ TEST_F(ScriptCtlScreen, OrderEntryControlsRunTheModulesFunctions) {
     left->GetWindowRect(&after);
     EXPECT_GT(after.right - after.left, before.right - before.left);
     EXPECT_EQ(Get(module, 3), 1);
+
+    // The lists reached the other controls.
+    auto* kind = Find<buCCombo>(screen, "cmbKind");
+    auto* date = Find<buCComboPopup>(screen, "dtpDate");
+    auto* side = Find<buCRadio>(screen, "rdoSide");
+    auto* price = Find<buCPriceEditor>(screen, "prcOrder");
+    auto* qty_edit = Find<buCMaskEdit>(screen, "edtQty");
+    auto* more = Find<buCSplitButton>(screen, "spbMore");
+    ASSERT_TRUE(kind && date && side && price && qty_edit && more);
+    EXPECT_EQ(kind->GetStyle() & 3u, 3u);  // a drop-down list from its list's Style
+    EXPECT_EQ(kind->GetCount(), 2);
+    EXPECT_EQ(date->DateText(), "20261213");
+    EXPECT_EQ(side->GetItemCount(), 2);
+    EXPECT_EQ(price->PlainText(), "7");
+
+    // The script refuses the spin step up.
+    price->Field().SendMessage(pal::WM_KEYDOWN, pal::VK_UP, 1);
+    EXPECT_EQ(Get(module, 6), 1);
+    EXPECT_EQ(price->PlainText(), "7");
+
+    // Enter in the price editor: the focus moves on to the next field, then OnEnterPress runs.
+    price->Field().SetFocus();
+    price->Field().SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+    EXPECT_EQ(Get(module, 5), 1);
+    pal::CWnd* focus = pal::CWnd::GetFocus();
+    EXPECT_TRUE(focus == qty_edit || (focus != nullptr && qty_edit->IsChild(focus)));
+
+    // Typed characters reach OnChar.
+    qty_edit->SendMessage(pal::WM_CHAR, '5', 0);
+    qty_edit->SendMessage(pal::WM_CHAR, '0', 0);
+    EXPECT_EQ(Get(module, 9), 2);
+    EXPECT_EQ(Get(module, 8), '0');
+
+    // The menu button's click asks the script, which keeps the menu closed.
+    paltest::Click(*more, {40, 10});
+    ASSERT_TRUE(paltest::WaitUntil([&] { return Get(module, 7) == 1; }));
 
     screen->DestroyWindow();
     unknown->Release();

@@ -2,6 +2,8 @@
 
 #include "buttons.h"
 
+#include "designdlg.h"
+
 #include "zeldrawing/colorset.h"
 
 namespace zelcontrol {
@@ -128,7 +130,23 @@ int ChkGetCheck(buCCheck* self) {
 
 }  // namespace
 
+// The Icon editor of the push and split buttons.
+static void EditIcon(IVDPUIC* control, pal::CWnd* wnd, const std::string& name, pal::LPARAM text) {
+    if (name != "Icon") return;
+    std::string current;
+    control->GetPropertyText("Icon", &current);
+    int chosen = 0;
+    if (!PickIcon(wnd != nullptr ? wnd->GetParent() : nullptr, TextToInt(current), &chosen)) return;
+    const std::string picked = IntToText(chosen);
+    if (auto* out = reinterpret_cast<std::string*>(text)) *out = picked;
+    control->PutPropertyText("Icon", picked);
+}
+
 // ---- buCButton ----------------------------------------------------------------------------
+
+void buCButton::OnDesignEdit(std::string name, pal::WPARAM /*word*/, pal::LPARAM text) {
+    EditIcon(this, this, name, text);
+}
 
 int buCButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
     return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
@@ -870,6 +888,10 @@ bool buCGroupButton::RegisterScriptType(HVDPRTE engine, const char* name) {
 }
 
 // ---- buCSplitButton -----------------------------------------------------------------------
+
+void buCSplitButton::OnDesignEdit(std::string name, pal::WPARAM /*word*/, pal::LPARAM text) {
+    EditIcon(this, this, name, text);
+}
 
 int buCSplitButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
     return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {

@@ -13,6 +13,8 @@ namespace zelcontrol {
 
 class QB_EXPORT buCButton : public scriptctl::ScriptBound<buCButton, CButtonEx> {
 public:
+    // "Icon": the icon picker; lParam is the property text (std::string*), in and out.
+    void OnDesignEdit(std::string name, pal::WPARAM word, pal::LPARAM text) override;
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
@@ -93,6 +95,7 @@ class QB_EXPORT buCSplitButton : public scriptctl::ScriptBound<buCSplitButton, C
 public:
     // 512 answers the push-button interface.
     void* MainInterface() { return static_cast<IButtonEx*>(this); }
+    void OnDesignEdit(std::string name, pal::WPARAM word, pal::LPARAM text) override;
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;

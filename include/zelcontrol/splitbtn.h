@@ -97,6 +97,11 @@ public:
         CButtonEx::SetKeepCustomColors(keep);
     }
 
+    // The event path of the button's notices (107 main click, 108 menu command with the item
+    // id, 109 drop click: a nonzero answer keeps the menu closed); by default WM_USER+2001 to
+    // the parent.
+    virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
+
     zelcontrol::CPopupMenuEx& Menu() { return m_menu; }
     // The drop-down part in client coordinates (empty in menu-button mode).
     pal::RECT DropRect() const;

@@ -77,8 +77,11 @@ RECT CSplitButtonEx::DropRect() const {
 }
 
 LRESULT CSplitButtonEx::Notify(int code, LPARAM lParam) {
-    return zelcontrol::SendToParent(this, zelcontrol::WM_ZELCTRL_EVENT,
-                                    zelcontrol::MakeEventWParam(GetDlgCtrlID(), code), lParam);
+    return SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), code), lParam);
+}
+
+LRESULT CSplitButtonEx::SendCtrlEvent(WPARAM wParam, LPARAM lParam) {
+    return zelcontrol::SendToParent(this, zelcontrol::WM_ZELCTRL_EVENT, wParam, lParam);
 }
 
 void CSplitButtonEx::ClearHover() {

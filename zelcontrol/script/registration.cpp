@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "../bindings/constants.h"
+#include "../scriptctl/buttons.h"
+#include "../scriptctl/combos.h"
+#include "../scriptctl/edits.h"
+#include "../scriptctl/priceeditor.h"
+#include "../scriptctl/range.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -36,16 +41,16 @@ std::vector<TypeRow>& Rows() {
         {"DialogCtrl", &buCDialogCtrl::RegisterScriptType},
         {"FileDialog", &RegisterFileDialogType},
         {"ColorDialog", &RegisterColorDialogType},
-        {"Button"},
+        {"Button", &buCButton::RegisterScriptType},
         {"Label"},
-        {"Edit"},
+        {"Edit", &buCMaskEdit::RegisterScriptType},
         {"NumericEdit"},
-        {"RadioButton"},
+        {"RadioButton", &buCRadio::RegisterScriptType},
         {"TabCtrl"},
-        {"CheckBox"},
-        {"ComboBox"},
-        {"DatePicker"},
-        {"SpinButton"},
+        {"CheckBox", &buCCheck::RegisterScriptType},
+        {"ComboBox", &buCCombo::RegisterScriptType},
+        {"DatePicker", &buCComboPopup::RegisterScriptType},
+        {"SpinButton", &buCSpinButton::RegisterScriptType},
         {"TreeCtrl"},
         {"ListCtrl"},
         {"GroupBox"},
@@ -54,23 +59,23 @@ std::vector<TypeRow>& Rows() {
         {"PictureBox"},
         {"WebBrowser"},
         {"VolumeEditor"},
-        {"PriceEditor"},
+        {"PriceEditor", &buCPriceEditor::RegisterScriptType},
         {"AccountEditor"},
-        {"SplitButton"},
-        {"ProgressBar"},
-        {"SliderCtrl"},
-        {"GroupButton"},
-        {"VScrollBar"},
-        {"HScrollBar"},
+        {"SplitButton", &buCSplitButton::RegisterScriptType},
+        {"ProgressBar", &buCProgressCtrl::RegisterScriptType},
+        {"SliderCtrl", &buCSliderCtrl::RegisterScriptType},
+        {"GroupButton", &buCGroupButton::RegisterScriptType},
+        {"VScrollBar", &buCVScrollBar::RegisterScriptType},
+        {"HScrollBar", &buCHScrollBar::RegisterScriptType},
         {"RichEdit"},
-        {"Splitter"},
+        {"Splitter", &buCSplitter::RegisterScriptType},
         {"ToolTip"},
         {"LinkLabel"},
         {"CommentCtrl"},
         {"CodeEditor"},
         {"ComboLabel"},
         {"PopupMenu"},
-        {"CalendarCtrl"},
+        {"CalendarCtrl", &buCCalendarCtrl::RegisterScriptType},
         {"GraphSysMon"},
         {"FutureHoga"},
         {"GlobalFutureHoga"},

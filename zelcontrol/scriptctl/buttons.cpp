@@ -1,0 +1,1033 @@
+// The script-bound push button and check box.
+
+#include "buttons.h"
+
+#include "designdlg.h"
+
+#include "zeldrawing/colorset.h"
+
+namespace zelcontrol {
+
+using namespace scriptctl;
+using vdprte::FunctionPtr;
+
+namespace {
+
+// Property ids as the name look-up gives them (the first record of a name).
+enum : int {
+    kText = 1001,
+    kTooltip = 1003,
+    kStyle = 1004,
+    kIcon = 1007,
+    kForeColor = 1008,
+    kBackColor = 1009,
+    kBorderColor = 1015,
+    kBorderStyle = 1020,
+    kTextAlign = 1022,
+};
+
+}  // namespace
+
+namespace {
+
+// ---- Button wrappers --------------------------------------------------------------------
+
+void BtnPutText(buCButton* self, const String& text) {
+    self->SetWindowText(text.text);
+}
+String BtnGetText(buCButton* self) {
+    return String(self->GetWindowText());
+}
+void BtnPutTooltip(buCButton* self, const String& text) {
+    self->SetTooltip(text.text.c_str(), 1);
+}
+String BtnGetTooltip(buCButton* self) {
+    std::string text;
+    self->GetTooltip(&text);
+    return String(text);
+}
+void BtnPutIcon(buCButton* self, int icon) {
+    self->SetIcon(icon);
+}
+int BtnGetIcon(buCButton* self) {
+    return self->GetIcon();
+}
+void BtnPutStyle(buCButton* self, pal::UINT style) {
+    self->SetButtonStyle(style);
+}
+pal::UINT BtnGetStyle(buCButton* self) {
+    return self->GetButtonStyle();
+}
+void BtnPutForeColor(buCButton* self, std::uint32_t color) {
+    self->SetTextColor(color);
+}
+std::uint32_t BtnGetForeColor(buCButton* self) {
+    return self->GetTextColor();
+}
+void BtnPutBackColor(buCButton* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t BtnGetBackColor(buCButton* self) {
+    return self->GetBackColor();
+}
+void BtnPutTextAlign(buCButton* self, pal::UINT align) {
+    self->SetTextAlign(static_cast<int>(align));
+}
+pal::UINT BtnGetTextAlign(buCButton* self) {
+    return static_cast<pal::UINT>(self->GetTextAlign());
+}
+void BtnSetCheck(buCButton* self, int check) {
+    self->SetPushed(check);
+}
+int BtnGetCheck(buCButton* self) {
+    return self->GetPushed();
+}
+
+// ---- CheckBox wrappers ------------------------------------------------------------------
+
+void ChkPutText(buCCheck* self, const String& text) {
+    self->SetWindowText(text.text);
+}
+String ChkGetText(buCCheck* self) {
+    return String(self->GetWindowText());
+}
+void ChkPutForeColor(buCCheck* self, std::uint32_t color) {
+    self->SetForeColor(color);
+}
+std::uint32_t ChkGetForeColor(buCCheck* self) {
+    return self->GetForeColor();
+}
+void ChkPutBackColor(buCCheck* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t ChkGetBackColor(buCCheck* self) {
+    return self->GetBackColor();
+}
+void ChkPutBorderColor(buCCheck* self, std::uint32_t color) {
+    self->PutBorderColor(color);
+}
+std::uint32_t ChkGetBorderColor(buCCheck* self) {
+    return self->GetBorderColor();
+}
+void ChkPutBorderStyle(buCCheck* self, pal::UINT style) {
+    self->SetBorderStyle(static_cast<int>(style));
+}
+pal::UINT ChkGetBorderStyle(buCCheck* self) {
+    return static_cast<pal::UINT>(self->GetBorderStyle());
+}
+void ChkPutTextAlign(buCCheck* self, pal::UINT align) {
+    self->SetTextAlign(static_cast<int>(align));
+}
+pal::UINT ChkGetTextAlign(buCCheck* self) {
+    return static_cast<pal::UINT>(self->GetTextAlign());
+}
+void ChkSetCheck(buCCheck* self, int check) {
+    self->SetCheck(check);
+}
+int ChkGetCheck(buCCheck* self) {
+    return self->GetCheck();
+}
+
+}  // namespace
+
+// The Icon editor of the push and split buttons.
+static void EditIcon(IVDPUIC* control, pal::CWnd* wnd, const std::string& name, pal::LPARAM text) {
+    if (name != "Icon") return;
+    std::string current;
+    control->GetPropertyText("Icon", &current);
+    int chosen = 0;
+    if (!PickIcon(wnd != nullptr ? wnd->GetParent() : nullptr, TextToInt(current), &chosen)) return;
+    const std::string picked = IntToText(chosen);
+    if (auto* out = reinterpret_cast<std::string*>(text)) *out = picked;
+    control->PutPropertyText("Icon", picked);
+}
+
+// ---- buCButton ----------------------------------------------------------------------------
+
+void buCButton::OnDesignEdit(std::string name, pal::WPARAM /*word*/, pal::LPARAM text) {
+    EditIcon(this, this, name, text);
+}
+
+int buCButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+        return CButtonEx::Create("", style, pal::RECT{x, y, x + w, y + h}, wnd, static_cast<pal::UINT>(id)) !=
+               0;
+    });
+}
+
+void buCButton::SetButtonStyle(pal::UINT style) {
+    m_nStyle = style;
+    switch (style) {
+        case 0:
+            SetCornerMark(0);
+            SetToggleMode(0);
+            break;
+        case 1:
+            SetCornerMark(0);
+            SetToggleMode(1);
+            break;
+        case 2:
+            SetCornerMark(1);
+            break;
+        default:
+            break;
+    }
+    Redraw();
+}
+
+int buCButton::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            *out = GetWindowText();
+            return 1;
+        case kTooltip:
+            GetTooltip(out);
+            return 1;
+        case kStyle:
+            *out = EnumValueToText(1000, static_cast<int>(m_nStyle));
+            return 1;
+        case kIcon:
+            *out = IntToText(GetIcon());
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetTextColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(CButtonEx::GetBackColor());
+            return 1;
+        case kTextAlign:
+            *out = EnumValueToText(1008, GetTextAlign());
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCButton::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            SetWindowText(value);
+            break;
+        case kTooltip:
+            SetTooltip(std::string(value).c_str(), 1);
+            break;
+        case kStyle:
+            SetButtonStyle(static_cast<pal::UINT>(EnumTextToValue(1000, value, 0)));
+            break;
+        case kIcon:
+            SetIcon(TextToInt(value));
+            break;
+        case kForeColor:
+            SetTextColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kTextAlign:
+            SetTextAlign(EnumTextToValue(1008, value, 1));
+            break;
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    return known;
+}
+
+pal::LRESULT buCButton::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message == pal::WM_REFLECT_COMMAND && pal::HIWORD(wParam) == pal::BN_CLICKED) {
+        // The plain button's own click (toggle, link) first, then the script's OnClick.
+        const pal::LRESULT r = ScriptBound::WindowProc(message, wParam, lParam);
+        Fire(0);
+        return r;
+    }
+    return ScriptBound::WindowProc(message, wParam, lParam);
+}
+
+const ScriptTypeBinding& buCButton::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1000, FunctionPtr(&BtnPutText)},
+        {1001, FunctionPtr(&BtnGetText)},
+        {1004, FunctionPtr(&BtnPutTooltip)},
+        {1005, FunctionPtr(&BtnGetTooltip)},
+        {1006, FunctionPtr(&BtnPutIcon)},
+        {1007, FunctionPtr(&BtnGetIcon)},
+        {1008, FunctionPtr(&BtnPutStyle)},
+        {1009, FunctionPtr(&BtnGetStyle)},
+        {1016, FunctionPtr(&BtnPutForeColor)},
+        {1017, FunctionPtr(&BtnGetForeColor)},
+        {1018, FunctionPtr(&BtnPutBackColor)},
+        {1019, FunctionPtr(&BtnGetBackColor)},
+        {1038, FunctionPtr(&BtnPutTextAlign)},
+        {1039, FunctionPtr(&BtnGetTextAlign)},
+        {11007, FunctionPtr(&BtnSetCheck)},
+        {11008, FunctionPtr(&BtnGetCheck)},
+        {1042, FunctionPtr(&ScriptPutEnable<buCButton>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCButton>)},
+        {1044, FunctionPtr(&ScriptPutTabstop<buCButton>)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCButton>)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},
+        {1003, ""},
+        {1005, "CBT_PUSHDOWN"},
+        {1007, ""},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(10, 0, 0)},
+        {1024, "CALIGN_CENTER"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {0};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           static_cast<int>(std::size(events)),
+                                           events,
+                                           "Button"};
+    return binding;
+}
+
+bool buCButton::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCButton>(engine, name, Binding());
+}
+
+// ---- buCCheck ---------------------------------------------------------------------------
+
+int buCCheck::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+        return CCheckEx::Create("", style, pal::RECT{x, y, x + w, y + h}, wnd, static_cast<pal::UINT>(id)) !=
+               0;
+    });
+}
+
+int buCCheck::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            *out = GetWindowText();
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetForeColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(GetBackColor());
+            return 1;
+        case kBorderColor:
+            *out = ColorToText(m_crBorderSet);
+            return 1;
+        case kBorderStyle:
+            *out = EnumValueToText(1001, CCheckEx::GetBorderStyle());
+            return 1;
+        case kTextAlign:
+            *out = EnumValueToText(1008, GetTextAlign());
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCCheck::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            SetWindowText(value);
+            break;
+        case kForeColor:
+            SetForeColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kBorderColor:
+            PutBorderColor(TextToColor(value));
+            break;
+        case kBorderStyle:
+            SetBorderStyle(EnumTextToValue(1001, value, 0));
+            break;
+        case kTextAlign:
+            SetTextAlign(EnumTextToValue(1008, value, 0));
+            break;
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    return known;
+}
+
+pal::LRESULT buCCheck::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message == pal::WM_REFLECT_COMMAND && pal::HIWORD(wParam) == pal::BN_CLICKED) {
+        const pal::LRESULT r = ScriptBound::WindowProc(message, wParam, lParam);
+        Fire(0);
+        return r;
+    }
+    return ScriptBound::WindowProc(message, wParam, lParam);
+}
+
+const ScriptTypeBinding& buCCheck::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1000, FunctionPtr(&ChkPutText)},
+        {1001, FunctionPtr(&ChkGetText)},
+        {1016, FunctionPtr(&ChkPutForeColor)},
+        {1017, FunctionPtr(&ChkGetForeColor)},
+        {1018, FunctionPtr(&ChkPutBackColor)},
+        {1019, FunctionPtr(&ChkGetBackColor)},
+        {1022, FunctionPtr(&ChkPutBorderColor)},
+        {1023, FunctionPtr(&ChkGetBorderColor)},
+        {1012, FunctionPtr(&ChkPutBorderStyle)},
+        {1013, FunctionPtr(&ChkGetBorderStyle)},
+        {1038, FunctionPtr(&ChkPutTextAlign)},
+        {1039, FunctionPtr(&ChkGetTextAlign)},
+        {11007, FunctionPtr(&ChkSetCheck)},
+        {11008, FunctionPtr(&ChkGetCheck)},
+        {1042, FunctionPtr(&ScriptPutEnable<buCCheck>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCCheck>)},
+        {1044, FunctionPtr(&ScriptPutTabstop<buCCheck>)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCCheck>)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(7, 0, 0)},
+        {1015, MakeColorDefaultText(18, 0, 0)},
+        {1020, "CBS_NONE"},
+        {1024, "CALIGN_LEFT"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {0};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           static_cast<int>(std::size(events)),
+                                           events,
+                                           "CheckBox"};
+    return binding;
+}
+
+bool buCCheck::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCCheck>(engine, name, Binding());
+}
+
+}  // namespace zelcontrol
+
+namespace zelcontrol {
+
+using namespace scriptctl;
+using vdprte::FunctionPtr;
+
+namespace {
+
+enum : int {
+    kItems = 1042,
+    kDirection = 1043,
+    kCellAutoWidth = 1055,
+    kMenuButton = 1100,
+};
+
+// ---- RadioButton wrappers ------------------------------------------------------------------
+
+void RadPutItems(buCRadio* self, const String& items) {
+    self->PutItems(items.text);
+}
+String RadGetItems(buCRadio* self) {
+    return String(self->Items());
+}
+void RadPutDirection(buCRadio* self, pal::UINT direction) {
+    self->SetDirection(direction);
+}
+pal::UINT RadGetDirection(buCRadio* self) {
+    return self->GetDirection();
+}
+void RadPutCellAutoWidth(buCRadio* self, bool on) {
+    self->SetCellAutoWidth(on ? 1 : 0);
+}
+bool RadGetCellAutoWidth(buCRadio* self) {
+    return self->GetCellAutoWidth() != 0;
+}
+void RadPutForeColor(buCRadio* self, std::uint32_t color) {
+    self->SetForeColor(color);
+}
+std::uint32_t RadGetForeColor(buCRadio* self) {
+    return self->GetForeColor();
+}
+void RadPutBackColor(buCRadio* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t RadGetBackColor(buCRadio* self) {
+    return self->GetBackColor();
+}
+void RadPutBorderColor(buCRadio* self, std::uint32_t color) {
+    self->SetBorderColor(color);
+}
+std::uint32_t RadGetBorderColor(buCRadio* self) {
+    return self->GetBorderColor();
+}
+void RadPutBorderStyle(buCRadio* self, pal::UINT style) {
+    self->SetBorderStyle(static_cast<int>(style));
+}
+pal::UINT RadGetBorderStyle(buCRadio* self) {
+    return static_cast<pal::UINT>(self->GetBorderStyle());
+}
+void RadPutTextAlign(buCRadio* self, pal::UINT align) {
+    self->SetTextAlign(static_cast<int>(align));
+}
+pal::UINT RadGetTextAlign(buCRadio* self) {
+    return static_cast<pal::UINT>(self->GetTextAlign());
+}
+void RadSetItemText(buCRadio* self, int item, const String& text) {
+    self->SetItemText(item, text.text.c_str());
+}
+String RadGetItemText(buCRadio* self, int item) {
+    return String(self->GetItemText(item));
+}
+void RadSetItemTextColor(buCRadio* self, int item, std::uint32_t color) {
+    self->SetItemTextColor(item, color);
+}
+std::uint32_t RadGetItemTextColor(buCRadio* self, int item) {
+    return self->GetItemTextColor(item);
+}
+void RadSetItemDisable(buCRadio* self, int item, bool disable) {
+    self->SetItemDisabled(item, disable ? 1 : 0);
+}
+int RadGetItemCount(buCRadio* self) {
+    return self->GetItemCount();
+}
+void RadSetSelectedItem(buCRadio* self, int item) {
+    self->SetCurSel(item);
+}
+int RadGetSelectedItem(buCRadio* self) {
+    return self->GetCurSel();
+}
+void RadSetBoldSelected(buCRadio* self, bool on) {
+    self->SetBoldSelected(on ? 1 : 0);
+}
+
+// ---- GroupButton wrappers ------------------------------------------------------------------
+
+void GrpPutBackColor(buCGroupButton* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t GrpGetBackColor(buCGroupButton* self) {
+    return self->GetBackColor();
+}
+void GrpPutItems(buCGroupButton* self, const String& items) {
+    self->SetItemsText(items.text);
+}
+String GrpGetItems(buCGroupButton* self) {
+    return String(self->GetItemsText());
+}
+void GrpSetButtonText(buCGroupButton* self, int id, const String& text) {
+    self->SetItemText(id, text.text.c_str());
+}
+void GrpGetButtonText(buCGroupButton* self, int id, String& out) {
+    self->GetItemText(id, out.text);
+}
+void GrpSetButtonIcon(buCGroupButton* self, int id, int icon) {
+    self->SetItemIcon(id, icon);
+}
+bool GrpAddTextButton(buCGroupButton* self, int id, const String& text) {
+    return self->AddItem(id, text.text.c_str()) != 0;
+}
+bool GrpAddIconButton(buCGroupButton* self, int id, int icon) {
+    return self->AddIconItem(id, icon) != 0;
+}
+void GrpSetButtonToolTip(buCGroupButton* self, int id, const String& text) {
+    self->SetItemTooltip(id, text.text.c_str());
+}
+bool GrpSetToggleButton(buCGroupButton* self, int id, bool on) {
+    return self->SetItemCheckable(id, on ? 1 : 0) != 0;
+}
+bool GrpSetCheck(buCGroupButton* self, int id, bool on) {
+    return self->SetItemChecked(id, on ? 1 : 0) != 0;
+}
+bool GrpGetCheck(buCGroupButton* self, int id) {
+    return self->GetItemChecked(id) != 0;
+}
+bool GrpRemoveButton(buCGroupButton* self, int id) {
+    return self->RemoveItem(id) != 0;
+}
+void GrpRemoveAllButtons(buCGroupButton* self) {
+    self->RemoveAllItems();
+}
+bool GrpAddSeparator(buCGroupButton* self) {
+    return self->AddSeparator() != 0;
+}
+bool GrpEnableButton(buCGroupButton* self, int id, bool on) {
+    return self->EnableItem(id, on ? 1 : 0) != 0;
+}
+void GrpSetGridSpace(buCGroupButton* self, int gap) {
+    self->SetItemGap(gap);
+}
+void GrpSetFlatStyle(buCGroupButton* self, bool flat) {
+    self->SetJoinedStyle(flat ? 1 : 0);
+}
+int GrpGetItemCount(buCGroupButton* self) {
+    return self->ButtonCount();
+}
+
+// ---- SplitButton wrappers ------------------------------------------------------------------
+
+void SplPutText(buCSplitButton* self, const String& text) {
+    self->SetWindowText(text.text);
+}
+String SplGetText(buCSplitButton* self) {
+    return String(self->GetWindowText());
+}
+void SplPutTooltip(buCSplitButton* self, const String& text) {
+    self->CButtonEx::SetTooltip(text.text.c_str(), 1);
+}
+String SplGetTooltip(buCSplitButton* self) {
+    std::string text;
+    self->CButtonEx::GetTooltip(&text);
+    return String(text);
+}
+void SplPutIcon(buCSplitButton* self, int icon) {
+    self->CButtonEx::SetIcon(icon);
+}
+int SplGetIcon(buCSplitButton* self) {
+    return self->CButtonEx::GetIcon();
+}
+void SplPutForeColor(buCSplitButton* self, std::uint32_t color) {
+    self->SetTextColor(color);
+}
+std::uint32_t SplGetForeColor(buCSplitButton* self) {
+    return self->GetTextColor();
+}
+void SplPutBackColor(buCSplitButton* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t SplGetBackColor(buCSplitButton* self) {
+    return self->GetBackColor();
+}
+void SplPutMenuButton(buCSplitButton* self, bool on) {
+    self->SetMenuButton(on ? 1 : 0);
+}
+bool SplGetMenuButton(buCSplitButton* self) {
+    return self->GetMenuButton() != 0;
+}
+bool SplAddMenuItem(buCSplitButton* self, pal::UINT id, const String& text) {
+    return self->AddMenuItem(static_cast<int>(id), text.text.c_str(), 0) != 0;
+}
+bool SplAddMenuItemUnder(buCSplitButton* self, pal::UINT id, const String& text, pal::UINT parent) {
+    return self->AddMenuItem(static_cast<int>(id), text.text.c_str(), static_cast<int>(parent)) != 0;
+}
+bool SplAddSubMenuItem(buCSplitButton* self, pal::UINT id, const String& text) {
+    return self->AddSubMenuItem(static_cast<int>(id), text.text.c_str(), 0) != 0;
+}
+bool SplAddSubMenuItemUnder(buCSplitButton* self, pal::UINT id, const String& text, pal::UINT parent) {
+    return self->AddSubMenuItem(static_cast<int>(id), text.text.c_str(), static_cast<int>(parent)) != 0;
+}
+bool SplAddSystemMenuItem(buCSplitButton* self, pal::UINT type) {
+    return self->AddSystemMenuItem(static_cast<int>(type), 0, nullptr) != 0;
+}
+bool SplAddSystemMenuItemUnder(buCSplitButton* self, pal::UINT type, pal::UINT parent) {
+    return self->AddSystemMenuItem(static_cast<int>(type), static_cast<int>(parent), nullptr) != 0;
+}
+bool SplAppendSeparator(buCSplitButton* self) {
+    self->AppendSeparator(0);
+    return true;
+}
+bool SplAppendSeparatorUnder(buCSplitButton* self, pal::UINT parent) {
+    self->AppendSeparator(static_cast<int>(parent));
+    return true;
+}
+bool SplRemoveMenuItem(buCSplitButton* self, pal::UINT id) {
+    return self->RemoveMenuItem(static_cast<int>(id)) != 0;
+}
+void SplCheckMenuItem(buCSplitButton* self, pal::UINT id, bool checked) {
+    constexpr int kChecked = 8;  // MF_CHECKED
+    self->CheckMenuItem(static_cast<int>(id), checked ? kChecked : 0);
+}
+
+}  // namespace
+
+// ---- buCRadio -----------------------------------------------------------------------------
+
+int buCRadio::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+        return CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) != 0;
+    });
+}
+
+void buCRadio::SetDirection(pal::UINT direction) {
+    if (direction == 0 || direction == 1) SetVertical(static_cast<int>(direction));
+}
+
+void buCRadio::PutItems(std::string_view items) {
+    m_strItems = std::string(items);
+    SetItems(m_strItems.c_str());
+}
+
+int buCRadio::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kItems:
+            *out = m_strItems;
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetForeColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(GetBackColor());
+            return 1;
+        case kBorderColor:
+            *out = ColorToText(GetBorderColor());
+            return 1;
+        case kBorderStyle:
+            *out = EnumValueToText(1001, GetBorderStyle());
+            return 1;
+        case kDirection:
+            *out = GetDirection() == 1 ? "CD_VERTICAL" : "CD_HORIZONTAL";
+            return 1;
+        case kCellAutoWidth:
+            *out = BoolToText(GetCellAutoWidth() != 0);
+            return 1;
+        case kTextAlign:
+            *out = EnumValueToText(1008, GetTextAlign());
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCRadio::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kItems:
+            PutItems(value);
+            break;
+        case kForeColor:
+            SetForeColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kBorderColor:
+            SetBorderColor(TextToColor(value));
+            break;
+        case kBorderStyle:
+            SetBorderStyle(EnumTextToValue(1001, value, 1));
+            break;
+        case kDirection:
+            SetDirection(static_cast<pal::UINT>(EnumTextToValue(1011, value, 0)));
+            break;
+        case kCellAutoWidth:
+            SetCellAutoWidth(EnumTextToValue(0, value, 0));
+            break;
+        case kTextAlign:
+            SetTextAlign(EnumTextToValue(1008, value, 0));
+            break;
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    return known;
+}
+
+pal::LRESULT buCRadio::SendCtrlEvent(int index) {
+    EventArg item;
+    item.value = index;
+    Fire(6, {item});
+    return 0;
+}
+
+const ScriptTypeBinding& buCRadio::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1081, FunctionPtr(&RadPutItems)},
+        {1082, FunctionPtr(&RadGetItems)},
+        {1083, FunctionPtr(&RadPutDirection)},
+        {1084, FunctionPtr(&RadGetDirection)},
+        {1109, FunctionPtr(&RadPutCellAutoWidth)},
+        {1110, FunctionPtr(&RadGetCellAutoWidth)},
+        {1016, FunctionPtr(&RadPutForeColor)},
+        {1017, FunctionPtr(&RadGetForeColor)},
+        {1018, FunctionPtr(&RadPutBackColor)},
+        {1019, FunctionPtr(&RadGetBackColor)},
+        {1022, FunctionPtr(&RadPutBorderColor)},
+        {1023, FunctionPtr(&RadGetBorderColor)},
+        {1012, FunctionPtr(&RadPutBorderStyle)},
+        {1013, FunctionPtr(&RadGetBorderStyle)},
+        {1038, FunctionPtr(&RadPutTextAlign)},
+        {1039, FunctionPtr(&RadGetTextAlign)},
+        {11009, FunctionPtr(&RadSetItemText)},
+        {11010, FunctionPtr(&RadGetItemText)},
+        {11011, FunctionPtr(&RadSetItemTextColor)},
+        {11012, FunctionPtr(&RadGetItemTextColor)},
+        {11013, FunctionPtr(&RadSetItemDisable)},
+        {11056, FunctionPtr(&RadGetItemCount)},
+        {11060, FunctionPtr(&RadSetSelectedItem)},
+        {11061, FunctionPtr(&RadGetSelectedItem)},
+        {11156, FunctionPtr(&RadSetBoldSelected)},
+        {1042, FunctionPtr(&ScriptPutEnable<buCRadio>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCRadio>)},
+        {1044, FunctionPtr(&ScriptPutTabstop<buCRadio>)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCRadio>)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1042, ""},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(7, 0, 0)},
+        {1015, MakeColorDefaultText(18, 0, 0)},
+        {1020, "CBS_THINCOLOR"},
+        {1043, "CD_HORIZONTAL"},
+        {1055, "false"},
+        {1024, "CALIGN_LEFT"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {6};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           1,
+                                           events,
+                                           "RadioButton"};
+    return binding;
+}
+
+bool buCRadio::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCRadio>(engine, name, Binding());
+}
+
+// ---- buCGroupButton -----------------------------------------------------------------------
+
+int buCGroupButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    constexpr pal::DWORD kOwnerDraw = 0x0B;
+    return CreateFramed(parent, flags, kStyleTabStop | kOwnerDraw,
+                        [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+                            return CGroupButton::Create(style, pal::RECT{x, y, x + w, y + h}, wnd,
+                                                        static_cast<pal::UINT>(id)) != 0;
+                        });
+}
+
+int buCGroupButton::ButtonCount() const {
+    int count = 0;
+    for (const auto& item : Items())
+        count += item->nKind == 0 ? 1 : 0;
+    return count;
+}
+
+int buCGroupButton::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kItems:
+            *out = GetItemsText();
+            return 1;
+        case kBackColor:
+            *out = ColorToText(GetBackColor());
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCGroupButton::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kItems:
+            SetItemsText(std::string(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    return known;
+}
+
+pal::LRESULT buCGroupButton::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (pal::HIWORD(wParam) == CE_GROUPCHOICE) {
+        EventArg item;
+        item.value = static_cast<std::int32_t>(lParam);
+        Fire(32, {item});
+    }
+    return 0;
+}
+
+const ScriptTypeBinding& buCGroupButton::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1018, FunctionPtr(&GrpPutBackColor)},      {1019, FunctionPtr(&GrpGetBackColor)},
+        {1081, FunctionPtr(&GrpPutItems)},          {1082, FunctionPtr(&GrpGetItems)},
+        {11105, FunctionPtr(&GrpSetButtonText)},    {11106, FunctionPtr(&GrpGetButtonText)},
+        {11107, FunctionPtr(&GrpSetButtonIcon)},    {11108, FunctionPtr(&GrpAddTextButton)},
+        {11109, FunctionPtr(&GrpAddIconButton)},    {11110, FunctionPtr(&GrpSetButtonToolTip)},
+        {11111, FunctionPtr(&GrpSetToggleButton)},  {11112, FunctionPtr(&GrpSetCheck)},
+        {11113, FunctionPtr(&GrpGetCheck)},         {11114, FunctionPtr(&GrpRemoveButton)},
+        {11115, FunctionPtr(&GrpRemoveAllButtons)}, {11116, FunctionPtr(&GrpAddSeparator)},
+        {11117, FunctionPtr(&GrpEnableButton)},     {11118, FunctionPtr(&GrpSetGridSpace)},
+        {11120, FunctionPtr(&GrpSetFlatStyle)},     {11056, FunctionPtr(&GrpGetItemCount)},
+    };
+    static const ScriptPropertyDefault properties[] = {{1042, ""}, {1009, MakeColorDefaultText(7, 0, 0)}};
+    static const int events[] = {32};
+    static const ScriptTypeBinding binding{
+        static_cast<int>(std::size(methods)), methods, 2, properties, 1, events, "GroupButton"};
+    return binding;
+}
+
+bool buCGroupButton::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCGroupButton>(engine, name, Binding());
+}
+
+// ---- buCSplitButton -----------------------------------------------------------------------
+
+void buCSplitButton::OnDesignEdit(std::string name, pal::WPARAM /*word*/, pal::LPARAM text) {
+    EditIcon(this, this, name, text);
+}
+
+int buCSplitButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+        return CButtonEx::Create("", style, pal::RECT{x, y, x + w, y + h}, wnd, static_cast<pal::UINT>(id)) !=
+               0;
+    });
+}
+
+int buCSplitButton::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            *out = GetWindowText();
+            return 1;
+        case kTooltip:
+            CButtonEx::GetTooltip(out);
+            return 1;
+        case kIcon:
+            *out = IntToText(CButtonEx::GetIcon());
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetTextColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(CButtonEx::GetBackColor());
+            return 1;
+        case kMenuButton:
+            *out = BoolToText(GetMenuButton() != 0);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCSplitButton::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            SetWindowText(value);
+            break;
+        case kTooltip:
+            CButtonEx::SetTooltip(std::string(value).c_str(), 1);
+            break;
+        case kIcon:
+            CButtonEx::SetIcon(TextToInt(value));
+            break;
+        case kForeColor:
+            SetTextColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kMenuButton:
+            SetMenuButton(EnumTextToValue(0, value, 0));
+            break;
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    return known;
+}
+
+pal::LRESULT buCSplitButton::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
+    switch (pal::HIWORD(wParam)) {
+        case CE_SPLIT_MAINCLICK:
+            Fire(0);
+            return 0;
+        case CE_SPLIT_MENUCOMMAND: {
+            EventArg item;
+            item.value = static_cast<std::int32_t>(lParam);
+            Fire(28, {item});
+            return 0;
+        }
+        case CE_SPLIT_DROPCLICK:
+            // The menu opens only when the script answers false (or not at all).
+            return Fire(29);
+        default:
+            return 0;
+    }
+}
+
+const ScriptTypeBinding& buCSplitButton::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1000, FunctionPtr(&SplPutText)},
+        {1001, FunctionPtr(&SplGetText)},
+        {1004, FunctionPtr(&SplPutTooltip)},
+        {1005, FunctionPtr(&SplGetTooltip)},
+        {1006, FunctionPtr(&SplPutIcon)},
+        {1007, FunctionPtr(&SplGetIcon)},
+        {1016, FunctionPtr(&SplPutForeColor)},
+        {1017, FunctionPtr(&SplGetForeColor)},
+        {1018, FunctionPtr(&SplPutBackColor)},
+        {1019, FunctionPtr(&SplGetBackColor)},
+        {1211, FunctionPtr(&SplPutMenuButton)},
+        {1212, FunctionPtr(&SplGetMenuButton)},
+        {11083, FunctionPtr(&SplAddMenuItem)},
+        {11084, FunctionPtr(&SplAddMenuItemUnder)},
+        {11085, FunctionPtr(&SplAddSubMenuItem)},
+        {11086, FunctionPtr(&SplAddSubMenuItemUnder)},
+        {11169, FunctionPtr(&SplAddSystemMenuItem)},
+        {11170, FunctionPtr(&SplAddSystemMenuItemUnder)},
+        {11088, FunctionPtr(&SplAppendSeparator)},
+        {11089, FunctionPtr(&SplAppendSeparatorUnder)},
+        {11087, FunctionPtr(&SplRemoveMenuItem)},
+        {11090, FunctionPtr(&SplCheckMenuItem)},
+        {1042, FunctionPtr(&ScriptPutEnable<buCSplitButton>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCSplitButton>)},
+        {1044, FunctionPtr(&ScriptPutTabstop<buCSplitButton>)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCSplitButton>)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},
+        {1003, ""},
+        {1007, ""},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(10, 0, 0)},
+        {1100, "false"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {0, 28, 29};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           3,
+                                           events,
+                                           "SplitButton"};
+    return binding;
+}
+
+bool buCSplitButton::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCSplitButton>(engine, name, Binding());
+}
+
+}  // namespace zelcontrol

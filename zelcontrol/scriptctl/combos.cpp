@@ -1,0 +1,850 @@
+// The script-bound combo box, date field and month calendar.
+
+#include "combos.h"
+
+#include <cstdlib>
+#include <functional>
+
+#include "zelcontrol/scriptprops.h"
+
+namespace zelcontrol {
+
+using namespace scriptctl;
+using vdprte::FunctionPtr;
+
+namespace {
+
+// Property ids as the name look-up gives them (the first record of a name).
+enum : int {
+    kText = 1001,
+    kMaskText = 1002,
+    kStyle = 1004,
+    kForeColor = 1008,
+    kBackColor = 1009,
+    kDroppedRows = 1033,
+    kLimitText = 1035,
+    kLeastText = 1036,
+    kItems = 1042,
+    kFormat = 1047,
+    kAutoFocus = 1077,
+    kFullSelection = 1078,
+    kCodeTableKey = 1090,
+    kTextIncludePrompt = 1091,
+    kTextRequired = 1094,
+    kTableFieldIndex = 1110,
+    kIme = 1112,
+    kClearText = 1122,
+};
+
+// Event codes the combo types turn into script calls.
+constexpr int kEnter = 100;
+constexpr int kEditFull = 101;
+constexpr int kSelEndOk = 116;
+constexpr int kFocusIn = 120;
+constexpr int kFocusOut = 121;
+
+// The common events of the combo types: the focus events get the other window's handle.
+int FireComboEvent(int code, pal::LPARAM lParam, int auto_focus,
+                   const std::function<int(int, std::initializer_list<EventArg>, int)>& fire) {
+    EventArg handle;
+    handle.kind = EventArg::HandleRef;
+    handle.handle = static_cast<pal::HWND>(lParam);
+    switch (code) {
+        case kEnter:
+            return fire(19, {}, auto_focus);
+        case kEditFull:
+            return fire(20, {}, auto_focus);
+        case kSelEndOk:
+            return fire(11, {}, auto_focus);
+        case kFocusIn:
+            return fire(15, {handle}, 0);
+        case kFocusOut:
+            return fire(16, {handle}, 0);
+        default:
+            return 0;
+    }
+}
+
+bool Flag(std::string_view text, int fallback) {
+    return EnumTextToValue(0, text, fallback) != 0;
+}
+
+// ---- ComboBox wrappers ---------------------------------------------------------------------
+
+void CmbPutText(buCCombo* self, const String& text) {
+    self->PutText(text.text);
+}
+String CmbGetText(buCCombo* self) {
+    return String(self->GetEditText());
+}
+void CmbPutMaskText(buCCombo* self, const String& mask) {
+    self->PutPropertyText("MaskText", mask.text);
+}
+String CmbGetMaskText(buCCombo* self) {
+    return String(self->GetEditMaskString());
+}
+String CmbGetDisplayText(buCCombo* self) {
+    return String(self->CComboEx::GetText());
+}
+void CmbPutStyle(buCCombo* self, pal::UINT style) {
+    self->SetStyle(style);
+}
+pal::UINT CmbGetStyle(buCCombo* self) {
+    return self->GetStyleBits();
+}
+void CmbPutForeColor(buCCombo* self, std::uint32_t color) {
+    self->SetForeColor(color);
+}
+std::uint32_t CmbGetForeColor(buCCombo* self) {
+    return self->GetForeColor();
+}
+void CmbPutBackColor(buCCombo* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t CmbGetBackColor(buCCombo* self) {
+    return self->GetBackColor();
+}
+void CmbPutRows(buCCombo* self, int rows) {
+    self->SetDroppedListRowsCount(rows);
+}
+int CmbGetRows(buCCombo* self) {
+    return self->GetDroppedListRowsCount();
+}
+void CmbPutLimit(buCCombo* self, int limit) {
+    self->SetLimitText(limit);
+}
+int CmbGetLimit(buCCombo* self) {
+    return self->GetLimitText();
+}
+void CmbPutLeast(buCCombo* self, int least) {
+    self->SetEditLeastText(least);
+}
+int CmbGetLeast(buCCombo* self) {
+    return self->GetEditLeastText();
+}
+void CmbPutItems(buCCombo* self, const String& items) {
+    self->SetItemsText(items.text.c_str());
+}
+String CmbGetItems(buCCombo* self) {
+    return String(self->GetItemsText());
+}
+void CmbPutAutoFocus(buCCombo* self, bool on) {
+    self->SetAutoFocus(on ? 1 : 0);
+}
+bool CmbGetAutoFocus(buCCombo* self) {
+    return self->GetAutoFocus() != 0;
+}
+void CmbPutDataVerify(buCCombo* self, bool on) {
+    self->SetDataVerifyFlag(on ? 1 : 0);
+}
+bool CmbGetDataVerify(buCCombo* self) {
+    return self->GetDataVerifyFlag() != 0;
+}
+void CmbPutCodeTableKey(buCCombo* self, const String& key) {
+    self->PutPropertyText("CodeTableKey", key.text);
+}
+String CmbGetCodeTableKey(buCCombo* self) {
+    return String(self->GetCodeTableKey());
+}
+void CmbPutIncludePrompt(buCCombo* self, bool on) {
+    self->SetTextIncludePrompt(on ? 1 : 0);
+}
+bool CmbGetIncludePrompt(buCCombo* self) {
+    return self->GetTextIncludePrompt() != 0;
+}
+void CmbPutTextRequired(buCCombo* self, bool on) {
+    self->SetTextRequired(on ? 1 : 0);
+}
+bool CmbGetTextRequired(buCCombo* self) {
+    return self->GetTextRequired() != 0;
+}
+void CmbPutField(buCCombo* self, int index) {
+    self->SetTableFieldIndex(index);
+}
+int CmbGetField(buCCombo* self) {
+    return self->GetTableFieldIndex();
+}
+void CmbPutIme(buCCombo* self, pal::UINT mode) {
+    self->SetImeMode(static_cast<int>(mode));
+}
+pal::UINT CmbGetIme(buCCombo* self) {
+    return static_cast<pal::UINT>(self->GetImeMode());
+}
+void CmbPutClearText(buCCombo* self, bool on) {
+    self->SetDataVerifyFlagClearText(on ? 1 : 0);
+}
+bool CmbGetClearText(buCCombo* self) {
+    return self->GetDataVerifyFlagClearText() != 0;
+}
+int CmbSetCurSel(buCCombo* self, int row) {
+    return self->SetCurSel(row);
+}
+int CmbGetCount(buCCombo* self) {
+    return self->GetCount();
+}
+int CmbGetCurSel(buCCombo* self) {
+    return self->GetCurSel();
+}
+int CmbAddString(buCCombo* self, const String& text) {
+    return self->AddItem(text.text.c_str());
+}
+int CmbInsertString(buCCombo* self, int row, const String& text) {
+    return self->InsertItem(row, text.text.c_str());
+}
+void CmbShowDropDown(buCCombo* self, bool show) {
+    self->ShowDropDown(show ? 1 : 0);
+}
+String CmbGetLBText(buCCombo* self, int row) {
+    std::string text;
+    self->GetLBText(row, text);
+    return String(text);
+}
+bool CmbSetColumnCount(buCCombo* self, int count) {
+    return self->SetColumnCount(count) != 0;
+}
+int CmbGetColumnCount(buCCombo* self) {
+    return self->GetColumnCount();
+}
+void CmbSetCellText(buCCombo* self, int row, int column, const String& text) {
+    self->SetItemText(row, column, text.text.c_str());
+}
+String CmbGetCellText(buCCombo* self, int row, int column) {
+    std::string text;
+    self->GetItemText(row, column, text);
+    return String(text);
+}
+void CmbResetContent(buCCombo* self) {
+    self->ResetContent();
+}
+void CmbSetSel(buCCombo* self, int start, int end) {
+    self->SetEditSel(start, end);
+}
+void CmbGetSel(buCCombo* self, int& start, int& end) {
+    self->GetEditSel(start, end);
+}
+void CmbSetColumnHidden(buCCombo* self, int column, bool hidden) {
+    self->SetColumnHidden(column, hidden ? 1 : 0);
+}
+bool CmbSetMasterColumn(buCCombo* self, int column) {
+    self->SetDisplayColumn(column);
+    return true;
+}
+int CmbGetMasterColumn(buCCombo* self) {
+    return self->GetDisplayColumn();
+}
+int CmbDeleteRow(buCCombo* self, int row) {
+    return self->DeleteString(static_cast<pal::UINT>(row));
+}
+int CmbDeleteFound(buCCombo* self, int start, int column, const String& text) {
+    return self->DeleteFound(start, column, text.text.c_str());
+}
+int CmbFindString(buCCombo* self, int start, int column, const String& text) {
+    return self->FindItem(start, column, text.text.c_str(), 1);
+}
+void CmbSortColumn(buCCombo* self, int column, pal::UINT type) {
+    self->SortItems(column, static_cast<int>(type));
+}
+
+// ---- DatePicker wrappers -------------------------------------------------------------------
+
+void DtpPutText(buCComboPopup* self, const String& text) {
+    self->SetDateText(text.text.c_str());
+}
+String DtpGetText(buCComboPopup* self) {
+    return String(self->DateText());
+}
+String DtpGetDisplayText(buCComboPopup* self) {
+    pal::CWnd* edit = self->GetEdit();
+    return String(edit != nullptr ? edit->GetWindowText() : std::string());
+}
+void DtpPutStyle(buCComboPopup* self, pal::UINT style) {
+    self->SetStyle(style);
+}
+pal::UINT DtpGetStyle(buCComboPopup* self) {
+    return self->GetStyleValue();
+}
+void DtpPutForeColor(buCComboPopup* self, std::uint32_t color) {
+    self->SetForeColor(color);
+}
+std::uint32_t DtpGetForeColor(buCComboPopup* self) {
+    return self->GetForeColor();
+}
+void DtpPutBackColor(buCComboPopup* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t DtpGetBackColor(buCComboPopup* self) {
+    return self->GetBackColor();
+}
+void DtpPutFormat(buCComboPopup* self, pal::UINT format) {
+    self->SetFormat(static_cast<int>(format));
+}
+pal::UINT DtpGetFormat(buCComboPopup* self) {
+    return static_cast<pal::UINT>(self->GetFormat());
+}
+void DtpPutAutoFocus(buCComboPopup* self, bool on) {
+    self->SetAutoFocus(on ? 1 : 0);
+}
+bool DtpGetAutoFocus(buCComboPopup* self) {
+    return self->GetAutoFocus() != 0;
+}
+void DtpPutFullSelection(buCComboPopup* self, bool on) {
+    self->SetFullSelectionMode(on ? 1 : 0);
+}
+bool DtpGetFullSelection(buCComboPopup* self) {
+    return self->GetFullSelectionMode() != 0;
+}
+void DtpPutDataVerify(buCComboPopup* self, bool on) {
+    self->SetDataVerify(on ? 1 : 0);
+}
+bool DtpGetDataVerify(buCComboPopup* self) {
+    return self->GetDataVerify() != 0;
+}
+void DtpPutIncludePrompt(buCComboPopup* self, bool on) {
+    self->SetTextIncludePrompt(on ? 1 : 0);
+}
+bool DtpGetIncludePrompt(buCComboPopup* self) {
+    return self->GetTextIncludePrompt() != 0;
+}
+void DtpPutTextRequired(buCComboPopup* self, bool on) {
+    self->SetTextRequired(on ? 1 : 0);
+}
+bool DtpGetTextRequired(buCComboPopup* self) {
+    return self->GetTextRequired() != 0;
+}
+void DtpPutClearText(buCComboPopup* self, bool on) {
+    self->SetClearInvalidText(on ? 1 : 0);
+}
+bool DtpGetClearText(buCComboPopup* self) {
+    return self->GetClearInvalidText() != 0;
+}
+void DtpShowDropDown(buCComboPopup* self, bool show) {
+    self->ShowCalendar(show ? 1 : 0);
+}
+void DtpSetSel(buCComboPopup* self, int start, int end) {
+    self->SetEditSel(start, end);
+}
+void DtpGetSel(buCComboPopup* self, int& start, int& end) {
+    self->GetEditSel(start, end);
+}
+
+// ---- CalendarCtrl wrappers -----------------------------------------------------------------
+
+bool CalSetDate(buCCalendarCtrl* self, const String& text) {
+    return self->SetDateText(text.text);
+}
+String CalGetDate(buCCalendarCtrl* self) {
+    return String(self->GetDateText());
+}
+String CalGetDayName(buCCalendarCtrl* self) {
+    return String(self->GetDayOfWeekName());
+}
+
+}  // namespace
+
+// ---- buCCombo -----------------------------------------------------------------------------
+
+int buCCombo::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(
+        parent, flags, kStyleTabStop | m_nStyle, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+            return CComboEx::Create(style, pal::RECT{x, y, x + w, y + h}, wnd, static_cast<pal::UINT>(id)) !=
+                   0;
+        });
+}
+
+void buCCombo::LoadProperties(IScriptPropertyManager* properties) {
+    if (properties != nullptr && properties->HasProperty("Style") != 0)
+        PutPropertyText("Style", properties->GetValue("Style", 0));
+}
+
+void buCCombo::SetStyle(pal::UINT style) {
+    if (m_hWnd != 0 && IsWindow()) return;
+    if (style == CCBT_DROPDOWN || style == CCBT_DROPDOWNLIST) m_nStyle = style;
+}
+
+void buCCombo::PutText(std::string_view text) {
+    m_strLastText = std::string(text);
+    SetText("");
+    SetText(m_strLastText.c_str());
+}
+
+int buCCombo::DeleteFound(int start, int column, const char* text) {
+    const int row = FindItem(start, column, text, 1);
+    return row < 0 ? -1 : DeleteString(static_cast<pal::UINT>(row));
+}
+
+int buCCombo::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            *out = GetEditText();
+            return 1;
+        case kItems:
+            *out = GetItemsText();
+            return 1;
+        case kMaskText:
+            *out = GetEditMaskString();
+            return 1;
+        case kStyle:
+            *out = EnumValueToText(1003, static_cast<int>(m_nStyle));
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetForeColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(GetBackColor());
+            return 1;
+        case kDroppedRows:
+            *out = IntToText(GetDroppedListRowsCount());
+            return 1;
+        case kLeastText:
+            *out = IntToText(GetEditLeastText());
+            return 1;
+        case kLimitText:
+            *out = IntToText(GetLimitText());
+            return 1;
+        case kClearText:
+            *out = BoolToText(GetDataVerifyFlagClearText() != 0);
+            return 1;
+        case kTextRequired:
+            *out = BoolToText(GetTextRequired() != 0);
+            return 1;
+        case kCodeTableKey:
+            *out = GetCodeTableKey();
+            return 1;
+        case kTableFieldIndex:
+            *out = IntToText(GetTableFieldIndex());
+            return 1;
+        case kTextIncludePrompt:
+            *out = BoolToText(GetTextIncludePrompt() != 0);
+            return 1;
+        case kIme:
+            *out = EnumValueToText(1025, GetImeMode());
+            return 1;
+        case kAutoFocus:
+            *out = BoolToText(m_bAutoFocus != 0);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCCombo::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) {
+        if (m_hWnd != 0) RefreshInnerFrame();
+        return 1;
+    }
+    const std::string text(value);
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            PutText(value);
+            break;
+        case kItems:
+            // The rows of a combo box bound to a code table come from the table.
+            if (GetCodeTableKey().empty()) {
+                SetItemsText(text.c_str());
+                SetText(m_strLastText.c_str());
+                ncsCUICFoundation::SetFocus();
+            }
+            break;
+        case kMaskText:
+            SetEditMaskedText(text.c_str());
+            SetText(m_strLastText.c_str());
+            break;
+        case kStyle:
+            // The bits count when the window is made; a window that exists keeps its style.
+            m_nStyle = static_cast<pal::UINT>(EnumTextToValue(1003, value, 2));
+            break;
+        case kForeColor:
+            SetForeColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kDroppedRows:
+            SetDroppedListRowsCount(TextToInt(value));
+            break;
+        case kLeastText:
+            SetEditLeastText(TextToInt(value));
+            break;
+        case kLimitText:
+            SetLimitText(TextToInt(value));
+            break;
+        case kClearText:
+            SetDataVerifyFlagClearText(Flag(value, 0) ? 1 : 0);
+            break;
+        case kTextRequired:
+            SetTextRequired(Flag(value, 0) ? 1 : 0);
+            break;
+        case kCodeTableKey:
+            SetCodeTableKey(text.c_str());
+            SetText(m_strLastText.c_str());
+            break;
+        case kTableFieldIndex:
+            SetTableFieldIndex(TextToInt(value));
+            break;
+        case kTextIncludePrompt:
+            SetTextIncludePrompt(Flag(value, 0) ? 1 : 0);
+            break;
+        case kIme:
+            SetImeMode(EnumTextToValue(1025, value, 0));
+            break;
+        case kAutoFocus:
+            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
+            break;
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    if (m_hWnd != 0) RefreshInnerFrame();
+    return known;
+}
+
+pal::LRESULT buCCombo::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
+    return FireComboEvent(pal::HIWORD(wParam), lParam, m_bAutoFocus,
+                          [this](int event, std::initializer_list<EventArg> args, int focus) {
+                              return Fire(event, args, focus);
+                          });
+}
+
+const ScriptTypeBinding& buCCombo::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1000, FunctionPtr(&CmbPutText)},
+        {1001, FunctionPtr(&CmbGetText)},
+        {1002, FunctionPtr(&CmbPutMaskText)},
+        {1003, FunctionPtr(&CmbGetMaskText)},
+        {11064, FunctionPtr(&CmbGetDisplayText)},
+        {1010, FunctionPtr(&CmbPutStyle)},
+        {1011, FunctionPtr(&CmbGetStyle)},
+        {1016, FunctionPtr(&CmbPutForeColor)},
+        {1017, FunctionPtr(&CmbGetForeColor)},
+        {1018, FunctionPtr(&CmbPutBackColor)},
+        {1019, FunctionPtr(&CmbGetBackColor)},
+        {1056, FunctionPtr(&CmbPutRows)},
+        {1057, FunctionPtr(&CmbGetRows)},
+        {1062, FunctionPtr(&CmbPutLimit)},
+        {1063, FunctionPtr(&CmbGetLimit)},
+        {1064, FunctionPtr(&CmbPutLeast)},
+        {1065, FunctionPtr(&CmbGetLeast)},
+        {1081, FunctionPtr(&CmbPutItems)},
+        {1082, FunctionPtr(&CmbGetItems)},
+        {1153, FunctionPtr(&CmbPutAutoFocus)},
+        {1154, FunctionPtr(&CmbGetAutoFocus)},
+        {1183, FunctionPtr(&CmbPutDataVerify)},
+        {1184, FunctionPtr(&CmbGetDataVerify)},
+        {1185, FunctionPtr(&CmbPutCodeTableKey)},
+        {1186, FunctionPtr(&CmbGetCodeTableKey)},
+        {1187, FunctionPtr(&CmbPutIncludePrompt)},
+        {1188, FunctionPtr(&CmbGetIncludePrompt)},
+        {1191, FunctionPtr(&CmbPutTextRequired)},
+        {1192, FunctionPtr(&CmbGetTextRequired)},
+        {1247, FunctionPtr(&CmbPutField)},
+        {1248, FunctionPtr(&CmbGetField)},
+        {1253, FunctionPtr(&CmbPutIme)},
+        {1254, FunctionPtr(&CmbGetIme)},
+        {1276, FunctionPtr(&CmbPutClearText)},
+        {1277, FunctionPtr(&CmbGetClearText)},
+        {11000, FunctionPtr(&CmbSetCurSel)},
+        {11034, FunctionPtr(&CmbGetCount)},
+        {11001, FunctionPtr(&CmbGetCurSel)},
+        {11005, FunctionPtr(&CmbAddString)},
+        {11212, FunctionPtr(&CmbInsertString)},
+        {11035, FunctionPtr(&CmbShowDropDown)},
+        {11036, FunctionPtr(&CmbGetLBText)},
+        {11037, FunctionPtr(&CmbSetColumnCount)},
+        {11038, FunctionPtr(&CmbGetColumnCount)},
+        {11040, FunctionPtr(&CmbSetCellText)},
+        {11041, FunctionPtr(&CmbGetCellText)},
+        {11094, FunctionPtr(&CmbResetContent)},
+        {11135, FunctionPtr(&CmbSetSel)},
+        {11136, FunctionPtr(&CmbGetSel)},
+        {11152, FunctionPtr(&CmbSetColumnHidden)},
+        {11153, FunctionPtr(&CmbSetMasterColumn)},
+        {11154, FunctionPtr(&CmbGetMasterColumn)},
+        {11209, FunctionPtr(&CmbDeleteRow)},
+        {11210, FunctionPtr(&CmbDeleteFound)},
+        {11211, FunctionPtr(&CmbFindString)},
+        {11236, FunctionPtr(&CmbSortColumn)},
+        {1042, FunctionPtr(&ScriptPutEnable<buCCombo>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCCombo>)},
+        {1044, FunctionPtr(&ScriptPutTabstop<buCCombo>)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCCombo>)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},
+        {1042, ""},
+        {1002, ""},
+        {1004, "CCBT_DROPDOWN"},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(8, 0, 0)},
+        {1033, "10"},
+        {1036, "0"},
+        {1035, "100"},
+        {1122, "false"},
+        {1094, "false"},
+        {1090, ""},
+        {1110, "1"},
+        {1091, "false"},
+        {1112, "CIME_DEFAULT"},
+        {1077, "true"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {11, 19, 20, 15, 16};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           5,
+                                           events,
+                                           "ComboBox"};
+    return binding;
+}
+
+bool buCCombo::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCCombo>(engine, name, Binding());
+}
+
+// ---- buCComboPopup ------------------------------------------------------------------------
+
+int buCComboPopup::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+        return CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) != 0;
+    });
+}
+
+void buCComboPopup::SetStyle(pal::UINT style) {
+    m_nStyle = style;
+    if (m_hWnd == 0 || !IsWindow()) return;
+    if (style == CCBT_DROPDOWNLIST) {
+        SetReadOnly(1);
+    } else if (style == CCBT_DROPDOWN) {
+        SetReadOnly(0);
+    }
+}
+
+std::string buCComboPopup::DateText() {
+    std::string text;
+    CComboPopupEx::GetText(text);
+    return text;
+}
+
+int buCComboPopup::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            *out = DateText();
+            return 1;
+        case kStyle:
+            *out = EnumValueToText(1003, static_cast<int>(m_nStyle));
+            return 1;
+        case kFormat:
+            *out = EnumValueToText(1012, GetFormat());
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetForeColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(GetBackColor());
+            return 1;
+        case kFullSelection:
+            *out = BoolToText(GetFullSelectionMode() != 0);
+            return 1;
+        case kClearText:
+            *out = BoolToText(GetClearInvalidText() != 0);
+            return 1;
+        case kTextRequired:
+            *out = BoolToText(GetTextRequired() != 0);
+            return 1;
+        case kTextIncludePrompt:
+            *out = BoolToText(GetTextIncludePrompt() != 0);
+            return 1;
+        case kAutoFocus:
+            *out = BoolToText(m_bAutoFocus != 0);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCComboPopup::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    const std::string text(value);
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            if (!GetMaskText().empty()) {
+                SetDateText(text.c_str());
+            } else {
+                SetWindowText(text);
+            }
+            break;
+        case kStyle: {
+            const int style = EnumTextToValue(1003, value, 2);
+            if (style == CCBT_DROPDOWN || style == CCBT_DROPDOWNLIST) SetStyle(static_cast<pal::UINT>(style));
+            break;
+        }
+        case kFormat: {
+            // The shown date stays and takes the new form: the date text is cut or completed
+            // to what the new form reads (year, month and day; year and period; year).
+            std::string date = DateText();
+            const int format = EnumTextToValue(1012, value, 0);
+            SetFormat(format);
+            if (!date.empty() && date.find_first_not_of(' ') != std::string::npos) {
+                const std::size_t wanted = format == 0 ? 8 : format == 3 ? 4 : format <= 2 ? 6 : date.size();
+                if (date.size() > wanted) date.resize(wanted);
+                while (date.size() + 2 <= wanted)
+                    date += "01";  // the first month or day
+            }
+            SetDateText(date.c_str());
+            break;
+        }
+        case kForeColor:
+            SetForeColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kFullSelection:
+            SetFullSelectionMode(Flag(value, 1) ? 1 : 0);
+            break;
+        case kClearText:
+            SetClearInvalidText(Flag(value, 0) ? 1 : 0);
+            break;
+        case kTextRequired:
+            SetTextRequired(Flag(value, 0) ? 1 : 0);
+            break;
+        case kTextIncludePrompt:
+            SetTextIncludePrompt(Flag(value, 0) ? 1 : 0);
+            break;
+        case kAutoFocus:
+            break;  // only put_AutoFocus sets it
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    return known;
+}
+
+pal::LRESULT buCComboPopup::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
+    const int code = pal::HIWORD(wParam);
+    // A date picked only from the calendar is never "full".
+    if (code == kEditFull && m_nStyle != static_cast<pal::UINT>(CCBT_DROPDOWN)) return 0;
+    return FireComboEvent(code, lParam, m_bAutoFocus,
+                          [this](int event, std::initializer_list<EventArg> args, int focus) {
+                              return Fire(event, args, focus);
+                          });
+}
+
+const ScriptTypeBinding& buCComboPopup::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1000, FunctionPtr(&DtpPutText)},
+        {1001, FunctionPtr(&DtpGetText)},
+        {11064, FunctionPtr(&DtpGetDisplayText)},
+        {1010, FunctionPtr(&DtpPutStyle)},
+        {1011, FunctionPtr(&DtpGetStyle)},
+        {1016, FunctionPtr(&DtpPutForeColor)},
+        {1017, FunctionPtr(&DtpGetForeColor)},
+        {1018, FunctionPtr(&DtpPutBackColor)},
+        {1019, FunctionPtr(&DtpGetBackColor)},
+        {1091, FunctionPtr(&DtpPutFormat)},
+        {1092, FunctionPtr(&DtpGetFormat)},
+        {1153, FunctionPtr(&DtpPutAutoFocus)},
+        {1154, FunctionPtr(&DtpGetAutoFocus)},
+        {1155, FunctionPtr(&DtpPutFullSelection)},
+        {1156, FunctionPtr(&DtpGetFullSelection)},
+        {1183, FunctionPtr(&DtpPutDataVerify)},
+        {1184, FunctionPtr(&DtpGetDataVerify)},
+        {1187, FunctionPtr(&DtpPutIncludePrompt)},
+        {1188, FunctionPtr(&DtpGetIncludePrompt)},
+        {1191, FunctionPtr(&DtpPutTextRequired)},
+        {1192, FunctionPtr(&DtpGetTextRequired)},
+        {1276, FunctionPtr(&DtpPutClearText)},
+        {1277, FunctionPtr(&DtpGetClearText)},
+        {11035, FunctionPtr(&DtpShowDropDown)},
+        {11135, FunctionPtr(&DtpSetSel)},
+        {11136, FunctionPtr(&DtpGetSel)},
+        {1042, FunctionPtr(&ScriptPutEnable<buCComboPopup>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCComboPopup>)},
+        {1044, FunctionPtr(&ScriptPutTabstop<buCComboPopup>)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCComboPopup>)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},
+        {1004, "CCBT_DROPDOWN"},
+        {1047, "CDPT_DATE"},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(8, 0, 0)},
+        {1078, "false"},
+        {1122, "false"},
+        {1094, "false"},
+        {1091, "false"},
+        {1077, "true"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {19, 20, 11, 15, 16};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           5,
+                                           events,
+                                           "DatePicker"};
+    return binding;
+}
+
+bool buCComboPopup::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCComboPopup>(engine, name, Binding());
+}
+
+// ---- buCCalendarCtrl ----------------------------------------------------------------------
+
+int buCCalendarCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+        return CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) != 0;
+    });
+}
+
+bool buCCalendarCtrl::SetDateText(std::string_view text) {
+    if (text.size() != 8) return false;
+    const std::string s(text);
+    return SetDate(std::atoi(s.substr(0, 4).c_str()), std::atoi(s.substr(4, 2).c_str()),
+                   std::atoi(s.substr(6, 2).c_str())) != 0;
+}
+
+int buCCalendarCtrl::GetPropertyText(std::string_view name, std::string* out) {
+    ncsCUICFoundation::GetPropertyText(name, out);
+    return 1;
+}
+
+int buCCalendarCtrl::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) == 0) Redraw();
+    return 1;
+}
+
+pal::LRESULT buCCalendarCtrl::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM /*lParam*/) {
+    if (pal::HIWORD(wParam) == CE_CALENDAR_DAY) Fire(52);
+    return 0;
+}
+
+const ScriptTypeBinding& buCCalendarCtrl::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {11196, FunctionPtr(&CalSetDate)},
+        {11197, FunctionPtr(&CalGetDate)},
+        {11198, FunctionPtr(&CalGetDayName)},
+    };
+    static const int events[] = {52};
+    static const ScriptTypeBinding binding{3, methods, 0, nullptr, 1, events, "CalendarCtrl"};
+    return binding;
+}
+
+bool buCCalendarCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCCalendarCtrl>(engine, name, Binding());
+}
+
+}  // namespace zelcontrol

@@ -1,0 +1,531 @@
+// The script-bound masked edit.
+
+#include "edits.h"
+
+#include <cctype>
+
+#include "zelcontrol/scriptprops.h"
+
+namespace zelcontrol {
+
+using namespace scriptctl;
+using vdprte::FunctionPtr;
+
+namespace {
+
+// Property ids as the name look-up gives them (the first record of a name).
+enum : int {
+    kText = 1001,
+    kMaskText = 1002,
+    kForeColor = 1008,
+    kBackColor = 1009,
+    kTextAlign = 1022,
+    kLimitText = 1035,
+    kLeastText = 1036,
+    kCharacterCasing = 1039,
+    kScrollBars = 1040,
+    kMultiline = 1041,
+    kReadOnly = 1044,
+    kPassword = 1045,
+    kAutoFocus = 1077,
+    kFullSelection = 1078,
+    kWordWrap = 1087,
+    kTextIncludePrompt = 1091,
+    kTextRequired = 1094,
+    kIme = 1112,
+    kUseFixedSys = 1125,
+};
+
+bool Flag(std::string_view text, int fallback) {
+    return EnumTextToValue(0, text, fallback) != 0;
+}
+
+void EdtPutText(buCMaskEdit* self, const String& text) {
+    self->SetText(text.text.c_str());
+}
+String EdtGetText(buCMaskEdit* self) {
+    return String(self->ScriptText());
+}
+String EdtGetDisplayText(buCMaskEdit* self) {
+    return String(self->GetDisplayText());
+}
+void EdtPutMask(buCMaskEdit* self, const String& mask) {
+    self->PutMask(mask.text);
+}
+String EdtGetMask(buCMaskEdit* self) {
+    return String(self->GetMaskText());
+}
+void EdtPutForeColor(buCMaskEdit* self, std::uint32_t color) {
+    self->SetForeColor(color);
+}
+std::uint32_t EdtGetForeColor(buCMaskEdit* self) {
+    return self->GetForeColor();
+}
+void EdtPutBackColor(buCMaskEdit* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t EdtGetBackColor(buCMaskEdit* self) {
+    return self->GetBackColor();
+}
+void EdtPutLimit(buCMaskEdit* self, int limit) {
+    self->SetLimitText(limit);
+}
+int EdtGetLimit(buCMaskEdit* self) {
+    return self->GetLimitText();
+}
+void EdtPutLeast(buCMaskEdit* self, int least) {
+    self->SetLeastText(least);
+}
+int EdtGetLeast(buCMaskEdit* self) {
+    return self->GetLeastText();
+}
+void EdtPutFullSelection(buCMaskEdit* self, bool on) {
+    self->SetFullSelectionMode(on ? 1 : 0);
+}
+bool EdtGetFullSelection(buCMaskEdit* self) {
+    return self->GetFullSelectionMode() != 0;
+}
+void EdtSetSel(buCMaskEdit* self, int start, int end) {
+    self->SetSel(start, end);
+}
+void EdtGetSel(buCMaskEdit* self, int& start, int& end) {
+    self->GetSel(start, end);
+}
+void EdtPutIncludePrompt(buCMaskEdit* self, bool on) {
+    self->SetTextIncludePrompt(on ? 1 : 0);
+}
+bool EdtGetIncludePrompt(buCMaskEdit* self) {
+    return self->GetTextIncludePrompt() != 0;
+}
+void EdtPutTextRequired(buCMaskEdit* self, bool on) {
+    self->SetTextRequired(on ? 1 : 0);
+}
+bool EdtGetTextRequired(buCMaskEdit* self) {
+    return self->GetTextRequired() != 0;
+}
+void EdtPutIme(buCMaskEdit* self, pal::UINT mode) {
+    self->SetImeMode(static_cast<int>(mode));
+}
+pal::UINT EdtGetIme(buCMaskEdit* self) {
+    return static_cast<pal::UINT>(self->GetImeMode());
+}
+void EdtPutTextAlign(buCMaskEdit* self, pal::UINT align) {
+    self->SetTextAlign(align);
+}
+pal::UINT EdtGetTextAlign(buCMaskEdit* self) {
+    return self->GetTextAlign();
+}
+void EdtPutCasing(buCMaskEdit* self, pal::UINT casing) {
+    self->SetCharacterCasing(casing);
+}
+pal::UINT EdtGetCasing(buCMaskEdit* self) {
+    return self->GetCharacterCasing();
+}
+void EdtPutScrollBars(buCMaskEdit* self, pal::UINT bars) {
+    self->SetScrollBars(bars);
+}
+pal::UINT EdtGetScrollBars(buCMaskEdit* self) {
+    return self->GetScrollBars();
+}
+void EdtPutMultiline(buCMaskEdit* self, bool on) {
+    self->SetStyleBit(buCMaskEdit::kEsMultiline, on);
+}
+bool EdtGetMultiline(buCMaskEdit* self) {
+    return self->IsMultiline();
+}
+void EdtPutPassword(buCMaskEdit* self, bool on) {
+    self->SetStyleBit(buCMaskEdit::kEsPassword, on);
+}
+bool EdtGetPassword(buCMaskEdit* self) {
+    return self->HasStyle(buCMaskEdit::kEsPassword);
+}
+void EdtPutReadOnly(buCMaskEdit* self, bool on) {
+    self->SetReadOnlyStyle(on);
+}
+bool EdtGetReadOnly(buCMaskEdit* self) {
+    return self->HasStyle(buCMaskEdit::kEsReadOnly);
+}
+bool EdtGetWordWrap(buCMaskEdit* self) {
+    return !self->HasStyle(buCMaskEdit::kEsAutoHScroll);
+}
+void EdtPutAutoFocus(buCMaskEdit* self, bool on) {
+    self->SetAutoFocus(on ? 1 : 0);
+}
+bool EdtGetAutoFocus(buCMaskEdit* self) {
+    return self->GetAutoFocus() != 0;
+}
+
+}  // namespace
+
+int buCMaskEdit::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    constexpr pal::DWORD kWantReturnAutoVScroll = 0x1040;
+    const int id = CreateFramed(parent, flags, kStyleTabStop | kWantReturnAutoVScroll | m_dwEditStyle,
+                                [&](pal::DWORD style, pal::CWnd* wnd, int control_id) {
+                                    return CEditEx::Create(style, pal::RECT{x, y, x + w, y + h}, wnd,
+                                                           static_cast<pal::UINT>(control_id)) != 0;
+                                });
+    if (id > 0) RecalcFrame();
+    return id;
+}
+
+void buCMaskEdit::RecalcFrame() {
+    if (m_hWnd == 0 || !IsWindow() || IsMultiline()) return;
+    pal::CWnd::SetWindowPos(nullptr, 0, 0, 0, 0,
+                            pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOZORDER | pal::SWP_FRAMECHANGED |
+                                pal::SWP_NOOWNERZORDER);
+}
+
+void buCMaskEdit::LoadProperties(IScriptPropertyManager* properties) {
+    if (properties == nullptr) return;
+    for (const char* name : {"Multiline", "Password", "WordWrap", "UseFixedSys"}) {
+        if (properties->HasProperty(name) != 0) PutPropertyText(name, properties->GetValue(name, 0));
+    }
+}
+
+void buCMaskEdit::PutMask(std::string_view mask) {
+    // A multiline edit has no mask.
+    SetMaskText(IsMultiline() ? "" : std::string(mask).c_str());
+    SetText(m_strText.c_str());
+}
+
+std::string buCMaskEdit::ScriptText() {
+    std::string text;
+    GetText(text);
+    if (HasStyle(kEsPassword)) {
+        for (char& c : text) {
+            if (HasStyle(kEsUpper)) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (HasStyle(kEsLower)) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return text;
+}
+
+void buCMaskEdit::SetTextAlign(pal::UINT align) {
+    pal::DWORD add = 0;
+    if (align == 1) {
+        add = kEsCenter;
+    } else if (align == 2) {
+        add = kEsRight;
+    } else if (align != 0) {
+        return;
+    }
+    m_dwEditStyle = (m_dwEditStyle & ~(kEsCenter | kEsRight)) | add;
+    if (m_hWnd != 0 && IsWindow()) ModifyStyle(kEsCenter | kEsRight, add);
+}
+
+pal::UINT buCMaskEdit::GetTextAlign() const {
+    return HasStyle(kEsRight) ? 2 : HasStyle(kEsCenter) ? 1 : 0;
+}
+
+void buCMaskEdit::SetCharacterCasing(pal::UINT casing) {
+    if (casing > 2) return;
+    const pal::DWORD add = casing == 1 ? kEsUpper : casing == 2 ? kEsLower : 0;
+    m_dwEditStyle = (m_dwEditStyle & ~(kEsUpper | kEsLower)) | add;
+    if (m_hWnd != 0 && IsWindow()) ModifyStyle(kEsUpper | kEsLower, add);
+}
+
+pal::UINT buCMaskEdit::GetCharacterCasing() const {
+    return HasStyle(kEsUpper) ? 1 : HasStyle(kEsLower) ? 2 : 0;
+}
+
+void buCMaskEdit::SetScrollBars(pal::UINT bars) {
+    if (bars > 3) return;
+    const pal::DWORD add = ((bars & 1) != 0 ? kEsHScroll : 0) | ((bars & 2) != 0 ? kEsVScroll : 0);
+    m_dwEditStyle = (m_dwEditStyle & ~(kEsHScroll | kEsVScroll)) | add;
+    if (IsMultiline() && m_hWnd != 0 && IsWindow()) {
+        ModifyStyle(kEsHScroll | kEsVScroll, add);
+        pal::CWnd::SetWindowPos(
+            nullptr, 0, 0, 0, 0,
+            pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOZORDER | pal::SWP_FRAMECHANGED);
+    }
+}
+
+pal::UINT buCMaskEdit::GetScrollBars() const {
+    return (HasStyle(kEsHScroll) ? 1u : 0u) | (HasStyle(kEsVScroll) ? 2u : 0u);
+}
+
+void buCMaskEdit::SetReadOnlyStyle(bool on) {
+    SetStyleBit(kEsReadOnly, on);
+    if (m_hWnd != 0 && IsWindow()) SendMessage(pal::EM_SETREADONLY, on ? 1 : 0, 0);
+    Redraw();
+    RecalcFrame();
+}
+
+int buCMaskEdit::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            GetText(*out);
+            return 1;
+        case kMaskText:
+            *out = GetMaskText();
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetForeColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(GetBackColor());
+            return 1;
+        case kLimitText:
+            *out = IntToText(GetLimitText());
+            return 1;
+        case kLeastText:
+            *out = IntToText(GetLeastText());
+            return 1;
+        case kTextAlign:
+            *out = EnumValueToText(1007, static_cast<int>(GetTextAlign()));
+            return 1;
+        case kCharacterCasing:
+            *out = EnumValueToText(1009, static_cast<int>(GetCharacterCasing()));
+            return 1;
+        case kScrollBars:
+            *out = EnumValueToText(1010, static_cast<int>(GetScrollBars()));
+            return 1;
+        case kMultiline:
+            *out = BoolToText(IsMultiline());
+            return 1;
+        case kReadOnly:
+            *out = BoolToText(HasStyle(kEsReadOnly));
+            return 1;
+        case kPassword:
+            *out = BoolToText(HasStyle(kEsPassword));
+            return 1;
+        case kWordWrap:
+            *out = BoolToText(!HasStyle(kEsAutoHScroll));
+            return 1;
+        case kFullSelection:
+            *out = BoolToText(GetFullSelectionMode() != 0);
+            return 1;
+        case kTextIncludePrompt:
+            *out = BoolToText(GetTextIncludePrompt() != 0);
+            return 1;
+        case kTextRequired:
+            *out = BoolToText(GetTextRequired() != 0);
+            return 1;
+        case kIme:
+            *out = EnumValueToText(1025, GetImeMode());
+            return 1;
+        case kUseFixedSys:
+            *out = BoolToText(m_bUseFixedSysShadow != 0);
+            return 1;
+        case kAutoFocus:
+            *out = BoolToText(m_bAutoFocus != 0);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCMaskEdit::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) {
+        Redraw();
+        RecalcFrame();
+        return 1;
+    }
+    const std::string text(value);
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            m_strText = text;
+            SetText("");
+            SetText(text.c_str());
+            break;
+        case kMaskText:
+            PutMask(value);
+            break;
+        case kForeColor:
+            SetForeColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kLimitText:
+            SetLimitText(TextToInt(value));
+            break;
+        case kLeastText:
+            SetLeastText(TextToInt(value));
+            break;
+        case kTextAlign:
+            SetTextAlign(static_cast<pal::UINT>(EnumTextToValue(1007, value, 0)));
+            break;
+        case kCharacterCasing:
+            SetCharacterCasing(static_cast<pal::UINT>(EnumTextToValue(1009, value, 0)));
+            break;
+        case kScrollBars:
+            SetScrollBars(static_cast<pal::UINT>(EnumTextToValue(1010, value, 0)));
+            break;
+        case kMultiline:
+            SetStyleBit(kEsMultiline, Flag(value, 0));
+            break;
+        case kReadOnly:
+            SetReadOnlyStyle(Flag(value, 0));
+            break;
+        case kPassword:
+            SetStyleBit(kEsPassword, Flag(value, 0));
+            break;
+        case kWordWrap:
+            SetStyleBit(kEsAutoHScroll, !Flag(value, 0));
+            break;
+        case kFullSelection:
+            SetFullSelectionMode(Flag(value, 1) ? 1 : 0);
+            break;
+        case kTextIncludePrompt:
+            SetTextIncludePrompt(Flag(value, 0) ? 1 : 0);
+            break;
+        case kTextRequired:
+            SetTextRequired(Flag(value, 0) ? 1 : 0);
+            break;
+        case kIme:
+            SetImeMode(EnumTextToValue(1025, value, 0));
+            break;
+        case kUseFixedSys:
+            m_bUseFixedSysShadow = Flag(value, 0) ? 1 : 0;
+            SetUseFixedFont(m_bUseFixedSysShadow);
+            break;
+        case kAutoFocus:
+            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
+            break;
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    RecalcFrame();
+    return known;
+}
+
+pal::LRESULT buCMaskEdit::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
+    EventArg handle;
+    handle.kind = EventArg::HandleRef;
+    handle.handle = static_cast<pal::HWND>(lParam);
+    switch (pal::HIWORD(wParam)) {
+        case 100:
+            Fire(19, {}, m_bAutoFocus);
+            break;
+        case 101:
+            Fire(20, {}, m_bAutoFocus);
+            break;
+        case 120:
+            Fire(15, {handle});
+            break;
+        case 121:
+            Fire(16, {handle});
+            break;
+        case 147:
+            Fire(56);
+            break;
+        case 148:
+            Fire(57);
+            break;
+        case 149:
+            Fire(58);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+pal::LRESULT buCMaskEdit::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message == pal::WM_CREATE) {
+        const pal::LRESULT r = ScriptBound::WindowProc(message, wParam, lParam);
+        if (r != -1) SetLimitText(32767);
+        return r;
+    }
+    if (message == pal::WM_CHAR) {
+        // The edit's own key handling first, then the script hears of every character.
+        const pal::LRESULT r = ScriptBound::WindowProc(message, wParam, lParam);
+        EventArg key;
+        key.kind = EventArg::UInt;
+        key.value = static_cast<std::int32_t>(wParam);
+        Fire(21, {key});
+        return r;
+    }
+    return ScriptBound::WindowProc(message, wParam, lParam);
+}
+
+const ScriptTypeBinding& buCMaskEdit::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1042, FunctionPtr(&ScriptPutEnable<buCMaskEdit>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCMaskEdit>)},
+        {1044, FunctionPtr(&ScriptPutTabstop<buCMaskEdit>)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCMaskEdit>)},
+        {1016, FunctionPtr(&EdtPutForeColor)},
+        {1017, FunctionPtr(&EdtGetForeColor)},
+        {1018, FunctionPtr(&EdtPutBackColor)},
+        {1019, FunctionPtr(&EdtGetBackColor)},
+        {1062, FunctionPtr(&EdtPutLimit)},
+        {1063, FunctionPtr(&EdtGetLimit)},
+        {1064, FunctionPtr(&EdtPutLeast)},
+        {1065, FunctionPtr(&EdtGetLeast)},
+        {1155, FunctionPtr(&EdtPutFullSelection)},
+        {1156, FunctionPtr(&EdtGetFullSelection)},
+        {11135, FunctionPtr(&EdtSetSel)},
+        {11136, FunctionPtr(&EdtGetSel)},
+        {1187, FunctionPtr(&EdtPutIncludePrompt)},
+        {1188, FunctionPtr(&EdtGetIncludePrompt)},
+        {1191, FunctionPtr(&EdtPutTextRequired)},
+        {1192, FunctionPtr(&EdtGetTextRequired)},
+        {1253, FunctionPtr(&EdtPutIme)},
+        {1254, FunctionPtr(&EdtGetIme)},
+        {1000, FunctionPtr(&EdtPutText)},
+        {1001, FunctionPtr(&EdtGetText)},
+        {11064, FunctionPtr(&EdtGetDisplayText)},
+        {1002, FunctionPtr(&EdtPutMask)},
+        {1003, FunctionPtr(&EdtGetMask)},
+        {1038, FunctionPtr(&EdtPutTextAlign)},
+        {1039, FunctionPtr(&EdtGetTextAlign)},
+        {1075, FunctionPtr(&EdtPutCasing)},
+        {1076, FunctionPtr(&EdtGetCasing)},
+        {1077, FunctionPtr(&EdtPutScrollBars)},
+        {1078, FunctionPtr(&EdtGetScrollBars)},
+        {1079, FunctionPtr(&EdtPutMultiline)},
+        {1080, FunctionPtr(&EdtGetMultiline)},
+        {1087, FunctionPtr(&EdtPutPassword)},
+        {1088, FunctionPtr(&EdtGetPassword)},
+        {1085, FunctionPtr(&EdtPutReadOnly)},
+        {1086, FunctionPtr(&EdtGetReadOnly)},
+        {1178, FunctionPtr(&EdtGetWordWrap)},
+        {1153, FunctionPtr(&EdtPutAutoFocus)},
+        {1154, FunctionPtr(&EdtGetAutoFocus)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},
+        {1002, ""},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(8, 0, 0)},
+        {1035, "32767"},
+        {1036, "0"},
+        {1023, "CALIGN_LEFT"},
+        {1039, "CCC_NORMAL"},
+        {1040, "CSB_NONE"},
+        {1041, "false"},
+        {1044, "false"},
+        {1045, "false"},
+        {1087, "false"},
+        {1078, "true"},
+        {1091, "false"},
+        {1094, "false"},
+        {1112, "CIME_DEFAULT"},
+        {1125, "false"},
+        {1077, "true"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {19, 20, 21, 15, 16, 56, 57, 58};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           static_cast<int>(std::size(events)),
+                                           events,
+                                           "Edit"};
+    return binding;
+}
+
+bool buCMaskEdit::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCMaskEdit>(engine, name, Binding());
+}
+
+}  // namespace zelcontrol

@@ -1,0 +1,480 @@
+// The script-bound order-price editor.
+
+#include "priceeditor.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zelcontrol {
+
+using namespace scriptctl;
+using vdprte::FunctionPtr;
+
+namespace {
+
+// Property ids as the name look-up gives them (the first record of a name).
+enum : int {
+    kText = 1001,
+    kForeColor = 1008,
+    kBackColor = 1009,
+    kEditBackColor = 1013,
+    kTextAlign = 1022,
+    kEnable = 1027,
+    kSpinStyle = 1050,
+    kEditorStyle = 1051,
+    kIncrement = 1054,
+    kMaximum = 1056,
+    kMinimum = 1057,
+    kDecimalPlaces = 1062,
+    kThousandsSeparator = 1063,
+    kTabstop = 1070,
+    kAutoFocus = 1077,
+    kFullSelection = 1078,
+    kOneCharSelect = 1079,
+    kInitialValueType = 1102,
+    kTextRequired = 1094,
+    kReadOnly = 1044,
+    kPopupButton = 1120,
+};
+
+bool Flag(std::string_view text, int fallback) {
+    return EnumTextToValue(0, text, fallback) != 0;
+}
+
+void PrcPutForeColor(buCPriceEditor* self, std::uint32_t color) {
+    self->SetForeColor(color);
+}
+std::uint32_t PrcGetForeColor(buCPriceEditor* self) {
+    return self->GetForeColor();
+}
+void PrcPutBackColor(buCPriceEditor* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t PrcGetBackColor(buCPriceEditor* self) {
+    return self->GetBackColor();
+}
+void PrcPutEditBackColor(buCPriceEditor* self, std::uint32_t color) {
+    self->SetEditBackColor(color);
+}
+std::uint32_t PrcGetEditBackColor(buCPriceEditor* self) {
+    return self->GetEditBackColor();
+}
+void PrcPutTextAlign(buCPriceEditor* self, pal::UINT align) {
+    self->SetTextAlign(static_cast<int>(align));
+}
+pal::UINT PrcGetTextAlign(buCPriceEditor* self) {
+    return static_cast<pal::UINT>(self->GetTextAlign());
+}
+void PrcPutSpinStyle(buCPriceEditor* self, pal::UINT style) {
+    self->SetSpinStyle(static_cast<int>(style));
+}
+pal::UINT PrcGetSpinStyle(buCPriceEditor* self) {
+    return static_cast<pal::UINT>(self->GetSpinStyle());
+}
+void PrcPutEditorStyle(buCPriceEditor* self, pal::UINT style) {
+    self->SetEditorStyle(static_cast<int>(style));
+}
+pal::UINT PrcGetEditorStyle(buCPriceEditor* self) {
+    return static_cast<pal::UINT>(self->GetEditorStyle());
+}
+void PrcPutIncrement(buCPriceEditor* self, double increment) {
+    self->SetIncrement(increment);
+}
+double PrcGetIncrement(buCPriceEditor* self) {
+    return self->GetIncrement();
+}
+void PrcPutDecimals(buCPriceEditor* self, int places) {
+    self->SetDecimalPlaces(places);
+}
+int PrcGetDecimals(buCPriceEditor* self) {
+    return self->GetDecimalPlaces();
+}
+void PrcPutSeparator(buCPriceEditor* self, bool on) {
+    self->SetThousandsSeparator(on ? 1 : 0);
+}
+bool PrcGetSeparator(buCPriceEditor* self) {
+    return self->GetThousandsSeparator() != 0;
+}
+void PrcSetRealData(buCPriceEditor* self, double price) {
+    self->SetRealData(price);
+}
+void PrcPutFullSelection(buCPriceEditor* self, bool on) {
+    self->SetFullSelectionMode(on ? 1 : 0);
+}
+bool PrcGetFullSelection(buCPriceEditor* self) {
+    return self->GetFullSelectionMode() != 0;
+}
+void PrcPutOneChar(buCPriceEditor* self, bool on) {
+    self->SetOneCharSelect(on ? 1 : 0);
+}
+bool PrcGetOneChar(buCPriceEditor* self) {
+    return self->GetOneCharSelect() != 0;
+}
+void PrcSetSel(buCPriceEditor* self, int start, int end) {
+    self->SetSel(start, end);
+}
+void PrcGetSel(buCPriceEditor* self, int& start, int& end) {
+    self->GetSel(&start, &end);
+}
+void PrcPutReadOnly(buCPriceEditor* self, bool on) {
+    self->SetReadOnly(on ? 1 : 0);
+}
+bool PrcGetReadOnly(buCPriceEditor* self) {
+    return self->GetReadOnly() != 0;
+}
+void PrcPutTextRequired(buCPriceEditor* self, bool on) {
+    self->SetTextRequired(on ? 1 : 0);
+}
+bool PrcGetTextRequired(buCPriceEditor* self) {
+    return self->GetTextRequired() != 0;
+}
+void PrcPutInitialType(buCPriceEditor* self, pal::UINT type) {
+    self->SetInitialValueType(static_cast<int>(type));
+}
+pal::UINT PrcGetInitialType(buCPriceEditor* self) {
+    return static_cast<pal::UINT>(self->GetInitialValueType());
+}
+void PrcPutText(buCPriceEditor* self, const String& text) {
+    self->PutEditText(text.text.c_str());
+}
+String PrcGetText(buCPriceEditor* self) {
+    return String(self->PlainText());
+}
+String PrcGetDisplayText(buCPriceEditor* self) {
+    std::string text;
+    self->GetDisplayText(text);
+    return String(text);
+}
+void PrcPutMaximum(buCPriceEditor* self, const String& text) {
+    self->SetMaximumText(text.text.c_str());
+}
+String PrcGetMaximum(buCPriceEditor* self) {
+    std::string text;
+    self->GetMaximumText(text);
+    return String(text);
+}
+void PrcPutMinimum(buCPriceEditor* self, const String& text) {
+    self->SetMinimumText(text.text.c_str());
+}
+String PrcGetMinimum(buCPriceEditor* self) {
+    std::string text;
+    self->GetMinimumText(text);
+    return String(text);
+}
+void PrcShowSelect(buCPriceEditor* self, const String& code, double current, double upper, double lower,
+                   double last) {
+    self->ShowPriceSelectWnd(code.text.c_str(), current, upper, lower, last);
+}
+void PrcSetBasicData(buCPriceEditor* self, const String& code, double current, double upper, double lower,
+                     double last) {
+    self->SetBasicData(code.text.c_str(), current, upper, lower, last);
+}
+void PrcPutAutoFocus(buCPriceEditor* self, bool on) {
+    self->SetAutoFocus(on ? 1 : 0);
+}
+bool PrcGetAutoFocus(buCPriceEditor* self) {
+    return self->GetAutoFocus() != 0;
+}
+void PrcPutPopupButton(buCPriceEditor* self, bool on) {
+    self->SetPopupButton(on ? 1 : 0);
+}
+bool PrcGetPopupButton(buCPriceEditor* self) {
+    return self->GetPopupButton() != 0;
+}
+void PrcPutTabstop(buCPriceEditor* self, bool on) {
+    self->put_Tabstop(on ? 1 : 0);
+}
+
+}  // namespace
+
+int buCPriceEditor::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+        return CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) != 0;
+    });
+}
+
+void buCPriceEditor::put_Tabstop(int v) {
+    ncsCUICFoundation::put_Tabstop(v);
+    if (m_hWnd == 0 || !IsWindow()) return;
+    constexpr pal::DWORD kControlParent = 0x10000;
+    if (v != 0) {
+        ModifyStyleEx(0, kControlParent);
+    } else {
+        ModifyStyleEx(kControlParent, 0);
+    }
+}
+
+void buCPriceEditor::PutEditText(const char* text) {
+    if (m_edit.IsWindow()) CPriceEditor::SetText(text);
+}
+
+int buCPriceEditor::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            *out = PlainText();
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetForeColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(GetBackColor());
+            return 1;
+        case kEditBackColor:
+            *out = ColorToText(GetEditBackColor());
+            return 1;
+        case kTextAlign:
+            *out = EnumValueToText(1007, GetTextAlign());
+            return 1;
+        case kMaximum:
+            GetMaximumText(*out);
+            return 1;
+        case kMinimum:
+            GetMinimumText(*out);
+            return 1;
+        case kDecimalPlaces:
+            *out = IntToText(GetDecimalPlaces());
+            return 1;
+        case kThousandsSeparator:
+            *out = BoolToText(GetThousandsSeparator() != 0);
+            return 1;
+        case kIncrement: {
+            char buffer[64];
+            std::snprintf(buffer, sizeof(buffer), "%.*f", GetDecimalPlaces(), GetIncrement());
+            *out = buffer;
+            return 1;
+        }
+        case kPopupButton:
+            *out = BoolToText(GetPopupButton() != 0);
+            return 1;
+        case kFullSelection:
+            *out = BoolToText(GetFullSelectionMode() != 0);
+            return 1;
+        case kOneCharSelect:
+            *out = BoolToText(GetOneCharSelect() != 0);
+            return 1;
+        case kInitialValueType:
+            *out = EnumValueToText(1023, GetInitialValueType());
+            return 1;
+        case kTextRequired:
+            *out = BoolToText(GetTextRequired() != 0);
+            return 1;
+        case kReadOnly:
+            *out = BoolToText(GetReadOnly() != 0);
+            return 1;
+        case kAutoFocus:
+            *out = BoolToText(m_bAutoFocus != 0);
+            return 1;
+        default:  // SpinStyle and EditorStyle have no text reading
+            return 0;
+    }
+}
+
+int buCPriceEditor::PutPropertyText(std::string_view name, std::string_view value) {
+    const std::string text(value);
+    bool known = true;
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            // A field that holds a value formats the new text; an empty one takes it as given.
+            if (m_edit.IsWindow() && !PlainText().empty()) {
+                CPriceEditor::SetText(text.c_str());
+            } else {
+                CPriceEditor::SetWindowText(text.c_str());
+            }
+            break;
+        case kForeColor:
+            SetForeColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kEditBackColor:
+            SetEditBackColor(TextToColor(value));
+            break;
+        case kTextAlign:
+            SetTextAlign(EnumTextToValue(1007, value, 0));
+            break;
+        case kMaximum:
+            SetMaximumText(text.c_str());
+            break;
+        case kMinimum:
+            SetMinimumText(text.c_str());
+            break;
+        case kDecimalPlaces:
+            SetDecimalPlaces(TextToInt(value));
+            break;
+        case kThousandsSeparator:
+            SetThousandsSeparator(Flag(value, 1) ? 1 : 0);
+            break;
+        case kIncrement:
+            SetIncrement(std::atof(text.c_str()));
+            break;
+        case kSpinStyle:
+            SetSpinStyle(EnumTextToValue(1014, value, 1));
+            break;
+        case kEditorStyle:
+            SetEditorStyle(EnumTextToValue(1015, value, 0));
+            break;
+        case kPopupButton:
+            SetPopupButton(Flag(value, 1) ? 1 : 0);
+            break;
+        case kFullSelection:
+            SetFullSelectionMode(Flag(value, 1) ? 1 : 0);
+            break;
+        case kOneCharSelect:
+            SetOneCharSelect(Flag(value, 0) ? 1 : 0);
+            break;
+        case kInitialValueType:
+            SetInitialValueType(EnumTextToValue(1023, value, 1));
+            break;
+        case kTextRequired:
+            SetTextRequired(Flag(value, 0) ? 1 : 0);
+            break;
+        case kReadOnly:
+            SetReadOnly(Flag(value, 0) ? 1 : 0);
+            break;
+        case kAutoFocus:
+            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
+            break;
+        case kEnable: {
+            const int on = Flag(value, 1) ? 1 : 0;
+            CPriceEditor::EnableWindow(on);
+            ncsCUICFoundation::put_Enable(on);
+            break;
+        }
+        case kTabstop:
+            put_Tabstop(Flag(value, 1) ? 1 : 0);
+            break;
+        default:
+            known = false;
+            break;
+    }
+    if (known) {
+        Redraw();
+    } else if (ncsCUICFoundation::PutPropertyText(name, value) == 0) {
+        Redraw();
+    }
+    return known ? 1 : 0;
+}
+
+pal::LRESULT buCPriceEditor::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
+    EventArg handle;
+    handle.kind = EventArg::HandleRef;
+    handle.handle = static_cast<pal::HWND>(lParam);
+    switch (pal::HIWORD(wParam)) {
+        case 100:
+            return Fire(19, {}, m_bAutoFocus);
+        case 101:
+            return Fire(20, {}, m_bAutoFocus);
+        case 116:
+            return Fire(11, {}, m_bAutoFocus);
+        case 102:
+            return Fire(27);
+        case 103:
+            return Fire(25);
+        case 104:
+            return Fire(26);
+        case 142:
+            return Fire(7);
+        case 143:
+            return Fire(8);
+        case 120:
+            return Fire(15, {handle});
+        case 121:
+            return Fire(16, {handle});
+        default:
+            return 0;
+    }
+}
+
+const ScriptTypeBinding& buCPriceEditor::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1042, FunctionPtr(&ScriptPutEnable<buCPriceEditor>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCPriceEditor>)},
+        {1044, FunctionPtr(&PrcPutTabstop)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCPriceEditor>)},
+        {1016, FunctionPtr(&PrcPutForeColor)},
+        {1017, FunctionPtr(&PrcGetForeColor)},
+        {1018, FunctionPtr(&PrcPutBackColor)},
+        {1019, FunctionPtr(&PrcGetBackColor)},
+        {1101, FunctionPtr(&PrcPutEditBackColor)},
+        {1102, FunctionPtr(&PrcGetEditBackColor)},
+        {1038, FunctionPtr(&PrcPutTextAlign)},
+        {1039, FunctionPtr(&PrcGetTextAlign)},
+        {1097, FunctionPtr(&PrcPutSpinStyle)},
+        {1098, FunctionPtr(&PrcGetSpinStyle)},
+        {1099, FunctionPtr(&PrcPutEditorStyle)},
+        {1100, FunctionPtr(&PrcGetEditorStyle)},
+        {1107, FunctionPtr(&PrcPutIncrement)},
+        {1108, FunctionPtr(&PrcGetIncrement)},
+        {1119, FunctionPtr(&PrcPutDecimals)},
+        {1120, FunctionPtr(&PrcGetDecimals)},
+        {1121, FunctionPtr(&PrcPutSeparator)},
+        {1122, FunctionPtr(&PrcGetSeparator)},
+        {11093, FunctionPtr(&PrcSetRealData)},
+        {1155, FunctionPtr(&PrcPutFullSelection)},
+        {1156, FunctionPtr(&PrcGetFullSelection)},
+        {1157, FunctionPtr(&PrcPutOneChar)},
+        {1158, FunctionPtr(&PrcGetOneChar)},
+        {11135, FunctionPtr(&PrcSetSel)},
+        {11136, FunctionPtr(&PrcGetSel)},
+        {1085, FunctionPtr(&PrcPutReadOnly)},
+        {1086, FunctionPtr(&PrcGetReadOnly)},
+        {1191, FunctionPtr(&PrcPutTextRequired)},
+        {1192, FunctionPtr(&PrcGetTextRequired)},
+        {1213, FunctionPtr(&PrcPutInitialType)},
+        {1214, FunctionPtr(&PrcGetInitialType)},
+        {1000, FunctionPtr(&PrcPutText)},
+        {1001, FunctionPtr(&PrcGetText)},
+        {11064, FunctionPtr(&PrcGetDisplayText)},
+        {1115, FunctionPtr(&PrcPutMaximum)},
+        {1116, FunctionPtr(&PrcGetMaximum)},
+        {1117, FunctionPtr(&PrcPutMinimum)},
+        {1118, FunctionPtr(&PrcGetMinimum)},
+        {11091, FunctionPtr(&PrcShowSelect)},
+        {11092, FunctionPtr(&PrcSetBasicData)},
+        {1153, FunctionPtr(&PrcPutAutoFocus)},
+        {1154, FunctionPtr(&PrcGetAutoFocus)},
+        {1271, FunctionPtr(&PrcPutPopupButton)},
+        {1272, FunctionPtr(&PrcGetPopupButton)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(7, 0, 0)},
+        {1013, MakeColorDefaultText(8, 0, 0)},
+        {1023, "CALIGN_RIGHT"},
+        {1058, "9999999"},
+        {1059, "0"},
+        {1062, "0"},
+        {1063, "true"},
+        {1054, "1"},
+        {1050, "CSS_VERTICAL"},
+        {1051, "CES_NONE"},
+        {1120, "true"},
+        {1078, "true"},
+        {1079, "false"},
+        {1102, "CNEIT_ZERO"},
+        {1094, "false"},
+        {1044, "false"},
+        {1077, "true"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {19, 20, 25, 26, 7, 8, 27, 11, 15, 16};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           static_cast<int>(std::size(events)),
+                                           events,
+                                           "PriceEditor"};
+    return binding;
+}
+
+bool buCPriceEditor::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCPriceEditor>(engine, name, Binding());
+}
+
+}  // namespace zelcontrol

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "pal/com/dispatch.h"
+#include "pal/controls.h"
 #include "pal/controls/button.h"
+#include "pal/controls/progress.h"
 #include "pal/dialog.h"
 #include "pal/types.h"
 #include "qb/export.h"
@@ -40,6 +42,10 @@ QB_EXPORT std::string DownloadFolder();
 // Fetches a document (http of a trusted origin) into `path`; false when it could not be had
 // completely (no partial file is left).
 QB_EXPORT bool DownloadDocument(const std::string& url, const std::string& path);
+// The same; `cancelled` is polled while the document arrives (at least every 100 ms) and true
+// stops the download (false, nothing left behind).
+QB_EXPORT bool DownloadDocument(const std::string& url, const std::string& path,
+                                const std::function<bool()>& cancelled);
 
 // Calls by member name on one target, with a cache of the DISPIDs.
 class QB_EXPORT DispatchInvoker {
@@ -69,6 +75,16 @@ struct PrintRunResult {
 // "%s printing failed. \nDo you want to continue printing?"; Cancel stops the run. The
 // applications that were started are told to quit at the end.
 QB_EXPORT PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner);
+// What a run tells while it runs, and how it is stopped.
+struct PrintRunObserver {
+    // A checked document's turn begins; `turn` counts the checked documents from 0.
+    std::function<void(int turn, const DownloadItem& item)> onDocument;
+    // Polled before each document and while a document downloads: true ends the run as
+    // cancelled (the document being fetched is dropped and not reported as failed).
+    std::function<bool()> cancelled;
+};
+QB_EXPORT PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner,
+                                        const PrintRunObserver& observer);
 // The message after a run: "Print completed", or how many documents failed.
 QB_EXPORT std::string PrintRunSummary(const PrintRunResult& result);
 
@@ -110,6 +126,49 @@ private:
     std::vector<std::unique_ptr<pal::CButton>> checks_;
     pal::CButton print_, print_all_, close_;
     std::string summary_;
+};
+
+}  // namespace zelcontrol
+
+namespace zelcontrol {
+
+// The print run's dialog ("File Printing"): a status line, a progress bar over the documents,
+// the current file's line and Cancel. The caller fills m_mapItems (indexes from 0) and runs
+// DoModal; the run starts a moment after the dialog shows. IDOK when every document was
+// handled (printed or reported as failed), IDCANCEL when cancelled: Cancel (or Esc, or closing
+// the window) says "Cancel printing..." and stops the run before the next document or during a
+// download.
+class QB_EXPORT CHttpDownloadDlg : public pal::CDialog {
+public:
+    explicit CHttpDownloadDlg(pal::CWnd* parent = nullptr);
+    ~CHttpDownloadDlg() override;
+
+    DownloadItems m_mapItems;
+    const PrintRunResult& RunResult() const { return run_; }
+    bool IsCancelled() const { return m_bCancelled; }
+    pal::CStatic& StatusLine() { return status_; }
+    pal::CStatic& FileLine() { return file_; }
+    pal::CProgressCtrl& Progress() { return progress_; }
+    pal::CButton& CancelButton() { return cancel_; }
+
+    static constexpr pal::UINT kTimerStart = 1001;
+
+protected:
+    pal::BOOL OnInitDialog() override;
+    void OnTimer(pal::UINT_PTR id) override;
+    void OnCancel() override;
+    void OnDestroy() override;
+
+private:
+    void Run();
+
+    int m_nNextIndex = 0;
+    bool m_bCancelled = false;
+    bool m_bBusy = false;
+    PrintRunResult run_;
+    pal::CStatic status_, file_;
+    pal::CProgressCtrl progress_;
+    pal::CButton cancel_;
 };
 
 }  // namespace zelcontrol

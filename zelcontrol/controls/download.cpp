@@ -238,6 +238,11 @@ DownloadItems ParsePrintLink(const std::string& source) {
 }
 
 bool DownloadDocument(const std::string& url, const std::string& path) {
+    return DownloadDocument(url, path, [] { return false; });
+}
+
+bool DownloadDocument(const std::string& url, const std::string& path,
+                      const std::function<bool()>& cancelled) {
     if (!UrlAllowed(url)) return false;
     const QUrl u(QString::fromStdString(url));
     if (u.scheme().toLower() != "http") {
@@ -257,7 +262,7 @@ bool DownloadDocument(const std::string& url, const std::string& path) {
         [&](const char* data, std::size_t size) {
             return write_ok = std::fwrite(data, 1, size, out) == size;
         },
-        [] { return false; });
+        [&cancelled] { return cancelled && cancelled(); });
     write_ok = std::fclose(out) == 0 && write_ok;
     if (response.result != pal::HttpClient::kOk || response.status != 200 || !write_ok) {
         std::remove(part.c_str());
@@ -306,19 +311,36 @@ pal::IDispatch* DispatchInvoker::ResultObject() const {
 // --- the print run -----------------------------------------------------------------------
 
 PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner) {
+    return PrintDocuments(items, owner, PrintRunObserver{});
+}
+
+PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner,
+                              const PrintRunObserver& observer) {
     static const char* const kProgIds[3] = {"Excel.Application", "Word.Application",
                                             "Powerpoint.Application"};
     PrintRunResult run;
     pal::com::ComPtr<pal::IDispatch> apps[3];
     pal::HRESULT state[3] = {1, 1, 1};
     const pal::HWND owner_hwnd = owner != nullptr ? owner->m_hWnd : 0;
+    auto cancelled = [&observer] { return observer.cancelled && observer.cancelled(); };
+    int turn = 0;
     for (const auto& [index, item] : items) {
         if (item.checked == 0) continue;
         PumpMessages();
+        if (cancelled()) {
+            run.cancelled = true;
+            break;
+        }
+        if (observer.onDocument) observer.onDocument(turn, item);
+        ++turn;
         bool ok = false;
         if (item.kind >= 0 && item.kind <= 2) {
             // A document that did not arrive whole is never opened.
-            const bool downloaded = DownloadDocument(item.url, item.local_path);
+            const bool downloaded = DownloadDocument(item.url, item.local_path, cancelled);
+            if (!downloaded && cancelled()) {
+                run.cancelled = true;
+                break;
+            }
             if (!downloaded) ZLOG_WARN(ZELLOG_TAG_PRINT, "download failed: %s", item.url.c_str());
             const int k = item.kind;
             if (downloaded && state[k] == 1) {
@@ -445,10 +467,83 @@ void CInetDownloadDlg::PrintChecked() {
         if (item.checked != 0) chosen.emplace(static_cast<int>(chosen.size()), item);
     }
     RegisterOfficeAutomation();
-    const PrintRunResult run = PrintDocuments(chosen, this);
-    if (run.cancelled) return;
-    summary_ = PrintRunSummary(run);
+    CHttpDownloadDlg run(this);
+    run.m_mapItems = std::move(chosen);
+    if (run.DoModal() != pal::IDOK) return;
+    summary_ = PrintRunSummary(run.RunResult());
     pal::MessageBox(m_hWnd, summary_.c_str(), EXLC("HTML File Downloader "), pal::MB_OK);
+}
+
+// --- the print run's dialog --------------------------------------------------------------
+
+CHttpDownloadDlg::CHttpDownloadDlg(pal::CWnd* parent) {
+    m_pParentWnd = parent;
+    m_template.caption = EXLC("File Printing");
+    m_template.font_face = "Arial";
+    m_template.font_points = 8;
+    m_template.rect = pal::RECT{0, 0, 227, 73};
+    m_template.dialog_units = true;
+}
+
+CHttpDownloadDlg::~CHttpDownloadDlg() {
+    if (IsWindow()) DestroyWindow();
+}
+
+pal::BOOL CHttpDownloadDlg::OnInitDialog() {
+    auto place = [this](pal::RECT rc) {
+        MapDialogRect(&rc);
+        return rc;
+    };
+    status_.Create("", pal::WS_CHILD | pal::WS_VISIBLE, place(pal::RECT{7, 6, 220, 16}), this, 7201);
+    progress_.Create(pal::WS_CHILD | pal::WS_VISIBLE, place(pal::RECT{7, 19, 220, 29}), this, 7203);
+    file_.Create("", pal::WS_CHILD | pal::WS_VISIBLE, place(pal::RECT{7, 33, 220, 43}), this, 7204);
+    cancel_.Create(EXLC("Cancel"), pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_PUSHBUTTON,
+                   place(pal::RECT{88, 52, 138, 66}), this, pal::IDCANCEL);
+    progress_.SetRange32(0, static_cast<int>(m_mapItems.size()));
+    progress_.SetPos(m_nNextIndex);
+    SetTimer(kTimerStart, 300);
+    return TRUE;
+}
+
+void CHttpDownloadDlg::OnTimer(pal::UINT_PTR id) {
+    if (id != kTimerStart) return pal::CDialog::OnTimer(id);
+    KillTimer(kTimerStart);
+    if (m_bBusy || m_bCancelled) return;
+    Run();
+}
+
+void CHttpDownloadDlg::Run() {
+    m_bBusy = true;
+    status_.SetWindowText(EXLC("Printing ..."));
+    PrintRunObserver observer;
+    observer.onDocument = [this](int turn, const DownloadItem& item) {
+        m_nNextIndex = turn + 1;
+        progress_.SetPos(m_nNextIndex);
+        file_.SetWindowText(item.local_path.c_str());
+    };
+    // Polled while a document downloads too: the dialog's own messages (a Cancel) are handled
+    // meanwhile.
+    observer.cancelled = [this] {
+        if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+        return m_bCancelled;
+    };
+    run_ = PrintDocuments(m_mapItems, this, observer);
+    m_bBusy = false;
+    EndDialog(run_.cancelled || m_bCancelled ? pal::IDCANCEL : pal::IDOK);
+}
+
+void CHttpDownloadDlg::OnCancel() {
+    if (m_bCancelled) return;
+    m_bCancelled = true;
+    cancel_.EnableWindow(pal::FALSE);
+    status_.SetWindowText(EXLC("Cancel printing..."));
+    // A running print run stops at its next poll and ends the dialog itself.
+    if (!m_bBusy) EndDialog(pal::IDCANCEL);
+}
+
+void CHttpDownloadDlg::OnDestroy() {
+    m_mapItems.clear();
+    pal::CDialog::OnDestroy();
 }
 
 }  // namespace zelcontrol

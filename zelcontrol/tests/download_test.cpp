@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -85,6 +87,72 @@ TEST_F(Download, ThePrintLinkListsTheDocumentsItMayFetch) {
     qbtest::WriteFile(root_ + "/m.doc", "memo");
     EXPECT_TRUE(DownloadDocument(base_ + "m.doc", DownloadFolder() + "/m.doc"));
     EXPECT_EQ(qbtest::ReadFile(DownloadFolder() + "/m.doc"), "memo");
+}
+
+TEST_F(Download, TheRunDialogShowsItsProgressAndCancelStopsADownload) {
+    qbtest::WriteFile(root_ + "/slow.doc", std::string(40 * 1024, 'x'));
+    qbtest::WriteFile(root_ + "/m.doc", "memo");
+    qbtest::WriteFile(root_ + "/_control.json", R"({"slow": {"/ltdown/quillbarrow/slow.doc": 1}})");
+    CHttpDownloadDlg dialog;
+    dialog.m_mapItems[0] = DownloadItem{1, DownloadFolder() + "/Gone.doc", base_ + "gone.doc", 1, "Gone.doc"};
+    dialog.m_mapItems[1] = DownloadItem{1, DownloadFolder() + "/Slow.doc", base_ + "slow.doc", 1, "Slow.doc"};
+    dialog.m_mapItems[2] = DownloadItem{1, DownloadFolder() + "/Memo.doc", base_ + "m.doc", 1, "Memo.doc"};
+
+    // The document that cannot be fetched is reported while the dialog shows it; going on.
+    std::vector<std::string> questions;
+    int pos_at_question = -1, high = -1, low = -1;
+    std::string file_at_question;
+    pal::SetMessageBoxHook([&](pal::HWND owner, std::string_view text, std::string_view, pal::UINT) {
+        questions.emplace_back(text);
+        EXPECT_EQ(owner, dialog.m_hWnd);
+        pos_at_question = dialog.Progress().GetPos();
+        dialog.Progress().GetRange(low, high);
+        file_at_question = dialog.FileLine().GetWindowText();
+        return pal::IDOK;
+    });
+    // Cancel once the slow document is on its way.
+    std::string status_after_cancel;
+    bool button_enabled_after_cancel = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (const std::string& r : server_->Requests())
+            if (r.find("slow.doc") != std::string::npos && !dialog.IsCancelled()) {
+                poll.stop();
+                dialog.SendMessage(pal::WM_COMMAND, pal::IDCANCEL, 0);
+                status_after_cancel = dialog.StatusLine().GetWindowText();
+                button_enabled_after_cancel = dialog.CancelButton().IsWindowEnabled() != pal::FALSE;
+                return;
+            }
+    });
+    poll.start(50);
+
+    const std::size_t earlier = server_->Requests().size();
+    EXPECT_EQ(dialog.DoModal(), pal::IDCANCEL);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0],
+              DownloadFolder() + "/Gone.doc printing failed. \nDo you want to continue printing?");
+    EXPECT_EQ(pos_at_question, 1);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 3);
+    EXPECT_EQ(file_at_question, DownloadFolder() + "/Gone.doc");
+    EXPECT_EQ(status_after_cancel, "Cancel printing...");
+    EXPECT_FALSE(button_enabled_after_cancel);
+    // The slow download was dropped, nothing of it is left, and the last document was never asked for.
+    EXPECT_TRUE(dialog.RunResult().cancelled);
+    EXPECT_EQ(dialog.RunResult().failed, 1);
+    EXPECT_FALSE(std::filesystem::exists(DownloadFolder() + "/Slow.doc"));
+    EXPECT_FALSE(std::filesystem::exists(DownloadFolder() + "/Slow.doc.part"));
+    const std::vector<std::string> requests = server_->Requests();
+    for (std::size_t i = earlier; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].find("m.doc"), std::string::npos) << requests[i];
+    std::filesystem::remove(root_ + "/_control.json");
+
+    // Cancel before the run has begun ends the dialog at once.
+    CHttpDownloadDlg early;
+    early.m_mapItems[0] = DownloadItem{1, DownloadFolder() + "/Memo.doc", base_ + "m.doc", 1, "Memo.doc"};
+    QTimer::singleShot(0, [&early] { early.PostMessage(pal::WM_COMMAND, pal::IDCANCEL, 0); });
+    EXPECT_EQ(early.DoModal(), pal::IDCANCEL);
+    EXPECT_EQ(early.RunResult().printed + early.RunResult().failed, 0);
 }
 
 TEST_F(Download, TheBatchDialogPrintsTheDocumentsIntoPdfFiles) {

@@ -14,6 +14,7 @@
 #include "pal/com/dispatch.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
+#include "pal/controls/checklistbox.h"
 #include "pal/controls/progress.h"
 #include "pal/dialog.h"
 #include "pal/types.h"
@@ -107,7 +108,8 @@ public:
     explicit CInetDownloadDlg(const std::string& source, pal::CWnd* parent = nullptr);
     ~CInetDownloadDlg() override;
     const DownloadItems& Items() const { return m_mapItems; }
-    pal::CButton* CheckBox(int index) const;
+    // The documents' list (7202), one checked row per document in the items' order.
+    pal::CCheckListBox& List() { return m_wndList; }
     // The last run's summary text ("Print completed" ...), empty before a run.
     const std::string& Summary() const { return summary_; }
 
@@ -123,7 +125,7 @@ private:
     void PrintChecked();
     std::string source_;
     DownloadItems m_mapItems;
-    std::vector<std::unique_ptr<pal::CButton>> checks_;
+    pal::CCheckListBox m_wndList;
     pal::CButton print_, print_all_, close_;
     std::string summary_;
 };

@@ -395,7 +395,7 @@ std::string PrintRunSummary(const PrintRunResult& result) {
 namespace zelcontrol {
 namespace {
 CInetDownloadDlg::ShowHook g_show_hook;
-constexpr int kFirstCheck = 7300;
+constexpr int kListId = 7202;
 }  // namespace
 
 CInetDownloadDlg::CInetDownloadDlg(const std::string& source, pal::CWnd* parent) : source_(source) {
@@ -414,25 +414,18 @@ CInetDownloadDlg::ShowHook CInetDownloadDlg::SetShowHook(ShowHook hook) {
     return std::exchange(g_show_hook, std::move(hook));
 }
 
-pal::CButton* CInetDownloadDlg::CheckBox(int index) const {
-    return index >= 0 && index < static_cast<int>(checks_.size())
-               ? checks_[static_cast<std::size_t>(index)].get()
-               : nullptr;
-}
-
 pal::BOOL CInetDownloadDlg::OnInitDialog() {
+    pal::RECT list_rc{6, 6, 181, 90};
+    MapDialogRect(&list_rc);
+    m_wndList.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::WS_VSCROLL | pal::WS_TABSTOP |
+                         pal::LBS_NOINTEGRALHEIGHT,
+                     list_rc, this, kListId);
+    m_wndList.ResetContent();
+    m_wndList.SetCheckStyle(pal::BS_AUTOCHECKBOX);
     m_mapItems = ParsePrintLink(source_);
-    int y = 6;
     for (const auto& [index, item] : m_mapItems) {
-        auto box = std::make_unique<pal::CButton>();
-        pal::RECT rc{6, y, 6 + 170, y + 10};
-        MapDialogRect(&rc);
-        box->Create(item.name.c_str(),
-                    pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_AUTOCHECKBOX, rc, this,
-                    static_cast<pal::UINT>(kFirstCheck + index));
-        box->SetCheck(1);
-        checks_.push_back(std::move(box));
-        y += 12;
+        const int row = m_wndList.AddString(item.name.c_str());
+        m_wndList.SetCheck(row, 1);
     }
     auto button = [this](pal::CButton& b, const char* text, pal::RECT rc, pal::UINT id, bool visible) {
         MapDialogRect(&rc);
@@ -449,10 +442,23 @@ pal::BOOL CInetDownloadDlg::OnInitDialog() {
 
 pal::BOOL CInetDownloadDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
     const int id = static_cast<int>(wParam & 0xFFFF);
+    const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+    if (id == kListId) {
+        // A changed check box: the current row's item takes its state.
+        if (code == static_cast<int>(pal::CLBN_CHKCHANGE)) {
+            const int row = m_wndList.GetCurSel();
+            if (auto it = m_mapItems.find(row); it != m_mapItems.end())
+                it->second.checked = m_wndList.GetCheck(row) == 1 ? 1 : 0;
+        }
+        return TRUE;
+    }
     if (id == 7206 || id == 7205) {
-        if (id == 7205)
-            for (auto& box : checks_)
-                box->SetCheck(1);
+        if (id == 7205) {
+            for (auto& [index, item] : m_mapItems) {
+                item.checked = 1;
+                m_wndList.SetCheck(index, 1);
+            }
+        }
         PrintChecked();
         EndDialog(pal::IDOK);
         return TRUE;
@@ -462,10 +468,8 @@ pal::BOOL CInetDownloadDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
 
 void CInetDownloadDlg::PrintChecked() {
     DownloadItems chosen;
-    for (auto& [index, item] : m_mapItems) {
-        item.checked = CheckBox(index) != nullptr && CheckBox(index)->GetCheck() != 0 ? 1 : 0;
+    for (const auto& [index, item] : m_mapItems)
         if (item.checked != 0) chosen.emplace(static_cast<int>(chosen.size()), item);
-    }
     RegisterOfficeAutomation();
     CHttpDownloadDlg run(this);
     run.m_mapItems = std::move(chosen);

@@ -155,6 +155,54 @@ TEST_F(Download, TheRunDialogShowsItsProgressAndCancelStopsADownload) {
     EXPECT_EQ(early.RunResult().printed + early.RunResult().failed, 0);
 }
 
+TEST_F(Download, TheBatchListsTheDocumentsCheckedAndPrintsOnlyTheCheckedOnes) {
+    // Both documents are missing on the server: the run asks about each one it tries.
+    std::vector<std::string> questions;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        questions.emplace_back(text);
+        return pal::IDOK;
+    });
+    std::vector<std::string> rows;
+    std::vector<int> checks;
+    CInetDownloadDlg::SetShowHook([&](CInetDownloadDlg& dialog) {
+        pal::CCheckListBox& list = dialog.List();
+        EXPECT_EQ(list.GetDlgCtrlID(), 7202);
+        for (int i = 0; i < list.GetCount(); ++i) {
+            rows.push_back(list.GetText(i));
+            checks.push_back(list.GetCheck(i));
+        }
+        // Once the dialog shows, the user unchecks the first document with a click on its box.
+        QTimer::singleShot(0, &dialog, [&dialog, &list] {
+            const pal::RECT box = list.CheckRect(0);
+            paltest::Click(list, pal::POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+            EXPECT_EQ(dialog.Items().at(0).checked, 0);
+            EXPECT_EQ(dialog.Items().at(1).checked, 1);
+            dialog.PostMessage(pal::WM_COMMAND, 7206, 0);
+        });
+    });
+    CInetDownloadDlg dialog("x$PRINT???Text=One.xls&URL=" + base_ + "one.xls[!]Text=Two.doc&URL=" + base_ +
+                            "two.doc");
+    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+    EXPECT_EQ(rows, (std::vector<std::string>{"One.xls", "Two.doc"}));
+    EXPECT_EQ(checks, (std::vector<int>{1, 1}));
+    // The run had the checked document only; with it failed, the summary says so.
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0],
+              DownloadFolder() + "/Two.doc printing failed. \nDo you want to continue printing?");
+    EXPECT_EQ(questions[1], "Print completed: 1 of 1 documents failed");
+
+    // Print all checks every document again and runs them all.
+    questions.clear();
+    CInetDownloadDlg::SetShowHook([](CInetDownloadDlg& dialog) {
+        dialog.List().SetCheck(0, 0);
+        dialog.PostMessage(pal::WM_COMMAND, 7205, 0);
+    });
+    CInetDownloadDlg all("x$PRINT???Text=One.xls&URL=" + base_ + "one.xls[!]Text=Two.doc&URL=" + base_ +
+                         "two.doc");
+    EXPECT_EQ(all.DoModal(), pal::IDOK);
+    EXPECT_EQ(questions.size(), 3u);
+}
+
 TEST_F(Download, TheBatchDialogPrintsTheDocumentsIntoPdfFiles) {
     if (!HaveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
     qbtest::WriteFile(root_ + "/r.xls", "a,b\n1,2\n");

@@ -40,7 +40,7 @@ QB_EXPORT int DocumentKind(const std::string& name);
 QB_EXPORT DownloadItems ParsePrintLink(const std::string& source);
 // The run's private download folder (mode 0700), made on first use and removed at exit.
 QB_EXPORT std::string DownloadFolder();
-// Fetches a document (http of a trusted origin) into `path`; false when it could not be had
+// Fetches a document (http or https of a trusted origin) into `path`; false when it could not be had
 // completely (no partial file is left).
 QB_EXPORT bool DownloadDocument(const std::string& url, const std::string& path);
 // The same; `cancelled` is polled while the document arrives (at least every 100 ms) and true
@@ -92,6 +92,9 @@ QB_EXPORT std::string PrintRunSummary(const PrintRunResult& result);
 // Registers the three application ProgIDs for this process when LibreOffice ("soffice") is
 // installed; false (and nothing registered) without it.
 QB_EXPORT bool RegisterOfficeAutomation();
+// The certificate authorities that https downloads trust, as a PEM file (empty: the
+// system's); tests name the one of their server.
+QB_EXPORT void SetDownloadCaFile(const std::string& path);
 // Prints documents into PDF files in `folder` instead of to the default printer (empty: the
 // printer again).
 QB_EXPORT void SetOfficePrintFolder(const std::string& folder);

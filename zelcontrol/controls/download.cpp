@@ -80,6 +80,11 @@ std::string SafeBaseName(const std::string& name) {
     return base;
 }
 
+std::string& CaFile() {
+    static std::string path;
+    return path;
+}
+
 bool UrlAllowed(const std::string& url) {
     const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
     const QString scheme = u.scheme().toLower();
@@ -192,6 +197,10 @@ int DocumentKind(const std::string& name) {
     return -1;
 }
 
+void SetDownloadCaFile(const std::string& path) {
+    CaFile() = path;
+}
+
 std::string DownloadFolder() {
     static RunFolder folder;
     return folder.path;
@@ -245,11 +254,10 @@ bool DownloadDocument(const std::string& url, const std::string& path,
                       const std::function<bool()>& cancelled) {
     if (!UrlAllowed(url)) return false;
     const QUrl u(QString::fromStdString(url));
-    if (u.scheme().toLower() != "http") {
-        ZLOG_WARN(ZELLOG_TAG_PRINT, "only http downloads are made: %s", url.c_str());
-        return false;
-    }
-    pal::HttpClient client(pal::HttpClient::Options{});
+    pal::HttpClient::Options options;
+    options.https = u.scheme().toLower() == "https";
+    options.caFile = CaFile();
+    pal::HttpClient client(options);
     std::string path_query = u.path(QUrl::FullyEncoded).toStdString();
     if (path_query.empty()) path_query = "/";
     if (u.hasQuery()) path_query += "?" + u.query(QUrl::FullyEncoded).toStdString();
@@ -258,7 +266,8 @@ bool DownloadDocument(const std::string& url, const std::string& path,
     if (out == nullptr) return false;
     bool write_ok = true;
     const pal::HttpClient::Response response = client.Get(
-        u.host().toStdString(), u.port(80), path_query, [](long status) { return status == 200; },
+        u.host().toStdString(), u.port(options.https ? 443 : 80), path_query,
+        [](long status) { return status == 200; },
         [&](const char* data, std::size_t size) {
             return write_ok = std::fwrite(data, 1, size, out) == size;
         },

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -87,6 +88,78 @@ TEST_F(Download, ThePrintLinkListsTheDocumentsItMayFetch) {
     qbtest::WriteFile(root_ + "/m.doc", "memo");
     EXPECT_TRUE(DownloadDocument(base_ + "m.doc", DownloadFolder() + "/m.doc"));
     EXPECT_EQ(qbtest::ReadFile(DownloadFolder() + "/m.doc"), "memo");
+}
+
+// A loopback HTTPS server with a certificate of its own for 127.0.0.1.
+class TlsServer {
+public:
+    explicit TlsServer(const std::string& root) {
+        const std::string dir = qbtest::MakeTempSubdir("tls");
+        cert_ = dir + "/cert.pem";
+        const std::string key = dir + "/key.pem";
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                  QString::fromStdString(key), "-out", QString::fromStdString(cert_)});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return;
+        const std::string script = dir + "/serve.py";
+        qbtest::WriteFile(script,
+                          "import http.server, os, ssl, sys\n"
+                          "os.chdir(sys.argv[1])\n"
+                          "class H(http.server.SimpleHTTPRequestHandler):\n"
+                          "    def log_message(self, *args): pass\n"
+                          "srv = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                          "ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                          "ctx.load_cert_chain(sys.argv[2], sys.argv[3])\n"
+                          "srv.socket = ctx.wrap_socket(srv.socket, server_side=True)\n"
+                          "print(srv.server_address[1], flush=True)\n"
+                          "srv.serve_forever()\n");
+        server_.start("python3", {QString::fromStdString(script), QString::fromStdString(root),
+                                  QString::fromStdString(cert_), QString::fromStdString(key)});
+        if (!server_.waitForStarted(30000)) return;
+        while (!server_.canReadLine() && server_.waitForReadyRead(30000)) {
+        }
+        port_ = server_.readLine().trimmed().toInt();
+    }
+    ~TlsServer() {
+        server_.kill();
+        server_.waitForFinished(30000);
+    }
+    int port() const { return port_; }
+    const std::string& cert() const { return cert_; }
+
+private:
+    QProcess server_;
+    std::string cert_;
+    int port_ = 0;
+};
+
+TEST_F(Download, HttpsDocumentsAreFetchedFromServersWithAValidCertificate) {
+    const std::string root = qbtest::MakeTempSubdir("tls_docs");
+    qbtest::WriteFile(root + "/m.doc", "secure memo");
+    TlsServer tls(root);
+    ASSERT_NE(tls.port(), 0);
+    const std::string origin = "https://127.0.0.1:" + std::to_string(tls.port());
+    pal::Profile::WriteString("Web", "TrustedOrigins", origin.c_str(), Wex2kIniPath().c_str());
+    const std::string path = DownloadFolder() + "/secure.doc";
+
+    // A certificate no authority vouches for: nothing is fetched and nothing left.
+    EXPECT_FALSE(DownloadDocument(origin + "/m.doc", path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    // Trusting the server's own certificate.
+    SetDownloadCaFile(tls.cert());
+    EXPECT_TRUE(DownloadDocument(origin + "/m.doc", path));
+    EXPECT_EQ(qbtest::ReadFile(path), "secure memo");
+    // The name in the certificate must be the host's (both origins trusted here).
+    const std::string by_name = "https://localhost:" + std::to_string(tls.port());
+    pal::Profile::WriteString("Web", "TrustedOrigins", (origin + "," + by_name).c_str(),
+                              Wex2kIniPath().c_str());
+    EXPECT_FALSE(DownloadDocument(by_name + "/m.doc", path + "2"));
+    EXPECT_TRUE(DownloadDocument(origin + "/m.doc", path + "2"));
+    SetDownloadCaFile({});
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + "2");
 }
 
 TEST_F(Download, TheRunDialogShowsItsProgressAndCancelStopsADownload) {

@@ -79,6 +79,10 @@ public:
         return zelcontrol::BuildDatedParameter(text);
     }
 
+    // A one-pixel frame in the painter's plain-frame colour around a view that is not the page
+    // of a pop-up frame.
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
     int m_bFrameSizing = 1;
     int m_bInnerPopupMode = 0;
     int m_bInPopupFrame = 0;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,6 +131,11 @@ public:
     // one on a manual clock. Only while the timer is stopped.
     void SetTimerQueue(pal::TimerQueue* queue) { m_printTimer.SetQueue(queue); }
     bool IsPrintPending() const { return m_printTimer.IsRunning() || m_printQueued; }
+    // Opens the stock memo of a code: (mode, code, owner window, x, y, width, height), the
+    // memo manager's OpenMemoWidget. Null: the process's memo manager (zelGetMemoMgr) opens it;
+    // tests give their own.
+    using StockMemoOpener = std::function<pal::HWND(int, const char*, pal::HWND, int, int, int, int)>;
+    void SetStockMemoOpener(StockMemoOpener opener) { m_openStockMemo = std::move(opener); }
 
     // The number text of a screen in the link files ("%0*d", 4, 5 or 6 digits).
     static std::string ScreenNumberText(int screen);
@@ -161,6 +167,7 @@ private:
     std::atomic<bool> m_printQueued{false};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     si::SI_TIMER<CPopupMenuEx> m_printTimer;
+    StockMemoOpener m_openStockMemo;
 };
 
 }  // namespace zelcontrol

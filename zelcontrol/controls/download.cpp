@@ -80,6 +80,11 @@ std::string SafeBaseName(const std::string& name) {
     return base;
 }
 
+std::string& CaFile() {
+    static std::string path;
+    return path;
+}
+
 bool UrlAllowed(const std::string& url) {
     const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
     const QString scheme = u.scheme().toLower();
@@ -192,6 +197,10 @@ int DocumentKind(const std::string& name) {
     return -1;
 }
 
+void SetDownloadCaFile(const std::string& path) {
+    CaFile() = path;
+}
+
 std::string DownloadFolder() {
     static RunFolder folder;
     return folder.path;
@@ -238,13 +247,17 @@ DownloadItems ParsePrintLink(const std::string& source) {
 }
 
 bool DownloadDocument(const std::string& url, const std::string& path) {
+    return DownloadDocument(url, path, [] { return false; });
+}
+
+bool DownloadDocument(const std::string& url, const std::string& path,
+                      const std::function<bool()>& cancelled) {
     if (!UrlAllowed(url)) return false;
     const QUrl u(QString::fromStdString(url));
-    if (u.scheme().toLower() != "http") {
-        ZLOG_WARN(ZELLOG_TAG_PRINT, "only http downloads are made: %s", url.c_str());
-        return false;
-    }
-    pal::HttpClient client(pal::HttpClient::Options{});
+    pal::HttpClient::Options options;
+    options.https = u.scheme().toLower() == "https";
+    options.caFile = CaFile();
+    pal::HttpClient client(options);
     std::string path_query = u.path(QUrl::FullyEncoded).toStdString();
     if (path_query.empty()) path_query = "/";
     if (u.hasQuery()) path_query += "?" + u.query(QUrl::FullyEncoded).toStdString();
@@ -253,11 +266,12 @@ bool DownloadDocument(const std::string& url, const std::string& path) {
     if (out == nullptr) return false;
     bool write_ok = true;
     const pal::HttpClient::Response response = client.Get(
-        u.host().toStdString(), u.port(80), path_query, [](long status) { return status == 200; },
+        u.host().toStdString(), u.port(options.https ? 443 : 80), path_query,
+        [](long status) { return status == 200; },
         [&](const char* data, std::size_t size) {
             return write_ok = std::fwrite(data, 1, size, out) == size;
         },
-        [] { return false; });
+        [&cancelled] { return cancelled && cancelled(); });
     write_ok = std::fclose(out) == 0 && write_ok;
     if (response.result != pal::HttpClient::kOk || response.status != 200 || !write_ok) {
         std::remove(part.c_str());
@@ -306,19 +320,36 @@ pal::IDispatch* DispatchInvoker::ResultObject() const {
 // --- the print run -----------------------------------------------------------------------
 
 PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner) {
+    return PrintDocuments(items, owner, PrintRunObserver{});
+}
+
+PrintRunResult PrintDocuments(const DownloadItems& items, pal::CWnd* owner,
+                              const PrintRunObserver& observer) {
     static const char* const kProgIds[3] = {"Excel.Application", "Word.Application",
                                             "Powerpoint.Application"};
     PrintRunResult run;
     pal::com::ComPtr<pal::IDispatch> apps[3];
     pal::HRESULT state[3] = {1, 1, 1};
     const pal::HWND owner_hwnd = owner != nullptr ? owner->m_hWnd : 0;
+    auto cancelled = [&observer] { return observer.cancelled && observer.cancelled(); };
+    int turn = 0;
     for (const auto& [index, item] : items) {
         if (item.checked == 0) continue;
         PumpMessages();
+        if (cancelled()) {
+            run.cancelled = true;
+            break;
+        }
+        if (observer.onDocument) observer.onDocument(turn, item);
+        ++turn;
         bool ok = false;
         if (item.kind >= 0 && item.kind <= 2) {
             // A document that did not arrive whole is never opened.
-            const bool downloaded = DownloadDocument(item.url, item.local_path);
+            const bool downloaded = DownloadDocument(item.url, item.local_path, cancelled);
+            if (!downloaded && cancelled()) {
+                run.cancelled = true;
+                break;
+            }
             if (!downloaded) ZLOG_WARN(ZELLOG_TAG_PRINT, "download failed: %s", item.url.c_str());
             const int k = item.kind;
             if (downloaded && state[k] == 1) {
@@ -373,7 +404,7 @@ std::string PrintRunSummary(const PrintRunResult& result) {
 namespace zelcontrol {
 namespace {
 CInetDownloadDlg::ShowHook g_show_hook;
-constexpr int kFirstCheck = 7300;
+constexpr int kListId = 7202;
 }  // namespace
 
 CInetDownloadDlg::CInetDownloadDlg(const std::string& source, pal::CWnd* parent) : source_(source) {
@@ -392,25 +423,18 @@ CInetDownloadDlg::ShowHook CInetDownloadDlg::SetShowHook(ShowHook hook) {
     return std::exchange(g_show_hook, std::move(hook));
 }
 
-pal::CButton* CInetDownloadDlg::CheckBox(int index) const {
-    return index >= 0 && index < static_cast<int>(checks_.size())
-               ? checks_[static_cast<std::size_t>(index)].get()
-               : nullptr;
-}
-
 pal::BOOL CInetDownloadDlg::OnInitDialog() {
+    pal::RECT list_rc{6, 6, 181, 90};
+    MapDialogRect(&list_rc);
+    m_wndList.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::WS_VSCROLL | pal::WS_TABSTOP |
+                         pal::LBS_NOINTEGRALHEIGHT,
+                     list_rc, this, kListId);
+    m_wndList.ResetContent();
+    m_wndList.SetCheckStyle(pal::BS_AUTOCHECKBOX);
     m_mapItems = ParsePrintLink(source_);
-    int y = 6;
     for (const auto& [index, item] : m_mapItems) {
-        auto box = std::make_unique<pal::CButton>();
-        pal::RECT rc{6, y, 6 + 170, y + 10};
-        MapDialogRect(&rc);
-        box->Create(item.name.c_str(),
-                    pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_AUTOCHECKBOX, rc, this,
-                    static_cast<pal::UINT>(kFirstCheck + index));
-        box->SetCheck(1);
-        checks_.push_back(std::move(box));
-        y += 12;
+        const int row = m_wndList.AddString(item.name.c_str());
+        m_wndList.SetCheck(row, 1);
     }
     auto button = [this](pal::CButton& b, const char* text, pal::RECT rc, pal::UINT id, bool visible) {
         MapDialogRect(&rc);
@@ -427,10 +451,23 @@ pal::BOOL CInetDownloadDlg::OnInitDialog() {
 
 pal::BOOL CInetDownloadDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
     const int id = static_cast<int>(wParam & 0xFFFF);
+    const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+    if (id == kListId) {
+        // A changed check box: the current row's item takes its state.
+        if (code == static_cast<int>(pal::CLBN_CHKCHANGE)) {
+            const int row = m_wndList.GetCurSel();
+            if (auto it = m_mapItems.find(row); it != m_mapItems.end())
+                it->second.checked = m_wndList.GetCheck(row) == 1 ? 1 : 0;
+        }
+        return TRUE;
+    }
     if (id == 7206 || id == 7205) {
-        if (id == 7205)
-            for (auto& box : checks_)
-                box->SetCheck(1);
+        if (id == 7205) {
+            for (auto& [index, item] : m_mapItems) {
+                item.checked = 1;
+                m_wndList.SetCheck(index, 1);
+            }
+        }
         PrintChecked();
         EndDialog(pal::IDOK);
         return TRUE;
@@ -440,15 +477,86 @@ pal::BOOL CInetDownloadDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
 
 void CInetDownloadDlg::PrintChecked() {
     DownloadItems chosen;
-    for (auto& [index, item] : m_mapItems) {
-        item.checked = CheckBox(index) != nullptr && CheckBox(index)->GetCheck() != 0 ? 1 : 0;
+    for (const auto& [index, item] : m_mapItems)
         if (item.checked != 0) chosen.emplace(static_cast<int>(chosen.size()), item);
-    }
     RegisterOfficeAutomation();
-    const PrintRunResult run = PrintDocuments(chosen, this);
-    if (run.cancelled) return;
-    summary_ = PrintRunSummary(run);
+    CHttpDownloadDlg run(this);
+    run.m_mapItems = std::move(chosen);
+    if (run.DoModal() != pal::IDOK) return;
+    summary_ = PrintRunSummary(run.RunResult());
     pal::MessageBox(m_hWnd, summary_.c_str(), EXLC("HTML File Downloader "), pal::MB_OK);
+}
+
+// --- the print run's dialog --------------------------------------------------------------
+
+CHttpDownloadDlg::CHttpDownloadDlg(pal::CWnd* parent) {
+    m_pParentWnd = parent;
+    m_template.caption = EXLC("File Printing");
+    m_template.font_face = "Arial";
+    m_template.font_points = 8;
+    m_template.rect = pal::RECT{0, 0, 227, 73};
+    m_template.dialog_units = true;
+}
+
+CHttpDownloadDlg::~CHttpDownloadDlg() {
+    if (IsWindow()) DestroyWindow();
+}
+
+pal::BOOL CHttpDownloadDlg::OnInitDialog() {
+    auto place = [this](pal::RECT rc) {
+        MapDialogRect(&rc);
+        return rc;
+    };
+    status_.Create("", pal::WS_CHILD | pal::WS_VISIBLE, place(pal::RECT{7, 6, 220, 16}), this, 7201);
+    progress_.Create(pal::WS_CHILD | pal::WS_VISIBLE, place(pal::RECT{7, 19, 220, 29}), this, 7203);
+    file_.Create("", pal::WS_CHILD | pal::WS_VISIBLE, place(pal::RECT{7, 33, 220, 43}), this, 7204);
+    cancel_.Create(EXLC("Cancel"), pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_PUSHBUTTON,
+                   place(pal::RECT{88, 52, 138, 66}), this, pal::IDCANCEL);
+    progress_.SetRange32(0, static_cast<int>(m_mapItems.size()));
+    progress_.SetPos(m_nNextIndex);
+    SetTimer(kTimerStart, 300);
+    return TRUE;
+}
+
+void CHttpDownloadDlg::OnTimer(pal::UINT_PTR id) {
+    if (id != kTimerStart) return pal::CDialog::OnTimer(id);
+    KillTimer(kTimerStart);
+    if (m_bBusy || m_bCancelled) return;
+    Run();
+}
+
+void CHttpDownloadDlg::Run() {
+    m_bBusy = true;
+    status_.SetWindowText(EXLC("Printing ..."));
+    PrintRunObserver observer;
+    observer.onDocument = [this](int turn, const DownloadItem& item) {
+        m_nNextIndex = turn + 1;
+        progress_.SetPos(m_nNextIndex);
+        file_.SetWindowText(item.local_path.c_str());
+    };
+    // Polled while a document downloads too: the dialog's own messages (a Cancel) are handled
+    // meanwhile.
+    observer.cancelled = [this] {
+        if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+        return m_bCancelled;
+    };
+    run_ = PrintDocuments(m_mapItems, this, observer);
+    m_bBusy = false;
+    EndDialog(run_.cancelled || m_bCancelled ? pal::IDCANCEL : pal::IDOK);
+}
+
+void CHttpDownloadDlg::OnCancel() {
+    if (m_bCancelled) return;
+    m_bCancelled = true;
+    cancel_.EnableWindow(pal::FALSE);
+    status_.SetWindowText(EXLC("Cancel printing..."));
+    // A running print run stops at its next poll and ends the dialog itself.
+    if (!m_bBusy) EndDialog(pal::IDCANCEL);
+}
+
+void CHttpDownloadDlg::OnDestroy() {
+    m_mapItems.clear();
+    pal::CDialog::OnDestroy();
 }
 
 }  // namespace zelcontrol

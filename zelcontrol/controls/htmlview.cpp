@@ -14,10 +14,12 @@ using pal::TRUE;
 #include <string>
 #include <utility>
 
+#include "pal/dc.h"
 #include "pal/paths.h"
 #include "pal/printdc.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/download.h"
+#include "zelcontrol/draw.h"
 #include "zelutil/zellog.h"
 
 ZELCONTROL_DEFINE_CLASS(CHtmlViewEx)
@@ -85,6 +87,34 @@ void CHtmlViewEx::OnSize(pal::UINT type, int cx, int cy) {
     pal::POINT origin{0, 0};
     ClientToScreen(&origin);
     page_->SetGeometry(origin.x - window.left, origin.y - window.top, cx, cy);
+}
+
+pal::LRESULT CHtmlViewEx::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    switch (message) {
+        case pal::WM_NCCALCSIZE:
+            if (wParam != 0 && m_bInPopupFrame == 0) {
+                pal::RECT& rc = reinterpret_cast<pal::NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+                rc.left += 1;
+                rc.top += 1;
+                rc.right -= 1;
+                rc.bottom -= 1;
+            }
+            break;
+        case pal::WM_NCPAINT: {
+            const pal::LRESULT result = pal::CWnd::WindowProc(message, wParam, lParam);
+            if (m_bInPopupFrame == 0) {
+                pal::CWindowDC dc(this);
+                pal::RECT window;
+                GetWindowRect(&window);
+                GetControlDraw()->DrawPlainFrame(
+                    &dc, pal::RECT{0, 0, window.right - window.left, window.bottom - window.top});
+            }
+            return result;
+        }
+        default:
+            break;
+    }
+    return pal::CWnd::WindowProc(message, wParam, lParam);
 }
 
 pal::LRESULT CHtmlViewEx::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {

@@ -13,6 +13,7 @@
 #include "rolbase/rolbase.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
+#include "zelcontrol/memomgr.h"
 #include "zelcore/zelcore.h"
 #include "zeldrawing/color.h"
 #include "zodori.h"
@@ -122,7 +123,12 @@ int CPopupMenuEx::ResetTarget() {
     return 1;
 }
 
-int CPopupMenuEx::OnMenuCommand(int /*id*/) {
+// A caller that shows the built menu itself hands the choice here: the command is carried out
+// as after the menu's own show (linked screens, watch list, memo, screenshots), for the window
+// the record was made for.
+int CPopupMenuEx::OnMenuCommand(int id) {
+    const auto it = m_items.find(id);
+    if (id != 0 && it != m_items.end()) RunCommand(id, it->second->target);
     ResetTarget();
     return 1;
 }
@@ -354,7 +360,7 @@ int CPopupMenuEx::TrackPopup(int x, int y, pal::CWnd* owner, int /*unused*/, int
     if (forward && window != 0 && pal::IsWindow(window)) {
         if (!one_shot) {
             pal::SendMessage(window, pal::WM_COMMAND, static_cast<pal::WPARAM>(id), 0);
-            OnMenuCommand(id);
+            ResetTarget();  // the command ran above; OnMenuCommand would run it again
         } else {
             pal::PostMessage(window, pal::WM_COMMAND, static_cast<pal::WPARAM>(id), 0);
         }
@@ -388,8 +394,11 @@ bool CPopupMenuEx::RunCommand(int id, pal::HWND window) {
             if (facility != nullptr) facility->InvokePortfolioGroupDlg(record.text2);
             return false;
         case 15:
-            // The stock memo opens through the memo manager once it offers code memos; the
-            // caller has the command id meanwhile.
+            if (m_openStockMemo) {
+                m_openStockMemo(1, record.text2, window, -1, -1, -1, -1);
+            } else if (ICexMemoMgr* memo = zelGetMemoMgr()) {
+                memo->OpenMemoWidget(1, record.text2, window, -1, -1, -1, -1);
+            }
             return false;
         case kKindLinkScreen:
             OpenLinkScreen(record, window);

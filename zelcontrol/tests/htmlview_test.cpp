@@ -19,6 +19,7 @@
 #include "paltest/net_peers.h"
 #include "qbtest.h"
 #include "zelcontrol/download.h"
+#include "zelcontrol/draw.h"
 #include "zelcontrol/htmlview.h"
 #include "zelcore_testing.h"
 
@@ -121,6 +122,20 @@ TEST(HtmlView, TrustedPagesGetTheExternalObjectLinksAndPopups) {
     ASSERT_TRUE(view->CreateView(pal::WS_VISIBLE, pal::RECT{0, 0, 600, 360}, &screen, 77));
     ASSERT_NE(view->Page(), nullptr);
     EXPECT_EQ(iface->GoSearch(), pal::E_NOTIMPL);
+    // A one-pixel frame in the painter's plain-frame colour surrounds the page.
+    {
+        pal::RECT window, client;
+        view->GetWindowRect(&window);
+        view->GetClientRect(&client);
+        EXPECT_EQ(client.right, window.right - window.left - 2);
+        EXPECT_EQ(client.bottom, window.bottom - window.top - 2);
+        paltest::ImageDC probe(4, 4);
+        GetControlDraw()->DrawPlainFrame(&probe, pal::RECT{0, 0, 4, 4});
+        const QImage grab = paltest::Grab(*view);
+        for (const QPoint p : {QPoint(0, 0), QPoint(grab.width() - 1, grab.height() / 2),
+                               QPoint(grab.width() / 2, grab.height() - 1)})
+            EXPECT_EQ(paltest::PixelAt(grab, p.x(), p.y()), probe.Pixel(0, 0)) << p.x() << "," << p.y();
+    }
 
     iface->Navigate((base + "page.html").c_str());
     ASSERT_TRUE(paltest::WaitUntil([&] { return view->Page()->Title().rfind("done", 0) == 0; }, 60000))
@@ -192,6 +207,13 @@ TEST(HtmlView, TrustedPagesGetTheExternalObjectLinksAndPopups) {
     view->Page()->RunScript("openTwo();");
     ASSERT_TRUE(paltest::WaitUntil([&] { return !view->PopupFrames().empty(); }, 20000));
     CWebPopupWnd* frame = view->PopupFrames().front();
+    {
+        // The page of a pop-up frame has no frame of its own.
+        pal::RECT window, client;
+        frame->View()->GetWindowRect(&window);
+        frame->View()->GetClientRect(&client);
+        EXPECT_EQ(client.right, window.right - window.left);
+    }
     ASSERT_TRUE(paltest::WaitUntil(
         [&] {
             pal::RECT rc;

@@ -98,7 +98,7 @@ HttpClient::Response HttpClient::Get(const std::string& host, int port, const st
         path.empty() || path[0] != '/' || !PrintableAscii(path) || port < 0 || port > 65535)
         return response;
 
-    std::string url = "http://";
+    std::string url = options_.https ? "https://" : "http://";
     url += host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
     if (port != 0) url += ":" + std::to_string(port);
     url += path;
@@ -118,7 +118,12 @@ HttpClient::Response HttpClient::Get(const std::string& host, int port, const st
         headers.reset(curl_slist_append(headers.release(), h));
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options_.https ? "https" : "http");
+    if (options_.https) {
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.caFile.c_str());
+    }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);

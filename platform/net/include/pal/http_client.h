@@ -35,6 +35,10 @@ public:
         long connectTimeoutSec = 30;
         long stallTimeoutSec = 60;
         std::chrono::milliseconds pollInterval{100};
+        // GET over TLS (https): the server's certificate and name are checked against the
+        // system's certificate authorities, or against those in `caFile` when it is given.
+        bool https = false;
+        std::string caFile;
     };
 
     // Results of Get.
@@ -67,7 +71,8 @@ public:
 
     const Options& options() const { return options_; }
 
-    // GET http://host[:port]path; port 0 is the default port 80. `path` starts with '/'.
+    // GET http://host[:port]path (https with Options::https); port 0 is the scheme's default
+    // port. `path` starts with '/'.
     Response Get(const std::string& host, int port, const std::string& path, const StatusCheck& status,
                  const Sink& sink, const CancelTest& cancel) const;
 

@@ -408,8 +408,13 @@ struct RemoteHost::Impl {
     }
 
     void Accept() {
+        int listener;
+        {
+            std::lock_guard lock(mutex);
+            listener = listen_fd;
+        }
         for (;;) {
-            const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR) continue;
                 return;
@@ -579,13 +584,16 @@ bool RemoteHost::EnsureListening() {
         ::unlink(path.c_str());
         return false;
     }
+    // Set before the I/O thread can see the socket (it reads listen_fd under the lock).
+    impl_->listen_fd = fd;
+    impl_->listen_path = path;
     if (!impl_->Watch(fd, kListenKey, EPOLLIN)) {
+        impl_->listen_fd = -1;
+        impl_->listen_path.clear();
         ::close(fd);
         ::unlink(path.c_str());
         return false;
     }
-    impl_->listen_fd = fd;
-    impl_->listen_path = path;
     return true;
 }
 

@@ -472,39 +472,29 @@ bool RegisterCustomModuleType(HVDPRTE engine, const std::string& module) {
     return true;
 }
 
-int AddCustomCtrlTemplate(HVDPRTE engine) {
-    using T = buCScreenPartCtrl;
-    br_RTEseAddUserCtrlMapInfo(engine, "CustomCtrl", "void ?()",
-                               vdprte::FunctionPtr(&ScriptControlFactory<T>), 0);
-    br_RTEseAddUserCtrlMapInfo(engine, "CustomCtrl", "uint ?()", vdprte::FunctionPtr(&ScriptControlAddRef<T>),
-                               35);
-    br_RTEseAddUserCtrlMapInfo(engine, "CustomCtrl", "uint ?()",
-                               vdprte::FunctionPtr(&ScriptControlRelease<T>), 36);
-    br_RTEseAddUserCtrlMapInfo(engine, "CustomCtrl", "void ?()", vdprte::FunctionPtr(&InvokeModuleFunction),
-                               -1);
-    for (const ScriptMethodPtr& row : ContainerTypeMethods<T>())
-        br_RTEseAddUserCtrlMapInfo(engine, "CustomCtrl", GetMethodDecl(row.id).c_str(), row.fn, -1);
-    const ScriptTypeBinding& own = T::Binding();
-    for (int i = 0; i < own.method_count; ++i)
-        br_RTEseAddUserCtrlMapInfo(engine, "CustomCtrl", GetMethodDecl(own.methods[i].id).c_str(),
-                                   own.methods[i].fn, -1);
-    return 0;
-}
+namespace {
 
-void InvokeModuleFunction(asIScriptGeneric* gen) {
-    auto* self = static_cast<buCScreenPartCtrl*>(gen->GetObject());
-    const HVDPRTE engine = self != nullptr ? self->GetEngine() : 0;
-    if (engine == 0 || self->GetInstanceName().empty()) {
-        RaiseInCall(gen, "Custom Control was not created.");
+// What a host's member call says when it fails, and whether a kept call is waited for.
+struct MemberCallForm {
+    const char* not_created;
+    const char* duplicate;
+    const char* missing;
+    bool wait_when_kept;
+};
+
+// One member method of a module type: the module function of the same name in the host's
+// instance, run with the call's arguments; its result becomes the call's.
+void CallModuleMember(asIScriptGeneric* gen, HVDPRTE engine, const std::string& instance,
+                      const MemberCallForm& form) {
+    if (engine == 0 || instance.empty()) {
+        RaiseInCall(gen, form.not_created);
         return;
     }
     const char* name = gen->GetFunction() ? gen->GetFunction()->GetName() : "";
     int code = -1;
-    const int fn = br_RTEseGetScriptFunctionIDByName(engine, self->GetInstanceName().c_str(), name, &code);
+    const int fn = br_RTEseGetScriptFunctionIDByName(engine, instance.c_str(), name, &code);
     if (fn < 0) {
-        RaiseInCall(gen, fn == -14
-                             ? "The same function name exists (Control does not support multiple functions)"
-                             : "Function implementation does not exist.");
+        RaiseInCall(gen, fn == -14 ? form.duplicate : form.missing);
         return;
     }
     const HVDPRTECTX ctx = br_RTEseCreateContext(engine);
@@ -514,15 +504,48 @@ void InvokeModuleFunction(asIScriptGeneric* gen) {
         SetCallArg(ctx, gen, static_cast<AngelScript::asUINT>(i));
     br_RTEscSetFuncType(ctx, 3);
     br_RTEscSetAutoRelease(ctx, false);
-    // A call the engine keeps ends by itself later, without a result here.
-    if (br_RTEscExecute(ctx) == VDPRTE_EXEC_KEPT) return;
-    const int state = RunWhileSuspended(ctx);
-    if (state == -1 || state == 5 || state == 2) {
-        br_RTEscRelease(ctx);
-        return;
+    if (br_RTEscExecute(ctx) == VDPRTE_EXEC_KEPT) {
+        // The engine holds the reference made above and ends the call later by itself.
+        if (!form.wait_when_kept) return;
+        br_RTEscAddRef(ctx);
     }
-    SetCallReturn(ctx, gen, engine, fn, code);
+    const int state = RunWhileSuspended(ctx);
+    if (state != -1 && state != 5 && state != 2) SetCallReturn(ctx, gen, engine, fn, code);
     br_RTEscRelease(ctx);
+}
+
+// The template of a user-control base handed to the engine: construct, add-ref, release, the
+// invoker, the 46 methods of module types, the base's own methods.
+template <class T>
+void AddUserCtrlTemplate(HVDPRTE engine, const char* base, const asUPtr& construct, const asUPtr& invoker) {
+    br_RTEseAddUserCtrlMapInfo(engine, base, "void ?()", construct, 0);
+    br_RTEseAddUserCtrlMapInfo(engine, base, "uint ?()", vdprte::FunctionPtr(&ScriptControlAddRef<T>), 35);
+    br_RTEseAddUserCtrlMapInfo(engine, base, "uint ?()", vdprte::FunctionPtr(&ScriptControlRelease<T>), 36);
+    br_RTEseAddUserCtrlMapInfo(engine, base, "void ?()", invoker, -1);
+    for (const ScriptMethodPtr& row : ContainerTypeMethods<T>())
+        br_RTEseAddUserCtrlMapInfo(engine, base, GetMethodDecl(row.id).c_str(), row.fn, -1);
+    const ScriptTypeBinding& own = T::Binding();
+    for (int i = 0; i < own.method_count; ++i)
+        br_RTEseAddUserCtrlMapInfo(engine, base, GetMethodDecl(own.methods[i].id).c_str(), own.methods[i].fn,
+                                   -1);
+}
+
+}  // namespace
+
+void InvokeModuleFunction(asIScriptGeneric* gen) {
+    static const MemberCallForm form{
+        "Custom Control was not created.",
+        "The same function name exists (Control does not support multiple functions)",
+        "Function implementation does not exist.", false};
+    auto* self = static_cast<buCScreenPartCtrl*>(gen->GetObject());
+    CallModuleMember(gen, self ? self->GetEngine() : 0, self ? self->GetInstanceName() : std::string(), form);
+}
+
+int AddCustomCtrlTemplate(HVDPRTE engine) {
+    AddUserCtrlTemplate<buCScreenPartCtrl>(engine, "CustomCtrl",
+                                           vdprte::FunctionPtr(&ScriptControlFactory<buCScreenPartCtrl>),
+                                           vdprte::FunctionPtr(&InvokeModuleFunction));
+    return 0;
 }
 
 namespace {
@@ -577,55 +600,19 @@ bool RegisterDialogModuleType(HVDPRTE engine, const std::string& module) {
 }
 
 int AddDialogCtrlTemplate(HVDPRTE engine) {
-    using T = buCDialogCtrl;
-    br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", "void ?()", vdprte::FunctionPtr(&ScriptDialogFactory),
-                               0);
-    br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", "uint ?()", vdprte::FunctionPtr(&ScriptControlAddRef<T>),
-                               35);
-    br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", "uint ?()",
-                               vdprte::FunctionPtr(&ScriptControlRelease<T>), 36);
-    br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", "void ?()", vdprte::FunctionPtr(&InvokeDialogFunction),
-                               -1);
-    for (const ScriptMethodPtr& row : ContainerTypeMethods<T>())
-        br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", GetMethodDecl(row.id).c_str(), row.fn, -1);
-    const ScriptTypeBinding& own = T::Binding();
-    for (int i = 0; i < own.method_count; ++i)
-        br_RTEseAddUserCtrlMapInfo(engine, "DialogCtrl", GetMethodDecl(own.methods[i].id).c_str(),
-                                   own.methods[i].fn, -1);
+    AddUserCtrlTemplate<buCDialogCtrl>(engine, "DialogCtrl", vdprte::FunctionPtr(&ScriptDialogFactory),
+                                       vdprte::FunctionPtr(&InvokeDialogFunction));
     return 0;
 }
 
 void InvokeDialogFunction(asIScriptGeneric* gen) {
+    // The caller always waits for the module's function, pumping messages meanwhile.
+    static const MemberCallForm form{
+        "Dialog was not created.",
+        "A function with the same function name exists (Control does not support multiple functions)",
+        "Dialog has not been created or there is no function implementation.", true};
     auto* self = static_cast<buCDialogCtrl*>(gen->GetObject());
-    const HVDPRTE engine = self != nullptr ? self->GetEngine() : 0;
-    if (engine == 0 || self->GetInstanceName().empty()) {
-        RaiseInCall(gen, "Dialog was not created.");
-        return;
-    }
-    const char* name = gen->GetFunction() ? gen->GetFunction()->GetName() : "";
-    int code = -1;
-    const int fn = br_RTEseGetScriptFunctionIDByName(engine, self->GetInstanceName().c_str(), name, &code);
-    if (fn < 0) {
-        RaiseInCall(gen,
-                    fn == -14
-                        ? "A function with the same function name exists (Control does not support multiple "
-                          "functions)"
-                        : "Dialog has not been created or there is no function implementation.");
-        return;
-    }
-    const HVDPRTECTX ctx = br_RTEseCreateContext(engine);
-    if (ctx == 0) return;
-    br_RTEscPrepare_NEW(ctx, fn, nullptr, 1);
-    for (int i = 0; i < gen->GetArgCount(); ++i)
-        SetCallArg(ctx, gen, static_cast<AngelScript::asUINT>(i));
-    br_RTEscSetFuncType(ctx, 3);
-    br_RTEscSetAutoRelease(ctx, false);
-    // The caller always waits for the module's function, pumping messages meanwhile; when the
-    // engine keeps the suspended call it holds the reference made above, so one more is taken.
-    if (br_RTEscExecute(ctx) == VDPRTE_EXEC_KEPT) br_RTEscAddRef(ctx);
-    const int state = RunWhileSuspended(ctx);
-    if (state != -1 && state != 5 && state != 2) SetCallReturn(ctx, gen, engine, fn, code);
-    br_RTEscRelease(ctx);
+    CallModuleMember(gen, self ? self->GetEngine() : 0, self ? self->GetInstanceName() : std::string(), form);
 }
 
 std::string RebuildInstanceFromSections(HVDPRTE engine, const std::string& module,

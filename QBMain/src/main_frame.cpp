@@ -278,6 +278,7 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     m_bConnectionLost = 0;
     vds_Layout(3);
     InitMainFrameKeyboardHook(m_hWnd);
+    zodori::SetMainFrame(m_hWnd);
     SendTraceLog(6);
     manager_.reset(screenmanage_create_instance(this));
     manager_->Start();
@@ -596,6 +597,7 @@ void CMainFrame::SignOff() {
     WexMainEnd();
     vds_End();
     ExitMainFrameKeyboardHook();
+    zodori::SetMainFrame(0);
     menus_.Remove(menu_);
     vdd_GetIGlobalMgr()->End();
     signed_off_ = true;
@@ -621,6 +623,7 @@ void CMainFrame::OnDestroy() {
     CallUtility("InvokeVDDestroyAction");
     zeldata::EndCodeTableMonitor();
     ExitMainFrameKeyboardHook();
+    zodori::SetMainFrame(0);
     if (manager_) manager_->CloseAll();
     // The files of "temp" beside the program.
     QDir temp(QString::fromStdString(std::string(GetRawSystemPath(1)) + "/temp"));

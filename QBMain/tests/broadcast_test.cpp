@@ -210,4 +210,32 @@ TEST_F(GroupBroadcastTest, ANewBroadcastDropsTheUndeliveredMessagesAndStartsOver
     EXPECT_EQ(broadcast.GetState(), CGroupBroadcast::STATE_IDLE);
 }
 
+// A screen's pair starts the main frame's broadcast: event 10 of the wait-event message reaches
+// the frame that zoDori knows; clearing the pair posts nothing.
+TEST(GroupBroadcastStart, APairPostsEventTenToTheMainFrame) {
+    class FrameWnd : public pal::CWnd {
+    public:
+        std::vector<pal::WPARAM> events;
+
+    protected:
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == zodori::kMainFrameEventMessage) events.push_back(wParam);
+            return pal::CWnd::WindowProc(message, wParam, lParam);
+        }
+    } frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", pal::WS_POPUP, 0, 0, 50, 50, 0, 0));
+    vdd_SetGroupBroadcastingData(0x10001, 0x10002);  // no main frame yet: nothing to post to
+    zodori::SetMainFrame(frame.m_hWnd);
+    vdd_SetGroupBroadcastingData(0x10001, 0x10002);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !frame.events.empty(); }, 10000));
+    vdd_SetGroupBroadcastingData(0, 0);
+    zodori::SetMainFrame(0);
+    vdd_SetGroupBroadcastingData(0x10001, 0);
+    paltest::WaitUntil([] { return false; }, 100);  // anything still on its way arrives
+    ASSERT_EQ(frame.events.size(), 1u);
+    EXPECT_EQ(frame.events[0], 10u);
+    vdd_SetGroupBroadcastingData(0, 0);
+    frame.DestroyWindow();
+}
+
 }  // namespace

@@ -106,15 +106,15 @@ QB_EXPORT void SetElwLimitBand(int percent);
 // and string arrays by key. The slot numbers are kept (reserved slots stand between them).
 class IGlobal {
 public:
-    virtual ~IGlobal() = default;                                    // 0
-    virtual void ClearGlobalCode() = 0;                              // 1
-    virtual void SetGlobalCode(int index, const char* text) = 0;     // 2
-    virtual int GetGlobalCode(int index, std::string& text) = 0;     // 3: 1 when the index is valid
-    virtual int GetGSACount(const char* key) = 0;                    // 4
-    virtual std::string GetGSAAt(const char* key, int index) = 0;    // 5
-    virtual void AddGSA(const char* key, const char* text) = 0;      // 6
-    virtual void RemoveGSA(const char* key, int index) = 0;          // 7
-    virtual void RemoveAllGSA(const char* key) = 0;                  // 8
+    virtual ~IGlobal() = default;                                  // 0
+    virtual void ClearGlobalCode() = 0;                            // 1
+    virtual void SetGlobalCode(int index, const char* text) = 0;   // 2
+    virtual int GetGlobalCode(int index, std::string& text) = 0;   // 3: 1 when the index is valid
+    virtual int GetGSACount(const char* key) = 0;                  // 4
+    virtual std::string GetGSAAt(const char* key, int index) = 0;  // 5
+    virtual void AddGSA(const char* key, const char* text) = 0;    // 6
+    virtual void RemoveGSA(const char* key, int index) = 0;        // 7
+    virtual void RemoveAllGSA(const char* key) = 0;                // 8
     virtual void Reserved9() {}
     virtual void Reserved10() {}
     virtual void Reserved11() {}
@@ -245,6 +245,11 @@ QB_EXPORT std::string ProgramFolder();
 QB_EXPORT std::string TitleTablePath();
 // Sounds played so far by kind (for tests and the log), in order.
 QB_EXPORT std::vector<int> PlayedSounds();
+
+// The main frame, which a group-broadcast pair (vdd_SetGroupBroadcastingData) is posted to as
+// event 10 of its wait-event message; 0 when there is none.
+inline constexpr pal::UINT kMainFrameEventMessage = 32766;
+QB_EXPORT void SetMainFrame(pal::HWND frame);
 
 // Replaces the screen menu.
 QB_EXPORT void SetScreenMenu(std::vector<ScreenMenuEntry> entries);

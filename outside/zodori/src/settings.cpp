@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "pal/message.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
 #include "zodori.h"
@@ -24,6 +25,7 @@ int SettingInt(const char* key, int def) {
 }
 
 std::atomic<int> g_font_size{9};
+std::atomic<pal::HWND> g_main_frame{0};
 std::atomic<std::uint32_t> g_skip{0};
 std::atomic<std::uint32_t> g_reference{0};
 std::atomic<int> g_op_modes[8]{};
@@ -89,7 +91,17 @@ QB_EXPORT_C int vdd_GetMainFontSize() {
 QB_EXPORT_C void vdd_SetGroupBroadcastingData(std::uint32_t skip, std::uint32_t reference) {
     g_skip.store(skip);
     g_reference.store(reference);
+    // A pair starts the main frame's group broadcast (event 10 of its wait-event message).
+    const pal::HWND frame = g_main_frame.load();
+    if ((skip != 0 || reference != 0) && frame != 0)
+        pal::PostMessage(frame, zodori::kMainFrameEventMessage, 10, 0);
 }
+
+namespace zodori {
+void SetMainFrame(pal::HWND frame) {
+    g_main_frame.store(frame);
+}
+}  // namespace zodori
 
 QB_EXPORT_C std::uint32_t vdd_GetGroupBroadcastingSkipWnd() {
     return g_skip.load();

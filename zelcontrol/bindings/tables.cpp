@@ -515,6 +515,12 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {11196, "bool SetDate(const String &in strDate)"},
     {11197, "String GetDate()"},
     {11198, "String GetDayName()"},
+    {11216, "bool SetDate(DateTime &in dt)"},
+    {11217, "void SetDate(int nYear, int nMonth, int nDay)"},
+    {11218, "DateTime GetDate()"},
+    {11264, "void SetImage(const String &in strImageIn, uint unTransColorIn, const String &in strImageOut, uint "
+            "crTransColorOut)"},
+    {11265, "void SetImageList(ImageList @imglist)"},
     // Text inputs.
     {1075, "void put_CharacterCasing(uint unCharacterCasing)"},
     {1076, "uint get_CharacterCasing()"},

@@ -3,6 +3,7 @@
 #include "buttons.h"
 
 #include "designdlg.h"
+#include "pal/resources.h"
 
 #include "zeldrawing/colorset.h"
 
@@ -82,6 +83,15 @@ void BtnSetCheck(buCButton* self, int check) {
 int BtnGetCheck(buCButton* self) {
     return self->GetPushed();
 }
+void BtnSetImage(buCButton* self, const String& in, pal::UINT trans_in, const String& out,
+                 pal::UINT trans_out) {
+    self->SetImage(in.text, trans_in, out.text, trans_out);
+}
+// The engine hands the handle's reference over; the button keeps its own.
+void BtnSetImageList(buCButton* self, vdprte::ImageList* list) {
+    self->SetImageList(list);
+    if (list != nullptr) list->Release();
+}
 
 // ---- CheckBox wrappers ------------------------------------------------------------------
 
@@ -153,6 +163,49 @@ int buCButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h,
         return CButtonEx::Create("", style, pal::RECT{x, y, x + w, y + h}, wnd, static_cast<pal::UINT>(id)) !=
                0;
     });
+}
+
+buCButton::~buCButton() {
+    if (m_pImageList != nullptr) m_pImageList->Release();
+}
+
+void buCButton::SetImageList(vdprte::ImageList* list) {
+    if (list != nullptr) list->AddRef();
+    if (m_pImageList != nullptr) m_pImageList->Release();
+    m_pImageList = list;
+}
+
+pal::HBITMAP buCButton::ImageFor(const std::string& text) const {
+    constexpr std::string_view kSys = "sys:";
+    constexpr std::string_view kList = "il:";
+    if (text.rfind(kSys, 0) == 0) {
+        const std::string name = text.substr(kSys.size());
+        // Only a file of the Screen folder itself.
+        if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+            name.find("..") != std::string::npos)
+            return nullptr;
+        const std::string folder = GetScreenFolder();
+        if (folder.empty()) return nullptr;
+        return static_cast<pal::HBITMAP>(
+            pal::LoadImage(nullptr, (folder + name).c_str(), pal::IMAGE_BITMAP, 0, 0, pal::LR_LOADFROMFILE));
+    }
+    if (text.rfind(kList, 0) == 0 && m_pImageList != nullptr) {
+        auto* image = static_cast<pal::HBITMAP>(m_pImageList->At(TextToInt(text.substr(kList.size()))));
+        return image != nullptr ? pal::CreateBitmapFromImage(pal::QImageOf(image)) : nullptr;
+    }
+    return nullptr;
+}
+
+void buCButton::SetImage(const std::string& image_in, pal::UINT /*trans_in*/, const std::string& image_out,
+                         pal::UINT trans_out) {
+    if (image_in.empty()) return;
+    auto known = [](const std::string& text) {
+        return text.rfind("sys:", 0) == 0 || text.rfind("il:", 0) == 0;
+    };
+    if (!known(image_in) && !known(image_out)) return;
+    pal::HBITMAP in = ImageFor(image_in);
+    pal::HBITMAP out = image_out.empty() ? nullptr : ImageFor(image_out);
+    SetBitmap(in, trans_out, out, 0);
 }
 
 void buCButton::SetButtonStyle(pal::UINT style) {
@@ -266,6 +319,8 @@ const ScriptTypeBinding& buCButton::Binding() {
         {1039, FunctionPtr(&BtnGetTextAlign)},
         {11007, FunctionPtr(&BtnSetCheck)},
         {11008, FunctionPtr(&BtnGetCheck)},
+        {11264, FunctionPtr(&BtnSetImage)},
+        {11265, FunctionPtr(&BtnSetImageList)},
         {1042, FunctionPtr(&ScriptPutEnable<buCButton>)},
         {1043, FunctionPtr(&ScriptGetEnable<buCButton>)},
         {1044, FunctionPtr(&ScriptPutTabstop<buCButton>)},

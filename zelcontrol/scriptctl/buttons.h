@@ -4,6 +4,7 @@
 // group of small buttons (GroupButton) and split button (SplitButton).
 
 #include "frame.h"
+#include "vdprte/scripttypes.h"
 #include "zelcontrol/buttons.h"
 #include "zelcontrol/groupbutton.h"
 #include "zelcontrol/radio.h"
@@ -13,6 +14,8 @@ namespace zelcontrol {
 
 class QB_EXPORT buCButton : public scriptctl::ScriptBound<buCButton, CButtonEx> {
 public:
+    buCButton() = default;
+    ~buCButton() override;
     // "Icon": the icon picker; lParam is the property text (std::string*), in and out.
     void OnDesignEdit(std::string name, pal::WPARAM word, pal::LPARAM text) override;
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
@@ -23,6 +26,18 @@ public:
     void SetButtonStyle(pal::UINT style);
     pal::UINT GetButtonStyle() const { return m_nStyle; }
 
+    // The button keeps a reference to the list (given back when replaced or at its end).
+    void SetImageList(vdprte::ImageList* list);
+    vdprte::ImageList* GetImageList() const { return m_pImageList; }
+    // The bitmap an image text names, null when it names none: "sys:<file>" a bitmap file of the
+    // Screen folder (names with "/", "\\" or ".." are refused), "il:<index>" a copy of an image
+    // of the image list. The caller owns the bitmap.
+    pal::HBITMAP ImageFor(const std::string& text) const;
+    // The script's SetImage: the in-image and the out-image, each by its own text; one
+    // transparent colour (the out-image's) for both.
+    void SetImage(const std::string& image_in, pal::UINT trans_in, const std::string& image_out,
+                  pal::UINT trans_out);
+
     static const ScriptTypeBinding& Binding();
     static bool RegisterScriptType(HVDPRTE engine, const char* name);
 
@@ -31,6 +46,7 @@ protected:
 
 private:
     pal::UINT m_nStyle = 0;
+    vdprte::ImageList* m_pImageList = nullptr;
 };
 
 class QB_EXPORT buCCheck : public scriptctl::ScriptBound<buCCheck, CCheckEx> {

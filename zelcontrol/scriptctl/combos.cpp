@@ -2,6 +2,7 @@
 
 #include "combos.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -326,6 +327,18 @@ void DtpSetSel(buCComboPopup* self, int start, int end) {
 void DtpGetSel(buCComboPopup* self, int& start, int& end) {
     self->GetEditSel(start, end);
 }
+bool DtpSetDateTime(buCComboPopup* self, const vdprte::DateTime& date) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04d%02d%02d", date.nYear, date.nMonth, date.nDay);
+    self->SetDateText(text);
+    return true;
+}
+vdprte::DateTime DtpGetDateTime(buCComboPopup* self) {
+    return self->GetDateTime();
+}
+void DtpSetDate(buCComboPopup* self, int year, int month, int day) {
+    self->SetDate(year, month, day);
+}
 
 // ---- CalendarCtrl wrappers -----------------------------------------------------------------
 
@@ -625,6 +638,17 @@ void buCComboPopup::SetStyle(pal::UINT style) {
     }
 }
 
+vdprte::DateTime buCComboPopup::GetDateTime() {
+    vdprte::DateTime date;
+    const std::string text = DateText();
+    if (text.size() < 8 || text.find_first_not_of("0123456789") < 8) return date;
+    date.nYear = std::atoi(text.substr(0, 4).c_str());
+    date.nMonth = std::atoi(text.substr(4, 2).c_str());
+    date.nDay = std::atoi(text.substr(6, 2).c_str());
+    date.bValid = true;
+    return date;
+}
+
 std::string buCComboPopup::DateText() {
     std::string text;
     CComboPopupEx::GetText(text);
@@ -768,6 +792,9 @@ const ScriptTypeBinding& buCComboPopup::Binding() {
         {11035, FunctionPtr(&DtpShowDropDown)},
         {11135, FunctionPtr(&DtpSetSel)},
         {11136, FunctionPtr(&DtpGetSel)},
+        {11216, FunctionPtr(&DtpSetDateTime)},
+        {11218, FunctionPtr(&DtpGetDateTime)},
+        {11217, FunctionPtr(&DtpSetDate)},
         {1042, FunctionPtr(&ScriptPutEnable<buCComboPopup>)},
         {1043, FunctionPtr(&ScriptGetEnable<buCComboPopup>)},
         {1044, FunctionPtr(&ScriptPutTabstop<buCComboPopup>)},

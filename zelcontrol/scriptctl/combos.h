@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame.h"
+#include "vdprte/scripttypes.h"
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/combo.h"
 #include "zelcontrol/datepicker.h"
@@ -52,6 +53,8 @@ public:
     void SetAutoFocus(int on) { m_bAutoFocus = on; }
     int GetAutoFocus() const { return m_bAutoFocus; }
     std::string DateText();
+    // The shown date as a DateTime; not valid without a full date.
+    vdprte::DateTime GetDateTime();
 
     static const ScriptTypeBinding& Binding();
     static bool RegisterScriptType(HVDPRTE engine, const char* name);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <filesystem>
+
 #include "../scriptctl/buttons.h"
+#include "pal/gdi.h"
 #include "scriptctl_fixture.h"
 
 namespace {
@@ -272,6 +277,66 @@ TEST(ScriptCtlSplitButton, MenuClickAnswerDecidesAndTheOtherEvents) {
     paltest::Click(split, {50, 12});
     ASSERT_TRUE(paltest::WaitUntil([&] { return host.calls.size() == 7u; }));
     EXPECT_EQ(host.calls[6].function, "bool spb_OnMenuClick()");
+}
+
+}  // namespace
+
+namespace {
+
+QSize SizeOf(pal::HBITMAP bitmap) {
+    const QImage image = pal::QImageOf(bitmap);
+    return image.size();
+}
+
+TEST(ScriptCtlButtonImage, ScreenFilesAndImageListEntriesEachByTheirOwnPrefix) {
+    paltest::GuiApp();
+    const std::string folder = GetScreenFolder();
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "scriptctl_in.bmp";
+    QImage picture(12, 9, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(file), "BMP"));
+
+    buCButton button;
+    pal::HBITMAP loaded = button.ImageFor("sys:scriptctl_in.bmp");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SizeOf(loaded), QSize(12, 9));
+    pal::DeleteObject(loaded);
+    // Names that leave the Screen folder, and unknown prefixes, name nothing.
+    for (const char* text : {"sys:../scriptctl_in.bmp", "sys:sub/scriptctl_in.bmp", "sys:..\\x.bmp",
+                             "sys:", "file:scriptctl_in.bmp", "il:0"})
+        EXPECT_EQ(button.ImageFor(text), nullptr) << text;
+
+    // An image list given by the script: the button keeps its own reference.
+    vdprte::ImageList* list = vdprte::ImageList::Create();
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QImage wide(20, 6, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    pal::HBITMAP b0 = pal::CreateBitmapFromImage(small);
+    pal::HBITMAP b1 = pal::CreateBitmapFromImage(wide);
+    list->Add(b0);
+    list->Add(b1);
+    button.SetImageList(list);
+    EXPECT_EQ(list->Release(), 1);  // the script's reference is gone; the button's stays
+    pal::HBITMAP copy = button.ImageFor("il:1");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, b1);  // a copy the button owns
+    EXPECT_EQ(SizeOf(copy), QSize(20, 6));
+    pal::DeleteObject(copy);
+    EXPECT_EQ(button.ImageFor("il:2"), nullptr);   // outside the list
+    EXPECT_EQ(button.ImageFor("il:-1"), nullptr);  // outside the list
+
+    // The in-image and the out-image each by their own text: a file and a list entry.
+    scriptctl_test::Container host;
+    ASSERT_GT(static_cast<IVDPUIC&>(button).Create(host.m_hWnd, 0, 0, 80, 24, 0), 0);
+    button.SetImage("sys:scriptctl_in.bmp", 0, "il:0", 0xFF00FF);
+    button.SetImage("", 0, "il:0", 0);  // an empty in-image does nothing
+    button.SetImageList(nullptr);
+    pal::DeleteObject(b0);
+    pal::DeleteObject(b1);
+    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -182,3 +182,19 @@ TEST(ScriptCtlCalendar, DateTextAndNoInterfaceOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptCtlDatePicker, DateTimeInAndOut) {
+    paltest::GuiApp();
+    scriptctl_test::Container host;
+    buCComboPopup date;
+    ASSERT_GT(static_cast<IVDPUIC&>(date).Create(host.m_hWnd, 0, 0, 120, 24, 0), 0);
+    EXPECT_FALSE(date.GetDateTime().bValid);
+    date.SetDate(2026, 12, 13);
+    const vdprte::DateTime shown = date.GetDateTime();
+    EXPECT_TRUE(shown.bValid);
+    EXPECT_EQ(shown.nYear * 10000 + shown.nMonth * 100 + shown.nDay, 20261213);
+}
+
+}  // namespace

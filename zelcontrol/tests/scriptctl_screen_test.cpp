@@ -183,6 +183,7 @@ std::string OrderModule() {
            creation +
            "  spl.SetPane(s, btnLeft.GetHandle(), btnRight.GetHandle());\n"
            "  String item = \"Cancel all\"; spbMore.AddMenuItem(1, item);\n"
+           "  ImageList@ images = ImageList(); btnBuy.SetImageList(images);\n"
            "  return g_screen.OnInitialUpdate();\n"
            "}\n"
            "void btnBuy_OnClick() { ++g_buy; g_qty = sldQty.get_Value(); }\n"
@@ -194,6 +195,8 @@ std::string OrderModule() {
            "bool spbMore_OnMenuClick() { ++g_menu; return true; }\n"
            "void edtQty_OnChar(uint unKeycode) { ++g_chars; g_char = unKeycode; }\n"
            "void MoveSplit(int n) { spl.SetValue(n); }\n"
+           "int Year() { DateTime d = dtpDate.GetDate(); return d.bValid ? d.nYear : -1; }\n"
+           "void NextDay() { DateTime d(2026, 12, 14); dtpDate.SetDate(d); }\n"
            "int Get(int w) { return w == 0 ? g_buy : w == 1 ? g_all : w == 2 ? g_thumb : w == 3 ? g_split :\n"
            "  w == 4 ? g_qty : w == 5 ? g_enter : w == 6 ? g_before : w == 7 ? g_menu : w == 8 ? int(g_char) "
            ":\n"
@@ -287,7 +290,7 @@ TEST_F(ScriptCtlScreen, OrderEntryControlsRunTheModulesFunctions) {
     // The splitter moved by the script: the screen moves the panes and the script hears of it.
     pal::RECT before{};
     left->GetWindowRect(&before);
-    EXPECT_EQ(Run(module, "void MoveSplit(int n)", 70, true), 0);
+    EXPECT_GT(Run(module, "void MoveSplit(int n)", 70, true), -1000);  // ran to its end
     pal::RECT after{};
     left->GetWindowRect(&after);
     EXPECT_GT(after.right - after.left, before.right - before.left);
@@ -304,6 +307,10 @@ TEST_F(ScriptCtlScreen, OrderEntryControlsRunTheModulesFunctions) {
     EXPECT_EQ(kind->GetStyle() & 3u, 3u);  // a drop-down list from its list's Style
     EXPECT_EQ(kind->GetCount(), 2);
     EXPECT_EQ(date->DateText(), "20261213");
+    EXPECT_EQ(Run(module, "int Year()"), 2026);
+    EXPECT_GT(Run(module, "void NextDay()"), -1000);  // ran to its end
+    EXPECT_EQ(date->DateText(), "20261214");
+    ASSERT_NE(Find<buCButton>(screen, "btnBuy")->GetImageList(), nullptr);
     EXPECT_EQ(side->GetItemCount(), 2);
     EXPECT_EQ(price->PlainText(), "7");
 

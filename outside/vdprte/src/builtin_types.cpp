@@ -205,6 +205,8 @@ std::unique_ptr<StringFactory> RegisterBuiltinTypes(Engine& engine) {
         AddRec(engine, name, 0, TypeForm::Empty, id);
     }
 
+    if (!RegisterScriptValueTypes(script)) return nullptr;
+
     if (!reg.ok()) return nullptr;
     return strings;
 }

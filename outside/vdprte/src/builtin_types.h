@@ -27,4 +27,7 @@ private:
     std::unordered_map<const void*, std::string> source_of_;  // constant -> its source text
 };
 
+// "DateTime" and "ImageList" (scripttypes.cpp); false when a registration failed.
+bool RegisterScriptValueTypes(asIScriptEngine* script);
+
 }  // namespace vdprte::detail

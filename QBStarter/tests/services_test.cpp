@@ -80,6 +80,15 @@ std::string NamedSleeper(const std::string& name) {
     return path;
 }
 
+// Whether a process of that name shows up within a generous limit.
+bool AppearsByName(const char* name) {
+    for (int i = 0; i < 3000; ++i) {
+        if (FindProcessByName(name) == 1) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 TEST(StarterProcesses, FindsAndEndsAProcessByNameWithABoundedWait) {
     EXPECT_EQ(FindProcessByName("QBSTARTER.EXE"), 0);
     const auto started = std::chrono::steady_clock::now();
@@ -90,7 +99,8 @@ TEST(StarterProcesses, FindsAndEndsAProcessByNameWithABoundedWait) {
     // One ends when asked; the other ignores the request and is forced.
     const pal::DWORD polite = pal::Process::Spawn(sleeper, {"100"});
     ASSERT_NE(polite, 0u);
-    EXPECT_EQ(FindProcessByName("_QBSTARTER_.EXE"), 1);
+    // The child carries its name once it has started the program, which a loaded machine delays.
+    ASSERT_TRUE(AppearsByName("_QBSTARTER_.EXE"));
     EXPECT_EQ(FindProcessByName("QBSTARTER.EXE"), 0);  // whole names only
     EXPECT_EQ(KillProcessByName("_QBSTARTER_.EXE"), 0);
     EXPECT_FALSE(pal::Process::IsAlive(polite));
@@ -98,8 +108,7 @@ TEST(StarterProcesses, FindsAndEndsAProcessByNameWithABoundedWait) {
     const pal::DWORD stubborn =
         pal::Process::Spawn("/bin/sh", {"-c", "trap '' TERM; exec '" + sleeper + "' 100"});
     ASSERT_NE(stubborn, 0u);
-    for (int i = 0; i < 500 && FindProcessByName("_QBSTARTER_") == 0; ++i)
-        usleep(10000);
+    ASSERT_TRUE(AppearsByName("_QBSTARTER_"));
     EXPECT_TRUE(EndProcessRemotely(stubborn, 500));
     EXPECT_FALSE(pal::Process::IsAlive(stubborn));
 }

@@ -663,6 +663,12 @@ TEST(CodeEditor, ObjectBeforeAndAfterCreate) {
     EXPECT_EQ(object->GetFittedWidth(), 0);
     object->NextCode();
     EXPECT_EQ(unknown->Release(), 0);
+    // The window's script operations without a window: the exception, then the neutral answer.
+    CCexContainer wnd;
+    EXPECT_EQ(wnd.ModifyControlSect(0, CCEC_CODEDETAIL, 1), -1);
+    EXPECT_EQ(wnd.ModifyControlStyleEx(0, 0, 1), -1);
+    EXPECT_EQ(wnd.GetText(1), "");
+    EXPECT_EQ(wnd.ModifyControlStyle(0, CCES_ELW, 1), 1);  // no window check for the style
 }
 
 namespace {

@@ -213,6 +213,7 @@ TEST_F(GroupBroadcastTest, ANewBroadcastDropsTheUndeliveredMessagesAndStartsOver
 // A screen's pair starts the main frame's broadcast: event 10 of the wait-event message reaches
 // the frame that zoDori knows; clearing the pair posts nothing.
 TEST(GroupBroadcastStart, APairPostsEventTenToTheMainFrame) {
+    paltest::GuiApp();
     class FrameWnd : public pal::CWnd {
     public:
         std::vector<pal::WPARAM> events;

@@ -18,6 +18,7 @@
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptprops.h"
+#include "zelcontrol/scriptregistry.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zelutil/zellog.h"
@@ -138,6 +139,7 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
             m_hEngine = br_RTECreate(0, 0, false);
             m_bOwnEngine = m_hEngine != 0;
             if (m_hEngine == 0) return;
+            AttachLibraryScriptTypes(m_hEngine);
         }
         const std::string folder = GetScreenFolder();
         if (!folder.empty()) br_RTEseSetVdxPath(m_hEngine, folder.c_str());

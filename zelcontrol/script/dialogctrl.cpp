@@ -141,10 +141,7 @@ buCDialogCtrl::~buCDialogCtrl() {
 }
 
 pal::HRESULT buCDialogCtrl::QueryInterface(int id, void** out) {
-    void* answer = nullptr;
-    if (id == 1) answer = static_cast<pal::CWnd*>(this);
-    if (id == 256) answer = static_cast<IVDPUIC*>(this);
-    if (id == 0x8001) answer = static_cast<zelcore::IZelUnknown*>(this);
+    void* answer = ModuleHostInterface(this, id);
     if (answer == nullptr || out == nullptr) return pal::E_FAIL;
     *out = answer;
     return pal::S_OK;
@@ -152,14 +149,8 @@ pal::HRESULT buCDialogCtrl::QueryInterface(int id, void** out) {
 
 int buCDialogCtrl::Release() {
     const int left = --m_nRefCount;
-    if (left != 0) return left;
-    if (m_bEngineMemory) {
-        this->~buCDialogCtrl();
-        asCallUserFree(this);
-    } else {
-        delete this;
-    }
-    return 0;
+    if (left == 0) DestroyScriptObject(this, m_bEngineMemory);
+    return left;
 }
 
 void buCDialogCtrl::SetTitle(const char* title) {

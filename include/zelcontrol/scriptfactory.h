@@ -23,6 +23,28 @@
 
 namespace zelcontrol {
 
+// The end of a script object at its last release: one the engine constructed goes back to the
+// engine's memory, one made with new is deleted.
+template <class T>
+void DestroyScriptObject(T* self, bool engine_memory) {
+    if (engine_memory) {
+        self->~T();
+        asCallUserFree(self);
+    } else {
+        delete self;
+    }
+}
+
+// The interfaces every module host answers: 1 its window object, 256 its IVDPUIC part, 0x8001
+// its IZelUnknown part; null for any other id.
+template <class T>
+void* ModuleHostInterface(T* self, int id) {
+    if (id == 1) return static_cast<pal::CWnd*>(self);
+    if (id == 256) return static_cast<IVDPUIC*>(self);
+    if (id == 0x8001) return static_cast<zelcore::IZelUnknown*>(self);
+    return nullptr;
+}
+
 // The reference count of a script control. An object the engine constructed goes back to the
 // engine's memory at the last release; one made with new is deleted.
 template <class T>
@@ -44,15 +66,7 @@ public:
     int AddRef() override { return ++m_nRefCount; }
     int Release() override {
         const int left = --m_nRefCount;
-        if (left == 0) {
-            T* self = static_cast<T*>(this);
-            if (m_bEngineMemory) {
-                self->~T();
-                asCallUserFree(self);
-            } else {
-                delete self;
-            }
-        }
+        if (left == 0) DestroyScriptObject(static_cast<T*>(this), m_bEngineMemory);
         return left;
     }
     int RefCount() const { return m_nRefCount; }

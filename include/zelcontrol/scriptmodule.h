@@ -342,6 +342,8 @@ private:
     bool MakeDialogWindow(pal::HWND parent, const std::string& title, int x, int y);
     // Loads and starts the module on the dialog window; false when it must not run.
     bool HostModule(bool unload_first);
+    // Without an engine (the builder): the module's description read on a temporary engine.
+    void DescribeModule(const std::string& module);
     void Place(int x, int y);
     pal::DWORD RunModal();
     void EndModal(pal::DWORD result);

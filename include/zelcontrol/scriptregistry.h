@@ -24,6 +24,9 @@ QB_EXPORT bool SetScriptTypeRegistrar(const char* name, ScriptTypeRegistrar regi
 // What RegisterTypeToScriptEngine does, reached without the export: other libraries export the
 // same name, so the library's own callers never go through the symbol.
 QB_EXPORT int RegisterLibraryScriptTypes(HVDPRTE engine, const char* module);
+// Makes sure a new engine knows this library's script types, also when the engine did not
+// load the library from its folder.
+QB_EXPORT void AttachLibraryScriptTypes(HVDPRTE engine);
 
 // "TTempType" and the script constants; nothing when the engine has them.
 QB_EXPORT void RegisterScriptGlobalConstants(HVDPRTE engine);

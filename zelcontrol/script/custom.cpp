@@ -18,6 +18,7 @@
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptprops.h"
+#include "zelcontrol/scriptregistry.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zelutil/zellog.h"
@@ -77,11 +78,8 @@ CScreenPartCtrl::~CScreenPartCtrl() {
 }
 
 pal::HRESULT CScreenPartCtrl::QueryInterface(int id, void** out) {
-    void* answer = nullptr;
-    if (id == 1) answer = static_cast<pal::CWnd*>(this);
-    if (id == 256) answer = static_cast<IVDPUIC*>(this);
-    if (id == 512) answer = static_cast<IVDPCtrl*>(this);
-    if (id == 0x8001) answer = static_cast<zelcore::IZelUnknown*>(this);
+    void* answer = ModuleHostInterface(this, id);
+    if (answer == nullptr && id == 512) answer = static_cast<IVDPCtrl*>(this);
     if (answer == nullptr || out == nullptr) return pal::E_FAIL;
     *out = answer;
     return pal::S_OK;
@@ -89,14 +87,8 @@ pal::HRESULT CScreenPartCtrl::QueryInterface(int id, void** out) {
 
 int CScreenPartCtrl::Release() {
     const int left = --m_nRefCount;
-    if (left != 0) return left;
-    if (m_bEngineMemory) {
-        this->~CScreenPartCtrl();
-        asCallUserFree(this);
-    } else {
-        delete this;
-    }
-    return 0;
+    if (left == 0) DestroyScriptObject(this, m_bEngineMemory);
+    return left;
 }
 
 int CScreenPartCtrl::BorderInset(pal::UINT style) {
@@ -138,6 +130,7 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
             m_hEngine = br_RTECreate(0, 0, false);
             m_bOwnEngine = m_hEngine != 0;
             if (m_hEngine == 0) return;
+            AttachLibraryScriptTypes(m_hEngine);
         }
         const std::string folder = GetScreenFolder();
         if (!folder.empty()) br_RTEseSetVdxPath(m_hEngine, folder.c_str());

@@ -20,6 +20,7 @@
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptprops.h"
+#include "zelcontrol/scriptregistry.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/draw.h"
@@ -140,10 +141,7 @@ buCDialogCtrl::~buCDialogCtrl() {
 }
 
 pal::HRESULT buCDialogCtrl::QueryInterface(int id, void** out) {
-    void* answer = nullptr;
-    if (id == 1) answer = static_cast<pal::CWnd*>(this);
-    if (id == 256) answer = static_cast<IVDPUIC*>(this);
-    if (id == 0x8001) answer = static_cast<zelcore::IZelUnknown*>(this);
+    void* answer = ModuleHostInterface(this, id);
     if (answer == nullptr || out == nullptr) return pal::E_FAIL;
     *out = answer;
     return pal::S_OK;
@@ -151,14 +149,8 @@ pal::HRESULT buCDialogCtrl::QueryInterface(int id, void** out) {
 
 int buCDialogCtrl::Release() {
     const int left = --m_nRefCount;
-    if (left != 0) return left;
-    if (m_bEngineMemory) {
-        this->~buCDialogCtrl();
-        asCallUserFree(this);
-    } else {
-        delete this;
-    }
-    return 0;
+    if (left == 0) DestroyScriptObject(this, m_bEngineMemory);
+    return left;
 }
 
 void buCDialogCtrl::SetTitle(const char* title) {
@@ -199,8 +191,45 @@ void buCDialogCtrl::Raise(const char* method, const char* format) {
 }
 
 void buCDialogCtrl::SetModuleName(const std::string& module) {
+    if (module.empty()) return;
     // Each dialog keeps its own module: two plain dialogs with different modules both work.
-    if (!module.empty()) m_strModuleName = module;
+    if (m_hEngine != 0) {
+        m_strModuleName = module;
+        return;
+    }
+    DescribeModule(module);
+}
+
+void buCDialogCtrl::DescribeModule(const std::string& module) {
+    // The builder at design time: a temporary engine reads the module's description; a module
+    // that cannot be loaded is ignored.
+    const HVDPRTE engine = br_RTECreate(0, 0, false);
+    if (engine == 0) return;
+    AttachLibraryScriptTypes(engine);
+    const std::string folder = GetScreenFolder();
+    if (!folder.empty()) br_RTEseSetVdxPath(engine, folder.c_str());
+    std::string instance;
+    if (br_RTEseLoadModule(engine, module.c_str(), &instance) == 0) {
+        const int style = br_RTEseGetModuleStyle(engine, instance.c_str());
+        const bool running = asGetActiveContext() != nullptr;
+        char text[600];
+        if (style == 1 && running) {
+            std::snprintf(text, sizeof(text),
+                          EXLC("The Dialog Control \"%s\" module is not Control type. \nPlease change module "
+                               "\"%s\" to Control."),
+                          module.c_str(), module.c_str());
+            br_RTESetException("put_ModuleName", text);
+        } else if (style != 1 && style != 2 && running) {
+            std::snprintf(text, sizeof(text),
+                          EXLC("The type of module \"%s\" used in Dialog Control is unknown."),
+                          module.c_str());
+            br_RTESetException("put_ModuleName", text);
+        } else {
+            ReadModuleInterfaceFor(DialogTypeTarget(), module, engine, instance, 1, nullptr);
+        }
+        br_RTEseUnloadModule(engine, instance.c_str());
+    }
+    br_RTEseRelease(engine);
 }
 
 void buCDialogCtrl::SetResizeMode(bool resizable) {
@@ -700,6 +729,7 @@ int buCDialogCtrl::PutPropertyText(std::string_view name, std::string_view value
     int result = 1;
     switch (GetPropertyIndex(name)) {
         case 1021:
+            m_strModuleName = value;
             SetModuleName(std::string(value));
             break;
         case 1092:

@@ -43,6 +43,17 @@ VDRunner& VDRunner::GetInstance() {
     return runner;
 }
 
+void AttachLibraryScriptTypes(HVDPRTE engine) {
+    // The engine called the export when this library was loaded from its folder; otherwise the
+    // types are registered here (a second call answers -13 and changes nothing).
+    br_RTEseBeginTypeRegistration(engine);
+    const bool registered_here = RegisterLibraryScriptTypes(engine, nullptr) != -13;
+    br_RTEseEndTypeRegistration(engine);
+    // Then the engine does not know this library: it is told to ask it for the types of the
+    // modules that modules import.
+    if (registered_here) br_RTEseAddImportRegistrar(engine, &RegisterLibraryScriptTypes);
+}
+
 VDRunner::VDRunner() {
     // The handle tables and the screen information blocks are made first so that they
     // outlive the engine, whose objects drop their handles and blocks when the engine is
@@ -53,14 +64,7 @@ VDRunner::VDRunner() {
     tbi_RemoveTBI(tbi_MakeTBI());
     m_hEngine = br_RTECreate(2, 0, true);
     if (m_hEngine == 0) return;
-    // The engine called the export when this library was loaded from its folder; otherwise the
-    // types are registered here (a second call answers -13 and changes nothing).
-    br_RTEseBeginTypeRegistration(m_hEngine);
-    const bool registered_here = RegisterLibraryScriptTypes(m_hEngine, nullptr) != -13;
-    br_RTEseEndTypeRegistration(m_hEngine);
-    // Then the engine does not know this library: it is told to ask it for the types of the
-    // modules that modules import.
-    if (registered_here) br_RTEseAddImportRegistrar(m_hEngine, &RegisterLibraryScriptTypes);
+    AttachLibraryScriptTypes(m_hEngine);
     char folder[260] = {};
     int length = sizeof(folder);
     GetSystemPath(zelutil::ESP_SCREEN, folder, &length, true);

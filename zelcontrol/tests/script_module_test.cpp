@@ -800,6 +800,34 @@ TEST_F(ScriptModule, ModuleDescriptionFromTheModuleAndFromItsText) {
     br_RTEseUnloadModule(engine_, instance.c_str());
 }
 
+// The builder at design time has no engine: the dialog reads its module's description on a
+// temporary engine (without property values) and ignores a module it cannot load.
+TEST_F(ScriptModule, DialogWithoutEngineDescribesItsModule) {
+    qbtest::WriteFile(GetScreenFolder() + "/stock.view.vdx", kStockView);
+    auto* dialog = new buCDialogCtrl();
+    ASSERT_EQ(dialog->GetEngine(), 0u);
+    EXPECT_EQ(dialog->PutPropertyText("modulename", "stock.view"), 1);
+    std::string text;
+    ASSERT_EQ(dialog->GetPropertyText("ModuleName", &text), 1);
+    EXPECT_EQ(text, "stock.view");
+    const tagSVDPControlInfo* info = FindControlInfo("stock.view");
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->nPropertyCount, 4);
+    EXPECT_EQ(info->properties[0].name, "Title");
+    EXPECT_EQ(info->properties[0].data_type, 1);
+    EXPECT_EQ(info->properties[0].default_value, "");
+    EXPECT_EQ(info->nMethodCount, 6);
+    ASSERT_EQ(info->nEventCount, 1);
+    EXPECT_EQ(info->events[0], "void Changed(int n)");
+
+    dialog->PutPropertyText("ModuleName", "no.such");
+    EXPECT_EQ(FindControlInfo("no.such"), nullptr);
+    // Without engine the script's setter keeps no name.
+    dialog->SetModuleName("stock.view");
+    EXPECT_EQ(dialog->GetModuleName(), "no.such");
+    dialog->Release();
+}
+
 namespace {
 
 // A native function of the tests: suspends the running script call and resumes it from a

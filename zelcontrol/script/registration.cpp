@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../bindings/constants.h"
+#include "../scriptctl/accounteditor.h"
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/edits.h"
@@ -60,7 +61,7 @@ std::vector<TypeRow>& Rows() {
         {"WebBrowser"},
         {"VolumeEditor"},
         {"PriceEditor", &buCPriceEditor::RegisterScriptType},
-        {"AccountEditor"},
+        {"AccountEditor", &buCAccountEditor::RegisterScriptType},
         {"SplitButton", &buCSplitButton::RegisterScriptType},
         {"ProgressBar", &buCProgressCtrl::RegisterScriptType},
         {"SliderCtrl", &buCSliderCtrl::RegisterScriptType},
@@ -72,7 +73,7 @@ std::vector<TypeRow>& Rows() {
         {"ToolTip"},
         {"LinkLabel"},
         {"CommentCtrl"},
-        {"CodeEditor"},
+        {"CodeEditor", &buCCodeEditor::RegisterScriptType},
         {"ComboLabel"},
         {"PopupMenu"},
         {"CalendarCtrl", &buCCalendarCtrl::RegisterScriptType},

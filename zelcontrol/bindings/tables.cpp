@@ -562,6 +562,9 @@ const ScriptDecl kScriptMethodDeclTable[] = {
      "void SetBasicData(String &strCode, double dCurPrice, double dUlimit, double dLlimit, double "
      "dLstPrice)"},
     {1271, "void put_PopupButton(bool bShowPopupButton)"},
+    // The volume editor.
+    {1105, "void put_Increment(int nIncrement)"},
+    {1106, "int get_Increment()"},
     {1272, "bool get_PopupButton()"},
     // Range controls: slider, spin button, scroll bars, progress bar, splitter.
     {1123, "void put_Maximum(int nMaximumValue)"},

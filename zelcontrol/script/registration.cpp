@@ -14,6 +14,7 @@
 #include "../scriptctl/edits.h"
 #include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
+#include "../scriptctl/volumeeditor.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -59,7 +60,7 @@ std::vector<TypeRow>& Rows() {
         {"TimerCtrl"},
         {"PictureBox"},
         {"WebBrowser"},
-        {"VolumeEditor"},
+        {"VolumeEditor", &buCVolumeEditor::RegisterScriptType},
         {"PriceEditor", &buCPriceEditor::RegisterScriptType},
         {"AccountEditor", &buCAccountEditor::RegisterScriptType},
         {"SplitButton", &buCSplitButton::RegisterScriptType},

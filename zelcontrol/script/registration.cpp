@@ -12,6 +12,7 @@
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/edits.h"
+#include "../scriptctl/numericedit.h"
 #include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
 #include "../scriptctl/volumeeditor.h"
@@ -46,7 +47,7 @@ std::vector<TypeRow>& Rows() {
         {"Button", &buCButton::RegisterScriptType},
         {"Label"},
         {"Edit", &buCMaskEdit::RegisterScriptType},
-        {"NumericEdit"},
+        {"NumericEdit", &buCNumericEdit::RegisterScriptType},
         {"RadioButton", &buCRadio::RegisterScriptType},
         {"TabCtrl"},
         {"CheckBox", &buCCheck::RegisterScriptType},

@@ -112,6 +112,7 @@ public:
     void SetKeepColors(bool keep) { m_bKeepColors = keep; }
     void SetUseSystemColors(bool on);
     void SetBackColor(pal::COLORREF color);
+    pal::COLORREF GetBackColor() const { return m_crBack; }
     void ShowHistoryPopup(bool atCurrent);
     void ShowGroupListPopup();
     void RecreateHistoryPopup();

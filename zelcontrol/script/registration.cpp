@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "../bindings/constants.h"
+#include "../scriptctl/accounteditor.h"
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/edits.h"
+#include "../scriptctl/numericedit.h"
 #include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
+#include "../scriptctl/volumeeditor.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -44,7 +47,7 @@ std::vector<TypeRow>& Rows() {
         {"Button", &buCButton::RegisterScriptType},
         {"Label"},
         {"Edit", &buCMaskEdit::RegisterScriptType},
-        {"NumericEdit"},
+        {"NumericEdit", &buCNumericEdit::RegisterScriptType},
         {"RadioButton", &buCRadio::RegisterScriptType},
         {"TabCtrl"},
         {"CheckBox", &buCCheck::RegisterScriptType},
@@ -58,9 +61,9 @@ std::vector<TypeRow>& Rows() {
         {"TimerCtrl"},
         {"PictureBox"},
         {"WebBrowser"},
-        {"VolumeEditor"},
+        {"VolumeEditor", &buCVolumeEditor::RegisterScriptType},
         {"PriceEditor", &buCPriceEditor::RegisterScriptType},
-        {"AccountEditor"},
+        {"AccountEditor", &buCAccountEditor::RegisterScriptType},
         {"SplitButton", &buCSplitButton::RegisterScriptType},
         {"ProgressBar", &buCProgressCtrl::RegisterScriptType},
         {"SliderCtrl", &buCSliderCtrl::RegisterScriptType},
@@ -72,7 +75,7 @@ std::vector<TypeRow>& Rows() {
         {"ToolTip"},
         {"LinkLabel"},
         {"CommentCtrl"},
-        {"CodeEditor"},
+        {"CodeEditor", &buCCodeEditor::RegisterScriptType},
         {"ComboLabel"},
         {"PopupMenu"},
         {"CalendarCtrl", &buCCalendarCtrl::RegisterScriptType},

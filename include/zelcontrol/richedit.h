@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pal/controls/richedit.h"
+#include "zelcontrol/editex.h"  // the input modes (CIME_*)
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 
@@ -67,11 +68,6 @@ protected:
 QB_EXPORT std::string RichEditGetUtf8(pal::CRichEditCtrl* edit);
 QB_EXPORT void RichEditSetUtf8(pal::CRichEditCtrl* edit, const std::string& utf8);
 QB_EXPORT void RichEditCentreFirstLine(pal::CRichEditCtrl* edit);
-
-// Input modes of the script enumeration.
-inline constexpr int CIME_DEFAULT = 0;
-inline constexpr int CIME_ENGLISH = 1;
-inline constexpr int CIME_KOREAN = 2;
 
 }  // namespace zelcontrol
 

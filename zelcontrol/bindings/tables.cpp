@@ -533,6 +533,15 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {1085, "void put_ReadOnly(bool bReadOnly)"},
     {1086, "bool get_ReadOnly()"},
     {1178, "bool get_WordWrap()"},
+    // The rich edit.
+    {11128, "void ScrollEnd()"},
+    {11095, "bool LoadFile(String &strFileName)"},
+    {11096, "bool SaveFile(String &strFileName)"},
+    {11126, "void LineScroll(int nLine)"},
+    {11155, "void SetRtfText(const String &in strRtfText)"},
+    {11231, "void SetLimitText(int nChars)"},
+    {11127, "int GetLineCount()"},
+    {11125, "int GetFirstVisibleLine()"},
     // The price editor.
     {1101, "void put_EditBackColor(PIMCOLOR bcrEditBack)"},
     {1102, "PIMCOLOR get_EditBackColor()"},

@@ -15,6 +15,7 @@
 #include "../scriptctl/numericedit.h"
 #include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
+#include "../scriptctl/richedit.h"
 #include "../scriptctl/volumeeditor.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
@@ -70,7 +71,7 @@ std::vector<TypeRow>& Rows() {
         {"GroupButton", &buCGroupButton::RegisterScriptType},
         {"VScrollBar", &buCVScrollBar::RegisterScriptType},
         {"HScrollBar", &buCHScrollBar::RegisterScriptType},
-        {"RichEdit"},
+        {"RichEdit", &buCRichEdit::RegisterScriptType},
         {"Splitter", &buCSplitter::RegisterScriptType},
         {"ToolTip"},
         {"LinkLabel"},

@@ -533,6 +533,15 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {1085, "void put_ReadOnly(bool bReadOnly)"},
     {1086, "bool get_ReadOnly()"},
     {1178, "bool get_WordWrap()"},
+    // The combo box with a label.
+    {1103, "void put_ComboBackColor(PIMCOLOR bcrComboBack)"},
+    {1104, "PIMCOLOR get_ComboBackColor()"},
+    {1173, "void put_LabelTextStyle(uint unStyle)"},
+    {1174, "uint get_LabelTextStyle()"},
+    {1175, "void put_LabelTextAlign(uint unAlign)"},
+    {1176, "uint get_LabelTextAlign()"},
+    {11167, "void SetLabelText(const String &in strLabelText)"},
+    {11168, "String GetLabelText()"},
     // The rich edit.
     {11128, "void ScrollEnd()"},
     {11095, "bool LoadFile(String &strFileName)"},

@@ -77,7 +77,7 @@ std::vector<TypeRow>& Rows() {
         {"LinkLabel"},
         {"CommentCtrl"},
         {"CodeEditor", &buCCodeEditor::RegisterScriptType},
-        {"ComboLabel"},
+        {"ComboLabel", &buCComboLabel::RegisterScriptType},
         {"PopupMenu"},
         {"CalendarCtrl", &buCCalendarCtrl::RegisterScriptType},
         {"GraphSysMon"},

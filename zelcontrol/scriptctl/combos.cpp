@@ -35,6 +35,9 @@ enum : int {
     kTableFieldIndex = 1110,
     kIme = 1112,
     kClearText = 1122,
+    kComboBackColor = 1014,
+    kLabelTextStyle = 1085,
+    kLabelTextAlign = 1086,
 };
 
 // Event codes the combo types turn into script calls.
@@ -243,6 +246,196 @@ int CmbFindString(buCCombo* self, int start, int column, const String& text) {
     return self->FindItem(start, column, text.text.c_str(), 1);
 }
 void CmbSortColumn(buCCombo* self, int column, pal::UINT type) {
+    self->SortItems(column, static_cast<int>(type));
+}
+
+// ---- ComboLabel wrappers --------------------------------------------------------------------
+
+void LblPutText(buCComboLabel* self, const String& text) {
+    self->PutText(text.text);
+}
+String LblGetText(buCComboLabel* self) {
+    return String(self->GetText());
+}
+void LblPutMaskText(buCComboLabel* self, String& mask) {
+    self->PutPropertyText("MaskText", mask.text);
+}
+String LblGetMaskText(buCComboLabel* self) {
+    return String(self->GetEditMaskString());
+}
+String LblGetDisplayText(buCComboLabel* self) {
+    return String(self->InnerCombo().CComboEx::GetText());
+}
+void LblPutStyle(buCComboLabel* self, pal::UINT style) {
+    self->SetComboType(static_cast<int>(style));
+}
+pal::UINT LblGetStyle(buCComboLabel* self) {
+    return static_cast<pal::UINT>(self->GetComboType());
+}
+void LblPutForeColor(buCComboLabel* self, std::uint32_t color) {
+    self->SetForeColor(color);
+}
+std::uint32_t LblGetForeColor(buCComboLabel* self) {
+    return self->GetForeColor();
+}
+void LblPutBackColor(buCComboLabel* self, std::uint32_t color) {
+    self->SetBackColor(color);
+}
+std::uint32_t LblGetBackColor(buCComboLabel* self) {
+    return self->GetBackColor();
+}
+void LblPutComboBackColor(buCComboLabel* self, std::uint32_t color) {
+    self->SetComboBackColor(color);
+}
+std::uint32_t LblGetComboBackColor(buCComboLabel* self) {
+    return self->GetComboBackColor();
+}
+void LblPutRows(buCComboLabel* self, int rows) {
+    self->SetDroppedListRowsCount(rows);
+}
+int LblGetRows(buCComboLabel* self) {
+    return self->GetDroppedListRowsCount();
+}
+void LblPutLimit(buCComboLabel* self, int limit) {
+    self->SetLimitText(limit);
+}
+int LblGetLimit(buCComboLabel* self) {
+    return self->GetLimitText();
+}
+void LblPutLeast(buCComboLabel* self, int least) {
+    self->SetEditLeastText(least);
+}
+int LblGetLeast(buCComboLabel* self) {
+    return self->GetEditLeastText();
+}
+void LblPutItems(buCComboLabel* self, String& items) {
+    self->SetItemsText(items.text.c_str());
+}
+String LblGetItems(buCComboLabel* self) {
+    return String(self->GetItemsText());
+}
+void LblPutAutoFocus(buCComboLabel* self, bool on) {
+    self->SetAutoFocus(on ? 1 : 0);
+}
+bool LblGetAutoFocus(buCComboLabel* self) {
+    return self->GetAutoFocus() != 0;
+}
+void LblPutDataVerify(buCComboLabel* self, bool on) {
+    self->SetDataVerifyFlag(on ? 1 : 0);
+}
+bool LblGetDataVerify(buCComboLabel* self) {
+    return self->GetDataVerifyFlag() != 0;
+}
+void LblPutCodeTableKey(buCComboLabel* self, const String& key) {
+    self->SetCodeTableKey(key.text.c_str());
+}
+String LblGetCodeTableKey(buCComboLabel* self) {
+    return String(self->GetCodeTableKey());
+}
+void LblPutIncludePrompt(buCComboLabel* self, bool on) {
+    self->SetTextIncludePrompt(on ? 1 : 0);
+}
+bool LblGetIncludePrompt(buCComboLabel* self) {
+    return self->GetTextIncludePrompt() != 0;
+}
+void LblPutTextRequired(buCComboLabel* self, bool on) {
+    self->SetTextRequired(on ? 1 : 0);
+}
+bool LblGetTextRequired(buCComboLabel* self) {
+    return self->GetTextRequired() != 0;
+}
+void LblPutField(buCComboLabel* self, int index) {
+    self->SetTableFieldIndex(index);
+}
+int LblGetField(buCComboLabel* self) {
+    return self->GetTableFieldIndex();
+}
+void LblPutIme(buCComboLabel* self, pal::UINT mode) {
+    self->SetImeMode(static_cast<int>(mode));
+}
+pal::UINT LblGetIme(buCComboLabel* self) {
+    return static_cast<pal::UINT>(self->GetImeMode());
+}
+void LblPutClearText(buCComboLabel* self, bool on) {
+    self->InnerCombo().SetDataVerifyFlagClearText(on ? 1 : 0);
+}
+bool LblGetClearText(buCComboLabel* self) {
+    return self->GetDataVerifyFlagClearText() != 0;
+}
+void LblPutLabelStyle(buCComboLabel* self, pal::UINT style) {
+    self->SetLabelTextStyle(static_cast<int>(style));
+}
+pal::UINT LblGetLabelStyle(buCComboLabel* self) {
+    return static_cast<pal::UINT>(self->GetLabelTextStyle());
+}
+void LblPutLabelAlign(buCComboLabel* self, pal::UINT align) {
+    self->SetLabelTextAlign(static_cast<int>(align));
+}
+pal::UINT LblGetLabelAlign(buCComboLabel* self) {
+    return static_cast<pal::UINT>(self->GetLabelTextAlign());
+}
+void LblSetLabelText(buCComboLabel* self, const String& text) {
+    self->SetLabelText(text.text);
+}
+String LblGetLabelText(buCComboLabel* self) {
+    return String(self->GetLabelText());
+}
+int LblSetCurSel(buCComboLabel* self, int row) {
+    return self->SetCurSel(row);
+}
+int LblGetCount(buCComboLabel* self) {
+    return self->GetCount();
+}
+int LblGetCurSel(buCComboLabel* self) {
+    return self->GetCurSel();
+}
+int LblAddString(buCComboLabel* self, const String& text) {
+    return self->AddItem(text.text.c_str());
+}
+int LblInsertString(buCComboLabel* self, int row, const String& text) {
+    return self->InsertRow(row, text.text.c_str());
+}
+void LblShowDropDown(buCComboLabel* self, bool show) {
+    self->ShowDropDown(show ? 1 : 0);
+}
+String LblGetLBText(buCComboLabel* self, int row) {
+    return String(self->GetLBText(row));
+}
+bool LblSetColumnCount(buCComboLabel* self, int count) {
+    return self->SetColumnCount(count) != 0;
+}
+int LblGetColumnCount(buCComboLabel* self) {
+    return self->GetColumnCount();
+}
+void LblSetCellText(buCComboLabel* self, int row, int column, const String& text) {
+    self->SetItemText(row, column, text.text.c_str());
+}
+String LblGetCellText(buCComboLabel* self, int row, int column) {
+    return String(self->GetItemText(row, column));
+}
+void LblResetContent(buCComboLabel* self) {
+    self->ResetContent();
+}
+void LblSetColumnHidden(buCComboLabel* self, int column, bool hidden) {
+    self->SetColumnHidden(column, hidden ? 1 : 0);
+}
+bool LblSetMasterColumn(buCComboLabel* self, int column) {
+    self->SetDisplayColumn(column);
+    return true;
+}
+int LblGetMasterColumn(buCComboLabel* self) {
+    return self->GetDisplayColumn();
+}
+int LblDeleteRow(buCComboLabel* self, int row) {
+    return self->DeleteItem(row);
+}
+int LblDeleteFound(buCComboLabel* self, int start, int column, const String& text) {
+    return self->DeleteFound(start, column, text.text.c_str());
+}
+int LblFindString(buCComboLabel* self, int start, int column, const String& text) {
+    return self->FindRow(start, column, text.text.c_str());
+}
+void LblSortColumn(buCComboLabel* self, int column, pal::UINT type) {
     self->SortItems(column, static_cast<int>(type));
 }
 
@@ -618,6 +811,301 @@ const ScriptTypeBinding& buCCombo::Binding() {
 
 bool buCCombo::RegisterScriptType(HVDPRTE engine, const char* name) {
     return RegisterScriptBoundType<buCCombo>(engine, name, Binding());
+}
+
+// ---- buCComboLabel ------------------------------------------------------------------------
+
+int buCComboLabel::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
+        return CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) != 0;
+    });
+}
+
+void buCComboLabel::LoadProperties(IScriptPropertyManager* properties) {
+    if (properties != nullptr && properties->HasProperty("Style") != 0)
+        PutPropertyText("Style", properties->GetValue("Style", 0));
+}
+
+void buCComboLabel::PutText(std::string_view text) {
+    m_strLastText = std::string(text);
+    SetText("");
+    SetText(m_strLastText.c_str());
+}
+
+void buCComboLabel::SetLabelText(std::string_view text) {
+    m_strLabelText = std::string(text);
+    if (m_hWnd != 0 && IsWindow())
+        RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_UPDATENOW);
+}
+
+int buCComboLabel::InsertRow(int row, const char* text) {
+    return InnerCombo().IsWindow() ? InnerCombo().InsertItem(row, text) : -1;
+}
+
+int buCComboLabel::FindRow(int start, int column, const char* text) {
+    return InnerCombo().IsWindow() ? InnerCombo().FindItem(start, column, text, 1) : -1;
+}
+
+int buCComboLabel::DeleteFound(int start, int column, const char* text) {
+    const int row = FindRow(start, column, text);
+    return row < 0 ? -1 : DeleteItem(row);
+}
+
+int buCComboLabel::GetPropertyText(std::string_view name, std::string* out) {
+    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
+    out->clear();
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            *out = GetText();
+            return 1;
+        case kItems:
+            *out = GetItemsText();
+            return 1;
+        case kMaskText:
+            *out = GetEditMaskString();
+            return 1;
+        case kStyle:
+            *out = EnumValueToText(1003, GetComboType());
+            return 1;
+        case kForeColor:
+            *out = ColorToText(GetForeColor());
+            return 1;
+        case kBackColor:
+            *out = ColorToText(GetBackColor());
+            return 1;
+        case kComboBackColor:
+            *out = ColorToText(GetComboBackColor());
+            return 1;
+        case kDroppedRows:
+            *out = IntToText(GetDroppedListRowsCount());
+            return 1;
+        case kLeastText:
+            *out = IntToText(GetEditLeastText());
+            return 1;
+        case kLimitText:
+            *out = IntToText(GetLimitText());
+            return 1;
+        case kClearText:
+            *out = BoolToText(GetDataVerifyFlagClearText() != 0);
+            return 1;
+        case kTextRequired:
+            *out = BoolToText(GetTextRequired() != 0);
+            return 1;
+        case kCodeTableKey:
+            *out = GetCodeTableKey();
+            return 1;
+        case kTableFieldIndex:
+            *out = IntToText(GetTableFieldIndex());
+            return 1;
+        case kTextIncludePrompt:
+            *out = BoolToText(GetTextIncludePrompt() != 0);
+            return 1;
+        case kIme:
+            *out = EnumValueToText(1025, GetImeMode());
+            return 1;
+        case kAutoFocus:
+            *out = BoolToText(m_bAutoFocus != 0);
+            return 1;
+        case kLabelTextStyle:
+            *out = EnumValueToText(1019, GetLabelTextStyle());
+            return 1;
+        case kLabelTextAlign:
+            *out = EnumValueToText(1007, GetLabelTextAlign());
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int buCComboLabel::PutPropertyText(std::string_view name, std::string_view value) {
+    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
+    const std::string text(value);
+    int known = 1;
+    switch (GetPropertyIndex(name)) {
+        case kText:
+            PutText(value);
+            break;
+        case kItems:
+            // The rows of a combo bound to a code table come from the table.
+            if (GetCodeTableKey().empty()) {
+                SetItemsText(text.c_str());
+                SetText(m_strLastText.c_str());
+                ncsCUICFoundation::SetFocus();
+            }
+            break;
+        case kMaskText:
+            SetEditMaskedText(text.c_str());
+            SetText(m_strLastText.c_str());
+            break;
+        case kStyle:
+            SetComboType(EnumTextToValue(1003, value, 2));
+            break;
+        case kForeColor:
+            SetForeColor(TextToColor(value));
+            break;
+        case kBackColor:
+            SetBackColor(TextToColor(value));
+            break;
+        case kComboBackColor:
+            SetComboBackColor(TextToColor(value));
+            break;
+        case kDroppedRows:
+            SetDroppedListRowsCount(TextToInt(value));
+            break;
+        case kLeastText:
+            SetEditLeastText(TextToInt(value));
+            break;
+        case kLimitText:
+            SetLimitText(TextToInt(value));
+            break;
+        case kClearText:
+            InnerCombo().SetDataVerifyFlagClearText(Flag(value, 0) ? 1 : 0);
+            break;
+        case kTextRequired:
+            SetTextRequired(Flag(value, 0) ? 1 : 0);
+            break;
+        case kCodeTableKey:
+            SetCodeTableKey(text.c_str());
+            SetText(m_strLastText.c_str());
+            break;
+        case kTableFieldIndex:
+            SetTableFieldIndex(TextToInt(value));
+            break;
+        case kTextIncludePrompt:
+            SetTextIncludePrompt(Flag(value, 0) ? 1 : 0);
+            break;
+        case kIme:
+            SetImeMode(EnumTextToValue(1025, value, 0));
+            break;
+        case kAutoFocus:
+            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
+            break;
+        case kLabelTextStyle:
+            SetLabelTextStyle(EnumTextToValue(1019, value, 0));
+            break;
+        case kLabelTextAlign:
+            SetLabelTextAlign(EnumTextToValue(1007, value, 0));
+            break;
+        default:
+            known = 0;
+            break;
+    }
+    Redraw();
+    return known;
+}
+
+pal::LRESULT buCComboLabel::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
+    return FireComboEvent(pal::HIWORD(wParam), lParam, m_bAutoFocus,
+                          [this](int event, std::initializer_list<EventArg> args, int focus) {
+                              return Fire(event, args, focus);
+                          });
+}
+
+const ScriptTypeBinding& buCComboLabel::Binding() {
+    static const ScriptMethodPtr methods[] = {
+        {1000, FunctionPtr(&LblPutText)},
+        {1001, FunctionPtr(&LblGetText)},
+        {1002, FunctionPtr(&LblPutMaskText)},
+        {1003, FunctionPtr(&LblGetMaskText)},
+        {11064, FunctionPtr(&LblGetDisplayText)},
+        {1010, FunctionPtr(&LblPutStyle)},
+        {1011, FunctionPtr(&LblGetStyle)},
+        {1016, FunctionPtr(&LblPutForeColor)},
+        {1017, FunctionPtr(&LblGetForeColor)},
+        {1018, FunctionPtr(&LblPutBackColor)},
+        {1019, FunctionPtr(&LblGetBackColor)},
+        {1103, FunctionPtr(&LblPutComboBackColor)},
+        {1104, FunctionPtr(&LblGetComboBackColor)},
+        {1056, FunctionPtr(&LblPutRows)},
+        {1057, FunctionPtr(&LblGetRows)},
+        {1062, FunctionPtr(&LblPutLimit)},
+        {1063, FunctionPtr(&LblGetLimit)},
+        {1064, FunctionPtr(&LblPutLeast)},
+        {1065, FunctionPtr(&LblGetLeast)},
+        {1081, FunctionPtr(&LblPutItems)},
+        {1082, FunctionPtr(&LblGetItems)},
+        {1153, FunctionPtr(&LblPutAutoFocus)},
+        {1154, FunctionPtr(&LblGetAutoFocus)},
+        {1173, FunctionPtr(&LblPutLabelStyle)},
+        {1174, FunctionPtr(&LblGetLabelStyle)},
+        {1175, FunctionPtr(&LblPutLabelAlign)},
+        {1176, FunctionPtr(&LblGetLabelAlign)},
+        {1183, FunctionPtr(&LblPutDataVerify)},
+        {1184, FunctionPtr(&LblGetDataVerify)},
+        {1185, FunctionPtr(&LblPutCodeTableKey)},
+        {1186, FunctionPtr(&LblGetCodeTableKey)},
+        {1187, FunctionPtr(&LblPutIncludePrompt)},
+        {1188, FunctionPtr(&LblGetIncludePrompt)},
+        {1191, FunctionPtr(&LblPutTextRequired)},
+        {1192, FunctionPtr(&LblGetTextRequired)},
+        {1247, FunctionPtr(&LblPutField)},
+        {1248, FunctionPtr(&LblGetField)},
+        {1253, FunctionPtr(&LblPutIme)},
+        {1254, FunctionPtr(&LblGetIme)},
+        {1276, FunctionPtr(&LblPutClearText)},
+        {1277, FunctionPtr(&LblGetClearText)},
+        {11167, FunctionPtr(&LblSetLabelText)},
+        {11168, FunctionPtr(&LblGetLabelText)},
+        {11000, FunctionPtr(&LblSetCurSel)},
+        {11034, FunctionPtr(&LblGetCount)},
+        {11001, FunctionPtr(&LblGetCurSel)},
+        {11005, FunctionPtr(&LblAddString)},
+        {11212, FunctionPtr(&LblInsertString)},
+        {11035, FunctionPtr(&LblShowDropDown)},
+        {11036, FunctionPtr(&LblGetLBText)},
+        {11037, FunctionPtr(&LblSetColumnCount)},
+        {11038, FunctionPtr(&LblGetColumnCount)},
+        {11040, FunctionPtr(&LblSetCellText)},
+        {11041, FunctionPtr(&LblGetCellText)},
+        {11094, FunctionPtr(&LblResetContent)},
+        {11152, FunctionPtr(&LblSetColumnHidden)},
+        {11153, FunctionPtr(&LblSetMasterColumn)},
+        {11154, FunctionPtr(&LblGetMasterColumn)},
+        {11209, FunctionPtr(&LblDeleteRow)},
+        {11210, FunctionPtr(&LblDeleteFound)},
+        {11211, FunctionPtr(&LblFindString)},
+        {11236, FunctionPtr(&LblSortColumn)},
+        {1042, FunctionPtr(&ScriptPutEnable<buCComboLabel>)},
+        {1043, FunctionPtr(&ScriptGetEnable<buCComboLabel>)},
+        {1044, FunctionPtr(&ScriptPutTabstop<buCComboLabel>)},
+        {1045, FunctionPtr(&ScriptGetTabstop<buCComboLabel>)},
+    };
+    static const ScriptPropertyDefault properties[] = {
+        {1001, ""},
+        {1042, ""},
+        {1002, ""},
+        {1004, "CCBT_DROPDOWN"},
+        {1008, MakeColorDefaultText(11, 0, 0)},
+        {1009, MakeColorDefaultText(7, 0, 0)},
+        {1014, MakeColorDefaultText(8, 0, 0)},
+        {1085, "CCLS_CURVALUE"},
+        {1086, "CALIGN_LEFT"},
+        {1033, "10"},
+        {1036, "0"},
+        {1035, "100"},
+        {1122, "false"},
+        {1094, "false"},
+        {1090, ""},
+        {1110, "1"},
+        {1091, "false"},
+        {1112, "CIME_DEFAULT"},
+        {1077, "true"},
+        {1027, "true"},
+        {1070, "true"},
+    };
+    static const int events[] = {11, 19, 20, 15, 16};
+    static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
+                                           methods,
+                                           static_cast<int>(std::size(properties)),
+                                           properties,
+                                           static_cast<int>(std::size(events)),
+                                           events,
+                                           "ComboLabel"};
+    return binding;
+}
+
+bool buCComboLabel::RegisterScriptType(HVDPRTE engine, const char* name) {
+    return RegisterScriptBoundType<buCComboLabel>(engine, name, Binding());
 }
 
 // ---- buCComboPopup ------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
-// The script-bound combo box (ComboBox), date field (DatePicker) and month calendar
-// (CalendarCtrl).
+// The script-bound combo box (ComboBox), combo box with a label (ComboLabel), date field (DatePicker) and
+// month calendar (CalendarCtrl).
 
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "vdprte/scripttypes.h"
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/combo.h"
+#include "zelcontrol/combolabel.h"
 #include "zelcontrol/datepicker.h"
 
 namespace zelcontrol {
@@ -37,6 +38,34 @@ private:
     int m_bAutoFocus = 1;
     pal::UINT m_nStyle = CCBT_DROPDOWN;
     std::string m_strLastText;
+};
+
+class QB_EXPORT buCComboLabel : public scriptctl::ScriptBound<buCComboLabel, CComboLabel> {
+public:
+    int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
+    int GetPropertyText(std::string_view name, std::string* out) override;
+    int PutPropertyText(std::string_view name, std::string_view value) override;
+    void LoadProperties(IScriptPropertyManager* properties) override;
+    pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+    void PutText(std::string_view text);
+    void SetAutoFocus(int on) { m_bAutoFocus = on; }
+    int GetAutoFocus() const { return m_bAutoFocus; }
+    // The script's label text, repainted when the window exists.
+    void SetLabelText(std::string_view text);
+    const std::string& GetLabelText() const { return m_strLabelText; }
+    // Row operations on the inner combo box: -1 while it has no window or no row matches.
+    int InsertRow(int row, const char* text);
+    int FindRow(int start, int column, const char* text);
+    int DeleteFound(int start, int column, const char* text);
+
+    static const ScriptTypeBinding& Binding();
+    static bool RegisterScriptType(HVDPRTE engine, const char* name);
+
+private:
+    int m_bAutoFocus = 1;
+    std::string m_strLastText;
+    std::string m_strLabelText;
 };
 
 class QB_EXPORT buCComboPopup : public scriptctl::ScriptBound<buCComboPopup, CComboPopupEx> {

@@ -5,6 +5,7 @@
 // current one in bold (CCLS_FULLVALUE, CCLS_NBFULLVALUE without the label's box).
 
 #include <string>
+#include <string_view>
 
 #include "zelcontrol/combo.h"
 #include "zelcontrol/tooltip.h"
@@ -165,6 +166,11 @@ public:
     void RefreshInnerFrames();
     void RefreshLabel(int index);
     const std::string& LabelText() const { return m_strLabel; }
+    // Puts a label text of the caller's; the next change of the shown row replaces it.
+    void SetLabelText(std::string_view text) {
+        m_strLabel = std::string(text);
+        Redraw();
+    }
     CComboEx& InnerCombo() { return m_combo; }
 
     virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);

@@ -378,7 +378,7 @@ void LblSetLabelText(buCComboLabel* self, const String& text) {
     self->SetLabelText(text.text);
 }
 String LblGetLabelText(buCComboLabel* self) {
-    return String(self->GetLabelText());
+    return String(self->LabelText());
 }
 int LblSetCurSel(buCComboLabel* self, int row) {
     return self->SetCurSel(row);
@@ -830,12 +830,6 @@ void buCComboLabel::PutText(std::string_view text) {
     m_strLastText = std::string(text);
     SetText("");
     SetText(m_strLastText.c_str());
-}
-
-void buCComboLabel::SetLabelText(std::string_view text) {
-    m_strLabelText = std::string(text);
-    if (m_hWnd != 0 && IsWindow())
-        RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_UPDATENOW);
 }
 
 int buCComboLabel::InsertRow(int row, const char* text) {

@@ -51,9 +51,6 @@ public:
     void PutText(std::string_view text);
     void SetAutoFocus(int on) { m_bAutoFocus = on; }
     int GetAutoFocus() const { return m_bAutoFocus; }
-    // The script's label text, repainted when the window exists.
-    void SetLabelText(std::string_view text);
-    const std::string& GetLabelText() const { return m_strLabelText; }
     // Row operations on the inner combo box: -1 while it has no window or no row matches.
     int InsertRow(int row, const char* text);
     int FindRow(int start, int column, const char* text);
@@ -65,7 +62,6 @@ public:
 private:
     int m_bAutoFocus = 1;
     std::string m_strLastText;
-    std::string m_strLabelText;
 };
 
 class QB_EXPORT buCComboPopup : public scriptctl::ScriptBound<buCComboPopup, CComboPopupEx> {

@@ -77,7 +77,7 @@ TEST(ScriptCtlComboLabel, StyleFromThePropertyListAndRowsWithoutWindow) {
     EXPECT_EQ(loose.FindRow(0, 0, "Buy"), -1);
     EXPECT_EQ(loose.DeleteFound(0, 0, "Buy"), -1);
     loose.SetLabelText("Side");
-    EXPECT_EQ(loose.GetLabelText(), "Side");
+    EXPECT_EQ(loose.LabelText(), "Side");
 
     list_label.PutPropertyText("Items", "Buy;Sell;Hold;");
     EXPECT_EQ(list_label.FindRow(0, 0, "Sell"), 1);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -189,9 +190,10 @@ int RunInInstallation(const fs::path& program, int argc, char** argv) {
     pid_t pid = 0;
     if (posix_spawn(&pid, arg0.c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) return 1;
     int status = 0;
-    while (waitpid(pid, &status, 0) == -1) {
+    pid_t waited = 0;
+    while ((waited = waitpid(pid, &status, 0)) == -1 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 }  // namespace

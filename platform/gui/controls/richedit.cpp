@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -184,6 +185,37 @@ public:
     }
 
     long Length() const { return std::max(0, doc.characterCount() - 1); }
+
+    // Lines as laid out at the window's width: the number of them, and the first one whose
+    // bottom lies below a vertical offset.
+    int LineCount() const {
+        int lines = 0;
+        doc.documentLayout()->documentSize();  // lays the document out
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            lines += b.layout() != nullptr ? std::max(1, b.layout()->lineCount()) : 1;
+        return std::max(1, lines);
+    }
+    int LineAt(int y) const {
+        int index = 0;
+        doc.documentLayout()->documentSize();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            const QTextLayout* layout = b.layout();
+            const qreal top = doc.documentLayout()->blockBoundingRect(b).top();
+            const int count = layout != nullptr ? layout->lineCount() : 0;
+            for (int i = 0; i < count; ++i, ++index) {
+                const QTextLine line = layout->lineAt(i);
+                if (top + line.y() + line.height() > y) return index;
+            }
+            if (count == 0) ++index;
+        }
+        return std::max(0, index - 1);
+    }
+
+    // Typing stops at the text limit (0: none set).
+    long limit = 0;
+    bool RoomToType() const {
+        return limit <= 0 || Length() - (cursor.selectionEnd() - cursor.selectionStart()) < limit;
+    }
 };
 
 CRichEditCtrl::CRichEditCtrl() : model_(std::make_unique<RichEditModel>()) {}
@@ -313,6 +345,17 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         case EM_GETTEXTLENGTHEX:
             return m.Length();
+        case EM_GETLINECOUNT:
+            return m.LineCount();
+        case EM_GETFIRSTVISIBLELINE:
+            return m.LineAt(m.scroll);
+        case EM_LIMITTEXT:
+            // 0 asks for the largest limit, 64K characters.
+            m.limit = wParam != 0 ? static_cast<long>(wParam) : 65536;
+            return 0;
+        case EM_EXLIMITTEXT:
+            m.limit = lParam != 0 ? static_cast<long>(lParam) : 65536;
+            return 0;
         case EM_GETTEXTEX: {
             auto* gt = reinterpret_cast<GETTEXTEX*>(wParam);
             char* buffer = reinterpret_cast<char*>(lParam);
@@ -522,6 +565,9 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             const UINT ch = static_cast<UINT>(wParam);
             if (ch == VK_BACK) {
                 m.cursor.deletePreviousChar();
+            } else if ((ch == '\r' || ch >= 0x20 || ch == '\t') && !m.RoomToType()) {
+                Notify(EN_MAXTEXT);
+                return 0;
             } else if (ch == '\r') {
                 if (!(GetStyle() & ES_MULTILINE)) return 0;
                 m.cursor.insertBlock();

@@ -207,6 +207,34 @@ TEST_F(RichEdit, LongTextScrollsThroughTheWindowsScrollInformation) {
     edit.SendMessage(pal::WM_VSCROLL, pal::SB_BOTTOM, 0);
     ASSERT_TRUE(edit.GetScrollInfo(pal::SB_VERT, &si, pal::SIF_ALL));
     EXPECT_EQ(si.nPos, si.nMax - static_cast<int>(si.nPage) + 1);
+
+    // Forty lines and the empty one after the last line end; at the bottom the first line shown
+    // is one of the last few (the window shows about four).
+    EXPECT_EQ(edit.SendMessage(pal::EM_GETLINECOUNT, 0, 0), 41);
+    const auto first = edit.SendMessage(pal::EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_GT(first, 30);
+    EXPECT_LT(first, 41);
+    edit.SendMessage(pal::WM_VSCROLL, pal::SB_TOP, 0);
+    EXPECT_EQ(edit.SendMessage(pal::EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(RichEdit, TypingStopsAtTheTextLimitAndALongLineWrapsIntoMoreLines) {
+    paltest::HostWindow host(300, 200);
+    pal::CRichEditCtrl edit;
+    ASSERT_TRUE(edit.Create(pal::WS_VISIBLE | pal::ES_MULTILINE, CRect(0, 0, 120, 100), &host, 5));
+    EXPECT_EQ(edit.SendMessage(pal::EM_GETLINECOUNT, 0, 0), 1);  // empty: one line
+    edit.SendMessage(pal::EM_EXLIMITTEXT, 0, 5);
+    for (char c : std::string("abcdefg"))
+        edit.SendMessage(pal::WM_CHAR, static_cast<pal::WPARAM>(c), 0);
+    EXPECT_EQ(TextEx(edit), "abcde");
+    edit.SetSel(0, 2);  // a selection makes room for what replaces it
+    edit.SendMessage(pal::WM_CHAR, 'X', 0);
+    EXPECT_EQ(TextEx(edit), "Xcde");
+    edit.SendMessage(pal::EM_EXLIMITTEXT, 0, 0);  // the largest limit
+    for (int i = 0; i < 60; ++i)
+        edit.SendMessage(pal::WM_CHAR, 'w', 0);
+    EXPECT_EQ(TextEx(edit, 512).size(), 64u);
+    EXPECT_GT(edit.SendMessage(pal::EM_GETLINECOUNT, 0, 0), 1);  // wrapped at the window's width
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ namespace pal {
 inline constexpr UINT EM_SETRECT = 0x00B3;
 inline constexpr UINT EM_CANUNDO = 0x00C6;
 inline constexpr UINT EM_UNDO = 0x00C7;
+inline constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 inline constexpr UINT EM_EXGETSEL = 0x0400 + 52;
+inline constexpr UINT EM_EXLIMITTEXT = 0x0400 + 53;
 inline constexpr UINT EM_EXSETSEL = 0x0400 + 55;
 inline constexpr UINT EM_GETCHARFORMAT = 0x0400 + 58;
 inline constexpr UINT EM_SETBKGNDCOLOR = 0x0400 + 67;

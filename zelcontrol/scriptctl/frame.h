@@ -144,6 +144,38 @@ protected:
                                event_id, args, move_focus, high);
     }
 
+    // The notices of an editor on the numeric field (price and volume editors) as script events:
+    // focus in and out carry a copy of the other window's handle.
+    int FireNumericFieldEvent(pal::WPARAM wParam, pal::LPARAM lParam, int auto_focus) {
+        EventArg handle;
+        handle.kind = EventArg::HandleRef;
+        handle.handle = static_cast<pal::HWND>(lParam);
+        switch (pal::HIWORD(wParam)) {
+            case 100:
+                return Fire(19, {}, auto_focus);
+            case 101:
+                return Fire(20, {}, auto_focus);
+            case 116:
+                return Fire(11, {}, auto_focus);
+            case 102:
+                return Fire(27);
+            case 103:
+                return Fire(25);
+            case 104:
+                return Fire(26);
+            case 142:
+                return Fire(7);
+            case 143:
+                return Fire(8);
+            case 120:
+                return Fire(15, {handle});
+            case 121:
+                return Fire(16, {handle});
+            default:
+                return 0;
+        }
+    }
+
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == pal::WM_DESTROY) {
             pal::CWnd* parent = pal::CWnd::GetParent();

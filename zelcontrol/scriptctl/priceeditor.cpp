@@ -359,33 +359,7 @@ int buCPriceEditor::PutPropertyText(std::string_view name, std::string_view valu
 }
 
 pal::LRESULT buCPriceEditor::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
-    EventArg handle;
-    handle.kind = EventArg::HandleRef;
-    handle.handle = static_cast<pal::HWND>(lParam);
-    switch (pal::HIWORD(wParam)) {
-        case 100:
-            return Fire(19, {}, m_bAutoFocus);
-        case 101:
-            return Fire(20, {}, m_bAutoFocus);
-        case 116:
-            return Fire(11, {}, m_bAutoFocus);
-        case 102:
-            return Fire(27);
-        case 103:
-            return Fire(25);
-        case 104:
-            return Fire(26);
-        case 142:
-            return Fire(7);
-        case 143:
-            return Fire(8);
-        case 120:
-            return Fire(15, {handle});
-        case 121:
-            return Fire(16, {handle});
-        default:
-            return 0;
-    }
+    return FireNumericFieldEvent(wParam, lParam, m_bAutoFocus);
 }
 
 const ScriptTypeBinding& buCPriceEditor::Binding() {

@@ -75,7 +75,8 @@ bool Flag(std::string_view text, int fallback) {
 
 // ---- ComboBox wrappers ---------------------------------------------------------------------
 
-void CmbPutText(buCCombo* self, const String& text) {
+template <class T>
+void CmbPutText(T* self, const String& text) {
     self->PutText(text.text);
 }
 String CmbGetText(buCCombo* self) {
@@ -84,7 +85,8 @@ String CmbGetText(buCCombo* self) {
 void CmbPutMaskText(buCCombo* self, const String& mask) {
     self->PutPropertyText("MaskText", mask.text);
 }
-String CmbGetMaskText(buCCombo* self) {
+template <class T>
+String CmbGetMaskText(T* self) {
     return String(self->GetEditMaskString());
 }
 String CmbGetDisplayText(buCCombo* self) {
@@ -96,106 +98,134 @@ void CmbPutStyle(buCCombo* self, pal::UINT style) {
 pal::UINT CmbGetStyle(buCCombo* self) {
     return self->GetStyleBits();
 }
-void CmbPutForeColor(buCCombo* self, std::uint32_t color) {
+template <class T>
+void CmbPutForeColor(T* self, std::uint32_t color) {
     self->SetForeColor(color);
 }
 std::uint32_t CmbGetForeColor(buCCombo* self) {
     return self->GetForeColor();
 }
-void CmbPutBackColor(buCCombo* self, std::uint32_t color) {
+template <class T>
+void CmbPutBackColor(T* self, std::uint32_t color) {
     self->SetBackColor(color);
 }
 std::uint32_t CmbGetBackColor(buCCombo* self) {
     return self->GetBackColor();
 }
-void CmbPutRows(buCCombo* self, int rows) {
+template <class T>
+void CmbPutRows(T* self, int rows) {
     self->SetDroppedListRowsCount(rows);
 }
-int CmbGetRows(buCCombo* self) {
+template <class T>
+int CmbGetRows(T* self) {
     return self->GetDroppedListRowsCount();
 }
-void CmbPutLimit(buCCombo* self, int limit) {
+template <class T>
+void CmbPutLimit(T* self, int limit) {
     self->SetLimitText(limit);
 }
-int CmbGetLimit(buCCombo* self) {
+template <class T>
+int CmbGetLimit(T* self) {
     return self->GetLimitText();
 }
-void CmbPutLeast(buCCombo* self, int least) {
+template <class T>
+void CmbPutLeast(T* self, int least) {
     self->SetEditLeastText(least);
 }
-int CmbGetLeast(buCCombo* self) {
+template <class T>
+int CmbGetLeast(T* self) {
     return self->GetEditLeastText();
 }
 void CmbPutItems(buCCombo* self, const String& items) {
     self->SetItemsText(items.text.c_str());
 }
-String CmbGetItems(buCCombo* self) {
+template <class T>
+String CmbGetItems(T* self) {
     return String(self->GetItemsText());
 }
-void CmbPutAutoFocus(buCCombo* self, bool on) {
+template <class T>
+void CmbPutAutoFocus(T* self, bool on) {
     self->SetAutoFocus(on ? 1 : 0);
 }
-bool CmbGetAutoFocus(buCCombo* self) {
+template <class T>
+bool CmbGetAutoFocus(T* self) {
     return self->GetAutoFocus() != 0;
 }
-void CmbPutDataVerify(buCCombo* self, bool on) {
+template <class T>
+void CmbPutDataVerify(T* self, bool on) {
     self->SetDataVerifyFlag(on ? 1 : 0);
 }
-bool CmbGetDataVerify(buCCombo* self) {
+template <class T>
+bool CmbGetDataVerify(T* self) {
     return self->GetDataVerifyFlag() != 0;
 }
 void CmbPutCodeTableKey(buCCombo* self, const String& key) {
     self->PutPropertyText("CodeTableKey", key.text);
 }
-String CmbGetCodeTableKey(buCCombo* self) {
+template <class T>
+String CmbGetCodeTableKey(T* self) {
     return String(self->GetCodeTableKey());
 }
-void CmbPutIncludePrompt(buCCombo* self, bool on) {
+template <class T>
+void CmbPutIncludePrompt(T* self, bool on) {
     self->SetTextIncludePrompt(on ? 1 : 0);
 }
-bool CmbGetIncludePrompt(buCCombo* self) {
+template <class T>
+bool CmbGetIncludePrompt(T* self) {
     return self->GetTextIncludePrompt() != 0;
 }
-void CmbPutTextRequired(buCCombo* self, bool on) {
+template <class T>
+void CmbPutTextRequired(T* self, bool on) {
     self->SetTextRequired(on ? 1 : 0);
 }
-bool CmbGetTextRequired(buCCombo* self) {
+template <class T>
+bool CmbGetTextRequired(T* self) {
     return self->GetTextRequired() != 0;
 }
-void CmbPutField(buCCombo* self, int index) {
+template <class T>
+void CmbPutField(T* self, int index) {
     self->SetTableFieldIndex(index);
 }
-int CmbGetField(buCCombo* self) {
+template <class T>
+int CmbGetField(T* self) {
     return self->GetTableFieldIndex();
 }
-void CmbPutIme(buCCombo* self, pal::UINT mode) {
+template <class T>
+void CmbPutIme(T* self, pal::UINT mode) {
     self->SetImeMode(static_cast<int>(mode));
 }
-pal::UINT CmbGetIme(buCCombo* self) {
+template <class T>
+pal::UINT CmbGetIme(T* self) {
     return static_cast<pal::UINT>(self->GetImeMode());
 }
 void CmbPutClearText(buCCombo* self, bool on) {
     self->SetDataVerifyFlagClearText(on ? 1 : 0);
 }
-bool CmbGetClearText(buCCombo* self) {
+template <class T>
+bool CmbGetClearText(T* self) {
     return self->GetDataVerifyFlagClearText() != 0;
 }
-int CmbSetCurSel(buCCombo* self, int row) {
+template <class T>
+int CmbSetCurSel(T* self, int row) {
     return self->SetCurSel(row);
 }
-int CmbGetCount(buCCombo* self) {
+template <class T>
+int CmbGetCount(T* self) {
     return self->GetCount();
 }
-int CmbGetCurSel(buCCombo* self) {
+template <class T>
+int CmbGetCurSel(T* self) {
     return self->GetCurSel();
 }
-int CmbAddString(buCCombo* self, const String& text) {
+template <class T>
+int CmbAddString(T* self, const String& text) {
     return self->AddItem(text.text.c_str());
 }
 int CmbInsertString(buCCombo* self, int row, const String& text) {
     return self->InsertItem(row, text.text.c_str());
 }
-void CmbShowDropDown(buCCombo* self, bool show) {
+template <class T>
+void CmbShowDropDown(T* self, bool show) {
     self->ShowDropDown(show ? 1 : 0);
 }
 String CmbGetLBText(buCCombo* self, int row) {
@@ -203,13 +233,16 @@ String CmbGetLBText(buCCombo* self, int row) {
     self->GetLBText(row, text);
     return String(text);
 }
-bool CmbSetColumnCount(buCCombo* self, int count) {
+template <class T>
+bool CmbSetColumnCount(T* self, int count) {
     return self->SetColumnCount(count) != 0;
 }
-int CmbGetColumnCount(buCCombo* self) {
+template <class T>
+int CmbGetColumnCount(T* self) {
     return self->GetColumnCount();
 }
-void CmbSetCellText(buCCombo* self, int row, int column, const String& text) {
+template <class T>
+void CmbSetCellText(T* self, int row, int column, const String& text) {
     self->SetItemText(row, column, text.text.c_str());
 }
 String CmbGetCellText(buCCombo* self, int row, int column) {
@@ -217,7 +250,8 @@ String CmbGetCellText(buCCombo* self, int row, int column) {
     self->GetItemText(row, column, text);
     return String(text);
 }
-void CmbResetContent(buCCombo* self) {
+template <class T>
+void CmbResetContent(T* self) {
     self->ResetContent();
 }
 void CmbSetSel(buCCombo* self, int start, int end) {
@@ -226,42 +260,41 @@ void CmbSetSel(buCCombo* self, int start, int end) {
 void CmbGetSel(buCCombo* self, int& start, int& end) {
     self->GetEditSel(start, end);
 }
-void CmbSetColumnHidden(buCCombo* self, int column, bool hidden) {
+template <class T>
+void CmbSetColumnHidden(T* self, int column, bool hidden) {
     self->SetColumnHidden(column, hidden ? 1 : 0);
 }
-bool CmbSetMasterColumn(buCCombo* self, int column) {
+template <class T>
+bool CmbSetMasterColumn(T* self, int column) {
     self->SetDisplayColumn(column);
     return true;
 }
-int CmbGetMasterColumn(buCCombo* self) {
+template <class T>
+int CmbGetMasterColumn(T* self) {
     return self->GetDisplayColumn();
 }
 int CmbDeleteRow(buCCombo* self, int row) {
     return self->DeleteString(static_cast<pal::UINT>(row));
 }
-int CmbDeleteFound(buCCombo* self, int start, int column, const String& text) {
+template <class T>
+int CmbDeleteFound(T* self, int start, int column, const String& text) {
     return self->DeleteFound(start, column, text.text.c_str());
 }
 int CmbFindString(buCCombo* self, int start, int column, const String& text) {
     return self->FindItem(start, column, text.text.c_str(), 1);
 }
-void CmbSortColumn(buCCombo* self, int column, pal::UINT type) {
+template <class T>
+void CmbSortColumn(T* self, int column, pal::UINT type) {
     self->SortItems(column, static_cast<int>(type));
 }
 
 // ---- ComboLabel wrappers --------------------------------------------------------------------
 
-void LblPutText(buCComboLabel* self, const String& text) {
-    self->PutText(text.text);
-}
 String LblGetText(buCComboLabel* self) {
     return String(self->GetText());
 }
 void LblPutMaskText(buCComboLabel* self, String& mask) {
     self->PutPropertyText("MaskText", mask.text);
-}
-String LblGetMaskText(buCComboLabel* self) {
-    return String(self->GetEditMaskString());
 }
 String LblGetDisplayText(buCComboLabel* self) {
     return String(self->InnerCombo().CComboEx::GetText());
@@ -272,14 +305,8 @@ void LblPutStyle(buCComboLabel* self, pal::UINT style) {
 pal::UINT LblGetStyle(buCComboLabel* self) {
     return static_cast<pal::UINT>(self->GetComboType());
 }
-void LblPutForeColor(buCComboLabel* self, std::uint32_t color) {
-    self->SetForeColor(color);
-}
 std::uint32_t LblGetForeColor(buCComboLabel* self) {
     return self->GetForeColor();
-}
-void LblPutBackColor(buCComboLabel* self, std::uint32_t color) {
-    self->SetBackColor(color);
 }
 std::uint32_t LblGetBackColor(buCComboLabel* self) {
     return self->GetBackColor();
@@ -290,77 +317,14 @@ void LblPutComboBackColor(buCComboLabel* self, std::uint32_t color) {
 std::uint32_t LblGetComboBackColor(buCComboLabel* self) {
     return self->GetComboBackColor();
 }
-void LblPutRows(buCComboLabel* self, int rows) {
-    self->SetDroppedListRowsCount(rows);
-}
-int LblGetRows(buCComboLabel* self) {
-    return self->GetDroppedListRowsCount();
-}
-void LblPutLimit(buCComboLabel* self, int limit) {
-    self->SetLimitText(limit);
-}
-int LblGetLimit(buCComboLabel* self) {
-    return self->GetLimitText();
-}
-void LblPutLeast(buCComboLabel* self, int least) {
-    self->SetEditLeastText(least);
-}
-int LblGetLeast(buCComboLabel* self) {
-    return self->GetEditLeastText();
-}
 void LblPutItems(buCComboLabel* self, String& items) {
     self->SetItemsText(items.text.c_str());
-}
-String LblGetItems(buCComboLabel* self) {
-    return String(self->GetItemsText());
-}
-void LblPutAutoFocus(buCComboLabel* self, bool on) {
-    self->SetAutoFocus(on ? 1 : 0);
-}
-bool LblGetAutoFocus(buCComboLabel* self) {
-    return self->GetAutoFocus() != 0;
-}
-void LblPutDataVerify(buCComboLabel* self, bool on) {
-    self->SetDataVerifyFlag(on ? 1 : 0);
-}
-bool LblGetDataVerify(buCComboLabel* self) {
-    return self->GetDataVerifyFlag() != 0;
 }
 void LblPutCodeTableKey(buCComboLabel* self, const String& key) {
     self->SetCodeTableKey(key.text.c_str());
 }
-String LblGetCodeTableKey(buCComboLabel* self) {
-    return String(self->GetCodeTableKey());
-}
-void LblPutIncludePrompt(buCComboLabel* self, bool on) {
-    self->SetTextIncludePrompt(on ? 1 : 0);
-}
-bool LblGetIncludePrompt(buCComboLabel* self) {
-    return self->GetTextIncludePrompt() != 0;
-}
-void LblPutTextRequired(buCComboLabel* self, bool on) {
-    self->SetTextRequired(on ? 1 : 0);
-}
-bool LblGetTextRequired(buCComboLabel* self) {
-    return self->GetTextRequired() != 0;
-}
-void LblPutField(buCComboLabel* self, int index) {
-    self->SetTableFieldIndex(index);
-}
-int LblGetField(buCComboLabel* self) {
-    return self->GetTableFieldIndex();
-}
-void LblPutIme(buCComboLabel* self, pal::UINT mode) {
-    self->SetImeMode(static_cast<int>(mode));
-}
-pal::UINT LblGetIme(buCComboLabel* self) {
-    return static_cast<pal::UINT>(self->GetImeMode());
-}
 void LblPutClearText(buCComboLabel* self, bool on) {
     self->InnerCombo().SetDataVerifyFlagClearText(on ? 1 : 0);
-}
-bool LblGetClearText(buCComboLabel* self) {
-    return self->GetDataVerifyFlagClearText() != 0;
 }
 void LblPutLabelStyle(buCComboLabel* self, pal::UINT style) {
     self->SetLabelTextStyle(static_cast<int>(style));
@@ -380,63 +344,20 @@ void LblSetLabelText(buCComboLabel* self, const String& text) {
 String LblGetLabelText(buCComboLabel* self) {
     return String(self->LabelText());
 }
-int LblSetCurSel(buCComboLabel* self, int row) {
-    return self->SetCurSel(row);
-}
-int LblGetCount(buCComboLabel* self) {
-    return self->GetCount();
-}
-int LblGetCurSel(buCComboLabel* self) {
-    return self->GetCurSel();
-}
-int LblAddString(buCComboLabel* self, const String& text) {
-    return self->AddItem(text.text.c_str());
-}
 int LblInsertString(buCComboLabel* self, int row, const String& text) {
     return self->InsertRow(row, text.text.c_str());
-}
-void LblShowDropDown(buCComboLabel* self, bool show) {
-    self->ShowDropDown(show ? 1 : 0);
 }
 String LblGetLBText(buCComboLabel* self, int row) {
     return String(self->GetLBText(row));
 }
-bool LblSetColumnCount(buCComboLabel* self, int count) {
-    return self->SetColumnCount(count) != 0;
-}
-int LblGetColumnCount(buCComboLabel* self) {
-    return self->GetColumnCount();
-}
-void LblSetCellText(buCComboLabel* self, int row, int column, const String& text) {
-    self->SetItemText(row, column, text.text.c_str());
-}
 String LblGetCellText(buCComboLabel* self, int row, int column) {
     return String(self->GetItemText(row, column));
-}
-void LblResetContent(buCComboLabel* self) {
-    self->ResetContent();
-}
-void LblSetColumnHidden(buCComboLabel* self, int column, bool hidden) {
-    self->SetColumnHidden(column, hidden ? 1 : 0);
-}
-bool LblSetMasterColumn(buCComboLabel* self, int column) {
-    self->SetDisplayColumn(column);
-    return true;
-}
-int LblGetMasterColumn(buCComboLabel* self) {
-    return self->GetDisplayColumn();
 }
 int LblDeleteRow(buCComboLabel* self, int row) {
     return self->DeleteItem(row);
 }
-int LblDeleteFound(buCComboLabel* self, int start, int column, const String& text) {
-    return self->DeleteFound(start, column, text.text.c_str());
-}
 int LblFindString(buCComboLabel* self, int start, int column, const String& text) {
     return self->FindRow(start, column, text.text.c_str());
-}
-void LblSortColumn(buCComboLabel* self, int column, pal::UINT type) {
-    self->SortItems(column, static_cast<int>(type));
 }
 
 // ---- DatePicker wrappers -------------------------------------------------------------------
@@ -717,62 +638,62 @@ pal::LRESULT buCCombo::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
 
 const ScriptTypeBinding& buCCombo::Binding() {
     static const ScriptMethodPtr methods[] = {
-        {1000, FunctionPtr(&CmbPutText)},
+        {1000, FunctionPtr(&CmbPutText<buCCombo>)},
         {1001, FunctionPtr(&CmbGetText)},
         {1002, FunctionPtr(&CmbPutMaskText)},
-        {1003, FunctionPtr(&CmbGetMaskText)},
+        {1003, FunctionPtr(&CmbGetMaskText<buCCombo>)},
         {11064, FunctionPtr(&CmbGetDisplayText)},
         {1010, FunctionPtr(&CmbPutStyle)},
         {1011, FunctionPtr(&CmbGetStyle)},
-        {1016, FunctionPtr(&CmbPutForeColor)},
+        {1016, FunctionPtr(&CmbPutForeColor<buCCombo>)},
         {1017, FunctionPtr(&CmbGetForeColor)},
-        {1018, FunctionPtr(&CmbPutBackColor)},
+        {1018, FunctionPtr(&CmbPutBackColor<buCCombo>)},
         {1019, FunctionPtr(&CmbGetBackColor)},
-        {1056, FunctionPtr(&CmbPutRows)},
-        {1057, FunctionPtr(&CmbGetRows)},
-        {1062, FunctionPtr(&CmbPutLimit)},
-        {1063, FunctionPtr(&CmbGetLimit)},
-        {1064, FunctionPtr(&CmbPutLeast)},
-        {1065, FunctionPtr(&CmbGetLeast)},
+        {1056, FunctionPtr(&CmbPutRows<buCCombo>)},
+        {1057, FunctionPtr(&CmbGetRows<buCCombo>)},
+        {1062, FunctionPtr(&CmbPutLimit<buCCombo>)},
+        {1063, FunctionPtr(&CmbGetLimit<buCCombo>)},
+        {1064, FunctionPtr(&CmbPutLeast<buCCombo>)},
+        {1065, FunctionPtr(&CmbGetLeast<buCCombo>)},
         {1081, FunctionPtr(&CmbPutItems)},
-        {1082, FunctionPtr(&CmbGetItems)},
-        {1153, FunctionPtr(&CmbPutAutoFocus)},
-        {1154, FunctionPtr(&CmbGetAutoFocus)},
-        {1183, FunctionPtr(&CmbPutDataVerify)},
-        {1184, FunctionPtr(&CmbGetDataVerify)},
+        {1082, FunctionPtr(&CmbGetItems<buCCombo>)},
+        {1153, FunctionPtr(&CmbPutAutoFocus<buCCombo>)},
+        {1154, FunctionPtr(&CmbGetAutoFocus<buCCombo>)},
+        {1183, FunctionPtr(&CmbPutDataVerify<buCCombo>)},
+        {1184, FunctionPtr(&CmbGetDataVerify<buCCombo>)},
         {1185, FunctionPtr(&CmbPutCodeTableKey)},
-        {1186, FunctionPtr(&CmbGetCodeTableKey)},
-        {1187, FunctionPtr(&CmbPutIncludePrompt)},
-        {1188, FunctionPtr(&CmbGetIncludePrompt)},
-        {1191, FunctionPtr(&CmbPutTextRequired)},
-        {1192, FunctionPtr(&CmbGetTextRequired)},
-        {1247, FunctionPtr(&CmbPutField)},
-        {1248, FunctionPtr(&CmbGetField)},
-        {1253, FunctionPtr(&CmbPutIme)},
-        {1254, FunctionPtr(&CmbGetIme)},
+        {1186, FunctionPtr(&CmbGetCodeTableKey<buCCombo>)},
+        {1187, FunctionPtr(&CmbPutIncludePrompt<buCCombo>)},
+        {1188, FunctionPtr(&CmbGetIncludePrompt<buCCombo>)},
+        {1191, FunctionPtr(&CmbPutTextRequired<buCCombo>)},
+        {1192, FunctionPtr(&CmbGetTextRequired<buCCombo>)},
+        {1247, FunctionPtr(&CmbPutField<buCCombo>)},
+        {1248, FunctionPtr(&CmbGetField<buCCombo>)},
+        {1253, FunctionPtr(&CmbPutIme<buCCombo>)},
+        {1254, FunctionPtr(&CmbGetIme<buCCombo>)},
         {1276, FunctionPtr(&CmbPutClearText)},
-        {1277, FunctionPtr(&CmbGetClearText)},
-        {11000, FunctionPtr(&CmbSetCurSel)},
-        {11034, FunctionPtr(&CmbGetCount)},
-        {11001, FunctionPtr(&CmbGetCurSel)},
-        {11005, FunctionPtr(&CmbAddString)},
+        {1277, FunctionPtr(&CmbGetClearText<buCCombo>)},
+        {11000, FunctionPtr(&CmbSetCurSel<buCCombo>)},
+        {11034, FunctionPtr(&CmbGetCount<buCCombo>)},
+        {11001, FunctionPtr(&CmbGetCurSel<buCCombo>)},
+        {11005, FunctionPtr(&CmbAddString<buCCombo>)},
         {11212, FunctionPtr(&CmbInsertString)},
-        {11035, FunctionPtr(&CmbShowDropDown)},
+        {11035, FunctionPtr(&CmbShowDropDown<buCCombo>)},
         {11036, FunctionPtr(&CmbGetLBText)},
-        {11037, FunctionPtr(&CmbSetColumnCount)},
-        {11038, FunctionPtr(&CmbGetColumnCount)},
-        {11040, FunctionPtr(&CmbSetCellText)},
+        {11037, FunctionPtr(&CmbSetColumnCount<buCCombo>)},
+        {11038, FunctionPtr(&CmbGetColumnCount<buCCombo>)},
+        {11040, FunctionPtr(&CmbSetCellText<buCCombo>)},
         {11041, FunctionPtr(&CmbGetCellText)},
-        {11094, FunctionPtr(&CmbResetContent)},
+        {11094, FunctionPtr(&CmbResetContent<buCCombo>)},
         {11135, FunctionPtr(&CmbSetSel)},
         {11136, FunctionPtr(&CmbGetSel)},
-        {11152, FunctionPtr(&CmbSetColumnHidden)},
-        {11153, FunctionPtr(&CmbSetMasterColumn)},
-        {11154, FunctionPtr(&CmbGetMasterColumn)},
+        {11152, FunctionPtr(&CmbSetColumnHidden<buCCombo>)},
+        {11153, FunctionPtr(&CmbSetMasterColumn<buCCombo>)},
+        {11154, FunctionPtr(&CmbGetMasterColumn<buCCombo>)},
         {11209, FunctionPtr(&CmbDeleteRow)},
-        {11210, FunctionPtr(&CmbDeleteFound)},
+        {11210, FunctionPtr(&CmbDeleteFound<buCCombo>)},
         {11211, FunctionPtr(&CmbFindString)},
-        {11236, FunctionPtr(&CmbSortColumn)},
+        {11236, FunctionPtr(&CmbSortColumn<buCCombo>)},
         {1042, FunctionPtr(&ScriptPutEnable<buCCombo>)},
         {1043, FunctionPtr(&ScriptGetEnable<buCCombo>)},
         {1044, FunctionPtr(&ScriptPutTabstop<buCCombo>)},
@@ -997,68 +918,68 @@ pal::LRESULT buCComboLabel::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam
 
 const ScriptTypeBinding& buCComboLabel::Binding() {
     static const ScriptMethodPtr methods[] = {
-        {1000, FunctionPtr(&LblPutText)},
+        {1000, FunctionPtr(&CmbPutText<buCComboLabel>)},
         {1001, FunctionPtr(&LblGetText)},
         {1002, FunctionPtr(&LblPutMaskText)},
-        {1003, FunctionPtr(&LblGetMaskText)},
+        {1003, FunctionPtr(&CmbGetMaskText<buCComboLabel>)},
         {11064, FunctionPtr(&LblGetDisplayText)},
         {1010, FunctionPtr(&LblPutStyle)},
         {1011, FunctionPtr(&LblGetStyle)},
-        {1016, FunctionPtr(&LblPutForeColor)},
+        {1016, FunctionPtr(&CmbPutForeColor<buCComboLabel>)},
         {1017, FunctionPtr(&LblGetForeColor)},
-        {1018, FunctionPtr(&LblPutBackColor)},
+        {1018, FunctionPtr(&CmbPutBackColor<buCComboLabel>)},
         {1019, FunctionPtr(&LblGetBackColor)},
         {1103, FunctionPtr(&LblPutComboBackColor)},
         {1104, FunctionPtr(&LblGetComboBackColor)},
-        {1056, FunctionPtr(&LblPutRows)},
-        {1057, FunctionPtr(&LblGetRows)},
-        {1062, FunctionPtr(&LblPutLimit)},
-        {1063, FunctionPtr(&LblGetLimit)},
-        {1064, FunctionPtr(&LblPutLeast)},
-        {1065, FunctionPtr(&LblGetLeast)},
+        {1056, FunctionPtr(&CmbPutRows<buCComboLabel>)},
+        {1057, FunctionPtr(&CmbGetRows<buCComboLabel>)},
+        {1062, FunctionPtr(&CmbPutLimit<buCComboLabel>)},
+        {1063, FunctionPtr(&CmbGetLimit<buCComboLabel>)},
+        {1064, FunctionPtr(&CmbPutLeast<buCComboLabel>)},
+        {1065, FunctionPtr(&CmbGetLeast<buCComboLabel>)},
         {1081, FunctionPtr(&LblPutItems)},
-        {1082, FunctionPtr(&LblGetItems)},
-        {1153, FunctionPtr(&LblPutAutoFocus)},
-        {1154, FunctionPtr(&LblGetAutoFocus)},
+        {1082, FunctionPtr(&CmbGetItems<buCComboLabel>)},
+        {1153, FunctionPtr(&CmbPutAutoFocus<buCComboLabel>)},
+        {1154, FunctionPtr(&CmbGetAutoFocus<buCComboLabel>)},
         {1173, FunctionPtr(&LblPutLabelStyle)},
         {1174, FunctionPtr(&LblGetLabelStyle)},
         {1175, FunctionPtr(&LblPutLabelAlign)},
         {1176, FunctionPtr(&LblGetLabelAlign)},
-        {1183, FunctionPtr(&LblPutDataVerify)},
-        {1184, FunctionPtr(&LblGetDataVerify)},
+        {1183, FunctionPtr(&CmbPutDataVerify<buCComboLabel>)},
+        {1184, FunctionPtr(&CmbGetDataVerify<buCComboLabel>)},
         {1185, FunctionPtr(&LblPutCodeTableKey)},
-        {1186, FunctionPtr(&LblGetCodeTableKey)},
-        {1187, FunctionPtr(&LblPutIncludePrompt)},
-        {1188, FunctionPtr(&LblGetIncludePrompt)},
-        {1191, FunctionPtr(&LblPutTextRequired)},
-        {1192, FunctionPtr(&LblGetTextRequired)},
-        {1247, FunctionPtr(&LblPutField)},
-        {1248, FunctionPtr(&LblGetField)},
-        {1253, FunctionPtr(&LblPutIme)},
-        {1254, FunctionPtr(&LblGetIme)},
+        {1186, FunctionPtr(&CmbGetCodeTableKey<buCComboLabel>)},
+        {1187, FunctionPtr(&CmbPutIncludePrompt<buCComboLabel>)},
+        {1188, FunctionPtr(&CmbGetIncludePrompt<buCComboLabel>)},
+        {1191, FunctionPtr(&CmbPutTextRequired<buCComboLabel>)},
+        {1192, FunctionPtr(&CmbGetTextRequired<buCComboLabel>)},
+        {1247, FunctionPtr(&CmbPutField<buCComboLabel>)},
+        {1248, FunctionPtr(&CmbGetField<buCComboLabel>)},
+        {1253, FunctionPtr(&CmbPutIme<buCComboLabel>)},
+        {1254, FunctionPtr(&CmbGetIme<buCComboLabel>)},
         {1276, FunctionPtr(&LblPutClearText)},
-        {1277, FunctionPtr(&LblGetClearText)},
+        {1277, FunctionPtr(&CmbGetClearText<buCComboLabel>)},
         {11167, FunctionPtr(&LblSetLabelText)},
         {11168, FunctionPtr(&LblGetLabelText)},
-        {11000, FunctionPtr(&LblSetCurSel)},
-        {11034, FunctionPtr(&LblGetCount)},
-        {11001, FunctionPtr(&LblGetCurSel)},
-        {11005, FunctionPtr(&LblAddString)},
+        {11000, FunctionPtr(&CmbSetCurSel<buCComboLabel>)},
+        {11034, FunctionPtr(&CmbGetCount<buCComboLabel>)},
+        {11001, FunctionPtr(&CmbGetCurSel<buCComboLabel>)},
+        {11005, FunctionPtr(&CmbAddString<buCComboLabel>)},
         {11212, FunctionPtr(&LblInsertString)},
-        {11035, FunctionPtr(&LblShowDropDown)},
+        {11035, FunctionPtr(&CmbShowDropDown<buCComboLabel>)},
         {11036, FunctionPtr(&LblGetLBText)},
-        {11037, FunctionPtr(&LblSetColumnCount)},
-        {11038, FunctionPtr(&LblGetColumnCount)},
-        {11040, FunctionPtr(&LblSetCellText)},
+        {11037, FunctionPtr(&CmbSetColumnCount<buCComboLabel>)},
+        {11038, FunctionPtr(&CmbGetColumnCount<buCComboLabel>)},
+        {11040, FunctionPtr(&CmbSetCellText<buCComboLabel>)},
         {11041, FunctionPtr(&LblGetCellText)},
-        {11094, FunctionPtr(&LblResetContent)},
-        {11152, FunctionPtr(&LblSetColumnHidden)},
-        {11153, FunctionPtr(&LblSetMasterColumn)},
-        {11154, FunctionPtr(&LblGetMasterColumn)},
+        {11094, FunctionPtr(&CmbResetContent<buCComboLabel>)},
+        {11152, FunctionPtr(&CmbSetColumnHidden<buCComboLabel>)},
+        {11153, FunctionPtr(&CmbSetMasterColumn<buCComboLabel>)},
+        {11154, FunctionPtr(&CmbGetMasterColumn<buCComboLabel>)},
         {11209, FunctionPtr(&LblDeleteRow)},
-        {11210, FunctionPtr(&LblDeleteFound)},
+        {11210, FunctionPtr(&CmbDeleteFound<buCComboLabel>)},
         {11211, FunctionPtr(&LblFindString)},
-        {11236, FunctionPtr(&LblSortColumn)},
+        {11236, FunctionPtr(&CmbSortColumn<buCComboLabel>)},
         {1042, FunctionPtr(&ScriptPutEnable<buCComboLabel>)},
         {1043, FunctionPtr(&ScriptGetEnable<buCComboLabel>)},
         {1044, FunctionPtr(&ScriptPutTabstop<buCComboLabel>)},

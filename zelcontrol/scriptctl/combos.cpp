@@ -73,7 +73,7 @@ bool Flag(std::string_view text, int fallback) {
     return EnumTextToValue(0, text, fallback) != 0;
 }
 
-// ---- ComboBox wrappers ---------------------------------------------------------------------
+// ---- ComboBox wrappers (the templates serve the combo label too) ----------------------------
 
 template <class T>
 void CmbPutText(T* self, const String& text) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numericthunks.h"
+
 namespace zelcontrol {
 
 using namespace scriptctl;
@@ -41,41 +43,14 @@ bool Flag(std::string_view text, int fallback) {
     return EnumTextToValue(0, text, fallback) != 0;
 }
 
-void PrcPutForeColor(buCPriceEditor* self, std::uint32_t color) {
-    self->SetForeColor(color);
-}
 std::uint32_t PrcGetForeColor(buCPriceEditor* self) {
     return self->GetForeColor();
-}
-void PrcPutBackColor(buCPriceEditor* self, std::uint32_t color) {
-    self->SetBackColor(color);
 }
 std::uint32_t PrcGetBackColor(buCPriceEditor* self) {
     return self->GetBackColor();
 }
-void PrcPutEditBackColor(buCPriceEditor* self, std::uint32_t color) {
-    self->SetEditBackColor(color);
-}
 std::uint32_t PrcGetEditBackColor(buCPriceEditor* self) {
     return self->GetEditBackColor();
-}
-void PrcPutTextAlign(buCPriceEditor* self, pal::UINT align) {
-    self->SetTextAlign(static_cast<int>(align));
-}
-pal::UINT PrcGetTextAlign(buCPriceEditor* self) {
-    return static_cast<pal::UINT>(self->GetTextAlign());
-}
-void PrcPutSpinStyle(buCPriceEditor* self, pal::UINT style) {
-    self->SetSpinStyle(static_cast<int>(style));
-}
-pal::UINT PrcGetSpinStyle(buCPriceEditor* self) {
-    return static_cast<pal::UINT>(self->GetSpinStyle());
-}
-void PrcPutEditorStyle(buCPriceEditor* self, pal::UINT style) {
-    self->SetEditorStyle(static_cast<int>(style));
-}
-pal::UINT PrcGetEditorStyle(buCPriceEditor* self) {
-    return static_cast<pal::UINT>(self->GetEditorStyle());
 }
 void PrcPutIncrement(buCPriceEditor* self, double increment) {
     self->SetIncrement(increment);
@@ -89,77 +64,14 @@ void PrcPutDecimals(buCPriceEditor* self, int places) {
 int PrcGetDecimals(buCPriceEditor* self) {
     return self->GetDecimalPlaces();
 }
-void PrcPutSeparator(buCPriceEditor* self, bool on) {
-    self->SetThousandsSeparator(on ? 1 : 0);
-}
-bool PrcGetSeparator(buCPriceEditor* self) {
-    return self->GetThousandsSeparator() != 0;
-}
 void PrcSetRealData(buCPriceEditor* self, double price) {
     self->SetRealData(price);
-}
-void PrcPutFullSelection(buCPriceEditor* self, bool on) {
-    self->SetFullSelectionMode(on ? 1 : 0);
-}
-bool PrcGetFullSelection(buCPriceEditor* self) {
-    return self->GetFullSelectionMode() != 0;
-}
-void PrcPutOneChar(buCPriceEditor* self, bool on) {
-    self->SetOneCharSelect(on ? 1 : 0);
-}
-bool PrcGetOneChar(buCPriceEditor* self) {
-    return self->GetOneCharSelect() != 0;
-}
-void PrcSetSel(buCPriceEditor* self, int start, int end) {
-    self->SetSel(start, end);
-}
-void PrcGetSel(buCPriceEditor* self, int& start, int& end) {
-    self->GetSel(&start, &end);
-}
-void PrcPutReadOnly(buCPriceEditor* self, bool on) {
-    self->SetReadOnly(on ? 1 : 0);
-}
-bool PrcGetReadOnly(buCPriceEditor* self) {
-    return self->GetReadOnly() != 0;
-}
-void PrcPutTextRequired(buCPriceEditor* self, bool on) {
-    self->SetTextRequired(on ? 1 : 0);
-}
-bool PrcGetTextRequired(buCPriceEditor* self) {
-    return self->GetTextRequired() != 0;
 }
 void PrcPutInitialType(buCPriceEditor* self, pal::UINT type) {
     self->SetInitialValueType(static_cast<int>(type));
 }
 pal::UINT PrcGetInitialType(buCPriceEditor* self) {
     return static_cast<pal::UINT>(self->GetInitialValueType());
-}
-void PrcPutText(buCPriceEditor* self, const String& text) {
-    self->PutEditText(text.text.c_str());
-}
-String PrcGetText(buCPriceEditor* self) {
-    return String(self->PlainText());
-}
-String PrcGetDisplayText(buCPriceEditor* self) {
-    std::string text;
-    self->GetDisplayText(text);
-    return String(text);
-}
-void PrcPutMaximum(buCPriceEditor* self, const String& text) {
-    self->SetMaximumText(text.text.c_str());
-}
-String PrcGetMaximum(buCPriceEditor* self) {
-    std::string text;
-    self->GetMaximumText(text);
-    return String(text);
-}
-void PrcPutMinimum(buCPriceEditor* self, const String& text) {
-    self->SetMinimumText(text.text.c_str());
-}
-String PrcGetMinimum(buCPriceEditor* self) {
-    std::string text;
-    self->GetMinimumText(text);
-    return String(text);
 }
 void PrcShowSelect(buCPriceEditor* self, const String& code, double current, double upper, double lower,
                    double last) {
@@ -169,20 +81,11 @@ void PrcSetBasicData(buCPriceEditor* self, const String& code, double current, d
                      double last) {
     self->SetBasicData(code.text.c_str(), current, upper, lower, last);
 }
-void PrcPutAutoFocus(buCPriceEditor* self, bool on) {
-    self->SetAutoFocus(on ? 1 : 0);
-}
-bool PrcGetAutoFocus(buCPriceEditor* self) {
-    return self->GetAutoFocus() != 0;
-}
 void PrcPutPopupButton(buCPriceEditor* self, bool on) {
     self->SetPopupButton(on ? 1 : 0);
 }
 bool PrcGetPopupButton(buCPriceEditor* self) {
     return self->GetPopupButton() != 0;
-}
-void PrcPutTabstop(buCPriceEditor* self, bool on) {
-    self->put_Tabstop(on ? 1 : 0);
 }
 
 }  // namespace
@@ -366,50 +269,50 @@ const ScriptTypeBinding& buCPriceEditor::Binding() {
     static const ScriptMethodPtr methods[] = {
         {1042, FunctionPtr(&ScriptPutEnable<buCPriceEditor>)},
         {1043, FunctionPtr(&ScriptGetEnable<buCPriceEditor>)},
-        {1044, FunctionPtr(&PrcPutTabstop)},
+        {1044, FunctionPtr(&NumFieldPutTabstop<buCPriceEditor>)},
         {1045, FunctionPtr(&ScriptGetTabstop<buCPriceEditor>)},
-        {1016, FunctionPtr(&PrcPutForeColor)},
+        {1016, FunctionPtr(&NumFieldPutForeColor<buCPriceEditor>)},
         {1017, FunctionPtr(&PrcGetForeColor)},
-        {1018, FunctionPtr(&PrcPutBackColor)},
+        {1018, FunctionPtr(&NumFieldPutBackColor<buCPriceEditor>)},
         {1019, FunctionPtr(&PrcGetBackColor)},
-        {1101, FunctionPtr(&PrcPutEditBackColor)},
+        {1101, FunctionPtr(&NumFieldPutEditBackColor<buCPriceEditor>)},
         {1102, FunctionPtr(&PrcGetEditBackColor)},
-        {1038, FunctionPtr(&PrcPutTextAlign)},
-        {1039, FunctionPtr(&PrcGetTextAlign)},
-        {1097, FunctionPtr(&PrcPutSpinStyle)},
-        {1098, FunctionPtr(&PrcGetSpinStyle)},
-        {1099, FunctionPtr(&PrcPutEditorStyle)},
-        {1100, FunctionPtr(&PrcGetEditorStyle)},
+        {1038, FunctionPtr(&NumFieldPutTextAlign<buCPriceEditor>)},
+        {1039, FunctionPtr(&NumFieldGetTextAlign<buCPriceEditor>)},
+        {1097, FunctionPtr(&NumFieldPutSpinStyle<buCPriceEditor>)},
+        {1098, FunctionPtr(&NumFieldGetSpinStyle<buCPriceEditor>)},
+        {1099, FunctionPtr(&NumFieldPutEditorStyle<buCPriceEditor>)},
+        {1100, FunctionPtr(&NumFieldGetEditorStyle<buCPriceEditor>)},
         {1107, FunctionPtr(&PrcPutIncrement)},
         {1108, FunctionPtr(&PrcGetIncrement)},
         {1119, FunctionPtr(&PrcPutDecimals)},
         {1120, FunctionPtr(&PrcGetDecimals)},
-        {1121, FunctionPtr(&PrcPutSeparator)},
-        {1122, FunctionPtr(&PrcGetSeparator)},
+        {1121, FunctionPtr(&NumFieldPutSeparator<buCPriceEditor>)},
+        {1122, FunctionPtr(&NumFieldGetSeparator<buCPriceEditor>)},
         {11093, FunctionPtr(&PrcSetRealData)},
-        {1155, FunctionPtr(&PrcPutFullSelection)},
-        {1156, FunctionPtr(&PrcGetFullSelection)},
-        {1157, FunctionPtr(&PrcPutOneChar)},
-        {1158, FunctionPtr(&PrcGetOneChar)},
-        {11135, FunctionPtr(&PrcSetSel)},
-        {11136, FunctionPtr(&PrcGetSel)},
-        {1085, FunctionPtr(&PrcPutReadOnly)},
-        {1086, FunctionPtr(&PrcGetReadOnly)},
-        {1191, FunctionPtr(&PrcPutTextRequired)},
-        {1192, FunctionPtr(&PrcGetTextRequired)},
+        {1155, FunctionPtr(&NumFieldPutFullSelection<buCPriceEditor>)},
+        {1156, FunctionPtr(&NumFieldGetFullSelection<buCPriceEditor>)},
+        {1157, FunctionPtr(&NumFieldPutOneChar<buCPriceEditor>)},
+        {1158, FunctionPtr(&NumFieldGetOneChar<buCPriceEditor>)},
+        {11135, FunctionPtr(&NumFieldSetSel<buCPriceEditor>)},
+        {11136, FunctionPtr(&NumFieldGetSel<buCPriceEditor>)},
+        {1085, FunctionPtr(&NumFieldPutReadOnly<buCPriceEditor>)},
+        {1086, FunctionPtr(&NumFieldGetReadOnly<buCPriceEditor>)},
+        {1191, FunctionPtr(&NumFieldPutTextRequired<buCPriceEditor>)},
+        {1192, FunctionPtr(&NumFieldGetTextRequired<buCPriceEditor>)},
         {1213, FunctionPtr(&PrcPutInitialType)},
         {1214, FunctionPtr(&PrcGetInitialType)},
-        {1000, FunctionPtr(&PrcPutText)},
-        {1001, FunctionPtr(&PrcGetText)},
-        {11064, FunctionPtr(&PrcGetDisplayText)},
-        {1115, FunctionPtr(&PrcPutMaximum)},
-        {1116, FunctionPtr(&PrcGetMaximum)},
-        {1117, FunctionPtr(&PrcPutMinimum)},
-        {1118, FunctionPtr(&PrcGetMinimum)},
+        {1000, FunctionPtr(&NumFieldPutText<buCPriceEditor>)},
+        {1001, FunctionPtr(&NumFieldGetText<buCPriceEditor>)},
+        {11064, FunctionPtr(&NumFieldGetDisplayText<buCPriceEditor>)},
+        {1115, FunctionPtr(&NumFieldPutMaximum<buCPriceEditor>)},
+        {1116, FunctionPtr(&NumFieldGetMaximum<buCPriceEditor>)},
+        {1117, FunctionPtr(&NumFieldPutMinimum<buCPriceEditor>)},
+        {1118, FunctionPtr(&NumFieldGetMinimum<buCPriceEditor>)},
         {11091, FunctionPtr(&PrcShowSelect)},
         {11092, FunctionPtr(&PrcSetBasicData)},
-        {1153, FunctionPtr(&PrcPutAutoFocus)},
-        {1154, FunctionPtr(&PrcGetAutoFocus)},
+        {1153, FunctionPtr(&NumFieldPutAutoFocus<buCPriceEditor>)},
+        {1154, FunctionPtr(&NumFieldGetAutoFocus<buCPriceEditor>)},
         {1271, FunctionPtr(&PrcPutPopupButton)},
         {1272, FunctionPtr(&PrcGetPopupButton)},
     };

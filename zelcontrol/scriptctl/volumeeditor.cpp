@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numericthunks.h"
+
 namespace zelcontrol {
 
 using namespace scriptctl;
@@ -39,110 +41,14 @@ bool Flag(std::string_view text, int fallback) {
     return EnumTextToValue(0, text, fallback) != 0;
 }
 
-void VolPutForeColor(buCVolumeEditor* self, std::uint32_t color) {
-    self->SetForeColor(color);
-}
 std::uint32_t VolGetForeColor(buCVolumeEditor* self) {
     return self->GetForeColor();
-}
-void VolPutBackColor(buCVolumeEditor* self, std::uint32_t color) {
-    self->SetBackColor(color);
 }
 std::uint32_t VolGetBackColor(buCVolumeEditor* self) {
     return self->GetBackColor();
 }
-void VolPutEditBackColor(buCVolumeEditor* self, std::uint32_t color) {
-    self->SetEditBackColor(color);
-}
 std::uint32_t VolGetEditBackColor(buCVolumeEditor* self) {
     return self->GetEditBackColor();
-}
-void VolPutTextAlign(buCVolumeEditor* self, pal::UINT align) {
-    self->SetTextAlign(static_cast<int>(align));
-}
-pal::UINT VolGetTextAlign(buCVolumeEditor* self) {
-    return static_cast<pal::UINT>(self->GetTextAlign());
-}
-void VolPutSpinStyle(buCVolumeEditor* self, pal::UINT style) {
-    self->SetSpinStyle(static_cast<int>(style));
-}
-pal::UINT VolGetSpinStyle(buCVolumeEditor* self) {
-    return static_cast<pal::UINT>(self->GetSpinStyle());
-}
-void VolPutEditorStyle(buCVolumeEditor* self, pal::UINT style) {
-    self->SetEditorStyle(static_cast<int>(style));
-}
-pal::UINT VolGetEditorStyle(buCVolumeEditor* self) {
-    return static_cast<pal::UINT>(self->GetEditorStyle());
-}
-void VolPutSeparator(buCVolumeEditor* self, bool on) {
-    self->SetThousandsSeparator(on ? 1 : 0);
-}
-bool VolGetSeparator(buCVolumeEditor* self) {
-    return self->GetThousandsSeparator() != 0;
-}
-void VolPutFullSelection(buCVolumeEditor* self, bool on) {
-    self->SetFullSelectionMode(on ? 1 : 0);
-}
-bool VolGetFullSelection(buCVolumeEditor* self) {
-    return self->GetFullSelectionMode() != 0;
-}
-void VolPutOneChar(buCVolumeEditor* self, bool on) {
-    self->SetOneCharSelect(on ? 1 : 0);
-}
-bool VolGetOneChar(buCVolumeEditor* self) {
-    return self->GetOneCharSelect() != 0;
-}
-void VolSetSel(buCVolumeEditor* self, int start, int end) {
-    self->SetSel(start, end);
-}
-void VolGetSel(buCVolumeEditor* self, int& start, int& end) {
-    self->GetSel(&start, &end);
-}
-void VolPutReadOnly(buCVolumeEditor* self, bool on) {
-    self->SetReadOnly(on ? 1 : 0);
-}
-bool VolGetReadOnly(buCVolumeEditor* self) {
-    return self->GetReadOnly() != 0;
-}
-void VolPutTextRequired(buCVolumeEditor* self, bool on) {
-    self->SetTextRequired(on ? 1 : 0);
-}
-bool VolGetTextRequired(buCVolumeEditor* self) {
-    return self->GetTextRequired() != 0;
-}
-void VolPutText(buCVolumeEditor* self, const String& text) {
-    self->PutEditText(text.text.c_str());
-}
-String VolGetText(buCVolumeEditor* self) {
-    return String(self->PlainText());
-}
-String VolGetDisplayText(buCVolumeEditor* self) {
-    std::string text;
-    self->GetDisplayText(text);
-    return String(text);
-}
-void VolPutMaximum(buCVolumeEditor* self, const String& text) {
-    self->SetMaximumText(text.text.c_str());
-}
-String VolGetMaximum(buCVolumeEditor* self) {
-    std::string text;
-    self->GetMaximumText(text);
-    return String(text);
-}
-void VolPutMinimum(buCVolumeEditor* self, const String& text) {
-    self->SetMinimumText(text.text.c_str());
-}
-String VolGetMinimum(buCVolumeEditor* self) {
-    std::string text;
-    self->GetMinimumText(text);
-    return String(text);
-}
-void VolPutAutoFocus(buCVolumeEditor* self, bool on) {
-    self->SetAutoFocus(on ? 1 : 0);
-}
-bool VolGetAutoFocus(buCVolumeEditor* self) {
-    return self->GetAutoFocus() != 0;
 }
 void VolPutIncrement(buCVolumeEditor* self, int increment) {
     self->SetIncrement(increment);
@@ -155,9 +61,6 @@ void VolPutInitialType(buCVolumeEditor* self, pal::UINT type) {
 }
 pal::UINT VolGetInitialType(buCVolumeEditor* self) {
     return self->HasField() ? static_cast<pal::UINT>(self->get_InitialValueType()) : 1u;
-}
-void VolPutTabstop(buCVolumeEditor* self, bool on) {
-    self->put_Tabstop(on ? 1 : 0);
 }
 
 }  // namespace
@@ -327,45 +230,45 @@ const ScriptTypeBinding& buCVolumeEditor::Binding() {
     static const ScriptMethodPtr methods[] = {
         {1042, FunctionPtr(&ScriptPutEnable<buCVolumeEditor>)},
         {1043, FunctionPtr(&ScriptGetEnable<buCVolumeEditor>)},
-        {1044, FunctionPtr(&VolPutTabstop)},
+        {1044, FunctionPtr(&NumFieldPutTabstop<buCVolumeEditor>)},
         {1045, FunctionPtr(&ScriptGetTabstop<buCVolumeEditor>)},
-        {1016, FunctionPtr(&VolPutForeColor)},
+        {1016, FunctionPtr(&NumFieldPutForeColor<buCVolumeEditor>)},
         {1017, FunctionPtr(&VolGetForeColor)},
-        {1018, FunctionPtr(&VolPutBackColor)},
+        {1018, FunctionPtr(&NumFieldPutBackColor<buCVolumeEditor>)},
         {1019, FunctionPtr(&VolGetBackColor)},
-        {1101, FunctionPtr(&VolPutEditBackColor)},
+        {1101, FunctionPtr(&NumFieldPutEditBackColor<buCVolumeEditor>)},
         {1102, FunctionPtr(&VolGetEditBackColor)},
-        {1038, FunctionPtr(&VolPutTextAlign)},
-        {1039, FunctionPtr(&VolGetTextAlign)},
-        {1097, FunctionPtr(&VolPutSpinStyle)},
-        {1098, FunctionPtr(&VolGetSpinStyle)},
-        {1099, FunctionPtr(&VolPutEditorStyle)},
-        {1100, FunctionPtr(&VolGetEditorStyle)},
+        {1038, FunctionPtr(&NumFieldPutTextAlign<buCVolumeEditor>)},
+        {1039, FunctionPtr(&NumFieldGetTextAlign<buCVolumeEditor>)},
+        {1097, FunctionPtr(&NumFieldPutSpinStyle<buCVolumeEditor>)},
+        {1098, FunctionPtr(&NumFieldGetSpinStyle<buCVolumeEditor>)},
+        {1099, FunctionPtr(&NumFieldPutEditorStyle<buCVolumeEditor>)},
+        {1100, FunctionPtr(&NumFieldGetEditorStyle<buCVolumeEditor>)},
         {1105, FunctionPtr(&VolPutIncrement)},
         {1106, FunctionPtr(&VolGetIncrement)},
-        {1121, FunctionPtr(&VolPutSeparator)},
-        {1122, FunctionPtr(&VolGetSeparator)},
-        {1155, FunctionPtr(&VolPutFullSelection)},
-        {1156, FunctionPtr(&VolGetFullSelection)},
-        {1157, FunctionPtr(&VolPutOneChar)},
-        {1158, FunctionPtr(&VolGetOneChar)},
-        {11135, FunctionPtr(&VolSetSel)},
-        {11136, FunctionPtr(&VolGetSel)},
-        {1085, FunctionPtr(&VolPutReadOnly)},
-        {1086, FunctionPtr(&VolGetReadOnly)},
-        {1191, FunctionPtr(&VolPutTextRequired)},
-        {1192, FunctionPtr(&VolGetTextRequired)},
+        {1121, FunctionPtr(&NumFieldPutSeparator<buCVolumeEditor>)},
+        {1122, FunctionPtr(&NumFieldGetSeparator<buCVolumeEditor>)},
+        {1155, FunctionPtr(&NumFieldPutFullSelection<buCVolumeEditor>)},
+        {1156, FunctionPtr(&NumFieldGetFullSelection<buCVolumeEditor>)},
+        {1157, FunctionPtr(&NumFieldPutOneChar<buCVolumeEditor>)},
+        {1158, FunctionPtr(&NumFieldGetOneChar<buCVolumeEditor>)},
+        {11135, FunctionPtr(&NumFieldSetSel<buCVolumeEditor>)},
+        {11136, FunctionPtr(&NumFieldGetSel<buCVolumeEditor>)},
+        {1085, FunctionPtr(&NumFieldPutReadOnly<buCVolumeEditor>)},
+        {1086, FunctionPtr(&NumFieldGetReadOnly<buCVolumeEditor>)},
+        {1191, FunctionPtr(&NumFieldPutTextRequired<buCVolumeEditor>)},
+        {1192, FunctionPtr(&NumFieldGetTextRequired<buCVolumeEditor>)},
         {1213, FunctionPtr(&VolPutInitialType)},
         {1214, FunctionPtr(&VolGetInitialType)},
-        {1000, FunctionPtr(&VolPutText)},
-        {1001, FunctionPtr(&VolGetText)},
-        {11064, FunctionPtr(&VolGetDisplayText)},
-        {1115, FunctionPtr(&VolPutMaximum)},
-        {1116, FunctionPtr(&VolGetMaximum)},
-        {1117, FunctionPtr(&VolPutMinimum)},
-        {1118, FunctionPtr(&VolGetMinimum)},
-        {1153, FunctionPtr(&VolPutAutoFocus)},
-        {1154, FunctionPtr(&VolGetAutoFocus)},
+        {1000, FunctionPtr(&NumFieldPutText<buCVolumeEditor>)},
+        {1001, FunctionPtr(&NumFieldGetText<buCVolumeEditor>)},
+        {11064, FunctionPtr(&NumFieldGetDisplayText<buCVolumeEditor>)},
+        {1115, FunctionPtr(&NumFieldPutMaximum<buCVolumeEditor>)},
+        {1116, FunctionPtr(&NumFieldGetMaximum<buCVolumeEditor>)},
+        {1117, FunctionPtr(&NumFieldPutMinimum<buCVolumeEditor>)},
+        {1118, FunctionPtr(&NumFieldGetMinimum<buCVolumeEditor>)},
+        {1153, FunctionPtr(&NumFieldPutAutoFocus<buCVolumeEditor>)},
+        {1154, FunctionPtr(&NumFieldGetAutoFocus<buCVolumeEditor>)},
     };
     static const ScriptPropertyDefault properties[] = {
         {1001, ""},

@@ -110,6 +110,13 @@ public:
     int GetActiveLayoutMode() const { return m_nActiveLayoutMode; }
     int GetBold() const { return m_nBold; }
 
+    // The margin of the container's layout: taken from the property list's indent rectangle,
+    // and put and read as the property texts 1028 to 1031 (left, top, right, bottom). False
+    // for any other property.
+    void LoadMargin(IScriptPropertyManager* properties);
+    bool MarginPropertyText(int index, std::string* out) const;
+    bool PutMarginPropertyText(int index, int value);
+
     // Code 7: moves the two panes and the bar by the bar's offset.
     static void OnSplitterMoved(ncsCContainerBase* container, const SplitterNotifyInfo* info);
 

@@ -4,6 +4,7 @@
 
 #include "pal/wnd.h"
 #include "zelcontrol/scriptcontainer.h"
+#include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcontrol/scriptwindowless.h"
 #include "zeldrawing/font.h"
@@ -12,6 +13,50 @@ namespace zelcontrol {
 
 ncsCContainerBase::ncsCContainerBase() {
     m_layouter.SetFont(zelGetFont(4));
+}
+
+void ncsCContainerBase::LoadMargin(IScriptPropertyManager* properties) {
+    pal::RECT margin{};
+    properties->GetIndentRect(&margin);
+    m_rcMargin = margin;
+}
+
+bool ncsCContainerBase::MarginPropertyText(int index, std::string* out) const {
+    switch (index) {
+        case 1028:
+            *out = std::to_string(m_rcMargin.left);
+            return true;
+        case 1029:
+            *out = std::to_string(m_rcMargin.top);
+            return true;
+        case 1030:
+            *out = std::to_string(m_rcMargin.right);
+            return true;
+        case 1031:
+            *out = std::to_string(m_rcMargin.bottom);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ncsCContainerBase::PutMarginPropertyText(int index, int value) {
+    switch (index) {
+        case 1028:
+            m_rcMargin.left = value;
+            return true;
+        case 1029:
+            m_rcMargin.top = value;
+            return true;
+        case 1030:
+            m_rcMargin.right = value;
+            return true;
+        case 1031:
+            m_rcMargin.bottom = value;
+            return true;
+        default:
+            return false;
+    }
 }
 
 void ncsCContainerBase::InitLayout(int width, int height, const pal::RECT* /*margin*/) {

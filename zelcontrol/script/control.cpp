@@ -475,32 +475,19 @@ void buCControl::SetDesignOption(int mode, pal::WPARAM step_x, pal::LPARAM step_
 }
 
 void buCControl::LoadProperties(IScriptPropertyManager* properties) {
-    pal::RECT margin{};
-    properties->GetIndentRect(&margin);
-    *const_cast<pal::RECT*>(GetMarginRect()) = margin;
+    LoadMargin(properties);
 }
 
 int buCControl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    const pal::RECT* margin = GetMarginRect();
-    switch (GetPropertyIndex(name)) {
+    const int index = GetPropertyIndex(name);
+    if (MarginPropertyText(index, out)) return 1;
+    switch (index) {
         case 1001:
             *out = IsWindow() ? GetWindowText() : std::string();
             return 1;
         case 1009:
             *out = ColorToText(m_nBackColor);
-            return 1;
-        case 1028:
-            *out = std::to_string(margin->left);
-            return 1;
-        case 1029:
-            *out = std::to_string(margin->top);
-            return 1;
-        case 1030:
-            *out = std::to_string(margin->right);
-            return 1;
-        case 1031:
-            *out = std::to_string(margin->bottom);
             return 1;
         default:
             return 0;
@@ -511,26 +498,17 @@ int buCControl::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
     const std::string text(value);
     const int number = std::atoi(text.c_str());
-    auto* margin = const_cast<pal::RECT*>(GetMarginRect());
     int result = 1;
+    if (PutMarginPropertyText(GetPropertyIndex(name), number)) {
+        Redraw();
+        return 1;
+    }
     switch (GetPropertyIndex(name)) {
         case 1001:
             if (IsWindow()) SetWindowText(text);
             break;
         case 1009:
             SetBackColor(StringGetPimColor(text.c_str()));
-            break;
-        case 1028:
-            margin->left = number;
-            break;
-        case 1029:
-            margin->top = number;
-            break;
-        case 1030:
-            margin->right = number;
-            break;
-        case 1031:
-            margin->bottom = number;
             break;
         default:
             result = 0;

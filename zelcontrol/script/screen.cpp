@@ -687,32 +687,19 @@ void buCScreen::put_MessageUI(int mode) {
 }
 
 void buCScreen::LoadProperties(IScriptPropertyManager* properties) {
-    pal::RECT margin{};
-    properties->GetIndentRect(&margin);
-    *const_cast<pal::RECT*>(GetMarginRect()) = margin;
+    LoadMargin(properties);
 }
 
 int buCScreen::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    const pal::RECT* margin = GetMarginRect();
-    switch (GetPropertyIndex(name)) {
+    const int index = GetPropertyIndex(name);
+    if (MarginPropertyText(index, out)) return 1;
+    switch (index) {
         case 1001:
             *out = GetWindowText();
             return 1;
         case 1009:
             *out = ColorToText(m_nBackColor);
-            return 1;
-        case 1028:
-            *out = std::to_string(margin->left);
-            return 1;
-        case 1029:
-            *out = std::to_string(margin->top);
-            return 1;
-        case 1030:
-            *out = std::to_string(margin->right);
-            return 1;
-        case 1031:
-            *out = std::to_string(margin->bottom);
             return 1;
         case 1089:
             *out = EnumValueToText(1020, m_nMessageUI);
@@ -732,8 +719,11 @@ int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
     const std::string text(value);
     const int number = std::atoi(text.c_str());
-    auto* margin = const_cast<pal::RECT*>(GetMarginRect());
     int result = 1;
+    if (PutMarginPropertyText(GetPropertyIndex(name), number)) {
+        Redraw();
+        return 1;
+    }
     switch (GetPropertyIndex(name)) {
         case 1001:
             SetWindowText(text);
@@ -744,18 +734,6 @@ int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
             break;
         case 1009:
             SetBackColor(StringGetPimColor(text.c_str()));
-            break;
-        case 1028:
-            margin->left = number;
-            break;
-        case 1029:
-            margin->top = number;
-            break;
-        case 1030:
-            margin->right = number;
-            break;
-        case 1031:
-            margin->bottom = number;
             break;
         case 1089:
             put_MessageUI(EnumTextToValue(1020, value, 0));

@@ -232,6 +232,11 @@ private:
     std::string m_strTooltip;
     pal::RECT m_rcClient{}, m_rcTitle{}, m_rcLamp{}, m_rcGraph{}, m_rcCpu{}, m_rcMemory{}, m_rcSession{};
     int m_nPaints = 0;
+
+public:
+    // The line of text and the tooltip text as set.
+    const std::string& GetText() const { return m_strText; }
+    const std::string& GetTooltipText() const { return m_strTooltip; }
 };
 
 QB_EXPORT_C zelcontrol::IGraphSysMon* zelCreateGraphSysMon();

@@ -11,11 +11,20 @@
 #include "../scriptctl/accounteditor.h"
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
+#include "../scriptctl/comment.h"
 #include "../scriptctl/edits.h"
+#include "../scriptctl/linklabel.h"
+#include "../scriptctl/list.h"
 #include "../scriptctl/numericedit.h"
+#include "../scriptctl/orderbook.h"
+#include "../scriptctl/picture.h"
+#include "../scriptctl/popupmenu.h"
 #include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
 #include "../scriptctl/richedit.h"
+#include "../scriptctl/sysmon.h"
+#include "../scriptctl/tooltip.h"
+#include "../scriptctl/tree.h"
 #include "../scriptctl/volumeeditor.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
@@ -55,12 +64,12 @@ std::vector<TypeRow>& Rows() {
         {"ComboBox", &buCCombo::RegisterScriptType},
         {"DatePicker", &buCComboPopup::RegisterScriptType},
         {"SpinButton", &buCSpinButton::RegisterScriptType},
-        {"TreeCtrl"},
-        {"ListCtrl"},
+        {"TreeCtrl", &buCTreeCtrl::RegisterScriptType},
+        {"ListCtrl", &buCListCtrl::RegisterScriptType},
         {"GroupBox"},
         {"Canvas"},
         {"TimerCtrl"},
-        {"PictureBox"},
+        {"PictureBox", &buCPictureBox::RegisterScriptType},
         {"WebBrowser"},
         {"VolumeEditor", &buCVolumeEditor::RegisterScriptType},
         {"PriceEditor", &buCPriceEditor::RegisterScriptType},
@@ -73,16 +82,16 @@ std::vector<TypeRow>& Rows() {
         {"HScrollBar", &buCHScrollBar::RegisterScriptType},
         {"RichEdit", &buCRichEdit::RegisterScriptType},
         {"Splitter", &buCSplitter::RegisterScriptType},
-        {"ToolTip"},
-        {"LinkLabel"},
-        {"CommentCtrl"},
+        {"ToolTip", &buCToolTip::RegisterScriptType},
+        {"LinkLabel", &buCLinkLabel::RegisterScriptType},
+        {"CommentCtrl", &buCCommentCtrl::RegisterScriptType},
         {"CodeEditor", &buCCodeEditor::RegisterScriptType},
         {"ComboLabel", &buCComboLabel::RegisterScriptType},
-        {"PopupMenu"},
+        {"PopupMenu", &buCPopupMenu::RegisterScriptType},
         {"CalendarCtrl", &buCCalendarCtrl::RegisterScriptType},
-        {"GraphSysMon"},
-        {"FutureHoga"},
-        {"GlobalFutureHoga"},
+        {"GraphSysMon", &buCGraphSysMon::RegisterScriptType},
+        {"FutureHoga", &buCFutureHoga::RegisterScriptType},
+        {"GlobalFutureHoga", &buCGlobalFutureHoga::RegisterScriptType},
     };
     return rows;
 }

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "pal/dc.h"
 #include "pal/message.h"
+#include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
+#include "zeldrawing/resource.h"
 
 namespace zelcontrol::scriptctl {
 
@@ -23,7 +26,8 @@ std::string ReturnType(int event_id) {
 }  // namespace
 
 int FireScriptEvent(ncsCUICFoundation* control, pal::HWND target, int id, int event_id,
-                    std::initializer_list<EventArg> args, int move_focus, int high) {
+                    std::initializer_list<EventArg> args, int move_focus, int high, bool* answered) {
+    if (answered != nullptr) *answered = false;
     pal::CWnd* wnd = target != 0 ? pal::CWnd::FromHandle(target) : nullptr;
     if (wnd == nullptr) return 0;
     ScriptCallInfo call;
@@ -51,6 +55,9 @@ int FireScriptEvent(ncsCUICFoundation* control, pal::HWND target, int id, int ev
         } else if (arg.kind == EventArg::UInt) {
             v.vt = pal::VT_UI4;
             v.ulVal = static_cast<pal::ULONG>(arg.value);
+        } else if (arg.kind == EventArg::Bool) {
+            v.vt = pal::VT_BOOL;
+            v.boolVal = arg.value != 0 ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
         } else {
             v.vt = pal::VT_PTR;
             handles[i] = arg.handle;
@@ -76,8 +83,10 @@ int FireScriptEvent(ncsCUICFoundation* control, pal::HWND target, int id, int ev
     if (call.pResult != nullptr) {
         if (type == "bool" && call.pResult->vt == pal::VT_BOOL) {
             result = call.pResult->boolVal;  // sign-extended: true gives -1
+            if (answered != nullptr) *answered = true;
         } else if (type == "int" && call.pResult->vt == pal::VT_I4) {
             result = call.pResult->lVal;
+            if (answered != nullptr) *answered = true;
         }
         pal::VariantClear(call.pResult);
         delete call.pResult;
@@ -109,6 +118,19 @@ std::uint32_t TextToColor(std::string_view text) {
 
 std::string BoolToText(bool value) {
     return EnumValueToText(0, value ? 1 : 0);
+}
+
+void PaintPlacedMarker(pal::CWnd* wnd, pal::UINT icon_id) {
+    pal::CPaintDC dc(wnd);
+    pal::RECT rc{};
+    wnd->GetClientRect(&rc);
+    dc.FillSolidRect(&rc, zelGetColor2(1, 0));
+    dc.Draw3dRect(&rc, 0, 0);
+    void* icon = GetImageResource(nullptr, zeldrawing::MakeIntResource(icon_id), 1, 16, 16);
+    if (icon == nullptr) return;
+    const pal::POINT centre{(rc.left + rc.right) / 2 - 8, (rc.top + rc.bottom) / 2 - 8};
+    dc.DrawState(centre, pal::SIZE{16, 16}, static_cast<pal::HICON>(icon), pal::DST_ICON | pal::DSS_NORMAL);
+    ReleaseResource(icon);
 }
 
 }  // namespace zelcontrol::scriptctl

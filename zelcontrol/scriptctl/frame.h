@@ -31,8 +31,8 @@ inline constexpr pal::DWORD kHiddenFlag = 4;               // Create's flags: st
 
 // One argument of a script event.
 struct EventArg {
-    enum Kind { Int, UInt, HandleRef } kind = Int;
-    std::int32_t value = 0;       // Int (VT_I4), UInt (VT_UI4)
+    enum Kind { Int, UInt, HandleRef, Bool } kind = Int;
+    std::int32_t value = 0;       // Int (VT_I4), UInt (VT_UI4), Bool (VT_BOOL: non-zero is true)
     pal::HWND handle = 0;         // HandleRef: the handle the script gets a reference to
     bool null_reference = false;  // HandleRef: a null reference in place of the handle
 };
@@ -40,9 +40,11 @@ struct EventArg {
 // Runs the script function of event `event_id` of `control` (named "<name>_<declaration>"):
 // sends UM_SCRIPTEVENT to `target` with the low 16 bits of `id` and `high` in the high word.
 // The result of a bool event (a VT_BOOL result sign-extended, else 0) or an int event (VT_I4,
-// else 0); 0 for a void event or without a target.
+// else 0); 0 for a void event or without a target. `answered`, when given, tells whether the
+// result was one of the event's type.
 QB_EXPORT int FireScriptEvent(ncsCUICFoundation* control, pal::HWND target, int id, int event_id,
-                              std::initializer_list<EventArg> args = {}, int move_focus = 0, int high = 0);
+                              std::initializer_list<EventArg> args = {}, int move_focus = 0, int high = 0,
+                              bool* answered = nullptr);
 
 // Sends UM_CHILDNOTIFY `code` naming `control` to `parent`; nothing without a live parent.
 QB_EXPORT void SendChildNotice(IVDPUIC* control, pal::HWND parent, int code);
@@ -52,6 +54,11 @@ QB_EXPORT int TextToInt(std::string_view text);
 QB_EXPORT std::string IntToText(int value);
 QB_EXPORT std::uint32_t TextToColor(std::string_view text);
 QB_EXPORT std::string BoolToText(bool value);
+
+// The look of a placed window that stands for something without a window of its own (the popup
+// menu, the tooltip's marker): the theme's back colour, a black one-pixel frame and the drawing
+// library's icon `icon_id`, 16 by 16, centred.
+QB_EXPORT void PaintPlacedMarker(pal::CWnd* wnd, pal::UINT icon_id);
 
 // The plain window of the window-based members: no interface of its own (512 answers E_FAIL).
 class CScriptWnd : public pal::CWnd, public IZelUnknownImpl<CScriptWnd> {
@@ -138,10 +145,11 @@ protected:
     }
 
     // A script event to the parent window.
-    int Fire(int event_id, std::initializer_list<EventArg> args = {}, int move_focus = 0, int high = 0) {
+    int Fire(int event_id, std::initializer_list<EventArg> args = {}, int move_focus = 0, int high = 0,
+             bool* answered = nullptr) {
         pal::CWnd* parent = pal::CWnd::GetParent();
         return FireScriptEvent(this, parent != nullptr ? parent->m_hWnd : 0, pal::CWnd::GetDlgCtrlID(),
-                               event_id, args, move_focus, high);
+                               event_id, args, move_focus, high, answered);
     }
 
     // The notices of an editor on the numeric field (price and volume editors) as script events:
@@ -206,9 +214,10 @@ pal::DWORD ScriptBoundRelease(T* self) {
 }
 
 // Registers a script-bound type: object type, factory, references, its own methods in table
-// order and the common set.
+// order and, unless `common` is false, the common set.
 template <class T>
-bool RegisterScriptBoundType(HVDPRTE engine, const char* type, const ScriptTypeBinding& binding) {
+bool RegisterScriptBoundType(HVDPRTE engine, const char* type, const ScriptTypeBinding& binding,
+                             bool common = true) {
     if (br_RTEseRegisterObjectType(engine, type, static_cast<int>(sizeof(T)), 1, 0) == -13) return false;
     br_RTEseRegisterObjectBehaviour(engine, type, 0, "void f()", vdprte::FunctionPtr(&ScriptBoundFactory<T>),
                                     5);
@@ -219,7 +228,7 @@ bool RegisterScriptBoundType(HVDPRTE engine, const char* type, const ScriptTypeB
     for (int i = 0; i < binding.method_count; ++i)
         br_RTEseRegisterObjectMethod(engine, type, GetMethodDecl(binding.methods[i].id).c_str(),
                                      binding.methods[i].fn, 2);
-    RegisterCommonScriptMethods<T>(engine, type);
+    if (common) RegisterCommonScriptMethods<T>(engine, type);
     return true;
 }
 

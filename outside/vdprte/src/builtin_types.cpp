@@ -206,6 +206,7 @@ std::unique_ptr<StringFactory> RegisterBuiltinTypes(Engine& engine) {
     }
 
     if (!RegisterScriptValueTypes(script)) return nullptr;
+    if (!RegisterHtreeitemType(script)) return nullptr;
 
     if (!reg.ok()) return nullptr;
     return strings;

@@ -29,5 +29,7 @@ private:
 
 // "DateTime" and "ImageList" (scripttypes.cpp); false when a registration failed.
 bool RegisterScriptValueTypes(asIScriptEngine* script);
+// "Htreeitem" (htreeitem.cpp); false when a registration failed.
+bool RegisterHtreeitemType(asIScriptEngine* script);
 
 }  // namespace vdprte::detail

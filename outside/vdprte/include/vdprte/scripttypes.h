@@ -9,11 +9,17 @@
 //               owner's handles (bitmaps of the platform's GDI); the engine does not look
 //               inside them. The list does not own them.
 
+#include <cstdint>
 #include <vector>
 
 #include "qb/export.h"
 
 namespace vdprte {
+
+// "Htreeitem": a tree item as scripts hold it, the 32-bit id the tree control gives the item
+// (0: no item). A value of 4 bytes that converts to uint, so scripts compare it with 0.
+using Htreeitem = std::uint32_t;
+static_assert(sizeof(Htreeitem) == 4);
 
 struct DateTime {
     int nYear = 0;

@@ -12,10 +12,13 @@
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/edits.h"
+#include "../scriptctl/groupbox.h"
+#include "../scriptctl/label.h"
 #include "../scriptctl/numericedit.h"
 #include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
 #include "../scriptctl/richedit.h"
+#include "../scriptctl/tab.h"
 #include "../scriptctl/volumeeditor.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
@@ -46,18 +49,18 @@ std::vector<TypeRow>& Rows() {
         {"FileDialog", &RegisterFileDialogType},
         {"ColorDialog", &RegisterColorDialogType},
         {"Button", &buCButton::RegisterScriptType},
-        {"Label"},
+        {"Label", &buCLabel::RegisterScriptType},
         {"Edit", &buCMaskEdit::RegisterScriptType},
         {"NumericEdit", &buCNumericEdit::RegisterScriptType},
         {"RadioButton", &buCRadio::RegisterScriptType},
-        {"TabCtrl"},
+        {"TabCtrl", &buCTabCtrl::RegisterScriptType},
         {"CheckBox", &buCCheck::RegisterScriptType},
         {"ComboBox", &buCCombo::RegisterScriptType},
         {"DatePicker", &buCComboPopup::RegisterScriptType},
         {"SpinButton", &buCSpinButton::RegisterScriptType},
         {"TreeCtrl"},
         {"ListCtrl"},
-        {"GroupBox"},
+        {"GroupBox", &buCGroupBox::RegisterScriptType},
         {"Canvas"},
         {"TimerCtrl"},
         {"PictureBox"},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "pal/com/bstr.h"
 #include "pal/message.h"
 #include "zeldrawing/colorset.h"
 
@@ -51,6 +52,12 @@ int FireScriptEvent(ncsCUICFoundation* control, pal::HWND target, int id, int ev
         } else if (arg.kind == EventArg::UInt) {
             v.vt = pal::VT_UI4;
             v.ulVal = static_cast<pal::ULONG>(arg.value);
+        } else if (arg.kind == EventArg::Bool) {
+            v.vt = pal::VT_BOOL;
+            v.boolVal = arg.value != 0 ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
+        } else if (arg.kind == EventArg::Text) {
+            v.vt = pal::VT_BSTR;
+            v.bstrVal = pal::com::BstrFromCp949(arg.text);
         } else {
             v.vt = pal::VT_PTR;
             handles[i] = arg.handle;

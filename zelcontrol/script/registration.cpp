@@ -9,7 +9,9 @@
 
 #include "../bindings/constants.h"
 #include "../scriptctl/accounteditor.h"
+#include "../scriptctl/browser.h"
 #include "../scriptctl/buttons.h"
+#include "../scriptctl/canvas.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/edits.h"
 #include "../scriptctl/groupbox.h"
@@ -19,6 +21,7 @@
 #include "../scriptctl/range.h"
 #include "../scriptctl/richedit.h"
 #include "../scriptctl/tab.h"
+#include "../scriptctl/timer.h"
 #include "../scriptctl/volumeeditor.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
@@ -61,10 +64,10 @@ std::vector<TypeRow>& Rows() {
         {"TreeCtrl"},
         {"ListCtrl"},
         {"GroupBox", &buCGroupBox::RegisterScriptType},
-        {"Canvas"},
-        {"TimerCtrl"},
+        {"Canvas", &buCCanvas::RegisterScriptType},
+        {"TimerCtrl", &buCTimer::RegisterScriptType},
         {"PictureBox"},
-        {"WebBrowser"},
+        {"WebBrowser", &buCWebBrowser::RegisterScriptType},
         {"VolumeEditor", &buCVolumeEditor::RegisterScriptType},
         {"PriceEditor", &buCPriceEditor::RegisterScriptType},
         {"AccountEditor", &buCAccountEditor::RegisterScriptType},

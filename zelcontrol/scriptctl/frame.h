@@ -207,9 +207,10 @@ pal::DWORD ScriptBoundRelease(T* self) {
 }
 
 // Registers a script-bound type: object type, factory, references, its own methods in table
-// order and the common set.
+// order and, unless `common` is false, the common set.
 template <class T>
-bool RegisterScriptBoundType(HVDPRTE engine, const char* type, const ScriptTypeBinding& binding) {
+bool RegisterScriptBoundType(HVDPRTE engine, const char* type, const ScriptTypeBinding& binding,
+                             bool common = true) {
     if (br_RTEseRegisterObjectType(engine, type, static_cast<int>(sizeof(T)), 1, 0) == -13) return false;
     br_RTEseRegisterObjectBehaviour(engine, type, 0, "void f()", vdprte::FunctionPtr(&ScriptBoundFactory<T>),
                                     5);
@@ -220,7 +221,7 @@ bool RegisterScriptBoundType(HVDPRTE engine, const char* type, const ScriptTypeB
     for (int i = 0; i < binding.method_count; ++i)
         br_RTEseRegisterObjectMethod(engine, type, GetMethodDecl(binding.methods[i].id).c_str(),
                                      binding.methods[i].fn, 2);
-    RegisterCommonScriptMethods<T>(engine, type);
+    if (common) RegisterCommonScriptMethods<T>(engine, type);
     return true;
 }
 

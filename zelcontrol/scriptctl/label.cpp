@@ -189,12 +189,12 @@ pal::LRESULT buCLabel::SendMessage(pal::UINT message, pal::WPARAM wParam, pal::L
 }
 
 void buCLabel::put_NoPrefix(bool on) {
-    m_dwExtraStyle = on ? (m_dwExtraStyle | kNoPrefix) : (m_dwExtraStyle & ~kNoPrefix);
+    m_dwExtraStyle = on ? (m_dwExtraStyle | kNoPrefixStyle) : (m_dwExtraStyle & ~kNoPrefixStyle);
     if (!m_bWindowless && LiveWnd() != nullptr) {
         if (on) {
-            ModifyStyle(0, kNoPrefix);
+            ModifyStyle(0, kNoPrefixStyle);
         } else {
-            ModifyStyle(kNoPrefix, 0);
+            ModifyStyle(kNoPrefixStyle, 0);
         }
     }
     Redraw();

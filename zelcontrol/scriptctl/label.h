@@ -39,12 +39,12 @@ public:
     void RedrawWindowless() override;
 
     void put_NoPrefix(bool on);
-    bool get_NoPrefix() const { return (m_dwExtraStyle & kNoPrefix) != 0; }
+    bool get_NoPrefix() const { return (m_dwExtraStyle & kNoPrefixStyle) != 0; }
     void UseCodingFont();
     bool IsDesign() const { return m_bDesign != 0; }
     pal::HFONT Font() const { return m_hFont; }
 
-    static constexpr pal::DWORD kNoPrefix = 0x80;  // SS_NOPREFIX
+    static constexpr pal::DWORD kNoPrefixStyle = 0x80;  // SS_NOPREFIX
 
     static const ScriptTypeBinding& Binding();
     static bool RegisterScriptType(HVDPRTE engine, const char* name);

@@ -164,7 +164,13 @@ void buCCanvas::RunChildCreation() {
     asIScriptContext* active = asGetActiveContext();
     asIScriptEngine* engine = active != nullptr ? active->GetEngine() : nullptr;
     if (engine == nullptr) return;
-    asIScriptModule* module = engine->GetModule(m_strModule.c_str(), AngelScript::asGM_ONLY_IF_EXISTS);
+    std::string module_name = m_strModule;
+    if (module_name.empty()) {
+        // Made while no script ran (a global of the module): the module running now.
+        if (asIScriptFunction* running = active->GetFunction())
+            module_name = running->GetModuleName() != nullptr ? running->GetModuleName() : "";
+    }
+    asIScriptModule* module = engine->GetModule(module_name.c_str(), AngelScript::asGM_ONLY_IF_EXISTS);
     const std::string decl = "void " + *GetName() + "_CreateCavasChilds()";
     asIScriptFunction* fn = module != nullptr ? module->GetFunctionByDecl(decl.c_str()) : nullptr;
     // Without the function the canvas is still shown (below): the call that asked for it is

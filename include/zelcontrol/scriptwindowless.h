@@ -63,4 +63,16 @@ private:
     std::map<IVDPUIC*, pal::RECT> m_rects;
 };
 
+// The control side: a windowless control's rectangle in its container's client coordinates
+// (its design rectangle times the container's scale factors, truncated; a left or top of 0
+// stays 0). Without a container `out` is left as it was.
+QB_EXPORT void WindowlessControlRect(IVDPUIC* control, pal::RECT* out);
+
+// The three mouse messages a container routes to its windowless children (left-button press,
+// left double click, right-button press; x and y in lParam): the topmost visible child under
+// the point gets OnClick, OnDblClick or OnContextMenu. False for another message or when no
+// child was hit. The container then lets the message take its own course.
+QB_EXPORT bool RouteWindowlessMouse(CWindowlessChildren& children, pal::UINT message, pal::WPARAM wParam,
+                                    pal::LPARAM lParam);
+
 }  // namespace zelcontrol

@@ -9,10 +9,14 @@
 
 #include "../bindings/constants.h"
 #include "../scriptctl/accounteditor.h"
+#include "../scriptctl/browser.h"
 #include "../scriptctl/buttons.h"
+#include "../scriptctl/canvas.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/comment.h"
 #include "../scriptctl/edits.h"
+#include "../scriptctl/groupbox.h"
+#include "../scriptctl/label.h"
 #include "../scriptctl/linklabel.h"
 #include "../scriptctl/list.h"
 #include "../scriptctl/numericedit.h"
@@ -23,6 +27,8 @@
 #include "../scriptctl/range.h"
 #include "../scriptctl/richedit.h"
 #include "../scriptctl/sysmon.h"
+#include "../scriptctl/tab.h"
+#include "../scriptctl/timer.h"
 #include "../scriptctl/tooltip.h"
 #include "../scriptctl/tree.h"
 #include "../scriptctl/volumeeditor.h"
@@ -55,22 +61,22 @@ std::vector<TypeRow>& Rows() {
         {"FileDialog", &RegisterFileDialogType},
         {"ColorDialog", &RegisterColorDialogType},
         {"Button", &buCButton::RegisterScriptType},
-        {"Label"},
+        {"Label", &buCLabel::RegisterScriptType},
         {"Edit", &buCMaskEdit::RegisterScriptType},
         {"NumericEdit", &buCNumericEdit::RegisterScriptType},
         {"RadioButton", &buCRadio::RegisterScriptType},
-        {"TabCtrl"},
+        {"TabCtrl", &buCTabCtrl::RegisterScriptType},
         {"CheckBox", &buCCheck::RegisterScriptType},
         {"ComboBox", &buCCombo::RegisterScriptType},
         {"DatePicker", &buCComboPopup::RegisterScriptType},
         {"SpinButton", &buCSpinButton::RegisterScriptType},
         {"TreeCtrl", &buCTreeCtrl::RegisterScriptType},
         {"ListCtrl", &buCListCtrl::RegisterScriptType},
-        {"GroupBox"},
-        {"Canvas"},
-        {"TimerCtrl"},
+        {"GroupBox", &buCGroupBox::RegisterScriptType},
+        {"Canvas", &buCCanvas::RegisterScriptType},
+        {"TimerCtrl", &buCTimer::RegisterScriptType},
         {"PictureBox", &buCPictureBox::RegisterScriptType},
-        {"WebBrowser"},
+        {"WebBrowser", &buCWebBrowser::RegisterScriptType},
         {"VolumeEditor", &buCVolumeEditor::RegisterScriptType},
         {"PriceEditor", &buCPriceEditor::RegisterScriptType},
         {"AccountEditor", &buCAccountEditor::RegisterScriptType},

@@ -84,6 +84,39 @@ IWindowlessCtrl* CWindowlessChildren::HitTest(pal::POINT point) {
     return nullptr;
 }
 
+void WindowlessControlRect(IVDPUIC* control, pal::RECT* out) {
+    if (control == nullptr || out == nullptr) return;
+    double left = 0, top = 0, width = 0, height = 0;
+    control->GetRect(&left, &top, &width, &height);
+    IVDPContainer* container = control->GetContainer();
+    if (container == nullptr) return;
+    const double* scale = container->GetScale();
+    const int l = left == 0 ? 0 : static_cast<int>(left * scale[0]);
+    const int t = top == 0 ? 0 : static_cast<int>(top * scale[1]);
+    out->left = l;
+    out->top = t;
+    out->right = l + static_cast<int>(width * scale[0]);
+    out->bottom = t + static_cast<int>(height * scale[1]);
+}
+
+bool RouteWindowlessMouse(CWindowlessChildren& children, pal::UINT message, pal::WPARAM wParam,
+                          pal::LPARAM lParam) {
+    if (message != pal::WM_LBUTTONDOWN && message != pal::WM_LBUTTONDBLCLK && message != pal::WM_RBUTTONDOWN)
+        return false;
+    const int x = pal::GET_X_LPARAM(lParam);
+    const int y = pal::GET_Y_LPARAM(lParam);
+    IWindowlessCtrl* hit = children.HitTest(pal::POINT{x, y});
+    if (hit == nullptr) return false;
+    if (message == pal::WM_LBUTTONDOWN) {
+        hit->OnClick();
+    } else if (message == pal::WM_LBUTTONDBLCLK) {
+        hit->OnDblClick();
+    } else {
+        hit->OnContextMenu(static_cast<pal::UINT>(wParam), x, y);
+    }
+    return true;
+}
+
 void CWindowlessChildren::Clear() {
     m_children.clear();
     m_rects.clear();

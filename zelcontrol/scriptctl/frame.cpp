@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "pal/com/bstr.h"
 #include "pal/dc.h"
 #include "pal/message.h"
 #include "zeldrawing/color.h"
@@ -58,6 +59,9 @@ int FireScriptEvent(ncsCUICFoundation* control, pal::HWND target, int id, int ev
         } else if (arg.kind == EventArg::Bool) {
             v.vt = pal::VT_BOOL;
             v.boolVal = arg.value != 0 ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
+        } else if (arg.kind == EventArg::Text) {
+            v.vt = pal::VT_BSTR;
+            v.bstrVal = pal::com::BstrFromCp949(arg.text);
         } else {
             v.vt = pal::VT_PTR;
             handles[i] = arg.handle;

@@ -31,10 +31,11 @@ inline constexpr pal::DWORD kHiddenFlag = 4;               // Create's flags: st
 
 // One argument of a script event.
 struct EventArg {
-    enum Kind { Int, UInt, HandleRef, Bool } kind = Int;
+    enum Kind { Int, UInt, HandleRef, Bool, Text } kind = Int;
     std::int32_t value = 0;       // Int (VT_I4), UInt (VT_UI4), Bool (VT_BOOL: non-zero is true)
     pal::HWND handle = 0;         // HandleRef: the handle the script gets a reference to
     bool null_reference = false;  // HandleRef: a null reference in place of the handle
+    std::string text;             // Text: a CP949 text (VT_BSTR)
 };
 
 // Runs the script function of event `event_id` of `control` (named "<name>_<declaration>"):

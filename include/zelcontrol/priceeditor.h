@@ -11,13 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "pal/wnd.h"
-#include "zelcontrol/numeditfield.h"
-#include "zelcontrol/zelcontrol.h"
-#include "zeldrawing/colorset.h"
+#include "zelcontrol/numericeditor.h"
 
-class CButtonEx;
-class CSpinButtonEx;
 class CPriceSelectWnd;
 
 inline constexpr int CSS_NONE = 0;
@@ -103,15 +98,16 @@ protected:
 
 }  // namespace zelcontrol
 
-class QB_EXPORT CPriceEditor : public pal::CWnd,
+class QB_EXPORT CPriceEditor : public zelcontrol::NumericEditorFrame,
                                public zelcontrol::IZelUnknownImpl<CPriceEditor>,
-                               public zelcontrol::IPriceEditor,
-                               public zelcontrol::NumericFieldOwner {
+                               public zelcontrol::IPriceEditor {
 public:
     CPriceEditor();
     ~CPriceEditor() override;
     void* MainInterface() { return static_cast<zelcontrol::IPriceEditor*>(this); }
     ZELCONTROL_IMPLEMENT_HEAD(CPriceEditor)
+    using NumericEditorFrame::SendCtrlEvent;
+    using NumericEditorFrame::SendCtrlEvent2;
     using pal::CWnd::Create;
 
     void SetText(const char* text) override { FieldSetText(text); }
@@ -119,23 +115,23 @@ public:
     int GetPlainText(std::string& text) override { return FieldGetPlainText(text); }
     int GetDisplayText(std::string& text) override { return FieldGetDisplayText(text); }
     void SetWindowText(const char* text) override { FieldSetWindowText(text); }
-    void SetBackColor(PimColor color) override;
+    void SetBackColor(PimColor color) override { ApplyBackColor(color); }
     PimColor GetBackColor() override { return m_crBack; }
-    void SetEditBackColor(PimColor color) override;
+    void SetEditBackColor(PimColor color) override { ApplyEditBackColor(color); }
     PimColor GetEditBackColor() override { return m_crEditBack; }
-    void SetForeColor(PimColor color) override;
+    void SetForeColor(PimColor color) override { ApplyForeColor(color); }
     PimColor GetForeColor() override { return m_crText; }
-    void SetSpinStyle(int style) override;
+    void SetSpinStyle(int style) override { ApplySpinStyle(style); }
     int GetSpinStyle() override { return m_nSpinStyle; }
     void SetEditorStyle(int style) override;
     int GetEditorStyle() override { return m_nEditorStyle; }
-    void SetTextAlign(int align) override;
+    void SetTextAlign(int align) override { ApplyTextAlign(align); }
     int GetTextAlign() override { return m_nAlign; }
     void SetIncrement(double increment) override { m_dIncrement = increment; }
     double GetIncrement() override { return m_dIncrement; }
     void SetReadOnly(int read_only) override { FieldSetReadOnly(read_only); }
     int GetReadOnly() override { return FieldGetReadOnly(); }
-    void EnableWindow(pal::BOOL enable) override;
+    void EnableWindow(pal::BOOL enable) override { EnableEditor(enable); }
     void ShowPriceSelectWnd(const char* code, double current, double upper, double lower,
                             double last) override;
     void ShowPriceSelectWndAt(const char* code, double current, double upper, double lower, double last,
@@ -159,69 +155,39 @@ public:
     void SetWheelAsArrows(int on) override { FieldSetWheelAsArrows(on); }
     void SetNotifyChange(int on) override { FieldSetNotifyChange(on); }
     void SetTabToButton(int on) override { m_bTabToButton = on; }
-    void SetFocusCtrl(int field) override;
+    void SetFocusCtrl(int field) override { FocusPart(field != 0); }
     void SetInitialValueType(int type) override { FieldSetInitialValueType(type); }
     int GetInitialValueType() override { return FieldGetInitialValueType(); }
     void SetSelectAllOnClick(int on) override { FieldSetSelectAllOnClick(on); }
     void SetPopupButton(int on) override;
     int GetPopupButton() override { return m_bPopupButton; }
-    void SetFrameStyle(int style) override;
+    void SetFrameStyle(int style) override { ApplyFrameStyle(style); }
     void SetPreselectPrice(double price) override { m_dPreselect = price; }
 
     void SetTextRequired(int on) { FieldSetTextRequired(on); }
     int GetTextRequired() { return FieldGetTextRequired(); }
-
-    virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
-    virtual pal::LRESULT SendCtrlEvent2(pal::WPARAM wParam, pal::LPARAM lParam);
 
     // What the editor knows of its code, for its users and tests.
     int CodeTable() const { return m_nCodeTable; }
     int Kind2() const { return m_bKind2; }
     int Kind910() const { return m_bKind910; }
     CButtonEx* PopupButton() { return m_button.get(); }
-    CSpinButtonEx* Spin() { return m_spin.get(); }
-    CSpinButtonEx* SecondSpin() { return m_spin2.get(); }
     CPriceSelectWnd* OpenSelectWnd() { return m_pPopup; }
-    // Steps the price one tick or increment (up or down), as the spin buttons do.
-    void Step(bool up);
 
 protected:
-    int OnCreate(pal::LPCREATESTRUCT cs) override;
-    void OnSize(pal::UINT type, int cx, int cy) override;
-    void OnPaint() override;
-    void OnDestroy() override;
-    void OnSetFocus(pal::CWnd* old_focus) override;
-    pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
-    pal::BOOL OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) override;
-    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    bool ButtonShown() const override { return m_nEditorStyle != CES_NONE && m_bPopupButton; }
+    bool SteppedText(std::string& text, bool up) override;
+    void OnButtonClicked() override;
+    bool PopupOpen() const override { return m_pPopup != nullptr; }
+    void PrepareField() override;
+    pal::COLORREF DisabledFieldColor() const override;
+    int EnterTraceCode(bool full) const override { return full ? 200 : 199; }
 
 private:
-    void Layout();
-    void CreateSecondSpin();
-    bool CreateSpin();
-    void Event(int code, pal::LPARAM lParam);
-    void StepWithEvents(bool up, pal::LPARAM lParam);
-    pal::LRESULT OnFieldEvent(int code, pal::LPARAM lParam);
     void LoadCodeInfo();
-    void Redraw();
 
-    std::unique_ptr<CButtonEx> m_button;
-    std::unique_ptr<CSpinButtonEx> m_spin;
-    std::unique_ptr<CSpinButtonEx> m_spin2;
-    pal::HFONT m_hFont = nullptr;
-    PimColor m_crBack;
-    PimColor m_crEditBack;
-    PimColor m_crText;
-    int m_nSpinStyle = CSS_VERTICAL;
-    int m_nEditorStyle = CES_NONE;
-    int m_nAlign = 2;
     double m_dIncrement = 1.0;
-    bool m_bFocusInside = false;
-    int m_bTabToButton = 1;
     int m_bPopupButton = 1;
-    int m_nFrameStyle = 1;
-    int m_nTheme = 2;
-    int m_bKeepColors = 0;
     std::string m_strCode;
     double m_dCurrent = 0, m_dUpper = 0, m_dLower = 0, m_dLast = 0;
     double m_dPreselect = 0;

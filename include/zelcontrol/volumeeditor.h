@@ -12,13 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "pal/wnd.h"
-#include "zelcontrol/numeditfield.h"
-#include "zelcontrol/zelcontrol.h"
-#include "zeldrawing/colorset.h"
+#include "zelcontrol/numericeditor.h"
 
-class CButtonEx;
-class CSpinButtonEx;
 class CVolumeSelectWnd;
 
 namespace zelcontrol {
@@ -83,15 +78,17 @@ protected:
 
 }  // namespace zelcontrol
 
-class QB_EXPORT CVolumeEditor : public pal::CWnd,
+class QB_EXPORT CVolumeEditor : public zelcontrol::NumericEditorFrame,
                                 public zelcontrol::IZelUnknownImpl<CVolumeEditor>,
-                                public zelcontrol::IVolumeEditor,
-                                public zelcontrol::NumericFieldOwner {
+                                public zelcontrol::IVolumeEditor {
 public:
     CVolumeEditor();
     ~CVolumeEditor() override;
     void* MainInterface() { return static_cast<zelcontrol::IVolumeEditor*>(this); }
     ZELCONTROL_IMPLEMENT_HEAD(CVolumeEditor)
+    using NumericEditorFrame::SendCtrlEvent;
+    using NumericEditorFrame::SendCtrlEvent2;
+    using NumericEditorFrame::StepWithEvents;
     using pal::CWnd::Create;
 
     void put_Text(const char* text) override { FieldSetText(text); }
@@ -99,23 +96,23 @@ public:
     int GetPlainText(std::string& text) override { return FieldGetPlainText(text); }
     int GetDisplayText(std::string& text) override { return FieldGetDisplayText(text); }
     void SetText(const char* text) override { FieldSetWindowText(text); }
-    void SetBackColor(PimColor color) override;
+    void SetBackColor(PimColor color) override { ApplyBackColor(color); }
     PimColor GetBackColor() override { return m_crBack; }
-    void SetEditBackColor(PimColor color) override;
+    void SetEditBackColor(PimColor color) override { ApplyEditBackColor(color); }
     PimColor GetEditBackColor() override { return m_crEditBack; }
-    void SetForeColor(PimColor color) override;
+    void SetForeColor(PimColor color) override { ApplyForeColor(color); }
     PimColor GetForeColor() override { return m_crText; }
-    void SetSpinStyle(int style) override;
+    void SetSpinStyle(int style) override { ApplySpinStyle(style); }
     int GetSpinStyle() override { return m_nSpinStyle; }
     void SetEditorStyle(int style) override;
     int GetEditorStyle() override { return m_nEditorStyle; }
-    void SetTextAlign(int align) override;
+    void SetTextAlign(int align) override { ApplyTextAlign(align); }
     int GetTextAlign() override { return m_nAlign; }
     void SetIncrement(int increment) override { m_nIncrement = increment; }
     int GetIncrement() override { return m_nIncrement; }
     void SetReadOnly(int read_only) override { FieldSetReadOnly(read_only); }
     int GetReadOnly() override { return FieldGetReadOnly(); }
-    void EnableWindow(pal::BOOL enable) override;
+    void EnableWindow(pal::BOOL enable) override { EnableEditor(enable); }
     void ShowVolumeSelectWndAtButton() override;
     void SetMaximumText(const char* text) override { FieldSetMaximumText(text); }
     void GetMaximumText(std::string& text) override { FieldGetMaximumText(text); }
@@ -135,71 +132,38 @@ public:
     void SetMoneyPresets(int shown) override { m_bMoneyPresets = shown; }
     int GetMoneyText(std::string& text) override;
     void SetTabToButton(int on) override { m_bTabToButton = on; }
-    void SetFocusCtrl(bool to_edit) override;
+    void SetFocusCtrl(bool to_edit) override { FocusPart(to_edit); }
     void SetUnit(int unit) override { m_nUnit = unit; }
     void put_InitialValueType(int type) override { FieldSetInitialValueType(type); }
     int get_InitialValueType() override { return HasField() ? FieldGetInitialValueType() : 0; }
     void SetNumericOption(int option) override { FieldSetSelectAllOnClick(option); }
-    void SetBorderStyle(int style) override;
+    void SetBorderStyle(int style) override { ApplyFrameStyle(style); }
     void SetRatioPresets(int shown) override { m_bRatioPresets = shown; }
     int GetRatioText(std::string& text) override;
     pal::HWND GetEditHwnd() override { return m_edit.m_hWnd; }
 
     void SetTextRequired(int on) { FieldSetTextRequired(on); }
     int GetTextRequired() { return HasField() ? FieldGetTextRequired() : 0; }
-    // Re-applies the field's frame (position unchanged).
-    void RefreshEditFrame();
-
-    virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
-    virtual pal::LRESULT SendCtrlEvent2(pal::WPARAM wParam, pal::LPARAM lParam);
-
     CButtonEx* SelectButton() { return m_button.get(); }
-    CSpinButtonEx* Spin() { return m_spin.get(); }
-    CSpinButtonEx* SecondSpin() { return m_spin2.get(); }
     CVolumeSelectWnd* OpenSelectWnd() { return m_pPopup; }
-    // One step up or down with its events, as the spin buttons and the arrow keys make it.
-    void StepWithEvents(bool up, pal::LPARAM lParam);
 
 protected:
-    int OnCreate(pal::LPCREATESTRUCT cs) override;
-    void OnSize(pal::UINT type, int cx, int cy) override;
-    void OnPaint() override;
+    bool ButtonShown() const override { return m_nEditorStyle != 0; }
+    bool SteppedText(std::string& text, bool up) override;
+    void OnButtonClicked() override { ShowVolumeSelectWndAtButton(); }
+    bool PopupOpen() const override { return m_pPopup != nullptr; }
+    pal::COLORREF DisabledFieldColor() const override;
+    int EnterTraceCode(bool full) const override { return full ? 246 : 245; }
     void OnDestroy() override;
-    void OnSetFocus(pal::CWnd* old_focus) override;
-    pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
-    pal::BOOL OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) override;
-    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:
-    void Layout();
-    bool CreateSpin();
-    void CreateSecondSpin();
-    void Event(int code, pal::LPARAM lParam);
-    void Step(bool up);
-    pal::LRESULT OnFieldEvent(int code, pal::LPARAM lParam);
-    void Redraw();
-
-    std::unique_ptr<CButtonEx> m_button;
-    std::unique_ptr<CSpinButtonEx> m_spin;
-    std::unique_ptr<CSpinButtonEx> m_spin2;
-    pal::HFONT m_hFont = nullptr;
     CVolumeSelectWnd* m_pPopup = nullptr;
-    PimColor m_crBack;
-    PimColor m_crEditBack;
-    PimColor m_crText;
-    int m_nSpinStyle = 1;
-    int m_nEditorStyle = 0;
-    int m_nAlign = 2;
     int m_nIncrement = 1;
-    bool m_bFocusReported = false;
     int m_bMoneyPresets = 0;
     std::string m_strMoney;
-    int m_bTabToButton = 1;
     int m_nUnit = 100;
-    int m_nBorderStyle = 1;
     int m_bRatioPresets = 0;
     std::string m_strRatio;
-    int m_nTheme = 2;
     // Cleared by the destructor, so that a popup loop running when the editor goes knows it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -17,6 +17,7 @@
 #include "../scriptctl/range.h"
 #include "../scriptctl/richedit.h"
 #include "../scriptctl/volumeeditor.h"
+#include "activex.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -176,6 +177,8 @@ int zelcontrol::RegisterLibraryScriptTypes(HVDPRTE engine, const char* module) {
     for (const auto& row : Rows()) {
         if (row.registrar != nullptr) row.registrar(engine, row.name);
     }
+    // "IPicture", "IDispatch" and the script types of every listed ActiveX control.
+    RegisterListedActiveXTypes(engine);
     // The templates of the types of hosted modules.
     AddCustomCtrlTemplate(engine);
     AddDialogCtrlTemplate(engine);

@@ -671,6 +671,11 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {11233, "bool IsOnAutoCodeReflection()"},
     {11266, "String GetItemCode()"},
     {11214, "void SetIME(int nIme)"},
+    // The ActiveX host's border members.
+    {1032, "void put_OutBorderColor(PIMCOLOR bcrBorder)"},
+    {1033, "PIMCOLOR get_OutBorderColor()"},
+    {1014, "void put_OutBorderStyle(uint unBorderStyle)"},
+    {1015, "uint get_OutBorderStyle()"},
 };
 const std::size_t kScriptMethodDeclCount = std::size(kScriptMethodDeclTable);
 

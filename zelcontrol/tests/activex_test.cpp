@@ -10,12 +10,14 @@
 #include "../script/activex.h"
 #include "axfixture/gauge.h"
 #include "pal/com/class_registry.h"
+#include "pal/com/olefont.h"
 #include "pal/com/typelib.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
 #include "pal/text.h"
 #include "qbtest.h"
 #include "scriptctl_fixture.h"
+#include "zelcontrol/fontmgr.h"
 #include "zeldrawing/color.h"
 #include "zelutil/helpers.h"
 
@@ -248,6 +250,100 @@ TEST_F(ActiveX, PropertyTextsReachTheControl) {
             EXPECT_EQ(p.default_value, "Gauge");
         }
     }
+}
+
+TEST_F(ActiveX, ScreenFontReachesTheControl) {
+    Container parent;
+    buActiveX gauge(0, "IGauge");
+    ASSERT_GE(gauge.CreateControlWindow(parent.m_hWnd, 0, 0, 100, 50, 0), 0);
+    pal::CDC* dc = gauge.GetDC();
+    const int py = dc->GetDeviceCaps(pal::LOGPIXELSY);
+    gauge.ReleaseDC(dc);
+    struct Case {
+        pal::LONG height, width;
+        const char* font_width;
+    };
+    for (const Case& c : {Case{-16, -8, "0"}, Case{-16, 0, "0"}, Case{-16, -12, "9"}}) {
+        pal::LOGFONT lf;
+        lf.lfHeight = c.height;
+        lf.lfWidth = c.width;
+        std::strcpy(lf.lfFaceName, "Gulim");
+        pal::HFONT font = pal::CreateFontIndirect(&lf);
+        pal::SendMessage(gauge.m_hWnd, pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(font), 0);
+        pal::DeleteObject(font);
+        std::string text;
+        gauge.GetPropertyText("FontWidth", &text);
+        if (py == 96 && c.width != 0) {
+            EXPECT_EQ(text, c.font_width) << c.width;
+        }
+        gauge.GetPropertyText("LastCall", &text);
+        EXPECT_EQ(text, "putref Font");  // an interface goes by reference first
+    }
+    pal::DISPPARAMS none;
+    pal::VARIANT v;
+    ASSERT_EQ(gauge.m_spControl->Invoke(axfixture::kIdFont, pal::GUID_NULL, 0, pal::DISPATCH_PROPERTYGET,
+                                        &none, &v, nullptr, nullptr),
+              pal::S_OK);
+    ASSERT_EQ(v.vt, pal::VT_DISPATCH);
+    ComPtr<pal::IFont> font;
+    ASSERT_EQ(v.pdispVal->QueryInterface(pal::IFont::kIid, font.put_void()), pal::S_OK);
+    pal::CY size;
+    font->get_Size(&size);
+    EXPECT_EQ(size.int64, static_cast<long long>((16 * 72 + py / 2) / py) * 10000);
+    pal::VariantClear(&v);
+
+    // The font manager asks the host for its control.
+    pal::IUnknown* control = nullptr;
+    EXPECT_EQ(
+        pal::SendMessage(gauge.m_hWnd, SCRFONT_WM_GETCONTROL, 0, reinterpret_cast<pal::LPARAM>(&control)), 1);
+    ASSERT_NE(control, nullptr);
+    control->Release();
+}
+
+TEST_F(ActiveX, DefaultEventInterfaceRules) {
+    using pal::com::TypeSpec;
+    struct Case {
+        std::vector<pal::com::ImplSpec> impls;
+        const char* chosen;  // "" for none
+    };
+    const Case cases[] = {
+        // A dispatch source wins over a custom one, both default.
+        {{{"ICustomEvents", 3}, {"DEvents", 3}, {"IMain", 1}}, "DEvents"},
+        // The only implemented interface, a source without the default flag.
+        {{{"ICustomEvents", 2}}, "ICustomEvents"},
+        // A source that is not default among others: none.
+        {{{"IMain", 1}, {"DEvents", 2}}, ""},
+    };
+    for (const Case& c : cases) {
+        static pal::com::TypeLibDescription d;
+        d = pal::com::TypeLibDescription();
+        d.libid = pal::com::MakeGuid("{7A000001-0000-4000-8000-000000000001}");
+        d.types.push_back({"IMain", pal::com::MakeGuid("{7A000002-0000-4000-8000-000000000001}")});
+        d.types.push_back({"DEvents", pal::com::MakeGuid("{7A000003-0000-4000-8000-000000000001}")});
+        d.types.push_back({"ICustomEvents", pal::com::MakeGuid("{7A000004-0000-4000-8000-000000000001}"),
+                           pal::TKIND_INTERFACE});
+        pal::com::TypeDescription cls{"Thing", pal::com::MakeGuid("{7A000005-0000-4000-8000-000000000001}"),
+                                      pal::TKIND_COCLASS};
+        cls.impls = c.impls;
+        d.types.push_back(cls);
+
+        class Provider final : public pal::com::ComObject<pal::IProvideClassInfo> {
+        public:
+            pal::HRESULT GetClassInfo(pal::ITypeInfo** info) override {
+                ComPtr<pal::ITypeLib> lib;
+                pal::com::CreateTypeLib(d, lib.put());
+                return lib->GetTypeInfo(3, info);
+            }
+        };
+        ComPtr<Provider> provider = pal::com::MakeObject<Provider>();
+        const pal::IID chosen = GetDefaultEventInterface(provider.get());
+        std::string name;
+        for (const auto& t : d.types) {
+            if (t.guid == chosen) name = t.name;
+        }
+        EXPECT_EQ(name, c.chosen);
+    }
+    EXPECT_EQ(GetDefaultEventInterface(nullptr), pal::GUID_NULL);
 }
 
 TEST_F(ActiveX, SavedStateRestoresInBothForms) {

@@ -96,6 +96,13 @@ QB_EXPORT int ScriptArgToVariant(std::string_view type_name, const void* value, 
 // The builder's property list of a ProgID, cached; null when the ProgID has no class.
 QB_EXPORT tagSVDPControlInfo* GetActiveXControlInfo(const std::string& prog_id);
 
+// The ActiveX branches of the builder's exports. CreateActiveXBuilderObject: a builder-mode
+// host for a listed name with its description made first; for a name not listed the message
+// "%s - This control type is not supported. !!" and null. ActiveXControlInfoOfName: the
+// description of a listed name; the empty record for any other name or a class without one.
+QB_EXPORT IVDPUIC* CreateActiveXBuilderObject(const char* name);
+QB_EXPORT const tagSVDPControlInfo& ActiveXControlInfoOfName(const char* name);
+
 // One property put from its text (design-time and property-list values).
 QB_EXPORT pal::HRESULT InvokeWithText(ActiveXTypeInfo* info, pal::IDispatch* control,
                                       const ActiveXMemberInfo* member, std::string_view text);

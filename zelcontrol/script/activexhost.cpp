@@ -200,8 +200,10 @@ int buActiveX::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h,
     if (parent_wnd != nullptr)
         pal::CWnd::Create(nullptr, nullptr, style, pal::RECT{x, y, x + w, y + h}, parent_wnd,
                           static_cast<pal::UINT>(id));
-    SendRegisterNotice(this, parent);
+    // Only a control whose window exists registers with its container: its WM_DESTROY takes
+    // the registration back.
     if (m_hWnd == 0) return -1;
+    SendRegisterNotice(this, parent);
     pal::CWnd::SetWindowPos(pal::wndTop, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE);
     if (m_bShowControl == 0) put_Visible(0);
     return id;

@@ -11,6 +11,7 @@
 #include "pal/msgbox.h"
 #include "pal/registry.h"
 #include "pal/text.h"
+#include "zelLang/zelLang.h"
 #include "zelcontrol/scriptbind.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zeldrawing/colorset.h"
@@ -791,6 +792,28 @@ tagSVDPControlInfo* GetActiveXControlInfo(const std::string& prog_id) {
             FillActiveXControlInfo(*record, collected, iface.get(), lib.get(), flags);
     }
     return PutControlInfo(prog_id, std::move(record));
+}
+
+const tagSVDPControlInfo& ActiveXControlInfoOfName(const char* name) {
+    const ActiveXListEntry* entry = name != nullptr ? GetActiveXListEntry(name) : nullptr;
+    if (entry == nullptr) return EmptyControlInfo();
+    const tagSVDPControlInfo* info = GetActiveXControlInfo(entry->prog_id);
+    return info != nullptr ? *info : EmptyControlInfo();
+}
+
+IVDPUIC* CreateActiveXBuilderObject(const char* name) {
+    const ActiveXListEntry* entry = name != nullptr ? GetActiveXListEntry(name) : nullptr;
+    if (entry == nullptr) {
+        char text[512];
+        std::snprintf(text, sizeof text, EXLC("%s - This control type is not supported. !!"),
+                      name != nullptr ? name : "");
+        pal::MessageBox(0, text, nullptr, pal::MB_OK);
+        return nullptr;
+    }
+    ActiveXControlInfoOfName(name);
+    auto* host = new buActiveX(0, name);
+    host->SetProgID(entry->prog_id.c_str());
+    return host;
 }
 
 }  // namespace zelcontrol

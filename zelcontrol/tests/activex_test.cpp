@@ -162,6 +162,23 @@ TEST_F(ActiveX, PropertyListOfTheBuilder) {
     EXPECT_EQ(GetActiveXControlInfo("ZelTest.Nothing.1"), nullptr);
 }
 
+TEST_F(ActiveX, BuilderExportsBranches) {
+    IVDPUIC* made = CreateActiveXBuilderObject("IGauge");
+    ASSERT_NE(made, nullptr);
+    auto* host = dynamic_cast<buActiveX*>(made);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->m_nMode, 0);
+    EXPECT_STREQ(host->m_pszProgID, axfixture::kGaugeProgId);
+    host->UnknownPart()->Release();
+
+    EXPECT_EQ(CreateActiveXBuilderObject("FutureHoga"), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "FutureHoga - This control type is not supported. !!");
+
+    EXPECT_GE(ActiveXControlInfoOfName("IGauge").nPropertyCount, 17);
+    EXPECT_EQ(&ActiveXControlInfoOfName("FutureHoga"), &EmptyControlInfo());
+}
+
 TEST_F(ActiveX, BorderStylesLayTheHostOut) {
     Container parent;
     buActiveX gauge(0, "IGauge");
@@ -212,6 +229,7 @@ TEST_F(ActiveX, PlaceholderOfIInetAndUnlistedNames) {
 
     buActiveX unknown(1, "NotListed");
     EXPECT_EQ(unknown.CreateControlWindow(parent.m_hWnd, 0, 0, 10, 10, 0), -1);
+    EXPECT_EQ(parent.Count(CNC_REGISTER), 2);  // a refused window is not registered
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("NotListed"), std::string::npos);
 

@@ -21,6 +21,8 @@ public:
     virtual void Activate(pal::BOOL activate) = 0;
     virtual int GetToolCount() = 0;
     virtual void GetText(std::string& text, pal::CWnd* tool) = 0;
+    // Destroys the tooltip window when there is one; the next tool makes a new one.
+    virtual void DestroyTipWindow() = 0;
 
 protected:
     ~IGlobalToolTipCtrl() = default;

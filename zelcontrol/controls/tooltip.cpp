@@ -69,6 +69,10 @@ public:
         text.clear();
         if (HasWindow()) m_tip->GetText(text, tool);
     }
+    void DestroyTipWindow() override {
+        if (HasWindow()) m_tip->DestroyWindow();
+        m_tools.clear();
+    }
 
 private:
     bool HasWindow() const { return m_tip && m_tip->IsWindow(); }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "qb/export.h"
 
@@ -62,11 +64,17 @@ QB_EXPORT const char* GetEnumList(int value_type);
 // The value type whose enumeration carries that type name (exact); -1 when none.
 QB_EXPORT int GetEnumTypeIdByName(std::string_view type_name);
 
+// Enters an enumeration of another library under `value_type` (2000 and up: names compared
+// without regard to case); false when the type id is taken.
+QB_EXPORT bool RegisterEnumType(int value_type, std::string_view type_name,
+                                const std::vector<std::pair<std::string, int>>& constants);
 // The control type id of a script type name (compared without case): 0 for an empty name,
 // 533 (an ActiveX control) for a name not in the table.
 QB_EXPORT int GetControlTypeId(std::string_view type_name);
 
 QB_EXPORT const ActiveXListEntry* GetActiveXListEntry(std::string_view type_name);
+// The entries of the ActiveX list in key order (their script type names).
+QB_EXPORT std::vector<const ActiveXListEntry*> ActiveXListEntries();
 
 // The colour of a colour-set entry with two factors, as its decimal text ("0" when none).
 QB_EXPORT std::string MakeColorDefaultText(int colorset_index, float factor1, float factor2);

@@ -40,6 +40,8 @@ struct EnumRecord {
     std::string type_name;  // empty for the built-in enumerations
     std::map<std::string, int, std::less<>> by_name;
     std::map<int, std::string> by_value;
+    // Enumerations of ActiveX libraries (2000 and up) find their names without regard to case.
+    std::map<std::string, int, NoCaseLess> by_name_nocase;
 };
 
 struct Tables {
@@ -178,6 +180,10 @@ int EnumTextToValue(int value_type, std::string_view text, int fallback) {
     if (e != enums.end()) {
         auto it = e->second.by_name.find(text);
         if (it != e->second.by_name.end()) return it->second;
+        if (value_type >= 2000) {
+            auto nocase = e->second.by_name_nocase.find(text);
+            if (nocase != e->second.by_name_nocase.end()) return nocase->second;
+        }
     }
     if (fallback != -1) return fallback;
     return std::atoi(std::string(text).c_str());
@@ -204,11 +210,34 @@ int GetEnumTypeIdByName(std::string_view type_name) {
     return -1;
 }
 
+bool RegisterEnumType(int value_type, std::string_view type_name,
+                      const std::vector<std::pair<std::string, int>>& constants) {
+    auto& enums = T().enums;
+    if (enums.count(value_type) != 0) return false;
+    EnumRecord& e = enums[value_type];
+    e.type_name = std::string(type_name);
+    for (const auto& [name, value] : constants) {
+        if (!e.list.empty()) e.list += ';';
+        e.list += name;
+        e.by_name.try_emplace(name, value);
+        e.by_name_nocase.try_emplace(name, value);
+        e.by_value.try_emplace(value, name);
+    }
+    return true;
+}
+
 int GetControlTypeId(std::string_view type_name) {
     if (type_name.empty()) return 0;
     const auto& m = T().control_types;
     auto it = m.find(type_name);
     return it == m.end() ? 533 : it->second;
+}
+
+std::vector<const ActiveXListEntry*> ActiveXListEntries() {
+    std::vector<const ActiveXListEntry*> out;
+    for (const auto& [name, entry] : T().activex)
+        out.push_back(&entry);
+    return out;
 }
 
 const ActiveXListEntry* GetActiveXListEntry(std::string_view type_name) {

@@ -845,6 +845,11 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {1054, "void put_CreateChildsOnShow(bool bCreateChildsOnShow)"},
     {1055, "bool get_CreateChildsOnShow()"},
     {11184, "void z_CanvasSystemMethod(bool bShow)"},
+    // The ActiveX host's border members.
+    {1032, "void put_OutBorderColor(PIMCOLOR bcrBorder)"},
+    {1033, "PIMCOLOR get_OutBorderColor()"},
+    {1014, "void put_OutBorderStyle(uint unBorderStyle)"},
+    {1015, "uint get_OutBorderStyle()"},
 };
 const std::size_t kScriptMethodDeclCount = std::size(kScriptMethodDeclTable);
 

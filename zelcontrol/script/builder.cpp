@@ -16,6 +16,7 @@
 #include "../scriptctl/range.h"
 #include "../scriptctl/richedit.h"
 #include "../scriptctl/volumeeditor.h"
+#include "activex.h"
 #include "pal/msgbox.h"
 #include "zelcontrol/scriptbind.h"
 #include "zelcontrol/scriptmodule.h"
@@ -81,15 +82,15 @@ void ShowNotSupported(const char* type_name) {
 }
 
 // A listed ActiveX control for the design surface: the ActiveX host in builder mode for the
-// entry's ProgID. The host is not part of the library yet: no object.
-IVDPUIC* CreateListedActiveX(const char* /*type_name*/, const ActiveXListEntry& /*entry*/) {
-    return nullptr;
+// entry's ProgID.
+IVDPUIC* CreateListedActiveX(const char* type_name, const ActiveXListEntry& /*entry*/) {
+    return CreateActiveXBuilderObject(type_name);
 }
 
 // The description of a listed ActiveX control, built by a temporary ActiveX host from the
-// entry's ProgID and kept in the cache. Without the host: the empty record.
-const tagSVDPControlInfo& ListedActiveXInfo(const char* /*type_name*/, const ActiveXListEntry& /*entry*/) {
-    return EmptyControlInfo();
+// entry's ProgID and kept in the cache; the empty record when the class has none.
+const tagSVDPControlInfo& ListedActiveXInfo(const char* type_name, const ActiveXListEntry& /*entry*/) {
+    return ActiveXControlInfoOfName(type_name);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {

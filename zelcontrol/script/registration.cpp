@@ -32,6 +32,7 @@
 #include "../scriptctl/tooltip.h"
 #include "../scriptctl/tree.h"
 #include "../scriptctl/volumeeditor.h"
+#include "activex.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -191,6 +192,8 @@ int zelcontrol::RegisterLibraryScriptTypes(HVDPRTE engine, const char* module) {
     for (const auto& row : Rows()) {
         if (row.registrar != nullptr) row.registrar(engine, row.name);
     }
+    // "IPicture", "IDispatch" and the script types of every listed ActiveX control.
+    RegisterListedActiveXTypes(engine);
     // The templates of the types of hosted modules.
     AddCustomCtrlTemplate(engine);
     AddDialogCtrlTemplate(engine);

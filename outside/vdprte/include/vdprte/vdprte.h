@@ -378,3 +378,26 @@ QB_EXPORT_C void br_RTESetException(const char* function, const char* text);
 QB_EXPORT_C void asSetException(const char* function, const char* text);
 // Gives back memory that the engine allocated (objects of registered classes).
 QB_EXPORT_C void asCallUserFree(void* memory);
+
+// ---- VARIANT values and objects made by name -----------------------------------------------
+// The script type "Variant": a reference-counted object holding one VARIANT (scripts receive
+// it as a handle, Variant@), and the enumeration "EVDP_VARTYPE_DEFAULT" with its one value
+// VARTYPE_DEFAULT, which a script passes for an omitted optional argument.
+namespace vdprte {
+struct ScriptVariant;
+}
+// Registers both with the engine: 0, or -13 when the engine has them already.
+QB_EXPORT_C int br_RTEseRegisterVariantTypes(HVDPRTE engine);
+// A new Variant with a copy of `value` (empty for null) and one reference the caller owns.
+QB_EXPORT_C vdprte::ScriptVariant* br_RTEVariantCreate(const pal::VARIANT* value);
+QB_EXPORT_C int br_RTEVariantAddRef(vdprte::ScriptVariant* variant);
+// The new count; at 0 the VARIANT is cleared and the object freed.
+QB_EXPORT_C int br_RTEVariantRelease(vdprte::ScriptVariant* variant);
+// The VARIANT the object holds (it stays the object's).
+QB_EXPORT_C const pal::VARIANT* br_RTEVariantValue(const vdprte::ScriptVariant* variant);
+// A new object of the script type `type` (its factory or constructor runs, as for a script's
+// own declaration) with one reference the caller owns; null for an unknown engine or type or
+// when the object cannot be made.
+QB_EXPORT_C void* br_RTEseCreateScriptObject(HVDPRTE engine, const char* type);
+// Gives back the reference of an object that br_RTEseCreateScriptObject made.
+QB_EXPORT_C void br_RTEseReleaseScriptObject(HVDPRTE engine, void* object, const char* type);

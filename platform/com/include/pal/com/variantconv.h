@@ -1,0 +1,31 @@
+#pragma once
+
+// VariantChangeType: a value converted to another VARIANT type with the OLE rules for the
+// types the system uses: the integer types, VT_R4, VT_R8, VT_DATE and VT_CY (as numbers),
+// VT_BOOL and VT_BSTR.
+//
+// - Numbers convert to numbers; a value out of the target's range gives DISP_E_OVERFLOW. A
+//   real converted to an integer is rounded half to even.
+// - VT_BOOL is VARIANT_TRUE (-1) or VARIANT_FALSE; any non-zero number gives VARIANT_TRUE and
+//   VARIANT_TRUE gives -1 as a number.
+// - To VT_BSTR: integers in decimal, reals with up to 15 significant digits (VT_R4: 7), bools
+//   as "True" / "False", VT_EMPTY as the empty text.
+// - From VT_BSTR: the text read as a number (leading and trailing blanks allowed), or for
+//   VT_BOOL "True" / "False" in any case or a number; any other text gives DISP_E_TYPEMISMATCH.
+// - VT_EMPTY gives 0, VARIANT_FALSE or the empty text; VT_NULL gives DISP_E_TYPEMISMATCH except
+//   to VT_NULL.
+// - The same type: a copy. Interfaces, arrays and records convert only to their own type
+//   (DISP_E_TYPEMISMATCH otherwise); VT_BYREF values are read through their pointer.
+// `dest` may be `src`. On failure `dest` is left as it was.
+
+#include "pal/com/hresult.h"
+#include "pal/com/variant.h"
+#include "qb/export.h"
+
+namespace pal {
+
+inline constexpr HRESULT DISP_E_OVERFLOW = MakeHresult(0x8002000Au);
+
+QB_EXPORT HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
+
+}  // namespace pal

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "memomgrwnd.h"
 #include "memowidget.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
@@ -987,6 +988,14 @@ void CCexMemoMgr::WriteWidgetFile() {
         file.SetValue(n + "date", r.date, "", "MemoWidget");
     }
     file.Save();
+}
+
+int CCexMemoMgr::ShowMemoMgrWnd(int x, int y, int width, int height) {
+    if (m_managerWnd != nullptr) return 0;
+    auto* window = new CCexMemoMgrWnd(this);
+    m_managerWnd = window;
+    window->CreateManagerWindow(x, y, width, height);
+    return 0;
 }
 
 int CCexMemoMgr::CloseMemoMgrWnd(int saveWidgetInfo, int) {

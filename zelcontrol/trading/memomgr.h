@@ -60,7 +60,7 @@ public:
                              int height) override;
     int RemoveWidget(CCexMemoWidget* widget) override;
     int SetWidgetRect(CCexMemoWidget* widget, int x, int y, int width, int height) override;
-    int ShowMemoMgrWnd(int, int, int, int) override { return 0; }
+    int ShowMemoMgrWnd(int x, int y, int width, int height) override;
     int CloseMemoMgrWnd(int saveWidgetInfo, int reserved) override;
     int GetMemoList(std::uint64_t sel, std::vector<MemoRecord>* out) override;
     int ShowAllWidgets(int nCmdShow) override;
@@ -134,6 +134,7 @@ public:
     void WriteWidgetFile();
     // The manager window the registry owns (the service closes and deletes it).
     void SetManagerWindow(pal::CWnd* window) { m_managerWnd = window; }
+    pal::CWnd* ManagerWindow() const { return m_managerWnd; }
 
 private:
     void PutMemo(const std::string& code, const std::string& day, const std::string& text);

@@ -14,6 +14,7 @@
 #include "zelcontrol/editex.h"
 #include "zelcontrol/memdc.h"
 #include "zeldata/accinfo.h"
+#include "zeldata/userdata.h"
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/font.h"
 #include "zodori.h"
@@ -43,6 +44,7 @@ struct ButtonSpec {
 
 CCexMemoMgrWnd::CCexMemoMgrWnd(ICexMemoMgr* service) : m_service(service) {
     Service().LoadMemoFile(1);
+    portMgr = zeldata::zelGetIVDPortMgr();
 }
 
 CCexMemoMgrWnd::~CCexMemoMgrWnd() {
@@ -165,9 +167,10 @@ int CCexMemoMgrWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     stockList.ShowWindow(pal::SW_SHOW);
 
     InitialFill();
-    if (CButtonEx* cloud = Button(kMemoCloud)) cloud->SetAlwaysPressed(Service().GetCloudFlag() == 2);
+    PressCloud(portMgr != nullptr && portMgr->GetMemoState() == 2);
     Service().RegisterWindow(m_hWnd);
     apc_RegisterPopup(m_hWnd, 0, 1);
+    if (portMgr != nullptr) portMgr->AddNotifyWindow1676(m_hWnd);
     if (Service().GetUndatedFlag() != 0) {
         Service().EnsureMemoFolders();
         pal::MessageBox(
@@ -387,6 +390,9 @@ pal::BOOL CCexMemoMgrWnd::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
         case kSearchDate:
             SearchDate();
             return pal::TRUE;
+        case kMemoCloud:
+            OnMemoCloud();
+            return pal::TRUE;
         default:
             return pal::CWnd::OnCommand(wParam, lParam);
     }
@@ -410,6 +416,11 @@ pal::LRESULT CCexMemoMgrWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, p
             const char* text = reinterpret_cast<const char*>(wParam);
             return ShowMemos(text != nullptr ? text : "", static_cast<int>(lParam));
         }
+        case kCloudNotice:
+            OnCloudNotice(lParam);
+            return 0;
+        case kWexReply:
+            return OnWexReply(wParam, lParam);
         case pal::WM_USER + 2001:
             OnControlNotice(wParam);
             return 0;

@@ -17,6 +17,9 @@ class CButtonEx;
 class CEditEx;
 class CComboPopupEx;
 class CCalendarCtrl3;
+namespace zeldata {
+class IVDPortMgr;
+}
 
 class CCexMemoMgrWnd : public pal::CWnd {
 public:
@@ -41,6 +44,9 @@ public:
         kMemoCloud = 6684,
     };
     static constexpr pal::UINT kShowMemos = 1633;
+    static constexpr pal::UINT kCloudNotice = 1676;
+    static constexpr pal::UINT kWexReply = 2025;
+    static constexpr int kCloudBlockSize = 71;
     static constexpr int kMinWidth = 650;
     static constexpr int kMinHeight = 450;
 
@@ -64,6 +70,13 @@ public:
     CComboPopupEx* DatePicker(pal::UINT id) const;
     CCalendarCtrl3* Calendar() const { return calendar.get(); }
     const std::vector<MemoRecord>& Rows() const { return memoRows; }
+    // The memo cloud check's input block: the customer number, "HSN" and a memo count of 0.
+    static std::string CloudCheckBlock(const std::string& customerNo);
+    // The memo count of a check reply, -1 for a reply too short to hold it.
+    static int ReplyMemoCount(const char* data, int size);
+    // Sends the memo cloud check: 1 when sent, -1 when not.
+    int RequestCloudMemoCheck();
+    int CloudRequestId() const { return cloudRequestId; }
     // The answer of the frameless move and resize for a client point.
     int HitTestClient(pal::POINT p) const;
 
@@ -116,6 +129,16 @@ private:
     void OnControlNotice(pal::WPARAM wParam);
     std::string CalendarDay() const;
     std::string TodayDay() const;
+    // ---- memo cloud ----
+    void OnMemoCloud();
+    void PressCloud(bool pressed);
+    void CloudFailed();
+    void AskCloudOff();
+    void AskUseServerMemos();
+    void AskSendMemos();
+    pal::LRESULT OnWexReply(pal::WPARAM id, pal::LPARAM map);
+    void OnCloudNotice(pal::LPARAM code);
+    void EndWait();
 
     ICexMemoMgr* m_service;
     CCexMemoListCtrl stockList;
@@ -125,4 +148,7 @@ private:
     std::vector<MemoRecord> memoRows;
     std::unique_ptr<CCalendarCtrl3> calendar;
     std::unique_ptr<CComboPopupEx> endDatePicker, startDatePicker;
+    zeldata::IVDPortMgr* portMgr = nullptr;
+    int cloudRequestId = 0;
+    bool waiting = false;
 };

@@ -20,6 +20,7 @@
 #include "rolbase/rolbase.h"
 #include "trading_env.h"
 #include "zelcontrol/buttons.h"
+#include "zelcontrol/codeeditor.h"
 #include "zelcontrol/menu.h"
 
 using namespace tradingtest;
@@ -177,6 +178,7 @@ protected:
         w->SendMessage(pal::WM_COMMAND, id, 0);
         EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::FromHandle(hwnd) == nullptr; }, 20000));
     }
+    void Memo(const char* code, const char* day, const char* text) { mgr->SetMemoOfDate(1, code, day, text); }
     std::string Stored(const std::string& code, const std::string& day) {
         mgr->SetCurrentDate(day.c_str());
         std::string text;
@@ -279,6 +281,19 @@ TEST_F(MemoWidgets, CloseSavesCancelDoesNotAndAnEmptiedTextAsksToDelete) {
     w->SetMemoText("");
     Press(w, CCexMemoWidget::kConfirm);
     EXPECT_EQ(Stored("A000001", "20240102"), "");
+}
+
+TEST_F(MemoWidgets, ACodeChangeSavesTheOldMemoAndLoadsTheNewCodes) {
+    Memo("A000002", "20240102", "second code");
+    CCexMemoWidget* w = Widget(mgr->OpenMemoWidgetOfDate(1, "A000001", "20240102", 0, 10, 10, 260, 200));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->CodeField(), nullptr);
+    w->SetMemoText("first code");
+    w->CodeField()->SetCode("A000002", CCEOP_PARENTNOTIFY);
+    EXPECT_EQ(w->memoCode, "A000002");
+    EXPECT_EQ(w->MemoText(), "second code");
+    EXPECT_EQ(mgr->Widgets()[0].code, "A000002");
+    EXPECT_EQ(Stored("A000001", "20240102"), "first code");
 }
 
 TEST_F(MemoWidgets, NoCodeGivesTheStandInCodeAndTransparencyBecomesOpacity) {

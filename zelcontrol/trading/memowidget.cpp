@@ -170,7 +170,7 @@ int CCexMemoWidget::OnCreate(pal::LPCREATESTRUCT cs) {
 
     Service().RegisterWindow(m_hWnd);
     apc_RegisterPopup(m_hWnd, 0, 1);
-    if (memoCode.empty() && m_code != nullptr) memoCode = m_code->GetCode();
+    if (memoCode.empty() && m_code != nullptr) memoCode = FieldCode();
     if (memoCode.empty()) memoCode = kNoCode;
     if (m_code != nullptr) m_code->SetCode(memoCode.c_str(), 18);
     LookUpName();
@@ -585,9 +585,18 @@ void CCexMemoWidget::OnTextNotice(int event, pal::LPARAM) {
     }
 }
 
+// The code the field shows (its accepted code, else the text of its code section).
+std::string CCexMemoWidget::FieldCode() const {
+    if (m_code == nullptr) return memoCode;
+    const char* code = m_code->GetCode();
+    if (code != nullptr && *code != '\0') return code;
+    const char* text = m_code->GetText(1);
+    return text != nullptr ? text : "";
+}
+
 void CCexMemoWidget::OnCodeChanged() {
     if (m_code == nullptr) return;
-    const std::string code = m_code->GetCode() != nullptr ? m_code->GetCode() : "";
+    const std::string code = FieldCode();
     if (code.empty() || code == memoCode) return;
     TakeDateFromField();
     SaveMemo(code);

@@ -109,6 +109,7 @@ private:
     bool HoverTest(pal::UINT_PTR id) const;
     void OnTextNotice(int event, pal::LPARAM value);
     void OnCodeChanged();
+    std::string FieldCode() const;
 
     ICexMemoMgr* m_service;
     CCexRichEditCtrl m_text;

@@ -5,6 +5,9 @@
 #include "memomgr.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,12 +16,16 @@
 #include <filesystem>
 #include <memory>
 
+#include "memomgrwnd.h"
+#include "memowidget.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
+#include "rolbase/rolbase.h"
 #include "tradingdata.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/codeitem.h"
+#include "zelcontrol/datafile.h"
 #include "zelcontrol/msgboxx.h"
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"
@@ -151,14 +158,21 @@ CCexMemoMgr::CCexMemoMgr(MemoServer server) : m_server(std::move(server)), m_cur
     if (m_server.registerSource) m_server.registerSource(this);
 }
 
-// Frees the maps only: the end (End) belongs to the application's quit, not to static teardown.
-CCexMemoMgr::~CCexMemoMgr() = default;
+// Frees the maps and any widget whose deletion still waits: the end (End) belongs to the
+// application's quit, not to static teardown.
+CCexMemoMgr::~CCexMemoMgr() {
+    *m_alive = false;
+    FlushEnded();
+}
 
 void CCexMemoMgr::End() {
     if (m_ended) return;
     m_ended = true;
+    // The widget file records the widgets that are open, so it is written before they close.
+    if (m_managerWnd != nullptr) WriteWidgetFile();
     CloseAllWidgets();
-    CloseMemoMgrWnd(1, 0);
+    CloseMemoMgrWnd(0, 0);
+    FlushEnded();
     if (m_server.registerSource) m_server.registerSource(nullptr);
 }
 
@@ -732,6 +746,273 @@ void CCexMemoMgr::SetConfirmFlags(int skipDelete, int skipModify) {
 void CCexMemoMgr::GetConfirmFlags(int* skipDelete, int* skipModify) {
     if (skipDelete != nullptr) *skipDelete = m_skipDelete;
     if (skipModify != nullptr) *skipModify = m_skipModify;
+}
+
+// ---- widget registry ----
+
+bool CCexMemoMgr::FocusOpenWidget(const std::string& code, const std::string* day, pal::HWND* found) {
+    for (const MemoWidgetInfo& r : m_widgets) {
+        if (r.code != code || (day != nullptr && r.date != *day)) continue;
+        *found = 0;
+        if (r.widget != nullptr) {
+            r.widget->SetFocus();
+            *found = r.widget->m_hWnd;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CCexMemoMgr::AtWidgetLimit(pal::HWND parent) {
+    if (m_widgets.size() < kMaxWidgets) return false;
+    CMessageBoxX box(EXLC("Unable to create more memos."), EXLC("Notice"), 0, parent);
+    box.DoModal();
+    return true;
+}
+
+void CCexMemoMgr::PlaceNewWidget(int& x, int& y, int width, int height, pal::HWND reference) const {
+    pal::RECT d{0, 0, 1920, 1080};
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect g = screen->geometry();
+        d = pal::RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    }
+    if (m_widgets.empty()) {
+        x = d.right - width - 150;
+        y = d.top + 150;
+        return;
+    }
+    if (reference != 0 &&
+        std::none_of(m_widgets.begin(), m_widgets.end(), [reference](const MemoWidgetInfo& r) {
+            return r.widget != nullptr && r.widget->m_hWnd == reference;
+        }))
+        return;
+    const MemoWidgetInfo& last = m_widgets.back();
+    x = last.x - width - 5;
+    y = last.y;
+    if (x >= d.left && x < d.right && y >= d.top && y < d.bottom) return;
+    if (x <= d.left) {
+        x = d.right - width - 150;
+        y += height + 5;
+    }
+    if (y <= d.top) {
+        x = d.right - width - 150;
+        y = d.top + 150;
+    }
+    if (y + height >= d.bottom) {
+        x = d.right - width - 150;
+        y = d.top + 150;
+    }
+}
+
+pal::HWND CCexMemoMgr::AddWidget(MemoWidgetInfo record, const std::string* day) {
+    auto* widget = new CCexMemoWidget(this);
+    record.widget = widget;
+    m_widgets.push_back(record);
+    const bool made =
+        day != nullptr
+            ? widget->CreateWidgetForDate(record.code.c_str(), day->c_str(), record.x, record.y, record.width,
+                                          record.height, record.alpha, record.colorindex)
+            : widget->CreateWidget(record.code.c_str(), record.x, record.y, record.width, record.height,
+                                   record.alpha, record.colorindex);
+    if (!made) {
+        m_widgets.erase(std::remove_if(m_widgets.begin(), m_widgets.end(),
+                                       [widget](const MemoWidgetInfo& r) { return r.widget == widget; }),
+                        m_widgets.end());
+        delete widget;
+        return 0;
+    }
+    return widget->m_hWnd;
+}
+
+pal::HWND CCexMemoMgr::OpenMemoWidget(int forceNew, const char* code, pal::HWND parent, int x, int y,
+                                      int width, int height) {
+    pal::HWND found = 0;
+    if (forceNew == 0 && FocusOpenWidget(Str(code), &m_currentDate, &found)) return found;
+    if (AtWidgetLimit(parent)) return 0;
+    MemoWidgetInfo record = m_defaultWidget;
+    record.widget = nullptr;
+    if (x == -1 || y == -1 || width == -1 || height == -1) {
+        PlaceNewWidget(record.x, record.y, record.width, record.height, 0);
+    } else {
+        record.x = x;
+        record.y = y;
+        record.width = width;
+        record.height = height;
+    }
+    record.code = Str(code);
+    const pal::HWND made = AddWidget(record, nullptr);
+    m_currentDate = Today();
+    return made;
+}
+
+pal::HWND CCexMemoMgr::OpenMemoWidgetOfDate(int forceNew, const char* code, const char* day, pal::HWND parent,
+                                            int x, int y, int width, int height) {
+    m_currentCode = Str(code);
+    m_currentDate = Str(day);
+    const std::string d = m_currentDate;
+    pal::HWND found = 0;
+    if (forceNew == 0 && FocusOpenWidget(m_currentCode, &d, &found)) return found;
+    if (AtWidgetLimit(parent)) return 0;
+    MemoWidgetInfo record = m_defaultWidget;
+    record.widget = nullptr;
+    if (x == -1 || y == -1 || width == -1 || height == -1) {
+        PlaceNewWidget(record.x, record.y, record.width, record.height, 0);
+    } else {
+        record.x = x;
+        record.y = y;
+        record.width = width;
+        record.height = height;
+    }
+    record.code = m_currentCode;
+    record.date = d;
+    const pal::HWND made = AddWidget(record, &d);
+    m_currentDate = d;
+    return made;
+}
+
+pal::HWND CCexMemoMgr::OpenMemoWidgetFromInfo(MemoWidgetInfo info, int forceNew) {
+    pal::HWND found = 0;
+    if (forceNew == 0 && FocusOpenWidget(info.code, nullptr, &found)) return found;
+    const pal::HWND reference = info.widget != nullptr ? info.widget->m_hWnd : 0;
+    if (AtWidgetLimit(reference)) return 0;
+    PlaceNewWidget(info.x, info.y, info.width, info.height, reference);
+    info.widget = nullptr;
+    return AddWidget(info, nullptr);
+}
+
+void CCexMemoMgr::EndWidget(CCexMemoWidget* widget, bool deferDelete) {
+    if (widget == nullptr) return;
+    const pal::HWND hwnd = widget->m_hWnd;
+    apc_RegisterPopup(hwnd, 0, 0);
+    UnregisterWindow(hwnd);
+    if (!deferDelete) {
+        if (widget->IsWindow()) widget->DestroyWindow();
+        delete widget;
+        return;
+    }
+    // Called from the widget's own handler: the window ends and the object goes once that
+    // handler has returned.
+    if (widget->IsWindow()) widget->ShowWindow(pal::SW_HIDE);
+    m_ending.push_back(widget);
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = m_alive] {
+        if (*alive) FlushEnded();
+    });
+}
+
+void CCexMemoMgr::FlushEnded() {
+    std::vector<CCexMemoWidget*> ending;
+    ending.swap(m_ending);
+    for (CCexMemoWidget* widget : ending) {
+        if (widget->IsWindow()) widget->DestroyWindow();
+        delete widget;
+    }
+}
+
+int CCexMemoMgr::RemoveWidget(CCexMemoWidget* widget) {
+    if (widget == nullptr) return GetWidgetCount();
+    const auto it = std::find_if(m_widgets.begin(), m_widgets.end(), [widget](const MemoWidgetInfo& r) {
+        return r.widget != nullptr && r.widget->m_hWnd == widget->m_hWnd;
+    });
+    if (it == m_widgets.end()) return GetWidgetCount();
+    CCexMemoWidget* owned = it->widget;
+    m_widgets.erase(it);
+    EndWidget(owned, true);
+    return GetWidgetCount();
+}
+
+void CCexMemoMgr::CloseAllWidgets() {
+    std::vector<MemoWidgetInfo> widgets;
+    widgets.swap(m_widgets);
+    for (MemoWidgetInfo& r : widgets)
+        EndWidget(r.widget, false);
+}
+
+int CCexMemoMgr::SetWidgetRect(CCexMemoWidget* widget, int x, int y, int width, int height) {
+    for (MemoWidgetInfo& r : m_widgets)
+        if (r.widget == widget && widget != nullptr) {
+            r.x = x;
+            r.y = y;
+            r.width = width;
+            r.height = height;
+            return 1;
+        }
+    return 0;
+}
+
+int CCexMemoMgr::ShowAllWidgets(int nCmdShow) {
+    for (MemoWidgetInfo& r : m_widgets)
+        if (r.widget != nullptr) r.widget->ShowWindow(nCmdShow);
+    return 0;
+}
+
+int CCexMemoMgr::ChangeWidgetCode(const char* oldCode, const char* newCode, pal::HWND widget) {
+    const std::string o = Str(oldCode), n = Str(newCode);
+    for (MemoWidgetInfo& r : m_widgets)
+        if (r.widget != nullptr && r.widget->m_hWnd == widget && (r.code.empty() || r.code == o) &&
+            r.code != n) {
+            r.code = n;
+            return 1;
+        }
+    return 0;
+}
+
+int CCexMemoMgr::SetWidgetInfo(const char*, pal::HWND widget, std::uint8_t alpha, int colorindex) {
+    for (MemoWidgetInfo& r : m_widgets)
+        if (r.widget != nullptr && r.widget->m_hWnd == widget) {
+            r.alpha = alpha;
+            r.colorindex = colorindex;
+            return 1;
+        }
+    return 0;
+}
+
+void CCexMemoMgr::WriteWidgetFile() {
+    CDataFile file(FilePath("MemoWidget.ini"));
+    const char* def = "DefaultMemoWidgetInfo";
+    file.DeleteSection(def);
+    file.SetInt("alpha", m_defaultWidget.alpha, "", def);
+    file.SetInt("colorindex", m_defaultWidget.colorindex, "", def);
+    file.SetInt("width", m_defaultWidget.width, "", def);
+    file.SetInt("height", m_defaultWidget.height, "", def);
+    file.SetInt("MemoNum", GetWidgetCount(), "", "MemoWidgetCount");
+    for (std::size_t i = 0; i < m_widgets.size(); ++i) {
+        const MemoWidgetInfo& r = m_widgets[i];
+        const std::string n = std::to_string(i) + "_";
+        file.SetInt(n + "alpha", r.alpha, "", "MemoWidget");
+        file.SetInt(n + "colorindex", r.colorindex, "", "MemoWidget");
+        file.SetInt(n + "x", r.x, "", "MemoWidget");
+        file.SetInt(n + "y", r.y, "", "MemoWidget");
+        file.SetInt(n + "width", r.width, "", "MemoWidget");
+        file.SetInt(n + "height", r.height, "", "MemoWidget");
+        file.SetValue(n + "code", r.code, "", "MemoWidget");
+        file.SetValue(n + "date", r.date, "", "MemoWidget");
+    }
+    file.Save();
+}
+
+int CCexMemoMgr::ShowMemoMgrWnd(int x, int y, int width, int height) {
+    if (m_managerWnd != nullptr) return 0;
+    auto* window = new CCexMemoMgrWnd(this);
+    m_managerWnd = window;
+    window->CreateManagerWindow(x, y, width, height);
+    return 0;
+}
+
+int CCexMemoMgr::CloseMemoMgrWnd(int saveWidgetInfo, int) {
+    if (m_managerWnd == nullptr) return 0;
+    if (saveWidgetInfo == 1) WriteWidgetFile();
+    CloseAllWidgets();
+    pal::CWnd* window = m_managerWnd;
+    m_managerWnd = nullptr;
+    apc_RegisterPopup(window->m_hWnd, 0, 0);
+    UnregisterWindow(window->m_hWnd);
+    if (window->IsWindow()) window->ShowWindow(pal::SW_HIDE);
+    // The window may be closing from its own handler (close button, Escape, notice 5).
+    QTimer::singleShot(0, QCoreApplication::instance(), [window] {
+        if (window->IsWindow()) window->DestroyWindow();
+        delete window;
+    });
+    return 0;
 }
 
 // ---- server copy ----

@@ -6,11 +6,16 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "zelcontrol/memomgr.h"
 #include "zeldata/memosource.h"
+
+namespace pal {
+class CWnd;
+}
 
 namespace zelcontrol::trading {
 
@@ -51,19 +56,20 @@ public:
     int GetMemo(std::uint64_t sel, const char* code, std::string* text) override;
     int RegisterWindow(pal::HWND window) override;
     int UnregisterWindow(pal::HWND window) override;
-    pal::HWND OpenMemoWidget(int, const char*, pal::HWND, int, int, int, int) override { return 0; }
-    int RemoveWidget(CCexMemoWidget*) override { return 0; }
-    int SetWidgetRect(CCexMemoWidget*, int, int, int, int) override { return 0; }
-    int ShowMemoMgrWnd(int, int, int, int) override { return 0; }
-    int CloseMemoMgrWnd(int, int) override { return 0; }
+    pal::HWND OpenMemoWidget(int forceNew, const char* code, pal::HWND parent, int x, int y, int width,
+                             int height) override;
+    int RemoveWidget(CCexMemoWidget* widget) override;
+    int SetWidgetRect(CCexMemoWidget* widget, int x, int y, int width, int height) override;
+    int ShowMemoMgrWnd(int x, int y, int width, int height) override;
+    int CloseMemoMgrWnd(int saveWidgetInfo, int reserved) override;
     int GetMemoList(std::uint64_t sel, std::vector<MemoRecord>* out) override;
-    int ShowAllWidgets(int) override { return 0; }
-    void CloseAllWidgets() override {}
-    int ChangeWidgetCode(const char*, const char*, pal::HWND) override { return 0; }
+    int ShowAllWidgets(int nCmdShow) override;
+    void CloseAllWidgets() override;
+    int ChangeWidgetCode(const char* oldCode, const char* newCode, pal::HWND widget) override;
     int BackupMemoFile(std::uint64_t sel) override;
-    int GetWidgetCount() override { return 0; }
-    int SetWidgetInfo(const char*, pal::HWND, std::uint8_t, int) override { return 0; }
-    pal::HWND OpenMemoWidgetFromInfo(MemoWidgetInfo, int) override { return 0; }
+    int GetWidgetCount() override { return static_cast<int>(m_widgets.size()); }
+    int SetWidgetInfo(const char* code, pal::HWND widget, std::uint8_t alpha, int colorindex) override;
+    pal::HWND OpenMemoWidgetFromInfo(MemoWidgetInfo info, int forceNew) override;
     void SetDefaultWidgetInfo(MemoWidgetInfo info) override { m_defaultWidget = std::move(info); }
     MemoWidgetInfo* GetDefaultWidgetInfo() override { return &m_defaultWidget; }
     int DeleteMemoConfirm(std::uint64_t sel, const char* code, const char* prefix, pal::HWND hwnd) override;
@@ -72,9 +78,8 @@ public:
                           int noQuestion) override;
     void SetConfirmFlags(int skipDelete, int skipModify) override;
     void GetConfirmFlags(int* skipDelete, int* skipModify) override;
-    pal::HWND OpenMemoWidgetOfDate(int, const char*, const char*, pal::HWND, int, int, int, int) override {
-        return 0;
-    }
+    pal::HWND OpenMemoWidgetOfDate(int forceNew, const char* code, const char* day, pal::HWND parent, int x,
+                                   int y, int width, int height) override;
     void SetCurrentMemo(const char* code, const char* day) override;
     void GetMemosByCode(std::string code, std::vector<MemoRecord>* out) override;
     void GetMemosByDate(std::string day, std::vector<MemoRecord>* out) override;
@@ -124,6 +129,12 @@ public:
     int MemoCount() const { return static_cast<int>(m_memos.size()); }
     const std::string& CurrentCode() const { return m_currentCode; }
     const std::string& CurrentDate() const { return m_currentDate; }
+    const std::vector<MemoWidgetInfo>& Widgets() const { return m_widgets; }
+    // Writes "MemoWidget.ini" (the default record and every widget record).
+    void WriteWidgetFile();
+    // The manager window the registry owns (the service closes and deletes it).
+    void SetManagerWindow(pal::CWnd* window) { m_managerWnd = window; }
+    pal::CWnd* ManagerWindow() const { return m_managerWnd; }
 
 private:
     void PutMemo(const std::string& code, const std::string& day, const std::string& text);
@@ -139,6 +150,12 @@ private:
     std::string FilePath(const char* name) const;
     void ReadMemo3(const std::string& path);
     void ConvertMemo2(const std::string& path);
+    bool FocusOpenWidget(const std::string& code, const std::string* day, pal::HWND* found);
+    bool AtWidgetLimit(pal::HWND parent);
+    void PlaceNewWidget(int& x, int& y, int width, int height, pal::HWND reference) const;
+    pal::HWND AddWidget(MemoWidgetInfo record, const std::string* day);
+    void EndWidget(CCexMemoWidget* widget, bool deferDelete);
+    void FlushEnded();
 
     MemoServer m_server;
     std::map<std::string, MemoRecord> m_memos;
@@ -155,6 +172,11 @@ private:
     int m_storedB = 0;
     std::string m_defaultKey;
     MemoWidgetInfo m_defaultWidget;
+    std::vector<MemoWidgetInfo> m_widgets;
+    pal::CWnd* m_managerWnd = nullptr;
+    std::vector<CCexMemoWidget*> m_ending;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    static constexpr std::size_t kMaxWidgets = 30;
     bool m_ended = false;
 };
 

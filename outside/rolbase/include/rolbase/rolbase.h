@@ -228,3 +228,10 @@ namespace rolbase {
 // The wait-cursor nesting count of a window, kept for tbc_GetWaitCursorState.
 QB_EXPORT void SetWaitCursorCount(pal::HWND wnd, int count);
 }  // namespace rolbase
+
+// ---- pop-ups that follow the main frame ----------------------------------------------------
+// Registers (`on` 1) or removes (0) a pop-up window that is hidden and shown with the main
+// frame. `reserved` is unused; the answer carries nothing.
+QB_EXPORT int apc_RegisterPopup(pal::HWND wnd, int reserved, int on);
+// Whether the window is a registered pop-up.
+QB_EXPORT bool apc_IsPopupRegistered(pal::HWND wnd);

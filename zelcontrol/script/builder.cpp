@@ -8,13 +8,27 @@
 #include <string_view>
 
 #include "../scriptctl/accounteditor.h"
+#include "../scriptctl/browser.h"
 #include "../scriptctl/buttons.h"
+#include "../scriptctl/canvas.h"
 #include "../scriptctl/combos.h"
+#include "../scriptctl/comment.h"
 #include "../scriptctl/edits.h"
+#include "../scriptctl/groupbox.h"
+#include "../scriptctl/label.h"
+#include "../scriptctl/linklabel.h"
+#include "../scriptctl/list.h"
 #include "../scriptctl/numericedit.h"
+#include "../scriptctl/picture.h"
+#include "../scriptctl/popupmenu.h"
 #include "../scriptctl/priceeditor.h"
 #include "../scriptctl/range.h"
 #include "../scriptctl/richedit.h"
+#include "../scriptctl/sysmon.h"
+#include "../scriptctl/tab.h"
+#include "../scriptctl/timer.h"
+#include "../scriptctl/tooltip.h"
+#include "../scriptctl/tree.h"
 #include "../scriptctl/volumeeditor.h"
 #include "activex.h"
 #include "pal/msgbox.h"
@@ -47,15 +61,20 @@ constexpr BuilderClass ClassOf(int type_id) {
 
 // By control type id (the ids of controltypes.h).
 constexpr BuilderClass kBuilderClasses[] = {
-    ClassOf<buCScreen>(1),         ClassOf<buCControl>(2),        ClassOf<buCScreenPartCtrl>(3),
-    ClassOf<buCDialogCtrl>(4),     ClassOf<buCButton>(500),       ClassOf<buCMaskEdit>(502),
-    ClassOf<buCNumericEdit>(503),  ClassOf<buCRadio>(504),        ClassOf<buCCheck>(506),
-    ClassOf<buCCombo>(507),        ClassOf<buCComboPopup>(508),   ClassOf<buCSpinButton>(509),
-    ClassOf<buCVolumeEditor>(517), ClassOf<buCPriceEditor>(518),  ClassOf<buCSplitButton>(519),
-    ClassOf<buCProgressCtrl>(520), ClassOf<buCSliderCtrl>(521),   ClassOf<buCAccountEditor>(522),
-    ClassOf<buCVScrollBar>(523),   ClassOf<buCHScrollBar>(524),   ClassOf<buCGroupButton>(525),
-    ClassOf<buCRichEdit>(526),     ClassOf<buCSplitter>(528),     ClassOf<buCCodeEditor>(531),
-    ClassOf<buCComboLabel>(532),   ClassOf<buCCalendarCtrl>(535),
+    ClassOf<buCScreen>(1),         ClassOf<buCControl>(2),       ClassOf<buCScreenPartCtrl>(3),
+    ClassOf<buCDialogCtrl>(4),     ClassOf<buCButton>(500),      ClassOf<buCLabel>(501),
+    ClassOf<buCMaskEdit>(502),     ClassOf<buCNumericEdit>(503), ClassOf<buCRadio>(504),
+    ClassOf<buCTabCtrl>(505),      ClassOf<buCCheck>(506),       ClassOf<buCCombo>(507),
+    ClassOf<buCComboPopup>(508),   ClassOf<buCSpinButton>(509),  ClassOf<buCTreeCtrl>(510),
+    ClassOf<buCListCtrl>(511),     ClassOf<buCGroupBox>(512),    ClassOf<buCPictureBox>(513),
+    ClassOf<buCCanvas>(514),       ClassOf<buCTimer>(515),       ClassOf<buCWebBrowser>(516),
+    ClassOf<buCVolumeEditor>(517), ClassOf<buCPriceEditor>(518), ClassOf<buCSplitButton>(519),
+    ClassOf<buCProgressCtrl>(520), ClassOf<buCSliderCtrl>(521),  ClassOf<buCAccountEditor>(522),
+    ClassOf<buCVScrollBar>(523),   ClassOf<buCHScrollBar>(524),  ClassOf<buCGroupButton>(525),
+    ClassOf<buCRichEdit>(526),     ClassOf<buCToolTip>(527),     ClassOf<buCSplitter>(528),
+    ClassOf<buCLinkLabel>(529),    ClassOf<buCCommentCtrl>(530), ClassOf<buCCodeEditor>(531),
+    ClassOf<buCComboLabel>(532),   ClassOf<buCPopupMenu>(534),   ClassOf<buCCalendarCtrl>(535),
+    ClassOf<buCGraphSysMon>(540),
 };
 
 const BuilderClass* FindBuilderClass(int type_id) {

@@ -18,6 +18,7 @@
 #include "pal/text.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
+#include "screen_fixture.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
@@ -25,33 +26,7 @@
 namespace {
 
 using namespace zelcontrol;
-
-class Site : public zelcore::IZelSite, public zelcore::IZelUnknown {
-public:
-    virtual ~Site() = default;
-    paltest::HostWindow window{500, 300};
-    pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
-    int AddRef() override { return 2; }
-    int Release() override { return 1; }
-    zelcore::IZelUnknown* GetUnknown() override { return this; }
-    void SetTitle(const char*) override {}
-    void EndWaitCursor() override {}
-    void BeginWaitCursor() override {}
-    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
-    pal::HWND GetHwnd() override { return window.m_hWnd; }
-    void SetUserValue(int) override {}
-    int GetUserValue() override { return 0; }
-    void Notify8(pal::LPARAM) override {}
-    void ChangeParent(PFMODE) override {}
-    int ChangeParent2(HCRECTX) override { return 1; }
-    pal::CWnd* GetWnd() override { return &window; }
-    pal::CWnd* GetWnd2() override { return &window; }
-    void Notify13(zelcore::IZelScreen*) override {}
-    void ResizeClient(int, int) override {}
-    void Notify15(int) override {}
-    int Query16() override { return 0; }
-    int Query17() override { return 0; }
-};
+using screen_test::Site;
 
 const char* const kModule =
     "//vdx style=1\n//section main\n"
@@ -146,7 +121,7 @@ protected:
 };
 
 TEST_F(ActiveXScreen, ModuleDrivesTheControlAndHearsItsEvents) {
-    Site site;
+    Site site(500, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "GaugeScreen", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]) << debug_;
     void* z = nullptr;

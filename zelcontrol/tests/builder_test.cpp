@@ -14,6 +14,7 @@
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
+#include "webengine_setup.h"
 #include "zelcontrol/controltypes.h"
 #include "zelcontrol/scriptbind.h"
 #include "zelcontrol/tooltip.h"
@@ -183,6 +184,9 @@ TEST_F(BuilderExports, DescriptionsCountTheirOwnPartsAfterTheCommonOnes) {
         {"Edit", 21, 8},        {"CheckBox", 8, 1},      {"ComboBox", 18, 5},   {"SpinButton", 1, 2},
         {"VScrollBar", 5, 1},   {"HScrollBar", 5, 1},    {"Splitter", 3, 1},    {"ComboLabel", 21, 5},
         {"CalendarCtrl", 0, 1}, {"PriceEditor", 21, 10}, {"SliderCtrl", 10, 1}, {"ProgressBar", 4, 0},
+        {"Label", 16, 4},       {"TabCtrl", 13, 1},      {"TreeCtrl", 1, 4},    {"ListCtrl", 1, 3},
+        {"GroupBox", 6, 0},     {"PictureBox", 5, 2},    {"Canvas", 8, 1},      {"WebBrowser", 2, 2},
+        {"LinkLabel", 10, 1},   {"CommentCtrl", 8, 2},   {"PopupMenu", 0, 0},   {"GraphSysMon", 1, 1},
     };
     for (const Case& c : cases) {
         const tagSVDPControlInfo& info = bu_.info(c.name);
@@ -191,6 +195,23 @@ TEST_F(BuilderExports, DescriptionsCountTheirOwnPartsAfterTheCommonOnes) {
         EXPECT_EQ(info.nEventCount, c.events) << c.name;
         ASSERT_GE(info.nMethodCount, 12) << c.name;
         EXPECT_EQ(info.methods[11], "void _SetName(int nLen, const String &in)") << c.name;
+    }
+}
+
+// The timer and the tooltip are described without the common properties and methods.
+TEST_F(BuilderExports, TimerAndToolTipHaveNoCommonParts) {
+    struct Case {
+        const char* name;
+        int properties;
+        int events;
+    } cases[] = {{"TimerCtrl", 1, 1}, {"ToolTip", 1, 0}};
+    for (const Case& c : cases) {
+        const tagSVDPControlInfo& info = bu_.info(c.name);
+        EXPECT_EQ(info.nPropertyCount, c.properties) << c.name;
+        ASSERT_FALSE(info.properties.empty()) << c.name;
+        EXPECT_NE(info.properties[0].name, "Name") << c.name;
+        EXPECT_EQ(info.nEventCount, c.events) << c.name;
+        EXPECT_LT(info.nMethodCount, 12) << c.name;  // own methods only: the common set alone is 12
     }
 }
 

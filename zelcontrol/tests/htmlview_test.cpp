@@ -18,6 +18,7 @@
 #include "paltest/guitest.h"
 #include "paltest/net_peers.h"
 #include "qbtest.h"
+#include "webengine_setup.h"
 #include "zelcontrol/download.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/htmlview.h"
@@ -26,14 +27,6 @@
 using namespace zelcontrol;
 
 namespace {
-
-// The engine wants these before the application object exists.
-const bool kEngineSetUp = [] {
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
 
 class CodeFacility : public zctest::TestFacility {
 public:

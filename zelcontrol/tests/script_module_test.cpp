@@ -21,6 +21,7 @@
 #include "pal/msgbox.h"
 #include "pal/printdc.h"
 #include "qbtest.h"
+#include "screen_fixture.h"
 #include "script_fixture.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptdialogs.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace zelcontrol;
+using screen_test::Site;
 
 class ModuleButton : public pal::CWnd,
                      public ncsCUICBase<ModuleButton>,
@@ -49,33 +51,6 @@ public:
     static bool Register(HVDPRTE engine, const char* name) {
         return RegisterScriptObjectType<ModuleButton>(engine, name, nullptr, 0);
     }
-};
-
-class Site : public zelcore::IZelSite, public zelcore::IZelUnknown {
-public:
-    virtual ~Site() = default;
-    paltest::HostWindow window{400, 300};
-    pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
-    int AddRef() override { return 2; }
-    int Release() override { return 1; }
-    zelcore::IZelUnknown* GetUnknown() override { return this; }
-    void SetTitle(const char*) override {}
-    void EndWaitCursor() override {}
-    void BeginWaitCursor() override {}
-    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
-    pal::HWND GetHwnd() override { return window.m_hWnd; }
-    void SetUserValue(int) override {}
-    int GetUserValue() override { return 0; }
-    void Notify8(pal::LPARAM) override {}
-    void ChangeParent(PFMODE) override {}
-    int ChangeParent2(HCRECTX) override { return 1; }
-    pal::CWnd* GetWnd() override { return &window; }
-    pal::CWnd* GetWnd2() override { return &window; }
-    void Notify13(zelcore::IZelScreen*) override {}
-    void ResizeClient(int, int) override {}
-    void Notify15(int) override {}
-    int Query16() override { return 0; }
-    int Query17() override { return 0; }
 };
 
 const char* const kOrderView =
@@ -130,18 +105,8 @@ protected:
     }
     void TearDown() override { pal::SetMessageBoxHook({}); }
 
-    // Runs a function of a module instance; its int result, or -1000 - the engine's result.
     int Run(const std::string& instance, const char* decl) {
-        int type = -1;
-        const int fn = br_RTEseGetScriptFunctionIDByDecl(engine_, instance.c_str(), decl, &type);
-        if (fn < 0) return -2000;
-        HVDPRTECTX ctx = br_RTEseCreateContext(engine_);
-        br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
-        const int r = br_RTEscExecute(ctx);
-        const int value =
-            r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : -1000 - r;
-        br_RTEscRelease(ctx);
-        return value;
+        return screen_test::Run(engine_, instance, decl);
     }
 
     HVDPRTE engine_ = 0;
@@ -153,7 +118,7 @@ protected:
 // module's controls run module functions, and its FireEvent runs the screen's
 // "ctlOrder_Changed" with typed arguments.
 TEST_F(ScriptModule, ControlModuleRunsInACustomControlAndFiresToTheScreen) {
-    Site site;
+    Site site(400, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Host", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     void* z = nullptr;
@@ -374,7 +339,7 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
                       "int(0x80000000))); }\n"
                       "int AskAgain() { return int(dlg.DoModal(g_screen.GetHandle(), \"Ask\", 5, 5)); }\n"
                       "void Close() { dlg.DestroyDialog(); }\n");
-    Site site;
+    Site site(400, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Asker", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     void* z = nullptr;
@@ -436,7 +401,7 @@ TEST_F(ScriptModule, DialogCaptionIsDrawnAndItsCloseButtonEndsTheDialog) {
                       "  return g_screen.OnInitialUpdate(); }\n"
                       "int Ask() { return int(dlg.DoModal(g_screen.GetHandle(), \"Order confirmation of the "
                       "whole basket with every line\", 5, 5)); }\n");
-    Site site;
+    Site site(400, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Capt", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     void* z = nullptr;
@@ -606,7 +571,7 @@ TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
         "}\n"
         "int Again() { return int(dlg.DoModalEx()); }\n"
         "void Close() { dlg.DestroyDialog(); }\n");
-    Site site;
+    Site site(400, 300);
     site.window.MoveWindow(100, 100, 400, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Maker", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
@@ -715,7 +680,7 @@ std::string RunText(HVDPRTE engine, const std::string& instance, const char* dec
 TEST_F(ScriptModule, ImportedModuleTypeCallsTheHostedModule) {
     qbtest::WriteFile(folder_ + "/stock.view.vdx", kStockView);
     qbtest::WriteFile(folder_ + "/Stock.vdx", kStockScreen);
-    Site site;
+    Site site(400, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Stock", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     void* z = nullptr;
@@ -880,7 +845,7 @@ TEST_F(ScriptModule, DialogModuleTypeCallsTheHostedModule) {
         "}\n"
         "void CallTwin() { dlg.Twin(); }\n"
         "void Close() { dlg.DestroyDialog(); }\n");
-    Site site;
+    Site site(400, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Pricer", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     void* z = nullptr;
@@ -996,7 +961,7 @@ TEST_F(ScriptModule, EnterAdvanceLeavesTheModuleForTheScreen) {
         "  String m = \"order.view\"; ctlOrder.put_ModuleName(m);\n"
         "  edQty._SetName(5, \"edQty\"); edQty.Create(g_screen.GetHandle(), 0, 120, 80, 20, 0);\n"
         "  return g_screen.OnInitialUpdate(); }\n");
-    Site site;
+    Site site(400, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Entry", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     void* z = nullptr;

@@ -16,19 +16,13 @@
 #include "paltest/guitest.h"
 #include "paltest/net_peers.h"
 #include "qbtest.h"
+#include "webengine_setup.h"
 #include "zelcontrol/htmlview_external.h"
 #include "zelcontrol/scriptcontainer.h"
 
 using namespace zelcontrol;
 
 namespace {
-
-const bool kEngineSetUp = [] {
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
 
 // The screen: records the browser's script calls with their address argument and vetoes
 // addresses with "veto" in them.

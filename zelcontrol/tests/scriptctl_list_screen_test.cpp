@@ -28,6 +28,7 @@
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
+#include "screen_fixture.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptscreen.h"
@@ -36,56 +37,8 @@
 namespace {
 
 using namespace zelcontrol;
-
-class Site : public zelcore::IZelSite, public zelcore::IZelUnknown {
-public:
-    virtual ~Site() = default;
-    paltest::HostWindow window{500, 320};
-    pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
-    int AddRef() override { return 2; }
-    int Release() override { return 1; }
-    zelcore::IZelUnknown* GetUnknown() override { return this; }
-    void SetTitle(const char*) override {}
-    void EndWaitCursor() override {}
-    void BeginWaitCursor() override {}
-    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
-    pal::HWND GetHwnd() override { return window.m_hWnd; }
-    void SetUserValue(int) override {}
-    int GetUserValue() override { return 0; }
-    void Notify8(pal::LPARAM) override {}
-    void ChangeParent(PFMODE) override {}
-    int ChangeParent2(HCRECTX) override { return 1; }
-    pal::CWnd* GetWnd() override { return &window; }
-    pal::CWnd* GetWnd2() override { return &window; }
-    void Notify13(zelcore::IZelScreen*) override {}
-    void ResizeClient(int, int) override {}
-    void Notify15(int) override {}
-    int Query16() override { return 0; }
-    int Query17() override { return 0; }
-};
-
-// A property list as the builder writes it: name|length|value| for each property.
-std::string List(const std::vector<std::pair<std::string, std::string>>& properties) {
-    std::string text;
-    for (const auto& [name, value] : properties)
-        text += name + "|" + std::to_string(value.size()) + "|" + value + "|";
-    return text;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-struct Control {
-    const char* type;
-    const char* name;
-    std::vector<std::pair<std::string, std::string>> properties;
-};
+using screen_test::Control;
+using screen_test::Site;
 
 const std::vector<Control>& ItemControls() {
     static const std::vector<Control> controls = {
@@ -134,13 +87,10 @@ std::string PngBytes() {
 }
 
 std::string ItemsModule() {
-    std::string declarations = "Screen g_screen;\nPopupMenu pop;\nToolTip tip;\nFutureHoga hoga;\n";
-    std::string creation;
-    for (const Control& c : ItemControls()) {
-        declarations += std::string(c.type) + " " + c.name + ";\n";
-        creation += "  " + std::string(c.name) + "._SetName(" + std::to_string(std::string(c.name).size()) +
-                    ", \"" + c.name + "\"); " + c.name + ".CreateS(s, " + Quoted(List(c.properties)) + ");\n";
-    }
+    const screen_test::ControlLines lines = screen_test::LinesOf(ItemControls());
+    const std::string declarations =
+        "Screen g_screen;\nPopupMenu pop;\nToolTip tip;\nFutureHoga hoga;\n" + lines.declarations;
+    const std::string& creation = lines.creation;
     return "//vdx style=1\n//section main\n" + declarations +
            "int g_row = -1; int g_check = -1; int g_checkOk = 0; int g_link = 0; int g_dbl = 0;\n"
            "int g_hoga = 0; int g_roundTrip = 0;\n"
@@ -220,17 +170,7 @@ protected:
     }
 
     int Run(const std::string& instance, const char* decl, int arg = 0, bool with_arg = false) {
-        int type = -1;
-        const int fn = br_RTEseGetScriptFunctionIDByDecl(engine_, instance.c_str(), decl, &type);
-        if (fn < 0) return -2000;
-        HVDPRTECTX ctx = br_RTEseCreateContext(engine_);
-        br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
-        if (with_arg) br_RTEscSetArgDWord(ctx, 0, static_cast<pal::DWORD>(arg));
-        const int r = br_RTEscExecute(ctx);
-        const int value =
-            r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : -1000 - r;
-        br_RTEscRelease(ctx);
-        return value;
+        return screen_test::Run(engine_, instance, decl, arg, with_arg);
     }
     int Get(const std::string& instance, int which) { return Run(instance, "int Get(int w)", which, true); }
 
@@ -262,7 +202,7 @@ void AnswerMenu(int downs) {
 }
 
 TEST_F(ScriptCtlItemsScreen, ItemAndDisplayControlsRunTheModulesFunctions) {
-    Site site;
+    Site site(500, 320);
     const int screen_w = pal::GetSystemMetrics(pal::SM_CXVIRTUALSCREEN);
     const int screen_h = pal::GetSystemMetrics(pal::SM_CYVIRTUALSCREEN);
     // The screen's window lies in the bottom-right corner of the screen.

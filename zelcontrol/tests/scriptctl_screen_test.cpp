@@ -16,6 +16,7 @@
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
+#include "screen_fixture.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
@@ -23,56 +24,8 @@
 namespace {
 
 using namespace zelcontrol;
-
-class Site : public zelcore::IZelSite, public zelcore::IZelUnknown {
-public:
-    virtual ~Site() = default;
-    paltest::HostWindow window{500, 300};
-    pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
-    int AddRef() override { return 2; }
-    int Release() override { return 1; }
-    zelcore::IZelUnknown* GetUnknown() override { return this; }
-    void SetTitle(const char*) override {}
-    void EndWaitCursor() override {}
-    void BeginWaitCursor() override {}
-    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
-    pal::HWND GetHwnd() override { return window.m_hWnd; }
-    void SetUserValue(int) override {}
-    int GetUserValue() override { return 0; }
-    void Notify8(pal::LPARAM) override {}
-    void ChangeParent(PFMODE) override {}
-    int ChangeParent2(HCRECTX) override { return 1; }
-    pal::CWnd* GetWnd() override { return &window; }
-    pal::CWnd* GetWnd2() override { return &window; }
-    void Notify13(zelcore::IZelScreen*) override {}
-    void ResizeClient(int, int) override {}
-    void Notify15(int) override {}
-    int Query16() override { return 0; }
-    int Query17() override { return 0; }
-};
-
-// A property list as the builder writes it: name|length|value| for each property.
-std::string List(const std::vector<std::pair<std::string, std::string>>& properties) {
-    std::string text;
-    for (const auto& [name, value] : properties)
-        text += name + "|" + std::to_string(value.size()) + "|" + value + "|";
-    return text;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-struct Control {
-    const char* type;
-    const char* name;
-    std::vector<std::pair<std::string, std::string>> properties;
-};
+using screen_test::Control;
+using screen_test::Site;
 
 // The order-entry screen: each control made with CreateS from its builder list.
 const std::vector<Control>& OrderControls() {
@@ -166,13 +119,9 @@ const std::vector<Control>& OrderControls() {
 }
 
 std::string OrderModule() {
-    std::string declarations = "Screen g_screen;\n";
-    std::string creation;
-    for (const Control& c : OrderControls()) {
-        declarations += std::string(c.type) + " " + c.name + ";\n";
-        creation += "  " + std::string(c.name) + "._SetName(" + std::to_string(std::string(c.name).size()) +
-                    ", \"" + c.name + "\"); " + c.name + ".CreateS(s, " + Quoted(List(c.properties)) + ");\n";
-    }
+    const screen_test::ControlLines lines = screen_test::LinesOf(OrderControls());
+    const std::string declarations = "Screen g_screen;\n" + lines.declarations;
+    const std::string& creation = lines.creation;
     return "//vdx style=1\n//section main\n" + declarations +
            "int g_buy = 0; int g_all = 0; int g_thumb = 0; int g_split = 0; int g_qty = -1;\n"
            "int g_enter = 0; int g_before = 0; int g_menu = 0; uint g_char = 0; int g_chars = 0;\n"
@@ -220,17 +169,7 @@ protected:
     void TearDown() override { pal::SetMessageBoxHook({}); }
 
     int Run(const std::string& instance, const char* decl, int arg = 0, bool with_arg = false) {
-        int type = -1;
-        const int fn = br_RTEseGetScriptFunctionIDByDecl(engine_, instance.c_str(), decl, &type);
-        if (fn < 0) return -2000;
-        HVDPRTECTX ctx = br_RTEseCreateContext(engine_);
-        br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
-        if (with_arg) br_RTEscSetArgDWord(ctx, 0, static_cast<pal::DWORD>(arg));
-        const int r = br_RTEscExecute(ctx);
-        const int value =
-            r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : -1000 - r;
-        br_RTEscRelease(ctx);
-        return value;
+        return screen_test::Run(engine_, instance, decl, arg, with_arg);
     }
     int Get(const std::string& instance, int which) { return Run(instance, "int Get(int w)", which, true); }
 
@@ -246,7 +185,7 @@ protected:
 };
 
 TEST_F(ScriptCtlScreen, OrderEntryControlsRunTheModulesFunctions) {
-    Site site;
+    Site site(500, 300);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Order", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     void* z = nullptr;

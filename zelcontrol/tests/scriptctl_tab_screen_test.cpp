@@ -16,6 +16,7 @@
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
+#include "screen_fixture.h"
 #include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
@@ -23,44 +24,9 @@
 namespace {
 
 using namespace zelcontrol;
-
-class Site : public zelcore::IZelSite, public zelcore::IZelUnknown {
-public:
-    virtual ~Site() = default;
-    paltest::HostWindow window{500, 360};
-    pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
-    int AddRef() override { return 2; }
-    int Release() override { return 1; }
-    zelcore::IZelUnknown* GetUnknown() override { return this; }
-    void SetTitle(const char*) override {}
-    void EndWaitCursor() override {}
-    void BeginWaitCursor() override {}
-    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
-    pal::HWND GetHwnd() override { return window.m_hWnd; }
-    void SetUserValue(int) override {}
-    int GetUserValue() override { return 0; }
-    void Notify8(pal::LPARAM) override {}
-    void ChangeParent(PFMODE) override {}
-    int ChangeParent2(HCRECTX) override { return 1; }
-    pal::CWnd* GetWnd() override { return &window; }
-    pal::CWnd* GetWnd2() override { return &window; }
-    void Notify13(zelcore::IZelScreen*) override {}
-    void ResizeClient(int, int) override {}
-    void Notify15(int) override {}
-    int Query16() override { return 0; }
-    int Query17() override { return 0; }
-};
-
-std::string List(const std::vector<std::pair<std::string, std::string>>& properties) {
-    std::string text;
-    for (const auto& [name, value] : properties)
-        text += name + "|" + std::to_string(value.size()) + "|" + value + "|";
-    return text;
-}
-
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+using screen_test::List;
+using screen_test::Quoted;
+using screen_test::Site;
 
 std::string PanelsModule() {
     const std::string tab = List({{"PosLeft", "0"},
@@ -146,17 +112,7 @@ protected:
     void TearDown() override { pal::SetMessageBoxHook({}); }
 
     int Run(const std::string& instance, const char* decl, int arg = 0, bool with_arg = false) {
-        int type = -1;
-        const int fn = br_RTEseGetScriptFunctionIDByDecl(engine_, instance.c_str(), decl, &type);
-        if (fn < 0) return -2000;
-        HVDPRTECTX ctx = br_RTEseCreateContext(engine_);
-        br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
-        if (with_arg) br_RTEscSetArgDWord(ctx, 0, static_cast<pal::DWORD>(arg));
-        const int r = br_RTEscExecute(ctx);
-        const int value =
-            r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : -1000 - r;
-        br_RTEscRelease(ctx);
-        return value;
+        return screen_test::Run(engine_, instance, decl, arg, with_arg);
     }
 
     template <class T>
@@ -171,7 +127,7 @@ protected:
 };
 
 TEST_F(ScriptCtlPanels, TabLabelsCanvasAndTimerRunTheModulesFunctions) {
-    Site site;
+    Site site(500, 360);
     zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Panels", nullptr);
     ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     void* z = nullptr;

@@ -231,7 +231,7 @@ HRESULT StoreNumber(long double n, bool from_real, VARTYPE vt, VARIANT& out) {
     return S_OK;
 }
 
-HRESULT Convert(const VARIANT& v, VARTYPE vt, VARIANT& out) {
+HRESULT Convert(const VARIANT& v, USHORT flags, VARTYPE vt, VARIANT& out) {
     if (v.vt == vt) return VariantCopy(&out, &v);
     if (vt == VT_EMPTY) {
         out = VARIANT();
@@ -243,8 +243,9 @@ HRESULT Convert(const VARIANT& v, VARTYPE vt, VARIANT& out) {
         if (v.vt == VT_EMPTY)
             text.clear();
         else if (v.vt == VT_BOOL)
-            text = v.boolVal != VARIANT_FALSE ? "True" : "False";
-        else if (IsNumberType(v.vt))
+            text = (flags & VARIANT_ALPHABOOL) != 0 ? (v.boolVal != VARIANT_FALSE ? "True" : "False")
+                                                    : (v.boolVal != VARIANT_FALSE ? "-1" : "0");
+        else if (IsNumberType(v.vt) && v.vt != VT_ERROR)
             text = FormatNumber(v);
         else
             return DISP_E_TYPEMISMATCH;
@@ -274,12 +275,12 @@ HRESULT Convert(const VARIANT& v, VARTYPE vt, VARIANT& out) {
 
 }  // namespace
 
-HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT, VARTYPE vt) {
+HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt) {
     if (dest == nullptr || src == nullptr) return E_INVALIDARG;
     VARIANT plain;
     if (!Dereference(*src, plain)) return DISP_E_TYPEMISMATCH;
     VARIANT result;
-    const HRESULT hr = Convert(plain, vt, result);
+    const HRESULT hr = Convert(plain, flags, vt, result);
     if (FAILED(hr)) return hr;
     VariantClear(dest);  // also when dest is src: the result owns its own copy
     *dest = result;

@@ -34,9 +34,9 @@ VARIANT Text(std::string_view s) {
     return out;
 }
 
-std::string AsText(VARIANT v) {
+std::string AsText(VARIANT v, USHORT flags = 0) {
     VARIANT out;
-    EXPECT_EQ(VariantChangeType(&out, &v, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(VariantChangeType(&out, &v, flags, VT_BSTR), S_OK);
     std::string s = com::BstrToCp949(out.bstrVal);
     VariantClear(&out);
     VariantClear(&v);
@@ -47,8 +47,10 @@ TEST(VariantChangeType, ToText) {
     EXPECT_EQ(AsText(I4(-42)), "-42");
     EXPECT_EQ(AsText(R8(1.5)), "1.5");
     EXPECT_EQ(AsText(R8(0.1)), "0.1");
-    EXPECT_EQ(AsText(Bool(true)), "True");
-    EXPECT_EQ(AsText(Bool(false)), "False");
+    EXPECT_EQ(AsText(Bool(true)), "-1");
+    EXPECT_EQ(AsText(Bool(false)), "0");
+    EXPECT_EQ(AsText(Bool(true), VARIANT_ALPHABOOL), "True");
+    EXPECT_EQ(AsText(Bool(false), VARIANT_ALPHABOOL), "False");
     EXPECT_EQ(AsText(VARIANT()), "");
     VARIANT ui;
     ui.vt = VT_UI4;
@@ -122,6 +124,10 @@ TEST(VariantChangeType, InPlaceByReferenceAndRefusedTypes) {
     disp.vt = VT_DISPATCH;
     disp.pdispVal = nullptr;
     EXPECT_EQ(VariantChangeType(&out, &disp, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+    VARIANT error;
+    error.vt = VT_ERROR;
+    error.scode = 5;
+    EXPECT_EQ(VariantChangeType(&out, &error, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
 }
 
 }  // namespace

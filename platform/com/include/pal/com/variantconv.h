@@ -9,7 +9,8 @@
 // - VT_BOOL is VARIANT_TRUE (-1) or VARIANT_FALSE; any non-zero number gives VARIANT_TRUE and
 //   VARIANT_TRUE gives -1 as a number.
 // - To VT_BSTR: integers in decimal, reals with up to 15 significant digits (VT_R4: 7), bools
-//   as "True" / "False", VT_EMPTY as the empty text.
+//   as "-1" / "0" ("True" / "False" with VARIANT_ALPHABOOL), VT_EMPTY as the empty text;
+//   VT_ERROR has no text (DISP_E_TYPEMISMATCH).
 // - From VT_BSTR: the text read as a number (leading and trailing blanks allowed), or for
 //   VT_BOOL "True" / "False" in any case or a number; any other text gives DISP_E_TYPEMISMATCH.
 // - VT_EMPTY gives 0, VARIANT_FALSE or the empty text; VT_NULL gives DISP_E_TYPEMISMATCH except
@@ -25,6 +26,7 @@
 namespace pal {
 
 inline constexpr HRESULT DISP_E_OVERFLOW = MakeHresult(0x8002000Au);
+inline constexpr USHORT VARIANT_ALPHABOOL = 0x02;
 
 QB_EXPORT HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 

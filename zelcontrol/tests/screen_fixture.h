@@ -1,0 +1,109 @@
+#pragma once
+
+// Pieces of the tests that open a real screen module through the screen factory: the site
+// that hosts the screen, a control list written as the builder writes it, and running one of
+// the module's functions.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pal/types.h"
+#include "paltest/guitest.h"
+#include "vdprte/vdprte.h"
+#include "zelcore/zelcore.h"
+
+namespace screen_test {
+
+// The site of a screen: a host window and nothing else.
+class Site : public zelcore::IZelSite, public zelcore::IZelUnknown {
+public:
+    Site(int width = 500, int height = 300) : window(width, height) {}
+    virtual ~Site() = default;
+    paltest::HostWindow window;
+    pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
+    int AddRef() override { return 2; }
+    int Release() override { return 1; }
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    void SetTitle(const char*) override {}
+    void EndWaitCursor() override {}
+    void BeginWaitCursor() override {}
+    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
+    pal::HWND GetHwnd() override { return window.m_hWnd; }
+    void SetUserValue(int) override {}
+    int GetUserValue() override { return 0; }
+    void Notify8(pal::LPARAM) override {}
+    void ChangeParent(PFMODE) override {}
+    int ChangeParent2(HCRECTX) override { return 1; }
+    pal::CWnd* GetWnd() override { return &window; }
+    pal::CWnd* GetWnd2() override { return &window; }
+    void Notify13(zelcore::IZelScreen*) override {}
+    void ResizeClient(int, int) override {}
+    void Notify15(int) override {}
+    int Query16() override { return 0; }
+    int Query17() override { return 0; }
+};
+
+using Properties = std::vector<std::pair<std::string, std::string>>;
+
+// A property list as the builder writes it: name|length|value| for each property.
+inline std::string List(const Properties& properties) {
+    std::string text;
+    for (const auto& [name, value] : properties)
+        text += name + "|" + std::to_string(value.size()) + "|" + value + "|";
+    return text;
+}
+
+// `text` as a script string literal.
+inline std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A control of a screen module: its script type, name and builder property list.
+struct Control {
+    const char* type;
+    const char* name;
+    Properties properties;
+};
+
+// The module's declarations of `controls` and the lines that name and create each of them
+// with CreateS on the screen window `s`.
+struct ControlLines {
+    std::string declarations;
+    std::string creation;
+};
+
+inline ControlLines LinesOf(const std::vector<Control>& controls) {
+    ControlLines lines;
+    for (const Control& c : controls) {
+        const std::string name = c.name;
+        lines.declarations += std::string(c.type) + " " + name + ";\n";
+        lines.creation += "  " + name + "._SetName(" + std::to_string(name.size()) + ", \"" + name + "\"); " +
+                          name + ".CreateS(s, " + Quoted(List(c.properties)) + ");\n";
+    }
+    return lines;
+}
+
+// Runs the function `decl` of a module instance, with one 32-bit argument when `with_arg`; its
+// 32-bit result, -1000 - the engine's state when it did not finish, -2000 when there is no such
+// function.
+inline int Run(HVDPRTE engine, const std::string& instance, const char* decl, int arg = 0,
+               bool with_arg = false) {
+    int type = -1;
+    const int fn = br_RTEseGetScriptFunctionIDByDecl(engine, instance.c_str(), decl, &type);
+    if (fn < 0) return -2000;
+    HVDPRTECTX ctx = br_RTEseCreateContext(engine);
+    br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
+    if (with_arg) br_RTEscSetArgDWord(ctx, 0, static_cast<pal::DWORD>(arg));
+    const int r = br_RTEscExecute(ctx);
+    const int value = r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : -1000 - r;
+    br_RTEscRelease(ctx);
+    return value;
+}
+
+}  // namespace screen_test

@@ -54,15 +54,7 @@ std::string Read(const std::string& path) {
     return s.str();
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using wexe2e::Hex;
 
 void PutBE(std::string& r, std::size_t at, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i)
@@ -77,14 +69,17 @@ std::uint32_t Bits(float f) {
 
 // A stream of trades and index values, one every quarter second for a few minutes.
 void WriteTickerFixtures(const std::string& fixtures) {
-    const char* names[] = {"SAMSUNG ELEC", "SK HYNIX", "NAVER", "KAKAO", "HYUNDAI MTR", "LG CHEM", "POSCO", "KB FIN"};
+    const char* names[] = {"SAMSUNG ELEC", "SK HYNIX", "NAVER", "KAKAO",
+                           "HYUNDAI MTR",  "LG CHEM",  "POSCO", "KB FIN"};
     std::string stocks = "interval 250\n", indexes = "interval 1000\n";
     for (int n = 0; n < 720; ++n) {
         std::string r(188, '\0');
         const std::string name = names[n % 8];
         std::memcpy(r.data(), name.data(), name.size());
         const int seconds = 9 * 3600 + n / 4;
-        PutBE(r, 31, static_cast<std::uint32_t>((seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60), 4);
+        PutBE(r, 31,
+              static_cast<std::uint32_t>((seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60),
+              4);
         const float last = 50000.0f + static_cast<float>((n * 37) % 900);
         PutBE(r, 47, Bits(last), 4);
         PutBE(r, 76, Bits(static_cast<float>((n * 13) % 700) - 350.0f), 4);
@@ -98,7 +93,9 @@ void WriteTickerFixtures(const std::string& fixtures) {
         const std::string name = index_names[n % 3];
         std::memcpy(r.data(), name.data(), name.size());
         const int seconds = 9 * 3600 + n;
-        PutBE(r, 29, static_cast<std::uint32_t>((seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60), 4);
+        PutBE(r, 29,
+              static_cast<std::uint32_t>((seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60),
+              4);
         PutBE(r, 45, Bits(2500.0f + static_cast<float>(n % 50)), 4);
         PutBE(r, 50, Bits(static_cast<float>(n % 20) - 10.0f), 4);
         PutBE(r, 54, Bits(static_cast<float>(n % 9) / 10.0f), 4);
@@ -127,7 +124,8 @@ std::string LatestPng(const std::string& folder) {
     fs::file_time_type when{};
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        if (e.path().extension() == ".png" && e.file_size(ec) > 0 && (latest.empty() || e.last_write_time() >= when)) {
+        if (e.path().extension() == ".png" && e.file_size(ec) > 0 &&
+            (latest.empty() || e.last_write_time() >= when)) {
             when = e.last_write_time();
             latest = e.path().string();
         }
@@ -136,30 +134,36 @@ std::string LatestPng(const std::string& folder) {
 
 int Demo(const std::string& out) {
     const std::string built = DEMO_TRADE_DIR;
-    const std::string root = QDir::tempPath().toStdString() + "/qbmain-demo-" + std::to_string(pal::Process::CurrentId());
+    const std::string root =
+        QDir::tempPath().toStdString() + "/qbmain-demo-" + std::to_string(pal::Process::CurrentId());
     wexe2e::StageServer(root, built + "/QBWexServer");
     const std::string trade = root + "/trade";
-    for (const char* file : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so", "vdcommondlg.so",
-                             "libWexClient.so", "libExSignOn.so"})
+    for (const char* file : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so",
+                             "vdcommondlg.so", "libWexClient.so", "libExSignOn.so"})
         Copy(built + "/" + file, trade + "/" + file);
     if (fs::exists(built + "/res")) Link(built + "/res", trade + "/res");
-    Write(trade + "/System Data/regfile.dat", "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
+    Write(trade + "/System Data/regfile.dat",
+          "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
     // The screens: the start page and a chart when the sample screen module was built.
     if (fs::exists(DEMO_SAMPLE_SCREEN)) {
         Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr1000.so");
         Write(trade + "/System Data/uicontent.dat",
-              zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}}, {2000, 1, {"", "Chart", "scr1000.dll"}}}));
-        Write(trade + "/System Data/AccessControl.dat", zctest::BuildAccessControl(16, {1000, 2000}, {{15, 15}}));
+              zctest::BuildUiContent(
+                  {{1000, 1, {"", "Start page", "scr1000.dll"}}, {2000, 1, {"", "Chart", "scr1000.dll"}}}));
+        Write(trade + "/System Data/AccessControl.dat",
+              zctest::BuildAccessControl(16, {1000, 2000}, {{15, 15}}));
     } else {
         Write(trade + "/openbeta.ini", "[SCREEN]\nNOSTARTPAGE=1\n");
     }
-    Write(trade + "/System Data/screentitle.dat", "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n}|0|\n");
+    Write(trade + "/System Data/screentitle.dat",
+          "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n}|0|\n");
     pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade);
 
     const std::string fixtures = root + "/fixtures";
     fs::copy(DEMO_FIXTURES, fixtures, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     WriteTickerFixtures(fixtures);
-    wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem", {"--idle-ms", "0"});
+    wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem",
+                         {"--idle-ms", "0"});
     if (host.Port() <= 0) {
         std::fprintf(stderr, "qbmain_demo: the local host did not start\n");
         return 1;
@@ -180,7 +184,8 @@ int Demo(const std::string& out) {
     Write(trade + "/System Data/server_config.ini",
           "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\nDN_PORTS=" +
               std::to_string(http.port()) + "\n");
-    std::printf("qbmain_demo: local host on 127.0.0.1:%d, download server on 127.0.0.1:%d\n", host.Port(), http.port());
+    std::printf("qbmain_demo: local host on 127.0.0.1:%d, download server on 127.0.0.1:%d\n", host.Port(),
+                http.port());
 
     fs::create_directories(out);
     // The login window as the launcher shows it.
@@ -194,7 +199,8 @@ int Demo(const std::string& out) {
             login->ShowWindow(pal::SW_SHOW);
             PumpUntil([] { return false; }, 500ms);
             const std::string path = out + "/login_window.png";
-            if (login->grab().toImage().save(QString::fromStdString(path))) std::printf("login window: %s\n", path.c_str());
+            if (login->grab().toImage().save(QString::fromStdString(path)))
+                std::printf("login window: %s\n", path.c_str());
             login->DestroyWindow();
         }
     }
@@ -206,14 +212,16 @@ int Demo(const std::string& out) {
     ::chmod(password.c_str(), 0600);
     pal::SpawnOptions options;
     options.working_dir = trade;
-    if (pal::Process::Spawn(trade + "/QBStarter", {"/id:demo", "/pwdfile:" + password, "/autostart"}, options) == 0) {
+    if (pal::Process::Spawn(trade + "/QBStarter", {"/id:demo", "/pwdfile:" + password, "/autostart"},
+                            options) == 0) {
         std::fprintf(stderr, "qbmain_demo: the launcher did not start\n");
         return 1;
     }
     std::printf("qbmain_demo: the launcher signs the demo user on...\n");
     std::fflush(stdout);
     const auto saw = [&](const std::string& text) { return Read(log).find(text) != std::string::npos; };
-    if (!PumpUntil([&] { return saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*"); }, 180s)) {
+    if (!PumpUntil([&] { return saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*"); },
+                   180s)) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
         return 1;
     }
@@ -223,7 +231,8 @@ int Demo(const std::string& out) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
         return 1;
     }
-    std::printf("qbmain_demo: the main program runs; tickers: %s\n", saw("ticker ixcr") ? "stocks and indexes" : "stocks");
+    std::printf("qbmain_demo: the main program runs; tickers: %s\n",
+                saw("ticker ixcr") ? "stocks and indexes" : "stocks");
     // Once the launcher has gone, the frame is the program's window of that title.
     PumpUntil([] { return qbstarter::FirstProcessByName("QBStarter") == 0; }, 60s);
     PumpUntil([] { return false; }, 1500ms);  // a few more ticks on the screen

@@ -36,15 +36,7 @@ using paltest::PumpUntil;
 constexpr pal::UINT kWmCommand = 0x0111;
 constexpr pal::UINT kWmInitMenuPopup = 0x0117;
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using wexe2e::Hex;
 
 void PutBE(std::string& r, std::size_t at, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i)

@@ -87,15 +87,7 @@ inline std::int64_t BE64(const std::string& s, std::size_t at) {
         v = (v << 8) | static_cast<std::uint8_t>(s.at(at + i));
     return static_cast<std::int64_t>(v);
 }
-inline std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using wexe2e::Hex;
 
 // One reply of a fixture file: its data, whether the answer continues, or a host error text.
 struct HostReply {

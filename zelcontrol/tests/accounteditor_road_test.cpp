@@ -35,15 +35,7 @@ std::string Padded(const std::string& text, std::size_t width) {
     return s;
 }
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02X", c);
-        out += b;
-    }
-    return out;
-}
+using wexe2e::Hex;
 
 // A 1475-byte account information reply.
 std::string UserInfo(const std::string& account, const std::string& reference, const std::string& english,

@@ -24,16 +24,7 @@ namespace {
 
 constexpr auto kLong = 20000ms;
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using wexe2e::Hex;
 
 // A reply condition: `bytes` at `offset` of the request data.
 std::string At(std::size_t offset, const std::string& bytes) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostsim/host_process.h"
@@ -26,6 +27,18 @@ inline constexpr char kServerKey[] = "{11111111-2222-3333-4444-555555555555}";
 inline constexpr char kProject[] = "trade";
 
 using paltest::PumpUntil;
+
+// `bytes` as hexadecimal text (two lower-case digits a byte), as hostsim's fixture files give
+// binary data ("hexdata", the data of "reply" lines).
+inline std::string Hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
 
 // Runs this program again as a child in a private world: a fresh temporary folder (under
 // $TMPDIR) holds its registry, runtime folder and configuration, and $QB_SESSION names a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "colors.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/resources.h"
@@ -39,14 +40,6 @@ COLORREF DarkenBy5Percent(COLORREF color) {
 }  // namespace zelcontrol
 
 namespace {
-
-COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
-
-PimColor Role(int role, int colorset) {
-    return RgbMakePimColor(zelGetColor2(static_cast<UINT>(role), colorset));
-}
 
 // A colour of the button colour table (the palette's button look).
 COLORREF ButtonColor(int index, int colorset) {
@@ -340,7 +333,7 @@ void CButtonEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     };
     if (m_bSystemLook) {
         if (m_bDisabled)
-            dc->FillSolidRect(&item, Resolve(m_crDisabledBack));
+            dc->FillSolidRect(&item, Rgb(m_crDisabledBack));
         else if (m_nTheme == 0)
             dc->FillSolidRect(&item, pal::GetSysColor(pal::COLOR_3DFACE));
         if (m_bHover) {
@@ -372,7 +365,7 @@ void CButtonEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
 
 int CButtonEx::DrawFace(pal::CDC* dc, RECT* rc) {
     if (m_Bitmap[0].hBitmap != nullptr) {
-        dc->FillSolidRect(rc, Resolve(m_crFace));
+        dc->FillSolidRect(rc, Rgb(m_crFace));
         return 0;
     }
     int state = 1;
@@ -392,7 +385,7 @@ int CButtonEx::DrawFace(pal::CDC* dc, RECT* rc) {
         case zelcontrol::BFS_FLAT:
             if (state == 1 || state == 16) {
                 if (m_nFaceStyle == zelcontrol::BFS_FLAT) {
-                    dc->FillSolidRect(&r, Resolve(m_crFace));
+                    dc->FillSolidRect(&r, Rgb(m_crFace));
                 } else {
                     r.top -= 8, r.bottom += 8;
                     helper->DrawGradientBox(dc, r.left, r.top, r.right, r.bottom, pal::FALSE);
@@ -418,10 +411,9 @@ int CButtonEx::DrawFace(pal::CDC* dc, RECT* rc) {
             break;
         default:
             if (m_nFaceStyle == zelcontrol::BFS_HOTFACE && state == 2)
-                helper->DrawButtonFace(dc, r, Resolve(m_crHotFace), 2, edge, m_nColorSet,
-                                       m_bKeepCustomColors);
+                helper->DrawButtonFace(dc, r, Rgb(m_crHotFace), 2, edge, m_nColorSet, m_bKeepCustomColors);
             else
-                helper->DrawButtonFace(dc, r, Resolve(m_crFace), state, edge, m_nColorSet, 0);
+                helper->DrawButtonFace(dc, r, Rgb(m_crFace), state, edge, m_nColorSet, 0);
             break;
     }
     if (m_bCornerMark) {
@@ -572,11 +564,11 @@ void CButtonEx::DrawButtonText(pal::CDC* dc, const std::string& text, RECT /*ite
     }
     *text_rc = place;
 
-    COLORREF color = Resolve(m_crText);
+    COLORREF color = Rgb(m_crText);
     if (m_bDisabled)
-        color = Resolve(m_crDisabledText);
+        color = Rgb(m_crDisabledText);
     else if (m_bPressed)
-        color = Resolve(m_crPressedText);
+        color = Rgb(m_crPressedText);
     switch (m_nFaceStyle) {
         case zelcontrol::BFS_TAB:
             color = ButtonColor(m_bAlwaysPressed ? 29 : 5, 0);

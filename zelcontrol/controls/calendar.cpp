@@ -2,6 +2,7 @@
 
 #include "zelcontrol/calendar.h"
 #include "calendar_parts.h"
+#include "rects.h"
 
 #include <cstdio>
 #include <mutex>
@@ -32,10 +33,6 @@ namespace {
 
 std::mutex g_source_mutex;
 ClosingDateSource g_source;
-
-bool Inside(const RECT& rc, CPoint p) {
-    return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
-}
 
 }  // namespace
 
@@ -465,12 +462,12 @@ void CCalendarCtrl::OnPaint() {
 const RECT* CCalendarCtrl::HitTest(CPoint p, int* kind, int* index) const {
     const RECT* years[3] = {&prevYearRect, &yearCaptionRect, &nextYearRect};
     for (int i = 0; i < 3; ++i)
-        if (zelcontrol::Inside(*years[i], p)) return *kind = 0, *index = i, years[i];
+        if (Inside(*years[i], p)) return *kind = 0, *index = i, years[i];
     for (int i = 0; i < 7; ++i)
-        if (zelcontrol::Inside(monthRects[i], p)) return *kind = 1, *index = i, &monthRects[i];
+        if (Inside(monthRects[i], p)) return *kind = 1, *index = i, &monthRects[i];
     for (int i = 0; i < 42; ++i)
-        if (zelcontrol::Inside(dayRects[i], p)) return *kind = 2, *index = i, &dayRects[i];
-    if (zelcontrol::Inside(todayRect, p)) return *kind = 3, *index = 0, &todayRect;
+        if (Inside(dayRects[i], p)) return *kind = 2, *index = i, &dayRects[i];
+    if (Inside(todayRect, p)) return *kind = 3, *index = 0, &todayRect;
     return nullptr;
 }
 

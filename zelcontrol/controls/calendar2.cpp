@@ -7,6 +7,7 @@
 #include "pal/clock.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "rects.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/draw.h"
@@ -26,14 +27,6 @@ namespace {
 constexpr COLORREF kAccent = pal::RGB(169, 62, 112);
 constexpr int kMinYear = 1900;
 constexpr int kMaxYear = 2100;
-
-bool Inside(const RECT& rc, CPoint p) {
-    return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
-}
-
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 // The codes a mode shows: mode 2 every period, the others the months.
 bool ShownCode(int mode, int code) {

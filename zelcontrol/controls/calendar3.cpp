@@ -12,6 +12,7 @@
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/text.h"
+#include "rects.h"
 #include "zelcontrol/calendar.h"
 #include "zelcontrol/memdc.h"
 #include "zelcontrol/memomgr.h"
@@ -59,14 +60,6 @@ int CalendarMemoCount(const std::string& date) {
 }  // namespace zelcontrol
 
 namespace {
-
-bool Inside(const RECT& rc, CPoint p) {
-    return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
-}
-
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 void Today(int* y, int* m, int* d) {
     const pal::SYSTEMTIME now = pal::GetLocalTime();

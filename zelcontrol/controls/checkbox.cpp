@@ -1,5 +1,6 @@
 // The skinned check box.
 
+#include "colors.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zelManage/preference.h"
@@ -19,18 +20,6 @@ using pal::LRESULT;
 using pal::RECT;
 using pal::UINT;
 using pal::WPARAM;
-
-namespace {
-
-COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
-
-PimColor Role(int role, int colorset) {
-    return RgbMakePimColor(zelGetColor2(static_cast<UINT>(role), colorset));
-}
-
-}  // namespace
 
 CCheckEx::CCheckEx()
     : m_crBack(Role(1, 0)),
@@ -181,10 +170,10 @@ void CCheckEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
             m_crBorder = Role(22, m_nColorSet);
         }
     }
-    dc->FillSolidRect(&rc, Resolve(m_crBack));
+    dc->FillSolidRect(&rc, Rgb(m_crBack));
     if (m_nBorderStyle != 0) {
         zelcontrol::GetControlDraw()->DrawBorder(dc, m_nBorderStyle, &rc,
-                                                 light ? pal::RGB(0xCA, 0xCC, 0xCC) : Resolve(m_crBorder));
+                                                 light ? pal::RGB(0xCA, 0xCC, 0xCC) : Rgb(m_crBorder));
         rc.left += 4;
     }
     int state = 0;
@@ -202,11 +191,11 @@ void CCheckEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
         zelcontrol::GetControlDraw()->DrawClassicCheck(
             dc, rc, state, focused, m_nCheck, m_bBoxFill,
             focused ? pal::RGB(255, 255, 255) : pal::RGB(0xF0, 0xF0, 0xF0), pal::RGB(0x1E, 0x1E, 0x1E),
-            Resolve(m_crBoxFill), caption.c_str(), m_nTextAlign);
+            Rgb(m_crBoxFill), caption.c_str(), m_nTextAlign);
     } else {
         zelcontrol::GetControlDraw()->DrawRoundCheck(dc, rc, state, focused, m_nCheck, m_bBoxFill,
-                                                     Resolve(m_crBack), Resolve(m_crText),
-                                                     Resolve(m_crBoxFill), caption.c_str(), m_nTextAlign, 0);
+                                                     Rgb(m_crBack), Rgb(m_crText), Rgb(m_crBoxFill),
+                                                     caption.c_str(), m_nTextAlign, 0);
     }
     if (old != nullptr) dc->SelectObject(old);
 }

@@ -9,6 +9,7 @@
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
+#include "rects.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zeldrawing/resource.h"
@@ -49,10 +50,6 @@ void FillColourTable() {
         g_colours[i].colour = zelGetColor(static_cast<pal::WORD>(row), static_cast<pal::WORD>(column));
         std::snprintf(g_colours[i].name, sizeof(g_colours[i].name), "%d %s", i / 8 + 1, kNames[column]);
     }
-}
-
-bool Inside(const RECT& rc, CPoint p) {
-    return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
 }
 
 }  // namespace

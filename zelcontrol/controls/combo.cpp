@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "colors.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "trim.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -37,17 +39,6 @@ using pal::WPARAM;
 namespace {
 
 constexpr int kButtonWidth = 13;
-
-COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
-
-std::string Trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const std::size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // Splits at `sep`, every piece kept (empty ones too).
 std::vector<std::string> SplitAll(const std::string& text, char sep) {
@@ -146,7 +137,7 @@ CComboEx::CComboEx()
       m_crText(RgbMakePimColor(zelGetColor2(2, 0))),
       m_crFrame(RgbMakePimColor(zelGetColor2(17, 0))) {
     UseParts(&m_edit, &m_list);
-    m_brBack.CreateSolidBrush(Resolve(m_crBack));
+    m_brBack.CreateSolidBrush(Rgb(m_crBack));
 }
 
 CComboEx::~CComboEx() {
@@ -689,7 +680,7 @@ void CComboEx::RefreshTheme() {
 }
 
 COLORREF CComboEx::FieldColor() const {
-    return IsWindowEnabled() ? Resolve(m_crBack) : zelGetColor2(29, m_nColorSet);
+    return IsWindowEnabled() ? Rgb(m_crBack) : zelGetColor2(29, m_nColorSet);
 }
 
 void CComboEx::MeasureItem(pal::MEASUREITEMSTRUCT* mis) {
@@ -741,8 +732,8 @@ void CComboEx::DrawCell(pal::CDC* dc, int item, int column, RECT rc, UINT state,
         back = zelGetColor2(10, 0);
         text_colour = zelGetColor2(11, 0);
     } else {
-        back = Resolve(m_crBack);
-        text_colour = Resolve(m_crText);
+        back = Rgb(m_crBack);
+        text_colour = Rgb(m_crText);
     }
     zelcontrol::GetControlDraw()->FillSolidRect(dc, back, rc);
     if (separator) {
@@ -781,9 +772,8 @@ void CComboEx::Paint() {
     GetClientRect(&rc);
     const bool enabled = IsWindowEnabled() != 0;
     dc.FillSolidRect(&rc, FieldColor());
-    zelcontrol::GetControlDraw()->DrawEditFrame(&dc, rc,
-                                                enabled ? Resolve(m_crBack) : zelGetColor2(29, m_nColorSet),
-                                                enabled ? TRUE : FALSE, FALSE, 0);
+    zelcontrol::GetControlDraw()->DrawEditFrame(
+        &dc, rc, enabled ? Rgb(m_crBack) : zelGetColor2(29, m_nColorSet), enabled ? TRUE : FALSE, FALSE, 0);
     if (!HasEdit()) {
         RECT text{rc.left + 3, rc.top + 3, rc.right - kButtonWidth - 3, rc.bottom - 3};
         DrawCell(&dc, static_cast<int>(SendMessage(pal::CB_GETCURSEL)), m_nDisplayColumn, text, 0, false);
@@ -798,7 +788,7 @@ void CComboEx::Paint() {
         state = 2;
     }
     if (zeldrawing::IDrawHelper* helper = GetIDrawHelper())
-        helper->DrawDropDownButton(&dc, button, Resolve(m_crFrame), state, 0x2000, m_nColorSet);
+        helper->DrawDropDownButton(&dc, button, Rgb(m_crFrame), state, 0x2000, m_nColorSet);
 }
 
 // --- events and messages -----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "zelcontrol/combolabel.h"
 
+#include "colors.h"
 #include "pal/message.h"
 #include "zelManage/preference.h"
 #include "zeldrawing/color.h"
@@ -19,10 +20,6 @@ using pal::WPARAM;
 namespace {
 
 constexpr int kComboId = 100;
-
-pal::COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 }  // namespace
 
@@ -206,7 +203,7 @@ void CComboLabel::Paint() {
     }
     RECT rc{};
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, Resolve(m_crBack));
+    dc.FillSolidRect(&rc, Rgb(m_crBack));
     if (!m_nDrawLabel) return;
     RECT label = rc;
     if (Live()) {
@@ -214,7 +211,7 @@ void CComboLabel::Paint() {
         m_combo.GetWindowRect(&combo);
         label.left += (combo.right - combo.left) + m_nGap;
     }
-    pal::COLORREF text_colour = Resolve(m_crText);
+    pal::COLORREF text_colour = Rgb(m_crText);
     if (!IsWindowEnabled()) {
         text_colour = zelGetColor2(21, 0);
         dc.FillSolidRect(&label, zelGetColor2(1, 0));

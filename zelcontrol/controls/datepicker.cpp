@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "colors.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zelManage/preference.h"
@@ -38,10 +39,6 @@ namespace {
 
 constexpr int kEditId = 100;
 constexpr pal::DWORD kEditStyle = 0x56010000;
-
-pal::COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 struct FormatLook {
     const char* mask;
@@ -482,8 +479,8 @@ void CComboPopupEx::Paint() {
         zelcontrol::GetControlDraw()->DrawEditFrame(&dc, rc, zelGetColor2(1, m_nColorSet), pal::FALSE,
                                                     pal::FALSE, m_nColorSet);
     } else {
-        dc.FillSolidRect(&rc, Resolve(m_crBack));
-        zelcontrol::GetControlDraw()->DrawEditFrame(&dc, rc, Resolve(m_crBack), pal::TRUE, pal::FALSE,
+        dc.FillSolidRect(&rc, Rgb(m_crBack));
+        zelcontrol::GetControlDraw()->DrawEditFrame(&dc, rc, Rgb(m_crBack), pal::TRUE, pal::FALSE,
                                                     m_nColorSet);
     }
     int state = enabled ? 1 : 8;
@@ -496,7 +493,7 @@ void CComboPopupEx::Paint() {
     }
     const RECT button = ButtonRect();
     if (zeldrawing::IDrawHelper* helper = GetIDrawHelper())
-        helper->DrawDropDownButton(&dc, button, Resolve(m_crButton), state, 0x2000, m_nColorSet);
+        helper->DrawDropDownButton(&dc, button, Rgb(m_crButton), state, 0x2000, m_nColorSet);
 }
 
 LRESULT CComboPopupEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -75,14 +75,14 @@ bool RunOffice(const std::string& path) {
 
 enum class Kind { kApplication, kCollection, kDocument, kOptions };
 
-struct Member {
+struct OfficeMember {
     const char* name;
     pal::DISPID id;
 };
-constexpr Member kMembers[] = {{"Visible", 1},       {"Workbooks", 2},      {"Documents", 3},
-                               {"Presentations", 4}, {"ActiveWorkbook", 5}, {"PrintOut", 6},
-                               {"Quit", 7},          {"Open", 8},           {"Saved", 9},
-                               {"Close", 10},        {"PrintOptions", 11},  {"PrintInBackground", 12}};
+constexpr OfficeMember kOfficeMembers[] = {
+    {"Visible", 1},        {"Workbooks", 2}, {"Documents", 3},     {"Presentations", 4},
+    {"ActiveWorkbook", 5}, {"PrintOut", 6},  {"Quit", 7},          {"Open", 8},
+    {"Saved", 9},          {"Close", 10},    {"PrintOptions", 11}, {"PrintInBackground", 12}};
 
 class OfficeObject : public pal::com::ComObject<pal::IDispatch> {
 public:
@@ -97,7 +97,7 @@ public:
         for (pal::UINT i = 0; i < count; ++i) {
             const std::u16string name = names[i] != nullptr ? std::u16string(names[i]) : std::u16string();
             ids[i] = pal::DISPID_UNKNOWN;
-            for (const Member& m : kMembers) {
+            for (const OfficeMember& m : kOfficeMembers) {
                 const std::string want = m.name;
                 if (want.size() == name.size() &&
                     std::equal(want.begin(), want.end(), name.begin(), [](char a, char16_t b) {

@@ -49,7 +49,7 @@ void DrawGlyph(CDC* dc, const Glyph& glyph, int x, int y, COLORREF color) {
             dc->SetPixel(x + c, y + r.row, color);
 }
 
-COLORREF Role(int role, int colorset) {
+COLORREF RoleColor(int role, int colorset) {
     return zelGetColor2(static_cast<pal::UINT>(role), colorset);
 }
 COLORREF Lighten(COLORREF c) {
@@ -243,7 +243,7 @@ void CzelControlDraw::DrawBorder(CDC* dc, int style, RECT* rc, COLORREF color) {
 }
 
 void CzelControlDraw::DrawTripleFrame(CDC* dc, RECT rc, COLORREF color) {
-    RingLine(dc, rc, Role(22, 0));
+    RingLine(dc, rc, RoleColor(22, 0));
     RingLine(dc, rc, color);
     RingLine(dc, rc, color);
 }
@@ -251,17 +251,17 @@ void CzelControlDraw::DrawTripleFrame(CDC* dc, RECT rc, COLORREF color) {
 void CzelControlDraw::DrawEditFrame(CDC* dc, RECT rc, COLORREF inner, pal::BOOL enabled, pal::BOOL read_only,
                                     int colorset) {
     if (enabled && !read_only) {
-        Ring3d(dc, rc, Role(22, colorset), Role(22, colorset));
-        dc->Draw3dRect(&rc, Role(19, colorset), Role(19, colorset));
+        Ring3d(dc, rc, RoleColor(22, colorset), RoleColor(22, colorset));
+        dc->Draw3dRect(&rc, RoleColor(19, colorset), RoleColor(19, colorset));
         return;
     }
-    const COLORREF outer = enabled ? ColorsetGetColor(7, -0.3f, -0.15f, 0) : Role(30, colorset);
+    const COLORREF outer = enabled ? ColorsetGetColor(7, -0.3f, -0.15f, 0) : RoleColor(30, colorset);
     Ring3d(dc, rc, outer, outer);
     dc->Draw3dRect(&rc, inner, inner);
 }
 
 void CzelControlDraw::DrawPlainFrame(CDC* dc, RECT rc) {
-    dc->Draw3dRect(&rc, Role(7, 0), Role(7, 0));
+    dc->Draw3dRect(&rc, RoleColor(7, 0), RoleColor(7, 0));
 }
 
 void CzelControlDraw::FillSolidRect(CDC* dc, COLORREF color, RECT rc) {
@@ -432,12 +432,12 @@ void CzelControlDraw::DrawRoundCheck(CDC* dc, RECT rc, int state, pal::BOOL focu
     const int y = rc.top + (rc.bottom - rc.top) / 2 - 7;
     const int theme = mcfg_GetColorTheme();
     if (checked) {
-        const COLORREF c = ThemeAdjust(Role(50, colorset));
+        const COLORREF c = ThemeAdjust(RoleColor(50, colorset));
         DrawGlyph(dc, kGlyphC, x, y, c);
         DrawGlyph(dc, kGlyphD, x, y, c);
-        DrawGlyph(dc, kGlyphA, x, y, Role(50, colorset));
+        DrawGlyph(dc, kGlyphA, x, y, RoleColor(50, colorset));
     } else {
-        const COLORREF c = Role(state == CDS_HOT ? 50 : 29, colorset);
+        const COLORREF c = RoleColor(state == CDS_HOT ? 50 : 29, colorset);
         DrawGlyph(dc, kGlyphB, x, y, c);
         const COLORREF c1 = ThemeAdjust(c);
         DrawGlyph(dc, kGlyphC, x, y, c1);
@@ -448,7 +448,7 @@ void CzelControlDraw::DrawRoundCheck(CDC* dc, RECT rc, int state, pal::BOOL focu
     }
     RECT cap = rc;
     cap.left = rc.left + 20;
-    if (state == CDS_DISABLED) text = Role(30, colorset);
+    if (state == CDS_DISABLED) text = RoleColor(30, colorset);
     const int placement = PlacementOfAlign(align, 1);
     if (placement == 11) {
         cap.left += 2;
@@ -508,16 +508,16 @@ void CzelControlDraw::DrawRoundRadio(CDC* dc, RECT rc, int state, pal::BOOL focu
         cap.left = rc.left + 5;
     } else {
         const int theme = mcfg_GetColorTheme();
-        COLORREF c = Role(29, 0);
+        COLORREF c = RoleColor(29, 0);
         if (disabled && accent == 0) {
-            c = Role(31, 0);
+            c = RoleColor(31, 0);
         } else if (accent > 0 && !selected && theme == 1) {
-            c = Role(2, 0);
+            c = RoleColor(2, 0);
         }
         const int x = rc.left;
         const int y = rc.top + (rc.bottom - rc.top) / 2 - 7;
         if (selected) {
-            if (!disabled) c = Role(accent == 51 ? 51 : 50, 0);
+            if (!disabled) c = RoleColor(accent == 51 ? 51 : 50, 0);
             DrawGlyph(dc, kGlyphB, x, y, c);
             DrawGlyph(dc, kGlyphFDot, x, y, c);
         } else {
@@ -529,13 +529,13 @@ void CzelControlDraw::DrawRoundRadio(CDC* dc, RECT rc, int state, pal::BOOL focu
     }
     COLORREF color = text;
     if (selected && accent == 50) {
-        color = Role(50, 0);
+        color = RoleColor(50, 0);
     } else if (selected && accent == 51) {
-        color = Role(51, 0);
+        color = RoleColor(51, 0);
     } else if (selected && accent > 0) {
         color = text;
     } else if (disabled) {
-        color = Role(30, 0);
+        color = RoleColor(30, 0);
     }
     const int placement = PlacementOfAlign(align, 1);
     if (placement == 11) {

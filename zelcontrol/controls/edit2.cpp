@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "colors.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zelManage/preference.h"
@@ -21,18 +22,6 @@ using pal::LRESULT;
 using pal::RECT;
 using pal::UINT;
 using pal::WPARAM;
-
-namespace {
-
-COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
-
-PimColor Role(int role) {
-    return RgbMakePimColor(zelGetColor2(static_cast<UINT>(role), 0));
-}
-
-}  // namespace
 
 CEditEx2::CEditEx2() : m_crBack(Role(19)), m_crText(Role(2)), m_hFont(zelGetFont(4)) {}
 
@@ -117,13 +106,13 @@ void CEditEx2::Paint(pal::CDC* dc) {
     RECT rc;
     GetWindowRect(&rc);
     ScreenToClient(&rc);
-    dc->FillSolidRect(&rc, Resolve(m_crBack));
+    dc->FillSolidRect(&rc, Rgb(m_crBack));
     const BOOL enabled = IsWindowEnabled();
-    zelcontrol::GetControlDraw()->DrawEditFrame(dc, rc, enabled ? Resolve(m_crBack) : zelGetColor2(1, 0),
-                                                enabled, pal::FALSE, 0);
+    zelcontrol::GetControlDraw()->DrawEditFrame(dc, rc, enabled ? Rgb(m_crBack) : zelGetColor2(1, 0), enabled,
+                                                pal::FALSE, 0);
     m_nWidth = rc.right - rc.left;
     m_nHeight = rc.bottom - rc.top;
-    COLORREF color = Resolve(m_crText);
+    COLORREF color = Rgb(m_crText);
     if (m_bAllSelected) {
         RECT sel = {rc.left + 3, rc.top + 3, rc.right - 3, rc.bottom - 3};
         dc->FillSolidRect(&sel, 0xA00000);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "colors.h"
 #include "pal/controls/combobox.h"
 #include "pal/imm.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "trim.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/editex.h"
@@ -27,17 +29,6 @@ using pal::UINT;
 using pal::WPARAM;
 
 namespace {
-
-COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
-
-std::string Trim(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const std::size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 std::string TrimRight(const std::string& s) {
     const std::size_t e = s.find_last_not_of(' ');
@@ -83,7 +74,7 @@ CEditEx::CEditEx()
       m_crText(RgbMakePimColor(zelGetColor2(2, 0))),
       m_hFixedFont(zelGetFont(4)),
       m_crBorder(RgbMakePimColor(zelGetColor2(22, 0))) {
-    m_brBack.CreateSolidBrush(Resolve(m_crBack));
+    m_brBack.CreateSolidBrush(Rgb(m_crBack));
     SetMaskText("");
 }
 
@@ -247,14 +238,14 @@ BOOL CEditEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
         text = enabled ? 0x1E1E1E : 0xA8A8A8;
         back = !enabled || ReadOnlyLook() ? kFlatGrey : kFlatWhite;
     } else {
-        text = Resolve(m_crText);
+        text = Rgb(m_crText);
         if (!enabled) {
             back = zelGetColor2(29, m_nColorSet);
         } else if (ReadOnlyLook()) {
             back = zelGetColor2(29, m_nColorSet);
             text = zelGetColor2(30, m_nColorSet);
         } else {
-            back = Resolve(m_crBack);
+            back = Rgb(m_crBack);
         }
     }
     m_brBack.DeleteObject();
@@ -324,11 +315,11 @@ void CEditEx::OnNcPaint() {
             inner = zelGetColor2(1, m_nColorSet);
         } else if (GetStyle() & pal::ES_READONLY) {
             read_only = TRUE;
-            inner = m_bReadOnlyNormalLook ? Resolve(m_crBack) : zelGetColor2(29, m_nColorSet);
+            inner = m_bReadOnlyNormalLook ? Rgb(m_crBack) : zelGetColor2(29, m_nColorSet);
         }
         painter->DrawEditFrame(&dc, rc, inner, enabled ? TRUE : FALSE, read_only, m_nColorSet);
         if (enabled && !read_only && m_bFixedColors && m_crBorder != RgbMakePimColor(zelGetColor2(22, 0))) {
-            dc.Draw3dRect(&rc, Resolve(m_crBorder), Resolve(m_crBorder));
+            dc.Draw3dRect(&rc, Rgb(m_crBorder), Rgb(m_crBorder));
         }
     }
     RECT band{inset, inset, rc.right - inset, m_nTopInset};

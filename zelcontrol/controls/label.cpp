@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "colors.h"
 #include "pal/clipboard.h"
 #include "pal/text.h"
 #include "zelLang/zelLang.h"
@@ -35,10 +36,6 @@ namespace {
 
 std::mutex g_opener_mutex;
 LinkOpener g_opener;
-
-COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 bool DesktopOpen(const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(pal::FromCp949(url))));
@@ -143,15 +140,14 @@ void CLabelEx::ReloadThemeColors() {
 
 void CLabelEx::Paint(pal::CDC* dc, RECT rc) {
     zelcontrol::CzelControlDraw* draw = zelcontrol::GetControlDraw();
-    const COLORREF back = zelcontrol::Resolve(m_crBack);
+    const COLORREF back = Rgb(m_crBack);
     draw->FillSolidRect(dc, back, rc);
     if (m_bOwnerDraw) {
         const WPARAM wParam = zelcontrol::MakeEventWParam(GetDlgCtrlID(), 0x86);
         if (OnOwnerDraw(wParam, dc->GetSafeHdc()) != 0) return;
     }
-    COLORREF text = zelcontrol::Resolve(m_crText);
-    const COLORREF b[4] = {zelcontrol::Resolve(m_crBorder[0]), zelcontrol::Resolve(m_crBorder[1]),
-                           zelcontrol::Resolve(m_crBorder[2]), zelcontrol::Resolve(m_crBorder[3])};
+    COLORREF text = Rgb(m_crText);
+    const COLORREF b[4] = {Rgb(m_crBorder[0]), Rgb(m_crBorder[1]), Rgb(m_crBorder[2]), Rgb(m_crBorder[3])};
     const bool equal = b[0] == b[1] && b[1] == b[2] && b[2] == b[3];
     const bool colour_style = m_nBorderStyle == 1 || m_nBorderStyle == 2;
     if (IsWindow() && !IsWindowEnabled()) {
@@ -414,7 +410,7 @@ void CLinkLabelEx::OnPaint() {
     pal::CPaintDC dc(this);
     RECT rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, zelcontrol::Resolve(m_crBack));
+    dc.FillSolidRect(&rc, Rgb(m_crBack));
     // The static paints its text over it, in the colours of its colour request.
     DefWindowProc(pal::WM_PAINT, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
 }
@@ -423,7 +419,7 @@ BOOL CLinkLabelEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
     if (message == pal::WM_CTLCOLORSTATIC) {
         if (pal::CDC* dc = pal::CDC::FromHandle(reinterpret_cast<pal::HDC>(wParam))) {
             const PimColor color = m_bOverText ? m_crHover : m_bVisited ? m_crVisited : m_crLink;
-            dc->SetTextColor(zelcontrol::Resolve(color));
+            dc->SetTextColor(Rgb(color));
             dc->SetBkMode(pal::TRANSPARENT);
         }
         if (result) *result = reinterpret_cast<LRESULT>(pal::GetStockObject(pal::NULL_BRUSH));

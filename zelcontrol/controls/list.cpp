@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "colors.h"
 #include "vdprte/dsformat.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/memdc.h"
@@ -46,10 +47,6 @@ ListCellInfo::ListCellInfo()
 }  // namespace zelcontrol
 
 namespace {
-
-pal::COLORREF Rgb(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 PimColor EvenRowColor() {
     return ColorsetMakePimColor(12, 0.1f, -0.01f);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "colors.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "trim.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -29,20 +31,6 @@ namespace {
 constexpr int kEnter = 100, kFull = 101, kUp = 105, kDown = 106, kFocusIn = 120, kFocusOut = 121;
 constexpr int kTab = 126, kShiftTab = 127, kChanged = 130;
 
-PimColor Role(int role, int colorset) {
-    return RgbMakePimColor(zelGetColor2(static_cast<UINT>(role), colorset));
-}
-
-pal::COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
-
-std::string Trim(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool ShiftDown() {
     return pal::GetKeyState(pal::VK_SHIFT) < 0;
 }
@@ -50,7 +38,7 @@ bool ShiftDown() {
 }  // namespace
 
 CNumericEditEx::CNumericEditEx() : m_model(this), m_crBack(Role(19, 0)), m_crText(Role(2, 0)) {
-    m_hBrush = GetSolidBrushResource(Resolve(m_crBack));
+    m_hBrush = GetSolidBrushResource(Rgb(m_crBack));
 }
 
 CNumericEditEx::~CNumericEditEx() {
@@ -301,7 +289,7 @@ void CNumericEditEx::PaintFrame() {
     } else if (m_nFrameStyle == 3) {
         if (b) dc.Draw3dRect(&rc, zelGetColor2(6, m_nColorSet), zelGetColor2(6, m_nColorSet));
     } else if (b) {
-        zelcontrol::GetControlDraw()->DrawEditFrame(&dc, rc, Resolve(m_crBack), pal::TRUE, pal::FALSE,
+        zelcontrol::GetControlDraw()->DrawEditFrame(&dc, rc, Rgb(m_crBack), pal::TRUE, pal::FALSE,
                                                     m_nColorSet);
     }
     const RECT top{rc.left + b, rc.top + b, rc.right - b, rc.top + m_nTopInset};
@@ -341,8 +329,8 @@ BOOL CNumericEditEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
             text = enabled ? 0x1E1E1E : 0xA8A8A8;
             back = !enabled || m_bReadOnly ? 0xCACCCC : 0xFFFFFF;
         } else {
-            text = Resolve(m_crText);
-            back = !enabled || m_bReadOnly ? zelGetColor2(29, m_nColorSet) : Resolve(m_crBack);
+            text = Rgb(m_crText);
+            back = !enabled || m_bReadOnly ? zelGetColor2(29, m_nColorSet) : Rgb(m_crBack);
         }
         if (dc != nullptr) {
             dc->SetTextColor(text);

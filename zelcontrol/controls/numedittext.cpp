@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "numeditbig.h"
+#include "trim.h"
 
 namespace zelcontrol {
 
@@ -36,13 +37,6 @@ Split SplitAtPoint(const std::string& text) {
     const std::size_t dot = text.find('.');
     if (dot == std::string::npos) return {text, "", false};
     return {text.substr(0, dot), text.substr(dot + 1), true};
-}
-
-std::string Trim(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
 }
 
 // Groups the integer digits by three with ','.

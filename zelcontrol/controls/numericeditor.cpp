@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "colors.h"
 #include "pal/controls/spin.h"
 #include "pal/message.h"
+#include "winconst.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/bars.h"
@@ -27,17 +29,8 @@ namespace zelcontrol {
 namespace {
 
 constexpr int kFieldId = 100, kSpinId = 101, kButtonId = 102, kSpin2Id = 103;
-constexpr pal::DWORD kChildStyle = 0x56010000u;
 constexpr pal::DWORD kSpinStyle = 0x56000000u;
 constexpr pal::DWORD kUdsHorz = 0x40u;
-
-PimColor Role(int role) {
-    return RgbMakePimColor(zelGetColor2(static_cast<UINT>(role), 0));
-}
-
-pal::COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 bool HorizontalSpin(int style) {
     return style == 2 || style == 4;
@@ -321,7 +314,7 @@ void NumericEditorFrame::OnPaint() {
     }
     RECT client;
     GetClientRect(&client);
-    paint.FillSolidRect(&client, Resolve(m_crBack));
+    paint.FillSolidRect(&client, Rgb(m_crBack));
     RECT frame = client;
     if (ButtonShown()) frame.right -= 22;
     const BOOL enabled = IsWindowEnabled();
@@ -331,7 +324,7 @@ void NumericEditorFrame::OnPaint() {
         const RECT inner{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
         paint.FillSolidRect(&inner, !enabled || read_only ? 0xCACCCC : 0xFFFFFF);
     } else {
-        const pal::COLORREF inner = enabled ? Resolve(m_crEditBack) : DisabledFieldColor();
+        const pal::COLORREF inner = enabled ? Rgb(m_crEditBack) : DisabledFieldColor();
         paint.FillSolidRect(&frame, inner);
         GetControlDraw()->DrawEditFrame(&paint, frame, inner, enabled, read_only, 0);
     }

@@ -2,6 +2,7 @@
 
 #include "zelcontrol/panels.h"
 
+#include "colors.h"
 #include "pal/message.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/draw.h"
@@ -19,18 +20,6 @@ using pal::LRESULT;
 using pal::RECT;
 using pal::UINT;
 using pal::WPARAM;
-
-namespace {
-
-COLORREF Resolve(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
-
-PimColor Role(int role, int colorset) {
-    return RgbMakePimColor(zelGetColor2(static_cast<UINT>(role), colorset));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CGroupBoxEx
@@ -78,7 +67,7 @@ void CGroupBoxEx::Paint(pal::CDC* dc, RECT rc) {
         m_crText = Role(2, m_nColorSet);
     }
     const int saved = dc->SaveDC();
-    dc->FillSolidRect(&rc, Resolve(m_crBack));
+    dc->FillSolidRect(&rc, Rgb(m_crBack));
     pal::CFont* font = IsWindow() ? GetFont() : nullptr;
     if (font != nullptr) dc->SelectObject(font);
     const std::string caption = IsWindow() ? GetWindowText() : std::string();
@@ -97,8 +86,8 @@ void CGroupBoxEx::Paint(pal::CDC* dc, RECT rc) {
     dc->Draw3dRect(&frame, frame_color, frame_color);
     if (!caption.empty()) {
         dc->IntersectClipRect(&title);
-        dc->FillSolidRect(&title, Resolve(m_crBack));
-        dc->SetTextColor(enabled ? Resolve(m_crText) : frame_color);
+        dc->FillSolidRect(&title, Rgb(m_crBack));
+        dc->SetTextColor(enabled ? Rgb(m_crText) : frame_color);
         dc->SetBkMode(pal::TRANSPARENT);
         dc->DrawText(caption, &title, pal::DT_SINGLELINE | pal::DT_VCENTER | pal::DT_NOCLIP);
     }
@@ -165,12 +154,12 @@ void CCommentCtrl::OnPaint() {
 void CCommentCtrl::Paint(pal::CDC* dc) {
     RECT rc;
     GetClientRect(&rc);
-    dc->FillSolidRect(&rc, Resolve(m_crBack));
+    dc->FillSolidRect(&rc, Rgb(m_crBack));
     RECT text_rc = rc;
-    zelcontrol::GetControlDraw()->DrawBorder(dc, m_nBorderStyle, &text_rc, Resolve(m_crBorder));
+    zelcontrol::GetControlDraw()->DrawBorder(dc, m_nBorderStyle, &text_rc, Rgb(m_crBorder));
     if (m_nMarkMode != 0) {
         m_rcMark = {rc.right - 15, rc.top + 2, rc.right - 2, rc.top + 15};
-        const COLORREF border = Resolve(m_crBorder);
+        const COLORREF border = Rgb(m_crBorder);
         zelcontrol::DrawFrameRect(dc, border, m_rcMark);
         const COLORREF cross = m_bMarkHot ? COLORREF{0x0064FF} : border;
         for (int i = 3; i <= 9; ++i) {
@@ -181,7 +170,7 @@ void CCommentCtrl::Paint(pal::CDC* dc) {
     }
     pal::CFont* font = GetFont();
     pal::CFont* old = font != nullptr ? dc->SelectObject(font) : nullptr;
-    const COLORREF color = IsWindowEnabled() ? Resolve(m_crText) : zelGetColor2(21, 0);
+    const COLORREF color = IsWindowEnabled() ? Rgb(m_crText) : zelGetColor2(21, 0);
     zelcontrol::GetControlDraw()->DrawMultiLineText(dc, m_nIndent, m_nTextAlign, color,
                                                     GetWindowText().c_str(), 0, text_rc);
     if (old != nullptr) dc->SelectObject(old);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "colors.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -32,10 +33,6 @@ using pal::WPARAM;
 using zelcontrol::RadioItem;
 
 namespace {
-
-pal::COLORREF Rgb(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 bool Contains(const RECT& rc, pal::POINT p) {
     return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;

@@ -22,8 +22,8 @@ using pal::WPARAM;
 
 namespace {
 
-constexpr UINT kTimerRepeat = 100;
-constexpr UINT kTimerFirstDelay = 200;
+constexpr UINT kRepeatTimerId = 100;
+constexpr UINT kFirstDelayTimerId = 200;
 constexpr UINT kTimerSync = 100;
 constexpr int kCapLength = 3;
 
@@ -237,7 +237,7 @@ void CSkinScrollBar::ButtonDown(CPoint point) {
         m_bRepeatStarted = false;
         m_bPaused = false;
         Notify(static_cast<UINT>(hit));
-        SetTimer(kTimerFirstDelay, 500);
+        SetTimer(kFirstDelayTimerId, 500);
     } else {
         ReleaseCapture();
     }
@@ -297,7 +297,7 @@ void CSkinScrollBar::ButtonUp(CPoint point) {
         return;
     }
     if (m_nPressed != kNone) {
-        KillTimer(m_bRepeatStarted ? kTimerRepeat : kTimerFirstDelay);
+        KillTimer(m_bRepeatStarted ? kRepeatTimerId : kFirstDelayTimerId);
         m_nPressed = kNone;
         m_bPaused = false;
         Invalidate(pal::FALSE);
@@ -309,13 +309,13 @@ void CSkinScrollBar::OnRepeat() {
     switch (m_nPressed) {
         case kArrow1:
             if (m_si.nPos == m_si.nMin)
-                KillTimer(kTimerRepeat);
+                KillTimer(kRepeatTimerId);
             else
                 Notify(pal::SB_LINEUP);
             break;
         case kArrow2:
             if (m_si.nPos == m_si.nMax)
-                KillTimer(kTimerRepeat);
+                KillTimer(kRepeatTimerId);
             else
                 Notify(pal::SB_LINEDOWN);
             break;
@@ -325,13 +325,13 @@ void CSkinScrollBar::OnRepeat() {
             pal::GetCursorPos(&cursor);
             ScreenToClient(&cursor);
             if (HitTest(cursor) == kThumb)
-                KillTimer(kTimerRepeat);
+                KillTimer(kRepeatTimerId);
             else
                 Notify(static_cast<UINT>(m_nPressed));
             break;
         }
         default:
-            KillTimer(kTimerRepeat);
+            KillTimer(kRepeatTimerId);
             break;
     }
 }
@@ -374,11 +374,11 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case pal::WM_TIMER:
-            if (wParam == kTimerFirstDelay) {
+            if (wParam == kFirstDelayTimerId) {
                 m_bRepeatStarted = true;
-                KillTimer(kTimerFirstDelay);
-                SetTimer(kTimerRepeat, 100);
-            } else if (wParam == kTimerRepeat) {
+                KillTimer(kFirstDelayTimerId);
+                SetTimer(kRepeatTimerId, 100);
+            } else if (wParam == kRepeatTimerId) {
                 OnRepeat();
             }
             return 0;
@@ -401,8 +401,8 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         }
         case pal::WM_DESTROY:
-            KillTimer(kTimerRepeat);
-            KillTimer(kTimerFirstDelay);
+            KillTimer(kRepeatTimerId);
+            KillTimer(kFirstDelayTimerId);
             m_bDragging = false;
             m_nPressed = kNone;
             return pal::CScrollBar::WindowProc(message, wParam, lParam);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "colors.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -21,10 +22,6 @@ using pal::UINT;
 using pal::WPARAM;
 
 namespace {
-
-pal::COLORREF Rgb(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 // A colour of the button colour table.
 pal::COLORREF ButtonColor(int index) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "colors.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/buttons.h"
 #include "zelcontrol/draw.h"
@@ -26,10 +27,6 @@ using pal::WPARAM;
 using zelcontrol::TreeItemInfo;
 
 namespace {
-
-pal::COLORREF Rgb(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 constexpr int kImageWordImage = 0xFFFE;
 

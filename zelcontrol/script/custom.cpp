@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "hostutil.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
 #include "pal/msgbox.h"
@@ -30,19 +31,6 @@ namespace {
 inline constexpr ZELLOG_TAG ZELLOG_TAG_HOST{"SCRIPTHOST", -1, nullptr};
 
 constexpr int kControlStyle = 2;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-HVDPRTE RunningEngine() {
-    asIScriptContext* ctx = asGetActiveContext();
-    if (ctx == nullptr) return 0;
-    return static_cast<HVDPRTE>(reinterpret_cast<std::uintptr_t>(ctx->GetEngine()->GetUserData()));
-}
 
 // Script entries of the custom control's own methods.
 void ScriptPutBorderColor(buCScreenPartCtrl* self, std::uint32_t color) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "hostutil.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
 #include "pal/keys.h"
@@ -32,23 +33,10 @@ namespace zelcontrol {
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 constexpr pal::DWORD kDialogStyle = 0x86C40100;  // popup, clip, caption, thick frame
 constexpr pal::DWORD kFixedStyle = 0x86C00100;
 constexpr int kDefault = static_cast<int>(0x80000000u);
 constexpr pal::DWORD kFailed = 0xFFFFFFFFu;
-
-HVDPRTE RunningEngine() {
-    asIScriptContext* ctx = asGetActiveContext();
-    if (ctx == nullptr) return 0;
-    return static_cast<HVDPRTE>(reinterpret_cast<std::uintptr_t>(ctx->GetEngine()->GetUserData()));
-}
 
 // The frame that owns a window: the first ancestor marked as a frame (user data 1) or whose
 // frame block says so.
@@ -63,34 +51,34 @@ pal::HWND FindOwnerFrame(pal::HWND wnd) {
     return 0;
 }
 
-void ScriptPutDialogStyle(buCDialogCtrl* self, pal::DWORD style) {
+void DlgPutDialogStyle(buCDialogCtrl* self, pal::DWORD style) {
     self->SetDialogStyle(style);
 }
-pal::DWORD ScriptGetDialogStyle(buCDialogCtrl* self) {
+pal::DWORD DlgGetDialogStyle(buCDialogCtrl* self) {
     return self->GetDialogStyle();
 }
-void ScriptPutModuleName(buCDialogCtrl* self, String& name) {
+void DlgPutModuleName(buCDialogCtrl* self, String& name) {
     self->SetModuleName(name.text);
 }
-String ScriptGetModuleName(buCDialogCtrl* self) {
+String DlgGetModuleName(buCDialogCtrl* self) {
     return String(self->GetModuleName());
 }
-pal::DWORD ScriptDoModalEx(buCDialogCtrl* self) {
+pal::DWORD DlgDoModalEx(buCDialogCtrl* self) {
     return self->DoModalEx();
 }
-void ScriptDestroyDialog(buCDialogCtrl* self) {
+void DlgDestroyDialog(buCDialogCtrl* self) {
     self->DestroyDialog();
 }
-void ScriptPutResizeMode(buCDialogCtrl* self, bool on) {
+void DlgPutResizeMode(buCDialogCtrl* self, bool on) {
     self->SetResizeMode(on);
 }
-bool ScriptGetResizeMode(buCDialogCtrl* self) {
+bool DlgGetResizeMode(buCDialogCtrl* self) {
     return self->GetResizeMode();
 }
-void ScriptSetDialogTitle(buCDialogCtrl* self, const String& title) {
+void DlgSetDialogTitle(buCDialogCtrl* self, const String& title) {
     self->SetTitle(title.text.c_str());
 }
-String ScriptGetDialogTitle(buCDialogCtrl* self) {
+String DlgGetDialogTitle(buCDialogCtrl* self) {
     return String(self->IsWindow() ? self->GetWindowText() : std::string());
 }
 // CreateDialog, CreateDialogEx and DoModal are generic calls.
@@ -111,19 +99,19 @@ DialogArgs ReadDialogArgs(asIScriptGeneric* gen) {
     return args;
 }
 
-void ScriptCreateDialog(asIScriptGeneric* gen) {
+void DlgCreateDialog(asIScriptGeneric* gen) {
     const DialogArgs a = ReadDialogArgs(gen);
     gen->SetReturnByte(a.self != nullptr && a.self->CreateDialogEx(a.parent, a.title, a.x, a.y, 1) ? 1 : 0);
 }
 
-void ScriptCreateDialogEx(asIScriptGeneric* gen) {
+void DlgCreateDialogEx(asIScriptGeneric* gen) {
     const DialogArgs a = ReadDialogArgs(gen);
     const auto mode = static_cast<int>(gen->GetArgDWord(4));
     gen->SetReturnByte(a.self != nullptr && a.self->CreateDialogEx(a.parent, a.title, a.x, a.y, mode) ? 1
                                                                                                       : 0);
 }
 
-void ScriptDoModal(asIScriptGeneric* gen) {
+void DlgDoModal(asIScriptGeneric* gen) {
     const DialogArgs a = ReadDialogArgs(gen);
     gen->SetReturnDWord(a.self != nullptr ? a.self->DoModal(a.parent, a.title, a.x, a.y) : 0xFFFFFFFFu);
 }
@@ -751,13 +739,13 @@ int buCDialogCtrl::PutPropertyText(std::string_view name, std::string_view value
 const ScriptTypeBinding& buCDialogCtrl::Binding() {
     using vdprte::FunctionPtr;
     static const ScriptMethodPtr methods[] = {
-        {1139, FunctionPtr(&ScriptPutDialogStyle)},  {1140, FunctionPtr(&ScriptGetDialogStyle)},
-        {1034, FunctionPtr(&ScriptPutModuleName)},   {1035, FunctionPtr(&ScriptGetModuleName)},
-        {11081, FunctionPtr(&ScriptDoModalEx)},      {11082, FunctionPtr(&ScriptDestroyDialog)},
-        {1060, FunctionPtr(&ScriptPutResizeMode)},   {1061, FunctionPtr(&ScriptGetResizeMode)},
-        {11227, FunctionPtr(&ScriptSetDialogTitle)}, {11228, FunctionPtr(&ScriptGetDialogTitle)},
-        {11078, FunctionPtr(&ScriptCreateDialog)},   {11079, FunctionPtr(&ScriptCreateDialogEx)},
-        {11080, FunctionPtr(&ScriptDoModal)},
+        {1139, FunctionPtr(&DlgPutDialogStyle)},  {1140, FunctionPtr(&DlgGetDialogStyle)},
+        {1034, FunctionPtr(&DlgPutModuleName)},   {1035, FunctionPtr(&DlgGetModuleName)},
+        {11081, FunctionPtr(&DlgDoModalEx)},      {11082, FunctionPtr(&DlgDestroyDialog)},
+        {1060, FunctionPtr(&DlgPutResizeMode)},   {1061, FunctionPtr(&DlgGetResizeMode)},
+        {11227, FunctionPtr(&DlgSetDialogTitle)}, {11228, FunctionPtr(&DlgGetDialogTitle)},
+        {11078, FunctionPtr(&DlgCreateDialog)},   {11079, FunctionPtr(&DlgCreateDialogEx)},
+        {11080, FunctionPtr(&DlgDoModal)},
     };
     static const ScriptPropertyDefault properties[] = {
         {1092, "UserDialog"},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "designdlg.h"
+#include "propids.h"
 #include "zelcontrol/combo.h"
 #include "zelcontrol/scriptprops.h"
 
@@ -16,42 +17,8 @@ using vdprte::FunctionPtr;
 
 namespace {
 
-// Property ids as the name look-up gives them (the first record of a name).
-enum : int {
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kEditBackColor = 1013,
-    kCharacterCasing = 1039,
-    kReadOnly = 1044,
-    kEditorStyle = 1051,
-    kEditorSect = 1053,
-    kTabstop = 1070,
-    kAutoFocus = 1077,
-    kBlankEnter = 1081,
-    kExtendNameLabel = 1082,
-    kEditorStyleEx = 1083,
-    kExtendEditSect = 1088,
-    kTextRequired = 1094,
-    kField = 1095,
-    kAccountType = 1096,
-    kAccountTitle = 1097,
-    kComWait = 1098,
-    kTitleAlign = 1099,
-    kCodeEditSectBackColor = 1104,
-    kExceptSubButtonTabStop = 1105,
-    kInnerHorzGap = 1113,
-    kInnerVertGap = 1114,
-    kClearCodeName = 1117,
-    kInputNewCode = 1118,
-    kUseLatestCode = 1119,
-};
-
 constexpr pal::DWORD kControlParent = 0x10000;
 constexpr pal::DWORD kEsUpper = 0x8, kEsLower = 0x10;
-
-bool Flag(std::string_view text, int fallback) {
-    return EnumTextToValue(0, text, fallback) != 0;
-}
 
 std::uint64_t LeadingUInt64(std::string_view text) {
     return ParseLeadingUInt64(text.data(), text.size());

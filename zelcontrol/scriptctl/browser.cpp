@@ -7,6 +7,7 @@
 
 #include "pal/com/variant.h"
 #include "pal/profile.h"
+#include "propids.h"
 #include "wexmain32/wexmain32.h"
 #include "zelcontrol/htmlview_external.h"
 
@@ -16,8 +17,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-constexpr int kUrl = 1049;
 
 // The host names of the domain replacement (Wex2k.ini, section "Web"); none by default.
 std::string HostSetting(const char* key) {

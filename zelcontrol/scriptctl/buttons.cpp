@@ -4,6 +4,7 @@
 
 #include "designdlg.h"
 #include "pal/resources.h"
+#include "propids.h"
 
 #include "zeldrawing/colorset.h"
 
@@ -11,23 +12,6 @@ namespace zelcontrol {
 
 using namespace scriptctl;
 using vdprte::FunctionPtr;
-
-namespace {
-
-// Property ids as the name look-up gives them (the first record of a name).
-enum : int {
-    kText = 1001,
-    kTooltip = 1003,
-    kStyle = 1004,
-    kIcon = 1007,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kBorderColor = 1015,
-    kBorderStyle = 1020,
-    kTextAlign = 1022,
-};
-
-}  // namespace
 
 namespace {
 
@@ -481,13 +465,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-enum : int {
-    kItems = 1042,
-    kDirection = 1043,
-    kCellAutoWidth = 1055,
-    kMenuButton = 1100,
-};
 
 // ---- RadioButton wrappers ------------------------------------------------------------------
 

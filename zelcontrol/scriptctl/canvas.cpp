@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "../controls/colors.h"
 #include "pal/dc.h"
+#include "propids.h"
 #include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zeldrawing/color.h"
@@ -16,17 +18,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-enum : int {
-    kBackColor = 1009,
-    kBorderColor = 1015,
-    kBorderStyle = 1020,
-    kCreateChildsOnShow = 1032,
-};
-
-pal::COLORREF Rgb(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 // A one-pixel outline in `color`.
 void DrawFrameRect(pal::CDC* dc, pal::COLORREF color, const pal::RECT& rc) {

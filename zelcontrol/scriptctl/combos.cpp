@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "propids.h"
 #include "zelcontrol/scriptprops.h"
 
 namespace zelcontrol {
@@ -14,31 +15,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-// Property ids as the name look-up gives them (the first record of a name).
-enum : int {
-    kText = 1001,
-    kMaskText = 1002,
-    kStyle = 1004,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kDroppedRows = 1033,
-    kLimitText = 1035,
-    kLeastText = 1036,
-    kItems = 1042,
-    kFormat = 1047,
-    kAutoFocus = 1077,
-    kFullSelection = 1078,
-    kCodeTableKey = 1090,
-    kTextIncludePrompt = 1091,
-    kTextRequired = 1094,
-    kTableFieldIndex = 1110,
-    kIme = 1112,
-    kClearText = 1122,
-    kComboBackColor = 1014,
-    kLabelTextStyle = 1085,
-    kLabelTextAlign = 1086,
-};
 
 // Event codes the combo types turn into script calls.
 constexpr int kEnter = 100;
@@ -67,10 +43,6 @@ int FireComboEvent(int code, pal::LPARAM lParam, int auto_focus,
         default:
             return 0;
     }
-}
-
-bool Flag(std::string_view text, int fallback) {
-    return EnumTextToValue(0, text, fallback) != 0;
 }
 
 // ---- ComboBox wrappers (the templates serve the combo label too) ----------------------------

@@ -4,23 +4,14 @@
 
 #include <iterator>
 
+#include "propids.h"
+
 namespace zelcontrol {
 
 using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-enum : int {
-    kText = 1001,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kBorderColor = 1015,
-    kBorderStyle = 1020,
-    kTextAlign = 1022,
-    kIndent = 1026,
-    kCloseButton = 1076,
-};
 
 constexpr pal::DWORD kCommentStyle = 0x5600010D;
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "propids.h"
 #include "zelcontrol/scriptprops.h"
 
 namespace zelcontrol {
@@ -12,33 +13,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-// Property ids as the name look-up gives them (the first record of a name).
-enum : int {
-    kText = 1001,
-    kMaskText = 1002,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kTextAlign = 1022,
-    kLimitText = 1035,
-    kLeastText = 1036,
-    kCharacterCasing = 1039,
-    kScrollBars = 1040,
-    kMultiline = 1041,
-    kReadOnly = 1044,
-    kPassword = 1045,
-    kAutoFocus = 1077,
-    kFullSelection = 1078,
-    kWordWrap = 1087,
-    kTextIncludePrompt = 1091,
-    kTextRequired = 1094,
-    kIme = 1112,
-    kUseFixedSys = 1125,
-};
-
-bool Flag(std::string_view text, int fallback) {
-    return EnumTextToValue(0, text, fallback) != 0;
-}
 
 void EdtPutText(buCMaskEdit* self, const String& text) {
     self->SetText(text.text.c_str());

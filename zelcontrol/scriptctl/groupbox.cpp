@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "../controls/colors.h"
 #include "pal/dc.h"
+#include "propids.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/scriptprops.h"
 #include "zeldrawing/color.h"
@@ -16,18 +18,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-enum : int {
-    kText = 1001,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kTextAlign = 1022,  // the name's first record; the group box's own row is 1025
-    kWindowless = 1115,
-};
-
-pal::COLORREF Rgb(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 void GbxPutForeColor(buCGroupBox* self, std::uint32_t color) {
     self->SetForeColor(color);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "../controls/colors.h"
 #include "pal/clipboard.h"
 #include "pal/controls/menu.h"
 #include "pal/dc.h"
 #include "pal/text.h"
+#include "propids.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/menu.h"
@@ -22,29 +24,7 @@ using vdprte::FunctionPtr;
 
 namespace {
 
-enum : int {
-    kText = 1001,
-    kTooltip = 1003,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kBorderColorLeft = 1016,
-    kBorderColorTop = 1017,
-    kBorderColorRight = 1018,
-    kBorderColorBottom = 1019,
-    kBorderStyle = 1020,
-    kTextAlign = 1022,
-    kIndent = 1026,
-    kOwnerDraw = 1111,
-    kWindowless = 1115,
-    kCopyMenu = 1121,
-    kNoPrefix = 1124,
-};
-
 constexpr int kCopyCommand = 100;
-
-pal::COLORREF Rgb(PimColor color) {
-    return PimColorGetColor(color, 0.0f, 0.0f);
-}
 
 // ---- script wrappers ----------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "propids.h"
 #include "zeldrawing/colorset.h"
 
 namespace zelcontrol {
@@ -12,18 +13,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-enum : int {
-    kText = 1001,
-    kBackColor = 1009,
-    kTextAlign = 1022,  // every TextAlign record reads as this one
-    kUrl = 1049,
-    kLinkColor = 1071,
-    kHoverColor = 1072,
-    kVisitedColor = 1073,
-    kUnderline = 1074,
-    kVisited = 1075,
-};
 
 ILinkLabelEx* Link(buCLinkLabel* self) {
     return static_cast<ILinkLabelEx*>(self);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "pal/controls/notify.h"
+#include "propids.h"
 
 namespace zelcontrol {
 
@@ -13,7 +14,6 @@ using vdprte::FunctionPtr;
 
 namespace {
 
-constexpr int kShowColumnHeader = 1103;
 constexpr pal::DWORD kListStyle = 0x5681040D;  // child, visible, clip siblings, tab stop, border,
                                                // report, single selection, selection always
                                                // shown, owner-drawn rows

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "propids.h"
 #include "zelcontrol/scriptprops.h"
 
 namespace zelcontrol {
@@ -12,29 +13,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-// Property ids as the name look-up gives them (the first record of a name).
-enum : int {
-    kText = 1001,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kTextAlign = 1022,
-    kLeastText = 1036,
-    kReadOnly = 1044,
-    kMaximum = 1056,
-    kMinimum = 1057,
-    kDecimalPlaces = 1062,
-    kThousandsSeparator = 1063,
-    kAutoFocus = 1077,
-    kFullSelection = 1078,
-    kOneCharSelect = 1079,
-    kTextRequired = 1094,
-    kInitialValueType = 1102,
-};
-
-bool Flag(std::string_view text, int fallback) {
-    return EnumTextToValue(0, text, fallback) != 0;
-}
 
 void NumPutForeColor(buCNumericEdit* self, std::uint32_t color) {
     self->SetForeColor(color);

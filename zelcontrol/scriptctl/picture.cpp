@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "pal/controls.h"
+#include "propids.h"
 
 namespace zelcontrol {
 
@@ -14,18 +15,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-enum : int {
-    kText = 1001,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kBorderColor = 1015,
-    kBorderStyle = 1020,
-    kTextAlign = 1022,
-    kIndent = 1026,
-    kImageLayout = 1048,
-    kImage = 1080,
-};
 
 constexpr pal::DWORD kPictureStyle = 0x5600010D;  // static with SS_NOTIFY and SS_OWNERDRAW
 

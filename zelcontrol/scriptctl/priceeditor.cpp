@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "numericthunks.h"
+#include "propids.h"
 
 namespace zelcontrol {
 
@@ -13,35 +14,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-// Property ids as the name look-up gives them (the first record of a name).
-enum : int {
-    kText = 1001,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kEditBackColor = 1013,
-    kTextAlign = 1022,
-    kEnable = 1027,
-    kSpinStyle = 1050,
-    kEditorStyle = 1051,
-    kIncrement = 1054,
-    kMaximum = 1056,
-    kMinimum = 1057,
-    kDecimalPlaces = 1062,
-    kThousandsSeparator = 1063,
-    kTabstop = 1070,
-    kAutoFocus = 1077,
-    kFullSelection = 1078,
-    kOneCharSelect = 1079,
-    kInitialValueType = 1102,
-    kTextRequired = 1094,
-    kReadOnly = 1044,
-    kPopupButton = 1120,
-};
-
-bool Flag(std::string_view text, int fallback) {
-    return EnumTextToValue(0, text, fallback) != 0;
-}
 
 std::uint32_t PrcGetForeColor(buCPriceEditor* self) {
     return self->GetForeColor();

@@ -4,6 +4,7 @@
 
 #include "pal/controls/slider.h"
 #include "pal/controls/spin.h"
+#include "propids.h"
 #include "zeldrawing/colorset.h"
 
 namespace zelcontrol {
@@ -12,21 +13,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-// Property ids as the name look-up gives them (the first record of a name).
-enum : int {
-    kBackColor = 1009,
-    kDirection = 1043,
-    kMaximum = 1056,
-    kMinimum = 1057,
-    kValue = 1064,
-    kTickMarks = 1065,
-    kTickFrequency = 1066,
-    kLargeChange = 1067,
-    kSmallChange = 1068,
-    kPage = 1069,
-    kCornerColor = 1116,
-};
 
 ScriptTypeBinding Binding(const ScriptMethodPtr* methods, int method_count,
                           const ScriptPropertyDefault* properties, int property_count, const int* events,
@@ -123,11 +109,11 @@ int PrgGetValue(buCProgressCtrl* self) {
 
 // ---- Splitter -----------------------------------------------------------------------------
 
-void SplPutBackColor(buCSplitter* self, std::uint32_t color) {
+void SplitterPutBackColor(buCSplitter* self, std::uint32_t color) {
     self->SetBackColor(color);
     self->Redraw();
 }
-std::uint32_t SplGetBackColor(buCSplitter* self) {
+std::uint32_t SplitterGetBackColor(buCSplitter* self) {
     return self->GetBackColor();
 }
 void SplPutDirection(buCSplitter* self, pal::UINT direction) {
@@ -678,8 +664,8 @@ int buCSplitter::PutPropertyText(std::string_view name, std::string_view value) 
 
 const ScriptTypeBinding& buCSplitter::Binding() {
     static const ScriptMethodPtr methods[] = {
-        {1018, FunctionPtr(&SplPutBackColor)},
-        {1019, FunctionPtr(&SplGetBackColor)},
+        {1018, FunctionPtr(&SplitterPutBackColor)},
+        {1019, FunctionPtr(&SplitterGetBackColor)},
         {1083, FunctionPtr(&SplPutDirection)},
         {1084, FunctionPtr(&SplGetDirection)},
         {11121, FunctionPtr(&SplSetPane)},

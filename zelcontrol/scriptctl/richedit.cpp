@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pal/controls/edit.h"
+#include "propids.h"
 #include "zelcontrol/scriptprops.h"
 
 namespace zelcontrol {
@@ -14,15 +15,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-// Property ids as the name look-up gives them (the first record of a name).
-enum : int {
-    kText = 1001,
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kReadOnly = 1044,
-    kIme = 1112,
-};
 
 // Rich edit messages the script methods send; the control answers those it knows.
 constexpr pal::UINT kEmGetFirstVisibleLine = 0x00CE;

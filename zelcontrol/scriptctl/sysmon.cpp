@@ -2,6 +2,8 @@
 
 #include "sysmon.h"
 
+#include "propids.h"
+
 #include <iterator>
 
 namespace zelcontrol {
@@ -11,8 +13,6 @@ using vdprte::FunctionPtr;
 
 namespace {
 
-constexpr int kText = 1001;
-constexpr int kTooltip = 1003;
 constexpr pal::DWORD kSysMonStyle = 0x56010000;
 
 void MonPutTooltip(buCGraphSysMon* self, const String& text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pal/dc.h"
+#include "propids.h"
 #include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptscreen.h"
 
@@ -14,17 +15,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-enum : int {
-    kForeColor = 1008,
-    kBackColor = 1009,
-    kAfterBackColor = 1010,
-    kSelectBackColor = 1011,
-    kSelectForeColor = 1012,
-    kItemFixedWidth = 1034,
-    kItems = 1042,
-    kSizeMode = 1093,
-};
 
 int TabSetCurSel(buCTabCtrl* self, int index) {
     return self->SetCurSel(index);

@@ -6,6 +6,7 @@
 
 #include "pal/dc.h"
 #include "pal/message.h"
+#include "propids.h"
 #include "zelcontrol/scriptprops.h"
 #include "zeldrawing/color.h"
 
@@ -15,8 +16,6 @@ using namespace scriptctl;
 using vdprte::FunctionPtr;
 
 namespace {
-
-constexpr int kElapse = 1038;
 
 // The running timers by id; touched only on the thread that runs them (the UI thread).
 std::map<pal::UINT_PTR, buCTimer*>& TimerMap() {

@@ -6,6 +6,7 @@
 
 #include "pal/dc.h"
 #include "pal/gdi.h"
+#include "propids.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 
@@ -16,7 +17,6 @@ using vdprte::FunctionPtr;
 
 namespace {
 
-constexpr int kText = 1001;
 constexpr pal::UINT kMarkerIcon = 0x90;
 constexpr std::uint32_t kHideCheckMs = 1000;
 

@@ -2,6 +2,8 @@
 
 #include "tree.h"
 
+#include "propids.h"
+
 #include <iterator>
 
 namespace zelcontrol {
@@ -13,7 +15,6 @@ using Item = std::uint32_t;  // a script's Htreeitem
 
 namespace {
 
-constexpr int kTooltips = 1123;
 constexpr pal::DWORD kTreeStyle = 0x56810087;  // child, visible, clip siblings, tab stop, border,
                                                // buttons, lines, lines at root, no tooltips
 

@@ -27,8 +27,6 @@ std::string Text(const char* text) {
     return text != nullptr ? text : "";
 }
 
-}  // namespace
-
 class CAccountData final : public IAccountInfo {
 public:
     ~CAccountData() { RemoveAll(); }
@@ -205,6 +203,8 @@ private:
     int m_nOptionA = 1, m_nOptionB = 1, m_nOptionC = 0;
     std::string m_strOptionA, m_strOptionB;
 };
+
+}  // namespace
 
 }  // namespace zelcontrol
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../controls/colors.h"
+#include "../controls/trim.h"
+#include "../controls/winconst.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/controls/menu.h"
@@ -41,27 +44,14 @@ using pal::WPARAM;
 
 namespace {
 
-constexpr UINT kWmWexRp = 0x0400 + 1001;
 constexpr char kSubject[] = "jxvds.userinfo.byacc.inq";
 constexpr int kReplyBuffer = 1580;
 // The sign-on record holds at most this many account entries.
 constexpr int kMaxSignOnAccounts = 50;
 
-PimColor Role(int role) {
-    return RgbMakePimColor(zelGetColor2(static_cast<UINT>(role), 0));
-}
-
-std::string Trim(std::string s) {
-    const char* blanks = " \t\v\n\r";
-    s.erase(0, std::min(s.size(), s.find_first_not_of(blanks)));
-    const std::size_t end = s.find_last_not_of(blanks);
-    s.erase(end == std::string::npos ? 0 : end + 1);
-    return s;
-}
-
 // A fixed field as text: up to its first zero byte, trimmed.
 std::string FieldText(const char* field, std::size_t width) {
-    return Trim(std::string(field, strnlen(field, width)));
+    return TrimBlanks(std::string(field, strnlen(field, width)));
 }
 
 std::string WithoutDashes(std::string s) {
@@ -101,7 +91,7 @@ const char* TypeText(char letter) {
 namespace zelcontrol {
 
 std::string ThaiNameFromUtf8(std::string_view utf8) {
-    return pal::ToCp874(Trim(std::string(utf8)));
+    return pal::ToCp874(TrimBlanks(std::string(utf8)));
 }
 
 }  // namespace zelcontrol
@@ -423,7 +413,7 @@ bool CAccountEditor::IsValidData(int& flags) {
         for (int row = 0; row < m_combo->GetCount() && !valid; ++row)
             valid = ComboRowAccount(row) == text;
     } else if (valid) {
-        valid = Trim(WithoutDashes(text)).size() == 7;
+        valid = TrimBlanks(WithoutDashes(text)).size() == 7;
     }
     if (!valid) flags |= CAEF_ACCOUNT;
     return flags == 0;
@@ -442,7 +432,7 @@ bool CAccountEditor::IsExistAccNOInGlobalCode() {
 }
 
 bool CAccountEditor::IsExistForHTS(const char* number) {
-    if (!m_bCustomer || number == nullptr || Trim(number).empty()) return false;
+    if (!m_bCustomer || number == nullptr || TrimBlanks(number).empty()) return false;
     const auto* record = zeldata::GetSignOnAccInfoByAccNo(number);
     if (record == nullptr) return false;
     zeldata::ReleaseSignOnAccInfo(record);
@@ -463,7 +453,8 @@ void CAccountEditor::FillCustomerList() {
     }
     for (int i = 0; i < count; ++i) {
         const zeldata::ZelAccountRecord& entry = record->accounts[i];
-        const int row = m_combo->AddItem(Trim(std::string(entry.accountNo, sizeof entry.accountNo)).c_str());
+        const int row =
+            m_combo->AddItem(TrimBlanks(std::string(entry.accountNo, sizeof entry.accountNo)).c_str());
         m_combo->SetItemText(row, 1, EXLC(TypeText(entry.accountKind)));
     }
     zeldata::ReleaseSignOnAccInfo(record);

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include "../controls/trim.h"
+#include "../controls/winconst.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/controls/listctrl.h"
@@ -30,21 +32,12 @@ namespace zelcontrol {
 
 namespace {
 
-constexpr pal::UINT kWmWexRp = 0x0400 + 1001;
 constexpr pal::UINT kFocusText = 0x5F4;
 constexpr char kSubject[] = "jxvds.account.srchrslt.inq";
 constexpr int kRecordsAt = 1208;
 
-std::string Trim(std::string s) {
-    const char* blanks = " \t\v\n\r";
-    s.erase(0, std::min(s.size(), s.find_first_not_of(blanks)));
-    const std::size_t end = s.find_last_not_of(blanks);
-    s.erase(end == std::string::npos ? 0 : end + 1);
-    return s;
-}
-
 std::string Field(const char* field, std::size_t width) {
-    return Trim(std::string(field, strnlen(field, width)));
+    return TrimBlanks(std::string(field, strnlen(field, width)));
 }
 
 std::int32_t BigEndianAt(const char* p) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../controls/winconst.h"
 #include "pal/dc.h"
 #include "pal/message.h"
 #include "vdprte/vdprte.h"
@@ -36,7 +37,6 @@ using pal::WPARAM;
 namespace {
 
 constexpr UINT kAutoTimerMs = 1000;
-constexpr pal::DWORD kChildStyle = 0x56010000u;
 
 bool IsBroadcastTable(int id) {
     return id == 80000130 || id == 80000131 || id == 80000132;

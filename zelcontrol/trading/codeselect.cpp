@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr pal::UINT kLabelId = 0x4002, kEditId = 0x4003, kClearId = 0x4005, kListId = 0x4009, kBarId = 0x4011,
-                    kSplitterId = 0x4012, kTreeId = 0x4030;
+constexpr pal::UINT kLabelId = 0x4002, kCodeEditId = 0x4003, kClearId = 0x4005, kCodeListId = 0x4009,
+                    kBarId = 0x4011, kSplitterId = 0x4012, kTreeId = 0x4030;
 constexpr pal::UINT kEnUpdate = 0x0400;
 
 // A byte comparison that keeps double-byte characters whole (lead bytes above 0x80 compare as
@@ -71,7 +71,7 @@ int CCexSEICodeSelectView::OnCreate(pal::LPCREATESTRUCT cs) {
     m_label->SetBackColor(RgbMakePimColor(pal::GetSysColor(pal::COLOR_BTNFACE)));
     m_label->SetForeColor(RgbMakePimColor(pal::GetSysColor(pal::COLOR_BTNTEXT)));
     m_edit = std::make_unique<CEditEx>();
-    m_edit->Create(0x50010000, pal::RECT{270, 10, 370, 30}, this, kEditId);
+    m_edit->Create(0x50010000, pal::RECT{270, 10, 370, 30}, this, kCodeEditId);
     m_edit->SetFont(font);
     m_clear = std::make_unique<CButtonEx>();
     m_clear->Create(EXLC("Clear"), 0x50010000, pal::RECT{375, 10, 435, 30}, this, kClearId);
@@ -99,7 +99,7 @@ int CCexSEICodeSelectView::OnCreate(pal::LPCREATESTRUCT cs) {
     m_bar->SetExpandedLinesCount(static_cast<int>(m_panes.size()) + 1);
 
     m_list = std::make_unique<pal::CListCtrl>();
-    m_list->Create(0x5081100D, pal::RECT{215, 35, 615, 391}, this, kListId);
+    m_list->Create(0x5081100D, pal::RECT{215, 35, 615, 391}, this, kCodeListId);
     m_list->SetFont(font);
     m_list->SetExtendedStyle(pal::LVS_EX_GRIDLINES | pal::LVS_EX_FULLROWSELECT);
     m_list->InsertColumn(0, EXLC("Symbol"), pal::LVCFMT_LEFT, 135);
@@ -243,7 +243,7 @@ void CCexSEICodeSelectView::SortBy(int column) {
 
 pal::BOOL CCexSEICodeSelectView::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
     const pal::UINT id = pal::LOWORD(wParam), code = pal::HIWORD(wParam);
-    if (id == kEditId && (code == kEnUpdate || code == pal::EN_CHANGE)) {
+    if (id == kCodeEditId && (code == kEnUpdate || code == pal::EN_CHANGE)) {
         RunSearch();
         return pal::TRUE;
     }
@@ -259,7 +259,7 @@ pal::BOOL CCexSEICodeSelectView::OnCommand(pal::WPARAM wParam, pal::LPARAM lPara
 pal::BOOL CCexSEICodeSelectView::OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) {
     const auto* nm = reinterpret_cast<const pal::NMHDR*>(lParam);
     if (nm == nullptr) return pal::CWnd::OnNotify(wParam, lParam, result);
-    if (nm->idFrom == kListId && m_list && nm->hwndFrom == m_list->m_hWnd) {
+    if (nm->idFrom == kCodeListId && m_list && nm->hwndFrom == m_list->m_hWnd) {
         switch (nm->code) {
             case pal::NM_CLICK:
                 *result = TakeSelection(false);

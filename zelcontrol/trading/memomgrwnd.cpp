@@ -3,6 +3,7 @@
 
 #include "memomgrwnd.h"
 
+#include "../controls/winconst.h"
 #include "memoedit.h"
 #include "pal/msgbox.h"
 #include "rolbase/rolbase.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr pal::COLORREF kFrame = 0x413D39;
 constexpr pal::COLORREF kTitleButtonBack = 0x826E5A;
 constexpr pal::COLORREF kBand = 0x5A6E82;
-constexpr pal::DWORD kChildStyle = 0x56010000;
 constexpr pal::DWORD kListStyle = 0x4680040D;
 constexpr pal::UINT kSysColorChange = 0x0015;
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../controls/colors.h"
+#include "../controls/winconst.h"
 #include "pal/controls/button.h"
 #include "pal/controls/edit.h"
 #include "pal/field_list.h"
@@ -32,7 +34,6 @@ using pal::WPARAM;
 
 namespace {
 
-constexpr UINT kWmWexRp = 0x0400 + 1001;
 constexpr pal::DWORD kFieldStyle = 0x560100A0u;
 constexpr pal::DWORD kCheckStyle = 0x56010000u;
 constexpr int kIconKept = 382, kIconNotKept = 383;
@@ -40,10 +41,6 @@ constexpr int kIconKept = 382, kIconNotKept = 383;
 // The PIN fields of each request body: a count, then offset and length of each.
 constexpr std::int32_t kCheckFields[] = {1, 77, 6};
 constexpr std::int32_t kResetFields[] = {2, 77, 6, 83, 6};
-
-PimColor Role(int role) {
-    return RgbMakePimColor(zelGetColor2(static_cast<UINT>(role), 0));
-}
 
 void CopyField(char* field, std::size_t width, const std::string& text) {
     std::memcpy(field, text.data(), std::min(width, text.size()));

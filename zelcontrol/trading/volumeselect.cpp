@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../controls/winconst.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/profile.h"
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int kVolumeId = 7100, kResetId = 7101, kEditId = 7102, kMoneyId = 7103, kAmountId = 7104,
               kRatioId = 7105;
-constexpr pal::DWORD kChildStyle = 0x56010000u;  // child, visible, clip siblings, tab stop
 const char* const kMoneyDefaults[6] = {"100000", "500000", "1000000", "3000000", "5000000", "10000000"};
 
 std::string& PresetFileOverride() {

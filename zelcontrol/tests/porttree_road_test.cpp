@@ -159,7 +159,6 @@ protected:
     std::unique_ptr<wexe2e::HostSim> host_;
 };
 
-}  // namespace
 
 TEST_F(PortTreeRoad, RebuildAsksThemesThenStrategiesInOrderWithAllPages) {
     tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
@@ -264,3 +263,5 @@ TEST_F(PortTreeRoad, ThemeAndStrategyCodesArriveAsBindResult) {
     owner_->Drain();
     EXPECT_EQ(owner_->notices.size(), 1u);
 }
+
+}  // namespace

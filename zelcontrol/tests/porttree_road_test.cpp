@@ -159,7 +159,6 @@ protected:
     std::unique_ptr<wexe2e::HostSim> host_;
 };
 
-
 TEST_F(PortTreeRoad, RebuildAsksThemesThenStrategiesInOrderWithAllPages) {
     tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
     ASSERT_TRUE(BuiltBoth()) << host_->Out();

@@ -60,6 +60,16 @@ private:
     bool connected_ = false;
 };
 
+// The account information inquiry's subject.
+constexpr char kInquiry[] = "jxvds.userinfo.byacc.inq";
+
+// `text` cut or filled with NULs to `width` bytes (a fixed-width reply field).
+inline std::string Padded(const std::string& text, std::size_t width) {
+    std::string s = text.substr(0, width);
+    s.resize(width, '\0');
+    return s;
+}
+
 // hostsim's escaped form of bytes (for `data` lines).
 std::string Escape(const std::string& bytes);
 // The Thai name used by the fixtures, in UTF-8, and as the Thai single-byte set.

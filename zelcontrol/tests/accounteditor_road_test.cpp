@@ -26,14 +26,10 @@ using accountroad::Escape;
 using accountroad::kThaiTis620;
 using accountroad::kThaiUtf8;
 
-constexpr char kInquiry[] = "jxvds.userinfo.byacc.inq";
+using accountroad::kInquiry;
 constexpr char kSearch[] = "jxvds.account.srchrslt.inq";
 
-std::string Padded(const std::string& text, std::size_t width) {
-    std::string s = text.substr(0, width);
-    s.resize(width, '\0');
-    return s;
-}
+using accountroad::Padded;
 
 using wexe2e::Hex;
 

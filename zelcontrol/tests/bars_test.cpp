@@ -17,9 +17,9 @@ QB_EXPORT_C zelcontrol::IScrollBarEx* zelCreateScrollBar();
 
 namespace {
 
-class Parent : public paltest::HostWindow {
+class BarsParent : public paltest::HostWindow {
 public:
-    Parent() : HostWindow(240, 120) {}
+    BarsParent() : HostWindow(240, 120) {}
     std::vector<pal::WPARAM> notices;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT) notices.push_back(wParam);
@@ -36,7 +36,7 @@ constexpr pal::COLORREF kEmpty = 0xDFF4E4;
 constexpr pal::COLORREF kEdge = 0x1BA744;
 
 TEST_F(Bars, ProgressFillsBlocksUpToThePositionAndOnlyEmptyBlocksWhenDisabled) {
-    Parent parent;
+    BarsParent parent;
     CProgressCtrlEx bar;
     ASSERT_TRUE(bar.Create(pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 206, 20}, &parent, 3));
     bar.SetRange32(0, 100);
@@ -65,7 +65,7 @@ TEST_F(Bars, ProgressFillsBlocksUpToThePositionAndOnlyEmptyBlocksWhenDisabled) {
 }
 
 TEST_F(Bars, ScrollBarControlIsVerticalKeepsItsRangeAndTellsUserChanges) {
-    Parent parent;
+    BarsParent parent;
     zelcontrol::IScrollBarEx* sb = zelCreateScrollBar();
     ASSERT_NE(sb, nullptr);
     auto* wnd = static_cast<CScrollBarEx*>(sb->GetWnd());
@@ -91,7 +91,7 @@ TEST_F(Bars, ScrollBarControlIsVerticalKeepsItsRangeAndTellsUserChanges) {
 }
 
 TEST_F(Bars, SliderAnswersItsColourRequestWithItsBackColour) {
-    Parent parent;
+    BarsParent parent;
     CSliderCtrlEx slider;
     ASSERT_TRUE(slider.Create(pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 150, 30}, &parent, 4));
     slider.SetBackColor(RgbMakePimColor(RGB(10, 120, 30)));
@@ -101,7 +101,7 @@ TEST_F(Bars, SliderAnswersItsColourRequestWithItsBackColour) {
 }
 
 TEST_F(Bars, SpinPaintsItsHalvesAndTracesWhichOneWasPressed) {
-    Parent parent;
+    BarsParent parent;
     CSpinButtonEx spin;
     ASSERT_TRUE(spin.Create(pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 28, 40}, &parent, 103));
     const QImage normal = paltest::Grab(spin);

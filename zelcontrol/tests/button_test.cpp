@@ -27,11 +27,11 @@ using pal::RECT;
 
 namespace {
 
-constexpr int kId = 7;
+constexpr int kButtonId = 7;
 
-class NoticeParent : public paltest::HostWindow {
+class ButtonParent : public paltest::HostWindow {
 public:
-    NoticeParent() : HostWindow(220, 120) {}
+    ButtonParent() : HostWindow(220, 120) {}
     struct Notice {
         pal::UINT message;
         pal::WPARAM wParam;
@@ -71,7 +71,7 @@ protected:
     }
     static bool Make(CButtonEx& button, pal::CWnd& parent, const char* text = "OK", pal::DWORD type = 0) {
         return button.Create(text, pal::WS_CHILD | pal::WS_VISIBLE | type, RECT{10, 10, 90, 40}, &parent,
-                             kId);
+                             kButtonId);
     }
 };
 
@@ -82,12 +82,7 @@ pal::COLORREF ExpectedFace(pal::COLORREF face, int state, int edge) {
     return dc.Pixel(4, 15);
 }
 
-// A colour as the button paints a stored colour reference.
-pal::COLORREF Stored(pal::COLORREF color) {
-    return PimColorGetColor(RgbMakePimColor(color), 0.0f, 0.0f);
-}
-
-}  // namespace
+using zctest::Stored;
 
 TEST_F(Buttons, FactoryAndCreatorsMakeTheControls) {
     paltest::GuiApp();
@@ -110,7 +105,7 @@ TEST_F(Buttons, FactoryAndCreatorsMakeTheControls) {
 }
 
 TEST_F(Buttons, FaceFollowsStateAndAlwaysPressedWins) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent, ""));
     EXPECT_EQ(button.GetStyle() & pal::BS_TYPEMASK, pal::BS_OWNERDRAW);
@@ -148,7 +143,7 @@ TEST_F(Buttons, FaceFollowsStateAndAlwaysPressedWins) {
 }
 
 TEST_F(Buttons, TabStyleAndCornerMark) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent, ""));
     button.SetFaceStyle(zelcontrol::BFS_TAB);
@@ -169,7 +164,7 @@ TEST_F(Buttons, TabStyleAndCornerMark) {
 }
 
 TEST_F(Buttons, CornerModesShapeTheWindow) {
-    NoticeParent parent;
+    ButtonParent parent;
     struct Case {
         int mode;
         bool top_left, bottom_right;
@@ -192,7 +187,7 @@ TEST_F(Buttons, CornerModesShapeTheWindow) {
 }
 
 TEST_F(Buttons, CheckTypesBecomeToggleButtons) {
-    NoticeParent parent;
+    ButtonParent parent;
     struct Case {
         pal::DWORD type;
         bool toggle;
@@ -216,7 +211,7 @@ TEST_F(Buttons, CheckTypesBecomeToggleButtons) {
 }
 
 TEST_F(Buttons, EnterClicksThroughSpaceAndToggleFlips) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent));
     button.SetFocus();
@@ -232,7 +227,7 @@ TEST_F(Buttons, EnterClicksThroughSpaceAndToggleFlips) {
 }
 
 TEST_F(Buttons, RightClicksAndTabAreReported) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent));
     TraceEvents();
@@ -241,17 +236,17 @@ TEST_F(Buttons, RightClicksAndTabAreReported) {
     button.SendMessage(pal::WM_CHAR, pal::VK_TAB, 1);
     ASSERT_EQ(parent.notices.size(), 3u);
     EXPECT_EQ(parent.notices[0].message, zelcontrol::WM_ZELCTRL_EVENT);
-    EXPECT_EQ(parent.notices[0].wParam, zelcontrol::MakeEventWParam(kId, 0x89));
-    EXPECT_EQ(parent.notices[1].wParam, zelcontrol::MakeEventWParam(kId, 0x8A));
+    EXPECT_EQ(parent.notices[0].wParam, zelcontrol::MakeEventWParam(kButtonId, 0x89));
+    EXPECT_EQ(parent.notices[1].wParam, zelcontrol::MakeEventWParam(kButtonId, 0x8A));
     EXPECT_EQ(parent.notices[2].message, zelcontrol::WM_ZELCTRL_EVENT2);
-    EXPECT_EQ(parent.notices[2].wParam, zelcontrol::MakeEventWParam(kId, 0x7E));
+    EXPECT_EQ(parent.notices[2].wParam, zelcontrol::MakeEventWParam(kButtonId, 0x7E));
     const std::string events = TraceEvents();
     EXPECT_NE(events.find("E=0144"), std::string::npos) << events;
     EXPECT_NE(events.find("E=0145"), std::string::npos) << events;
 }
 
 TEST_F(Buttons, CaptionAndTooltipTakeTheEscapedLineBreak) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx one, two;
     ASSERT_TRUE(
         one.Create("\xB0\xA1\xB3\xAA", pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 90, 60}, &parent, 1));
@@ -276,7 +271,7 @@ TEST_F(Buttons, CaptionAndTooltipTakeTheEscapedLineBreak) {
 }
 
 TEST_F(Buttons, RestingBitmapIsFivePercentDarker) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent, ""));
     QImage picture(8, 8, QImage::Format_RGB32);
@@ -298,7 +293,7 @@ TEST_F(Buttons, RestingBitmapIsFivePercentDarker) {
 }
 
 TEST_F(Buttons, ThemeChangeRepaintsUnlessCustomColoursAreKept) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent, ""));
     button.SetFaceStyle(zelcontrol::BFS_FLAT);
@@ -325,7 +320,7 @@ TEST_F(Buttons, LinkTargetOpensOnlyWebAddresses) {
         opened.push_back(url);
         return true;
     });
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent));
     for (const char* target :
@@ -337,12 +332,10 @@ TEST_F(Buttons, LinkTargetOpensOnlyWebAddresses) {
     EXPECT_EQ(parent.clicks, 4);
 }
 
-namespace {
-
 class CheckBoxes : public Buttons {
 protected:
     static bool Make(CCheckEx& check, pal::CWnd& parent, const char* text = "Check") {
-        return check.Create(text, pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 110, 30}, &parent, kId);
+        return check.Create(text, pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 110, 30}, &parent, kButtonId);
     }
 };
 
@@ -363,10 +356,8 @@ QImage ExpectedCheck(bool light, int state, pal::BOOL checked, pal::COLORREF bac
     return dc.Image();
 }
 
-}  // namespace
-
 TEST_F(CheckBoxes, BothLooksPaintThroughTheSharedPainter) {
-    NoticeParent parent;
+    ButtonParent parent;
     CCheckEx check;
     ASSERT_TRUE(Make(check, parent));
     EXPECT_EQ(check.GetStyle() & pal::BS_TYPEMASK, pal::BS_OWNERDRAW);
@@ -388,7 +379,7 @@ TEST_F(CheckBoxes, BothLooksPaintThroughTheSharedPainter) {
 }
 
 TEST_F(CheckBoxes, SetCheckRepaintsOnlyOnChangeAndMovesRepaint) {
-    NoticeParent parent;
+    ButtonParent parent;
     CCheckEx check;
     ASSERT_TRUE(Make(check, parent));
     paltest::Grab(check);
@@ -405,7 +396,7 @@ TEST_F(CheckBoxes, SetCheckRepaintsOnlyOnChangeAndMovesRepaint) {
 }
 
 TEST_F(CheckBoxes, ReleaseTogglesOnlyInsideButAlwaysTraces) {
-    NoticeParent parent;
+    ButtonParent parent;
     CCheckEx check;
     ASSERT_TRUE(Make(check, parent));
     TraceEvents();
@@ -486,8 +477,6 @@ TEST_F(CheckBoxes, TreeStateImagesAreTheFrameControlBoxesOnTheBackColour) {
     EXPECT_FALSE(zelcontrol::BuildCheckStateImages(nullptr, &list, back));
 }
 
-namespace {
-
 // A resource module of its own for the image tests: icons and PNG images of one colour each.
 class ButtonImages : public Buttons {
 protected:
@@ -532,10 +521,8 @@ constexpr pal::COLORREF kRed = pal::RGB(255, 0, 0);
 constexpr pal::COLORREF kGreen = pal::RGB(0, 255, 0);
 constexpr pal::COLORREF kBlue = pal::RGB(0, 0, 255);
 
-}  // namespace
-
 TEST_F(ButtonImages, PngImagesFollowTheStateAtTheTopLeftCorner) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent, ""));
     button.SetImageSet(module_, 30, 31, 32);
@@ -569,7 +556,7 @@ TEST_F(ButtonImages, PngImagesFollowTheStateAtTheTopLeftCorner) {
 }
 
 TEST_F(ButtonImages, IconLayoutsPlaceTheIconAndTheRestIconShowsWhenIdle) {
-    NoticeParent parent;
+    ButtonParent parent;
     struct Case {
         int mode;
         const char* caption;
@@ -612,7 +599,7 @@ TEST_F(ButtonImages, IconLayoutsPlaceTheIconAndTheRestIconShowsWhenIdle) {
 }
 
 TEST_F(ButtonImages, TheDarkThemeTakesTheIconAThousandFurtherOn) {
-    NoticeParent parent;
+    ButtonParent parent;
     CButtonEx button;
     ASSERT_TRUE(Make(button, parent, ""));
     button.SetImageSource(module_);
@@ -626,3 +613,5 @@ TEST_F(ButtonImages, TheDarkThemeTakesTheIconAThousandFurtherOn) {
     EXPECT_EQ(Where(image, kGreen), QRect(32, 7, 16, 16));
     EXPECT_TRUE(Where(image, kRed).isEmpty());
 }
+
+}  // namespace

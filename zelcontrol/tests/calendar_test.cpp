@@ -76,8 +76,6 @@ bool HasRedInk(const QImage& image, const RECT& rc) {
     return false;
 }
 
-}  // namespace
-
 TEST(CalendarDates, GregorianRulesOverTheWholeRange) {
     struct Case {
         int year, month, days, weekday_of_first;
@@ -293,8 +291,6 @@ TEST_F(Calendar, HolidayTableOfAMonth) {
     EXPECT_EQ(table.entries[30].closed, 7);
 }
 
-namespace {
-
 class PeriodCalendar : public Calendar {
 protected:
     void Open(CCalendarCtrl2& cal, int year, int period, int w, int h) {
@@ -309,8 +305,6 @@ protected:
         cal.SendMessage(pal::WM_LBUTTONUP, 0, at);
     }
 };
-
-}  // namespace
 
 TEST_F(PeriodCalendar, PeriodCellsGiveTheirCodes) {
     struct Case {
@@ -399,8 +393,6 @@ TEST_F(PeriodCalendar, PopupOpensAboveNearTheBottom) {
     EXPECT_EQ(rc.right, right);
 }
 
-namespace {
-
 class MonthCalendar : public Calendar {
 protected:
     struct Parent : paltest::HostWindow {
@@ -439,8 +431,6 @@ int CountColor(const QImage& image, const RECT& rc, pal::COLORREF color) {
             if (paltest::PixelAt(image, x, y) == color) ++n;
     return n;
 }
-
-}  // namespace
 
 TEST_F(MonthCalendar, RowsFollowTheMonthAndCellsStretch) {
     CCalendarCtrl3 cal;
@@ -547,3 +537,5 @@ TEST_F(MonthCalendar, FactoryControlAndItsInterface) {
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->Release(), 0);
 }
+
+}  // namespace

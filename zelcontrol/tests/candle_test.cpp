@@ -16,9 +16,9 @@ QB_EXPORT_C zelcontrol::ICandleScroll* zelCreateCandleScroll();
 
 namespace {
 
-class Parent : public paltest::HostWindow {
+class CandleParent : public paltest::HostWindow {
 public:
-    Parent() : HostWindow(240, 300) {}
+    CandleParent() : HostWindow(240, 300) {}
     std::vector<pal::WPARAM> events;
     pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT) events.push_back(wParam);
@@ -31,14 +31,14 @@ protected:
     void SetUp() override { paltest::GuiApp(); }
 };
 
-struct Made {
+struct MadeCandle {
     zelcontrol::ICandleScroll* iface = zelCreateCandleScroll();
     CCandleScroll* control = static_cast<CCandleScroll*>(iface->GetWnd());
-    ~Made() { iface->GetUnknown()->Release(); }
+    ~MadeCandle() { iface->GetUnknown()->Release(); }
 };
 
 TEST_F(Candle, ColourFollowsTheMoveAndTheBasePriceWhenFlat) {
-    Made made;
+    MadeCandle made;
     struct Case {
         double open, current, base;
         pal::COLORREF color;
@@ -62,8 +62,8 @@ TEST_F(Candle, ColourFollowsTheMoveAndTheBasePriceWhenFlat) {
 }
 
 TEST_F(Candle, TheCandleIsDrawnOnAVerticalTrackOnlyWithAScale) {
-    Parent parent;
-    Made made;
+    CandleParent parent;
+    MadeCandle made;
     made.control->SetPriceScale(4900, 6000, 4000);
     made.control->SetCandle(5000, 5600, 4600, 5400);
     ASSERT_TRUE(made.control->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 30, 260),
@@ -93,7 +93,7 @@ TEST_F(Candle, TheCandleIsDrawnOnAVerticalTrackOnlyWithAScale) {
     EXPECT_NE(paltest::PixelAt(image, xc, y_current), 0x0000FF);
     EXPECT_NE(paltest::PixelAt(image, xc, y_high + 1), 0x0000FF);
 
-    Made flat;
+    MadeCandle flat;
     flat.control->SetVertical(0);
     flat.control->SetPriceScale(4900, 6000, 4000);
     flat.control->SetCandle(5000, 5600, 4600, 5400);
@@ -108,8 +108,8 @@ TEST_F(Candle, TheCandleIsDrawnOnAVerticalTrackOnlyWithAScale) {
 }
 
 TEST_F(Candle, BarScrollingMovesThePositionAndTellsTheParent) {
-    Parent parent;
-    Made made;
+    CandleParent parent;
+    MadeCandle made;
     ASSERT_TRUE(made.control->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 30, 260),
                                      &parent, 7));
     made.iface->SetRangeMin(5);

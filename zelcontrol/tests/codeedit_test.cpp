@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "master_gen.h"
+#include "masters_root.h"
 #include "pal/controls/menu.h"
 #include "pal/keys.h"
 #include "pal/message.h"
@@ -41,10 +42,6 @@
 #include "zodori.h"
 
 namespace {
-
-void Prepare(zctest::InstallRoot& root) {
-    zdtest::WriteMasters(root.SystemData(), {60, 10});
-}
 
 // A parent that records the editor's notices: the field's and the list's codes, the editor's
 // own code-changed notice (0x659), and the control events of WM_USER+2001.
@@ -175,7 +172,7 @@ std::vector<pal::WPARAM> Codes(const Host& host) {
 }  // namespace
 
 TEST(CodeEditSection, KeyFilterAndCompletion) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     Section s;
     s.Type(" \t%");
     EXPECT_EQ(s.Text(), "");
@@ -196,7 +193,7 @@ TEST(CodeEditSection, KeyFilterAndCompletion) {
 }
 
 TEST(CodeEditSection, EnterResultsAndReadOnly) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     struct Case {
         std::uint32_t options;
         const char* text;
@@ -235,7 +232,7 @@ TEST(CodeEditSection, EnterResultsAndReadOnly) {
 }
 
 TEST(CodeEditSection, DownIsThrottledAndLayoutFollowsTheFont) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     pal::VirtualTime time;
     Section s;
     for (int i = 0; i < 5; ++i)
@@ -323,7 +320,7 @@ TEST(AutoSearchList, MatchesPicksAndTheEscSwitch) {
 }
 
 TEST(CodeHistoryPopup, PinsPicksAndCloses) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     App app;
     Host owner;
     ICexCodeHistoryMgr* history = zelGetCodeHistoryMgr();
@@ -409,7 +406,7 @@ TEST(CodeHistoryPopup, PinsPicksAndCloses) {
 }
 
 TEST(CodeEditor, SetCodeNotifiesKeepsHistoryAndSetsTheGlobalCode) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     Editor e;
     Listener listener(&e.host);
     EXPECT_EQ(e.object->RegisterWindow(listener.m_hWnd), 1);
@@ -442,7 +439,7 @@ TEST(CodeEditor, SetCodeNotifiesKeepsHistoryAndSetsTheGlobalCode) {
 }
 
 TEST(CodeEditor, TypingEnterAndSearches) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     WatchLists lists;
     Editor e;
     e.wnd->SetCode("A000010", CCEOP_ALL, -1, 0);
@@ -481,7 +478,7 @@ TEST(CodeEditor, TypingEnterAndSearches) {
 }
 
 TEST(CodeEditor, SteppingAcrossTablesAndTheAutoSearchList) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     Editor e(CCES_STOCK | CCES_ELW);
     EXPECT_EQ(e.wnd->TableList(), (std::vector<int>{80000130, 80000131}));
     e.wnd->SetCode("A000059", CCEOP_ALL, -1, 0);
@@ -524,7 +521,7 @@ TEST(CodeEditor, SteppingAcrossTablesAndTheAutoSearchList) {
 }
 
 TEST(CodeEditor, HistoryPopupFunctionKeysAndTab) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     WatchLists lists;
     Editor e;
     for (const char* code : {"A000001", "A000002"})
@@ -585,7 +582,7 @@ TEST(CodeEditor, HistoryPopupFunctionKeysAndTab) {
 }
 
 TEST(CodeEditor, DroppingTheCode) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     Editor e;
     e.wnd->SetCode("A000009", CCEOP_SAVECODE, -1, 0);
     // A screen in a frame, to the right of the editor.
@@ -714,7 +711,7 @@ void PickInSearch(const std::string& text, int row) {
 }  // namespace
 
 TEST(CodeEditor, SearchDialogFromTheEditorAndTheExports) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     Editor e;
     e.wnd->SetCode("A000001", CCEOP_ALL, -1, 0);
     PickInSearch("A00002", 1);

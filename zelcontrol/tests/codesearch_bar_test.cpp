@@ -27,12 +27,8 @@ public:
     }
 };
 
-struct App {
-    App() { paltest::GuiApp(); }
-};
-
 struct Bar {
-    App app;
+    zctest::AppFirst app;
     Parent parent;
     CZelShortCutBar bar;
     std::vector<std::unique_ptr<CZelShortCutBarPane>> panes;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "master_gen.h"
+#include "masters_root.h"
 #include "pal/controls/listctrl.h"
 #include "pal/keys.h"
 #include "paltest/guitest.h"
@@ -25,10 +26,6 @@
 #include "zeldata/ticodemgr.h"
 
 namespace {
-
-void Prepare(zctest::InstallRoot& root) {
-    zdtest::WriteMasters(root.SystemData(), {60, 10});
-}
 
 class Host : public paltest::HostWindow {
 public:
@@ -72,7 +69,7 @@ pal::BOOL Enter(pal::CWnd& target, pal::CWnd& filter) {
 }  // namespace
 
 TEST(CodeSelectView, PanesGroupsTypingAndSorting) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     zctest::App();
     Host host;
     CCexSEICodeSelectView view;
@@ -154,7 +151,7 @@ TEST(CodeSelectView, PanesGroupsTypingAndSorting) {
 }
 
 TEST(CodeSearchDialog, PicksACodeWithEnterAndDoubleClick) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     zctest::App();
     Host host;
     {

@@ -44,7 +44,7 @@ public:
     }
 };
 
-CColourPopup* OpenPopup() {
+CColourPopup* OpenColourPopup() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* popup = dynamic_cast<CColourPopup*>(w);
         if (popup != nullptr && popup->IsWindow()) return popup;
@@ -64,7 +64,7 @@ protected:
     }
     CColourPopup* Open() {
         Picker().SendMessage(pal::BM_CLICK);
-        return OpenPopup();
+        return OpenColourPopup();
     }
     static void Key(CColourPopup* popup, int vk) {
         popup->SendMessage(pal::WM_KEYDOWN, static_cast<pal::WPARAM>(vk), 1);
@@ -74,8 +74,6 @@ protected:
     std::unique_ptr<CColourPicker> owned = nullptr;
     CColourPicker& Picker() { return *owned; }
 };
-
-}  // namespace
 
 TEST_F(ColourPicker, PopupWithoutTextsIsTheBareGridWithTipsPerCell) {
     Picker().SetAutoText(nullptr);
@@ -103,7 +101,7 @@ TEST_F(ColourPicker, PopupWithoutTextsIsTheBareGridWithTipsPerCell) {
     popup->Tips().GetText(tip, popup, 10);
     EXPECT_EQ(tip, "2 Yellow");  // tool id 10: cell 9
     Key(popup, pal::VK_ESCAPE);
-    EXPECT_EQ(OpenPopup(), nullptr);
+    EXPECT_EQ(OpenColourPopup(), nullptr);
     EXPECT_FALSE(Picker().IsPopupOpen());
 }
 
@@ -169,7 +167,7 @@ TEST_F(ColourPicker, ColourDialogAnswersTheMoreBox) {
                 dialog->reject();
         });
         Key(popup, pal::VK_RETURN);
-        EXPECT_EQ(OpenPopup(), nullptr);
+        EXPECT_EQ(OpenColourPopup(), nullptr);
         ASSERT_FALSE(parent->notices.empty());
         EXPECT_EQ(parent->notices.back().message, zelcontrol::CPN_SELENDOK);
         EXPECT_EQ(parent->notices.back().colour, accept ? pal::RGB(1, 2, 3) : pal::RGB(10, 20, 30)) << accept;
@@ -220,3 +218,5 @@ TEST_F(ColourPicker, FactoryMakesThePicker) {
     EXPECT_EQ(made->GetSwatchColour(), pal::GetSysColor(pal::COLOR_3DFACE));
     EXPECT_EQ(made->GetUnknown()->Release(), 0);
 }
+
+}  // namespace

@@ -19,9 +19,9 @@ using pal::RECT;
 
 namespace {
 
-class Host : public paltest::HostWindow {
+class ComboHost : public paltest::HostWindow {
 public:
-    Host() : HostWindow(320, 200) {}
+    ComboHost() : HostWindow(320, 200) {}
     std::vector<std::pair<int, pal::LPARAM>> events;
     std::vector<pal::UINT> notices;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         paltest::GuiApp();
         zctest::SetTheme(0);
-        host = std::make_unique<Host>();
+        host = std::make_unique<ComboHost>();
         combo = std::make_unique<CComboEx>();
     }
     void TearDown() override {
@@ -67,7 +67,7 @@ protected:
         }
         return all;
     }
-    std::unique_ptr<Host> host;
+    std::unique_ptr<ComboHost> host;
     std::unique_ptr<CComboEx> combo;
 };
 

@@ -14,9 +14,9 @@ using pal::RECT;
 
 namespace {
 
-class Host : public paltest::HostWindow {
+class ComboLabelHost : public paltest::HostWindow {
 public:
-    Host() : HostWindow(360, 80) {}
+    ComboLabelHost() : HostWindow(360, 80) {}
     std::vector<std::pair<pal::UINT, pal::WPARAM>> events;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT || message == zelcontrol::WM_ZELCTRL_EVENT2)
@@ -28,7 +28,7 @@ public:
 TEST(ComboLabel, CurrentAndFullValuesWithTheBoldPart) {
     paltest::GuiApp();
     zctest::SetTheme(0);
-    Host host;
+    ComboLabelHost host;
     CComboLabel label;
     EXPECT_EQ(label.GetComboType(), 2);
     label.SetComboType(3);

@@ -18,9 +18,9 @@ using pal::RECT;
 
 namespace {
 
-class Host : public paltest::HostWindow {
+class DatePickerHost : public paltest::HostWindow {
 public:
-    Host() : HostWindow(260, 80) {}
+    DatePickerHost() : HostWindow(260, 80) {}
     struct Ev {
         int id;
         int code;
@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         paltest::GuiApp();
         zctest::SetTheme(0);
-        host = std::make_unique<Host>();
+        host = std::make_unique<DatePickerHost>();
         field = std::make_unique<CComboPopupEx>();
         // Sundays and Saturdays are closed by the calendar itself; no extra closing dates.
         previous = zelcontrol::SetClosingDateSource([](long, std::string&) { return 0; });
@@ -86,7 +86,7 @@ protected:
                        pal::POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
     }
 
-    std::unique_ptr<Host> host;
+    std::unique_ptr<DatePickerHost> host;
     std::unique_ptr<CComboPopupEx> field;
     zelcontrol::ClosingDateSource previous;
 };

@@ -50,8 +50,6 @@ bool HaveLibreOffice() {
     return RegisterOfficeAutomation();
 }
 
-}  // namespace
-
 TEST_F(Download, ThePrintLinkListsTheDocumentsItMayFetch) {
     struct Case {
         std::string name;
@@ -334,3 +332,5 @@ TEST_F(Download, AFailedDocumentAsksWhetherToGoOnAndCancelStops) {
     EXPECT_EQ(PrintRunSummary(on), "Print completed: 1 of 2 documents failed");
     SetOfficePrintFolder({});
 }
+
+}  // namespace

@@ -37,8 +37,6 @@ protected:
     std::unique_ptr<CEditEx2> edit;
 };
 
-}  // namespace
-
 TEST_F(EditEx2, FocusSelectsAllAndTypingOverwrites) {
     Type("old");
     edit->SetFocus();
@@ -130,3 +128,5 @@ TEST_F(EditEx2, FactoryMakesTheEdit) {
     EXPECT_EQ(iface->GetBackColor(), RgbMakePimColor(pal::RGB(1, 2, 3)));
     EXPECT_EQ(unknown->Release(), 0);
 }
+
+}  // namespace

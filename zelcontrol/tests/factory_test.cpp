@@ -92,7 +92,7 @@ TEST(Factory, TypeTableNamesTheScriptTypes) {
 }
 
 // A parent that records the control notices it gets.
-class NoticeParent : public paltest::HostWindow {
+class FactoryParent : public paltest::HostWindow {
 public:
     std::vector<std::pair<pal::WPARAM, pal::LPARAM>> notices;
     pal::LRESULT answer = 0;
@@ -110,7 +110,7 @@ TEST(Factory, NoticesReachALiveParentOnly) {
     CSplitterEx orphan;
     EXPECT_EQ(orphan.SendCtrlEvent(zelcontrol::MakeEventWParam(5, 112), 0), 0);
 
-    NoticeParent parent;
+    FactoryParent parent;
     parent.answer = 42;
     CSplitterEx child;
     ASSERT_TRUE(child.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD, pal::RECT{0, 0, 10, 10},

@@ -17,9 +17,9 @@ using pal::RECT;
 
 namespace {
 
-class Host : public paltest::HostWindow {
+class GroupButtonHost : public paltest::HostWindow {
 public:
-    Host() : HostWindow(300, 80) {}
+    GroupButtonHost() : HostWindow(300, 80) {}
     std::vector<std::pair<pal::WPARAM, pal::LPARAM>> events;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT) events.emplace_back(wParam, lParam);
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         paltest::GuiApp();
         zctest::SetTheme(0);
-        host = std::make_unique<Host>();
+        host = std::make_unique<GroupButtonHost>();
         button = std::make_unique<CGroupButton>();
     }
     void Make(int width) {
@@ -53,7 +53,7 @@ protected:
             w.push_back(item->nWidth);
         return w;
     }
-    std::unique_ptr<Host> host;
+    std::unique_ptr<GroupButtonHost> host;
     std::unique_ptr<CGroupButton> button;
 };
 

@@ -115,8 +115,6 @@ std::string Decode(const std::string& param, int day) {
     return text;
 }
 
-}  // namespace
-
 TEST_F(External, NamesAnswerWithoutCaseAndUnknownNamesFail) {
     EXPECT_EQ(Id(u"VDGETWEX2KVALUE"), DISPID_vdGetWex2kValue);
     EXPECT_EQ(last_hr_, pal::S_OK);
@@ -235,3 +233,5 @@ TEST(HtmlCodecs, UnescapeAndTheDatedParameter) {
     EXPECT_EQ(BuildDatedParameterFor(std::string(51, 'z'), 3, 7), "");  // would run past the 100 positions
     EXPECT_EQ(BuildDatedParameter(""), "");
 }
+
+}  // namespace

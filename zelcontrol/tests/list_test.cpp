@@ -29,10 +29,10 @@ protected:
 };
 
 // A list of `width` client pixels (no frame) on a host window.
-struct Fixture {
+struct ListFixture {
     paltest::HostWindow parent{500, 300};
     CListCtrlEx list;
-    explicit Fixture(int width = 400, int height = 200) {
+    explicit ListFixture(int width = 400, int height = 200) {
         EXPECT_TRUE(list.Create(kStyle, pal::RECT{0, 0, width, height}, &parent, 11));
     }
     std::vector<std::string> Column(int c) {
@@ -68,7 +68,7 @@ TEST_F(List, ReadNumberTextDropsSeparators) {
 }
 
 TEST_F(List, HeaderClicksSortByNumbersThenTextsAndKeepStripes) {
-    Fixture f;
+    ListFixture f;
     f.list.InsertColumn(0, "Qty", 2, 150, 0);
     f.list.InsertColumn(1, "Name", 0, 150, 1);
     const char* numbers[] = {"1,200", "30%", "7:5", "30"};
@@ -135,7 +135,7 @@ TEST_F(List, EqualNumbersCompareEqualBothWays) {
 }
 
 TEST_F(List, RatioWidthsFillTheClient) {
-    Fixture f(400);
+    ListFixture f(400);
     f.list.InsertColumnEx(0, "A", 0, -1, "", 1, 10, 0);
     f.list.InsertColumnEx(1, "B", 0, -1, "", 3, 10, 1);
     EXPECT_EQ(f.list.GetColumnWidth(0), 100);
@@ -154,7 +154,7 @@ TEST_F(List, RatioWidthsFillTheClient) {
 }
 
 TEST_F(List, MasksAndOperationEdges) {
-    Fixture f;
+    ListFixture f;
     EXPECT_EQ(f.list.InsertItem(0, "x"), -1);  // no columns
     f.list.InsertColumnEx(0, "Amount", 2, -1, "ZZZ,ZZ9", -1, 100, 0);
     f.list.InsertColumn(1, "Code", 0, 100, 1);
@@ -192,7 +192,7 @@ TEST_F(List, MasksAndOperationEdges) {
 }
 
 TEST_F(List, RowsOlderThanTheirColumnsGetDefaultCells) {
-    Fixture f;
+    ListFixture f;
     f.list.InsertColumn(0, "A", 0, 100, 0);
     f.list.InsertItem(0, "a0");
     f.list.InsertItem(1, "a1");
@@ -219,7 +219,7 @@ TEST_F(List, RowsOlderThanTheirColumnsGetDefaultCells) {
 }
 
 TEST_F(List, DrawsCellsLinesAndSelection) {
-    Fixture f(300, 120);
+    ListFixture f(300, 120);
     f.list.InsertColumn(0, "A", 0, 100, 0);
     f.list.InsertColumn(1, "B", 2, 100, 1);
     f.list.InsertItem(0, "left");
@@ -287,7 +287,7 @@ private:
 };
 
 TEST_F(List, ExportsVisibleColumnsToTheExporter) {
-    Fixture f;
+    ListFixture f;
     f.list.InsertColumn(0, "Hidden", 0, 0, 0);
     f.list.InsertColumn(1, "Name", 0, 100, 1);
     f.list.InsertColumn(2, "Qty", 2, 100, 2);
@@ -320,7 +320,7 @@ TEST_F(List, SavesAsTextFile) {
     zodori::DataExportDesktop desktop;
     desktop.ask_save_path = [path](const char*) { return path; };
     zodori::SetDataExportDesktop(desktop);
-    Fixture f;
+    ListFixture f;
     f.list.InsertColumn(0, "Name", 0, 100, 0);
     f.list.InsertColumn(1, "Qty", 2, 100, 1);
     f.list.InsertItem(0, "abc");

@@ -15,9 +15,9 @@ QB_EXPORT_C zelcontrol::IMatrixButtonEx* zelCreateMatrixButton();
 
 namespace {
 
-class Parent : public paltest::HostWindow {
+class MatrixParent : public paltest::HostWindow {
 public:
-    Parent() : HostWindow(300, 260) {}
+    MatrixParent() : HostWindow(300, 260) {}
     std::vector<std::pair<pal::WPARAM, pal::LPARAM>> events;
     pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT) events.emplace_back(wParam, lParam);
@@ -30,10 +30,10 @@ protected:
     void SetUp() override { paltest::GuiApp(); }
 };
 
-struct Made {
+struct MadeMatrix {
     zelcontrol::IMatrixButtonEx* iface = zelCreateMatrixButton();
     CMatrixButtonEx* button = static_cast<CMatrixButtonEx*>(iface->GetWnd());
-    ~Made() { iface->GetUnknown()->Release(); }
+    ~MadeMatrix() { iface->GetUnknown()->Release(); }
 };
 
 pal::POINT CellCentre(CMatrixSelWnd* picker, int column, int row) {
@@ -42,8 +42,8 @@ pal::POINT CellCentre(CMatrixSelWnd* picker, int column, int row) {
 }
 
 TEST_F(Matrix, PickingACellReportsItsColumnAndRow) {
-    Parent parent;
-    Made made;
+    MatrixParent parent;
+    MadeMatrix made;
     ASSERT_TRUE(
         made.button->Create("Grid", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{10, 10, 90, 40}, &parent, 77));
     void* main = nullptr;
@@ -83,8 +83,8 @@ TEST_F(Matrix, PickingACellReportsItsColumnAndRow) {
 }
 
 TEST_F(Matrix, TheLabelCancelsAndTheEdgeReshapesWithinTheCells) {
-    Parent parent;
-    Made made;
+    MatrixParent parent;
+    MadeMatrix made;
     ASSERT_TRUE(
         made.button->Create("Grid", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{10, 10, 90, 40}, &parent, 77));
     made.iface->SetMatrixSize(6, 5);

@@ -8,15 +8,12 @@
 #include "pal/controls/menu.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
+#include "trading_env.h"
 
 namespace {
 
-struct App {
-    App() { paltest::GuiApp(); }
-};
-
 // A parent that records the list's notices.
-class ListHost : private App, public pal::CWnd {
+class ListHost : private tradingtest::AppFirst, public pal::CWnd {
 public:
     ListHost() {
         CreateEx(0, nullptr, "", pal::WS_POPUP | pal::WS_VISIBLE, pal::RECT{0, 0, 500, 300}, nullptr, 0);

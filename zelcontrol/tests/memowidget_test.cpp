@@ -28,12 +28,8 @@ using zelcontrol::trading::CCexMemoMgr;
 
 namespace {
 
-struct App {
-    App() { paltest::GuiApp(); }
-};
-
 // A parent that records the text field's notices.
-class NoticeHost : private App, public pal::CWnd {
+class NoticeHost : private tradingtest::AppFirst, public pal::CWnd {
 public:
     NoticeHost() { CreateEx(0, nullptr, "", pal::WS_POPUP, pal::RECT{0, 0, 300, 200}, nullptr, 0); }
     ~NoticeHost() override {

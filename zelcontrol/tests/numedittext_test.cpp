@@ -36,7 +36,7 @@ struct Host final : zelcontrol::NumericTextHost {
     void FieldFull() override { ++full; }
 };
 
-struct Field {
+struct ModelField {
     Host host;
     NumericText model{&host};
     void Put(const std::string& text, int start, int end = -1) {
@@ -55,7 +55,7 @@ void Decimals2(NumericText& m) {
 }  // namespace
 
 TEST(NumericText, MasksAndLeastText) {
-    Field f;
+    ModelField f;
     EXPECT_EQ(f.model.Mask(), "9,999,999");
     EXPECT_EQ(f.model.LeastText(), "0");
     f.model.SetMinimumText("-9999999");
@@ -67,12 +67,12 @@ TEST(NumericText, MasksAndLeastText) {
     f.model.SetThousandsSeparator(0);
     EXPECT_EQ(f.model.Mask(), "99999999.99");
     // A limit as long as the maximum makes room for the sign.
-    Field g;
+    ModelField g;
     g.model.SetMaximumText("100");
     g.model.SetMinimumText("-100");
     EXPECT_EQ(g.model.Mask(), "9,999");
     // Installing a mask formats the text shown.
-    Field h;
+    ModelField h;
     h.host.text = "1234567";
     h.model.SetDecimalPlaces(2);
     EXPECT_EQ(h.host.text, "1,234,567");  // no point typed: no decimals shown
@@ -137,7 +137,7 @@ TEST(NumericText, TypedKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Field f;
+        ModelField f;
         c.setup(f.model);
         f.Put(c.text, c.start, c.end);
         std::string seen;
@@ -176,7 +176,7 @@ TEST(NumericText, ProgrammaticSetsAndZeroShapes) {
              {CNEIT_ZERO, none, "12.9", true, "12"},
          }) {
         SCOPED_TRACE(c.in + " type " + std::to_string(c.type));
-        Field f;
+        ModelField f;
         c.setup(f.model);
         f.model.SetInitialValueType(c.type);
         f.host.text = "before";
@@ -184,7 +184,7 @@ TEST(NumericText, ProgrammaticSetsAndZeroShapes) {
         EXPECT_EQ(f.host.text, c.shown);
     }
     // Plain mode takes the text as it is.
-    Field p;
+    ModelField p;
     p.model.SetPlainMode(1);
     EXPECT_TRUE(p.model.SetText("101'16"));
     EXPECT_EQ(p.host.text, "101'16");
@@ -192,7 +192,7 @@ TEST(NumericText, ProgrammaticSetsAndZeroShapes) {
 }
 
 TEST(NumericText, PlainText) {
-    Field f;
+    ModelField f;
     EXPECT_EQ(f.model.PlainText("-1,234.50"), "1234.50");
     f.model.SetAllowNegative(1);
     EXPECT_EQ(f.model.PlainText("-1,234.50"), "-1234.50");
@@ -201,13 +201,13 @@ TEST(NumericText, PlainText) {
 
 TEST(NumericText, ClampToTheLimits) {
     // A wider mask than the maximum lets a larger value in; the clamp puts it back.
-    Field f;
+    ModelField f;
     f.model.InstallMask("99,999,999");
     EXPECT_TRUE(f.model.SetText("12345678"));
     EXPECT_EQ(f.host.text, "9,999,999");
 
     // Zero is never clamped, even above a minimum of 5; a small value is.
-    Field g;
+    ModelField g;
     g.model.SetMinimumText("5");
     EXPECT_TRUE(g.model.SetText("0"));
     EXPECT_EQ(g.host.text, "0");
@@ -215,7 +215,7 @@ TEST(NumericText, ClampToTheLimits) {
     EXPECT_EQ(g.host.text, "5");
 
     // Twenty nines and beyond 2^63, exactly.
-    Field h;
+    ModelField h;
     const std::string nines(20, '9');
     h.model.SetMaximumText(nines);
     EXPECT_TRUE(h.model.SetText(nines));
@@ -224,14 +224,14 @@ TEST(NumericText, ClampToTheLimits) {
     h.model.SetText(nines);
     EXPECT_EQ(h.model.PlainText(), "99999999999999999998");
 
-    Field d;
+    ModelField d;
     d.model.SetMaximumText("100");
     d.model.SetDecimalPlaces(2);
     EXPECT_TRUE(d.model.SetText("100.01"));
     EXPECT_EQ(d.host.text, "100");  // the maximum as it is written
 
     // Fractions, and the fraction of a negative number counts negative.
-    Field n;
+    ModelField n;
     n.model.SetMaximumText("100");
     n.model.SetMinimumText("-1.50");
     n.model.SetDecimalPlaces(2);

@@ -28,9 +28,7 @@ public:
     }
 };
 
-pal::COLORREF Stored(pal::COLORREF color) {
-    return PimColorGetColor(RgbMakePimColor(color), 0.0f, 0.0f);
-}
+using zctest::Stored;
 
 class Panels : public ::testing::Test {
 protected:
@@ -39,8 +37,6 @@ protected:
         zctest::SetTheme(0);
     }
 };
-
-}  // namespace
 
 TEST_F(Panels, GroupBoxFrameAndCaption) {
     PanelParent parent;
@@ -147,3 +143,5 @@ TEST_F(Panels, FactoryMakesThePanels) {
     EXPECT_EQ(comment->GetMarkMode(), 1);
     EXPECT_EQ(comment->GetUnknown()->Release(), 0);
 }
+
+}  // namespace

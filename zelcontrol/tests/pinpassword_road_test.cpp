@@ -26,9 +26,9 @@ std::string ResetReply(int result) {
 }
 
 // A screen that keeps the texts of event 999.
-class Screen : public paltest::HostWindow {
+class PinScreen : public paltest::HostWindow {
 public:
-    Screen() : paltest::HostWindow(300, 100) {}
+    PinScreen() : paltest::HostWindow(300, 100) {}
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT2 && pal::HIWORD(wParam) == 999)
             results.emplace_back(reinterpret_cast<const char*>(lParam));
@@ -53,7 +53,7 @@ protected:
         mcfg_SetRessetPin(0);
         accountroad::RoadTest::TearDown();
     }
-    CPinPassword* Make(Screen& screen, int id) {
+    CPinPassword* Make(PinScreen& screen, int id) {
         zelcontrol::IPINPassword* made = zelPINPassword();
         EXPECT_NE(made, nullptr);
         auto* pin = static_cast<CPinPassword*>(made->GetWnd());
@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(PinRoadTest, TickingChecksKeepsAndShowsThePin) {
-    Screen screen;
+    PinScreen screen;
     CPinPassword* first = Make(screen, 10);
     EXPECT_EQ(first->CheckBox()->GetIcon(), 383);
 
@@ -121,7 +121,7 @@ TEST_F(PinRoadTest, TickingChecksKeepsAndShowsThePin) {
 }
 
 TEST_F(PinRoadTest, AScreenAsksForACheckAndHearsEvent999) {
-    Screen screen;
+    PinScreen screen;
     CPinPassword* pin = Make(screen, 12);
     pin->SetText("123456");
     pin->RequestPinCheck();
@@ -139,7 +139,7 @@ TEST_F(PinRoadTest, AScreenAsksForACheckAndHearsEvent999) {
 }
 
 TEST_F(PinRoadTest, FocusOffersTheResetAndResultOneClearsTheFlag) {
-    Screen screen;
+    PinScreen screen;
     CPinPassword* pin = Make(screen, 13);
     mcfg_SetRessetPin(1);
     box_answer = pal::IDYES;

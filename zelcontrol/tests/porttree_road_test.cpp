@@ -159,8 +159,6 @@ protected:
     std::unique_ptr<wexe2e::HostSim> host_;
 };
 
-}  // namespace
-
 TEST_F(PortTreeRoad, RebuildAsksThemesThenStrategiesInOrderWithAllPages) {
     tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
     ASSERT_TRUE(BuiltBoth()) << host_->Out();
@@ -264,3 +262,5 @@ TEST_F(PortTreeRoad, ThemeAndStrategyCodesArriveAsBindResult) {
     owner_->Drain();
     EXPECT_EQ(owner_->notices.size(), 1u);
 }
+
+}  // namespace

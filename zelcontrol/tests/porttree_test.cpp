@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "master_gen.h"
+#include "masters_root.h"
 #include "pal/controls/treectrl.h"
 #include "pal/keys.h"
 #include "paltest/guitest.h"
@@ -19,10 +20,6 @@
 #include "zeldata/userdata.h"
 
 namespace {
-
-void Prepare(zctest::InstallRoot& root) {
-    zdtest::WriteMasters(root.SystemData(), {60, 10});
-}
 
 class Owner : public paltest::HostWindow {
 public:
@@ -72,15 +69,11 @@ struct Tree {
     }
 };
 
-struct App {
-    App() { zctest::App(); }
-};
-
 }  // namespace
 
 TEST(PortTree, BranchesByMaskAndCodesByKind) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
-    App app;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    zctest::App();
     Tree t;
     EXPECT_TRUE(t.Roots().empty());  // nothing before a mask
     t.tree->SetGroupMask(0);         // the full mask
@@ -125,8 +118,8 @@ TEST(PortTree, BranchesByMaskAndCodesByKind) {
 }
 
 TEST(PortTree, WatchListsNumberingAndRefresh) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
-    App app;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    zctest::App();
     zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
     port->SetGroupName(701, "Mine");
     port->AddItemToGroup(701, "A000001", zdtest::StockName(1).c_str());
@@ -150,8 +143,8 @@ TEST(PortTree, WatchListsNumberingAndRefresh) {
 }
 
 TEST(PortTree, SelectionNoticesSortingAndKeys) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
-    App app;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    zctest::App();
     Tree t;
     t.tree->SetGroupMask(PORTTREE_STOCK | PORTTREE_INDEX);
     ASSERT_TRUE(paltest::ShowAndExpose(t.owner));

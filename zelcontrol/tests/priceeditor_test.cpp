@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "master_gen.h"
+#include "masters_root.h"
 #include "pal/controls/spin.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "price_fixture.h"
 #include "zctest.h"
 #include "zelcontrol/bars.h"
 #include "zelcontrol/buttons.h"
@@ -29,6 +30,8 @@
 QB_EXPORT_C zelcontrol::IPriceEditor* zelCreatePriceEditor();
 
 namespace {
+
+using pricetest::OpenPopup;
 
 // The test screen: records the events of its controls; answers 1 to the vetoed codes.
 class Screen : public paltest::HostWindow {
@@ -57,12 +60,8 @@ public:
     }
 };
 
-struct App {
-    App() { paltest::GuiApp(); }
-};
-
 struct Editor {
-    App app;
+    zctest::AppFirst app;
     Screen screen;
     CPriceEditor* editor = nullptr;
     explicit Editor(int style, const char* code = "A000000") {
@@ -88,23 +87,10 @@ struct Editor {
     }
 };
 
-void Prepare(zctest::InstallRoot& root) {
-    // Stock 0 is of kind 0, stock 1 of kind 2, stock 8 of kind 9; ELW "J000000".
-    zdtest::WriteMasters(root.SystemData(), {60, 10});
-}
-
-CPriceSelectWnd* OpenPopup() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* popup = dynamic_cast<CPriceSelectWnd*>(w);
-        if (popup != nullptr && popup->IsWindowVisible()) return popup;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 TEST(PriceEditor, TickStepsByMarketAndBand) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     struct Case {
         int style;
         const char* code;
@@ -234,7 +220,7 @@ TEST(PriceEditor, FocusMovesBetweenFieldAndPopupButtonQuietly) {
 }
 
 TEST(PriceEditor, PopupButtonOpensTheSelectionWindow) {
-    if (zctest::RanInInstallRoot(Prepare)) return;
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     Editor e(CES_STOCK);
     e.editor->SetPreselectPrice(4.90);
     e.editor->SetText("5.00");
@@ -291,7 +277,7 @@ TEST(PriceEditor, AQuitRequestEndsTheSelectionLoopAndReachesTheOuterLoop) {
 }
 
 TEST(PriceEditor, FactoryMakesIt) {
-    App app;
+    zctest::AppFirst app;
     zelcontrol::IPriceEditor* editor = zelCreatePriceEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetSpinStyle(), CSS_VERTICAL);

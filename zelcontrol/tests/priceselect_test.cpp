@@ -18,6 +18,7 @@
 #include "pal/message.h"
 #include "pal/profile.h"
 #include "pal/resources.h"
+#include "price_fixture.h"
 #include "qbtest.h"
 #include "zctest.h"
 #include "zelcontrol/buttons.h"
@@ -30,13 +31,7 @@
 
 namespace {
 
-CPriceSelectWnd* OpenPopup() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* popup = dynamic_cast<CPriceSelectWnd*>(w);
-        if (popup != nullptr && popup->IsWindowVisible()) return popup;
-    }
-    return nullptr;
-}
+using pricetest::OpenPopup;
 
 std::vector<std::string> Expected55To45() {
     std::vector<std::string> rows;
@@ -52,12 +47,8 @@ std::vector<std::string> Expected55To45() {
     return rows;
 }
 
-struct App {
-    App() { paltest::GuiApp(); }
-};
-
 struct Popup {
-    App app;
+    zctest::AppFirst app;
     paltest::HostWindow host{200, 60, QPoint(40, 30)};
     CPriceSelectWnd wnd;
     explicit Popup(double preselect, double upper = 5.50, double lower = 4.50) {

@@ -124,8 +124,6 @@ struct Bmp8 {
     }
 };
 
-}  // namespace
-
 TEST(PrintScale, SearchesTheLargestEnlargementThatFits) {
     struct Case {
         int w, h, page_w, page_h;
@@ -355,3 +353,5 @@ TEST_F(PrintScreenTest, PrintScreenWindowBringsTheWindowIntoViewAndMarksWarningS
     EXPECT_GT(Count(page, QRect(m, m + picture.bottom() + 1, picture.right() - m, 60), kRed), 20);
     tbi_RemoveTBI(tbi);
 }
+
+}  // namespace

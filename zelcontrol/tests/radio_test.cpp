@@ -15,9 +15,9 @@ QB_EXPORT_C zelcontrol::IRadioButtonEx* zelCreateTitleCtrl();
 
 namespace {
 
-class Parent : public paltest::HostWindow {
+class RadioParent : public paltest::HostWindow {
 public:
-    Parent() : HostWindow(400, 200) {}
+    RadioParent() : HostWindow(400, 200) {}
     std::vector<pal::LPARAM> selections;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT && pal::HIWORD(wParam) == zelcontrol::CE_RADIO_SELECT)
@@ -26,10 +26,10 @@ public:
     }
 };
 
-struct Fixture {
-    Parent parent;
+struct RadioFixture {
+    RadioParent parent;
     CRadioEx radio;
-    Fixture() {
+    RadioFixture() {
         EXPECT_TRUE(radio.CreateEx(0, nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
                                    pal::RECT{10, 10, 310, 40}, &parent, 50));
     }
@@ -60,7 +60,7 @@ TEST_F(Radio, FactoryItemsAndSelection) {
     EXPECT_EQ(created->GetItemCount(), 1);
     created->GetUnknown()->Release();
 
-    Fixture f;
+    RadioFixture f;
     f.radio.SetItems("Buy;;Sell");
     ASSERT_EQ(f.radio.GetItemCount(), 2);
     EXPECT_EQ(f.radio.GetCurSel(), 0);
@@ -80,7 +80,7 @@ TEST_F(Radio, FactoryItemsAndSelection) {
 }
 
 TEST_F(Radio, ClicksNotifyAndTakeTheFocus) {
-    Fixture f;
+    RadioFixture f;
     f.radio.SetItems("One;Two;Three");
     ASSERT_TRUE(paltest::ShowAndExpose(f.parent));
     paltest::Click(f.radio, f.Centre(1));
@@ -99,7 +99,7 @@ TEST_F(Radio, ClicksNotifyAndTakeTheFocus) {
 }
 
 TEST_F(Radio, ArrowKeysSkipDisabledItems) {
-    Fixture f;
+    RadioFixture f;
     f.radio.SetItems("A;B;C;D");
     f.radio.SetItemDisabled(1, 1);
     f.Key(pal::VK_LEFT);  // on the first: nothing
@@ -123,7 +123,7 @@ TEST_F(Radio, ArrowKeysSkipDisabledItems) {
 }
 
 TEST_F(Radio, BuySellLookAndTitleGroup) {
-    Fixture f;
+    RadioFixture f;
     f.radio.SetItems(" buy ;Other;SELL");
     f.radio.SetBorderStyle(0);
     f.radio.SetLookStyle(3);
@@ -156,7 +156,7 @@ TEST_F(Radio, BuySellLookAndTitleGroup) {
 }
 
 TEST_F(Radio, ButtonLook) {
-    Fixture f;
+    RadioFixture f;
     f.radio.SetButtonLook(1);
     f.radio.SetItems("Day;Week;Month");
     ASSERT_TRUE(paltest::ShowAndExpose(f.parent));

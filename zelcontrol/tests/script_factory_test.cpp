@@ -21,12 +21,12 @@ using namespace zelcontrol;
 using script_test::Host;
 using script_test::Text;
 
-class ScriptButton : public pal::CWnd,
-                     public ncsCUICBase<ScriptButton>,
-                     public ScriptControlUnknown<ScriptButton> {
+class CountingButton : public pal::CWnd,
+                       public ncsCUICBase<CountingButton>,
+                       public ScriptControlUnknown<CountingButton> {
 public:
     static inline int ended = 0;
-    ~ScriptButton() override { ++ended; }
+    ~CountingButton() override { ++ended; }
     zelcore::IZelUnknown* UnknownPart() { return this; }
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override {
         return CreateChildWindow(parent, flags, [&](pal::DWORD style, int id) {
@@ -42,10 +42,10 @@ public:
 };
 
 bool RegisterButton(HVDPRTE engine, const char* name) {
-    return RegisterScriptObjectType<ScriptButton>(engine, name, nullptr, 0);
+    return RegisterScriptObjectType<CountingButton>(engine, name, nullptr, 0);
 }
 bool RegisterTimer(HVDPRTE engine, const char* name) {
-    return RegisterScriptObjectType<ScriptButton>(engine, name, nullptr, 0, false);
+    return RegisterScriptObjectType<CountingButton>(engine, name, nullptr, 0, false);
 }
 
 class ScriptTypes : public ::testing::Test {
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(ScriptTypes, RegistrationHappensOncePerEngine) {
     EXPECT_EQ(RegisterTypeToScriptEngine(engine_, "Button"), -13);
-    EXPECT_EQ(RegisterScriptObjectType<ScriptButton>(engine_, "Button", nullptr, 0), false);
+    EXPECT_EQ(RegisterScriptObjectType<CountingButton>(engine_, "Button", nullptr, 0), false);
     // The constants keep their numbers; names with trailing blanks and a zero are as declared.
     const std::string instance = Load("Consts",
                                       "uint C() { return CBS_FRAME * 1000 + CCEOP_DEFAULT + CCLOSE_0K; }\n"
@@ -145,7 +145,7 @@ TEST_F(ScriptTypes, CommonMethodsReachTheControl) {
     ctx = Run(instance, "uint Window()");
     const pal::HWND made = br_RTEscGetReturnDWord(ctx);
     br_RTEscRelease(ctx);
-    auto* button = static_cast<ScriptButton*>(pal::CWnd::FromHandle(made));
+    auto* button = static_cast<CountingButton*>(pal::CWnd::FromHandle(made));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(Text(button->Placed()), "0,0,50,20");
     EXPECT_EQ(button->get_ResizeRight(), 0.5);
@@ -153,9 +153,9 @@ TEST_F(ScriptTypes, CommonMethodsReachTheControl) {
     EXPECT_FALSE(button->IsWindowVisible());
 
     // The module's end releases the object: destroyed once, its memory back to the engine.
-    const int before = ScriptButton::ended;
+    const int before = CountingButton::ended;
     br_RTEseUnloadModule(engine_, instance.c_str());
-    EXPECT_EQ(ScriptButton::ended, before + 1);
+    EXPECT_EQ(CountingButton::ended, before + 1);
 }
 
 TEST_F(ScriptTypes, ArrayElementsAreNamedByTheirArray) {

@@ -606,10 +606,6 @@ TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
     unknown->Release();
 }
 
-}  // namespace
-
-namespace {
-
 const char* const kStockView =
     "//vdx style=2\n//section main\n"
     "interface SPProperty { String get_Title(); void set_Title(const String &in t); bool get_Active();"
@@ -671,8 +667,6 @@ std::string RunText(HVDPRTE engine, const std::string& instance, const char* dec
     ctx->Release();
     return out;
 }
-
-}  // namespace
 
 // A screen that imports the custom control of stock.view gets the type stock_view_Custom: the
 // module's SP members are methods of it that run the hosted module's functions with typed
@@ -793,8 +787,6 @@ TEST_F(ScriptModule, DialogWithoutEngineDescribesItsModule) {
     dialog->Release();
 }
 
-namespace {
-
 // A native function of the tests: suspends the running script call and resumes it from a
 // timer, so the caller has to pump messages meanwhile.
 int g_pauses = 0;
@@ -804,8 +796,6 @@ void PauseForTimer() {
     ++g_pauses;
     QTimer::singleShot(20, [ctx] { br_RTEscResume(ctx); });
 }
-
-}  // namespace
 
 // A screen that imports the dialog of ask.price gets the type ask_price_Dlg: made as that type
 // a dialog runs its module, and the module's members are methods that call into the instance
@@ -880,15 +870,11 @@ TEST_F(ScriptModule, DialogModuleTypeCallsTheHostedModule) {
     unknown->Release();
 }
 
-namespace {
-
 // A custom control on an engine of its host's choosing.
 class EngineHost : public CScreenPartCtrl {
 public:
     void UseEngine(HVDPRTE engine) { m_hEngine = engine; }
 };
-
-}  // namespace
 
 // In the builder's test run (engine mode 1) the custom control builds its module anew from the
 // sections the engine keeps, as "<module>#<counter>", and drops the instance it ran before.
@@ -925,8 +911,6 @@ TEST_F(ScriptModule, BuilderTestRunBuildsTheHostedModuleFromItsSections) {
     br_RTEseRelease(builder);
 }
 
-namespace {
-
 // An input field for the screens of the tests.
 class ModuleEdit : public pal::CEdit,
                    public ncsCUICBase<ModuleEdit>,
@@ -943,8 +927,6 @@ public:
         return RegisterScriptObjectType<ModuleEdit>(engine, name, nullptr, 0);
     }
 };
-
-}  // namespace
 
 // The Enter advance inside a Control module hosted by a custom control leaves the module: the
 // screen moves the focus on to its next input field after the custom control.
@@ -990,3 +972,5 @@ TEST_F(ScriptModule, EnterAdvanceLeavesTheModuleForTheScreen) {
     screen->DestroyWindow();
     unknown->Release();
 }
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script_fixture.h"
 #include "zelcontrol/scriptprops.h"
 
 namespace {
@@ -17,10 +18,7 @@ struct Pair {
     int free;
 };
 
-std::string Text(const pal::RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
-}
+using script_test::Text;
 
 std::vector<Pair> Entries(CScriptPropertyManager& m) {
     std::vector<Pair> out;

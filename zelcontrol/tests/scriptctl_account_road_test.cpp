@@ -20,13 +20,9 @@ using accountroad::Escape;
 using accountroad::kThaiTis620;
 using accountroad::kThaiUtf8;
 
-constexpr char kInquiry[] = "jxvds.userinfo.byacc.inq";
+using accountroad::kInquiry;
 
-std::string Padded(const std::string& text, std::size_t width) {
-    std::string s = text.substr(0, width);
-    s.resize(width, '\0');
-    return s;
-}
+using accountroad::Padded;
 
 using wexe2e::Hex;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../scriptctl/combos.h"
+#include "screen_fixture.h"
 #include "scriptctl_fixture.h"
 
 namespace {
@@ -12,18 +13,9 @@ namespace {
 using namespace zelcontrol;
 using scriptctl_test::Container;
 
-std::string Read(IVDPUIC& control, const char* name) {
-    std::string text;
-    control.GetPropertyText(name, &text);
-    return text;
-}
+using scriptctl_test::Read;
 
-std::string List(const std::vector<std::pair<std::string, std::string>>& properties) {
-    std::string text;
-    for (const auto& [name, value] : properties)
-        text += name + "|" + std::to_string(value.size()) + "|" + value + "|";
-    return text;
-}
+using screen_test::List;
 
 TEST(ScriptCtlComboLabel, PropertyTextsAndFallbacks) {
     paltest::GuiApp();

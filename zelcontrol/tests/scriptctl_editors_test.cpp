@@ -15,11 +15,7 @@ namespace {
 using namespace zelcontrol;
 using scriptctl_test::Container;
 
-std::string Read(IVDPUIC& control, const char* name) {
-    std::string text;
-    control.GetPropertyText(name, &text);
-    return text;
-}
+using scriptctl_test::Read;
 
 // Puts each default of the type's table and reads it back: `unread` names have no text reading,
 // `zero` names answer 0 to the put, `reads` gives a reading that differs from the default.

@@ -84,6 +84,13 @@ public:
     SplitterNotifyInfo splitter{};
 };
 
+// The text a property reads as (empty when it has none).
+inline std::string Read(IVDPUIC& control, const char* name) {
+    std::string text;
+    control.GetPropertyText(name, &text);
+    return text;
+}
+
 // Puts each default of a type's property table and reads it back; `reads` gives the text a
 // default reads back as where it differs (empty: the property has no text reading).
 template <class T>

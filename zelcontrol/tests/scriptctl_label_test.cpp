@@ -18,6 +18,7 @@
 #include "../scriptctl/label.h"
 #include "pal/controls/menu.h"
 #include "pal/dc.h"
+#include "screen_fixture.h"
 #include "scriptctl_fixture.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
@@ -27,19 +28,9 @@ namespace {
 using namespace zelcontrol;
 using scriptctl_test::Container;
 
-std::string Read(IVDPUIC& control, const char* name) {
-    std::string text;
-    control.GetPropertyText(name, &text);
-    return text;
-}
+using scriptctl_test::Read;
 
-// A builder list: name|length|value| for each property.
-std::string List(const std::vector<std::pair<std::string, std::string>>& properties) {
-    std::string text;
-    for (const auto& [name, value] : properties)
-        text += name + "|" + std::to_string(value.size()) + "|" + value + "|";
-    return text;
-}
+using screen_test::List;
 
 // A host whose script calls a test may answer while they run.
 class Host : public Container {

@@ -191,7 +191,7 @@ protected:
 };
 
 // Once the menu is open: `downs` times Down and Enter.
-void AnswerMenu(int downs) {
+void ChooseFromTrackedMenu(int downs) {
     QTimer::singleShot(0, [downs] {
         if (!paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; })) return;
         pal::CWnd* wnd = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
@@ -252,7 +252,7 @@ TEST_F(ScriptCtlItemsScreen, ItemAndDisplayControlsRunTheModulesFunctions) {
     // The popup menu answers the chosen command; link entries add nothing.
     EXPECT_EQ(Run(module, "int LinkInfo()"), 1);
     EXPECT_EQ(pop->MenuObject().GetItemCount(), 3);
-    AnswerMenu(3);
+    ChooseFromTrackedMenu(3);
     EXPECT_EQ(Run(module, "uint Choose()"), 102);
 
     // The picture from the script's PNG bytes (3 by 2).

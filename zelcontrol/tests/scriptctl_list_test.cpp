@@ -12,11 +12,7 @@ namespace {
 using namespace zelcontrol;
 using scriptctl_test::Container;
 
-std::string Read(IVDPUIC& control, const char* name) {
-    std::string text;
-    control.GetPropertyText(name, &text);
-    return text;
-}
+using scriptctl_test::Read;
 
 TEST(ScriptCtlList, CreationHeaderPropertyAndEveryNameReportsSuccess) {
     paltest::GuiApp();

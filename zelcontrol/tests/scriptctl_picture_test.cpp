@@ -12,7 +12,7 @@ namespace {
 using namespace zelcontrol;
 using scriptctl_test::Container;
 
-std::string Read(IVDPUIC& control, const char* name) {
+std::string ReadExpectingSuccess(IVDPUIC& control, const char* name) {
     std::string text;
     EXPECT_EQ(control.GetPropertyText(name, &text), 1) << name;
     return text;
@@ -26,15 +26,15 @@ TEST(ScriptCtlPictureBox, PropertiesAlsoOutsideItsTable) {
     EXPECT_EQ(picture.GetStyle(), 0x5600010Du);
     scriptctl_test::ExpectDefaultsRoundTrip(picture);
     picture.PutPropertyText("Indent", "7");
-    EXPECT_EQ(Read(picture, "Indent"), "7");
+    EXPECT_EQ(ReadExpectingSuccess(picture, "Indent"), "7");
     picture.PutPropertyText("TextAlign", "CTA_BOTTOMRIGHT");
-    EXPECT_EQ(Read(picture, "TextAlign"), "CTA_BOTTOMRIGHT");
+    EXPECT_EQ(ReadExpectingSuccess(picture, "TextAlign"), "CTA_BOTTOMRIGHT");
     picture.PutPropertyText("Text", "chart");
-    EXPECT_EQ(Read(picture, "Text"), "chart");
+    EXPECT_EQ(ReadExpectingSuccess(picture, "Text"), "chart");
     picture.PutPropertyText("ImageLayout", "CIL_STRETCH");
     EXPECT_EQ(picture.GetImageLayout(), CIL_STRETCH);
     picture.PutPropertyText("ImageLayout", "CIL_NOSUCH");  // the fallback, none
-    EXPECT_EQ(Read(picture, "ImageLayout"), "CIL_NONE");
+    EXPECT_EQ(ReadExpectingSuccess(picture, "ImageLayout"), "CIL_NONE");
     // No array, or fewer bytes than named: nothing loaded.
     EXPECT_FALSE(picture.LoadImageFromData(static_cast<AngelScript::CScriptArray*>(nullptr), 4));
 }

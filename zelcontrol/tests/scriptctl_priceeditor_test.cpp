@@ -11,11 +11,7 @@ namespace {
 using namespace zelcontrol;
 using scriptctl_test::Container;
 
-std::string Read(IVDPUIC& control, const char* name) {
-    std::string text;
-    control.GetPropertyText(name, &text);
-    return text;
-}
+using scriptctl_test::Read;
 
 TEST(ScriptCtlPriceEditor, PropertyTextsAndTheirResults) {
     paltest::GuiApp();

@@ -14,9 +14,9 @@ using pal::UINT;
 
 namespace {
 
-class Parent : public paltest::HostWindow {
+class SkinScrollParent : public paltest::HostWindow {
 public:
-    Parent() : HostWindow(320, 260) {}
+    SkinScrollParent() : HostWindow(320, 260) {}
     std::vector<std::pair<UINT, int>> notices;
     pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == pal::WM_VSCROLL || message == pal::WM_HSCROLL)
@@ -72,7 +72,7 @@ int Start(CSkinScrollBar& bar, int part) {
 }
 
 TEST_F(SkinScroll, BarGeometryFollowsTheRangeFromItsMinimum) {
-    Parent parent;
+    SkinScrollParent parent;
     zelcontrol::ISkinScroll* made = zelGetISkinScroll();
     auto& bar = *static_cast<CSkinScrollBar*>(made->GetWnd());
     ASSERT_TRUE(
@@ -112,7 +112,7 @@ TEST_F(SkinScroll, BarGeometryFollowsTheRangeFromItsMinimum) {
 }
 
 TEST_F(SkinScroll, PressesDragsAndDoubleClicksOfTheBar) {
-    Parent parent;
+    SkinScrollParent parent;
     CSkinScrollBar bar;
     ASSERT_TRUE(
         bar.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::SBS_VERT, CRect(10, 0, 26, 200), &parent, 1));
@@ -142,7 +142,7 @@ TEST_F(SkinScroll, PressesDragsAndDoubleClicksOfTheBar) {
 
 TEST_F(SkinScroll, FrameHidesTheTargetsBarsMirrorsThemAndScrollsTheTarget) {
     zctest::SetTheme(1);
-    Parent parent;
+    SkinScrollParent parent;
     Scrolled target;
     ASSERT_TRUE(target.Create(nullptr, "",
                               pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_VSCROLL | pal::WS_HSCROLL,
@@ -197,7 +197,7 @@ TEST_F(SkinScroll, FrameHidesTheTargetsBarsMirrorsThemAndScrollsTheTarget) {
 }
 
 TEST_F(SkinScroll, ATargetWithoutBarsGetsNoSkinBarAndDeletingTheFrameGivesTheTargetBack) {
-    Parent parent;
+    SkinScrollParent parent;
     Scrolled target;
     ASSERT_TRUE(target.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER,
                               CRect(10, 10, 110, 90), &parent, 56));

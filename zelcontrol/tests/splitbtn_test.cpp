@@ -18,9 +18,9 @@ QB_EXPORT_C zelcontrol::ISplitButtonEx* zelCreateSplitButton();
 
 namespace {
 
-class Parent : public paltest::HostWindow {
+class SplitParent : public paltest::HostWindow {
 public:
-    Parent() : HostWindow(300, 200) {}
+    SplitParent() : HostWindow(300, 200) {}
     std::vector<std::pair<int, pal::LPARAM>> events;
     int clicks = 0;
     pal::LRESULT veto = 0;
@@ -42,10 +42,10 @@ protected:
     }
 };
 
-struct Fixture {
-    Parent parent;
+struct SplitFixture {
+    SplitParent parent;
     CSplitButtonEx button;
-    explicit Fixture(int width = 80) {
+    explicit SplitFixture(int width = 80) {
         EXPECT_TRUE(button.Create("Order", pal::WS_VISIBLE | pal::WS_TABSTOP,
                                   pal::RECT{10, 10, 10 + width, 34}, &parent, 21));
         EXPECT_TRUE(paltest::ShowAndExpose(parent));
@@ -97,7 +97,7 @@ TEST_F(SplitButton, FactoryAnswersTheSplitInterface) {
 }
 
 TEST_F(SplitButton, MainClickAndDropDownChoice) {
-    Fixture f;
+    SplitFixture f;
     f.button.AddMenuItem(501, "Buy", 0);
     f.button.AppendSeparator(0);
     f.button.AddMenuItem(502, "Sell", 0);
@@ -138,7 +138,7 @@ TEST_F(SplitButton, MainClickAndDropDownChoice) {
 }
 
 TEST_F(SplitButton, MenuButtonOpensFromAnywhereAndNeverSends107) {
-    Fixture f;
+    SplitFixture f;
     f.button.AddMenuItem(601, "Only", 0);
     f.button.SetMenuButton(1);
     EXPECT_EQ(f.button.GetMenuButton(), 1);
@@ -151,7 +151,7 @@ TEST_F(SplitButton, MenuButtonOpensFromAnywhereAndNeverSends107) {
 }
 
 TEST_F(SplitButton, NarrowButtonAndSpaceKeyTakeTheMenuPath) {
-    Fixture f(10);
+    SplitFixture f(10);
     EXPECT_EQ(f.button.DropRect().left, 0);
     f.button.AddMenuItem(701, "One", 0);
     ChooseInNextMenu(1);

@@ -13,9 +13,9 @@ using pal::RECT;
 
 namespace {
 
-class Parent : public paltest::HostWindow {
+class SplitterParent : public paltest::HostWindow {
 public:
-    Parent() : HostWindow(200, 230) {}
+    SplitterParent() : HostWindow(200, 230) {}
     std::vector<pal::WPARAM> notices;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == zelcontrol::WM_ZELCTRL_EVENT) notices.push_back(wParam);
@@ -25,7 +25,7 @@ public:
 
 // Two panes of 100 above and below a 4-pixel bar (total 204 high) in a 200-wide parent.
 struct Layout {
-    Parent parent;
+    SplitterParent parent;
     pal::CWnd pane_a, pane_b;
     CSplitterEx bar;
     Layout(int a = 100, int b = 100) {

@@ -46,8 +46,6 @@ int CenterX(const RECT& rc) {
     return (rc.left + rc.right) / 2;
 }
 
-}  // namespace
-
 TEST_F(SysMon, BarsFillFromTheBottomAndStayInsideThem) {
     mon->SetCpuSys(30);
     mon->SetCpuUsr(20);
@@ -132,3 +130,5 @@ TEST_F(SysMon, DoubleClickNotifiesAndFactoryMakesIt) {
     EXPECT_NE(dynamic_cast<CGraphSysMon*>(made->GetWnd()), nullptr);
     EXPECT_EQ(made->GetUnknown()->Release(), 0);
 }
+
+}  // namespace

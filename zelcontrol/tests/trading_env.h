@@ -9,9 +9,15 @@
 #include <set>
 #include <string>
 
+#include "paltest/guitest.h"
 #include "tradingdata.h"
 
 namespace tradingtest {
+
+// A first base that makes sure the application exists before the window after it.
+struct AppFirst {
+    AppFirst() { paltest::GuiApp(); }
+};
 
 class FabricatedTables : public zelcontrol::trading::CodeTables {
 public:

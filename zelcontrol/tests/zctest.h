@@ -15,6 +15,7 @@
 
 #include "paltest/guitest.h"
 #include "zelManage/preference.h"
+#include "zeldrawing/colorset.h"
 
 namespace zctest {
 
@@ -44,6 +45,16 @@ inline void SaveArtefact(const QImage& image, const std::string& name) {
     QDir().mkpath(ZELCONTROL_ARTEFACT_DIR);
     const std::string path = std::string(ZELCONTROL_ARTEFACT_DIR) + "/" + name + ".png";
     if (image.save(QString::fromStdString(path))) std::printf("artefact: %s\n", path.c_str());
+}
+
+// A first member or base that makes sure the application exists before the windows after it.
+struct AppFirst {
+    AppFirst() { paltest::GuiApp(); }
+};
+
+// A colour as it reads back once stored as a PimColor.
+inline pal::COLORREF Stored(pal::COLORREF color) {
+    return PimColorGetColor(RgbMakePimColor(color), 0.0f, 0.0f);
 }
 
 inline void SetTheme(int theme) {

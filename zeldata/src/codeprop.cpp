@@ -164,6 +164,7 @@ private:
     std::string m_settings;
     std::string m_data;
 };
+
 }  // namespace
 
 class CVDSetupMgr final : public IVDSetupMgr {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GraphPane_MFC/subchart.h"
+#include "chart_limits.h"
 
 using pal::CDC;
 using pal::COLORREF;
@@ -13,7 +14,7 @@ using pal::CRect;
 
 namespace {
 
-constexpr double kHuge = 1.7e308;
+using graphpane_detail::kHuge;
 
 // Selects a pen (and optionally a brush) for the life of the object.
 class PenScope {

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "GraphPane_MFC/subchart.h"
+#include "chart_limits.h"
 
 using pal::CDC;
 using pal::CRect;
 
 namespace {
-constexpr double kHuge = 1.7e308;
+using graphpane_detail::kHuge;
 }
 
 CDivision::CDivision(int vertical) : m_nVertical(vertical) {}

@@ -1,6 +1,7 @@
 // The group broadcast among the screens.
 
 #include "broadcast.h"
+#include "internal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,8 +18,6 @@
 namespace qbmain {
 
 namespace {
-
-constexpr ZELLOG_TAG kLog{"Pim", -1, nullptr};
 
 // The block of the screen that holds `window`; 0 when none.
 HTBI ScreenBlock(pal::HWND window) {

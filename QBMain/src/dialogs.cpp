@@ -1,6 +1,7 @@
 // The main program's modal dialogs.
 
 #include "dialogs.h"
+#include "internal.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,7 +22,6 @@ namespace qbmain {
 
 namespace {
 
-constexpr pal::UINT kWmWexRp = 2025;
 constexpr pal::COLORREF kDialogBack = pal::RGB(0xEF, 0xEF, 0xEF);
 
 void Centre(pal::CWnd& wnd) {
@@ -41,10 +41,6 @@ pal::DialogTemplate Template(const char* caption, int cx, int cy,
     t.caption = caption != nullptr ? caption : "";
     t.rect = {0, 0, cx, cy};
     return t;
-}
-
-std::string OptionsKey() {
-    return std::string(zelGetRegistryRoot(1)) + "\\OPTIONS";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main frame.
 
 #include "main_frame.h"
+#include "internal.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -41,8 +42,6 @@ namespace qbmain {
 
 namespace {
 
-constexpr pal::UINT kWmWexRp = 2025;
-constexpr pal::UINT kWmWexPb = 2031;
 constexpr int kBorder = 4;
 constexpr int kCaption = 30;
 constexpr pal::UINT_PTR kWaitTimer = 0x5741;

@@ -1,6 +1,7 @@
 // The ticker background of the MDI client.
 
 #include "mdi_client.h"
+#include "internal.h"
 
 #include <bit>
 #include <cstring>
@@ -15,9 +16,6 @@
 namespace qbmain {
 
 namespace {
-
-constexpr pal::UINT kWmWexRp = 2025;
-constexpr pal::UINT kWmWexPb = 2031;
 
 template <std::size_t N>
 void Swap(std::array<unsigned char, N>& r, std::size_t at, std::size_t width) {

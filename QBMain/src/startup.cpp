@@ -1,6 +1,7 @@
 // The start-up checks and the registry and launcher functions of the main program.
 
 #include "startup.h"
+#include "internal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,8 +30,6 @@ namespace qbmain {
 
 namespace {
 
-constexpr ZELLOG_TAG kLog{"Pim", -1, nullptr};
-
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
     return text;
@@ -44,10 +43,6 @@ std::string Trim(const std::string& text) {
 
 std::string SystemKey() {
     return std::string(zelGetRegistryRoot(1)) + "\\System";
-}
-
-std::string OptionsKey() {
-    return std::string(zelGetRegistryRoot(1)) + "\\OPTIONS";
 }
 
 // A data key of the PC client as text: true when the client answered.

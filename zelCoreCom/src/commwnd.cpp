@@ -17,8 +17,6 @@ namespace zelCoreCom {
 
 namespace {
 
-constexpr pal::UINT kWmWexRp = 2025;
-constexpr pal::UINT kWmWexPb = 2031;
 constexpr pal::UINT kWmShowBox = 0x47B;
 
 class CCommWnd final : public ICommWnd, public pal::MessageTarget {

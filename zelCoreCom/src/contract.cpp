@@ -9,10 +9,6 @@ namespace zelCoreCom::detail {
 
 namespace {
 
-bool In(int m, std::initializer_list<int> kinds) {
-    return std::find(kinds.begin(), kinds.end(), m) != kinds.end();
-}
-
 // The market kinds that pass for a close type and inquiry kind (first characters, 0 if empty).
 bool FillListGate(char close, const std::string& job, int m) {
     const char j = job.size() == 1 ? job[0] : 0;

@@ -3,18 +3,34 @@
 // What the request objects share: the base of ICoreComm with the base behaviours, parameter
 // reading, fixed-width copies, the send calls and the reply read.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "pal/types.h"
 #include "zelCoreCom/corecomm.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/stringvalues.h"
 
+namespace zelCoreCom {
+
+// The reply and publication messages of the request API.
+inline constexpr pal::UINT kWmWexRp = 2025;
+inline constexpr pal::UINT kWmWexPb = 2031;
+
+}  // namespace zelCoreCom
+
 namespace zelCoreCom::detail {
 
 inline constexpr char kBlanks[] = " \t\v\n\r";
+
+// True when `value` is one of `kinds`.
+inline bool In(int value, std::initializer_list<int> kinds) {
+    return std::find(kinds.begin(), kinds.end(), value) != kinds.end();
+}
 
 // The parameters of a request: keys without regard to case, a missing key reads as "".
 class Params {

@@ -103,12 +103,6 @@ std::string LeadingZerosOff(std::string text) {
     return text;
 }
 
-namespace {
-bool In(int market, std::initializer_list<int> kinds) {
-    return std::find(kinds.begin(), kinds.end(), market) != kinds.end();
-}
-}  // namespace
-
 bool GateAccepts(char job, char close, int m, bool firstForm) {
     const bool none = close == 0;
     if (firstForm && close == '5') {

@@ -10,7 +10,7 @@ namespace zelCoreCom::detail {
 
 namespace {
 
-constexpr char kService[] = "ord.stk.bkgord.selaccprst";
+constexpr char kResContractService[] = "ord.stk.bkgord.selaccprst";
 
 int Number(const std::uint8_t* field, std::size_t width) {
     return static_cast<int>(std::atol(FieldTrim(field, width).c_str()));
@@ -31,7 +31,7 @@ public:
         m_block[0] = '1';
         PutBE32(m_block + 82, 20);
         m_bHasBlock = true;
-        m_nRqId = SendNgi(wnd, kService, m_block, sizeof m_block, RQ_USERFLAG, 30, m_session);
+        m_nRqId = SendNgi(wnd, kResContractService, m_block, sizeof m_block, RQ_USERFLAG, 30, m_session);
         m_wnd = wnd;
         return m_nRqId;
     }
@@ -41,7 +41,7 @@ public:
         CopyField(m_block + 64, 8, m_key1);
         std::memset(m_block + 72, ' ', 10);
         CopyField(m_block + 72, 10, m_key2);
-        m_nRqId = SendNgi(wnd, kService, m_block, sizeof m_block, RQ_USERFLAG_NEXT, 30, m_session);
+        m_nRqId = SendNgi(wnd, kResContractService, m_block, sizeof m_block, RQ_USERFLAG_NEXT, 30, m_session);
         m_wnd = wnd;
         return m_nRqId;
     }

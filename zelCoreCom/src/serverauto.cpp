@@ -10,11 +10,6 @@
 
 namespace zelCoreCom {
 
-namespace {
-constexpr pal::UINT kWmWexRp = 2025;
-constexpr pal::UINT kWmWexPb = 2031;
-}  // namespace
-
 // ---- CStipulationDlg ----
 
 CStipulationDlg::CStipulationDlg(pal::CWnd* parent) : CDialog(IDD, parent) {

@@ -8,8 +8,6 @@ using zelCoreCom::ICoreComm;
 
 namespace {
 
-constexpr int kEFail = zelCoreCom::RQ_E_FAIL;
-
 Layout FillRow(std::size_t size, int n) {
     Layout r(size, ' ');
     r.Text(0, "A00593" + std::to_string(n))

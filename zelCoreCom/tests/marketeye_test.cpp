@@ -51,6 +51,8 @@ Layout RowOf(const Row& r) {
     return l;
 }
 
+}  // namespace
+
 class MarketEyeTest : public LiveTest {
 protected:
     void SetUp() override {
@@ -64,8 +66,6 @@ protected:
         zeldata::zelGetITiCodeMgr()->BindTables();
     }
 };
-
-}  // namespace
 
 TEST_F(MarketEyeTest, OneReplyThenBulkSubscriptionsKeepItemsLive) {
     EXPECT_EQ(zelCoreCom::GetISiseComm("doelwmarketeye"), nullptr);

@@ -103,8 +103,6 @@ protected:
     std::vector<Box> boxes;
 };
 
-}  // namespace
-
 TEST_F(OrderTest, ACustomersOrderCarriesItsPinAsASecretFieldAndIsAnswered) {
     Layout reply(230);
     reply.Text(101, "1234567").Text(141, "005930").I32(125, 77).I32(163, 15).I32(171, 7010000).Byte(124, 'N');
@@ -327,3 +325,5 @@ TEST_F(OrderTest, NoPinOrPasswordReachesAnyOutput) {
         EXPECT_EQ(text.find(password), std::string::npos) << where;
     }
 }
+
+}  // namespace

@@ -9,8 +9,6 @@ using zelCoreCom::ICoreComm;
 
 namespace {
 
-constexpr int kEFail = zelCoreCom::RQ_E_FAIL;
-
 // Sends with `params` and returns the id (0 or E_FAIL when nothing went out).
 int Send(ICoreComm* object, const std::string& params, pal::HWND wnd) {
     object->Reset();

@@ -31,6 +31,9 @@
 namespace zcc_test {
 
 namespace fs = std::filesystem;
+
+// The failure code of a request, as the tests compare it.
+inline constexpr int kEFail = zelCoreCom::RQ_E_FAIL;
 using namespace std::chrono_literals;
 using paltest::PumpUntil;
 

@@ -15,7 +15,6 @@ namespace zelmng {
 
 namespace {
 
-constexpr char kSeparator[] = "\xA1\xCF";
 constexpr std::size_t kTextBytes = 512;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -284,8 +283,8 @@ void CMngLog::Mirror(Outbox& out, CMngEvent& event) {
     }
     CutCp949(line, 999);
     ConsoleItem item;
-    item.line = std::string(event.m_time.GetTimeText()) + kSeparator + std::to_string(event.m_nScreen) +
-                kSeparator + "[MV10]U[" + line;
+    item.line = std::string(event.m_time.GetTimeText()) + kFieldSeparator + std::to_string(event.m_nScreen) +
+                kFieldSeparator + "[MV10]U[" + line;
     CutCp949(item.line, 1023);
     item.code = event.m_nScreen;
     item.copy_to_log = event.m_nStream == kStreamUsage;
@@ -835,7 +834,7 @@ void CMngLog::WexLog(const char* text) {
     event.m_wEventId = 21;
     event.m_strText1 = EscapeTraceText(text != nullptr ? text : "");
     ConsoleItem item;
-    item.line = std::string(event.m_time.GetTimeText()) + kSeparator + "0" + kSeparator +
+    item.line = std::string(event.m_time.GetTimeText()) + kFieldSeparator + "0" + kFieldSeparator +
                 "S=  LOG E=  X=" + event.FormET() + Cp("。");
     item.record_bytes = 2024;
     item.sink = m_pConsoleSink;

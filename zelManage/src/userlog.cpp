@@ -17,8 +17,6 @@ namespace zelmng {
 
 namespace {
 
-// Separator between the fields of a line: U+2640 in code page 949.
-constexpr char kSeparator[] = "\xA1\xCF";
 // Byte shift of scrambled texts; it only keeps a casual reader from reading the line.
 constexpr unsigned char kScrambleAddend = 0x07;
 constexpr const char* kModule = "zelManage";
@@ -117,11 +115,11 @@ void CUserLog::Append(int code, bool scramble, std::string_view text) {
     if (!m_bStarted) return;
     m_base.Stamp(m_clock);
     std::string line = m_clock.GetTimeText();
-    line += kSeparator;
+    line += kFieldSeparator;
     if (scramble && m_bScramble) {
         line += 'C';
         line += std::to_string(code);
-        line += kSeparator;
+        line += kFieldSeparator;
         // The shifted copy is a C text: it ends where the text ends or where a byte shifts to 0.
         for (char c : text.substr(0, text.find('\0'))) {
             const auto shifted = static_cast<char>(static_cast<unsigned char>(c) + kScrambleAddend);
@@ -130,7 +128,7 @@ void CUserLog::Append(int code, bool scramble, std::string_view text) {
         }
     } else {
         line += std::to_string(code);
-        line += kSeparator;
+        line += kFieldSeparator;
         line += text;
     }
     line += '\n';

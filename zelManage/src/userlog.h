@@ -19,6 +19,9 @@
 
 namespace zelmng {
 
+// Separator between the fields of a log line: U+2640 in code page 949.
+inline constexpr char kFieldSeparator[] = "\xA1\xCF";
+
 class CUserLog {
 public:
     // `queue` null: the process-wide timer queue. The log folder comes from the registry.

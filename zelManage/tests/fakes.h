@@ -17,6 +17,9 @@
 
 namespace zelmng_test {
 
+// The field separator of log lines, as the tests expect to read it.
+inline const std::string kSep = "\xA1\xCF";
+
 class FakeChannel final : public zelmng::WindowChannel {
 public:
     struct Post {

@@ -18,7 +18,7 @@ using zelmng::CMngLog;
 using zelmng_test::FakeChannel;
 using zelmng_test::TraceTest;
 
-const std::string kSep = "\xA1\xCF";
+using zelmng_test::kSep;
 const std::string kEnd = pal::ToCp949("。");
 
 TEST(TraceTextTest, TextsAreEscapedAndCut) {

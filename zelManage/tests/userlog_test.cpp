@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-constexpr char kSep[] = "\xA1\xCF";
+using zelmng_test::kSep;
 
 class UserLogTest : public ::testing::Test {
 protected:

@@ -67,11 +67,6 @@ long long StampValue(const std::string& stamp) {
     return std::atoll(stamp.c_str());
 }
 
-template <class R>
-const R* RecordAt(const std::vector<char>& reply, int at, int i) {
-    return reinterpret_cast<const R*>(reply.data() + at + static_cast<std::size_t>(i) * sizeof(R));
-}
-
 bool AllDigits(const std::string& text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

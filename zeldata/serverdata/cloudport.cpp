@@ -23,11 +23,6 @@ std::string BookmarkFile() {
     return detail::JoinPath(port, "USERPORTB.dat");
 }
 
-template <class R>
-const R* RecordAt(const std::vector<char>& reply, int at, int i) {
-    return reinterpret_cast<const R*>(reply.data() + at + static_cast<std::size_t>(i) * sizeof(R));
-}
-
 }  // namespace
 
 // ---- version check ----

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "wire.h"
 
@@ -20,6 +21,12 @@ inline void PutBE16(char* at, int value) {
 
 inline int GetBE16(const char* at) {
     return (static_cast<unsigned char>(at[0]) << 8) | static_cast<unsigned char>(at[1]);
+}
+
+// The record of type R at index `i` of a reply whose records start at byte `at`.
+template <class R>
+const R* RecordAt(const std::vector<char>& reply, int at, int i) {
+    return reinterpret_cast<const R*>(reply.data() + at + static_cast<std::size_t>(i) * sizeof(R));
 }
 
 // Copies `text` into a zero-filled field of `width` bytes, cut at the width.

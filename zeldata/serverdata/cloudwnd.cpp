@@ -7,6 +7,7 @@
 
 #include "cloudwire.h"
 #include "internal.h"
+#include "pal/message.h"
 #include "zeldata/accinfo.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
@@ -17,8 +18,6 @@ namespace {
 
 using namespace serverdata;
 
-constexpr pal::UINT WM_CREATE_ = 0x0001;
-constexpr pal::UINT WM_DESTROY_ = 0x0002;
 constexpr int kUserFlag = 0x1000000;
 constexpr int kTimeout = 10;
 
@@ -81,7 +80,7 @@ bool CCTCommWnd::CreateWnd(pal::CWnd*) {
 bool CCTCommWnd::CreateSyncWindow() {
     if (HasWindow()) return true;
     if (CreateHandle("CCTCommWnd", "TRADE_CODETABLECOMMWND") == 0) return false;
-    if (pal::SendMessage(GetSafeHwnd(), WM_CREATE_) == static_cast<pal::LRESULT>(-1)) {
+    if (pal::SendMessage(GetSafeHwnd(), pal::WM_CREATE) == static_cast<pal::LRESULT>(-1)) {
         DestroyHandle();
         return false;
     }
@@ -96,9 +95,9 @@ void CCTCommWnd::DestroyWnd() {
 
 pal::LRESULT CCTCommWnd::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
     switch (msg) {
-        case WM_CREATE_:
+        case pal::WM_CREATE:
             return 0;
-        case WM_DESTROY_:
+        case pal::WM_DESTROY:
             OnDestroy();
             return 0;
         case WM_WEX_RP:

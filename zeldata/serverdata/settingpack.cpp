@@ -59,10 +59,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string SystemData(const char* name) {
-    return detail::JoinPath(detail::SysPath(6), name);
-}
-
 // The path of a folder entry named by the server, below the folder that holds "User", when it
 // stays inside the "User" folder; nothing otherwise.
 std::optional<fs::path> EntryBelowUser(std::string name, const std::string& userName) {

@@ -13,6 +13,7 @@
 #include "cloudsync.h"
 #include "datamgr.h"
 #include "internal.h"
+#include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
 #include "pal/wnd.h"
@@ -32,8 +33,6 @@ using namespace serverdata;
 
 constexpr pal::UINT_PTR kTimerId = 10;
 constexpr int kTimeoutTicks = 30;
-constexpr pal::UINT WM_CREATE_ = 0x0001;
-constexpr pal::UINT WM_DESTROY_ = 0x0002;
 constexpr pal::UINT WM_TIMER_ = 0x0113;
 
 struct MasterTable {
@@ -55,10 +54,6 @@ const MasterTable* TableOf(unsigned id) {
     for (const MasterTable& t : kTables)
         if (t.id == id) return &t;
     return nullptr;
-}
-
-std::string SystemData(const char* name) {
-    return detail::JoinPath(detail::SysPath(6), name);
 }
 
 std::string VersionFile() {
@@ -150,7 +145,7 @@ bool CTiCommWnd::Create(pal::HWND owner) {
     m_owner = owner;
     if (HasWindow()) return true;
     if (CreateHandle("CTiCommWnd", "TI_CODETABLE_COMMWND") == 0) return false;
-    if (pal::SendMessage(GetSafeHwnd(), WM_CREATE_) == static_cast<pal::LRESULT>(-1)) {
+    if (pal::SendMessage(GetSafeHwnd(), pal::WM_CREATE) == static_cast<pal::LRESULT>(-1)) {
         DestroyHandle();
         return false;
     }
@@ -165,9 +160,9 @@ void CTiCommWnd::DestroyWnd() {
 
 pal::LRESULT CTiCommWnd::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
     switch (msg) {
-        case WM_CREATE_:
+        case pal::WM_CREATE:
             return OnCreate();
-        case WM_DESTROY_:
+        case pal::WM_DESTROY:
             OnDestroy();
             return 0;
         case WM_TIMER_:

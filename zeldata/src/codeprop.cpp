@@ -21,11 +21,9 @@ struct CodePropEntry {
     int value3 = 0;
 };
 
-std::int32_t ToInt(const std::string& text) {
+std::int32_t ToIntWrapped(const std::string& text) {
     return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
-
-}  // namespace
 
 class CVDCodeProperty final : public IVDCodeProperty {
 public:
@@ -154,7 +152,8 @@ private:
                 CutField(line, value2, ';');
                 CutField(line, value3, ';');
                 if (colour.empty() || value2.empty() || value3.empty()) continue;
-                m_table.try_emplace(code, CodePropEntry{ToInt(colour), ToInt(value2), ToInt(value3)});
+                m_table.try_emplace(
+                    code, CodePropEntry{ToIntWrapped(colour), ToIntWrapped(value2), ToIntWrapped(value3)});
             }
         }
     }
@@ -165,6 +164,8 @@ private:
     std::string m_settings;
     std::string m_data;
 };
+
+}  // namespace
 
 class CVDSetupMgr final : public IVDSetupMgr {
 public:

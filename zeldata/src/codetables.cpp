@@ -18,8 +18,6 @@ namespace zeldata {
 
 namespace {
 
-const char kEmpty[] = "";
-
 // atoi: leading digits with an optional sign, 0 otherwise; clamped to 32 bits.
 std::int32_t ToInt(const std::string& text) {
     errno = 0;

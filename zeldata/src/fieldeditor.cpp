@@ -67,8 +67,6 @@ namespace {
 constexpr const char* kFileName = "FieldEditorTable.xml";
 constexpr const char* kAlign[] = {"tl", "ml", "bl", "tc", "mc", "bc", "tr", "mr", "br"};
 constexpr const char* kFormat[] = {"none", "int", "real", "account", "yyyymmdd", "hhmmss"};
-constexpr std::size_t kMaxFileBytes = 16u << 20;
-constexpr std::size_t kMaxValueBytes = 4096;
 constexpr std::size_t kMaxUrl = 259;
 
 // The empty document; written over a new or reset user file and the base of every save.
@@ -572,7 +570,7 @@ struct LibraryHandler {
     }
 };
 
-LibraryHandler& Library() {
+LibraryHandler& EditorLibrary() {
     DefaultStore();  // constructed first, so it outlives the library handler
     static LibraryHandler library;
     return library;
@@ -627,11 +625,11 @@ pal::BOOL UnregisterFieldEditorTable(const char* strTableURL) {
 }
 
 void ReleaseFieldEditorHandler() {
-    Library().Release();
+    EditorLibrary().Release();
 }
 
 IFieldEditorHandler* GetFieldEditorHandler() {
-    LibraryHandler& library = Library();
+    LibraryHandler& library = EditorLibrary();
     if (!library.handler) {
         library.handler = std::make_unique<CUserTable>();
         g_library = library.handler.get();

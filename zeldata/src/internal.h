@@ -13,6 +13,14 @@
 
 namespace zeldata {
 
+// The text handed out where there is nothing to give: never null.
+inline constexpr char kEmpty[] = "";
+
+// A file larger than this, or an attribute value or element text longer than this, is taken
+// for damage: the field files hold short names and small numbers.
+inline constexpr std::size_t kMaxFileBytes = 16u << 20;
+inline constexpr std::size_t kMaxValueBytes = 4096;
+
 // Reader of small text files: the file's lines cut at every run of CR and LF (so no empty
 // line appears), bytes kept as they are.
 class CTextLineReader {
@@ -77,4 +85,10 @@ pal::UINT MsgMktWatchChanged();
 void SetTodayForTest(const std::string& today);
 
 }  // namespace detail
+
+// A file of the system data folder.
+inline std::string SystemData(const char* name) {
+    return detail::JoinPath(detail::SysPath(6), name);
+}
+
 }  // namespace zeldata

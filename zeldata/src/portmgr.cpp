@@ -164,6 +164,8 @@ void SetTodayForTest(const std::string& today) {
 #define ZD_UI_THREAD() \
     PAL_ASSERT_OWNER(m_owner, "the watch-list manager is used on its user interface thread only")
 
+namespace {
+
 class CVDPortMgr final : public IVDPortMgr {
 public:
     CVDPortMgr() { Start(); }
@@ -1298,6 +1300,8 @@ private:
     std::vector<pal::HWND> m_notify1, m_notify2, m_notify3;
     std::string m_scratch;
 };
+
+}  // namespace
 
 IVDPortMgr* CreatePortMgr() {
     return new CVDPortMgr;

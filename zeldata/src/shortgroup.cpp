@@ -4,11 +4,11 @@
 #include <string>
 
 #include "datamgr.h"
+#include "internal.h"
 
 namespace zeldata {
 
 namespace {
-const char kEmpty[] = "";
 int GroupNumber(const char* key) {
     return key == nullptr ? 0 : std::atoi(key);
 }

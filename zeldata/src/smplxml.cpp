@@ -169,11 +169,6 @@ private:
     std::uint32_t next_id_ = 0;
 };
 
-// A file larger than this, or an attribute value or element text longer than this, is taken
-// for damage: the field files hold short names and small numbers.
-constexpr std::size_t kMaxFileBytes = 16u << 20;
-constexpr std::size_t kMaxValueBytes = 4096;
-
 void XmlLog(const char* path, const std::string& why) {
     zellog_write(ZELLT_ERROR, "ZEL_XML", __FILE__, __LINE__, "xml file refused: %s: %s", path, why.c_str());
 }

@@ -11,7 +11,6 @@
 namespace zeldata {
 
 namespace {
-const char kEmpty[] = "";
 bool IsNull(const char* text) {
     return text == nullptr;
 }

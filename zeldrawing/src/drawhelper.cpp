@@ -34,9 +34,7 @@ constexpr COLORREF kWhite = pal::RGB(255, 255, 255);
 COLORREF Role(int role, int colorset) {
     return zelGetColor2(static_cast<pal::UINT>(role), colorset);
 }
-COLORREF Palette(int index) {
-    return zelJXColor(static_cast<pal::WORD>(index), 0);
-}
+using zeldrawing::detail::Palette;
 COLORREF Adjusted(COLORREF c, float lumi, float satu) {
     return RgbGetColor(c, lumi, satu, zeldrawing::CGCF_SIMPLE);
 }

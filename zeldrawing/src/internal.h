@@ -9,6 +9,7 @@
 #include "pal/gdi.h"
 #include "pal/resources.h"
 #include "pal/types.h"
+#include "zeldrawing/color.h"
 
 namespace zeldrawing::detail {
 
@@ -71,5 +72,10 @@ inline void Border(pal::CDC* dc, int left, int top, int right, int bottom, pal::
 // The image of a numeric id of zeldrawing's resources as an icon at its own size; null when
 // missing. The caller destroys it.
 pal::HICON LoadOwnIcon(pal::UINT id);
+
+// The colour of a palette index in the standard variant.
+inline pal::COLORREF Palette(int index) {
+    return zelJXColor(static_cast<pal::WORD>(index), 0);
+}
 
 }  // namespace zeldrawing::detail

@@ -28,7 +28,7 @@ constexpr int kGeneric = 5;
 constexpr int kTypeKind = 4;
 
 // value x numerator / denominator, rounded half away from zero; -1 for a zero denominator.
-int MulDiv(int value, int numerator, int denominator) {
+int MulDivChecked(int value, int numerator, int denominator) {
     if (denominator == 0) return -1;
     return static_cast<int>(
         std::llround(static_cast<double>(static_cast<std::int64_t>(value) * numerator) / denominator));
@@ -453,14 +453,14 @@ int RegisterTypeToScriptEngine(HVDPRTE engine, const char* /*module*/) {
 }
 
 int Pixel2TwipsWidth(int width) {
-    return MulDiv(width, 1440, ScreenDpi(pal::LOGPIXELSX));
+    return MulDivChecked(width, 1440, ScreenDpi(pal::LOGPIXELSX));
 }
 int Pixel2TwipsHeight(int height) {
-    return MulDiv(height, 1440, ScreenDpi(pal::LOGPIXELSY));
+    return MulDivChecked(height, 1440, ScreenDpi(pal::LOGPIXELSY));
 }
 int Twips2PixelWidth(int width) {
-    return MulDiv(width, ScreenDpi(pal::LOGPIXELSX), 1440);
+    return MulDivChecked(width, ScreenDpi(pal::LOGPIXELSX), 1440);
 }
 int Twips2PixelHeight(int height) {
-    return MulDiv(height, ScreenDpi(pal::LOGPIXELSY), 1440);
+    return MulDivChecked(height, ScreenDpi(pal::LOGPIXELSY), 1440);
 }

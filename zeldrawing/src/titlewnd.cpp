@@ -40,9 +40,7 @@ constexpr pal::UINT kCloseIconId = 1011;
 constexpr pal::UINT kLogoPngId = 9000;
 constexpr int kCaptionHeight = 30;
 
-COLORREF Palette(int index) {
-    return zelJXColor(static_cast<pal::WORD>(index), 0);
-}
+using zeldrawing::detail::Palette;
 
 // The frame thickness: the sizing frame with the resizable style, else the dialog frame.
 pal::SIZE FrameSize(const pal::CWnd& wnd) {

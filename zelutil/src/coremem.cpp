@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "internal.h"
 #include "zelutil/coreutil.h"
 
 namespace {
 
-constexpr const char* kBlanks = " \t\v\n\r";
 constexpr std::size_t kCopyMax = 1024;
 
 void Reverse(void* field, std::size_t n) {
@@ -71,15 +71,15 @@ const char* CoreMemCopy2Trim(const char* field, unsigned width, zelutil::Trim::E
     text.assign(field, width);
     switch (mode) {
         case zelutil::Trim::Right:
-            TrimRight(text, kBlanks);
+            TrimRight(text, zelutil::detail::kBlanks);
             break;
         case zelutil::Trim::Both:
-            TrimRight(text, kBlanks);
-            TrimLeft(text, kBlanks);
+            TrimRight(text, zelutil::detail::kBlanks);
+            TrimLeft(text, zelutil::detail::kBlanks);
             break;
         case zelutil::Trim::BothAndLeadZero:
-            TrimRight(text, kBlanks);
-            TrimLeft(text, kBlanks);
+            TrimRight(text, zelutil::detail::kBlanks);
+            TrimLeft(text, zelutil::detail::kBlanks);
             TrimLeft(text, "0");
             break;
         default:

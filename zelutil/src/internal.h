@@ -37,6 +37,9 @@ private:
     };
 };
 
+// White space that trimming helpers cut from text ends.
+inline constexpr const char* kBlanks = " \t\v\n\r";
+
 // --- install folders -------------------------------------------------------------------------
 
 // The folder of `kind` computed from the program file and this library's file (full paths):

@@ -38,7 +38,7 @@ struct Tables {
     bool names_unopenable = false;
 };
 
-std::mutex g_mutex;
+std::mutex g_tables_mutex;
 Retained<std::unique_ptr<Tables>> g_tables_ptr;
 
 // The tables, made on first use; freed when the library leaves the process.
@@ -131,7 +131,7 @@ void LoadNames() {
 }  // namespace
 
 void FreeMessageTables() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_tables_mutex);
     g_tables_ptr->reset();
 }
 
@@ -139,7 +139,7 @@ void FreeMessageTables() {
 
 const char* mls_gets(int id) {
     using namespace zelutil::detail;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_tables_mutex);
     if (TablesLocked().text_size == 0) LoadTexts();
     const Tables& tables = TablesLocked();
     const auto it = tables.offsets.find(id);
@@ -150,7 +150,7 @@ const char* mls_gets(int id) {
 int mls_getid(const char* name) {
     using namespace zelutil::detail;
     if (name == nullptr) return -1;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_tables_mutex);
     if (TablesLocked().ids.empty() && !TablesLocked().names_unopenable) {
         if (TablesLocked().text_size == 0) LoadTexts();
         LoadNames();

@@ -2,12 +2,11 @@
 
 #include "zelutil/stringvalues.h"
 
+#include "internal.h"
 #include "pal/text.h"
 #include "zelutil/coreutil.h"
 
 namespace {
-
-constexpr const char* kBlanks = " \t\v\n\r";
 
 // ASCII letters upper-cased; the trail byte of a two-byte CP949 character stays as it is.
 std::string UpperKey(std::string_view key) {
@@ -24,7 +23,7 @@ std::string UpperKey(std::string_view key) {
 }
 
 std::string Trimmed(std::string text) {
-    trimStringA(text, kBlanks);
+    trimStringA(text, zelutil::detail::kBlanks);
     return text;
 }
 

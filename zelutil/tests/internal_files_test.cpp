@@ -20,8 +20,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // Kinds 1, 3, 6 and 7 point into a fresh installation (each TEST runs in its own process).
 class InstallFiles : public ::testing::Test {
 protected:
@@ -42,8 +40,6 @@ protected:
 
     std::string trade_;
 };
-
-}  // namespace
 
 // --- daily log file --------------------------------------------------------------------------
 
@@ -205,6 +201,8 @@ std::string MlsFile(std::uint32_t count, const std::vector<Record>& records, con
     return out + texts;
 }
 
+}  // namespace
+
 // The framework log lines of this process, with the error switch on.
 class MessageTables : public InstallFiles {
 protected:
@@ -220,8 +218,6 @@ protected:
 
     std::vector<std::string> lines_;
 };
-
-}  // namespace
 
 TEST_F(MessageTables, TextsAndNamesByRecord) {
     const std::string texts = std::string("hello\0world\0", 12);

@@ -17,6 +17,8 @@ void Route(const char* line) {
     g_routed.emplace_back(line);
 }
 
+}  // namespace
+
 class FrameworkLog : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,6 +43,8 @@ protected:
     std::int32_t* block_ = nullptr;
     std::vector<std::string> debug_;
 };
+
+namespace {
 
 using V = std::vector<std::string>;
 

@@ -9,8 +9,6 @@
 #include "wave_file.h"
 #include "zelutil/waveplayer.h"
 
-namespace {
-
 class SoundList : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,6 +25,8 @@ protected:
     pal::TimerQueue queue_{pal::TimerQueue::ManualClock{}};
     std::string wave_;
 };
+
+namespace {
 
 constexpr zelutil::SPlayOption kKindA{1, 1, 0, 0};
 

@@ -19,6 +19,8 @@ namespace {
 constexpr SPlayOption kKindA{1, 1, 0, 0};
 constexpr SPlayOption kKindB{1, 2, 0, 0};
 
+}  // namespace
+
 class WavePlayer : public ::testing::Test {
 protected:
     std::string Wave(const std::string& name, const std::string& bytes) {
@@ -30,8 +32,6 @@ protected:
     pal::FakeWaveOutDevices devices_{2};
     const std::string samples_ = std::string("\x01\x02\x03\x04\x05\x06", 6);
 };
-
-}  // namespace
 
 TEST_F(WavePlayer, PlaysTheDataChunkAndCountsItsKind) {
     // A chunk between "fmt " and "data" is stepped over.

@@ -77,7 +77,6 @@ protected:
     pal::SharedMemory raw_;
 };
 
-}  // namespace
 
 TEST_F(QueueTest, NamesAndSharedHeadFields) {
     std::cmatch map_match, metered_match;
@@ -424,3 +423,5 @@ TEST(QueueItem, ServerAliveCheck) {
         }
     }
 }
+
+}  // namespace

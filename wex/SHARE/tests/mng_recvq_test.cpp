@@ -45,7 +45,6 @@ protected:
     std::vector<std::unique_ptr<Client>> clients_;
 };
 
-
 TEST_F(RecvQTest, AttachRouteAndRemove) {
     LogCapture log;
     EXPECT_EQ(recvq_.AddClient("QBMain", 1, 0, nullptr, nullptr), 0u);

@@ -79,8 +79,6 @@ protected:
     std::vector<char> answer_;
 };
 
-}  // namespace
-
 TEST_F(HdrQuery, EmptyOrMissingTableTakesNoSubject) {
     EXPECT_EQ("-", Version(kSubject));
     EXPECT_EQ(-1, Answer(kSubject));
@@ -180,3 +178,5 @@ TEST_F(HdrQuery, ChangesOfTheTableAreSeenWithinASecond) {
     Later();
     EXPECT_EQ("136", Version(kSubject));
 }
+
+}  // namespace

@@ -30,7 +30,7 @@ struct EngineTable {
     }
 };
 
-EngineTable& Table() {
+EngineTable& Engines() {
     static EngineTable table;
     return table;
 }
@@ -59,7 +59,7 @@ void Log(std::string_view text) {
 }
 
 HVDPRTE Engine::Create(int mode, pal::HWND window, bool shared) {
-    EngineTable& table = Table();
+    EngineTable& table = Engines();
     if (shared && table.process_engine != 0) {
         if (Engine* e = Find(table.process_engine)) {
             e->AddRef();
@@ -81,7 +81,7 @@ HVDPRTE Engine::Create(int mode, pal::HWND window, bool shared) {
 }
 
 Engine* Engine::Find(HVDPRTE handle) {
-    auto& engines = Table().engines;
+    auto& engines = Engines().engines;
     auto it = engines.find(handle);
     return it == engines.end() ? nullptr : it->second.get();
 }
@@ -110,7 +110,7 @@ bool Engine::Init() {
 int Engine::Release() {
     const int left = --refs_;
     if (left > 0) return left;
-    EngineTable& table = Table();
+    EngineTable& table = Engines();
     if (table.process_engine == handle_) table.process_engine = 0;
     auto it = table.engines.find(handle_);
     if (it != table.engines.end()) {

@@ -214,4 +214,10 @@ void KeepSections(Engine& engine, const std::string& module_name, int style,
 // Log lines of the engine.
 void Log(std::string_view text);
 
+// The folder part of a file path ("." when it has none).
+inline std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
 }  // namespace vdprte::detail

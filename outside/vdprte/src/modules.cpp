@@ -114,11 +114,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return bytes;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string Engine::VdxFolder() const {

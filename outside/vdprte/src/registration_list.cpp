@@ -13,11 +13,6 @@ namespace vdprte::detail {
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 // The library folder (where this library lies) and the program folder, once each.
 std::vector<std::string> SearchFolders() {
     std::vector<std::string> folders{

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pal/com.h"
+#include "trim.h"
 #include "wexmain32/wexmain32.h"
 #include "zodori.h"
 
@@ -34,12 +35,6 @@ int KeyOfItem(int item) {
         default:
             return -1;
     }
-}
-
-std::string Trim(std::string text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 bool ReadKey(int key, std::string& text) {
@@ -71,7 +66,7 @@ public:
         text.clear();
         const int key = KeyOfItem(item);
         if (key < 0 || !ReadKey(key, text)) return 0;
-        text = Trim(text);
+        text = zodori_detail::Trim(text);
         return 1;
     }
     void OnSignOn() override {

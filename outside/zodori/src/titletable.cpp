@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "trim.h"
 #include "zodori.h"
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 class CTit final : public ITit {
 public:
@@ -30,13 +25,14 @@ public:
         std::ifstream in(zodori::TitleTablePath());
         std::string line;
         while (std::getline(in, line)) {
-            line = Trim(line);
+            line = zodori_detail::Trim(line);
             if (line.empty() || line[0] == ';' || line.rfind("//", 0) == 0) continue;
             std::vector<std::string> fields;
             std::size_t start = 0;
             for (;;) {
                 const auto bar = line.find('|', start);
-                fields.push_back(Trim(line.substr(start, bar == std::string::npos ? bar : bar - start)));
+                fields.push_back(
+                    zodori_detail::Trim(line.substr(start, bar == std::string::npos ? bar : bar - start)));
                 if (bar == std::string::npos) break;
                 start = bar + 1;
             }

@@ -10,9 +10,7 @@
 
 namespace pal {
 
-namespace {
 class FakeWaveOut;
-}
 
 struct FakeWaveOutDevices::State {
     mutable std::mutex mutex;
@@ -28,8 +26,7 @@ struct FakeWaveOutDevices::State {
     std::vector<FakeWaveOut*> devices;
 };
 
-namespace {
-
+// Not file-local: FakeWaveOutDevices::State lists the open devices.
 class FakeWaveOut final : public WaveOut {
 public:
     FakeWaveOut(std::shared_ptr<FakeWaveOutDevices::State> state, DoneCallback done)
@@ -102,8 +99,6 @@ private:
     bool playing_ = false;
     std::thread::id in_callback_;
 };
-
-}  // namespace
 
 FakeWaveOutDevices::FakeWaveOutDevices(UINT count) : state_(std::make_shared<State>()) {
     state_->count = count;

@@ -6,26 +6,11 @@
 #include "pal/paths.h"
 #include "pal/registry.h"
 #include "pal/text.h"
+#include "registration_store.h"
 
 namespace pal {
 namespace com {
 namespace {
-
-constexpr const char* kUserClasses = "Software\\Classes";
-
-struct Store {
-    HKEY root;
-    std::string prefix;  // "" or "Software\Classes\"
-    std::string Path(std::string_view key) const { return prefix + std::string(key); }
-};
-
-Store StoreOf(RegistrationScope scope) {
-    if (scope == RegistrationScope::User) return {HKEY_CURRENT_USER, std::string(kUserClasses) + "\\"};
-    return {HKEY_CLASSES_ROOT, ""};
-}
-
-// Per user first, as Windows' merged view of the classes.
-const Store kLookupOrder[] = {StoreOf(RegistrationScope::User), StoreOf(RegistrationScope::Machine)};
 
 std::string ClassKey(REFCLSID clsid) {
     return "CLSID\\" + StringFromCLSID(clsid);

@@ -13,25 +13,13 @@
 #include "pal/paths.h"
 #include "pal/registry.h"
 #include "pal/text.h"
+#include "registration_store.h"
 
 namespace pal {
 namespace com {
 namespace {
 
 constexpr HREFTYPE kNoRef = 0xFFFFFFFFu;
-
-struct Store {
-    HKEY root;
-    std::string prefix;
-    std::string Path(std::string_view key) const { return prefix + std::string(key); }
-};
-
-Store StoreOf(RegistrationScope scope) {
-    if (scope == RegistrationScope::User) return {HKEY_CURRENT_USER, "Software\\Classes\\"};
-    return {HKEY_CLASSES_ROOT, ""};
-}
-
-const Store kLookupOrder[] = {StoreOf(RegistrationScope::User), StoreOf(RegistrationScope::Machine)};
 
 std::string VersionKey(WORD major, WORD minor) {
     char text[32];

@@ -17,14 +17,14 @@ struct Block {
     int locks = 0;
 };
 
-struct Table {
+struct BlockTable {
     std::mutex mutex;
     std::map<std::uintptr_t, Block> blocks;
     std::uintptr_t next = 0x10;
 };
 
-Table& table() {
-    static Table t;
+BlockTable& table() {
+    static BlockTable t;
     return t;
 }
 

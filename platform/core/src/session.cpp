@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t kMaxTokenLength = 200;
 constexpr std::size_t kHashedPrefixLength = 160;
 
-DWORD ErrorFromErrno(int err) {
+DWORD DirErrorFromErrno(int err) {
     switch (err) {
         case ENOENT:
         case ENOTDIR:
@@ -36,7 +36,7 @@ DWORD ErrorFromErrno(int err) {
 
 // Keeps letters, digits, '-' and '_'; every other byte becomes %XX. '.' separates the parts
 // of a token and '~' marks a hashed one, so neither survives escaping and tokens stay unique.
-void AppendEscaped(std::string& out, std::string_view part) {
+void AppendTokenEscaped(std::string& out, std::string_view part) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (char ch : part) {
         auto c = static_cast<unsigned char>(ch);
@@ -81,14 +81,14 @@ std::string RuntimeDir() {
         dir = "/tmp/quillbarrow-" + std::to_string(::getuid());
     }
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(DirErrorFromErrno(errno));
         return {};
     }
     // Open without following a link, so that a planted symlink in /tmp is refused, then check
     // and fix the folder through the descriptor.
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(DirErrorFromErrno(errno));
         return {};
     }
     struct stat st {};
@@ -110,11 +110,11 @@ std::string SessionName() {
 
 std::string ScopedName(std::string_view kind, std::string_view name) {
     std::string token = "qb." + std::to_string(::getuid()) + ".";
-    AppendEscaped(token, SessionName());
+    AppendTokenEscaped(token, SessionName());
     token.push_back('.');
-    AppendEscaped(token, kind);
+    AppendTokenEscaped(token, kind);
     token.push_back('.');
-    AppendEscaped(token, name);
+    AppendTokenEscaped(token, name);
     if (token.size() > kMaxTokenLength) {
         std::string hash = Hash128Hex(token);
         token.resize(kHashedPrefixLength);

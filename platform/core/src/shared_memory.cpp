@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
-#include "pal/file_util.h"
 #include "pal/debug.h"
 #include "pal/error.h"
+#include "pal/file_util.h"
 #include "pal/session.h"
 
 // Each object is a regular file in the user's runtime folder (mode 0700, on tmpfs where the
@@ -36,7 +36,7 @@ namespace pal {
 
 namespace {
 
-DWORD ErrorFromErrno(int err) {
+DWORD MappingErrorFromErrno(int err) {
     switch (err) {
         case ENOENT:
             return ERROR_FILE_NOT_FOUND;
@@ -75,7 +75,7 @@ std::string GatePath(const std::string& dir) {
 bool OwnedByUs(int fd, std::string_view name, const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(MappingErrorFromErrno(errno));
         return false;
     }
     if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) return true;
@@ -147,7 +147,7 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
         }
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) {
-            SetLastError(ErrorFromErrno(errno));
+            SetLastError(MappingErrorFromErrno(errno));
             return false;
         }
         data_ = p;
@@ -165,14 +165,14 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
 
     detail::FileLock gate;
     if (!gate.Lock(GatePath(dir), true)) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(MappingErrorFromErrno(errno));
         return false;
     }
 
     int lock_fd = ::open(lock_path.c_str(),
                          O_RDWR | O_CLOEXEC | O_NOFOLLOW | (mode == Mode::OpenExisting ? 0 : O_CREAT), 0600);
     if (lock_fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(MappingErrorFromErrno(errno));
         return false;
     }
     auto fail = [&](DWORD code) {
@@ -194,13 +194,13 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
             return fail(ERROR_FILE_NOT_FOUND);
         }
     }
-    if (!Flock(lock_fd, LOCK_SH)) return fail(ErrorFromErrno(errno));
+    if (!Flock(lock_fd, LOCK_SH)) return fail(MappingErrorFromErrno(errno));
 
     constexpr int kOpenFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
     int fd = create ? ::open(file_path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0600)
                     : ::open(file_path.c_str(), kOpenFlags);
     if (fd < 0) {
-        DWORD code = ErrorFromErrno(errno);
+        DWORD code = MappingErrorFromErrno(errno);
         if (create) ::unlink(lock_path.c_str());
         return fail(code);
     }
@@ -212,7 +212,7 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
     struct stat st {};
     if (create) {
         if (!SizeNewFile(fd, size)) {
-            DWORD code = ErrorFromErrno(errno);
+            DWORD code = MappingErrorFromErrno(errno);
             ::close(fd);
             ::unlink(file_path.c_str());
             ::unlink(lock_path.c_str());
@@ -233,7 +233,7 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
             ::unlink(file_path.c_str());
             ::unlink(lock_path.c_str());
         }
-        return fail(ErrorFromErrno(map_errno));
+        return fail(MappingErrorFromErrno(map_errno));
     }
 
     data_ = p;

@@ -149,7 +149,8 @@ int LockRobust(pthread_mutex_t* m, const std::optional<Clock::time_point>& deadl
 // ---------------------------------------------------------------------------------------
 // NamedEvent
 
-namespace {
+// The layouts of the shared blocks (named, as the objects' Impl hold pointers to them).
+namespace sync_detail {
 
 struct EventBlock {
     std::uint32_t state;
@@ -164,6 +165,10 @@ struct EventBlock {
     std::uint32_t sequence;
     pthread_mutex_t mutex;
 };
+
+}  // namespace sync_detail
+
+namespace {
 
 // Holds the block's mutex for a scope.
 class BlockLock {
@@ -181,7 +186,7 @@ private:
     bool ok_ = false;
 };
 
-void Notify(EventBlock* b) {
+void Notify(sync_detail::EventBlock* b) {
     std::atomic_ref<std::uint32_t>(b->sequence).fetch_add(1);
     FutexWake(&b->sequence);
 }
@@ -190,7 +195,7 @@ void Notify(EventBlock* b) {
 
 struct NamedEvent::Impl {
     SharedMemory shm;
-    EventBlock* block = nullptr;
+    sync_detail::EventBlock* block = nullptr;
 };
 
 NamedEvent::NamedEvent() : impl_(std::make_unique<Impl>()) {}
@@ -200,11 +205,12 @@ NamedEvent::~NamedEvent() {
 
 bool NamedEvent::Open(std::string_view name, bool manual_reset, bool initial_state) {
     Close();
-    impl_->block = OpenBlock<EventBlock>(impl_->shm, "event", name, true, [&](EventBlock* b) {
-        b->manual_reset = manual_reset ? 1 : 0;
-        b->signaled = initial_state ? 1 : 0;
-        return InitRobustMutex(&b->mutex, false);
-    });
+    impl_->block =
+        OpenBlock<sync_detail::EventBlock>(impl_->shm, "event", name, true, [&](sync_detail::EventBlock* b) {
+            b->manual_reset = manual_reset ? 1 : 0;
+            b->signaled = initial_state ? 1 : 0;
+            return InitRobustMutex(&b->mutex, false);
+        });
     return impl_->block != nullptr;
 }
 
@@ -214,7 +220,8 @@ bool NamedEvent::OpenExisting(std::string_view name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    impl_->block = OpenBlock<EventBlock>(impl_->shm, "event", name, false, [](EventBlock*) { return false; });
+    impl_->block = OpenBlock<sync_detail::EventBlock>(impl_->shm, "event", name, false,
+                                                      [](sync_detail::EventBlock*) { return false; });
     return impl_->block != nullptr;
 }
 
@@ -231,7 +238,7 @@ void NamedEvent::Close() {
 }
 
 bool NamedEvent::Set() {
-    EventBlock* b = impl_->block;
+    sync_detail::EventBlock* b = impl_->block;
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
@@ -247,7 +254,7 @@ bool NamedEvent::Set() {
 }
 
 bool NamedEvent::Reset() {
-    EventBlock* b = impl_->block;
+    sync_detail::EventBlock* b = impl_->block;
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
@@ -258,7 +265,7 @@ bool NamedEvent::Reset() {
 }
 
 bool NamedEvent::Pulse() {
-    EventBlock* b = impl_->block;
+    sync_detail::EventBlock* b = impl_->block;
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
@@ -275,7 +282,7 @@ bool NamedEvent::Pulse() {
 }
 
 DWORD NamedEvent::Wait(DWORD timeout_ms) {
-    EventBlock* b = impl_->block;
+    sync_detail::EventBlock* b = impl_->block;
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
@@ -324,7 +331,7 @@ DWORD NamedEvent::Wait(DWORD timeout_ms) {
 // ---------------------------------------------------------------------------------------
 // NamedMutex
 
-namespace {
+namespace sync_detail {
 
 struct MutexBlock {
     std::uint32_t state;
@@ -332,6 +339,10 @@ struct MutexBlock {
     std::uint32_t abandoned;
     pthread_mutex_t mutex;
 };
+
+}  // namespace sync_detail
+
+namespace {
 
 // The calling thread's id, asked of the system once per thread (every lock and release needs
 // it); a forked child's thread has an id of its own, so the copy is dropped there.
@@ -347,7 +358,7 @@ pid_t CurrentTid() {
 
 struct NamedMutex::Impl {
     SharedMemory shm;
-    MutexBlock* block = nullptr;
+    sync_detail::MutexBlock* block = nullptr;
     // This process's ownership, so that Close can give up a mutex it holds before unmapping
     // it (a robust mutex stays linked into its owner thread's list while held).
     std::atomic<pid_t> owner{0};
@@ -377,12 +388,13 @@ NamedMutex::~NamedMutex() {
 bool NamedMutex::Open(std::string_view name, bool initially_owned) {
     Close();
     bool owned = false;
-    impl_->block = OpenBlock<MutexBlock>(impl_->shm, "mutex", name, true, [&](MutexBlock* b) {
-        if (!InitRobustMutex(&b->mutex, true)) return false;
-        // Taken before anyone else can see the block.
-        owned = initially_owned && pthread_mutex_lock(&b->mutex) == 0;
-        return true;
-    });
+    impl_->block =
+        OpenBlock<sync_detail::MutexBlock>(impl_->shm, "mutex", name, true, [&](sync_detail::MutexBlock* b) {
+            if (!InitRobustMutex(&b->mutex, true)) return false;
+            // Taken before anyone else can see the block.
+            owned = initially_owned && pthread_mutex_lock(&b->mutex) == 0;
+            return true;
+        });
     if (impl_->block == nullptr) return false;
     if (owned) impl_->Acquired(0);
     return true;
@@ -394,7 +406,8 @@ bool NamedMutex::OpenExisting(std::string_view name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    impl_->block = OpenBlock<MutexBlock>(impl_->shm, "mutex", name, false, [](MutexBlock*) { return false; });
+    impl_->block = OpenBlock<sync_detail::MutexBlock>(impl_->shm, "mutex", name, false,
+                                                      [](sync_detail::MutexBlock*) { return false; });
     return impl_->block != nullptr;
 }
 
@@ -406,7 +419,7 @@ bool NamedMutex::IsOpen() const {
 }
 
 void NamedMutex::Close() {
-    MutexBlock* b = impl_->block;
+    sync_detail::MutexBlock* b = impl_->block;
     if (b != nullptr && impl_->owner == CurrentTid()) {
         b->abandoned = 1;
         while (impl_->depth > 0) {
@@ -421,7 +434,7 @@ void NamedMutex::Close() {
 }
 
 DWORD NamedMutex::Wait(DWORD timeout_ms) {
-    MutexBlock* b = impl_->block;
+    sync_detail::MutexBlock* b = impl_->block;
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
@@ -443,7 +456,7 @@ DWORD NamedMutex::Wait(DWORD timeout_ms) {
 }
 
 bool NamedMutex::Release() {
-    MutexBlock* b = impl_->block;
+    sync_detail::MutexBlock* b = impl_->block;
     if (b == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;

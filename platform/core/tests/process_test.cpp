@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "pal/error.h"
 #include "pal/sync.h"
 #include "qbtest.h"
@@ -20,16 +21,7 @@ namespace {
 using pal::DWORD;
 using pal::Process;
 
-// Ends a child that a failed assertion left running, so that it does not outlive the test.
-struct ChildGuard {
-    DWORD pid = 0;
-    ~ChildGuard() {
-        if (pid != 0 && Process::IsAlive(pid)) {
-            Process::Kill(pid);
-            Process::Wait(pid, 30000);
-        }
-    }
-};
+using paltest::ChildGuard;
 
 std::string Child() {
     return qbtest::HelperPath("pal_core_child");

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "pal/debug.h"
 #include "pal/error.h"
 #include "pal/process.h"
@@ -43,22 +44,8 @@ bool WaitUntil(F done) {
     return true;
 }
 
-DWORD SpawnChild(const std::vector<std::string>& args) {
-    DWORD pid = pal::Process::Spawn(qbtest::HelperPath("pal_core_child"), args);
-    EXPECT_NE(pid, 0u);
-    return pid;
-}
-
-// Ends a child that a failed assertion left running, so that it does not outlive the test.
-struct ChildGuard {
-    DWORD pid = 0;
-    ~ChildGuard() {
-        if (pid != 0 && pal::Process::IsAlive(pid)) {
-            pal::Process::Kill(pid);
-            pal::Process::Wait(pid, 30000);
-        }
-    }
-};
+using paltest::ChildGuard;
+using paltest::SpawnChild;
 
 int RunChild(const std::vector<std::string>& args) {
     DWORD pid = SpawnChild(args);

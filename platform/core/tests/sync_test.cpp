@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "pal/error.h"
 #include "pal/process.h"
 #include "pal/shared_memory.h"
@@ -21,22 +22,8 @@ using pal::WAIT_ABANDONED;
 using pal::WAIT_OBJECT_0;
 using pal::WAIT_TIMEOUT;
 
-DWORD SpawnChild(const std::vector<std::string>& args) {
-    DWORD pid = pal::Process::Spawn(qbtest::HelperPath("pal_core_child"), args);
-    EXPECT_NE(pid, 0u);
-    return pid;
-}
-
-// Ends a child that a failed assertion left running, so that it does not outlive the test.
-struct ChildGuard {
-    DWORD pid = 0;
-    ~ChildGuard() {
-        if (pid != 0 && pal::Process::IsAlive(pid)) {
-            pal::Process::Kill(pid);
-            pal::Process::Wait(pid, 30000);
-        }
-    }
-};
+using paltest::ChildGuard;
+using paltest::SpawnChild;
 
 int ExitCodeOf(DWORD pid) {
     EXPECT_EQ(pal::Process::Wait(pid, 30000), WAIT_OBJECT_0);

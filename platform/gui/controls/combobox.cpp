@@ -12,7 +12,7 @@ namespace pal {
 namespace {
 
 constexpr int kButtonWidth = 16;
-constexpr int kFrame = 3;  // frame and gap around the field
+constexpr int kFieldFrame = 3;  // frame and gap around the field
 constexpr int kMostRowsShown = 30;
 constexpr UINT kVkF4 = VK_F1 + 3;
 
@@ -80,16 +80,16 @@ std::string CComboBox::GetLBText(int index) const {
 RECT CComboBox::ButtonRect() const {
     RECT rc{};
     GetClientRect(&rc);
-    return RECT{std::max(0, rc.right - kFrame + 1 - kButtonWidth), rc.top + kFrame - 1, rc.right - kFrame + 1,
-                rc.bottom - kFrame + 1};
+    return RECT{std::max(0, rc.right - kFieldFrame + 1 - kButtonWidth), rc.top + kFieldFrame - 1,
+                rc.right - kFieldFrame + 1, rc.bottom - kFieldFrame + 1};
 }
 
 RECT CComboBox::FieldRect() const {
     RECT rc{};
     GetClientRect(&rc);
     const RECT button = ButtonRect();
-    return RECT{rc.left + kFrame, rc.top + kFrame, std::max(rc.left + kFrame, button.left - 1),
-                rc.bottom - kFrame};
+    return RECT{rc.left + kFieldFrame, rc.top + kFieldFrame, std::max(rc.left + kFieldFrame, button.left - 1),
+                rc.bottom - kFieldFrame};
 }
 
 void CComboBox::Notify(UINT code) {
@@ -190,7 +190,7 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             has_edit_ = (style & 3) == CBS_DROPDOWN || (style & 3) == CBS_SIMPLE;
             RECT rc{};
             GetClientRect(&rc);
-            field_height_ = std::max(1, rc.bottom - rc.top - 2 * kFrame);
+            field_height_ = std::max(1, rc.bottom - rc.top - 2 * kFieldFrame);
             DWORD list_style = WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
             if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) list_style |= LBS_OWNERDRAWFIXED;
             if (style & CBS_HASSTRINGS) list_style |= LBS_HASSTRINGS;
@@ -294,7 +294,7 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 field_height_ = static_cast<int>(lParam);
                 RECT window{};
                 GetWindowRect(&window);
-                SetWindowPos(nullptr, 0, 0, window.right - window.left, field_height_ + 2 * kFrame,
+                SetWindowPos(nullptr, 0, 0, window.right - window.left, field_height_ + 2 * kFieldFrame,
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
                 LayoutEdit();
                 Invalidate(FALSE);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "copy_text.h"
 #include "pal/dc.h"
 
 namespace pal {
@@ -34,13 +35,6 @@ void MergeSort(std::vector<T>& items, Less less) {
         }
         items.swap(buffer);
     }
-}
-
-void CopyText(const std::string& text, char* buffer, int size) {
-    if (buffer == nullptr || size <= 0) return;
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
 }
 
 }  // namespace

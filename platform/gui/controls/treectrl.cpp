@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "copy_text.h"
 #include "pal/dc.h"
 
 namespace pal {
@@ -20,13 +21,6 @@ struct TreeNode {
 };
 
 namespace {
-
-void CopyText(const std::string& text, char* buffer, int size) {
-    if (buffer == nullptr || size <= 0) return;
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-}
 
 bool Contains(const RECT& rc, POINT p) {
     return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;

@@ -53,11 +53,6 @@ QRect RectOf(const RECT& rc) {
     return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1));
 }
 
-int RegionKind(const QRegion& r) {
-    if (r.isEmpty()) return NULLREGION;
-    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 // The raster operation of a line mode; `forced` receives the colour of R2_BLACK/R2_WHITE.
 QPainter::CompositionMode Rop2Mode(int rop2, std::optional<QColor>& forced) {
     switch (rop2) {
@@ -520,7 +515,7 @@ int CDC::IntersectClipRect(int l, int t, int r, int b) {
     const QRegion rect(Normalized(l, t, r, b).translated(DeviceOffset()));
     state_.clip = state_.clip ? state_.clip->intersected(rect) : rect.intersected(DeviceBounds());
     painter_dirty_ = true;
-    return RegionKind(EffectiveClip());
+    return gdi::RegionKind(EffectiveClip());
 }
 
 int CDC::ExcludeClipRect(int l, int t, int r, int b) {
@@ -528,7 +523,7 @@ int CDC::ExcludeClipRect(int l, int t, int r, int b) {
     const QRegion rect(Normalized(l, t, r, b).translated(DeviceOffset()));
     state_.clip = (state_.clip ? *state_.clip : QRegion(DeviceBounds())).subtracted(rect);
     painter_dirty_ = true;
-    return RegionKind(EffectiveClip());
+    return gdi::RegionKind(EffectiveClip());
 }
 
 int CDC::SelectClipRgn(CRgn* rgn, int mode) {
@@ -565,7 +560,7 @@ int CDC::SelectClipRgn(HRGN rgn, int mode) {
         }
     }
     painter_dirty_ = true;
-    return RegionKind(EffectiveClip());
+    return gdi::RegionKind(EffectiveClip());
 }
 
 int CDC::GetClipBox(RECT* rc) const {
@@ -573,7 +568,7 @@ int CDC::GetClipBox(RECT* rc) const {
     const QRegion clip = EffectiveClip();
     const QRect box = clip.boundingRect().translated(-Offset());
     *rc = clip.isEmpty() ? RECT{} : RECT{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
-    return RegionKind(clip);
+    return gdi::RegionKind(clip);
 }
 
 BOOL CDC::PtVisible(int x, int y) const {

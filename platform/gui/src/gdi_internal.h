@@ -23,9 +23,9 @@ struct Object {
     LOGBRUSH brush{};
     LOGFONT font{};
     QFont qfont;
-    QImage image;           // bitmap, icon, or the pattern of a pattern brush
-    QRegion region;         // region
-    int cursor_shape = -1;  // a system cursor (Qt::CursorShape); -1: the image is the cursor
+    QImage image;               // bitmap, icon, or the pattern of a pattern brush
+    QRegion region;             // region
+    int cursor_shape = -1;      // a system cursor (Qt::CursorShape); -1: the image is the cursor
     std::vector<QRgb> palette;  // the entries of a palette (flags in the alpha byte)
 };
 using ObjectPtr = std::shared_ptr<Object>;
@@ -34,6 +34,12 @@ using ObjectPtr = std::shared_ptr<Object>;
 HGDIOBJ Add(ObjectPtr obj);
 // The object of a handle when it is valid and (unless `type` is 0) of that type.
 ObjectPtr Get(HGDIOBJ handle, int type = 0);
+
+// The kind of a region: NULLREGION, SIMPLEREGION or COMPLEXREGION.
+inline int RegionKind(const QRegion& r) {
+    if (r.isEmpty()) return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
 
 QFont FontFromLogFont(const LOGFONT& lf);
 QBrush QBrushOf(const Object& brush);

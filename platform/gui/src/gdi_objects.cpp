@@ -161,11 +161,6 @@ ObjectPtr MakeObject(int type) {
     return obj;
 }
 
-int RegionKind(const QRegion& r) {
-    if (r.isEmpty()) return NULLREGION;
-    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 HRGN NewRegion(QRegion region) {
     auto obj = MakeObject(OBJ_REGION);
     obj->region = std::move(region);
@@ -296,7 +291,7 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
     if (!d || !a) return RGN_ERROR;
     if (mode == RGN_COPY) {
         d->region = a->region;
-        return RegionKind(d->region);
+        return gdi::RegionKind(d->region);
     }
     auto b = gdi::Get(src2, OBJ_REGION);
     if (!b) return RGN_ERROR;
@@ -316,7 +311,7 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
         default:
             return RGN_ERROR;
     }
-    return RegionKind(d->region);
+    return gdi::RegionKind(d->region);
 }
 
 BOOL PtInRegion(HRGN rgn, int x, int y) {
@@ -328,7 +323,7 @@ int OffsetRgn(HRGN rgn, int dx, int dy) {
     auto r = gdi::Get(rgn, OBJ_REGION);
     if (!r) return RGN_ERROR;
     r->region.translate(dx, dy);
-    return RegionKind(r->region);
+    return gdi::RegionKind(r->region);
 }
 
 int GetRgnBox(HRGN rgn, RECT* rc) {
@@ -336,7 +331,7 @@ int GetRgnBox(HRGN rgn, RECT* rc) {
     if (!r || rc == nullptr) return RGN_ERROR;
     const QRect box = r->region.boundingRect();
     *rc = box.isEmpty() ? RECT{} : RECT{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
-    return RegionKind(r->region);
+    return gdi::RegionKind(r->region);
 }
 
 BOOL EqualRgn(HRGN a, HRGN b) {

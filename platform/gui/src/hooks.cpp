@@ -39,14 +39,14 @@ public:
     bool eventFilter(QObject* receiver, QEvent* event) override;
 };
 
-struct State {
+struct HookTable {
     std::vector<Hook> chain;  // the newest first
     std::uintptr_t next_handle = 1;
     QPointer<HookFilter> filter;
 };
 
-State& Hooks() {
-    static State state;
+HookTable& Hooks() {
+    static HookTable state;
     return state;
 }
 
@@ -143,7 +143,7 @@ HHOOK SetWindowsHookEx(int kind, HOOKPROC proc, HINSTANCE /*module*/, DWORD thre
     QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app == nullptr || QThread::currentThread() != app->thread()) return nullptr;
     if (thread != 0 && thread != GetCurrentThreadId()) return nullptr;
-    State& s = Hooks();
+    HookTable& s = Hooks();
     if (s.filter == nullptr) {
         s.filter = new HookFilter;  // lives as long as the application
         s.filter->setParent(app);

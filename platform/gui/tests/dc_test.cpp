@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "colours.h"
 #include "pal/dc.h"
 #include "paltest/guitest.h"
 
@@ -14,9 +15,9 @@ using pal::COLORREF;
 using pal::RGB;
 using paltest::ImageDC;
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+using paltest::kBlue;
+using paltest::kRed;
+using paltest::kWhite;
 constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "colours.h"
 #include "pal/dc.h"
 #include "pal/text.h"
 #include "pal/wnd.h"
@@ -18,7 +19,7 @@ using pal::COLORREF;
 using pal::RGB;
 using paltest::ImageDC;
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+using paltest::kWhite;
 
 class TextTest : public testing::Test {
 protected:

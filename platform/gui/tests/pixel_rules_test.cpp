@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "colours.h"
 #include "pal/dc.h"
 #include "paltest/guitest.h"
 
@@ -17,9 +18,9 @@ using pal::RGB;
 using paltest::ImageDC;
 using Map = std::vector<std::string>;
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+using paltest::kBlue;
+using paltest::kRed;
+using paltest::kWhite;
 constexpr COLORREF kBack = RGB(255, 0, 255);  // the background of edge and control maps
 
 class PixelRulesTest : public testing::Test {

@@ -63,16 +63,19 @@ static_assert(sizeof(WireHeader) == 64);
 
 using Clock = std::chrono::steady_clock;
 
-struct Pending {
-    CompletionPtr completion;
-    std::shared_ptr<ThreadQueue> waiter;
-};
-
 // Keys of the epoll set: the wake descriptor, the listening socket, then one per connection.
 constexpr std::uint64_t kWakeKey = 0;
 constexpr std::uint64_t kListenKey = 1;
 constexpr std::uint64_t kFirstConnKey = 2;
 constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
+
+}  // namespace
+
+// The connections and their waiting calls (not file-local: RemoteHost::Impl holds them).
+struct Pending {
+    CompletionPtr completion;
+    std::shared_ptr<ThreadQueue> waiter;
+};
 
 struct Conn {
     int fd = -1;
@@ -89,6 +92,8 @@ struct Conn {
     std::unordered_map<std::uint64_t, Pending> pending;
 };
 using ConnPtr = std::shared_ptr<Conn>;
+
+namespace {
 
 std::size_t Unwritten(const Conn& conn) {
     return conn.out.size() - conn.out_at;

@@ -11,13 +11,10 @@
 #include <mutex>
 #include <string_view>
 
+#include "curl_init.h"
+
 namespace pal {
 namespace {
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -148,7 +145,7 @@ struct FtpClient::Impl {
 FtpClient::FtpClient() : FtpClient(Options{}) {}
 
 FtpClient::FtpClient(Options options) : m_impl(std::make_unique<Impl>()) {
-    GlobalInit();
+    CurlGlobalInit();
     m_impl->options = options;
 }
 

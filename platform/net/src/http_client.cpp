@@ -6,14 +6,11 @@
 #include <memory>
 #include <mutex>
 
+#include "curl_init.h"
+
 namespace pal {
 
 namespace {
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool PrintableAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -68,7 +65,7 @@ struct ListFree {
 }  // namespace
 
 HttpClient::HttpClient(Options options) : options_(std::move(options)) {
-    GlobalInit();
+    CurlGlobalInit();
 }
 
 HttpClient::~HttpClient() = default;

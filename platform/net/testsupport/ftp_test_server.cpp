@@ -2,12 +2,10 @@
 
 #include <string>
 
+#include "python.h"
 
 namespace paltest {
 namespace {
-
-// Debian's interpreter, which has the packaged pyftpdlib (not whatever python3 PATH finds first).
-constexpr char kPython[] = "/usr/bin/python3";
 
 constexpr char kScript[] = R"PY(
 import logging, sys

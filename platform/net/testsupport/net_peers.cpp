@@ -17,11 +17,11 @@
 
 extern char** environ;
 
+#include "python.h"
+
 namespace paltest {
 
 namespace {
-
-constexpr char kPython[] = "/usr/bin/python3";
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;

@@ -12,16 +12,14 @@
 #include "pal/error.h"
 #include "pal/tsan.h"
 
+#include "shared_word.h"
+
 namespace wexshare {
 
 namespace {
 
 constexpr const char* kMapFormat = "PXL_NCSMSECT_MMF_%s";
 constexpr const char* kEventFormat = "PXL_MSECT_EVT_%s";
-
-std::atomic_ref<std::int32_t> Word(std::int32_t& field) {
-    return std::atomic_ref<std::int32_t>(field);
-}
 
 std::string KernelName(const char* format, const char* name) {
     if (name == nullptr) return {};  // unnamed: private to this process

@@ -8,13 +8,11 @@
 
 #include "zelutil/zellog.h"
 
+#include "shared_word.h"
+
 namespace wexshare {
 
 namespace {
-
-std::atomic_ref<std::int32_t> Word(std::int32_t& field) {
-    return std::atomic_ref<std::int32_t>(field);
-}
 
 std::string RqMapName(int number) {
     char name[32];

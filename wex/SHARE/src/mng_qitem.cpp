@@ -13,13 +13,11 @@
 #include "pal/process.h"
 #include "zelutil/zellog.h"
 
+#include "shared_word.h"
+
 namespace wexshare {
 
 namespace {
-
-std::atomic_ref<std::int32_t> Word(std::int32_t& field) {
-    return std::atomic_ref<std::int32_t>(field);
-}
 
 // The slot after `index`, from 499 (or any value a damaged head may hold) back to 0.
 int NextSlot(std::int32_t index) {

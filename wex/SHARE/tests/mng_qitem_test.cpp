@@ -77,8 +77,6 @@ protected:
     pal::SharedMemory raw_;
 };
 
-}  // namespace
-
 TEST_F(QueueTest, NamesAndSharedHeadFields) {
     std::cmatch map_match, metered_match;
     ASSERT_TRUE(std::regex_match(map_name_, map_match, std::regex("VIZOZIQ/SHAREMAP//(-?[0-9]+)")))
@@ -424,3 +422,5 @@ TEST(QueueItem, ServerAliveCheck) {
         }
     }
 }
+
+}  // namespace

@@ -45,8 +45,6 @@ protected:
     std::vector<std::unique_ptr<Client>> clients_;
 };
 
-}  // namespace
-
 TEST_F(RecvQTest, AttachRouteAndRemove) {
     LogCapture log;
     EXPECT_EQ(recvq_.AddClient("QBMain", 1, 0, nullptr, nullptr), 0u);
@@ -148,3 +146,5 @@ TEST_F(RecvQTest, NotifyAllSkipsAFullQueueAndGoesOn) {
     ASSERT_EQ(third.queue->TakeRP(rp.get()), 0);
     EXPECT_EQ(+rp->lPartCode, -3);
 }
+
+}  // namespace

@@ -14,11 +14,11 @@
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 
+#include "blanks.h"
+
 namespace wexcli {
 
 namespace {
-
-constexpr char kBlanks[] = " \t\v\n\r";
 
 std::vector<std::string>& PriorityList() {
     static std::vector<std::string> list;

@@ -18,11 +18,12 @@
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 
+#include "blanks.h"
+
 namespace wexcli {
 
 namespace {
 
-constexpr char kBlanks[] = " \t\v\n\r";
 constexpr pal::LRESULT kFail = static_cast<pal::LRESULT>(pal::E_FAIL);
 
 bool IsFail(pal::LRESULT answer) {

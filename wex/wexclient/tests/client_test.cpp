@@ -577,8 +577,6 @@ std::uint32_t BE32At(const std::vector<char>& body, std::size_t at) {
     return v;
 }
 
-}  // namespace
-
 // The secret fields that a session record names travel as big-endian pairs between the header
 // and the data, counted at 218, and keep a large body from being compressed; a record without a
 // list sends no pairs, and one whose list is unknown or reaches past the data sends nothing.
@@ -620,3 +618,5 @@ TEST_F(ClientTest, SecretFieldPairsFollowTheHeaderAndStopCompression) {
     EXPECT_EQ(SendLayout(*client, wnd.hwnd(), order, session, &id), pal::E_INVALIDARG);
     EXPECT_EQ(link->nextId, sent);
 }
+
+}  // namespace

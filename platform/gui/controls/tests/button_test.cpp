@@ -7,23 +7,15 @@
 
 #include <vector>
 
+#include "command_parent.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
 
 namespace {
 
-class Parent : public paltest::HostWindow {
-public:
-    std::vector<pal::WPARAM> commands;
-    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
-        if (message == pal::WM_COMMAND) commands.push_back(wParam);
-        return HostWindow::WindowProc(message, wParam, lParam);
-    }
-};
-
 TEST(ButtonTest, AClickOverTheButtonReachesTheParent) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     pal::CButton button;
     ASSERT_TRUE(button.Create("Confirm", pal::BS_PUSHBUTTON | pal::WS_VISIBLE, pal::RECT{10, 10, 90, 40},
                               &parent, 1105));
@@ -41,7 +33,7 @@ TEST(ButtonTest, AClickOverTheButtonReachesTheParent) {
 
 TEST(ButtonTest, TheDefaultButtonHasADarkOuterFrame) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     pal::CButton plain, def;
     ASSERT_TRUE(
         plain.Create("A", pal::BS_PUSHBUTTON | pal::WS_VISIBLE, pal::RECT{10, 10, 60, 40}, &parent, 1));

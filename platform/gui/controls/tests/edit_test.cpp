@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "command_parent.h"
 #include "pal/clipboard.h"
 #include "pal/global_memory.h"
 #include "pal/imm.h"
@@ -20,15 +21,6 @@
 #include "paltest/guitest.h"
 
 namespace {
-
-class Parent : public paltest::HostWindow {
-public:
-    std::vector<pal::WPARAM> commands;
-    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
-        if (message == pal::WM_COMMAND) commands.push_back(wParam);
-        return HostWindow::WindowProc(message, wParam, lParam);
-    }
-};
 
 void Type(pal::CEdit& edit, const std::string& text) {
     for (unsigned char c : text)
@@ -41,7 +33,7 @@ void Key(pal::CEdit& edit, pal::UINT vk) {
 
 TEST(EditTest, EditsAtTheCaretAndTellsTheParent) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     pal::CEdit edit;
     ASSERT_TRUE(edit.Create(pal::WS_VISIBLE, pal::RECT{10, 10, 150, 35}, &parent, 158));
     Type(edit, "abcd");
@@ -75,7 +67,7 @@ TEST(EditTest, EditsAtTheCaretAndTellsTheParent) {
 
 TEST(EditTest, APasswordShowsStarsAndALimitCutsTyping) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     pal::CEdit edit;
     ASSERT_TRUE(edit.Create(pal::WS_VISIBLE | pal::ES_PASSWORD, pal::RECT{10, 10, 150, 35}, &parent, 157));
     edit.LimitText(3);
@@ -112,7 +104,7 @@ TEST(EditTest, MapsByteOffsetsAndQtCharactersBothWays) {
 
 TEST(EditTest, ADoubleByteCharacterIsTypedAndEditedWhole) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     pal::CEdit edit;
     ASSERT_TRUE(edit.Create(pal::WS_VISIBLE, pal::RECT{10, 10, 150, 35}, &parent, 1));
     Type(edit, kMixed);  // the lead and trail bytes come as two WM_CHAR messages
@@ -143,7 +135,7 @@ TEST(EditTest, ADoubleByteCharacterIsTypedAndEditedWhole) {
 
 TEST(EditTest, AnswersTheEditMessagesAndStyles) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     pal::CEdit edit;
     ASSERT_TRUE(edit.Create(pal::WS_VISIBLE, pal::RECT{10, 10, 150, 35}, &parent, 1));
     edit.SetWindowText("hello");
@@ -206,7 +198,7 @@ protected:
 
 TEST(EditTest, ADerivedEditSeesCharactersAndClipboardMessagesFirst) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     Watching edit;
     ASSERT_TRUE(edit.Create(pal::WS_VISIBLE, pal::RECT{10, 10, 150, 35}, &parent, 1));
     edit.swallow = 'x';
@@ -319,7 +311,7 @@ TEST(EditTest, KoreanFromTheInputMethodIsComposedShownAndTyped) {
 
 TEST(EditTest, TheInputMethodModeFollowsTheConversionStatus) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     pal::CEdit edit;
     ASSERT_TRUE(edit.Create(pal::WS_VISIBLE, pal::RECT{10, 10, 150, 35}, &parent, 1));
     pal::HIMC context = pal::ImmGetContext(edit.m_hWnd);
@@ -355,7 +347,7 @@ protected:
 
 TEST(EditTest, TheNonClientFrameAndTextPlacement) {
     paltest::GuiApp();
-    Parent parent;
+    paltest::CommandParent parent;
     Framed edit;
     ASSERT_TRUE(edit.Create(pal::WS_VISIBLE | pal::ES_RIGHT, pal::RECT{10, 10, 150, 40}, &parent, 1));
     edit.SetWindowText("12");

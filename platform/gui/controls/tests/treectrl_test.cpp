@@ -13,9 +13,9 @@ namespace {
 using pal::HTREEITEM;
 using pal::UINT;
 
-class Parent : public paltest::HostWindow {
+class TreeParent : public paltest::HostWindow {
 public:
-    Parent() : HostWindow(300, 200) {}
+    TreeParent() : HostWindow(300, 200) {}
     std::vector<UINT> codes;
     std::vector<pal::NMTREEVIEW> changes;
     std::vector<pal::DWORD> stages;
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(TreeCtrl, StructureNavigationAndDeletion) {
-    Parent parent;
+    TreeParent parent;
     pal::CTreeCtrl tree;
     ASSERT_TRUE(tree.Create(pal::WS_VISIBLE | pal::TVS_HASBUTTONS | pal::TVS_LINESATROOT,
                             pal::RECT{0, 0, 200, 150}, &parent, 5));
@@ -76,7 +76,7 @@ TEST_F(TreeCtrl, StructureNavigationAndDeletion) {
 }
 
 TEST_F(TreeCtrl, ClicksExpandSelectAndCheck) {
-    Parent parent;
+    TreeParent parent;
     pal::CTreeCtrl tree;
     ASSERT_TRUE(
         tree.Create(pal::WS_VISIBLE | pal::TVS_HASBUTTONS | pal::TVS_LINESATROOT | pal::TVS_CHECKBOXES,
@@ -128,7 +128,7 @@ TEST_F(TreeCtrl, ClicksExpandSelectAndCheck) {
 }
 
 TEST_F(TreeCtrl, CustomDrawStages) {
-    Parent parent;
+    TreeParent parent;
     pal::CTreeCtrl tree;
     ASSERT_TRUE(tree.Create(pal::WS_VISIBLE, pal::RECT{0, 0, 200, 150}, &parent, 5));
     tree.InsertItem("one");
@@ -147,10 +147,8 @@ TEST_F(TreeCtrl, CustomDrawStages) {
     EXPECT_EQ(parent.stages, (std::vector<pal::DWORD>{pal::CDDS_PREPAINT}));
 }
 
-}  // namespace
-
 TEST_F(TreeCtrl, SortChildrenByCallbackAndColours) {
-    Parent parent;
+    TreeParent parent;
     pal::CTreeCtrl tree;
     ASSERT_TRUE(tree.Create(pal::WS_VISIBLE, pal::RECT{0, 0, 200, 150}, &parent, 5));
     HTREEITEM b = tree.InsertItem("b");
@@ -180,3 +178,5 @@ TEST_F(TreeCtrl, SortChildrenByCallbackAndColours) {
     const QImage image = paltest::Grab(tree);
     EXPECT_EQ(paltest::PixelAt(image, 190, 140), pal::RGB(0, 0, 200));  // below the rows
 }
+
+}  // namespace

@@ -1,20 +1,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link_text.h"
 #include "wexserver/hostlink/link_security.h"
 
 namespace wexsvr {
 
-namespace {
-
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\v\r\n";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void CipherServiceList::Load(const std::string& strPath) {
     Clear();

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "link_text.h"
 #include "pal/clock.h"
 #include "wexlink/records.h"
 #include "zelutil/zellog.h"
@@ -15,13 +16,6 @@ namespace wexsvr {
 namespace {
 
 std::vector<std::string> g_pbServices;
-
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\v\r\n";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 constexpr char kIndexSubject[] = "stock.indexi.180";
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "link_text.h"
 #include "pal/timer.h"
 #include "wexlink/records.h"
 #include "wexserver/hostlink/link_options.h"
@@ -15,14 +16,6 @@
 #include "zelutil/zellog.h"
 
 using namespace wexlink;
-
-namespace {
-
-constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
-constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
-constexpr char kTextAbnormal[] = "Disconnected to server(abnormal code). Please reconnect after a while.";
-
-}  // namespace
 
 CMSSocket::CMSSocket(IMSSocketOwner* pOwner, CSvrShareData* pStore) : m_pOwner(pOwner), m_pStore(pStore) {
     m_pszTag = "[MS] ";
@@ -122,7 +115,7 @@ void CMSSocket::HeartbeatStep(pal::DWORD now, std::int32_t lInterval, std::int32
     const pal::DWORD silent = now - m_dwLastFrame;
     if (lTimeout != 0 && silent > static_cast<pal::DWORD>(lTimeout) * unitMs) {
         m_bHbArmed = false;
-        SetError(std::string("[MS] ") + kTextLost, 800, 0);
+        SetError(std::string("[MS] ") + wexsvr::kTextLost, 800, 0);
         char text[96];
         std::snprintf(text, sizeof(text), "[MS] Disconnected because HeartBeat is not sent(%u)ms",
                       static_cast<unsigned>(silent));
@@ -272,8 +265,8 @@ int CMSSocket::Solve(const std::uint8_t* pFrame) {
     while (sent < static_cast<int>(sizeof(WexCtrlAnswer))) {
         const int n = Send(bytes + sent, static_cast<int>(sizeof(WexCtrlAnswer)) - sent);
         if (n <= 0) {
-            ZLOG_ERR(ZELLOG_TAG_SVRD, "[MS] %s", kTextSolveFail);
-            SetError(std::string("[MS] ") + kTextSolveFail, 600, 0);
+            ZLOG_ERR(ZELLOG_TAG_SVRD, "[MS] %s", wexsvr::kTextSolveFail);
+            SetError(std::string("[MS] ") + wexsvr::kTextSolveFail, 600, 0);
             return 0;
         }
         sent += n;
@@ -352,7 +345,7 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
         case MID_INUSE:
             if (retried) {
                 ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS CtrlValidate] Receive error MID_INUSE"));
-                text = std::string("[MID_INUSE] [MS] ") + kTextAbnormal;
+                text = std::string("[MID_INUSE] [MS] ") + wexsvr::kTextAbnormal;
                 break;
             }
             [[fallthrough]];
@@ -369,7 +362,7 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
             ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("[MS CtrlValidate] Receive error: Unknown code(%x)"), code);
             char hex[16];
             std::snprintf(hex, sizeof(hex), "(%x)", m_pStore->GetUserType());
-            text = std::string("[ ] [MS] ") + kTextAbnormal + hex;
+            text = std::string("[ ] [MS] ") + wexsvr::kTextAbnormal + hex;
             number = 900;
             break;
         }
@@ -386,7 +379,7 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
 void CMSSocket::OnDisconnected() {
     ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS] Disconnected");
     ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] disconnected"));
-    SetError(std::string("[MS] ") + kTextLost, 800, 0);
+    SetError(std::string("[MS] ") + wexsvr::kTextLost, 800, 0);
     if (!m_bConnected) return;
     CloseSocket();
     m_bConnected = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "link_text.h"
 #include "pal/clock.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
@@ -72,12 +73,6 @@ namespace {
 
 // Process-wide timer tables: the reconnection and list timers, and the tick timers.
 
-constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
-constexpr char kTextGiveUp[] = "Disconnected to server(reconnect). Please reconnect after a while.";
-constexpr char kTextAbnormal[] = "Disconnected to server(abnormal code). Please reconnect after a while.";
-constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
-constexpr char kTextPinMismatch[] =
-    "The host's public key does not match the key pinned in this installation. The connection was refused.";
 constexpr std::int32_t kErrHostKey = 1150;
 
 std::string SystemDataFile(const char* name) {
@@ -85,13 +80,6 @@ std::string SystemDataFile(const char* name) {
 }
 std::string ProgramFile(const char* name) {
     return zelutil::GetRawSystemPathString(zelutil::ESP_PROGRAM, true) + name;
-}
-
-std::string Trim(std::string s) {
-    const char* ws = " \t\v\r\n";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
 }  // namespace
@@ -388,7 +376,7 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
     if (!wexsvr::HostKeyMatches(pem, m_strPinnedKey)) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD,
                   "The host's public key does not match the pinned key; the link is refused");
-        SetLastError(kTextPinMismatch, kErrHostKey, 0);
+        SetLastError(wexsvr::kTextPinMismatch, kErrHostKey, 0);
         return 0;
     }
     if (!m_bFirstDone || m_TrustKey.empty()) {
@@ -438,8 +426,8 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
     while (sent < static_cast<int>(sizeof(WexCtrlAnswer))) {
         const int n = Send(bytes + sent, static_cast<int>(sizeof(WexCtrlAnswer)) - sent);
         if (n <= 0) {
-            ZLOG_ERR0(ZELLOG_TAG_SVRD, kTextSolveFail);
-            SetLastError(kTextSolveFail, 600, 0);
+            ZLOG_ERR0(ZELLOG_TAG_SVRD, wexsvr::kTextSolveFail);
+            SetLastError(wexsvr::kTextSolveFail, 600, 0);
             return 0;
         }
         sent += n;
@@ -488,7 +476,7 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
                 break;
             case MID_INUSE:
                 ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error MID_INUSE");
-                text = std::string("[MID_INUSE] ") + kTextAbnormal;
+                text = std::string("[MID_INUSE] ") + wexsvr::kTextAbnormal;
                 break;
             case SERVER_INIT:
                 ZLOG_ERR0(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error SERVER_INIT");
@@ -521,7 +509,7 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
                 ZLOG_ERR(ZELLOG_TAG_SVRD, "[CtrlValidate] Receive error Unknown code(%x)", code);
                 char hex[16];
                 std::snprintf(hex, sizeof(hex), "(%x)", code);
-                text = std::string("[ ] ") + kTextAbnormal + hex;
+                text = std::string("[ ] ") + wexsvr::kTextAbnormal + hex;
                 break;
             }
         }
@@ -536,7 +524,7 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
     }
     std::string ip(reinterpret_cast<const char*>(pFrame + 70),
                    strnlen(reinterpret_cast<const char*>(pFrame + 70), 16));
-    ip = Trim(ip);
+    ip = wexsvr::Trim(ip);
     if (reconnect && !m_strClientIp.empty() && ip != m_strClientIp) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD,
                   "[CtrlValidate] The reconnected Client IP is different from the existing one");
@@ -618,7 +606,7 @@ void CSocketEx::CheckHeartbeat() {
     const pal::DWORD silent = now - m_dwLastFrame;
     if (m_lClientHbTimeout != 0 &&
         silent > static_cast<pal::DWORD>(m_lClientHbTimeout) * m_Opt.heartbeatUnitMs) {
-        SetLastError(kTextLost, 800, 0);
+        SetLastError(wexsvr::kTextLost, 800, 0);
         ZLOG_ERR(ZELLOG_TAG_SVRD, "[JX] Disconnected from HeartBeat(%u)", static_cast<unsigned>(silent));
         char text[128];
         std::snprintf(text, sizeof(text), "[JX] Disconnected because it did not send HeartBeat(%u) ms",
@@ -639,7 +627,7 @@ void CSocketEx::OnDisconnected() {
     EndWait();
     if (m_bStop) return;
     ZLOG_ERR0(ZELLOG_TAG_SVRD, "The connection is closed.");
-    SetLastError(kTextLost, 800, 0);
+    SetLastError(wexsvr::kTextLost, 800, 0);
     {
         std::lock_guard lock(m_csLink);
         if (!m_bConnected) return;
@@ -697,7 +685,7 @@ int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
     } else if (m_lReconnectCount < wexsvr::RECONNECT_LIMIT && !m_bStop) {
         return 0;
     } else if (!m_bStop) {
-        GiveUp(1100, 0, kTextGiveUp);
+        GiveUp(1100, 0, wexsvr::kTextGiveUp);
     } else {
         GiveUp(m_lLastError, m_lLastErrorRaw, m_strLastError);
     }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 
+#include "link_text.h"
 #include "pal/clock.h"
 #include "wexserver/hostlink/ms_socket.h"
 #include "wexserver/hostlink/socket_ex.h"
@@ -27,13 +28,6 @@ bool IsLocalSubject(const std::string& s) {
 void PadField(char* field, std::size_t size, const std::string& text, char pad) {
     std::memset(field, pad, size);
     std::memcpy(field, text.data(), std::min(size, text.size()));
-}
-
-std::string Trim(std::string s) {
-    const char* ws = " \t\v\r\n";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
 }  // namespace
@@ -139,7 +133,7 @@ void CSocketEx::CompleteServiceHeader(WexServiceHeader* svc, std::uint32_t dwRqI
         std::memset(svc->szCustNo, ' ', 13);
     }
     PadField(svc->szLang, 2, language.text, '\0');
-    const std::string num = Trim(std::string(svc->szNum203, strnlen(svc->szNum203, 5)));
+    const std::string num = wexsvr::Trim(std::string(svc->szNum203, strnlen(svc->szNum203, 5)));
     const std::string padded = std::string(num.size() < 5 ? 5 - num.size() : 0, '0') + num;
     std::memcpy(svc->szNum203, padded.data(), 5);
 }

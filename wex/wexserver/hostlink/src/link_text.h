@@ -1,0 +1,26 @@
+#pragma once
+
+// Texts of the host links (internal to wexserver_hostlink): trimming of fields and list lines,
+// and the messages a dropped or refused link reports.
+
+#include <string>
+
+namespace wexsvr {
+
+// The text without leading and trailing blanks, tabs and line ends.
+inline std::string Trim(const std::string& s) {
+    const char* ws = " \t\v\r\n";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+inline constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
+inline constexpr char kTextGiveUp[] = "Disconnected to server(reconnect). Please reconnect after a while.";
+inline constexpr char kTextAbnormal[] =
+    "Disconnected to server(abnormal code). Please reconnect after a while.";
+inline constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
+inline constexpr char kTextPinMismatch[] =
+    "The host's public key does not match the key pinned in this installation. The connection was refused.";
+
+}  // namespace wexsvr

@@ -29,7 +29,7 @@ namespace zelcontrol {
 namespace {
 
 constexpr int kFieldId = 100, kSpinId = 101, kButtonId = 102, kSpin2Id = 103;
-constexpr pal::DWORD kSpinStyle = 0x56000000u;
+constexpr pal::DWORD kSpinWndStyle = 0x56000000u;
 constexpr pal::DWORD kUdsHorz = 0x40u;
 
 bool HorizontalSpin(int style) {
@@ -72,7 +72,7 @@ void NumericEditorFrame::Redraw() {
 
 bool NumericEditorFrame::CreateSpin() {
     const bool horizontal = HorizontalSpin(m_nSpinStyle);
-    if (!m_spin->Create(kSpinStyle | (horizontal ? kUdsHorz : 0u), RECT{0, 0, 0, 0}, this, kSpinId))
+    if (!m_spin->Create(kSpinWndStyle | (horizontal ? kUdsHorz : 0u), RECT{0, 0, 0, 0}, this, kSpinId))
         return false;
     m_spin->SetRoundedFace(0);
     m_spin->SetVertical(horizontal ? 0 : 1);
@@ -82,7 +82,7 @@ bool NumericEditorFrame::CreateSpin() {
 bool NumericEditorFrame::CreateSecondSpin() {
     if (m_spin2 && m_spin2->IsWindow()) m_spin2->DestroyWindow();
     m_spin2 = std::make_unique<CSpinButtonEx>();
-    if (!m_spin2->Create(kSpinStyle, RECT{0, 0, 0, 0}, this, kSpin2Id)) return false;
+    if (!m_spin2->Create(kSpinWndStyle, RECT{0, 0, 0, 0}, this, kSpin2Id)) return false;
     m_spin2->SetVertical(1);
     m_spin2->SetRoundedFace(0);
     return true;

@@ -12,6 +12,7 @@
 #include "pal/dc.h"
 #include "pal/gdi.h"
 #include "pal/msgbox.h"
+#include "pal/text.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/scriptcmpscreen.h"
@@ -488,7 +489,7 @@ const ScriptTypeBinding& buCScreenPartCtrl::Binding() {
 
 bool buCScreenPartCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
     if (name == nullptr) return false;
-    if (!EqualsNoCase(name, "CustomCtrl")) return RegisterCustomModuleType(engine, name);
+    if (!pal::EqualsNoCase(name, "CustomCtrl")) return RegisterCustomModuleType(engine, name);
     const ScriptTypeBinding& binding = Binding();
     return RegisterScriptObjectType<buCScreenPartCtrl>(engine, name, binding.methods, binding.method_count);
 }

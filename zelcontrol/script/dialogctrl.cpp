@@ -764,7 +764,7 @@ const ScriptTypeBinding& buCDialogCtrl::Binding() {
 
 bool buCDialogCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
     if (name == nullptr) return false;
-    if (!EqualsNoCase(name, "DialogCtrl")) return RegisterDialogModuleType(engine, name);
+    if (!pal::EqualsNoCase(name, "DialogCtrl")) return RegisterDialogModuleType(engine, name);
     const ScriptTypeBinding& binding = Binding();
     return RegisterScriptObjectType<buCDialogCtrl>(engine, name, binding.methods, binding.method_count);
 }

@@ -20,7 +20,7 @@ bool IsLive(pal::HWND hwnd) {
     return hwnd != 0 && pal::CWnd::FromHandle(hwnd) != nullptr;
 }
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimView(std::string_view s) {
     constexpr std::string_view kBlank = " \t\r\n\v\f";
     const std::size_t first = s.find_first_not_of(kBlank);
     if (first == std::string_view::npos) return {};
@@ -263,7 +263,7 @@ void ncsCUICFoundation::Redraw() {
 }
 
 void ncsCUICFoundation::SetName(std::string_view name) {
-    m_strName = std::string(Trim(name));
+    m_strName = std::string(TrimView(name));
     Redraw();
 }
 

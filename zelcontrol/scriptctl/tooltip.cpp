@@ -17,7 +17,7 @@ using vdprte::FunctionPtr;
 
 namespace {
 
-constexpr pal::UINT kMarkerIcon = 0x90;
+constexpr pal::UINT kTipMarkerIcon = 0x90;
 constexpr std::uint32_t kHideCheckMs = 1000;
 
 void TipPutText(buCToolTip* self, const String& text) {
@@ -151,7 +151,7 @@ pal::LRESULT buCToolTip::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
     switch (message) {
         case pal::WM_PAINT:
             if (m_nMarkerMode == 1) {
-                PaintPlacedMarker(this, kMarkerIcon);
+                PaintPlacedMarker(this, kTipMarkerIcon);
             } else {
                 PaintTip();
             }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces of the price editor and price selection tests.
+// What the price editor and price selection tests share.
 
 #include <QApplication>
 #include <QWidget>

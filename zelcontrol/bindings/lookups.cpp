@@ -44,7 +44,7 @@ struct EnumRecord {
     std::map<std::string, int, NoCaseLess> by_name_nocase;
 };
 
-struct Tables {
+struct LookupTables {
     std::unordered_map<int, std::string> method_decls;
     std::map<std::string, int, NoCaseLess> property_ids;
     std::unordered_map<int, const ScriptPropertyRecord*> properties;
@@ -54,13 +54,13 @@ struct Tables {
     std::map<std::string, ActiveXListEntry, std::less<>> activex;
 };
 
-std::unique_ptr<Tables>& TablesPtr() {
-    static std::unique_ptr<Tables> tables;
+std::unique_ptr<LookupTables>& TablesPtr() {
+    static std::unique_ptr<LookupTables> tables;
     return tables;
 }
 
 // The tables, built on first use when the library's start has not built them yet.
-Tables& T() {
+LookupTables& T() {
     auto& t = TablesPtr();
     if (!t) InitScriptBindingTables();
     return *t;
@@ -78,7 +78,7 @@ std::vector<std::string> SplitFields(std::string_view line) {
     return fields;
 }
 
-void ReadActiveXList(Tables& t, const std::string& path) {
+void ReadActiveXList(LookupTables& t, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
@@ -100,7 +100,7 @@ void ReadActiveXList(Tables& t, const std::string& path) {
 }  // namespace
 
 void InitScriptBindingTables() {
-    auto t = std::make_unique<Tables>();
+    auto t = std::make_unique<LookupTables>();
     for (std::size_t i = 0; i < kScriptMethodDeclCount; ++i)
         t->method_decls[kScriptMethodDeclTable[i].id] = kScriptMethodDeclTable[i].declaration;
     for (std::size_t i = 0; i < kScriptPropertyCount; ++i) {
@@ -127,7 +127,7 @@ void InitScriptBindingTables() {
 }
 
 void bindings::ReloadActiveXList(const std::string& path) {
-    Tables& t = T();
+    LookupTables& t = T();
     t.activex.clear();
     ReadActiveXList(t, path);
 }

@@ -165,11 +165,6 @@ int WeekdayOf(int year, int month, int day) {
 
 namespace {
 
-void Today(int* y, int* m, int* d) {
-    const pal::SYSTEMTIME now = pal::GetLocalTime();
-    *y = now.wYear, *m = now.wMonth, *d = now.wDay;
-}
-
 void Invalidate(pal::CWnd* wnd, const RECT& rc) {
     if (wnd->IsWindow()) wnd->InvalidateRect(&rc, pal::FALSE);
 }
@@ -177,7 +172,7 @@ void Invalidate(pal::CWnd* wnd, const RECT& rc) {
 }  // namespace
 
 CCalendarCtrl::CCalendarCtrl() {
-    Today(&year, &month, &day);
+    zelcontrol::LocalToday(&year, &month, &day);
     secondHalf = month >= 7 ? 1 : 0;
     normalFont.CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Kib Text");
     boldFont.CreateFont(-12, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Kib Text");
@@ -240,7 +235,7 @@ int CCalendarCtrl::SetDate(int y, int m, int d) {
     if (y >= minYear && y <= maxYear && m >= 1 && m <= 12 && d >= 1 && d <= zelcontrol::DaysInMonth(y, m)) {
         year = y, month = m, day = d;
     } else {
-        Today(&year, &month, &day);
+        zelcontrol::LocalToday(&year, &month, &day);
     }
     secondHalf = month >= 7 ? 1 : 0;
     if (IsWindow()) Invalidate(pal::FALSE);
@@ -535,7 +530,7 @@ void CCalendarCtrl::OnLButtonUp(UINT, CPoint point) {
             }
             default: {
                 int y = 0, m = 0, d = 0;
-                Today(&y, &m, &d);
+                zelcontrol::LocalToday(&y, &m, &d);
                 SetDate(y, m, d);
                 break;
             }

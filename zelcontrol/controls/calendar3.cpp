@@ -61,11 +61,6 @@ int CalendarMemoCount(const std::string& date) {
 
 namespace {
 
-void Today(int* y, int* m, int* d) {
-    const pal::SYSTEMTIME now = pal::GetLocalTime();
-    *y = now.wYear, *m = now.wMonth, *d = now.wDay;
-}
-
 std::string DateText(int y, int m, int d) {
     char text[48];
     std::snprintf(text, sizeof(text), "%04d%02d%02d", y, m, d);
@@ -87,7 +82,7 @@ void FrameRect(pal::CDC* dc, const RECT& rc, COLORREF color) {
 }  // namespace
 
 CCalendarCtrl3::CCalendarCtrl3() {
-    Today(&year, &month, &day);
+    zelcontrol::LocalToday(&year, &month, &day);
     for (Cell& cell : cells)
         cell.year = year, cell.month = month, cell.day = day;
     LoadColors();
@@ -158,7 +153,7 @@ int CCalendarCtrl3::SetDate(int y, int m, int d) {
     if (y >= minYear && y <= maxYear && m >= 1 && m <= 12 && d >= 1 && d <= zelcontrol::DaysInMonth(y, m))
         year = y, month = m, day = d;
     else
-        Today(&year, &month, &day);
+        zelcontrol::LocalToday(&year, &month, &day);
     if (IsWindow()) {
         MonthChanged();
         Invalidate(pal::FALSE);
@@ -392,7 +387,7 @@ void CCalendarCtrl3::OnLButtonUp(UINT, CPoint point) {
     } else {
         area = 3;
         int y = 0, m = 0, d = 0;
-        Today(&y, &m, &d);
+        zelcontrol::LocalToday(&y, &m, &d);
         SetDate(y, m, d);
     }
     Notify(area, true);

@@ -4,9 +4,16 @@
 
 #include <vector>
 
+#include "pal/clock.h"
 #include "pal/dc.h"
 
 namespace zelcontrol {
+
+// Today's local date.
+inline void LocalToday(int* y, int* m, int* d) {
+    const pal::SYSTEMTIME now = pal::GetLocalTime();
+    *y = now.wYear, *m = now.wMonth, *d = now.wDay;
+}
 
 // The day calendars' arrow, Home, End and page keys: moves the date (cell is the grid cell of its
 // day, 0 to 41) and answers true, or answers false for any other key.

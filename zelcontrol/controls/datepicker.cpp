@@ -10,6 +10,7 @@
 #include "colors.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "trim.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -63,12 +64,6 @@ std::string WithoutSeparator(const std::string& text) {
 
 bool Blank(const std::string& s) {
     return s.find_first_not_of(' ') == std::string::npos;
-}
-
-std::string Trimmed(const std::string& s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // A popup whose window ends the field's popup loop once it has hidden itself.
@@ -168,7 +163,7 @@ std::string CComboPopupEx::GetDateText() {
         typed.resize(std::max<std::size_t>(typed.size(), 6), ' ');
         return typed.substr(2, 4) + typed.substr(0, 2);  // year, then period
     }
-    if (m_nFormat == zelcontrol::CDPT_YEAR) return Trimmed(typed);
+    if (m_nFormat == zelcontrol::CDPT_YEAR) return TrimSpaces(typed);
     typed.resize(std::max<std::size_t>(typed.size(), 8), ' ');
     return typed.substr(4, 4) + typed.substr(2, 2) + typed.substr(0, 2);
 }
@@ -288,7 +283,7 @@ bool CComboPopupEx::CheckYearPeriod() {
 bool CComboPopupEx::CheckByFormat() {
     std::string typed;
     if (Live()) m_edit.GetText(typed);
-    if (Trimmed(typed).empty()) return GetTextRequired() == 0;
+    if (TrimSpaces(typed).empty()) return GetTextRequired() == 0;
     switch (m_nFormat) {
         case zelcontrol::CDPT_DATE:
             return CheckDayDate();

@@ -47,13 +47,6 @@ constexpr Member kMembers[] = {
     {"vdIsInnerPopupMode", DISPID_vdIsInnerPopupMode},
 };
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string Lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -123,7 +116,7 @@ void SetText(pal::VARIANT* result, const std::string& text) {
     result->bstrVal = pal::com::BstrFromCp949(text);
 }
 
-bool HasLineBreak(const std::string& text) {
+bool HasCrOrLf(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
@@ -184,7 +177,7 @@ pal::HRESULT CImpIDispatch::GetIDsOfNames(pal::REFIID, pal::LPOLESTR* names, pal
             names[i] != nullptr ? pal::Utf16ToCp949(std::u16string_view(names[i])) : std::string();
         ids[i] = pal::DISPID_UNKNOWN;
         for (const Member& m : kMembers) {
-            if (EqualNoCase(name, m.name)) ids[i] = m.id;
+            if (pal::EqualsNoCase(name, m.name)) ids[i] = m.id;
         }
         if (ids[i] == pal::DISPID_UNKNOWN) hr = pal::DISP_E_UNKNOWNNAME;
     }
@@ -216,8 +209,8 @@ pal::HRESULT CImpIDispatch::Invoke(pal::DISPID id, pal::REFIID, pal::LCID, pal::
             const std::string key = TextOf(Arg(params, 1));
             const std::string value = TextOf(Arg(params, 2));
             // Page text never makes lines of its own in the system's INI file.
-            bool ok = !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) &&
-                      !section.empty() && !key.empty();
+            bool ok = !HasCrOrLf(section) && !HasCrOrLf(key) && !HasCrOrLf(value) && !section.empty() &&
+                      !key.empty();
             if (ok)
                 ok = pal::Profile::WriteString(section.c_str(), key.c_str(), value.c_str(),
                                                Wex2kIniPath().c_str());

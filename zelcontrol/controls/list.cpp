@@ -70,7 +70,7 @@ pal::TEXTMETRIC FontMetrics(pal::HFONT font) {
 
 // A case-insensitive comparison of two CP949 texts: ASCII letters compare without case; a
 // double-byte character (lead byte 0x81 or above) compares as its two bytes, as they stand.
-int CompareNoCase(const std::string& a, const std::string& b) {
+int CompareTextNoCase(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
@@ -227,7 +227,7 @@ int CSortClass::Compare(LPARAM a, LPARAM b, LPARAM p) {
         return (x - y) * sign > 0 ? 1 : -1;
     }
     if (type == 2) {
-        const int c = CompareNoCase(ea->text, eb->text);
+        const int c = CompareTextNoCase(ea->text, eb->text);
         return (c < 0 ? -1 : c > 0 ? 1 : 0) * sign;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "colors.h"
+#include "keystate.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "trim.h"
@@ -30,10 +31,6 @@ namespace {
 
 constexpr int kEnter = 100, kFull = 101, kUp = 105, kDown = 106, kFocusIn = 120, kFocusOut = 121;
 constexpr int kTab = 126, kShiftTab = 127, kChanged = 130;
-
-bool ShiftDown() {
-    return pal::GetKeyState(pal::VK_SHIFT) < 0;
-}
 
 }  // namespace
 

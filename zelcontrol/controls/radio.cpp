@@ -6,6 +6,8 @@
 #include <cctype>
 
 #include "colors.h"
+#include "rects.h"
+#include "trim.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
@@ -32,19 +34,7 @@ using pal::UINT;
 using pal::WPARAM;
 using zelcontrol::RadioItem;
 
-namespace {
-
-bool Contains(const RECT& rc, pal::POINT p) {
-    return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
-}
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 zelcontrol::RadioItem::RadioItem() : text_color(RgbMakePimColor(zelGetColor2(2, 0))) {}
 
@@ -254,7 +244,7 @@ int CRadioEx::HitTest(Action action, pal::POINT p) {
     int hit = -1, previous = -1;
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
         RadioItem& item = *m_items[static_cast<std::size_t>(i)];
-        if (Contains(HitCell(i), p) && !item.disabled) {
+        if (Inside(HitCell(i), p) && !item.disabled) {
             hit = i;
             if (action == Action::kMove) item.hot = 1;
             if (action == Action::kDown) item.pressed = 1;
@@ -324,7 +314,7 @@ BOOL CRadioEx::PreTranslateMessage(pal::MSG* msg) {
                     cell = HitCell(i);
                     m_bButtonLook = saved;
                 }
-                if (Contains(cell, p) && !item.tooltip.empty() && !item.disabled) {
+                if (Inside(cell, p) && !item.tooltip.empty() && !item.disabled) {
                     zelcontrol::GetGlobalToolTipCtrl()->UpdateTipText(this, item.tooltip.c_str());
                     zelcontrol::GetGlobalToolTipCtrl()->RelayEvent(msg);
                     break;
@@ -453,7 +443,7 @@ void CRadioEx::PaintClassic(pal::CDC* dc) {
         if (!IsWindowEnabled() || item.disabled) state |= 4;
         int accent = 0;
         if (m_nLookStyle == 3) {
-            std::string word = Trimmed(item.text);
+            std::string word = TrimSpaces(item.text);
             for (char& c : word)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (word == "BUY")

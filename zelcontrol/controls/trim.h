@@ -1,7 +1,7 @@
 #pragma once
 
 // Text without its leading and trailing blanks: Trim drops spaces, tabs and line ends,
-// TrimBlanks vertical tabs as well.
+// TrimBlanks vertical tabs as well, TrimSpaces spaces only.
 
 #include <algorithm>
 #include <string>
@@ -18,4 +18,10 @@ inline std::string TrimBlanks(std::string s) {
     const std::size_t end = s.find_last_not_of(blanks);
     s.erase(end == std::string::npos ? 0 : end + 1);
     return s;
+}
+
+inline std::string TrimSpaces(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }

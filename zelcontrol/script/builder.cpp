@@ -32,6 +32,7 @@
 #include "../scriptctl/volumeeditor.h"
 #include "activex.h"
 #include "pal/msgbox.h"
+#include "pal/text.h"
 #include "zelcontrol/scriptbind.h"
 #include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptscreen.h"
@@ -112,15 +113,6 @@ const tagSVDPControlInfo& ListedActiveXInfo(const char* type_name, const ActiveX
     return ActiveXControlInfoOfName(type_name);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 }  // namespace zelcontrol
@@ -174,7 +166,7 @@ tagEVDPPROPERTYDATATYPE bu_GetSPCPropertyDataType(const char* control_name, cons
     const tagSVDPControlInfo* info = control_name != nullptr ? FindControlInfo(control_name) : nullptr;
     if (info == nullptr || property_name == nullptr) return EVDP_PDT_NONE;
     for (const PropertyInfoEntry& entry : info->properties) {
-        if (EqualNoCase(entry.name, property_name))
+        if (pal::EqualsNoCase(entry.name, property_name))
             return static_cast<tagEVDPPROPERTYDATATYPE>(entry.data_type);
     }
     return EVDP_PDT_NONE;

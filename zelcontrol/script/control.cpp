@@ -39,7 +39,7 @@ enum ControlEvent : int {
     kCtlShow = 9,
     kCtlWexHttpRp = 10,
 };
-constexpr ncsCContainerBase::OwnEventPositions kOwnEvents{
+constexpr ncsCContainerBase::OwnEventPositions kControlOwnEvents{
     kCtlMouseDown, kCtlMouseUp, kCtlMouseMove, kCtlWexRp, kCtlWexHttpRp, kCtlWexPb, kCtlSysColorChange};
 
 // The screen that holds a window, through the frame library.
@@ -51,53 +51,53 @@ HTBI ScreenBlockOf(pal::HWND wnd) {
 }
 
 // Script entries of the Control's own methods.
-int ScriptOnInitialUpdate(buCControl* self) {
+int ControlScriptOnInitialUpdate(buCControl* self) {
     return self->OnInitialUpdate();
 }
-void ScriptPutText(buCControl* self, const String& text) {
+void ControlScriptPutText(buCControl* self, const String& text) {
     self->PutPropertyText("Text", text.text);
 }
-String ScriptGetText(buCControl* self) {
+String ControlScriptGetText(buCControl* self) {
     return String(self->GetWindowText());
 }
 template <int Side>
-void ScriptPutIndent(buCControl* self, int v) {
+void ControlScriptPutIndent(buCControl* self, int v) {
     auto* margin = const_cast<pal::RECT*>(self->GetMarginRect());
     (Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom) = v;
 }
 template <int Side>
-int ScriptGetIndent(buCControl* self) {
+int ControlScriptGetIndent(buCControl* self) {
     const pal::RECT* margin = self->GetMarginRect();
     return Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom;
 }
-void ScriptOnOK(buCControl* self) {
+void ControlScriptOnOK(buCControl* self) {
     self->SendNotice(kNoticeOK);
 }
-void ScriptOnCancel(buCControl* self) {
+void ControlScriptOnCancel(buCControl* self) {
     self->SendNotice(kNoticeCancel);
 }
-void ScriptDestroyDialog(buCControl* self) {
+void ControlScriptDestroyDialog(buCControl* self) {
     self->SendNotice(kNoticeDestroyDialog);
 }
-void ScriptPutBackColor(buCControl* self, std::uint32_t color) {
+void ControlScriptPutBackColor(buCControl* self, std::uint32_t color) {
     self->SetBackColor(color);
 }
-std::uint32_t ScriptGetBackColor(buCControl* self) {
+std::uint32_t ControlScriptGetBackColor(buCControl* self) {
     return self->GetBackColor();
 }
-void ScriptBeginWaitCursor(buCControl* self) {
+void ControlScriptBeginWaitCursor(buCControl* self) {
     if (zelcore::IZelSite* site = self->GetHostSite()) site->BeginWaitCursor();
 }
-void ScriptBeginWaitCursorFor(buCControl* self, int) {
+void ControlScriptBeginWaitCursorFor(buCControl* self, int) {
     if (zelcore::IZelSite* site = self->GetHostSite()) site->BeginWaitCursor();
 }
-void ScriptEndWaitCursor(buCControl* self) {
+void ControlScriptEndWaitCursor(buCControl* self) {
     if (zelcore::IZelSite* site = self->GetHostSite()) site->EndWaitCursor();
 }
-int ScriptGetScreenNO(buCControl* self) {
+int ControlScriptGetScreenNO(buCControl* self) {
     return self->GetScreenNO();
 }
-void* ScriptGetCmpScreen(buCControl* self) {
+void* ControlScriptGetCmpScreen(buCControl* self) {
     void* object = self->GetCmpScreen();
     if (object != nullptr) {
         if (asIScriptContext* ctx = asGetActiveContext()) {
@@ -108,25 +108,25 @@ void* ScriptGetCmpScreen(buCControl* self) {
     }
     return object;
 }
-pal::DWORD ScriptGetLayoutMode(buCControl* self) {
+pal::DWORD ControlScriptGetLayoutMode(buCControl* self) {
     return static_cast<pal::DWORD>(self->GetLayoutMode());
 }
-pal::DWORD ScriptSetLayoutMode(buCControl* self, pal::DWORD mode) {
+pal::DWORD ControlScriptSetLayoutMode(buCControl* self, pal::DWORD mode) {
     return static_cast<pal::DWORD>(self->SetLayoutMode(static_cast<int>(mode)));
 }
-void ScriptResizeEx(buCControl* self, int w, int h, pal::DWORD flags) {
+void ControlScriptResizeEx(buCControl* self, int w, int h, pal::DWORD flags) {
     self->ResizeEx(w, h, flags);
 }
-int ScriptD2RX(buCControl* self, int v) {
+int ControlScriptD2RX(buCControl* self, int v) {
     return self->D2RX(v);
 }
-int ScriptD2RY(buCControl* self, int v) {
+int ControlScriptD2RY(buCControl* self, int v) {
     return self->D2RY(v);
 }
-int ScriptR2DX(buCControl* self, int v) {
+int ControlScriptR2DX(buCControl* self, int v) {
     return self->R2DX(v);
 }
-int ScriptR2DY(buCControl* self, int v) {
+int ControlScriptR2DY(buCControl* self, int v) {
     return self->R2DY(v);
 }
 
@@ -183,7 +183,7 @@ pal::VARIANT EventArgument(asIScriptEngine* engine, int type_id, const void* add
 }
 
 // "void FireEvent(const String &in, const ?&in ...)" (generic call).
-void ScriptFireEvent(asIScriptGeneric* gen) {
+void ControlScriptFireEvent(asIScriptGeneric* gen) {
     auto* self = static_cast<buCControl*>(gen->GetObject());
     const int n = gen->GetArgCount();
     if (self == nullptr || n < 1) return;
@@ -400,7 +400,7 @@ pal::LRESULT buCControl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         default: {
             pal::LRESULT result = 0;
             if (HandleOwnMessage(
-                    m_windowless, m_floating, kOwnEvents,
+                    m_windowless, m_floating, kControlOwnEvents,
                     [this](int position, pal::VARIANT* args, pal::UINT count, pal::WORD kind) {
                         FireEvent(position, args, count, kind);
                     },
@@ -583,34 +583,34 @@ pal::BOOL buCControl::PreTranslateMessage(pal::MSG* msg) {
 const ScriptTypeBinding& buCControl::Binding() {
     using vdprte::FunctionPtr;
     static const ScriptMethodPtr methods[] = {
-        {10014, FunctionPtr(&ScriptGetLayoutMode)},
-        {10013, FunctionPtr(&ScriptSetLayoutMode)},
-        {10015, FunctionPtr(&ScriptResizeEx)},
-        {10016, FunctionPtr(&ScriptD2RX)},
-        {10017, FunctionPtr(&ScriptD2RY)},
-        {10018, FunctionPtr(&ScriptR2DX)},
-        {10019, FunctionPtr(&ScriptR2DY)},
-        {1000, FunctionPtr(&ScriptPutText)},
-        {1001, FunctionPtr(&ScriptGetText)},
-        {1046, FunctionPtr(&ScriptPutIndent<0>)},
-        {1047, FunctionPtr(&ScriptGetIndent<0>)},
-        {1048, FunctionPtr(&ScriptPutIndent<1>)},
-        {1049, FunctionPtr(&ScriptGetIndent<1>)},
-        {1050, FunctionPtr(&ScriptPutIndent<2>)},
-        {1051, FunctionPtr(&ScriptGetIndent<2>)},
-        {1052, FunctionPtr(&ScriptPutIndent<3>)},
-        {1053, FunctionPtr(&ScriptGetIndent<3>)},
-        {11006, FunctionPtr(&ScriptOnInitialUpdate)},
-        {11075, FunctionPtr(&ScriptOnOK)},
-        {11076, FunctionPtr(&ScriptOnCancel)},
-        {11077, FunctionPtr(&ScriptDestroyDialog)},
-        {1018, FunctionPtr(&ScriptPutBackColor)},
-        {1019, FunctionPtr(&ScriptGetBackColor)},
-        {11194, FunctionPtr(&ScriptBeginWaitCursor)},
-        {11262, FunctionPtr(&ScriptBeginWaitCursorFor)},
-        {11195, FunctionPtr(&ScriptEndWaitCursor)},
-        {11205, FunctionPtr(&ScriptGetScreenNO)},
-        {11234, FunctionPtr(&ScriptGetCmpScreen)},
+        {10014, FunctionPtr(&ControlScriptGetLayoutMode)},
+        {10013, FunctionPtr(&ControlScriptSetLayoutMode)},
+        {10015, FunctionPtr(&ControlScriptResizeEx)},
+        {10016, FunctionPtr(&ControlScriptD2RX)},
+        {10017, FunctionPtr(&ControlScriptD2RY)},
+        {10018, FunctionPtr(&ControlScriptR2DX)},
+        {10019, FunctionPtr(&ControlScriptR2DY)},
+        {1000, FunctionPtr(&ControlScriptPutText)},
+        {1001, FunctionPtr(&ControlScriptGetText)},
+        {1046, FunctionPtr(&ControlScriptPutIndent<0>)},
+        {1047, FunctionPtr(&ControlScriptGetIndent<0>)},
+        {1048, FunctionPtr(&ControlScriptPutIndent<1>)},
+        {1049, FunctionPtr(&ControlScriptGetIndent<1>)},
+        {1050, FunctionPtr(&ControlScriptPutIndent<2>)},
+        {1051, FunctionPtr(&ControlScriptGetIndent<2>)},
+        {1052, FunctionPtr(&ControlScriptPutIndent<3>)},
+        {1053, FunctionPtr(&ControlScriptGetIndent<3>)},
+        {11006, FunctionPtr(&ControlScriptOnInitialUpdate)},
+        {11075, FunctionPtr(&ControlScriptOnOK)},
+        {11076, FunctionPtr(&ControlScriptOnCancel)},
+        {11077, FunctionPtr(&ControlScriptDestroyDialog)},
+        {1018, FunctionPtr(&ControlScriptPutBackColor)},
+        {1019, FunctionPtr(&ControlScriptGetBackColor)},
+        {11194, FunctionPtr(&ControlScriptBeginWaitCursor)},
+        {11262, FunctionPtr(&ControlScriptBeginWaitCursorFor)},
+        {11195, FunctionPtr(&ControlScriptEndWaitCursor)},
+        {11205, FunctionPtr(&ControlScriptGetScreenNO)},
+        {11234, FunctionPtr(&ControlScriptGetCmpScreen)},
     };
     static const ScriptPropertyDefault properties[] = {
         {1001, ""},  {1028, "0"}, {1029, "0"},
@@ -639,7 +639,7 @@ bool buCControl::RegisterScriptType(HVDPRTE engine, const char* name) {
         "void FireEvent(const String &in, const ?&in, const ?&in, const ?&in, const ?&in, const ?&in)",
     };
     for (const char* decl : kFireEvent)
-        br_RTEseRegisterObjectMethod(engine, name, decl, vdprte::FunctionPtr(&ScriptFireEvent), 5);
+        br_RTEseRegisterObjectMethod(engine, name, decl, vdprte::FunctionPtr(&ControlScriptFireEvent), 5);
     return true;
 }
 

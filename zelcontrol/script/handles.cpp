@@ -50,7 +50,7 @@ HandleTable<IVDPUIC>& Controls() {
     return table;
 }
 
-std::map<const void*, IVDPUIC*>& Objects() {
+std::map<const void*, IVDPUIC*>& ScriptObjectControls() {
     static std::map<const void*, IVDPUIC*> objects;
     return objects;
 }
@@ -75,20 +75,20 @@ IVDPUIC* ControlFromHandle(ScriptHandle handle) {
 }
 void DropControlHandle(IVDPUIC* control) {
     Controls().Drop(control);
-    auto& objects = Objects();
+    auto& objects = ScriptObjectControls();
     for (auto it = objects.begin(); it != objects.end();)
         it = it->second == control ? objects.erase(it) : std::next(it);
 }
 
 void RegisterScriptObject(const void* address, IVDPUIC* control) {
-    if (address != nullptr && control != nullptr) Objects()[address] = control;
+    if (address != nullptr && control != nullptr) ScriptObjectControls()[address] = control;
 }
 void UnregisterScriptObject(const void* address) {
-    Objects().erase(address);
+    ScriptObjectControls().erase(address);
 }
 IVDPUIC* ControlFromScriptObject(const void* address) {
-    auto it = Objects().find(address);
-    return it == Objects().end() ? nullptr : it->second;
+    auto it = ScriptObjectControls().find(address);
+    return it == ScriptObjectControls().end() ? nullptr : it->second;
 }
 
 }  // namespace zelcontrol

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "containerthunks.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptinfo.h"
@@ -274,18 +275,6 @@ void SetCallReturn(HVDPRTECTX ctx, asIScriptGeneric* gen, HVDPRTE engine, int fn
 }
 
 // The container methods of the common set of module types.
-template <class T>
-pal::DWORD CtnGetLayoutMode(T* self) {
-    return static_cast<pal::DWORD>(self->GetLayoutMode());
-}
-template <class T>
-pal::DWORD CtnSetLayoutMode(T* self, pal::DWORD mode) {
-    return static_cast<pal::DWORD>(self->SetLayoutMode(static_cast<int>(mode)));
-}
-template <class T>
-void CtnResizeEx(T* self, int w, int h, pal::DWORD flags) {
-    self->ResizeEx(w, h, flags);
-}
 template <class T>
 int CtnD2RX(T* self, int v) {
     return self->D2RX(v);

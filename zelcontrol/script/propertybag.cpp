@@ -34,7 +34,7 @@ pal::HRESULT ValueToText(const VARIANT& value, std::string* text) {
 // ---- The text ----
 
 // One item of the text: its name, VARTYPE and value text.
-struct Item {
+struct BagField {
     std::string_view name;
     long vt = 0;
     std::string_view value;
@@ -52,8 +52,8 @@ std::optional<long> Number(std::string_view field) {
 
 // The item at the front of `text`, taking it off; nullopt when the text there is no whole item
 // (a missing comma or bar, a length that is negative or runs past the end of the text).
-std::optional<Item> TakeItem(std::string_view& text) {
-    Item item;
+std::optional<BagField> TakeItem(std::string_view& text) {
+    BagField item;
     std::string_view rest = text;
     auto field = [&rest](std::string_view* out) {
         const std::size_t comma = rest.find(',');
@@ -105,7 +105,7 @@ pal::HRESULT CPropertyBag::Read(pal::LPCOLESTR name, pal::VARIANT* value, pal::I
     if (name == nullptr || value == nullptr) return pal::E_POINTER;
     const std::string wanted = NameText(name);
     std::string_view text = m_strText;
-    while (const std::optional<Item> item = TakeItem(text)) {
+    while (const std::optional<BagField> item = TakeItem(text)) {
         if (item->name != wanted || item->vt != value->vt) continue;
         VARIANT text{};
         text.vt = pal::VT_BSTR;

@@ -33,6 +33,7 @@
 #include "../scriptctl/tree.h"
 #include "../scriptctl/volumeeditor.h"
 #include "activex.h"
+#include "pal/text.h"
 #include "zelcontrol/scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptmodule.h"
@@ -103,15 +104,6 @@ std::vector<TypeRow>& Rows() {
     return rows;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool SetScriptTypeRegistrar(const char* name, ScriptTypeRegistrar registrar) {
@@ -179,10 +171,10 @@ int zelcontrol::RegisterLibraryScriptTypes(HVDPRTE engine, const char* module) {
         const std::size_t dot = text.find('.');
         const std::string_view kind = text.substr(0, dot);
         const std::string rest(dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1));
-        if (EqualNoCase(kind, "CustomCtrl")) {
+        if (pal::EqualsNoCase(kind, "CustomCtrl")) {
             ZLOG_TRACE(ZELLOG_TAG_SCRIPT, "module type of %s", module);
             buCScreenPartCtrl::RegisterScriptType(engine, rest.c_str());
-        } else if (EqualNoCase(kind, "DialogCtrl") && !EqualNoCase(rest, "FileDialog")) {
+        } else if (pal::EqualsNoCase(kind, "DialogCtrl") && !pal::EqualsNoCase(rest, "FileDialog")) {
             ZLOG_TRACE(ZELLOG_TAG_SCRIPT, "module type of %s", module);
             buCDialogCtrl::RegisterScriptType(engine, rest.c_str());
         }

@@ -36,7 +36,7 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 // Replaces every occurrence; false when there was none.
-bool ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+bool ReplaceAllInPlace(std::string& text, const std::string& from, const std::string& to) {
     if (from.empty()) return false;
     bool any = false;
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -156,7 +156,8 @@ void buCWebBrowser::ReplaceCurrentDomain(const std::string& domain) {
         replacement = HostSetting("StagingHost");
     }
     if (replacement.empty()) return;
-    if (!ReplaceAll(m_strUrl, target, replacement)) ReplaceAll(m_strUrl, Upper(target), Upper(replacement));
+    if (!ReplaceAllInPlace(m_strUrl, target, replacement))
+        ReplaceAllInPlace(m_strUrl, Upper(target), Upper(replacement));
 }
 
 pal::LRESULT buCWebBrowser::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {

@@ -262,7 +262,7 @@ void CmbSortColumn(T* self, int column, pal::UINT type) {
 
 // ---- ComboLabel wrappers --------------------------------------------------------------------
 
-String LblGetText(buCComboLabel* self) {
+String LblGetComboLabelText(buCComboLabel* self) {
     return String(self->GetText());
 }
 void LblPutMaskText(buCComboLabel* self, String& mask) {
@@ -891,7 +891,7 @@ pal::LRESULT buCComboLabel::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam
 const ScriptTypeBinding& buCComboLabel::Binding() {
     static const ScriptMethodPtr methods[] = {
         {1000, FunctionPtr(&CmbPutText<buCComboLabel>)},
-        {1001, FunctionPtr(&LblGetText)},
+        {1001, FunctionPtr(&LblGetComboLabelText)},
         {1002, FunctionPtr(&LblPutMaskText)},
         {1003, FunctionPtr(&CmbGetMaskText<buCComboLabel>)},
         {11064, FunctionPtr(&LblGetDisplayText)},

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "../controls/dlgunits.h"
 #include "pal/dc.h"
 #include "pal/resources.h"
 #include "zeldrawing/colorset.h"
@@ -27,12 +28,6 @@ void SetTemplate(pal::DialogTemplate& t, const char* caption, int width, int hei
     t.font_points = 8;
     t.dialog_units = true;
     t.rect = pal::RECT{0, 0, width, height};
-}
-
-pal::RECT Units(const pal::CDialog& dlg, int x, int y, int w, int h) {
-    pal::RECT rc{x, y, x + w, y + h};
-    dlg.MapDialogRect(&rc);
-    return rc;
 }
 
 struct FlagItem {
@@ -102,7 +97,7 @@ pal::BOOL CPropertySelectIconDlg::OnInitDialog() {
     constexpr pal::DWORD kListStyle = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::WS_BORDER |
                                       pal::WS_VSCROLL | pal::LBS_NOTIFY | pal::LBS_OWNERDRAWFIXED |
                                       pal::LBS_NOINTEGRALHEIGHT;
-    m_list.Create(kListStyle, Units(*this, 7, 7, 219, 149), this, kIconListId);
+    m_list.Create(kListStyle, DialogUnitRect(*this, 7, 7, 219, 149), this, kIconListId);
     const int count = IconCount();
     if (count == 0) {
         char text[300];
@@ -117,17 +112,17 @@ pal::BOOL CPropertySelectIconDlg::OnInitDialog() {
     if (count > 0) m_list.SetCurSel(0);
     m_list.SetCurSel(m_nSelected);
 
-    m_hint.Create("Static", pal::WS_CHILD | pal::WS_VISIBLE | 0x00020000, Units(*this, 7, 161, 219, 8), this,
-                  kIconHintId);
+    m_hint.Create("Static", pal::WS_CHILD | pal::WS_VISIBLE | 0x00020000,
+                  DialogUnitRect(*this, 7, 161, 219, 8), this, kIconHintId);
     m_hint.SetText(std::string("Please refer to the UI Guide document."));
     m_hint.SetUnderline(1);
     m_hint.SetBackColor(RgbMakePimColor(pal::GetSysColor(pal::COLOR_BTNFACE)));
     m_hint.SetUrl(IconGuideAddress());
 
     m_ok.Create("OK", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_DEFPUSHBUTTON,
-                Units(*this, 64, 176, 50, 14), this, pal::IDOK);
+                DialogUnitRect(*this, 64, 176, 50, 14), this, pal::IDOK);
     m_cancel.Create("Cancel", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
-                    Units(*this, 118, 176, 50, 14), this, pal::IDCANCEL);
+                    DialogUnitRect(*this, 118, 176, 50, 14), this, pal::IDCANCEL);
     return pal::TRUE;
 }
 
@@ -197,7 +192,7 @@ pal::BOOL CPropertySelectItemsDlg::OnInitDialog() {
     pal::CDialog::OnInitDialog();
     SetWindowText(m_strTitle);
     constexpr pal::DWORD kTreeStyle = 0x50110007;  // buttons, lines, lines at root, h-scroll, tab stop
-    m_tree.Create(kTreeStyle, Units(*this, 7, 7, 157, 177), this, kFlagTreeId);
+    m_tree.Create(kTreeStyle, DialogUnitRect(*this, 7, 7, 157, 177), this, kFlagTreeId);
     m_tree.ModifyStyleEx(0, 0x00020000);  // static edge
     if (const auto* items = FlagItems(m_nControlType, m_strProperty)) {
         // Every offered flag lies in the low half of the value.
@@ -206,9 +201,9 @@ pal::BOOL CPropertySelectItemsDlg::OnInitDialog() {
             m_tree.InsertCheckItem(item.text, (item.flag & low) != 0 ? 1 : 0, 1);
     }
     m_ok.Create("OK", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_DEFPUSHBUTTON,
-                Units(*this, 34, 191, 50, 14), this, pal::IDOK);
+                DialogUnitRect(*this, 34, 191, 50, 14), this, pal::IDOK);
     m_cancel.Create("Cancel", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
-                    Units(*this, 88, 191, 50, 14), this, pal::IDCANCEL);
+                    DialogUnitRect(*this, 88, 191, 50, 14), this, pal::IDCANCEL);
     return pal::TRUE;
 }
 

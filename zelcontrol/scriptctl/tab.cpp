@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../script/containerthunks.h"
 #include "pal/dc.h"
 #include "propids.h"
 #include "zelcontrol/scriptprops.h"
@@ -75,18 +76,6 @@ int TabGetMargin(buCTabCtrl* self) {
     std::string text;
     self->MarginPropertyText(Index, &text);
     return TextToInt(text);
-}
-template <class T>
-pal::UINT CtnSetLayoutMode(T* self, pal::UINT mode) {
-    return static_cast<pal::UINT>(self->SetLayoutMode(static_cast<int>(mode)));
-}
-template <class T>
-pal::UINT CtnGetLayoutMode(T* self) {
-    return static_cast<pal::UINT>(self->GetLayoutMode());
-}
-template <class T>
-void CtnResizeEx(T* self, int w, int h, pal::UINT flags) {
-    self->ResizeEx(w, h, flags);
 }
 template <class T, int (ncsCContainerBase::*Op)(int)>
 int CtnConvert(T* self, int v) {

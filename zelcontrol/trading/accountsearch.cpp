@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include "../controls/dlgunits.h"
 #include "../controls/trim.h"
 #include "../controls/winconst.h"
 #include "pal/controls/button.h"
@@ -45,12 +46,6 @@ std::int32_t BigEndianAt(const char* p) {
     std::memcpy(&v, p, 4);
     nhioconv_i4(&v);
     return v;
-}
-
-pal::RECT Units(const pal::CDialog& dlg, int x, int y, int cx, int cy) {
-    pal::RECT rc{x, y, x + cx, y + cy};
-    dlg.MapDialogRect(&rc);
-    return rc;
 }
 
 int CompareEntries(pal::LPARAM a, pal::LPARAM b, pal::LPARAM sort) {
@@ -137,7 +132,7 @@ pal::BOOL CAccountSearchDlg::OnInitDialog() {
     m_pKind = std::make_unique<pal::CComboBox>();
     m_pKind->Create(
         pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_VSCROLL | pal::WS_TABSTOP | pal::CBS_DROPDOWNLIST,
-        Units(*this, 2, 4, 74, 48), this, IDC_KIND);
+        DialogUnitRect(*this, 2, 4, 74, 48), this, IDC_KIND);
     for (const char* item : {"Account Name", "Account No.", "Ref. ID"})
         m_pKind->AddString(EXLC(item));
     m_pKind->SetCurSel(0);
@@ -146,7 +141,7 @@ pal::BOOL CAccountSearchDlg::OnInitDialog() {
     if (m_pEdit != nullptr) {
         m_pEdit->Create(
             pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_TABSTOP | pal::ES_AUTOHSCROLL,
-            Units(*this, 79, 4, 184, 11), this, IDC_TEXT);
+            DialogUnitRect(*this, 79, 4, 184, 11), this, IDC_TEXT);
         m_pEdit->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(4)), 1);
         m_pEdit->SetBackColor(RgbMakePimColor(zelGetColor2(8, 1)));
         m_pEdit->SetColorSet(1);
@@ -167,7 +162,7 @@ pal::BOOL CAccountSearchDlg::OnInitDialog() {
         auto* window = button != nullptr ? dynamic_cast<pal::CButton*>(button->GetWnd()) : nullptr;
         if (window == nullptr) continue;
         window->Create(EXLC(b.text), pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_PUSHBUTTON,
-                       Units(*this, b.x, b.y, b.cx, b.cy), this, static_cast<pal::UINT>(b.id));
+                       DialogUnitRect(*this, b.x, b.y, b.cx, b.cy), this, static_cast<pal::UINT>(b.id));
         window->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(3)), 1);
         button->SetColorSet(1, pal::FALSE);
         button->SetFaceStyle(15);
@@ -183,7 +178,7 @@ pal::BOOL CAccountSearchDlg::OnInitDialog() {
     m_pList = std::make_unique<pal::CListCtrl>();
     m_pList->Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::WS_TABSTOP | pal::LVS_REPORT |
                         pal::LVS_SHOWSELALWAYS,
-                    Units(*this, 2, 17, 358, 191), this, IDC_LIST);
+                    DialogUnitRect(*this, 2, 17, 358, 191), this, IDC_LIST);
     m_pList->SetExtendedStyle(pal::LVS_EX_GRIDLINES | pal::LVS_EX_FULLROWSELECT);
     // Thai names are in the Thai single-byte set: the list draws with a Thai font.
     pal::LOGFONT lf{};

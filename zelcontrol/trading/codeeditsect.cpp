@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "../controls/keystate.h"
 #include "pal/dc.h"
 #include "pal/imm.h"
 #include "pal/keys.h"
@@ -26,15 +27,11 @@ using pal::WPARAM;
 
 namespace {
 
-constexpr pal::DWORD kEditStyle = 0x56010080u;
+constexpr pal::DWORD kCodeEditStyle = 0x56010080u;
 constexpr pal::DWORD kButtonStyle = 0x56000000u;
 
 bool CtrlDown() {
     return pal::GetKeyState(pal::VK_CONTROL) < 0;
-}
-
-bool ShiftDown() {
-    return pal::GetKeyState(pal::VK_SHIFT) < 0;
 }
 
 void SetAlphanumeric(pal::HWND wnd) {
@@ -377,7 +374,7 @@ bool CCexEditSect::MakePair(pal::CWnd* parent, bool disable) {
 BOOL CCexEditSect::Create(std::uint32_t selLo, std::uint32_t selHi, pal::CWnd* parent, std::uint32_t extLo,
                           std::uint32_t extHi, std::uint32_t options) {
     rect = RECT{0, 0, 0, 0};
-    editStyle |= kEditStyle;
+    editStyle |= kCodeEditStyle;
     if (options & 0x20)
         editStyle |= pal::ES_READONLY;
     else

@@ -27,7 +27,7 @@ using pal::WPARAM;
 
 namespace {
 
-constexpr int kListId = 6008;
+constexpr int kHistoryListId = 6008;
 constexpr const char* kPinned = "Static";
 constexpr const char* kUnpinned = "NonStatic";
 
@@ -182,7 +182,7 @@ void CCexHistoryDlg::ShowList(const std::vector<CexCodeItem>& records, int selIn
     items = records;
     if (!list) {
         list = std::make_unique<CCexHistoryListCtrl>();
-        if (!list->Create(0x5001140Du, RECT{0, 0, 0, 0}, this, kListId)) {
+        if (!list->Create(0x5001140Du, RECT{0, 0, 0, 0}, this, kHistoryListId)) {
             list.reset();
         } else {
             list->items = &items;
@@ -396,7 +396,7 @@ void CCexHistoryDlg::RunMenu(int row) {
 
 BOOL CCexHistoryDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* nm = reinterpret_cast<const pal::NMITEMACTIVATE*>(lParam);
-    if (nm != nullptr && nm->hdr.idFrom == static_cast<pal::UINT_PTR>(kListId)) {
+    if (nm != nullptr && nm->hdr.idFrom == static_cast<pal::UINT_PTR>(kHistoryListId)) {
         if (nm->hdr.code == pal::NM_CLICK && nm->iItem >= 0) {
             OnOK();
             return pal::TRUE;

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr pal::UINT kLabelId = 0x4002, kCodeEditId = 0x4003, kClearId = 0x4005, kCodeListId = 0x4009,
-                    kBarId = 0x4011, kSplitterId = 0x4012, kTreeId = 0x4030;
+                    kShortCutBarId = 0x4011, kSplitterId = 0x4012, kTreeId = 0x4030;
 constexpr pal::UINT kEnUpdate = 0x0400;
 
 // A byte comparison that keeps double-byte characters whole (lead bytes above 0x80 compare as
@@ -80,7 +80,7 @@ int CCexSEICodeSelectView::OnCreate(pal::LPCREATESTRUCT cs) {
 
     m_bar = std::make_unique<CZelShortCutBar>();
     m_bar->CreateEx(pal::WS_EX_STATICEDGE, kShortCutBarClass, "", 0x56000000, pal::RECT{10, 35, 210, 391},
-                    this, kBarId);
+                    this, kShortCutBarId);
     m_pPortTree = zelGetIPortTree();
     if (m_pPortTree != nullptr) {
         m_pPortTree->GetWnd()->Create(0x50000022, pal::RECT{0, 0, 0, 0}, this, kTreeId);

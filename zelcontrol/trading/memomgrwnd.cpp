@@ -28,7 +28,7 @@ namespace {
 constexpr pal::COLORREF kFrame = 0x413D39;
 constexpr pal::COLORREF kTitleButtonBack = 0x826E5A;
 constexpr pal::COLORREF kBand = 0x5A6E82;
-constexpr pal::DWORD kListStyle = 0x4680040D;
+constexpr pal::DWORD kMemoListStyle = 0x4680040D;
 constexpr pal::UINT kSysColorChange = 0x0015;
 
 struct ButtonSpec {
@@ -137,11 +137,12 @@ int CCexMemoMgrWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     startDatePicker->Create(nullptr, "", kChildStyle & ~pal::WS_VISIBLE, pal::RECT{391, 34, 471, 56}, this,
                             kStartDate);
 
-    if (!memoList.Create(kListStyle & ~pal::WS_VISIBLE, pal::RECT{1, 60, r - 1, client.bottom}, this,
+    if (!memoList.Create(kMemoListStyle & ~pal::WS_VISIBLE, pal::RECT{1, 60, r - 1, client.bottom}, this,
                          kMemoList))
         return 0;
     stockList.listKind = 1;
-    stockList.Create(kListStyle & ~pal::WS_VISIBLE, pal::RECT{1, 60, 151, client.bottom}, this, kStockList);
+    stockList.Create(kMemoListStyle & ~pal::WS_VISIBLE, pal::RECT{1, 60, 151, client.bottom}, this,
+                     kStockList);
     for (CCexMemoListCtrl* list : {&memoList, &stockList}) {
         list->SetExtendedStyle(pal::LVS_EX_FULLROWSELECT);
         if (font != nullptr) list->SetFont(font, pal::TRUE);

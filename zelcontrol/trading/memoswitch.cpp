@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kTitle = "Morvath Duvuvozozi Vadro";
+constexpr const char* kMessageTitle = "Morvath Duvuvozozi Vadro";
 constexpr const char* kCheckSubject = "jxiis.cld.memo.vnchk";
 constexpr int kErrorFlag = 0x20000000;
 constexpr int kCountOffset = 49;
@@ -42,7 +42,7 @@ private:
 };
 
 void Tell(pal::HWND owner, const char* text) {
-    pal::MessageBox(owner, EXLC(text), EXLC(kTitle), pal::MB_OK);
+    pal::MessageBox(owner, EXLC(text), EXLC(kMessageTitle), pal::MB_OK);
 }
 
 }  // namespace

@@ -16,22 +16,23 @@ namespace zelcontrol {
 
 namespace {
 
-struct Item {
+struct TemplateItem {
     int id;
     const char* text;
     int x, y, cx, cy;
 };
 
 // Static texts and the group box of template 621, in dialog units.
-constexpr Item kStatics[] = {
+constexpr TemplateItem kStatics[] = {
     {390, "You need to reset PIN.\nEnter the below PIN and confirm that.", 22, 12, 160, 22},
     {392, "New PIN : ", 34, 58, 69, 12},
     {393, "Confirm new PIN : ", 29, 80, 73, 12},
 };
-constexpr Item kGroup = {391, "Reset PIN", 7, 41, 188, 61};
-constexpr Item kEdits[] = {{CResetPINDlg::IDC_NEWPIN, "", 104, 55, 82, 15},
-                           {CResetPINDlg::IDC_CONFIRMPIN, "", 104, 79, 82, 15}};
-constexpr Item kButtons[] = {{pal::IDOK, "OK", 26, 112, 69, 21}, {pal::IDCANCEL, "Cancel", 106, 112, 69, 21}};
+constexpr TemplateItem kGroup = {391, "Reset PIN", 7, 41, 188, 61};
+constexpr TemplateItem kEdits[] = {{CResetPINDlg::IDC_NEWPIN, "", 104, 55, 82, 15},
+                                   {CResetPINDlg::IDC_CONFIRMPIN, "", 104, 79, 82, 15}};
+constexpr TemplateItem kButtons[] = {{pal::IDOK, "OK", 26, 112, 69, 21},
+                                     {pal::IDCANCEL, "Cancel", 106, 112, 69, 21}};
 
 }  // namespace
 
@@ -51,13 +52,13 @@ CResetPINDlg::~CResetPINDlg() {
 
 pal::BOOL CResetPINDlg::OnInitDialog() {
     CTitleDialog::OnInitDialog();
-    auto place = [this](const Item& item) {
+    auto place = [this](const TemplateItem& item) {
         pal::RECT rc{item.x, item.y, item.x + item.cx, item.y + item.cy};
         MapDialogRect(&rc);
         return rc;
     };
     // The edits first: they lead the tab order.
-    for (const Item& item : kEdits) {
+    for (const TemplateItem& item : kEdits) {
         auto edit = std::make_unique<pal::CEdit>();
         edit->Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::WS_TABSTOP | pal::ES_PASSWORD |
                          pal::ES_AUTOHSCROLL,
@@ -65,7 +66,7 @@ pal::BOOL CResetPINDlg::OnInitDialog() {
         if (GetFont()) edit->SetFont(GetFont(), pal::FALSE);
         m_controls.push_back(std::move(edit));
     }
-    for (const Item& item : kStatics) {
+    for (const TemplateItem& item : kStatics) {
         auto label = std::make_unique<pal::CStatic>();
         label->Create(EXLC(item.text),
                       pal::WS_CHILD | pal::WS_VISIBLE | (item.id == 390 ? pal::SS_LEFT : pal::SS_RIGHT),
@@ -80,7 +81,7 @@ pal::BOOL CResetPINDlg::OnInitDialog() {
     m_controls.push_back(std::move(group));
 
     // OK and Cancel are skinned buttons in the bold font.
-    for (const Item& item : kButtons) {
+    for (const TemplateItem& item : kButtons) {
         IButtonEx* button = zelCreateButton();
         auto* window = button != nullptr ? dynamic_cast<pal::CButton*>(button->GetWnd()) : nullptr;
         if (window == nullptr) continue;

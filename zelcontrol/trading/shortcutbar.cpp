@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../controls/rects.h"
 #include "pal/controls.h"
 #include "zelcontrol/porttree.h"
 #include "zeldrawing/colorset.h"
@@ -19,10 +20,6 @@ bool g_layoutRunning = false;
 
 constexpr pal::UINT kCaptionFormat = 0x8025;      // DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS
 constexpr pal::UINT kPaneCaptionFormat = 0x8024;  // DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS
-
-bool Contains(const pal::RECT& rc, pal::POINT p) {
-    return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
-}
 
 bool IsEmpty(const pal::RECT& rc) {
     return rc.right <= rc.left || rc.bottom <= rc.top;
@@ -352,7 +349,7 @@ void CZelShortCutBar::SelectItem(CZelShortCutBarItem* item) {
 
 CZelShortCutBarItem* CZelShortCutBar::HitTest(pal::POINT p) const {
     for (const auto& item : m_arrItems)
-        if (item->m_bVisible && !item->m_bHidden && Contains(item->m_rcItem, p)) return item.get();
+        if (item->m_bVisible && !item->m_bHidden && Inside(item->m_rcItem, p)) return item.get();
     return nullptr;
 }
 
@@ -423,7 +420,7 @@ void CZelShortCutBar::OnMouseLeave() {
 }
 
 void CZelShortCutBar::OnLButtonDown(pal::UINT, pal::CPoint point) {
-    if (Contains(m_rcGripper, point)) {
+    if (Inside(m_rcGripper, point)) {
         m_bTracking = true;
         SetCapture();
         return;
@@ -486,7 +483,7 @@ pal::LRESULT CZelShortCutBar::WindowProc(pal::UINT message, pal::WPARAM wParam, 
         pal::POINT p{};
         pal::GetCursorPos(&p);
         ScreenToClient(&p);
-        if (m_bTracking || Contains(m_rcGripper, p)) {
+        if (m_bTracking || Inside(m_rcGripper, p)) {
             pal::SetCursor(m_hSizeCursor);
             return pal::TRUE;
         }

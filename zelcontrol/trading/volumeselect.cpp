@@ -31,7 +31,7 @@ using pal::WPARAM;
 
 namespace {
 
-constexpr int kVolumeId = 7100, kResetId = 7101, kEditId = 7102, kMoneyId = 7103, kAmountId = 7104,
+constexpr int kVolumeId = 7100, kResetId = 7101, kEditButtonId = 7102, kMoneyId = 7103, kAmountId = 7104,
               kRatioId = 7105;
 const char* const kMoneyDefaults[6] = {"100000", "500000", "1000000", "3000000", "5000000", "10000000"};
 
@@ -144,7 +144,7 @@ int CVolumeSelectWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         const int dpi = dc.GetDeviceCaps(pal::LOGPIXELSX);
         if (dpi > 0) m_dTwipsPerPixel = 1440.0 / dpi;
     }
-    const int ids[2] = {kResetId, kEditId};
+    const int ids[2] = {kResetId, kEditButtonId};
     const char* captions[2] = {"Reset", "Edit"};
     for (int i = 0; i < 2; ++i) {
         auto& button = i == 0 ? m_reset : m_edit;
@@ -393,7 +393,7 @@ BOOL CVolumeSelectWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         SavePresets();
         return pal::TRUE;
     }
-    if (pal::HIWORD(wParam) == pal::BN_CLICKED && id == kEditId) {
+    if (pal::HIWORD(wParam) == pal::BN_CLICKED && id == kEditButtonId) {
         ToggleEditMode();
         return pal::TRUE;
     }

@@ -11,7 +11,7 @@
 namespace pal {
 
 namespace {
-constexpr int kMargin = 2;  // space left of the first tab and above the row
+constexpr int kTabRowMargin = 2;  // space left of the first tab and above the row
 }
 
 CTabCtrl::~CTabCtrl() {
@@ -66,10 +66,10 @@ int CTabCtrl::TabWidth(int index) const {
 }
 
 RECT CTabCtrl::TabRect(int index) const {
-    int x = kMargin;
+    int x = kTabRowMargin;
     for (int i = 0; i < index; ++i)
         x += TabWidth(i);
-    return RECT{x, kMargin, x + TabWidth(index), kMargin + RowHeight()};
+    return RECT{x, kTabRowMargin, x + TabWidth(index), kTabRowMargin + RowHeight()};
 }
 
 bool CTabCtrl::ChangeSelection(int index) {
@@ -260,7 +260,7 @@ LRESULT CTabCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case TCM_ADJUSTRECT: {
             auto* rc = reinterpret_cast<RECT*>(lParam);
             if (rc == nullptr) return 0;
-            const int top = kMargin + RowHeight() + 2;
+            const int top = kTabRowMargin + RowHeight() + 2;
             if (wParam) {
                 rc->left -= 2;
                 rc->right += 2;

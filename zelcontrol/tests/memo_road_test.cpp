@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "memo_road_env.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "paltest/guitest.h"
@@ -28,25 +29,11 @@ namespace {
 
 constexpr auto kLong = 20000ms;
 
-using wexe2e::Hex;
-
-std::string BE16(int v) {
-    return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-}
-
-std::string Field(const std::string& text, std::size_t width) {
-    std::string s(width, '\0');
-    s.replace(0, std::min(width, text.size()), text.substr(0, width));
-    return s;
-}
+using namespace memoroad;
 
 struct Memo {
     std::string code, date, version, stamp, text;
 };
-
-std::string Head(char kind, int count) {
-    return std::string(1, kind) + std::string(45, '\0') + "HSN" + BE16(count) + std::string(20, '\0');
-}
 
 std::string CheckReply(char kind, const std::vector<Memo>& memos) {
     std::string r = Head(kind, static_cast<int>(memos.size())) + std::string(48, '\0');
@@ -82,13 +69,7 @@ TEST(MemoRoad, MemosGoUpAndDownAndALocalChangeSurvivesALaterCheck) {
     paltest::GuiApp();
     pal::SetMessageBoxHook(
         [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
-    // The user folder of this program, as zeldata and the memo service find it.
-    const std::string user = GetRawSystemPath(zelutil::ESP_USER);
-    std::filesystem::create_directories(user);
-    for (const char* name : {"PimMemo3.mno", "PimMemo2.mno", "Memo_Version.dat"}) {
-        std::error_code ec;
-        std::filesystem::remove(user + "/" + name, ec);
-    }
+    const std::string user = ClearUserMemos();
     const std::string root = qbtest::MakeInstallRoot("root");
     const std::string server = wexe2e::StageServer(root, QBWEXSERVER_PATH);
     std::string error;
@@ -98,25 +79,19 @@ TEST(MemoRoad, MemosGoUpAndDownAndALocalChangeSurvivesALaterCheck) {
     const std::string today = Today();
     const Memo fromServer{"A000001", "20240104", "00000000000000000011", "20240104100000",
                           "from the server\nsecond line"};
-    auto reply = [](const std::string& condition, const std::string& data) {
-        return "reply" + (condition.empty() ? "" : " " + condition) + "\nhexdata " + Hex(data) + "\n";
-    };
     // Checks: the first lists the server's memo (everything comes down); the later ones list it
     // with the same stamp (nothing to fetch); the removal checks remove nothing.
     qbtest::WriteFile(fixtures + "/rq/jxiis.cld.memo.vnchk",
-                      reply("0 30", CheckReply('0', {fromServer})) +
-                          reply("0 30", CheckReply('0', {fromServer})) + reply("0 31", CheckReply('1', {})));
+                      Reply("0 30", CheckReply('0', {fromServer})) +
+                          Reply("0 30", CheckReply('0', {fromServer})) + Reply("0 31", CheckReply('1', {})));
     qbtest::WriteFile(fixtures + "/rq/jxiis.cld.memo.dnload",
-                      reply("", Head('0', 1) + std::string(48, '\0') + TextRecord(fromServer)));
+                      Reply("", Head('0', 1) + std::string(48, '\0') + TextRecord(fromServer)));
     qbtest::WriteFile(fixtures + "/rq/jxiis.cld.memo.upload",
-                      reply("", Head('0', 1) + TextRecord({"A000002", today, "00000000000000000012",
+                      Reply("", Head('0', 1) + TextRecord({"A000002", today, "00000000000000000012",
                                                            "20240105100000", "mine"})));
     qbtest::WriteFile(fixtures + "/rq/jxiis.cld.memo.del",
-                      reply("", Head('0', 1) + Field("A000002", 20) + today + Field("", 20)));
-    auto host =
-        std::make_unique<wexe2e::HostSim>(HOSTSIM_PATH, fixtures, root + "/trade/System Data/HostKey.pem",
-                                          std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5",
-                                                                   "--idle-ms", "0", "--record-dir", record});
+                      Reply("", Head('0', 1) + Field("A000002", 20) + today + Field("", 20)));
+    auto host = StartRecordingHost(HOSTSIM_PATH, fixtures, root, record);
     ASSERT_GT(host->Port(), 0);
     ASSERT_TRUE(wexe2e::SetHostAddress(wexe2e::kProject, host->Port()));
     ASSERT_EQ(ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject), 1);

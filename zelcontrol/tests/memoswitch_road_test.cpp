@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "memo_road_env.h"
 #include "memomgr.h"
 #include "memomgrwnd.h"
 #include "pal/msgbox.h"
@@ -35,21 +36,7 @@ namespace {
 
 constexpr auto kLong = 20000ms;
 
-using wexe2e::Hex;
-
-std::string BE16(int v) {
-    return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-}
-
-std::string Field(const std::string& text, std::size_t width) {
-    std::string s(width, '\0');
-    s.replace(0, std::min(width, text.size()), text.substr(0, width));
-    return s;
-}
-
-std::string Head(char kind, int count) {
-    return std::string(1, kind) + std::string(45, '\0') + "HSN" + BE16(count) + std::string(20, '\0');
-}
+using namespace memoroad;
 
 // Stock codes "A0000nn", named after themselves.
 class StockCodes : public zelcontrol::trading::CodeTables {
@@ -94,38 +81,27 @@ TEST(MemoSwitchRoad, TheCheckLeadsToTheDownloadOrTheUploadAndFailuresChangeNothi
         boxes.push_back(std::string(text));
         return pal::IDOK;
     });
-    const std::string user = GetRawSystemPath(zelutil::ESP_USER);
-    std::filesystem::create_directories(user);
-    for (const char* name : {"PimMemo3.mno", "PimMemo2.mno", "Memo_Version.dat"}) {
-        std::error_code ec;
-        std::filesystem::remove(user + "/" + name, ec);
-    }
+    const std::string user = ClearUserMemos();
     const std::string root = qbtest::MakeInstallRoot("root");
     const std::string server = wexe2e::StageServer(root, QBWEXSERVER_PATH);
     std::string error;
     ASSERT_TRUE(wexe2e::RegisterComObjects(server, &error)) << error;
     const std::string fixtures = qbtest::MakeTempSubdir("fixtures");
     const std::string record = qbtest::MakeTempSubdir("record");
-    auto reply = [](const std::string& condition, const std::string& data) {
-        return "reply" + (condition.empty() ? "" : " " + condition) + "\nhexdata " + Hex(data) + "\n";
-    };
     // The window's checks (kind byte 0): memos on the server, none, an error, a reply too short to
     // hold the count. zeldata's own check (kind '0') lists the server's memo.
     const std::string memoText = "from the server";
-    std::string check = reply("0 00", Head('\0', 1)) + reply("0 00", Head('\0', 0)) +
-                        "reply 0 00\nerror 12345 busy\n" + reply("0 00", std::string(40, '\0'));
-    check += reply("0 30", Head('0', 1) + std::string(48, '\0') + Field("A000001", 20) + "20240104" +
+    std::string check = Reply("0 00", Head('\0', 1)) + Reply("0 00", Head('\0', 0)) +
+                        "reply 0 00\nerror 12345 busy\n" + Reply("0 00", std::string(40, '\0'));
+    check += Reply("0 30", Head('0', 1) + std::string(48, '\0') + Field("A000001", 20) + "20240104" +
                                Field("00000000000000000011", 20) + "20240104100000");
     qbtest::WriteFile(fixtures + "/rq/jxiis.cld.memo.vnchk", check);
     qbtest::WriteFile(fixtures + "/rq/jxiis.cld.memo.dnload",
-                      reply("", Head('0', 1) + std::string(48, '\0') + Field("A000001", 20) + "20240104" +
+                      Reply("", Head('0', 1) + std::string(48, '\0') + Field("A000001", 20) + "20240104" +
                                     Field("00000000000000000011", 20) + "20240104100000" + BE16(15) +
                                     Field(memoText, 1024)));
-    qbtest::WriteFile(fixtures + "/rq/jxiis.cld.memo.upload", reply("", Head('0', 0)));
-    auto host =
-        std::make_unique<wexe2e::HostSim>(HOSTSIM_PATH, fixtures, root + "/trade/System Data/HostKey.pem",
-                                          std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5",
-                                                                   "--idle-ms", "0", "--record-dir", record});
+    qbtest::WriteFile(fixtures + "/rq/jxiis.cld.memo.upload", Reply("", Head('0', 0)));
+    auto host = StartRecordingHost(HOSTSIM_PATH, fixtures, root, record);
     ASSERT_GT(host->Port(), 0);
     ASSERT_TRUE(wexe2e::SetHostAddress(wexe2e::kProject, host->Port()));
     ASSERT_EQ(ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject), 1);

@@ -824,11 +824,9 @@ pal::HWND CCexMemoMgr::AddWidget(MemoWidgetInfo record, const std::string* day) 
     return widget->m_hWnd;
 }
 
-pal::HWND CCexMemoMgr::OpenMemoWidget(int forceNew, const char* code, pal::HWND parent, int x, int y,
-                                      int width, int height) {
-    pal::HWND found = 0;
-    if (forceNew == 0 && FocusOpenWidget(Str(code), &m_currentDate, &found)) return found;
-    if (AtWidgetLimit(parent)) return 0;
+// A new widget's record: the default widget at the given place, or placed by the cascade when any
+// of the place's values is -1.
+MemoWidgetInfo CCexMemoMgr::NewWidgetRecord(int x, int y, int width, int height) const {
     MemoWidgetInfo record = m_defaultWidget;
     record.widget = nullptr;
     if (x == -1 || y == -1 || width == -1 || height == -1) {
@@ -839,6 +837,15 @@ pal::HWND CCexMemoMgr::OpenMemoWidget(int forceNew, const char* code, pal::HWND 
         record.width = width;
         record.height = height;
     }
+    return record;
+}
+
+pal::HWND CCexMemoMgr::OpenMemoWidget(int forceNew, const char* code, pal::HWND parent, int x, int y,
+                                      int width, int height) {
+    pal::HWND found = 0;
+    if (forceNew == 0 && FocusOpenWidget(Str(code), &m_currentDate, &found)) return found;
+    if (AtWidgetLimit(parent)) return 0;
+    MemoWidgetInfo record = NewWidgetRecord(x, y, width, height);
     record.code = Str(code);
     const pal::HWND made = AddWidget(record, nullptr);
     m_currentDate = Today();
@@ -853,16 +860,7 @@ pal::HWND CCexMemoMgr::OpenMemoWidgetOfDate(int forceNew, const char* code, cons
     pal::HWND found = 0;
     if (forceNew == 0 && FocusOpenWidget(m_currentCode, &d, &found)) return found;
     if (AtWidgetLimit(parent)) return 0;
-    MemoWidgetInfo record = m_defaultWidget;
-    record.widget = nullptr;
-    if (x == -1 || y == -1 || width == -1 || height == -1) {
-        PlaceNewWidget(record.x, record.y, record.width, record.height, 0);
-    } else {
-        record.x = x;
-        record.y = y;
-        record.width = width;
-        record.height = height;
-    }
+    MemoWidgetInfo record = NewWidgetRecord(x, y, width, height);
     record.code = m_currentCode;
     record.date = d;
     const pal::HWND made = AddWidget(record, &d);

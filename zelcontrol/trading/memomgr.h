@@ -153,6 +153,7 @@ private:
     bool FocusOpenWidget(const std::string& code, const std::string* day, pal::HWND* found);
     bool AtWidgetLimit(pal::HWND parent);
     void PlaceNewWidget(int& x, int& y, int width, int height, pal::HWND reference) const;
+    MemoWidgetInfo NewWidgetRecord(int x, int y, int width, int height) const;
     pal::HWND AddWidget(MemoWidgetInfo record, const std::string* day);
     void EndWidget(CCexMemoWidget* widget, bool deferDelete);
     void FlushEnded();

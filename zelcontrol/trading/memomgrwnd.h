@@ -136,6 +136,7 @@ private:
     void AskCloudOff();
     void AskUseServerMemos();
     void AskSendMemos();
+    void CloudBoardClosed(pal::INT_PTR result);
     pal::LRESULT OnWexReply(pal::WPARAM id, pal::LPARAM map);
     void OnCloudNotice(pal::LPARAM code);
     void EndWait();

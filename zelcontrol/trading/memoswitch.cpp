@@ -137,19 +137,16 @@ void CCexMemoMgrWnd::AskCloudOff() {
 void CCexMemoMgrWnd::AskUseServerMemos() {
     DialogFrame frame;
     CloudTransBoard board(this);
-    const auto result = board.DoModal();
-    if (result == pal::IDOK) {
-        PressCloud(true);
-    } else if (result == pal::IDCANCEL) {
-        PressCloud(false);
-        portMgr->SetMemoState(1);
-    }
+    CloudBoardClosed(board.DoModal());
 }
 
 void CCexMemoMgrWnd::AskSendMemos() {
     DialogFrame frame;
     CloudTransUploadBoard board(this);
-    const auto result = board.DoModal();
+    CloudBoardClosed(board.DoModal());
+}
+
+void CCexMemoMgrWnd::CloudBoardClosed(pal::INT_PTR result) {
     if (result == pal::IDOK) {
         PressCloud(true);
     } else if (result == pal::IDCANCEL) {

@@ -64,7 +64,12 @@ HostProcess::~HostProcess() {
     proc_.waitForFinished(5000);
 }
 
+// The host writes its lines before the bytes they lead to go out. Lines still in the pipe are
+// taken too, not only what the event loop has read so far: a test that has seen the bytes
+// arrive on a socket finds the lines that led to them.
 void HostProcess::Read() {
+    while (proc_.state() == QProcess::Running && proc_.waitForReadyRead(0)) {
+    }
     out_ += proc_.readAllStandardOutput().toStdString();
 }
 

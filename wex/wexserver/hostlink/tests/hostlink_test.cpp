@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -263,10 +264,13 @@ TEST_F(HostLinkTest, SilentHostTimesRequestOutWithTheTimeoutText) {
 }
 
 TEST_F(HostLinkTest, BadFrameLengthDropsAndReconnectsTheLink) {
+    // The link's timers wait on virtual time: the new attempt waits until the test has seen the drop.
+    pal::VirtualTime time;
     ASSERT_EQ(Connect(), 1) << error_;
     host_->Command("badlen 65001 main");
-    EXPECT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
-    EXPECT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() == 1 && link_->IsSocketConnected(); }));
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
+    time.Advance(opt_.reconnectShortMs);
+    EXPECT_TRUE(paltest::PumpUntil([&] { return Reconnected(); }));
     EXPECT_EQ(link_->GetReconnectCount(), 0);
 }
 
@@ -399,13 +403,22 @@ TEST_F(HostLinkTest, ReconnectionGivesUpAfterTheLastAttemptAndTellsTheClients) {
 TEST_F(HostLinkTest, SilentHostIsDroppedByTheHeartbeatWatchAndTheLinkComesBack) {
     opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
     WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 2, 10);  // 40 ms, 200 ms
+    pal::VirtualTime time;
     ASSERT_EQ(Connect(), 1) << error_;
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsHeartbeatArmed(); }));
     const int main = host_->ConnOf("main");
     SubscribeNotices();
     host_->Command("silent main");
-    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
+    // Time moves on until the watch drops the link, and stops there: the next attempt waits
+    // until the test has seen the drop.
+    ASSERT_TRUE(paltest::PumpUntil(
+        [&] {
+            if (link_->GetLinkState() == 1) time.Advance(1);
+            return link_->GetLinkState() != 1;
+        },
+        std::chrono::seconds(60)));
     EXPECT_EQ(link_->GetLastErrorCode(), 800);
+    time.Advance(opt_.reconnectShortMs);
     ASSERT_TRUE(paltest::PumpUntil([&] { return Reconnected() && host_->ConnOf("main") != main; }));
     ASSERT_TRUE(WaitForNotices(3));
     const auto& n = Notices();
@@ -496,28 +509,42 @@ class SecondLinkReconnect : public HostLinkTest, public testing::WithParamInterf
 
 TEST_P(SecondLinkReconnect, SecondLinkReconnectsAndCarriesOn) {
     opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
-    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 2, 10);
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 2, 10);  // 40 ms, 200 ms
+    // The links' timers wait on virtual time, which moves on only while the main link has heard
+    // from the host in the last 100 ms: however slow the machine, the main link's watch never
+    // fires, while the quiet second link's does.
+    pal::VirtualTime time;
+    const auto drive = [&](const std::function<bool()>& done) {
+        return paltest::PumpUntil(
+            [&] {
+                if (link_->IsSocketConnected() && pal::TimerTickCount() - link_->GetLastFrameTick() < 100)
+                    time.Advance(5);
+                return done();
+            },
+            std::chrono::seconds(60));
+    };
     ASSERT_EQ(Connect(), 1) << error_;
     CMSSocket* ms = link_->SecondLink();
-    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1 && link_->IsHeartbeatArmed(); }));
+    ASSERT_TRUE(drive([&] { return ms->GetReady() == 1 && link_->IsHeartbeatArmed(); }));
     const int main = host_->ConnOf("main");
     const int second = host_->ConnOf("second");
     host_->Command(GetParam().command);
 
-    ASSERT_TRUE(paltest::PumpUntil([&] { return host_->ConnOf("second") != second; }));
+    ASSERT_TRUE(drive([&] { return host_->ConnOf("second") != second; }));
     const int now = host_->ConnOf("second");
     const std::string conn = "conn=" + std::to_string(now);
     EXPECT_EQ(host_->Count({"ANSWER " + conn + " ", "sess=I purpose=R"}), 1);
-    EXPECT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1 && ms->GetRetryCount() == 0; }));
+    EXPECT_TRUE(drive([&] { return ms->GetReady() == 1 && ms->GetRetryCount() == 0; }));
     EXPECT_NE(DisconnectLog().find(GetParam().logText), std::string::npos);
     // The main link stayed where it was.
     EXPECT_EQ(host_->ConnOf("main"), main);
     EXPECT_TRUE(link_->IsConnected());
     // The new connection beats on its own, and carries the unlisted subscriptions.
-    EXPECT_TRUE(paltest::PumpUntil([&] { return host_->Heartbeats(now) > 0; }));
+    EXPECT_TRUE(drive([&] { return host_->Heartbeats(now) > 0; }));
     int flag = 0;
     ASSERT_EQ(link_->SendSB(cookie_, "demo.after", &flag), 1);
-    EXPECT_TRUE(host_->WaitFor("LIST " + conn + " subject=mslist.subject items=1"));
+    const std::string list = "LIST " + conn + " subject=mslist.subject items=1";
+    EXPECT_TRUE(drive([&] { return host_->Saw(list); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, SecondLinkReconnect,
@@ -571,13 +598,15 @@ INSTANTIATE_TEST_SUITE_P(SecondLink, ListRouting, testing::Bool(),
 // ---- Requests across reconnections ----
 
 TEST_F(HostLinkTest, RequestMadeWhileTheLinkIsDownIsAnsweredAndNeverSent) {
-    opt_.reconnectShortMs = 200;
+    // The new attempt waits on virtual time, so the request surely meets the link down.
+    pal::VirtualTime time;
     ASSERT_EQ(Connect(), 1) << error_;
     const int main = host_->ConnOf("main");
     host_->Command("drop main");
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
     const int stale = StoreRequest("stale");
     ASSERT_GE(link_->SendRQ(cookie_, 1, 0, stale, 31, "demo.echo", 0, 60, 1), 10);
+    time.Advance(opt_.reconnectShortMs);
     ASSERT_TRUE(paltest::PumpUntil([&] { return Reconnected() && host_->ConnOf("main") != main; }));
 
     // A request of the new session: anything left over from before would have left ahead of it.

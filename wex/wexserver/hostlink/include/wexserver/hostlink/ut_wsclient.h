@@ -71,6 +71,8 @@ public:
     bool HasSocket() const { return m_pSocket != nullptr; }
     std::int32_t GetPort() const { return m_lPort; }
     const char* GetAddress() const { return m_szAddress; }
+    // The tick (of the timers' clock) of the last frame handled.
+    pal::DWORD GetLastFrameTick() const { return m_dwLastFrame; }
 
     // The notify window's procedure.
     pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../scriptctl/accounteditor.h"
+#include "../scriptctl/script_accounteditor.h"
 #include "account_road_env.h"
 #include "paltest/guitest.h"
 #include "scriptctl_fixture.h"

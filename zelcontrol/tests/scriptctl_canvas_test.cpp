@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../scriptctl/canvas.h"
-#include "../scriptctl/label.h"
+#include "../scriptctl/script_label.h"
 #include "pal/dc.h"
 #include "scriptctl_fixture.h"
 #include "zeldrawing/color.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "../scriptctl/accounteditor.h"
+#include "../scriptctl/script_accounteditor.h"
 #include "scriptctl_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "../scriptctl/canvas.h"
 #include "../scriptctl/groupbox.h"
-#include "../scriptctl/label.h"
+#include "../scriptctl/script_label.h"
 #include "pal/controls/menu.h"
 #include "pal/dc.h"
 #include "screen_fixture.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scriptctl/list.h"
+#include "../scriptctl/script_list.h"
 #include "pal/controls/notify.h"
 #include "scriptctl_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scriptctl/picture.h"
+#include "../scriptctl/script_picture.h"
 #include "pal/controls.h"
 #include "scriptctl_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "../scriptctl/popupmenu.h"
+#include "../scriptctl/script_popupmenu.h"
 #include "pal/controls/menu.h"
 #include "scriptctl_fixture.h"
 

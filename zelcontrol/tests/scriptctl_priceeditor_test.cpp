@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scriptctl/priceeditor.h"
+#include "../scriptctl/script_priceeditor.h"
 #include "scriptctl_fixture.h"
 
 namespace {

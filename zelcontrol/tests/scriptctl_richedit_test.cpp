@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../scriptctl/richedit.h"
+#include "../scriptctl/script_richedit.h"
 #include "pal/controls/edit.h"
 #include "scriptctl_fixture.h"
 

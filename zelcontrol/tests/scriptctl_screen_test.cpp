@@ -10,7 +10,7 @@
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/edits.h"
-#include "../scriptctl/priceeditor.h"
+#include "../scriptctl/script_priceeditor.h"
 #include "../scriptctl/range.h"
 #include "pal/controls/slider.h"
 #include "pal/msgbox.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scriptctl/sysmon.h"
+#include "../scriptctl/script_sysmon.h"
 #include "pal/timer.h"
 #include "scriptctl_fixture.h"
 

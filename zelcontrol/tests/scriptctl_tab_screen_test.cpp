@@ -10,8 +10,8 @@
 
 #include "../scriptctl/canvas.h"
 #include "../scriptctl/groupbox.h"
-#include "../scriptctl/label.h"
-#include "../scriptctl/tab.h"
+#include "../scriptctl/script_label.h"
+#include "../scriptctl/script_tab.h"
 #include "../scriptctl/timer.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"

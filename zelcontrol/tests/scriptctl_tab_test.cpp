@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../scriptctl/label.h"
-#include "../scriptctl/tab.h"
+#include "../scriptctl/script_label.h"
+#include "../scriptctl/script_tab.h"
 #include "pal/dc.h"
 #include "scriptctl_fixture.h"
 #include "zeldrawing/color.h"

@@ -6,7 +6,7 @@
 
 #include <QCursor>
 
-#include "../scriptctl/tooltip.h"
+#include "../scriptctl/script_tooltip.h"
 #include "pal/gdi.h"
 #include "pal/timer.h"
 #include "scriptctl_fixture.h"

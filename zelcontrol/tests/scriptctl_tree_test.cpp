@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scriptctl/tree.h"
+#include "../scriptctl/script_tree.h"
 #include "scriptctl_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scriptctl/volumeeditor.h"
+#include "../scriptctl/script_volumeeditor.h"
 #include "scriptctl_fixture.h"
 
 namespace {

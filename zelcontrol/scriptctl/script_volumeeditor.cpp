@@ -1,6 +1,6 @@
 // The script-bound order-quantity editor.
 
-#include "volumeeditor.h"
+#include "script_volumeeditor.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The script-bound tab control.
 
-#include "tab.h"
+#include "script_tab.h"
 
 #include <cstdint>
 

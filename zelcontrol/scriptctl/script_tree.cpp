@@ -1,6 +1,6 @@
 // The script-bound tree.
 
-#include "tree.h"
+#include "script_tree.h"
 
 #include "propids.h"
 

@@ -1,6 +1,6 @@
 // The script-bound order-price editor.
 
-#include "priceeditor.h"
+#include "script_priceeditor.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The script-bound popup menu.
 
-#include "popupmenu.h"
+#include "script_popupmenu.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 // The script-bound picture box.
 
-#include "picture.h"
+#include "script_picture.h"
 
 #include <angelscript/scriptarray.h>
 

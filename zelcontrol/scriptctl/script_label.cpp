@@ -1,6 +1,6 @@
 // The script-bound label: windowless painting, the owner-draw hook and the copy menu.
 
-#include "label.h"
+#include "script_label.h"
 
 #include <cstdint>
 

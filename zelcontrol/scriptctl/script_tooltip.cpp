@@ -1,6 +1,6 @@
 // The script-bound tooltip.
 
-#include "tooltip.h"
+#include "script_tooltip.h"
 
 #include <iterator>
 

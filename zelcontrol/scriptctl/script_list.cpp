@@ -1,6 +1,6 @@
 // The script-bound report list.
 
-#include "list.h"
+#include "script_list.h"
 
 #include <iterator>
 

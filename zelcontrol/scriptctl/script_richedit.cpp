@@ -1,6 +1,6 @@
 // The script-bound rich edit.
 
-#include "richedit.h"
+#include "script_richedit.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The script-bound system monitor.
 
-#include "sysmon.h"
+#include "script_sysmon.h"
 
 #include "propids.h"
 

@@ -1,6 +1,6 @@
 // The script-bound account and stock-code editors.
 
-#include "accounteditor.h"
+#include "script_accounteditor.h"
 
 #include <cstdio>
 #include <cstdlib>

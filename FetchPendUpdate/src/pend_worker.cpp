@@ -95,7 +95,7 @@ bool CPendUpdater::PlaceOne(PendingFile& file, int attempt) {
     LogEntry(" update '" + file.target + "'(" + std::to_string(attempt) + ")");
     struct stat staged {};
     if (::stat(file.staged.c_str(), &staged) != 0) {
-        update::WriteUpdateLogError(__FILE__, __LINE__, " ERROR: File not found.(%s)", file.staged.c_str());
+        ZLOG_ERR(ZELLOG_TAG_DNLOG, " ERROR: File not found.(%s)", file.staged.c_str());
         file.done = 1;
         return true;
     }

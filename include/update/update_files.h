@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "zelutil/zellog.h"
+
 namespace update {
 
 // The product folder under the download folder.
@@ -61,12 +63,13 @@ void WriteUpdateLogTime();
 // A new entry: a line break, ">", the time of day, a blank (unless the text starts with one)
 // and the text.
 void WriteUpdateLogEntry(const std::string& text);
-// A new line with the time of day, the source location and the text.
-void WriteUpdateLogError(const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+// A line of ZELLOG_TAG_DNLOG: an error is a new line with the time of day, the source location
+// and the text; any other kind is an entry (WriteUpdateLogEntry).
+void WriteUpdateLogLine(ZELWEXLOG_FLAG kind, const char* file, unsigned line, const char* text);
 void CloseUpdateLog();
 bool IsUpdateLogOpen();
 
 }  // namespace update
 
-#define UPDATE_LOG_ERROR(...) ::update::WriteUpdateLogError(__FILE__, __LINE__, __VA_ARGS__)
+// The update log's tag: ZLOG_ERR(ZELLOG_TAG_DNLOG, ...) writes an error entry to "dnlog.txt".
+inline constexpr ZELLOG_TAG ZELLOG_TAG_DNLOG{"UPDATE", -1, nullptr, &update::WriteUpdateLogLine};

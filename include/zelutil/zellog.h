@@ -40,11 +40,15 @@ QB_EXPORT void zellog_wexwrite(ZELWEXLOG_MODULE module, ZELWEXLOG_FLAG flag, con
                                const char* format, ...) __attribute__((format(printf, 5, 6)));
 // Tagged lines: one family of macros for every component. A tag names where a component's lines
 // go: general framework lines of a module (wexModule < 0), or communication-layer lines of the
-// server or client module. A tag may translate its texts as display texts (EXLC) first.
+// server or client module. A tag may translate its texts as display texts (EXLC) first. A tag
+// with a sink hands its lines to a log of its own instead (a file with a format of its own),
+// whatever the framework-log switches say; their formatted texts have no length limit.
+using ZELLOG_SINK = void (*)(ZELWEXLOG_FLAG kind, const char* file, unsigned line, const char* text);
 struct ZELLOG_TAG {
     const char* module;                     // general lines: the module name
     int wexModule;                          // ZELWEXLOG_MODULE, or -1 for general lines
     const char* (*translate)(const char*);  // applied to the text or format, or null
+    ZELLOG_SINK sink = nullptr;             // the tag's own log, or null
 };
 
 // The tags of the communication layer and of the queue layer's general lines.
@@ -58,6 +62,9 @@ QB_EXPORT void zellog_tagwrite(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const
                                const char* format, ...) __attribute__((format(printf, 5, 6)));
 
 #define ZLOG0(tag, kind, text) zellog_tagwrite0(tag, kind, __FILE_NAME__, __LINE__, text)
+// A line that names a fixed source position in place of the caller's, where the log's readers
+// know a line by that position.
+#define ZLOG0_AT(tag, kind, file, line, text) zellog_tagwrite0(tag, kind, file, line, text)
 #define ZLOG(tag, kind, ...) zellog_tagwrite(tag, kind, __FILE_NAME__, __LINE__, __VA_ARGS__)
 #define ZLOG_ERR0(tag, text) ZLOG0(tag, ZELWEXLOG_ERROR, text)
 #define ZLOG_ERR(tag, ...) ZLOG(tag, ZELWEXLOG_ERROR, __VA_ARGS__)

@@ -305,7 +305,7 @@ int CDnClient::DownloadToFile(const std::string& objectPath, const std::string& 
     // Opened afresh: nothing of an earlier, interrupted run stays in the file.
     const int fd = ::open(localPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        UPDATE_LOG_ERROR("ERROR: %s file open fail.", localPath.c_str());
+        ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: %s file open fail.", localPath.c_str());
         return -10;
     }
     m_nCurSize = 0;
@@ -341,11 +341,11 @@ int CDnClient::DownloadToFile(const std::string& objectPath, const std::string& 
             result = closed ? 0 : -7;
             break;
         case pal::HttpClient::kBadRequest:
-            UPDATE_LOG_ERROR("ERROR: HttpOpenRequest %s", objectPath.c_str());
+            ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: HttpOpenRequest %s", objectPath.c_str());
             result = -3;
             break;
         case pal::HttpClient::kSendFailed:
-            UPDATE_LOG_ERROR("ERROR: HttpSendRequest fail. (%s)", objectPath.c_str());
+            ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: HttpSendRequest fail. (%s)", objectPath.c_str());
             result = -4;
             break;
         case pal::HttpClient::kStatusRefused:
@@ -362,8 +362,8 @@ int CDnClient::DownloadToFile(const std::string& objectPath, const std::string& 
             }
             [[fallthrough]];
         case pal::HttpClient::kReadFailed:
-            UPDATE_LOG_ERROR("ERROR: %s (%s)", writeFailed ? "file write fail." : "download broken off.",
-                             objectPath.c_str());
+            ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: %s (%s)",
+                     writeFailed ? "file write fail." : "download broken off.", objectPath.c_str());
             result = -7;
             break;
     }
@@ -408,7 +408,7 @@ int CDnClient::FetchMasterName(std::string& name) {
     name = Trim(text);
     // The name becomes a local file name and a server path: one plain component only.
     if (!IsSafeRelativePath(name, true) || name.empty()) {
-        UPDATE_LOG_ERROR("ERROR: master file name refused.");
+        ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: master file name refused.");
         return -11;
     }
     return 0;
@@ -448,7 +448,7 @@ int CDnClient::LoadMasterMain() {
     if (std::rename(downloaded.c_str(), mainCrc.c_str()) == 0) {
         LogMore(" OK");
     } else {
-        UPDATE_LOG_ERROR("ERROR: File move fail.");
+        ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: File move fail.");
     }
 
     m_nTotalSize = 0;
@@ -698,7 +698,7 @@ int CDnClient::PlaceFiles() {
 
         // Links inside the installation may not lead the new file out of it.
         if (!pal::PathInsideFolder(target, m_szDownPath)) {
-            UPDATE_LOG_ERROR("ERROR: %s lies outside the installation.", target.c_str());
+            ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: %s lies outside the installation.", target.c_str());
             std::remove(staged.c_str());
             m_bStopped = 1;
             continue;
@@ -724,7 +724,7 @@ int CDnClient::PlaceFiles() {
             LogMore(" PENDUPDATE");
             continue;
         } else {
-            UPDATE_LOG_ERROR("ERROR: File move fail.");
+            ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: File move fail.");
             continue;
         }
         if (record.kind == 'A') {
@@ -746,12 +746,12 @@ int CDnClient::WritePendUpdate() {
     }
     std::FILE* f = std::fopen(path.c_str(), "wbe");
     if (f == nullptr) {
-        UPDATE_LOG_ERROR("ERROR: PendUpdate.dat File open fail");
+        ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: PendUpdate.dat File open fail");
         return -1;
     }
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) {
-        UPDATE_LOG_ERROR("ERROR: PendUpdate.dat File open fail");
+        ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: PendUpdate.dat File open fail");
         return -1;
     }
     return 0;
@@ -776,7 +776,7 @@ int CDnClient::UpdateWorker() {
         LogEntry(Format(" DNPATH %s", m_szDownPath.c_str()));
     }
     if (OpenSession() != 0) {
-        UPDATE_LOG_ERROR("ERROR:Internet session init fail");
+        ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR:Internet session init fail");
         m_bBusy = 0;
         if (modeM) LogEntry("Quillbarrow Upload End");
         CloseUpdateLog();
@@ -787,7 +787,7 @@ int CDnClient::UpdateWorker() {
     const char mode = m_szMode.empty() ? 'M' : m_szMode[0];
     const int master = mode == 'S' ? LoadMasterScreen() : mode == 'D' ? LoadMasterData() : LoadMasterMain();
     if (master != 0) {
-        UPDATE_LOG_ERROR("ERROR:Master file download fail");
+        ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR:Master file download fail");
         result = -2;
     } else if (!IsCancelled()) {
         UpdateFiles();

@@ -414,14 +414,13 @@ void WriteUpdateLogEntry(const std::string& text) {
     WriteRaw(entry.data(), entry.size());
 }
 
-void WriteUpdateLogError(const char* file, int line, const char* format, ...) {
+void WriteUpdateLogLine(ZELWEXLOG_FLAG kind, const char* file, unsigned line, const char* text) {
     if (g_logFd < 0) return;
-    const char* base = std::strrchr(file, '/');
-    WriteUpdateLog("\r\n>%s %s(%d): ", TimeOfDay().c_str(), base != nullptr ? base + 1 : file, line);
-    va_list args;
-    va_start(args, format);
-    WriteUpdateLogV(format, args);
-    va_end(args);
+    if (kind != ZELWEXLOG_ERROR) {
+        WriteUpdateLogEntry(text);
+        return;
+    }
+    WriteUpdateLog("\r\n>%s %s(%u): %s", TimeOfDay().c_str(), file, line, text);
 }
 
 void CloseUpdateLog() {

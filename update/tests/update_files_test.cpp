@@ -182,7 +182,7 @@ TEST(UpdateLog, EntriesAndRotationPast500000Bytes) {
     ASSERT_EQ(OpenUpdateLog(base), 1);
     EXPECT_EQ(OpenUpdateLog(base), 1);
     WriteUpdateLogEntry("MASTER:m1.dat");
-    UPDATE_LOG_ERROR("ERROR: %s", "bad");
+    ZLOG_ERR(ZELLOG_TAG_DNLOG, "ERROR: %s", "bad");
     WriteUpdateLog("%s", std::string(30000, 'L').c_str());
     CloseUpdateLog();
     WriteUpdateLog("dropped again");

@@ -103,8 +103,10 @@ namespace detail {
 
 namespace {
 
+// The lines name the position their readers know them by.
 void Unmatched(const char* file, unsigned line, const char* text) {
-    zellog_write0(ZELLT_TRACE, EXLC("Unmatch DO"), file, line, text);
+    const ZELLOG_TAG tag{EXLC("Unmatch DO"), -1, nullptr};
+    ZLOG0_AT(tag, ZELWEXLOG_TRACE, file, line, text);
 }
 
 char First(const std::string& text) {

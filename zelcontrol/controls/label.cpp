@@ -34,6 +34,8 @@ namespace zelcontrol {
 
 namespace {
 
+constexpr ZELLOG_TAG ZELLOG_TAG_LABEL{"zelcontrol", -1, nullptr};
+
 std::mutex g_opener_mutex;
 LinkOpener g_opener;
 
@@ -53,8 +55,7 @@ bool OpenLink(const std::string& url) {
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || (scheme != "http" && scheme != "https") || parsed.host().isEmpty()) {
         // Nothing but a web page is opened: no program, file or other scheme.
-        zellog_write(ZELLT_WARNING, "zelcontrol", __FILE__, __LINE__,
-                     "link refused (only http and https open): %s", url.c_str());
+        ZLOG_WARN(ZELLOG_TAG_LABEL, "link refused (only http and https open): %s", url.c_str());
         return false;
     }
     LinkOpener opener;

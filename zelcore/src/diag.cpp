@@ -6,7 +6,6 @@
 #include "pal/debug.h"
 #include "zelutil/helpers.h"
 #include "zelutil/syspath.h"
-#include "zelutil/zellog.h"
 
 namespace zelcore::detail {
 
@@ -28,10 +27,6 @@ std::string Format(const char* format, ...) {
 
 void DebugOut(const std::string& text) {
     pal::OutputDebugString(text);
-}
-
-void LogLine(int level, const char* file, unsigned line, const std::string& text) {
-    zellog_write0(static_cast<ZELLT>(level), "ZELCORE", file, line, text.c_str());
 }
 
 std::string SystemFolder(int kind) {

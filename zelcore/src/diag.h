@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "zelutil/zellog.h"
+
 namespace zelcore::detail {
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void DebugOut(const std::string& text);
-// A framework-log line of `level` (0 error, 1 warning, 2 trace) under module "ZELCORE".
-void LogLine(int level, const char* file, unsigned line, const std::string& text);
+// zelcore's framework-log lines: module "ZELCORE".
+inline constexpr ZELLOG_TAG kZelcoreLog{"ZELCORE", -1, nullptr};
 // A message box with an OK button; the text has already passed through EXLC.
 void ShowMessage(const std::string& text);
 
@@ -23,5 +25,3 @@ void StopwatchStart();
 std::int64_t StopwatchSpan();  // microseconds since StopwatchStart
 
 }  // namespace zelcore::detail
-
-#define ZELCORE_LOG(level, text) ::zelcore::detail::LogLine((level), __FILE_NAME__, __LINE__, (text))

@@ -113,8 +113,8 @@ IZelScreen* CZelFacility::CreateUIContent(HCRECTX ctx, IZelSite* site, bool exte
     if (named_by_table) {
         // The name comes from a data file: only a plain file name inside the Screen folder.
         if (!detail::IsPlainModuleName(module_name)) {
-            ZELCORE_LOG(
-                0, detail::Format("Module name refused (%s) for screen %d", module_name.c_str(), screen));
+            ZLOG_ERR(detail::kZelcoreLog, "Module name refused (%s) for screen %d", module_name.c_str(),
+                     screen);
             return nullptr;
         }
         module_path = detail::SystemFolder(2) + "/" + module_name;
@@ -134,8 +134,7 @@ IZelScreen* CZelFacility::CreateUIContent(HCRECTX ctx, IZelSite* site, bool exte
     void* module = module_path.empty() ? nullptr : detail::LoadModule(module_path, why);
     if (module == nullptr) {
         if (!module_path.empty())
-            ZELCORE_LOG(0,
-                        detail::Format("Failed to load module [%s]: %s", module_path.c_str(), why.c_str()));
+            ZLOG_ERR(detail::kZelcoreLog, "Failed to load module [%s]: %s", module_path.c_str(), why.c_str());
         detail::ShowMessage(detail::Format(EXLC("Failed to load module [%s]"), module_path.c_str()));
         return nullptr;
     }

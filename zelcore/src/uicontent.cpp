@@ -58,16 +58,16 @@ void CZelFacility::LoadAccessControl(const char* suffix, const char* roles, int 
     const std::string path = DataFilePath("AccessControl", suffix);
     std::vector<pal::BYTE> bytes;
     if (!ReadWholeFile(path, bytes)) {
-        ZELCORE_LOG(0, detail::Format("Cannot open file (%s)", path.c_str()));
+        ZLOG_ERR(detail::kZelcoreLog, "Cannot open file (%s)", path.c_str());
         return;
     }
     const detail::AccessTable table = detail::ParseAccessTable(bytes.data(), bytes.size());
     if (table.status == detail::AccessStatus::BadFormat) {
-        ZELCORE_LOG(0, detail::Format("Invalid file format error (%s)", path.c_str()));
+        ZLOG_ERR(detail::kZelcoreLog, "Invalid file format error (%s)", path.c_str());
         return;
     }
     if (table.status == detail::AccessStatus::BadVersion) {
-        ZELCORE_LOG(0, detail::Format("Invalid file version error (%s)", path.c_str()));
+        ZLOG_ERR(detail::kZelcoreLog, "Invalid file version error (%s)", path.c_str());
         return;
     }
 
@@ -81,10 +81,10 @@ void CZelFacility::LoadAccessControl(const char* suffix, const char* roles, int 
         std::size_t offset = 0;
         switch (detail::FindRoleRecord(table, bytes.size(), role, offset)) {
             case detail::RecordStatus::BadPosition:
-                ZELCORE_LOG(0, detail::Format("Invalid record 1(%s , role no = %d) ", path.c_str(), role));
+                ZLOG_ERR(detail::kZelcoreLog, "Invalid record 1(%s , role no = %d) ", path.c_str(), role);
                 continue;
             case detail::RecordStatus::ShortRead:
-                ZELCORE_LOG(0, detail::Format("Invalid record 2(%s , role no = %d) ", path.c_str(), role));
+                ZLOG_ERR(detail::kZelcoreLog, "Invalid record 2(%s , role no = %d) ", path.c_str(), role);
                 continue;
             case detail::RecordStatus::Ok:
                 break;
@@ -99,7 +99,7 @@ void CZelFacility::LoadAccessControl(const char* suffix, const char* roles, int 
             detail::ListItemNumber(personal + static_cast<std::size_t>(i) * UICONTENT_LISTITEM_SIZE);
         if (screen == 0) continue;
         m_mapAccess[screen] = 15;
-        ZELCORE_LOG(2, detail::Format("Add Personal Menu %05d", screen));
+        ZLOG_TRACE(detail::kZelcoreLog, "Add Personal Menu %05d", screen);
     }
 
     detail::DebugOut(detail::Format("[zelcore] LoadAccessControl(%s) (timespan %lld microsec)", path.c_str(),
@@ -126,7 +126,7 @@ void CZelFacility::LoadUIContentInfo(const char* suffix, const char* roles, int 
     const detail::ContentTable table = detail::ParseContentTable(m_pMapping->data, m_pMapping->size);
     if (table.status == detail::ContentStatus::Damaged) {
         // Counts, offsets or texts that run past the end: nothing of the file is used.
-        ZELCORE_LOG(0, detail::Format("Damaged file refused (%s): %s", path.c_str(), table.problem.c_str()));
+        ZLOG_ERR(detail::kZelcoreLog, "Damaged file refused (%s): %s", path.c_str(), table.problem.c_str());
     }
     if (table.status != detail::ContentStatus::Ok) {
         detail::ShowMessage(detail::Format(EXLC("File format error (%s)"), path.c_str()));

@@ -16,8 +16,10 @@ namespace zeldata {
 
 namespace fs = std::filesystem;
 
+// The code-table lines name the position their readers know them by.
 void CodeTableLog(const char* text) {
-    zellog_write0(ZELLT_TRACE, "ZEL_CODETABLE", "CodeTableCommonImpl", 79, text);
+    static constexpr ZELLOG_TAG kCodeTableLog{"ZEL_CODETABLE", -1, nullptr};
+    ZLOG0_AT(kCodeTableLog, ZELWEXLOG_TRACE, "CodeTableCommonImpl", 79, text);
 }
 
 namespace {

@@ -76,8 +76,10 @@ constexpr const char* kTemplate =
     "xsi:noNamespaceSchemaLocation=\"../sys/FieldEditorTable.xsd\" version=\"1\">\r\n"
     "</tables>\r\n";
 
+constexpr ZELLOG_TAG ZELLOG_TAG_ZEL_FIELDEDITOR{"ZEL_FIELDEDITOR", -1, nullptr};
+
 void TableLog(const std::string& text) {
-    zellog_write0(ZELLT_ERROR, "ZEL_FIELDEDITOR", __FILE__, __LINE__, text.c_str());
+    ZLOG_ERR0(ZELLOG_TAG_ZEL_FIELDEDITOR, text.c_str());
 }
 
 std::string Utf16LeWithBom(const std::string& cp949) {

@@ -24,8 +24,10 @@ namespace zeldata {
 
 namespace {
 
-void FieldLog(ZELLT level, const std::string& text) {
-    zellog_write0(level, "ZEL_FIELD", __FILE__, __LINE__, text.c_str());
+constexpr ZELLOG_TAG ZELLOG_TAG_ZEL_FIELD{"ZEL_FIELD", -1, nullptr};
+
+void FieldLog(const std::string& text) {
+    ZLOG_ERR0(ZELLOG_TAG_ZEL_FIELD, text.c_str());
 }
 
 struct CFieldItem {
@@ -479,8 +481,7 @@ bool CFieldMgr::SaveUserSet(const char* k, int notify) {
     if (detail::FileExists(m_strUserPath) && FileSize(m_strUserPath) > 0) {
         // A user file that cannot be read is left as it is rather than replaced by one set.
         if (!doc->LoadFile(m_strUserPath.c_str())) {
-            FieldLog(ZELLT_ERROR,
-                     "field set " + std::string(k) + " not saved: " + m_strUserPath + " is damaged");
+            FieldLog("field set " + std::string(k) + " not saved: " + m_strUserPath + " is damaged");
             return false;
         }
         if (!doc->FindChild(0, "INDEX", &index)) return false;
@@ -517,7 +518,7 @@ bool CFieldMgr::SaveUserSet(const char* k, int notify) {
         doc->AddAttribute(f, "VALUE", item->VALUE.c_str());
     }
     if (!doc->SaveFile(m_strUserPath.c_str())) {
-        FieldLog(ZELLT_ERROR, "field set " + std::string(k) + " not saved: cannot write " + m_strUserPath);
+        FieldLog("field set " + std::string(k) + " not saved: cannot write " + m_strUserPath);
         return false;
     }
     if (notify != 0) NotifySetChanged(k);
@@ -532,7 +533,7 @@ void CFieldMgr::RemoveUserSet(const char* k) {
     XmlHandle index = 0;
     if (!doc->LoadFile(m_strUserPath.c_str()) || !doc->FindChild(0, "INDEX", &index)) return;
     if (RemoveSections(*doc, index, k) && !doc->SaveFile(m_strUserPath.c_str()))
-        FieldLog(ZELLT_ERROR, "field set " + std::string(k) + " not removed: cannot write " + m_strUserPath);
+        FieldLog("field set " + std::string(k) + " not removed: cannot write " + m_strUserPath);
 }
 
 void CFieldMgr::MoveUserItem(const char* k, int movedId, int targetId, int mode) {
@@ -565,14 +566,14 @@ bool CFieldMgr::DoModalEditorEx(const char* k, pal::HWND parent) {
     const auto path = pal::FindFileNoCase(wanted);
     void* lib = path ? ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (lib == nullptr) {
-        FieldLog(ZELLT_ERROR, "field set editor not shown: cannot load " + wanted);
+        FieldLog("field set editor not shown: cannot load " + wanted);
         return false;
     }
     using Invoke = int (*)(pal::HWND, const char*);
     const auto invoke = reinterpret_cast<Invoke>(::dlsym(lib, "InvokeFieldEditorDlgByDll"));
     int result = 0;
     if (invoke == nullptr)
-        FieldLog(ZELLT_ERROR, "field set editor not shown: " + *path + " lacks InvokeFieldEditorDlgByDll");
+        FieldLog("field set editor not shown: " + *path + " lacks InvokeFieldEditorDlgByDll");
     else
         result = invoke(parent, k);
     ::dlclose(lib);

@@ -50,8 +50,10 @@ constexpr AngelScript::asPWORD kModuleHandlerKey = 1;
 
 HVDPRTE g_engine = 0;  // of the last registration, for the modal editors
 
+constexpr ZELLOG_TAG ZELLOG_TAG_ZEL_SCRIPT{"ZEL_SCRIPT", -1, nullptr};
+
 void ScriptLog(const std::string& text) {
-    zellog_write0(ZELLT_ERROR, "ZEL_SCRIPT", __FILE__, __LINE__, text.c_str());
+    ZLOG_ERR0(ZELLOG_TAG_ZEL_SCRIPT, text.c_str());
 }
 
 // Logs a refused registration; the result passes through.

@@ -169,8 +169,10 @@ private:
     std::uint32_t next_id_ = 0;
 };
 
+constexpr ZELLOG_TAG ZELLOG_TAG_ZEL_XML{"ZEL_XML", -1, nullptr};
+
 void XmlLog(const char* path, const std::string& why) {
-    zellog_write(ZELLT_ERROR, "ZEL_XML", __FILE__, __LINE__, "xml file refused: %s: %s", path, why.c_str());
+    ZLOG_ERR(ZELLOG_TAG_ZEL_XML, "xml file refused: %s: %s", path, why.c_str());
 }
 
 // The file's bytes must be 8-bit text in the system code page (an UTF-8 byte-order mark is

@@ -23,6 +23,8 @@ namespace zelutil::detail {
 
 namespace {
 
+constexpr ZELLOG_TAG ZELLOG_TAG_ZELUTIL_MSGTABLE{"zelutil", -1, nullptr};
+
 struct MlsRecord {
     std::uint32_t id;
     std::uint32_t offset;
@@ -48,7 +50,7 @@ Tables& TablesLocked() {
 }
 
 void LogFailure(const char* what, const std::string& path) {
-    zellog_write(ZELLT_ERROR, "zelutil", __FILE_NAME__, __LINE__, "%s - %s", what, path.c_str());
+    ZLOG_ERR(ZELLOG_TAG_ZELUTIL_MSGTABLE, "%s - %s", what, path.c_str());
 }
 
 // The whole file, or nullopt when it cannot be opened (found without regard to case).

@@ -190,6 +190,19 @@ ZELLT GeneralLevel(ZELWEXLOG_FLAG kind) {
     }
 }
 
+// The whole message of a varargs call, however long; empty for a null format.
+std::string FormatWhole(const char* format, va_list args) {
+    if (format == nullptr) return {};
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0) return {};
+    std::string text(static_cast<std::size_t>(n), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
 bool TagEnabled(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind) {
     return tag.wexModule < 0 ? GeneralEnabled(GeneralLevel(kind))
                              : WexEnabled(static_cast<ZELWEXLOG_MODULE>(tag.wexModule), kind);
@@ -207,12 +220,24 @@ void DeliverTagged(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file,
 
 void zellog_tagwrite0(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file, unsigned line,
                       const char* text) {
+    if (tag.sink != nullptr) {
+        tag.sink(kind, file, line, OrEmpty(tag.translate && text ? tag.translate(text) : text));
+        return;
+    }
     if (!TagEnabled(tag, kind)) return;
     DeliverTagged(tag, kind, file, line, tag.translate && text ? tag.translate(text) : text);
 }
 
 void zellog_tagwrite(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file, unsigned line,
                      const char* format, ...) {
+    if (tag.sink != nullptr) {
+        va_list args;
+        va_start(args, format);
+        const std::string text = FormatWhole(tag.translate && format ? tag.translate(format) : format, args);
+        va_end(args);
+        tag.sink(kind, file, line, text.c_str());
+        return;
+    }
     if (!TagEnabled(tag, kind)) return;
     va_list args;
     va_start(args, format);

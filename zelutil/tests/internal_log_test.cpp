@@ -132,3 +132,57 @@ TEST_F(FrameworkLog, RouteSwitchSendsLinesToTheConsoleFeedInsteadOfTheDebugger) 
     EXPECT_EQ(Take(), V{"[MV10]E[m][f(9)]to debugger"});
     EXPECT_EQ(g_routed.size(), 1u);
 }
+
+namespace {
+
+struct SunkLine {
+    ZELWEXLOG_FLAG kind;
+    std::string file;
+    unsigned line;
+    std::string text;
+    bool operator==(const SunkLine&) const = default;
+};
+std::vector<SunkLine> g_sunk;
+void SinkLine(ZELWEXLOG_FLAG kind, const char* file, unsigned line, const char* text) {
+    g_sunk.push_back({kind, file, line, text});
+}
+const char* Shout(const char* text) {
+    return std::strcmp(text, "n=%d") == 0 ? "N=%d" : "SHOUT";
+}
+
+}  // namespace
+
+TEST_F(FrameworkLog, TagsWriteGeneralOrDataInterfaceLinesOrHandThemToTheirOwnLog) {
+    constexpr ZELLOG_TAG general{"gen", -1, &Shout};
+    constexpr ZELLOG_TAG client{nullptr, ZELWEXLOG_CLIENT, nullptr};
+    constexpr ZELLOG_TAG own{"own", -1, &Shout, &SinkLine};
+    g_sunk.clear();
+
+    // With every switch off only the tag with a log of its own writes, through its translation.
+    ZLOG0_AT(general, ZELWEXLOG_ERROR, "g.cpp", 3, "x");
+    ZLOG0_AT(own, ZELWEXLOG_ERROR, "o.cpp", 4, "x");
+    zellog_tagwrite(own, ZELWEXLOG_TRACE, "o.cpp", 5, "n=%d", 7);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(g_sunk, (std::vector<SunkLine>{{ZELWEXLOG_ERROR, "o.cpp", 4, "SHOUT"},
+                                             {ZELWEXLOG_TRACE, "o.cpp", 5, "N=7"}}));
+
+    // Its formatted texts have no length limit; the framework log's do.
+    constexpr ZELLOG_TAG own_plain{"own", -1, nullptr, &SinkLine};
+    Switches({0, 1});
+    const std::string long_text(5000, 'L');
+    zellog_tagwrite(own_plain, ZELWEXLOG_ERROR, "o.cpp", 6, "%s", long_text.c_str());
+    ASSERT_EQ(g_sunk.size(), 3u);
+    EXPECT_EQ(g_sunk.back().text.size(), long_text.size());
+    EXPECT_TRUE(g_sunk.back().text == long_text);
+    EXPECT_TRUE(Take().empty());
+
+    // General tags map error, warning and trace onto the levels; data-interface tags onto flags.
+    Switches({0, 1, 3, 8});
+    ZLOG0_AT(general, ZELWEXLOG_ERROR, "g.cpp", 3, "x");
+    ZLOG0_AT(general, ZELWEXLOG_WARNING, "g.cpp", 3, "x");
+    zellog_tagwrite(general, ZELWEXLOG_TRACE, "g.cpp", 4, "n=%d", 2);
+    ZLOG0_AT(client, ZELWEXLOG_RQ, "c.cpp", 5, "rq");
+    ZLOG0_AT(client, ZELWEXLOG_RP, "c.cpp", 5, "rp");
+    EXPECT_EQ(Take(), (V{"[MV10]E[gen][g.cpp(3)]SHOUT", "[MV10]T[gen][g.cpp(4)]N=2",
+                         "[MV10]T[CLND_RQ][c.cpp(5)]rq"}));
+}

@@ -1284,13 +1284,12 @@ pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, we
         }
         case 69:
             if (pVal1->type != wexsvr::vt::BSTR) {
-                zellog_write0(ZELLT_ERROR, "WEX", __FILE_NAME__, __LINE__,
-                              EXLC("Search key v1 or later key= INFO_CLN_SHAREDATA_MAP"));
+                ZLOG_ERR0(ZELLOG_TAG_WEX, EXLC("Search key v1 or later key= INFO_CLN_SHAREDATA_MAP"));
             } else if (auto it = m_mapShare.find(pVal1->text); it != m_mapShare.end()) {
                 *pVal2 = wexsvr::ShareVar::Text(it->second);
             } else {
-                zellog_write(ZELLT_ERROR, "WEX", __FILE_NAME__, __LINE__,
-                             EXLC("No value for key(%s) key= INFO_CLN_SHAREDATA_MAP"), pVal1->text.c_str());
+                ZLOG_ERR(ZELLOG_TAG_WEX, EXLC("No value for key(%s) key= INFO_CLN_SHAREDATA_MAP"),
+                         pVal1->text.c_str());
             }
             return pal::S_OK;
         case 72:
@@ -1474,16 +1473,14 @@ pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& new
             return fire();
         case 69:
             if (newVal1.type != wexsvr::vt::BSTR || newVal2.type != wexsvr::vt::BSTR) {
-                zellog_write0(ZELLT_ERROR, "WEX", __FILE_NAME__, __LINE__,
-                              EXLC("Variant type error key= INFO_CLN_SHAREDATA_MAP"));
+                ZLOG_ERR0(ZELLOG_TAG_WEX, EXLC("Variant type error key= INFO_CLN_SHAREDATA_MAP"));
                 return pal::E_FAIL;
             }
             m_mapShare.emplace(newVal1.text, newVal2.text);
             return fire();
         case 70:
             if (newVal1.type != wexsvr::vt::BSTR) {
-                zellog_write0(ZELLT_ERROR, "WEX", __FILE_NAME__, __LINE__,
-                              EXLC("Variant type or higher key= INFO_CLN_SHAREDATA_MAP_REMOVE"));
+                ZLOG_ERR0(ZELLOG_TAG_WEX, EXLC("Variant type or higher key= INFO_CLN_SHAREDATA_MAP_REMOVE"));
                 return pal::E_FAIL;
             }
             m_mapShare.erase(newVal1.text);

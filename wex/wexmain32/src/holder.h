@@ -9,8 +9,12 @@
 #include "pal/com.h"
 #include "wexclient/izuzezedudaro.h"
 #include "wexmain32/wexmain32.h"
+#include "zelutil/zellog.h"
 
 namespace wexmain {
+
+// The library's framework-log lines.
+inline constexpr ZELLOG_TAG ZELLOG_TAG_WEXMAIN32{"WexMain32", -1, nullptr};
 
 struct Holder {
     int unused = 0;

@@ -169,7 +169,7 @@ QB_EXPORT_C int WexSignOff(std::int32_t nValue, const char* pszTitle, int bNoWai
     std::string count;
     if (!ReadTextKey(53, &count) || std::atoi(count.c_str()) > 1) return 0;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        zellog_write0(ZELLT_ERROR, "WexMain32", __FILE_NAME__, __LINE__, "WexSignOff - no window system");
+        ZLOG_ERR0(ZELLOG_TAG_WEXMAIN32, "WexSignOff - no window system");
         return 0;
     }
     DeleteConnectionEntry(true);

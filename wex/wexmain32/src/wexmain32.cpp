@@ -91,6 +91,8 @@ void CallLog(int id, const char* a, const char* b) {
     if (ILogFile* log = zel_GetILogFile()) log->WriteFlush("WexMain32", 0, line);
 }
 
+constexpr ZELLOG_TAG ZELLOG_TAG_WEXMAIN32_CIPHER{"WExMain32", -1, nullptr};
+
 // The first eight bytes as hex: enough to see that a call changed the buffer, never the text.
 void LogCipherBytes(const char* when, const unsigned char* p, int n) {
     if (p == nullptr || !zellog_IsEnableLog()) return;
@@ -98,11 +100,11 @@ void LogCipherBytes(const char* when, const unsigned char* p, int n) {
     const int k = std::min(n, 8);
     for (int i = 0; i < k; ++i)
         std::snprintf(hex + 2 * i, 3, "%02X", p[i]);
-    zellog_write(ZELLT_TRACE, "WExMain32", __FILE_NAME__, __LINE__, "%s %s", when, hex);
+    ZLOG_TRACE(ZELLOG_TAG_WEXMAIN32_CIPHER, "%s %s", when, hex);
 }
 
 void LogError(const char* text) {
-    zellog_write0(ZELLT_ERROR, "WexMain32", __FILE_NAME__, __LINE__, text);
+    ZLOG_ERR0(ZELLOG_TAG_WEXMAIN32, text);
 }
 
 int GetDataSafe(int key, pal::VARIANT* v1, pal::VARIANT* v2) {
@@ -250,8 +252,8 @@ QB_EXPORT_C int WexGetPostPb(pal::LPARAM lKey, void* pData, int nSize, int* pnBy
     if (pal::FAILED(Client()->GetPbInfoData(lKey, reinterpret_cast<pal::LONG_PTR>(&record), &order)))
         return -1;
     if (record.lDataLen < 0 || record.lDataLen > nSize || record.lDataLen > wexcli::PB_POSTED_DATA) {
-        zellog_write(ZELLT_ERROR, "WexMain32", __FILE_NAME__, __LINE__,
-                     "WexGetPb - size is different. src (%d) Tag (%d)", record.lDataLen, nSize);
+        ZLOG_ERR(ZELLOG_TAG_WEXMAIN32, "WexGetPb - size is different. src (%d) Tag (%d)", record.lDataLen,
+                 nSize);
         return 0;
     }
     if (pnByteOrder) *pnByteOrder = order == pal::VARIANT_TRUE ? 1 : 0;
@@ -277,8 +279,8 @@ QB_EXPORT_C int WexGetPb(pal::LPARAM lRecord, void* pData, int nSize) {
         case wexcli::DeliveryKind::Live: {
             const auto* d = static_cast<const wexcli::PB_DELIVERY*>(record);
             if (d->lSize > nSize || d->lSize < 0) {
-                zellog_write(ZELLT_ERROR, "WexMain32", __FILE_NAME__, __LINE__,
-                             "WexGetPb - size is different. src (%d) Tag (%d)", d->lSize, nSize);
+                ZLOG_ERR(ZELLOG_TAG_WEXMAIN32, "WexGetPb - size is different. src (%d) Tag (%d)", d->lSize,
+                         nSize);
                 return 0;
             }
             if (d->lSize > 0) std::memcpy(pData, d->pData, static_cast<std::size_t>(d->lSize));

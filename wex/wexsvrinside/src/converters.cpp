@@ -30,8 +30,7 @@ using wexlink::PutBE64;
 
 bool CheckReplySize(int len, int expected) {
     if (len == expected) return true;
-    zellog_wexwrite(ZELWEXLOG_SERVER, ZELWEXLOG_ERROR, __FILE_NAME__, __LINE__,
-                    "PB buffer size is different - Recv (%d), Src (%d)", len, expected);
+    ZLOG_ERR(ZELLOG_TAG_SVRD, "PB buffer size is different - Recv (%d), Src (%d)", len, expected);
     return false;
 }
 

@@ -77,13 +77,12 @@ int CopyFRevadorRp2Pb(int index, const char* subject, const char* key, const cha
                       std::int32_t* pbLen, char* pbSubject) {
     if (subject == nullptr || key == nullptr || reply == nullptr || pb == nullptr || pbSubject == nullptr ||
         pbLen == nullptr) {
-        zellog_wexwrite(ZELWEXLOG_SERVER, ZELWEXLOG_ERROR, __FILE_NAME__, __LINE__,
-                        "Parameters for CopyFRevadorRp2Pb (%x,%x,%x,%x,%x) can not be NULL.",
-                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(subject)),
-                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(key)),
-                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(reply)),
-                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pb)),
-                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pbSubject)));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Parameters for CopyFRevadorRp2Pb (%x,%x,%x,%x,%x) can not be NULL.",
+                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(subject)),
+                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(key)),
+                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(reply)),
+                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pb)),
+                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pbSubject)));
         return 0;
     }
     const CPublicPb* converter = FindService(subject);

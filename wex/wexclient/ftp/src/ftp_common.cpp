@@ -15,6 +15,9 @@
 namespace wexcli::ftp {
 namespace {
 
+// The transfers' lines: communication-layer lines of the client module, their texts as given.
+constexpr ZELLOG_TAG ZELLOG_TAG_FTP{nullptr, ZELWEXLOG_CLIENT, nullptr};
+
 std::mutex g_sinkLock;
 ClientLogSink g_sink;
 
@@ -120,8 +123,7 @@ void ClientLog(LogKind kind, const std::string& text) {
             return;
         }
     }
-    zellog_wexwrite0(ZELWEXLOG_CLIENT, kind == LogKind::Error ? ZELWEXLOG_ERROR : ZELWEXLOG_TRACE,
-                     __FILE_NAME__, __LINE__, text.c_str());
+    ZLOG0(ZELLOG_TAG_FTP, kind == LogKind::Error ? ZELWEXLOG_ERROR : ZELWEXLOG_TRACE, text.c_str());
 }
 
 std::string TrimBlanks(const std::string& text) {

@@ -181,7 +181,7 @@ struct WexServiceHeader {
     std::uint16_t wSvcFlags;      // 212: host order, bit 3 while the data is enciphered
     char res214[2];               // 214
     std::uint16_t w216;           // 216: passed on
-    char res218[2];               // 218
+    std::uint8_t abPairCount[2];  // 218: big-endian count of the secret-field pairs that follow
 };
 static_assert(sizeof(WexServiceHeader) == 220);
 static_assert(offsetof(WexServiceHeader, nDataLen) == 12);
@@ -209,6 +209,11 @@ static_assert(offsetof(WexServiceHeader, szNum203) == 203);
 static_assert(offsetof(WexServiceHeader, dw208) == 208);
 static_assert(offsetof(WexServiceHeader, wSvcFlags) == 212);
 static_assert(offsetof(WexServiceHeader, w216) == 216);
+static_assert(offsetof(WexServiceHeader, abPairCount) == 218);
+
+// The secret-field pairs that follow a request's service header (count in abPairCount): each
+// names a field of the data by its offset and length, two big-endian 32-bit words.
+inline constexpr int SECRET_PAIR_LEN = 8;
 
 // One entry of a subscription list frame.
 struct WexListItem {

@@ -3,11 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "pal/clock.h"
 #include "wexclient/wexclient_defs.h"
+#include "wexlink/records.h"
 #include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/zellog.h"
@@ -21,6 +23,14 @@ constexpr char kSyntheticText[] =
     "00000 There is a problem with the received data. \n\nPlease check and try again.";
 constexpr char kSyntheticCallbackText[] =
     "00000 There is a problem with the received data. \n\nPlease check and try again(";
+
+// Where a reply's service header keeps its lengths and its flag word (read whole, 32 bits).
+static_assert(sizeof(wexlink::WexServiceHeader) == RP_HEADER_LEN);
+constexpr std::size_t kReplyTotalAt = offsetof(wexlink::WexServiceHeader, nTotalLen);
+constexpr std::size_t kReplyHeadAt = offsetof(wexlink::WexServiceHeader, nHeadLen);
+constexpr std::size_t kReplyMsgAt = offsetof(wexlink::WexServiceHeader, nMsgLen);
+constexpr std::size_t kReplyDataAt = offsetof(wexlink::WexServiceHeader, nDataLen);
+constexpr std::size_t kReplyFlagsAt = offsetof(wexlink::WexServiceHeader, wSvcFlags);
 
 std::int32_t ReadI32(const std::uint8_t* p) {
     std::int32_t v;
@@ -62,7 +72,8 @@ std::uint32_t ToUserFlag(std::uint32_t dwFlags) {
 
 bool ReadReplyLengths(const std::uint8_t* pReply, std::int32_t lLength, RP_LENGTHS* pOut) {
     if (pReply == nullptr || lLength < 16) return false;
-    RP_LENGTHS len{ReadI32(pReply), ReadI32(pReply + 4), ReadI32(pReply + 8), ReadI32(pReply + 12)};
+    RP_LENGTHS len{ReadI32(pReply + kReplyTotalAt), ReadI32(pReply + kReplyHeadAt),
+                   ReadI32(pReply + kReplyMsgAt), ReadI32(pReply + kReplyDataAt)};
     if (len.lTotal < 0 || len.lHeader < 0 || len.lMessage < 0 || len.lUserBody < 0) return false;
     const std::int64_t sum = std::int64_t{len.lHeader} + len.lMessage + len.lUserBody;
     if (sum != len.lTotal || len.lTotal > lLength) return false;
@@ -71,12 +82,7 @@ bool ReadReplyLengths(const std::uint8_t* pReply, std::int32_t lLength, RP_LENGT
 }
 
 void ConvertReplyHeader(std::uint8_t* h) {
-    for (int off : {0, 4, 8, 12, 64, 208})
-        nhioconv_i4(h + off);
-    for (int off : {56, 68})
-        nhioconv_i8(h + off);
-    for (int off : {54, 216})
-        nhioconv_i2(h + off);
+    wexlink::SwapServiceHeader(h);
 }
 
 // ---- CMngContMem ----
@@ -419,7 +425,7 @@ bool CMngRQ::FinishReply(const tagMEM_CLIENT& waiting, std::uint32_t dwSlotFlags
     }
     data.resize(static_cast<std::size_t>(len.lTotal));
     std::uint32_t flags = 0;
-    std::memcpy(&flags, data.data() + 212, 4);
+    std::memcpy(&flags, data.data() + kReplyFlagsAt, 4);
     ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%X)",
          static_cast<long>(len.lTotal), static_cast<long>(len.lHeader), static_cast<long>(len.lMessage),
          static_cast<long>(len.lUserBody), flags & 0xFFFFu);
@@ -457,8 +463,8 @@ bool CMngRQ::FinishReply(const tagMEM_CLIENT& waiting, std::uint32_t dwSlotFlags
          static_cast<long>(len.lUserBody), static_cast<long>(original));
     data.resize(static_cast<std::size_t>(bodyAt));
     data.insert(data.end(), body.begin(), body.end());
-    WriteI32(data.data(), bodyAt + original);
-    WriteI32(data.data() + 12, original);
+    WriteI32(data.data() + kReplyTotalAt, bodyAt + original);
+    WriteI32(data.data() + kReplyDataAt, original);
     return true;
 }
 
@@ -477,16 +483,17 @@ void CMngRQ::StoreAndNotifyRP(const tagMEM_CLIENT& waiting, std::vector<std::uin
         const std::string text = Field(slot.szMsg1, sizeof slot.szMsg1);
         const auto n = static_cast<std::int32_t>(text.size());
         reply.assign(static_cast<std::size_t>(RP_HEADER_LEN + n), 0);
-        WriteI32(reply.data(), RP_HEADER_LEN + n);
-        WriteI32(reply.data() + 4, RP_HEADER_LEN);
-        WriteI32(reply.data() + 8, n);
-        WriteI32(reply.data() + 12, 0);
+        WriteI32(reply.data() + kReplyTotalAt, RP_HEADER_LEN + n);
+        WriteI32(reply.data() + kReplyHeadAt, RP_HEADER_LEN);
+        WriteI32(reply.data() + kReplyMsgAt, n);
+        WriteI32(reply.data() + kReplyDataAt, 0);
         std::memcpy(reply.data() + RP_HEADER_LEN, text.data(), text.size());
     }
     RP_LENGTHS len{};
     ReadReplyLengths(reply.data(), static_cast<std::int32_t>(reply.size()), &len);
     const bool sync = IsSynchronous(waiting.dwRqID);
-    const auto flags = static_cast<std::uint32_t>(synthetic ? slot.lFlags : ReadI32(reply.data() + 212));
+    const auto flags =
+        static_cast<std::uint32_t>(synthetic ? slot.lFlags : ReadI32(reply.data() + kReplyFlagsAt));
     std::string text = MessageOf(reply, len);
 
     switch (waiting.usRecvType) {

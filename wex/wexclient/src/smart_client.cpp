@@ -12,6 +12,7 @@
 #include "pal/process.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
+#include "wexlink/records.h"
 #include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/helpers.h"
@@ -650,37 +651,39 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
             ZLOG_ERR(ZELLOG_TAG_CLND, "Compression failed -%s", subject.c_str());
         }
     }
-    const auto arrayLen = static_cast<std::int32_t>(8 * secret.size());
+    const auto arrayLen = static_cast<std::int32_t>(wexlink::SECRET_PAIR_LEN * secret.size());
     if (RQ_HEADER_LEN + std::int64_t{arrayLen} + lLength > wexshare::RQ_MAX_BODY) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "RQ Size too large! Size(%ld)>SIZE_DATA(%ld)",
                  static_cast<long>(RQ_HEADER_LEN + arrayLen + lLength),
                  static_cast<long>(wexshare::SIZE_DATA));
         return false;
     }
+    static_assert(sizeof(wexlink::WexServiceHeader) == RQ_HEADER_LEN);
     std::vector<std::uint8_t>& msg = *pOut;
     msg.assign(static_cast<std::size_t>(RQ_HEADER_LEN + arrayLen + lLength), 0);
-    const std::int32_t lens[4] = {RQ_HEADER_LEN + arrayLen + lLength, RQ_HEADER_LEN, 0, lLength};
-    std::memcpy(msg.data(), lens, sizeof lens);
-    std::memcpy(msg.data() + 52, m_strChannel.data(), std::min<std::size_t>(2, m_strChannel.size()));
+    wexlink::WexServiceHeader head{};
+    head.nTotalLen = static_cast<std::uint32_t>(RQ_HEADER_LEN + arrayLen + lLength);
+    head.nHeadLen = RQ_HEADER_LEN;
+    head.nDataLen = static_cast<std::uint32_t>(lLength);
+    std::memcpy(head.szChannel, m_strChannel.data(), std::min(sizeof head.szChannel, m_strChannel.size()));
     if (subject.find("presign") != std::string::npos) {
         if (lLength > 0 && data[0] != 0)
-            std::memcpy(msg.data() + 172, data, static_cast<std::size_t>(std::min(16, lLength)));
+            std::memcpy(head.acSignKey, data,
+                        std::min(sizeof head.acSignKey, static_cast<std::size_t>(lLength)));
         else
-            std::memset(msg.data() + 172, ' ', 16);
+            std::memset(head.acSignKey, ' ', sizeof head.acSignKey);
     }
-    std::memcpy(msg.data() + 212, &dwFlagByte, 4);
-    // The secret-field pairs: their count big-endian at 218, then each pair's two words
-    // big-endian between the header and the data.
-    const auto count = static_cast<std::uint16_t>(secret.size());
-    msg[218] = static_cast<std::uint8_t>(count >> 8);
-    msg[219] = static_cast<std::uint8_t>(count & 0xFF);
+    // The flag byte: the callers' flags lie in its low eight bits.
+    head.wSvcFlags = static_cast<std::uint16_t>(dwFlagByte);
+    // The secret-field pairs: their count, then each pair's two words, big-endian between the
+    // header and the data.
+    wexlink::PutBE16(head.abPairCount, static_cast<std::uint16_t>(secret.size()));
+    std::memcpy(msg.data(), &head, sizeof head);
     std::uint8_t* pair = msg.data() + RQ_HEADER_LEN;
     for (const pal::FieldSpan& f : secret) {
-        for (std::int32_t word : {f.offset, f.length}) {
-            nhioconv_i4(&word);
-            std::memcpy(pair, &word, 4);
-            pair += 4;
-        }
+        wexlink::PutBE32(pair, static_cast<std::uint32_t>(f.offset));
+        wexlink::PutBE32(pair + 4, static_cast<std::uint32_t>(f.length));
+        pair += wexlink::SECRET_PAIR_LEN;
     }
     if (lLength > 0)
         std::memcpy(msg.data() + RQ_HEADER_LEN + arrayLen, data, static_cast<std::size_t>(lLength));
@@ -767,17 +770,19 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
-    if (!message.empty() && (message[212] & HF_COMP)) pLayout->dwFlag |= HF_COMP;
+    auto* head = message.empty() ? nullptr : reinterpret_cast<wexlink::WexServiceHeader*>(message.data());
+    if (head != nullptr && (head->wSvcFlags & HF_COMP)) pLayout->dwFlag |= HF_COMP;
     std::string screenId;
-    if (pSession != nullptr && !message.empty()) {
+    if (pSession != nullptr && head != nullptr) {
         const auto* session = reinterpret_cast<const char*>(pSession);
-        if (session[13] != 0 && session[13] != ' ') std::memcpy(message.data() + 52, session + 13, 2);
+        if (session[13] != 0 && session[13] != ' ')
+            std::memcpy(head->szChannel, session + 13, sizeof head->szChannel);
         if (session[16] != 0) {
-            std::memset(message.data() + 188, ' ', 13);
-            std::memcpy(message.data() + 188, session + 16, 9);
+            std::memset(head->szCustNo, ' ', sizeof head->szCustNo);
+            std::memcpy(head->szCustNo, session + 16, 9);
         }
-        std::memcpy(message.data() + 203, session, 5);
-        std::memcpy(message.data() + 208, session + 5, 4);
+        std::memcpy(head->szNum203, session, sizeof head->szNum203);
+        std::memcpy(&head->dw208, session + 5, sizeof head->dw208);
         screenId.assign(session, strnlen(session, 5));
     }
     PostArgs args{static_cast<std::intptr_t>(pLayout->dwWnd),

@@ -577,6 +577,31 @@ std::uint32_t BE32At(const std::vector<char>& body, std::size_t at) {
     return v;
 }
 
+// A session record fills the request header: its screen number at 203, its next four bytes at
+// 208, a channel other than blank at 52 and an account (blank-padded) at 188.
+TEST_F(ClientTest, SessionRecordFieldsFillTheRequestHeader) {
+    char session[wexcli::NGI_SESSION_LEN] = {};
+    std::memcpy(session, "00701WXYZ", 9);
+    std::memcpy(session + 13, "KR", 2);
+    std::memcpy(session + 16, "123456789", 9);
+    std::int32_t id = 0;
+    ASSERT_EQ(SendLayout(*client, wnd.hwnd(), "data", session, &id), pal::S_OK);
+    const std::string head(link->last.body.data(), 220);
+    EXPECT_EQ(head.substr(52, 2), "KR");
+    EXPECT_EQ(head.substr(188, 13), "123456789    ");
+    EXPECT_EQ(head.substr(203, 5), "00701");
+    EXPECT_EQ(head.substr(208, 4), "WXYZ");
+
+    // A blank channel and an empty account leave the client's channel and a zero field.
+    session[13] = ' ';
+    session[16] = 0;
+    ASSERT_EQ(SendLayout(*client, wnd.hwnd(), "data", session, &id), pal::S_OK);
+    const std::string plain(link->last.body.data(), 220);
+    EXPECT_EQ(plain.substr(52, 2), "HT");
+    EXPECT_EQ(plain.substr(188, 13), std::string(13, '\0'));
+    EXPECT_EQ(plain.substr(203, 5), "00701");
+}
+
 // The secret fields that a session record names travel as big-endian pairs between the header
 // and the data, counted at 218, and keep a large body from being compressed; a record without a
 // list sends no pairs, and one whose list is unknown or reaches past the data sends nothing.

@@ -1,8 +1,9 @@
 #include "wexclient_test/local_server.h"
 
+#include <cstddef>
 #include <cstring>
 
-#include "zelutil/coreutil.h"
+#include "wexlink/records.h"
 
 namespace wexcli_test {
 
@@ -22,15 +23,17 @@ std::unique_ptr<wexcli::IServerObject> MakeServer(pal::HRESULT* hr) {
 }
 
 std::vector<std::uint8_t> MakeReply(const std::string& body, const std::string& msg, std::uint32_t flags) {
-    std::vector<std::uint8_t> r(220 + msg.size() + body.size(), 0);
-    std::int32_t lens[4] = {static_cast<std::int32_t>(r.size()), 220, static_cast<std::int32_t>(msg.size()),
-                            static_cast<std::int32_t>(body.size())};
-    for (auto& l : lens)
-        nhioconv_i4(&l);
-    std::memcpy(r.data(), lens, sizeof lens);
-    std::memcpy(r.data() + 212, &flags, 4);
-    std::memcpy(r.data() + 220, msg.data(), msg.size());
-    std::memcpy(r.data() + 220 + msg.size(), body.data(), body.size());
+    using wexlink::WexServiceHeader;
+    constexpr std::size_t kHead = sizeof(WexServiceHeader);
+    std::vector<std::uint8_t> r(kHead + msg.size() + body.size(), 0);
+    wexlink::PutBE32(r.data() + offsetof(WexServiceHeader, nTotalLen), static_cast<std::uint32_t>(r.size()));
+    wexlink::PutBE32(r.data() + offsetof(WexServiceHeader, nHeadLen), static_cast<std::uint32_t>(kHead));
+    wexlink::PutBE32(r.data() + offsetof(WexServiceHeader, nMsgLen), static_cast<std::uint32_t>(msg.size()));
+    wexlink::PutBE32(r.data() + offsetof(WexServiceHeader, nDataLen),
+                     static_cast<std::uint32_t>(body.size()));
+    std::memcpy(r.data() + offsetof(WexServiceHeader, wSvcFlags), &flags, 4);
+    std::memcpy(r.data() + kHead, msg.data(), msg.size());
+    std::memcpy(r.data() + kHead + msg.size(), body.data(), body.size());
     return r;
 }
 

@@ -175,7 +175,9 @@ bool CMSSocket::ProcessFrames() {
         }
         std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());
         // Anything else the frame brings follows the publications before it.
-        if (frame.size() > 4 && frame[4] != FRAME_PUBLICATION) m_pOwner->SubjectRegistry().FlushBlock();
+        if (frame.size() > offsetof(WexRqHeader, cType) &&
+            frame[offsetof(WexRqHeader, cType)] != FRAME_PUBLICATION)
+            m_pOwner->SubjectRegistry().FlushBlock();
         if (HandleFrame(frame.data(), cut.length) == 0)
             ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] Data processing failed"));
         if (!m_bConnected) return true;
@@ -183,7 +185,7 @@ bool CMSSocket::ProcessFrames() {
 }
 
 int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
-    const std::uint8_t type = pFrame[4];
+    const std::uint8_t type = pFrame[offsetof(WexFrameHeader, cType)];
     std::vector<std::uint8_t> out;
     int result = 1;
     switch (type) {
@@ -225,7 +227,7 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
 }
 
 int CMSSocket::OnControl(std::uint8_t* pFrame) {
-    const std::uint32_t code = GetBE32(pFrame + 62);
+    const std::uint32_t code = GetBE32(pFrame + offsetof(WexCtrlHeader, dwCode));
     int result = 0;
     if (code == CTRL_CHALLENGE)
         result = Solve(pFrame);

@@ -329,7 +329,7 @@ int CSocketEx::OnControl(std::uint8_t* pFrame, int len) {
         EndWait();
         return 0;
     }
-    const std::uint32_t code = GetBE32(pFrame + 62);
+    const std::uint32_t code = GetBE32(pFrame + offsetof(WexCtrlHeader, dwCode));
     int result = 0;
     switch (code) {
         case CTRL_CHALLENGE:
@@ -539,7 +539,7 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
         return 0;
     }
     if (!reconnect) m_strClientIp = ip;
-    const std::uint16_t mid = GetBE16(pFrame + 68);
+    const std::uint16_t mid = GetBE16(pFrame + offsetof(WexCtrlValidate, wMid));
     m_Store.SetData(wexsvr::INFO_MID, ShareVar::Text(std::to_string(mid)), {});
     m_Store.SetData(wexsvr::INFO_LOCAL_IP, ShareVar::Text(ip.empty() ? std::string(" ") : ip), {});
     ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlValidate] OK! MID=%d, IP=%s", mid, ip.c_str());
@@ -657,8 +657,9 @@ int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
         std::vector<std::uint32_t> failed;
         m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT, &failed);
         std::erase_if(m_SendQ, [&failed](const std::vector<std::uint8_t>& b) {
-            if (b.size() < sizeof(WexRqHeader) || b[4] != DM_RQ_ID) return false;
-            const std::uint32_t key = wexsvr::CMngRQ::MakeKey(GetBE32(&b[7]), GetBE32(&b[13]));
+            if (b.size() < sizeof(WexRqHeader) || b[offsetof(WexRqHeader, cType)] != DM_RQ_ID) return false;
+            const std::uint32_t key = wexsvr::CMngRQ::MakeKey(GetBE32(&b[offsetof(WexRqHeader, dwInxID)]),
+                                                              GetBE32(&b[offsetof(WexRqHeader, dwRqID)]));
             return std::find(failed.begin(), failed.end(), key) != failed.end();
         });
         m_RQ.Clear();
@@ -861,7 +862,9 @@ bool CSocketEx::ProcessFrames() {
         }
         std::vector<std::uint8_t> frame(cut.frame.begin(), cut.frame.end());
         // Anything else the frame brings follows the publications before it.
-        if (frame.size() > 4 && frame[4] != FRAME_PUBLICATION) m_SB.FlushBlock();
+        if (frame.size() > offsetof(WexRqHeader, cType) &&
+            frame[offsetof(WexRqHeader, cType)] != FRAME_PUBLICATION)
+            m_SB.FlushBlock();
         if (HandleFrame(frame.data(), cut.length) == 0) {
             ZLOG_ERR0(ZELLOG_TAG_SVRD, "Data processing failure");
             continue;
@@ -871,7 +874,7 @@ bool CSocketEx::ProcessFrames() {
 }
 
 int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
-    const std::uint8_t type = pFrame[4];
+    const std::uint8_t type = pFrame[offsetof(WexFrameHeader, cType)];
     std::vector<std::uint8_t> out;
     int result = 1;
     switch (type) {

@@ -209,7 +209,7 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
     }
     if (!replyWanted) flags |= RQ_FLAG_NO_REPLY;
     auto* h = reinterpret_cast<WexRqHeader*>(message);
-    h->nLen = static_cast<std::uint32_t>(len + 62);
+    h->nLen = static_cast<std::uint32_t>(len + sizeof(WexRqHeader));
     h->cType = DM_RQ_ID;
     h->dwInxID = dwInxID;
     h->dwRqID = static_cast<std::uint32_t>(rqId);
@@ -230,7 +230,9 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
     lock.unlock();
     ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ Succeed! - Subject(%s) Size(%ld) RQSeqID(%ld) TimeOut(%ld)",
          strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId), static_cast<long>(lTimeOut));
-    if (len > 53) ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ ChannelID(%c%c)", body[52], body[53]);
+    constexpr int kChannelAt = offsetof(WexServiceHeader, szChannel);
+    if (len > kChannelAt + 1)
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ ChannelID(%c%c)", body[kChannelAt], body[kChannelAt + 1]);
     return rqId;
 }
 
@@ -342,24 +344,28 @@ bool CSocketEx::AnswerLocally(const std::uint8_t* pMessage, const char* pszVersi
     q->hdr.cCont = 0;
     std::uint8_t* body = reply.data() + sizeof(WexQueueHeader);
     constexpr int kSvc = static_cast<int>(sizeof(WexServiceHeader));
-    if (n >= kSvc && std::memcmp(answer.data() + 49, SERVICE_HEADER_VERSION, 3) == 0) {
+    constexpr int kVersionAt = offsetof(WexServiceHeader, szVersion);
+    if (n >= kSvc && std::memcmp(answer.data() + kVersionAt, SERVICE_HEADER_VERSION, 3) == 0) {
         q->hdr.nLen = static_cast<std::uint32_t>(n) + sizeof(WexQueueHeader);
-        std::memcpy(&q->hdr.dwFlags, answer.data() + 212, 4);
+        std::memcpy(&q->hdr.dwFlags, answer.data() + offsetof(WexServiceHeader, wSvcFlags), 4);
         std::memcpy(body, answer.data(), static_cast<std::size_t>(n));
     } else {
-        const std::size_t verLen = n > 49 ? strnlen(answer.data() + 49, static_cast<std::size_t>(n - 49)) : 0;
-        const std::string got(n > 49 ? answer.data() + 49 : "", std::min<std::size_t>(verLen, 64));
+        const std::size_t verLen =
+            n > kVersionAt ? strnlen(answer.data() + kVersionAt, static_cast<std::size_t>(n - kVersionAt))
+                           : 0;
+        const std::string got(n > kVersionAt ? answer.data() + kVersionAt : "",
+                              std::min<std::size_t>(verLen, 64));
         char text[256];
         std::snprintf(text, sizeof(text),
                       "00000 message header version error - sbj(%s), original VER(%s), error VER(%s)",
                       subject.c_str(), SERVICE_HEADER_VERSION, got.c_str());
         const auto t = static_cast<std::uint32_t>(std::strlen(text));
-        PutBE32(body, kSvc + t);
-        PutBE32(body + 4, kSvc);
-        PutBE32(body + 8, t);
-        SetSubject(reinterpret_cast<WexServiceHeader*>(body)->szSubject, subject.c_str());
-        const std::uint16_t svcFlags = wexsvr::ERROR_REPLY_FLAGS;
-        std::memcpy(body + 212, &svcFlags, 2);
+        PutBE32(body + offsetof(WexServiceHeader, nTotalLen), kSvc + t);
+        PutBE32(body + offsetof(WexServiceHeader, nHeadLen), kSvc);
+        PutBE32(body + offsetof(WexServiceHeader, nMsgLen), t);
+        auto* svc = reinterpret_cast<WexServiceHeader*>(body);
+        SetSubject(svc->szSubject, subject.c_str());
+        svc->wSvcFlags = wexsvr::ERROR_REPLY_FLAGS;
         std::memcpy(body + kSvc, text, t + 1);
         q->hdr.dwFlags = wexsvr::ERROR_REPLY_FLAGS;
         q->hdr.nLen = kSvc + t + sizeof(WexQueueHeader);
@@ -375,7 +381,7 @@ void CSocketEx::ReportPcError(const char* pszText, std::int32_t lLength, bool bS
     const std::string user = m_Store.GetUserId();
     std::snprintf(line, sizeof(line), "WEXSVR|%s|%s|%s|%.*s", m_strVersion.c_str(), user.c_str(),
                   m_strAdapter.c_str(), std::max(lLength, 0), pszText != nullptr ? pszText : "");
-    std::vector<std::uint8_t> message(62 + MAX_BODY, 0);
+    std::vector<std::uint8_t> message(sizeof(WexRqHeader) + MAX_BODY, 0);
     auto* h = reinterpret_cast<WexRqHeader*>(message.data());
     h->cType = DM_RQ_ID;
     h->dwRqID = 10;
@@ -385,10 +391,10 @@ void CSocketEx::ReportPcError(const char* pszText, std::int32_t lLength, bool bS
     if (lLength > 0) {
         std::vector<std::uint8_t> data(4 + std::strlen(line) + 1, 0);
         std::memcpy(data.data() + 4, line, std::strlen(line));
-        bodyLen = BuildServiceHeader(data.data(), static_cast<int>(data.size()), message.data() + 62,
-                                     "vamon.pcerror.save");
+        bodyLen = BuildServiceHeader(data.data(), static_cast<int>(data.size()),
+                                     message.data() + sizeof(WexRqHeader), "vamon.pcerror.save");
     }
-    h->nLen = static_cast<std::uint32_t>(62 + bodyLen);
+    h->nLen = static_cast<std::uint32_t>(sizeof(WexRqHeader) + bodyLen);
     ZLOG_TRACE(ZELLOG_TAG_SVRD, "vamon.pc.error - %s", line);
     if (bSendNow)
         SendFrame(message.data());
@@ -413,8 +419,9 @@ std::int32_t CSocketEx::OnRecvRP(std::uint8_t* pReply) {
     }
     const std::uint16_t word = ReplyFlagsFromWire(flagBytes[0], flagBytes[1]);
     h->hdr.dwFlags = word;
-    if (bodyLen >= 64) {
-        const auto stamp = static_cast<std::int64_t>(GetBE64(pReply + sizeof(WexQueueHeader) + 56));
+    constexpr int kStampAt = offsetof(WexServiceHeader, llTime);
+    if (bodyLen >= kStampAt + 8) {
+        const auto stamp = static_cast<std::int64_t>(GetBE64(pReply + sizeof(WexQueueHeader) + kStampAt));
         m_Store.OfferBaseTime(stamp, pal::QueryPerformanceCounter());
     }
     m_RQ.OnReceiveRP(pReply, nullptr);

@@ -135,7 +135,8 @@ void CSocketEx::OnListSubject(int which) {
     const char* subject = which == 1 ? LIST_SUBJECT : MSLIST_SUBJECT;
     std::vector<std::uint8_t> data(frame.begin() + LIST_COUNT_OFFSET, frame.begin() + ListFrameSize(n));
     data[0] = static_cast<std::uint8_t>(n);
-    BuildServiceHeader(data.data(), static_cast<int>(data.size()), frame.data() + 62, subject);
+    BuildServiceHeader(data.data(), static_cast<int>(data.size()), frame.data() + sizeof(WexRqHeader),
+                       subject);
     auto* h = reinterpret_cast<WexRqHeader*>(frame.data());
     h->nLen = static_cast<std::uint32_t>(ListFrameSize(n));
     h->cType = FRAME_LIST;

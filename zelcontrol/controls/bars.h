@@ -9,7 +9,7 @@
 #include "pal/controls/slider.h"
 #include "pal/controls/spin.h"
 #include "pal/gdi.h"
-#include "zelcontrol/tooltip.h"
+#include "tooltip.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

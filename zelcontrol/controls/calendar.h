@@ -18,6 +18,9 @@ namespace zelcontrol {
 // table of their own in its place. Returns the previous source; an empty one restores zeldata's.
 using ClosingDateSource = std::function<int(long date, std::string& text)>;
 QB_EXPORT ClosingDateSource SetClosingDateSource(ClosingDateSource source);
+// The source that answers when no other is set: the trading controls install zeldata's
+// closing-date table when the library loads; without one no date is a closing date.
+void SetDefaultClosingDateSource(ClosingDateSource source);
 QB_EXPORT int IsClosingDate(long date, std::string& text);
 
 // Gregorian helpers of the calendars (weekday 1 Sunday to 7 Saturday).
@@ -163,6 +166,9 @@ namespace zelcontrol {
 // source; without one the process's memo manager (zelGetMemoMgr) answers.
 using CalendarMemoSource = std::function<int(const std::string& date)>;
 QB_EXPORT CalendarMemoSource SetCalendarMemoSource(CalendarMemoSource source);
+// The source that answers when no other is set: the memo manager installs its own when the
+// library loads; without one no day has memos.
+void SetDefaultCalendarMemoSource(CalendarMemoSource source);
 QB_EXPORT int CalendarMemoCount(const std::string& date);
 
 // The event code of the child month calendar; lParam carries the area clicked (0 the month

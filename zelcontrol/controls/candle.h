@@ -5,7 +5,7 @@
 // It is a container window with an embedded owner-drawn bar; scrolling changes the bar's position
 // and tells the parent with event 110.
 
-#include "zelcontrol/ownerscroll.h"
+#include "ownerscroll.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "zelcontrol/calendar.h"
+#include "calendar.h"
+#include "tooltip.h"
 #include "zelcontrol/editex.h"
-#include "zelcontrol/tooltip.h"
 
 namespace zelcontrol {
 

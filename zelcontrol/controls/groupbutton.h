@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "grpbtn.h"
 #include "pal/controls/button.h"
-#include "zelcontrol/grpbtn.h"
 #include "zelcontrol/zelcontrol.h"
 
 namespace zelcontrol {

@@ -11,7 +11,7 @@
 #include "pal/controls/tooltip.h"
 #include "pal/gdi.h"
 #include "pal/wnd.h"
-#include "zelcontrol/tooltip.h"
+#include "tooltip.h"
 #include "zeldrawing/colorset.h"
 
 // One item of a group button.

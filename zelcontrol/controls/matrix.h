@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "zelcontrol/buttons.h"
+#include "skinbutton.h"
 
 namespace zelcontrol {
 

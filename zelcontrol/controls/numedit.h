@@ -8,10 +8,10 @@
 
 #include <string>
 
+#include "numedittext.h"
 #include "pal/controls/edit.h"
 #include "pal/wnd.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/numedittext.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "numedit.h"
 #include "qb/export.h"
-#include "zelcontrol/numedit.h"
 
 namespace zelcontrol {
 

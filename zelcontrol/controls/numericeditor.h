@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "numeditfield.h"
 #include "pal/wnd.h"
-#include "zelcontrol/numeditfield.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

@@ -8,7 +8,7 @@
 #include "pal/controls.h"
 #include "pal/gdi.h"
 #include "pal/wnd.h"
-#include "zelcontrol/tooltip.h"
+#include "tooltip.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

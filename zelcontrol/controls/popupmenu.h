@@ -10,7 +10,6 @@
 // screens of every context menu, filtered by what the user may see), "System/Syslink.INI"
 // (per-screen system lists and the multi-code screens) and the user's "USER/<screen>.ltf".
 
-#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "menu.h"
 #include "pal/controls/menu.h"
+#include "pal/timer.h"
 #include "pal/wnd.h"
-#include "si/timer.h"
-#include "zelcontrol/menu.h"
 #include "zelcontrol/zelcontrol.h"
 
 struct ScreenMenuEntry;
@@ -127,13 +126,10 @@ public:
 
     // The records in the order they were added (for tests and callers that look).
     const std::deque<std::unique_ptr<PopupItemRecord>>& Records() const { return m_list; }
-    // The queue the delayed print's timer runs on (null: the process-wide one); tests give
-    // one on a manual clock. Only while the timer is stopped.
-    void SetTimerQueue(pal::TimerQueue* queue) { m_printTimer.SetQueue(queue); }
-    bool IsPrintPending() const { return m_printTimer.IsRunning() || m_printQueued; }
+    bool IsPrintPending() const { return m_printTimer.IsActive(); }
     // Opens the stock memo of a code: (mode, code, owner window, x, y, width, height), the
-    // memo manager's OpenMemoWidget. Null: the process's memo manager (zelGetMemoMgr) opens it;
-    // tests give their own.
+    // memo manager's OpenMemoWidget. Null: the default opener (SetDefaultStockMemoOpener) opens
+    // it; tests give their own.
     using StockMemoOpener = std::function<pal::HWND(int, const char*, pal::HWND, int, int, int, int)>;
     void SetStockMemoOpener(StockMemoOpener opener) { m_openStockMemo = std::move(opener); }
 
@@ -164,11 +160,15 @@ private:
     int m_bOneShot = 1;
     pal::HWND m_hPrintWnd = 0;
     int m_bCodeLink = 0;
-    std::atomic<bool> m_printQueued{false};
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    si::SI_TIMER<CPopupMenuEx> m_printTimer;
+    // The delayed print's second, on the user-interface thread where the facility and the
+    // windows live.
+    pal::Timer m_printTimer;
     StockMemoOpener m_openStockMemo;
 };
+
+// The stock-memo opener of every menu without one of its own: the memo manager installs its
+// OpenMemoWidget when the library loads; without one the command opens nothing.
+void SetDefaultStockMemoOpener(CPopupMenuEx::StockMemoOpener opener);
 
 }  // namespace zelcontrol
 

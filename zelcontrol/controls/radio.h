@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pal/wnd.h"
-#include "zelcontrol/tooltip.h"
+#include "tooltip.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

@@ -15,8 +15,6 @@
 
 namespace zelcontrol {
 
-class IVDPContainer;
-
 class IRichEditEx {
 public:
     ZELCONTROL_INTERFACE_HEAD;
@@ -98,7 +96,12 @@ public:
     void SetImeMode(int mode);
     int GetImeMode() const { return m_nImeMode; }
     virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
-    virtual zelcontrol::IVDPContainer* GetLayoutContainer() { return nullptr; }
+    // Whether WM_SETFONT (lParam as sent) sets the text's default font; a plain rich edit keeps
+    // its own. The script-bound edit answers from its container's layout.
+    virtual bool TakesFont(pal::LPARAM lParam) {
+        (void)lParam;
+        return false;
+    }
     // Runs one command of the context menu.
     void OnMenuCommand(pal::UINT command);
 

@@ -10,7 +10,7 @@
 #include "pal/controls/imagelist.h"
 #include "pal/gdi.h"
 #include "pal/wnd.h"
-#include "zelcontrol/tooltip.h"
+#include "tooltip.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

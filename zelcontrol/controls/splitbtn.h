@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/popupmenu.h"
+#include "popupmenu.h"
+#include "skinbutton.h"
 
 namespace zelcontrol {
 

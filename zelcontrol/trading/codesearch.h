@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "../controls/colourpicker.h"
+#include "../controls/nbdialog.h"
+#include "../controls/skinbutton.h"
 #include "pal/controls.h"
 #include "pal/dialog.h"
 #include "qb/export.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/colourpicker.h"
-#include "zelcontrol/nbdialog.h"
 
 class CCexSEICodeSelectView;
 

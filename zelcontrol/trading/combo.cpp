@@ -1,20 +1,20 @@
 // The multi-column combo box: rows and columns, items text, searches, sorting, the edit part's
 // events, notifications, the dropped list and the painting.
 
-#include "zelcontrol/combo.h"
+#include "combo.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "colors.h"
+#include "../controls/colors.h"
+#include "../controls/memdc.h"
+#include "../controls/trim.h"
 #include "pal/keys.h"
 #include "pal/message.h"
-#include "trim.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/memdc.h"
 #include "zeldata/codetable.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"

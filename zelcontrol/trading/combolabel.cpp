@@ -1,8 +1,8 @@
 // The combo label: the inner combo, the label text built from its rows, and the painting.
 
-#include "zelcontrol/combolabel.h"
+#include "combolabel.h"
 
-#include "colors.h"
+#include "../controls/colors.h"
 #include "pal/message.h"
 #include "zelManage/preference.h"
 #include "zeldrawing/color.h"

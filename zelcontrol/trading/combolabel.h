@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "zelcontrol/combo.h"
-#include "zelcontrol/tooltip.h"
+#include "../controls/tooltip.h"
+#include "combo.h"
 
 namespace zelcontrol {
 

@@ -1,7 +1,7 @@
 // The batch printing of a page's office documents: the "$PRINT" link, the downloads into the
 // run's private folder, the automation calls and the print run.
 
-#include "zelcontrol/download.h"
+#include "download.h"
 
 #include <QCoreApplication>
 #include <QUrl>

@@ -16,10 +16,10 @@
 #include <mutex>
 #include <string>
 
+#include "download.h"
 #include "pal/com/activation.h"
 #include "pal/com/class_registry.h"
 #include "pal/com/dispatch.h"
-#include "zelcontrol/download.h"
 #include "zelutil/zellog.h"
 
 using pal::SUCCEEDED;

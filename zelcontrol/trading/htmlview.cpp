@@ -14,11 +14,11 @@ using pal::TRUE;
 #include <string>
 #include <utility>
 
+#include "download.h"
 #include "pal/dc.h"
 #include "pal/paths.h"
 #include "pal/printdc.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/download.h"
 #include "zelcontrol/draw.h"
 #include "zelutil/zellog.h"
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <map>
 
+#include "../controls/popupmenu.h"
 #include "pal/paths.h"
 #include "pal/profile.h"
-#include "zelcontrol/popupmenu.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/accinfo.h"
 #include "zelutil/syspath.h"

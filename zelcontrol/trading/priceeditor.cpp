@@ -1,19 +1,19 @@
 // The price editor.
 
-#include "zelcontrol/priceeditor.h"
+#include "priceeditor.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "../controls/bars.h"
+#include "../controls/skinbutton.h"
 #include "pal/controls/spin.h"
 #include "pal/message.h"
+#include "priceselect.h"
 #include "pricetick.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/bars.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/priceselect.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"
 #include "zeldrawing/font.h"

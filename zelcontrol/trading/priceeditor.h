@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "zelcontrol/numericeditor.h"
+#include "../controls/numericeditor.h"
 
 class CPriceSelectWnd;
 

@@ -1,19 +1,19 @@
 // The price selection window and its list.
 
-#include "zelcontrol/priceselect.h"
+#include "priceselect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "../controls/controls.h"
+#include "../controls/skinbutton.h"
+#include "combo.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/resources.h"
 #include "pricetick.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/controls.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/color.h"

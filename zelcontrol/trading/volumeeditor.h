@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "zelcontrol/numericeditor.h"
+#include "../controls/numericeditor.h"
 
 class CVolumeSelectWnd;
 

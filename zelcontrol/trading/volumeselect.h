@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "../controls/numedit.h"
 #include "flexgrid/flexgridex.h"
 #include "pal/wnd.h"
 #include "qb/export.h"
-#include "zelcontrol/numedit.h"
 #include "zeldrawing/titlewnd.h"
 
 class CButtonEx;

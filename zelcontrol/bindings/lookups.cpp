@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../controls/controltypes.h"
 #include "tables.h"
-#include "zelcontrol/controltypes.h"
 #include "zelcontrol/scriptinfo.h"
 #include "zeldrawing/colorset.h"
 #include "zelutil/syspath.h"

@@ -1,14 +1,14 @@
 // The progress bar, the scroll bar control, the slider and the spin button.
 
-#include "zelcontrol/bars.h"
+#include "bars.h"
 
 #include <algorithm>
 
+#include "memdc.h"
 #include "scroll_parts.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/memdc.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"
 

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "colors.h"
+#include "controls.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/resources.h"
 #include "pal/text.h"
+#include "skinbutton.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/controls.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"

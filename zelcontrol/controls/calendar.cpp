@@ -1,6 +1,6 @@
 // The day calendar and the closing-date table of a month.
 
-#include "zelcontrol/calendar.h"
+#include "calendar.h"
 #include "calendar_parts.h"
 #include "rects.h"
 
@@ -8,13 +8,12 @@
 #include <mutex>
 #include <utility>
 
+#include "memdc.h"
 #include "pal/clock.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/memdc.h"
-#include "zeldata/zeldata.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/resource.h"
 
@@ -34,7 +33,17 @@ namespace {
 std::mutex g_source_mutex;
 ClosingDateSource g_source;
 
+ClosingDateSource& DefaultClosingDateSource() {
+    static ClosingDateSource source;
+    return source;
+}
+
 }  // namespace
+
+void SetDefaultClosingDateSource(ClosingDateSource source) {
+    std::lock_guard lock(g_source_mutex);
+    DefaultClosingDateSource() = std::move(source);
+}
 
 ClosingDateSource SetClosingDateSource(ClosingDateSource source) {
     std::lock_guard lock(g_source_mutex);
@@ -45,10 +54,9 @@ int IsClosingDate(long date, std::string& text) {
     ClosingDateSource source;
     {
         std::lock_guard lock(g_source_mutex);
-        source = g_source;
+        source = g_source ? g_source : DefaultClosingDateSource();
     }
-    if (source) return source(date, text);
-    return zeldata::zelIsClosingDate(static_cast<pal::LONG>(date), text);
+    return source ? source(date, text) : 0;
 }
 
 int DaysInMonth(int year, int month) {

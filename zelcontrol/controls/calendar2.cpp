@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "calendar.h"
 #include "calendar_parts.h"
+#include "memdc.h"
 #include "pal/clock.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "rects.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/calendar.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/memdc.h"
 
 using pal::BOOL;
 using pal::COLORREF;

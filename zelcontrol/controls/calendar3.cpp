@@ -6,16 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "calendar.h"
 #include "calendar_parts.h"
+#include "memdc.h"
 #include "pal/clock.h"
 #include "pal/com/bstr.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/text.h"
 #include "rects.h"
-#include "zelcontrol/calendar.h"
-#include "zelcontrol/memdc.h"
-#include "zelcontrol/memomgr.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zeldrawing/resource.h"
@@ -37,7 +36,17 @@ namespace zelcontrol {
 namespace {
 std::mutex g_memo_mutex;
 CalendarMemoSource g_memo_source;
+
+CalendarMemoSource& DefaultCalendarMemoSource() {
+    static CalendarMemoSource source;
+    return source;
+}
 }  // namespace
+
+void SetDefaultCalendarMemoSource(CalendarMemoSource source) {
+    std::lock_guard lock(g_memo_mutex);
+    DefaultCalendarMemoSource() = std::move(source);
+}
 
 CalendarMemoSource SetCalendarMemoSource(CalendarMemoSource source) {
     std::lock_guard lock(g_memo_mutex);
@@ -48,13 +57,10 @@ int CalendarMemoCount(const std::string& date) {
     CalendarMemoSource source;
     {
         std::lock_guard lock(g_memo_mutex);
-        source = g_memo_source;
+        // Without a source of its own, the calendar shows what the process's memo manager holds.
+        source = g_memo_source ? g_memo_source : DefaultCalendarMemoSource();
     }
-    if (source) return source(date);
-    // Without a source of its own, the calendar shows what the process's memo manager holds.
-    std::vector<MemoRecord> memos;
-    zelGetMemoMgr()->GetMemosByDate(date, &memos);
-    return static_cast<int>(memos.size());
+    return source ? source(date) : 0;
 }
 
 }  // namespace zelcontrol

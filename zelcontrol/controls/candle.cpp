@@ -1,6 +1,6 @@
 // The candle scroll bar: the container control, its embedded bar's drawing and the candle.
 
-#include "zelcontrol/candle.h"
+#include "candle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 // The skinned check box.
 
 #include "colors.h"
+#include "memdc.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "skinbutton.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/memdc.h"
 #include "zeldrawing/color.h"
 
 ZELCONTROL_DEFINE_CLASS(CCheckEx)

@@ -1,6 +1,6 @@
 // The colour picker and its popup.
 
-#include "zelcontrol/colourpicker.h"
+#include "colourpicker.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,20 +1,20 @@
 // The date field: its edit, formats, date checks and conversions, the two calendar popups and
 // the events it forwards from its edit.
 
-#include "zelcontrol/datepicker.h"
+#include "datepicker.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "colors.h"
+#include "memdc.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "trim.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/memdc.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"
 #include "zeldrawing/font.h"

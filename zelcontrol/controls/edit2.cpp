@@ -1,6 +1,6 @@
 // The self-drawn edit.
 
-#include "zelcontrol/edit2.h"
+#include "edit2.h"
 
 #include <algorithm>
 #include <cstring>

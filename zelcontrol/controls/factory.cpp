@@ -2,39 +2,37 @@
 
 #include <QApplication>
 
+#include <map>
 #include <memory>
 
+#include "bars.h"
+#include "calendar.h"
+#include "colourpicker.h"
+#include "controls.h"
+#include "controltypes.h"
+#include "datepicker.h"
+#include "edit2.h"
+#include "groupbutton.h"
+#include "infotip.h"
+#include "menu.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/resources.h"
 #include "pal/wnd.h"
+#include "panels.h"
+#include "skinbutton.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/bars.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/calendar.h"
-#include "zelcontrol/colourpicker.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/combolabel.h"
-#include "zelcontrol/controls.h"
-#include "zelcontrol/controltypes.h"
-#include "zelcontrol/datepicker.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/edit2.h"
 #include "zelcontrol/editex.h"
-#include "zelcontrol/groupbutton.h"
-#include "zelcontrol/infotip.h"
-#include "zelcontrol/menu.h"
-#include "zelcontrol/panels.h"
-#include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 
 // Lists, trees, tabs, radio buttons and the split button.
+#include "radio.h"
+#include "splitbtn.h"
+#include "tab.h"
+#include "tree.h"
 #include "zelcontrol/list.h"
-#include "zelcontrol/radio.h"
-#include "zelcontrol/splitbtn.h"
-#include "zelcontrol/tab.h"
-#include "zelcontrol/tree.h"
 
 namespace zelcontrol {
 
@@ -83,7 +81,16 @@ LibraryObjects& Objects() {
 // Made when the library is loaded.
 [[maybe_unused]] const bool kLoaded = (Objects(), true);
 
+std::map<unsigned int, ControlCreator>& RegisteredCreators() {
+    static std::map<unsigned int, ControlCreator> creators;
+    return creators;
+}
+
 }  // namespace
+
+void RegisterControlCreator(unsigned int id, ControlCreator creator) {
+    RegisteredCreators()[id] = creator;
+}
 
 pal::LRESULT SendToParent(pal::CWnd* self, pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     if (self == nullptr || !self->IsWindow()) return 0;
@@ -136,8 +143,9 @@ pal::COLORREF GetSysMonColor(int index) {
 QB_EXPORT_C zelcore::IZelUnknown* zelCreateObject(unsigned int id) {
     using namespace zelcontrol;
     if (id == 0) return nullptr;
-    // The custom control that hosts a builder module.
-    if (id == 3) return NewScreenPartCtrl();
+    // The custom control that hosts a builder module, and any other registered creator.
+    const auto& creators = RegisteredCreators();
+    if (const auto it = creators.find(id); it != creators.end()) return it->second();
     switch (id) {
 #define ZELCONTROL_FACTORY_CASE(type_id, name, cls) \
     case type_id:                                   \

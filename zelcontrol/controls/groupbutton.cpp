@@ -1,15 +1,15 @@
 // The group button: items, layout and cut items, painting in the separate and joined styles,
 // pointer and keyboard state, tips and the drop-down window of the cut items.
 
-#include "zelcontrol/groupbutton.h"
+#include "groupbutton.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "memdc.h"
 #include "pal/keys.h"
 #include "pal/message.h"
-#include "zelcontrol/memdc.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"
 

@@ -1,13 +1,13 @@
 // The group button's selection window, its item text painter and its tooltip holder.
 
-#include "zelcontrol/grpbtn.h"
+#include "grpbtn.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "memdc.h"
 #include "pal/message.h"
 #include "pal/resources.h"
-#include "zelcontrol/memdc.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"

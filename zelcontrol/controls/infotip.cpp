@@ -1,6 +1,6 @@
 // The balloon information tip.
 
-#include "zelcontrol/infotip.h"
+#include "infotip.h"
 
 #include "pal/resources.h"
 

@@ -6,14 +6,14 @@
 #include <mutex>
 
 #include "colors.h"
+#include "controls.h"
+#include "menu.h"
 #include "pal/clipboard.h"
 #include "pal/text.h"
+#include "tooltip.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
-#include "zelcontrol/controls.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/menu.h"
-#include "zelcontrol/tooltip.h"
 #include "zeldrawing/color.h"
 #include "zelutil/zellog.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "colors.h"
+#include "memdc.h"
 #include "vdprte/dsformat.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/memdc.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zodori.h"

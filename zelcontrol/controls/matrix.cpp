@@ -1,6 +1,6 @@
 // The matrix button and its picker.
 
-#include "zelcontrol/matrix.h"
+#include "matrix.h"
 
 #include <cstdio>
 #include <new>

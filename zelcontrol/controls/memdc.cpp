@@ -1,6 +1,6 @@
 // The double-buffer drawing context.
 
-#include "zelcontrol/memdc.h"
+#include "memdc.h"
 
 #include "pal/wnd.h"
 

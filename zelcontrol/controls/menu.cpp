@@ -1,6 +1,6 @@
 // The owner-drawn popup menu.
 
-#include "zelcontrol/menu.h"
+#include "menu.h"
 
 #include <algorithm>
 

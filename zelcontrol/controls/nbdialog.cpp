@@ -1,6 +1,6 @@
 // The non-blocking modal dialog.
 
-#include "zelcontrol/nbdialog.h"
+#include "nbdialog.h"
 
 #include "pal/message.h"
 

@@ -1,6 +1,6 @@
 // The numeric edit control.
 
-#include "zelcontrol/numedit.h"
+#include "numedit.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The operations an editor forwards to its numeric edit.
 
-#include "zelcontrol/numeditfield.h"
+#include "numeditfield.h"
 
 namespace zelcontrol {
 

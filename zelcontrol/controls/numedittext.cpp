@@ -1,7 +1,7 @@
 // The numeric edit's text model: mask, matching, typing, cash-register entry, clamping and
 // stepping.
 
-#include "zelcontrol/numedittext.h"
+#include "numedittext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
 // The window both order editors are built as.
 
-#include "zelcontrol/numericeditor.h"
+#include "numericeditor.h"
 
 #include <algorithm>
 
+#include "bars.h"
 #include "colors.h"
 #include "pal/controls/spin.h"
 #include "pal/message.h"
+#include "skinbutton.h"
 #include "winconst.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/bars.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"

@@ -1,7 +1,7 @@
 // The owner-drawn scroll bar base: layout, hit test, mouse, keys, timers, scroll bar messages and
 // the shortcut menu.
 
-#include "zelcontrol/ownerscroll.h"
+#include "ownerscroll.h"
 
 #include <algorithm>
 #include <cmath>

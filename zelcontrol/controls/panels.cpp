@@ -1,6 +1,6 @@
 // The group box and the comment panel.
 
-#include "zelcontrol/panels.h"
+#include "panels.h"
 
 #include "colors.h"
 #include "pal/message.h"

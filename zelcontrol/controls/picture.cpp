@@ -1,6 +1,6 @@
 // The picture box.
 
-#include "zelcontrol/picture.h"
+#include "picture.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,10 +1,7 @@
 // The process-wide context menu: its records, the menus of a show and the commands it carries
-// out itself. The linked screens are in linkscreen.cpp.
+// out itself. The linked screens are in trading/linkscreen.cpp.
 
-#include "zelcontrol/popupmenu.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "popupmenu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +10,6 @@
 #include "rolbase/rolbase.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/memomgr.h"
 #include "zelcore/zelcore.h"
 #include "zeldrawing/color.h"
 #include "zodori.h"
@@ -27,6 +23,11 @@ constexpr int kKindLinkScreen = 20;
 constexpr int kKindCommand = 10001;
 constexpr int kKindSeparator = 10002;
 constexpr int kKindPopup = 10005;
+
+CPopupMenuEx::StockMemoOpener& DefaultStockMemoOpener() {
+    static CPopupMenuEx::StockMemoOpener opener;
+    return opener;
+}
 
 const char* StandardText(int id) {
     switch (id) {
@@ -79,15 +80,10 @@ void CopyField(char* field, std::size_t size, const char* text) {
 
 }  // namespace
 
-CPopupMenuEx::CPopupMenuEx() {
-    m_printTimer.Bind(this, &CPopupMenuEx::OnPrintTimer);
-}
+CPopupMenuEx::CPopupMenuEx() : m_printTimer([this] { OnPrintTimer(); }) {}
 
 CPopupMenuEx::~CPopupMenuEx() {
-    // A callback running now is waited for; a print handed to the user-interface thread finds
-    // the menu gone and does nothing.
-    m_printTimer.StopAndWait();
-    *m_alive = false;
+    m_printTimer.Stop();
     for (auto& menu : m_menus)
         menu->Destroy();
     m_menus.clear();
@@ -396,8 +392,8 @@ bool CPopupMenuEx::RunCommand(int id, pal::HWND window) {
         case 15:
             if (m_openStockMemo) {
                 m_openStockMemo(1, record.text2, window, -1, -1, -1, -1);
-            } else if (ICexMemoMgr* memo = zelGetMemoMgr()) {
-                memo->OpenMemoWidget(1, record.text2, window, -1, -1, -1, -1);
+            } else if (const StockMemoOpener& opener = DefaultStockMemoOpener()) {
+                opener(1, record.text2, window, -1, -1, -1, -1);
             }
             return false;
         case kKindLinkScreen:
@@ -423,30 +419,20 @@ bool CPopupMenuEx::RunCommand(int id, pal::HWND window) {
 
 void CPopupMenuEx::StartDelayedPrint(pal::HWND screen) {
     m_hPrintWnd = screen;  // a later choice replaces the window of an earlier one
-    if (m_printTimer.IsRunning() || m_printQueued) return;
-    m_printTimer.Start(1000);
+    if (m_printTimer.IsActive()) return;
+    m_printTimer.Start(1000, true);
 }
 
 void CPopupMenuEx::OnPrintTimer() {
-    // On the timer thread: stop the timer and let the user-interface thread print, where the
-    // facility and the windows live.
-    m_printTimer.Stop();
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    m_printQueued = true;
-    std::weak_ptr<bool> alive = m_alive;
-    QMetaObject::invokeMethod(
-        app,
-        [this, alive] {
-            if (alive.expired() || !*alive.lock()) return;
-            PrintPendingScreen();
-        },
-        Qt::QueuedConnection);
+    PrintPendingScreen();
 }
 
 void CPopupMenuEx::PrintPendingScreen() {
-    m_printQueued = false;
     if (zelcore::IZelFacility* facility = GetZelFacility()) facility->PrintOut(m_hPrintWnd);
+}
+
+void SetDefaultStockMemoOpener(CPopupMenuEx::StockMemoOpener opener) {
+    DefaultStockMemoOpener() = std::move(opener);
 }
 
 }  // namespace zelcontrol

@@ -1,7 +1,7 @@
 // Screen and bitmap printing: capture into packed DIBs, page layout, the date stamp and the
 // warning line, and the DIB helpers screen libraries use.
 
-#include "zelcontrol/printscreen.h"
+#include "printscreen.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,17 +1,17 @@
 // The radio button group.
 
-#include "zelcontrol/radio.h"
+#include "radio.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "colors.h"
+#include "memdc.h"
 #include "rects.h"
 #include "trim.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/memdc.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"
 #include "zeldrawing/font.h"

@@ -1,19 +1,18 @@
 // The rich edits of screens.
 
-#include "zelcontrol/richedit.h"
+#include "richedit.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "menu.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/menu.h"
-#include "zelcontrol/scriptuic.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 
@@ -271,8 +270,7 @@ BOOL CRichEditEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
 LRESULT CRichEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case pal::WM_SETFONT: {
-            zelcontrol::IVDPContainer* container = GetLayoutContainer();
-            if (container == nullptr || (container->GetLayoutMode() != 2 && lParam != 1)) break;
+            if (!TakesFont(lParam)) break;
             m_hFont = reinterpret_cast<pal::HFONT>(wParam);
             pal::LOGFONT lf;
             pal::CFont* font = pal::CFont::FromHandle(m_hFont);

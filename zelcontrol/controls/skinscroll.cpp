@@ -1,7 +1,7 @@
 // Skin scroll bars: the skinned scroll bar control and the frame that puts two of them around a
 // window in place of its own bars.
 
-#include "zelcontrol/skinscroll.h"
+#include "skinscroll.h"
 
 #include <QImage>
 

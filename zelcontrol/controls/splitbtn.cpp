@@ -1,6 +1,6 @@
 // The split button: a skinned push button with a drop-down strip and a menu of its own.
 
-#include "zelcontrol/splitbtn.h"
+#include "splitbtn.h"
 
 #include "pal/message.h"
 #include "zelManage/preference.h"

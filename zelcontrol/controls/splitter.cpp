@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "zelcontrol/controls.h"
+#include "controls.h"
 #include "zeldrawing/color.h"
 
 ZELCONTROL_DEFINE_CLASS(CSplitterEx)

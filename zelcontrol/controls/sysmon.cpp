@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "infotip.h"
 #include "pal/message.h"
 #include "pal/timer.h"
-#include "zelcontrol/infotip.h"
-#include "zelcontrol/panels.h"
+#include "panels.h"
 #include "zeldrawing/font.h"
 
 ZELCONTROL_DEFINE_CLASS(CGraphSysMon)

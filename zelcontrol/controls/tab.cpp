@@ -1,6 +1,6 @@
 // The owner-drawn tab strip.
 
-#include "zelcontrol/tab.h"
+#include "tab.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The shared tooltip service.
 
-#include "zelcontrol/tooltip.h"
+#include "tooltip.h"
 
 #include <memory>
 #include <set>

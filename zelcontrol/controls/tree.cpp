@@ -1,14 +1,14 @@
 // The tree control with drawn labels and smart check boxes, and the check-box tree.
 
-#include "zelcontrol/tree.h"
+#include "tree.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
 #include "colors.h"
+#include "skinbutton.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"

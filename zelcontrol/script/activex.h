@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../scriptctl/frame.h"
+#include "frame.h"
 #include "pal/com/axhost.h"
 #include "pal/com/connection.h"
 #include "pal/com/dispatch.h"

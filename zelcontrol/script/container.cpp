@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "pal/wnd.h"
+#include "scriptprops.h"
 #include "zelcontrol/scriptcontainer.h"
-#include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcontrol/scriptwindowless.h"
 #include "zeldrawing/font.h"

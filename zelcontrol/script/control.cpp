@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
+#include "../controls/printscreen.h"
 #include "pal/com/bstr.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
 #include "rolbase/rolbase.h"
+#include "scriptcmpscreen.h"
+#include "scriptmodule.h"
+#include "scriptprops.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/printscreen.h"
-#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
-#include "zelcontrol/scriptmodule.h"
-#include "zelcontrol/scriptprops.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 

@@ -13,14 +13,15 @@
 #include "pal/gdi.h"
 #include "pal/msgbox.h"
 #include "pal/text.h"
+#include "scriptcmpscreen.h"
+#include "scriptentry.h"
+#include "scriptmodule.h"
+#include "scriptprops.h"
+#include "scriptregistry.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/scriptcmpscreen.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
-#include "zelcontrol/scriptmodule.h"
-#include "zelcontrol/scriptprops.h"
-#include "zelcontrol/scriptregistry.h"
+#include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zelutil/zellog.h"
@@ -497,6 +498,12 @@ bool buCScreenPartCtrl::RegisterScriptType(HVDPRTE engine, const char* name) {
 zelcore::IZelUnknown* NewScreenPartCtrl() {
     return new CScreenPartCtrl();
 }
+
+namespace {
+// zelCreateObject(3) makes the custom control through this creator.
+[[maybe_unused]] const bool kScreenPartCreatorRegistered =
+    (RegisterControlCreator(3, &NewScreenPartCtrl), true);
+}  // namespace
 
 IVDPCtrl* zelCreateVDPCtrl() {
     zelcore::IZelUnknown* host = NewScreenPartCtrl();

@@ -8,7 +8,7 @@
 #include "pal/controls/colordlg.h"
 #include "pal/controls/filedlg.h"
 #include "pal/msgbox.h"
-#include "zelcontrol/scriptdialogs.h"
+#include "scriptdialogs.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zodori.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "containerthunks.h"
+#include "scriptmodule.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptinfo.h"
-#include "zelcontrol/scriptmodule.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelutil/zellog.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "zelcontrol/scriptprops.h"
+#include "scriptprops.h"
 
 namespace zelcontrol {
 

@@ -7,9 +7,9 @@
 #include "pal/message.h"
 #include "pal/wnd.h"
 #include "rolbase/rolbase.h"
+#include "scriptprops.h"
 #include "zelcontrol/scriptbind.h"
 #include "zelcontrol/scripthandles.h"
-#include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptuic.h"
 
 namespace zelcontrol {

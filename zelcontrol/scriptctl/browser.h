@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frame.h"
+#include "../script/frame.h"
 #include "zelcontrol/htmlview.h"
 
 namespace zelcontrol {

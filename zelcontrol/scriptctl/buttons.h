@@ -3,12 +3,12 @@
 // The script-bound push button (Button), check box (CheckBox), radio group (RadioButton),
 // group of small buttons (GroupButton) and split button (SplitButton).
 
-#include "frame.h"
+#include "../controls/groupbutton.h"
+#include "../controls/radio.h"
+#include "../controls/skinbutton.h"
+#include "../controls/splitbtn.h"
+#include "../script/frame.h"
 #include "vdprte/scripttypes.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/groupbutton.h"
-#include "zelcontrol/radio.h"
-#include "zelcontrol/splitbtn.h"
 
 namespace zelcontrol {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "../controls/colors.h"
+#include "../script/scriptprops.h"
 #include "pal/dc.h"
 #include "propids.h"
-#include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"

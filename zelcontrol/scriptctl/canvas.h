@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
+#include "../script/frame.h"
 #include "zelcontrol/scriptwindowless.h"
 #include "zeldrawing/colorset.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "../script/scriptprops.h"
 #include "propids.h"
-#include "zelcontrol/scriptprops.h"
 
 namespace zelcontrol {
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "frame.h"
+#include "../controls/calendar.h"
+#include "../controls/datepicker.h"
+#include "../script/frame.h"
+#include "../trading/combo.h"
+#include "../trading/combolabel.h"
 #include "vdprte/scripttypes.h"
-#include "zelcontrol/calendar.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/combolabel.h"
-#include "zelcontrol/datepicker.h"
 
 namespace zelcontrol {
 

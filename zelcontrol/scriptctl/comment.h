@@ -3,8 +3,8 @@
 // The script-bound comment control (CommentCtrl): a click runs OnClick; a click on the close
 // mark asks OnCloseButtonClick, and a false answer hides the control.
 
-#include "frame.h"
-#include "zelcontrol/panels.h"
+#include "../controls/panels.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

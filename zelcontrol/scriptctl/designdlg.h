@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "../controls/controls.h"
+#include "../controls/tree.h"
 #include "pal/controls/button.h"
 #include "pal/controls/listbox.h"
 #include "pal/dialog.h"
 #include "qb/export.h"
-#include "zelcontrol/controls.h"
-#include "zelcontrol/tree.h"
 
 namespace zelcontrol {
 

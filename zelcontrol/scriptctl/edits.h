@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame.h"
+#include "../script/frame.h"
 #include "zelcontrol/editex.h"
 
 namespace zelcontrol {

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "../controls/colors.h"
+#include "../script/scriptprops.h"
 #include "pal/dc.h"
 #include "propids.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/scriptprops.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 

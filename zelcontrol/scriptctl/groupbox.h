@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "frame.h"
-#include "zelcontrol/panels.h"
+#include "../controls/panels.h"
+#include "../script/frame.h"
 #include "zelcontrol/scriptwindowless.h"
 
 namespace zelcontrol {

@@ -3,8 +3,8 @@
 // The script-bound link label (LinkLabel): a click on the link asks the script's OnClick
 // first; a true answer keeps the address closed.
 
-#include "frame.h"
-#include "zelcontrol/controls.h"
+#include "../controls/controls.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "../script/scriptprops.h"
 #include "propids.h"
-#include "zelcontrol/scriptprops.h"
 
 namespace zelcontrol {
 

@@ -2,8 +2,8 @@
 
 // The script-bound numeric edit (NumericEdit).
 
-#include "frame.h"
-#include "zelcontrol/numedit.h"
+#include "../controls/numedit.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

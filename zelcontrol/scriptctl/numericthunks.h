@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame.h"
+#include "../script/frame.h"
 
 namespace zelcontrol::scriptctl {
 

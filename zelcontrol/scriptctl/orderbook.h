@@ -4,7 +4,7 @@
 // declare them and call their methods, but no control stands behind them: they make no
 // window, are not registered with their container and give fixed answers.
 
-#include "frame.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

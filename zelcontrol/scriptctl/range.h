@@ -4,9 +4,9 @@
 // and vertical scroll bars (HScrollBar, VScrollBar), progress bar (ProgressBar) and splitter
 // bar (Splitter).
 
-#include "frame.h"
-#include "zelcontrol/bars.h"
-#include "zelcontrol/controls.h"
+#include "../controls/bars.h"
+#include "../controls/controls.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

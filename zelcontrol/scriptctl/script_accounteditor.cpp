@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../script/scriptprops.h"
+#include "../trading/combo.h"
 #include "designdlg.h"
 #include "propids.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/scriptprops.h"
 
 namespace zelcontrol {
 

@@ -2,9 +2,9 @@
 
 // The script-bound account editor (AccountEditor) and stock-code editor (CodeEditor).
 
-#include "frame.h"
-#include "zelcontrol/accounteditor.h"
-#include "zelcontrol/codeeditor.h"
+#include "../script/frame.h"
+#include "../trading/accounteditor.h"
+#include "../trading/codeeditor.h"
 
 namespace zelcontrol {
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "../controls/colors.h"
+#include "../controls/menu.h"
+#include "../script/scriptprops.h"
 #include "pal/clipboard.h"
 #include "pal/controls/menu.h"
 #include "pal/dc.h"
@@ -12,8 +14,6 @@
 #include "propids.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/menu.h"
-#include "zelcontrol/scriptprops.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 

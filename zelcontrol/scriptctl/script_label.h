@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "frame.h"
-#include "zelcontrol/controls.h"
+#include "../controls/controls.h"
+#include "../script/frame.h"
 #include "zelcontrol/scriptwindowless.h"
 
 namespace zelcontrol {

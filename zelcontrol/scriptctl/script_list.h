@@ -3,7 +3,7 @@
 // The script-bound report list (ListCtrl): a row click, double click or right click runs the
 // script's event with the selected row.
 
-#include "frame.h"
+#include "../script/frame.h"
 #include "zelcontrol/list.h"
 
 namespace zelcontrol {

@@ -3,8 +3,8 @@
 // The script-bound picture box (PictureBox): a picture from a source text or from the script's
 // bytes; clicks and double clicks run the script's events.
 
-#include "frame.h"
-#include "zelcontrol/picture.h"
+#include "../controls/picture.h"
+#include "../script/frame.h"
 
 namespace AngelScript {
 class CScriptArray;

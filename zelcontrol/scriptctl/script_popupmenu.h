@@ -4,8 +4,8 @@
 // the chosen command is the result of ShowMenu. Its window only marks its place on a screen:
 // it is not registered with the container.
 
-#include "frame.h"
-#include "zelcontrol/popupmenu.h"
+#include "../controls/popupmenu.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

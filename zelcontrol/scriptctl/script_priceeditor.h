@@ -2,8 +2,8 @@
 
 // The script-bound order-price editor (PriceEditor).
 
-#include "frame.h"
-#include "zelcontrol/priceeditor.h"
+#include "../script/frame.h"
+#include "../trading/priceeditor.h"
 
 namespace zelcontrol {
 

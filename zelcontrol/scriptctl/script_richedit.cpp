@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../script/scriptprops.h"
 #include "pal/controls/edit.h"
 #include "propids.h"
-#include "zelcontrol/scriptprops.h"
 
 namespace zelcontrol {
 

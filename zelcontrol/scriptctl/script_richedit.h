@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "frame.h"
-#include "zelcontrol/richedit.h"
+#include "../controls/richedit.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 
@@ -15,8 +15,11 @@ public:
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
     pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) override;
-    // The container of the script part: the rich edit sizes its default font by its layout.
-    IVDPContainer* GetLayoutContainer() override { return static_cast<IVDPUIC*>(this)->GetContainer(); }
+    // The rich edit takes the font of a zoom layout (or one sent with lParam 1) as its default.
+    bool TakesFont(pal::LPARAM lParam) override {
+        IVDPContainer* container = static_cast<IVDPUIC*>(this)->GetContainer();
+        return container != nullptr && (container->GetLayoutMode() == kLayoutZoom || lParam == 1);
+    }
 
     void SetReadOnlyFlag(int on);
     int GetReadOnlyFlag() const { return m_bReadOnly; }

@@ -3,8 +3,8 @@
 // The script-bound system monitor (GraphSysMon): the script feeds the gauges and marks; a
 // double click tells the parent (the plain control's notice) and then runs OnDBLClick.
 
-#include "frame.h"
-#include "zelcontrol/panels.h"
+#include "../controls/panels.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "../script/containerthunks.h"
+#include "../script/scriptprops.h"
 #include "pal/dc.h"
 #include "propids.h"
-#include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptscreen.h"
 
 namespace zelcontrol {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "frame.h"
+#include "../script/frame.h"
 #include "pal/timer.h"
 
 namespace zelcontrol {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "frame.h"
-#include "zelcontrol/tree.h"
+#include "../controls/tree.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

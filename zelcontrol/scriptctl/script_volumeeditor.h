@@ -2,8 +2,8 @@
 
 // The script-bound order-quantity editor (PriceEditor).
 
-#include "frame.h"
-#include "zelcontrol/volumeeditor.h"
+#include "../script/frame.h"
+#include "../trading/volumeeditor.h"
 
 namespace zelcontrol {
 

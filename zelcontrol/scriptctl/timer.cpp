@@ -4,10 +4,10 @@
 
 #include <map>
 
+#include "../script/scriptprops.h"
 #include "pal/dc.h"
 #include "pal/message.h"
 #include "propids.h"
-#include "zelcontrol/scriptprops.h"
 #include "zeldrawing/color.h"
 
 namespace zelcontrol {

@@ -3,7 +3,7 @@
 // The script timer (TimerCtrl): a thread timer without a window that runs the screen's
 // "<name>_OnTimer()" at each tick. Only in design mode does it have a (small, painted) window.
 
-#include "frame.h"
+#include "../script/frame.h"
 
 namespace zelcontrol {
 

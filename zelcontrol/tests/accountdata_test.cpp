@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zelcontrol/accountdata.h"
+#include "../trading/accountdata.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "../controls/controls.h"
+#include "../controls/skinbutton.h"
+#include "../trading/accountdata.h"
+#include "../trading/accounteditor.h"
+#include "../trading/accountsearch.h"
+#include "../trading/combo.h"
 #include "account_road_env.h"
 #include "pal/controls/combobox.h"
 #include "pal/controls/listctrl.h"
 #include "pal/keys.h"
 #include "paltest/guitest.h"
 #include "wexmain32/wexmain32.h"
-#include "zelcontrol/accountdata.h"
-#include "zelcontrol/accounteditor.h"
-#include "zelcontrol/accountsearch.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/controls.h"
 #include "zelcontrol/editex.h"
 
 namespace {

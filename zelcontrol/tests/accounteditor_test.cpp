@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../controls/controls.h"
+#include "../controls/skinbutton.h"
+#include "../trading/accounteditor.h"
+#include "../trading/combo.h"
 #include "pal/controls/combobox.h"
 #include "paltest/guitest.h"
-#include "zelcontrol/accounteditor.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/controls.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
 

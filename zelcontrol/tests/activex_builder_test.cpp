@@ -7,9 +7,9 @@
 
 #include <fstream>
 
+#include "../bindings/builder.h"
 #include "../bindings/tables.h"
 #include "../script/activex.h"
-#include "../script/builder.h"
 #include "axfixture/gauge.h"
 #include "pal/com/class_registry.h"
 #include "pal/msgbox.h"

@@ -11,6 +11,7 @@
 
 #include "../bindings/tables.h"
 #include "../script/activex.h"
+#include "../script/scriptentry.h"
 #include "axfixture/gauge.h"
 #include "pal/com/class_registry.h"
 #include "pal/debug.h"
@@ -19,7 +20,6 @@
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "screen_fixture.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
 

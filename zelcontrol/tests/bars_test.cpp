@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "../controls/bars.h"
 #include "zctest.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/bars.h"
 #include "zeldrawing/color.h"
 
 using pal::RECT;

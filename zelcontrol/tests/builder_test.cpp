@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../script/builder.h"
+#include "../bindings/builder.h"
+#include "../controls/controltypes.h"
+#include "../controls/tooltip.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "webengine_setup.h"
-#include "zelcontrol/controltypes.h"
 #include "zelcontrol/scriptbind.h"
-#include "zelcontrol/tooltip.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "../controls/controls.h"
+#include "../controls/skinbutton.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/resources.h"
 #include "zctest.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/controls.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "../controls/calendar.h"
 #include "pal/clock.h"
 #include "pal/com/bstr.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/calendar.h"
 #include "zeldrawing/color.h"
 
 using pal::RECT;

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "../controls/candle.h"
+#include "../controls/controltypes.h"
 #include "zctest.h"
-#include "zelcontrol/candle.h"
-#include "zelcontrol/controltypes.h"
 
 using pal::CRect;
 using pal::UINT;

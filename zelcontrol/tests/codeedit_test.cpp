@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "../controls/skinbutton.h"
+#include "../trading/codeeditor.h"
+#include "../trading/codehistory_iface.h"
+#include "../trading/codehistorydlg.h"
+#include "../trading/codesearch.h"
 #include "master_gen.h"
 #include "masters_root.h"
 #include "pal/controls/menu.h"
@@ -28,12 +33,7 @@
 #include "rolbase/rolbase.h"
 #include "tradingdata.h"
 #include "zelcontrol/autosearch.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/codeedit.h"
-#include "zelcontrol/codeeditor.h"
-#include "zelcontrol/codehistory.h"
-#include "zelcontrol/codehistorydlg.h"
-#include "zelcontrol/codesearch.h"
 #include "zelcontrol/codeselect.h"
 #include "zelcontrol/editex.h"
 #include "zelcontrol/zelcontrol.h"

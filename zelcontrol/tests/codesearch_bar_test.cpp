@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "../trading/shortcutbar.h"
 #include "paltest/guitest.h"
 #include "zctest.h"
-#include "zelcontrol/shortcutbar.h"
 
 namespace {
 

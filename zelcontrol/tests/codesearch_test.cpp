@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "../trading/codesearch.h"
+#include "../trading/porttree_iface.h"
+#include "../trading/shortcutbar.h"
 #include "master_gen.h"
 #include "masters_root.h"
 #include "pal/controls/listctrl.h"
 #include "pal/keys.h"
 #include "paltest/guitest.h"
 #include "zctest.h"
-#include "zelcontrol/codesearch.h"
 #include "zelcontrol/codeselect.h"
 #include "zelcontrol/editex.h"
-#include "zelcontrol/porttree.h"
-#include "zelcontrol/shortcutbar.h"
 #include "zelcore_testing.h"
 #include "zeldata/ticodemgr.h"
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "../controls/colourpicker.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/colourpicker.h"
 #include "zeldrawing/color.h"
 
 using pal::RECT;

@@ -8,10 +8,10 @@
 
 #include <memory>
 
+#include "../trading/combo.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/combo.h"
 #include "zeldrawing/color.h"
 #include "zodori.h"
 

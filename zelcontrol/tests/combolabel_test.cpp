@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "../trading/combolabel.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/combolabel.h"
 
 using pal::RECT;
 

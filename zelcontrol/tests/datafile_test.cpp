@@ -1,6 +1,6 @@
 // The INI data file: its reading rules, its writing, and the code editor's settings file.
 
-#include "zelcontrol/datafile.h"
+#include "../trading/datafile.h"
 #include "pal/profile.h"
 #include "qbtest.h"
 #include "trading_env.h"

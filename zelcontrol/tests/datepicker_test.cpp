@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "../controls/datepicker.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/datepicker.h"
 #include "zodori.h"
 
 using pal::RECT;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../trading/download.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
 #include "paltest/guitest.h"
 #include "paltest/net_peers.h"
 #include "qbtest.h"
-#include "zelcontrol/download.h"
 #include "zelcontrol/htmlview_external.h"
 
 using namespace zelcontrol;

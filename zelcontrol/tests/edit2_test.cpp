@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../controls/edit2.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/edit2.h"
 
 using pal::RECT;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "../controls/controls.h"
+#include "../controls/controltypes.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
-#include "zelcontrol/controls.h"
-#include "zelcontrol/controltypes.h"
 #include "zelcontrol/zelcontrol.h"
 
 QB_EXPORT_C zelcontrol::ILabelEx* zelCreateLabel();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../controls/fontmgr.h"
 #include "pal/com/dispatch.h"
 #include "pal/com/olefont.h"
 #include "pal/com/variant.h"
@@ -15,7 +16,6 @@
 #include "paltest/guitest.h"
 #include "rolbase/rolbase.h"
 #include "ugrid/ugctrl.h"
-#include "zelcontrol/fontmgr.h"
 #include "zeldrawing/font.h"
 
 using pal::RECT;

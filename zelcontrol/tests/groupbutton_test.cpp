@@ -8,10 +8,10 @@
 
 #include <memory>
 
+#include "../controls/groupbutton.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/groupbutton.h"
 
 using pal::RECT;
 

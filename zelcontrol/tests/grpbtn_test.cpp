@@ -10,9 +10,9 @@
 
 #include <list>
 
+#include "../controls/grpbtn.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/grpbtn.h"
 #include "zelcontrol/zelcontrol.h"
 
 using pal::RECT;

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "../trading/download.h"
 #include "pal/printdc.h"
 #include "pal/profile.h"
 #include "paltest/guitest.h"
 #include "paltest/net_peers.h"
 #include "qbtest.h"
 #include "webengine_setup.h"
-#include "zelcontrol/download.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/htmlview.h"
 #include "zelcore_testing.h"

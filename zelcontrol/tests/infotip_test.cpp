@@ -6,9 +6,9 @@
 
 #include <QCursor>
 
+#include "../controls/infotip.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/infotip.h"
 
 using pal::RECT;
 

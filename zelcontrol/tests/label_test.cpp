@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../controls/controls.h"
 #include "pal/controls/menu.h"
 #include "zctest.h"
-#include "zelcontrol/controls.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 

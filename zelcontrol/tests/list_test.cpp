@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../controls/controltypes.h"
 #include "zctest.h"
-#include "zelcontrol/controltypes.h"
 #include "zelcontrol/list.h"
 #include "zeldrawing/color.h"
 #include "zodori.h"

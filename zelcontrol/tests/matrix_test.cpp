@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "../controls/matrix.h"
 #include "zctest.h"
-#include "zelcontrol/matrix.h"
 
 using pal::CRect;
 using pal::UINT;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../controls/memdc.h"
 #include "pal/dialog.h"
 #include "zctest.h"
-#include "zelcontrol/memdc.h"
 
 using pal::RECT;
 using pal::RGB;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../trading/memomgr_iface.h"
 #include "memo_road_env.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
@@ -18,7 +19,6 @@
 #include "qbtest.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
-#include "zelcontrol/memomgr.h"
 #include "zeldata/userdata.h"
 #include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"

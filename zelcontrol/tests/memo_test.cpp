@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "../controls/calendar.h"
 #include "memomgr.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "trading_env.h"
-#include "zelcontrol/calendar.h"
 #include "zelcontrol/codeitem.h"
 #include "zeldata/codetable.h"
 #include "zelutil/syspath.h"

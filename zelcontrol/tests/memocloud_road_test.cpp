@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../trading/memocloud.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
-#include "zelcontrol/memocloud.h"
 #include "zeldata/zeldata.h"
 
 using namespace std::chrono_literals;

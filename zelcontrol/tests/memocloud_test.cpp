@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "../trading/memocloud.h"
 #include "pal/controls/button.h"
 #include "pal/keys.h"
 #include "zctest.h"
-#include "zelcontrol/memocloud.h"
 
 namespace {
 

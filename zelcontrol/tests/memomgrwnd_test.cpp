@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "../controls/datepicker.h"
+#include "../controls/skinbutton.h"
 #include "memoedit.h"
 #include "memomgr.h"
 #include "memomgrwnd.h"
@@ -16,8 +18,6 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "trading_env.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/datepicker.h"
 
 using namespace tradingtest;
 using zelcontrol::trading::CCexMemoMgr;

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "../controls/skinbutton.h"
+#include "../trading/memocloud.h"
 #include "memo_road_env.h"
 #include "memomgr.h"
 #include "memomgrwnd.h"
@@ -24,8 +26,6 @@
 #include "tradingdata.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/memocloud.h"
 #include "zeldata/userdata.h"
 #include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "../controls/menu.h"
+#include "../controls/skinbutton.h"
+#include "../trading/codeeditor.h"
 #include "memoedit.h"
 #include "memomgr.h"
 #include "memowidget.h"
@@ -19,9 +22,6 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "trading_env.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/codeeditor.h"
-#include "zelcontrol/menu.h"
 
 using namespace tradingtest;
 using zelcontrol::trading::CCexMemoMgr;

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../controls/menu.h"
 #include "pal/controls/menu.h"
 #include "zctest.h"
-#include "zelcontrol/menu.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 

@@ -1,6 +1,6 @@
 // The message box with a check box: default icons by button set, and the check box's state.
 
-#include "zelcontrol/msgboxx.h"
+#include "../trading/msgboxx.h"
 #include "pal/msgbox.h"
 #include "trading_env.h"
 

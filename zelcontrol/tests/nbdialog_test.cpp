@@ -6,9 +6,9 @@
 
 #include <QTimer>
 
+#include "../controls/nbdialog.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/nbdialog.h"
 
 using pal::RECT;
 

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "../controls/controltypes.h"
+#include "../controls/numedit.h"
 #include "pal/clipboard.h"
 #include "pal/global_memory.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/controltypes.h"
-#include "zelcontrol/numedit.h"
 #include "zelcontrol/zelcontrol.h"
 
 QB_EXPORT_C zelcontrol::INumericEditEx* zelCreateNumericEdit();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zelcontrol/numedittext.h"
+#include "../controls/numedittext.h"
 
 using zelcontrol::NumericText;
 

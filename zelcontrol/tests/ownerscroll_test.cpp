@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "../controls/ownerscroll.h"
 #include "paltest/guitest.h"
-#include "zelcontrol/ownerscroll.h"
 
 using pal::CRect;
 using pal::UINT;

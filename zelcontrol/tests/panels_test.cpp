@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "../controls/panels.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zelcontrol/panels.h"
 #include "zeldrawing/color.h"
 
 using pal::RECT;

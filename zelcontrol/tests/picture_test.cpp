@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../controls/picture.h"
 #include "zctest.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/picture.h"
 
 using pal::CRect;
 

@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "../controls/skinbutton.h"
+#include "../trading/pinpassword.h"
+#include "../trading/resetpin.h"
 #include "account_road_env.h"
 #include "pal/controls/edit.h"
 #include "paltest/guitest.h"
 #include "zelManage/preference.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/editex.h"
-#include "zelcontrol/pinpassword.h"
-#include "zelcontrol/resetpin.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The context menu of linked screens: records and groups, a show driven by the keyboard with
-// the choice returned and forwarded, records kept without one-shot, the delayed print on a
-// manual clock, the user's view of the screen menu, and the link files of a test installation
+// the choice returned and forwarded, records kept without one-shot, the delayed print on
+// virtual time, the user's view of the screen menu, and the link files of a test installation
 // opening a linked screen through the facility.
 
 #include <gtest/gtest.h>
@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "../controls/popupmenu.h"
 #include "pal/com/class_registry.h"
 #include "pal/message.h"
-#include "pal/timer_queue.h"
+#include "pal/timer.h"
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "zctest.h"
-#include "zelcontrol/popupmenu.h"
 #include "zelcore_testing.h"
 #include "zodori.h"
 
@@ -219,9 +219,8 @@ TEST_F(PopupMenu, StockMemoOpensTheCodesMemoAndIsNotForwarded) {
 TEST_F(PopupMenu, PrintThisScreenshotPrintsOnceASecondLaterOnTheUiThread) {
     FacilityScope scope;
     Owner owner;
-    pal::TimerQueue queue{pal::TimerQueue::ManualClock{}};
+    pal::VirtualTime time;
     CPopupMenuEx menu;
-    menu.SetTimerQueue(&queue);
     // Two screens, each with a control; the choice on the second comes later.
     paltest::HostWindow screen_a(100, 100), screen_b(100, 100);
     for (paltest::HostWindow* s : {&screen_a, &screen_b}) {
@@ -231,18 +230,18 @@ TEST_F(PopupMenu, PrintThisScreenshotPrintsOnceASecondLaterOnTheUiThread) {
     }
     menu.AddTargetItems(22, 0, "", screen_a.m_hWnd);
     EXPECT_EQ(Show(&menu, owner, 1), zelcontrol::kCmdPrintScreenshot);
-    queue.Advance(std::chrono::milliseconds(500));
+    time.Advance(500);
     menu.AddTargetItems(22, 0, "", screen_b.m_hWnd);
     EXPECT_EQ(Show(&menu, owner, 1), zelcontrol::kCmdPrintScreenshot);
     Pump();
     EXPECT_TRUE(scope.facility.printed.empty());  // not before the second is up
-    queue.Advance(std::chrono::milliseconds(499));
+    time.Advance(499);
     Pump();
     EXPECT_TRUE(scope.facility.printed.empty());
-    queue.Advance(std::chrono::milliseconds(1));
+    time.Advance(1);
     ASSERT_TRUE(paltest::WaitUntil([&] { return !scope.facility.printed.empty(); }));
     EXPECT_EQ(scope.facility.printed, (std::vector<pal::HWND>{screen_b.m_hWnd}));
-    queue.Advance(std::chrono::milliseconds(5000));
+    time.Advance(5000);
     Pump();
     EXPECT_EQ(scope.facility.printed.size(), 1u);
     EXPECT_FALSE(menu.IsPrintPending());

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "zelcontrol/priceselect.h"
+#include "../trading/priceselect.h"
 
 namespace pricetest {
 

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "../controls/bars.h"
+#include "../controls/skinbutton.h"
+#include "../trading/priceeditor.h"
+#include "../trading/priceselect.h"
 #include "masters_root.h"
 #include "pal/controls/spin.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "price_fixture.h"
 #include "zctest.h"
-#include "zelcontrol/bars.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/priceeditor.h"
-#include "zelcontrol/priceselect.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zelcore_testing.h"
 #include "zodori.h"

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "../controls/controls.h"
+#include "../controls/skinbutton.h"
+#include "../trading/combo.h"
+#include "../trading/priceselect.h"
 #include "master_gen.h"
 #include "pal/keys.h"
 #include "pal/message.h"
@@ -21,10 +25,6 @@
 #include "price_fixture.h"
 #include "qbtest.h"
 #include "zctest.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/controls.h"
-#include "zelcontrol/priceselect.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zelcore_testing.h"
 #include "zodori.h"

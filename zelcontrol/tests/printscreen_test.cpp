@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../controls/printscreen.h"
 #include "pal/dib.h"
 #include "pal/msgbox.h"
 #include "pal/printdc.h"
@@ -19,7 +20,6 @@
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
-#include "zelcontrol/printscreen.h"
 #include "zelutil/syspath.h"
 
 using pal::RECT;

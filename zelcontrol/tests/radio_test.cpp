@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "../controls/controltypes.h"
+#include "../controls/radio.h"
 #include "zctest.h"
-#include "zelcontrol/controltypes.h"
-#include "zelcontrol/radio.h"
 
 QB_EXPORT_C zelcontrol::IRadioButtonEx* zelCreateRadioButton();
 QB_EXPORT_C zelcontrol::IRadioButtonEx* zelCreateTitleCtrl();

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "../trading/resetpin.h"
 #include "pal/controls/edit.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
-#include "zelcontrol/resetpin.h"
 
 namespace {
 

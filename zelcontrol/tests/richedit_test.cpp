@@ -14,9 +14,9 @@
 #include <sstream>
 #include <vector>
 
+#include "../controls/richedit.h"
 #include "pal/controls/menu.h"
 #include "zctest.h"
-#include "zelcontrol/richedit.h"
 #include "zeldrawing/color.h"
 
 using pal::CRect;

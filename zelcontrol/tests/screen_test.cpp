@@ -9,12 +9,12 @@
 #include <map>
 #include <vector>
 
+#include "../controls/bars.h"
+#include "../controls/controls.h"
+#include "../controls/controltypes.h"
+#include "../controls/menu.h"
 #include "zctest.h"
-#include "zelcontrol/bars.h"
-#include "zelcontrol/controls.h"
-#include "zelcontrol/controltypes.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/menu.h"
 
 using pal::RECT;
 using pal::RGB;

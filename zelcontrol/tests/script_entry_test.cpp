@@ -8,6 +8,11 @@
 
 #include <QTest>
 
+#include "../controls/compoundpart.h"
+#include "../controls/popupmenu.h"
+#include "../script/scriptcmpscreen.h"
+#include "../script/scriptentry.h"
+#include "../script/scriptregistry.h"
 #include "pal/controls/combobox.h"
 #include "pal/controls/edit.h"
 #include "pal/msgbox.h"
@@ -16,13 +21,8 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "script_fixture.h"
-#include "zelcontrol/compoundpart.h"
-#include "zelcontrol/popupmenu.h"
-#include "zelcontrol/scriptcmpscreen.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
-#include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
 #include "zeldrawing/font.h"

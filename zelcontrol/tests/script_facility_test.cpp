@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "../script/scriptentry.h"
+#include "../script/scriptregistry.h"
 #include "content_builders.h"
 #include "pal/text.h"
 #include "qbtest.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
-#include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore_testing.h"
 

@@ -7,13 +7,13 @@
 
 #include <angelscript/scriptarray.h>
 
+#include "../script/scriptregistry.h"
 #include "pal/com/bstr.h"
 #include "pal/com/variant.h"
 #include "pal/text.h"
 #include "qbtest.h"
 #include "script_fixture.h"
 #include "zelcontrol/scriptfactory.h"
-#include "zelcontrol/scriptregistry.h"
 
 namespace {
 

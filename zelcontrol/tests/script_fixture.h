@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "../script/scriptprops.h"
 #include "pal/message.h"
 #include "pal/wnd.h"
 #include "paltest/guitest.h"
-#include "zelcontrol/scriptprops.h"
 #include "zelcontrol/scriptuic.h"
 
 namespace script_test {

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "../script/scriptcmpscreen.h"
+#include "../script/scriptdialogs.h"
+#include "../script/scriptentry.h"
+#include "../script/scriptmodule.h"
+#include "../script/scriptregistry.h"
 #include "pal/com/bstr.h"
 #include "pal/controls/edit.h"
 #include "pal/msgbox.h"
@@ -23,12 +28,7 @@
 #include "qbtest.h"
 #include "screen_fixture.h"
 #include "script_fixture.h"
-#include "zelcontrol/scriptcmpscreen.h"
-#include "zelcontrol/scriptdialogs.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptfactory.h"
-#include "zelcontrol/scriptmodule.h"
-#include "zelcontrol/scriptregistry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
 #include "zodori.h"

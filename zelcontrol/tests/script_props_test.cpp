@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../script/scriptprops.h"
 #include "script_fixture.h"
-#include "zelcontrol/scriptprops.h"
 
 namespace {
 

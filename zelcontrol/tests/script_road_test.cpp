@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "../script/scriptentry.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "qbtest.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore_testing.h"
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "../controls/controls.h"
 #include "../scriptctl/script_accounteditor.h"
+#include "../trading/accountdata.h"
+#include "../trading/combo.h"
 #include "account_road_env.h"
 #include "paltest/guitest.h"
 #include "scriptctl_fixture.h"
-#include "zelcontrol/accountdata.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/controls.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../script/scriptentry.h"
 #include "../scriptctl/comment.h"
 #include "../scriptctl/linklabel.h"
 #include "../scriptctl/script_list.h"
@@ -29,7 +30,6 @@
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "screen_fixture.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "../script/scriptentry.h"
 #include "../scriptctl/buttons.h"
 #include "../scriptctl/combos.h"
 #include "../scriptctl/edits.h"
-#include "../scriptctl/script_priceeditor.h"
 #include "../scriptctl/range.h"
+#include "../scriptctl/script_priceeditor.h"
 #include "pal/controls/slider.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "screen_fixture.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../script/scriptentry.h"
 #include "../scriptctl/canvas.h"
 #include "../scriptctl/groupbox.h"
 #include "../scriptctl/script_label.h"
@@ -17,7 +18,6 @@
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "screen_fixture.h"
-#include "zelcontrol/scriptentry.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "../controls/skinscroll.h"
 #include "zctest.h"
-#include "zelcontrol/skinscroll.h"
 
 using pal::CRect;
 using pal::UINT;

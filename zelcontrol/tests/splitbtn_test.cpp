@@ -9,10 +9,10 @@
 
 #include <vector>
 
+#include "../controls/controltypes.h"
+#include "../controls/splitbtn.h"
 #include "pal/controls/menu.h"
 #include "zctest.h"
-#include "zelcontrol/controltypes.h"
-#include "zelcontrol/splitbtn.h"
 
 QB_EXPORT_C zelcontrol::ISplitButtonEx* zelCreateSplitButton();
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "../controls/controls.h"
 #include "zctest.h"
-#include "zelcontrol/controls.h"
 
 using pal::RECT;
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "../controls/panels.h"
 #include "pal/message.h"
 #include "pal/timer.h"
 #include "zctest.h"
-#include "zelcontrol/panels.h"
 
 using pal::RECT;
 

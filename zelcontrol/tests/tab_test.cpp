@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "../controls/controltypes.h"
+#include "../controls/tab.h"
 #include "zctest.h"
-#include "zelcontrol/controltypes.h"
-#include "zelcontrol/tab.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "../controls/controltypes.h"
+#include "../controls/tree.h"
 #include "zctest.h"
-#include "zelcontrol/controltypes.h"
-#include "zelcontrol/tree.h"
 #include "zeldrawing/color.h"
 
 QB_EXPORT_C zelcontrol::ITreeCtrlEx* zelCreateTreeCtrl();

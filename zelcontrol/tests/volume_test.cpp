@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "../controls/bars.h"
+#include "../controls/skinbutton.h"
+#include "../trading/volumeeditor.h"
+#include "../trading/volumeselect.h"
 #include "pal/controls/spin.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/profile.h"
 #include "paltest/guitest.h"
-#include "zelcontrol/bars.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/volumeeditor.h"
-#include "zelcontrol/volumeselect.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zodori.h"
 

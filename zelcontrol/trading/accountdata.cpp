@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zelcontrol/accountdata.h"
+#include "accountdata.h"
 
 namespace zelcontrol {
 

@@ -1,14 +1,19 @@
 // The account editor: its window, children, layout and painting, the customer and staff account
 // lists, the account inquiry and the staff history.
 
-#include "zelcontrol/accounteditor.h"
+#include "accounteditor.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "../controls/colors.h"
+#include "../controls/controls.h"
+#include "../controls/skinbutton.h"
 #include "../controls/trim.h"
 #include "../controls/winconst.h"
+#include "accountdata.h"
+#include "accountsearch.h"
+#include "combo.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/controls/menu.h"
@@ -19,11 +24,6 @@
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelapp/zelapp.h"
-#include "zelcontrol/accountdata.h"
-#include "zelcontrol/accountsearch.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/combo.h"
-#include "zelcontrol/controls.h"
 #include "zelcontrol/draw.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/accinfo.h"

@@ -1,6 +1,6 @@
 // The account search dialog and its list sorter.
 
-#include "zelcontrol/accountsearch.h"
+#include "accountsearch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +9,10 @@
 #include <QDateTime>
 
 #include "../controls/dlgunits.h"
+#include "../controls/skinbutton.h"
 #include "../controls/trim.h"
 #include "../controls/winconst.h"
+#include "accounteditor.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/controls/listctrl.h"
@@ -21,8 +23,6 @@
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zelapp/zelapp.h"
-#include "zelcontrol/accounteditor.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/editex.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"

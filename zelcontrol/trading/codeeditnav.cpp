@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../controls/menu.h"
+#include "../controls/skinbutton.h"
+#include "codeeditor.h"
+#include "codehistory_iface.h"
+#include "codehistorydlg.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
@@ -13,11 +18,6 @@
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/autosearch.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/codeeditor.h"
-#include "zelcontrol/codehistory.h"
-#include "zelcontrol/codehistorydlg.h"
-#include "zelcontrol/menu.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/codetable.h"
 #include "zelutil/syspath.h"

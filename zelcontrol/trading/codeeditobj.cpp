@@ -1,6 +1,6 @@
 // The code editor object (control type 531) and its interface.
 
-#include "zelcontrol/codeeditor.h"
+#include "codeeditor.h"
 
 ZELCONTROL_DEFINE_CLASS(CZelCodeEditor)
 ZELCONTROL_DEFINE_CREATOR(zelCreateCodeEditor, 531, zelcontrol::IZelCodeEditor)

@@ -1,12 +1,17 @@
 // The stock-code editor window: creation, layout, painting, the central code setter, the
 // notices, the script operations and the settings file.
 
-#include "zelcontrol/codeeditor.h"
+#include "codeeditor.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "../controls/skinbutton.h"
 #include "../controls/winconst.h"
+#include "codehistory_iface.h"
+#include "codehistorydlg.h"
+#include "datafile.h"
+#include "memomgr_iface.h"
 #include "pal/dc.h"
 #include "pal/message.h"
 #include "vdprte/vdprte.h"
@@ -14,11 +19,6 @@
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/autosearch.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/codehistory.h"
-#include "zelcontrol/codehistorydlg.h"
-#include "zelcontrol/datafile.h"
-#include "zelcontrol/memomgr.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"

@@ -1,8 +1,8 @@
 // The code editor's symbol search (the search button, F5, OpenCodeSearchDialog) and the code
 // search exports for callers outside the editor.
 
-#include "zelcontrol/codeeditor.h"
-#include "zelcontrol/codesearch.h"
+#include "codeeditor.h"
+#include "codesearch.h"
 #include "zodori.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "../controls/keystate.h"
+#include "../controls/skinbutton.h"
 #include "pal/dc.h"
 #include "pal/imm.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/codeedit.h"
 #include "zelcontrol/draw.h"
 #include "zelcontrol/zelcontrol.h"

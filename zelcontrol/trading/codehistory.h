@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zelcontrol/codehistory.h"
+#include "codehistory_iface.h"
 
 namespace zelcontrol::trading {
 

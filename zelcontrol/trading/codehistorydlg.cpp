@@ -1,20 +1,20 @@
 // The code editor's history popup and its list.
 
-#include "zelcontrol/codehistorydlg.h"
+#include "codehistorydlg.h"
 
 #include <strings.h>
 #include <algorithm>
 #include <cstring>
 
+#include "../controls/menu.h"
+#include "codehistory_iface.h"
+#include "datafile.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/codehistory.h"
-#include "zelcontrol/datafile.h"
-#include "zelcontrol/menu.h"
 #include "zeldrawing/color.h"
 #include "zodori.h"
 

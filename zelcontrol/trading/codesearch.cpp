@@ -1,13 +1,13 @@
 // The symbol search dialog around the code select view, and the stock-name colour dialog.
 
-#include "zelcontrol/codesearch.h"
+#include "codesearch.h"
 
 #include "pal/keys.h"
+#include "porttree_iface.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/codeitem.h"
 #include "zelcontrol/codeselect.h"
-#include "zelcontrol/porttree.h"
 #include "zeldrawing/colorset.h"
 
 namespace {

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../controls/controls.h"
+#include "../controls/skinbutton.h"
 #include "pal/controls/header.h"
 #include "pal/controls/imagelist.h"
 #include "pal/controls/listctrl.h"
 #include "pal/keys.h"
+#include "porttree_iface.h"
+#include "shortcutbar.h"
 #include "tradingdata.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/controls.h"
 #include "zelcontrol/editex.h"
-#include "zelcontrol/porttree.h"
-#include "zelcontrol/shortcutbar.h"
 #include "zeldata/codetable.h"
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/font.h"

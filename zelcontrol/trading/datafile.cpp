@@ -1,6 +1,6 @@
 // CDataFile and its helpers, and the code editor's settings file.
 
-#include "zelcontrol/datafile.h"
+#include "datafile.h"
 
 #include <clocale>
 #include <cstdarg>

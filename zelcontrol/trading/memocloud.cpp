@@ -1,6 +1,6 @@
 // The memo cloud dialogs.
 
-#include "zelcontrol/memocloud.h"
+#include "memocloud.h"
 
 #include <string>
 

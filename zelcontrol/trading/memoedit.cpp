@@ -2,12 +2,12 @@
 
 #include "memoedit.h"
 
+#include "../controls/menu.h"
 #include "pal/clipboard.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/slider.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/menu.h"
 
 using namespace zelcontrol::trading;
 

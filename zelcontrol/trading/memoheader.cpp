@@ -2,8 +2,8 @@
 
 #include "memoheader.h"
 
+#include "../controls/memdc.h"
 #include "memolist.h"
-#include "zelcontrol/memdc.h"
 
 namespace {
 constexpr pal::UINT kSetCursor = 0x0020;

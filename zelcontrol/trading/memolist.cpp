@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "../controls/popupmenu.h"
 #include "pal/controls/menu.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/popupmenu.h"
 #include "zeldrawing/font.h"
 #include "zodori.h"
 

@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "datafile.h"
 #include "memomgrwnd.h"
 #include "memowidget.h"
+#include "msgboxx.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
@@ -25,8 +27,6 @@
 #include "tradingdata.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/codeitem.h"
-#include "zelcontrol/datafile.h"
-#include "zelcontrol/msgboxx.h"
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"
 #include "zelutil/syspath.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "zelcontrol/memomgr.h"
+#include "memomgr_iface.h"
 #include "zeldata/memosource.h"
 
 namespace pal {

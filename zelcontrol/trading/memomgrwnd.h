@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "memolist.h"
+#include "memomgr_iface.h"
 #include "pal/wnd.h"
-#include "zelcontrol/memomgr.h"
 
 class CButtonEx;
 class CEditEx;

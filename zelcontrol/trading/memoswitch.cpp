@@ -3,15 +3,15 @@
 
 #include <QApplication>
 
+#include "../controls/calendar.h"
+#include "../controls/skinbutton.h"
+#include "memocloud.h"
 #include "memomgrwnd.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/calendar.h"
-#include "zelcontrol/memocloud.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/userdata.h"
 #include "zodori.h"

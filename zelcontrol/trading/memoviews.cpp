@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../controls/calendar.h"
+#include "../controls/datepicker.h"
+#include "../controls/skinbutton.h"
 #include "memomgrwnd.h"
 #include "pal/msgbox.h"
 #include "tradingdata.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/calendar.h"
 #include "zelcontrol/codeitem.h"
-#include "zelcontrol/datepicker.h"
 #include "zelcontrol/editex.h"
 #include "zeldata/accinfo.h"
 

@@ -7,17 +7,17 @@
 
 #include <cstdio>
 
+#include "../controls/controls.h"
+#include "../controls/datepicker.h"
+#include "../controls/memdc.h"
+#include "../controls/skinbutton.h"
+#include "codeeditor.h"
 #include "pal/controls.h"
 #include "pal/msgbox.h"
 #include "pal/text.h"
 #include "rolbase/rolbase.h"
 #include "tradingdata.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/buttons.h"
-#include "zelcontrol/codeeditor.h"
-#include "zelcontrol/controls.h"
-#include "zelcontrol/datepicker.h"
-#include "zelcontrol/memdc.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/codetable.h"
 #include "zeldrawing/color.h"

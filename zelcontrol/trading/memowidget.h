@@ -10,8 +10,8 @@
 #include <string>
 
 #include "memoedit.h"
+#include "memomgr_iface.h"
 #include "pal/wnd.h"
-#include "zelcontrol/memomgr.h"
 
 class CButtonEx;
 class CLabelEx;

@@ -1,6 +1,6 @@
 // The message box with a check box, on the platform's message box.
 
-#include "zelcontrol/msgboxx.h"
+#include "msgboxx.h"
 
 #include <QCoreApplication>
 

@@ -1,23 +1,23 @@
 // The account PIN entry.
 
-#include "zelcontrol/pinpassword.h"
+#include "pinpassword.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "../controls/colors.h"
+#include "../controls/memdc.h"
+#include "../controls/skinbutton.h"
 #include "../controls/winconst.h"
 #include "pal/controls/button.h"
 #include "pal/controls/edit.h"
 #include "pal/field_list.h"
 #include "pal/msgbox.h"
+#include "resetpin.h"
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/editex.h"
-#include "zelcontrol/memdc.h"
-#include "zelcontrol/resetpin.h"
 #include "zeldata/accinfo.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"

@@ -1,15 +1,15 @@
 // The PIN reset dialog.
 
-#include "zelcontrol/resetpin.h"
+#include "resetpin.h"
 
 #include <memory>
 
+#include "../controls/skinbutton.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/edit.h"
 #include "pal/msgbox.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/buttons.h"
 #include "zeldrawing/font.h"
 
 namespace zelcontrol {

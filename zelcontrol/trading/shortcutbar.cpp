@@ -1,14 +1,14 @@
 // The shortcut bar, its items and panes, the dialog theme that paints them, and the two small
 // drawing-context helpers (double buffer and font selector).
 
-#include "zelcontrol/shortcutbar.h"
+#include "shortcutbar.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "../controls/rects.h"
 #include "pal/controls.h"
-#include "zelcontrol/porttree.h"
+#include "porttree_iface.h"
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/draw.h"
 #include "zeldrawing/font.h"

@@ -9,14 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "../controls/calendar.h"
+#include "../controls/popupmenu.h"
+#include "memomgr_iface.h"
+#include "msgboxx.h"
 #include "pal/file_util.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/msgboxx.h"
 #include "zeldata/codetable.h"
 #include "zeldata/ticodemgr.h"
+#include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"
 
 namespace zelcontrol::trading {
@@ -163,5 +168,29 @@ bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
 }
+
+namespace {
+
+// What the basic controls ask of the trading data, installed when the library loads: the
+// market's closing dates for the calendars, the memo counts of the month calendar and the
+// stock memo the popup menu opens, all from zeldata and the process's memo manager.
+[[maybe_unused]] const bool kBasicControlDefaultsInstalled = [] {
+    SetDefaultClosingDateSource([](long date, std::string& text) {
+        return zeldata::zelIsClosingDate(static_cast<pal::LONG>(date), text);
+    });
+    SetDefaultCalendarMemoSource([](const std::string& date) {
+        std::vector<MemoRecord> memos;
+        zelGetMemoMgr()->GetMemosByDate(date, &memos);
+        return static_cast<int>(memos.size());
+    });
+    SetDefaultStockMemoOpener(
+        [](int mode, const char* code, pal::HWND owner, int x, int y, int w, int h) -> pal::HWND {
+            ICexMemoMgr* memo = zelGetMemoMgr();
+            return memo != nullptr ? memo->OpenMemoWidget(mode, code, owner, x, y, w, h) : 0;
+        });
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace zelcontrol::trading

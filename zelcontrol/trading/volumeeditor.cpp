@@ -1,18 +1,18 @@
 // The volume editor.
 
-#include "zelcontrol/volumeeditor.h"
+#include "volumeeditor.h"
 
 #include <algorithm>
 
+#include "../controls/bars.h"
+#include "../controls/numedittext.h"
+#include "../controls/skinbutton.h"
 #include "pal/controls/spin.h"
 #include "pal/message.h"
+#include "volumeselect.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
-#include "zelcontrol/bars.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/numedittext.h"
-#include "zelcontrol/volumeselect.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/draw.h"
 #include "zeldrawing/font.h"

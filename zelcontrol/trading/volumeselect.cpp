@@ -1,19 +1,19 @@
 // The quantity selection popup "Select Volume" and zelInvokeSelectQtyDlg.
 
-#include "zelcontrol/volumeselect.h"
+#include "volumeselect.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "../controls/skinbutton.h"
 #include "../controls/winconst.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/profile.h"
 #include "pal/resources.h"
 #include "zelLang/zelLang.h"
-#include "zelcontrol/buttons.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"

@@ -1,0 +1,175 @@
+#pragma once
+
+// The process-wide context menu of screens, grids and memo windows (zelGetGlobalPopupMenu):
+// callers add their own commands and ready-made groups (clipboard, export, watch list, memo,
+// screenshots) and the linked screens of the clicked screen, show it, and get the chosen
+// command id back. Some commands the menu carries out itself (opening a linked screen, the
+// watch-list dialog, screenshots and the delayed print), some it also sends to the owner.
+//
+// Linked screens come from the program folder: "System/CommonMenuInfo.ini" (the groups and
+// screens of every context menu, filtered by what the user may see), "System/Syslink.INI"
+// (per-screen system lists and the multi-code screens) and the user's "USER/<screen>.ltf".
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "menu.h"
+#include "pal/controls/menu.h"
+#include "pal/timer.h"
+#include "pal/wnd.h"
+#include "zelcontrol/zelcontrol.h"
+
+struct ScreenMenuEntry;
+
+namespace zelcontrol {
+
+// Standard command ids.
+inline constexpr int kCmdCopy = 30101;
+inline constexpr int kCmdPaste = 30102;
+inline constexpr int kCmdUndoList = 30103;
+inline constexpr int kCmdExportExcel = 30104;
+inline constexpr int kCmdExportText = 30105;
+inline constexpr int kCmdExportHtml = 30106;
+inline constexpr int kCmdSaveExcel = 30107;
+inline constexpr int kCmdSaveText = 30108;
+inline constexpr int kCmdSaveHtml = 30109;
+inline constexpr int kCmdPrint = 30110;
+inline constexpr int kCmdAddWatch = 30111;
+inline constexpr int kCmdMiniQuote = 30112;
+inline constexpr int kCmdToolbarGroup = 30113;
+inline constexpr int kCmdSaveScreenshot = 30114;
+inline constexpr int kCmdStockMemo = 30115;
+inline constexpr int kCmdTargetWatch = 40101;
+inline constexpr int kCmdPrintScreenshot = 40102;
+inline constexpr int kCmdTargetSaveScreenshot = 40103;
+inline constexpr int kCmdTargetExportExcel = 40104;
+inline constexpr int kCmdTargetSaveExcel = 40105;
+inline constexpr int kCmdTargetSaveText = 40106;
+inline constexpr int kCmdLinkScreenBase = 43000;
+
+class IGlobalPopupMenu {
+public:
+    virtual int ResetTarget() = 0;
+    virtual int OnMenuCommand(int id) = 0;
+    virtual int AddClipboardItems(int group, int parent) = 0;
+    virtual int Reserved(int a, int b, int c) = 0;
+    virtual int AddCommandItem(int id, const char* text, int parent, int checked) = 0;
+    virtual int AddPopupItem(int id, const char* text, int parent) = 0;
+    virtual int AddSeparator(int parent) = 0;
+    virtual int TrackPopup(int x, int y, pal::CWnd* owner, int unused, int one_shot) = 0;
+    virtual int AddStandardItems(int group, int parent, const char* text2) = 0;
+    virtual int EndCommand(int id) = 0;
+    virtual int SetItemCheck(int id, int checked) = 0;
+    virtual int RemoveItem(int id) = 0;
+    virtual CMenuEx* BuildMenu() = 0;
+    virtual int AppendPendingItems(pal::CMenu* menu) = 0;
+    virtual bool HasItem(int id) = 0;
+    virtual int GetItemCount() = 0;
+    virtual pal::BOOL IsMultiCodeScreen(int screen) = 0;
+    virtual void GetLinkScreens(int screen, std::vector<int>& user, std::vector<int>& system) = 0;
+    virtual int TrackPopupEx(int x, int y, pal::CWnd* owner, int unused1, int unused2, int one_shot) = 0;
+    virtual int SetTargetInfo(pal::HWND target, int screen, std::string code, int code_link,
+                              int screenshot_items, int export_items) = 0;
+    virtual int AddTargetItems(int group, int parent, const char* text2, pal::HWND target) = 0;
+
+protected:
+    ~IGlobalPopupMenu() = default;
+};
+
+struct PopupItemRecord {
+    int kind;
+    int id;
+    int parent;
+    char text[128];
+    int shown;
+    char text2[21];
+    int checked;
+    pal::HWND target;
+};
+
+class QB_EXPORT CPopupMenuEx final : public IGlobalPopupMenu {
+public:
+    CPopupMenuEx();
+    virtual ~CPopupMenuEx();
+    CPopupMenuEx(const CPopupMenuEx&) = delete;
+    CPopupMenuEx& operator=(const CPopupMenuEx&) = delete;
+
+    int ResetTarget() override;
+    int OnMenuCommand(int id) override;
+    int AddClipboardItems(int group, int parent) override;
+    int Reserved(int, int, int) override { return 1; }
+    int AddCommandItem(int id, const char* text, int parent, int checked) override;
+    int AddPopupItem(int id, const char* text, int parent) override;
+    int AddSeparator(int parent) override;
+    int TrackPopup(int x, int y, pal::CWnd* owner, int unused, int one_shot) override;
+    int AddStandardItems(int group, int parent, const char* text2) override;
+    int EndCommand(int id) override;
+    int SetItemCheck(int id, int checked) override;
+    int RemoveItem(int id) override;
+    CMenuEx* BuildMenu() override;
+    int AppendPendingItems(pal::CMenu* menu) override;
+    bool HasItem(int id) override { return m_items.count(id) != 0; }
+    int GetItemCount() override { return static_cast<int>(m_list.size()); }
+    pal::BOOL IsMultiCodeScreen(int screen) override;
+    void GetLinkScreens(int screen, std::vector<int>& user, std::vector<int>& system) override;
+    int TrackPopupEx(int x, int y, pal::CWnd* owner, int, int, int one_shot) override {
+        return TrackPopup(x, y, owner, 0, one_shot);
+    }
+    int SetTargetInfo(pal::HWND target, int screen, std::string code, int code_link, int screenshot_items,
+                      int export_items) override;
+    int AddTargetItems(int group, int parent, const char* text2, pal::HWND target) override;
+
+    // The records in the order they were added (for tests and callers that look).
+    const std::deque<std::unique_ptr<PopupItemRecord>>& Records() const { return m_list; }
+    bool IsPrintPending() const { return m_printTimer.IsActive(); }
+    // Opens the stock memo of a code: (mode, code, owner window, x, y, width, height), the
+    // memo manager's OpenMemoWidget. Null: the default opener (SetDefaultStockMemoOpener) opens
+    // it; tests give their own.
+    using StockMemoOpener = std::function<pal::HWND(int, const char*, pal::HWND, int, int, int, int)>;
+    void SetStockMemoOpener(StockMemoOpener opener) { m_openStockMemo = std::move(opener); }
+
+    // The number text of a screen in the link files ("%0*d", 4, 5 or 6 digits).
+    static std::string ScreenNumberText(int screen);
+    // Whether the user may see a screen menu entry (level 0 to 6, grade character, server
+    // character 'T' on a development server).
+    static bool IsEntryVisible(const ScreenMenuEntry& entry, int level, char grade, char server);
+
+private:
+    PopupItemRecord* AddRecord(int kind, int id, int parent, const char* text, const char* text2, int checked,
+                               pal::HWND target);
+    void AddStandard(int kind, int id, int parent, const char* text2);
+    std::unique_ptr<CMenuEx> NewMenu();
+    void FillMenu(CMenuEx* menu, int parent, bool checks);
+    CMenuEx* MakeMenu(bool checks);
+    bool RunCommand(int id, pal::HWND window);
+    void OpenLinkScreen(const PopupItemRecord& record, pal::HWND window);
+    void BuildLinkScreenItems(pal::HWND target, int screen, const std::string& code);
+    void StartDelayedPrint(pal::HWND screen);
+    void OnPrintTimer();
+    void PrintPendingScreen();
+
+    std::map<int, PopupItemRecord*> m_items;
+    std::deque<std::unique_ptr<PopupItemRecord>> m_list;
+    std::deque<std::unique_ptr<CMenuEx>> m_menus;
+    std::set<long> m_multiCode;
+    int m_bOneShot = 1;
+    pal::HWND m_hPrintWnd = 0;
+    int m_bCodeLink = 0;
+    // The delayed print's second, on the user-interface thread where the facility and the
+    // windows live.
+    pal::Timer m_printTimer;
+    StockMemoOpener m_openStockMemo;
+};
+
+// The stock-memo opener of every menu without one of its own: the memo manager installs its
+// OpenMemoWidget when the library loads; without one the command opens nothing.
+void SetDefaultStockMemoOpener(CPopupMenuEx::StockMemoOpener opener);
+
+}  // namespace zelcontrol
+
+QB_EXPORT_C zelcontrol::IGlobalPopupMenu* zelGetGlobalPopupMenu();

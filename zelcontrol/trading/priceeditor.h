@@ -1,0 +1,198 @@
+#pragma once
+
+// The price editor (type 518): the order-price field of the order screens. A numeric edit with
+// up-down buttons that step the price by the tick of its band (stocks and ELWs) or by a fixed
+// increment, and a small button that opens the price selection window. Events to its parent:
+// 100 Enter, 101 field full, 102 popup button (non-zero answer: no window), 103 / 104 before a
+// step up / down (non-zero answer: no step), 116 a price chosen in the window, 120 / 121 focus
+// came into / left the editor, 126 / 127 Tab / Shift+Tab (WM_USER+2002), 142 / 143 after a step;
+// the field's other codes pass on unchanged.
+
+#include <memory>
+#include <string>
+
+#include "../controls/numericeditor.h"
+
+class CPriceSelectWnd;
+
+inline constexpr int CSS_NONE = 0;
+inline constexpr int CSS_VERTICAL = 1;
+inline constexpr int CSS_HORIZONTAL = 2;
+inline constexpr int CSS_VERTICAL2 = 3;
+inline constexpr int CSS_VERTHORZ = 4;
+
+inline constexpr int CES_NONE = 0;
+inline constexpr int CES_STOCK = 1;
+inline constexpr int CES_FUTURE = 2;
+inline constexpr int CES_OPTION = 3;
+inline constexpr int CES_STOCKOPTION = 4;
+inline constexpr int CES_STOCKFUTURE = 5;
+inline constexpr int CES_JAPAN = 6;
+inline constexpr int CES_CHINA = 7;
+inline constexpr int CES_HONGKONG = 8;
+inline constexpr int CES_OVERSEAFUTURE = 9;
+inline constexpr int CES_FXMARGIN = 10;
+
+namespace zelcontrol {
+
+class IPriceEditor {
+public:
+    ZELCONTROL_INTERFACE_HEAD;
+    virtual void SetText(const char* text) = 0;
+    virtual std::string GetPlainTextString() = 0;
+    virtual int GetPlainText(std::string& text) = 0;
+    virtual int GetDisplayText(std::string& text) = 0;
+    virtual void SetWindowText(const char* text) = 0;
+    virtual void SetBackColor(PimColor color) = 0;
+    virtual PimColor GetBackColor() = 0;
+    virtual void SetEditBackColor(PimColor color) = 0;
+    virtual PimColor GetEditBackColor() = 0;
+    virtual void SetForeColor(PimColor color) = 0;
+    virtual PimColor GetForeColor() = 0;
+    virtual void SetSpinStyle(int style) = 0;
+    virtual int GetSpinStyle() = 0;
+    virtual void SetEditorStyle(int style) = 0;
+    virtual int GetEditorStyle() = 0;
+    virtual void SetTextAlign(int align) = 0;
+    virtual int GetTextAlign() = 0;
+    virtual void SetIncrement(double increment) = 0;
+    virtual double GetIncrement() = 0;
+    virtual void SetReadOnly(int read_only) = 0;
+    virtual int GetReadOnly() = 0;
+    virtual void EnableWindow(pal::BOOL enable) = 0;
+    virtual void ShowPriceSelectWnd(const char* code, double current, double upper, double lower,
+                                    double last) = 0;
+    virtual void ShowPriceSelectWndAt(const char* code, double current, double upper, double lower,
+                                      double last, int x, int y) = 0;
+    virtual void SetBasicData(const char* code, double current, double upper, double lower, double last) = 0;
+    virtual void SetRealData(double current) = 0;
+    virtual void SetMaximumText(const char* text) = 0;
+    virtual void GetMaximumText(std::string& text) = 0;
+    virtual void SetMinimumText(const char* text) = 0;
+    virtual void GetMinimumText(std::string& text) = 0;
+    virtual void SetDecimalPlaces(int places) = 0;
+    virtual int GetDecimalPlaces() = 0;
+    virtual void SetThousandsSeparator(int on) = 0;
+    virtual int GetThousandsSeparator() = 0;
+    virtual int GetOneCharSelect() = 0;
+    virtual void SetOneCharSelect(int on) = 0;
+    virtual void SetFullSelectionMode(int on) = 0;
+    virtual int GetFullSelectionMode() = 0;
+    virtual void SetSel(int start, int end) = 0;
+    virtual void GetSel(int* start, int* end) = 0;
+    virtual void SetWheelAsArrows(int on) = 0;
+    virtual void SetNotifyChange(int on) = 0;
+    virtual void SetTabToButton(int on) = 0;
+    virtual void SetFocusCtrl(int field) = 0;
+    virtual void SetInitialValueType(int type) = 0;
+    virtual int GetInitialValueType() = 0;
+    virtual void SetSelectAllOnClick(int on) = 0;
+    virtual void SetPopupButton(int on) = 0;
+    virtual int GetPopupButton() = 0;
+    virtual void SetFrameStyle(int style) = 0;
+    virtual void SetPreselectPrice(double price) = 0;
+
+protected:
+    ~IPriceEditor() = default;
+};
+
+}  // namespace zelcontrol
+
+class QB_EXPORT CPriceEditor : public zelcontrol::NumericEditorFrame,
+                               public zelcontrol::IZelUnknownImpl<CPriceEditor>,
+                               public zelcontrol::IPriceEditor {
+public:
+    CPriceEditor();
+    ~CPriceEditor() override;
+    void* MainInterface() { return static_cast<zelcontrol::IPriceEditor*>(this); }
+    ZELCONTROL_IMPLEMENT_HEAD(CPriceEditor)
+    using NumericEditorFrame::SendCtrlEvent;
+    using NumericEditorFrame::SendCtrlEvent2;
+    using pal::CWnd::Create;
+
+    void SetText(const char* text) override { FieldSetText(text); }
+    std::string GetPlainTextString() override { return FieldGetPlainTextString(); }
+    int GetPlainText(std::string& text) override { return FieldGetPlainText(text); }
+    int GetDisplayText(std::string& text) override { return FieldGetDisplayText(text); }
+    void SetWindowText(const char* text) override { FieldSetWindowText(text); }
+    void SetBackColor(PimColor color) override { ApplyBackColor(color); }
+    PimColor GetBackColor() override { return m_crBack; }
+    void SetEditBackColor(PimColor color) override { ApplyEditBackColor(color); }
+    PimColor GetEditBackColor() override { return m_crEditBack; }
+    void SetForeColor(PimColor color) override { ApplyForeColor(color); }
+    PimColor GetForeColor() override { return m_crText; }
+    void SetSpinStyle(int style) override { ApplySpinStyle(style); }
+    int GetSpinStyle() override { return m_nSpinStyle; }
+    void SetEditorStyle(int style) override;
+    int GetEditorStyle() override { return m_nEditorStyle; }
+    void SetTextAlign(int align) override { ApplyTextAlign(align); }
+    int GetTextAlign() override { return m_nAlign; }
+    void SetIncrement(double increment) override { m_dIncrement = increment; }
+    double GetIncrement() override { return m_dIncrement; }
+    void SetReadOnly(int read_only) override { FieldSetReadOnly(read_only); }
+    int GetReadOnly() override { return FieldGetReadOnly(); }
+    void EnableWindow(pal::BOOL enable) override { EnableEditor(enable); }
+    void ShowPriceSelectWnd(const char* code, double current, double upper, double lower,
+                            double last) override;
+    void ShowPriceSelectWndAt(const char* code, double current, double upper, double lower, double last,
+                              int x, int y) override;
+    void SetBasicData(const char* code, double current, double upper, double lower, double last) override;
+    void SetRealData(double current) override { m_dCurrent = current; }
+    void SetMaximumText(const char* text) override { FieldSetMaximumText(text); }
+    void GetMaximumText(std::string& text) override { FieldGetMaximumText(text); }
+    void SetMinimumText(const char* text) override { FieldSetMinimumText(text); }
+    void GetMinimumText(std::string& text) override { FieldGetMinimumText(text); }
+    void SetDecimalPlaces(int places) override { FieldSetDecimalPlaces(places); }
+    int GetDecimalPlaces() override { return FieldGetDecimalPlaces(); }
+    void SetThousandsSeparator(int on) override { FieldSetThousandsSeparator(on); }
+    int GetThousandsSeparator() override { return FieldGetThousandsSeparator(); }
+    int GetOneCharSelect() override { return FieldGetOneCharSelect(); }
+    void SetOneCharSelect(int on) override { FieldSetOneCharSelect(on); }
+    void SetFullSelectionMode(int on) override { FieldSetFullSelectionMode(on); }
+    int GetFullSelectionMode() override { return FieldGetFullSelectionMode(); }
+    void SetSel(int start, int end) override { FieldSetSel(start, end); }
+    void GetSel(int* start, int* end) override { FieldGetSel(start, end); }
+    void SetWheelAsArrows(int on) override { FieldSetWheelAsArrows(on); }
+    void SetNotifyChange(int on) override { FieldSetNotifyChange(on); }
+    void SetTabToButton(int on) override { m_bTabToButton = on; }
+    void SetFocusCtrl(int field) override { FocusPart(field != 0); }
+    void SetInitialValueType(int type) override { FieldSetInitialValueType(type); }
+    int GetInitialValueType() override { return FieldGetInitialValueType(); }
+    void SetSelectAllOnClick(int on) override { FieldSetSelectAllOnClick(on); }
+    void SetPopupButton(int on) override;
+    int GetPopupButton() override { return m_bPopupButton; }
+    void SetFrameStyle(int style) override { ApplyFrameStyle(style); }
+    void SetPreselectPrice(double price) override { m_dPreselect = price; }
+
+    void SetTextRequired(int on) { FieldSetTextRequired(on); }
+    int GetTextRequired() { return FieldGetTextRequired(); }
+
+    // What the editor knows of its code, for its users and tests.
+    int CodeTable() const { return m_nCodeTable; }
+    int Kind2() const { return m_bKind2; }
+    int Kind910() const { return m_bKind910; }
+    CButtonEx* PopupButton() { return m_button.get(); }
+    CPriceSelectWnd* OpenSelectWnd() { return m_pPopup; }
+
+protected:
+    bool ButtonShown() const override { return m_nEditorStyle != CES_NONE && m_bPopupButton; }
+    bool SteppedText(std::string& text, bool up) override;
+    void OnButtonClicked() override;
+    bool PopupOpen() const override { return m_pPopup != nullptr; }
+    void PrepareField() override;
+    pal::COLORREF DisabledFieldColor() const override;
+    int EnterTraceCode(bool full) const override { return full ? 200 : 199; }
+
+private:
+    void LoadCodeInfo();
+
+    double m_dIncrement = 1.0;
+    int m_bPopupButton = 1;
+    std::string m_strCode;
+    double m_dCurrent = 0, m_dUpper = 0, m_dLower = 0, m_dLast = 0;
+    double m_dPreselect = 0;
+    int m_nCodeTable = 80000130;
+    int m_bKind2 = 0;
+    int m_bKind910 = 0;
+    CPriceSelectWnd* m_pPopup = nullptr;
+};

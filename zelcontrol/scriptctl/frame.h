@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@
 #include "zelcontrol/scriptinfo.h"
 #include "zelcontrol/scriptuic.h"
 #include "zelcontrol/zelcontrol.h"
+
+namespace zelcontrol {
+
+// A control's properties as a table of rows (proptable.h).
+template <class T>
+struct PropertyRow;
+template <class T>
+using PropertyTable = std::span<const PropertyRow<T>>;
+
+}  // namespace zelcontrol
 
 namespace zelcontrol::scriptctl {
 

@@ -11,6 +11,22 @@
 namespace zelcontrol::scriptctl {
 
 enum : int {
+    // The common properties of every control.
+    kName = 0,
+    kPosLeft = 1,
+    kPosTop = 2,
+    kWidth = 3,
+    kHeight = 4,
+    kVisible = 5,
+    kPaddingLeft = 6,
+    kPaddingTop = 7,
+    kResizeLeft = 8,
+    kResizeTop = 9,
+    kResizeRight = 10,
+    kResizeBottom = 11,
+    kTextSizeDiff = 12,
+    kTextBold = 13,
+
     kText = 1001,
     kMaskText = 1002,
     kTooltip = 1003,

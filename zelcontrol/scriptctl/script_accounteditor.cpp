@@ -7,6 +7,7 @@
 
 #include "designdlg.h"
 #include "propids.h"
+#include "proptable.h"
 #include "zelcontrol/combo.h"
 #include "zelcontrol/scriptprops.h"
 
@@ -336,82 +337,58 @@ void buCAccountEditor::SetRawAccountText(const char* text) {
     Combo()->SetText(text);
 }
 
+PropertyTable<buCAccountEditor> buCAccountEditor::PropertyRows() {
+    using namespace scriptctl;
+    using Row = prop::Rows<buCAccountEditor>;
+    static const PropertyRow<buCAccountEditor> rows[] = {
+        Row::Enumeration<1008, 1>(
+            kTitleAlign, [](buCAccountEditor& s) { return s.GetTitleAlign(); },
+            [](buCAccountEditor& s, int v) { s.SetTitleAlign(v); }),
+        Row::Text(
+            kField,
+            [](buCAccountEditor& s) { return std::to_string(static_cast<std::uint32_t>(s.GetField())); },
+            [](buCAccountEditor& s, std::string_view v) {
+                s.SetField(static_cast<int>(static_cast<std::uint32_t>(LeadingUInt64(v))));
+            }),
+        Row::YesNo<1>(
+            kComWait, [](buCAccountEditor& s) { return s.GetComWait(); },
+            [](buCAccountEditor& s, bool v) { s.SetComWait(v); }),
+        Row::Colour(
+            kForeColor, [](buCAccountEditor& s) { return s.GetForeColor(); },
+            [](buCAccountEditor& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCAccountEditor& s) { return s.GetBackColor(); },
+            [](buCAccountEditor& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Colour(
+            kEditBackColor, [](buCAccountEditor& s) { return s.GetEditBackColor(); },
+            [](buCAccountEditor& s, std::uint32_t v) { s.SetEditBackColor(v); }),
+        Row::Integer(
+            kInnerHorzGap, [](buCAccountEditor& s) { return s.GetInnerHorzGap(); },
+            [](buCAccountEditor& s, int v) { s.SetInnerHorzGap(v); }),
+        Row::Integer(
+            kInnerVertGap, [](buCAccountEditor& s) { return s.GetInnerVertGap(); },
+            [](buCAccountEditor& s, int v) { s.SetInnerVertGap(v); }),
+        Row::YesNo<0>(
+            kTextRequired, [](buCAccountEditor& s) { return s.GetTextRequired(); },
+            [](buCAccountEditor& s, bool v) { s.SetTextRequired(v); }),
+        Row::Text(kAccountTitle, prop::None{},
+                  [](buCAccountEditor& s, std::string_view v) { s.SetAccountTitle(std::string(v).c_str()); }),
+        Row::Enumeration<1022, 0>(kEditorStyle, prop::None{},
+                                  [](buCAccountEditor& s, int v) { s.SetEditorStyle(v); }),
+    };
+    return rows;
+}
+
 int buCAccountEditor::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kTitleAlign:
-            *out = EnumValueToText(1008, GetTitleAlign());
-            return 1;
-        case kField:
-            *out = std::to_string(static_cast<std::uint32_t>(GetField()));
-            return 1;
-        case kComWait:
-            *out = BoolToText(GetComWait());
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kEditBackColor:
-            *out = ColorToText(GetEditBackColor());
-            return 1;
-        case kInnerHorzGap:
-            *out = IntToText(GetInnerHorzGap());
-            return 1;
-        case kInnerVertGap:
-            *out = IntToText(GetInnerVertGap());
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired());
-            return 1;
-        default:  // AccountTitle, EditorStyle and AccountType have no text reading
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCAccountEditor::PutPropertyText(std::string_view name, std::string_view value) {
-    const std::string text(value);
-    switch (GetPropertyIndex(name)) {
-        case kAccountTitle:
-            SetAccountTitle(text.c_str());
-            break;
-        case kTitleAlign:
-            SetTitleAlign(EnumTextToValue(1008, value, 1));
-            break;
-        case kEditorStyle:
-            SetEditorStyle(EnumTextToValue(1022, value, 0));
-            break;
-        case kField:
-            SetField(static_cast<int>(static_cast<std::uint32_t>(LeadingUInt64(value))));
-            break;
-        case kComWait:
-            SetComWait(Flag(value, 1));
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kEditBackColor:
-            SetEditBackColor(TextToColor(value));
-            break;
-        case kInnerHorzGap:
-            SetInnerHorzGap(TextToInt(value));
-            break;
-        case kInnerVertGap:
-            SetInnerVertGap(TextToInt(value));
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0));
-            break;
-        default:
-            // AccountType serves only the design-time picker.
-            if (ncsCUICFoundation::PutPropertyText(name, value) == 0) Redraw();
-            return 0;
+    if (WriteProperty(PropertyRows(), *this, name, value) == 0) {
+        // AccountType serves only the design-time picker.
+        if (ncsCUICFoundation::PutPropertyText(name, value) == 0) Redraw();
+        return 0;
     }
     Redraw();
     return 1;

@@ -356,20 +356,27 @@ void buCSpinButton::SetCornerColor(PimColor color) {
         RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_UPDATENOW);
 }
 
+PropertyTable<buCSpinButton> buCSpinButton::PropertyRows() {
+    using Row = prop::Rows<buCSpinButton>;
+    static const PropertyRow<buCSpinButton> rows[] = {
+
+        Row::Colour(
+            kCornerColor, [](buCSpinButton& s) { return s.m_crCorner; },
+            [](buCSpinButton& s, std::uint32_t v) { s.SetCornerColor(v); }),
+    };
+    return rows;
+}
+
 int buCSpinButton::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    if (GetPropertyIndex(name) != kCornerColor) return 0;
-    *out = ColorToText(m_crCorner);
-    return 1;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCSpinButton::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const bool known = GetPropertyIndex(name) == kCornerColor;
-    if (known) SetCornerColor(TextToColor(value));
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
-    return known ? 1 : 0;
+    return known;
 }
 
 pal::BOOL buCSpinButton::OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,

@@ -214,7 +214,6 @@ void buCButton::SetButtonStyle(pal::UINT style) {
 }
 
 PropertyTable<buCButton> buCButton::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCButton>;
     static const PropertyRow<buCButton> rows[] = {
         Row::Text(
@@ -331,7 +330,6 @@ int buCCheck::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, 
 }
 
 PropertyTable<buCCheck> buCCheck::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCCheck>;
     static const PropertyRow<buCCheck> rows[] = {
         Row::Text(
@@ -667,7 +665,6 @@ void buCRadio::PutItems(std::string_view items) {
 }
 
 PropertyTable<buCRadio> buCRadio::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCRadio>;
     static const PropertyRow<buCRadio> rows[] = {
         Row::Text(
@@ -804,7 +801,6 @@ int buCGroupButton::ButtonCount() const {
 }
 
 PropertyTable<buCGroupButton> buCGroupButton::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCGroupButton>;
     static const PropertyRow<buCGroupButton> rows[] = {
         Row::Text(
@@ -876,7 +872,6 @@ int buCSplitButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, i
 }
 
 PropertyTable<buCSplitButton> buCSplitButton::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCSplitButton>;
     static const PropertyRow<buCSplitButton> rows[] = {
         Row::Text(

@@ -473,7 +473,6 @@ int buCCombo::DeleteFound(int start, int column, const char* text) {
 }
 
 PropertyTable<buCCombo> buCCombo::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCCombo>;
     static const PropertyRow<buCCombo> rows[] = {
         Row::Text(
@@ -695,7 +694,6 @@ int buCComboLabel::DeleteFound(int start, int column, const char* text) {
 }
 
 PropertyTable<buCComboLabel> buCComboLabel::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCComboLabel>;
     static const PropertyRow<buCComboLabel> rows[] = {
         Row::Text(
@@ -934,7 +932,6 @@ std::string buCComboPopup::DateText() {
 }
 
 PropertyTable<buCComboPopup> buCComboPopup::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCComboPopup>;
     static const PropertyRow<buCComboPopup> rows[] = {
         Row::Text(

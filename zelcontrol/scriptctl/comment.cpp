@@ -68,7 +68,6 @@ int buCCommentCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, i
 }
 
 PropertyTable<buCCommentCtrl> buCCommentCtrl::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCCommentCtrl>;
     static const PropertyRow<buCCommentCtrl> rows[] = {
         Row::Own(

@@ -227,7 +227,6 @@ void buCMaskEdit::SetReadOnlyStyle(bool on) {
 }
 
 PropertyTable<buCMaskEdit> buCMaskEdit::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCMaskEdit>;
     static const PropertyRow<buCMaskEdit> rows[] = {
         Row::Own(

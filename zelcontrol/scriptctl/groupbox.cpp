@@ -179,7 +179,6 @@ pal::LRESULT buCGroupBox::WindowProc(pal::UINT message, pal::WPARAM wParam, pal:
 }
 
 PropertyTable<buCGroupBox> buCGroupBox::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCGroupBox>;
     static const PropertyRow<buCGroupBox> rows[] = {
         Row::Text(

@@ -74,7 +74,6 @@ int buCLinkLabel::CreateControlWindow(pal::HWND parent, int x, int y, int w, int
 }
 
 PropertyTable<buCLinkLabel> buCLinkLabel::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCLinkLabel>;
     static const PropertyRow<buCLinkLabel> rows[] = {
         Row::Own(

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "numericrows.h"
 #include "propids.h"
 #include "proptable.h"
 #include "zelcontrol/scriptprops.h"
@@ -155,58 +156,15 @@ PropertyTable<buCNumericEdit> buCNumericEdit::PropertyRows() {
                     s.SetWindowText(std::string(v).c_str());
                 }
             }),
-        Row::Colour(
-            kForeColor, [](buCNumericEdit& s) { return s.GetForeColor(); },
-            [](buCNumericEdit& s, std::uint32_t v) { s.SetForeColor(v); }),
-        Row::Colour(
-            kBackColor, [](buCNumericEdit& s) { return s.GetBackColor(); },
-            [](buCNumericEdit& s, std::uint32_t v) { s.SetBackColor(v); }),
         Row::Enumeration<1007, 2>(
             kTextAlign, [](buCNumericEdit& s) { return s.GetTextAlign(); },
             [](buCNumericEdit& s, int v) { s.SetTextAlign(v); }),
-        Row::Own(
-            kMaximum,
-            [](buCNumericEdit& s, std::string* out) {
-                s.GetMaximumText(*out);
-                return 1;
-            },
-            [](buCNumericEdit& s, std::string_view value) {
-                const std::string text(value);
-                s.SetMaximumText(text.c_str());
-                return 1;
-            }),
-        Row::Own(
-            kMinimum,
-            [](buCNumericEdit& s, std::string* out) {
-                s.GetMinimumText(*out);
-                return 1;
-            },
-            [](buCNumericEdit& s, std::string_view value) {
-                const std::string text(value);
-                s.SetMinimumText(text.c_str());
-                return 1;
-            }),
         Row::Integer(
             kDecimalPlaces, [](buCNumericEdit& s) { return s.GetDecimalPlaces(); },
             [](buCNumericEdit& s, int v) { s.SetDecimalPlaces(v); }),
-        Row::YesNo<1>(
-            kThousandsSeparator, [](buCNumericEdit& s) { return s.GetThousandsSeparator(); },
-            [](buCNumericEdit& s, bool v) { s.SetThousandsSeparator(v ? 1 : 0); }),
-        Row::YesNo<1>(
-            kFullSelection, [](buCNumericEdit& s) { return s.GetFullSelectionMode(); },
-            [](buCNumericEdit& s, bool v) { s.SetFullSelectionMode(v ? 1 : 0); }),
-        Row::YesNo<0>(
-            kOneCharSelect, [](buCNumericEdit& s) { return s.GetOneCharSelect(); },
-            [](buCNumericEdit& s, bool v) { s.SetOneCharSelect(v ? 1 : 0); }),
         Row::Enumeration<1023, 1>(
             kInitialValueType, [](buCNumericEdit& s) { return s.GetInitialValueType(); },
             [](buCNumericEdit& s, int v) { s.SetInitialValueType(v); }),
-        Row::YesNo<0>(
-            kTextRequired, [](buCNumericEdit& s) { return s.GetTextRequired(); },
-            [](buCNumericEdit& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
-        Row::YesNo<0>(
-            kReadOnly, [](buCNumericEdit& s) { return s.GetReadOnly(); },
-            [](buCNumericEdit& s, bool v) { s.SetReadOnly(v ? 1 : 0); }),
         Row::YesNo<1>(
             kAutoFocus, [](buCNumericEdit& s) { return s.m_bAutoFocus; },
             [](buCNumericEdit& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
@@ -219,7 +177,7 @@ PropertyTable<buCNumericEdit> buCNumericEdit::PropertyRows() {
 
 int buCNumericEdit::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    return ReadProperty(PropertyRows(), *this, name, out);
+    return ReadProperty({PropertyRows(), NumericFieldRows<buCNumericEdit>()}, *this, name, out);
 }
 
 int buCNumericEdit::PutPropertyText(std::string_view name, std::string_view value) {
@@ -227,7 +185,7 @@ int buCNumericEdit::PutPropertyText(std::string_view name, std::string_view valu
         RecalcFrame();
         return 1;
     }
-    const int known = WriteProperty(PropertyRows(), *this, name, value);
+    const int known = WriteProperty({PropertyRows(), NumericFieldRows<buCNumericEdit>()}, *this, name, value);
     Redraw();
     RecalcFrame();
     return known ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -206,6 +207,29 @@ template <class T>
 int WriteProperty(PropertyTable<T> table, T& self, std::string_view name, std::string_view value) {
     const PropertyRow<T>* row = FindPropertyRow(table, name);
     return row != nullptr && row->write != nullptr ? row->write(self, value) : 0;
+}
+
+// The same over several tables: the first that has the name decides (a control's own rows
+// before the rows it shares with its kind).
+template <class T>
+int ReadProperty(std::initializer_list<PropertyTable<T>> tables, T& self, std::string_view name,
+                 std::string* out) {
+    out->clear();
+    for (PropertyTable<T> table : tables) {
+        if (const PropertyRow<T>* row = FindPropertyRow(table, name))
+            return row->read != nullptr ? row->read(self, out) : 0;
+    }
+    return 0;
+}
+
+template <class T>
+int WriteProperty(std::initializer_list<PropertyTable<T>> tables, T& self, std::string_view name,
+                  std::string_view value) {
+    for (PropertyTable<T> table : tables) {
+        if (const PropertyRow<T>* row = FindPropertyRow(table, name))
+            return row->write != nullptr ? row->write(self, value) : 0;
+    }
+    return 0;
 }
 
 }  // namespace zelcontrol

@@ -197,7 +197,6 @@ void buCSliderCtrl::put_Enable(int v) {
 }
 
 PropertyTable<buCSliderCtrl> buCSliderCtrl::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCSliderCtrl>;
     static const PropertyRow<buCSliderCtrl> rows[] = {
         Row::Text(
@@ -417,7 +416,6 @@ int buCScrollBar::CreateControlWindow(pal::HWND parent, int x, int y, int w, int
 }
 
 PropertyTable<buCScrollBar> buCScrollBar::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCScrollBar>;
     static const PropertyRow<buCScrollBar> rows[] = {
         Row::Integer(
@@ -515,7 +513,6 @@ int buCProgressCtrl::GetMinimum() const {
 }
 
 PropertyTable<buCProgressCtrl> buCProgressCtrl::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCProgressCtrl>;
     static const PropertyRow<buCProgressCtrl> rows[] = {
         Row::Integer(
@@ -599,7 +596,6 @@ pal::LRESULT buCSplitter::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM /*lParam
 }
 
 PropertyTable<buCSplitter> buCSplitter::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCSplitter>;
     static const PropertyRow<buCSplitter> rows[] = {
         Row::Colour(

@@ -338,7 +338,6 @@ void buCAccountEditor::SetRawAccountText(const char* text) {
 }
 
 PropertyTable<buCAccountEditor> buCAccountEditor::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCAccountEditor>;
     static const PropertyRow<buCAccountEditor> rows[] = {
         Row::Enumeration<1008, 1>(

@@ -317,7 +317,6 @@ pal::LRESULT buCLabel::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LP
 }
 
 PropertyTable<buCLabel> buCLabel::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCLabel>;
     static const PropertyRow<buCLabel> rows[] = {
         Row::Text(

@@ -70,7 +70,6 @@ bool buCPictureBox::LoadImageFromData(AngelScript::CScriptArray* bytes, int size
 }
 
 PropertyTable<buCPictureBox> buCPictureBox::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCPictureBox>;
     static const PropertyRow<buCPictureBox> rows[] = {
         Row::Text(

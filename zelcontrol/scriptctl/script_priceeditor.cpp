@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numericrows.h"
 #include "numericthunks.h"
 #include "propids.h"
 #include "proptable.h"
@@ -98,46 +99,9 @@ PropertyTable<buCPriceEditor> buCPriceEditor::PropertyRows() {
                     s.CPriceEditor::SetWindowText(std::string(v).c_str());
                 }
             }),
-        Row::Colour(
-            kForeColor, [](buCPriceEditor& s) { return s.GetForeColor(); },
-            [](buCPriceEditor& s, std::uint32_t v) { s.SetForeColor(v); }),
-        Row::Colour(
-            kBackColor, [](buCPriceEditor& s) { return s.GetBackColor(); },
-            [](buCPriceEditor& s, std::uint32_t v) { s.SetBackColor(v); }),
-        Row::Colour(
-            kEditBackColor, [](buCPriceEditor& s) { return s.GetEditBackColor(); },
-            [](buCPriceEditor& s, std::uint32_t v) { s.SetEditBackColor(v); }),
-        Row::Enumeration<1007, 0>(
-            kTextAlign, [](buCPriceEditor& s) { return s.GetTextAlign(); },
-            [](buCPriceEditor& s, int v) { s.SetTextAlign(v); }),
-        Row::Own(
-            kMaximum,
-            [](buCPriceEditor& s, std::string* out) {
-                s.GetMaximumText(*out);
-                return 1;
-            },
-            [](buCPriceEditor& s, std::string_view value) {
-                const std::string text(value);
-                s.SetMaximumText(text.c_str());
-                return 1;
-            }),
-        Row::Own(
-            kMinimum,
-            [](buCPriceEditor& s, std::string* out) {
-                s.GetMinimumText(*out);
-                return 1;
-            },
-            [](buCPriceEditor& s, std::string_view value) {
-                const std::string text(value);
-                s.SetMinimumText(text.c_str());
-                return 1;
-            }),
         Row::Integer(
             kDecimalPlaces, [](buCPriceEditor& s) { return s.GetDecimalPlaces(); },
             [](buCPriceEditor& s, int v) { s.SetDecimalPlaces(v); }),
-        Row::YesNo<1>(
-            kThousandsSeparator, [](buCPriceEditor& s) { return s.GetThousandsSeparator(); },
-            [](buCPriceEditor& s, bool v) { s.SetThousandsSeparator(v ? 1 : 0); }),
         Row::Own(
             kIncrement,
             [](buCPriceEditor& s, std::string* out) {
@@ -154,46 +118,32 @@ PropertyTable<buCPriceEditor> buCPriceEditor::PropertyRows() {
         Row::YesNo<1>(
             kPopupButton, [](buCPriceEditor& s) { return s.GetPopupButton(); },
             [](buCPriceEditor& s, bool v) { s.SetPopupButton(v ? 1 : 0); }),
-        Row::YesNo<1>(
-            kFullSelection, [](buCPriceEditor& s) { return s.GetFullSelectionMode(); },
-            [](buCPriceEditor& s, bool v) { s.SetFullSelectionMode(v ? 1 : 0); }),
-        Row::YesNo<0>(
-            kOneCharSelect, [](buCPriceEditor& s) { return s.GetOneCharSelect(); },
-            [](buCPriceEditor& s, bool v) { s.SetOneCharSelect(v ? 1 : 0); }),
         Row::Enumeration<1023, 1>(
             kInitialValueType, [](buCPriceEditor& s) { return s.GetInitialValueType(); },
             [](buCPriceEditor& s, int v) { s.SetInitialValueType(v); }),
-        Row::YesNo<0>(
-            kTextRequired, [](buCPriceEditor& s) { return s.GetTextRequired(); },
-            [](buCPriceEditor& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
-        Row::YesNo<0>(
-            kReadOnly, [](buCPriceEditor& s) { return s.GetReadOnly(); },
-            [](buCPriceEditor& s, bool v) { s.SetReadOnly(v ? 1 : 0); }),
         Row::YesNo<1>(
             kAutoFocus, [](buCPriceEditor& s) { return s.m_bAutoFocus; },
             [](buCPriceEditor& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
-        Row::Enumeration<1014, 1>(kSpinStyle, prop::None{},
-                                  [](buCPriceEditor& s, int v) { s.SetSpinStyle(v); }),
-        Row::Enumeration<1015, 0>(kEditorStyle, prop::None{},
-                                  [](buCPriceEditor& s, int v) { s.SetEditorStyle(v); }),
         Row::YesNo<1>(kEnable, prop::None{},
                       [](buCPriceEditor& s, bool v) {
                           const int on = v ? 1 : 0;
                           s.CPriceEditor::EnableWindow(on);
                           s.ncsCUICFoundation::put_Enable(on);
                       }),
-        Row::YesNo<1>(kTabstop, prop::None{}, [](buCPriceEditor& s, bool v) { s.put_Tabstop(v ? 1 : 0); }),
     };
     return rows;
 }
 
 int buCPriceEditor::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    return ReadProperty(PropertyRows(), *this, name, out);
+    return ReadProperty({PropertyRows(), NumericFieldRows<buCPriceEditor>(), SpinFieldRows<buCPriceEditor>()},
+                        *this, name, out);
 }
 
 int buCPriceEditor::PutPropertyText(std::string_view name, std::string_view value) {
-    const int known = WriteProperty(PropertyRows(), *this, name, value);
+    const int known =
+        WriteProperty({PropertyRows(), NumericFieldRows<buCPriceEditor>(), SpinFieldRows<buCPriceEditor>()},
+                      *this, name, value);
     if (known) {
         Redraw();
     } else if (ncsCUICFoundation::PutPropertyText(name, value) == 0) {

@@ -129,7 +129,6 @@ void buCRichEdit::LineScroll(int lines) {
 }
 
 PropertyTable<buCRichEdit> buCRichEdit::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCRichEdit>;
     static const PropertyRow<buCRichEdit> rows[] = {
         Row::Text(

@@ -54,7 +54,6 @@ int buCGraphSysMon::CreateControlWindow(pal::HWND parent, int x, int y, int w, i
 }
 
 PropertyTable<buCGraphSysMon> buCGraphSysMon::PropertyRows() {
-    using namespace scriptctl;
     using Row = prop::Rows<buCGraphSysMon>;
     static const PropertyRow<buCGraphSysMon> rows[] = {
         Row::Text(

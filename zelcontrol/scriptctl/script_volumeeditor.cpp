@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numericrows.h"
 #include "numericthunks.h"
 #include "propids.h"
 #include "proptable.h"
@@ -75,43 +76,6 @@ PropertyTable<buCVolumeEditor> buCVolumeEditor::PropertyRows() {
                     s.CVolumeEditor::SetText(std::string(v).c_str());
                 }
             }),
-        Row::Colour(
-            kForeColor, [](buCVolumeEditor& s) { return s.GetForeColor(); },
-            [](buCVolumeEditor& s, std::uint32_t v) { s.SetForeColor(v); }),
-        Row::Colour(
-            kBackColor, [](buCVolumeEditor& s) { return s.GetBackColor(); },
-            [](buCVolumeEditor& s, std::uint32_t v) { s.SetBackColor(v); }),
-        Row::Colour(
-            kEditBackColor, [](buCVolumeEditor& s) { return s.GetEditBackColor(); },
-            [](buCVolumeEditor& s, std::uint32_t v) { s.SetEditBackColor(v); }),
-        Row::Enumeration<1007, 0>(
-            kTextAlign, [](buCVolumeEditor& s) { return s.GetTextAlign(); },
-            [](buCVolumeEditor& s, int v) { s.SetTextAlign(v); }),
-        Row::Own(
-            kMaximum,
-            [](buCVolumeEditor& s, std::string* out) {
-                s.GetMaximumText(*out);
-                return 1;
-            },
-            [](buCVolumeEditor& s, std::string_view value) {
-                const std::string text(value);
-                s.SetMaximumText(text.c_str());
-                return 1;
-            }),
-        Row::Own(
-            kMinimum,
-            [](buCVolumeEditor& s, std::string* out) {
-                s.GetMinimumText(*out);
-                return 1;
-            },
-            [](buCVolumeEditor& s, std::string_view value) {
-                const std::string text(value);
-                s.SetMinimumText(text.c_str());
-                return 1;
-            }),
-        Row::YesNo<1>(
-            kThousandsSeparator, [](buCVolumeEditor& s) { return s.GetThousandsSeparator(); },
-            [](buCVolumeEditor& s, bool v) { s.SetThousandsSeparator(v ? 1 : 0); }),
         Row::Own(
             kIncrement,
             [](buCVolumeEditor& s, std::string* out) {
@@ -123,48 +87,35 @@ PropertyTable<buCVolumeEditor> buCVolumeEditor::PropertyRows() {
                 s.SetIncrement(std::atoi(text.c_str()));
                 return 1;
             }),
-        Row::YesNo<1>(
-            kFullSelection, [](buCVolumeEditor& s) { return s.GetFullSelectionMode(); },
-            [](buCVolumeEditor& s, bool v) { s.SetFullSelectionMode(v ? 1 : 0); }),
-        Row::YesNo<0>(
-            kOneCharSelect, [](buCVolumeEditor& s) { return s.GetOneCharSelect(); },
-            [](buCVolumeEditor& s, bool v) { s.SetOneCharSelect(v ? 1 : 0); }),
         Row::Enumeration<1023, 1>(
             kInitialValueType, [](buCVolumeEditor& s) { return s.HasField() ? s.get_InitialValueType() : 1; },
             [](buCVolumeEditor& s, int v) {
                 if (s.HasField()) s.put_InitialValueType(v);
             }),
-        Row::YesNo<0>(
-            kTextRequired, [](buCVolumeEditor& s) { return s.GetTextRequired(); },
-            [](buCVolumeEditor& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
-        Row::YesNo<0>(
-            kReadOnly, [](buCVolumeEditor& s) { return s.GetReadOnly(); },
-            [](buCVolumeEditor& s, bool v) { s.SetReadOnly(v ? 1 : 0); }),
         Row::YesNo<1>(
             kAutoFocus, [](buCVolumeEditor& s) { return s.m_bAutoFocus; },
             [](buCVolumeEditor& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
-        Row::Enumeration<1014, 1>(kSpinStyle, prop::None{},
-                                  [](buCVolumeEditor& s, int v) { s.SetSpinStyle(v); }),
-        Row::Enumeration<1015, 0>(kEditorStyle, prop::None{},
-                                  [](buCVolumeEditor& s, int v) { s.SetEditorStyle(v); }),
         Row::YesNo<1>(kEnable, prop::None{},
                       [](buCVolumeEditor& s, bool v) {
                           const int on = v ? 1 : 0;
                           s.CVolumeEditor::EnableWindow(on);
                           s.ncsCUICFoundation::put_Enable(on);
                       }),
-        Row::YesNo<1>(kTabstop, prop::None{}, [](buCVolumeEditor& s, bool v) { s.put_Tabstop(v ? 1 : 0); }),
     };
     return rows;
 }
 
 int buCVolumeEditor::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    return ReadProperty(PropertyRows(), *this, name, out);
+    return ReadProperty(
+        {PropertyRows(), NumericFieldRows<buCVolumeEditor>(), SpinFieldRows<buCVolumeEditor>()}, *this, name,
+        out);
 }
 
 int buCVolumeEditor::PutPropertyText(std::string_view name, std::string_view value) {
-    const int known = WriteProperty(PropertyRows(), *this, name, value);
+    const int known =
+        WriteProperty({PropertyRows(), NumericFieldRows<buCVolumeEditor>(), SpinFieldRows<buCVolumeEditor>()},
+                      *this, name, value);
     if (known) {
         Redraw();
     } else if (ncsCUICFoundation::PutPropertyText(name, value) == 0) {

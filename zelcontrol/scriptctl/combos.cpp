@@ -439,6 +439,43 @@ String CalGetDayName(buCCalendarCtrl* self) {
     return String(self->GetDayOfWeekName());
 }
 
+// The properties the combo box and the combo label read and write with the same members.
+template <class T>
+PropertyTable<T> ComboFieldRows() {
+    using Row = prop::Rows<T>;
+    static const PropertyRow<T> rows[] = {
+        Row::Colour(
+            kForeColor, [](T& s) { return s.GetForeColor(); },
+            [](T& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](T& s) { return s.GetBackColor(); },
+            [](T& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Integer(
+            kDroppedRows, [](T& s) { return s.GetDroppedListRowsCount(); },
+            [](T& s, int v) { s.SetDroppedListRowsCount(v); }),
+        Row::Integer(
+            kLeastText, [](T& s) { return s.GetEditLeastText(); },
+            [](T& s, int v) { s.SetEditLeastText(v); }),
+        Row::Integer(
+            kLimitText, [](T& s) { return s.GetLimitText(); }, [](T& s, int v) { s.SetLimitText(v); }),
+        Row::template YesNo<0>(
+            kTextRequired, [](T& s) { return s.GetTextRequired(); },
+            [](T& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
+        Row::Integer(
+            kTableFieldIndex, [](T& s) { return s.GetTableFieldIndex(); },
+            [](T& s, int v) { s.SetTableFieldIndex(v); }),
+        Row::template YesNo<0>(
+            kTextIncludePrompt, [](T& s) { return s.GetTextIncludePrompt(); },
+            [](T& s, bool v) { s.SetTextIncludePrompt(v ? 1 : 0); }),
+        Row::template Enumeration<1025, 0>(
+            kIme, [](T& s) { return s.GetImeMode(); }, [](T& s, int v) { s.SetImeMode(v); }),
+        Row::template YesNo<1>(
+            kAutoFocus, [](T& s) { return s.GetAutoFocus(); },
+            [](T& s, bool v) { s.SetAutoFocus(v ? 1 : 0); }),
+    };
+    return rows;
+}
+
 }  // namespace
 
 // ---- buCCombo -----------------------------------------------------------------------------
@@ -498,51 +535,22 @@ PropertyTable<buCCombo> buCCombo::PropertyRows() {
         Row::Enumeration<1003, 2>(
             kStyle, [](buCCombo& s) { return static_cast<int>(s.m_nStyle); },
             [](buCCombo& s, int v) { s.m_nStyle = static_cast<pal::UINT>(v); }),
-        Row::Colour(
-            kForeColor, [](buCCombo& s) { return s.GetForeColor(); },
-            [](buCCombo& s, std::uint32_t v) { s.SetForeColor(v); }),
-        Row::Colour(
-            kBackColor, [](buCCombo& s) { return s.GetBackColor(); },
-            [](buCCombo& s, std::uint32_t v) { s.SetBackColor(v); }),
-        Row::Integer(
-            kDroppedRows, [](buCCombo& s) { return s.GetDroppedListRowsCount(); },
-            [](buCCombo& s, int v) { s.SetDroppedListRowsCount(v); }),
-        Row::Integer(
-            kLeastText, [](buCCombo& s) { return s.GetEditLeastText(); },
-            [](buCCombo& s, int v) { s.SetEditLeastText(v); }),
-        Row::Integer(
-            kLimitText, [](buCCombo& s) { return s.GetLimitText(); },
-            [](buCCombo& s, int v) { s.SetLimitText(v); }),
         Row::YesNo<0>(
             kClearText, [](buCCombo& s) { return s.GetDataVerifyFlagClearText(); },
             [](buCCombo& s, bool v) { s.SetDataVerifyFlagClearText(v ? 1 : 0); }),
-        Row::YesNo<0>(
-            kTextRequired, [](buCCombo& s) { return s.GetTextRequired(); },
-            [](buCCombo& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
         Row::Text(
             kCodeTableKey, [](buCCombo& s) { return s.GetCodeTableKey(); },
             [](buCCombo& s, std::string_view v) {
                 s.SetCodeTableKey(std::string(v).c_str());
                 s.SetText(s.m_strLastText.c_str());
             }),
-        Row::Integer(
-            kTableFieldIndex, [](buCCombo& s) { return s.GetTableFieldIndex(); },
-            [](buCCombo& s, int v) { s.SetTableFieldIndex(v); }),
-        Row::YesNo<0>(
-            kTextIncludePrompt, [](buCCombo& s) { return s.GetTextIncludePrompt(); },
-            [](buCCombo& s, bool v) { s.SetTextIncludePrompt(v ? 1 : 0); }),
-        Row::Enumeration<1025, 0>(
-            kIme, [](buCCombo& s) { return s.GetImeMode(); }, [](buCCombo& s, int v) { s.SetImeMode(v); }),
-        Row::YesNo<1>(
-            kAutoFocus, [](buCCombo& s) { return s.m_bAutoFocus; },
-            [](buCCombo& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
     };
     return rows;
 }
 
 int buCCombo::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    return ReadProperty(PropertyRows(), *this, name, out);
+    return ReadProperty({PropertyRows(), ComboFieldRows<buCCombo>()}, *this, name, out);
 }
 
 int buCCombo::PutPropertyText(std::string_view name, std::string_view value) {
@@ -550,7 +558,7 @@ int buCCombo::PutPropertyText(std::string_view name, std::string_view value) {
         if (m_hWnd != 0) RefreshInnerFrame();
         return 1;
     }
-    const int known = WriteProperty(PropertyRows(), *this, name, value);
+    const int known = WriteProperty({PropertyRows(), ComboFieldRows<buCCombo>()}, *this, name, value);
     Redraw();
     if (m_hWnd != 0) RefreshInnerFrame();
     return known;
@@ -719,47 +727,17 @@ PropertyTable<buCComboLabel> buCComboLabel::PropertyRows() {
             kStyle, [](buCComboLabel& s) { return s.GetComboType(); },
             [](buCComboLabel& s, int v) { s.SetComboType(v); }),
         Row::Colour(
-            kForeColor, [](buCComboLabel& s) { return s.GetForeColor(); },
-            [](buCComboLabel& s, std::uint32_t v) { s.SetForeColor(v); }),
-        Row::Colour(
-            kBackColor, [](buCComboLabel& s) { return s.GetBackColor(); },
-            [](buCComboLabel& s, std::uint32_t v) { s.SetBackColor(v); }),
-        Row::Colour(
             kComboBackColor, [](buCComboLabel& s) { return s.GetComboBackColor(); },
             [](buCComboLabel& s, std::uint32_t v) { s.SetComboBackColor(v); }),
-        Row::Integer(
-            kDroppedRows, [](buCComboLabel& s) { return s.GetDroppedListRowsCount(); },
-            [](buCComboLabel& s, int v) { s.SetDroppedListRowsCount(v); }),
-        Row::Integer(
-            kLeastText, [](buCComboLabel& s) { return s.GetEditLeastText(); },
-            [](buCComboLabel& s, int v) { s.SetEditLeastText(v); }),
-        Row::Integer(
-            kLimitText, [](buCComboLabel& s) { return s.GetLimitText(); },
-            [](buCComboLabel& s, int v) { s.SetLimitText(v); }),
         Row::YesNo<0>(
             kClearText, [](buCComboLabel& s) { return s.GetDataVerifyFlagClearText(); },
             [](buCComboLabel& s, bool v) { s.InnerCombo().SetDataVerifyFlagClearText(v ? 1 : 0); }),
-        Row::YesNo<0>(
-            kTextRequired, [](buCComboLabel& s) { return s.GetTextRequired(); },
-            [](buCComboLabel& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
         Row::Text(
             kCodeTableKey, [](buCComboLabel& s) { return s.GetCodeTableKey(); },
             [](buCComboLabel& s, std::string_view v) {
                 s.SetCodeTableKey(std::string(v).c_str());
                 s.SetText(s.m_strLastText.c_str());
             }),
-        Row::Integer(
-            kTableFieldIndex, [](buCComboLabel& s) { return s.GetTableFieldIndex(); },
-            [](buCComboLabel& s, int v) { s.SetTableFieldIndex(v); }),
-        Row::YesNo<0>(
-            kTextIncludePrompt, [](buCComboLabel& s) { return s.GetTextIncludePrompt(); },
-            [](buCComboLabel& s, bool v) { s.SetTextIncludePrompt(v ? 1 : 0); }),
-        Row::Enumeration<1025, 0>(
-            kIme, [](buCComboLabel& s) { return s.GetImeMode(); },
-            [](buCComboLabel& s, int v) { s.SetImeMode(v); }),
-        Row::YesNo<1>(
-            kAutoFocus, [](buCComboLabel& s) { return s.m_bAutoFocus; },
-            [](buCComboLabel& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
         Row::Enumeration<1019, 0>(
             kLabelTextStyle, [](buCComboLabel& s) { return s.GetLabelTextStyle(); },
             [](buCComboLabel& s, int v) { s.SetLabelTextStyle(v); }),
@@ -772,12 +750,12 @@ PropertyTable<buCComboLabel> buCComboLabel::PropertyRows() {
 
 int buCComboLabel::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    return ReadProperty(PropertyRows(), *this, name, out);
+    return ReadProperty({PropertyRows(), ComboFieldRows<buCComboLabel>()}, *this, name, out);
 }
 
 int buCComboLabel::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const int known = WriteProperty(PropertyRows(), *this, name, value);
+    const int known = WriteProperty({PropertyRows(), ComboFieldRows<buCComboLabel>()}, *this, name, value);
     Redraw();
     return known;
 }

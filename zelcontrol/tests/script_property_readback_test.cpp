@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../script/builder.h"
+#include "../scriptctl/proptable.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "webengine_setup.h"
@@ -188,6 +189,120 @@ TEST_P(PropertyReadback, EveryPropertyReadsBackAsRecorded) {
     }
     for (const auto& [key, answer] : recorded)
         EXPECT_TRUE(seen.count(key) != 0) << "recorded but not tried: " << key;
+}
+
+// The reader and writer over a small type with a row of each kind.
+struct Sample {
+    std::string text;
+    int number = 0;
+    std::uint32_t colour = 0;
+    bool flag = false;
+    int align = 0;
+    double ratio = 0;
+    int writes = 0;
+};
+
+zelcontrol::PropertyTable<Sample> SampleRows() {
+    using namespace zelcontrol::scriptctl;
+    using Row = zelcontrol::prop::Rows<Sample>;
+    static const zelcontrol::PropertyRow<Sample> rows[] = {
+        Row::Text(
+            kText, [](Sample& s) { return s.text; }, [](Sample& s, std::string_view v) { s.text = v; }),
+        Row::Integer(
+            kMaximum, [](Sample& s) { return s.number; }, [](Sample& s, int v) { s.number = v; }),
+        Row::Colour(
+            kForeColor, [](Sample& s) { return s.colour; }, [](Sample& s, std::uint32_t v) { s.colour = v; }),
+        Row::YesNo<1>(
+            kReadOnly, [](Sample& s) { return s.flag; }, [](Sample& s, bool v) { s.flag = v; }),
+        Row::Enumeration<1007, 2>(
+            kTextAlign, [](Sample& s) { return s.align; }, [](Sample& s, int v) { s.align = v; }),
+        Row::Ratio(
+            kResizeLeft, [](Sample& s) { return s.ratio; }, [](Sample& s, double v) { s.ratio = v; }),
+        Row::Text(kItems, zelcontrol::prop::None{}, [](Sample& s, std::string_view) { ++s.writes; }),
+        Row::Own(
+            kUrl,
+            [](Sample&, std::string* out) {
+                *out = "own";
+                return 1;
+            },
+            nullptr),
+    };
+    return rows;
+}
+
+TEST(PropertyRows, EachKindConvertsTheTextBothWays) {
+    struct Case {
+        const char* name;
+        const char* written;
+        const char* read;
+    } cases[] = {
+        {"Text", "a|b c", "a|b c"},
+        {"text", "", ""},  // names compare without case
+        {"Maximum", "42", "42"},
+        {"Maximum", "-7xyz", "-7"},
+        {"Maximum", "none", "0"},
+        {"ForeColor", "65280", "65280"},
+        {"ReadOnly", "false", "false"},
+        {"ReadOnly", "true", "true"},
+        {"ReadOnly", "maybe", "true"},  // neither: the row's fallback
+        {"TextAlign", "CALIGN_CENTER", "CALIGN_CENTER"},
+        {"TextAlign", "CALIGN_NONE", "CALIGN_RIGHT"},  // not a constant: the fallback value
+        {"ResizeLeft", "0.25", "0.250000"},
+        {"ResizeLeft", "x", "0.000000"},
+    };
+    Sample sample;
+    for (const Case& c : cases) {
+        EXPECT_EQ(zelcontrol::WriteProperty(SampleRows(), sample, c.name, c.written), 1) << c.name;
+        std::string text = "stale";
+        EXPECT_EQ(zelcontrol::ReadProperty(SampleRows(), sample, c.name, &text), 1) << c.name;
+        EXPECT_EQ(text, c.read) << c.name << " <- " << c.written;
+    }
+}
+
+TEST(PropertyRows, MissingNamesReadingsAndWritingsAnswerZero) {
+    Sample sample;
+    std::string text = "stale";
+    // A name the table lacks, and one no property has: 0, the reading emptied, nothing written.
+    for (const char* name : {"Elapse", "NoSuchProperty"}) {
+        text = "stale";
+        EXPECT_EQ(zelcontrol::ReadProperty(SampleRows(), sample, name, &text), 0) << name;
+        EXPECT_EQ(text, "") << name;
+        EXPECT_EQ(zelcontrol::WriteProperty(SampleRows(), sample, name, "1"), 0) << name;
+    }
+    // A row written only has no reading; one read only takes no writing.
+    EXPECT_EQ(zelcontrol::WriteProperty(SampleRows(), sample, "Items", "x"), 1);
+    EXPECT_EQ(sample.writes, 1);
+    text = "stale";
+    EXPECT_EQ(zelcontrol::ReadProperty(SampleRows(), sample, "Items", &text), 0);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(zelcontrol::WriteProperty(SampleRows(), sample, "Url", "x"), 0);
+    EXPECT_EQ(zelcontrol::ReadProperty(SampleRows(), sample, "Url", &text), 1);
+    EXPECT_EQ(text, "own");
+}
+
+TEST(PropertyRows, TheFirstTableThatHasTheNameDecides) {
+    using Row = zelcontrol::prop::Rows<Sample>;
+    static const zelcontrol::PropertyRow<Sample> first[] = {
+        Row::Text(
+            zelcontrol::scriptctl::kText, [](Sample&) { return std::string("first"); },
+            zelcontrol::prop::None{}),
+    };
+    Sample sample;
+    std::string text;
+    // The first table's row has no writing: the second table's row of that name is not tried.
+    EXPECT_EQ(zelcontrol::WriteProperty({zelcontrol::PropertyTable<Sample>(first), SampleRows()}, sample,
+                                        "Text", "x"),
+              0);
+    EXPECT_EQ(sample.text, "");
+    EXPECT_EQ(zelcontrol::ReadProperty({zelcontrol::PropertyTable<Sample>(first), SampleRows()}, sample,
+                                       "Text", &text),
+              1);
+    EXPECT_EQ(text, "first");
+    // A name only the second table has.
+    EXPECT_EQ(zelcontrol::WriteProperty({zelcontrol::PropertyTable<Sample>(first), SampleRows()}, sample,
+                                        "Maximum", "5"),
+              1);
+    EXPECT_EQ(sample.number, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, PropertyReadback, ::testing::ValuesIn(TypeNames()),

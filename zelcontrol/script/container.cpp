@@ -21,42 +21,32 @@ void ncsCContainerBase::LoadMargin(IScriptPropertyManager* properties) {
     m_rcMargin = margin;
 }
 
+namespace {
+
+// The sides of the margin in the order of their property ids (1028 to 1031); null for any
+// other id.
+auto MarginSideOf(int index) {
+    using Side = decltype(&pal::RECT::left);
+    static constexpr Side kSides[] = {&pal::RECT::left, &pal::RECT::top, &pal::RECT::right,
+                                      &pal::RECT::bottom};
+    constexpr int kFirst = 1028;
+    return index >= kFirst && index < kFirst + 4 ? kSides[index - kFirst] : Side{nullptr};
+}
+
+}  // namespace
+
 bool ncsCContainerBase::MarginPropertyText(int index, std::string* out) const {
-    switch (index) {
-        case 1028:
-            *out = std::to_string(m_rcMargin.left);
-            return true;
-        case 1029:
-            *out = std::to_string(m_rcMargin.top);
-            return true;
-        case 1030:
-            *out = std::to_string(m_rcMargin.right);
-            return true;
-        case 1031:
-            *out = std::to_string(m_rcMargin.bottom);
-            return true;
-        default:
-            return false;
-    }
+    const auto side = MarginSideOf(index);
+    if (side == nullptr) return false;
+    *out = std::to_string(m_rcMargin.*side);
+    return true;
 }
 
 bool ncsCContainerBase::PutMarginPropertyText(int index, int value) {
-    switch (index) {
-        case 1028:
-            m_rcMargin.left = value;
-            return true;
-        case 1029:
-            m_rcMargin.top = value;
-            return true;
-        case 1030:
-            m_rcMargin.right = value;
-            return true;
-        case 1031:
-            m_rcMargin.bottom = value;
-            return true;
-        default:
-            return false;
-    }
+    const auto side = MarginSideOf(index);
+    if (side == nullptr) return false;
+    m_rcMargin.*side = value;
+    return true;
 }
 
 void ncsCContainerBase::InitLayout(int width, int height, const pal::RECT* /*margin*/) {

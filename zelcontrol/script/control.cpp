@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../controls/printscreen.h"
+#include "containermethods.h"
 #include "pal/com/bstr.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
@@ -51,25 +52,6 @@ HTBI ScreenBlockOf(pal::HWND wnd) {
 }
 
 // Script entries of the Control's own methods.
-int ControlScriptOnInitialUpdate(buCControl* self) {
-    return self->OnInitialUpdate();
-}
-void ControlScriptPutText(buCControl* self, const String& text) {
-    self->PutPropertyText("Text", text.text);
-}
-String ControlScriptGetText(buCControl* self) {
-    return String(self->GetWindowText());
-}
-template <int Side>
-void ControlScriptPutIndent(buCControl* self, int v) {
-    auto* margin = const_cast<pal::RECT*>(self->GetMarginRect());
-    (Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom) = v;
-}
-template <int Side>
-int ControlScriptGetIndent(buCControl* self) {
-    const pal::RECT* margin = self->GetMarginRect();
-    return Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom;
-}
 void ControlScriptOnOK(buCControl* self) {
     self->SendNotice(kNoticeOK);
 }
@@ -78,56 +60,6 @@ void ControlScriptOnCancel(buCControl* self) {
 }
 void ControlScriptDestroyDialog(buCControl* self) {
     self->SendNotice(kNoticeDestroyDialog);
-}
-void ControlScriptPutBackColor(buCControl* self, std::uint32_t color) {
-    self->SetBackColor(color);
-}
-std::uint32_t ControlScriptGetBackColor(buCControl* self) {
-    return self->GetBackColor();
-}
-void ControlScriptBeginWaitCursor(buCControl* self) {
-    if (zelcore::IZelSite* site = self->GetHostSite()) site->BeginWaitCursor();
-}
-void ControlScriptBeginWaitCursorFor(buCControl* self, int) {
-    if (zelcore::IZelSite* site = self->GetHostSite()) site->BeginWaitCursor();
-}
-void ControlScriptEndWaitCursor(buCControl* self) {
-    if (zelcore::IZelSite* site = self->GetHostSite()) site->EndWaitCursor();
-}
-int ControlScriptGetScreenNO(buCControl* self) {
-    return self->GetScreenNO();
-}
-void* ControlScriptGetCmpScreen(buCControl* self) {
-    void* object = self->GetCmpScreen();
-    if (object != nullptr) {
-        if (asIScriptContext* ctx = asGetActiveContext()) {
-            asIScriptEngine* engine = ctx->GetEngine();
-            if (asITypeInfo* type = engine->GetTypeInfoByName("CmpScreen"))
-                engine->AddRefScriptObject(object, type);
-        }
-    }
-    return object;
-}
-pal::DWORD ControlScriptGetLayoutMode(buCControl* self) {
-    return static_cast<pal::DWORD>(self->GetLayoutMode());
-}
-pal::DWORD ControlScriptSetLayoutMode(buCControl* self, pal::DWORD mode) {
-    return static_cast<pal::DWORD>(self->SetLayoutMode(static_cast<int>(mode)));
-}
-void ControlScriptResizeEx(buCControl* self, int w, int h, pal::DWORD flags) {
-    self->ResizeEx(w, h, flags);
-}
-int ControlScriptD2RX(buCControl* self, int v) {
-    return self->D2RX(v);
-}
-int ControlScriptD2RY(buCControl* self, int v) {
-    return self->D2RY(v);
-}
-int ControlScriptR2DX(buCControl* self, int v) {
-    return self->R2DX(v);
-}
-int ControlScriptR2DY(buCControl* self, int v) {
-    return self->R2DY(v);
 }
 
 // One FireEvent argument by the name of its script type.
@@ -478,44 +410,29 @@ void buCControl::LoadProperties(IScriptPropertyManager* properties) {
     LoadMargin(properties);
 }
 
+namespace {
+
+PropertyTable<buCControl> ControlPropertyRows() {
+    using Row = prop::Rows<buCControl>;
+    static const PropertyRow<buCControl> rows[] = {
+        Row::Text(
+            scriptctl::kText, [](buCControl& s) { return s.IsWindow() ? s.GetWindowText() : std::string(); },
+            [](buCControl& s, std::string_view v) {
+                if (s.IsWindow()) s.SetWindowText(std::string(v));
+            }),
+        SharedContainerBackColorRow<buCControl>(),
+    };
+    return rows;
+}
+
+}  // namespace
+
 int buCControl::GetPropertyText(std::string_view name, std::string* out) {
-    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    const int index = GetPropertyIndex(name);
-    if (MarginPropertyText(index, out)) return 1;
-    switch (index) {
-        case 1001:
-            *out = IsWindow() ? GetWindowText() : std::string();
-            return 1;
-        case 1009:
-            *out = ColorToText(m_nBackColor);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadContainerProperty(ControlPropertyRows(), *this, name, out);
 }
 
 int buCControl::PutPropertyText(std::string_view name, std::string_view value) {
-    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const std::string text(value);
-    const int number = std::atoi(text.c_str());
-    int result = 1;
-    if (PutMarginPropertyText(GetPropertyIndex(name), number)) {
-        Redraw();
-        return 1;
-    }
-    switch (GetPropertyIndex(name)) {
-        case 1001:
-            if (IsWindow()) SetWindowText(text);
-            break;
-        case 1009:
-            SetBackColor(StringGetPimColor(text.c_str()));
-            break;
-        default:
-            result = 0;
-            break;
-    }
-    Redraw();
-    return result;
+    return WriteContainerProperty(ControlPropertyRows(), *this, name, value);
 }
 
 pal::CWnd* buCControl::NextTabItem(pal::CWnd* from, bool backward) {
@@ -583,34 +500,20 @@ pal::BOOL buCControl::PreTranslateMessage(pal::MSG* msg) {
 const ScriptTypeBinding& buCControl::Binding() {
     using vdprte::FunctionPtr;
     static const ScriptMethodPtr methods[] = {
-        {10014, FunctionPtr(&ControlScriptGetLayoutMode)},
-        {10013, FunctionPtr(&ControlScriptSetLayoutMode)},
-        {10015, FunctionPtr(&ControlScriptResizeEx)},
-        {10016, FunctionPtr(&ControlScriptD2RX)},
-        {10017, FunctionPtr(&ControlScriptD2RY)},
-        {10018, FunctionPtr(&ControlScriptR2DX)},
-        {10019, FunctionPtr(&ControlScriptR2DY)},
-        {1000, FunctionPtr(&ControlScriptPutText)},
-        {1001, FunctionPtr(&ControlScriptGetText)},
-        {1046, FunctionPtr(&ControlScriptPutIndent<0>)},
-        {1047, FunctionPtr(&ControlScriptGetIndent<0>)},
-        {1048, FunctionPtr(&ControlScriptPutIndent<1>)},
-        {1049, FunctionPtr(&ControlScriptGetIndent<1>)},
-        {1050, FunctionPtr(&ControlScriptPutIndent<2>)},
-        {1051, FunctionPtr(&ControlScriptGetIndent<2>)},
-        {1052, FunctionPtr(&ControlScriptPutIndent<3>)},
-        {1053, FunctionPtr(&ControlScriptGetIndent<3>)},
-        {11006, FunctionPtr(&ControlScriptOnInitialUpdate)},
-        {11075, FunctionPtr(&ControlScriptOnOK)},
-        {11076, FunctionPtr(&ControlScriptOnCancel)},
-        {11077, FunctionPtr(&ControlScriptDestroyDialog)},
-        {1018, FunctionPtr(&ControlScriptPutBackColor)},
-        {1019, FunctionPtr(&ControlScriptGetBackColor)},
-        {11194, FunctionPtr(&ControlScriptBeginWaitCursor)},
-        {11262, FunctionPtr(&ControlScriptBeginWaitCursorFor)},
-        {11195, FunctionPtr(&ControlScriptEndWaitCursor)},
-        {11205, FunctionPtr(&ControlScriptGetScreenNO)},
-        {11234, FunctionPtr(&ControlScriptGetCmpScreen)},
+        SharedContainerMethod<buCControl>(10014),          SharedContainerMethod<buCControl>(10013),
+        SharedContainerMethod<buCControl>(10015),          SharedContainerMethod<buCControl>(10016),
+        SharedContainerMethod<buCControl>(10017),          SharedContainerMethod<buCControl>(10018),
+        SharedContainerMethod<buCControl>(10019),          SharedContainerMethod<buCControl>(1000),
+        SharedContainerMethod<buCControl>(1001),           SharedContainerMethod<buCControl>(1046),
+        SharedContainerMethod<buCControl>(1047),           SharedContainerMethod<buCControl>(1048),
+        SharedContainerMethod<buCControl>(1049),           SharedContainerMethod<buCControl>(1050),
+        SharedContainerMethod<buCControl>(1051),           SharedContainerMethod<buCControl>(1052),
+        SharedContainerMethod<buCControl>(1053),           SharedContainerMethod<buCControl>(11006),
+        {11075, FunctionPtr(&ControlScriptOnOK)},          {11076, FunctionPtr(&ControlScriptOnCancel)},
+        {11077, FunctionPtr(&ControlScriptDestroyDialog)}, SharedContainerMethod<buCControl>(1018),
+        SharedContainerMethod<buCControl>(1019),           SharedContainerMethod<buCControl>(11194),
+        SharedContainerMethod<buCControl>(11262),          SharedContainerMethod<buCControl>(11195),
+        SharedContainerMethod<buCControl>(11205),          SharedContainerMethod<buCControl>(11234),
     };
     static const ScriptPropertyDefault properties[] = {
         {1001, ""},  {1028, "0"}, {1029, "0"},

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "../scriptctl/proptable.h"
 #include "hostutil.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
@@ -403,41 +404,38 @@ pal::LRESULT CScreenPartCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, 
     }
 }
 
+namespace {
+
+PropertyTable<CScreenPartCtrl> ScreenPartPropertyRows() {
+    using namespace scriptctl;
+    using Row = prop::Rows<CScreenPartCtrl>;
+    static const PropertyRow<CScreenPartCtrl> rows[] = {
+        Row::Colour(
+            kBorderColor, [](CScreenPartCtrl& s) { return s.GetBorderColor(); },
+            [](CScreenPartCtrl& s, std::uint32_t v) { s.SetBorderColor(v); }),
+        Row::Enumeration<1001, 1>(
+            kBorderStyle, [](CScreenPartCtrl& s) { return static_cast<int>(s.GetBorderStyle()); },
+            [](CScreenPartCtrl& s, int v) { s.SetBorderStyle(static_cast<pal::UINT>(v)); }),
+        Row::Text(
+            kModuleName, [](CScreenPartCtrl& s) { return s.GetModuleName(); },
+            [](CScreenPartCtrl& s, std::string_view v) {
+                s.LoadHostedModule(std::string(v));
+                s.Redraw();
+            }),
+    };
+    return rows;
+}
+
+}  // namespace
+
 int CScreenPartCtrl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case 1015:
-            *out = ColorToText(m_nBorderColor);
-            return 1;
-        case 1020:
-            *out = EnumValueToText(1001, static_cast<int>(m_nBorderStyle));
-            return 1;
-        case 1021:
-            *out = m_strModuleName;
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(ScreenPartPropertyRows(), *this, name, out);
 }
 
 int CScreenPartCtrl::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const std::string text(value);
-    switch (GetPropertyIndex(name)) {
-        case 1015:
-            SetBorderColor(StringGetPimColor(text.c_str()));
-            return 1;
-        case 1020:
-            SetBorderStyle(static_cast<pal::UINT>(EnumTextToValue(1001, value, 1)));
-            return 1;
-        case 1021:
-            LoadHostedModule(text);
-            Redraw();
-            return 1;
-        default:
-            return 0;
-    }
+    return WriteProperty(ScreenPartPropertyRows(), *this, name, value);
 }
 
 void CScreenPartCtrl::LoadProperties(IScriptPropertyManager* properties) {

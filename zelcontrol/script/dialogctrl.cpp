@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "../scriptctl/proptable.h"
 #include "hostutil.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
@@ -703,37 +704,43 @@ pal::LRESULT buCDialogCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pa
     }
 }
 
+// The DialogStyle property, written only.
+constexpr int kDialogStyleProperty = 1092;
+
+PropertyTable<buCDialogCtrl> buCDialogCtrl::PropertyRows() {
+    using Row = prop::Rows<buCDialogCtrl>;
+    static const PropertyRow<buCDialogCtrl> rows[] = {
+        Row::Text(
+            scriptctl::kModuleName, [](buCDialogCtrl& s) { return s.m_strModuleName; },
+            [](buCDialogCtrl& s, std::string_view v) {
+                s.m_strModuleName = v;
+                s.SetModuleName(std::string(v));
+            }),
+        Row::Text(kDialogStyleProperty, prop::None{},
+                  [](buCDialogCtrl& s, std::string_view v) {
+                      s.m_nDialogStyle = pal::EqualsNoCase(v, "ColorDialog")  ? 2
+                                         : pal::EqualsNoCase(v, "FileDialog") ? 1
+                                                                              : 0;
+                  }),
+        Row::Own(scriptctl::kResizeMode, nullptr,
+                 [](buCDialogCtrl& s, std::string_view value) {
+                     s.SetResizeMode(EnumTextToValue(0, value, 0) == 1);
+                     return 1;
+                 }),
+    };
+    return rows;
+}
+
 int buCDialogCtrl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    if (GetPropertyIndex(name) == 1021) {
-        *out = m_strModuleName;
-        return 1;
-    }
-    return 0;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCDialogCtrl::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int result = 1;
-    switch (GetPropertyIndex(name)) {
-        case 1021:
-            m_strModuleName = value;
-            SetModuleName(std::string(value));
-            break;
-        case 1092:
-            m_nDialogStyle = pal::EqualsNoCase(value, "ColorDialog")  ? 2
-                             : pal::EqualsNoCase(value, "FileDialog") ? 1
-                                                                      : 0;
-            break;
-        case 1101:
-            SetResizeMode(EnumTextToValue(0, value, 0) == 1);
-            break;
-        default:
-            result = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
-    return result;
+    return known;
 }
 
 const ScriptTypeBinding& buCDialogCtrl::Binding() {

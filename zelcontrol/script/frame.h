@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@
 #include "zelcontrol/scriptinfo.h"
 #include "zelcontrol/scriptuic.h"
 #include "zelcontrol/zelcontrol.h"
+
+namespace zelcontrol {
+
+// A control's properties as a table of rows (proptable.h).
+template <class T>
+struct PropertyRow;
+template <class T>
+using PropertyTable = std::span<const PropertyRow<T>>;
+
+}  // namespace zelcontrol
 
 namespace zelcontrol::scriptctl {
 
@@ -50,7 +61,7 @@ QB_EXPORT int FireScriptEvent(ncsCUICFoundation* control, pal::HWND target, int 
 // Sends UM_CHILDNOTIFY `code` naming `control` to `parent`; nothing without a live parent.
 QB_EXPORT void SendChildNotice(IVDPUIC* control, pal::HWND parent, int code);
 
-// The texts of the property switches.
+// The texts of the property rows (proptable.h).
 QB_EXPORT int TextToInt(std::string_view text);
 QB_EXPORT std::string IntToText(int value);
 QB_EXPORT std::uint32_t TextToColor(std::string_view text);

@@ -12,6 +12,7 @@
 #include "../controls/compoundpart.h"
 #include "../controls/popupmenu.h"
 #include "../controls/printscreen.h"
+#include "containermethods.h"
 #include "pal/com/bstr.h"
 #include "pal/controls/edit.h"
 #include "pal/controls/mdiframe.h"
@@ -50,20 +51,8 @@ pal::VARIANT Bool(bool v) {
 }
 
 // Script entries of the Screen's own methods.
-int ScriptOnInitialUpdate(buCScreen* self) {
-    return self->OnInitialUpdate();
-}
-void ScriptPutText(buCScreen* self, const String& text) {
-    self->PutPropertyText("Text", text.text);
-}
-String ScriptGetText(buCScreen* self) {
-    return String(self->GetWindowText());
-}
 pal::DWORD ScriptClose(buCScreen* self) {
     return self->Close();
-}
-int ScriptGetScreenNO(buCScreen* self) {
-    return self->GetScreenNO();
 }
 void ScriptGlobalCodeToAllScreen(buCScreen* self) {
     self->GlobalCodeToAllScreen();
@@ -80,44 +69,7 @@ String ScriptCheckUserScreen(buCScreen*, int screen) {
 bool ScriptIsCreatedFromMain(buCScreen* self) {
     return !self->IsExternalStart();
 }
-pal::DWORD ScriptGetLayoutMode(buCScreen* self) {
-    return static_cast<pal::DWORD>(self->GetLayoutMode());
-}
-pal::DWORD ScriptSetLayoutMode(buCScreen* self, pal::DWORD mode) {
-    return static_cast<pal::DWORD>(self->SetLayoutMode(static_cast<int>(mode)));
-}
-void ScriptResizeEx(buCScreen* self, int w, int h, pal::DWORD flags) {
-    self->ResizeEx(w, h, flags);
-}
-int ScriptD2RX(buCScreen* self, int v) {
-    return self->D2RX(v);
-}
-int ScriptD2RY(buCScreen* self, int v) {
-    return self->D2RY(v);
-}
-int ScriptR2DX(buCScreen* self, int v) {
-    return self->R2DX(v);
-}
-int ScriptR2DY(buCScreen* self, int v) {
-    return self->R2DY(v);
-}
 
-void ScriptPutBackColor(buCScreen* self, std::uint32_t color) {
-    self->SetBackColor(color);
-}
-std::uint32_t ScriptGetBackColor(buCScreen* self) {
-    return self->GetBackColor();
-}
-template <int Side>
-void ScriptPutIndent(buCScreen* self, int v) {
-    auto* margin = const_cast<pal::RECT*>(self->GetMarginRect());
-    (Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom) = v;
-}
-template <int Side>
-int ScriptGetIndent(buCScreen* self) {
-    const pal::RECT* margin = self->GetMarginRect();
-    return Side == 0 ? margin->left : Side == 1 ? margin->top : Side == 2 ? margin->right : margin->bottom;
-}
 pal::DWORD ScriptGetCreateStyle(buCScreen* self) {
     return self->GetCreateStyle(false);
 }
@@ -132,15 +84,6 @@ template <int Property>
 int ScriptGetLimit(buCScreen* self) {
     return static_cast<int>(self->GetLimit(Property));
 }
-void ScriptBeginWaitCursor(buCScreen* self) {
-    if (zelcore::IZelSite* site = self->GetSite()) site->BeginWaitCursor();
-}
-void ScriptBeginWaitCursorFor(buCScreen* self, int /*seconds*/) {
-    if (zelcore::IZelSite* site = self->GetSite()) site->BeginWaitCursor();
-}
-void ScriptEndWaitCursor(buCScreen* self) {
-    if (zelcore::IZelSite* site = self->GetSite()) site->EndWaitCursor();
-}
 void ScriptSetBasicSize(buCScreen* self, int w, int h) {
     if (self->GetHTBI() != 0) tbi_SetBasicSize(self->GetHTBI(), pal::SIZE{w, h});
 }
@@ -151,18 +94,6 @@ void ScriptSetInitFocus(buCScreen* self, pal::HWND wnd) {
     self->SetInitFocus(wnd);
 }
 void ScriptSetPushpin(buCScreen*, bool) {}
-void* ScriptGetCmpScreen(buCScreen* self) {
-    void* object = self->GetCmpScreen();
-    // The engine releases the handle the method returns: it gets a reference of its own.
-    if (object != nullptr) {
-        if (asIScriptContext* ctx = asGetActiveContext()) {
-            asIScriptEngine* engine = ctx->GetEngine();
-            if (asITypeInfo* type = engine->GetTypeInfoByName("CmpScreen"))
-                engine->AddRefScriptObject(object, type);
-        }
-    }
-    return object;
-}
 void ScriptAdjustLayout(buCScreen* self) {
     self->AdjustLayout();
 }
@@ -690,66 +621,50 @@ void buCScreen::LoadProperties(IScriptPropertyManager* properties) {
     LoadMargin(properties);
 }
 
+namespace {
+
+// A limit of the screen's size (MinWidth, MinHeight, MaxWidth, MaxHeight).
+template <int Id>
+PropertyRow<buCScreen> ScreenLimitRow() {
+    return prop::Rows<buCScreen>::Text(
+        Id, [](buCScreen& s) { return std::to_string(static_cast<int>(s.GetLimit(Id))); },
+        [](buCScreen& s, std::string_view v) { s.SetLimit(Id, scriptctl::TextToInt(v)); });
+}
+
+PropertyTable<buCScreen> ScreenPropertyRows() {
+    using Row = prop::Rows<buCScreen>;
+    static const PropertyRow<buCScreen> rows[] = {
+        // The text is the caption of the site's window too.
+        Row::Text(
+            scriptctl::kText, [](buCScreen& s) { return s.GetWindowText(); },
+            [](buCScreen& s, std::string_view v) {
+                const std::string text(v);
+                s.SetWindowText(text);
+                if (zelcore::IZelSite* site = s.buCScreen::GetSite()) {
+                    if (pal::CWnd* site_wnd = pal::CWnd::FromHandle(site->GetHwnd()))
+                        site_wnd->SetWindowText(text);
+                }
+            }),
+        SharedContainerBackColorRow<buCScreen>(),
+        Row::Enumeration<1020, 0>(
+            scriptctl::kComStatusUI, [](buCScreen& s) { return s.buCScreen::get_MessageUI(); },
+            [](buCScreen& s, int v) { s.put_MessageUI(v); }),
+        ScreenLimitRow<scriptctl::kMinWidth>(),
+        ScreenLimitRow<scriptctl::kMinHeight>(),
+        ScreenLimitRow<scriptctl::kMaxWidth>(),
+        ScreenLimitRow<scriptctl::kMaxHeight>(),
+    };
+    return rows;
+}
+
+}  // namespace
+
 int buCScreen::GetPropertyText(std::string_view name, std::string* out) {
-    if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    const int index = GetPropertyIndex(name);
-    if (MarginPropertyText(index, out)) return 1;
-    switch (index) {
-        case 1001:
-            *out = GetWindowText();
-            return 1;
-        case 1009:
-            *out = ColorToText(m_nBackColor);
-            return 1;
-        case 1089:
-            *out = EnumValueToText(1020, m_nMessageUI);
-            return 1;
-        case 1106:
-        case 1107:
-        case 1108:
-        case 1109:
-            *out = std::to_string(static_cast<int>(GetLimit(GetPropertyIndex(name))));
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadContainerProperty(ScreenPropertyRows(), *this, name, out);
 }
 
 int buCScreen::PutPropertyText(std::string_view name, std::string_view value) {
-    if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const std::string text(value);
-    const int number = std::atoi(text.c_str());
-    int result = 1;
-    if (PutMarginPropertyText(GetPropertyIndex(name), number)) {
-        Redraw();
-        return 1;
-    }
-    switch (GetPropertyIndex(name)) {
-        case 1001:
-            SetWindowText(text);
-            if (m_pSite != nullptr) {
-                if (pal::CWnd* site_wnd = pal::CWnd::FromHandle(m_pSite->GetHwnd()))
-                    site_wnd->SetWindowText(text);
-            }
-            break;
-        case 1009:
-            SetBackColor(StringGetPimColor(text.c_str()));
-            break;
-        case 1089:
-            put_MessageUI(EnumTextToValue(1020, value, 0));
-            break;
-        case 1106:
-        case 1107:
-        case 1108:
-        case 1109:
-            SetLimit(GetPropertyIndex(name), number);
-            break;
-        default:
-            result = 0;
-            break;
-    }
-    Redraw();
-    return result;
+    return WriteContainerProperty(ScreenPropertyRows(), *this, name, value);
 }
 
 void buCScreen::SetBackColor(std::uint32_t color) {
@@ -1053,26 +968,26 @@ std::string buCScreen::CheckUserScreen(int screen) {
 const ScriptTypeBinding& buCScreen::Binding() {
     using vdprte::FunctionPtr;
     static const ScriptMethodPtr methods[] = {
-        {10014, FunctionPtr(&ScriptGetLayoutMode)},
-        {10013, FunctionPtr(&ScriptSetLayoutMode)},
-        {10015, FunctionPtr(&ScriptResizeEx)},
-        {10016, FunctionPtr(&ScriptD2RX)},
-        {10017, FunctionPtr(&ScriptD2RY)},
-        {10018, FunctionPtr(&ScriptR2DX)},
-        {10019, FunctionPtr(&ScriptR2DY)},
-        {1000, FunctionPtr(&ScriptPutText)},
-        {1001, FunctionPtr(&ScriptGetText)},
-        {1046, FunctionPtr(&ScriptPutIndent<0>)},
-        {1047, FunctionPtr(&ScriptGetIndent<0>)},
-        {1048, FunctionPtr(&ScriptPutIndent<1>)},
-        {1049, FunctionPtr(&ScriptGetIndent<1>)},
-        {1050, FunctionPtr(&ScriptPutIndent<2>)},
-        {1051, FunctionPtr(&ScriptGetIndent<2>)},
-        {1052, FunctionPtr(&ScriptPutIndent<3>)},
-        {1053, FunctionPtr(&ScriptGetIndent<3>)},
-        {11006, FunctionPtr(&ScriptOnInitialUpdate)},
-        {1018, FunctionPtr(&ScriptPutBackColor)},
-        {1019, FunctionPtr(&ScriptGetBackColor)},
+        SharedContainerMethod<buCScreen>(10014),
+        SharedContainerMethod<buCScreen>(10013),
+        SharedContainerMethod<buCScreen>(10015),
+        SharedContainerMethod<buCScreen>(10016),
+        SharedContainerMethod<buCScreen>(10017),
+        SharedContainerMethod<buCScreen>(10018),
+        SharedContainerMethod<buCScreen>(10019),
+        SharedContainerMethod<buCScreen>(1000),
+        SharedContainerMethod<buCScreen>(1001),
+        SharedContainerMethod<buCScreen>(1046),
+        SharedContainerMethod<buCScreen>(1047),
+        SharedContainerMethod<buCScreen>(1048),
+        SharedContainerMethod<buCScreen>(1049),
+        SharedContainerMethod<buCScreen>(1050),
+        SharedContainerMethod<buCScreen>(1051),
+        SharedContainerMethod<buCScreen>(1052),
+        SharedContainerMethod<buCScreen>(1053),
+        SharedContainerMethod<buCScreen>(11006),
+        SharedContainerMethod<buCScreen>(1018),
+        SharedContainerMethod<buCScreen>(1019),
         {11191, FunctionPtr(&ScriptClose)},
         {11192, FunctionPtr(&ScriptGetCreateStyle)},
         {11193, FunctionPtr(&ScriptGetCreateStyleEx)},
@@ -1084,16 +999,16 @@ const ScriptTypeBinding& buCScreen::Binding() {
         {1244, FunctionPtr(&ScriptGetLimit<1108>)},
         {1245, FunctionPtr(&ScriptPutLimit<1109>)},
         {1246, FunctionPtr(&ScriptGetLimit<1109>)},
-        {11194, FunctionPtr(&ScriptBeginWaitCursor)},
-        {11262, FunctionPtr(&ScriptBeginWaitCursorFor)},
-        {11195, FunctionPtr(&ScriptEndWaitCursor)},
+        SharedContainerMethod<buCScreen>(11194),
+        SharedContainerMethod<buCScreen>(11262),
+        SharedContainerMethod<buCScreen>(11195),
         {11199, FunctionPtr(&ScriptSetBasicSize)},
         {11204, FunctionPtr(&ScriptSetScreenNO)},
-        {11205, FunctionPtr(&ScriptGetScreenNO)},
+        SharedContainerMethod<buCScreen>(11205),
         {11215, FunctionPtr(&ScriptSetInitFocus)},
         {11219, FunctionPtr(&ScriptSetPushpin)},
         {11222, FunctionPtr(&ScriptGlobalCodeToAllScreen)},
-        {11234, FunctionPtr(&ScriptGetCmpScreen)},
+        SharedContainerMethod<buCScreen>(11234),
         {11274, FunctionPtr(&ScriptAdjustLayout)},
         {11275, FunctionPtr(&ScriptGetUserScreenID)},
         {11276, FunctionPtr(&ScriptCheckUserScreen)},

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "zelcore/zelcore.h"
 
 namespace zelcontrol {
+
+template <class T>
+struct PropertyRow;
 
 // The notice a Control sends its parent for "OnOK", "OnCancel" and "DestroyDialog": wParam the
 // Control window's id in the low word and the code in the high word, lParam its window handle.
@@ -302,6 +306,7 @@ public:
     IVDPContainer* GetContainerInterface() override { return this; }
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static std::span<const PropertyRow<buCDialogCtrl>> PropertyRows();
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
 
     void SetModuleName(const std::string& module);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../scriptctl/proptable.h"
 #include "pal/message.h"
 #include "pal/wnd.h"
 #include "rolbase/rolbase.h"
@@ -25,14 +26,6 @@ std::string_view TrimView(std::string_view s) {
     const std::size_t first = s.find_first_not_of(kBlank);
     if (first == std::string_view::npos) return {};
     return s.substr(first, s.find_last_not_of(kBlank) - first + 1);
-}
-
-int ToInt(std::string_view text) {
-    return std::atoi(std::string(text).c_str());
-}
-
-double ToDouble(std::string_view text) {
-    return std::atof(std::string(text).c_str());
 }
 
 // The screen and frame of a window; false when either is missing.
@@ -335,120 +328,70 @@ void ncsCUICFoundation::NotifyContainer(int code, pal::WPARAM /*reserved*/) {
     wnd->SendMessage(UM_CHILDNOTIFY, static_cast<pal::WPARAM>(code), reinterpret_cast<pal::LPARAM>(&info));
 }
 
+namespace {
+
+// The common properties: the foundation's own state read directly, written through the
+// (overridable) setters.
+PropertyTable<ncsCUICFoundation> FoundationPropertyRows() {
+    using namespace scriptctl;
+    using Row = prop::Rows<ncsCUICFoundation>;
+    using Self = ncsCUICFoundation;
+    static const PropertyRow<Self> rows[] = {
+        Row::Text(
+            kName, [](Self& s) { return *s.Self::GetName(); },
+            [](Self& s, std::string_view v) { s.SetName(v); }),
+        Row::Integer(
+            kPosLeft, [](Self& s) { return s.get_PosLeft(); }, [](Self& s, int v) { s.put_PosLeft(v); }),
+        Row::Integer(
+            kPosTop, [](Self& s) { return s.get_PosTop(); }, [](Self& s, int v) { s.put_PosTop(v); }),
+        Row::Integer(
+            kWidth, [](Self& s) { return s.get_Width(); }, [](Self& s, int v) { s.put_Width(v); }),
+        Row::Integer(
+            kHeight, [](Self& s) { return s.get_Height(); }, [](Self& s, int v) { s.put_Height(v); }),
+        Row::Enumeration<0, 1>(
+            kVisible, [](Self& s) { return s.Self::get_Visible(); },
+            [](Self& s, int v) { s.put_Visible(v); }),
+        Row::Integer(
+            kPaddingLeft, [](Self& s) { return s.Self::get_PaddingLeft(); },
+            [](Self& s, int v) { s.put_PaddingLeft(v); }),
+        Row::Integer(
+            kPaddingTop, [](Self& s) { return s.Self::get_PaddingTop(); },
+            [](Self& s, int v) { s.put_PaddingTop(v); }),
+        Row::Ratio(
+            kResizeLeft, [](Self& s) { return s.Self::get_ResizeLeft(); },
+            [](Self& s, double v) { s.put_ResizeLeft(v); }),
+        Row::Ratio(
+            kResizeTop, [](Self& s) { return s.Self::get_ResizeTop(); },
+            [](Self& s, double v) { s.put_ResizeTop(v); }),
+        Row::Ratio(
+            kResizeRight, [](Self& s) { return s.Self::get_ResizeRight(); },
+            [](Self& s, double v) { s.put_ResizeRight(v); }),
+        Row::Ratio(
+            kResizeBottom, [](Self& s) { return s.Self::get_ResizeBottom(); },
+            [](Self& s, double v) { s.put_ResizeBottom(v); }),
+        Row::Integer(
+            kTextSizeDiff, [](Self& s) { return s.Self::get_TextSizeDiff(); },
+            [](Self& s, int v) { s.put_TextSizeDiff(v); }),
+        Row::Enumeration<0, 0>(
+            kTextBold, [](Self& s) { return s.Self::get_TextBold(); },
+            [](Self& s, int v) { s.put_TextBold(v); }),
+        Row::Enumeration<0, 1>(
+            kEnable, [](Self& s) { return s.Self::get_Enable(); }, [](Self& s, int v) { s.put_Enable(v); }),
+        Row::Enumeration<0, 1>(
+            kTabstop, [](Self& s) { return s.Self::get_Tabstop(); },
+            [](Self& s, int v) { s.put_Tabstop(v); }),
+    };
+    return rows;
+}
+
+}  // namespace
+
 int ncsCUICFoundation::PutPropertyText(std::string_view name, std::string_view value) {
-    switch (GetPropertyIndex(name)) {
-        case 0:
-            SetName(value);
-            return 1;
-        case 1:
-            put_PosLeft(ToInt(value));
-            return 1;
-        case 2:
-            put_PosTop(ToInt(value));
-            return 1;
-        case 3:
-            put_Width(ToInt(value));
-            return 1;
-        case 4:
-            put_Height(ToInt(value));
-            return 1;
-        case 5:
-            put_Visible(EnumTextToValue(0, value, 1));
-            return 1;
-        case 6:
-            put_PaddingLeft(ToInt(value));
-            return 1;
-        case 7:
-            put_PaddingTop(ToInt(value));
-            return 1;
-        case 8:
-            put_ResizeLeft(ToDouble(value));
-            return 1;
-        case 9:
-            put_ResizeTop(ToDouble(value));
-            return 1;
-        case 10:
-            put_ResizeRight(ToDouble(value));
-            return 1;
-        case 11:
-            put_ResizeBottom(ToDouble(value));
-            return 1;
-        case 12:
-            put_TextSizeDiff(ToInt(value));
-            return 1;
-        case 13:
-            put_TextBold(EnumTextToValue(0, value, 0));
-            return 1;
-        case 1027:
-            put_Enable(EnumTextToValue(0, value, 1));
-            return 1;
-        case 1070:
-            put_Tabstop(EnumTextToValue(0, value, 1));
-            return 1;
-        default:
-            return 0;
-    }
+    return WriteProperty(FoundationPropertyRows(), *this, name, value);
 }
 
 int ncsCUICFoundation::GetPropertyText(std::string_view name, std::string* out) {
-    out->clear();
-    auto ratio = [](double v) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof(buffer), "%f", v);
-        return std::string(buffer);
-    };
-    switch (GetPropertyIndex(name)) {
-        case 0:
-            *out = m_strName;
-            return 1;
-        case 1:
-            *out = std::to_string(get_PosLeft());
-            return 1;
-        case 2:
-            *out = std::to_string(get_PosTop());
-            return 1;
-        case 3:
-            *out = std::to_string(get_Width());
-            return 1;
-        case 4:
-            *out = std::to_string(get_Height());
-            return 1;
-        case 5:
-            *out = EnumValueToText(0, m_bVisible);
-            return 1;
-        case 6:
-            *out = std::to_string(m_nPaddingLeft);
-            return 1;
-        case 7:
-            *out = std::to_string(m_nPaddingTop);
-            return 1;
-        case 8:
-            *out = ratio(m_dResizeLeft);
-            return 1;
-        case 9:
-            *out = ratio(m_dResizeTop);
-            return 1;
-        case 10:
-            *out = ratio(m_dResizeRight);
-            return 1;
-        case 11:
-            *out = ratio(m_dResizeBottom);
-            return 1;
-        case 12:
-            *out = std::to_string(m_nTextSizeDiff);
-            return 1;
-        case 13:
-            *out = EnumValueToText(0, m_bTextBold);
-            return 1;
-        case 1027:
-            *out = EnumValueToText(0, m_bEnable);
-            return 1;
-        case 1070:
-            *out = EnumValueToText(0, m_bTabstop);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(FoundationPropertyRows(), *this, name, out);
 }
 
 }  // namespace zelcontrol

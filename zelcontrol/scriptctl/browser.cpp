@@ -8,6 +8,7 @@
 #include "pal/com/variant.h"
 #include "pal/profile.h"
 #include "propids.h"
+#include "proptable.h"
 #include "wexmain32/wexmain32.h"
 #include "zelcontrol/htmlview_external.h"
 
@@ -183,20 +184,27 @@ pal::LRESULT buCWebBrowser::WindowProc(pal::UINT message, pal::WPARAM wParam, pa
     return ScriptBound::WindowProc(message, wParam, lParam);
 }
 
+PropertyTable<buCWebBrowser> buCWebBrowser::PropertyRows() {
+    using Row = prop::Rows<buCWebBrowser>;
+    static const PropertyRow<buCWebBrowser> rows[] = {
+
+        Row::Text(
+            kUrl, [](buCWebBrowser& s) { return s.m_strUrl; },
+            [](buCWebBrowser& s, std::string_view v) { s.put_Url(std::string(v)); }),
+    };
+    return rows;
+}
+
 int buCWebBrowser::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    if (GetPropertyIndex(name) != kUrl) return 0;
-    *out = m_strUrl;
-    return 1;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCWebBrowser::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const bool known = GetPropertyIndex(name) == kUrl;
-    if (known) put_Url(std::string(value));
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
-    return known ? 1 : 0;
+    return known;
 }
 
 const ScriptTypeBinding& buCWebBrowser::Binding() {

@@ -5,6 +5,7 @@
 #include "designdlg.h"
 #include "pal/resources.h"
 #include "propids.h"
+#include "proptable.h"
 
 #include "zeldrawing/colorset.h"
 
@@ -212,65 +213,48 @@ void buCButton::SetButtonStyle(pal::UINT style) {
     Redraw();
 }
 
+PropertyTable<buCButton> buCButton::PropertyRows() {
+    using Row = prop::Rows<buCButton>;
+    static const PropertyRow<buCButton> rows[] = {
+        Row::Text(
+            kText, [](buCButton& s) { return s.GetWindowText(); },
+            [](buCButton& s, std::string_view v) { s.SetWindowText(v); }),
+        Row::Own(
+            kTooltip,
+            [](buCButton& s, std::string* out) {
+                s.GetTooltip(out);
+                return 1;
+            },
+            [](buCButton& s, std::string_view value) {
+                s.SetTooltip(std::string(value).c_str(), 1);
+                return 1;
+            }),
+        Row::Enumeration<1000, 0>(
+            kStyle, [](buCButton& s) { return static_cast<int>(s.m_nStyle); },
+            [](buCButton& s, int v) { s.SetButtonStyle(static_cast<pal::UINT>(v)); }),
+        Row::Integer(
+            kIcon, [](buCButton& s) { return s.GetIcon(); }, [](buCButton& s, int v) { s.SetIcon(v); }),
+        Row::Colour(
+            kForeColor, [](buCButton& s) { return s.GetTextColor(); },
+            [](buCButton& s, std::uint32_t v) { s.SetTextColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCButton& s) { return s.CButtonEx::GetBackColor(); },
+            [](buCButton& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Enumeration<1008, 1>(
+            kTextAlign, [](buCButton& s) { return s.GetTextAlign(); },
+            [](buCButton& s, int v) { s.SetTextAlign(v); }),
+    };
+    return rows;
+}
+
 int buCButton::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetWindowText();
-            return 1;
-        case kTooltip:
-            GetTooltip(out);
-            return 1;
-        case kStyle:
-            *out = EnumValueToText(1000, static_cast<int>(m_nStyle));
-            return 1;
-        case kIcon:
-            *out = IntToText(GetIcon());
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetTextColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(CButtonEx::GetBackColor());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1008, GetTextAlign());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCButton::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            SetWindowText(value);
-            break;
-        case kTooltip:
-            SetTooltip(std::string(value).c_str(), 1);
-            break;
-        case kStyle:
-            SetButtonStyle(static_cast<pal::UINT>(EnumTextToValue(1000, value, 0)));
-            break;
-        case kIcon:
-            SetIcon(TextToInt(value));
-            break;
-        case kForeColor:
-            SetTextColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kTextAlign:
-            SetTextAlign(EnumTextToValue(1008, value, 1));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }
@@ -345,59 +329,39 @@ int buCCheck::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, 
     });
 }
 
+PropertyTable<buCCheck> buCCheck::PropertyRows() {
+    using Row = prop::Rows<buCCheck>;
+    static const PropertyRow<buCCheck> rows[] = {
+        Row::Text(
+            kText, [](buCCheck& s) { return s.GetWindowText(); },
+            [](buCCheck& s, std::string_view v) { s.SetWindowText(v); }),
+        Row::Colour(
+            kForeColor, [](buCCheck& s) { return s.GetForeColor(); },
+            [](buCCheck& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCCheck& s) { return s.GetBackColor(); },
+            [](buCCheck& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Colour(
+            kBorderColor, [](buCCheck& s) { return s.m_crBorderSet; },
+            [](buCCheck& s, std::uint32_t v) { s.PutBorderColor(v); }),
+        Row::Enumeration<1001, 0>(
+            kBorderStyle, [](buCCheck& s) { return s.CCheckEx::GetBorderStyle(); },
+            [](buCCheck& s, int v) { s.SetBorderStyle(v); }),
+        Row::Enumeration<1008, 0>(
+            kTextAlign, [](buCCheck& s) { return s.GetTextAlign(); },
+            [](buCCheck& s, int v) { s.SetTextAlign(v); }),
+    };
+    return rows;
+}
+
 int buCCheck::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetWindowText();
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kBorderColor:
-            *out = ColorToText(m_crBorderSet);
-            return 1;
-        case kBorderStyle:
-            *out = EnumValueToText(1001, CCheckEx::GetBorderStyle());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1008, GetTextAlign());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCCheck::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            SetWindowText(value);
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kBorderColor:
-            PutBorderColor(TextToColor(value));
-            break;
-        case kBorderStyle:
-            SetBorderStyle(EnumTextToValue(1001, value, 0));
-            break;
-        case kTextAlign:
-            SetTextAlign(EnumTextToValue(1008, value, 0));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }
@@ -700,71 +664,54 @@ void buCRadio::PutItems(std::string_view items) {
     SetItems(m_strItems.c_str());
 }
 
+PropertyTable<buCRadio> buCRadio::PropertyRows() {
+    using Row = prop::Rows<buCRadio>;
+    static const PropertyRow<buCRadio> rows[] = {
+        Row::Text(
+            kItems, [](buCRadio& s) { return s.m_strItems; },
+            [](buCRadio& s, std::string_view v) { s.PutItems(v); }),
+        Row::Colour(
+            kForeColor, [](buCRadio& s) { return s.GetForeColor(); },
+            [](buCRadio& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCRadio& s) { return s.GetBackColor(); },
+            [](buCRadio& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Colour(
+            kBorderColor, [](buCRadio& s) { return s.GetBorderColor(); },
+            [](buCRadio& s, std::uint32_t v) { s.SetBorderColor(v); }),
+        Row::Enumeration<1001, 1>(
+            kBorderStyle, [](buCRadio& s) { return s.GetBorderStyle(); },
+            [](buCRadio& s, int v) { s.SetBorderStyle(v); }),
+        Row::Text(
+            kDirection, [](buCRadio& s) { return s.GetDirection() == 1 ? "CD_VERTICAL" : "CD_HORIZONTAL"; },
+            [](buCRadio& s, std::string_view v) {
+                s.SetDirection(static_cast<pal::UINT>(EnumTextToValue(1011, v, 0)));
+            }),
+        Row::Own(
+            kCellAutoWidth,
+            [](buCRadio& s, std::string* out) {
+                *out = BoolToText(s.GetCellAutoWidth());
+                return 1;
+            },
+            [](buCRadio& s, std::string_view value) {
+                s.SetCellAutoWidth(EnumTextToValue(0, value, 0));
+                return 1;
+            }),
+        Row::Enumeration<1008, 0>(
+            kTextAlign, [](buCRadio& s) { return s.GetTextAlign(); },
+            [](buCRadio& s, int v) { s.SetTextAlign(v); }),
+    };
+    return rows;
+}
+
 int buCRadio::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kItems:
-            *out = m_strItems;
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kBorderColor:
-            *out = ColorToText(GetBorderColor());
-            return 1;
-        case kBorderStyle:
-            *out = EnumValueToText(1001, GetBorderStyle());
-            return 1;
-        case kDirection:
-            *out = GetDirection() == 1 ? "CD_VERTICAL" : "CD_HORIZONTAL";
-            return 1;
-        case kCellAutoWidth:
-            *out = BoolToText(GetCellAutoWidth() != 0);
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1008, GetTextAlign());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCRadio::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kItems:
-            PutItems(value);
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kBorderColor:
-            SetBorderColor(TextToColor(value));
-            break;
-        case kBorderStyle:
-            SetBorderStyle(EnumTextToValue(1001, value, 1));
-            break;
-        case kDirection:
-            SetDirection(static_cast<pal::UINT>(EnumTextToValue(1011, value, 0)));
-            break;
-        case kCellAutoWidth:
-            SetCellAutoWidth(EnumTextToValue(0, value, 0));
-            break;
-        case kTextAlign:
-            SetTextAlign(EnumTextToValue(1008, value, 0));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }
@@ -853,35 +800,27 @@ int buCGroupButton::ButtonCount() const {
     return count;
 }
 
+PropertyTable<buCGroupButton> buCGroupButton::PropertyRows() {
+    using Row = prop::Rows<buCGroupButton>;
+    static const PropertyRow<buCGroupButton> rows[] = {
+        Row::Text(
+            kItems, [](buCGroupButton& s) { return s.GetItemsText(); },
+            [](buCGroupButton& s, std::string_view v) { s.SetItemsText(std::string(v)); }),
+        Row::Colour(
+            kBackColor, [](buCGroupButton& s) { return s.GetBackColor(); },
+            [](buCGroupButton& s, std::uint32_t v) { s.SetBackColor(v); }),
+    };
+    return rows;
+}
+
 int buCGroupButton::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kItems:
-            *out = GetItemsText();
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCGroupButton::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kItems:
-            SetItemsText(std::string(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }
@@ -932,59 +871,53 @@ int buCSplitButton::CreateControlWindow(pal::HWND parent, int x, int y, int w, i
     });
 }
 
+PropertyTable<buCSplitButton> buCSplitButton::PropertyRows() {
+    using Row = prop::Rows<buCSplitButton>;
+    static const PropertyRow<buCSplitButton> rows[] = {
+        Row::Text(
+            kText, [](buCSplitButton& s) { return s.GetWindowText(); },
+            [](buCSplitButton& s, std::string_view v) { s.SetWindowText(v); }),
+        Row::Own(
+            kTooltip,
+            [](buCSplitButton& s, std::string* out) {
+                s.CButtonEx::GetTooltip(out);
+                return 1;
+            },
+            [](buCSplitButton& s, std::string_view value) {
+                s.CButtonEx::SetTooltip(std::string(value).c_str(), 1);
+                return 1;
+            }),
+        Row::Integer(
+            kIcon, [](buCSplitButton& s) { return s.CButtonEx::GetIcon(); },
+            [](buCSplitButton& s, int v) { s.CButtonEx::SetIcon(v); }),
+        Row::Colour(
+            kForeColor, [](buCSplitButton& s) { return s.GetTextColor(); },
+            [](buCSplitButton& s, std::uint32_t v) { s.SetTextColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCSplitButton& s) { return s.CButtonEx::GetBackColor(); },
+            [](buCSplitButton& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Own(
+            kMenuButton,
+            [](buCSplitButton& s, std::string* out) {
+                *out = BoolToText(s.GetMenuButton());
+                return 1;
+            },
+            [](buCSplitButton& s, std::string_view value) {
+                s.SetMenuButton(EnumTextToValue(0, value, 0));
+                return 1;
+            }),
+    };
+    return rows;
+}
+
 int buCSplitButton::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetWindowText();
-            return 1;
-        case kTooltip:
-            CButtonEx::GetTooltip(out);
-            return 1;
-        case kIcon:
-            *out = IntToText(CButtonEx::GetIcon());
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetTextColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(CButtonEx::GetBackColor());
-            return 1;
-        case kMenuButton:
-            *out = BoolToText(GetMenuButton() != 0);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCSplitButton::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            SetWindowText(value);
-            break;
-        case kTooltip:
-            CButtonEx::SetTooltip(std::string(value).c_str(), 1);
-            break;
-        case kIcon:
-            CButtonEx::SetIcon(TextToInt(value));
-            break;
-        case kForeColor:
-            SetTextColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kMenuButton:
-            SetMenuButton(EnumTextToValue(0, value, 0));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

@@ -21,6 +21,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCButton> PropertyRows();
 
     // CBT_PUSHDOWN 0, CBT_TOGGLE 1, CBT_POPUPMENU 2 (corner mark); other values are kept only.
     void SetButtonStyle(pal::UINT style);
@@ -54,6 +55,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCCheck> PropertyRows();
 
     // The border colour as last set (the plain check box keeps it without a reader).
     void PutBorderColor(PimColor color) {
@@ -77,6 +79,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCRadio> PropertyRows();
     pal::LRESULT SendCtrlEvent(int index) override;
 
     // 1 (CD_VERTICAL) or 0 (CD_HORIZONTAL); other values change nothing.
@@ -98,6 +101,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCGroupButton> PropertyRows();
     pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) override;
 
     // The buttons, separators not counted.
@@ -115,6 +119,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCSplitButton> PropertyRows();
     pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) override;
 
     static const ScriptTypeBinding& Binding();

@@ -8,6 +8,7 @@
 #include "../script/scriptprops.h"
 #include "pal/dc.h"
 #include "propids.h"
+#include "proptable.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
@@ -249,49 +250,43 @@ pal::LRESULT buCCanvas::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
     }
 }
 
+PropertyTable<buCCanvas> buCCanvas::PropertyRows() {
+    using Row = prop::Rows<buCCanvas>;
+    static const PropertyRow<buCCanvas> rows[] = {
+
+        Row::Colour(
+            kBackColor, [](buCCanvas& s) { return s.m_crBack; },
+            [](buCCanvas& s, std::uint32_t v) { s.m_crBack = v; }),
+        Row::Colour(
+            kBorderColor, [](buCCanvas& s) { return s.m_crBorder; },
+            [](buCCanvas& s, std::uint32_t v) { s.m_crBorder = v; }),
+        Row::Enumeration<1001, 1>(
+            kBorderStyle, [](buCCanvas& s) { return static_cast<int>(s.m_nBorderStyle); },
+            [](buCCanvas& s, int v) { s.m_nBorderStyle = static_cast<pal::UINT>(v); }),
+        Row::Own(
+            kCreateChildsOnShow,
+            [](buCCanvas& s, std::string* out) {
+                *out = BoolToText(s.GetCreateChildsOnShow());
+                return 1;
+            },
+            [](buCCanvas& s, std::string_view value) {
+                s.SetCreateChildsOnShow(EnumTextToValue(0, value, 0) == 1);
+                return 1;
+            }),
+    };
+    return rows;
+}
+
 int buCCanvas::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    const int index = GetPropertyIndex(name);
-    switch (index) {
-        case kBackColor:
-            *out = ColorToText(m_crBack);
-            return 1;
-        case kBorderColor:
-            *out = ColorToText(m_crBorder);
-            return 1;
-        case kBorderStyle:
-            *out = EnumValueToText(1001, static_cast<int>(m_nBorderStyle));
-            return 1;
-        case kCreateChildsOnShow:
-            *out = BoolToText(GetCreateChildsOnShow());
-            return 1;
-        default:
-            return MarginPropertyText(index, out) ? 1 : 0;
-    }
+    if (ReadProperty(PropertyRows(), *this, name, out) != 0) return 1;
+    return MarginPropertyText(GetPropertyIndex(name), out) ? 1 : 0;
 }
 
 int buCCanvas::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const int index = GetPropertyIndex(name);
-    int known = 1;
-    switch (index) {
-        case kBackColor:
-            m_crBack = TextToColor(value);
-            break;
-        case kBorderColor:
-            m_crBorder = TextToColor(value);
-            break;
-        case kBorderStyle:
-            m_nBorderStyle = static_cast<pal::UINT>(EnumTextToValue(1001, value, 1));
-            break;
-        case kCreateChildsOnShow:
-            SetCreateChildsOnShow(EnumTextToValue(0, value, 0) == 1);
-            break;
-        default:
-            known = PutMarginPropertyText(index, TextToInt(value)) ? 1 : 0;
-            break;
-    }
+    int known = WriteProperty(PropertyRows(), *this, name, value);
+    if (known == 0) known = PutMarginPropertyText(GetPropertyIndex(name), TextToInt(value)) ? 1 : 0;
     Redraw();
     return known;
 }

@@ -28,6 +28,7 @@ public:
     void LoadProperties(IScriptPropertyManager* properties) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCCanvas> PropertyRows();
     // Creates the children on the first true Show when CreateChildsOnShow is set.
     void Show(int show) override;
 

@@ -8,6 +8,7 @@
 
 #include "../script/scriptprops.h"
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -438,6 +439,43 @@ String CalGetDayName(buCCalendarCtrl* self) {
     return String(self->GetDayOfWeekName());
 }
 
+// The properties the combo box and the combo label read and write with the same members.
+template <class T>
+PropertyTable<T> ComboFieldRows() {
+    using Row = prop::Rows<T>;
+    static const PropertyRow<T> rows[] = {
+        Row::Colour(
+            kForeColor, [](T& s) { return s.GetForeColor(); },
+            [](T& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](T& s) { return s.GetBackColor(); },
+            [](T& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Integer(
+            kDroppedRows, [](T& s) { return s.GetDroppedListRowsCount(); },
+            [](T& s, int v) { s.SetDroppedListRowsCount(v); }),
+        Row::Integer(
+            kLeastText, [](T& s) { return s.GetEditLeastText(); },
+            [](T& s, int v) { s.SetEditLeastText(v); }),
+        Row::Integer(
+            kLimitText, [](T& s) { return s.GetLimitText(); }, [](T& s, int v) { s.SetLimitText(v); }),
+        Row::template YesNo<0>(
+            kTextRequired, [](T& s) { return s.GetTextRequired(); },
+            [](T& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
+        Row::Integer(
+            kTableFieldIndex, [](T& s) { return s.GetTableFieldIndex(); },
+            [](T& s, int v) { s.SetTableFieldIndex(v); }),
+        Row::template YesNo<0>(
+            kTextIncludePrompt, [](T& s) { return s.GetTextIncludePrompt(); },
+            [](T& s, bool v) { s.SetTextIncludePrompt(v ? 1 : 0); }),
+        Row::template Enumeration<1025, 0>(
+            kIme, [](T& s) { return s.GetImeMode(); }, [](T& s, int v) { s.SetImeMode(v); }),
+        Row::template YesNo<1>(
+            kAutoFocus, [](T& s) { return s.GetAutoFocus(); },
+            [](T& s, bool v) { s.SetAutoFocus(v ? 1 : 0); }),
+    };
+    return rows;
+}
+
 }  // namespace
 
 // ---- buCCombo -----------------------------------------------------------------------------
@@ -471,61 +509,48 @@ int buCCombo::DeleteFound(int start, int column, const char* text) {
     return row < 0 ? -1 : DeleteString(static_cast<pal::UINT>(row));
 }
 
+PropertyTable<buCCombo> buCCombo::PropertyRows() {
+    using Row = prop::Rows<buCCombo>;
+    static const PropertyRow<buCCombo> rows[] = {
+        Row::Text(
+            kText, [](buCCombo& s) { return s.GetEditText(); },
+            [](buCCombo& s, std::string_view v) { s.PutText(v); }),
+        // The rows of a combo box bound to a code table come from the table.
+        Row::Text(
+            kItems, [](buCCombo& s) { return s.GetItemsText(); },
+            [](buCCombo& s, std::string_view v) {
+                if (s.GetCodeTableKey().empty()) {
+                    s.SetItemsText(std::string(v).c_str());
+                    s.SetText(s.m_strLastText.c_str());
+                    s.ncsCUICFoundation::SetFocus();
+                }
+            }),
+        Row::Text(
+            kMaskText, [](buCCombo& s) { return s.GetEditMaskString(); },
+            [](buCCombo& s, std::string_view v) {
+                s.SetEditMaskedText(std::string(v).c_str());
+                s.SetText(s.m_strLastText.c_str());
+            }),
+        // The bits count when the window is made; a window that exists keeps its style.
+        Row::Enumeration<1003, 2>(
+            kStyle, [](buCCombo& s) { return static_cast<int>(s.m_nStyle); },
+            [](buCCombo& s, int v) { s.m_nStyle = static_cast<pal::UINT>(v); }),
+        Row::YesNo<0>(
+            kClearText, [](buCCombo& s) { return s.GetDataVerifyFlagClearText(); },
+            [](buCCombo& s, bool v) { s.SetDataVerifyFlagClearText(v ? 1 : 0); }),
+        Row::Text(
+            kCodeTableKey, [](buCCombo& s) { return s.GetCodeTableKey(); },
+            [](buCCombo& s, std::string_view v) {
+                s.SetCodeTableKey(std::string(v).c_str());
+                s.SetText(s.m_strLastText.c_str());
+            }),
+    };
+    return rows;
+}
+
 int buCCombo::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetEditText();
-            return 1;
-        case kItems:
-            *out = GetItemsText();
-            return 1;
-        case kMaskText:
-            *out = GetEditMaskString();
-            return 1;
-        case kStyle:
-            *out = EnumValueToText(1003, static_cast<int>(m_nStyle));
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kDroppedRows:
-            *out = IntToText(GetDroppedListRowsCount());
-            return 1;
-        case kLeastText:
-            *out = IntToText(GetEditLeastText());
-            return 1;
-        case kLimitText:
-            *out = IntToText(GetLimitText());
-            return 1;
-        case kClearText:
-            *out = BoolToText(GetDataVerifyFlagClearText() != 0);
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired() != 0);
-            return 1;
-        case kCodeTableKey:
-            *out = GetCodeTableKey();
-            return 1;
-        case kTableFieldIndex:
-            *out = IntToText(GetTableFieldIndex());
-            return 1;
-        case kTextIncludePrompt:
-            *out = BoolToText(GetTextIncludePrompt() != 0);
-            return 1;
-        case kIme:
-            *out = EnumValueToText(1025, GetImeMode());
-            return 1;
-        case kAutoFocus:
-            *out = BoolToText(m_bAutoFocus != 0);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty({PropertyRows(), ComboFieldRows<buCCombo>()}, *this, name, out);
 }
 
 int buCCombo::PutPropertyText(std::string_view name, std::string_view value) {
@@ -533,69 +558,7 @@ int buCCombo::PutPropertyText(std::string_view name, std::string_view value) {
         if (m_hWnd != 0) RefreshInnerFrame();
         return 1;
     }
-    const std::string text(value);
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            PutText(value);
-            break;
-        case kItems:
-            // The rows of a combo box bound to a code table come from the table.
-            if (GetCodeTableKey().empty()) {
-                SetItemsText(text.c_str());
-                SetText(m_strLastText.c_str());
-                ncsCUICFoundation::SetFocus();
-            }
-            break;
-        case kMaskText:
-            SetEditMaskedText(text.c_str());
-            SetText(m_strLastText.c_str());
-            break;
-        case kStyle:
-            // The bits count when the window is made; a window that exists keeps its style.
-            m_nStyle = static_cast<pal::UINT>(EnumTextToValue(1003, value, 2));
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kDroppedRows:
-            SetDroppedListRowsCount(TextToInt(value));
-            break;
-        case kLeastText:
-            SetEditLeastText(TextToInt(value));
-            break;
-        case kLimitText:
-            SetLimitText(TextToInt(value));
-            break;
-        case kClearText:
-            SetDataVerifyFlagClearText(Flag(value, 0) ? 1 : 0);
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0) ? 1 : 0);
-            break;
-        case kCodeTableKey:
-            SetCodeTableKey(text.c_str());
-            SetText(m_strLastText.c_str());
-            break;
-        case kTableFieldIndex:
-            SetTableFieldIndex(TextToInt(value));
-            break;
-        case kTextIncludePrompt:
-            SetTextIncludePrompt(Flag(value, 0) ? 1 : 0);
-            break;
-        case kIme:
-            SetImeMode(EnumTextToValue(1025, value, 0));
-            break;
-        case kAutoFocus:
-            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty({PropertyRows(), ComboFieldRows<buCCombo>()}, *this, name, value);
     Redraw();
     if (m_hWnd != 0) RefreshInnerFrame();
     return known;
@@ -738,145 +701,61 @@ int buCComboLabel::DeleteFound(int start, int column, const char* text) {
     return row < 0 ? -1 : DeleteItem(row);
 }
 
+PropertyTable<buCComboLabel> buCComboLabel::PropertyRows() {
+    using Row = prop::Rows<buCComboLabel>;
+    static const PropertyRow<buCComboLabel> rows[] = {
+        Row::Text(
+            kText, [](buCComboLabel& s) { return s.GetText(); },
+            [](buCComboLabel& s, std::string_view v) { s.PutText(v); }),
+        // The rows of a combo bound to a code table come from the table.
+        Row::Text(
+            kItems, [](buCComboLabel& s) { return s.GetItemsText(); },
+            [](buCComboLabel& s, std::string_view v) {
+                if (s.GetCodeTableKey().empty()) {
+                    s.SetItemsText(std::string(v).c_str());
+                    s.SetText(s.m_strLastText.c_str());
+                    s.ncsCUICFoundation::SetFocus();
+                }
+            }),
+        Row::Text(
+            kMaskText, [](buCComboLabel& s) { return s.GetEditMaskString(); },
+            [](buCComboLabel& s, std::string_view v) {
+                s.SetEditMaskedText(std::string(v).c_str());
+                s.SetText(s.m_strLastText.c_str());
+            }),
+        Row::Enumeration<1003, 2>(
+            kStyle, [](buCComboLabel& s) { return s.GetComboType(); },
+            [](buCComboLabel& s, int v) { s.SetComboType(v); }),
+        Row::Colour(
+            kComboBackColor, [](buCComboLabel& s) { return s.GetComboBackColor(); },
+            [](buCComboLabel& s, std::uint32_t v) { s.SetComboBackColor(v); }),
+        Row::YesNo<0>(
+            kClearText, [](buCComboLabel& s) { return s.GetDataVerifyFlagClearText(); },
+            [](buCComboLabel& s, bool v) { s.InnerCombo().SetDataVerifyFlagClearText(v ? 1 : 0); }),
+        Row::Text(
+            kCodeTableKey, [](buCComboLabel& s) { return s.GetCodeTableKey(); },
+            [](buCComboLabel& s, std::string_view v) {
+                s.SetCodeTableKey(std::string(v).c_str());
+                s.SetText(s.m_strLastText.c_str());
+            }),
+        Row::Enumeration<1019, 0>(
+            kLabelTextStyle, [](buCComboLabel& s) { return s.GetLabelTextStyle(); },
+            [](buCComboLabel& s, int v) { s.SetLabelTextStyle(v); }),
+        Row::Enumeration<1007, 0>(
+            kLabelTextAlign, [](buCComboLabel& s) { return s.GetLabelTextAlign(); },
+            [](buCComboLabel& s, int v) { s.SetLabelTextAlign(v); }),
+    };
+    return rows;
+}
+
 int buCComboLabel::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetText();
-            return 1;
-        case kItems:
-            *out = GetItemsText();
-            return 1;
-        case kMaskText:
-            *out = GetEditMaskString();
-            return 1;
-        case kStyle:
-            *out = EnumValueToText(1003, GetComboType());
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kComboBackColor:
-            *out = ColorToText(GetComboBackColor());
-            return 1;
-        case kDroppedRows:
-            *out = IntToText(GetDroppedListRowsCount());
-            return 1;
-        case kLeastText:
-            *out = IntToText(GetEditLeastText());
-            return 1;
-        case kLimitText:
-            *out = IntToText(GetLimitText());
-            return 1;
-        case kClearText:
-            *out = BoolToText(GetDataVerifyFlagClearText() != 0);
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired() != 0);
-            return 1;
-        case kCodeTableKey:
-            *out = GetCodeTableKey();
-            return 1;
-        case kTableFieldIndex:
-            *out = IntToText(GetTableFieldIndex());
-            return 1;
-        case kTextIncludePrompt:
-            *out = BoolToText(GetTextIncludePrompt() != 0);
-            return 1;
-        case kIme:
-            *out = EnumValueToText(1025, GetImeMode());
-            return 1;
-        case kAutoFocus:
-            *out = BoolToText(m_bAutoFocus != 0);
-            return 1;
-        case kLabelTextStyle:
-            *out = EnumValueToText(1019, GetLabelTextStyle());
-            return 1;
-        case kLabelTextAlign:
-            *out = EnumValueToText(1007, GetLabelTextAlign());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty({PropertyRows(), ComboFieldRows<buCComboLabel>()}, *this, name, out);
 }
 
 int buCComboLabel::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const std::string text(value);
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            PutText(value);
-            break;
-        case kItems:
-            // The rows of a combo bound to a code table come from the table.
-            if (GetCodeTableKey().empty()) {
-                SetItemsText(text.c_str());
-                SetText(m_strLastText.c_str());
-                ncsCUICFoundation::SetFocus();
-            }
-            break;
-        case kMaskText:
-            SetEditMaskedText(text.c_str());
-            SetText(m_strLastText.c_str());
-            break;
-        case kStyle:
-            SetComboType(EnumTextToValue(1003, value, 2));
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kComboBackColor:
-            SetComboBackColor(TextToColor(value));
-            break;
-        case kDroppedRows:
-            SetDroppedListRowsCount(TextToInt(value));
-            break;
-        case kLeastText:
-            SetEditLeastText(TextToInt(value));
-            break;
-        case kLimitText:
-            SetLimitText(TextToInt(value));
-            break;
-        case kClearText:
-            InnerCombo().SetDataVerifyFlagClearText(Flag(value, 0) ? 1 : 0);
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0) ? 1 : 0);
-            break;
-        case kCodeTableKey:
-            SetCodeTableKey(text.c_str());
-            SetText(m_strLastText.c_str());
-            break;
-        case kTableFieldIndex:
-            SetTableFieldIndex(TextToInt(value));
-            break;
-        case kTextIncludePrompt:
-            SetTextIncludePrompt(Flag(value, 0) ? 1 : 0);
-            break;
-        case kIme:
-            SetImeMode(EnumTextToValue(1025, value, 0));
-            break;
-        case kAutoFocus:
-            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
-            break;
-        case kLabelTextStyle:
-            SetLabelTextStyle(EnumTextToValue(1019, value, 0));
-            break;
-        case kLabelTextAlign:
-            SetLabelTextAlign(EnumTextToValue(1007, value, 0));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty({PropertyRows(), ComboFieldRows<buCComboLabel>()}, *this, name, value);
     Redraw();
     return known;
 }
@@ -1030,101 +909,77 @@ std::string buCComboPopup::DateText() {
     return text;
 }
 
+PropertyTable<buCComboPopup> buCComboPopup::PropertyRows() {
+    using Row = prop::Rows<buCComboPopup>;
+    static const PropertyRow<buCComboPopup> rows[] = {
+        Row::Text(
+            kText, [](buCComboPopup& s) { return s.DateText(); },
+            [](buCComboPopup& s, std::string_view v) {
+                if (!s.GetMaskText().empty()) {
+                    s.SetDateText(std::string(v).c_str());
+                } else {
+                    s.SetWindowText(std::string(v));
+                }
+            }),
+        Row::Enumeration<1003, 2>(
+            kStyle, [](buCComboPopup& s) { return static_cast<int>(s.m_nStyle); },
+            [](buCComboPopup& s, int v) {
+                const int style = v;
+                if (style == CCBT_DROPDOWN || style == CCBT_DROPDOWNLIST)
+                    s.SetStyle(static_cast<pal::UINT>(style));
+            }),
+        // The shown date stays and takes the new form: the date text is cut or completed
+        // to what the new form reads (year, month and day; year and period; year).
+        Row::Enumeration<1012, 0>(
+            kFormat, [](buCComboPopup& s) { return s.GetFormat(); },
+            [](buCComboPopup& s, int v) {
+                std::string date = s.DateText();
+                const int format = v;
+                s.SetFormat(format);
+                if (!date.empty() && date.find_first_not_of(' ') != std::string::npos) {
+                    const std::size_t wanted = format == 0   ? 8
+                                               : format == 3 ? 4
+                                               : format <= 2 ? 6
+                                                             : date.size();
+                    if (date.size() > wanted) date.resize(wanted);
+                    while (date.size() + 2 <= wanted)
+                        date += "01";  // the first month or day
+                }
+                s.SetDateText(date.c_str());
+            }),
+        Row::Colour(
+            kForeColor, [](buCComboPopup& s) { return s.GetForeColor(); },
+            [](buCComboPopup& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCComboPopup& s) { return s.GetBackColor(); },
+            [](buCComboPopup& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::YesNo<1>(
+            kFullSelection, [](buCComboPopup& s) { return s.GetFullSelectionMode(); },
+            [](buCComboPopup& s, bool v) { s.SetFullSelectionMode(v ? 1 : 0); }),
+        Row::YesNo<0>(
+            kClearText, [](buCComboPopup& s) { return s.GetClearInvalidText(); },
+            [](buCComboPopup& s, bool v) { s.SetClearInvalidText(v ? 1 : 0); }),
+        Row::YesNo<0>(
+            kTextRequired, [](buCComboPopup& s) { return s.GetTextRequired(); },
+            [](buCComboPopup& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
+        Row::YesNo<0>(
+            kTextIncludePrompt, [](buCComboPopup& s) { return s.GetTextIncludePrompt(); },
+            [](buCComboPopup& s, bool v) { s.SetTextIncludePrompt(v ? 1 : 0); }),
+        // only put_AutoFocus sets it
+        Row::YesNo<0>(
+            kAutoFocus, [](buCComboPopup& s) { return s.m_bAutoFocus; }, [](buCComboPopup&, bool) {}),
+    };
+    return rows;
+}
+
 int buCComboPopup::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = DateText();
-            return 1;
-        case kStyle:
-            *out = EnumValueToText(1003, static_cast<int>(m_nStyle));
-            return 1;
-        case kFormat:
-            *out = EnumValueToText(1012, GetFormat());
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kFullSelection:
-            *out = BoolToText(GetFullSelectionMode() != 0);
-            return 1;
-        case kClearText:
-            *out = BoolToText(GetClearInvalidText() != 0);
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired() != 0);
-            return 1;
-        case kTextIncludePrompt:
-            *out = BoolToText(GetTextIncludePrompt() != 0);
-            return 1;
-        case kAutoFocus:
-            *out = BoolToText(m_bAutoFocus != 0);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCComboPopup::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const std::string text(value);
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            if (!GetMaskText().empty()) {
-                SetDateText(text.c_str());
-            } else {
-                SetWindowText(text);
-            }
-            break;
-        case kStyle: {
-            const int style = EnumTextToValue(1003, value, 2);
-            if (style == CCBT_DROPDOWN || style == CCBT_DROPDOWNLIST) SetStyle(static_cast<pal::UINT>(style));
-            break;
-        }
-        case kFormat: {
-            // The shown date stays and takes the new form: the date text is cut or completed
-            // to what the new form reads (year, month and day; year and period; year).
-            std::string date = DateText();
-            const int format = EnumTextToValue(1012, value, 0);
-            SetFormat(format);
-            if (!date.empty() && date.find_first_not_of(' ') != std::string::npos) {
-                const std::size_t wanted = format == 0 ? 8 : format == 3 ? 4 : format <= 2 ? 6 : date.size();
-                if (date.size() > wanted) date.resize(wanted);
-                while (date.size() + 2 <= wanted)
-                    date += "01";  // the first month or day
-            }
-            SetDateText(date.c_str());
-            break;
-        }
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kFullSelection:
-            SetFullSelectionMode(Flag(value, 1) ? 1 : 0);
-            break;
-        case kClearText:
-            SetClearInvalidText(Flag(value, 0) ? 1 : 0);
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0) ? 1 : 0);
-            break;
-        case kTextIncludePrompt:
-            SetTextIncludePrompt(Flag(value, 0) ? 1 : 0);
-            break;
-        case kAutoFocus:
-            break;  // only put_AutoFocus sets it
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -66,71 +67,59 @@ int buCCommentCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, i
     });
 }
 
+PropertyTable<buCCommentCtrl> buCCommentCtrl::PropertyRows() {
+    using Row = prop::Rows<buCCommentCtrl>;
+    static const PropertyRow<buCCommentCtrl> rows[] = {
+        Row::Own(
+            kText,
+            [](buCCommentCtrl& s, std::string* out) {
+                if (s.m_hWnd != 0) *out = s.GetWindowText();
+                return 1;
+            },
+            [](buCCommentCtrl& s, std::string_view value) {
+                if (s.m_hWnd != 0) s.SetWindowText(std::string(value).c_str());
+                return 1;
+            }),
+        Row::Colour(
+            kForeColor, [](buCCommentCtrl& s) { return s.GetForeColor(); },
+            [](buCCommentCtrl& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCCommentCtrl& s) { return s.GetBackColor(); },
+            [](buCCommentCtrl& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Colour(
+            kBorderColor, [](buCCommentCtrl& s) { return s.GetBorderColor(); },
+            [](buCCommentCtrl& s, std::uint32_t v) { s.SetBorderColor(v); }),
+        Row::Enumeration<1001, 1>(
+            kBorderStyle, [](buCCommentCtrl& s) { return s.GetBorderStyle(); },
+            [](buCCommentCtrl& s, int v) { s.SetBorderStyle(v); }),
+        Row::Enumeration<1002, 1>(
+            kTextAlign, [](buCCommentCtrl& s) { return s.GetTextAlign(); },
+            [](buCCommentCtrl& s, int v) { s.SetTextAlign(v); }),
+        Row::Integer(
+            kIndent, [](buCCommentCtrl& s) { return s.GetIndent(); },
+            [](buCCommentCtrl& s, int v) { s.SetIndent(v); }),
+        Row::Own(
+            kCloseButton,
+            [](buCCommentCtrl& s, std::string* out) {
+                *out = BoolToText(s.GetMarkMode());
+                return 1;
+            },
+            [](buCCommentCtrl& s, std::string_view value) {
+                s.SetMarkMode(EnumTextToValue(0, value, 1));
+                return 1;
+            }),
+    };
+    return rows;
+}
+
 int buCCommentCtrl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            if (m_hWnd != 0) *out = GetWindowText();
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kBorderColor:
-            *out = ColorToText(GetBorderColor());
-            return 1;
-        case kBorderStyle:
-            *out = EnumValueToText(1001, GetBorderStyle());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1002, GetTextAlign());
-            return 1;
-        case kIndent:
-            *out = IntToText(GetIndent());
-            return 1;
-        case kCloseButton:
-            *out = BoolToText(GetMarkMode() != 0);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCCommentCtrl::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            if (m_hWnd != 0) SetWindowText(std::string(value).c_str());
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kBorderColor:
-            SetBorderColor(TextToColor(value));
-            break;
-        case kBorderStyle:
-            SetBorderStyle(EnumTextToValue(1001, value, 1));
-            break;
-        case kTextAlign:
-            SetTextAlign(EnumTextToValue(1002, value, 1));
-            break;
-        case kIndent:
-            SetIndent(TextToInt(value));
-            break;
-        case kCloseButton:
-            SetMarkMode(EnumTextToValue(0, value, 1));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

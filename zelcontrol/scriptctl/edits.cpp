@@ -6,6 +6,7 @@
 
 #include "../script/scriptprops.h"
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -225,70 +226,86 @@ void buCMaskEdit::SetReadOnlyStyle(bool on) {
     RecalcFrame();
 }
 
+PropertyTable<buCMaskEdit> buCMaskEdit::PropertyRows() {
+    using Row = prop::Rows<buCMaskEdit>;
+    static const PropertyRow<buCMaskEdit> rows[] = {
+        Row::Own(
+            kText,
+            [](buCMaskEdit& s, std::string* out) {
+                s.GetText(*out);
+                return 1;
+            },
+            [](buCMaskEdit& s, std::string_view value) {
+                const std::string text(value);
+                s.m_strText = text;
+                s.SetText("");
+                s.SetText(text.c_str());
+                return 1;
+            }),
+        Row::Text(
+            kMaskText, [](buCMaskEdit& s) { return s.GetMaskText(); },
+            [](buCMaskEdit& s, std::string_view v) { s.PutMask(v); }),
+        Row::Colour(
+            kForeColor, [](buCMaskEdit& s) { return s.GetForeColor(); },
+            [](buCMaskEdit& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCMaskEdit& s) { return s.GetBackColor(); },
+            [](buCMaskEdit& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Integer(
+            kLimitText, [](buCMaskEdit& s) { return s.GetLimitText(); },
+            [](buCMaskEdit& s, int v) { s.SetLimitText(v); }),
+        Row::Integer(
+            kLeastText, [](buCMaskEdit& s) { return s.GetLeastText(); },
+            [](buCMaskEdit& s, int v) { s.SetLeastText(v); }),
+        Row::Enumeration<1007, 0>(
+            kTextAlign, [](buCMaskEdit& s) { return static_cast<int>(s.GetTextAlign()); },
+            [](buCMaskEdit& s, int v) { s.SetTextAlign(static_cast<pal::UINT>(v)); }),
+        Row::Enumeration<1009, 0>(
+            kCharacterCasing, [](buCMaskEdit& s) { return static_cast<int>(s.GetCharacterCasing()); },
+            [](buCMaskEdit& s, int v) { s.SetCharacterCasing(static_cast<pal::UINT>(v)); }),
+        Row::Enumeration<1010, 0>(
+            kScrollBars, [](buCMaskEdit& s) { return static_cast<int>(s.GetScrollBars()); },
+            [](buCMaskEdit& s, int v) { s.SetScrollBars(static_cast<pal::UINT>(v)); }),
+        Row::YesNo<0>(
+            kMultiline, [](buCMaskEdit& s) { return s.IsMultiline(); },
+            [](buCMaskEdit& s, bool v) { s.SetStyleBit(kEsMultiline, v); }),
+        Row::YesNo<0>(
+            kReadOnly, [](buCMaskEdit& s) { return s.HasStyle(kEsReadOnly); },
+            [](buCMaskEdit& s, bool v) { s.SetReadOnlyStyle(v); }),
+        Row::YesNo<0>(
+            kPassword, [](buCMaskEdit& s) { return s.HasStyle(kEsPassword); },
+            [](buCMaskEdit& s, bool v) { s.SetStyleBit(kEsPassword, v); }),
+        Row::YesNo<0>(
+            kWordWrap, [](buCMaskEdit& s) { return !s.HasStyle(kEsAutoHScroll); },
+            [](buCMaskEdit& s, bool v) { s.SetStyleBit(kEsAutoHScroll, !v); }),
+        Row::YesNo<1>(
+            kFullSelection, [](buCMaskEdit& s) { return s.GetFullSelectionMode(); },
+            [](buCMaskEdit& s, bool v) { s.SetFullSelectionMode(v ? 1 : 0); }),
+        Row::YesNo<0>(
+            kTextIncludePrompt, [](buCMaskEdit& s) { return s.GetTextIncludePrompt(); },
+            [](buCMaskEdit& s, bool v) { s.SetTextIncludePrompt(v ? 1 : 0); }),
+        Row::YesNo<0>(
+            kTextRequired, [](buCMaskEdit& s) { return s.GetTextRequired(); },
+            [](buCMaskEdit& s, bool v) { s.SetTextRequired(v ? 1 : 0); }),
+        Row::Enumeration<1025, 0>(
+            kIme, [](buCMaskEdit& s) { return s.GetImeMode(); },
+            [](buCMaskEdit& s, int v) { s.SetImeMode(v); }),
+        Row::YesNo<0>(
+            kUseFixedSys, [](buCMaskEdit& s) { return s.m_bUseFixedSysShadow; },
+            [](buCMaskEdit& s, bool v) {
+                s.m_bUseFixedSysShadow = v ? 1 : 0;
+                s.SetUseFixedFont(s.m_bUseFixedSysShadow);
+            }),
+        Row::YesNo<1>(
+            kAutoFocus, [](buCMaskEdit& s) { return s.m_bAutoFocus; },
+            [](buCMaskEdit& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
+    };
+    return rows;
+}
+
 int buCMaskEdit::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            GetText(*out);
-            return 1;
-        case kMaskText:
-            *out = GetMaskText();
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kLimitText:
-            *out = IntToText(GetLimitText());
-            return 1;
-        case kLeastText:
-            *out = IntToText(GetLeastText());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1007, static_cast<int>(GetTextAlign()));
-            return 1;
-        case kCharacterCasing:
-            *out = EnumValueToText(1009, static_cast<int>(GetCharacterCasing()));
-            return 1;
-        case kScrollBars:
-            *out = EnumValueToText(1010, static_cast<int>(GetScrollBars()));
-            return 1;
-        case kMultiline:
-            *out = BoolToText(IsMultiline());
-            return 1;
-        case kReadOnly:
-            *out = BoolToText(HasStyle(kEsReadOnly));
-            return 1;
-        case kPassword:
-            *out = BoolToText(HasStyle(kEsPassword));
-            return 1;
-        case kWordWrap:
-            *out = BoolToText(!HasStyle(kEsAutoHScroll));
-            return 1;
-        case kFullSelection:
-            *out = BoolToText(GetFullSelectionMode() != 0);
-            return 1;
-        case kTextIncludePrompt:
-            *out = BoolToText(GetTextIncludePrompt() != 0);
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired() != 0);
-            return 1;
-        case kIme:
-            *out = EnumValueToText(1025, GetImeMode());
-            return 1;
-        case kUseFixedSys:
-            *out = BoolToText(m_bUseFixedSysShadow != 0);
-            return 1;
-        case kAutoFocus:
-            *out = BoolToText(m_bAutoFocus != 0);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCMaskEdit::PutPropertyText(std::string_view name, std::string_view value) {
@@ -297,73 +314,7 @@ int buCMaskEdit::PutPropertyText(std::string_view name, std::string_view value) 
         RecalcFrame();
         return 1;
     }
-    const std::string text(value);
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            m_strText = text;
-            SetText("");
-            SetText(text.c_str());
-            break;
-        case kMaskText:
-            PutMask(value);
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kLimitText:
-            SetLimitText(TextToInt(value));
-            break;
-        case kLeastText:
-            SetLeastText(TextToInt(value));
-            break;
-        case kTextAlign:
-            SetTextAlign(static_cast<pal::UINT>(EnumTextToValue(1007, value, 0)));
-            break;
-        case kCharacterCasing:
-            SetCharacterCasing(static_cast<pal::UINT>(EnumTextToValue(1009, value, 0)));
-            break;
-        case kScrollBars:
-            SetScrollBars(static_cast<pal::UINT>(EnumTextToValue(1010, value, 0)));
-            break;
-        case kMultiline:
-            SetStyleBit(kEsMultiline, Flag(value, 0));
-            break;
-        case kReadOnly:
-            SetReadOnlyStyle(Flag(value, 0));
-            break;
-        case kPassword:
-            SetStyleBit(kEsPassword, Flag(value, 0));
-            break;
-        case kWordWrap:
-            SetStyleBit(kEsAutoHScroll, !Flag(value, 0));
-            break;
-        case kFullSelection:
-            SetFullSelectionMode(Flag(value, 1) ? 1 : 0);
-            break;
-        case kTextIncludePrompt:
-            SetTextIncludePrompt(Flag(value, 0) ? 1 : 0);
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0) ? 1 : 0);
-            break;
-        case kIme:
-            SetImeMode(EnumTextToValue(1025, value, 0));
-            break;
-        case kUseFixedSys:
-            m_bUseFixedSysShadow = Flag(value, 0) ? 1 : 0;
-            SetUseFixedFont(m_bUseFixedSysShadow);
-            break;
-        case kAutoFocus:
-            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     RecalcFrame();
     return known;

@@ -8,6 +8,7 @@
 #include "../script/scriptprops.h"
 #include "pal/dc.h"
 #include "propids.h"
+#include "proptable.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
@@ -177,55 +178,47 @@ pal::LRESULT buCGroupBox::WindowProc(pal::UINT message, pal::WPARAM wParam, pal:
     return ScriptBound::WindowProc(message, wParam, lParam);
 }
 
+PropertyTable<buCGroupBox> buCGroupBox::PropertyRows() {
+    using Row = prop::Rows<buCGroupBox>;
+    static const PropertyRow<buCGroupBox> rows[] = {
+        Row::Text(
+            kText, [](buCGroupBox& s) { return s.get_Text(); },
+            [](buCGroupBox& s, std::string_view v) {
+                s.m_strCaption = std::string(v);
+                s.put_Text(s.m_strCaption);
+            }),
+        Row::Colour(
+            kForeColor, [](buCGroupBox& s) { return s.GetForeColor(); },
+            [](buCGroupBox& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCGroupBox& s) { return s.GetBackColor(); },
+            [](buCGroupBox& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Enumeration<1005, 1>(
+            kTextAlign, [](buCGroupBox& s) { return s.GetTitleAlign(); },
+            [](buCGroupBox& s, int v) { s.SetTitleAlign(v); }),
+        // Taken in design mode too.
+        Row::Own(
+            kWindowless,
+            [](buCGroupBox& s, std::string* out) {
+                *out = BoolToText(s.m_bWindowless);
+                return 1;
+            },
+            [](buCGroupBox& s, std::string_view value) {
+                s.m_bWindowless = EnumTextToValue(0, value, 0) != 0 ? pal::TRUE : pal::FALSE;
+                return 1;
+            }),
+    };
+    return rows;
+}
+
 int buCGroupBox::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = get_Text();
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1005, GetTitleAlign());
-            return 1;
-        case kWindowless:
-            *out = BoolToText(m_bWindowless != 0);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCGroupBox::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            m_strCaption = std::string(value);
-            put_Text(m_strCaption);
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kTextAlign:
-            SetTitleAlign(EnumTextToValue(1005, value, 1));
-            break;
-        case kWindowless:
-            // Taken in design mode too.
-            m_bWindowless = EnumTextToValue(0, value, 0) != 0 ? pal::TRUE : pal::FALSE;
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "propids.h"
+#include "proptable.h"
 #include "zeldrawing/colorset.h"
 
 namespace zelcontrol {
@@ -72,77 +73,76 @@ int buCLinkLabel::CreateControlWindow(pal::HWND parent, int x, int y, int w, int
     });
 }
 
+PropertyTable<buCLinkLabel> buCLinkLabel::PropertyRows() {
+    using Row = prop::Rows<buCLinkLabel>;
+    static const PropertyRow<buCLinkLabel> rows[] = {
+        Row::Own(
+            kText,
+            [](buCLinkLabel& s, std::string* out) {
+                s.CLinkLabelEx::GetText(out);
+                return 1;
+            },
+            [](buCLinkLabel& s, std::string_view value) {
+                s.CLinkLabelEx::SetText(std::string(value));
+                return 1;
+            }),
+        Row::Own(
+            kUrl,
+            [](buCLinkLabel& s, std::string* out) {
+                s.CLinkLabelEx::GetUrl(out);
+                return 1;
+            },
+            [](buCLinkLabel& s, std::string_view value) {
+                s.CLinkLabelEx::SetUrl(std::string(value));
+                return 1;
+            }),
+        Row::Colour(
+            kBackColor, [](buCLinkLabel& s) { return s.CLinkLabelEx::GetBackColor(); },
+            [](buCLinkLabel& s, std::uint32_t v) { s.CLinkLabelEx::SetBackColor(v); }),
+        Row::Colour(
+            kLinkColor, [](buCLinkLabel& s) { return s.GetLinkColor(); },
+            [](buCLinkLabel& s, std::uint32_t v) { s.SetLinkColor(v); }),
+        Row::Colour(
+            kHoverColor, [](buCLinkLabel& s) { return s.GetHoverColor(); },
+            [](buCLinkLabel& s, std::uint32_t v) { s.SetHoverColor(v); }),
+        Row::Colour(
+            kVisitedColor, [](buCLinkLabel& s) { return s.GetVisitedColor(); },
+            [](buCLinkLabel& s, std::uint32_t v) { s.SetVisitedColor(v); }),
+        Row::Enumeration<1007, 0>(
+            kTextAlign, [](buCLinkLabel& s) { return s.GetTextAlign(); },
+            [](buCLinkLabel& s, int v) { s.SetTextAlign(v); }),
+        Row::Own(
+            kUnderline,
+            [](buCLinkLabel& s, std::string* out) {
+                *out = BoolToText(s.GetUnderline());
+                return 1;
+            },
+            [](buCLinkLabel& s, std::string_view value) {
+                s.SetUnderline(EnumTextToValue(0, value, 1));
+                return 1;
+            }),
+        Row::Own(
+            kVisited,
+            [](buCLinkLabel& s, std::string* out) {
+                *out = BoolToText(s.GetVisited());
+                return 1;
+            },
+            [](buCLinkLabel& s, std::string_view value) {
+                s.CLinkLabelEx::SetVisited(EnumTextToValue(0, value, 0));
+                return 1;
+            }),
+    };
+    return rows;
+}
+
 int buCLinkLabel::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            CLinkLabelEx::GetText(out);
-            return 1;
-        case kUrl:
-            CLinkLabelEx::GetUrl(out);
-            return 1;
-        case kBackColor:
-            *out = ColorToText(CLinkLabelEx::GetBackColor());
-            return 1;
-        case kLinkColor:
-            *out = ColorToText(GetLinkColor());
-            return 1;
-        case kHoverColor:
-            *out = ColorToText(GetHoverColor());
-            return 1;
-        case kVisitedColor:
-            *out = ColorToText(GetVisitedColor());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1007, GetTextAlign());
-            return 1;
-        case kUnderline:
-            *out = BoolToText(GetUnderline() != 0);
-            return 1;
-        case kVisited:
-            *out = BoolToText(GetVisited() != 0);
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCLinkLabel::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            CLinkLabelEx::SetText(std::string(value));
-            break;
-        case kUrl:
-            CLinkLabelEx::SetUrl(std::string(value));
-            break;
-        case kBackColor:
-            CLinkLabelEx::SetBackColor(TextToColor(value));
-            break;
-        case kLinkColor:
-            SetLinkColor(TextToColor(value));
-            break;
-        case kHoverColor:
-            SetHoverColor(TextToColor(value));
-            break;
-        case kVisitedColor:
-            SetVisitedColor(TextToColor(value));
-            break;
-        case kTextAlign:
-            SetTextAlign(EnumTextToValue(1007, value, 0));
-            break;
-        case kUnderline:
-            SetUnderline(EnumTextToValue(0, value, 1));
-            break;
-        case kVisited:
-            CLinkLabelEx::SetVisited(EnumTextToValue(0, value, 0));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

@@ -6,6 +6,8 @@
 
 #include "../script/scriptprops.h"
 #include "propids.h"
+#include "numericrows.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -140,58 +142,42 @@ void buCNumericEdit::RecalcFrame() {
                                 pal::SWP_NOOWNERZORDER);
 }
 
+PropertyTable<buCNumericEdit> buCNumericEdit::PropertyRows() {
+    using namespace scriptctl;
+    using Row = prop::Rows<buCNumericEdit>;
+    static const PropertyRow<buCNumericEdit> rows[] = {
+        // A field that holds a value formats the new text; an empty one takes it as given.
+        Row::Text(
+            kText, [](buCNumericEdit& s) { return s.GetPlainTextString(); },
+            [](buCNumericEdit& s, std::string_view v) {
+                if (!s.GetPlainTextString().empty()) {
+                    s.SetText(std::string(v).c_str());
+                } else {
+                    s.SetWindowText(std::string(v).c_str());
+                }
+            }),
+        Row::Enumeration<1007, 2>(
+            kTextAlign, [](buCNumericEdit& s) { return s.GetTextAlign(); },
+            [](buCNumericEdit& s, int v) { s.SetTextAlign(v); }),
+        Row::Integer(
+            kDecimalPlaces, [](buCNumericEdit& s) { return s.GetDecimalPlaces(); },
+            [](buCNumericEdit& s, int v) { s.SetDecimalPlaces(v); }),
+        Row::Enumeration<1023, 1>(
+            kInitialValueType, [](buCNumericEdit& s) { return s.GetInitialValueType(); },
+            [](buCNumericEdit& s, int v) { s.SetInitialValueType(v); }),
+        Row::YesNo<1>(
+            kAutoFocus, [](buCNumericEdit& s) { return s.m_bAutoFocus; },
+            [](buCNumericEdit& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
+        Row::Integer(
+            kLeastText, [](buCNumericEdit& s) { return s.GetLeastText(); },
+            [](buCNumericEdit& s, int v) { s.SetLeastText(v); }),
+    };
+    return rows;
+}
+
 int buCNumericEdit::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetPlainTextString();
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1007, GetTextAlign());
-            return 1;
-        case kMaximum:
-            GetMaximumText(*out);
-            return 1;
-        case kMinimum:
-            GetMinimumText(*out);
-            return 1;
-        case kDecimalPlaces:
-            *out = IntToText(GetDecimalPlaces());
-            return 1;
-        case kThousandsSeparator:
-            *out = BoolToText(GetThousandsSeparator() != 0);
-            return 1;
-        case kFullSelection:
-            *out = BoolToText(GetFullSelectionMode() != 0);
-            return 1;
-        case kOneCharSelect:
-            *out = BoolToText(GetOneCharSelect() != 0);
-            return 1;
-        case kInitialValueType:
-            *out = EnumValueToText(1023, GetInitialValueType());
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired() != 0);
-            return 1;
-        case kReadOnly:
-            *out = BoolToText(GetReadOnly() != 0);
-            return 1;
-        case kAutoFocus:
-            *out = BoolToText(m_bAutoFocus != 0);
-            return 1;
-        case kLeastText:
-            *out = IntToText(GetLeastText());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty({PropertyRows(), NumericFieldRows<buCNumericEdit>()}, *this, name, out);
 }
 
 int buCNumericEdit::PutPropertyText(std::string_view name, std::string_view value) {
@@ -199,63 +185,7 @@ int buCNumericEdit::PutPropertyText(std::string_view name, std::string_view valu
         RecalcFrame();
         return 1;
     }
-    const std::string text(value);
-    bool known = true;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            // A field that holds a value formats the new text; an empty one takes it as given.
-            if (!GetPlainTextString().empty()) {
-                SetText(text.c_str());
-            } else {
-                SetWindowText(text.c_str());
-            }
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kTextAlign:
-            SetTextAlign(EnumTextToValue(1007, value, 2));
-            break;
-        case kMaximum:
-            SetMaximumText(text.c_str());
-            break;
-        case kMinimum:
-            SetMinimumText(text.c_str());
-            break;
-        case kDecimalPlaces:
-            SetDecimalPlaces(TextToInt(value));
-            break;
-        case kThousandsSeparator:
-            SetThousandsSeparator(Flag(value, 1) ? 1 : 0);
-            break;
-        case kFullSelection:
-            SetFullSelectionMode(Flag(value, 1) ? 1 : 0);
-            break;
-        case kOneCharSelect:
-            SetOneCharSelect(Flag(value, 0) ? 1 : 0);
-            break;
-        case kInitialValueType:
-            SetInitialValueType(EnumTextToValue(1023, value, 1));
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0) ? 1 : 0);
-            break;
-        case kReadOnly:
-            SetReadOnly(Flag(value, 0) ? 1 : 0);
-            break;
-        case kAutoFocus:
-            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
-            break;
-        case kLeastText:
-            SetLeastText(TextToInt(value));
-            break;
-        default:
-            known = false;
-            break;
-    }
+    const int known = WriteProperty({PropertyRows(), NumericFieldRows<buCNumericEdit>()}, *this, name, value);
     Redraw();
     RecalcFrame();
     return known ? 1 : 0;

@@ -12,6 +12,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCNumericEdit> PropertyRows();
     void OnPropertiesLoaded(IScriptPropertyManager* properties) override;
     pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) override;
 

@@ -5,6 +5,7 @@
 #include "pal/controls/slider.h"
 #include "pal/controls/spin.h"
 #include "propids.h"
+#include "proptable.h"
 #include "zeldrawing/colorset.h"
 
 namespace zelcontrol {
@@ -195,77 +196,59 @@ void buCSliderCtrl::put_Enable(int v) {
     if (HasSlider()) m_slider.EnableWindow(v != 0);
 }
 
+PropertyTable<buCSliderCtrl> buCSliderCtrl::PropertyRows() {
+    using Row = prop::Rows<buCSliderCtrl>;
+    static const PropertyRow<buCSliderCtrl> rows[] = {
+        Row::Text(
+            kBackColor,
+            [](buCSliderCtrl& s) { return s.HasSlider() ? ColorToText(s.m_slider.GetBackColor()) : "0"; },
+            [](buCSliderCtrl& s, std::string_view v) { s.SetBackColor(TextToColor(v)); }),
+        Row::Integer(
+            kMaximum, [](buCSliderCtrl& s) { return s.Get(pal::TBM_GETRANGEMAX); },
+            [](buCSliderCtrl& s, int v) { s.Set(pal::TBM_SETRANGEMAX, 1, v); }),
+        Row::Integer(
+            kMinimum, [](buCSliderCtrl& s) { return s.Get(pal::TBM_GETRANGEMIN); },
+            [](buCSliderCtrl& s, int v) { s.Set(pal::TBM_SETRANGEMIN, 1, v); }),
+        Row::Integer(
+            kValue, [](buCSliderCtrl& s) { return s.Get(pal::TBM_GETPOS); },
+            [](buCSliderCtrl& s, int v) { s.Set(pal::TBM_SETPOS, 1, v); }),
+        Row::Text(
+            kDirection,
+            [](buCSliderCtrl& s) { return s.GetDirection() == 1 ? "CD_VERTICAL" : "CD_HORIZONTAL"; },
+            [](buCSliderCtrl& s, std::string_view v) {
+                s.SetDirection(static_cast<pal::UINT>(EnumTextToValue(1011, v, 0)));
+            }),
+        Row::Own(
+            kTickMarks,
+            [](buCSliderCtrl& s, std::string* out) {
+                *out = BoolToText(s.GetTickMarks());
+                return 1;
+            },
+            [](buCSliderCtrl& s, std::string_view value) {
+                s.SetTickMarks(EnumTextToValue(0, value, 1) != 0);
+                return 1;
+            }),
+        Row::Integer(
+            kTickFrequency, [](buCSliderCtrl& s) { return s.m_nTickFrequency; },
+            [](buCSliderCtrl& s, int v) { s.SetTickFrequency(v); }),
+        Row::Integer(
+            kLargeChange, [](buCSliderCtrl& s) { return s.Get(pal::TBM_GETPAGESIZE); },
+            [](buCSliderCtrl& s, int v) { s.Set(pal::TBM_SETPAGESIZE, 0, v); }),
+        Row::Integer(
+            kSmallChange, [](buCSliderCtrl& s) { return s.Get(pal::TBM_GETLINESIZE); },
+            [](buCSliderCtrl& s, int v) { s.Set(pal::TBM_SETLINESIZE, 0, v); }),
+    };
+    return rows;
+}
+
 int buCSliderCtrl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kBackColor:
-            *out = HasSlider() ? ColorToText(m_slider.GetBackColor()) : "0";
-            return 1;
-        case kMaximum:
-            *out = IntToText(Get(pal::TBM_GETRANGEMAX));
-            return 1;
-        case kMinimum:
-            *out = IntToText(Get(pal::TBM_GETRANGEMIN));
-            return 1;
-        case kValue:
-            *out = IntToText(Get(pal::TBM_GETPOS));
-            return 1;
-        case kDirection:
-            *out = GetDirection() == 1 ? "CD_VERTICAL" : "CD_HORIZONTAL";
-            return 1;
-        case kTickMarks:
-            *out = BoolToText(GetTickMarks());
-            return 1;
-        case kTickFrequency:
-            *out = IntToText(m_nTickFrequency);
-            return 1;
-        case kLargeChange:
-            *out = IntToText(Get(pal::TBM_GETPAGESIZE));
-            return 1;
-        case kSmallChange:
-            *out = IntToText(Get(pal::TBM_GETLINESIZE));
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCSliderCtrl::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kMaximum:
-            Set(pal::TBM_SETRANGEMAX, 1, TextToInt(value));
-            break;
-        case kMinimum:
-            Set(pal::TBM_SETRANGEMIN, 1, TextToInt(value));
-            break;
-        case kValue:
-            Set(pal::TBM_SETPOS, 1, TextToInt(value));
-            break;
-        case kDirection:
-            SetDirection(static_cast<pal::UINT>(EnumTextToValue(1011, value, 0)));
-            break;
-        case kTickMarks:
-            SetTickMarks(EnumTextToValue(0, value, 1) != 0);
-            break;
-        case kTickFrequency:
-            SetTickFrequency(TextToInt(value));
-            break;
-        case kLargeChange:
-            Set(pal::TBM_SETPAGESIZE, 0, TextToInt(value));
-            break;
-        case kSmallChange:
-            Set(pal::TBM_SETLINESIZE, 0, TextToInt(value));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }
@@ -372,20 +355,27 @@ void buCSpinButton::SetCornerColor(PimColor color) {
         RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_UPDATENOW);
 }
 
+PropertyTable<buCSpinButton> buCSpinButton::PropertyRows() {
+    using Row = prop::Rows<buCSpinButton>;
+    static const PropertyRow<buCSpinButton> rows[] = {
+
+        Row::Colour(
+            kCornerColor, [](buCSpinButton& s) { return s.m_crCorner; },
+            [](buCSpinButton& s, std::uint32_t v) { s.SetCornerColor(v); }),
+    };
+    return rows;
+}
+
 int buCSpinButton::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    if (GetPropertyIndex(name) != kCornerColor) return 0;
-    *out = ColorToText(m_crCorner);
-    return 1;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCSpinButton::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const bool known = GetPropertyIndex(name) == kCornerColor;
-    if (known) SetCornerColor(TextToColor(value));
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
-    return known ? 1 : 0;
+    return known;
 }
 
 pal::BOOL buCSpinButton::OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
@@ -425,44 +415,31 @@ int buCScrollBar::CreateControlWindow(pal::HWND parent, int x, int y, int w, int
     });
 }
 
+PropertyTable<buCScrollBar> buCScrollBar::PropertyRows() {
+    using Row = prop::Rows<buCScrollBar>;
+    static const PropertyRow<buCScrollBar> rows[] = {
+        Row::Integer(
+            kMaximum, [](buCScrollBar& s) { return s.GetMaximum(); },
+            [](buCScrollBar& s, int v) { s.SetMaximum(v); }),
+        Row::Integer(
+            kMinimum, [](buCScrollBar& s) { return s.GetMinimum(); },
+            [](buCScrollBar& s, int v) { s.SetMinimum(v); }),
+        Row::Integer(
+            kValue, [](buCScrollBar& s) { return s.GetValue(); },
+            [](buCScrollBar& s, int v) { s.SetValue(v); }),
+        Row::Integer(kPage, prop::None{}, [](buCScrollBar& s, int v) { s.SetPage(v); }),
+    };
+    return rows;
+}
+
 int buCScrollBar::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kMaximum:
-            *out = IntToText(GetMaximum());
-            return 1;
-        case kMinimum:
-            *out = IntToText(GetMinimum());
-            return 1;
-        case kValue:
-            *out = IntToText(GetValue());
-            return 1;
-        default:  // Page has no text reading
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCScrollBar::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kMaximum:
-            SetMaximum(TextToInt(value));
-            break;
-        case kMinimum:
-            SetMinimum(TextToInt(value));
-            break;
-        case kPage:
-            SetPage(TextToInt(value));
-            break;
-        case kValue:
-            SetValue(TextToInt(value));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }
@@ -535,41 +512,30 @@ int buCProgressCtrl::GetMinimum() const {
     return low;
 }
 
+PropertyTable<buCProgressCtrl> buCProgressCtrl::PropertyRows() {
+    using Row = prop::Rows<buCProgressCtrl>;
+    static const PropertyRow<buCProgressCtrl> rows[] = {
+        Row::Integer(
+            kMaximum, [](buCProgressCtrl& s) { return s.GetMaximum(); },
+            [](buCProgressCtrl& s, int v) { s.SetMaximum(v); }),
+        Row::Integer(
+            kMinimum, [](buCProgressCtrl& s) { return s.GetMinimum(); },
+            [](buCProgressCtrl& s, int v) { s.SetMinimum(v); }),
+        Row::Integer(
+            kValue, [](buCProgressCtrl& s) { return s.GetPos(); },
+            [](buCProgressCtrl& s, int v) { static_cast<IProgressCtrlEx*>((&s))->SetPos(v); }),
+    };
+    return rows;
+}
+
 int buCProgressCtrl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kMaximum:
-            *out = IntToText(GetMaximum());
-            return 1;
-        case kMinimum:
-            *out = IntToText(GetMinimum());
-            return 1;
-        case kValue:
-            *out = IntToText(GetPos());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCProgressCtrl::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kMaximum:
-            SetMaximum(TextToInt(value));
-            break;
-        case kMinimum:
-            SetMinimum(TextToInt(value));
-            break;
-        case kValue:
-            static_cast<IProgressCtrlEx*>(this)->SetPos(TextToInt(value));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }
@@ -629,35 +595,27 @@ pal::LRESULT buCSplitter::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM /*lParam
     return 0;
 }
 
+PropertyTable<buCSplitter> buCSplitter::PropertyRows() {
+    using Row = prop::Rows<buCSplitter>;
+    static const PropertyRow<buCSplitter> rows[] = {
+        Row::Colour(
+            kBackColor, [](buCSplitter& s) { return s.CSplitterEx::GetBackColor(); },
+            [](buCSplitter& s, std::uint32_t v) { s.CSplitterEx::SetBackColor(v); }),
+        Row::Enumeration<1011, 0>(
+            kDirection, [](buCSplitter& s) { return s.GetDirection(); },
+            [](buCSplitter& s, int v) { s.SetDirection(v); }),
+    };
+    return rows;
+}
+
 int buCSplitter::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kBackColor:
-            *out = ColorToText(CSplitterEx::GetBackColor());
-            return 1;
-        case kDirection:
-            *out = EnumValueToText(1011, GetDirection());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCSplitter::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kBackColor:
-            CSplitterEx::SetBackColor(TextToColor(value));
-            break;
-        case kDirection:
-            SetDirection(EnumTextToValue(1011, value, 0));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

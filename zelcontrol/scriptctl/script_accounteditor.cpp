@@ -9,6 +9,7 @@
 #include "../trading/combo.h"
 #include "designdlg.h"
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -336,82 +337,57 @@ void buCAccountEditor::SetRawAccountText(const char* text) {
     Combo()->SetText(text);
 }
 
+PropertyTable<buCAccountEditor> buCAccountEditor::PropertyRows() {
+    using Row = prop::Rows<buCAccountEditor>;
+    static const PropertyRow<buCAccountEditor> rows[] = {
+        Row::Enumeration<1008, 1>(
+            kTitleAlign, [](buCAccountEditor& s) { return s.GetTitleAlign(); },
+            [](buCAccountEditor& s, int v) { s.SetTitleAlign(v); }),
+        Row::Text(
+            kField,
+            [](buCAccountEditor& s) { return std::to_string(static_cast<std::uint32_t>(s.GetField())); },
+            [](buCAccountEditor& s, std::string_view v) {
+                s.SetField(static_cast<int>(static_cast<std::uint32_t>(LeadingUInt64(v))));
+            }),
+        Row::YesNo<1>(
+            kComWait, [](buCAccountEditor& s) { return s.GetComWait(); },
+            [](buCAccountEditor& s, bool v) { s.SetComWait(v); }),
+        Row::Colour(
+            kForeColor, [](buCAccountEditor& s) { return s.GetForeColor(); },
+            [](buCAccountEditor& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCAccountEditor& s) { return s.GetBackColor(); },
+            [](buCAccountEditor& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Colour(
+            kEditBackColor, [](buCAccountEditor& s) { return s.GetEditBackColor(); },
+            [](buCAccountEditor& s, std::uint32_t v) { s.SetEditBackColor(v); }),
+        Row::Integer(
+            kInnerHorzGap, [](buCAccountEditor& s) { return s.GetInnerHorzGap(); },
+            [](buCAccountEditor& s, int v) { s.SetInnerHorzGap(v); }),
+        Row::Integer(
+            kInnerVertGap, [](buCAccountEditor& s) { return s.GetInnerVertGap(); },
+            [](buCAccountEditor& s, int v) { s.SetInnerVertGap(v); }),
+        Row::YesNo<0>(
+            kTextRequired, [](buCAccountEditor& s) { return s.GetTextRequired(); },
+            [](buCAccountEditor& s, bool v) { s.SetTextRequired(v); }),
+        Row::Text(kAccountTitle, prop::None{},
+                  [](buCAccountEditor& s, std::string_view v) { s.SetAccountTitle(std::string(v).c_str()); }),
+        Row::Enumeration<1022, 0>(kEditorStyle, prop::None{},
+                                  [](buCAccountEditor& s, int v) { s.SetEditorStyle(v); }),
+    };
+    return rows;
+}
+
 int buCAccountEditor::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kTitleAlign:
-            *out = EnumValueToText(1008, GetTitleAlign());
-            return 1;
-        case kField:
-            *out = std::to_string(static_cast<std::uint32_t>(GetField()));
-            return 1;
-        case kComWait:
-            *out = BoolToText(GetComWait());
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kEditBackColor:
-            *out = ColorToText(GetEditBackColor());
-            return 1;
-        case kInnerHorzGap:
-            *out = IntToText(GetInnerHorzGap());
-            return 1;
-        case kInnerVertGap:
-            *out = IntToText(GetInnerVertGap());
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired());
-            return 1;
-        default:  // AccountTitle, EditorStyle and AccountType have no text reading
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCAccountEditor::PutPropertyText(std::string_view name, std::string_view value) {
-    const std::string text(value);
-    switch (GetPropertyIndex(name)) {
-        case kAccountTitle:
-            SetAccountTitle(text.c_str());
-            break;
-        case kTitleAlign:
-            SetTitleAlign(EnumTextToValue(1008, value, 1));
-            break;
-        case kEditorStyle:
-            SetEditorStyle(EnumTextToValue(1022, value, 0));
-            break;
-        case kField:
-            SetField(static_cast<int>(static_cast<std::uint32_t>(LeadingUInt64(value))));
-            break;
-        case kComWait:
-            SetComWait(Flag(value, 1));
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kEditBackColor:
-            SetEditBackColor(TextToColor(value));
-            break;
-        case kInnerHorzGap:
-            SetInnerHorzGap(TextToInt(value));
-            break;
-        case kInnerVertGap:
-            SetInnerVertGap(TextToInt(value));
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0));
-            break;
-        default:
-            // AccountType serves only the design-time picker.
-            if (ncsCUICFoundation::PutPropertyText(name, value) == 0) Redraw();
-            return 0;
+    if (WriteProperty(PropertyRows(), *this, name, value) == 0) {
+        // AccountType serves only the design-time picker.
+        if (ncsCUICFoundation::PutPropertyText(name, value) == 0) Redraw();
+        return 0;
     }
     Redraw();
     return 1;
@@ -580,121 +556,71 @@ pal::UINT buCCodeEditor::GetCharacterCasing() {
     return 0;
 }
 
+namespace {
+
+// A yes/no option bit of the code editor; `Fallback` decides a text that is neither.
+template <std::uint32_t Bit, int Fallback>
+constexpr PropertyRow<buCCodeEditor> CodeOptionRow(int id) {
+    return prop::Rows<buCCodeEditor>::YesNo<Fallback>(
+        id, [](buCCodeEditor& s) { return s.GetOption(Bit); },
+        [](buCCodeEditor& s, bool on) { SetCodeOption(&s, Bit, on); });
+}
+
+}  // namespace
+
+PropertyTable<buCCodeEditor> buCCodeEditor::PropertyRows() {
+    using Row = prop::Rows<buCCodeEditor>;
+    static const PropertyRow<buCCodeEditor> rows[] = {
+        Row::Colour(
+            kBackColor, [](buCCodeEditor& s) { return s.GetBackColor(); },
+            [](buCCodeEditor& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Colour(
+            kCodeEditSectBackColor, [](buCCodeEditor& s) { return s.get_CodeEditBackColor(); },
+            [](buCCodeEditor& s, std::uint32_t v) { s.put_CodeEditBackColor(v); }),
+        Row::Text(
+            kEditorStyle, [](buCCodeEditor& s) { return UInt64Text(s.get_EditorStyle()); },
+            [](buCCodeEditor& s, std::string_view v) { s.put_EditorStyle(LeadingUInt64(v)); }),
+        Row::Text(
+            kEditorSect,
+            [](buCCodeEditor& s) {
+                char buffer[32];
+                std::snprintf(buffer, sizeof(buffer), "%ld",
+                              static_cast<long>(static_cast<std::int32_t>(s.get_EditorSect())));
+                return std::string(buffer);
+            },
+            [](buCCodeEditor& s, std::string_view v) {
+                s.put_EditorSect(static_cast<std::uint32_t>(std::atol(std::string(v).c_str())));
+            }),
+        Row::Text(
+            kEditorStyleEx, [](buCCodeEditor& s) { return UInt64Text(s.get_EditorStyleEx()); },
+            [](buCCodeEditor& s, std::string_view v) { s.put_EditorStyleEx(LeadingUInt64(v)); }),
+        CodeOptionRow<CCEA_AUTOFOCUS, 1>(kAutoFocus),
+        CodeOptionRow<CCEA_BLANKENTER, 1>(kBlankEnter),
+        CodeOptionRow<CCEA_EXTENDNAMELABEL, 1>(kExtendNameLabel),
+        CodeOptionRow<CCEA_EXTENDEDITSECT, 1>(kExtendEditSect),
+        CodeOptionRow<CCEA_EXCEPTSUBBUTTONTABSTOP, 1>(kExceptSubButtonTabStop),
+        CodeOptionRow<CCEA_READONLY, 0>(kReadOnly),
+        CodeOptionRow<CCEA_CLEARCODENAME, 0>(kClearCodeName),
+        CodeOptionRow<CCEA_INPUTNEWCODE, 0>(kInputNewCode),
+        Row::Enumeration<1009, 0>(
+            kCharacterCasing, [](buCCodeEditor& s) { return static_cast<int>(s.GetCharacterCasing()); },
+            [](buCCodeEditor& s, int v) { s.Sect().SetCharacterCasing(v); }),
+        // Kept for the screen files; the editor always uses it.
+        Row::YesNo<1>(
+            kUseLatestCode, [](buCCodeEditor&) { return true; }, [](buCCodeEditor&, bool) {}),
+    };
+    return rows;
+}
+
 int buCCodeEditor::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    auto option = [&](std::uint32_t bit) { *out = BoolToText(GetOption(bit)); };
-    switch (GetPropertyIndex(name)) {
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            break;
-        case kCodeEditSectBackColor:
-            *out = ColorToText(get_CodeEditBackColor());
-            break;
-        case kEditorStyle:
-            *out = UInt64Text(get_EditorStyle());
-            break;
-        case kEditorSect: {
-            char buffer[32];
-            std::snprintf(buffer, sizeof(buffer), "%ld",
-                          static_cast<long>(static_cast<std::int32_t>(get_EditorSect())));
-            *out = buffer;
-            break;
-        }
-        case kEditorStyleEx:
-            *out = UInt64Text(get_EditorStyleEx());
-            break;
-        case kAutoFocus:
-            option(CCEA_AUTOFOCUS);
-            break;
-        case kBlankEnter:
-            option(CCEA_BLANKENTER);
-            break;
-        case kExtendNameLabel:
-            option(CCEA_EXTENDNAMELABEL);
-            break;
-        case kExtendEditSect:
-            option(CCEA_EXTENDEDITSECT);
-            break;
-        case kExceptSubButtonTabStop:
-            option(CCEA_EXCEPTSUBBUTTONTABSTOP);
-            break;
-        case kReadOnly:
-            option(CCEA_READONLY);
-            break;
-        case kClearCodeName:
-            option(CCEA_CLEARCODENAME);
-            break;
-        case kInputNewCode:
-            option(CCEA_INPUTNEWCODE);
-            break;
-        case kCharacterCasing:
-            *out = EnumValueToText(1009, static_cast<int>(GetCharacterCasing()));
-            break;
-        case kUseLatestCode:
-            *out = "true";
-            break;
-        default:
-            return 0;
-    }
-    return 1;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCCodeEditor::PutPropertyText(std::string_view name, std::string_view value) {
-    const std::string text(value);
-    bool known = true;
-    switch (GetPropertyIndex(name)) {
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kCodeEditSectBackColor:
-            put_CodeEditBackColor(TextToColor(value));
-            break;
-        case kEditorStyle:
-            put_EditorStyle(LeadingUInt64(value));
-            break;
-        case kEditorSect:
-            put_EditorSect(static_cast<std::uint32_t>(std::atol(text.c_str())));
-            break;
-        case kEditorStyleEx:
-            put_EditorStyleEx(LeadingUInt64(value));
-            break;
-        case kAutoFocus:
-            SetCodeOption(this, CCEA_AUTOFOCUS, Flag(value, 1));
-            break;
-        case kBlankEnter:
-            SetCodeOption(this, CCEA_BLANKENTER, Flag(value, 1));
-            break;
-        case kExtendNameLabel:
-            SetCodeOption(this, CCEA_EXTENDNAMELABEL, Flag(value, 1));
-            break;
-        case kExtendEditSect:
-            SetCodeOption(this, CCEA_EXTENDEDITSECT, Flag(value, 1));
-            break;
-        case kExceptSubButtonTabStop:
-            SetCodeOption(this, CCEA_EXCEPTSUBBUTTONTABSTOP, Flag(value, 1));
-            break;
-        case kReadOnly:
-            SetCodeOption(this, CCEA_READONLY, Flag(value, 0));
-            break;
-        case kClearCodeName:
-            SetCodeOption(this, CCEA_CLEARCODENAME, Flag(value, 0));
-            break;
-        case kInputNewCode:
-            SetCodeOption(this, CCEA_INPUTNEWCODE, Flag(value, 0));
-            break;
-        case kCharacterCasing:
-            Sect().SetCharacterCasing(EnumTextToValue(1009, value, 0));
-            break;
-        case kUseLatestCode:
-            (void)Flag(value, 1);  // kept for the screen files; the editor always uses it
-            break;
-        default:
-            known = false;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     if (ncsCUICFoundation::PutPropertyText(name, value) == 0) Redraw();
-    return known ? 1 : 0;
+    return known;
 }
 
 void buCCodeEditor::LoadProperties(IScriptPropertyManager* properties) {

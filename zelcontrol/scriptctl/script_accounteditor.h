@@ -13,6 +13,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCAccountEditor> PropertyRows();
     void LoadProperties(IScriptPropertyManager* properties) override;
     void OnDesignEdit(std::string name, pal::WPARAM word, pal::LPARAM text) override;
     pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) override;
@@ -44,6 +45,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCCodeEditor> PropertyRows();
     void LoadProperties(IScriptPropertyManager* properties) override;
     void OnDesignEdit(std::string name, pal::WPARAM word, pal::LPARAM text) override;
     void put_Tabstop(int v) override;

@@ -12,6 +12,7 @@
 #include "pal/dc.h"
 #include "pal/text.h"
 #include "propids.h"
+#include "proptable.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
@@ -315,113 +316,101 @@ pal::LRESULT buCLabel::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LP
     return ScriptBound::WindowProc(message, wParam, lParam);
 }
 
+PropertyTable<buCLabel> buCLabel::PropertyRows() {
+    using Row = prop::Rows<buCLabel>;
+    static const PropertyRow<buCLabel> rows[] = {
+        Row::Text(
+            kText, [](buCLabel& s) { return s.GetText(); },
+            [](buCLabel& s, std::string_view v) { s.SetText(std::string(v).c_str()); }),
+        Row::Own(
+            kTooltip,
+            [](buCLabel& s, std::string* out) {
+                s.GetTooltip(out);
+                return 1;
+            },
+            [](buCLabel& s, std::string_view value) {
+                s.SetTooltip(std::string(value).c_str(), 1);
+                return 1;
+            }),
+        Row::Colour(
+            kForeColor, [](buCLabel& s) { return s.GetForeColor(); },
+            [](buCLabel& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCLabel& s) { return s.GetBackColor(); },
+            [](buCLabel& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Colour(
+            kBorderColorLeft, [](buCLabel& s) { return s.GetBorderColorLeft(); },
+            [](buCLabel& s, std::uint32_t v) { s.SetBorderColorLeft(v); }),
+        Row::Colour(
+            kBorderColorTop, [](buCLabel& s) { return s.GetBorderColorTop(); },
+            [](buCLabel& s, std::uint32_t v) { s.SetBorderColorTop(v); }),
+        Row::Colour(
+            kBorderColorRight, [](buCLabel& s) { return s.GetBorderColorRight(); },
+            [](buCLabel& s, std::uint32_t v) { s.SetBorderColorRight(v); }),
+        Row::Colour(
+            kBorderColorBottom, [](buCLabel& s) { return s.GetBorderColorBottom(); },
+            [](buCLabel& s, std::uint32_t v) { s.SetBorderColorBottom(v); }),
+        Row::Enumeration<1001, 1>(
+            kBorderStyle, [](buCLabel& s) { return s.GetBorderStyle(); },
+            [](buCLabel& s, int v) { s.SetBorderStyle(v); }),
+        Row::Enumeration<1002, 1>(
+            kTextAlign, [](buCLabel& s) { return s.GetTextAlign(); },
+            [](buCLabel& s, int v) { s.SetTextAlignment(v); }),
+        Row::Integer(
+            kIndent, [](buCLabel& s) { return s.GetIndent(); }, [](buCLabel& s, int v) { s.SetIndent(v); }),
+        Row::Own(
+            kOwnerDraw,
+            [](buCLabel& s, std::string* out) {
+                *out = BoolToText(s.GetOwnerDraw());
+                return 1;
+            },
+            [](buCLabel& s, std::string_view value) {
+                s.SetOwnerDraw(EnumTextToValue(0, value, 0) != 0 ? pal::TRUE : pal::FALSE);
+                return 1;
+            }),
+        Row::Own(
+            kWindowless,
+            [](buCLabel& s, std::string* out) {
+                *out = BoolToText(s.GetWindowless());
+                return 1;
+            },
+            [](buCLabel& s, std::string_view value) {
+                if (s.m_bDesign == 0)
+                    s.SetWindowless(EnumTextToValue(0, value, 1) != 0 ? pal::TRUE : pal::FALSE);
+                return 1;
+            }),
+        Row::Own(
+            kCopyMenu,
+            [](buCLabel& s, std::string* out) {
+                *out = BoolToText(s.GetCopyMenu());
+                return 1;
+            },
+            [](buCLabel& s, std::string_view value) {
+                s.SetCopyMenu(EnumTextToValue(0, value, 0) != 0 ? pal::TRUE : pal::FALSE);
+                return 1;
+            }),
+        Row::Own(
+            kNoPrefix,
+            [](buCLabel& s, std::string* out) {
+                *out = BoolToText(s.get_NoPrefix());
+                return 1;
+            },
+            [](buCLabel& s, std::string_view value) {
+                s.put_NoPrefix(EnumTextToValue(0, value, 0) != 0);
+                return 1;
+            }),
+    };
+    return rows;
+}
+
 int buCLabel::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetText();
-            return 1;
-        case kTooltip:
-            GetTooltip(out);
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kBorderColorLeft:
-            *out = ColorToText(GetBorderColorLeft());
-            return 1;
-        case kBorderColorTop:
-            *out = ColorToText(GetBorderColorTop());
-            return 1;
-        case kBorderColorRight:
-            *out = ColorToText(GetBorderColorRight());
-            return 1;
-        case kBorderColorBottom:
-            *out = ColorToText(GetBorderColorBottom());
-            return 1;
-        case kBorderStyle:
-            *out = EnumValueToText(1001, GetBorderStyle());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1002, GetTextAlign());
-            return 1;
-        case kIndent:
-            *out = IntToText(GetIndent());
-            return 1;
-        case kOwnerDraw:
-            *out = BoolToText(GetOwnerDraw() != 0);
-            return 1;
-        case kWindowless:
-            *out = BoolToText(GetWindowless() != 0);
-            return 1;
-        case kCopyMenu:
-            *out = BoolToText(GetCopyMenu() != 0);
-            return 1;
-        case kNoPrefix:
-            *out = BoolToText(get_NoPrefix());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCLabel::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            SetText(std::string(value).c_str());
-            break;
-        case kTooltip:
-            SetTooltip(std::string(value).c_str(), 1);
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kBorderColorLeft:
-            SetBorderColorLeft(TextToColor(value));
-            break;
-        case kBorderColorTop:
-            SetBorderColorTop(TextToColor(value));
-            break;
-        case kBorderColorRight:
-            SetBorderColorRight(TextToColor(value));
-            break;
-        case kBorderColorBottom:
-            SetBorderColorBottom(TextToColor(value));
-            break;
-        case kBorderStyle:
-            SetBorderStyle(EnumTextToValue(1001, value, 1));
-            break;
-        case kTextAlign:
-            SetTextAlignment(EnumTextToValue(1002, value, 1));
-            break;
-        case kIndent:
-            SetIndent(TextToInt(value));
-            break;
-        case kOwnerDraw:
-            SetOwnerDraw(EnumTextToValue(0, value, 0) != 0 ? pal::TRUE : pal::FALSE);
-            break;
-        case kWindowless:
-            if (m_bDesign == 0) SetWindowless(EnumTextToValue(0, value, 1) != 0 ? pal::TRUE : pal::FALSE);
-            break;
-        case kCopyMenu:
-            SetCopyMenu(EnumTextToValue(0, value, 0) != 0 ? pal::TRUE : pal::FALSE);
-            break;
-        case kNoPrefix:
-            put_NoPrefix(EnumTextToValue(0, value, 0) != 0);
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

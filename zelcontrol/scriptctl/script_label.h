@@ -22,6 +22,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCLabel> PropertyRows();
     void LoadProperties(IScriptPropertyManager* properties) override;
     int IsWindowless() override { return m_bWindowless ? 1 : 0; }
     pal::LRESULT SendMessage(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;

@@ -6,6 +6,7 @@
 
 #include "pal/controls/notify.h"
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -150,19 +151,33 @@ void buCListCtrl::RefreshFrame() {
                          pal::SWP_NOOWNERZORDER);
 }
 
+PropertyTable<buCListCtrl> buCListCtrl::PropertyRows() {
+    using Row = prop::Rows<buCListCtrl>;
+    static const PropertyRow<buCListCtrl> rows[] = {
+
+        Row::Own(
+            kShowColumnHeader,
+            [](buCListCtrl& s, std::string* out) {
+                *out = BoolToText(s.get_ShowColumnHeader() != 0);
+                return 1;
+            },
+            [](buCListCtrl& s, std::string_view value) {
+                s.put_ShowColumnHeader(EnumTextToValue(0, value, 1));
+                return 1;
+            }),
+    };
+    return rows;
+}
+
 int buCListCtrl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    if (GetPropertyIndex(name) != kShowColumnHeader) return 0;
-    *out = BoolToText(get_ShowColumnHeader() != 0);
-    return 1;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCListCtrl::PutPropertyText(std::string_view name, std::string_view value) {
-    if (ncsCUICFoundation::PutPropertyText(name, value) == 0 && GetPropertyIndex(name) == kShowColumnHeader) {
-        put_ShowColumnHeader(EnumTextToValue(0, value, 1));
+    if (ncsCUICFoundation::PutPropertyText(name, value) == 0 &&
+        WriteProperty(PropertyRows(), *this, name, value) != 0)
         Redraw();
-    }
     RefreshFrame();
     return 1;  // every name reports success
 }

@@ -8,6 +8,7 @@
 
 #include "pal/controls.h"
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -68,77 +69,50 @@ bool buCPictureBox::LoadImageFromData(AngelScript::CScriptArray* bytes, int size
     return CPictureBoxEx::LoadImageFromData(first, size);
 }
 
+PropertyTable<buCPictureBox> buCPictureBox::PropertyRows() {
+    using Row = prop::Rows<buCPictureBox>;
+    static const PropertyRow<buCPictureBox> rows[] = {
+        Row::Text(
+            kText, [](buCPictureBox& s) { return s.GetWindowText(); },
+            [](buCPictureBox& s, std::string_view v) {
+                if (s.m_hWnd != 0) s.SetWindowText(std::string(v).c_str());
+            }),
+        Row::Text(
+            kImage, [](buCPictureBox& s) { return s.GetImage(); },
+            [](buCPictureBox& s, std::string_view v) { s.SetImage(std::string(v).c_str()); }),
+        Row::Enumeration<1013, 0>(
+            kImageLayout, [](buCPictureBox& s) { return static_cast<int>(s.GetImageLayout()); },
+            [](buCPictureBox& s, int v) { s.SetImageLayout(static_cast<unsigned>(v)); }),
+        Row::Colour(
+            kForeColor, [](buCPictureBox& s) { return s.GetForeColor(); },
+            [](buCPictureBox& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCPictureBox& s) { return s.GetBackColor(); },
+            [](buCPictureBox& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Colour(
+            kBorderColor, [](buCPictureBox& s) { return s.GetBorderColor(); },
+            [](buCPictureBox& s, std::uint32_t v) { s.SetBorderColor(v); }),
+        Row::Enumeration<1001, 1>(
+            kBorderStyle, [](buCPictureBox& s) { return static_cast<int>(s.GetBorderStyle()); },
+            [](buCPictureBox& s, int v) { s.SetBorderStyle(static_cast<unsigned>(v)); }),
+        Row::Enumeration<1002, 1>(
+            kTextAlign, [](buCPictureBox& s) { return static_cast<int>(s.GetTextAlign()); },
+            [](buCPictureBox& s, int v) { s.SetTextAlign(static_cast<unsigned>(v)); }),
+        Row::Integer(
+            kIndent, [](buCPictureBox& s) { return static_cast<int>(s.GetIndent()); },
+            [](buCPictureBox& s, int v) { s.SetIndent(static_cast<unsigned>(v)); }),
+    };
+    return rows;
+}
+
 int buCPictureBox::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetWindowText();
-            return 1;
-        case kImage:
-            *out = GetImage();
-            return 1;
-        case kImageLayout:
-            *out = EnumValueToText(1013, static_cast<int>(GetImageLayout()));
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kBorderColor:
-            *out = ColorToText(GetBorderColor());
-            return 1;
-        case kBorderStyle:
-            *out = EnumValueToText(1001, static_cast<int>(GetBorderStyle()));
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1002, static_cast<int>(GetTextAlign()));
-            return 1;
-        case kIndent:
-            *out = IntToText(static_cast<int>(GetIndent()));
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCPictureBox::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            if (m_hWnd != 0) SetWindowText(std::string(value).c_str());
-            break;
-        case kImage:
-            SetImage(std::string(value).c_str());
-            break;
-        case kImageLayout:
-            SetImageLayout(static_cast<unsigned>(EnumTextToValue(1013, value, 0)));
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kBorderColor:
-            SetBorderColor(TextToColor(value));
-            break;
-        case kBorderStyle:
-            SetBorderStyle(static_cast<unsigned>(EnumTextToValue(1001, value, 1)));
-            break;
-        case kTextAlign:
-            SetTextAlign(static_cast<unsigned>(EnumTextToValue(1002, value, 1)));
-            break;
-        case kIndent:
-            SetIndent(static_cast<unsigned>(TextToInt(value)));
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

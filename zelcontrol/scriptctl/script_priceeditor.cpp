@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numericrows.h"
 #include "numericthunks.h"
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -83,148 +85,65 @@ void buCPriceEditor::PutEditText(const char* text) {
     if (m_edit.IsWindow()) CPriceEditor::SetText(text);
 }
 
+PropertyTable<buCPriceEditor> buCPriceEditor::PropertyRows() {
+    using namespace scriptctl;
+    using Row = prop::Rows<buCPriceEditor>;
+    static const PropertyRow<buCPriceEditor> rows[] = {
+        // A field that holds a value formats the new text; an empty one takes it as given.
+        Row::Text(
+            kText, [](buCPriceEditor& s) { return s.PlainText(); },
+            [](buCPriceEditor& s, std::string_view v) {
+                if (s.m_edit.IsWindow() && !s.PlainText().empty()) {
+                    s.CPriceEditor::SetText(std::string(v).c_str());
+                } else {
+                    s.CPriceEditor::SetWindowText(std::string(v).c_str());
+                }
+            }),
+        Row::Integer(
+            kDecimalPlaces, [](buCPriceEditor& s) { return s.GetDecimalPlaces(); },
+            [](buCPriceEditor& s, int v) { s.SetDecimalPlaces(v); }),
+        Row::Own(
+            kIncrement,
+            [](buCPriceEditor& s, std::string* out) {
+                char buffer[64];
+                std::snprintf(buffer, sizeof(buffer), "%.*f", s.GetDecimalPlaces(), s.GetIncrement());
+                *out = buffer;
+                return 1;
+            },
+            [](buCPriceEditor& s, std::string_view value) {
+                const std::string text(value);
+                s.SetIncrement(std::atof(text.c_str()));
+                return 1;
+            }),
+        Row::YesNo<1>(
+            kPopupButton, [](buCPriceEditor& s) { return s.GetPopupButton(); },
+            [](buCPriceEditor& s, bool v) { s.SetPopupButton(v ? 1 : 0); }),
+        Row::Enumeration<1023, 1>(
+            kInitialValueType, [](buCPriceEditor& s) { return s.GetInitialValueType(); },
+            [](buCPriceEditor& s, int v) { s.SetInitialValueType(v); }),
+        Row::YesNo<1>(
+            kAutoFocus, [](buCPriceEditor& s) { return s.m_bAutoFocus; },
+            [](buCPriceEditor& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
+        Row::YesNo<1>(kEnable, prop::None{},
+                      [](buCPriceEditor& s, bool v) {
+                          const int on = v ? 1 : 0;
+                          s.CPriceEditor::EnableWindow(on);
+                          s.ncsCUICFoundation::put_Enable(on);
+                      }),
+    };
+    return rows;
+}
+
 int buCPriceEditor::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = PlainText();
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kEditBackColor:
-            *out = ColorToText(GetEditBackColor());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1007, GetTextAlign());
-            return 1;
-        case kMaximum:
-            GetMaximumText(*out);
-            return 1;
-        case kMinimum:
-            GetMinimumText(*out);
-            return 1;
-        case kDecimalPlaces:
-            *out = IntToText(GetDecimalPlaces());
-            return 1;
-        case kThousandsSeparator:
-            *out = BoolToText(GetThousandsSeparator() != 0);
-            return 1;
-        case kIncrement: {
-            char buffer[64];
-            std::snprintf(buffer, sizeof(buffer), "%.*f", GetDecimalPlaces(), GetIncrement());
-            *out = buffer;
-            return 1;
-        }
-        case kPopupButton:
-            *out = BoolToText(GetPopupButton() != 0);
-            return 1;
-        case kFullSelection:
-            *out = BoolToText(GetFullSelectionMode() != 0);
-            return 1;
-        case kOneCharSelect:
-            *out = BoolToText(GetOneCharSelect() != 0);
-            return 1;
-        case kInitialValueType:
-            *out = EnumValueToText(1023, GetInitialValueType());
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired() != 0);
-            return 1;
-        case kReadOnly:
-            *out = BoolToText(GetReadOnly() != 0);
-            return 1;
-        case kAutoFocus:
-            *out = BoolToText(m_bAutoFocus != 0);
-            return 1;
-        default:  // SpinStyle and EditorStyle have no text reading
-            return 0;
-    }
+    return ReadProperty({PropertyRows(), NumericFieldRows<buCPriceEditor>(), SpinFieldRows<buCPriceEditor>()},
+                        *this, name, out);
 }
 
 int buCPriceEditor::PutPropertyText(std::string_view name, std::string_view value) {
-    const std::string text(value);
-    bool known = true;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            // A field that holds a value formats the new text; an empty one takes it as given.
-            if (m_edit.IsWindow() && !PlainText().empty()) {
-                CPriceEditor::SetText(text.c_str());
-            } else {
-                CPriceEditor::SetWindowText(text.c_str());
-            }
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kEditBackColor:
-            SetEditBackColor(TextToColor(value));
-            break;
-        case kTextAlign:
-            SetTextAlign(EnumTextToValue(1007, value, 0));
-            break;
-        case kMaximum:
-            SetMaximumText(text.c_str());
-            break;
-        case kMinimum:
-            SetMinimumText(text.c_str());
-            break;
-        case kDecimalPlaces:
-            SetDecimalPlaces(TextToInt(value));
-            break;
-        case kThousandsSeparator:
-            SetThousandsSeparator(Flag(value, 1) ? 1 : 0);
-            break;
-        case kIncrement:
-            SetIncrement(std::atof(text.c_str()));
-            break;
-        case kSpinStyle:
-            SetSpinStyle(EnumTextToValue(1014, value, 1));
-            break;
-        case kEditorStyle:
-            SetEditorStyle(EnumTextToValue(1015, value, 0));
-            break;
-        case kPopupButton:
-            SetPopupButton(Flag(value, 1) ? 1 : 0);
-            break;
-        case kFullSelection:
-            SetFullSelectionMode(Flag(value, 1) ? 1 : 0);
-            break;
-        case kOneCharSelect:
-            SetOneCharSelect(Flag(value, 0) ? 1 : 0);
-            break;
-        case kInitialValueType:
-            SetInitialValueType(EnumTextToValue(1023, value, 1));
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0) ? 1 : 0);
-            break;
-        case kReadOnly:
-            SetReadOnly(Flag(value, 0) ? 1 : 0);
-            break;
-        case kAutoFocus:
-            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
-            break;
-        case kEnable: {
-            const int on = Flag(value, 1) ? 1 : 0;
-            CPriceEditor::EnableWindow(on);
-            ncsCUICFoundation::put_Enable(on);
-            break;
-        }
-        case kTabstop:
-            put_Tabstop(Flag(value, 1) ? 1 : 0);
-            break;
-        default:
-            known = false;
-            break;
-    }
+    const int known =
+        WriteProperty({PropertyRows(), NumericFieldRows<buCPriceEditor>(), SpinFieldRows<buCPriceEditor>()},
+                      *this, name, value);
     if (known) {
         Redraw();
     } else if (ncsCUICFoundation::PutPropertyText(name, value) == 0) {

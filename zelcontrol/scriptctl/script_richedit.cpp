@@ -8,6 +8,7 @@
 #include "../script/scriptprops.h"
 #include "pal/controls/edit.h"
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -127,52 +128,45 @@ void buCRichEdit::LineScroll(int lines) {
         pal::CWnd::SendMessage(pal::WM_VSCROLL, code, 0);
 }
 
+PropertyTable<buCRichEdit> buCRichEdit::PropertyRows() {
+    using Row = prop::Rows<buCRichEdit>;
+    static const PropertyRow<buCRichEdit> rows[] = {
+        Row::Text(
+            kText, [](buCRichEdit& s) { return s.GetText(0); },
+            [](buCRichEdit& s, std::string_view v) { s.SetWindowText(std::string(v).c_str()); }),
+        Row::Colour(
+            kForeColor, [](buCRichEdit& s) { return s.GetForeColor(); },
+            [](buCRichEdit& s, std::uint32_t v) { s.SetForeColor(v); }),
+        Row::Colour(
+            kBackColor, [](buCRichEdit& s) { return s.GetBackColor(); },
+            [](buCRichEdit& s, std::uint32_t v) { s.SetBackColor(v); }),
+        Row::Own(
+            kReadOnly,
+            [](buCRichEdit& s, std::string* out) {
+                *out = BoolToText(s.m_bReadOnly);
+                return 1;
+            },
+            [](buCRichEdit& s, std::string_view value) {
+                s.SetReadOnlyFlag(EnumTextToValue(0, value, 0) != 0 ? 1 : 0);
+                return 1;
+            }),
+        Row::Enumeration<1025, 0>(
+            kIme, [](buCRichEdit& s) { return s.GetImeMode(); },
+            [](buCRichEdit& s, int v) { s.SetImeMode(v); }),
+    };
+    return rows;
+}
+
 int buCRichEdit::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetText(0);
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kReadOnly:
-            *out = BoolToText(m_bReadOnly != 0);
-            return 1;
-        case kIme:
-            *out = EnumValueToText(1025, GetImeMode());
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCRichEdit::PutPropertyText(std::string_view name, std::string_view value) {
-    const std::string text(value);
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            SetWindowText(text.c_str());
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kReadOnly:
-            SetReadOnlyFlag(EnumTextToValue(0, value, 0) != 0 ? 1 : 0);
-            break;
-        case kIme:
-            SetImeMode(EnumTextToValue(1025, value, 0));
-            break;
-        default:
-            // The common names: the result is 0 either way; only a name nobody knew redraws.
-            if (ncsCUICFoundation::PutPropertyText(name, value) == 0) Redraw();
-            return 0;
+    if (WriteProperty(PropertyRows(), *this, name, value) == 0) {
+        // The common names: the result is 0 either way; only a name nobody knew redraws.
+        if (ncsCUICFoundation::PutPropertyText(name, value) == 0) Redraw();
+        return 0;
     }
     Redraw();
     return 1;

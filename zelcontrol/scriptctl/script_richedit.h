@@ -14,6 +14,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCRichEdit> PropertyRows();
     pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) override;
     // The rich edit takes the font of a zoom layout (or one sent with lParam 1) as its default.
     bool TakesFont(pal::LPARAM lParam) override {

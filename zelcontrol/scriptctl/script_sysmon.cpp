@@ -3,6 +3,7 @@
 #include "script_sysmon.h"
 
 #include "propids.h"
+#include "proptable.h"
 
 #include <iterator>
 
@@ -52,35 +53,27 @@ int buCGraphSysMon::CreateControlWindow(pal::HWND parent, int x, int y, int w, i
     });
 }
 
+PropertyTable<buCGraphSysMon> buCGraphSysMon::PropertyRows() {
+    using Row = prop::Rows<buCGraphSysMon>;
+    static const PropertyRow<buCGraphSysMon> rows[] = {
+        Row::Text(
+            kText, [](buCGraphSysMon& s) { return s.GetText(); },
+            [](buCGraphSysMon& s, std::string_view v) { s.SetText(std::string(v).c_str()); }),
+        Row::Text(
+            kTooltip, [](buCGraphSysMon& s) { return s.GetTooltipText(); },
+            [](buCGraphSysMon& s, std::string_view v) { s.SetTooltipText(std::string(v).c_str()); }),
+    };
+    return rows;
+}
+
 int buCGraphSysMon::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = GetText();
-            return 1;
-        case kTooltip:
-            *out = GetTooltipText();
-            return 1;
-        default:
-            return 0;
-    }
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCGraphSysMon::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    int known = 1;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            SetText(std::string(value).c_str());
-            break;
-        case kTooltip:
-            SetTooltipText(std::string(value).c_str());
-            break;
-        default:
-            known = 0;
-            break;
-    }
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
     return known;
 }

@@ -8,6 +8,7 @@
 #include "../script/scriptprops.h"
 #include "pal/dc.h"
 #include "propids.h"
+#include "proptable.h"
 #include "zelcontrol/scriptscreen.h"
 
 namespace zelcontrol {
@@ -202,74 +203,48 @@ pal::LRESULT buCTabCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
     }
 }
 
+PropertyTable<buCTabCtrl> buCTabCtrl::PropertyRows() {
+    using Row = prop::Rows<buCTabCtrl>;
+    static const PropertyRow<buCTabCtrl> rows[] = {
+
+        Row::Text(
+            kItems, [](buCTabCtrl& s) { return s.m_strItems; },
+            [](buCTabCtrl& s, std::string_view v) { s.PutItems(std::string(v)); }),
+        Row::Enumeration<0, 0>(
+            kItemFixedWidth, [](buCTabCtrl& s) { return s.get_ItemFixedWidth(); },
+            [](buCTabCtrl& s, int v) { s.put_ItemFixedWidth(v); }),
+        Row::Enumeration<1021, 0>(
+            kSizeMode, [](buCTabCtrl& s) { return s.get_SizeMode(); },
+            [](buCTabCtrl& s, int v) { s.put_SizeMode(v); }),
+        Row::Colour(
+            kAfterBackColor, [](buCTabCtrl& s) { return s.GetColorE(); },
+            [](buCTabCtrl& s, std::uint32_t v) { s.SetColorE(v); }),
+        Row::Colour(
+            kSelectBackColor, [](buCTabCtrl& s) { return s.GetColorD(); },
+            [](buCTabCtrl& s, std::uint32_t v) { s.SetColorD(v); }),
+        Row::Colour(
+            kSelectForeColor, [](buCTabCtrl& s) { return s.GetColorC(); },
+            [](buCTabCtrl& s, std::uint32_t v) { s.SetColorC(v); }),
+        Row::Colour(
+            kBackColor, [](buCTabCtrl& s) { return s.GetColorA(); },
+            [](buCTabCtrl& s, std::uint32_t v) { s.SetColorA(v); }),
+        Row::Colour(
+            kForeColor, [](buCTabCtrl& s) { return s.GetColorB(); },
+            [](buCTabCtrl& s, std::uint32_t v) { s.SetColorB(v); }),
+    };
+    return rows;
+}
+
 int buCTabCtrl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    const int index = GetPropertyIndex(name);
-    switch (index) {
-        case kItems:
-            *out = m_strItems;
-            break;
-        case kItemFixedWidth:
-            *out = EnumValueToText(0, get_ItemFixedWidth());
-            break;
-        case kSizeMode:
-            *out = EnumValueToText(1021, get_SizeMode());
-            break;
-        case kAfterBackColor:
-            *out = ColorToText(GetColorE());
-            break;
-        case kSelectBackColor:
-            *out = ColorToText(GetColorD());
-            break;
-        case kSelectForeColor:
-            *out = ColorToText(GetColorC());
-            break;
-        case kBackColor:
-            *out = ColorToText(GetColorA());
-            break;
-        case kForeColor:
-            *out = ColorToText(GetColorB());
-            break;
-        default:
-            MarginPropertyText(index, out);
-            break;
-    }
+    if (ReadProperty(PropertyRows(), *this, name, out) == 0) MarginPropertyText(GetPropertyIndex(name), out);
     return 0;  // also for its own names
 }
 
 int buCTabCtrl::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const int index = GetPropertyIndex(name);
-    switch (index) {
-        case kItems:
-            PutItems(std::string(value));
-            break;
-        case kItemFixedWidth:
-            put_ItemFixedWidth(EnumTextToValue(0, value, 0));
-            break;
-        case kSizeMode:
-            put_SizeMode(EnumTextToValue(1021, value, 0));
-            break;
-        case kAfterBackColor:
-            SetColorE(TextToColor(value));
-            break;
-        case kSelectBackColor:
-            SetColorD(TextToColor(value));
-            break;
-        case kSelectForeColor:
-            SetColorC(TextToColor(value));
-            break;
-        case kBackColor:
-            SetColorA(TextToColor(value));
-            break;
-        case kForeColor:
-            SetColorB(TextToColor(value));
-            break;
-        default:
-            PutMarginPropertyText(index, TextToInt(value));
-            break;
-    }
+    if (WriteProperty(PropertyRows(), *this, name, value) == 0)
+        PutMarginPropertyText(GetPropertyIndex(name), TextToInt(value));
     Redraw();
     return 0;  // also for its own names
 }

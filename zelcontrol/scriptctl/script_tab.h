@@ -24,6 +24,7 @@ public:
     void LoadProperties(IScriptPropertyManager* properties) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCTabCtrl> PropertyRows();
 
     int SetCurSel(int index) { return CTabCtrlEx::SetCurSel(index); }
     int InsertItem(int index, const std::string& text);

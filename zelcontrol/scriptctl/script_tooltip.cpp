@@ -7,6 +7,7 @@
 #include "pal/dc.h"
 #include "pal/gdi.h"
 #include "propids.h"
+#include "proptable.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 
@@ -64,19 +65,25 @@ void buCToolTip::SetText(std::string text) {
     Redraw();
 }
 
+PropertyTable<buCToolTip> buCToolTip::PropertyRows() {
+    using Row = prop::Rows<buCToolTip>;
+    static const PropertyRow<buCToolTip> rows[] = {
+
+        Row::Text(
+            kText, [](buCToolTip& s) { return s.m_strText; },
+            [](buCToolTip& s, std::string_view v) { s.SetText(std::string(v)); }),
+    };
+    return rows;
+}
+
 int buCToolTip::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    if (GetPropertyIndex(name) != kText) return 0;
-    *out = m_strText;
-    return 1;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCToolTip::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    if (GetPropertyIndex(name) != kText) return 0;
-    SetText(std::string(value));
-    return 1;
+    return WriteProperty(PropertyRows(), *this, name, value);
 }
 
 void buCToolTip::RelayEvent() {

@@ -22,6 +22,7 @@ public:
     int Create(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCToolTip> PropertyRows();
 
     void SetText(std::string text);
     const std::string& GetText() const { return m_strText; }

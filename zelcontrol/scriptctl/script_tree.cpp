@@ -3,6 +3,7 @@
 #include "script_tree.h"
 
 #include "propids.h"
+#include "proptable.h"
 
 #include <iterator>
 
@@ -206,18 +207,32 @@ void buCTreeCtrl::ExpandBranchEx(HTREEITEM item, bool children) {
     }
 }
 
+PropertyTable<buCTreeCtrl> buCTreeCtrl::PropertyRows() {
+    using Row = prop::Rows<buCTreeCtrl>;
+    static const PropertyRow<buCTreeCtrl> rows[] = {
+
+        Row::Own(
+            kTooltips,
+            [](buCTreeCtrl& s, std::string* out) {
+                *out = BoolToText(s.get_Tooltips() != 0);
+                return 1;
+            },
+            [](buCTreeCtrl& s, std::string_view value) {
+                s.put_Tooltips(EnumTextToValue(0, value, 1));
+                return 1;
+            }),
+    };
+    return rows;
+}
+
 int buCTreeCtrl::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    if (GetPropertyIndex(name) != kTooltips) return 0;
-    *out = BoolToText(get_Tooltips() != 0);
-    return 1;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCTreeCtrl::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    if (GetPropertyIndex(name) != kTooltips) return 0;
-    put_Tooltips(EnumTextToValue(0, value, 1));
+    if (WriteProperty(PropertyRows(), *this, name, value) == 0) return 0;
     Redraw();
     return 1;
 }

@@ -17,6 +17,7 @@ public:
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCTreeCtrl> PropertyRows();
     int OnTreeEvent(pal::WORD code, pal::HTREEITEM item) override;
     void DeleteItem(pal::HTREEITEM item) override;
     pal::BOOL DeleteAllItems() override;

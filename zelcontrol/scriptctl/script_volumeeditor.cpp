@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "numericrows.h"
 #include "numericthunks.h"
 #include "propids.h"
+#include "proptable.h"
 
 namespace zelcontrol {
 
@@ -60,133 +62,60 @@ void buCVolumeEditor::PutEditText(const char* text) {
     if (HasField()) CVolumeEditor::put_Text(text);
 }
 
+PropertyTable<buCVolumeEditor> buCVolumeEditor::PropertyRows() {
+    using namespace scriptctl;
+    using Row = prop::Rows<buCVolumeEditor>;
+    static const PropertyRow<buCVolumeEditor> rows[] = {
+        // A field that holds a value formats the new text; an empty one takes it as given.
+        Row::Text(
+            kText, [](buCVolumeEditor& s) { return s.PlainText(); },
+            [](buCVolumeEditor& s, std::string_view v) {
+                if (s.HasField() && !s.PlainText().empty()) {
+                    s.CVolumeEditor::put_Text(std::string(v).c_str());
+                } else {
+                    s.CVolumeEditor::SetText(std::string(v).c_str());
+                }
+            }),
+        Row::Own(
+            kIncrement,
+            [](buCVolumeEditor& s, std::string* out) {
+                *out = IntToText(s.GetIncrement());
+                return 1;
+            },
+            [](buCVolumeEditor& s, std::string_view value) {
+                const std::string text(value);
+                s.SetIncrement(std::atoi(text.c_str()));
+                return 1;
+            }),
+        Row::Enumeration<1023, 1>(
+            kInitialValueType, [](buCVolumeEditor& s) { return s.HasField() ? s.get_InitialValueType() : 1; },
+            [](buCVolumeEditor& s, int v) {
+                if (s.HasField()) s.put_InitialValueType(v);
+            }),
+        Row::YesNo<1>(
+            kAutoFocus, [](buCVolumeEditor& s) { return s.m_bAutoFocus; },
+            [](buCVolumeEditor& s, bool v) { s.m_bAutoFocus = v ? 1 : 0; }),
+        Row::YesNo<1>(kEnable, prop::None{},
+                      [](buCVolumeEditor& s, bool v) {
+                          const int on = v ? 1 : 0;
+                          s.CVolumeEditor::EnableWindow(on);
+                          s.ncsCUICFoundation::put_Enable(on);
+                      }),
+    };
+    return rows;
+}
+
 int buCVolumeEditor::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            *out = PlainText();
-            return 1;
-        case kForeColor:
-            *out = ColorToText(GetForeColor());
-            return 1;
-        case kBackColor:
-            *out = ColorToText(GetBackColor());
-            return 1;
-        case kEditBackColor:
-            *out = ColorToText(GetEditBackColor());
-            return 1;
-        case kTextAlign:
-            *out = EnumValueToText(1007, GetTextAlign());
-            return 1;
-        case kMaximum:
-            GetMaximumText(*out);
-            return 1;
-        case kMinimum:
-            GetMinimumText(*out);
-            return 1;
-        case kThousandsSeparator:
-            *out = BoolToText(GetThousandsSeparator() != 0);
-            return 1;
-        case kIncrement:
-            *out = IntToText(GetIncrement());
-            return 1;
-        case kFullSelection:
-            *out = BoolToText(GetFullSelectionMode() != 0);
-            return 1;
-        case kOneCharSelect:
-            *out = BoolToText(GetOneCharSelect() != 0);
-            return 1;
-        case kInitialValueType:
-            *out = EnumValueToText(1023, HasField() ? get_InitialValueType() : 1);
-            return 1;
-        case kTextRequired:
-            *out = BoolToText(GetTextRequired() != 0);
-            return 1;
-        case kReadOnly:
-            *out = BoolToText(GetReadOnly() != 0);
-            return 1;
-        case kAutoFocus:
-            *out = BoolToText(m_bAutoFocus != 0);
-            return 1;
-        default:  // SpinStyle and EditorStyle have no text reading
-            return 0;
-    }
+    return ReadProperty(
+        {PropertyRows(), NumericFieldRows<buCVolumeEditor>(), SpinFieldRows<buCVolumeEditor>()}, *this, name,
+        out);
 }
 
 int buCVolumeEditor::PutPropertyText(std::string_view name, std::string_view value) {
-    const std::string text(value);
-    bool known = true;
-    switch (GetPropertyIndex(name)) {
-        case kText:
-            // A field that holds a value formats the new text; an empty one takes it as given.
-            if (HasField() && !PlainText().empty()) {
-                CVolumeEditor::put_Text(text.c_str());
-            } else {
-                CVolumeEditor::SetText(text.c_str());
-            }
-            break;
-        case kForeColor:
-            SetForeColor(TextToColor(value));
-            break;
-        case kBackColor:
-            SetBackColor(TextToColor(value));
-            break;
-        case kEditBackColor:
-            SetEditBackColor(TextToColor(value));
-            break;
-        case kTextAlign:
-            SetTextAlign(EnumTextToValue(1007, value, 0));
-            break;
-        case kMaximum:
-            SetMaximumText(text.c_str());
-            break;
-        case kMinimum:
-            SetMinimumText(text.c_str());
-            break;
-        case kThousandsSeparator:
-            SetThousandsSeparator(Flag(value, 1) ? 1 : 0);
-            break;
-        case kIncrement:
-            SetIncrement(std::atoi(text.c_str()));
-            break;
-        case kSpinStyle:
-            SetSpinStyle(EnumTextToValue(1014, value, 1));
-            break;
-        case kEditorStyle:
-            SetEditorStyle(EnumTextToValue(1015, value, 0));
-            break;
-        case kFullSelection:
-            SetFullSelectionMode(Flag(value, 1) ? 1 : 0);
-            break;
-        case kOneCharSelect:
-            SetOneCharSelect(Flag(value, 0) ? 1 : 0);
-            break;
-        case kInitialValueType:
-            if (HasField()) put_InitialValueType(EnumTextToValue(1023, value, 1));
-            break;
-        case kTextRequired:
-            SetTextRequired(Flag(value, 0) ? 1 : 0);
-            break;
-        case kReadOnly:
-            SetReadOnly(Flag(value, 0) ? 1 : 0);
-            break;
-        case kAutoFocus:
-            m_bAutoFocus = Flag(value, 1) ? 1 : 0;
-            break;
-        case kEnable: {
-            const int on = Flag(value, 1) ? 1 : 0;
-            CVolumeEditor::EnableWindow(on);
-            ncsCUICFoundation::put_Enable(on);
-            break;
-        }
-        case kTabstop:
-            put_Tabstop(Flag(value, 1) ? 1 : 0);
-            break;
-        default:
-            known = false;
-            break;
-    }
+    const int known =
+        WriteProperty({PropertyRows(), NumericFieldRows<buCVolumeEditor>(), SpinFieldRows<buCVolumeEditor>()},
+                      *this, name, value);
     if (known) {
         Redraw();
     } else if (ncsCUICFoundation::PutPropertyText(name, value) == 0) {

@@ -8,6 +8,7 @@
 #include "pal/dc.h"
 #include "pal/message.h"
 #include "propids.h"
+#include "proptable.h"
 #include "zeldrawing/color.h"
 
 namespace zelcontrol {
@@ -111,20 +112,27 @@ pal::LRESULT buCTimer::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LP
     return ScriptBound::WindowProc(message, wParam, lParam);
 }
 
+PropertyTable<buCTimer> buCTimer::PropertyRows() {
+    using Row = prop::Rows<buCTimer>;
+    static const PropertyRow<buCTimer> rows[] = {
+
+        // Takes effect at the next StartTimer.
+        Row::Integer(
+            kElapse, [](buCTimer& s) { return s.m_nElapse; }, [](buCTimer& s, int v) { s.m_nElapse = v; }),
+    };
+    return rows;
+}
+
 int buCTimer::GetPropertyText(std::string_view name, std::string* out) {
     if (ncsCUICFoundation::GetPropertyText(name, out) != 0) return 1;
-    out->clear();
-    if (GetPropertyIndex(name) != kElapse) return 0;
-    *out = IntToText(m_nElapse);
-    return 1;
+    return ReadProperty(PropertyRows(), *this, name, out);
 }
 
 int buCTimer::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
-    const bool known = GetPropertyIndex(name) == kElapse;
-    if (known) m_nElapse = TextToInt(value);  // takes effect at the next StartTimer
+    const int known = WriteProperty(PropertyRows(), *this, name, value);
     Redraw();
-    return known ? 1 : 0;
+    return known;
 }
 
 const ScriptTypeBinding& buCTimer::Binding() {

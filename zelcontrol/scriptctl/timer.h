@@ -16,6 +16,7 @@ public:
     void LoadProperties(IScriptPropertyManager* properties) override;
     int GetPropertyText(std::string_view name, std::string* out) override;
     int PutPropertyText(std::string_view name, std::string_view value) override;
+    static PropertyTable<buCTimer> PropertyRows();
 
     void put_Elapse(int ms) { m_nElapse = ms; }
     int get_Elapse() const { return m_nElapse; }

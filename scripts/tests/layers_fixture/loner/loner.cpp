@@ -1,0 +1,3 @@
+#include "detail.h"
+#include "loner/loner.h"
+int LonerValue() { return kLonerDetail; }

@@ -1,0 +1,3 @@
+#include <base/base.h>
+#include "mid/mid.h"
+int MidValue() { return BaseValue() + 1; }

@@ -1,2 +1,4 @@
 #include "base/base.h"
-int BaseValue() { return 1; }
+int BaseValue() {
+    return 1;
+}

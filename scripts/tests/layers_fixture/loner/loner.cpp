@@ -1,3 +1,5 @@
-#include "detail.h"
 #include "loner/loner.h"
-int LonerValue() { return kLonerDetail; }
+#include "detail.h"
+int LonerValue() {
+    return kLonerDetail;
+}

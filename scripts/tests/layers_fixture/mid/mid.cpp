@@ -1,3 +1,5 @@
-#include <base/base.h>
 #include "mid/mid.h"
-int MidValue() { return BaseValue() + 1; }
+#include <base/base.h>
+int MidValue() {
+    return BaseValue() + 1;
+}

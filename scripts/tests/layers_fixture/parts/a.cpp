@@ -1,2 +1,4 @@
 #include "a.h"
-int PartA() { return 4; }
+int PartA() {
+    return 4;
+}

@@ -1,3 +1,5 @@
-#include "a.h"
 #include "b.h"
-int PartB() { return PartA() + 1; }
+#include "a.h"
+int PartB() {
+    return PartA() + 1;
+}

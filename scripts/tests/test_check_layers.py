@@ -16,10 +16,9 @@ FIXTURE = os.path.join(HERE, "layers_fixture")
 CHECK = os.path.join(os.path.dirname(HERE), "check_layers.py")
 
 
-def run_check(additions=None, unity=False):
-    """Copies the fixture, appends each text of `additions` to its file, configures the copy and
-    runs the check on it; returns the exit code, the finding lines and the build directory."""
-    work = tempfile.mkdtemp(prefix="layers_test_")
+def run_check(work, additions=None, unity=False):
+    """Copies the fixture into `work`, appends each text of `additions` to its file, configures
+    the copy and runs the check on it; returns the exit code and the finding lines."""
     src, build = os.path.join(work, "src"), os.path.join(work, "build")
     shutil.copytree(FIXTURE, src)
     for path, text in (additions or {}).items():
@@ -31,20 +30,22 @@ def run_check(additions=None, unity=False):
     run = subprocess.run([sys.executable, CHECK, build], capture_output=True, text=True,
                          timeout=300)
     findings = [line for line in run.stdout.splitlines() if not line.startswith("check_layers:")]
-    return run.returncode, findings, work
+    return run.returncode, findings
 
 
 class CheckLayersTest(unittest.TestCase):
-    def check(self, additions, expected, unity=False):
-        code, findings, work = run_check(additions, unity)
+    def workdir(self):
+        work = tempfile.mkdtemp(prefix="layers_test_")
         self.addCleanup(shutil.rmtree, work, True)
-        self.assertEqual((code, findings), (1, [expected]))
+        return work
+
+    def check(self, additions, expected, unity=False):
+        work = self.workdir()
+        self.assertEqual(run_check(work, additions, unity), (1, [expected]))
         return work
 
     def test_clean_tree_passes(self):
-        code, findings, work = run_check()
-        self.addCleanup(shutil.rmtree, work, True)
-        self.assertEqual((code, findings), (0, []))
+        self.assertEqual(run_check(self.workdir()), (0, []))
 
     def test_forbidden_includes_are_found(self):
         cases = [

@@ -1,0 +1,4 @@
+#include "base/base.h"
+int BaseValue() {
+    return 1;
+}

@@ -1,0 +1,5 @@
+#include "loner/loner.h"
+#include "detail.h"
+int LonerValue() {
+    return kLonerDetail;
+}

@@ -1,0 +1,4 @@
+#include "a.h"
+int PartA() {
+    return 4;
+}

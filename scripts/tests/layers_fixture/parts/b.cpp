@@ -1,0 +1,5 @@
+#include "b.h"
+#include "a.h"
+int PartB() {
+    return PartA() + 1;
+}

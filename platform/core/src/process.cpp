@@ -21,8 +21,8 @@
 #include <set>
 #include <thread>
 
-#include "pal/error.h"
 #include "pal/file_util.h"
+#include "pal/error.h"
 #include "pal/sync.h"
 
 extern char** environ;

@@ -489,6 +489,23 @@ TEST_F(HostLinkTest, SilentHostIsDroppedByTheHeartbeatWatchAndTheLinkComesBack) 
 
 // ---- Heartbeat ----
 
+// The main link keeps its heartbeat while the second link is still being set up: a host with a
+// short watch keeps the main link although the second one is refused again and again.
+TEST_F(HostLinkTest, MainLinkBeatsWhileTheSecondLinkIsNotReady) {
+    opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 1, 0);    // a beat after 20 ms of quiet
+    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 0, 100);  // the host drops after 2 s
+    ASSERT_EQ(Connect(), 1) << error_;
+    host_->Command("refuse 5 1000");
+    ASSERT_TRUE(host_->WaitFor("REFUSE code=5"));
+    const int main = host_->ConnOf("main");
+    ASSERT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 1)) << host_->Out();
+    EXPECT_NE(link_->SecondLink()->GetReady(), 1);
+    EXPECT_TRUE(host_->WaitForCount({"HB conn=" + std::to_string(main)}, 10)) << host_->Out();
+    EXPECT_EQ(host_->Count({"HBTIMEOUT conn=" + std::to_string(main)}), 0) << host_->Out();
+    EXPECT_EQ(host_->ConnOf("main"), main);
+}
+
 struct HeartbeatCase {
     int interval;
     int timeout;

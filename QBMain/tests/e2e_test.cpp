@@ -367,8 +367,7 @@ TEST_F(MainProgramEndToEnd, TickersMoveAgainAfterTheHostDropsEveryLink) {
 TEST_F(MainProgramEndToEnd, AHostStartedAgainRefusesTheSessionAndTheUserIsAsked) {
     SignOnAndWaitForTheFrame();
     KillHost(true);
-    ASSERT_TRUE(host_->WaitFor("ANSWER", 60s)) << host_->Out();
-    ASSERT_TRUE(host_->WaitFor("code=2", 60s)) << host_->Out();
+    ASSERT_TRUE(host_->WaitForCount({"VALIDATE", "result=0", "code=2 "}, 1, 60s)) << host_->Out();
     EXPECT_FALSE(host_->Saw("result=1")) << host_->Out();
     AnswerTheQuestionAndEnd();
 }
@@ -379,7 +378,11 @@ TEST_F(MainProgramEndToEnd, AHostGoneForGoodIsToldToTheScreensThenAsked) {
     setenv("QB_WEXSERVER_RECONNECT_MS", "20", 1);
     SignOnAndWaitForTheFrame();
     KillHost(false);
+    const auto lost = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitDebug("wbScreenManager event 7 0")) << Debug();
+    ASSERT_TRUE(PumpUntil([&] { return pal::FindWindow("#32770", nullptr) != 0; }, 120s)) << Debug();
+    // Not before the last of the 125 attempts, each at least 20 ms after the one before.
+    EXPECT_GE(std::chrono::steady_clock::now() - lost, 125 * 20ms);
     AnswerTheQuestionAndEnd();
     EXPECT_EQ(Debug().find("wbScreenManager event 6 1"), std::string::npos) << Debug();
 }

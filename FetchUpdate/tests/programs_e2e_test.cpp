@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 
 #include "pal/registry.h"
 #include "update/proxy_settings.h"
@@ -44,7 +46,7 @@ protected:
             pal::Process::Kill(pid);
             pal::Process::Wait(pid, 10000);
         }
-        return static_cast<std::int8_t>(pal::Process::ExitCode(pid).value_or(-100));
+        return pal::Process::ExitCode(pid).value_or(-100);
     }
 
     std::vector<std::string> FetchArgs() const {
@@ -170,6 +172,72 @@ TEST_F(ProgramsTest, AFileInUseIsPlacedByFetchPendUpdateWhichStartsTheGivenProgr
     for (const char* text :
          {"Quillbarrow Pending Upload Start", " : ok", " Execute : \"", "Quillbarrow Pending Upload End"})
         EXPECT_NE(log.find(text), std::string::npos) << text;
+}
+
+// A staged file that fails verification (a patch that does not apply, an archive that is
+// damaged or missing) shows the message; answered, the pass ends with -3 and the program ends
+// in order. Tests answer it through the unattended setting; without it the box waits.
+TEST_F(ProgramsTest, FetchUpdateEndsWithItsCodeAfterAFailedVerification) {
+    const std::string oldBytes = Pattern(20000, 5);
+    std::string newBytes = oldBytes;
+    newBytes.replace(700, 40, std::string(40, 'V'));
+    const std::string data = www_ + "/_data/v.bin/v.bin." + CrcText(newBytes);
+    struct Case {
+        const char* what;
+        bool patched;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"a damaged patch", true,
+         [&] {
+             const std::string patch = data + "." + CrcText(oldBytes) + ".dif";
+             std::string bytes = qbtest::ReadFile(patch);
+             ASSERT_GT(bytes.size(), 64u);
+             bytes.replace(32, bytes.size() - 32, std::string(bytes.size() - 32, '\x5a'));
+             qbtest::WriteFile(patch, bytes);
+         }},
+        {"a damaged archive", false, [&] { qbtest::WriteFile(data + ".bz2", "BZh9 not an archive"); }},
+        {"a missing archive", false, [&] { fs::remove(data + ".bz2"); }},
+    };
+    const std::string debug = qbtest::TempDir() + "/fetch_debug.txt";
+    setenv("QB_DEBUG_OUTPUT", debug.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const auto prepare = [&](const Case& c) {
+        master_.clear();
+        window_->Clear();
+        fs::remove(debug);
+        Install("trade", "v.bin", oldBytes);
+        // A damaged patch must be applied to the installed file; the archives are fetched whole.
+        if (!c.patched) fs::remove(down_ + "/trade/v.bin");
+        Publish("trade", "v.bin", newBytes, c.patched ? &oldBytes : nullptr);
+        c.damage();
+    };
+    setenv("QB_FETCHUPDATE_UNATTENDED", "1", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(c);
+        EXPECT_EQ(Run("FetchUpdate", FetchArgs()), -3);
+        EXPECT_EQ(Installed("trade", "v.bin"), c.patched ? oldBytes : "");
+        ASSERT_FALSE(Reports().empty());
+        EXPECT_EQ(Reports().back().value, UPD_RESULT_FAILED);
+        EXPECT_NE(qbtest::ReadFile(debug).find("FetchUpdate - Info: ERROR: Downloaded file is not verified."),
+                  std::string::npos);
+    }
+
+    // By default the box waits for a person: the pass does not end on its own.
+    unsetenv("QB_FETCHUPDATE_UNATTENDED");
+    prepare(cases[1]);
+    const pal::DWORD pid = pal::Process::Spawn(down_ + "/trade/FetchUpdate", FetchArgs());
+    ASSERT_NE(pid, 0u);
+    const auto verified = [&] {
+        return qbtest::ReadFile(Cache() + "/dnlog.txt").find("not verified") != std::string::npos;
+    };
+    EXPECT_TRUE(paltest::PumpUntil(verified, std::chrono::seconds(90)));
+    paltest::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(pal::Process::Wait(pid, 0), pal::WAIT_TIMEOUT);
+    EXPECT_TRUE(Of(Reports(), UPD_RESULT).empty());
+    pal::Process::Kill(pid);
+    pal::Process::Wait(pid, 10000);
 }
 
 }  // namespace

@@ -431,6 +431,8 @@ pal::BOOL CTransferDlg::OnInitDialog() {
         EndDialog(pal::IDOK);
         return pal::TRUE;
     }
+    give_up_ = std::make_unique<pal::Timer>([this] { Fail(); });
+    give_up_->Start(kGiveUpMs, true);
     if (direction_ == 1) {
         zeldata::StartCodeTableMonitor(this);
         step_->SetWindowText(pref->IsAutoSaveSetting() ? "Downloading User Setting..."
@@ -461,19 +463,25 @@ pal::LRESULT CTransferDlg::WindowProc(pal::UINT message, pal::WPARAM wParam, pal
             step_->SetWindowText("Uploading User Setting...");
             break;
         case 4:
+            if (give_up_) give_up_->Stop();
             EndDialog(pal::IDOK);
             break;
         case -1:
-            pal::MessageBox(m_hWnd,
-                            direction_ == 1 ? "Failed to download. Waiting time exceeded 30 seconds."
-                                            : "Failed to upload. Waiting time exceeded 30 seconds.",
-                            zelGetProductName(), pal::MB_OK);
-            EndDialog(pal::IDOK);
+            Fail();
             break;
         default:
             break;
     }
     return 0;
+}
+
+void CTransferDlg::Fail() {
+    if (give_up_) give_up_->Stop();
+    pal::MessageBox(m_hWnd,
+                    direction_ == 1 ? "Failed to download. Waiting time exceeded 30 seconds."
+                                    : "Failed to upload. Waiting time exceeded 30 seconds.",
+                    zelGetProductName(), pal::MB_OK);
+    EndDialog(pal::IDOK);
 }
 
 // ---- the about box ----------------------------------------------------------------------------

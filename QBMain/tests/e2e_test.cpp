@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -119,7 +121,8 @@ protected:
         qbtest::WriteFile(fixtures_ + "/pb/ixcr.KRX.0001.I", indexes);
         host_ = std::make_unique<wexe2e::HostSim>(
             HOSTSIM_PATH, fixtures_, trade_ + "/System Data/HostKey.pem",
-            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0"});
+            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0", "--key",
+                                     fixtures_ + "/host_key.pem"});
         ASSERT_GT(host_->Port(), 0);
 
         www_ = qbtest::MakeTempSubdir("www");
@@ -141,6 +144,7 @@ protected:
     }
 
     void TearDown() override {
+        unsetenv("QB_WEXSERVER_RECONNECT_MS");
         for (const char* name : {"QBStarter", "QBMain", "FetchUpdate", "FetchPendUpdate", "QBWexServer"})
             while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
                 pal::Process::Kill(pid);
@@ -203,6 +207,38 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Frame() != 0; }, 30s));
         // The launcher ends once the program has joined.
         ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
+    }
+
+    int Count(const std::string& text) const {
+        const std::string all = Debug();
+        int n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    // Kills the host outright; with `again`, starts it anew on the same port with the same key.
+    void KillHost(bool again) {
+        const int port = host_->Port();
+        ASSERT_EQ(::kill(static_cast<pid_t>(host_->Pid()), SIGKILL), 0);
+        ASSERT_TRUE(PumpUntil([&] { return host_->Ended(); }, 30s));
+        host_.reset();
+        if (!again) return;
+        host_ = std::make_unique<wexe2e::HostSim>(
+            HOSTSIM_PATH, fixtures_, trade_ + "/System Data/HostKey.pem",
+            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0", "--key",
+                                     fixtures_ + "/host_key.pem", "--port", std::to_string(port)});
+        ASSERT_EQ(host_->Port(), port) << host_->Out();
+    }
+    // The user answers the lost-connection question with No and confirms the close: the program
+    // ends, and the PC server after it.
+    void AnswerTheQuestionAndEnd() {
+        ASSERT_TRUE(Answer(7, 120s)) << Debug();  // IDNO
+        ASSERT_TRUE(Answer(1, 60s)) << Debug();
+        ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+        EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart")
+                      .value_or(9),
+                  0u);
+        EXPECT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBWexServer") == 0; }, 60s));
     }
 
     std::string root_, trade_, www_, fixtures_, debug_;
@@ -294,6 +330,61 @@ TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
             seen += std::to_string(p.pid) + "<-" + std::to_string(p.parent_pid) + " ";
         }
     EXPECT_EQ(launchers, 1) << seen;
+}
+
+}  // namespace
+
+namespace {
+
+// The host drops both links while it stays up: they come back under the session's MID, the
+// host still holds the subscriptions, and both tickers move again without a word to the user.
+TEST_F(MainProgramEndToEnd, TickersMoveAgainAfterTheHostDropsEveryLink) {
+    SignOnAndWaitForTheFrame();
+    ASSERT_TRUE(PumpUntil([&] { return Count("Quillbarrow ticker stcr ") >= 105; }, 30s));
+    const int stocks = Count("Quillbarrow ticker stcr ");
+    const int indexes = Count("Quillbarrow ticker ixcr ");
+    host_->Command("drop all");
+    ASSERT_TRUE(WaitDebug("wbScreenManager event 7 0")) << Debug();
+    // Both links validated again, each resuming what it had subscribed.
+    ASSERT_TRUE(host_->WaitForCount({"READY", "link=main"}, 2, 60s)) << host_->Out();
+    ASSERT_TRUE(host_->WaitForCount({"READY", "link=second"}, 2, 60s)) << host_->Out();
+    EXPECT_EQ(host_->Count({"READY", "link=second", "subjects=0"}), 1) << host_->Out();
+    ASSERT_TRUE(WaitDebug("wbScreenManager event 6 1")) << Debug();
+    host_->Command("publish stcr.KRX.000001.T");
+    host_->Command("publish ixcr.KRX.0001.I");
+    EXPECT_TRUE(PumpUntil([&] { return Count("Quillbarrow ticker stcr ") >= stocks + 105; }, 60s))
+        << Count("Quillbarrow ticker stcr ");
+    EXPECT_TRUE(PumpUntil([&] { return Count("Quillbarrow ticker ixcr ") >= indexes + 3; }, 60s))
+        << Count("Quillbarrow ticker ixcr ");
+    // Nothing was subscribed again, and nobody was asked anything.
+    EXPECT_EQ(host_->Count({"DROP"}), 2) << host_->Out();
+    EXPECT_EQ(pal::FindWindow("#32770", nullptr), 0u);
+    EXPECT_NE(Frame(), 0u);
+}
+
+// The host ends and starts again: it knows no session, refuses the reconnection with MID_WRONG,
+// and the user is asked; the program and the PC server end.
+TEST_F(MainProgramEndToEnd, AHostStartedAgainRefusesTheSessionAndTheUserIsAsked) {
+    SignOnAndWaitForTheFrame();
+    KillHost(true);
+    ASSERT_TRUE(host_->WaitForCount({"VALIDATE", "result=0", "code=2 "}, 1, 60s)) << host_->Out();
+    EXPECT_FALSE(host_->Saw("result=1")) << host_->Out();
+    AnswerTheQuestionAndEnd();
+}
+
+// The host is gone for good: the screen manager hears of the loss at once, and the question
+// comes once the PC server has given up (every attempt of the schedule, shortened here).
+TEST_F(MainProgramEndToEnd, AHostGoneForGoodIsToldToTheScreensThenAsked) {
+    setenv("QB_WEXSERVER_RECONNECT_MS", "20", 1);
+    SignOnAndWaitForTheFrame();
+    KillHost(false);
+    const auto lost = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitDebug("wbScreenManager event 7 0")) << Debug();
+    ASSERT_TRUE(PumpUntil([&] { return pal::FindWindow("#32770", nullptr) != 0; }, 120s)) << Debug();
+    // Not before the last of the 125 attempts, each at least 20 ms after the one before.
+    EXPECT_GE(std::chrono::steady_clock::now() - lost, 125 * 20ms);
+    AnswerTheQuestionAndEnd();
+    EXPECT_EQ(Debug().find("wbScreenManager event 6 1"), std::string::npos) << Debug();
 }
 
 }  // namespace

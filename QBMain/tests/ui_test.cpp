@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,8 @@
 #include "qbtest.h"
 #include "screen_menus.h"
 #include "wexmain32/wexmain32.h"
+#include "zelManage/preference.h"
+#include "zeldata/zeldata.h"
 #include "zodori.h"
 
 namespace {
@@ -231,6 +234,37 @@ TEST(Dialogs, ChangeOfSignOnChecksItsFieldsAndARefusedSignOffKeepsTheSession) {
     dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
     dialog.SendMessage(2025, 42, 8);
     EXPECT_TRUE(dialog.SignedOff());
+}
+
+// An upload that nothing answers (the settings window of zeldata is not there to send it, so
+// neither its steps nor its own watch ever report): the dialog gives up by itself with the
+// upload's failure once its generous wait is over, and not before.
+TEST(Dialogs, ATransferThatNothingEndsGivesUpWithItsFailure) {
+    paltest::GuiApp();
+    Boxes boxes;
+    pal::VirtualTime time;
+    zeldata::EndCodeTableMonitor();
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    pref->SetActive(1);
+    pref->SetAutoSaveSetting(1);
+    CTransferDlg dialog(0);
+    pal::UINT advanced = 0;
+    std::size_t boxesBeforeTheEnd = 99;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        // A dialog still waiting long after its limit is ended here, as a failure.
+        if (advanced >= 2 * CTransferDlg::kGiveUpMs) dialog.EndDialog(pal::IDCANCEL);
+        if (advanced + 1000 == CTransferDlg::kGiveUpMs) boxesBeforeTheEnd = boxes.texts.size();
+        advanced += 1000;
+        time.Advance(1000);
+    });
+    step.start(1);
+    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+    step.stop();
+    EXPECT_EQ(boxesBeforeTheEnd, 0u);
+    EXPECT_GE(advanced, CTransferDlg::kGiveUpMs);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Failed to upload. Waiting time exceeded 30 seconds.");
 }
 
 TEST(Dialogs, LogoutBodyLayout) {

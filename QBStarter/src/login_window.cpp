@@ -602,7 +602,11 @@ int CQBStarter::StartFetchUpdate() {
                                         "/hwndnotify:" + std::to_string(m_hWnd),
                                         "/filetypeext:M",
                                         "/files:"};
-    fetch_pid_ = pal::Process::Spawn(context_.launcher_folder + "/FetchUpdate", args);
+    // The launcher watches the updater's reports, not a person at its verification box: the box
+    // is answered at once, so that a failed verification ends the pass with its result.
+    pal::SpawnOptions options;
+    options.extra_env = {"QB_FETCHUPDATE_UNATTENDED=1"};
+    fetch_pid_ = pal::Process::Spawn(context_.launcher_folder + "/FetchUpdate", args, options);
     return fetch_pid_ == 0 ? 1 : 0;
 }
 

@@ -251,3 +251,26 @@ TEST_F(LauncherEndToEnd, AnUpdaterThatEndsOrFallsSilentIsGivenUpAndTheSignOnGoes
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged archive fails verification: the updater the launcher started answers its box by
+// itself and reports the failure, and the sign-on goes on without waiting for the watch.
+TEST_F(LauncherEndToEnd, AnUpdateThatFailsVerificationIsReportedAndTheSignOnGoesOn) {
+    PublishUpdate();
+    const std::string id = CrcText("a file of the new release\n");
+    qbtest::WriteFile(www_ + "/_data/notes.txt/notes.txt." + id + ".bz2", "BZh9 damaged");
+    WriteSettings({http_->port()});
+    ASSERT_NE(StartLauncher("user5", "pw"), 0u);
+    ASSERT_TRUE(WaitLog("Update failed")) << Log();
+    ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
+    EXPECT_FALSE(LogHas("FetchUpdate does not report")) << Log();
+    EXPECT_FALSE(LogHas("FetchUpdate ended without a result")) << Log();
+    EXPECT_FALSE(fs::exists(trade_ + "/notes.txt"));
+    ASSERT_TRUE(NoLauncherLeft());
+    qbtest::WriteFile(trade_ + "/qbmain_stop", "");
+    while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))
+        pal::Process::Wait(pid, 5000);
+}
+
+}  // namespace

@@ -355,10 +355,11 @@ inline int ReceivedFrameLength(const void* frame) {
     return GetBE16(static_cast<const std::uint8_t*>(frame) + 2);
 }
 
-// Copies a subject into a 32-byte field, zero-padded; a longer subject is cut to 31 characters.
+// Copies a subject into a 32-byte field, zero-padded; a subject of 32 characters fills the field
+// without a terminating zero, a longer one is cut to 32.
 inline void SetSubject(char (&field)[SUBJECT_LEN], const char* subject) {
     std::memset(field, 0, SUBJECT_LEN);
-    const std::size_t n = std::min<std::size_t>(std::strlen(subject), SUBJECT_LEN - 1);
+    const std::size_t n = std::min<std::size_t>(std::strlen(subject), SUBJECT_LEN);
     std::memcpy(field, subject, n);
 }
 // Subject of a 32-byte field (zero-terminated when shorter than 32 characters).

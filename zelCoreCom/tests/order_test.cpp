@@ -268,7 +268,7 @@ TEST_F(OrderTest, NoPinOrPasswordReachesAnyOutput) {
     Layout answer(230);
     answer.Text(101, "1234567").I32(125, 1);
     WriteReplies(kService, {{answer.Bytes()}});
-    WriteReplies("acc.bpm.blnbdwn.selaccdpchprvcl",
+    WriteReplies("acc.bpm.blnbdwn.selaccdpchprvclc",
                  {{std::string(1201, '0')}, {"", false, "00100 wrong password"}});
     Connect(false);
     SignOnCustomer();

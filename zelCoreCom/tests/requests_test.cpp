@@ -21,8 +21,8 @@ int Send(ICoreComm* object, const std::string& params, pal::HWND wnd) {
 // (18 digits in 64 bits, a sign, all zeros), a host error gives its text, and the parameter rules
 // decide what is sent.
 TEST_F(RoadTest, DepositQuerySendsItsBlockAndReadsItsDigitTexts) {
-    // The host sees the 32-character service name cut to the 31 characters of its subject field.
-    constexpr char kService[] = "acc.bpm.blnbdwn.selaccdpchprvcl";
+    // The 32-character service name fills the host's subject field whole.
+    constexpr char kService[] = "acc.bpm.blnbdwn.selaccdpchprvclc";
     Layout reply(zelCoreCom::YESUGUM_REPLY_LEN, ' ');
     reply.Text(50, "000000000000012345")
         .Text(68, "000000000000000000")

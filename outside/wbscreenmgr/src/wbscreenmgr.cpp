@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "pal/debug.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
 #include "zelcore/zelcore.h"
@@ -86,7 +88,11 @@ public:
         started_ = false;
     }
 
-    void OnEvent(pal::WPARAM wParam, pal::LPARAM lParam) override { events_.emplace_back(wParam, lParam); }
+    void OnEvent(pal::WPARAM wParam, pal::LPARAM lParam) override {
+        events_.emplace_back(wParam, lParam);
+        pal::OutputDebugString("wbScreenManager event " + std::to_string(wParam) + " " +
+                               std::to_string(lParam));
+    }
 
     void OnPreferenceChanged(pal::WPARAM, pal::LPARAM) override {
         Prune();

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -62,9 +63,11 @@ DWORD ErrorFromErrno(int err) {
     }
 }
 
+// The code a program gave exit() or main's return arrives as its low 8 bits; it is read back
+// signed, so that -2 reads -2 as the program wrote it (codes of 128 to 255 read as -128 to -1).
 // A killed process reports 128 + signal, as shells do.
 int ExitCodeFromStatus(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFEXITED(status)) return static_cast<std::int8_t>(static_cast<std::uint8_t>(WEXITSTATUS(status)));
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }

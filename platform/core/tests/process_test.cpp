@@ -46,6 +46,18 @@ TEST(ProcessTest, SpawnWaitAndExitCode) {
     EXPECT_FALSE(Process::Info(quick).has_value());
 }
 
+// A code reads back as the child gave it: negative codes, which travel as their low 8 bits,
+// keep their sign, as the update programs' -1 to -3 must.
+TEST(ProcessTest, NegativeExitCodesReadAsGiven) {
+    for (const int code : {-1, -2, -3, -128, 127}) {
+        SCOPED_TRACE(code);
+        const DWORD pid = Process::Spawn(Child(), {"exit", std::to_string(code)});
+        ASSERT_NE(pid, 0u);
+        ASSERT_EQ(Process::Wait(pid, 30000), pal::WAIT_OBJECT_0);
+        EXPECT_EQ(Process::ExitCode(pid), code);
+    }
+}
+
 TEST(ProcessTest, KillEndsARunningChild) {
     DWORD pid = Process::Spawn(Child(), {"sleep", "600000"});
     ChildGuard guard{pid};

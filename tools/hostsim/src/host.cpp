@@ -455,12 +455,16 @@ void Host::HandleAnswer(Conn& c, std::span<const std::uint8_t> f) {
         c.mid = mid;
         SendValidate(c, 1, mid, MID_ALLOC);
     } else {
-        std::uint16_t code = MID_ALLOC;
         const auto it = sessions_.find(mid);
-        if (purpose == 'R' && it != sessions_.end() && it->second->key == k) {
-            c.mid = mid;  // reconnection to a session that is still known
+        if (purpose == 'R') {
+            // A reconnection resumes a session this host still knows, its subscriptions with it;
+            // a MID it does not know (a host started again knows none) is refused.
+            if (it == sessions_.end() || it->second->key != k) {
+                SendValidate(c, 0, mid, MID_WRONG);
+                return;
+            }
+            c.mid = mid;
         } else {
-            if (purpose == 'R') code = MID_WRONG;  // unknown session: a new MID
             auto s = std::make_unique<Session>();
             s->mid = nextMid_++;
             s->key = k;
@@ -473,10 +477,11 @@ void Host::HandleAnswer(Conn& c, std::span<const std::uint8_t> f) {
             sessions_[s->mid] = std::move(s);
         }
         c.role = Role::Main;
-        SendValidate(c, 1, c.mid, code);
+        SendValidate(c, 1, c.mid, MID_ALLOC);
     }
     Send(c, {0, 0, 0, 5, FRAME_READY});
-    Log("READY " + conn + " link=" + RoleName(static_cast<int>(c.role)) + " mid=" + std::to_string(c.mid));
+    Log("READY " + conn + " link=" + RoleName(static_cast<int>(c.role)) + " mid=" + std::to_string(c.mid) +
+        " subjects=" + std::to_string(SubjectsOf(c) ? SubjectsOf(c)->size() : 0));
 }
 
 // ---- Requests and replies ----
@@ -681,13 +686,13 @@ void Host::HandleList(Conn& c, std::span<const std::uint8_t> f) {
 
 void Host::Subscribe(Conn& c, const std::string& subject, const char* how) {
     Log("SB conn=" + std::to_string(c.id) + " subject=" + subject + " " + how);
-    c.subjects.insert(subject);
+    if (std::set<std::string>* subjects = SubjectsOf(c)) subjects->insert(subject);
     PublishStream(c.id, subject, 0);
 }
 
 void Host::Cancel(Conn& c, const std::string& subject, const char* how) {
     Log("SBC conn=" + std::to_string(c.id) + " subject=" + subject + " " + how);
-    c.subjects.erase(subject);
+    if (std::set<std::string>* subjects = SubjectsOf(c)) subjects->erase(subject);
 }
 
 std::vector<std::uint8_t> Host::PublicationFrame(Conn& c, const std::string& subject,
@@ -704,9 +709,16 @@ std::vector<std::uint8_t> Host::PublicationFrame(Conn& c, const std::string& sub
 
 // A subject reaches a link subscribed to it or to a pattern with "*" components that matches
 // it, as the PC server fans publications out.
+std::set<std::string>* Host::SubjectsOf(const Conn& c) {
+    Session* s = SessionOf(c);
+    return s == nullptr ? nullptr : &s->subjects[c.role == Role::Main ? 0 : 1];
+}
+
 bool Host::Reaches(const Conn& c, const std::string& subject) {
+    const std::set<std::string>* subjects = SubjectsOf(c);
+    if (subjects == nullptr) return false;
     for (const std::string& pattern : wexlink::SubjectPatterns(subject))
-        if (c.subjects.count(pattern) != 0) return true;
+        if (subjects->count(pattern) != 0) return true;
     return false;
 }
 

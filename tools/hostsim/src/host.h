@@ -63,6 +63,9 @@ private:
         std::uint32_t hbInterval = 0;
         std::uint32_t hbTimeout = 0;
         bool hbSet = false;
+        // The subscriptions of the session's main and second link: they outlive a connection,
+        // so a reconnection under the session's MID finds them as the host keeps them.
+        std::array<std::set<std::string>, 2> subjects;
     };
 
     struct Conn {
@@ -76,7 +79,6 @@ private:
         bool closed = false;
         qint64 lastRecv = 0, lastSend = 0;
         std::uint16_t pbSeq = 0;
-        std::set<std::string> subjects;
     };
 
     void OnNewConnection();
@@ -99,7 +101,9 @@ private:
                    bool compressed = false, bool continues = false, bool uncapped = false);
     // The session-record fields and secret-field pairs of a request body, for its event line.
     static std::string SessionFields(const std::vector<std::uint8_t>& body);
-    static bool Reaches(const Conn& c, const std::string& subject);
+    // The subscriptions of a link: its session's, for the link's role; null before validation.
+    std::set<std::string>* SubjectsOf(const Conn& c);
+    bool Reaches(const Conn& c, const std::string& subject);
     void PublishStream(int connId, const std::string& subject, std::size_t from);
     // One publication frame of `data` on the link, its sequence number taken from the link.
     std::vector<std::uint8_t> PublicationFrame(Conn& c, const std::string& subject, const std::string& data);

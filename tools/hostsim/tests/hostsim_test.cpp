@@ -784,6 +784,104 @@ TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {
     EXPECT_EQ(PbSubject(*after), "demo.tick");
 }
 
+// Subscriptions belong to the session: both links, dropped by the host's own command, come back
+// under the session's MID and get the publications of what they had subscribed, without
+// subscribing again. A host that does not know the MID (one started again) refuses it.
+TEST(HostSim, ReconnectionUnderItsMidResumesTheSessionsSubscriptions) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    Client main;
+    Session s;
+    ASSERT_TRUE(Login(main, host.Port(), s));
+    Client second;
+    ASSERT_TRUE(second.Connect(host.Port()));
+    ASSERT_TRUE(second.ReadChallenge());
+    second.Answer('I', 'S', s.mid, s.trustKey);
+    ASSERT_TRUE(second.Next(FRAME_READY));
+
+    Bytes sb = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
+    PutBE32(&sb[7], 10);
+    main.Send(sb);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(main.Next(FRAME_PUBLICATION)) << i;
+    second.Send(ListFrame(s, MSLIST_SUBJECT, {{LIST_ITEM_SUBSCRIBE, "demo.*.*.123456789"}}));
+    ASSERT_TRUE(host.WaitLine({"SB", "subject=demo.*.*.123456789"}));
+
+    host.Command("drop all");
+    ASSERT_TRUE(main.WaitClosed());
+    ASSERT_TRUE(second.WaitClosed());
+
+    Client main2;
+    ASSERT_TRUE(main2.Connect(host.Port()));
+    ASSERT_TRUE(main2.ReadChallenge());
+    main2.Answer('A', 'R', s.mid, s.trustKey);
+    auto v = main2.ReadValidation();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->result, 1);
+    EXPECT_EQ(v->mid, s.mid);
+    ASSERT_TRUE(main2.Next(FRAME_READY));
+    Client second2;
+    ASSERT_TRUE(second2.Connect(host.Port()));
+    ASSERT_TRUE(second2.ReadChallenge());
+    second2.Answer('I', 'R', s.mid, s.trustKey);
+    ASSERT_TRUE(second2.Next(FRAME_READY));
+    EXPECT_TRUE(host.WaitLine({"READY", "link=main", "subjects=1"}));
+    EXPECT_TRUE(host.WaitLine({"READY", "link=second", "subjects=1"}));
+
+    // Each link gets its own subscriptions' publications, and only those.
+    host.Command("publish demo.tick");
+    host.Command("publish demo.fill.7.123456789");
+    for (int i = 1; i <= 3; ++i) {
+        auto pb = main2.Next(FRAME_PUBLICATION);
+        ASSERT_TRUE(pb) << i;
+        EXPECT_EQ(PbData(*pb), "tick " + std::to_string(i));
+    }
+    auto fill = second2.Next(FRAME_PUBLICATION);
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(PbSubject(*fill), "demo.fill.7.123456789");
+    main2.Pump(50);
+    second2.Pump(50);
+    for (const Bytes& f : main2.Frames())
+        EXPECT_NE(f[4], FRAME_PUBLICATION) << PbSubject(f);
+    for (const Bytes& f : second2.Frames())
+        EXPECT_NE(f[4], FRAME_PUBLICATION) << PbSubject(f);
+
+    // A cancel ends the resumed subscription; a session of its own is not reached.
+    Bytes sbc = Header(DM_SBC_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
+    main2.Send(sbc);
+    ASSERT_TRUE(host.WaitLine({"SBC", "subject=demo.tick"}));
+    Client other;
+    Session o;
+    ASSERT_TRUE(Login(other, host.Port(), o));
+    EXPECT_NE(o.mid, s.mid);
+    EXPECT_TRUE(host.WaitLine({"READY", "mid=" + std::to_string(o.mid), "subjects=0"}));
+    host.Command("publish demo.tick");
+    host.Command("publish demo.fill.7.123456789");
+    ASSERT_TRUE(second2.Next(FRAME_PUBLICATION));  // the later command has been handled
+    main2.Pump(50);
+    other.Pump(50);
+    for (Client* c : {&main2, &other})
+        for (const Bytes& f : c->Frames())
+            EXPECT_NE(f[4], FRAME_PUBLICATION) << PbSubject(f);
+
+    // The same reconnection at a host started again: MID_WRONG, result 0, no session.
+    HostProc fresh({"--key", QString::fromStdString(qbtest::MakeTempSubdir("fresh") + "/key.pem")});
+    ASSERT_TRUE(fresh.Started());
+    Client late;
+    ASSERT_TRUE(late.Connect(fresh.Port()));
+    ASSERT_TRUE(late.ReadChallenge());
+    const Bytes freshTrust = EncryptTrustKey(late.Pem(), s.key);
+    late.Answer('A', 'R', s.mid, freshTrust);
+    v = late.ReadValidation();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->result, 0);
+    EXPECT_EQ(v->code, MID_WRONG);
+    EXPECT_TRUE(fresh.WaitLine({"VALIDATE", "result=0", "code=2"}));
+    late.Pump(50);
+    for (const Bytes& f : late.Frames())
+        EXPECT_NE(f[4], FRAME_READY);
+}
+
 TEST(HostSim, PaceSendsStampedRecordsAtItsRateToSubscribedLinks) {
     HostProc host;
     ASSERT_TRUE(host.Started());

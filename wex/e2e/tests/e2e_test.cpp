@@ -18,6 +18,7 @@
 #include "pal/com.h"
 #include "pal/message.h"
 #include "pal/process.h"
+#include "pal/registry.h"
 #include "pal/sync.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
@@ -433,6 +434,44 @@ TEST_F(EndToEnd, AKilledServerIsNoticedAndReplaced) {
     EXPECT_NE(fresh, 0u);
     EXPECT_NE(fresh, dead);
     EXPECT_EQ(Ask("demo.echo", "again").data, "again");
+    paltest::PumpFor(100ms);
+    EXPECT_EQ(app.Count(killed), 1u);
+}
+
+// The host link is lost for good, then the server dies: the application hears of both, the
+// server's end too, once; WexMainStart then connects again through a new server rather than
+// answer 1 for a connection that is gone.
+TEST_F(EndToEnd, AServerEndAfterALostLinkIsToldAndWexMainStartConnectsAgain) {
+    Connect();
+    paltest::RecorderTarget app("App", "app");
+    WexSetAppWnd(app.hwnd());
+    const pal::UINT killed = pal::RegisterWindowMessage("MSG_WEXSERVERKILL");
+    const pal::UINT lost = pal::RegisterWindowMessage("DISCONNECT_TCPMSG");
+    // The reconnection is refused with SERVER_INIT: the link gives up and tells the client.
+    host_->Command("refuse 5 1");
+    host_->Command("drop main");
+    ASSERT_TRUE(app.WaitFor(lost, 1, kLong)) << host_->Out();
+    EXPECT_EQ(app.Count(killed), 0u);
+
+    const pal::DWORD dead = serverPid_;
+    ASSERT_TRUE(pal::Process::Kill(dead));
+    ASSERT_EQ(pal::Process::Wait(dead, 10000), pal::WAIT_OBJECT_0);
+    ASSERT_TRUE(app.WaitFor(killed, 1, kLong));
+    EXPECT_EQ(app.MessagesOf(killed).front().wParam, 1u);  // the server process is gone
+    EXPECT_EQ(IsConnected(), 0);
+
+    pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System", "ncConnKey",
+                             kKey);
+    ASSERT_EQ(WexMainStart(), 1);
+    EXPECT_EQ(IsConnected(), 1);
+    serverPid_ = 0;
+    const pal::DWORD fresh = ServerPid();
+    EXPECT_NE(fresh, 0u);
+    EXPECT_NE(fresh, dead);
+    EXPECT_EQ(Ask("demo.echo", "again").data, "again");
+    // Connected, it answers 1 at once and connects nothing more.
+    EXPECT_EQ(WexMainStart(), 1);
+    EXPECT_EQ(host_->Count({"ANSWER", "sess=A", "purpose=S"}), 2) << host_->Out();
     paltest::PumpFor(100ms);
     EXPECT_EQ(app.Count(killed), 1u);
 }

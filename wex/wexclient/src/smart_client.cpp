@@ -426,6 +426,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
     }
     m_signOnRecords.assign(1, m_signOnRp);
     m_bLinkClosed = false;
+    m_bServerEndPosted = false;
     // The server's end is noticed at once, not only by the queue's periodic check.
     if (m_lServerPid > 0 && static_cast<pal::DWORD>(m_lServerPid) != pal::Process::CurrentId())
         m_pServerWatch =
@@ -457,8 +458,10 @@ pal::HRESULT CSmartClient::Close() {
     return result;
 }
 
-void CSmartClient::PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* pszTrace) {
-    if (m_bLinkClosed) return;
+void CSmartClient::PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* pszTrace, bool bServerEnd) {
+    // A link reported lost already says nothing more, except that its server has ended, once.
+    if (m_bLinkClosed && !(bServerEnd && !m_bServerEndPosted)) return;
+    if (bServerEnd) m_bServerEndPosted = true;
     if (m_hAppWnd != 0 && pal::IsWindow(m_hAppWnd)) {
         if (pal::PostMessage(m_hAppWnd, msg, wParam, 0))
             ZLOG_TRACE(ZELLOG_TAG_CLND, "PostMessage Succeeded! - %s", pszTrace);
@@ -478,7 +481,7 @@ void CSmartClient::OnServerDead(std::int32_t /*lValue*/) {
     m_pServerWatch.reset();
     m_qclient.CloseMaps();
     m_rq.FailAllWaiting();
-    PostNotice(WexServerKillMessage(), 1, "MSG_WEXSERVERKILL");
+    PostNotice(WexServerKillMessage(), 1, "MSG_WEXSERVERKILL", true);
 }
 
 void CSmartClient::OnServerGone() {
@@ -498,7 +501,7 @@ void CSmartClient::DisconnectProcess() {
         m_bServerLive = false;
         ZLOG_ERR0(ZELLOG_TAG_CLND, "WexServer is dead.");
     }
-    PostNotice(msg, 0, "_DisconnectProcess");
+    PostNotice(msg, 0, "_DisconnectProcess", msg == WexServerKillMessage());
     m_bLinkClosed = true;
 }
 

@@ -82,7 +82,14 @@ int ConnectWith(const std::string& serverKey) {
 using namespace wexmain;
 
 QB_EXPORT_C int WexMainStart() {
-    if (g_holder) return 1;
+    // A started API answers 1 at once, unless the client it holds is no longer connected (its
+    // server ended): then it connects again, as ConnectPCWex does, starting a new server.
+    if (g_holder) {
+        bool connected = false;
+        if (!Client() || !IsClientConnected(&connected) || connected) return 1;
+        if (g_project.empty()) return 1;
+        return ConnectWith(ReadLaunchKey());
+    }
     g_holder = std::make_unique<Holder>();
     const std::string ini = std::string(GetRawSystemPath(1)) + "/openbeta.ini";
     g_holder->rqrp = pal::Profile::GetInt("LOG", "RQRP", 0, ini.c_str()) > 0 ? 1 : 0;

@@ -4,7 +4,8 @@
 //   QBWexServer -Embedding        (as COM starts it)
 // The delays of the shut-down can be shortened through the environment (tests):
 // QB_WEXSERVER_SHUTDOWN_MS (after the last outside reference, 5000) and QB_WEXSERVER_EXIT_MS
-// (timer 1 of the command window, 3000).
+// (timer 1 of the command window, 3000), and the gap before each reconnection attempt of the
+// host links through QB_WEXSERVER_RECONNECT_MS (in place of 2000 and 10000).
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     com::SetClientReferenceHandler([&module](LONG count) { module.SetClientReferences(count); });
 
     wexsvr::ServerConfig config;
-    config.linkFactory = wexsvr::ServerHostLinkFactory();
+    config.linkFactory = wexsvr::ServerHostLinkFactory(DelayFromEnv("QB_WEXSERVER_RECONNECT_MS", 0));
     config.exitDelayMs = DelayFromEnv("QB_WEXSERVER_EXIT_MS", wexsvr::EXIT_DELAY_MS);
     config.module = &module;
     const bool trayIcon =

@@ -8,11 +8,12 @@
 
 namespace wexsvr {
 
-HostLinkFactory ServerHostLinkFactory() {
-    return [] {
+HostLinkFactory ServerHostLinkFactory(std::uint32_t reconnectMs) {
+    return [reconnectMs] {
         // The link asks for the projects of the links other than itself.
         auto self = std::make_shared<const IHostLink*>(nullptr);
         HostLinkOptions options;
+        if (reconnectMs != 0) options.reconnectShortMs = options.reconnectLongMs = reconnectMs;
         options.clientClosed = [](pal::DWORD cookie) {
             if (CWexSocket* socket = CWexSocket::Instance()) socket->PostClientCleanup(cookie);
         };

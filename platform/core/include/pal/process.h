@@ -37,7 +37,9 @@ public:
     // Waits for the end of a process (a child or any other process of the user).
     // Returns WAIT_OBJECT_0 or WAIT_TIMEOUT (pal/sync.h values), WAIT_FAILED on error.
     static DWORD Wait(DWORD pid, DWORD timeout_ms);
-    // Exit code of an ended child that Wait reaped; nullopt otherwise.
+    // Exit code of an ended child that Wait reaped; nullopt otherwise. The code reads as the
+    // child gave it within a signed byte (a return of -2 reads -2); a child ended by a signal
+    // reads 128 + the signal.
     static std::optional<int> ExitCode(DWORD pid);
     static bool IsAlive(DWORD pid);
     static bool Kill(DWORD pid, int exit_signal = 9);

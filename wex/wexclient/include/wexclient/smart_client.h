@@ -247,7 +247,8 @@ private:
     bool ServerLive() const { return m_pServer != nullptr && m_bServerLive; }
     void LinkReset();
     void FailConnect();
-    void PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* pszTrace);
+    // `bServerEnd`: the notice tells that the server process ended (MSG_WEXSERVERKILL).
+    void PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* pszTrace, bool bServerEnd = false);
     pal::HRESULT ExchangeData(pal::ULONG_PTR dwData, std::int32_t key, const wexsvr::ShareVar& v1,
                               const wexsvr::ShareVar& v2);
     pal::HRESULT ForwardGetData(std::int32_t key, wexsvr::ShareVar* pVal1, wexsvr::ShareVar* pVal2);
@@ -281,6 +282,7 @@ private:
     std::string m_strServerKey;
     std::int32_t m_lServerPid = 0;
     bool m_bLinkClosed = true;
+    bool m_bServerEndPosted = false;  // MSG_WEXSERVERKILL went out for this connection
     bool m_bServerLive = false;
     std::unique_ptr<CServerWatch> m_pServerWatch;  // while connected to a server process
     std::string m_strLastError;

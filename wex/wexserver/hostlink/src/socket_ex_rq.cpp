@@ -21,16 +21,16 @@ std::string SubjectText(const char* field) {
     return std::string(field, SubjectLength(field));
 }
 
-bool IsLocalSubject(const std::string& s) {
-    return s.compare(0, 8, "pclocal.") == 0 || s.find("pclocalpb.") != std::string::npos;
-}
-
 void PadField(char* field, std::size_t size, const std::string& text, char pad) {
     std::memset(field, pad, size);
     std::memcpy(field, text.data(), std::min(size, text.size()));
 }
 
 }  // namespace
+
+bool CSocketEx::IsLocalSubject(const std::string& s) {
+    return s.compare(0, 8, "pclocal.") == 0 || s.find("pclocalpb.") != std::string::npos;
+}
 
 std::int32_t CSocketEx::QueueSend(const void* pBlock, std::int32_t lLength) {
     // Until the host has set the session up, frames wait behind the handshake.

@@ -54,7 +54,8 @@ int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* p
             key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
         if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
         if (key == 0) return 1;
-        (m_SB.IsListed(subject) ? m_ListA : m_ListB).push_back(MakeItem(LIST_ITEM_SUBSCRIBE, subject));
+        if (!IsLocalSubject(subject))
+            (m_SB.IsListed(subject) ? m_ListA : m_ListB).push_back(MakeItem(LIST_ITEM_SUBSCRIBE, subject));
     }
     AfterSubscription();
     if (!m_ListA.empty() || !m_ListB.empty()) RestartListTimer();
@@ -75,7 +76,7 @@ int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, i
         key = m_SB.ReleaseSbKey(dwCookie, subject, nullptr);
         if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
         if (key == 0) return 1;
-        m_ListB.push_back(MakeItem(LIST_ITEM_CANCEL, subject));
+        if (!IsLocalSubject(subject)) m_ListB.push_back(MakeItem(LIST_ITEM_CANCEL, subject));
     }
     AfterSubscription();
     if (!m_ListA.empty() || !m_ListB.empty()) RestartListTimer();

@@ -239,6 +239,63 @@ TEST_F(HostLinkTest, RequestReachesHostAndContinuedReplyLandsInClientQueue) {
     EXPECT_EQ(link_->RequestTable().GetCount(), 0u);
 }
 
+// A subject fills the 32 bytes of the header's subject field whole; only a longer one is cut.
+TEST_F(HostLinkTest, ASubjectThatFitsItsFieldReachesTheHostWhole) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    const std::string name32 = "acc.bpm.blnbdwn.selaccdpchprvclc";
+    ASSERT_EQ(name32.size(), 32u);
+    const struct {
+        std::string sent, seen;
+    } cases[] = {{name32.substr(0, 31), name32.substr(0, 31)}, {name32, name32}, {name32 + "xyz", name32}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const int slot = StoreRequest("data");
+        ASSERT_GE(slot, 0);
+        ASSERT_GE(link_->SendRQ(cookie_, 1, 0, slot, 40 + n, c.sent, 0, 20, 1), 10);
+        ++n;
+        ASSERT_TRUE(host_->WaitFor("inx=" + std::to_string(40 + n - 1) + " ")) << host_->Out();
+        EXPECT_EQ(
+            host_->Count({"RQ conn=", "subject=" + c.seen + " ", "inx=" + std::to_string(40 + n - 1) + " "}),
+            1)
+            << host_->Out();
+        // The reply names the request's subject as the host gave it back.
+        const auto replies = TakeReplies(1);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(std::string(replies[0].szSubject, strnlen(replies[0].szSubject, 32)), c.seen);
+    }
+}
+
+// Local subjects stay on the machine in every frame form: single subscriptions and cancels, and
+// the items of the subscription lists.
+TEST_F(HostLinkTest, LocalSubjectsNeverReachTheHost) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
+    int flag = 0;
+    const std::vector<std::string> local = {"pclocal.reconnect", "pclocalpb.destroyall", "abc.pclocalpb.x",
+                                            "pclocal.system"};
+    for (const std::string& s : local) {
+        ASSERT_EQ(link_->SendSB(cookie_, s, &flag), 1);
+        EXPECT_EQ(flag, 1) << s;
+    }
+    ASSERT_EQ(link_->SendSB(cookie_, "lst.one", &flag), 1);
+    ASSERT_EQ(link_->SendSB(cookie_, "demo.one", &flag), 1);
+    EXPECT_TRUE(host_->WaitFor("subject=list.subject items=1"));
+    EXPECT_TRUE(host_->WaitFor("subject=mslist.subject items=1"));
+    for (const std::string& s : local)
+        ASSERT_EQ(link_->SendSBClear(cookie_, s, &flag), 1);
+    ASSERT_EQ(link_->SendSBClear(cookie_, "demo.one", &flag), 1);
+    EXPECT_TRUE(host_->WaitFor("SBC conn="));
+    EXPECT_TRUE(host_->WaitForCount({"LIST", "subject=mslist.subject", "items=1"}, 2));
+    // A burst of local subjects fills no list at all.
+    for (int i = 0; i < 25; ++i)
+        ASSERT_EQ(link_->SendSB(cookie_, "pclocal.n" + std::to_string(i), &flag), 1);
+    EXPECT_EQ(link_->ListSize(1) + link_->ListSize(2), 0u);
+    host_->Read();
+    EXPECT_EQ(host_->Out().find("pclocal"), std::string::npos) << host_->Out();
+    EXPECT_EQ(host_->Count({"LIST conn="}), 3) << host_->Out();
+}
+
 TEST_F(HostLinkTest, EncipheredRequestIsEchoedBackInClear) {
     std::ofstream(opt_.cipherListPath) << "demo.*\n";
     ASSERT_EQ(Connect(), 1) << error_;
@@ -431,6 +488,23 @@ TEST_F(HostLinkTest, SilentHostIsDroppedByTheHeartbeatWatchAndTheLinkComesBack) 
 }
 
 // ---- Heartbeat ----
+
+// The main link keeps its heartbeat while the second link is still being set up: a host with a
+// short watch keeps the main link although the second one is refused again and again.
+TEST_F(HostLinkTest, MainLinkBeatsWhileTheSecondLinkIsNotReady) {
+    opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 1, 0);    // a beat after 20 ms of quiet
+    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 0, 100);  // the host drops after 2 s
+    ASSERT_EQ(Connect(), 1) << error_;
+    host_->Command("refuse 5 1000");
+    ASSERT_TRUE(host_->WaitFor("REFUSE code=5"));
+    const int main = host_->ConnOf("main");
+    ASSERT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 1)) << host_->Out();
+    EXPECT_NE(link_->SecondLink()->GetReady(), 1);
+    EXPECT_TRUE(host_->WaitForCount({"HB conn=" + std::to_string(main)}, 10)) << host_->Out();
+    EXPECT_EQ(host_->Count({"HBTIMEOUT conn=" + std::to_string(main)}), 0) << host_->Out();
+    EXPECT_EQ(host_->ConnOf("main"), main);
+}
 
 struct HeartbeatCase {
     int interval;

@@ -73,6 +73,9 @@ public:
     std::int32_t SendFrame(std::uint8_t* pMessage);
     std::int32_t QueueSend(const void* pBlock, std::int32_t lLength);
     static void HeaderToWire(void* pMessage) { wexlink::SwapRqHeader(pMessage); }
+    // Local subjects ("pclocal." at the start, "pclocalpb." anywhere) never reach the host, in
+    // no frame form: single frames, list items or cancels.
+    static bool IsLocalSubject(const std::string& subject);
     // Expand a received frame of `len` bytes into its queue-header form.
 
     // ---- Reply and publication paths (also of the second link) ----

@@ -24,6 +24,7 @@
 
 #include "content_builders.h"
 #include "login_window.h"
+#include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
@@ -134,8 +135,14 @@ std::string LatestPng(const std::string& folder) {
 
 int Demo(const std::string& out) {
     const std::string built = DEMO_TRADE_DIR;
-    const std::string root =
-        QDir::tempPath().toStdString() + "/qbmain-demo-" + std::to_string(pal::Process::CurrentId());
+    // A folder of a unique name that only this user can enter: it holds the staged programs, the
+    // host's key, the fixtures and the logs.
+    const pal::PrivateTempFolder folder("qbmain-demo-", QDir::tempPath().toStdString());
+    const std::string root = folder.Path();
+    if (root.empty()) {
+        std::fprintf(stderr, "qbmain_demo: no temporary folder can be made\n");
+        return 1;
+    }
     wexe2e::StageServer(root, built + "/QBWexServer");
     const std::string trade = root + "/trade";
     for (const char* file : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so",
@@ -261,8 +268,6 @@ int Demo(const std::string& out) {
             pal::Process::Wait(pid, 5000);
         }
     if (shot.empty()) std::fprintf(stderr, "%s\n", Read(log).c_str());
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return shot.empty() ? 1 : 0;
 }
 

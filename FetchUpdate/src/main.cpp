@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pal/debug.h"
+#include "pal/file_util.h"
 #include "pal/msgbox.h"
 #include "switches.h"
 #include "update/dn_client.h"
@@ -25,6 +26,7 @@ void ShowMessage(const std::string& text, const std::string& caption) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pal::KeepNewFilesPrivate();
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';

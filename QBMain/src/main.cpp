@@ -10,6 +10,7 @@
 
 #include "main_frame.h"
 #include "pal/debug.h"
+#include "pal/file_util.h"
 #include "pim_app.h"
 
 namespace {
@@ -36,6 +37,7 @@ void InstallHandlers() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pal::KeepNewFilesPrivate();
     InstallHandlers();
     QApplication app(argc, argv);
     std::string line;

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "pal/file_util.h"
 #include "pal/process.h"
 #include "starter_app.h"
 #include "starter_services.h"
 
 int main(int argc, char** argv) {
+    pal::KeepNewFilesPrivate();
     qbstarter::InstallCrashFilter();
     QApplication app(argc, argv);
     std::string line;

@@ -158,6 +158,10 @@ void FileLock::Unlock() {
 
 namespace pal {
 
+void KeepNewFilesPrivate() {
+    ::umask(077);
+}
+
 std::string PrivateTempDir() {
     const std::string runtime = RuntimeDir();
     if (runtime.empty()) return {};

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "pal/com.h"
+#include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/paths.h"
 #include "server_links.h"
@@ -51,6 +52,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepNewFilesPrivate();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (const com::ServerSwitch which = com::ParseServerSwitch(args); which != com::ServerSwitch::None)
         return SUCCEEDED(com::ApplyServerSwitch(which, {wexsvr::WexSocketClassInfo(ProgramFilePath())})) ? 0

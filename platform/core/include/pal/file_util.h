@@ -22,6 +22,11 @@ QB_EXPORT std::optional<std::string> ReadWholeFile(const std::string& path, stru
 QB_EXPORT bool AtomicWriteFile(const std::string& path, const std::string& data, mode_t mode,
                                bool force_mode = false);
 
+// From now on the files and folders this process makes are its user's alone (0600 and 0700 where
+// they ask for the usual 0666 and 0777): the user folder, the logs and the traces hold account
+// numbers and orders. Each program calls it once where it starts.
+QB_EXPORT void KeepNewFilesPrivate();
+
 // The user's own folder for temporary files: "tmp" in the runtime folder, mode 0700. Empty when it
 // cannot be made.
 QB_EXPORT std::string PrivateTempDir();

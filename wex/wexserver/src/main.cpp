@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "pal/com.h"
+#include "pal/end_signals.h"
 #include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/paths.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
         app = std::make_unique<QApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
+    // An ending signal ends the loop, and the server closes as after its last client.
+    CloseOnEndSignals([](int) { PostQuitMessage(0); });
     CoInitialize();
     wexshare::RegisterIWexSocketMarshaler();
 

@@ -274,6 +274,17 @@ int Demo(const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf(
+            "Usage: qbmain_demo [PICTURE_FOLDER]\n"
+            "Runs the system on this machine (local host, download server, launcher, main program)\n"
+            "and saves pictures of the login window and the main frame (default: demo-pictures).\n");
+        return 0;
+    }
+    if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "qbmain_demo: unknown option %s (try --help)\n", argv[argc > 2 ? 2 : 1]);
+        return 2;
+    }
     const std::string out = fs::absolute(argc > 1 ? argv[1] : "demo-pictures").string();
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "pal/debug.h"
 #include "pal/end_signals.h"
 #include "pal/file_util.h"
+#include "pal/text.h"
 #include "pim_app.h"
 
 namespace {
@@ -31,10 +34,20 @@ void InstallHandlers() {
 int main(int argc, char** argv) {
     pal::KeepNewFilesPrivate();
     InstallHandlers();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "Usage: QBMain [/PRJ:PROJECT] [CUST]\nStarted by QBStarter once the user has signed on.\n");
+            return 0;
+        }
     QApplication app(argc, argv);
     std::string line;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         line += (i > 1 ? " " : "") + std::string(argv[i]);
+        // What the program does not take is named in its log and otherwise ignored.
+        if (pal::AsciiUpper(argv[i]).rfind("/PRJ:", 0) != 0 && std::strcmp(argv[i], "CUST") != 0)
+            pal::OutputDebugString(std::string("Quillbarrow unknown option ") + argv[i]);
+    }
     qbmain::CPimApp pim(line);
     int code = 0;
     if (pim.InitInstance()) {

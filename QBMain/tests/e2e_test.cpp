@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content_builders.h"
@@ -84,6 +86,34 @@ std::map<std::string, unsigned> ListWithModes(const std::string& root) {
         if (::lstat(it->path().c_str(), &st) == 0) found[it->path().string()] = st.st_mode & 07777;
     }
     return found;
+}
+
+// Runs a command in `folder` and gives its exit code and standard output.
+std::pair<int, std::string> RunCapturing(const std::string& folder, const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(("cd '" + folder + "' && " + command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, out};
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {
+    const std::string folder = qbtest::MakeTempSubdir("switches");
+    const std::string trade = QBTEST_TRADE_DIR;
+    for (const char* program : {"QBStarter", "QBMain", "QBWexServer", "qbmain_demo"}) {
+        SCOPED_TRACE(program);
+        const auto [code, out] = RunCapturing(folder, "'" + trade + "/" + program + "' --help");
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(out.rfind(std::string("Usage: ") + program, 0), 0u) << out;
+    }
+    // The demo takes its picture folder, not an option, as its argument.
+    const auto [code, out] = RunCapturing(folder, "'" + trade + "/qbmain_demo' --pictures");
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(out.find("unknown option --pictures"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(folder));  // no folder named after an option
 }
 
 class MainProgramEndToEnd : public testing::Test {

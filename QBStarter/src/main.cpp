@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "pal/dialog.h"
@@ -13,6 +15,13 @@
 
 int main(int argc, char** argv) {
     pal::KeepNewFilesPrivate();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "Usage: QBStarter [/id:USER] [/pwdfile:FILE] [/autostart] [/skipdownload] [/hide] "
+                "[/path:FOLDER] [/pathncf:FOLDER] [/test] [/starter]\n");
+            return 0;
+        }
     qbstarter::InstallCrashFilter();
     QApplication app(argc, argv);
     // An ending signal closes the open dialogs as the user's Close would: the login window's close

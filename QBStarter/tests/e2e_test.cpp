@@ -192,7 +192,8 @@ TEST_F(LauncherEndToEnd, AnEndingSignalClosesTheLauncherThroughItsOwnClose) {
     pal::SpawnOptions options;
     options.working_dir = trade_;
     options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
-    const pal::DWORD pid = pal::Process::Spawn(trade_ + "/QBStarter", {}, options);  // the form waits
+    // The form waits; a switch the launcher does not know is named in its log.
+    const pal::DWORD pid = pal::Process::Spawn(trade_ + "/QBStarter", {"/nosuch:1"}, options);
     ASSERT_NE(pid, 0u);
     const std::string socket_file =
         pal::RuntimeDir() + "/" + pal::ScopedName("sock", "pal-msg-" + std::to_string(pid));
@@ -202,6 +203,7 @@ TEST_F(LauncherEndToEnd, AnEndingSignalClosesTheLauncherThroughItsOwnClose) {
     ASSERT_TRUE(PumpUntil([&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; }, 60s)) << Log();
     EXPECT_EQ(pal::Process::ExitCode(pid).value_or(-1), 1);  // the form's cancel, not the signal
     EXPECT_NE(::access(socket_file.c_str(), F_OK), 0) << socket_file;
+    EXPECT_TRUE(LogHas("Unknown switch : /NOSUCH")) << Log();
 }
 
 TEST_F(LauncherEndToEnd, AMainProgramThatEndsOrNeverJoinsEndsTheLauncherWithoutAKey) {

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t ModeOf(const std::string& path) {
+mode_t TempEntryMode(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
@@ -28,7 +28,7 @@ TEST(PrivateTemp, FilesAreUniqueTheUsersAloneAndGoWithTheirObject) {
     const std::string dir = pal::PrivateTempDir();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir, pal::RuntimeDir() + "/tmp");
-    EXPECT_EQ(ModeOf(dir), 0700u);
+    EXPECT_EQ(TempEntryMode(dir), 0700u);
 
     const mode_t old_mask = ::umask(0);  // a careless mask must not widen the file
     std::set<std::string> names;
@@ -42,7 +42,7 @@ TEST(PrivateTemp, FilesAreUniqueTheUsersAloneAndGoWithTheirObject) {
             EXPECT_EQ(fs::path(f->Path()).parent_path().string(), dir);
             EXPECT_EQ(fs::path(f->Path()).extension().string(), ".xls");
             EXPECT_EQ(fs::path(f->Path()).filename().string().rfind("export-", 0), 0u);
-            EXPECT_EQ(ModeOf(f->Path()), 0600u);
+            EXPECT_EQ(TempEntryMode(f->Path()), 0600u);
         }
         EXPECT_EQ(names.size(), 2u);
         ASSERT_TRUE(a.WriteAndClose("cells"));
@@ -69,7 +69,7 @@ TEST(PrivateTemp, WiderFoldersAreNarrowedAndMissingOnesFail) {
     fs::create_directories(dir);
     ::chmod(dir.c_str(), 0755);
     EXPECT_EQ(pal::PrivateTempDir(), dir);
-    EXPECT_EQ(ModeOf(dir), 0700u);
+    EXPECT_EQ(TempEntryMode(dir), 0700u);
 
     std::string made_path;
     {
@@ -78,7 +78,7 @@ TEST(PrivateTemp, WiderFoldersAreNarrowedAndMissingOnesFail) {
         made_path = made.Path();
         ASSERT_FALSE(made_path.empty());
         EXPECT_NE(made_path, other.Path());
-        EXPECT_EQ(ModeOf(made_path), 0700u);
+        EXPECT_EQ(TempEntryMode(made_path), 0700u);
         EXPECT_EQ(fs::path(made_path).filename().string().rfind("demo-", 0), 0u);
         qbtest::WriteFile(made_path + "/inner/file", "x");
     }

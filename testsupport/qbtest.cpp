@@ -72,11 +72,15 @@ void SetUpEnvironmentAndReexec(char** argv) {
     fs::create_directories(fs::path(g_temp_dir) / "config");
     fs::create_directories(fs::path(g_temp_dir) / "registry");
     fs::create_directories(fs::path(g_temp_dir) / "run");
+    fs::create_directories(fs::path(g_temp_dir) / "tmp");
     fs::permissions(fs::path(g_temp_dir) / "run", fs::perms::owner_all, fs::perm_options::replace);
     setenv("QB_SESSION", session.str().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (fs::path(g_temp_dir) / "config").c_str(), 1);
     setenv("QB_REGISTRY_DIR", (fs::path(g_temp_dir) / "registry").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (fs::path(g_temp_dir) / "run").c_str(), 1);
+    // The shared temporary folder too, so that whatever the test or its children leave there goes
+    // with the test's own folder.
+    setenv("TMPDIR", (fs::path(g_temp_dir) / "tmp").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QB_TEST_TMP", g_temp_dir.c_str(), 1);
     execv("/proc/self/exe", argv);

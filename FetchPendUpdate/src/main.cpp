@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/file_util.h"
 #include "pal/process.h"
 #include "pend_dialogs.h"
 #include "update/update_files.h"
@@ -30,6 +31,7 @@ std::string BaseFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pal::KeepNewFilesPrivate();
     QApplication app(argc, argv);
     std::string line;
     for (int i = 1; i < argc; ++i) {

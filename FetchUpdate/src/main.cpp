@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pal/debug.h"
+#include "pal/file_util.h"
 #include "pal/msgbox.h"
 #include "switches.h"
 #include "update/dn_client.h"
@@ -28,6 +29,7 @@ bool FetchUpdateUnattended() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pal::KeepNewFilesPrivate();
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';

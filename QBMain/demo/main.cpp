@@ -24,6 +24,7 @@
 
 #include "content_builders.h"
 #include "login_window.h"
+#include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
@@ -134,8 +135,14 @@ std::string LatestPng(const std::string& folder) {
 
 int Demo(const std::string& out) {
     const std::string built = DEMO_TRADE_DIR;
-    const std::string root =
-        QDir::tempPath().toStdString() + "/qbmain-demo-" + std::to_string(pal::Process::CurrentId());
+    // A folder of a unique name that only this user can enter: it holds the staged programs, the
+    // host's key, the fixtures and the logs.
+    const pal::PrivateTempFolder folder("qbmain-demo-", QDir::tempPath().toStdString());
+    const std::string root = folder.Path();
+    if (root.empty()) {
+        std::fprintf(stderr, "qbmain_demo: no temporary folder can be made\n");
+        return 1;
+    }
     wexe2e::StageServer(root, built + "/QBWexServer");
     const std::string trade = root + "/trade";
     for (const char* file : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so",
@@ -261,14 +268,23 @@ int Demo(const std::string& out) {
             pal::Process::Wait(pid, 5000);
         }
     if (shot.empty()) std::fprintf(stderr, "%s\n", Read(log).c_str());
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return shot.empty() ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf(
+            "Usage: qbmain_demo [PICTURE_FOLDER]\n"
+            "Runs the system on this machine (local host, download server, launcher, main program)\n"
+            "and saves pictures of the login window and the main frame (default: demo-pictures).\n");
+        return 0;
+    }
+    if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {
+        std::fprintf(stderr, "qbmain_demo: unknown option %s (try --help)\n", argv[argc > 2 ? 2 : 1]);
+        return 2;
+    }
     const std::string out = fs::absolute(argc > 1 ? argv[1] : "demo-pictures").string();
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

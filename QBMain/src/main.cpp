@@ -1,50 +1,58 @@
 // QBMain: the main program.
 
 #include <QApplication>
-#include <QTimer>
 
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "main_frame.h"
 #include "pal/debug.h"
+#include "pal/end_signals.h"
+#include "pal/file_util.h"
+#include "pal/text.h"
 #include "pim_app.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_end_requested = 0;
 
 // A crash ends the process with a failure code of its own (never 0), without a report box.
 void OnCrash(int sig) {
     ::_exit(128 + sig);
 }
 
-void OnEnd(int) {
-    g_end_requested = 1;
-}
-
 void InstallHandlers() {
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         std::signal(sig, OnCrash);
     std::set_new_handler([] { ::_exit(128 + SIGABRT); });
-    std::signal(SIGTERM, OnEnd);
-    std::signal(SIGHUP, OnEnd);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    pal::KeepNewFilesPrivate();
     InstallHandlers();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "Usage: QBMain [/PRJ:PROJECT] [CUST]\nStarted by QBStarter once the user has signed on.\n");
+            return 0;
+        }
     QApplication app(argc, argv);
     std::string line;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         line += (i > 1 ? " " : "") + std::string(argv[i]);
+        // What the program does not take is named in its log and otherwise ignored.
+        if (pal::AsciiUpper(argv[i]).rfind("/PRJ:", 0) != 0 && std::strcmp(argv[i], "CUST") != 0)
+            pal::OutputDebugString(std::string("Quillbarrow unknown option ") + argv[i]);
+    }
     qbmain::CPimApp pim(line);
     int code = 0;
     if (pim.InitInstance()) {
-        // The end of the desktop session: Qt's session signal or SIGTERM take the session-end road.
+        // The end of the desktop session: Qt's session signal or an ending signal (SIGTERM, SIGINT,
+        // SIGHUP) take the session-end road.
         auto end_session = [&pim] {
             if (qbmain::CMainFrame* frame = pim.MainFrame())
                 frame->SendMessage(0x0011);  // WM_QUERYENDSESSION
@@ -52,14 +60,7 @@ int main(int argc, char** argv) {
         };
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                          [&](QSessionManager&) { end_session(); });
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, &app, [&] {
-            if (g_end_requested) {
-                g_end_requested = 0;
-                end_session();
-            }
-        });
-        watch.start(200);
+        pal::CloseOnEndSignals([&](int) { end_session(); });
         QApplication::exec();
     } else {
         code = 1;

@@ -823,10 +823,14 @@ pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
         case 7200:
             if (manager_) manager_->CloseAll();
             return pal::TRUE;
-        case 7765:
+        case 7765: {
             zelmng_NormalTrace(0, 1, 2, "OnScreenWndCapture");
-            pal::OutputDebugString("Quillbarrow capture " + GetIScreenCaptureMgr()->CaptureWindow(m_hWnd));
+            // A capture that could not be saved has told the user; the trace says it failed.
+            const std::string shot = GetIScreenCaptureMgr()->CaptureWindow(m_hWnd);
+            pal::OutputDebugString(shot.empty() ? std::string("Quillbarrow capture failed")
+                                                : "Quillbarrow capture " + shot);
             return pal::TRUE;
+        }
         case 7763:
             zelmng_NormalTrace(0, 1, 2, "OnScreenAllCapture");
             GetIScreenCaptureMgr()->CaptureAll();

@@ -226,8 +226,7 @@ bool CPimApp::InvokePortfolioGroupDlg(const char* code) {
 }
 
 bool CPimApp::CaptureScreen(pal::HWND wnd) {
-    GetIScreenCaptureMgr()->CaptureWindow(wnd);
-    return true;
+    return !GetIScreenCaptureMgr()->CaptureWindow(wnd).empty();
 }
 
 void CPimApp::ClearGlobalCode() {

@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <csignal>
 
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content_builders.h"
@@ -72,6 +76,46 @@ std::string IndexRecord(int n) {
     PutBE(r, 45, FloatBits(2500.0f + n), 4);
     PutBE(r, 58, 123456, 8);
     return r;
+}
+
+// Every file and folder below `root` (links not followed) with its mode bits.
+std::map<std::string, unsigned> ListWithModes(const std::string& root) {
+    std::map<std::string, unsigned> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0) found[it->path().string()] = st.st_mode & 07777;
+    }
+    return found;
+}
+
+// Runs a command in `folder` and gives its exit code and standard output.
+std::pair<int, std::string> RunCapturing(const std::string& folder, const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(("cd '" + folder + "' && " + command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, out};
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {
+    const std::string folder = qbtest::MakeTempSubdir("switches");
+    const std::string trade = QBTEST_TRADE_DIR;
+    for (const char* program : {"QBStarter", "QBMain", "QBWexServer", "qbmain_demo"}) {
+        SCOPED_TRACE(program);
+        const auto [code, out] = RunCapturing(folder, "'" + trade + "/" + program + "' --help");
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(out.rfind(std::string("Usage: ") + program, 0), 0u) << out;
+    }
+    // The demo takes its picture folder, not an option, as its argument.
+    const auto [code, out] = RunCapturing(folder, "'" + trade + "/qbmain_demo' --pictures");
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(out.find("unknown option --pictures"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(folder));  // no folder named after an option
 }
 
 class MainProgramEndToEnd : public testing::Test {
@@ -247,6 +291,7 @@ protected:
 };
 
 TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTerminateNotice) {
+    const auto before = ListWithModes(qbtest::TempDir());
     SignOnAndWaitForTheFrame();
     // The launch key was read and erased; the key never reached the debug output.
     EXPECT_EQ(LaunchKey(), "");
@@ -298,6 +343,24 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
               0u);
     EXPECT_EQ(qbstarter::FirstProcessByName("QBStarter"), 0u);
     EXPECT_EQ(Debug().find("secret1"), std::string::npos);
+
+    // What the programs made (the user folder and its traces, the logs, the registry, the runtime
+    // folder, the debug output) is the user's alone, and nothing is left in the temporary folder.
+    const std::string shared_temp = fs::temp_directory_path().string();
+    std::string made, open_to_others, left_in_temp;
+    for (const auto& [path, mode] : ListWithModes(qbtest::TempDir())) {
+        if (before.count(path) != 0 || path.rfind(fixtures_ + "/", 0) == 0 ||
+            path.rfind(www_ + "/", 0) == 0 || path == qbtest::TempDir() + "/requests.log")
+            continue;  // staged by the test, or written by its own peers
+        char line[32];
+        std::snprintf(line, sizeof line, " %04o\n", mode);
+        made += path + line;
+        if ((mode & 077) != 0) open_to_others += path + line;
+        if (path.rfind(shared_temp + "/", 0) == 0) left_in_temp += path + line;
+    }
+    EXPECT_NE(made.find(trade_ + "/User/"), std::string::npos) << made;
+    EXPECT_EQ(open_to_others, "") << made;
+    EXPECT_EQ(left_in_temp, "") << made;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -189,6 +190,13 @@ void CQBStarter::TranslateShellParameters() {
         m_bAutoSignOn = true;
     }
     if (parser.GetValue("STARTER")) m_bDeveloperRun = true;
+    // A switch the launcher does not know does nothing; the log names it.
+    static const char* const kKnownSwitches[] = {"ID",           "PWD",  "PWDFILE", "TEST", "AUTOSTART",
+                                                 "SKIPDOWNLOAD", "PATH", "PATHNCF", "HIDE", "STARTER"};
+    for (const auto& [name, value] : parser.Switches())
+        if (std::none_of(std::begin(kKnownSwitches), std::end(kKnownSwitches),
+                         [&](const char* known) { return name == known; }))
+            WriteStarterLog(0, "CQBStarter::TranslateShellParameters", "Unknown switch : /" + name);
     WriteStarterLog(0, "CQBStarter::TranslateShellParameters",
                     "Parameters Project Path : " + TradeProject().folder);
     pal::MakeDirs(TradeProject().folder);

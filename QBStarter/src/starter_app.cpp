@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include "login_window.h"
 #include "pal/com.h"
@@ -24,9 +26,27 @@ CduDaduvuvApp::CduDaduvuvApp(std::string command_line, std::string program_path)
     : command_line_(std::move(command_line)), program_path_(std::move(program_path)) {}
 
 void CduDaduvuvApp::ParseStartSwitches() {
+    // Each switch is an argument of its own ("/TEST", or "/TEST:" with a value): a path or a value
+    // that merely holds the text (".../test/...", "/pwdfile:/tmp/autostart") sets nothing.
     const std::string upper = pal::AsciiUpper(command_line_);
-    if (upper.find("/TEST") != std::string::npos) m_bTestMode = 1;
-    if (upper.find("/AUTOSTART") != std::string::npos) m_bAutoStart = 1;
+    const auto is_switch = [](std::string_view arg, std::string_view name) {
+        return arg.substr(0, name.size()) == name && (arg.size() == name.size() || arg[name.size()] == ':');
+    };
+    std::size_t pos = 0;
+    while (pos < upper.size()) {
+        pos = upper.find_first_not_of(' ', pos);
+        if (pos == std::string::npos) break;
+        std::size_t end = pos;
+        bool quoted = false;
+        while (end < upper.size() && (quoted || upper[end] != ' ')) {
+            if (upper[end] == '"') quoted = !quoted;
+            ++end;
+        }
+        const std::string_view arg(upper.data() + pos, end - pos);
+        if (is_switch(arg, "/TEST")) m_bTestMode = 1;
+        if (is_switch(arg, "/AUTOSTART")) m_bAutoStart = 1;
+        pos = end;
+    }
 }
 
 int CduDaduvuvApp::CheckSingleInstance() {

@@ -3,7 +3,9 @@
 // PC server; a stand-in main program joins the session.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/session.h"
+#include "pal/sync.h"
 #include "paltest/net_peers.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
@@ -180,6 +183,27 @@ TEST_F(LauncherEndToEnd, TheHostRefusesTheSignOn) {
     ASSERT_TRUE(WaitLog("Sign-on refused : ")) << Log();
     EXPECT_TRUE(LogHas("The user id or password is not correct.")) << Log();
     EXPECT_FALSE(fs::exists(trade_ + "/qbmain_done.txt"));
+}
+
+// An ending signal closes the login window as the user's Close does: the launcher ends through its
+// own close and its message socket goes with it.
+TEST_F(LauncherEndToEnd, AnEndingSignalClosesTheLauncherThroughItsOwnClose) {
+    WriteSettings({http_->port()});
+    pal::SpawnOptions options;
+    options.working_dir = trade_;
+    options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
+    // The form waits; a switch the launcher does not know is named in its log.
+    const pal::DWORD pid = pal::Process::Spawn(trade_ + "/QBStarter", {"/nosuch:1"}, options);
+    ASSERT_NE(pid, 0u);
+    const std::string socket_file =
+        pal::RuntimeDir() + "/" + pal::ScopedName("sock", "pal-msg-" + std::to_string(pid));
+    ASSERT_TRUE(PumpUntil([&] { return ::access(socket_file.c_str(), F_OK) == 0; }, 60s)) << Log();
+    PumpUntil([] { return false; }, 500ms);  // the form is up
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    ASSERT_TRUE(PumpUntil([&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; }, 60s)) << Log();
+    EXPECT_EQ(pal::Process::ExitCode(pid).value_or(-1), 1);  // the form's cancel, not the signal
+    EXPECT_NE(::access(socket_file.c_str(), F_OK), 0) << socket_file;
+    EXPECT_TRUE(LogHas("Unknown switch : /NOSUCH")) << Log();
 }
 
 TEST_F(LauncherEndToEnd, AMainProgramThatEndsOrNeverJoinsEndsTheLauncherWithoutAKey) {

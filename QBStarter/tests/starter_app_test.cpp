@@ -78,6 +78,30 @@ TEST_F(StarterAppTest, ASecondLauncherWithAutostartEndsTheFirstWithoutAsking) {
     EXPECT_FALSE(pal::Process::IsAlive(first));
 }
 
+TEST(StarterSwitches, TestAndAutostartAreArgumentsOfTheirOwn) {
+    struct Case {
+        const char* line;
+        int test;
+        int autostart;
+    };
+    for (const Case& c : {
+             Case{"/TEST", 1, 0},
+             Case{"/id:x /test /autostart", 1, 1},
+             Case{"/Test:1 /AutoStart:yes", 1, 1},
+             Case{"/pwdfile:/home/u/test/pw /id:x", 0, 0},
+             Case{"/pwdfile:\"/tmp/a b/test\" /id:x", 0, 0},
+             Case{"/id:x/test /data:/autostart", 0, 0},
+             Case{"/TESTING /AUTOSTARTED", 0, 0},
+             Case{"\"/test\"", 0, 0},
+         }) {
+        SCOPED_TRACE(c.line);
+        qbstarter::CduDaduvuvApp app(c.line, "/nowhere/QBStarter");
+        app.ParseStartSwitches();
+        EXPECT_EQ(app.m_bTestMode, c.test);
+        EXPECT_EQ(app.m_bAutoStart, c.autostart);
+    }
+}
+
 TEST_F(StarterAppTest, ARunningMainProgramIsEndedOnlyWhenTheUserSaysSo) {
     const pal::DWORD main = Run("QBMain");
     CduDaduvuvApp test_mode("/TEST", trade_ + "/QBStarter");

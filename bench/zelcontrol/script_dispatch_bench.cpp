@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "pal/file_util.h"
 #include "zelcontrol/scriptscreen.h"
 
 namespace {
@@ -21,9 +22,9 @@ double g_dispatch_ns = 0;
 double g_direct_ns = 0;
 
 bool LoadModule() {
-    char folder_template[] = "/tmp/script_bench_XXXXXX";
-    const char* folder = mkdtemp(folder_template);
-    if (folder == nullptr) return false;
+    static const pal::PrivateTempFolder made("script_bench_");
+    if (made.Path().empty()) return false;
+    const char* folder = made.Path().c_str();
     std::ofstream(std::string(folder) + "/Bench.vdx")
         << "//vdx style=1\n//section main\nint g_n = 0;\nvoid btn1_OnChar(uint unKeycode) { g_n += "
            "unKeycode; }\n";

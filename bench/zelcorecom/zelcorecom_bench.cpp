@@ -15,6 +15,7 @@
 
 #include "../../zeldata/src/internal.h"
 #include "../../zeldata/tests/master_gen.h"
+#include "pal/file_util.h"
 #include "wexmain32/wexmain32.h"
 #include "zelCoreCom/corecomm.h"
 #include "zelCoreCom/sisecomm.h"
@@ -87,8 +88,8 @@ std::string Code(int i) {
 void Prepare() {
     static bool done = false;
     if (done) return;
-    const std::string dir = (std::filesystem::temp_directory_path() / "zelcorecom_bench").string();
-    std::filesystem::create_directories(dir);
+    static const pal::PrivateTempFolder folder("zelcorecom_bench-");
+    const std::string& dir = folder.Path();
     zdtest::WriteMasters(dir, {kPositions, 10});
     zeldata::detail::SetSysPathForTest(6, dir);
     zeldata::zelGetITiCodeMgr()->BindTables();

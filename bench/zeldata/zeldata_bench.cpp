@@ -8,6 +8,7 @@
 
 #include "../../zeldata/src/internal.h"
 #include "../../zeldata/tests/master_gen.h"
+#include "pal/file_util.h"
 #include "zeldata/codetable.h"
 #include "zeldata/ticodemgr.h"
 
@@ -18,8 +19,8 @@ constexpr int kStocks = 5000;
 void Prepare() {
     static bool done = false;
     if (done) return;
-    const std::string dir = (std::filesystem::temp_directory_path() / "zeldata_bench").string();
-    std::filesystem::create_directories(dir);
+    static const pal::PrivateTempFolder folder("zeldata_bench-");
+    const std::string& dir = folder.Path();
     zdtest::WriteMasters(dir, {kStocks, 1000});
     zeldata::detail::SetSysPathForTest(1, dir);
     zeldata::detail::SetSysPathForTest(5, dir);

@@ -2,8 +2,11 @@
 // folders by kind, the product's registry roots, the host clock offset, a keyword lookup
 // and the system monitor's figures.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -14,8 +17,8 @@
 
 namespace {
 
-const char* const kKindNames[] = {"install root", "program",     "screens",     "system",
-                                  "images",       "user",        "system data", "library system"};
+const char* const kKindNames[] = {"install root", "program", "screens",     "system",
+                                  "images",       "user",    "system data", "library system"};
 
 void PrintFolders() {
     std::printf("%s\n", zelGetProductName());
@@ -46,7 +49,8 @@ void PrintSystem() {
     std::printf("  %s", desk->GetOSName());
     std::printf("  code              %d\n", desk->GetOSCode());
     if (desk->RefreshMemory()) {
-        std::printf("  memory            %s KB, %s KB available\n", desk->GetTotalMemory(), desk->GetAvailMemory());
+        std::printf("  memory            %s KB, %s KB available\n", desk->GetTotalMemory(),
+                    desk->GetAvailMemory());
     }
     // The load is measured between two samples.
     desk->RefreshCpuUsage();
@@ -54,6 +58,9 @@ void PrintSystem() {
     if (desk->RefreshCpuUsage()) {
         std::printf("  processor load    %s %%\n", desk->GetCpuUsage());
     }
+    // The list has one entry per processor package, as the system's processor list does; the
+    // processors the system schedules on are counted beside it.
+    std::printf("  processors        %ld online\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     if (desk->RefreshProcessors()) {
         for (int i = 0; i < desk->GetProcessorCount(); ++i) {
             std::printf("  processor %d       %s (%s, %s MHz)\n", i, desk->GetProcessorName(i),
@@ -64,7 +71,17 @@ void PrintSystem() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "Usage: qbinfo\nPrints the installation's folders, registry root, host clock, a keyword and "
+                "the machine's figures.\n");
+            return 0;
+        }
+        std::fprintf(stderr, "qbinfo: unknown option %s (try --help)\n", argv[i]);
+        return 2;
+    }
     PrintFolders();
     PrintClock();
     PrintKeyword();

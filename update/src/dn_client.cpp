@@ -18,6 +18,7 @@
 #include "pal/com.h"
 #include "pal/com/class_registry.h"
 #include "pal/com/guid.h"
+#include "pal/file_util.h"
 #include "pal/http_client.h"
 #include "pal/message.h"
 #include "pal/paths.h"
@@ -535,22 +536,15 @@ int CDnClient::LoadMasterData() {
     int result = FetchMasterName(name);
     if (result != 0) return result;
     LogEntry(Format("MASTER:%s", name.c_str()));
-    std::string temp = (std::filesystem::temp_directory_path() / "main_crc_XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    pal::PrivateTempFile temp;
+    if (!temp.Create("main_crc_") || !temp.WriteAndClose({})) {
         LogEntry("ERROR: master file deconding fail.(for data file)");
         return -1;
     }
-    ::close(fd);
     const std::string objectPath = m_szBasePath + "/" + pal::HttpClient::EncodeSegment(name);
     std::string text;
-    if (DownloadToFile(objectPath, temp) == 0) {
-        std::ifstream in(temp, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    }
-    std::remove(temp.c_str());
+    if (DownloadToFile(objectPath, temp.Path()) == 0) text = pal::ReadWholeFile(temp.Path()).value_or("");
+    temp.Remove();
     LogEntry("Requests a master file again from server.(Update data file.)");
     LogEntry(objectPath);
     m_master.clear();

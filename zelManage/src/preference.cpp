@@ -20,12 +20,6 @@ int ReadInt(const char* key, int def, const std::string& file) {
     return static_cast<int>(pal::Profile::GetInt(kSection, key, def, file.c_str()));
 }
 
-void WriteInt(const char* key, int value, const std::string& file) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    pal::Profile::WriteString(kSection, key, text, file.c_str());
-}
-
 }  // namespace
 
 CPrefData::CPrefData() {
@@ -82,19 +76,23 @@ void CPrefData::Load() {
 void CPrefData::Save() const {
     const std::string user = UserFile();
     if (user.empty()) return;
-    WriteInt("Language", m_nLanguage, user);
-    WriteInt("FontSize", m_nContentFont, user);
-    WriteInt("UiFontSize", m_nUiFont, user);
-    WriteInt("Theme", m_nColorTheme, user);
-    WriteInt("MultiScreen", m_bMultiScreenPin, user);
-    WriteInt("ConfirmPopupOrder", m_bConfirmPopupOrder, user);
-    WriteInt("DealConfirmPopup", m_bDealConfirmPopup, user);
-    WriteInt("Defaultordervalue", m_nDefaultOrderValue, user);
-    pal::Profile::WriteString(kSection, "DefaultMainAccount", m_strDefaultMainAccount.c_str(), user.c_str());
-    WriteInt("AlwaysOnTop", m_bAlwaysOnTop, user);
-    WriteInt("AutoSaveSetting", m_bAutoSaveSetting, user);
-    WriteInt("NVDR", m_bNVDR, user);
-    WriteInt("NoticeMessage", m_bNoticeMessage, user);
+    const auto number = [](int value) { return std::to_string(value); };
+    // One write of the whole file, and none when nothing changed.
+    pal::Profile::WriteKeys(kSection,
+                            {{"Language", number(m_nLanguage)},
+                             {"FontSize", number(m_nContentFont)},
+                             {"UiFontSize", number(m_nUiFont)},
+                             {"Theme", number(m_nColorTheme)},
+                             {"MultiScreen", number(m_bMultiScreenPin)},
+                             {"ConfirmPopupOrder", number(m_bConfirmPopupOrder)},
+                             {"DealConfirmPopup", number(m_bDealConfirmPopup)},
+                             {"Defaultordervalue", number(m_nDefaultOrderValue)},
+                             {"DefaultMainAccount", m_strDefaultMainAccount},
+                             {"AlwaysOnTop", number(m_bAlwaysOnTop)},
+                             {"AutoSaveSetting", number(m_bAutoSaveSetting)},
+                             {"NVDR", number(m_bNVDR)},
+                             {"NoticeMessage", number(m_bNoticeMessage)}},
+                            user);
 }
 
 void CPrefData::Reset() {

@@ -2,10 +2,14 @@
 // preference-changed notice.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fakes.h"
 #include "pal/profile.h"
@@ -116,6 +120,71 @@ TEST_F(PreferenceTest, SaveWritesTheUserFileAndLoadReadsItBackWithTheTheme) {
     EXPECT_EQ(loaded.IsAccountPINSave(), 0);
     EXPECT_STREQ(loaded.GetAccountPIN(), "");
     EXPECT_EQ(loaded.GetMaxOrderValue(), 10000000);
+}
+
+// Counts the files put in place in a folder (renamed into it or written there directly).
+class FolderWrites {
+public:
+    explicit FolderWrites(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~FolderWrites() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // The names of the events since the last call, one entry per event.
+    std::vector<std::string> Take() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                names.push_back(std::string(e->mask & IN_MOVED_TO ? "moved " : "written ") +
+                                (e->len > 0 ? e->name : ""));
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(PreferenceTest, SavingReplacesTheFileOnceAndOnlyWhenSomethingChanged) {
+    fs::create_directories(trade + "/User");
+    qbtest::WriteFile(user_file, "; the user's own note\r\n[MAIN]\r\nOther=kept\r\n");
+    FolderWrites writes(trade + "/User");
+    ASSERT_TRUE(writes.Take().empty());
+
+    // The first save writes every setting in one new file put in place by a rename.
+    jxcfg::CPreference preference(&channel);
+    preference.GetPreferenceData();
+    preference.SetPreferenceData();
+    auto seen = writes.Take();
+    ASSERT_EQ(std::count(seen.begin(), seen.end(), "moved Quillbarrow.ini"), 1) << seen.size();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "written Quillbarrow.ini"), 0);
+    const std::string first = qbtest::ReadFile(user_file);
+    EXPECT_EQ(first.rfind("; the user's own note\r\n[MAIN]\r\nOther=kept\r\nLanguage=0\r\n", 0), 0u) << first;
+
+    // Loading and saving again changes nothing, so nothing is written.
+    jxcfg::CPreference again(&channel);
+    again.GetPreferenceData();
+    again.SetPreferenceData();
+    EXPECT_TRUE(writes.Take().empty());
+    EXPECT_EQ(qbtest::ReadFile(user_file), first);
+
+    // Two changes: one replacement, with those two lines new and the rest as it was.
+    again.SetColorTheme(3);
+    again.SetNVDR(1);
+    again.SetPreferenceData();
+    seen = writes.Take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "moved Quillbarrow.ini"), 1) << seen.size();
+    std::string expected = first;
+    expected.replace(expected.find("Theme=1"), 7, "Theme=3");
+    expected.replace(expected.find("NVDR=0"), 6, "NVDR=1");
+    EXPECT_EQ(qbtest::ReadFile(user_file), expected);
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(trade + "/User"), fs::directory_iterator()), 1);
 }
 
 TEST_F(PreferenceTest, LongAccountIsCutAndCommonLimitsAreRead) {

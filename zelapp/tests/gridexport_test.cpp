@@ -2,12 +2,14 @@
 // library's exporter, and the workbook and text file it writes against golden files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "flexgrid/flexgrid.h"
+#include "pal/file_util.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "script_fixture.h"
@@ -294,6 +296,17 @@ TEST(GridExport, WrittenWorkbookAndTextMatchTheGoldenFiles) {
     ASSERT_EQ(f.Run("void Send3(uint)", 2), VDPRTE_EXEC_FINISHED);
     ASSERT_EQ(f.opened.size(), 1u);
     EXPECT_EQ(qbtest::ReadFile(f.opened[0]), Golden("export.xls"));
+    // Sent from the user's private folder, readable by the user alone, a new file for each send.
+    ASSERT_EQ(f.Run("void Send3(uint)", 2), VDPRTE_EXEC_FINISHED);
+    ASSERT_EQ(f.opened.size(), 2u);
+    EXPECT_NE(f.opened[0], f.opened[1]);
+    for (const std::string& path : f.opened) {
+        EXPECT_EQ(std::filesystem::path(path).parent_path().string(), pal::PrivateTempDir());
+        EXPECT_EQ(std::filesystem::path(path).extension().string(), ".xls");
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
 
 TEST(GridExport, SavingTurnsTheEscapeKeyOffMeanwhile) {

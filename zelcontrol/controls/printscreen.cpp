@@ -189,7 +189,7 @@ pal::WORD RenderPrintPage(pal::CDC* dc, const pal::RECT& r, const PackedDib& dib
     const double xs = static_cast<double>(r.right - r.left) / dib.width;
     const double ys = static_cast<double>(r.bottom - r.top) / dib.height;
     pal::CRect c;
-    if (!c.IntersectRect(r, area)) return PRINT_OK;
+    if (!c.IntersectRect(r, area)) return PRINT_ERR_STRETCH;  // nothing of the picture would show
     const int sx = static_cast<int>((c.left - r.left) / xs + 0.5);
     const int sy = static_cast<int>((c.top - r.top) / ys + 0.5);
     const int sr = static_cast<int>((c.right - c.left) / xs + sx + 0.5);
@@ -336,7 +336,14 @@ void PrintScreenWindow(pal::CWnd* wnd) {
     const int warning = IsWarningScreen(wnd);
     if (orientation == pal::DMORIENT_PORTRAIT || orientation == pal::DMORIENT_LANDSCAPE) {
         const PrintScaleChoice choice = ChoosePrintScale(width, height, page_w, page_h);
-        PrintWindow(wnd, PW_WINDOW, choice.option, choice.scale, choice.scale, job.c_str(), nullptr, warning);
+        const pal::WORD result = PrintWindow(wnd, PW_WINDOW, choice.option, choice.scale, choice.scale,
+                                             job.c_str(), nullptr, warning);
+        // A cancelled print dialog is the user's own choice; every other failure is told.
+        if (result != PRINT_OK && result != PRINT_ERR_NODC) {
+            std::string text = EXLC("The screen could not be printed.");
+            text += " (" + std::to_string(result) + ")";
+            pal::MessageBox(wnd->m_hWnd, text.c_str(), zelGetProductName(), pal::MB_ICONEXCLAMATION);
+        }
     }
 
     if (moved && wnd->IsWindow()) {
@@ -393,8 +400,9 @@ pal::RECT LayoutPrintRect(pal::CDC* dc, int option, int x_scale, int y_scale, in
                                     (static_cast<double>(cx_inch) * dib_width)) -
                    2 * m;
     } else if (option == PRINT_SCALE) {
-        r.right = x_scale * dib_width - 2 * m;
-        r.bottom = y_scale * dib_height - 2 * m;
+        // The picture is the scale times the window's size, from the margin.
+        r.right = m + x_scale * dib_width;
+        r.bottom = m + y_scale * dib_height;
     }
     return r;
 }
@@ -568,6 +576,12 @@ pal::WORD PrintDIB(pal::HGLOBAL dib, pal::WORD option, pal::WORD x_scale, pal::W
 
     pal::SetStretchBltMode(printer, pal::COLORONCOLOR);
     const pal::RECT rect = LayoutPrintRect(printer, option, x_scale, y_scale, d.width, d.height);
+    if (rect.right <= rect.left || rect.bottom <= rect.top) {
+        // A layout with no room for the picture (a scale of 0, a page smaller than its margins)
+        // would print an empty page: no job is started.
+        printer->DeleteDC();
+        return PRINT_ERR_STRETCH;
+    }
     const std::string name = std::string(job_name != nullptr ? job_name : "").substr(0, 31);
 
     pal::WORD failure = PRINT_OK;

@@ -116,6 +116,45 @@ TEST_F(MemoTest, MemoFileLoadsKeepsUnknownCodesAndSavesTheSameLines) {
     EXPECT_TRUE(m.IsMemoStoreEmpty(0x8));
 }
 
+TEST_F(MemoTest, MemosWrittenBeforeTheFirstLoadSurviveItAndReachTheFile) {
+    struct Case {
+        const char* name;
+        bool exists;
+        std::string content;
+    };
+    const std::string other = Entry("20240102", "A000002", "from the file");
+    for (const Case& c :
+         {Case{"missing", false, ""}, Case{"empty", true, ""}, Case{"blank lines", true, "\r\n\r\n"},
+          Case{"with memos", true, other + Entry(today, "A000001", "older text")}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(user);
+        if (c.exists) qbtest::WriteFile(Path("PimMemo3.mno"), c.content);
+        CCexMemoMgr& m = Make();
+        const std::string text = K("적어 둔 메모");
+        m.SetMemo(1, "A000001", &text);
+        EXPECT_EQ(m.MemoCount(), 1);
+        EXPECT_EQ(m.LoadMemoFile(1), 1);
+        std::string got;
+        EXPECT_EQ(m.GetMemo(1, "A000001", &got), 1);
+        EXPECT_EQ(got, text);
+        mgr->End();
+        mgr.reset();
+
+        // A new manager reads back what the first one held, and nothing older replaces it.
+        CCexMemoMgr& again = Make();
+        again.LoadMemoFile(1);
+        got.clear();
+        EXPECT_EQ(again.GetMemo(1, "A000001", &got), 1);
+        EXPECT_EQ(got, text);
+        const bool hadOther = c.content.find("A000002") != std::string::npos;
+        EXPECT_EQ(again.MemoCount(), hadOther ? 2 : 1);
+        EXPECT_EQ(File().find("older text"), std::string::npos);
+        mgr->End();
+        mgr.reset();
+    }
+}
+
 TEST_F(MemoTest, OlderMemoFileIsConvertedBesideTheNewerOneAndGoesOnlyAfterTheSave) {
     struct Case {
         bool withNewer;

@@ -236,7 +236,7 @@ TEST_F(PrintScreenTest, PrintWindowScalesTheCaptureAndStampsThePage) {
 
         const QImage& page = pages_[0].image;
         const int m = 300 / 4;
-        const QRect picture(m, m, 4 * 200 - 3 * m, 4 * 100 - 3 * m);  // (m, m) to (4W - 2m, 4H - 2m)
+        const QRect picture(m, m, 4 * 200, 4 * 100);  // four times the window, from the margin
         EXPECT_EQ(paltest::PixelAt(page, picture.center().x(), picture.top() + 2), kTop);
         EXPECT_EQ(paltest::PixelAt(page, picture.center().x(), picture.bottom() - 2), kBottom);
         EXPECT_EQ(Count(page, picture.adjusted(-2, -2, 2, 2).translated(picture.width() + 4, 0), kTop), 0);
@@ -266,6 +266,15 @@ TEST_F(PrintScreenTest, ReportsEachFailureWithItsCode) {
     pal::SetPrintDialogHook([&](pal::PrinterTarget*) { return ++asked, false; });
     EXPECT_EQ(PrintWindow(&wnd, PW_CLIENT, PRINT_BESTFIT, 1, 1, "x", nullptr, 0), PRINT_ERR_NODC);
     EXPECT_EQ(asked, 1);
+
+    // A layout with no room for the picture prints nothing, leaves no file and says so.
+    {
+        const std::string empty_pdf = Pdf("no_room");
+        pal::CPrinterDC dc(pal::PrinterTarget{"", empty_pdf, pal::DMORIENT_PORTRAIT, 300});
+        EXPECT_EQ(PrintWindow(&wnd, PW_WINDOW, PRINT_SCALE, 0, 0, "x", &dc, 0), PRINT_ERR_STRETCH);
+        EXPECT_TRUE(pages_.empty());
+        EXPECT_FALSE(std::filesystem::exists(empty_pdf));
+    }
 
     // A job that cannot be opened.
     pal::CPrinterDC nowhere(pal::PrinterTarget{"", "/nonexistent-folder/x.pdf", pal::DMORIENT_PORTRAIT, 300});
@@ -312,6 +321,27 @@ TEST_F(PrintScreenTest, PrintScreenWindowNeedsADefaultPrinter) {
     EXPECT_TRUE(pages_.empty());
 }
 
+TEST_F(PrintScreenTest, PrintScreenWindowTellsTheUserWhenThePrintFailsButNotWhenCancelled) {
+    TwoToneWindow wnd;
+    ASSERT_TRUE(Make(wnd, 10, 10, 60, 40));
+    std::vector<std::string> told;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view t, std::string_view, pal::UINT) {
+        told.emplace_back(t);
+        return pal::IDOK;
+    });
+    const std::string nowhere = "/nonexistent-folder/x.pdf";
+    pal::SetDefaultPrinterOverride(pal::PrinterTarget{"", nowhere, pal::DMORIENT_PORTRAIT, 300});
+    pal::SetPrintDialogHook([](pal::PrinterTarget*) { return true; });
+    PrintScreenWindow(&wnd);
+    EXPECT_EQ(told, (std::vector<std::string>{"The screen could not be printed. (11)"}));
+    EXPECT_TRUE(pages_.empty());
+
+    told.clear();
+    pal::SetPrintDialogHook([](pal::PrinterTarget*) { return false; });
+    PrintScreenWindow(&wnd);
+    EXPECT_TRUE(told.empty());
+}
+
 TEST_F(PrintScreenTest, PrintScreenWindowBringsTheWindowIntoViewAndMarksWarningScreens) {
     const std::string data = std::string(GetRawSystemPath(1)) + "/data";
     const std::string list = data + "/ShowWarningScreen.dat";
@@ -344,12 +374,13 @@ TEST_F(PrintScreenTest, PrintScreenWindowBringsTheWindowIntoViewAndMarksWarningS
     EXPECT_EQ(after.left, -40);  // put back where it was
     EXPECT_EQ(after.top, 20);
 
-    // A small window prints 8 times as large: (m, m) to (8W - 2m, 8H - 2m).
+    // A small window prints 8 times as large, from the margin.
     const QImage& page = pages_[0].image;
     const int m = 75;
-    const QRect picture(m, m, 8 * 80 - 3 * m, 8 * 60 - 3 * m);
+    const QRect picture(m, m, 8 * 80, 8 * 60);
     EXPECT_EQ(paltest::PixelAt(page, picture.left() + 3, picture.top() + 3), kTop);  // the whole window
     EXPECT_EQ(paltest::PixelAt(page, picture.right() - 3, picture.bottom() - 3), kBottom);
+    EXPECT_EQ(Count(page, QRect(picture.right() + 2, m, 20, picture.height()), kTop), 0);
     EXPECT_GT(Count(page, QRect(m, m + picture.bottom() + 1, picture.right() - m, 60), kRed), 20);
     tbi_RemoveTBI(tbi);
 }

@@ -9,6 +9,7 @@
 
 #include "../scriptctl/script_richedit.h"
 #include "pal/controls/edit.h"
+#include "qbtest.h"
 #include "scriptctl_fixture.h"
 
 namespace {
@@ -69,8 +70,7 @@ TEST(ScriptCtlRichEdit, RichTextFromStringAndFile) {
     EXPECT_EQ(edit.GetText(0), "Order placed\rRejected");
     EXPECT_EQ(edit.ShownTextColor(14), pal::RGB(255, 0, 0));  // "Rejected" keeps its colour
 
-    const auto dir = std::filesystem::temp_directory_path() / "scriptctl_richedit_test";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = qbtest::MakeTempSubdir("scriptctl_richedit_test");
     const std::string rtf_path = (dir / "note.rtf").string();
     const std::string plain_path = (dir / "note.txt").string();
     std::ofstream(rtf_path) << "{\\rtf1\\ansi From file\\par}";
@@ -80,7 +80,6 @@ TEST(ScriptCtlRichEdit, RichTextFromStringAndFile) {
     EXPECT_TRUE(edit.LoadFile(plain_path.c_str()));  // not rich text: read as plain text
     EXPECT_EQ(edit.GetText(0), "plain words");
     EXPECT_FALSE(edit.LoadFile((dir / "missing.rtf").string().c_str()));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptCtlRichEdit, FocusEventsPassAHandle) {

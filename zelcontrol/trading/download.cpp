@@ -19,6 +19,7 @@
 
 #include "pal/com/activation.h"
 #include "pal/com/class_registry.h"
+#include "pal/file_util.h"
 #include "pal/http_client.h"
 #include "pal/msgbox.h"
 #include "pal/text.h"
@@ -36,25 +37,6 @@ namespace zelcontrol {
 namespace {
 
 constexpr ZELLOG_TAG ZELLOG_TAG_PRINT{"WEB", -1, nullptr};
-
-// The run's private folder, removed when the process ends.
-struct RunFolder {
-    std::string path;
-    RunFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qb-print-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) != nullptr) {
-            path = buffer.data();
-            ::chmod(path.c_str(), 0700);
-        }
-    }
-    ~RunFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
 
 std::string RemoveAll(std::string text, const std::string& what) {
     if (what.empty()) return text;
@@ -202,8 +184,9 @@ void SetDownloadCaFile(const std::string& path) {
 }
 
 std::string DownloadFolder() {
-    static RunFolder folder;
-    return folder.path;
+    // The run's private folder, removed when the process ends.
+    static const pal::PrivateTempFolder folder("qb-print-");
+    return folder.Path();
 }
 
 DownloadItems ParsePrintLink(const std::string& source) {

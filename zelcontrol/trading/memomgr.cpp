@@ -310,21 +310,17 @@ bool Memo2Pending(const std::string& path) {
     return true;
 }
 
-bool HasLine(const std::string& path) {
-    std::string whole;
-    if (!ReadWholeFile(path, whole)) return false;
-    return whole.find_first_not_of("\r\n") != std::string::npos;
-}
-
 }  // namespace
 
 int CCexMemoMgr::LoadMemoFile(std::uint64_t sel) {
     if (!MemoMode(sel)) return 1;
     const std::string memo3 = FilePath(kMemo3), memo2 = FilePath(kMemo2);
-    if (!m_memos.empty()) {
-        if (HasLine(memo3)) return 1;
-        ClearMemos(sel);
-    }
+    // Once loaded, memory holds every change (each edit saves), so a second load keeps it. Memos
+    // written before the first load are kept too: the file's memos join them (on the same code and
+    // day the text written here wins) and the whole is saved, since their own saves found nothing
+    // loaded and wrote nothing.
+    if (m_loaded != 0 && !m_memos.empty()) return 1;
+    const bool keptMemos = !m_memos.empty();
     std::error_code ec;
     if (fs::is_regular_file(memo2, ec) && fs::file_size(memo2, ec) == 0) {
         fs::permissions(memo2, fs::perms::owner_write, fs::perm_options::add, ec);
@@ -340,6 +336,7 @@ int CCexMemoMgr::LoadMemoFile(std::uint64_t sel) {
         ConvertMemo2(memo2);
     }
     m_loaded = 1;
+    if (keptMemos) SaveMemoFile(sel);
     return 1;
 }
 

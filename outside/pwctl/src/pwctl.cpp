@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <set>
 #include <vector>
 
+#include "pal/file_util.h"
+#include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "pal/wnd.h"
 
@@ -105,14 +108,28 @@ void SetCount(pal::HWND wnd, int count) {
 
 std::string CaptureFile(const QImage& image) {
     if (image.isNull()) return {};
-    const QString folder = QString::fromStdString(ProgramFolder() + "/User/capture");
-    QDir().mkpath(folder);
+    const std::string folder = ProgramFolder() + "/User/capture";
     static int serial = 0;
-    const QString name = folder + "/capture_" + QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss") +
-                         "_" + QString::number(++serial) + ".png";
-    if (!image.save(name, "PNG")) return {};
+    const std::string name = folder + "/capture_" +
+                             QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss").toStdString() + "_" +
+                             std::to_string(++serial) + ".png";
+    // The picture is made in memory and the file written whole or not at all: a full or read-only
+    // folder leaves no empty picture behind, and the user is told.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool saved =
+        buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") &&
+        QDir().mkpath(QString::fromStdString(folder)) &&
+        pal::AtomicWriteFile(name, std::string(png.constData(), static_cast<std::size_t>(png.size())), 0600);
+    if (!saved) {
+        const std::string text = "The screen capture could not be saved in \"" + folder +
+                                 "\".\r\nCheck that the folder can be written and the disk is not full.";
+        pal::MessageBox(MainFrameWindow(), text.c_str(), "Screen Capture",
+                        pal::MB_OK | pal::MB_ICONEXCLAMATION);
+        return {};
+    }
     if (auto* clip = QGuiApplication::clipboard()) clip->setImage(image);
-    return name.toStdString();
+    return name;
 }
 
 class CScreenCaptureMgr final : public IScreenCaptureMgr {

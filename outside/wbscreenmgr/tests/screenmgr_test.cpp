@@ -4,14 +4,20 @@
 // whose screen table names the sample screen module.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QKeyEvent>
 #include <QTest>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "content_builders.h"
+#include "pal/msgbox.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
 #include "wbscreenmgr/wbscreenmgr.h"
@@ -113,6 +119,36 @@ TEST(ScreenManager, OpensActivatesAndClosesScreensInMdiFrames) {
     ASSERT_FALSE(capture.empty());
     EXPECT_TRUE(std::filesystem::exists(capture));
     EXPECT_EQ(capture.rfind(zctest::ChildTrade() + "/User/capture/", 0), 0u);
+    {
+        // A full disk (a file size limit here): no picture is left, the user is told, and the
+        // caller gets no path.
+        std::vector<std::string> told;
+        pal::SetMessageBoxHook([&](pal::HWND, std::string_view t, std::string_view, pal::UINT) {
+            told.emplace_back(t);
+            return pal::IDOK;
+        });
+        const auto listing = [] {
+            std::set<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(zctest::ChildTrade() + "/User/capture"))
+                names.insert(e.path().string());
+            return names;
+        };
+        const auto before = listing();
+        struct rlimit old_limit {};
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old_limit;
+        small.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const std::string failed = GetIScreenCaptureMgr()->CaptureWindow(main.m_hWnd);
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        pal::SetMessageBoxHook({});
+        EXPECT_EQ(failed, "");
+        EXPECT_EQ(listing(), before);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(zctest::ChildTrade() + "/User/capture"), std::string::npos) << told[0];
+    }
 
     EXPECT_NE(pwctl_GetExternalModuleHandle("\\VDUtility.dll"), nullptr);
     EXPECT_EQ(pwctl_GetExternalModuleHandle("vdutility"), pwctl_GetExternalModuleHandle("vdutility.dll"));

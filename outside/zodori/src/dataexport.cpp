@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "pal/file_util.h"
 #include "pal/text.h"
 #include "zodori.h"
 
@@ -118,8 +119,12 @@ public:
     }
 
     void ExportToExcel() override {
-        const std::string path = std::filesystem::temp_directory_path().string() + "/export.xls";
-        if (!WriteFile(path, Workbook())) return;
+        // Each workbook sent gets a file of its own in the user's private folder; the spreadsheet
+        // program may read it at any time, so it stays until the exporter goes.
+        pal::PrivateTempFile file;
+        if (!file.Create("export-", ".xls") || !file.WriteAndClose(Workbook())) return;
+        const std::string path = file.Path();
+        sent_.push_back(std::move(file));
         if (desktop_.open) {
             desktop_.open(path);
         } else {
@@ -180,6 +185,7 @@ private:
 
     int columns_ = 0;
     int rows_ = 0;
+    std::vector<pal::PrivateTempFile> sent_;
     std::vector<Cell> cells_;
     std::vector<int> widths_;
     std::vector<Merge> merges_;

@@ -6,7 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "pal/session.h"
 
 namespace pal {
 
@@ -149,3 +155,105 @@ void FileLock::Unlock() {
 }
 
 }  // namespace pal::detail
+
+namespace pal {
+
+void KeepNewFilesPrivate() {
+    ::umask(077);
+}
+
+std::string PrivateTempDir() {
+    const std::string runtime = RuntimeDir();
+    if (runtime.empty()) return {};
+    const std::string dir = runtime + "/tmp";
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    // The runtime folder is the user's alone, so the name cannot have been planted by another user;
+    // a folder made with a wider mask is narrowed all the same.
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return {};
+    return dir;
+}
+
+PrivateTempFolder::~PrivateTempFolder() {
+    Remove();
+}
+
+bool PrivateTempFolder::Create(std::string_view prefix, const std::string& parent) {
+    Remove();
+    const std::string base = parent.empty() ? PrivateTempDir() : parent;
+    if (base.empty()) return false;
+    std::string pattern = base + "/" + std::string(prefix) + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) return false;  // made with mode 0700
+    path_ = buffer.data();
+    return true;
+}
+
+void PrivateTempFolder::Remove() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    path_.clear();
+}
+
+PrivateTempFile::~PrivateTempFile() {
+    Remove();
+}
+
+PrivateTempFile::PrivateTempFile(PrivateTempFile&& other) noexcept
+    : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)) {}
+
+PrivateTempFile& PrivateTempFile::operator=(PrivateTempFile&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        path_ = std::exchange(other.path_, {});
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+bool PrivateTempFile::Create(std::string_view prefix, std::string_view suffix, const std::string& dir) {
+    Remove();
+    const std::string base = dir.empty() ? PrivateTempDir() : dir;
+    if (base.empty()) return false;
+    std::string pattern = base + "/" + std::string(prefix) + "XXXXXX" + std::string(suffix);
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkostemps opens with O_CREAT | O_EXCL (a link in the way fails) and mode 0600.
+    const int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    if (::fchmod(fd, 0600) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(buffer.data());
+        errno = err;
+        return false;
+    }
+    fd_ = fd;
+    path_ = buffer.data();
+    return true;
+}
+
+bool PrivateTempFile::WriteAndClose(std::string_view data) {
+    if (fd_ < 0) return false;
+    bool ok = detail::WriteAll(fd_, data.data(), data.size());
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    if (!ok) {
+        const int err = errno;
+        Remove();
+        errno = err;
+    }
+    return ok;
+}
+
+void PrivateTempFile::Remove() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+}
+
+}  // namespace pal

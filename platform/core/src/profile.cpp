@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "pal/file_util.h"
 #include "pal/error.h"
+#include "pal/file_util.h"
 #include "pal/paths.h"
 #include "pal/text.h"
 
@@ -495,8 +495,17 @@ UINT Profile::GetInt(const char* section, const char* key, int def, const char* 
     return ParseProfileInt(v);
 }
 
-BOOL Profile::WriteString(const char* section, const char* key, const char* value, const char* file) {
-    if (section == nullptr && key == nullptr && value == nullptr) return FALSE;  // "flush": nothing is cached
+namespace {
+
+// One change of a write: key null deletes the section, value null deletes the key.
+struct ProfileChange {
+    const char* key;
+    const char* value;
+};
+
+// Applies the changes to the file under the folder's lock and replaces the file once, and only
+// when its text changed.
+BOOL WriteProfileChanges(const char* section, const std::vector<ProfileChange>& changes, const char* file) {
     if (section == nullptr || file == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -521,19 +530,44 @@ BOOL Profile::WriteString(const char* section, const char* key, const char* valu
         }
         data.emplace();
     }
-    Document doc(Decode(std::move(*data)));
-    std::optional<std::string> file_key;
-    std::optional<std::string> file_value;
-    if (key != nullptr) file_key = doc.In(key);
-    if (value != nullptr) file_value = doc.In(value);
-    auto edited =
-        Edit(doc, doc.In(section), file_key ? &*file_key : nullptr, file_value ? &*file_value : nullptr);
-    if (!edited) return TRUE;
-    if (!AtomicWriteFile(path, doc.Bytes(*edited), 0666)) {
+    FileText current = Decode(std::move(*data));
+    bool changed = false;
+    for (const ProfileChange& change : changes) {
+        Document doc(FileText{current.text, current.encoding});
+        std::optional<std::string> file_key;
+        std::optional<std::string> file_value;
+        if (change.key != nullptr) file_key = doc.In(change.key);
+        if (change.value != nullptr) file_value = doc.In(change.value);
+        auto edited =
+            Edit(doc, doc.In(section), file_key ? &*file_key : nullptr, file_value ? &*file_value : nullptr);
+        if (!edited) continue;
+        current.text = std::move(*edited);
+        changed = true;
+    }
+    if (!changed) return TRUE;
+    if (!AtomicWriteFile(path, Encode(current.text, current.encoding), 0666)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL Profile::WriteString(const char* section, const char* key, const char* value, const char* file) {
+    if (section == nullptr && key == nullptr && value == nullptr) return FALSE;  // "flush": nothing is cached
+    return WriteProfileChanges(section, {{key, value}}, file);
+}
+
+BOOL Profile::WriteKeys(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& values,
+                        const std::string& file) {
+    const std::string name(section);
+    std::vector<ProfileChange> changes;
+    changes.reserve(values.size());
+    for (const auto& [key, value] : values)
+        changes.push_back({key.c_str(), value.c_str()});
+    return WriteProfileChanges(name.c_str(), changes, file.c_str());
 }
 
 DWORD Profile::GetSection(const char* section, char* out, DWORD size, const char* file) {

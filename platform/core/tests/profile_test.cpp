@@ -311,6 +311,22 @@ TEST(ProfileWriteTest, FileCreationAndNoOpWrites) {
     EXPECT_EQ(Profile::Get("S", "k", "d", dir + "/adir.ini"), "d");
 }
 
+TEST(ProfileWriteTest, SeveralKeysAtOnceReplaceTheFileOnceOrNotAtAll) {
+    const std::string file = qbtest::MakeTempSubdir("keys") + "/keys.ini";
+    qbtest::WriteFile(file, "[A]\r\nx=1\r\n[S]\r\nk=old\r\n");
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_TRUE(Profile::WriteKeys("s", {{"K", "old"}}, file));
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);  // unchanged: not replaced
+
+    // The later of two writes of one key wins; new keys follow the section's last key.
+    EXPECT_TRUE(Profile::WriteKeys("S", {{"k", "new"}, {"n", "1"}, {"n", "2"}, {"x", ""}}, file));
+    EXPECT_EQ(qbtest::ReadFile(file), "[A]\r\nx=1\r\n[S]\r\nk=new\r\nn=2\r\nx=\r\n");
+    EXPECT_FALSE(Profile::WriteKeys("S", {{"k", "v"}}, file + ".d/none.ini"));
+}
+
 TEST(ProfileWriteTest, DamagedFilesNeverCrash) {
     using namespace std::string_literals;
     std::string dir = qbtest::MakeTempSubdir("damaged");

@@ -7,6 +7,7 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -129,6 +130,7 @@ int CPrinterDC::EndDoc() {
     in_page_ = false;
     const bool ended = job_->painter.end();
     job_.reset();
+    if (!ended) RemovePartialFile();
     return ended ? 1 : SP_ERROR;
 }
 
@@ -139,7 +141,13 @@ int CPrinterDC::AbortDoc() {
     job_.reset();
     in_doc_ = false;
     in_page_ = false;
+    RemovePartialFile();
     return 1;
+}
+
+void CPrinterDC::RemovePartialFile() {
+    // A job printed to a file that did not end leaves no half-written document.
+    if (!target_.pdf_file.empty()) std::remove(target_.pdf_file.c_str());
 }
 
 int CPrinterDC::SetAbortProc(ABORTPROC proc) {

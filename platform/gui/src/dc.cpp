@@ -1206,19 +1206,19 @@ void CDC::RoundShapeSpans(int l, int t, int r, int b, int ew, int eh, raster::Sp
         *fill = std::move(shape.inside);
         return;
     }
-    // A wide pen: the shape grown by the pen's outer part less the inside of the shape shrunk
-    // by its inner part; inside the frame the pen is all inner part.
-    const int out_lt = style == PS_INSIDEFRAME ? 0 : w / 2;  // outwards at the left and top
-    const int out_rb = style == PS_INSIDEFRAME ? 0 : w - 1 - w / 2;
-    const int in_lt = w - 1 - out_lt, in_rb = w - 1 - out_rb;  // inwards
-    const raster::Shape outer = raster::RoundRectShape(l - out_lt, t - out_lt, r + out_rb, b + out_rb,
-                                                       ew + out_lt + out_rb, eh + out_lt + out_rb);
-    if (r - l > in_lt + in_rb && b - t > in_lt + in_rb) {
-        *fill = raster::RoundRectShape(l + in_lt, t + in_lt, r - in_rb, b - in_rb, ew - in_lt - in_rb,
-                                       eh - in_lt - in_rb)
-                    .inside;
+    // A wide pen covers, at every pixel of the one-pixel outline, its square from the pixel less
+    // w/2: across a straight side `w` pixels as across a line, and as much across the curves.
+    // Inside the frame the outline moves inwards so that the pen stays in the box.
+    const int lt = style == PS_INSIDEFRAME ? w / 2 : 0;
+    const int rb = style == PS_INSIDEFRAME ? w - 1 - w / 2 : 0;
+    if (r - l - lt - rb <= 0 || b - t - lt - rb <= 0) {
+        *pen = raster::RoundRectShape(l, t, r, b, ew, eh).All();
+        return;
     }
-    *pen = raster::Subtract(outer.All(), *fill);
+    const raster::Shape base =
+        raster::RoundRectShape(l + lt, t + lt, r - rb, b - rb, ew - lt - rb, eh - lt - rb);
+    *pen = raster::WideOutline(base.outline, w);
+    *fill = raster::Subtract(base.inside, *pen);
 }
 
 BOOL CDC::RoundShape(int l, int t, int r, int b, int ew, int eh) {

@@ -174,16 +174,52 @@ Spans PenDot(int x, int y, int width) {
 Spans WidePath(const std::vector<QPoint>& points, bool closed, int width) {
     Spans out;
     if (points.empty()) return out;
-    const double half = width / 2.0;
+    // Across a horizontal line the pen covers `width` rows, from y - width/2: as a band of
+    // centres, y - width/2 - 0.5 up to (not including) that plus `width`. A slanted segment takes
+    // the pen's square across it: a segment that runs mostly along x covers, in every column, the
+    // square's height plus what the line climbs across the square's width (so a 45-degree line of
+    // width 3 covers 6 pixels in each row and column); mostly along y, the same with x and y
+    // swapped.
+    const double low = -(width / 2) - 0.5;
+    const double middle = low + width / 2.0;
     std::vector<std::vector<QPointF>> quads;
     const std::size_t n = points.size();
     for (std::size_t i = 0; i + 1 < n || (closed && n > 1 && i < n); ++i) {
-        const QPointF p = points[i], q = points[(i + 1) % n];
+        QPointF p = points[i], q = points[(i + 1) % n];
         const double dx = q.x() - p.x(), dy = q.y() - p.y();
-        const double len = std::hypot(dx, dy);
-        if (len == 0) continue;
-        const QPointF nrm(-dy / len * half, dx / len * half);
-        quads.push_back({p + nrm, q + nrm, q - nrm, p - nrm});
+        if (dx == 0 && dy == 0) continue;
+        // The band's ends are square to the segment, half a pixel beyond its end points, so that
+        // the band meets the dots there without a notch and its corners stay within them.
+        const QPointF reach = QPointF(dx, dy) / (2.0 * std::max(std::abs(dx), std::abs(dy)));
+        p -= reach;
+        q += reach;
+        if (std::abs(dx) >= std::abs(dy)) {
+            const double slope = dy / dx, across = width * (1.0 + std::abs(slope)) / 2.0;
+            const auto corner = [&](QPointF at, double off) {
+                const double u = -slope * off / (1.0 + slope * slope);
+                return at + QPointF(u, slope * u + off);
+            };
+            quads.push_back({corner(p, middle - across), corner(q, middle - across),
+                             corner(q, middle + across), corner(p, middle + across)});
+        } else {
+            const double slope = dx / dy, across = width * (1.0 + std::abs(slope)) / 2.0;
+            const auto corner = [&](QPointF at, double off) {
+                const double v = -slope * off / (1.0 + slope * slope);
+                return at + QPointF(slope * v + off, v);
+            };
+            quads.push_back({corner(p, middle - across), corner(q, middle - across),
+                             corner(q, middle + across), corner(p, middle + across)});
+        }
+        // All bands turn the same way, so that where they overlap the winding rule counts them
+        // as one figure.
+        std::vector<QPointF>& quad = quads.back();
+        double area = 0;
+        for (std::size_t k = 0; k < quad.size(); ++k) {
+            const QPointF& a = quad[k];
+            const QPointF& b = quad[(k + 1) % quad.size()];
+            area += a.x() * b.y() - b.x() * a.y();
+        }
+        if (area < 0) std::reverse(quad.begin(), quad.end());
     }
     out = FillPolygon(quads, true);
     // The dot at each vertex: a square pen of the same size for straight runs costs nothing
@@ -194,6 +230,17 @@ Spans WidePath(const std::vector<QPoint>& points, bool closed, int width) {
         for (const Span& s : dot0)
             out.push_back({s.y + points[i].y(), s.x0 + points[i].x(), s.x1 + points[i].x()});
     }
+    Normalize(out);
+    return out;
+}
+
+Spans WideOutline(const Spans& outline, int width) {
+    Spans out;
+    out.reserve(outline.size() * static_cast<std::size_t>(width));
+    const int from = -(width / 2);
+    for (const Span& s : outline)
+        for (int dy = from; dy < from + width; ++dy)
+            out.push_back({s.y + dy, s.x0 + from, s.x1 + from + width - 1});
     Normalize(out);
     return out;
 }

@@ -34,9 +34,14 @@ Spans FillPolygon(const std::vector<std::vector<QPointF>>& contours, bool windin
 // A one-pixel line from `a` up to, not including, `b` (empty when a == b), in drawing order.
 std::vector<QPoint> LinePixels(QPoint a, QPoint b);
 
-// The pixels a geometric pen of `width` (> 1) covers along the path: bands of width/2 either
-// side of each segment and the pen's dot at every vertex (round ends and joins).
+// The pixels a geometric pen of `width` (> 1) covers along the path: the band of the pen's square
+// across each segment (a horizontal segment covers `width` rows from y - width/2) and the pen's
+// dot at every vertex (round ends and joins).
 Spans WidePath(const std::vector<QPoint>& points, bool closed, int width);
+// The pixels a geometric pen of `width` covers drawn along a one-pixel outline: at every pixel
+// of it the pen's square of width x width pixels from the pixel less width/2, as across a
+// horizontal or a vertical line.
+Spans WideOutline(const Spans& outline, int width);
 // The pen's dot at (x, y): the ellipse of a width x width box from (x - width/2, y - width/2).
 Spans PenDot(int x, int y, int width);
 

@@ -140,6 +140,32 @@ TEST_F(PixelRulesTest, WidePensCoverTheirBandAroundTheLineWithRoundEnds) {
         {"dot of 3", Line({2, 2}, {2, 2}, 3), {".....", "..R..", ".RRR.", "..R..", "....."}},
         {"dot of 4", Line({2, 2}, {2, 2}, 4), {".RR..", "RRRR.", "RRRR.", ".RR..", "....."}},
         {"dot of 1 draws nothing", Line({2, 2}, {2, 2}, 1), {"...", "...", "..."}},
+        // Slanted, the pen's square goes across: at 45 degrees a width of 3 covers 6 pixels in
+        // each row (its height plus what the line climbs across its width), not the 4 or 5 of
+        // a band measured square to the line.
+        {"45 degrees, width 3",
+         Line({2, 2}, {9, 9}, 3),
+         {"............", "..RR........", ".RRRR.......", "RRRRRR......", ".RRRRRR.....", "..RRRRRR....",
+          "...RRRRRR...", "....RRRRRR..", ".....RRRRRR.", "......RRRRR.", ".......RRR..", "............"}},
+        {"rising, width 2",
+         Line({2, 7}, {7, 2}, 2),
+         {"..........", "......RR..", ".....RRR..", "....RRRR..", "...RRRR...", "..RRRR....", ".RRRR.....",
+          ".RRR......", "..R.......", ".........."}},
+        {"steep, width 3",
+         Line({3, 1}, {5, 10}, 3),
+         {"...R.....", "..RRR....", "..RRRR...", "..RRRR...", "..RRRR...", "...RRR...", "...RRR...",
+          "...RRRR..", "...RRRR..", "...RRRR..", "....RRR..", ".....R..."}},
+        // Steep segments and sharp joins of a width-2 polyline: every pixel once, no gaps.
+        {"steep polyline of width 2 under XOR",
+         [](ImageDC& dc) {
+             pal::CPen pen(pal::PS_SOLID, 2, kRed);
+             dc.SelectObject(&pen);
+             dc.SetROP2(pal::R2_XORPEN);
+             const pal::POINT pts[] = {{1, 9}, {4, 1}, {7, 9}, {10, 2}};
+             dc.Polyline(pts, 4);
+         },
+         {"...CC.......", "...CC....CC.", "..CCCC...CC.", "..CCCC..CCC.", ".CCCCC..CCC.", ".CCCCCCCCC..",
+          ".CC.CCCCCC..", "CCC..CCCC...", "CCC..CCCC...", "CC....CC....", "............", "............"}},
         // A polyline is one figure: where its segments and joins overlap each pixel is drawn
         // once, so an inverting pen leaves no holes; the join's outer corner is round.
         {"joined segments under XOR",
@@ -250,6 +276,18 @@ TEST_F(PixelRulesTest, EllipsesAndRoundRectanglesAreSymmetricAndRound) {
         {"round rectangle",
          Shape(pal::PS_SOLID, 1, true, [](ImageDC& dc) { dc.RoundRect(0, 0, 8, 6, 4, 4); }),
          {".RRRRRR.", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", "RBBBBBBR", ".RRRRRR."}},
+        // A wide pen covers its square at every pixel of the outline: width 3 is 3 pixels across
+        // the straight parts and as thick across the curves, the same on every side.
+        {"ellipse, width 3",
+         Shape(pal::PS_SOLID, 3, true, [](ImageDC& dc) { dc.Ellipse(1, 1, 12, 12); }),
+         {"...RRRRRRR...", "..RRRRRRRRR..", ".RRRRRRRRRRR.", "RRRRRBBBRRRRR", "RRRRBBBBBRRRR",
+          "RRRBBBBBBBRRR", "RRRBBBBBBBRRR", "RRRBBBBBBBRRR", "RRRRBBBBBRRRR", "RRRRRBBBRRRRR",
+          ".RRRRRRRRRRR.", "..RRRRRRRRR..", "...RRRRRRR..."}},
+        {"round rectangle, width 3",
+         Shape(pal::PS_SOLID, 3, true, [](ImageDC& dc) { dc.RoundRect(1, 1, 13, 11, 6, 6); }),
+         {".RRRRRRRRRRRR.", "RRRRRRRRRRRRRR", "RRRRRRRRRRRRRR", "RRRBBBBBBBBRRR", "RRRBBBBBBBBRRR",
+          "RRRBBBBBBBBRRR", "RRRBBBBBBBBRRR", "RRRBBBBBBBBRRR", "RRRBBBBBBBBRRR", "RRRRRRRRRRRRRR",
+          "RRRRRRRRRRRRRR", ".RRRRRRRRRRRR."}},
         {"round rectangle, inside frame, width 2",
          Shape(pal::PS_INSIDEFRAME, 2, false, [](ImageDC& dc) { dc.RoundRect(0, 0, 8, 6, 4, 4); }),
          {".RRRRRR.", "RRRRRRRR", "RR....RR", "RR....RR", "RRRRRRRR", ".RRRRRR."}},

@@ -17,10 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pal/com.h"
+#include "pal/end_signals.h"
+#include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/paths.h"
+#include "pal/text.h"
 #include "server_links.h"
 #include "wexserver/server_module.h"
 #include "wexserver/system_tray.h"
@@ -52,10 +57,22 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepNewFilesPrivate();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args)
+        if (arg == "--help") {
+            std::printf(
+                "Usage: QBWexServer [/RegServer | /UnregServer | /RegServerPerUser | /UnregServerPerUser]\n"
+                "Without a switch it is the PC server that COM starts (-Embedding) for the first client.\n");
+            return 0;
+        }
     if (const com::ServerSwitch which = com::ParseServerSwitch(args); which != com::ServerSwitch::None)
         return SUCCEEDED(com::ApplyServerSwitch(which, {wexsvr::WexSocketClassInfo(ProgramFilePath())})) ? 0
                                                                                                          : 1;
+    // Started by COM there is nobody to answer: an argument the server does not know goes to its log.
+    for (const std::string& arg : args)
+        if (!EqualsNoCase(arg, "-Embedding") && !EqualsNoCase(arg, "/Embedding"))
+            ZLOG_WARN(ZELLOG_TAG_SVRD, "QBWexServer: unknown option %s (ignored)", arg.c_str());
 
     // Started on demand, the server has no terminal and outlives its clients: a peer that goes away
     // while it writes to it is an error of that write, not the end of the server.
@@ -72,6 +89,8 @@ int main(int argc, char** argv) {
         app = std::make_unique<QApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
+    // An ending signal ends the loop, and the server closes as after its last client.
+    CloseOnEndSignals([](int) { PostQuitMessage(0); });
     CoInitialize();
     wexshare::RegisterIWexSocketMarshaler();
 

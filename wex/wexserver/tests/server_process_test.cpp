@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "pal/message.h"
 #include "pal/process.h"
 #include "pal/registry.h"
+#include "pal/session.h"
 #include "pal/sync.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
@@ -215,6 +217,25 @@ TEST_F(ServerProcess, StartedOnDemandItHoldsNoClientStreamsAndIgnoresSigpipe) {
     EXPECT_NE(ignored & (1ULL << (SIGPIPE - 1)), 0u) << status.substr(at, 30);
     socket.reset();
     EXPECT_TRUE(ServerEnds());
+}
+
+// An ending signal takes the server through its own close: it ends, and its message socket goes
+// with it instead of waiting for the next process to find it.
+TEST_F(ServerProcess, EndingSignalsCloseTheServerThroughItsOwnEnd) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        ComPtr<IWexSocket> socket = Create();
+        ASSERT_TRUE(socket);
+        ASSERT_NE(serverPid, 0u);
+        const std::string socket_file =
+            RuntimeDir() + "/" + ScopedName("sock", "pal-msg-" + std::to_string(serverPid));
+        ASSERT_EQ(::access(socket_file.c_str(), F_OK), 0) << socket_file;
+        ASSERT_EQ(::kill(static_cast<pid_t>(serverPid), sig), 0);
+        EXPECT_TRUE(ServerEnds());
+        EXPECT_NE(::access(socket_file.c_str(), F_OK), 0) << socket_file;
+        socket.reset();
+        serverPid = 0;
+    }
 }
 
 TEST_F(ServerProcess, AKilledClientsReferencesGoAndTheServerEnds) {

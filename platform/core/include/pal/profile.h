@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pal/types.h"
@@ -45,6 +46,11 @@ public:
                            const std::string& file);
     static std::vector<std::string> Sections(const std::string& file);
     static std::vector<std::string> Keys(std::string_view section, const std::string& file);
+    // Writes several keys of a section at once: the file is replaced whole (a new file, then a
+    // rename) once, and not at all when every key already holds its value.
+    static BOOL WriteKeys(std::string_view section,
+                          const std::vector<std::pair<std::string, std::string>>& values,
+                          const std::string& file);
 };
 
 }  // namespace pal

@@ -15,6 +15,7 @@
 #include "pal/controls/filedlg.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
+#include "qbtest.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ void WhenShown(std::function<void(D*)> answer) {
 }
 
 std::string MakeFile(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / "qb_filedlg_test";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = qbtest::MakeTempSubdir("qb_filedlg_test");
     const auto path = dir / name;
     std::ofstream(path) << "x";
     return path.string();

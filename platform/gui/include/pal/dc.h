@@ -19,10 +19,13 @@
 //   a centre on the outline counts when it lies on a left or top edge (so a polygon's right
 //   and bottom edge stay out). ALTERNATE counts crossings odd/even, WINDING non-zero.
 //   Polygon fills and CreatePolygonRgn use the same rule.
-// - Wide pens (width w > 1) are geometric: each segment covers the band w/2 either side of
-//   it, with round ends and joins (the pen's dot of w x w pixels at every vertex); across a
-//   horizontal line at y the pen covers y-w/2 .. y-w/2+w-1 (w = 2: y-1 and y). A zero-length
-//   line draws the dot. The last pixel rule does not apply to wide pens.
+// - Wide pens (width w > 1) are geometric: each segment covers the band of the pen's w x w
+//   square carried along it, with round ends and joins (the pen's dot of w x w pixels at every
+//   vertex); across a horizontal line at y the pen covers y-w/2 .. y-w/2+w-1 (w = 2: y-1 and
+//   y), across a vertical one the same columns. A slanted segment covers in each column (mostly
+//   horizontal) or row (mostly vertical) the square's size plus what the line climbs across it:
+//   a 45-degree line of width 3 covers 6 pixels in each row. A zero-length line draws the dot.
+//   The last pixel rule does not apply to wide pens.
 // - PS_INSIDEFRAME keeps a wide pen inside the bounding box of Rectangle, Ellipse and
 //   RoundRect.
 // - Rectangle, Ellipse and RoundRect: the pen's outline covers the box's edge pixels; the
@@ -32,8 +35,9 @@
 //   bottom row). Ellipses are symmetric top to bottom and left to right; their outline is the
 //   union of the nearest pixel in each column and in each row (ties: towards the outside).
 //   A round rectangle puts the halves of its corner ellipse at the corners, joined by
-//   straight sides. A wide pen covers the shape grown by its outer part less the inside of the
-//   shape shrunk by its inner part.
+//   straight sides. A wide pen covers, at every pixel of the one-pixel outline, its w x w square
+//   from the pixel less w/2 (so w pixels across the straight parts, as across a line); inside
+//   the frame the outline moves inwards so that the pen stays in the box.
 // - Arc, Chord and Pie run counter-clockwise from the start radial to the end radial
 //   (SetArcDirection(AD_CLOCKWISE) reverses), on the same ellipse as Ellipse; Chord closes
 //   the figure with a line from the arc's end to its start, Pie with the radii through the

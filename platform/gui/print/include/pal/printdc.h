@@ -85,6 +85,7 @@ public:
     std::string GetPortName() const;
 
 private:
+    void RemovePartialFile();
     PrinterTarget target_;
     std::unique_ptr<QPrinter> printer_;
     struct Job;

@@ -184,8 +184,8 @@ struct TradingControlCreator<Registered<T>> {
 
 // What the basic controls ask of the trading part, installed when the library loads: the
 // creators of the trading controls for the factory, the market's closing dates for the
-// calendars, the memo counts of the month calendar and the stock memo the popup menu opens, from
-// zeldata and the process's memo manager.
+// calendars, the memo counts of the month calendar, the stock memo and the linked screens the
+// popup menu opens, from zeldata, the process's memo manager and the link files.
 [[maybe_unused]] const bool kBasicControlDefaultsInstalled = [] {
 #define ZELCONTROL_REGISTER_TRADING_CONTROL(id, name, cls) TradingControlCreator<cls>::Register(id);
     ZELCONTROL_TYPES(ZELCONTROL_REGISTER_TRADING_CONTROL)
@@ -203,6 +203,7 @@ struct TradingControlCreator<Registered<T>> {
             ICexMemoMgr* memo = zelGetMemoMgr();
             return memo != nullptr ? memo->OpenMemoWidget(mode, code, owner, x, y, w, h) : 0;
         });
+    SetDefaultLinkScreenProvider(LinkScreens());
     return true;
 }();
 

@@ -12,7 +12,7 @@
 // factory refuses with "This control type is not supported. !!" (script-only types, and classes
 // that are not built yet), as it refuses a Registered id whose creator is missing. Ids missing
 // from the table are refused the same way. To add a control: change its line from NoClass to the
-// class (or to Registered<class>, registering it with the trading part's creators).
+// class (a trading control to Registered<class>: the trading part registers every such line).
 
 namespace zelcontrol {
 class NoClass;  // no class for the id

@@ -109,8 +109,8 @@ template <class T>
 zelcore::IZelUnknown* NewControl();
 
 // A constructor that a part built on the basic controls registers with the factory for a type
-// id (the script runtime's custom control, id 3), while the library loads; zelCreateObject asks
-// it before the type table.
+// id (the trading controls of the type table, the script runtime's custom control, id 3), while
+// the library loads; zelCreateObject asks it before the type table.
 using ControlCreator = zelcore::IZelUnknown* (*)();
 void RegisterControlCreator(unsigned int id, ControlCreator creator);
 

@@ -45,6 +45,11 @@ void SetDefaultClosingDateSource(ClosingDateSource source) {
     DefaultClosingDateSource() = std::move(source);
 }
 
+bool HasDefaultClosingDateSource() {
+    std::lock_guard lock(g_source_mutex);
+    return static_cast<bool>(DefaultClosingDateSource());
+}
+
 ClosingDateSource SetClosingDateSource(ClosingDateSource source) {
     std::lock_guard lock(g_source_mutex);
     return std::exchange(g_source, std::move(source));

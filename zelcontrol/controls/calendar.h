@@ -21,6 +21,7 @@ QB_EXPORT ClosingDateSource SetClosingDateSource(ClosingDateSource source);
 // The source that answers when no other is set: the trading controls install zeldata's
 // closing-date table when the library loads; without one no date is a closing date.
 void SetDefaultClosingDateSource(ClosingDateSource source);
+QB_EXPORT bool HasDefaultClosingDateSource();
 QB_EXPORT int IsClosingDate(long date, std::string& text);
 
 // Gregorian helpers of the calendars (weekday 1 Sunday to 7 Saturday).
@@ -169,6 +170,7 @@ QB_EXPORT CalendarMemoSource SetCalendarMemoSource(CalendarMemoSource source);
 // The source that answers when no other is set: the memo manager installs its own when the
 // library loads; without one no day has memos.
 void SetDefaultCalendarMemoSource(CalendarMemoSource source);
+QB_EXPORT bool HasDefaultCalendarMemoSource();
 QB_EXPORT int CalendarMemoCount(const std::string& date);
 
 // The event code of the child month calendar; lParam carries the area clicked (0 the month

@@ -48,6 +48,11 @@ void SetDefaultCalendarMemoSource(CalendarMemoSource source) {
     DefaultCalendarMemoSource() = std::move(source);
 }
 
+bool HasDefaultCalendarMemoSource() {
+    std::lock_guard lock(g_memo_mutex);
+    return static_cast<bool>(DefaultCalendarMemoSource());
+}
+
 CalendarMemoSource SetCalendarMemoSource(CalendarMemoSource source) {
     std::lock_guard lock(g_memo_mutex);
     return std::exchange(g_memo_source, std::move(source));

@@ -3,17 +3,32 @@
 // The control type ids: one number space shared by zelCreateObject, the creator exports and
 // the script layer's type table. Each line is
 //
-//   X(id, "script type name" or nullptr, class or NoClass)
+//   X(id, "script type name" or nullptr, class or Registered<class> or NoClass)
 //
-// A class line makes zelCreateObject construct that class (its source defines the creator with
-// ZELCONTROL_DEFINE_CLASS); a NoClass line is an id the factory refuses with "This control type is
-// not supported. !!" (script-only types, and classes that are not built yet). Ids missing from
-// the table are refused the same way. To add a control: change its line from NoClass to the class.
+// A class line makes zelCreateObject construct that basic control (its source defines the creator
+// with ZELCONTROL_DEFINE_CLASS). A Registered<class> line is a class of the trading controls: the
+// trading part registers its creator for the id with the factory (RegisterControlCreator) when
+// the library loads, and the factory itself never names the class. A NoClass line is an id the
+// factory refuses with "This control type is not supported. !!" (script-only types, and classes
+// that are not built yet), as it refuses a Registered id whose creator is missing. Ids missing
+// from the table are refused the same way. To add a control: change its line from NoClass to the
+// class (a trading control to Registered<class>: the trading part registers every such line).
 
 namespace zelcontrol {
 class NoClass;  // no class for the id
-}
+template <class T>
+class Registered;  // made by the creator the trading part registers for the id
+}  // namespace zelcontrol
 
+// Labels, the link label and the splitter, bars, and the menu (zelcontrol/controls).
+class CLabelEx;
+class CLinkLabelEx;
+class CSplitterEx;
+class CProgressCtrlEx;
+class CScrollBarEx;
+class CSliderCtrlEx;
+class CSpinButtonEx;
+class CMenuEx;
 // Skinned buttons, panels and calendars (zelcontrol/controls).
 class CButtonEx;
 class CCheckEx;
@@ -23,19 +38,12 @@ class CGroupBoxEx;
 class CCommentCtrl;
 class CGraphSysMon;
 class CEditEx2;
-// Masked edit, combo boxes, date picker and group button (zelcontrol/controls).
+// Masked edit, date picker and group button (zelcontrol/controls).
 class CEditEx;
-class CComboEx;
-class CComboLabel;
 class CComboPopupEx;
 class CGroupButton;
-
-// The numeric edit and the price editor (zelcontrol/controls).
+// The numeric edit (zelcontrol/controls).
 class CNumericEditEx;
-class CPriceEditor;
-// The volume editor and the code editor object (zelcontrol/trading).
-class CVolumeEditor;
-class CZelCodeEditor;
 
 // Lists, trees, tabs, radio buttons, split button (zelcontrol/controls).
 class CListCtrlEx;
@@ -47,62 +55,68 @@ class CRadioEx;
 class CCandleScroll;
 class CRichEditEx;
 class CZelRichEditCtrl;
-// The browser control (zelcontrol/controls/htmlview.cpp).
-class CHtmlViewEx;
 class CMatrixButtonEx;
 class CPictureBoxEx;
-// The account editor and the PIN entry (zelcontrol/trading).
+
+// The trading controls (zelcontrol/trading): combo boxes and the combo label, the browser
+// control, the price, volume and account editors, the code editor object and the PIN entry.
+class CComboEx;
+class CComboLabel;
+class CHtmlViewEx;
+class CPriceEditor;
+class CVolumeEditor;
 class CAccountEditor;
+class CZelCodeEditor;
 class CPinPassword;
 
-#define ZELCONTROL_TYPES(X)                \
-    X(1, "Screen", NoClass)                \
-    X(2, "Control", NoClass)               \
-    X(3, "CustomCtrl", NoClass)            \
-    X(4, "DialogCtrl", NoClass)            \
-    X(500, "Button", CButtonEx)            \
-    X(501, "Label", CLabelEx)              \
-    X(502, "Edit", CEditEx)                \
-    X(503, "NumericEdit", CNumericEditEx)  \
-    X(504, "RadioButton", CRadioEx)        \
-    X(505, "TabCtrl", CTabCtrlEx)          \
-    X(506, "CheckBox", CCheckEx)           \
-    X(507, "ComboBox", CComboEx)           \
-    X(508, "DatePicker", CComboPopupEx)    \
-    X(509, "SpinButton", CSpinButtonEx)    \
-    X(510, "TreeCtrl", CTreeCtrlEx)        \
-    X(511, "ListCtrl", CListCtrlEx)        \
-    X(512, "GroupBox", CGroupBoxEx)        \
-    X(513, "PictureBox", CPictureBoxEx)    \
-    X(514, "Canvas", NoClass)              \
-    X(515, "TimerCtrl", NoClass)           \
-    X(516, "WebBrowser", CHtmlViewEx)      \
-    X(517, "VolumeEditor", CVolumeEditor)  \
-    X(518, "PriceEditor", CPriceEditor)    \
-    X(519, "SplitButton", CSplitButtonEx)  \
-    X(520, "ProgressBar", CProgressCtrlEx) \
-    X(521, "SliderCtrl", CSliderCtrlEx)    \
-    X(522, "AccountEditor", CAccountEditor) \
-    X(523, "VScrollBar", NoClass)          \
-    X(524, "HScrollBar", CScrollBarEx)     \
-    X(525, "GroupButton", CGroupButton)    \
-    X(526, "RichEdit", CRichEditEx)        \
-    X(527, "ToolTip", NoClass)             \
-    X(528, "Splitter", CSplitterEx)        \
-    X(529, "LinkLabel", CLinkLabelEx)      \
-    X(530, "CommentCtrl", CCommentCtrl)    \
-    X(531, "CodeEditor", CZelCodeEditor)   \
-    X(532, "ComboLabel", CComboLabel)      \
-    X(534, "PopupMenu", NoClass)           \
-    X(535, "CalendarCtrl", NoClass)        \
-    X(536, nullptr, CMenuEx)               \
-    X(537, nullptr, CMatrixButtonEx)       \
-    X(538, nullptr, CEditEx2)              \
-    X(539, nullptr, CColourPicker)         \
-    X(540, "GraphSysMon", CGraphSysMon)    \
-    X(541, nullptr, CCandleScroll)         \
-    X(544, nullptr, CDateCalendar)         \
-    X(545, nullptr, CPinPassword)             \
+#define ZELCONTROL_TYPES(X)                             \
+    X(1, "Screen", NoClass)                             \
+    X(2, "Control", NoClass)                            \
+    X(3, "CustomCtrl", NoClass)                         \
+    X(4, "DialogCtrl", NoClass)                         \
+    X(500, "Button", CButtonEx)                         \
+    X(501, "Label", CLabelEx)                           \
+    X(502, "Edit", CEditEx)                             \
+    X(503, "NumericEdit", CNumericEditEx)               \
+    X(504, "RadioButton", CRadioEx)                     \
+    X(505, "TabCtrl", CTabCtrlEx)                       \
+    X(506, "CheckBox", CCheckEx)                        \
+    X(507, "ComboBox", Registered<CComboEx>)            \
+    X(508, "DatePicker", CComboPopupEx)                 \
+    X(509, "SpinButton", CSpinButtonEx)                 \
+    X(510, "TreeCtrl", CTreeCtrlEx)                     \
+    X(511, "ListCtrl", CListCtrlEx)                     \
+    X(512, "GroupBox", CGroupBoxEx)                     \
+    X(513, "PictureBox", CPictureBoxEx)                 \
+    X(514, "Canvas", NoClass)                           \
+    X(515, "TimerCtrl", NoClass)                        \
+    X(516, "WebBrowser", Registered<CHtmlViewEx>)       \
+    X(517, "VolumeEditor", Registered<CVolumeEditor>)   \
+    X(518, "PriceEditor", Registered<CPriceEditor>)     \
+    X(519, "SplitButton", CSplitButtonEx)               \
+    X(520, "ProgressBar", CProgressCtrlEx)              \
+    X(521, "SliderCtrl", CSliderCtrlEx)                 \
+    X(522, "AccountEditor", Registered<CAccountEditor>) \
+    X(523, "VScrollBar", NoClass)                       \
+    X(524, "HScrollBar", CScrollBarEx)                  \
+    X(525, "GroupButton", CGroupButton)                 \
+    X(526, "RichEdit", CRichEditEx)                     \
+    X(527, "ToolTip", NoClass)                          \
+    X(528, "Splitter", CSplitterEx)                     \
+    X(529, "LinkLabel", CLinkLabelEx)                   \
+    X(530, "CommentCtrl", CCommentCtrl)                 \
+    X(531, "CodeEditor", Registered<CZelCodeEditor>)    \
+    X(532, "ComboLabel", Registered<CComboLabel>)       \
+    X(534, "PopupMenu", NoClass)                        \
+    X(535, "CalendarCtrl", NoClass)                     \
+    X(536, nullptr, CMenuEx)                            \
+    X(537, nullptr, CMatrixButtonEx)                    \
+    X(538, nullptr, CEditEx2)                           \
+    X(539, nullptr, CColourPicker)                      \
+    X(540, "GraphSysMon", CGraphSysMon)                 \
+    X(541, nullptr, CCandleScroll)                      \
+    X(544, nullptr, CDateCalendar)                      \
+    X(545, nullptr, Registered<CPinPassword>)           \
     X(546, nullptr, CZelRichEditCtrl)
 
 namespace zelcontrol {

@@ -39,14 +39,21 @@ namespace zelcontrol {
 namespace {
 
 template <class T>
-zelcore::IZelUnknown* Construct() {
-    return NewControl<T>();
-}
-
+inline constexpr bool kFactoryMakesItself = true;
 template <>
-zelcore::IZelUnknown* Construct<NoClass>() {
-    pal::MessageBox(0, "This control type is not supported. !!", nullptr, pal::MB_OK);
-    return nullptr;
+inline constexpr bool kFactoryMakesItself<NoClass> = false;
+// A trading control reaches the factory only through the creator registered for its id.
+template <class T>
+inline constexpr bool kFactoryMakesItself<Registered<T>> = false;
+
+template <class T>
+zelcore::IZelUnknown* Construct() {
+    if constexpr (kFactoryMakesItself<T>) {
+        return NewControl<T>();
+    } else {
+        pal::MessageBox(0, "This control type is not supported. !!", nullptr, pal::MB_OK);
+        return nullptr;
+    }
 }
 
 // The objects the library keeps for the whole process, made when it is loaded and freed in the
@@ -143,7 +150,8 @@ pal::COLORREF GetSysMonColor(int index) {
 QB_EXPORT_C zelcore::IZelUnknown* zelCreateObject(unsigned int id) {
     using namespace zelcontrol;
     if (id == 0) return nullptr;
-    // The custom control that hosts a builder module, and any other registered creator.
+    // The registered creators: the trading controls' and the custom control that hosts a builder
+    // module.
     const auto& creators = RegisteredCreators();
     if (const auto it = creators.find(id); it != creators.end()) return it->second();
     switch (id) {

@@ -1,9 +1,10 @@
 // The process-wide context menu: its records, the menus of a show and the commands it carries
-// out itself. The linked screens are in trading/linkscreen.cpp.
+// out itself. The trading part provides the linked screens (trading/linkscreen.cpp).
 
 #include "popupmenu.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "pal/com/class_registry.h"
@@ -27,6 +28,15 @@ constexpr int kKindPopup = 10005;
 CPopupMenuEx::StockMemoOpener& DefaultStockMemoOpener() {
     static CPopupMenuEx::StockMemoOpener opener;
     return opener;
+}
+
+LinkScreenProvider& DefaultLinkScreens() {
+    static LinkScreenProvider provider;
+    return provider;
+}
+
+bool OneOfGrades(char c, const std::string& access) {
+    return c == access[1] || c == access[2] || c == access[3];
 }
 
 const char* StandardText(int id) {
@@ -433,6 +443,86 @@ void CPopupMenuEx::PrintPendingScreen() {
 
 void SetDefaultStockMemoOpener(CPopupMenuEx::StockMemoOpener opener) {
     DefaultStockMemoOpener() = std::move(opener);
+}
+
+bool HasDefaultStockMemoOpener() {
+    return static_cast<bool>(DefaultStockMemoOpener());
+}
+
+// --- the linked screens ---
+
+std::string CPopupMenuEx::ScreenNumberText(int screen) {
+    const int width = screen <= 10000 ? 4 : screen < 100000 ? 5 : 6;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%0*d", width, screen);
+    return text;
+}
+
+bool CPopupMenuEx::IsEntryVisible(const ScreenMenuEntry& entry, int level, char grade, char server) {
+    const std::string& a = entry.access;
+    if (a.size() != 4) return false;
+    if (a[0] == '0' || grade == '@') return true;
+    const bool dev =
+        server == 'T' && (entry.screen_class == 1 || entry.screen_class == 82 || entry.screen_class == 99);
+    const bool graded = a[1] == '0' || OneOfGrades(grade, a) || dev;
+    switch (level) {
+        case 1:
+            return a[0] == 'C' && graded;
+        case 2:
+            return a[0] == 'C';
+        case 3:
+            return a[0] == 'C' || (a[0] == 'E' && graded);
+        case 4:
+            return true;
+        case 5:
+            return a[0] == 'A' && OneOfGrades('I', a);
+        case 6:
+            return a[0] == 'A' && OneOfGrades('B', a);
+        default:
+            return false;
+    }
+}
+
+void CPopupMenuEx::BuildLinkScreenItems(pal::HWND target, int screen, const std::string& code) {
+    const LinkScreenProvider& links = DefaultLinkScreens();
+    if (!links.items) return;
+    for (const LinkScreenItem& item : links.items(screen, !code.empty())) {
+        if (item.separator) {
+            AddSeparator(0);
+        } else {
+            AddRecord(kKindLinkScreen, kCmdLinkScreenBase + item.screen, 0, item.title.c_str(),
+                      m_bCodeLink ? code.c_str() : "Trade_4000", 0, target);
+        }
+    }
+}
+
+void CPopupMenuEx::OpenLinkScreen(const PopupItemRecord& record, pal::HWND window) {
+    if (std::string(record.text2) == "Trade_4000") return;  // the caller opens it
+    const LinkScreenProvider& links = DefaultLinkScreens();
+    if (links.open) links.open(record.id - kCmdLinkScreenBase, record.text2, window);
+}
+
+pal::BOOL CPopupMenuEx::IsMultiCodeScreen(int screen) {
+    const LinkScreenProvider& links = DefaultLinkScreens();
+    if (links.multi_code_screens) {
+        for (long multi : links.multi_code_screens())
+            m_multiCode.insert(multi);
+    }
+    return m_multiCode.count(screen) != 0 ? pal::TRUE : pal::FALSE;
+}
+
+void CPopupMenuEx::GetLinkScreens(int screen, std::vector<int>& user, std::vector<int>& system) {
+    const LinkScreenProvider& links = DefaultLinkScreens();
+    if (links.lists) links.lists(screen, user, system);
+}
+
+void SetDefaultLinkScreenProvider(LinkScreenProvider provider) {
+    DefaultLinkScreens() = std::move(provider);
+}
+
+bool HasDefaultLinkScreenProvider() {
+    const LinkScreenProvider& links = DefaultLinkScreens();
+    return links.items && links.open && links.lists && links.multi_code_screens;
 }
 
 }  // namespace zelcontrol

@@ -8,7 +8,8 @@
 //
 // Linked screens come from the program folder: "System/CommonMenuInfo.ini" (the groups and
 // screens of every context menu, filtered by what the user may see), "System/Syslink.INI"
-// (per-screen system lists and the multi-code screens) and the user's "USER/<screen>.ltf".
+// (per-screen system lists and the multi-code screens) and the user's "USER/<screen>.ltf"; the
+// trading part reads them for the menu (SetDefaultLinkScreenProvider).
 
 #include <deque>
 #include <functional>
@@ -169,6 +170,32 @@ private:
 // The stock-memo opener of every menu without one of its own: the memo manager installs its
 // OpenMemoWidget when the library loads; without one the command opens nothing.
 void SetDefaultStockMemoOpener(CPopupMenuEx::StockMemoOpener opener);
+QB_EXPORT bool HasDefaultStockMemoOpener();
+
+// One line of a screen's linked screens in its context menu: a screen and its title, or a
+// separator between two groups.
+struct LinkScreenItem {
+    bool separator = false;
+    int screen = 0;
+    std::string title;
+};
+
+// The linked screens of the context menus: the trading part installs the process's provider
+// (the link files of the program folder, the user's view of the screen menu, the screen opener)
+// when the library loads; without one no screen has linked screens and none opens.
+struct LinkScreenProvider {
+    // The linked screens of a screen in menu order, the screen itself left out; `with_code`: the
+    // list of a menu about a code.
+    std::function<std::vector<LinkScreenItem>(int screen, bool with_code)> items;
+    // Opens a linked screen for `window`, making `code` the global code first unless it is empty.
+    std::function<void(int screen, const char* code, pal::HWND window)> open;
+    // The user's and the system's linked screens of a screen (GetLinkScreens).
+    std::function<void(int screen, std::vector<int>& user, std::vector<int>& system)> lists;
+    // The screens that take several codes (IsMultiCodeScreen).
+    std::function<std::vector<long>()> multi_code_screens;
+};
+void SetDefaultLinkScreenProvider(LinkScreenProvider provider);
+QB_EXPORT bool HasDefaultLinkScreenProvider();
 
 }  // namespace zelcontrol
 

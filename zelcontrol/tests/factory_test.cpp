@@ -1,13 +1,16 @@
 // The object model and the factory: ids with and without a class, the interface answers, the
-// reference count, the creator exports and the parent notices.
+// reference count, the creator exports, the parent notices, and what the trading part installs
+// when the library loads.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "../controls/calendar.h"
 #include "../controls/controls.h"
 #include "../controls/controltypes.h"
+#include "../controls/popupmenu.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "zelcontrol/zelcontrol.h"
@@ -89,6 +92,42 @@ TEST(Factory, TypeTableNamesTheScriptTypes) {
     EXPECT_EQ(name_of(514), "Canvas");
     EXPECT_EQ(name_of(536), "(none)");
     EXPECT_EQ(name_of(533), "(absent)");
+}
+
+template <class T>
+constexpr bool kMadeByTradingCreator = false;
+template <class T>
+constexpr bool kMadeByTradingCreator<zelcontrol::Registered<T>> = true;
+
+// The library as a program loads it: the trading part has registered the creator of each of its
+// controls with the factory and filled the seams of the basic controls.
+TEST(Factory, LoadingTheLibraryInstallsTheTradingCreatorsAndSources) {
+    paltest::GuiApp();
+    BoxRecorder rec;
+    std::vector<unsigned> ids;
+#define ZC_TRADING_TYPE(id, name, cls)                              \
+    if constexpr (kMadeByTradingCreator<cls>) {                     \
+        ids.push_back(id);                                          \
+        zelcore::IZelUnknown* unknown = zelCreateObject(id);        \
+        ASSERT_NE(unknown, nullptr) << id;                          \
+        void* main = nullptr;                                       \
+        EXPECT_EQ(unknown->QueryInterface(512, &main), 0) << id;    \
+        EXPECT_NE(main, nullptr) << id;                             \
+        void* self = nullptr;                                       \
+        EXPECT_EQ(unknown->QueryInterface(0x8001, &self), 0) << id; \
+        EXPECT_EQ(self, unknown) << id;                             \
+        EXPECT_EQ(unknown->Release(), 0) << id;                     \
+    }
+    using namespace zelcontrol;
+    ZELCONTROL_TYPES(ZC_TRADING_TYPE)
+#undef ZC_TRADING_TYPE
+    EXPECT_EQ(ids, (std::vector<unsigned>{507, 516, 517, 518, 522, 531, 532, 545}));
+    EXPECT_TRUE(rec.boxes.empty());
+
+    EXPECT_TRUE(zelcontrol::HasDefaultClosingDateSource());
+    EXPECT_TRUE(zelcontrol::HasDefaultCalendarMemoSource());
+    EXPECT_TRUE(zelcontrol::HasDefaultStockMemoOpener());
+    EXPECT_TRUE(zelcontrol::HasDefaultLinkScreenProvider());
 }
 
 // A parent that records the control notices it gets.

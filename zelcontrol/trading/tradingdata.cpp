@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../controls/calendar.h"
+#include "../controls/controltypes.h"
 #include "../controls/popupmenu.h"
 #include "memomgr_iface.h"
 #include "msgboxx.h"
@@ -171,10 +172,24 @@ bool FileExists(const std::string& path) {
 
 namespace {
 
-// What the basic controls ask of the trading data, installed when the library loads: the
-// market's closing dates for the calendars, the memo counts of the month calendar and the
-// stock memo the popup menu opens, all from zeldata and the process's memo manager.
+// Registers the factory's creator of a trading control of the type table.
+template <class T>
+struct TradingControlCreator {
+    static void Register(unsigned) {}  // a basic control, or no class
+};
+template <class T>
+struct TradingControlCreator<Registered<T>> {
+    static void Register(unsigned id) { RegisterControlCreator(id, &NewControl<T>); }
+};
+
+// What the basic controls ask of the trading part, installed when the library loads: the
+// creators of the trading controls for the factory, the market's closing dates for the
+// calendars, the memo counts of the month calendar, the stock memo and the linked screens the
+// popup menu opens, from zeldata, the process's memo manager and the link files.
 [[maybe_unused]] const bool kBasicControlDefaultsInstalled = [] {
+#define ZELCONTROL_REGISTER_TRADING_CONTROL(id, name, cls) TradingControlCreator<cls>::Register(id);
+    ZELCONTROL_TYPES(ZELCONTROL_REGISTER_TRADING_CONTROL)
+#undef ZELCONTROL_REGISTER_TRADING_CONTROL
     SetDefaultClosingDateSource([](long date, std::string& text) {
         return zeldata::zelIsClosingDate(static_cast<pal::LONG>(date), text);
     });
@@ -188,6 +203,7 @@ namespace {
             ICexMemoMgr* memo = zelGetMemoMgr();
             return memo != nullptr ? memo->OpenMemoWidget(mode, code, owner, x, y, w, h) : 0;
         });
+    SetDefaultLinkScreenProvider(LinkScreens());
     return true;
 }();
 

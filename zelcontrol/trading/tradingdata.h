@@ -10,6 +10,10 @@
 #include "pal/types.h"
 #include "zeldata/userdata.h"
 
+namespace zelcontrol {
+struct LinkScreenProvider;
+}
+
 namespace zelcontrol::trading {
 
 class CodeTables {
@@ -59,5 +63,9 @@ void SetTodayForTest(const std::string& day);
 bool ReplaceFile(const std::string& path, const std::string& bytes);
 bool ReadWholeFile(const std::string& path, std::string& out);
 bool FileExists(const std::string& path);
+
+// The context menus' linked screens from the link files and the screen menu (linkscreen.cpp),
+// installed as the menus' provider when the library loads.
+LinkScreenProvider LinkScreens();
 
 }  // namespace zelcontrol::trading

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <utility>
 
 #include "pal/message.h"
 #include "pal/process.h"
+#include "pal/thread_annotations.h"
 #include "zelutil/zellog.h"
 
 #include "shared_word.h"
@@ -48,8 +48,8 @@ bool IsPbSelect(int k) {
 
 // Process-wide table of running queue timers: timer id -> the item that started it.
 struct TimerTable {
-    std::mutex mutex;
-    std::map<pal::UINT_PTR, CMngQItem*> items;
+    pal::Mutex mutex;
+    std::map<pal::UINT_PTR, CMngQItem*> items PAL_GUARDED_BY(mutex);
 };
 
 TimerTable& Timers() {
@@ -59,12 +59,12 @@ TimerTable& Timers() {
 
 void EnterTimer(pal::UINT_PTR id, CMngQItem* item) {
     if (id == 0) return;
-    std::lock_guard lock(Timers().mutex);
+    pal::MutexLock lock(Timers().mutex);
     Timers().items[id] = item;
 }
 
 void RemoveTimer(pal::UINT_PTR id) {
-    std::lock_guard lock(Timers().mutex);
+    pal::MutexLock lock(Timers().mutex);
     Timers().items.erase(id);
 }
 
@@ -598,7 +598,7 @@ void CMngQItem::TimerProc(pal::HWND /*hWnd*/, pal::UINT uMsg, pal::UINT_PTR nIDE
     if (uMsg != pal::WM_TIMER) return;
     CMngQItem* item = nullptr;
     {
-        std::lock_guard lock(Timers().mutex);
+        pal::MutexLock lock(Timers().mutex);
         auto it = Timers().items.find(nIDEvent);
         if (it == Timers().items.end()) return;
         item = it->second;

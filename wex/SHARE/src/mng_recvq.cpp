@@ -3,10 +3,10 @@
 #include <openssl/rand.h>
 
 #include <cstring>
-#include <mutex>
 #include <set>
 
 #include "pal/message.h"
+#include "pal/thread_annotations.h"
 #include "zelutil/zellog.h"
 
 namespace wexshare {
@@ -15,11 +15,11 @@ namespace {
 
 // Cookies name a client to every other process that talks to the server, so they are random
 // (not guessable from the attach order) and unique among the live clients of all links.
-std::mutex g_cookie_lock;
-std::set<pal::DWORD> g_live_cookies;
+pal::Mutex g_cookie_lock;
+std::set<pal::DWORD> g_live_cookies PAL_GUARDED_BY(g_cookie_lock);
 
 pal::DWORD NewCookie() {
-    std::lock_guard<std::mutex> guard(g_cookie_lock);
+    pal::MutexLock guard(g_cookie_lock);
     for (int attempt = 0; attempt < 64; ++attempt) {
         pal::DWORD cookie = 0;
         if (RAND_bytes(reinterpret_cast<unsigned char*>(&cookie), sizeof cookie) != 1) return 0;
@@ -29,7 +29,7 @@ pal::DWORD NewCookie() {
 }
 
 void ReleaseCookie(pal::DWORD cookie) {
-    std::lock_guard<std::mutex> guard(g_cookie_lock);
+    pal::MutexLock guard(g_cookie_lock);
     g_live_cookies.erase(cookie);
 }
 

@@ -435,7 +435,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
 }
 
 pal::HRESULT CSmartClient::Close() {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     pal::HRESULT result = pal::S_OK;
     if (ServerLive()) {
         if (pal::FAILED(m_pServer->Close(m_dwCookie))) ZLOG_ERR0(ZELLOG_TAG_CLND, "WexSocker Close Fail!");
@@ -481,7 +481,7 @@ void CSmartClient::OnServerDead(std::int32_t /*lValue*/) {
 }
 
 void CSmartClient::OnServerGone() {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     // The queue's own check closes it and reports the dead server (OnServerDead).
     if (m_bServerLive) m_qclient.CheckServerAlive();
 }
@@ -809,7 +809,7 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer Socket is not connected! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const int mapId = m_mem.AddRQ(message.data(), static_cast<std::int32_t>(message.size()));
     if (mapId < 0) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
@@ -873,7 +873,7 @@ pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, 
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer Socket is not connected! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     if (!pal::IsWindow(m_hServerWnd)) {
         out = -3;
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)",
@@ -927,7 +927,7 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
             return pal::E_FAIL;
         }
     }
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     std::string subject;
     if (m_sb.RemoveSb(nSBID, &subject) == 0) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngClient RemoveSB Fail! - SBID(%ld)", static_cast<long>(nSBID));
@@ -969,7 +969,7 @@ pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const v
         ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket can not be NULL Subject(%s)", subject.c_str());
         return pal::E_NOINTERFACE;
     }
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const int mapId = pBuf != nullptr || lBufLen == 0 ? m_mem.AddRQ(pBuf, lBufLen) : -1;
     if (mapId < 0) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
@@ -1039,7 +1039,7 @@ pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvT
     // The count comes from the caller's block: only codes that lie inside the block are used.
     const int fit = lBufLen >= 1034 ? (lBufLen - 1034) / wexsvr::MULTI_CODE_LEN : 0;
     const int n = std::min({static_cast<int>(count), wexsvr::MULTI_SB_MAX, fit});
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const std::string prefix = CodeField(reinterpret_cast<const char*>(block + 2), 32);
     for (int i = 0; i < n; ++i) {
         const std::string code = CodeField(reinterpret_cast<const char*>(block + 1034 + 21 * i), 21);
@@ -1077,7 +1077,7 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
     nhioconv_i2(&count);
     const int fit = lBufLen >= 1034 ? (lBufLen - 1034) / wexsvr::MULTI_CODE_LEN : 0;
     const int n = std::min({static_cast<int>(count), wexsvr::MULTI_SB_MAX, fit});
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const std::string prefix = CodeField(reinterpret_cast<const char*>(block + 2), 32);
     for (int i = 0; i < n; ++i) {
         std::uint16_t sid = 0;
@@ -1164,7 +1164,7 @@ pal::HRESULT CSmartClient::SendMultiCommand(pal::ULONG_PTR dwCommand, const std:
 }
 
 pal::HRESULT CSmartClient::CHClrAll(std::intptr_t lCW, std::int16_t sRecvType) {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     m_sb.ClearWindow(
         m_hServerWnd,
         [this](const std::string& subject) {

@@ -123,25 +123,25 @@ pal::HWND CWexSocket::GetCmdWnd() const {
 }
 
 std::size_t CWexSocket::GetLinkCount() {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     return m_mapServerKey.size();
 }
 
 IHostLink* CWexSocket::FindCookie(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     auto it = m_mapCookie.find(dwCookie);
     return it == m_mapCookie.end() ? nullptr : it->second->sockEx.get();
 }
 
 SOCKET_ENTRY* CWexSocket::FindServerKey(const std::string& strServerKey) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [cookie, entry] : m_mapCookie)
         if (entry->strServerKey == strServerKey) return entry;
     return nullptr;
 }
 
 bool CWexSocket::AddressInUse(const std::string& strAddr, std::int32_t lPort) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [cookie, entry] : m_mapCookie) {
         std::string addr = TextOf(*entry->sockEx, INFO_ADDRESS);
         if (addr.size() > 127) addr.resize(127);
@@ -152,7 +152,7 @@ bool CWexSocket::AddressInUse(const std::string& strAddr, std::int32_t lPort) {
 
 void CWexSocket::RegisterClient(SOCKET_ENTRY* pEntry, std::unique_ptr<SOCKET_ENTRY> newEntry,
                                 pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     if (newEntry) {
         pEntry = newEntry.get();
         m_mapServerKey[newEntry->strServerKey] = std::move(newEntry);
@@ -164,7 +164,7 @@ void CWexSocket::RegisterClient(SOCKET_ENTRY* pEntry, std::unique_ptr<SOCKET_ENT
 }
 
 int CWexSocket::DetachClient(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     auto it = m_mapCookie.find(dwCookie);
     if (it == m_mapCookie.end()) return -1;
     SOCKET_ENTRY* entry = it->second;
@@ -402,7 +402,7 @@ pal::HRESULT CWexSocket::GetServerList(const ShareVar* pVal1, ShareVar* pVal2) {
     }
     std::vector<SERVER_LIST_RECORD> records;
     {
-        std::lock_guard lock(m_csTable);
+        pal::RecursiveMutexLock lock(m_csTable);
         for (auto& [key, entry] : m_mapServerKey) {
             IHostLink& link = *entry->sockEx;
             SERVER_LIST_RECORD rec{};
@@ -456,7 +456,7 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
             return GetServerList(pVal1, pVal2);
         case INFO_CONNECT_COUNT:
         case INFO_ISCONNECT: {
-            std::lock_guard lock(m_csTable);
+            pal::RecursiveMutexLock lock(m_csTable);
             SOCKET_ENTRY* entry = FindServerKey(strServerKey);
             if (entry == nullptr) {
                 ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindServerKey Fail!(%d)"), key);
@@ -488,7 +488,7 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
             }
             if (GetLinkCount() == 0) return noLinks();
             if (pVal2 != nullptr) *pVal2 = ShareVar::Empty();
-            std::lock_guard lock(m_csTable);
+            pal::RecursiveMutexLock lock(m_csTable);
             for (auto& [serverKey, entry] : m_mapServerKey) {
                 if (const pal::DWORD cookie = entry->sockEx->FindByProject(pVal1->text); cookie != 0) {
                     if (pVal2 != nullptr) *pVal2 = ShareVar::I4(static_cast<std::int32_t>(cookie));
@@ -515,7 +515,7 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
 pal::HRESULT CWexSocket::GetServerKey(const std::string& strIP, std::int32_t lPort, const std::string& strID,
                                       const std::string& strPass, std::string* pstrServerKey) {
     if (pstrServerKey == nullptr) return pal::E_POINTER;
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [cookie, entry] : m_mapCookie) {
         IHostLink& link = *entry->sockEx;
         if (TextOf(link, INFO_ADDRESS) != strIP || std::atoi(TextOf(link, INFO_PORT).c_str()) != lPort)
@@ -545,7 +545,7 @@ void CWexSocket::PostClientCleanup(pal::DWORD dwCookie) {
 
 std::string CWexSocket::OtherProjectNames(const IHostLink* self) {
     std::string names;
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [key, entry] : m_mapServerKey) {
         if (entry->sockEx.get() == self) continue;
         const std::string projects = TextOf(*entry->sockEx, INFO_PROJECT_NAME);
@@ -566,7 +566,7 @@ void CWexSocket::ClientCleanup(pal::DWORD dwCookie) {
 }
 
 void CWexSocket::CloseAllLinks() {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [key, entry] : m_mapServerKey)
         entry->sockEx->Close(0);
     m_mapCookie.clear();
@@ -595,7 +595,7 @@ pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwP
     std::int32_t lPort = 0;
     std::uint16_t usProtocol = 0, usUserType = 0;
     {
-        std::lock_guard lock(m_csTable);
+        pal::RecursiveMutexLock lock(m_csTable);
         auto it = m_mapCookie.find(dwCookie);
         if (it == m_mapCookie.end()) {
             ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro - Cookie Not Found"));

@@ -11,12 +11,12 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "pal/field_list.h"
+#include "pal/thread_annotations.h"
 #include "pal/types.h"
 #include "qb/export.h"
 #include "wexclient/mng_qclient.h"
@@ -285,7 +285,9 @@ private:
     std::unique_ptr<CServerWatch> m_pServerWatch;  // while connected to a server process
     std::string m_strLastError;
     std::uint32_t m_dwSeqCounter = 9;
-    std::recursive_mutex m_cs;
+    // The client runs on its owner thread only; the entry points still take this lock, so no
+    // member depends on it.
+    pal::RecursiveMutex m_cs;
 };
 
 }  // namespace wexcli

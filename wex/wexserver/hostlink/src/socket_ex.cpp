@@ -139,7 +139,7 @@ std::string CSocketEx::DisconnectLogDir() const {
 
 void CSocketEx::SetLinkInfo(std::uint16_t usProtocol, std::uint16_t usUserType,
                             const std::string& strServerKey, const std::string& strAdapter) {
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     m_Store.SetServerKey(strServerKey);
     m_Store.SetData(wexsvr::INFO_PROTOCOL, ShareVar::Text(std::to_string(usProtocol)), {});
     m_Store.SetData(wexsvr::INFO_USERTYPE, ShareVar::Text(std::to_string(usUserType)), {});
@@ -174,7 +174,7 @@ void CSocketEx::SetLastError(const std::string& strText, std::int32_t lCode, std
 }
 
 int CSocketEx::InitSocketClass() {
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     m_RQ.Clear();
     m_SB.Clear();
     m_Cutter.Clear();
@@ -233,7 +233,7 @@ void CSocketEx::EndWait() {
 int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& strAddr, std::int32_t lPort,
                            pal::DWORD dwClientPid, pal::HWND hClientWnd, pal::DWORD* pdwCookie,
                            std::string* pstrMapName, std::string* pstrMeteredName, std::string* pstrErrMsg) {
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     if (m_bConnected) return 1;
     m_lLinkState = 0;
     m_Store.SetData(wexsvr::INFO_ADDRESS, ShareVar::Text(strAddr), {});
@@ -295,7 +295,7 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
 
 int CSocketEx::AttachClient(const std::string& strPrjName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
                             pal::DWORD* pdwCookie, std::string* pstrMapName, std::string* pstrMeteredName) {
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     if (pdwCookie != nullptr && *pdwCookie != 0 && GetShareDataPtr(*pdwCookie) != nullptr) return 0;
     const pal::DWORD cookie =
         m_RecvQ.AddClient(strPrjName.c_str(), dwClientPid, hClientWnd, pstrMapName, pstrMeteredName);
@@ -629,7 +629,7 @@ void CSocketEx::OnDisconnected() {
     ZLOG_ERR0(ZELLOG_TAG_SVRD, "The connection is closed.");
     SetLastError(wexsvr::kTextLost, 800, 0);
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         if (!m_bConnected) return;
         CloseConnection();
         m_bConnected = false;
@@ -648,7 +648,7 @@ void CSocketEx::OnDisconnected() {
 
 int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         CloseConnection();
         m_bConnected = false;
         KillTickTimer();
@@ -697,7 +697,7 @@ void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string&
     m_lReconnectCount = wexsvr::RECONNECT_LIMIT;
     m_ReconnectTimer.Stop();
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         SetLineState(0);
         m_SB.PublishLocalValue("pclocal.line", 0);
         m_SB.PublishLocalValue("pclocal.system", 0);
@@ -712,7 +712,7 @@ void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string&
 }
 
 int CSocketEx::Close(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Call Close!");
     if (m_SB.HasReportedFull()) {
         const std::string others = m_Opt.otherProjects ? m_Opt.otherProjects() : std::string();
@@ -756,7 +756,7 @@ int CSocketEx::Close(pal::DWORD dwCookie) {
 }
 
 void CSocketEx::OnClientExited(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     Close(dwCookie);
 }
 
@@ -785,7 +785,7 @@ void CSocketEx::OnServerKill(std::int32_t lCookie) {
 
 void CSocketEx::OnServerDead(std::int32_t lCookie) {
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         Close(static_cast<pal::DWORD>(lCookie));
     }
     if (m_Opt.clientClosed) m_Opt.clientClosed(static_cast<pal::DWORD>(lCookie));
@@ -795,7 +795,7 @@ pal::LRESULT CSocketEx::OnWindowMessage(pal::UINT msg, pal::WPARAM, pal::LPARAM 
     if (msg == wexsvr::UM_CLIENT_HUNG) {
         const auto cookie = static_cast<pal::DWORD>(lParam);
         {
-            std::lock_guard lock(m_csLink);
+            pal::RecursiveMutexLock lock(m_csLink);
             Close(cookie);
         }
         if (m_Opt.clientClosed) m_Opt.clientClosed(cookie);
@@ -918,7 +918,7 @@ std::int32_t CSocketEx::GetData(std::int32_t key, ShareVar* pv1, ShareVar* pv2) 
 }
 
 bool CSocketEx::MatchesCredential(std::string_view id, std::string_view password) {
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     return m_Store.MatchesCredential(id, password);
 }
 

@@ -161,7 +161,7 @@ int CSocketEx::EncryptRequest(std::uint8_t* pBody, std::int32_t lLen, std::uint3
 std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::int16_t sRecvType,
                                std::int32_t lMapID, pal::DWORD dwInxID, const std::string& strSubject,
                                std::int32_t lUserFlag, std::int32_t lTimeOut, std::int32_t lReplyWanted) {
-    std::unique_lock lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject can not be NULL!");
         return -1;
@@ -217,7 +217,7 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
     h->dwFlags = flags;
     SetSubject(h->szSubject, strSubject.c_str());
     if (taken && AnswerLocally(message, version)) {
-        lock.unlock();
+        lock.Unlock();
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ answered locally - Subject(%s) Size(%ld) RQSeqID(%ld)",
              strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId));
         return rqId;
@@ -227,7 +227,7 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
         ZLOG_ERR(ZELLOG_TAG_SVRD, "SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", strSubject.c_str(),
                  static_cast<long>(dwInxID));
     }
-    lock.unlock();
+    lock.Unlock();
     ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ Succeed! - Subject(%s) Size(%ld) RQSeqID(%ld) TimeOut(%ld)",
          strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId), static_cast<long>(lTimeOut));
     if (len > 53) ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ ChannelID(%c%c)", body[52], body[53]);

@@ -48,7 +48,7 @@ int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* p
     const std::string subject = TrimSubject(strSubject);
     std::uint16_t key = 0;
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         // A subject that does not fit a list item with its terminating zero is refused.
         if (!subject.empty() && subject.size() < SUBJECT_LEN)
             key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
@@ -71,7 +71,7 @@ int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, i
     const std::string subject = TrimSubject(strSubject);
     std::uint16_t key = 0;
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         key = m_SB.ReleaseSbKey(dwCookie, subject, nullptr);
         if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
         if (key == 0) return 1;
@@ -90,7 +90,7 @@ int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, i
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     std::uint16_t key = 0;
     if (!subject.empty() && subject.size() < SUBJECT_LEN) key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
     if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
@@ -103,7 +103,7 @@ int CSocketEx::SendMultiSBClear(pal::DWORD dwCookie, const std::string& strSubje
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     const std::uint16_t key = m_SB.ReleaseSbKey(dwCookie, subject, nullptr);
     if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
     return 1;

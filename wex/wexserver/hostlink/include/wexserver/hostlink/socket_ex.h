@@ -10,10 +10,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "pal/thread_annotations.h"
 #include "pal/timer.h"
 #include "wexlink/records.h"
 #include "wexserver/host_link.h"
@@ -155,7 +155,9 @@ private:
     void OnListSubject(int which);
 
     wexsvr::HostLinkOptions m_Opt;
-    std::recursive_mutex m_csLink;
+    // The link runs on its owner thread only; the entry points still take the link lock, so no
+    // member depends on it.
+    pal::RecursiveMutex m_csLink;
     CSvrShareData m_Store;
     wexsvr::LinkDataHooks m_Hooks;
     wexshare::CMngRecvQ m_RecvQ;

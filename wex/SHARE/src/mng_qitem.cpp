@@ -211,6 +211,7 @@ void CMngQItem::CloseMaps() {
 }
 
 void CMngQItem::Close() {
+    PAL_ASSERT_OWNER(m_thread, "a queue's timers and checks run on the thread that made it");
     CloseMaps();
 }
 
@@ -549,6 +550,7 @@ int CMngQItem::TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax) {
 }
 
 int CMngQItem::CheckServerAlive() {
+    PAL_ASSERT_OWNER(m_thread, "a queue's timers and checks run on the thread that made it");
     if (m_pOwner == nullptr) {
         KillAliveTimer();
         m_bDead = true;
@@ -583,6 +585,7 @@ void CMngQItem::KillAliveTimer() {
 }
 
 void CMngQItem::StartCheckTimer() {
+    PAL_ASSERT_OWNER(m_thread, "a queue's timers and checks run on the thread that made it");
     KillCheckTimer();
     m_nCheckTimer = pal::SetTimer(0, 0, kCheckTimerMs, &CMngQItem::TimerProc);
     EnterTimer(m_nCheckTimer, this);

@@ -238,6 +238,7 @@ bool CSmartClient::IsConnected() {
 
 pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::string& strPrjName,
                                    const std::string& strAddr, std::int32_t lPort) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     auto fail = [&](pal::HRESULT hr) {
         FailConnect();
         return hr;
@@ -435,6 +436,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
 }
 
 pal::HRESULT CSmartClient::Close() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_cs);
     pal::HRESULT result = pal::S_OK;
     if (ServerLive()) {
@@ -491,6 +493,7 @@ void CSmartClient::OnServerKill(std::int32_t /*lCookie*/) {
 }
 
 void CSmartClient::DisconnectProcess() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     pal::UINT msg = wexshare::DisconnectTcpMessage();
     if (m_lServerPid != 0 && !pal::Process::IsAlive(static_cast<pal::DWORD>(m_lServerPid))) {
         msg = WexServerKillMessage();
@@ -502,6 +505,7 @@ void CSmartClient::DisconnectProcess() {
 }
 
 void CSmartClient::ReconnectProcess() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (m_hAppWnd != 0 && pal::IsWindow(m_hAppWnd)) {
         if (pal::PostMessage(m_hAppWnd, ReconnectTcpMessage(), 0, 0))
             ZLOG_TRACE0(ZELLOG_TAG_CLND, "PostMessage Succeeded! - _ReconnectProcess");
@@ -693,6 +697,7 @@ pal::HRESULT CSmartClient::SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, 
                                      const void* pBuf, std::int32_t lBufLen, std::int32_t lUserFlag,
                                      std::int32_t lTimeOut, std::int16_t bIsUseRP, std::int32_t lRQFlag,
                                      std::int32_t* plRqID) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     // The body is never dumped: requests carry passwords and account numbers.
     if (zellog_IsEnableLog())
         ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RQ,
@@ -742,6 +747,7 @@ bool SecretFields(const std::uint8_t* pSession, std::int32_t lDataLen, const std
 
 pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8_t* pSession,
                                         std::int32_t* plRqID) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (plRqID) *plRqID = 0;
     if (pLayout == nullptr) return pal::E_FAIL;
     pLayout->dwFlag &= ~0x10000u;
@@ -853,6 +859,7 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
 
 pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
                                      std::int16_t sType, std::int32_t* plSBID) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     std::int32_t dummy = 0;
     std::int32_t& out = plSBID ? *plSBID : dummy;
     out = 0;
@@ -905,6 +912,7 @@ pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, 
 }
 
 pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (nSBID < 10) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "Argument is NULL! - SBID(%ld) CW(%ld) ", static_cast<long>(nSBID),
                  static_cast<long>(lCW));
@@ -960,6 +968,7 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
 
 pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const void* pBuf,
                                           std::int32_t lBufLen) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     const std::string subject = NormalizeLogged(strSubject);
     if (subject.empty()) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "Subject can not be NULL - Subject(%s)", strSubject.c_str());
@@ -1009,6 +1018,7 @@ pal::HRESULT CSmartClient::SendBlockRequest(const std::string& subject, const st
 pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvType,
                                           const std::string& strSubject, void* pBlock, std::int32_t lBufLen,
                                           std::int16_t sType) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (pBlock == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "The buffer to send can not be NULL.");
         return pal::E_NOINTERFACE;
@@ -1061,6 +1071,7 @@ pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvT
 pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRecvType*/,
                                            const std::string& strSubject, void* pBlock,
                                            std::int32_t lBufLen) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (pBlock == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "The buffer to send can not be NULL.");
         return pal::E_NOINTERFACE;
@@ -1164,6 +1175,7 @@ pal::HRESULT CSmartClient::SendMultiCommand(pal::ULONG_PTR dwCommand, const std:
 }
 
 pal::HRESULT CSmartClient::CHClrAll(std::intptr_t lCW, std::int16_t sRecvType) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_cs);
     m_sb.ClearWindow(
         m_hServerWnd,
@@ -1268,6 +1280,7 @@ pal::HRESULT CSmartClient::ForwardGetData(std::int32_t key, wexsvr::ShareVar* pV
 }
 
 pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, wexsvr::ShareVar* pVal2) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (pVal1 == nullptr || pVal2 == nullptr) return pal::E_POINTER;
     switch (key) {
         case 35:
@@ -1442,6 +1455,7 @@ pal::HRESULT CSmartClient::ForwardSetData(std::int32_t key, const wexsvr::ShareV
 }
 
 pal::HRESULT CSmartClient::RestartVadro() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (!ServerLive()) {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL. (RestartVadro)");
         return pal::E_FAIL;
@@ -1450,6 +1464,7 @@ pal::HRESULT CSmartClient::RestartVadro() {
 }
 
 pal::HRESULT CSmartClient::RestartVadroConfirm() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (!ServerLive()) {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL. (RestartVadroConfirm)");
         return pal::E_FAIL;
@@ -1459,6 +1474,7 @@ pal::HRESULT CSmartClient::RestartVadroConfirm() {
 
 pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
                                    const wexsvr::ShareVar& newVal2) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     auto fire = [&] {
         if (m_pHub) m_pHub->FireSetData(key, newVal1, newVal2);
         return pal::S_OK;

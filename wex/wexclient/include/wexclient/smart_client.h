@@ -17,6 +17,7 @@
 
 #include "pal/field_list.h"
 #include "pal/thread_annotations.h"
+#include "pal/thread_check.h"
 #include "pal/types.h"
 #include "qb/export.h"
 #include "wexclient/mng_qclient.h"
@@ -288,6 +289,7 @@ private:
     // The client runs on its owner thread only; the entry points still take this lock, so no
     // member depends on it.
     pal::RecursiveMutex m_cs;
+    pal::ThreadOwner m_thread;  // the client is used on the thread that made it
 };
 
 }  // namespace wexcli

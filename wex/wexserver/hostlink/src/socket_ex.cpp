@@ -139,6 +139,7 @@ std::string CSocketEx::DisconnectLogDir() const {
 
 void CSocketEx::SetLinkInfo(std::uint16_t usProtocol, std::uint16_t usUserType,
                             const std::string& strServerKey, const std::string& strAdapter) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
     m_Store.SetServerKey(strServerKey);
     m_Store.SetData(wexsvr::INFO_PROTOCOL, ShareVar::Text(std::to_string(usProtocol)), {});
@@ -147,6 +148,7 @@ void CSocketEx::SetLinkInfo(std::uint16_t usProtocol, std::uint16_t usUserType,
 }
 
 bool CSocketEx::IsConnected() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_lLinkState != 1) return false;
     return !(m_pMS && m_pMS->IsEnabled() && m_pMS->GetReady() != 1);
 }
@@ -174,6 +176,7 @@ void CSocketEx::SetLastError(const std::string& strText, std::int32_t lCode, std
 }
 
 int CSocketEx::InitSocketClass() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
     m_RQ.Clear();
     m_SB.Clear();
@@ -233,6 +236,7 @@ void CSocketEx::EndWait() {
 int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& strAddr, std::int32_t lPort,
                            pal::DWORD dwClientPid, pal::HWND hClientWnd, pal::DWORD* pdwCookie,
                            std::string* pstrMapName, std::string* pstrMeteredName, std::string* pstrErrMsg) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
     if (m_bConnected) return 1;
     m_lLinkState = 0;
@@ -295,6 +299,7 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
 
 int CSocketEx::AttachClient(const std::string& strPrjName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
                             pal::DWORD* pdwCookie, std::string* pstrMapName, std::string* pstrMeteredName) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
     if (pdwCookie != nullptr && *pdwCookie != 0 && GetShareDataPtr(*pdwCookie) != nullptr) return 0;
     const pal::DWORD cookie =
@@ -599,6 +604,7 @@ void CSocketEx::SendHeartbeat() {
 }
 
 void CSocketEx::CheckHeartbeat() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (!m_bHbArmed) return;
     const pal::DWORD now = pal::TimerTickCount();
     if (m_pMS) m_pMS->HeartbeatStep(now, m_lClientHbInterval, m_lClientHbTimeout, m_Opt.heartbeatUnitMs);
@@ -647,6 +653,7 @@ void CSocketEx::OnDisconnected() {
 }
 
 int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     {
         pal::RecursiveMutexLock lock(m_csLink);
         CloseConnection();
@@ -712,6 +719,7 @@ void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string&
 }
 
 int CSocketEx::Close(pal::DWORD dwCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
     ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Call Close!");
     if (m_SB.HasReportedFull()) {
@@ -756,6 +764,7 @@ int CSocketEx::Close(pal::DWORD dwCookie) {
 }
 
 void CSocketEx::OnClientExited(pal::DWORD dwCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
     Close(dwCookie);
 }
@@ -780,10 +789,12 @@ void CSocketEx::ResetLink() {
 }
 
 void CSocketEx::OnServerKill(std::int32_t lCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::PostMessage(GetSafeHwnd(), wexsvr::UM_CLIENT_HUNG, 0, static_cast<pal::LPARAM>(lCookie));
 }
 
 void CSocketEx::OnServerDead(std::int32_t lCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     {
         pal::RecursiveMutexLock lock(m_csLink);
         Close(static_cast<pal::DWORD>(lCookie));
@@ -910,24 +921,29 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
 // ---- Data store ----
 
 std::int32_t CSocketEx::SetData(std::int32_t key, const ShareVar& v1, const ShareVar& v2) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     return wexsvr::LinkSetData(m_Store, m_csLink, m_Hooks, key, v1, v2);
 }
 
 std::int32_t CSocketEx::GetData(std::int32_t key, ShareVar* pv1, ShareVar* pv2) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     return wexsvr::LinkGetData(m_Store, m_csLink, key, pv1, pv2);
 }
 
 bool CSocketEx::MatchesCredential(std::string_view id, std::string_view password) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
     return m_Store.MatchesCredential(id, password);
 }
 
 wexshare::MEM_SHAREDATA* CSocketEx::GetShareDataPtr(pal::DWORD dwCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     wexshare::MEM_SHAREDATA* area = nullptr;
     m_RecvQ.GetShareDataPtr(dwCookie, &area);
     return area;
 }
 
 pal::DWORD CSocketEx::FindByProject(const std::string& strPrjName) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     return m_RecvQ.FindByProject(strPrjName.c_str());
 }

@@ -41,6 +41,7 @@ void CSocketEx::AfterSubscription() {
 }
 
 int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
@@ -64,6 +65,7 @@ int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* p
 }
 
 int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
@@ -85,6 +87,7 @@ int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, i
 }
 
 int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
@@ -98,6 +101,7 @@ int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, i
 }
 
 int CSocketEx::SendMultiSBClear(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
@@ -110,6 +114,7 @@ int CSocketEx::SendMultiSBClear(pal::DWORD dwCookie, const std::string& strSubje
 }
 
 void CSocketEx::FlushSubjectLists(int which) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_ListA.empty() && m_ListB.empty()) {
         m_ListTimer.Stop();
         return;
@@ -169,6 +174,7 @@ std::int32_t CSocketEx::OnRecvPB(std::uint8_t* pPublication) {
 }
 
 int CSocketEx::PublishMapped(std::int32_t lMapID, const std::string& strSubject) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     std::vector<std::uint8_t> buffer(MAX_BODY, 0);
     std::int32_t len = MAX_BODY;
     if (m_Mem.ReadRQ(lMapID, &len, buffer.data()) < 0) return 0;

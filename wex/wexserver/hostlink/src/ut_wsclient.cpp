@@ -27,6 +27,7 @@ pal::HWND CUT_WSClient::CreateNotifyWindow() {
 }
 
 int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_pSocket != nullptr) return 1;
     m_lPort = lPort;
     std::memset(m_szAddress, 0, sizeof(m_szAddress));
@@ -68,6 +69,7 @@ int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint3
 }
 
 int CUT_WSClient::CloseConnection() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_pSocket == nullptr) return 0;
     QTcpSocket* socket = m_pSocket;
     m_pSocket = nullptr;
@@ -78,6 +80,7 @@ int CUT_WSClient::CloseConnection() {
 }
 
 void CUT_WSClient::CloseConnectionGracefully() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_pSocket == nullptr) return;
     QTcpSocket* socket = m_pSocket;
     m_pSocket = nullptr;
@@ -88,6 +91,7 @@ void CUT_WSClient::CloseConnectionGracefully() {
 }
 
 int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_pSocket == nullptr || m_pSocket->state() != QAbstractSocket::ConnectedState || pBlock == nullptr)
         return SOCKET_ERROR;
     if (lLength <= 0) lLength = static_cast<std::int32_t>(std::strlen(static_cast<const char*>(pBlock)));
@@ -101,6 +105,7 @@ int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
 }
 
 int CUT_WSClient::Receive(char* pBuffer) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_pSocket == nullptr) return -1;
     const qint64 n = m_pSocket->read(pBuffer, kReceiveBlock);
     return static_cast<int>(n);

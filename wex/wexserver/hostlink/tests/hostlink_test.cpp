@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1019,5 +1020,23 @@ TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
     ASSERT_EQ(owner.hung.size(), 3u);
     EXPECT_EQ(owner.hung[2], static_cast<std::int32_t>(clients[0]->cookie));
 }
+
+#if QB_THREAD_CHECKS
+// A link belongs to the thread that made it: a call from another thread ends the process.
+TEST(HostLinkThreadDeathTest, ALinkUsedOffItsThreadEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    wexsvr::HostLinkOptions opt;
+    opt.pinnedKeyPath = opt.cipherListPath = opt.clientHbIniPath = opt.serverHbIniPath =
+        opt.pbServiceListPath = TempDir() + "/none";
+    opt.disconnectLogDir = TempDir();
+    opt.secondLink = false;
+    EXPECT_DEATH(
+        {
+            CSocketEx link(opt);
+            std::thread([&] { link.InitSocketClass(); }).join();
+        },
+        "a host link is used on the thread that made it");
+}
+#endif
 
 }  // namespace

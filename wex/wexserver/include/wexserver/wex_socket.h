@@ -15,6 +15,7 @@
 #include <string>
 
 #include "pal/thread_annotations.h"
+#include "pal/thread_check.h"
 #include "pal/types.h"
 #include "wexserver/client_watch.h"
 #include "wexserver/host_link.h"
@@ -181,4 +182,5 @@ private:
     bool m_bExitTimerSet = false;
     pal::DWORD m_dwRestartCookie = 0;
     std::unique_ptr<wexsvr::CRestartWait> m_pRestartWait;
+    pal::ThreadOwner m_thread;  // the server object runs on the thread that made it
 };

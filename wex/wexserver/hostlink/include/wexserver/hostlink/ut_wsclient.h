@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pal/message.h"
+#include "pal/thread_check.h"
 #include "pal/types.h"
 #include "wexlink/frame_cutter.h"
 #include "wexshare/base_object.h"
@@ -119,6 +120,8 @@ protected:
     std::deque<std::vector<std::uint8_t>> m_SendQ;
     pal::DWORD m_dwLastSend = 0;   // tick of the last bytes the socket took
     pal::DWORD m_dwLastFrame = 0;  // tick of the last frame handled
+    // A link (its socket, timers and notify window) is used on the thread that made it.
+    pal::ThreadOwner m_thread;
 
 private:
     // True when received blocks may be handled at once (see ReadIntoQueue).

@@ -271,7 +271,10 @@ TEST_F(HostLinkTest, BadFrameLengthDropsAndReconnectsTheLink) {
     host_->Command("badlen 65001 main");
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
     time.Advance(opt_.reconnectShortMs);
+    // The attempt runs on the thread's loop: the timer's turn ends with the attempt under way.
+    EXPECT_TRUE(link_->IsReconnecting());
     EXPECT_TRUE(paltest::PumpUntil([&] { return Reconnected(); }));
+    EXPECT_FALSE(link_->IsReconnecting());
     EXPECT_EQ(link_->GetReconnectCount(), 0);
 }
 
@@ -341,7 +344,7 @@ TEST_F(HostLinkTest, ReconnectionWaitsTheLongIntervalAfterTheFifthAttempt) {
     ASSERT_TRUE(paltest::PumpUntil(
         [&] {
             if (link_->GetReconnectCount() < 5) time.Advance(10);
-            return link_->GetReconnectCount() == 5 && !link_->IsSocketConnected();
+            return link_->GetReconnectCount() == 5 && !link_->IsReconnecting() && !link_->IsSocketConnected();
         },
         std::chrono::seconds(60)));
     EXPECT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 5));

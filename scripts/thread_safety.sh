@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Clang's thread-safety analysis over the message layer (platform/msg) and wex/: every source
-# of their targets is compiled with clang++ -fsyntax-only -Wthread-safety -Werror, with the
-# commands of a configured (and built: generated headers are read) build directory. Exits
-# non-zero when any source breaks a lock rule written in pal/thread_annotations.h.
+# Clang's thread-safety analysis over the platform layer's core, message and COM parts
+# (platform/core, platform/msg, platform/com) and wex/: every source of their targets is
+# compiled with clang++ -fsyntax-only -Wthread-safety -Werror, with the commands of a configured
+# (and built: generated headers are read) build directory. Exits non-zero when any source breaks
+# a lock rule written in pal/thread_annotations.h.
 #
 #   scripts/thread_safety.sh [build dir]   (default: $BUILD_DIR, else build)
 #   THREAD_SAFETY_JOBS   parallel compiles (default: the number of processors)
@@ -21,7 +22,7 @@ exec python3 - "$BUILD" "${THREAD_SAFETY_JOBS:-$(nproc)}" <<'EOF'
 import concurrent.futures, json, os, shlex, shutil, subprocess, sys
 
 build, jobs = sys.argv[1], int(sys.argv[2])
-folders = ("wex/", "platform/msg/")
+folders = ("wex/", "platform/core/", "platform/msg/", "platform/com/")
 clang = shutil.which("clang++") or shutil.which("clang++-14")
 if clang is None:
     sys.exit("thread_safety.sh: clang++ not found")

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "internal.h"
@@ -15,6 +14,7 @@
 #include "pal/paths.h"
 #include "pal/process.h"
 #include "pal/sync.h"
+#include "pal/thread_annotations.h"
 
 namespace pal {
 namespace {
@@ -37,15 +37,15 @@ struct Registration {
 
 // Never destroyed: a class window left registered at exit must not be torn down after the
 // message layer it belongs to.
-std::mutex g_classes_mutex;
-std::map<DWORD, Registration>& Classes() {
+pal::Mutex g_classes_mutex;
+std::map<DWORD, Registration>& Classes() PAL_REQUIRES(g_classes_mutex) {
     static auto* table = new std::map<DWORD, Registration>;
     return *table;
 }
-DWORD g_next_cookie = 1;
+DWORD g_next_cookie PAL_GUARDED_BY(g_classes_mutex) = 1;
 
 ComPtr<IClassFactory> LocalClassObject(REFCLSID clsid) {
-    std::lock_guard lock(g_classes_mutex);
+    pal::MutexLock lock(g_classes_mutex);
     for (const auto& [cookie, r] : Classes()) {
         if (r.clsid == clsid) return r.factory;
     }
@@ -54,10 +54,10 @@ ComPtr<IClassFactory> LocalClassObject(REFCLSID clsid) {
 
 // ---- In-process libraries (loaded once, never unloaded) ----
 
-std::mutex g_libraries_mutex;
+pal::Mutex g_libraries_mutex;
 
 HRESULT LibraryEntry(const std::string& path, DllGetClassObjectFn* entry) {
-    std::lock_guard lock(g_libraries_mutex);
+    pal::MutexLock lock(g_libraries_mutex);
     static std::map<std::string, DllGetClassObjectFn> loaded;
     if (auto it = loaded.find(path); it != loaded.end()) {
         *entry = it->second;
@@ -198,7 +198,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD clsctx, D
     if (com::impl::Channel::ForCurrentThread(&hr) == nullptr) return hr;
     auto window = std::make_unique<com::impl::ClassWindow>(clsid, class_factory);
     if (window->CreateHandle(com::impl::kClassWindowClass, StringFromCLSID(clsid)) == 0) return E_FAIL;
-    std::lock_guard lock(g_classes_mutex);
+    pal::MutexLock lock(g_classes_mutex);
     const DWORD id = g_next_cookie++;
     Classes()[id] = Registration{clsid, std::move(class_factory), std::move(window)};
     *cookie = id;
@@ -208,7 +208,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD clsctx, D
 HRESULT CoRevokeClassObject(DWORD cookie) {
     Registration gone;
     {
-        std::lock_guard lock(g_classes_mutex);
+        pal::MutexLock lock(g_classes_mutex);
         auto it = Classes().find(cookie);
         if (it == Classes().end()) return E_INVALIDARG;
         if (!it->second.window->IsOwnerThread()) return RPC_E_WRONG_THREAD;

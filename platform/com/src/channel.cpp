@@ -8,8 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <string>
+
+#include "pal/thread_annotations.h"
 
 #include "internal.h"
 
@@ -24,12 +25,12 @@ constexpr UINT kNoTimeout = 0xFFFFFFFFu;
 
 // The channel lives as long as the process: it is never destroyed at exit, when the message
 // layer it stands on may already be gone.
-std::mutex g_channel_mutex;
-Channel* g_channel = nullptr;
+pal::Mutex g_channel_mutex;
+Channel* g_channel PAL_GUARDED_BY(g_channel_mutex) = nullptr;
 
 std::atomic<LONG> g_client_refs{0};
-std::mutex g_handler_mutex;
-std::function<void(LONG)>& Handler() {
+pal::Mutex g_handler_mutex;
+std::function<void(LONG)>& Handler() PAL_REQUIRES(g_handler_mutex) {
     static std::function<void(LONG)> handler;
     return handler;
 }
@@ -91,7 +92,7 @@ CallerScope::~CallerScope() {
 // ---- The channel ----
 
 Channel* Channel::ForCurrentThread(HRESULT* hr) {
-    std::lock_guard lock(g_channel_mutex);
+    pal::MutexLock lock(g_channel_mutex);
     if (g_channel != nullptr) {
         if (g_channel->IsOwnerThread()) return g_channel;
         if (hr != nullptr) *hr = RPC_E_WRONG_THREAD;
@@ -109,7 +110,7 @@ Channel* Channel::ForCurrentThread(HRESULT* hr) {
 }
 
 Channel* Channel::Existing() {
-    std::lock_guard lock(g_channel_mutex);
+    pal::MutexLock lock(g_channel_mutex);
     return g_channel;
 }
 
@@ -312,7 +313,7 @@ void Channel::RefsChanged() {
     if (before == total) return;
     std::function<void(LONG)> handler;
     {
-        std::lock_guard lock(g_handler_mutex);
+        pal::MutexLock lock(g_handler_mutex);
         handler = Handler();
     }
     if (handler) handler(total);
@@ -512,7 +513,7 @@ LONG ClientReferenceCount() {
 }
 
 void SetClientReferenceHandler(std::function<void(LONG count)> handler) {
-    std::lock_guard lock(impl::g_handler_mutex);
+    pal::MutexLock lock(impl::g_handler_mutex);
     impl::Handler() = std::move(handler);
 }
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <mutex>
 
 #include "internal.h"
 #include "pal/com/connection.h"
+#include "pal/thread_annotations.h"
 
 namespace pal::com {
 namespace {
@@ -262,8 +262,8 @@ bool CallReader::GetInterface(REFIID iid, void** object) {
 
 namespace {
 
-std::mutex g_marshalers_mutex;
-std::map<IID, InterfaceMarshaler>& Marshalers() {
+pal::Mutex g_marshalers_mutex;
+std::map<IID, InterfaceMarshaler>& Marshalers() PAL_REQUIRES(g_marshalers_mutex) {
     static std::map<IID, InterfaceMarshaler> table;
     return table;
 }
@@ -271,7 +271,7 @@ std::map<IID, InterfaceMarshaler>& Marshalers() {
 }  // namespace
 
 void RegisterMarshaler(const InterfaceMarshaler& marshaler) {
-    std::lock_guard lock(g_marshalers_mutex);
+    pal::MutexLock lock(g_marshalers_mutex);
     Marshalers()[marshaler.iid] = marshaler;
 }
 
@@ -283,7 +283,7 @@ bool HasMarshaler(REFIID iid) {
 namespace impl {
 
 const InterfaceMarshaler* FindMarshaler(REFIID iid) {
-    std::lock_guard lock(g_marshalers_mutex);
+    pal::MutexLock lock(g_marshalers_mutex);
     auto it = Marshalers().find(iid);
     // Entries are never removed, so the pointer stays valid.
     return it == Marshalers().end() ? nullptr : &it->second;

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <optional>
 
 #include "pal/com/typelib.h"
 #include "pal/paths.h"
 #include "pal/registry.h"
 #include "pal/text.h"
+#include "pal/thread_annotations.h"
 #include "registration_store.h"
 
 namespace pal {
@@ -348,14 +348,14 @@ HRESULT TypeInfoObject::GetContainingTypeLib(ITypeLib** lib, UINT* index) {
 }
 
 // Libraries loaded for their descriptions stay loaded: the descriptions live in them.
-std::mutex g_libraries_mutex;
-std::map<std::string, const TypeLibDescription*>& LoadedLibraries() {
+pal::Mutex g_libraries_mutex;
+std::map<std::string, const TypeLibDescription*>& LoadedLibraries() PAL_REQUIRES(g_libraries_mutex) {
     static std::map<std::string, const TypeLibDescription*> libraries;
     return libraries;
 }
 
 const TypeLibDescription* DescriptionOfLibrary(const std::string& path) {
-    std::lock_guard lock(g_libraries_mutex);
+    pal::MutexLock lock(g_libraries_mutex);
     auto& libraries = LoadedLibraries();
     if (auto it = libraries.find(path); it != libraries.end()) return it->second;
     const std::string file = FindFileNoCase(path).value_or(path);

@@ -6,22 +6,22 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include "pal/file_util.h"
+#include "pal/thread_annotations.h"
 
 namespace pal {
 
 namespace {
 
 struct DebugState {
-    std::mutex mutex;
-    std::shared_ptr<const DebugSink> sink;  // null: the environment decides
-    std::mutex file_mutex;
-    std::string file_path;  // the file `file_fd` was opened for
-    int file_fd = -1;
+    pal::Mutex mutex;
+    std::shared_ptr<const DebugSink> sink PAL_GUARDED_BY(mutex);  // null: the environment decides
+    pal::Mutex file_mutex;
+    std::string file_path PAL_GUARDED_BY(file_mutex);  // the file `file_fd` was opened for
+    int file_fd PAL_GUARDED_BY(file_mutex) = -1;
 };
 
 DebugState& State() {
@@ -42,7 +42,7 @@ void OutputDebugString(std::string_view text) {
     DebugState& state = State();
     std::shared_ptr<const DebugSink> sink;
     {
-        std::lock_guard lock(state.mutex);
+        pal::MutexLock lock(state.mutex);
         sink = state.sink;
     }
     if (sink) {
@@ -52,7 +52,7 @@ void OutputDebugString(std::string_view text) {
     }
     const char* target = std::getenv("QB_DEBUG_OUTPUT");
     if (target == nullptr || target[0] == '\0') return;
-    std::lock_guard lock(state.file_mutex);
+    pal::MutexLock lock(state.file_mutex);
     if (std::string_view(target) == "stderr") {
         WriteLine(STDERR_FILENO, text);
         return;
@@ -68,7 +68,7 @@ void OutputDebugString(std::string_view text) {
 DebugSink SetDebugOutputSink(DebugSink sink) {
     DebugState& state = State();
     auto next = sink ? std::make_shared<const DebugSink>(std::move(sink)) : nullptr;
-    std::lock_guard lock(state.mutex);
+    pal::MutexLock lock(state.mutex);
     auto previous = std::exchange(state.sink, std::move(next));
     return previous ? *previous : DebugSink{};
 }

@@ -2,8 +2,9 @@
 
 #include "pal/field_list.h"
 
-#include <mutex>
 #include <vector>
+
+#include "pal/thread_annotations.h"
 
 namespace pal {
 
@@ -15,8 +16,8 @@ constexpr FieldListHandle kTag = 0x4C460000u;  // "FL"
 constexpr FieldListHandle kIndexMask = 0x0000FFFFu;
 
 struct Table {
-    std::mutex lock;
-    std::vector<const std::int32_t*> lists;
+    pal::Mutex lock;
+    std::vector<const std::int32_t*> lists PAL_GUARDED_BY(lock);
 };
 
 Table& TheTable() {
@@ -29,7 +30,7 @@ Table& TheTable() {
 FieldListHandle RegisterFieldList(const std::int32_t* list) {
     if (list == nullptr || list[0] < 0) return 0;
     Table& t = TheTable();
-    std::lock_guard guard(t.lock);
+    pal::MutexLock guard(t.lock);
     for (std::size_t i = 0; i < t.lists.size(); ++i)
         if (t.lists[i] == list) return kTag | static_cast<FieldListHandle>(i + 1);
     if (t.lists.size() >= kIndexMask) return 0;
@@ -41,7 +42,7 @@ const std::int32_t* FieldListFromHandle(FieldListHandle handle) {
     if ((handle & ~kIndexMask) != kTag) return nullptr;
     const std::size_t index = handle & kIndexMask;
     Table& t = TheTable();
-    std::lock_guard guard(t.lock);
+    pal::MutexLock guard(t.lock);
     if (index == 0 || index > t.lists.size()) return nullptr;
     return t.lists[index - 1];
 }

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
+
+#include "pal/thread_annotations.h"
 
 namespace pal {
 namespace {
@@ -18,9 +19,9 @@ struct Block {
 };
 
 struct BlockTable {
-    std::mutex mutex;
-    std::map<std::uintptr_t, Block> blocks;
-    std::uintptr_t next = 0x10;
+    pal::Mutex mutex;
+    std::map<std::uintptr_t, Block> blocks PAL_GUARDED_BY(mutex);
+    std::uintptr_t next PAL_GUARDED_BY(mutex) = 0x10;
 };
 
 BlockTable& table() {
@@ -37,7 +38,7 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
     if (!block.bytes) return nullptr;
     if (flags & GMEM_ZEROINIT) std::memset(block.bytes.get(), 0, bytes > 0 ? bytes : 1);
     block.size = bytes;
-    std::lock_guard lock(table().mutex);
+    pal::MutexLock lock(table().mutex);
     const std::uintptr_t key = table().next;
     table().next += 0x10;
     table().blocks.emplace(key, std::move(block));
@@ -45,7 +46,7 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
 }
 
 void* GlobalLock(HGLOBAL block) {
-    std::lock_guard lock(table().mutex);
+    pal::MutexLock lock(table().mutex);
     auto it = table().blocks.find(reinterpret_cast<std::uintptr_t>(block));
     if (it == table().blocks.end()) return nullptr;
     ++it->second.locks;
@@ -53,19 +54,19 @@ void* GlobalLock(HGLOBAL block) {
 }
 
 BOOL GlobalUnlock(HGLOBAL block) {
-    std::lock_guard lock(table().mutex);
+    pal::MutexLock lock(table().mutex);
     auto it = table().blocks.find(reinterpret_cast<std::uintptr_t>(block));
     if (it == table().blocks.end() || it->second.locks == 0) return FALSE;
     return --it->second.locks > 0 ? TRUE : FALSE;
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
-    std::lock_guard lock(table().mutex);
+    pal::MutexLock lock(table().mutex);
     return table().blocks.erase(reinterpret_cast<std::uintptr_t>(block)) > 0 ? nullptr : block;
 }
 
 std::size_t GlobalSize(HGLOBAL block) {
-    std::lock_guard lock(table().mutex);
+    pal::MutexLock lock(table().mutex);
     auto it = table().blocks.find(reinterpret_cast<std::uintptr_t>(block));
     return it != table().blocks.end() ? it->second.size : 0;
 }

@@ -17,13 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <set>
 #include <thread>
 
-#include "pal/file_util.h"
 #include "pal/error.h"
+#include "pal/file_util.h"
 #include "pal/sync.h"
+#include "pal/thread_annotations.h"
 
 extern char** environ;
 
@@ -33,9 +33,9 @@ namespace {
 
 // Children we started and have not reaped yet, and exit codes of those we reaped.
 struct ChildTable {
-    std::mutex mutex;
-    std::set<pid_t> running;
-    std::map<pid_t, int> exit_codes;
+    pal::Mutex mutex;
+    std::set<pid_t> running PAL_GUARDED_BY(mutex);
+    std::map<pid_t, int> exit_codes PAL_GUARDED_BY(mutex);
 };
 
 ChildTable& Children() {
@@ -76,7 +76,7 @@ int ExitCodeFromStatus(int status) {
 // before) reaped.
 bool TryReap(pid_t pid) {
     ChildTable& t = Children();
-    std::lock_guard lock(t.mutex);
+    pal::MutexLock lock(t.mutex);
     if (t.exit_codes.count(pid) != 0) return true;
     if (t.running.count(pid) == 0) return false;
     int status = 0;
@@ -96,7 +96,7 @@ bool TryReap(pid_t pid) {
 
 bool IsOurRunningChild(pid_t pid) {
     ChildTable& t = Children();
-    std::lock_guard lock(t.mutex);
+    pal::MutexLock lock(t.mutex);
     return t.running.count(pid) != 0;
 }
 
@@ -369,7 +369,7 @@ DWORD Process::Spawn(const std::string& program, const std::vector<std::string>&
     pid_t pid = 0;
     // Holding the table's lock across the spawn keeps a concurrent TryReap from missing it.
     ChildTable& t = Children();
-    std::lock_guard lock(t.mutex);
+    pal::MutexLock lock(t.mutex);
     int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
@@ -462,7 +462,7 @@ std::optional<int> Process::ExitCode(DWORD pid) {
     auto p = static_cast<pid_t>(pid);
     TryReap(p);
     ChildTable& t = Children();
-    std::lock_guard lock(t.mutex);
+    pal::MutexLock lock(t.mutex);
     auto it = t.exit_codes.find(p);
     if (it == t.exit_codes.end()) return std::nullopt;
     return it->second;

@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
-#include "pal/file_util.h"
 #include "pal/error.h"
+#include "pal/file_util.h"
 #include "pal/paths.h"
 #include "pal/text.h"
+#include "pal/thread_annotations.h"
 
 // Store file format (text, one item a line, '\n' line ends; CR before LF is tolerated):
 //
@@ -325,22 +325,22 @@ std::string Serialize(const Key& root) {
 // The last contents read of one store file and its parsed tree; a changed file (compared
 // byte for byte, which no timestamp granularity can fool) is parsed again.
 struct Store {
-    std::mutex mutex;
-    std::string bytes;
-    std::unique_ptr<Key> root;
+    pal::Mutex mutex;
+    std::string bytes PAL_GUARDED_BY(mutex);
+    std::unique_ptr<Key> root PAL_GUARDED_BY(mutex);
 };
 
 Store& StoreFor(const std::string& path) {
-    static std::mutex map_mutex;
-    static std::map<std::string, std::unique_ptr<Store>> stores;
-    std::lock_guard lock(map_mutex);
+    static pal::Mutex map_mutex;
+    static std::map<std::string, std::unique_ptr<Store>> stores PAL_GUARDED_BY(map_mutex);
+    pal::MutexLock lock(map_mutex);
     auto& slot = stores[path];
     if (!slot) slot = std::make_unique<Store>();
     return *slot;
 }
 
 // Brings `store` up to date with the file. false (last error set) when it cannot be read.
-bool Load(Store& store, const std::string& path) {
+bool Load(Store& store, const std::string& path) PAL_REQUIRES(store.mutex) {
     auto data = ReadWholeFile(path);
     if (!data) {
         if (errno != ENOENT && errno != ENOTDIR) {
@@ -391,7 +391,7 @@ bool ReadStore(HKEY root, F&& f) {
         return false;
     }
     Store& store = StoreFor(path);
-    std::lock_guard lock(store.mutex);
+    pal::MutexLock lock(store.mutex);
     // Writers replace the file by rename, so a read without the file lock sees one whole version.
     if (!Load(store, path)) return false;
     DWORD error = f(static_cast<const Key&>(*store.root));
@@ -410,7 +410,7 @@ bool WriteStore(HKEY root, F&& f) {
         return false;
     }
     Store& store = StoreFor(path);
-    std::lock_guard lock(store.mutex);
+    pal::MutexLock lock(store.mutex);
     if (!EnsureStoreDir(root, detail::DirName(path))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;

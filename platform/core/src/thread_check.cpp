@@ -8,8 +8,10 @@
 namespace pal {
 
 namespace {
+// Asked at every checked entry point: the kernel is asked once per thread, not every time.
 std::int64_t CurrentThread() {
-    return static_cast<std::int64_t>(::gettid());
+    thread_local const std::int64_t t_thread_id = static_cast<std::int64_t>(::gettid());
+    return t_thread_id;
 }
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "pal/controls/menu.h"
 #include "pal/error.h"
 #include "pal/text.h"
+#include "pal/thread_check.h"
 #include "scroll_bar_part.h"
 
 namespace pal {
@@ -459,6 +460,7 @@ BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_n
 }
 
 BOOL CWnd::DestroyWindow() {
+    PAL_ASSERT_THREAD(m_hWnd == 0 || IsOwnerThread(), "a window is used on its owner thread only");
     if (m_hWnd == 0 || destroying_) return FALSE;
     auto alive = alive_;
     // Owned windows go first.
@@ -1486,6 +1488,7 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL /*repaint*/) {
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, UINT flags) {
+    PAL_ASSERT_THREAD(m_hWnd == 0 || IsOwnerThread(), "a window is used on its owner thread only");
     if (m_hWnd == 0) return FALSE;
     if (!(flags & SWP_NOZORDER)) {
         if (insert_after == wndTop) {
@@ -1603,6 +1606,7 @@ void CWnd::SetVisible(bool visible, int cmd) {
 }
 
 BOOL CWnd::ShowWindow(int cmd) {
+    PAL_ASSERT_THREAD(m_hWnd == 0 || IsOwnerThread(), "a window is used on its owner thread only");
     if (m_hWnd == 0) return FALSE;
     const bool was = (style_ & WS_VISIBLE) != 0;
     const bool show = cmd != SW_HIDE;
@@ -1623,6 +1627,7 @@ BOOL CWnd::IsWindowVisible() const {
 }
 
 BOOL CWnd::EnableWindow(BOOL enable) {
+    PAL_ASSERT_THREAD(m_hWnd == 0 || IsOwnerThread(), "a window is used on its owner thread only");
     if (m_hWnd == 0) return FALSE;
     const bool was_disabled = (style_ & WS_DISABLED) != 0;
     if (was_disabled == !enable) return was_disabled;

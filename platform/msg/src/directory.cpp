@@ -15,7 +15,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <unordered_map>
 
@@ -153,7 +152,7 @@ public:
     }
     // The start time of `pid` when it is alive, else 0 (as ProcessStartTime).
     std::uint64_t StartTime(DWORD pid) {
-        std::lock_guard lock(mutex_);
+        pal::MutexLock lock(mutex_);
         if (auto it = known_.find(pid); it != known_.end()) {
             pollfd p{it->second.fd, POLLIN, 0};
             const int ready = ::poll(&p, 1, 0);
@@ -184,8 +183,8 @@ private:
     };
     static constexpr std::size_t kSweepAt = 64;
 
-    // Lets go of the processes that have ended since they were last asked about (lock held).
-    void Sweep() {
+    // Lets go of the processes that have ended since they were last asked about.
+    void Sweep() PAL_REQUIRES(mutex_) {
         for (auto it = known_.begin(); it != known_.end();) {
             pollfd p{it->second.fd, POLLIN, 0};
             if (::poll(&p, 1, 0) > 0) {
@@ -196,8 +195,8 @@ private:
             }
         }
     }
-    std::mutex mutex_;
-    std::unordered_map<DWORD, Known> known_;
+    pal::Mutex mutex_;
+    std::unordered_map<DWORD, Known> known_ PAL_GUARDED_BY(mutex_);
 };
 
 LiveProcesses& Live() {
@@ -214,8 +213,8 @@ struct Directory::Impl {
     DWORD self_pid = static_cast<DWORD>(::getpid());
     std::uint64_t self_start = 0;
     // Registered names this process already knows (lower-cased).
-    std::mutex atoms_mutex;
-    std::unordered_map<std::string, UINT> atom_cache;
+    pal::Mutex atoms_mutex;
+    std::unordered_map<std::string, UINT> atom_cache PAL_GUARDED_BY(atoms_mutex);
 
     Header& header() { return *static_cast<Header*>(shm.data()); }
     Entry* entries() { return reinterpret_cast<Entry*>(static_cast<char*>(shm.data()) + sizeof(Header)); }
@@ -463,7 +462,7 @@ UINT Directory::RegisterMessage(std::string_view name) {
     std::string key(name);
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
     {
-        std::lock_guard guard(impl_->atoms_mutex);
+        pal::MutexLock guard(impl_->atoms_mutex);
         if (auto it = impl_->atom_cache.find(key); it != impl_->atom_cache.end()) return it->second;
     }
     if (!impl_->ready) {
@@ -490,7 +489,7 @@ UINT Directory::RegisterMessage(std::string_view name) {
             number = kFirstRegisteredMessage + count;
         }
     }
-    std::lock_guard guard(impl_->atoms_mutex);
+    pal::MutexLock guard(impl_->atoms_mutex);
     impl_->atom_cache.emplace(std::move(key), number);
     return number;
 }

@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "pal/message.h"
+#include "pal/thread_annotations.h"
 
 namespace pal::msgimpl {
 
@@ -117,14 +117,14 @@ public:
 
 private:
     DWORD tid_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<SentItemPtr> sent_;
-    bool alive_ = true;
-    bool wake_posted_ = false;
-    std::unique_ptr<Receiver> receiver_;
-    std::mutex loops_mutex_;
-    std::vector<LoopFrame*> loops_;
+    pal::Mutex mutex_;  // also guards the fields of the completions this queue signals
+    pal::CondVar cv_;
+    std::deque<SentItemPtr> sent_ PAL_GUARDED_BY(mutex_);
+    bool alive_ PAL_GUARDED_BY(mutex_) = true;
+    bool wake_posted_ PAL_GUARDED_BY(mutex_) = false;
+    std::unique_ptr<Receiver> receiver_ PAL_GUARDED_BY(mutex_);
+    pal::Mutex loops_mutex_;  // also guards the fields of the frames in loops_
+    std::vector<LoopFrame*> loops_ PAL_GUARDED_BY(loops_mutex_);
 };
 
 // The Qt object of a thread that receives its posted messages, wake-ups and quit requests.

@@ -62,11 +62,13 @@ void Timer::Start(std::uint32_t interval_ms, bool single_shot) {
 }
 
 void Timer::Stop() {
+    PAL_ASSERT_OWNER(impl_->owner, "a timer is stopped on the thread that made it");
     impl_->qtimer.stop();
     impl_->Unschedule();
 }
 
 bool Timer::IsActive() const {
+    PAL_ASSERT_OWNER(impl_->owner, "a timer is asked on the thread that made it");
     return impl_->qtimer.isActive() || impl_->virtual_time != nullptr;
 }
 

@@ -82,20 +82,20 @@ struct Conn {
     std::uint64_t key = 0;  // in the epoll set
     DWORD pid = 0;          // the peer
     bool outgoing = false;  // we connected (we send requests and read answers)
-    std::mutex write_mutex;
-    std::vector<char> out;   // bytes the socket has not taken yet, in order (under write_mutex)
-    std::size_t out_at = 0;  // start of the unwritten part of `out`
-    bool has_out = false;    // `out` holds bytes: the I/O thread waits for room (under write_mutex)
-    std::vector<char> in;    // I/O thread only
-    std::mutex pending_mutex;
-    bool closed = false;  // under pending_mutex
-    std::unordered_map<std::uint64_t, Pending> pending;
+    pal::Mutex write_mutex;
+    std::vector<char> out PAL_GUARDED_BY(write_mutex);   // bytes the socket has not taken yet, in order
+    std::size_t out_at PAL_GUARDED_BY(write_mutex) = 0;  // start of the unwritten part of `out`
+    bool has_out PAL_GUARDED_BY(write_mutex) = false;    // `out` holds bytes: the I/O thread waits for room
+    std::vector<char> in;                                // I/O thread only
+    pal::Mutex pending_mutex;
+    bool closed PAL_GUARDED_BY(pending_mutex) = false;
+    std::unordered_map<std::uint64_t, Pending> pending PAL_GUARDED_BY(pending_mutex);
 };
 using ConnPtr = std::shared_ptr<Conn>;
 
 namespace {
 
-std::size_t Unwritten(const Conn& conn) {
+std::size_t Unwritten(const Conn& conn) PAL_REQUIRES(conn.write_mutex) {
     return conn.out.size() - conn.out_at;
 }
 
@@ -113,8 +113,8 @@ ssize_t WriteSome(int fd, iovec* iov, int count) {
     }
 }
 
-// Writes the backlog (write_mutex held); false when the connection failed.
-bool FlushLocked(Conn& conn) {
+// Writes the backlog; false when the connection failed.
+bool FlushLocked(Conn& conn) PAL_REQUIRES(conn.write_mutex) {
     while (Unwritten(conn) > 0) {
         iovec iov{conn.out.data() + conn.out_at, Unwritten(conn)};
         const ssize_t n = WriteSome(conn.fd, &iov, 1);
@@ -133,8 +133,8 @@ bool FlushLocked(Conn& conn) {
     return true;
 }
 
-// Sets the events the I/O thread waits for on the connection (write_mutex held).
-void WatchLocked(int epfd, const Conn& conn, std::uint32_t events) {
+// Sets the events the I/O thread waits for on the connection.
+void WatchLocked(int epfd, const Conn& conn, std::uint32_t events) PAL_REQUIRES(conn.write_mutex) {
     if (conn.fd < 0) return;
     epoll_event ev{};
     ev.events = events;
@@ -150,7 +150,7 @@ enum class Queued { Ok, Full, Failed };
 // When the backlog starts, the I/O thread (epoll set `epfd`) is told to wait for room.
 Queued QueueFrame(int epfd, Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
                   std::size_t limit) {
-    std::lock_guard lock(conn.write_mutex);
+    pal::MutexLock lock(conn.write_mutex);
     if (conn.fd < 0) return Queued::Failed;
     const std::size_t frame = sizeof(header) + size;
     std::size_t written = 0;
@@ -204,20 +204,20 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
 }  // namespace
 
 struct RemoteHost::Impl {
-    std::mutex mutex;  // everything below except the thread's own state
+    pal::Mutex mutex;  // everything below except the thread's own state
     int listen_fd = -1;
     std::string listen_path;
     int wake_fd = -1;
     int epoll_fd = -1;
     std::thread io;
     std::atomic<bool> stop{false};
-    std::unordered_map<std::uint64_t, ConnPtr> conns;  // by epoll key
-    std::uint64_t next_key = kFirstConnKey;
-    std::map<DWORD, ConnPtr> outgoing;
+    std::unordered_map<std::uint64_t, ConnPtr> conns PAL_GUARDED_BY(mutex);  // by epoll key
+    std::uint64_t next_key PAL_GUARDED_BY(mutex) = kFirstConnKey;
+    std::map<DWORD, ConnPtr> outgoing PAL_GUARDED_BY(mutex);
     // The processes in `outgoing`, under a lock of their own that is never held while waiting:
     // asked under the window directory's lock, which must not wait for a connect.
-    std::mutex peers_mutex;
-    std::unordered_set<DWORD> peers;
+    pal::Mutex peers_mutex;
+    std::unordered_set<DWORD> peers PAL_GUARDED_BY(peers_mutex);
     std::atomic<std::uint64_t> next_seq{1};
     const DWORD self_pid = static_cast<DWORD>(::getpid());
 
@@ -234,8 +234,8 @@ struct RemoteHost::Impl {
         return ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev) == 0;
     }
 
-    // Starts the I/O thread (lock held).
-    bool StartIo() {
+    // Starts the I/O thread.
+    bool StartIo() PAL_REQUIRES(mutex) {
         if (io.joinable()) return true;
         if (epoll_fd < 0) epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
         if (epoll_fd < 0) return false;
@@ -252,9 +252,8 @@ struct RemoteHost::Impl {
         return true;
     }
 
-    // Enters a connection in the table and the epoll set (lock held); false when it cannot be
-    // watched.
-    bool AddConn(const ConnPtr& conn) {
+    // Enters a connection in the table and the epoll set; false when it cannot be watched.
+    bool AddConn(const ConnPtr& conn) PAL_REQUIRES(mutex) {
         conn->key = next_key++;
         if (!Watch(conn->fd, conn->key, kReadEvents)) return false;
         conns.emplace(conn->key, conn);
@@ -265,16 +264,16 @@ struct RemoteHost::Impl {
     // window directory.
     void Close(const ConnPtr& conn) {
         {
-            std::lock_guard lock(mutex);
+            pal::MutexLock lock(mutex);
             conns.erase(conn->key);
             if (auto it = outgoing.find(conn->pid); it != outgoing.end() && it->second == conn) {
                 outgoing.erase(it);
-                std::lock_guard peers_lock(peers_mutex);
+                pal::MutexLock peers_lock(peers_mutex);
                 peers.erase(conn->pid);
             }
         }
         {
-            std::lock_guard lock(conn->write_mutex);
+            pal::MutexLock lock(conn->write_mutex);
             if (conn->fd >= 0) {
                 ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, conn->fd, nullptr);
                 ::close(conn->fd);
@@ -283,7 +282,7 @@ struct RemoteHost::Impl {
         }
         std::unordered_map<std::uint64_t, Pending> pending;
         {
-            std::lock_guard lock(conn->pending_mutex);
+            pal::MutexLock lock(conn->pending_mutex);
             conn->closed = true;
             pending.swap(conn->pending);
         }
@@ -298,7 +297,7 @@ struct RemoteHost::Impl {
                  std::size_t limit) {
         const Queued q = QueueFrame(epoll_fd, conn, header, payload, size, limit);
         if (q == Queued::Failed) {
-            std::lock_guard lock(conn.write_mutex);
+            pal::MutexLock lock(conn.write_mutex);
             if (conn.fd >= 0) ::shutdown(conn.fd, SHUT_RDWR);
         }
         return q;
@@ -357,7 +356,7 @@ struct RemoteHost::Impl {
     void OnReply(Conn& conn, const WireHeader& h) {
         Pending p;
         {
-            std::lock_guard lock(conn.pending_mutex);
+            pal::MutexLock lock(conn.pending_mutex);
             auto it = conn.pending.find(h.seq);
             if (it == conn.pending.end()) return;  // the sender gave up (time-out)
             p = std::move(it->second);
@@ -415,7 +414,7 @@ struct RemoteHost::Impl {
     void Accept() {
         int listener;
         {
-            std::lock_guard lock(mutex);
+            pal::MutexLock lock(mutex);
             listener = listen_fd;
         }
         for (;;) {
@@ -432,7 +431,7 @@ struct RemoteHost::Impl {
             auto conn = std::make_shared<Conn>();
             conn->fd = fd;
             conn->pid = PeerPid(fd);
-            std::lock_guard lock(mutex);
+            pal::MutexLock lock(mutex);
             if (!AddConn(conn)) ::close(fd);
         }
     }
@@ -461,12 +460,12 @@ struct RemoteHost::Impl {
                 }
                 ConnPtr conn;
                 {
-                    std::lock_guard lock(mutex);
+                    pal::MutexLock lock(mutex);
                     if (auto it = conns.find(key); it != conns.end()) conn = it->second;
                 }
                 if (!conn) continue;  // closed earlier in this round
                 if ((revents & EPOLLOUT) != 0) {
-                    std::lock_guard lock(conn->write_mutex);
+                    pal::MutexLock lock(conn->write_mutex);
                     if (conn->fd >= 0) {
                         if (!FlushLocked(*conn))
                             ::shutdown(conn->fd, SHUT_RDWR);
@@ -481,7 +480,7 @@ struct RemoteHost::Impl {
 
     // The connection to process `pid`, made when needed. Null with SetLastError on failure.
     ConnPtr Connect(DWORD pid) {
-        std::lock_guard lock(mutex);
+        pal::MutexLock lock(mutex);
         if (auto it = outgoing.find(pid); it != outgoing.end()) return it->second;
         if (!StartIo()) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -520,7 +519,7 @@ struct RemoteHost::Impl {
             return nullptr;
         }
         outgoing[pid] = conn;
-        std::lock_guard peers_lock(peers_mutex);
+        pal::MutexLock peers_lock(peers_mutex);
         peers.insert(pid);
         return conn;
     }
@@ -538,7 +537,7 @@ RemoteHost::RemoteHost() : impl_(std::make_unique<Impl>()) {}
 
 RemoteHost::~RemoteHost() {
     {
-        std::lock_guard lock(impl_->mutex);
+        pal::MutexLock lock(impl_->mutex);
         impl_->stop = true;
         impl_->Wake();
     }
@@ -567,7 +566,7 @@ std::string RemoteHost::SocketPath(DWORD pid) {
 }
 
 bool RemoteHost::EnsureListening() {
-    std::lock_guard lock(impl_->mutex);
+    pal::MutexLock lock(impl_->mutex);
     if (impl_->listen_fd >= 0) return true;
     const std::string path = SocketPath(impl_->self_pid);
     sockaddr_un addr;
@@ -640,7 +639,7 @@ bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
     h.seq = impl_->next_seq++;
     auto completion = std::make_shared<Completion>();
     {
-        std::lock_guard lock(conn->pending_mutex);
+        pal::MutexLock lock(conn->pending_mutex);
         if (conn->closed) {
             SetLastError(ERROR_PIPE_NOT_CONNECTED);
             return false;
@@ -648,7 +647,7 @@ bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
         conn->pending[h.seq] = Pending{completion, waiter};
     }
     auto forget = [&] {
-        std::lock_guard lock(conn->pending_mutex);
+        pal::MutexLock lock(conn->pending_mutex);
         conn->pending.erase(h.seq);
     };
     // A peer that does not read keeps the frame in the backlog; the wait below ends by the
@@ -672,7 +671,7 @@ bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
 }
 
 bool RemoteHost::Connected(DWORD pid) {
-    std::lock_guard lock(impl_->peers_mutex);
+    pal::MutexLock lock(impl_->peers_mutex);
     return impl_->peers.contains(pid);
 }
 

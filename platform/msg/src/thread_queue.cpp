@@ -55,10 +55,10 @@ struct InvokeEvent : QEvent {
 // Emptied under its lock at exit: a thread that ends meanwhile unregisters before or after,
 // never during the clear.
 struct Registry {
-    std::mutex mutex;
-    std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+    pal::Mutex mutex;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues PAL_GUARDED_BY(mutex);
     ~Registry() {
-        std::lock_guard lock(mutex);
+        pal::MutexLock lock(mutex);
         queues.clear();
     }
 };
@@ -84,10 +84,10 @@ Holder::~Holder() {
 }
 
 struct Targets {
-    std::mutex mutex;
-    std::unordered_map<HWND, LocalEntry> map;
+    pal::Mutex mutex;
+    std::unordered_map<HWND, LocalEntry> map PAL_GUARDED_BY(mutex);
     ~Targets() {
-        std::lock_guard lock(mutex);
+        pal::MutexLock lock(mutex);
         map.clear();
     }
 };
@@ -145,7 +145,7 @@ std::shared_ptr<ThreadQueue> ThreadQueue::Current() {
         queue->EnsureReceiver();
         {
             auto& reg = GetRegistry();
-            std::lock_guard lock(reg.mutex);
+            pal::MutexLock lock(reg.mutex);
             reg.queues[queue->tid()] = queue;
         }
         t_holder.queue = std::move(queue);
@@ -155,7 +155,7 @@ std::shared_ptr<ThreadQueue> ThreadQueue::Current() {
 
 std::shared_ptr<ThreadQueue> ThreadQueue::Find(DWORD tid) {
     auto& reg = GetRegistry();
-    std::lock_guard lock(reg.mutex);
+    pal::MutexLock lock(reg.mutex);
     auto it = reg.queues.find(tid);
     return it == reg.queues.end() ? nullptr : it->second.lock();
 }
@@ -165,29 +165,29 @@ bool ThreadQueue::IsCurrent() const {
 }
 
 void ThreadQueue::EnsureReceiver() {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     if (!receiver_ && alive_) receiver_ = std::make_unique<Receiver>(this);
 }
 
 QObject* ThreadQueue::receiver() {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     return receiver_.get();
 }
 
 bool ThreadQueue::PushSent(SentItemPtr item) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     if (!alive_) return false;
     sent_.push_back(std::move(item));
     if (!wake_posted_ && receiver_) {
         wake_posted_ = true;
         Post(receiver_.get(), new QEvent(kWakeEvent), Qt::HighEventPriority);
     }
-    cv_.notify_all();
+    cv_.NotifyAll();
     return true;
 }
 
 bool ThreadQueue::RemoveSent(const SentItemPtr& item) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     auto it = std::find(sent_.begin(), sent_.end(), item);
     if (it == sent_.end()) return false;
     sent_.erase(it);
@@ -195,14 +195,14 @@ bool ThreadQueue::RemoveSent(const SentItemPtr& item) {
 }
 
 bool ThreadQueue::PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     if (!alive_ || !receiver_) return false;
     Post(receiver_.get(), new PostedEvent(hwnd, msg, wparam, lparam));
     return true;
 }
 
 bool ThreadQueue::PostQuit(int code) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     if (!alive_ || !receiver_) return false;
     // As on Windows, the quit request comes after the messages already queued.
     Post(receiver_.get(), new QuitEvent(code), Qt::LowEventPriority);
@@ -210,48 +210,47 @@ bool ThreadQueue::PostQuit(int code) {
 }
 
 bool ThreadQueue::Invoke(std::function<void()> fn) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     if (!alive_ || !receiver_) return false;
     Post(receiver_.get(), new InvokeEvent(std::move(fn)), Qt::HighEventPriority);
     return true;
 }
 
 void ThreadQueue::Complete(const CompletionPtr& c, LRESULT result, bool ok, DWORD error) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     if (c->done) return;
     c->done = true;
     c->ok = ok;
     c->result = result;
     c->error = error;
-    cv_.notify_all();
+    cv_.NotifyAll();
 }
 
 bool ThreadQueue::Wait(const CompletionPtr& c, std::optional<std::chrono::steady_clock::time_point> deadline,
                        bool block) {
-    std::unique_lock lock(mutex_);
+    pal::MutexLock lock(mutex_);
     while (!c->done) {
         if (!block && !sent_.empty()) {
             SentItemPtr item = std::move(sent_.front());
             sent_.pop_front();
-            lock.unlock();
+            lock.Unlock();
             RunItem(item);
-            lock.lock();
+            lock.Lock();
             continue;
         }
         if (deadline) {
-            if (cv_.wait_until(lock, *deadline) == std::cv_status::timeout && !c->done &&
-                (block || sent_.empty())) {
+            if (!cv_.WaitUntil(lock, *deadline) && !c->done && (block || sent_.empty())) {
                 return false;
             }
         } else {
-            cv_.wait(lock);
+            cv_.Wait(lock);
         }
     }
     return true;
 }
 
 bool ThreadQueue::IsDone(const CompletionPtr& c) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     return c->done;
 }
 
@@ -259,7 +258,7 @@ void ThreadQueue::DrainSent() {
     for (;;) {
         SentItemPtr item;
         {
-            std::lock_guard lock(mutex_);
+            pal::MutexLock lock(mutex_);
             wake_posted_ = false;
             if (sent_.empty()) return;
             item = std::move(sent_.front());
@@ -285,7 +284,7 @@ void ThreadQueue::OnPosted(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 void ThreadQueue::OnQuit(int code) {
     {
         // The innermost loop still running takes it; an outer loop ends once the inner returns.
-        std::lock_guard lock(loops_mutex_);
+        pal::MutexLock lock(loops_mutex_);
         for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
             LoopFrame* f = *it;
             if (f->quit || f->ended) continue;
@@ -305,17 +304,17 @@ void ThreadQueue::OnQuit(int code) {
 }
 
 void ThreadQueue::PushLoop(LoopFrame* frame) {
-    std::lock_guard lock(loops_mutex_);
+    pal::MutexLock lock(loops_mutex_);
     loops_.push_back(frame);
 }
 
 void ThreadQueue::PopLoop(LoopFrame* frame) {
-    std::lock_guard lock(loops_mutex_);
+    pal::MutexLock lock(loops_mutex_);
     loops_.erase(std::remove(loops_.begin(), loops_.end(), frame), loops_.end());
 }
 
 bool ThreadQueue::EndLoops(HWND hwnd, INT_PTR result, bool all) {
-    std::lock_guard lock(loops_mutex_);
+    pal::MutexLock lock(loops_mutex_);
     bool found = false;
     for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
         LoopFrame* f = *it;
@@ -342,12 +341,12 @@ bool ThreadQueue::EndLoops(HWND hwnd, INT_PTR result, bool all) {
 }
 
 bool ThreadQueue::FrameDone(LoopFrame* frame) {
-    std::lock_guard lock(loops_mutex_);
+    pal::MutexLock lock(loops_mutex_);
     return frame->quit || frame->ended;
 }
 
 bool ThreadQueue::HasLoop(HWND hwnd) {
-    std::lock_guard lock(loops_mutex_);
+    pal::MutexLock lock(loops_mutex_);
     return std::any_of(loops_.begin(), loops_.end(),
                        [hwnd](LoopFrame* f) { return f->hwnd == hwnd && !f->ended; });
 }
@@ -356,7 +355,7 @@ void ThreadQueue::Shutdown() {
     std::deque<SentItemPtr> pending;
     std::unique_ptr<Receiver> receiver;
     {
-        std::lock_guard lock(mutex_);
+        pal::MutexLock lock(mutex_);
         alive_ = false;
         pending.swap(sent_);
     }
@@ -365,12 +364,12 @@ void ThreadQueue::Shutdown() {
     }
     KillThreadTimers(tid_);
     {
-        std::lock_guard lock(mutex_);
+        pal::MutexLock lock(mutex_);
         receiver = std::move(receiver_);
     }
     receiver.reset();  // on this thread; its pending events and child timers go with it
     auto& reg = GetRegistry();
-    std::lock_guard lock(reg.mutex);
+    pal::MutexLock lock(reg.mutex);
     if (auto it = reg.queues.find(tid_); it != reg.queues.end()) {
         auto queue = it->second.lock();
         if (!queue || queue.get() == this) reg.queues.erase(it);
@@ -379,19 +378,19 @@ void ThreadQueue::Shutdown() {
 
 void LocalInsert(HWND hwnd, MessageTarget* target, std::shared_ptr<ThreadQueue> owner) {
     auto& t = GetTargets();
-    std::lock_guard lock(t.mutex);
+    pal::MutexLock lock(t.mutex);
     t.map[hwnd] = LocalEntry{target, std::move(owner)};
 }
 
 void LocalRemove(HWND hwnd) {
     auto& t = GetTargets();
-    std::lock_guard lock(t.mutex);
+    pal::MutexLock lock(t.mutex);
     t.map.erase(hwnd);
 }
 
 std::optional<LocalEntry> LocalFind(HWND hwnd) {
     auto& t = GetTargets();
-    std::lock_guard lock(t.mutex);
+    pal::MutexLock lock(t.mutex);
     auto it = t.map.find(hwnd);
     if (it == t.map.end()) return std::nullopt;
     return it->second;

@@ -32,10 +32,10 @@ struct TimerRec {
 using TimerPtr = std::shared_ptr<TimerRec>;
 
 struct TimerTable {
-    std::mutex mutex;
-    std::map<std::pair<HWND, UINT_PTR>, TimerPtr> window;
-    std::map<UINT_PTR, TimerPtr> thread;  // by id; ids are unique in the process
-    UINT_PTR next_thread_id = 1;
+    pal::Mutex mutex;
+    std::map<std::pair<HWND, UINT_PTR>, TimerPtr> window PAL_GUARDED_BY(mutex);
+    std::map<UINT_PTR, TimerPtr> thread PAL_GUARDED_BY(mutex);  // by id; ids are unique in the process
+    UINT_PTR next_thread_id PAL_GUARDED_BY(mutex) = 1;
 };
 
 TimerTable& Table() {
@@ -139,7 +139,7 @@ void KillWindowTimers(HWND hwnd) {
     std::vector<TimerPtr> stopped;
     {
         auto& t = Table();
-        std::lock_guard lock(t.mutex);
+        pal::MutexLock lock(t.mutex);
         for (auto it = t.window.lower_bound({hwnd, 0}); it != t.window.end() && it->first.first == hwnd;) {
             stopped.push_back(it->second);
             it = t.window.erase(it);
@@ -152,7 +152,7 @@ void KillWindowTimers(HWND hwnd) {
 void KillThreadTimers(DWORD tid) {
     // The thread is ending: its Qt timers go with its receiver; only the table is cleared.
     auto& t = Table();
-    std::lock_guard lock(t.mutex);
+    pal::MutexLock lock(t.mutex);
     for (auto it = t.window.begin(); it != t.window.end();) {
         if (it->second->owner->tid() == tid) {
             it->second->killed = true;
@@ -196,7 +196,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
         rec->id = id;
         rec->owner = entry->owner;
         auto& t = Table();
-        std::lock_guard lock(t.mutex);
+        pal::MutexLock lock(t.mutex);
         auto& slot = t.window[{hwnd, id}];
         old_rec = slot;
         slot = rec;
@@ -214,7 +214,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
             return 0;
         }
         auto& t = Table();
-        std::lock_guard lock(t.mutex);
+        pal::MutexLock lock(t.mutex);
         if (auto it = t.thread.find(id); id != 0 && it != t.thread.end() && it->second->owner == rec->owner) {
             old_rec = it->second;
             rec->id = id;
@@ -235,7 +235,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     TimerPtr rec;
     {
         auto& t = Table();
-        std::lock_guard lock(t.mutex);
+        pal::MutexLock lock(t.mutex);
         if (hwnd != 0) {
             auto it = t.window.find({hwnd, id});
             if (it != t.window.end()) {

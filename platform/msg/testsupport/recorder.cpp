@@ -22,22 +22,22 @@ void RecorderTarget::Answer(pal::UINT msg, pal::LRESULT result) {
 }
 
 void RecorderTarget::Answer(pal::UINT msg, Answerer answerer) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     answers_[msg] = std::move(answerer);
 }
 
 void RecorderTarget::SetDefaultAnswer(pal::LRESULT result) {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     default_answer_ = result;
 }
 
 std::vector<RecordedMessage> RecorderTarget::Messages() const {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     return messages_;
 }
 
 std::vector<RecordedMessage> RecorderTarget::MessagesOf(pal::UINT msg) const {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     std::vector<RecordedMessage> out;
     for (const auto& m : messages_) {
         if (m.msg == msg) out.push_back(m);
@@ -46,7 +46,7 @@ std::vector<RecordedMessage> RecorderTarget::MessagesOf(pal::UINT msg) const {
 }
 
 std::size_t RecorderTarget::Count(pal::UINT msg) const {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     std::size_t n = 0;
     for (const auto& m : messages_)
         n += m.msg == msg ? 1 : 0;
@@ -54,7 +54,7 @@ std::size_t RecorderTarget::Count(pal::UINT msg) const {
 }
 
 void RecorderTarget::Clear() {
-    std::lock_guard lock(mutex_);
+    pal::MutexLock lock(mutex_);
     messages_.clear();
 }
 
@@ -78,7 +78,7 @@ pal::LRESULT RecorderTarget::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::
     Answerer answerer;
     pal::LRESULT result;
     {
-        std::lock_guard lock(mutex_);
+        pal::MutexLock lock(mutex_);
         messages_.push_back(m);
         if (auto it = answers_.find(msg); it != answers_.end()) answerer = it->second;
         result = default_answer_;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "pal/error.h"
+#include "pal/thread_annotations.h"
 #include "pal/tsan.h"
 
 #include "shared_word.h"
@@ -34,9 +34,9 @@ std::string KernelName(const char* format, const char* name) {
 const void* SanitizerKey(MSECT* section) {
     const std::string& name = section->hFileMap.name();
     if (name.empty()) return section->lpSharedInfo;
-    static std::mutex mutex;
+    static pal::Mutex mutex;
     static std::map<std::string, char> keys;
-    std::lock_guard lock(mutex);
+    pal::MutexLock lock(mutex);
     return &keys[name];
 }
 #endif

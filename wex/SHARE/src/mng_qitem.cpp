@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <utility>
 
 #include "pal/message.h"
 #include "pal/process.h"
+#include "pal/thread_annotations.h"
 #include "zelutil/zellog.h"
 
 #include "shared_word.h"
@@ -48,8 +48,8 @@ bool IsPbSelect(int k) {
 
 // Process-wide table of running queue timers: timer id -> the item that started it.
 struct TimerTable {
-    std::mutex mutex;
-    std::map<pal::UINT_PTR, CMngQItem*> items;
+    pal::Mutex mutex;
+    std::map<pal::UINT_PTR, CMngQItem*> items PAL_GUARDED_BY(mutex);
 };
 
 TimerTable& Timers() {
@@ -59,12 +59,12 @@ TimerTable& Timers() {
 
 void EnterTimer(pal::UINT_PTR id, CMngQItem* item) {
     if (id == 0) return;
-    std::lock_guard lock(Timers().mutex);
+    pal::MutexLock lock(Timers().mutex);
     Timers().items[id] = item;
 }
 
 void RemoveTimer(pal::UINT_PTR id) {
-    std::lock_guard lock(Timers().mutex);
+    pal::MutexLock lock(Timers().mutex);
     Timers().items.erase(id);
 }
 
@@ -211,6 +211,7 @@ void CMngQItem::CloseMaps() {
 }
 
 void CMngQItem::Close() {
+    PAL_ASSERT_OWNER(m_thread, "a queue's timers and checks run on the thread that made it");
     CloseMaps();
 }
 
@@ -549,6 +550,7 @@ int CMngQItem::TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax) {
 }
 
 int CMngQItem::CheckServerAlive() {
+    PAL_ASSERT_OWNER(m_thread, "a queue's timers and checks run on the thread that made it");
     if (m_pOwner == nullptr) {
         KillAliveTimer();
         m_bDead = true;
@@ -583,6 +585,7 @@ void CMngQItem::KillAliveTimer() {
 }
 
 void CMngQItem::StartCheckTimer() {
+    PAL_ASSERT_OWNER(m_thread, "a queue's timers and checks run on the thread that made it");
     KillCheckTimer();
     m_nCheckTimer = pal::SetTimer(0, 0, kCheckTimerMs, &CMngQItem::TimerProc);
     EnterTimer(m_nCheckTimer, this);
@@ -598,7 +601,7 @@ void CMngQItem::TimerProc(pal::HWND /*hWnd*/, pal::UINT uMsg, pal::UINT_PTR nIDE
     if (uMsg != pal::WM_TIMER) return;
     CMngQItem* item = nullptr;
     {
-        std::lock_guard lock(Timers().mutex);
+        pal::MutexLock lock(Timers().mutex);
         auto it = Timers().items.find(nIDEvent);
         if (it == Timers().items.end()) return;
         item = it->second;

@@ -3,10 +3,10 @@
 #include <openssl/rand.h>
 
 #include <cstring>
-#include <mutex>
 #include <set>
 
 #include "pal/message.h"
+#include "pal/thread_annotations.h"
 #include "zelutil/zellog.h"
 
 namespace wexshare {
@@ -15,11 +15,11 @@ namespace {
 
 // Cookies name a client to every other process that talks to the server, so they are random
 // (not guessable from the attach order) and unique among the live clients of all links.
-std::mutex g_cookie_lock;
-std::set<pal::DWORD> g_live_cookies;
+pal::Mutex g_cookie_lock;
+std::set<pal::DWORD> g_live_cookies PAL_GUARDED_BY(g_cookie_lock);
 
 pal::DWORD NewCookie() {
-    std::lock_guard<std::mutex> guard(g_cookie_lock);
+    pal::MutexLock guard(g_cookie_lock);
     for (int attempt = 0; attempt < 64; ++attempt) {
         pal::DWORD cookie = 0;
         if (RAND_bytes(reinterpret_cast<unsigned char*>(&cookie), sizeof cookie) != 1) return 0;
@@ -29,7 +29,7 @@ pal::DWORD NewCookie() {
 }
 
 void ReleaseCookie(pal::DWORD cookie) {
-    std::lock_guard<std::mutex> guard(g_cookie_lock);
+    pal::MutexLock guard(g_cookie_lock);
     g_live_cookies.erase(cookie);
 }
 
@@ -41,6 +41,7 @@ CMngRecvQ::~CMngRecvQ() {
 
 pal::DWORD CMngRecvQ::AddClient(const char* pszProjectName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
                                 std::string* pstrQueueMapName, std::string* pstrMeteredName) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     if (hClientWnd == 0) {
         ZLOG0(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "The HWND of WexClient can not be NULL.");
         return 0;
@@ -75,6 +76,7 @@ pal::DWORD CMngRecvQ::AddClient(const char* pszProjectName, pal::DWORD dwClientP
 }
 
 int CMngRecvQ::RemoveClient(pal::DWORD dwCookie, std::string* pstrProjectName) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) {
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
@@ -91,6 +93,7 @@ int CMngRecvQ::RemoveClient(pal::DWORD dwCookie, std::string* pstrProjectName) {
 }
 
 int CMngRecvQ::AddRP(pal::DWORD dwCookie, MEM_RP_SLOT* pRecord) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) {
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
@@ -101,6 +104,7 @@ int CMngRecvQ::AddRP(pal::DWORD dwCookie, MEM_RP_SLOT* pRecord) {
 }
 
 int CMngRecvQ::AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* plCount) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) {
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
@@ -124,11 +128,13 @@ int CMngRecvQ::AddPBs(pal::DWORD dwCookie, MEM_PB_HEAD* const* ppRecords, int nR
 }
 
 bool CMngRecvQ::ClaimPbFullReport(pal::DWORD dwCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     auto it = m_mapClients.find(dwCookie);
     return it != m_mapClients.end() && it->second->ClaimPbFullReport();
 }
 
 void CMngRecvQ::OnDisconnect(pal::DWORD dwCookie, pal::WPARAM wParam, pal::LPARAM lParam) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     if (dwCookie == 0) {
         for (auto& [cookie, item] : m_mapClients) {
             pal::PostMessage(item->GetClientWnd(), DisconnectTcpMessage(), wParam, lParam);
@@ -145,6 +151,7 @@ void CMngRecvQ::OnDisconnect(pal::DWORD dwCookie, pal::WPARAM wParam, pal::LPARA
 }
 
 void CMngRecvQ::GetShareDataPtr(pal::DWORD dwCookie, MEM_SHAREDATA** ppShareData) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     auto it = m_mapClients.find(dwCookie);
     if (it == m_mapClients.end()) {
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
@@ -154,11 +161,13 @@ void CMngRecvQ::GetShareDataPtr(pal::DWORD dwCookie, MEM_SHAREDATA** ppShareData
 }
 
 void CMngRecvQ::SetLinkUpAll(std::int32_t lValue) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     for (auto& [cookie, item] : m_mapClients)
         item->SetHeadValue(lValue);
 }
 
 void CMngRecvQ::NotifyAll(std::int32_t lCode) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     auto record = std::make_unique<MEM_RP_SLOT>();  // zero-filled
     record->lInUse = 1;
     record->lPartCode = lCode;
@@ -170,6 +179,7 @@ void CMngRecvQ::NotifyAll(std::int32_t lCode) {
 }
 
 pal::DWORD CMngRecvQ::FindByProject(const char* pszProjectName) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     if (pszProjectName == nullptr) return 0;
     for (auto& [cookie, item] : m_mapClients) {
         char name[256] = {};
@@ -180,11 +190,13 @@ pal::DWORD CMngRecvQ::FindByProject(const char* pszProjectName) {
 }
 
 void CMngRecvQ::GetProjectName(pal::DWORD dwCookie, char* pszBuffer, std::size_t nSize) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     auto it = m_mapClients.find(dwCookie);
     if (it != m_mapClients.end()) it->second->GetProjectName(pszBuffer, nSize);
 }
 
 void CMngRecvQ::RemoveAll() {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
     for (const auto& [cookie, item] : m_mapClients)
         ReleaseCookie(cookie);
     m_mapClients.clear();

@@ -95,7 +95,7 @@ int CMngContMem::FindLocked(std::uint32_t dwSeq) const {
 
 int CMngContMem::Add(std::uint32_t dwSeq, const void* pData, std::int32_t lLength, std::uint32_t dwFlags,
                      const char* pszSubject, const char* pszMsg1, const char* pszMsg2) {
-    std::lock_guard lock(m_cs);
+    pal::MutexLock lock(m_cs);
     if (const int old = FindLocked(dwSeq); old >= 0) {
         m_items.erase(static_cast<std::uint16_t>(old));
         ZLOG_ERR(ZELLOG_TAG_CLND, "LookUp Fail! - Key(%ld) Subject(%s) Seq(%ld)", static_cast<long>(old),
@@ -124,7 +124,7 @@ int CMngContMem::Add(std::uint32_t dwSeq, const void* pData, std::int32_t lLengt
 
 int CMngContMem::Append(std::uint32_t dwSeq, const void* pData, std::int32_t lLength,
                         const char* pszSubject) {
-    std::lock_guard lock(m_cs);
+    pal::MutexLock lock(m_cs);
     const int index = FindLocked(dwSeq);
     if (index < 0) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "LookUp Fail! - Key(%ld) Subject(%s) Seq(%ld)", static_cast<long>(index),
@@ -144,17 +144,17 @@ int CMngContMem::Append(std::uint32_t dwSeq, const void* pData, std::int32_t lLe
 }
 
 int CMngContMem::FindByKey(std::uint32_t dwSeq) {
-    std::lock_guard lock(m_cs);
+    pal::MutexLock lock(m_cs);
     return FindLocked(dwSeq);
 }
 
 void CMngContMem::RemoveByKey(std::uint32_t dwSeq) {
-    std::lock_guard lock(m_cs);
+    pal::MutexLock lock(m_cs);
     if (const int index = FindLocked(dwSeq); index >= 0) m_items.erase(static_cast<std::uint16_t>(index));
 }
 
 std::int32_t CMngContMem::GetTotalLength(int nIndex) {
-    std::lock_guard lock(m_cs);
+    pal::MutexLock lock(m_cs);
     auto it = m_items.find(static_cast<std::uint16_t>(nIndex));
     if (nIndex < 0 || it == m_items.end()) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "LookUp Fail! - Key(%ld)", static_cast<long>(nIndex));
@@ -165,7 +165,7 @@ std::int32_t CMngContMem::GetTotalLength(int nIndex) {
 
 std::int32_t CMngContMem::Take(int nIndex, char* pszSubject, void* pData, std::int32_t lSize,
                                std::uint32_t* pdwFlags, char* pszMsg1, char* pszMsg2) {
-    std::lock_guard lock(m_cs);
+    pal::MutexLock lock(m_cs);
     auto it = m_items.find(static_cast<std::uint16_t>(nIndex));
     if (nIndex < 0 || it == m_items.end()) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "LookUp Fail! - Key(%ld)", static_cast<long>(nIndex));
@@ -192,12 +192,12 @@ std::int32_t CMngContMem::Take(int nIndex, char* pszSubject, void* pData, std::i
 }
 
 void CMngContMem::RemoveAll() {
-    std::lock_guard lock(m_cs);
+    pal::MutexLock lock(m_cs);
     m_items.clear();
 }
 
 std::size_t CMngContMem::GetCount() {
-    std::lock_guard lock(m_cs);
+    pal::MutexLock lock(m_cs);
     return m_items.size();
 }
 

@@ -239,6 +239,7 @@ bool CSmartClient::IsConnected() {
 
 pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::string& strPrjName,
                                    const std::string& strAddr, std::int32_t lPort) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     auto fail = [&](pal::HRESULT hr) {
         FailConnect();
         return hr;
@@ -437,7 +438,8 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
 }
 
 pal::HRESULT CSmartClient::Close() {
-    std::lock_guard lock(m_cs);
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_cs);
     pal::HRESULT result = pal::S_OK;
     if (ServerLive()) {
         if (pal::FAILED(m_pServer->Close(m_dwCookie))) ZLOG_ERR0(ZELLOG_TAG_CLND, "WexSocker Close Fail!");
@@ -485,7 +487,7 @@ void CSmartClient::OnServerDead(std::int32_t /*lValue*/) {
 }
 
 void CSmartClient::OnServerGone() {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     // The queue's own check closes it and reports the dead server (OnServerDead).
     if (m_bServerLive) m_qclient.CheckServerAlive();
 }
@@ -495,6 +497,7 @@ void CSmartClient::OnServerKill(std::int32_t /*lCookie*/) {
 }
 
 void CSmartClient::DisconnectProcess() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     pal::UINT msg = wexshare::DisconnectTcpMessage();
     if (m_lServerPid != 0 && !pal::Process::IsAlive(static_cast<pal::DWORD>(m_lServerPid))) {
         msg = WexServerKillMessage();
@@ -506,6 +509,7 @@ void CSmartClient::DisconnectProcess() {
 }
 
 void CSmartClient::ReconnectProcess() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (m_hAppWnd != 0 && pal::IsWindow(m_hAppWnd)) {
         if (pal::PostMessage(m_hAppWnd, ReconnectTcpMessage(), 0, 0))
             ZLOG_TRACE0(ZELLOG_TAG_CLND, "PostMessage Succeeded! - _ReconnectProcess");
@@ -699,6 +703,7 @@ pal::HRESULT CSmartClient::SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, 
                                      const void* pBuf, std::int32_t lBufLen, std::int32_t lUserFlag,
                                      std::int32_t lTimeOut, std::int16_t bIsUseRP, std::int32_t lRQFlag,
                                      std::int32_t* plRqID) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     // The body is never dumped: requests carry passwords and account numbers.
     if (zellog_IsEnableLog())
         ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RQ,
@@ -748,6 +753,7 @@ bool SecretFields(const std::uint8_t* pSession, std::int32_t lDataLen, const std
 
 pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8_t* pSession,
                                         std::int32_t* plRqID) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (plRqID) *plRqID = 0;
     if (pLayout == nullptr) return pal::E_FAIL;
     pLayout->dwFlag &= ~0x10000u;
@@ -817,7 +823,7 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer Socket is not connected! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const int mapId = m_mem.AddRQ(message.data(), static_cast<std::int32_t>(message.size()));
     if (mapId < 0) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
@@ -861,6 +867,7 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
 
 pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, const std::string& strSubject,
                                      std::int16_t sType, std::int32_t* plSBID) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     std::int32_t dummy = 0;
     std::int32_t& out = plSBID ? *plSBID : dummy;
     out = 0;
@@ -881,7 +888,7 @@ pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, 
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer Socket is not connected! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     if (!pal::IsWindow(m_hServerWnd)) {
         out = -3;
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)",
@@ -913,6 +920,7 @@ pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, 
 }
 
 pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (nSBID < 10) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "Argument is NULL! - SBID(%ld) CW(%ld) ", static_cast<long>(nSBID),
                  static_cast<long>(lCW));
@@ -935,7 +943,7 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
             return pal::E_FAIL;
         }
     }
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     std::string subject;
     if (m_sb.RemoveSb(nSBID, &subject) == 0) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngClient RemoveSB Fail! - SBID(%ld)", static_cast<long>(nSBID));
@@ -968,6 +976,7 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
 
 pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const void* pBuf,
                                           std::int32_t lBufLen) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     const std::string subject = NormalizeLogged(strSubject);
     if (subject.empty()) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "Subject can not be NULL - Subject(%s)", strSubject.c_str());
@@ -977,7 +986,7 @@ pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const v
         ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket can not be NULL Subject(%s)", subject.c_str());
         return pal::E_NOINTERFACE;
     }
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const int mapId = pBuf != nullptr || lBufLen == 0 ? m_mem.AddRQ(pBuf, lBufLen) : -1;
     if (mapId < 0) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
@@ -1017,6 +1026,7 @@ pal::HRESULT CSmartClient::SendBlockRequest(const std::string& subject, const st
 pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvType,
                                           const std::string& strSubject, void* pBlock, std::int32_t lBufLen,
                                           std::int16_t sType) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (pBlock == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "The buffer to send can not be NULL.");
         return pal::E_NOINTERFACE;
@@ -1047,7 +1057,7 @@ pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvT
     // The count comes from the caller's block: only codes that lie inside the block are used.
     const int fit = lBufLen >= 1034 ? (lBufLen - 1034) / wexsvr::MULTI_CODE_LEN : 0;
     const int n = std::min({static_cast<int>(count), wexsvr::MULTI_SB_MAX, fit});
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const std::string prefix = CodeField(reinterpret_cast<const char*>(block + 2), 32);
     for (int i = 0; i < n; ++i) {
         const std::string code = CodeField(reinterpret_cast<const char*>(block + 1034 + 21 * i), 21);
@@ -1069,6 +1079,7 @@ pal::HRESULT CSmartClient::SendZovMultiSB(std::intptr_t lCW, std::int16_t sRecvT
 pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRecvType*/,
                                            const std::string& strSubject, void* pBlock,
                                            std::int32_t lBufLen) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (pBlock == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "The buffer to send can not be NULL.");
         return pal::E_NOINTERFACE;
@@ -1085,7 +1096,7 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
     nhioconv_i2(&count);
     const int fit = lBufLen >= 1034 ? (lBufLen - 1034) / wexsvr::MULTI_CODE_LEN : 0;
     const int n = std::min({static_cast<int>(count), wexsvr::MULTI_SB_MAX, fit});
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const std::string prefix = CodeField(reinterpret_cast<const char*>(block + 2), 32);
     for (int i = 0; i < n; ++i) {
         std::uint16_t sid = 0;
@@ -1172,7 +1183,8 @@ pal::HRESULT CSmartClient::SendMultiCommand(pal::ULONG_PTR dwCommand, const std:
 }
 
 pal::HRESULT CSmartClient::CHClrAll(std::intptr_t lCW, std::int16_t sRecvType) {
-    std::lock_guard lock(m_cs);
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_cs);
     m_sb.ClearWindow(
         m_hServerWnd,
         [this](const std::string& subject) {
@@ -1276,6 +1288,7 @@ pal::HRESULT CSmartClient::ForwardGetData(std::int32_t key, wexsvr::ShareVar* pV
 }
 
 pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, wexsvr::ShareVar* pVal2) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (pVal1 == nullptr || pVal2 == nullptr) return pal::E_POINTER;
     switch (key) {
         case 35:
@@ -1449,6 +1462,7 @@ pal::HRESULT CSmartClient::ForwardSetData(std::int32_t key, const wexsvr::ShareV
 }
 
 pal::HRESULT CSmartClient::RestartVadro() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (!ServerLive()) {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL. (RestartVadro)");
         return pal::E_FAIL;
@@ -1457,6 +1471,7 @@ pal::HRESULT CSmartClient::RestartVadro() {
 }
 
 pal::HRESULT CSmartClient::RestartVadroConfirm() {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     if (!ServerLive()) {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "IWexSocket can not be NULL. (RestartVadroConfirm)");
         return pal::E_FAIL;
@@ -1466,6 +1481,7 @@ pal::HRESULT CSmartClient::RestartVadroConfirm() {
 
 pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
                                    const wexsvr::ShareVar& newVal2) {
+    PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     auto fire = [&] {
         if (m_pHub) m_pHub->FireSetData(key, newVal1, newVal2);
         return pal::S_OK;

@@ -1,9 +1,9 @@
 #include "wexclient/wexclient_defs.h"
 
 #include <map>
-#include <mutex>
 
 #include "pal/message.h"
+#include "pal/thread_annotations.h"
 
 namespace wexcli {
 
@@ -37,26 +37,26 @@ pal::UINT WexServerKillMessage() {
 namespace wexcli {
 
 namespace {
-std::mutex g_deliveryLock;
-std::map<const void*, DeliveryKind>& Deliveries() {
+pal::Mutex g_deliveryLock;
+std::map<const void*, DeliveryKind>& Deliveries() PAL_REQUIRES(g_deliveryLock) {
     static std::map<const void*, DeliveryKind> records;
     return records;
 }
 }  // namespace
 
 DeliveryKind FindDelivery(const void* record) {
-    std::lock_guard lock(g_deliveryLock);
+    pal::MutexLock lock(g_deliveryLock);
     const auto it = Deliveries().find(record);
     return it == Deliveries().end() ? DeliveryKind::None : it->second;
 }
 
 void AddDelivery(const void* record, DeliveryKind kind) {
-    std::lock_guard lock(g_deliveryLock);
+    pal::MutexLock lock(g_deliveryLock);
     Deliveries()[record] = kind;
 }
 
 void RemoveDelivery(const void* record) {
-    std::lock_guard lock(g_deliveryLock);
+    pal::MutexLock lock(g_deliveryLock);
     Deliveries().erase(record);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/thread_check.h"
 #include "wexserver/wex_socket.h"
 #include "wexshare/cmd_records.h"
 #include "zelLang/zelLang.h"
@@ -60,6 +61,7 @@ pal::HWND CCmdWnd::Create() {
 }
 
 pal::LRESULT CCmdWnd::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
+    PAL_ASSERT_THREAD(IsOwnerThread(), "the command window's messages run on its owner thread");
     switch (msg) {
         case pal::WM_COPYDATA:
             return OnCopyData(wParam, reinterpret_cast<const pal::COPYDATASTRUCT*>(lParam));

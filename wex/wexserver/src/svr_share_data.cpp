@@ -108,11 +108,11 @@ int NoticeForKey(std::int32_t key) {
     return 0;
 }
 
-std::int32_t LinkSetData(CSvrShareData& store, std::recursive_mutex& linkLock, const LinkDataHooks& hooks,
+std::int32_t LinkSetData(CSvrShareData& store, pal::RecursiveMutex& linkLock, const LinkDataHooks& hooks,
                          std::int32_t key, const ShareVar& newVal1, const ShareVar& newVal2) {
     std::int32_t stored = 0;
     {
-        std::lock_guard lock(linkLock);
+        pal::RecursiveMutexLock lock(linkLock);
         stored = store.SetData(key, newVal1, newVal2);
     }
     if (key == INFO_SESSIONKEY) {
@@ -131,9 +131,9 @@ std::int32_t LinkSetData(CSvrShareData& store, std::recursive_mutex& linkLock, c
     return 1;
 }
 
-std::int32_t LinkGetData(CSvrShareData& store, std::recursive_mutex& linkLock, std::int32_t key,
+std::int32_t LinkGetData(CSvrShareData& store, pal::RecursiveMutex& linkLock, std::int32_t key,
                          ShareVar* pVal1, ShareVar* pVal2) {
-    std::lock_guard lock(linkLock);
+    pal::RecursiveMutexLock lock(linkLock);
     return store.GetData(key, pVal1, pVal2);
 }
 

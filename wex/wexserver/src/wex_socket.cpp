@@ -123,25 +123,25 @@ pal::HWND CWexSocket::GetCmdWnd() const {
 }
 
 std::size_t CWexSocket::GetLinkCount() {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     return m_mapServerKey.size();
 }
 
 IHostLink* CWexSocket::FindCookie(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     auto it = m_mapCookie.find(dwCookie);
     return it == m_mapCookie.end() ? nullptr : it->second->sockEx.get();
 }
 
 SOCKET_ENTRY* CWexSocket::FindServerKey(const std::string& strServerKey) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [cookie, entry] : m_mapCookie)
         if (entry->strServerKey == strServerKey) return entry;
     return nullptr;
 }
 
 bool CWexSocket::AddressInUse(const std::string& strAddr, std::int32_t lPort) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [cookie, entry] : m_mapCookie) {
         std::string addr = TextOf(*entry->sockEx, INFO_ADDRESS);
         if (addr.size() > 127) addr.resize(127);
@@ -152,7 +152,7 @@ bool CWexSocket::AddressInUse(const std::string& strAddr, std::int32_t lPort) {
 
 void CWexSocket::RegisterClient(SOCKET_ENTRY* pEntry, std::unique_ptr<SOCKET_ENTRY> newEntry,
                                 pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     if (newEntry) {
         pEntry = newEntry.get();
         m_mapServerKey[newEntry->strServerKey] = std::move(newEntry);
@@ -164,7 +164,7 @@ void CWexSocket::RegisterClient(SOCKET_ENTRY* pEntry, std::unique_ptr<SOCKET_ENT
 }
 
 int CWexSocket::DetachClient(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     auto it = m_mapCookie.find(dwCookie);
     if (it == m_mapCookie.end()) return -1;
     SOCKET_ENTRY* entry = it->second;
@@ -185,6 +185,7 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
                                  std::uint16_t usUserType, std::int32_t lClientPID, pal::DWORD dwWndClient,
                                  std::int32_t* pServerPID, pal::DWORD* pCookie, std::string* pstrRetMapName,
                                  std::string* pstrRetMutexName, std::string* pstrRetErrMsg) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     if (strServerKey.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("ServerKey is not NULL !"));
         return pal::E_INVALIDARG;
@@ -273,6 +274,7 @@ pal::HRESULT CWexSocket::Connect(const std::string& strServerKey, const std::str
 }
 
 pal::HRESULT CWexSocket::Close(pal::DWORD dwCookie) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     if (dwCookie == 0) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("Cookie value can not be 0 - Cookie(%ld)"),
                  static_cast<long>(dwCookie));
@@ -299,6 +301,7 @@ pal::HRESULT CWexSocket::Close(pal::DWORD dwCookie) {
 pal::HRESULT CWexSocket::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::int16_t sRecvType,
                                 std::int32_t lMapID, pal::DWORD dwInxID, const std::string& strSubject,
                                 std::int32_t lUserFlag, std::int32_t lTimeOut, std::int32_t* plRQID) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
@@ -321,6 +324,7 @@ pal::HRESULT CWexSocket::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::i
 }
 
 pal::HRESULT CWexSocket::SendRQClr(pal::DWORD dwCookie, pal::DWORD dwHandle, std::int16_t sRecvType) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
@@ -359,18 +363,21 @@ pal::HRESULT CWexSocket::ReleaseRefClient() {
 }
 
 void CWexSocket::OnExitTimer() {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     KillExitTimer();
     // Ends the process only while no client and no link has come back meanwhile.
     if (m_lClientRef.load() <= 0 && GetLinkCount() == 0) m_options.quit();
 }
 
 pal::HRESULT CWexSocket::NewServerKey(std::string* pstrServerKey) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     if (pstrServerKey == nullptr) return pal::E_POINTER;
     *pstrServerKey = NewGuidText();
     return pstrServerKey->empty() ? pal::E_FAIL : pal::S_OK;
 }
 
 pal::HRESULT CWexSocket::IsConnected(pal::DWORD dwCookie, bool* plVal) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
         if (plVal != nullptr) *plVal = false;
@@ -383,6 +390,7 @@ pal::HRESULT CWexSocket::IsConnected(pal::DWORD dwCookie, bool* plVal) {
 
 pal::HRESULT CWexSocket::SetData(const std::string& strServerKey, std::int32_t key, const ShareVar& newVal1,
                                  const ShareVar& newVal2) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     SOCKET_ENTRY* entry = FindServerKey(strServerKey);
     if (entry == nullptr) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindServerKey Fail!(%d)"), key);
@@ -402,7 +410,7 @@ pal::HRESULT CWexSocket::GetServerList(const ShareVar* pVal1, ShareVar* pVal2) {
     }
     std::vector<SERVER_LIST_RECORD> records;
     {
-        std::lock_guard lock(m_csTable);
+        pal::RecursiveMutexLock lock(m_csTable);
         for (auto& [key, entry] : m_mapServerKey) {
             IHostLink& link = *entry->sockEx;
             SERVER_LIST_RECORD rec{};
@@ -439,6 +447,7 @@ pal::HRESULT CWexSocket::GetServerList(const ShareVar* pVal1, ShareVar* pVal2) {
 
 pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t key, ShareVar* pVal1,
                                  ShareVar* pVal2) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     const auto noLinks = [&] {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("There is no list of servers to which you are connecting"));
         if (pVal1 != nullptr) *pVal1 = ShareVar::Empty();
@@ -456,7 +465,7 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
             return GetServerList(pVal1, pVal2);
         case INFO_CONNECT_COUNT:
         case INFO_ISCONNECT: {
-            std::lock_guard lock(m_csTable);
+            pal::RecursiveMutexLock lock(m_csTable);
             SOCKET_ENTRY* entry = FindServerKey(strServerKey);
             if (entry == nullptr) {
                 ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindServerKey Fail!(%d)"), key);
@@ -488,7 +497,7 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
             }
             if (GetLinkCount() == 0) return noLinks();
             if (pVal2 != nullptr) *pVal2 = ShareVar::Empty();
-            std::lock_guard lock(m_csTable);
+            pal::RecursiveMutexLock lock(m_csTable);
             for (auto& [serverKey, entry] : m_mapServerKey) {
                 if (const pal::DWORD cookie = entry->sockEx->FindByProject(pVal1->text); cookie != 0) {
                     if (pVal2 != nullptr) *pVal2 = ShareVar::I4(static_cast<std::int32_t>(cookie));
@@ -514,8 +523,9 @@ pal::HRESULT CWexSocket::GetData(const std::string& strServerKey, std::int32_t k
 
 pal::HRESULT CWexSocket::GetServerKey(const std::string& strIP, std::int32_t lPort, const std::string& strID,
                                       const std::string& strPass, std::string* pstrServerKey) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     if (pstrServerKey == nullptr) return pal::E_POINTER;
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [cookie, entry] : m_mapCookie) {
         IHostLink& link = *entry->sockEx;
         if (TextOf(link, INFO_ADDRESS) != strIP || std::atoi(TextOf(link, INFO_PORT).c_str()) != lPort)
@@ -529,6 +539,7 @@ pal::HRESULT CWexSocket::GetServerKey(const std::string& strIP, std::int32_t lPo
 }
 
 void CWexSocket::OnClientExited(pal::DWORD dwCookie) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     IHostLink* link = FindCookie(dwCookie);
     if (link == nullptr) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! Cookie(%ld)"), static_cast<long>(dwCookie));
@@ -545,7 +556,7 @@ void CWexSocket::PostClientCleanup(pal::DWORD dwCookie) {
 
 std::string CWexSocket::OtherProjectNames(const IHostLink* self) {
     std::string names;
-    std::lock_guard lock(m_csTable);
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [key, entry] : m_mapServerKey) {
         if (entry->sockEx.get() == self) continue;
         const std::string projects = TextOf(*entry->sockEx, INFO_PROJECT_NAME);
@@ -557,6 +568,7 @@ std::string CWexSocket::OtherProjectNames(const IHostLink* self) {
 }
 
 void CWexSocket::ClientCleanup(pal::DWORD dwCookie) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     if (DetachClient(dwCookie) != 0) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, EXLC("FindCookie Fail! - Cookie(%ld)"), static_cast<long>(dwCookie));
         return;
@@ -566,7 +578,8 @@ void CWexSocket::ClientCleanup(pal::DWORD dwCookie) {
 }
 
 void CWexSocket::CloseAllLinks() {
-    std::lock_guard lock(m_csTable);
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csTable);
     for (auto& [key, entry] : m_mapServerKey)
         entry->sockEx->Close(0);
     m_mapCookie.clear();
@@ -574,6 +587,7 @@ void CWexSocket::CloseAllLinks() {
 }
 
 pal::HRESULT CWexSocket::RestartVadro() {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     const std::int32_t count = m_lClientRef.load();
     if (count > 1) {
         ZLOG_TRACE(ZELLOG_TAG_SVRD, EXLC("RestartVadro Return - %d more clients connected"),
@@ -584,6 +598,7 @@ pal::HRESULT CWexSocket::RestartVadro() {
 }
 
 pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwProcessID) {
+    PAL_ASSERT_OWNER(m_thread, "the server object runs on the thread that made it");
     ZLOG_TRACE0(ZELLOG_TAG_SVRD, EXLC("RestartVadro Start"));
     const std::int32_t count = m_lClientRef.load();
     if (count > 1) {
@@ -595,7 +610,7 @@ pal::HRESULT CWexSocket::RestartVadroConfirm(pal::DWORD dwCookie, pal::DWORD dwP
     std::int32_t lPort = 0;
     std::uint16_t usProtocol = 0, usUserType = 0;
     {
-        std::lock_guard lock(m_csTable);
+        pal::RecursiveMutexLock lock(m_csTable);
         auto it = m_mapCookie.find(dwCookie);
         if (it == m_mapCookie.end()) {
             ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("RestartVadro - Cookie Not Found"));

@@ -178,7 +178,7 @@ protected:
     std::int32_t Set(int key, const ShareVar& v) { return LinkSetData(store, lock, hooks, key, v, {}); }
 
     CSvrShareData store;
-    std::recursive_mutex lock;
+    pal::RecursiveMutex lock;
     LinkDataHooks hooks;
     std::vector<int> notices;
     int empNoCleared = 0;

@@ -130,7 +130,7 @@ public:
     }
 
     CSvrShareData store;
-    std::recursive_mutex lock;
+    pal::RecursiveMutex lock;
     wexsvr::LinkDataHooks hooks;
     bool connected = false;
     bool initOk = true;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pal/shared_memory.h"
+#include "pal/thread_check.h"
 #include "pal/types.h"
 #include "wexshare/base_object.h"
 #include "wexshare/metered_section.h"
@@ -124,6 +125,7 @@ protected:
     char m_szMeteredName[QUEUE_NAME_LEN] = {};
     char m_szMapName[QUEUE_NAME_LEN] = {};
     pal::UINT_PTR m_nCheckTimer = 0;
+    pal::ThreadOwner m_thread;  // the queue's timers run on the thread that made it
     CBaseObject* m_pOwner = nullptr;
     MSECT* m_pMSect = nullptr;
     pal::SharedMemory m_queueMap;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "pal/thread_check.h"
 #include "pal/types.h"
 #include "wexshare/base_object.h"
 #include "wexshare/mng_qitem.h"
@@ -66,6 +67,7 @@ public:
 private:
     std::map<pal::DWORD, std::unique_ptr<CMngQItem>> m_mapClients;
     CBaseObject* m_pOwner = nullptr;
+    pal::ThreadOwner m_thread;  // the clients' queues are served on the thread that made this
 };
 
 }  // namespace wexshare

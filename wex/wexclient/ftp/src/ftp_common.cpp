@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 #include "pal/paths.h"
 #include "pal/registry.h"
+#include "pal/thread_annotations.h"
 #include "zelLang/zelLang.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
@@ -18,8 +18,8 @@ namespace {
 // The transfers' lines: communication-layer lines of the client module, their texts as given.
 constexpr ZELLOG_TAG ZELLOG_TAG_FTP{nullptr, ZELWEXLOG_CLIENT, nullptr};
 
-std::mutex g_sinkLock;
-ClientLogSink g_sink;
+pal::Mutex g_sinkLock;
+ClientLogSink g_sink PAL_GUARDED_BY(g_sinkLock);
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -111,13 +111,13 @@ const char* FtpConnectErrorText(int result) {
 }
 
 void SetClientLogSink(ClientLogSink sink) {
-    std::lock_guard lock(g_sinkLock);
+    pal::MutexLock lock(g_sinkLock);
     g_sink = std::move(sink);
 }
 
 void ClientLog(LogKind kind, const std::string& text) {
     {
-        std::lock_guard lock(g_sinkLock);
+        pal::MutexLock lock(g_sinkLock);
         if (g_sink) {
             g_sink(kind, text);
             return;

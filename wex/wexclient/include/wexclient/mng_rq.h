@@ -10,11 +10,11 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "pal/message.h"
+#include "pal/thread_annotations.h"
 #include "wexclient/ftp/ftp_dd.h"
 #include "wexclient/wexclient_defs.h"
 #include "wexshare/mng_qitem.h"
@@ -88,11 +88,11 @@ private:
         char szMsg1[RP_MSG_MAX] = {};
         char szMsg2[RP_MSG_MAX] = {};
     };
-    int FindLocked(std::uint32_t dwSeq) const;
+    int FindLocked(std::uint32_t dwSeq) const PAL_REQUIRES(m_cs);
 
-    std::mutex m_cs;
-    std::map<std::uint16_t, Item> m_items;
-    std::uint16_t m_nCounter = 0;
+    pal::Mutex m_cs;
+    std::map<std::uint16_t, Item> m_items PAL_GUARDED_BY(m_cs);
+    std::uint16_t m_nCounter PAL_GUARDED_BY(m_cs) = 0;
 };
 
 class CMngRQ {

@@ -11,12 +11,13 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "pal/field_list.h"
+#include "pal/thread_annotations.h"
+#include "pal/thread_check.h"
 #include "pal/types.h"
 #include "qb/export.h"
 #include "wexclient/mng_qclient.h"
@@ -287,7 +288,10 @@ private:
     std::unique_ptr<CServerWatch> m_pServerWatch;  // while connected to a server process
     std::string m_strLastError;
     std::uint32_t m_dwSeqCounter = 9;
-    std::recursive_mutex m_cs;
+    // The client runs on its owner thread only; the entry points still take this lock, so no
+    // member depends on it.
+    pal::RecursiveMutex m_cs;
+    pal::ThreadOwner m_thread;  // the client is used on the thread that made it
 };
 
 }  // namespace wexcli

@@ -16,11 +16,11 @@ namespace wexsvr {
 namespace {
 
 // One counter for the whole server: 9 after start.
-std::mutex g_seqLock;
-std::uint16_t g_wSeq = 9;
+pal::Mutex g_seqLock;
+std::uint16_t g_wSeq PAL_GUARDED_BY(g_seqLock) = 9;
 
 std::uint16_t NextSequence() {
-    std::lock_guard lock(g_seqLock);
+    pal::MutexLock lock(g_seqLock);
     g_wSeq = g_wSeq >= 32766 ? 10 : static_cast<std::uint16_t>(g_wSeq + 1);
     return g_wSeq;
 }
@@ -77,19 +77,19 @@ void SetSlotSubject(wexshare::MEM_RP_SLOT* pSlot, const std::string& subject) {
 }  // namespace
 
 std::uint16_t CMngRQ::CurrentSequence() {
-    std::lock_guard lock(g_seqLock);
+    pal::MutexLock lock(g_seqLock);
     return g_wSeq;
 }
 
 void CMngRQ::SetSequenceForTest(std::uint16_t wSeq) {
-    std::lock_guard lock(g_seqLock);
+    pal::MutexLock lock(g_seqLock);
     g_wSeq = wSeq;
 }
 
 std::int32_t CMngRQ::Add(pal::DWORD dwCookie, pal::DWORD dwInxID, pal::DWORD dwHandle, std::int16_t sRecvType,
                          const std::string& strSubject, std::int32_t lUserFlag, std::int32_t lTimeOut,
                          bool bReplyWanted, std::uint16_t* pwOut) {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     const std::uint16_t seq = NextSequence();
     if (!bReplyWanted) return seq;
     const std::uint32_t key = MakeKey(dwInxID, seq);
@@ -142,7 +142,7 @@ void CMngRQ::OnReceiveRP(const std::uint8_t* pReply, pal::DWORD* pdwRegTick) {
     const std::string subject = SubjectOf(pReply);
     ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RP, "Socket Receive sbj(%s) size(%d)", subject.c_str(),
          BodyLength(pReply));
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     if (m_mapPending.empty()) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, "RQ count is zero! - Subject(%s)", subject.c_str());
         return;
@@ -249,18 +249,18 @@ void CMngRQ::MakeErrorData(wexshare::MEM_RP_SLOT* pSlot, const char* pszText) {
 }
 
 void CMngRQ::Remove(std::uint32_t dwKey) {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     if (m_mapPending.erase(dwKey) == 0)
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Key(%ld) not present in CMngRQ", static_cast<long>(dwKey));
 }
 
 void CMngRQ::RemoveByCookie(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     std::erase_if(m_mapPending, [dwCookie](const auto& e) { return e.second.dwCookie == dwCookie; });
 }
 
 void CMngRQ::OnTimer(pal::DWORD now) {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     for (auto it = m_mapPending.begin(); it != m_mapPending.end();) {
         const CMngRQItem& item = it->second;
         if (now - item.dwTick < static_cast<pal::DWORD>(item.lTimeOut) * 1000u) {
@@ -293,7 +293,7 @@ void CMngRQ::OnTimer(pal::DWORD now) {
 }
 
 void CMngRQ::FailAll(const char* pszText, std::vector<std::uint32_t>* pKeys) {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     for (const auto& [key, item] : m_mapPending) {
         if (pKeys != nullptr) pKeys->push_back(key);
         auto slot = std::make_unique<wexshare::MEM_RP_SLOT>();  // zero-filled
@@ -310,19 +310,19 @@ void CMngRQ::FailAll(const char* pszText, std::vector<std::uint32_t>* pKeys) {
 }
 
 void CMngRQ::Clear() {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     // The sequence is shared by every link of the server: rewinding it here would hand out ids
     // that another link's pending requests still hold.
     m_mapPending.clear();
 }
 
 std::size_t CMngRQ::GetCount() const {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     return m_mapPending.size();
 }
 
 bool CMngRQ::IsPending(std::uint32_t dwKey) const {
-    std::lock_guard lock(m_cs);
+    pal::RecursiveMutexLock lock(m_cs);
     return m_mapPending.count(dwKey) != 0;
 }
 

@@ -35,6 +35,7 @@ void CMSSocket::SetError(const std::string& strText, std::int32_t lCode, std::in
 }
 
 int CMSSocket::Connect(const std::string& strAddr, std::int32_t lPort) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_bConnected) return 1;
     m_lReady = 0;
     CreateNotifyWindow();
@@ -50,6 +51,7 @@ int CMSSocket::Connect(const std::string& strAddr, std::int32_t lPort) {
 }
 
 int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     CloseSocket();
     m_bConnected = false;
     m_Cutter.Clear();
@@ -70,6 +72,7 @@ int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
 }
 
 void CMSSocket::Close() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (!m_strLastError.empty()) m_pOwner->SetLastError(m_strLastError, m_lLastError, m_lLastState);
     // The link waits for the main link's next connect rather than retrying on its own.
     m_bClosed = true;
@@ -89,15 +92,18 @@ void CMSSocket::Close() {
 }
 
 void CMSSocket::CloseSocket() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_bConnected) CloseConnection();
 }
 
 void CMSSocket::ResetBuffers() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     ResetQueues();
     KillReconnectTimer();
 }
 
 std::int32_t CMSSocket::QueueSend(const void* pFrame, std::int32_t lLength) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     const auto* bytes = static_cast<const std::uint8_t*>(pFrame);
     m_SendQ.emplace_back(bytes, bytes + lLength);
     if (m_lReady == 1) DrainSendQueue();
@@ -105,12 +111,14 @@ std::int32_t CMSSocket::QueueSend(const void* pFrame, std::int32_t lLength) {
 }
 
 void CMSSocket::ArmHeartbeat(bool bArm) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     m_bHbArmed = bArm;
     if (bArm) m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
 }
 
 void CMSSocket::HeartbeatStep(pal::DWORD now, std::int32_t lInterval, std::int32_t lTimeout,
                               std::uint32_t unitMs) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (!m_bHbArmed || !m_bConnected) return;
     const pal::DWORD silent = now - m_dwLastFrame;
     if (lTimeout != 0 && silent > static_cast<pal::DWORD>(lTimeout) * unitMs) {

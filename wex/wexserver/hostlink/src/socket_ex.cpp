@@ -1,6 +1,5 @@
 #include "wexserver/hostlink/socket_ex.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -74,6 +73,8 @@ namespace {
 // Process-wide timer tables: the reconnection and list timers, and the tick timers.
 
 constexpr std::int32_t kErrHostKey = 1150;
+// Posted to the link's own window when the session being set up without waiting has settled.
+constexpr pal::UINT kSessionSettledMsg = UWM_SOCKET_CHECK + 1;
 
 std::string SystemDataFile(const char* name) {
     return zelutil::GetRawSystemPathString(zelutil::ESP_SYSTEMDATA, true) + name;
@@ -121,11 +122,14 @@ CSocketEx::CSocketEx(wexsvr::HostLinkOptions options)
     m_lClientHbTimeout =
         static_cast<std::int32_t>(pal::Profile::GetInt("Client HeartBeat", "Timeout", 60, clientIni.c_str()));
     if (m_Opt.secondLink) m_pMS = std::make_unique<CMSSocket>(this, &m_Store);
+    m_pHandshakeTimer = std::make_unique<QTimer>();
+    m_pHandshakeTimer->setSingleShot(true);
+    QObject::connect(m_pHandshakeTimer.get(), &QTimer::timeout, [this] { EndWait(); });
     CreateNotifyWindow();
 }
 
 CSocketEx::~CSocketEx() {
-    EndWait();
+    m_bSessionPending = false;
     ResetLink();
     m_pMS.reset();
     DestroyHandle();
@@ -139,7 +143,8 @@ std::string CSocketEx::DisconnectLogDir() const {
 
 void CSocketEx::SetLinkInfo(std::uint16_t usProtocol, std::uint16_t usUserType,
                             const std::string& strServerKey, const std::string& strAdapter) {
-    std::lock_guard lock(m_csLink);
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csLink);
     m_Store.SetServerKey(strServerKey);
     m_Store.SetData(wexsvr::INFO_PROTOCOL, ShareVar::Text(std::to_string(usProtocol)), {});
     m_Store.SetData(wexsvr::INFO_USERTYPE, ShareVar::Text(std::to_string(usUserType)), {});
@@ -147,6 +152,7 @@ void CSocketEx::SetLinkInfo(std::uint16_t usProtocol, std::uint16_t usUserType,
 }
 
 bool CSocketEx::IsConnected() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_lLinkState != 1) return false;
     return !(m_pMS && m_pMS->IsEnabled() && m_pMS->GetReady() != 1);
 }
@@ -174,7 +180,8 @@ void CSocketEx::SetLastError(const std::string& strText, std::int32_t lCode, std
 }
 
 int CSocketEx::InitSocketClass() {
-    std::lock_guard lock(m_csLink);
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csLink);
     m_RQ.Clear();
     m_SB.Clear();
     m_Cutter.Clear();
@@ -208,15 +215,12 @@ void CSocketEx::RestartListTimer() {
 
 void CSocketEx::OnReconnectTimer() {
     if (m_lReconnectCount > wexsvr::RECONNECT_LIMIT - 1) return;
+    // An attempt still under way re-arms the timer itself when it fails.
+    if (IsConnecting() || m_bSessionPending) return;
     const std::string addr = m_Store.GetAddress();
     const std::int32_t port = m_Store.GetPort();
     ZLOG_TRACE(ZELLOG_TAG_SVRD, "Try ReConnect! Addr(%s) Port(%ld)", addr.c_str(), static_cast<long>(port));
-    if (Reconnect(addr, port) == 1) {
-        ZLOG_TRACE(ZELLOG_TAG_SVRD, "ReConnect Succeed! Addr(%s) Port(%ld)", addr.c_str(),
-                   static_cast<long>(port));
-        return;
-    }
-    if (m_lReconnectCount <= wexsvr::RECONNECT_LIMIT - 1 && !m_bStop) SetReconnectTimer();
+    Reconnect(addr, port);
 }
 
 void CSocketEx::OnTickTimer() {
@@ -227,42 +231,71 @@ void CSocketEx::OnTickTimer() {
 // ---- Connect and handshake ----
 
 void CSocketEx::EndWait() {
-    if (m_pWait != nullptr) m_pWait->quit();
+    if (!m_bSessionPending || m_bSettlePosted) return;
+    // A validated session is finished at once: the link is up from this frame on. A failed one
+    // is finished in a turn of the loop of its own, after the frame or the event that ended it
+    // has been handled whole (the connection's end among them).
+    if (m_lLinkState == 1 && m_bConnected) {
+        OnSessionSettled();
+        return;
+    }
+    m_bSettlePosted = true;
+    pal::PostMessage(GetSafeHwnd(), kSessionSettledMsg, 0, 0);
+}
+
+bool CSocketEx::SessionSettled() const {
+    return m_lLinkState != 0 || !m_bConnected || !HasSocket();
+}
+
+void CSocketEx::PrepareSession(const std::string& strAddr, std::int32_t lPort) {
+    m_lLinkState = 0;
+    m_Store.SetData(wexsvr::INFO_ADDRESS, ShareVar::Text(strAddr), {});
+    m_Store.SetData(wexsvr::INFO_PORT, ShareVar::Text(std::to_string(lPort)), {});
+    CreateNotifyWindow();
+}
+
+void CSocketEx::ConnectFailed(const std::string& strAddr, std::int32_t lPort, std::string* pstrErrMsg) {
+    char text[256];
+    std::snprintf(text, sizeof(text), "Failed to connect to server(%s:%d). Please try again later.",
+                  strAddr.c_str(), static_cast<int>(lPort));
+    SetLastError(text, 500, 0);
+    ZLOG_ERR(ZELLOG_TAG_SVRD, "%s", text);
+    if (pstrErrMsg != nullptr) *pstrErrMsg = text;
+    m_bConnected = false;
+}
+
+void CSocketEx::SocketConnected() {
+    m_bConnected = true;
+    m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
+    m_Store.SetData(wexsvr::INFO_ISSIGNON, ShareVar::Text("0"), {});
 }
 
 int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& strAddr, std::int32_t lPort,
                            pal::DWORD dwClientPid, pal::HWND hClientWnd, pal::DWORD* pdwCookie,
                            std::string* pstrMapName, std::string* pstrMeteredName, std::string* pstrErrMsg) {
-    std::lock_guard lock(m_csLink);
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csLink);
     if (m_bConnected) return 1;
-    m_lLinkState = 0;
-    m_Store.SetData(wexsvr::INFO_ADDRESS, ShareVar::Text(strAddr), {});
-    m_Store.SetData(wexsvr::INFO_PORT, ShareVar::Text(std::to_string(lPort)), {});
-
-    CreateNotifyWindow();
+    PrepareSession(strAddr, lPort);
     if (CUT_WSClient::Connect(lPort, strAddr.c_str(), m_Opt.connectTimeoutMs) != 0) {
-        char text[256];
-        std::snprintf(text, sizeof(text), "Failed to connect to server(%s:%d). Please try again later.",
-                      strAddr.c_str(), static_cast<int>(lPort));
-        SetLastError(text, 500, 0);
-        ZLOG_ERR(ZELLOG_TAG_SVRD, "%s", text);
-        if (pstrErrMsg != nullptr) *pstrErrMsg = text;
-        m_bConnected = false;
+        ConnectFailed(strAddr, lPort, pstrErrMsg);
         return 0;
     }
-    m_bConnected = true;
-    m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
-    m_Store.SetData(wexsvr::INFO_ISSIGNON, ShareVar::Text("0"), {});
+    SocketConnected();
 
-    // The connection wait: the thread serves its events until the host has validated the
-    // link, refused it, closed the connection, or the wait runs out.
-    if (m_lLinkState == 0) {
-        QEventLoop wait;
-        m_pWait = &wait;
-        QTimer::singleShot(std::chrono::milliseconds(m_Opt.handshakeTimeoutMs), &wait, &QEventLoop::quit);
-        wait.exec();
-        m_pWait = nullptr;
-    }
+    // The connection wait: the thread waits on the link's own socket, handling its frames, until
+    // the host has validated the link, refused it, closed the connection, or the wait runs out.
+    // No other event is served meanwhile, so nothing else reaches the link half set up.
+    WaitOnSocket([this] { return SessionSettled(); },
+                 std::chrono::steady_clock::now() + std::chrono::milliseconds(m_Opt.handshakeTimeoutMs));
+    return FinishSession(strPrjName, strAddr, lPort, dwClientPid, hClientWnd, pdwCookie, pstrMapName,
+                         pstrMeteredName, pstrErrMsg);
+}
+
+int CSocketEx::FinishSession(const std::string& strPrjName, const std::string& strAddr, std::int32_t lPort,
+                             pal::DWORD dwClientPid, pal::HWND hClientWnd, pal::DWORD* pdwCookie,
+                             std::string* pstrMapName, std::string* pstrMeteredName,
+                             std::string* pstrErrMsg) {
     if (m_lLinkState != 1) {
         if (pstrErrMsg != nullptr) *pstrErrMsg = m_strLastError.substr(0, 255);
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Client authentication failed for connection! - IP(%s) Port(%d)",
@@ -295,7 +328,8 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
 
 int CSocketEx::AttachClient(const std::string& strPrjName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
                             pal::DWORD* pdwCookie, std::string* pstrMapName, std::string* pstrMeteredName) {
-    std::lock_guard lock(m_csLink);
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csLink);
     if (pdwCookie != nullptr && *pdwCookie != 0 && GetShareDataPtr(*pdwCookie) != nullptr) return 0;
     const pal::DWORD cookie =
         m_RecvQ.AddClient(strPrjName.c_str(), dwClientPid, hClientWnd, pstrMapName, pstrMeteredName);
@@ -599,6 +633,7 @@ void CSocketEx::SendHeartbeat() {
 }
 
 void CSocketEx::CheckHeartbeat() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (!m_bHbArmed) return;
     const pal::DWORD now = pal::TimerTickCount();
     if (m_pMS) m_pMS->HeartbeatStep(now, m_lClientHbInterval, m_lClientHbTimeout, m_Opt.heartbeatUnitMs);
@@ -629,7 +664,7 @@ void CSocketEx::OnDisconnected() {
     ZLOG_ERR0(ZELLOG_TAG_SVRD, "The connection is closed.");
     SetLastError(wexsvr::kTextLost, 800, 0);
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         if (!m_bConnected) return;
         CloseConnection();
         m_bConnected = false;
@@ -646,9 +681,10 @@ void CSocketEx::OnDisconnected() {
     SetReconnectTimer();
 }
 
-int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
+void CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         CloseConnection();
         m_bConnected = false;
         KillTickTimer();
@@ -668,8 +704,42 @@ int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
         m_RecvBlocks.clear();
     }
     ++m_lReconnectCount;
+    // The attempt runs on the thread's loop: the connect, then the handshake, each reporting
+    // when it ends.
+    PrepareSession(strAddr, lPort);
+    const int started =
+        BeginConnect(lPort, strAddr.c_str(), m_Opt.connectTimeoutMs, [this, strAddr, lPort](int result) {
+            if (result != 0) {
+                ConnectFailed(strAddr, lPort, nullptr);
+                ReconnectEnded(false, strAddr, lPort);
+                return;
+            }
+            SocketConnected();
+            m_bSessionPending = true;
+            m_pHandshakeTimer->start(std::chrono::milliseconds(m_Opt.handshakeTimeoutMs));
+            // The host may have answered already.
+            if (SessionSettled()) EndWait();
+        });
+    if (started != -1) {
+        ConnectFailed(strAddr, lPort, nullptr);
+        ReconnectEnded(false, strAddr, lPort);
+    }
+}
+
+void CSocketEx::OnSessionSettled() {
+    if (!m_bSessionPending) return;
+    m_bSessionPending = false;
+    m_bSettlePosted = false;
+    m_pHandshakeTimer->stop();
+    const std::string addr = m_Store.GetAddress();
+    const std::int32_t port = m_Store.GetPort();
     std::string error;
-    if (ConnectHost({}, strAddr, lPort, 0, 0, nullptr, nullptr, nullptr, &error) == 1) {
+    const bool ok = FinishSession({}, addr, port, 0, 0, nullptr, nullptr, nullptr, &error) == 1;
+    ReconnectEnded(ok, addr, port);
+}
+
+void CSocketEx::ReconnectEnded(bool ok, const std::string& strAddr, std::int32_t lPort) {
+    if (ok) {
         m_lReconnectCount = 0;
         StartTickTimer();
         m_dwDeferredKey = 0;
@@ -677,20 +747,21 @@ int CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
         m_RecvQ.SetOwner(this);
         m_SB.PublishLocalValue("pclocal.system", GetLineState());
         m_SB.PublishLocalValue("pclocal.reconnect", 1);
-        return 1;
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "ReConnect Succeed! Addr(%s) Port(%ld)", strAddr.c_str(),
+                   static_cast<long>(lPort));
+        return;
     }
     ZLOG_ERR(ZELLOG_TAG_SVRD, "Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(),
              static_cast<long>(lPort));
     if (m_lLastErrorRaw == SERVER_INIT && m_bStop) {
         GiveUp(m_lLastError, m_lLastErrorRaw, m_strLastError);
     } else if (m_lReconnectCount < wexsvr::RECONNECT_LIMIT && !m_bStop) {
-        return 0;
+        SetReconnectTimer();
     } else if (!m_bStop) {
         GiveUp(1100, 0, wexsvr::kTextGiveUp);
     } else {
         GiveUp(m_lLastError, m_lLastErrorRaw, m_strLastError);
     }
-    return 0;
 }
 
 void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string& strText) {
@@ -698,7 +769,7 @@ void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string&
     m_lReconnectCount = wexsvr::RECONNECT_LIMIT;
     m_ReconnectTimer.Stop();
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         SetLineState(0);
         m_SB.PublishLocalValue("pclocal.line", 0);
         m_SB.PublishLocalValue("pclocal.system", 0);
@@ -713,7 +784,8 @@ void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string&
 }
 
 int CSocketEx::Close(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csLink);
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csLink);
     ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Call Close!");
     if (m_SB.HasReportedFull()) {
         const std::string others = m_Opt.otherProjects ? m_Opt.otherProjects() : std::string();
@@ -757,11 +829,16 @@ int CSocketEx::Close(pal::DWORD dwCookie) {
 }
 
 void CSocketEx::OnClientExited(pal::DWORD dwCookie) {
-    std::lock_guard lock(m_csLink);
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csLink);
     Close(dwCookie);
 }
 
 void CSocketEx::ResetLink() {
+    // A reconnection under way ends with the link.
+    m_bSessionPending = false;
+    m_bSettlePosted = false;
+    m_pHandshakeTimer->stop();
     m_ListA.clear();
     m_ListB.clear();
     m_ReconnectTimer.Stop();
@@ -781,22 +858,28 @@ void CSocketEx::ResetLink() {
 }
 
 void CSocketEx::OnServerKill(std::int32_t lCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::PostMessage(GetSafeHwnd(), wexsvr::UM_CLIENT_HUNG, 0, static_cast<pal::LPARAM>(lCookie));
 }
 
 void CSocketEx::OnServerDead(std::int32_t lCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         Close(static_cast<pal::DWORD>(lCookie));
     }
     if (m_Opt.clientClosed) m_Opt.clientClosed(static_cast<pal::DWORD>(lCookie));
 }
 
 pal::LRESULT CSocketEx::OnWindowMessage(pal::UINT msg, pal::WPARAM, pal::LPARAM lParam) {
+    if (msg == kSessionSettledMsg) {
+        OnSessionSettled();
+        return 0;
+    }
     if (msg == wexsvr::UM_CLIENT_HUNG) {
         const auto cookie = static_cast<pal::DWORD>(lParam);
         {
-            std::lock_guard lock(m_csLink);
+            pal::RecursiveMutexLock lock(m_csLink);
             Close(cookie);
         }
         if (m_Opt.clientClosed) m_Opt.clientClosed(cookie);
@@ -913,24 +996,29 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
 // ---- Data store ----
 
 std::int32_t CSocketEx::SetData(std::int32_t key, const ShareVar& v1, const ShareVar& v2) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     return wexsvr::LinkSetData(m_Store, m_csLink, m_Hooks, key, v1, v2);
 }
 
 std::int32_t CSocketEx::GetData(std::int32_t key, ShareVar* pv1, ShareVar* pv2) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     return wexsvr::LinkGetData(m_Store, m_csLink, key, pv1, pv2);
 }
 
 bool CSocketEx::MatchesCredential(std::string_view id, std::string_view password) {
-    std::lock_guard lock(m_csLink);
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csLink);
     return m_Store.MatchesCredential(id, password);
 }
 
 wexshare::MEM_SHAREDATA* CSocketEx::GetShareDataPtr(pal::DWORD dwCookie) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     wexshare::MEM_SHAREDATA* area = nullptr;
     m_RecvQ.GetShareDataPtr(dwCookie, &area);
     return area;
 }
 
 pal::DWORD CSocketEx::FindByProject(const std::string& strPrjName) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     return m_RecvQ.FindByProject(strPrjName.c_str());
 }

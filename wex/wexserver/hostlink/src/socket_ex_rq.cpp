@@ -33,6 +33,7 @@ bool CSocketEx::IsLocalSubject(const std::string& s) {
 }
 
 std::int32_t CSocketEx::QueueSend(const void* pBlock, std::int32_t lLength) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     // Until the host has set the session up, frames wait behind the handshake.
     if (m_lLinkState != 1 || !HasSocket()) {
         const auto* bytes = static_cast<const std::uint8_t*>(pBlock);
@@ -43,6 +44,7 @@ std::int32_t CSocketEx::QueueSend(const void* pBlock, std::int32_t lLength) {
 }
 
 std::int32_t CSocketEx::SendFrame(std::uint8_t* pMessage) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     auto* h = reinterpret_cast<WexRqHeader*>(pMessage);
     const auto len = static_cast<std::int32_t>(h->nLen);
     if (len < 1 || len > DM_MSG2) {
@@ -161,7 +163,8 @@ int CSocketEx::EncryptRequest(std::uint8_t* pBody, std::int32_t lLen, std::uint3
 std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::int16_t sRecvType,
                                std::int32_t lMapID, pal::DWORD dwInxID, const std::string& strSubject,
                                std::int32_t lUserFlag, std::int32_t lTimeOut, std::int32_t lReplyWanted) {
-    std::unique_lock lock(m_csLink);
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    pal::RecursiveMutexLock lock(m_csLink);
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject can not be NULL!");
         return -1;
@@ -217,7 +220,7 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
     h->dwFlags = flags;
     SetSubject(h->szSubject, strSubject.c_str());
     if (taken && AnswerLocally(message, version)) {
-        lock.unlock();
+        lock.Unlock();
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ answered locally - Subject(%s) Size(%ld) RQSeqID(%ld)",
              strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId));
         return rqId;
@@ -227,7 +230,7 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
         ZLOG_ERR(ZELLOG_TAG_SVRD, "SendRQSBData Fail! - Subject(%s) CsmPid(%ld)", strSubject.c_str(),
                  static_cast<long>(dwInxID));
     }
-    lock.unlock();
+    lock.Unlock();
     ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_RQ, "SendRQ Succeed! - Subject(%s) Size(%ld) RQSeqID(%ld) TimeOut(%ld)",
          strSubject.c_str(), static_cast<long>(len), static_cast<long>(rqId), static_cast<long>(lTimeOut));
     constexpr int kChannelAt = offsetof(WexServiceHeader, szChannel);
@@ -237,6 +240,7 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
 }
 
 int CSocketEx::DeleteRQ(pal::DWORD, pal::DWORD, std::int16_t) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     // The host look-up list of the request table is never filled, so no request drop is made.
     return 1;
 }

@@ -41,6 +41,7 @@ void CSocketEx::AfterSubscription() {
 }
 
 int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
@@ -48,7 +49,7 @@ int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* p
     const std::string subject = TrimSubject(strSubject);
     std::uint16_t key = 0;
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         // A subject that does not fit a list item with its terminating zero is refused.
         if (!subject.empty() && subject.size() < SUBJECT_LEN)
             key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
@@ -65,6 +66,7 @@ int CSocketEx::SendSB(pal::DWORD dwCookie, const std::string& strSubject, int* p
 }
 
 int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
@@ -72,7 +74,7 @@ int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, i
     const std::string subject = TrimSubject(strSubject);
     std::uint16_t key = 0;
     {
-        std::lock_guard lock(m_csLink);
+        pal::RecursiveMutexLock lock(m_csLink);
         key = m_SB.ReleaseSbKey(dwCookie, subject, nullptr);
         if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
         if (key == 0) return 1;
@@ -86,12 +88,13 @@ int CSocketEx::SendSBClear(pal::DWORD dwCookie, const std::string& strSubject, i
 }
 
 int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     std::uint16_t key = 0;
     if (!subject.empty() && subject.size() < SUBJECT_LEN) key = m_SB.AllocSbKey(dwCookie, subject, nullptr);
     if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
@@ -99,18 +102,20 @@ int CSocketEx::SendMultiSB(pal::DWORD dwCookie, const std::string& strSubject, i
 }
 
 int CSocketEx::SendMultiSBClear(pal::DWORD dwCookie, const std::string& strSubject, int* plFlag) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (strSubject.empty()) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "Subject is not set.");
         return 0;
     }
     const std::string subject = TrimSubject(strSubject);
-    std::lock_guard lock(m_csLink);
+    pal::RecursiveMutexLock lock(m_csLink);
     const std::uint16_t key = m_SB.ReleaseSbKey(dwCookie, subject, nullptr);
     if (plFlag != nullptr) *plFlag = key != 0 ? 1 : 0;
     return 1;
 }
 
 void CSocketEx::FlushSubjectLists(int which) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_ListA.empty() && m_ListB.empty()) {
         m_ListTimer.Stop();
         return;
@@ -171,6 +176,7 @@ std::int32_t CSocketEx::OnRecvPB(std::uint8_t* pPublication) {
 }
 
 int CSocketEx::PublishMapped(std::int32_t lMapID, const std::string& strSubject) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     std::vector<std::uint8_t> buffer(MAX_BODY, 0);
     std::int32_t len = MAX_BODY;
     if (m_Mem.ReadRQ(lMapID, &len, buffer.data()) < 0) return 0;

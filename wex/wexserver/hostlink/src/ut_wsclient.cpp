@@ -1,6 +1,5 @@
 #include "wexserver/hostlink/ut_wsclient.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QThread>
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "pal/tcp_write.h"
@@ -26,30 +26,71 @@ pal::HWND CUT_WSClient::CreateNotifyWindow() {
     return GetSafeHwnd();
 }
 
-int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs) {
-    if (m_pSocket != nullptr) return 1;
+QTcpSocket* CUT_WSClient::NewSocket(std::int32_t lPort, const char* pszAddress) {
     m_lPort = lPort;
     std::memset(m_szAddress, 0, sizeof(m_szAddress));
     std::strncpy(m_szAddress, pszAddress != nullptr ? pszAddress : "", sizeof(m_szAddress) - 1);
 
     QHostAddress host;
-    if (!host.setAddress(QString::fromLatin1(m_szAddress)) || lPort <= 0 || lPort > 65535) return 2;
+    if (!host.setAddress(QString::fromLatin1(m_szAddress)) || lPort <= 0 || lPort > 65535) return nullptr;
+    return new QTcpSocket();
+}
 
-    auto* socket = new QTcpSocket();
-    {
-        // The thread keeps serving its events while the connect runs.
-        QEventLoop wait;
-        QObject::connect(socket, &QTcpSocket::connected, &wait, &QEventLoop::quit);
-        QObject::connect(socket, &QAbstractSocket::errorOccurred, &wait, &QEventLoop::quit);
-        QTimer::singleShot(std::chrono::milliseconds(timeoutMs), &wait, &QEventLoop::quit);
-        socket->connectToHost(host, static_cast<quint16>(lPort));
-        if (socket->state() != QAbstractSocket::ConnectedState) wait.exec();
-    }
-    if (socket->state() != QAbstractSocket::ConnectedState) {
+int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    if (m_pSocket != nullptr || m_pConnecting != nullptr) return 1;
+    QTcpSocket* socket = NewSocket(lPort, pszAddress);
+    if (socket == nullptr) return 2;
+    socket->connectToHost(QHostAddress(QString::fromLatin1(m_szAddress)), static_cast<quint16>(lPort));
+    const int ms = static_cast<int>(std::min<std::uint32_t>(timeoutMs, std::numeric_limits<int>::max()));
+    if (socket->state() != QAbstractSocket::ConnectedState && !socket->waitForConnected(ms)) {
         socket->abort();
         socket->deleteLater();
         return 3;
     }
+    AttachSocket(socket);
+    return 0;
+}
+
+int CUT_WSClient::BeginConnect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs,
+                               std::function<void(int)> done) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    if (m_pSocket != nullptr || m_pConnecting != nullptr) return 1;
+    QTcpSocket* socket = NewSocket(lPort, pszAddress);
+    if (socket == nullptr) return 2;
+    m_pConnecting = socket;
+    // Whichever of connected, failed and timed out comes first reports; the others find the
+    // attempt gone.
+    auto finish =
+        std::make_shared<std::function<void(bool)>>([this, socket, done = std::move(done)](bool ok) {
+            if (m_pConnecting != socket) return;
+            m_pConnecting = nullptr;
+            m_pConnectTimer->stop();
+            QObject::disconnect(socket, nullptr, nullptr, nullptr);
+            if (ok) {
+                AttachSocket(socket);
+            } else {
+                socket->abort();
+                socket->deleteLater();
+            }
+            done(ok ? 0 : 3);
+        });
+    QObject::connect(socket, &QTcpSocket::connected, [finish] { (*finish)(true); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, [finish] { (*finish)(false); });
+    // One timer for every attempt of the link: it may be what reports, so it is never destroyed
+    // while an attempt could still use it.
+    if (!m_pConnectTimer) {
+        m_pConnectTimer = std::make_unique<QTimer>();
+        m_pConnectTimer->setSingleShot(true);
+    }
+    QObject::disconnect(m_pConnectTimer.get(), nullptr, nullptr, nullptr);
+    QObject::connect(m_pConnectTimer.get(), &QTimer::timeout, [finish] { (*finish)(false); });
+    m_pConnectTimer->start(std::chrono::milliseconds(timeoutMs));
+    socket->connectToHost(QHostAddress(QString::fromLatin1(m_szAddress)), static_cast<quint16>(lPort));
+    return -1;
+}
+
+void CUT_WSClient::AttachSocket(QTcpSocket* socket) {
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBuffer);
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBuffer);
     socket->setReadBufferSize(0);
@@ -61,13 +102,43 @@ int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint3
     QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
         OnSocketEvent(FD_CLOSE, static_cast<std::uint16_t>(socket->error() < 0 ? 0 : socket->error()));
     });
-    // The host may have written before the signals were connected (the wait above can sit under
-    // another link's nested connect): its readyRead is gone, so those bytes are read now.
+    // The host may have written before the signals were connected: its readyRead is gone, so
+    // those bytes are read now.
     if (socket->bytesAvailable() > 0) OnSocketEvent(FD_READ, 0);
-    return 0;
+}
+
+void CUT_WSClient::DropConnecting() {
+    if (m_pConnecting == nullptr) return;
+    QTcpSocket* socket = m_pConnecting;
+    m_pConnecting = nullptr;
+    m_pConnectTimer->stop();
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void CUT_WSClient::WaitOnSocket(const std::function<bool()>& settled,
+                                std::chrono::steady_clock::time_point deadline) {
+    const bool outer = m_bOwnWait;
+    m_bOwnWait = true;
+    while (m_pSocket != nullptr && !settled()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        // The socket's signals run inside the wait: readyRead reads and handles the frames, and
+        // disconnected ends the link (the socket is then gone).
+        QTcpSocket* socket = m_pSocket;
+        const int ms = static_cast<int>(std::min<long long>(left.count(), std::numeric_limits<int>::max()));
+        if (!socket->waitForReadyRead(ms) && m_pSocket == socket &&
+            socket->state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+    m_bOwnWait = outer;
 }
 
 int CUT_WSClient::CloseConnection() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    DropConnecting();
     if (m_pSocket == nullptr) return 0;
     QTcpSocket* socket = m_pSocket;
     m_pSocket = nullptr;
@@ -78,6 +149,8 @@ int CUT_WSClient::CloseConnection() {
 }
 
 void CUT_WSClient::CloseConnectionGracefully() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    DropConnecting();
     if (m_pSocket == nullptr) return;
     QTcpSocket* socket = m_pSocket;
     m_pSocket = nullptr;
@@ -88,6 +161,7 @@ void CUT_WSClient::CloseConnectionGracefully() {
 }
 
 int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_pSocket == nullptr || m_pSocket->state() != QAbstractSocket::ConnectedState || pBlock == nullptr)
         return SOCKET_ERROR;
     if (lLength <= 0) lLength = static_cast<std::int32_t>(std::strlen(static_cast<const char*>(pBlock)));
@@ -101,6 +175,7 @@ int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
 }
 
 int CUT_WSClient::Receive(char* pBuffer) {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     if (m_pSocket == nullptr) return -1;
     const qint64 n = m_pSocket->read(pBuffer, kReceiveBlock);
     return static_cast<int>(n);
@@ -146,9 +221,11 @@ pal::LRESULT CUT_WSClient::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LP
     return OnWindowMessage(msg, wParam, lParam);
 }
 
-bool CUT_WSClient::HandlesBlocksAtOnce() {
-    // The thread's own loop (or no loop at all) runs; a nested loop (a modal loop, a connect's
-    // wait) or a message sent from elsewhere could sit in the middle of frame handling.
+bool CUT_WSClient::HandlesBlocksAtOnce() const {
+    // The link's own wait on its socket serves nothing else, so nothing can come between.
+    if (m_bOwnWait) return true;
+    // The thread's own loop (or no loop at all) runs; a nested loop (a modal loop) or a message
+    // sent from elsewhere could sit in the middle of frame handling.
     if (pal::InSendMessage()) return false;
     const QThread* thread = QThread::currentThread();
     return thread == nullptr || thread->loopLevel() <= 1;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -327,7 +328,10 @@ TEST_F(HostLinkTest, BadFrameLengthDropsAndReconnectsTheLink) {
     host_->Command("badlen 65001 main");
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
     time.Advance(opt_.reconnectShortMs);
+    // The attempt runs on the thread's loop: the timer's turn ends with the attempt under way.
+    EXPECT_TRUE(link_->IsReconnecting());
     EXPECT_TRUE(paltest::PumpUntil([&] { return Reconnected(); }));
+    EXPECT_FALSE(link_->IsReconnecting());
     EXPECT_EQ(link_->GetReconnectCount(), 0);
 }
 
@@ -397,7 +401,7 @@ TEST_F(HostLinkTest, ReconnectionWaitsTheLongIntervalAfterTheFifthAttempt) {
     ASSERT_TRUE(paltest::PumpUntil(
         [&] {
             if (link_->GetReconnectCount() < 5) time.Advance(10);
-            return link_->GetReconnectCount() == 5 && !link_->IsSocketConnected();
+            return link_->GetReconnectCount() == 5 && !link_->IsReconnecting() && !link_->IsSocketConnected();
         },
         std::chrono::seconds(60)));
     EXPECT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 5));
@@ -1093,5 +1097,23 @@ TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
     ASSERT_EQ(owner.hung.size(), 3u);
     EXPECT_EQ(owner.hung[2], static_cast<std::int32_t>(clients[0]->cookie));
 }
+
+#if QB_THREAD_CHECKS
+// A link belongs to the thread that made it: a call from another thread ends the process.
+TEST(HostLinkThreadDeathTest, ALinkUsedOffItsThreadEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    wexsvr::HostLinkOptions opt;
+    opt.pinnedKeyPath = opt.cipherListPath = opt.clientHbIniPath = opt.serverHbIniPath =
+        opt.pbServiceListPath = TempDir() + "/none";
+    opt.disconnectLogDir = TempDir();
+    opt.secondLink = false;
+    EXPECT_DEATH(
+        {
+            CSocketEx link(opt);
+            std::thread([&] { link.InitSocketClass(); }).join();
+        },
+        "a host link is used on the thread that made it");
+}
+#endif
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "pal/thread_annotations.h"
 #include "wexserver/info_keys.h"
 #include "wexshare/share_value.h"
 
@@ -119,9 +119,9 @@ struct LinkDataHooks {
 
 // The link's side of the data calls: the store under the link's lock, then the after-set
 // effects outside it. SetData answers 1, or 0 when the session key was refused.
-std::int32_t LinkSetData(CSvrShareData& store, std::recursive_mutex& linkLock, const LinkDataHooks& hooks,
+std::int32_t LinkSetData(CSvrShareData& store, pal::RecursiveMutex& linkLock, const LinkDataHooks& hooks,
                          std::int32_t key, const ShareVar& newVal1, const ShareVar& newVal2);
-std::int32_t LinkGetData(CSvrShareData& store, std::recursive_mutex& linkLock, std::int32_t key,
+std::int32_t LinkGetData(CSvrShareData& store, pal::RecursiveMutex& linkLock, std::int32_t key,
                          ShareVar* pVal1, ShareVar* pVal2);
 
 }  // namespace wexsvr

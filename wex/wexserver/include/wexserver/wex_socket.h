@@ -11,10 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "pal/thread_annotations.h"
+#include "pal/thread_check.h"
 #include "pal/types.h"
 #include "wexserver/client_watch.h"
 #include "wexserver/host_link.h"
@@ -145,11 +146,11 @@ public:
     void SetTrayWnd(pal::HWND hTray) { m_hTrayWnd = hTray; }
     pal::HWND GetTrayWnd() const { return m_hTrayWnd; }
     // The table lock, for the tray's status list.
-    std::recursive_mutex& TableLock() { return m_csTable; }
+    pal::RecursiveMutex& TableLock() PAL_RETURN_CAPABILITY(m_csTable) { return m_csTable; }
     // One row per link in server-key order (call under TableLock()).
     template <class Fn>
     void ForEachLink(Fn&& fn) {
-        std::lock_guard lock(m_csTable);
+        pal::RecursiveMutexLock lock(m_csTable);
         for (auto& [key, entry] : m_mapServerKey)
             fn(*entry);
     }
@@ -170,9 +171,9 @@ private:
 
     Options m_options;
     std::atomic<std::int32_t> m_lClientRef{0};
-    std::map<std::string, std::unique_ptr<SOCKET_ENTRY>> m_mapServerKey;
-    std::map<pal::DWORD, SOCKET_ENTRY*> m_mapCookie;
-    std::recursive_mutex m_csTable;
+    std::map<std::string, std::unique_ptr<SOCKET_ENTRY>> m_mapServerKey PAL_GUARDED_BY(m_csTable);
+    std::map<pal::DWORD, SOCKET_ENTRY*> m_mapCookie PAL_GUARDED_BY(m_csTable);
+    pal::RecursiveMutex m_csTable;
     std::string m_strAdapter;
     wexsvr::CSocketCount m_SocketCount;
     std::unique_ptr<CCmdWnd> m_pCmdWnd;
@@ -181,4 +182,5 @@ private:
     bool m_bExitTimerSet = false;
     pal::DWORD m_dwRestartCookie = 0;
     std::unique_ptr<wexsvr::CRestartWait> m_pRestartWait;
+    pal::ThreadOwner m_thread;  // the server object runs on the thread that made it
 };

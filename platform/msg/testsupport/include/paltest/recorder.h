@@ -6,12 +6,12 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pal/message.h"
+#include "pal/thread_annotations.h"
 
 namespace paltest {
 
@@ -54,10 +54,10 @@ public:
     pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<RecordedMessage> messages_;
-    std::map<pal::UINT, Answerer> answers_;
-    pal::LRESULT default_answer_ = 0;
+    mutable pal::Mutex mutex_;
+    std::vector<RecordedMessage> messages_ PAL_GUARDED_BY(mutex_);
+    std::map<pal::UINT, Answerer> answers_ PAL_GUARDED_BY(mutex_);
+    pal::LRESULT default_answer_ PAL_GUARDED_BY(mutex_) = 0;
 };
 
 // Runs the calling thread's Qt events until `done()` is true; false on time-out.

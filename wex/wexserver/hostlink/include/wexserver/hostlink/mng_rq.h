@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "pal/thread_annotations.h"
 #include "pal/types.h"
 #include "wexlink/records.h"
 #include "wexshare/mng_recvq.h"
@@ -90,8 +90,8 @@ private:
 
     CSocketEx* m_pOwner = nullptr;
     wexshare::CMngRecvQ* m_pRecvQ = nullptr;
-    std::map<std::uint32_t, CMngRQItem> m_mapPending;
-    mutable std::recursive_mutex m_cs;
+    std::map<std::uint32_t, CMngRQItem> m_mapPending PAL_GUARDED_BY(m_cs);
+    mutable pal::RecursiveMutex m_cs;
 };
 
 }  // namespace wexsvr

@@ -10,10 +10,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "pal/thread_annotations.h"
 #include "pal/timer.h"
 #include "wexlink/records.h"
 #include "wexserver/host_link.h"
@@ -29,7 +29,7 @@
 #include "wexshare/mng_recvq.h"
 #include "wexshare/session_cipher.h"
 
-class QEventLoop;
+class QTimer;
 
 class CSocketEx : public CUT_WSClient, public wexsvr::IHostLink, public IMSSocketOwner {
 public:
@@ -87,7 +87,9 @@ public:
     // ---- Heartbeat and reconnection ----
     void CheckHeartbeat();
     void OnDisconnected();
-    int Reconnect(const std::string& strAddr, std::int32_t lPort);
+    // Starts an attempt to set the session up again; it ends on the thread's loop, and a failed
+    // attempt arms the next one (until the attempts run out).
+    void Reconnect(const std::string& strAddr, std::int32_t lPort);
     void FlushSubjectLists(int which);
 
     // ---- What the second link and the tests read ----
@@ -100,6 +102,8 @@ public:
     std::uint16_t GetMid() override;
     int GetLinkState() const { return m_lLinkState; }
     int GetReconnectCount() const { return m_lReconnectCount; }
+    // A reconnection attempt is under way (connecting, or waiting for the host's handshake).
+    bool IsReconnecting() const { return IsConnecting() || m_bSessionPending; }
     bool IsHeartbeatArmed() const override { return m_bHbArmed; }
     const std::string& GetLastErrorText() const { return m_strLastError; }
     std::int32_t GetLastErrorCode() const { return m_lLastError; }
@@ -134,7 +138,19 @@ private:
     void SendHeartbeat();
     void GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string& strText);
     void ResetLink();
+    // The session's setup: the socket connect, the host's handshake, then the rest.
+    void PrepareSession(const std::string& strAddr, std::int32_t lPort);
+    void ConnectFailed(const std::string& strAddr, std::int32_t lPort, std::string* pstrErrMsg);
+    void SocketConnected();
+    // The host has validated the link, refused it, or the connection has ended.
+    bool SessionSettled() const;
+    // A session waited for without waiting (reconnection) has settled: finished on the loop.
     void EndWait();
+    void OnSessionSettled();
+    int FinishSession(const std::string& strPrjName, const std::string& strAddr, std::int32_t lPort,
+                      pal::DWORD dwClientPid, pal::HWND hClientWnd, pal::DWORD* pdwCookie,
+                      std::string* pstrMapName, std::string* pstrMeteredName, std::string* pstrErrMsg);
+    void ReconnectEnded(bool ok, const std::string& strAddr, std::int32_t lPort);
     void StartTickTimer();
     void KillTickTimer();
     void SetReconnectTimer();
@@ -158,7 +174,9 @@ private:
     void OnListSubject(int which);
 
     wexsvr::HostLinkOptions m_Opt;
-    std::recursive_mutex m_csLink;
+    // The link runs on its owner thread only; the entry points still take the link lock, so no
+    // member depends on it.
+    pal::RecursiveMutex m_csLink;
     CSvrShareData m_Store;
     wexsvr::LinkDataHooks m_Hooks;
     wexshare::CMngRecvQ m_RecvQ;
@@ -198,6 +216,10 @@ private:
     std::deque<wexlink::WexListItem> m_ListB;  // others and every cancellation, "mslist.subject"
     std::map<std::uint32_t, std::vector<std::uint8_t>> m_mapDeferred;
     std::uint32_t m_dwDeferredKey = 0;
-    QEventLoop* m_pWait = nullptr;
+    // A reconnection's handshake under way: it settles on the host's answer, the connection's
+    // end or the handshake timer, and is finished by a message posted to the link's window.
+    bool m_bSessionPending = false;
+    bool m_bSettlePosted = false;
+    std::unique_ptr<QTimer> m_pHandshakeTimer;
     bool m_bInClose = false;
 };

@@ -2,25 +2,31 @@
 
 // The asynchronous socket base of the host links: one TCP client socket (a QTcpSocket on the
 // server's one thread) and one notify window of its own, to which the socket's events and the
-// link's private messages go. Connecting never blocks the thread: the connect runs the thread's
-// event loop until the socket is connected, fails or its time-out passes.
+// link's private messages go. No wait of the base runs a nested event loop: BeginConnect reports
+// the connect's end on the thread's own loop; Connect and WaitOnSocket wait on the link's socket
+// alone, serving no other event meanwhile.
 //
 // The base also carries the event pattern both links share: the received blocks queued and
 // moved into the frame buffer in the same turn of the loop (by a posted message when the read
 // is nested in a sent message or a nested loop), and the send queue drained as the socket
 // takes bytes.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pal/message.h"
+#include "pal/thread_check.h"
 #include "pal/types.h"
 #include "wexlink/frame_cutter.h"
 #include "wexshare/base_object.h"
 
 class QTcpSocket;
+class QTimer;
 
 // Private messages of the notify window.
 inline constexpr pal::UINT UWM_SOCKET_ATTACH = pal::WM_USER + 127;
@@ -51,9 +57,16 @@ public:
 
     // Gives the object its notify window (once; a window made earlier is kept).
     pal::HWND CreateNotifyWindow();
-    // 0 connected; 1 a socket exists already (nothing changed); 2 the socket could not be made
-    // (bad address); 3 the connect failed or did not finish within `timeoutMs`.
+    // 0 connected; 1 a socket exists or is connecting already (nothing changed); 2 the socket
+    // could not be made (bad address); 3 the connect failed or did not finish within
+    // `timeoutMs`. The thread waits on this socket alone meanwhile.
     int Connect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs);
+    // The same without waiting: 1 or 2 at once as Connect; otherwise -1, and `done` runs with 0
+    // (connected) or 3 when the connect ends, from the thread's loop (or at once, when it ends
+    // at once). A CloseConnection before then drops the attempt and `done` never runs.
+    int BeginConnect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs,
+                     std::function<void(int)> done);
+    bool IsConnecting() const { return m_pConnecting != nullptr; }
     // Ends the socket (no close event follows); 0, also when there was none.
     int CloseConnection();
     // Ends the socket after the bytes the socket still holds have left.
@@ -108,6 +121,9 @@ protected:
     virtual void OnReceiveBufferFull() {}
     // Drops every queued block and the frame buffer.
     void ResetQueues();
+    // Waits on the socket alone, its events (and so its frames, handled at once) served as they
+    // come, until `settled` answers true, the socket is gone or `deadline` passes.
+    void WaitOnSocket(const std::function<bool()>& settled, std::chrono::steady_clock::time_point deadline);
     std::size_t SendQueueSize() const { return m_SendQ.size(); }
 
     // Log prefix of the link ("" or "[MS] ").
@@ -119,10 +135,21 @@ protected:
     std::deque<std::vector<std::uint8_t>> m_SendQ;
     pal::DWORD m_dwLastSend = 0;   // tick of the last bytes the socket took
     pal::DWORD m_dwLastFrame = 0;  // tick of the last frame handled
+    // A link (its socket, timers and notify window) is used on the thread that made it.
+    pal::ThreadOwner m_thread;
 
 private:
     // True when received blocks may be handled at once (see ReadIntoQueue).
-    static bool HandlesBlocksAtOnce();
+    bool HandlesBlocksAtOnce() const;
+    // A socket for the address (not yet connecting), or nullptr for a bad address.
+    QTcpSocket* NewSocket(std::int32_t lPort, const char* pszAddress);
+    // Takes a connected socket as the link's socket.
+    void AttachSocket(QTcpSocket* socket);
+    // Ends a connect in progress (BeginConnect) without reporting it.
+    void DropConnecting();
 
     QTcpSocket* m_pSocket = nullptr;
+    QTcpSocket* m_pConnecting = nullptr;  // BeginConnect's socket until it reports
+    std::unique_ptr<QTimer> m_pConnectTimer;
+    bool m_bOwnWait = false;  // WaitOnSocket runs
 };

@@ -2102,6 +2102,9 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     if (!captured) {
         hit = WindowProc(WM_NCHITTEST, 0, PointParam(screen));
         if (!*alive || m_hWnd == 0) return;
+        // A child that answers HTTRANSPARENT (a static text over an edit) lets the window
+        // beneath take the mouse: Qt hands an ignored event on to the parent.
+        if (hit == HTTRANSPARENT && (style_ & WS_CHILD) && parentWidget() != nullptr) return event->ignore();
     }
     Qt::MouseButtons buttons = event->buttons();
     const Qt::MouseButton button = event->button();

@@ -924,7 +924,8 @@ void Tracker::OpenSubmenu(int level, int index, bool select_first) {
     if (level < 0 || level >= depth()) return;
     MenuWindow* parent = levels_[static_cast<std::size_t>(level)].get();
     const Item* item = ItemOf(parent->menu(), index);
-    if (item == nullptr || !(item->type & MF_POPUP) || GetMenuItemCount(item->sub) <= 0) {
+    // An empty submenu still opens: its owner may fill it on WM_INITMENUPOPUP.
+    if (item == nullptr || !(item->type & MF_POPUP) || !IsMenu(item->sub)) {
         CloseAfter(level);
         return;
     }

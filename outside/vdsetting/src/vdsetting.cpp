@@ -41,7 +41,8 @@ public:
             case QEvent::KeyPress: {
                 const auto* key = static_cast<QKeyEvent*>(event);
                 if (!OnFrame(watched) || key->isAutoRepeat()) return false;
-                alt_alone_ = key->key() == Qt::Key_Alt && key->modifiers() == Qt::AltModifier;
+                alt_alone_ =
+                    key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
                 const bool f10 = key->key() == Qt::Key_F10 && (key->modifiers() == Qt::NoModifier ||
                                                                key->modifiers() == Qt::ShiftModifier);
                 if (f10 || key->key() == Qt::Key_Menu) {

@@ -2111,6 +2111,8 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     Qt::MouseButtons buttons = event->buttons();
     const Qt::MouseButton button = event->button();
     const bool dbl = kind == MouseKind::kDoubleClick && (class_.style & CS_DBLCLKS);
+    // The non-client area hears double clicks whatever the class style (a caption's double click).
+    const bool nc_double = kind == MouseKind::kDoubleClick;
     if (kind == MouseKind::kDoubleClick && !dbl) kind = MouseKind::kPress;
     UINT msg = 0;
     if (!captured) {
@@ -2153,6 +2155,7 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
         return;
     }
     if (button != Qt::LeftButton && kind != MouseKind::kMove) return;
+    if (nc_double) kind = MouseKind::kDoubleClick;
     switch (kind) {
         case MouseKind::kMove:
             msg = WM_NCMOUSEMOVE;

@@ -20,6 +20,7 @@ PACKAGES=(
     libgmp-dev
     qt6-webengine-dev
     libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
+    xvfb openbox xdotool x11-utils x11-apps
     "$@"
 )
 

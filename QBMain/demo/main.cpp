@@ -191,6 +191,10 @@ int Demo(const std::string& out) {
     Write(trade + "/System Data/server_config.ini",
           "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\nDN_PORTS=" +
               std::to_string(http.port()) + "\n");
+    // The launcher's announcement page comes from the local server.
+    Write(trade + "/System/Quillbarrow.ini",
+          "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http.port()) + "/\n");
+    Write(www + "/announcement", "<html><body>Quillbarrow on this machine</body></html>");
     std::printf("qbmain_demo: local host on 127.0.0.1:%d, download server on 127.0.0.1:%d\n", host.Port(),
                 http.port());
 

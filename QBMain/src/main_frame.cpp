@@ -482,16 +482,16 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
         case pal::SC_RESTORE: {
             if (locked_) {
                 ShowWindow(pal::SW_MINIMIZE);
+                // While the unlock is being asked, every other road back (the desktop's restore,
+                // an activation) only finds the frame minimised again.
+                if (unlocking_) return;
                 using UnlockFn = pal::BOOL (*)(pal::HWND);
-                static bool asking = false;
                 pal::BOOL unlocked = pal::TRUE;
-                if (!asking) {
-                    asking = true;
-                    if (void* module = pwctl_GetExternalModuleHandle("vdcommondlg.dll"))
-                        if (auto fn = reinterpret_cast<UnlockFn>(dlsym(module, "EX_SCREENLOCK")))
-                            unlocked = fn(m_hWnd);
-                    asking = false;
-                }
+                unlocking_ = true;
+                if (void* module = pwctl_GetExternalModuleHandle("vdcommondlg.dll"))
+                    if (auto fn = reinterpret_cast<UnlockFn>(dlsym(module, "EX_SCREENLOCK")))
+                        unlocked = fn(m_hWnd);
+                unlocking_ = false;
                 locked_ = false;
                 if (!unlocked) {
                     PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
@@ -1009,6 +1009,18 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             return 1;
         case pal::WM_ENABLE:
             EnableAllTrFrames(wParam != 0 ? pal::TRUE : pal::FALSE);
+            break;
+        case pal::WM_ACTIVATE:
+            // A locked frame that the desktop brings back without a restore goes the restore's road.
+            if (locked_ && !unlocking_ && !IsIconic() && pal::LOWORD(wParam) != pal::WA_INACTIVE)
+                PostMessage(pal::WM_SYSCOMMAND, pal::SC_RESTORE);
+            break;
+        case pal::WM_NCLBUTTONDBLCLK:
+            // The frame keeps its own maximised state: a double click on the caption toggles it.
+            if (wParam == static_cast<pal::WPARAM>(pal::HTCAPTION)) {
+                SendMessage(pal::WM_SYSCOMMAND, m_nWindowState == 2 ? pal::SC_RESTORE : pal::SC_MAXIMIZE);
+                return 0;
+            }
             break;
         default:
             break;

@@ -158,6 +158,7 @@ private:
     std::unique_ptr<CNullDlg> wait_dialog_;
     std::string pending_close_;
     bool locked_ = false;
+    bool unlocking_ = false;  // the unlock dialog is up
     bool after_create_done_ = false;
     bool signing_off_ = false;
     bool signed_off_ = false;

@@ -46,6 +46,15 @@ int LeadingScreenNumber(const std::string& label) {
     return std::atoi(label.substr(0, blank).c_str());
 }
 
+// The type and state bits of an item. GetMenuState puts a submenu's item count in the high
+// byte, where it would pass for MF_OWNERDRAW or MF_SEPARATOR; the item record has them apart.
+pal::UINT ItemFlags(pal::HMENU menu, int position) {
+    pal::MENUITEMINFO info;
+    info.fMask = pal::MIIM_FTYPE | pal::MIIM_STATE;
+    if (!pal::GetMenuItemInfo(menu, static_cast<pal::UINT>(position), pal::TRUE, &info)) return 0;
+    return info.fType | info.fState;
+}
+
 struct ItemAt {
     int position = -1;
     pal::UINT state = 0;
@@ -59,8 +68,7 @@ ItemAt FindItem(pal::HMENU menu, pal::UINT id) {
         const pal::UINT item_id = sub != nullptr
                                       ? static_cast<pal::UINT>(reinterpret_cast<std::uintptr_t>(sub))
                                       : pal::GetMenuItemID(menu, i);
-        if (item_id == id && id != 0)
-            return {i, pal::GetMenuState(menu, static_cast<pal::UINT>(i), pal::MF_BYPOSITION)};
+        if (item_id == id && id != 0) return {i, ItemFlags(menu, i)};
     }
     return {};
 }
@@ -136,7 +144,7 @@ void COwnerDrawMenus::Convert(pal::HMENU menu) {
 
     const int count = pal::GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
-        const pal::UINT state = pal::GetMenuState(menu, static_cast<pal::UINT>(i), pal::MF_BYPOSITION);
+        const pal::UINT state = ItemFlags(menu, i);
         if (state & pal::MF_OWNERDRAW) continue;
         const pal::UINT keep =
             state & (pal::MF_CHECKED | pal::MF_GRAYED | pal::MF_DISABLED | pal::MF_SEPARATOR);
@@ -171,8 +179,7 @@ void COwnerDrawMenus::Convert(pal::HMENU menu) {
             shortcut = std::max(shortcut, static_cast<int>(dc.GetTextExtent(text.substr(tab + 1)).cx));
     }
     for (int i = 0; i < count; ++i) {
-        const bool separator =
-            (pal::GetMenuState(menu, static_cast<pal::UINT>(i), pal::MF_BYPOSITION) & pal::MF_SEPARATOR) != 0;
+        const bool separator = (ItemFlags(menu, i) & pal::MF_SEPARATOR) != 0;
         pal::MENUITEMINFO info;
         info.fMask = pal::MIIM_DATA;
         info.dwItemData = separator ? static_cast<pal::ULONG_PTR>(separator_height)
@@ -252,9 +259,7 @@ void COwnerDrawMenus::Draw(const pal::DRAWITEMSTRUCT* dis) {
 }
 
 pal::LRESULT COwnerDrawMenus::MenuChar(char typed, pal::HMENU menu) const {
-    if (pal::GetMenuItemCount(menu) <= 0 ||
-        !(pal::GetMenuState(menu, 0, pal::MF_BYPOSITION) & pal::MF_OWNERDRAW))
-        return 0;
+    if (pal::GetMenuItemCount(menu) <= 0 || !(ItemFlags(menu, 0) & pal::MF_OWNERDRAW)) return 0;
     const char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(typed)));
     const int count = pal::GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i)

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,11 +19,13 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "content_builders.h"
+#include "desktop_session.h"
 #include "pal/message.h"
 #include "pal/process.h"
 #include "pal/registry.h"
@@ -183,6 +186,10 @@ protected:
             "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\n"
             "DN_PORTS=" +
                 std::to_string(http_->port()) + "\n");
+        // The announcement page comes from the local server, never from the internet.
+        qbtest::WriteFile(trade_ + "/System/Quillbarrow.ini",
+                          "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http_->port()) + "/\n");
+        qbtest::WriteFile(www_ + "/announcement", "<html><body>Local notice</body></html>");
         debug_ = qbtest::TempDir() + "/qbmain_debug.txt";
         setenv("QB_DEBUG_OUTPUT", debug_.c_str(), 1);
     }
@@ -366,6 +373,184 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
 }  // namespace
 
 namespace {
+
+// The user's road on a real X server with a window manager, driven by real pointer and key
+// events: sign on by clicking the fields and typing, open screens from the frame's menu by mouse
+// and by keyboard, lock the screen and try to bring the frame back through the window manager,
+// unlock with a wrong and then the right password, and close. Grabs of the screen go to the
+// test's folder.
+TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    const std::string shots = qbtest::TempDir();
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+    setenv("DISPLAY", desk.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    struct Restore {
+        ~Restore() {
+            unsetenv("DISPLAY");
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+    } restore;
+
+    // The login window: each field is clicked on its hint, then typed into.
+    pal::SpawnOptions options;
+    options.working_dir = trade_;
+    options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
+    const pal::DWORD launcher = pal::Process::Spawn(trade_ + "/QBStarter", {"/autostart"}, options);
+    ASSERT_NE(launcher, 0u);
+    const auto login = desk.WaitWindow("^Quillbarrow Launcher$");
+    ASSERT_TRUE(login) << Debug();
+    // The window takes input once it has settled; input given before is lost, which the launcher
+    // reports ("Login ID is empty") and the user does again.
+    const qbdesktop::WindowGeometry lg = desk.Geometry(*login);
+    const std::string focus = "windowfocus --sync " + std::to_string(*login);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        PumpUntil([] { return false; }, 1500ms);
+        desk.Xdotool("windowactivate --sync " + std::to_string(*login));
+        desk.Click(lg.x + 680, lg.y + 135);
+        PumpUntil([] { return false; }, 300ms);
+        desk.Xdotool(focus);
+        desk.Type("user1");
+        desk.Click(lg.x + 680, lg.y + 167);
+        PumpUntil([] { return false; }, 300ms);
+        desk.Xdotool(focus);
+        desk.Type("secret1");
+        PumpUntil([] { return false; }, 300ms);
+        if (attempt == 0) desk.Grab(shots, "desktop_01_login");
+        desk.Click(lg.x + 757, lg.y + 213);  // LOGIN
+        std::optional<unsigned long> refused;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk.Windows("^Quillbarrow$"))
+                    if (desk.Geometry(w).width < 400) refused = w;
+                return refused.has_value() ||
+                       Debug().find("Quillbarrow MainFrame ready") != std::string::npos;
+            },
+            10s);
+        if (!refused) break;
+        desk.Xdotool("windowactivate --sync " + std::to_string(*refused));
+        desk.Key("Return");
+    }
+    ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready", 120s)) << Debug();
+    ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
+    EXPECT_EQ(Debug().find("secret1"), std::string::npos);
+    const auto frame_id = desk.WaitWindow("^Quillbarrow$");
+    ASSERT_TRUE(frame_id);
+    const unsigned long frame = *frame_id;
+    ASSERT_TRUE(PumpUntil([&] { return !desk.Iconic(frame) && desk.Geometry(frame).width > 600; }, 30s));
+    desk.Grab(shots, "desktop_02_frame");
+
+    // The windows of the frame's menu, oldest first: the program's windows that the window
+    // manager does not manage (they stay children of the root), larger than a pixel.
+    const auto menus = [&] {
+        std::vector<unsigned long> found;
+        std::istringstream lines(desk.Run("xwininfo -root -children"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("(\"QBMain\" \"QBMain\")") == std::string::npos) continue;
+            std::istringstream fields(line);
+            std::string id;
+            fields >> id;
+            const auto size = line.find(")  ");
+            if (size == std::string::npos || line.compare(size + 3, 4, "1x1+") == 0) continue;
+            found.push_back(std::stoul(id, nullptr, 16));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+
+    // By mouse: a right click on the frame, Market, then Chart in its submenu.
+    const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
+    desk.Click(fg.x + fg.width / 2, fg.y + fg.height - 120, 3);
+    ASSERT_TRUE(PumpUntil([&] { return menus().size() == 1; }, 30s));
+    const qbdesktop::WindowGeometry root = desk.Geometry(menus()[0]);
+    const int item = (root.height - 6) / 3;  // Setup, Market, View
+    desk.Move(root.x + 30, root.y + 3 + item + item / 2);
+    ASSERT_TRUE(PumpUntil([&] { return menus().size() == 2; }, 30s));
+    const qbdesktop::WindowGeometry sub = desk.Geometry(menus()[1]);
+    const int separator = sub.height - 6 - 2 * item;  // Start page, a line, Chart
+    desk.Move(sub.x + 40, sub.y + 3 + item + separator + item / 2);
+    desk.Grab(shots, "desktop_03_menu_by_mouse");
+    desk.Click(sub.x + 40, sub.y + 3 + item + separator + item / 2);
+    ASSERT_TRUE(WaitDebug("Quillbarrow screen 2000 from the menu")) << Debug();
+    ASSERT_TRUE(PumpUntil([&] { return menus().empty(); }, 30s));
+
+    // By keyboard: F10 opens the menu and Escape closes it; F10, Down to Market, Right into its
+    // submenu, Return on the start page.
+    desk.Xdotool("windowactivate --sync " + std::to_string(frame));
+    desk.Key("F10");
+    ASSERT_TRUE(PumpUntil([&] { return menus().size() == 1; }, 30s));
+    desk.Key("Escape");
+    ASSERT_TRUE(PumpUntil([&] { return menus().empty(); }, 30s));
+    desk.Key("F10");
+    ASSERT_TRUE(PumpUntil([&] { return menus().size() == 1; }, 30s));
+    desk.Key("Down Right");
+    ASSERT_TRUE(PumpUntil([&] { return menus().size() == 2; }, 30s));
+    desk.Grab(shots, "desktop_04_menu_by_keys");
+    desk.Key("Return");
+    ASSERT_TRUE(WaitDebug("Quillbarrow screen 1000 from the menu")) << Debug();
+
+    // The screen lock from the keyboard: Setup, then its marked letter L.
+    desk.Xdotool("windowactivate --sync " + std::to_string(frame));
+    desk.Key("F10");
+    ASSERT_TRUE(PumpUntil([&] { return menus().size() == 1; }, 30s));
+    desk.Key("Return");
+    ASSERT_TRUE(PumpUntil([&] { return menus().size() == 2; }, 30s));
+    desk.Key("l");
+    ASSERT_TRUE(PumpUntil([&] { return desk.Iconic(frame); }, 30s));
+    // The window manager brings the frame back (as a taskbar would): the unlock is asked and the
+    // frame stays iconified.
+    desk.Xdotool("windowactivate " + std::to_string(frame));
+    const auto unlock = desk.WaitWindow("^Screen Lock$");
+    ASSERT_TRUE(unlock);
+    PumpUntil([] { return false; }, 1s);
+    EXPECT_TRUE(desk.Iconic(frame));
+    desk.Xdotool("windowactivate " + std::to_string(frame));
+    PumpUntil([] { return false; }, 1s);
+    EXPECT_TRUE(desk.Iconic(frame));
+    desk.Grab(shots, "desktop_05_locked");
+    // A wrong password: told so, still locked.
+    const qbdesktop::WindowGeometry ug = desk.Geometry(*unlock);
+    desk.Click(ug.x + 150, ug.y + 89);
+    desk.Type("wrong");
+    desk.Click(ug.x + 202, ug.y + 135);  // OK
+    ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^Screen Lock$").size() == 2; }, 30s));
+    desk.Grab(shots, "desktop_06_wrong_password");
+    for (unsigned long box : desk.Windows("^Screen Lock$"))
+        if (box != *unlock) {
+            const qbdesktop::WindowGeometry bg = desk.Geometry(box);
+            desk.Click(bg.x + bg.width - 64, bg.y + bg.height - 30);  // its OK
+        }
+    ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^Screen Lock$").size() == 1; }, 30s));
+    EXPECT_TRUE(desk.Iconic(frame));
+    // The right password opens it.
+    desk.Click(ug.x + 150, ug.y + 89);
+    desk.Type("secret1");
+    desk.Click(ug.x + 202, ug.y + 135);
+    ASSERT_TRUE(PumpUntil([&] { return !desk.Iconic(frame) && desk.Windows("^Screen Lock$").empty(); }, 30s))
+        << Debug();
+    desk.Grab(shots, "desktop_07_unlocked");
+
+    // Close by the caption's close button, then LOGOUT in the question.
+    const qbdesktop::WindowGeometry now = desk.Geometry(frame);
+    desk.Click(now.x + now.width - 23, now.y + 15);
+    std::optional<unsigned long> question;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (unsigned long w : desk.Windows("."))
+                if (w != frame && desk.Geometry(w).width == 315) question = w;
+            return question.has_value();
+        },
+        30s))
+        << Debug();
+    desk.Grab(shots, "desktop_10_quit_question");
+    const qbdesktop::WindowGeometry qg = desk.Geometry(*question);
+    desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
+    ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+}
 
 TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
     SignOnAndWaitForTheFrame();

@@ -121,6 +121,19 @@ TEST(OwnerDrawMenus, TheFrameMenuIsConvertedPaintedAndAnsweredByItsLetters) {
     EXPECT_EQ(owner.menus.MenuChar('z', setup), 0);
     EXPECT_EQ(owner.menus.MenuChar('E', setup), 0x20000);
 
+    // The top of the frame menu: its entries open submenus of many items, and each keeps its
+    // label and item widths (no submenu's size passes for a separator or an owner-drawn mark).
+    owner.menus.Convert(frame);
+    for (int i = 0; i < pal::GetMenuItemCount(frame); ++i) {
+        pal::MENUITEMINFO entry;
+        entry.fMask = pal::MIIM_DATA | pal::MIIM_FTYPE;
+        pal::GetMenuItemInfo(frame, static_cast<pal::UINT>(i), pal::TRUE, &entry);
+        EXPECT_EQ(entry.fType & (pal::MF_OWNERDRAW | pal::MF_SEPARATOR), pal::MF_OWNERDRAW) << i;
+        EXPECT_GT(entry.dwItemData >> 16, 16u) << i;
+    }
+    EXPECT_EQ(owner.menus.TextOf(frame, 0), "Setup");
+    EXPECT_EQ(owner.menus.TextOf(frame, 1), "View");
+
     pal::DestroyMenu(frame);
     // Texts of menus that are gone are dropped at the next conversion.
     const pal::HMENU other = pal::CreatePopupMenu();

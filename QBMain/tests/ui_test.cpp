@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstring>
 #include <filesystem>
@@ -39,21 +40,32 @@ using namespace qbmain;
 ScreenLookup Lookup() {
     return [](int screen, ScreenInfo& info) {
         switch (screen) {
-            case 1000: info = {"Start page", 15, false}; return true;
-            case 9999: info = {"Quotes", 15, false}; return true;
-            case 10000: info = {"Orders", 15, false}; return true;
-            case 3000: info = {"Locked", 0, false}; return true;   // shown greyed
-            case 3001: info = {"Hidden", 0, true}; return true;    // not shown
-            default: return false;                                 // unknown
+            case 1000:
+                info = {"Start page", 15, false};
+                return true;
+            case 9999:
+                info = {"Quotes", 15, false};
+                return true;
+            case 10000:
+                info = {"Orders", 15, false};
+                return true;
+            case 3000:
+                info = {"Locked", 0, false};
+                return true;  // shown greyed
+            case 3001:
+                info = {"Hidden", 0, true};
+                return true;  // not shown
+            default:
+                return false;  // unknown
         }
     };
 }
 
 TEST(ScreenMenus, TreeCommandsAndTexts) {
-    const std::vector<TitleEntry> table = {
-        {'{', 0, "Market", ""}, {'#', 1000, "", ""}, {'#', 3000, "", ""}, {'~', 0, "", ""}, {'#', 9999, "", ""},
-        {'{', 0, "Empty", ""},  {'#', 4242, "", ""}, {'#', 3001, "", ""}, {'}', 0, "", ""}, {'}', 0, "", ""},
-        {'#', 10000, "", ""}};
+    const std::vector<TitleEntry> table = {{'{', 0, "Market", ""}, {'#', 1000, "", ""}, {'#', 3000, "", ""},
+                                           {'~', 0, "", ""},       {'#', 9999, "", ""}, {'{', 0, "Empty", ""},
+                                           {'#', 4242, "", ""},    {'#', 3001, "", ""}, {'}', 0, "", ""},
+                                           {'}', 0, "", ""},       {'#', 10000, "", ""}};
     CScreenMenus menus;
     menus.Build(table, Lookup());
     ASSERT_TRUE(menus.Built());
@@ -123,7 +135,8 @@ TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
     paltest::GuiApp();
     paltest::HostWindow host(1400, 600);
     CMdiClient client;
-    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1400, 600}, &host, 1));
+    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1400, 600},
+                                &host, 1));
     for (int n = 1; n <= 101; ++n)
         client.AddStock(Stock(n));
     ASSERT_EQ(client.Stocks().size(), 100u);
@@ -144,7 +157,8 @@ TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
     EXPECT_EQ(client.List(CMdiClient::IDC_CODES)->GetTopIndex(), 0);
     const QImage image = paltest::Grab(host);
     paltest::SaveScreenshot(image, "qbmain_tickers");
-    EXPECT_FALSE(paltest::InkBounds(image, paltest::PixelAt(image, 1399, 599), QRect(130, 40, 482, 200)).isEmpty());
+    EXPECT_FALSE(
+        paltest::InkBounds(image, paltest::PixelAt(image, 1399, 599), QRect(130, 40, 482, 200)).isEmpty());
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -152,10 +166,11 @@ TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
 // Answers every message box with OK and keeps its text.
 struct Boxes {
     Boxes() {
-        previous = pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
-            texts.emplace_back(text);
-            return pal::IDOK;
-        });
+        previous =
+            pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+                texts.emplace_back(text);
+                return pal::IDOK;
+            });
     }
     ~Boxes() { pal::SetMessageBoxHook(previous); }
     std::vector<std::string> texts;
@@ -296,7 +311,7 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     ASSERT_TRUE(paltest::ShowAndExpose(frame));
     const QImage image = paltest::Grab(frame);
     paltest::SaveScreenshot(image, "qbmain_main_frame");
-    EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, 2), pal::RGB(26, 131, 57));  // the edge
+    EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, 2), pal::RGB(26, 131, 57));   // the edge
     EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, 14), pal::RGB(34, 177, 76));  // the caption
 
     // Maximise to all monitors: their union and the border.
@@ -337,6 +352,25 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
 
     frame.LockScreen();
     EXPECT_TRUE(frame.ScreenLocked());
+    EXPECT_TRUE(frame.IsIconic());
+    // The window system brings the locked frame back (a taskbar entry, the window manager):
+    // the frame hears the restore and takes its road, the unlock (no unlock module here, so
+    // it opens); the lock can be taken again afterwards.
+    for (int round = 0; round < 2; ++round) {
+        frame.windowHandle()->setWindowState(Qt::WindowNoState);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return !frame.ScreenLocked(); })) << round;
+        EXPECT_FALSE(frame.IsIconic()) << round;
+        frame.LockScreen();
+        EXPECT_TRUE(frame.ScreenLocked()) << round;
+    }
+    // A second double click on the caption gives the normal size back.
+    frame.windowHandle()->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !frame.ScreenLocked(); }));
+    const int before = frame.m_nWindowState;
+    frame.SendMessage(pal::WM_NCLBUTTONDBLCLK, pal::HTCAPTION, 0);
+    EXPECT_NE(frame.m_nWindowState, before);
+    frame.SendMessage(pal::WM_NCLBUTTONDBLCLK, pal::HTCAPTION, 0);
+    EXPECT_EQ(frame.m_nWindowState, before);
     zodori::SetProgramFolder("");
 }
 

@@ -57,6 +57,8 @@ public:
 
 protected:
     void OnPaint() override;
+    // A static text takes no mouse input: a click goes to the window beneath (the edit).
+    pal::LRESULT OnNcHitTest(pal::CPoint) override { return pal::HTTRANSPARENT; }
     pal::COLORREF text_ = pal::RGB(153, 153, 153);
     pal::COLORREF back_ = pal::RGB(25, 27, 31);
 };

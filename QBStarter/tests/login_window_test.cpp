@@ -233,6 +233,25 @@ TEST_F(LoginWindowTest, UpdateReportsMoveTheProgressAndAFailedPassIsNoRestart) {
     EXPECT_EQ(LauncherRuntimeFlags::Get().restart_after_update, 0);
 }
 
+// The hint lies over the empty edit; a click on it is a click on the edit, so what is typed
+// next lands in the field that was clicked (never the password in the visible id field).
+TEST_F(LoginWindowTest, AClickOnAHintFocusesItsField) {
+    auto window = Open();
+    for (ncEdit2* edit : {&window->PasswordEdit(), &window->IdEdit()}) {
+        ASSERT_TRUE(edit->HintShown());
+        window->ConnectButton().SetFocus();
+        paltest::Click(*edit, {20, 14});
+        EXPECT_EQ(pal::CWnd::GetFocus(), edit);
+        EXPECT_FALSE(edit->HintShown());
+    }
+    // Leaving an empty field shows its hint again; one with text keeps it hidden.
+    window->IdEdit().SetWindowText("user1");
+    paltest::Click(window->PasswordEdit(), {20, 14});
+    EXPECT_FALSE(window->IdEdit().HintShown());
+    window->ConnectButton().SetFocus();
+    EXPECT_TRUE(window->PasswordEdit().HintShown());
+}
+
 TEST_F(LoginWindowTest, SignOnOutcomes) {
     test_mode_ = 1;  // no update check, no registration
     qbtest::WriteFile(folder_ + "/system data/server_config.ini", "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n");

@@ -115,6 +115,16 @@ public:
         client_->SetData(34, user_type, none);
         pal::VariantClear(&user_type);
 
+        // The PC server keeps the credential (as a salted hash only) for the checks made later in
+        // the session, the unlock of a locked screen among them: the new password when one is set.
+        {
+            pal::VARIANT credential = Text(new_pw.empty() ? pw : new_pw);
+            client_->SetData(3, credential, none);
+            if (credential.vt == pal::VT_BSTR && credential.bstrVal != nullptr)
+                std::memset(credential.bstrVal, 0, pal::SysStringByteLen(credential.bstrVal));
+            pal::VariantClear(&credential);
+        }
+
         std::string request(kSignOnRequestSize, '\0');
         Put(request, 0, id, 45);
         Put(request, 45, pw, 45);

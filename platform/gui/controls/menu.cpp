@@ -603,6 +603,9 @@ bool MenuWindow::Open(QPoint anchor, UINT flags, int parent_item_height) {
     if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuClassName, "", WS_POPUP, rc,
                   nullptr, 0))
         return false;
+    // A menu is no window of the window manager's: placed, stacked and shown at once, above
+    // the windows it manages (a managed tool window may be framed and stacked after it shows).
+    setWindowFlag(Qt::BypassWindowManagerHint, true);
     ShowWindow(SW_SHOWNA);
     return true;
 }
@@ -924,7 +927,8 @@ void Tracker::OpenSubmenu(int level, int index, bool select_first) {
     if (level < 0 || level >= depth()) return;
     MenuWindow* parent = levels_[static_cast<std::size_t>(level)].get();
     const Item* item = ItemOf(parent->menu(), index);
-    if (item == nullptr || !(item->type & MF_POPUP) || GetMenuItemCount(item->sub) <= 0) {
+    // An empty submenu still opens: its owner may fill it on WM_INITMENUPOPUP.
+    if (item == nullptr || !(item->type & MF_POPUP) || !IsMenu(item->sub)) {
         CloseAfter(level);
         return;
     }

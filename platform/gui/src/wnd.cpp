@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -23,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "gdi_internal.h"
 #include "imm_internal.h"
@@ -1070,13 +1072,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                     SendMessage(WM_CLOSE);
                     break;
                 case SC_MINIMIZE:
-                    ShowWindow(SW_MINIMIZE);
+                    if (!state_from_system_) ShowWindow(SW_MINIMIZE);
                     break;
                 case SC_MAXIMIZE:
-                    ShowWindow(SW_MAXIMIZE);
+                    if (!state_from_system_) ShowWindow(SW_MAXIMIZE);
                     break;
                 case SC_RESTORE:
-                    ShowWindow(SW_RESTORE);
+                    if (!state_from_system_) ShowWindow(SW_RESTORE);
                     break;
                 default:
                     break;
@@ -2107,10 +2109,15 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     if (!captured) {
         hit = WindowProc(WM_NCHITTEST, 0, PointParam(screen));
         if (!*alive || m_hWnd == 0) return;
+        // A child that answers HTTRANSPARENT (a static text over an edit) lets the window
+        // beneath take the mouse: Qt hands an ignored event on to the parent.
+        if (hit == HTTRANSPARENT && (style_ & WS_CHILD) && parentWidget() != nullptr) return event->ignore();
     }
     Qt::MouseButtons buttons = event->buttons();
     const Qt::MouseButton button = event->button();
     const bool dbl = kind == MouseKind::kDoubleClick && (class_.style & CS_DBLCLKS);
+    // The non-client area hears double clicks whatever the class style (a caption's double click).
+    const bool nc_double = kind == MouseKind::kDoubleClick;
     if (kind == MouseKind::kDoubleClick && !dbl) kind = MouseKind::kPress;
     UINT msg = 0;
     if (!captured) {
@@ -2153,6 +2160,7 @@ void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
         return;
     }
     if (button != Qt::LeftButton && kind != MouseKind::kMove) return;
+    if (nc_double) kind = MouseKind::kDoubleClick;
     switch (kind) {
         case MouseKind::kMove:
             msg = WM_NCMOUSEMOVE;
@@ -2350,6 +2358,30 @@ void CWnd::closeEvent(QCloseEvent* event) {
 
 void CWnd::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && event->spontaneous() && m_hWnd != 0 && isWindow()) {
+        // The window system changed the state (a taskbar entry, the window manager's buttons or
+        // keys, an activation of an iconified window): the window hears it as the system
+        // command, as on Windows, and may undo it.
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        const Qt::WindowStates now = windowState();
+        UINT command = 0;
+        if ((now & Qt::WindowMinimized) && !(old & Qt::WindowMinimized))
+            command = SC_MINIMIZE;
+        else if (!(now & Qt::WindowMinimized) && (old & Qt::WindowMinimized))
+            command = SC_RESTORE;
+        else if ((now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized))
+            command = SC_MAXIMIZE;
+        else if (!(now & Qt::WindowMaximized) && (old & Qt::WindowMaximized))
+            command = SC_RESTORE;
+        if (command != 0) {
+            const bool was = std::exchange(state_from_system_, true);
+            auto alive = alive_;
+            SendMessage(WM_SYSCOMMAND, command, 0);
+            if (!*alive) return;
+            state_from_system_ = was;
+        }
+        return;
+    }
     if (event->type() != QEvent::ActivationChange || m_hWnd == 0 || !isWindow()) return;
     const bool active = isActiveWindow();
     if (active == active_) return;

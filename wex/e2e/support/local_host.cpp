@@ -132,7 +132,7 @@ int RunIsolated(char** argv, const char* marker) {
         return 2;
     }
     const fs::path dir = tmpl;
-    for (const char* sub : {"config", "registry", "run"})
+    for (const char* sub : {"config", "registry", "run", "home/Desktop", "data"})
         fs::create_directories(dir / sub);
     fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
     std::random_device rd;
@@ -147,7 +147,15 @@ int RunIsolated(char** argv, const char* marker) {
         setenv("QB_REGISTRY_DIR", (dir / "registry").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // What the programs write for the user's desktop (links, menu entries) stays in the
+        // private folder; the display's key is still found where the real home keeps it.
+        if (const char* home = std::getenv("HOME"); home != nullptr && std::getenv("XAUTHORITY") == nullptr)
+            setenv("XAUTHORITY", (fs::path(home) / ".Xauthority").c_str(), 1);
+        setenv("HOME", (dir / "home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        // Windows on the display when there is one; offscreen without.
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
         execv("/proc/self/exe", argv);
         std::perror("execv");
         _exit(127);

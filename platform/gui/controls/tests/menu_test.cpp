@@ -166,11 +166,13 @@ class Owner : public paltest::HostWindow {
 public:
     std::vector<UINT> log;
     std::vector<pal::WPARAM> commands;
+    std::function<void(pal::HMENU)> fill;  // fills a submenu as it opens
     pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == pal::WM_ENTERMENULOOP || message == pal::WM_INITMENUPOPUP ||
             message == pal::WM_EXITMENULOOP)
             log.push_back(message);
         if (message == pal::WM_COMMAND) commands.push_back(wParam);
+        if (message == pal::WM_INITMENUPOPUP && fill) fill(reinterpret_cast<pal::HMENU>(wParam));
         return HostWindow::WindowProc(message, wParam, lParam);
     }
 };
@@ -220,6 +222,37 @@ TEST(MenuTest, SubmenusOpenByKeyAndMouseAndCommandsArePostedWithoutReturnCmd) {
         QTest::keyClick(&wnd, Qt::Key_Q);
     });
     EXPECT_EQ(menu.TrackPopupMenu(pal::TPM_RETURNCMD | pal::TPM_NONOTIFY, 50, 40, &owner), 101);
+
+    // A submenu that is empty until its owner fills it on WM_INITMENUPOPUP opens all the same,
+    // by Right, by Return and by the mouse.
+    const pal::HMENU lazy = pal::CreatePopupMenu();
+    menu.AppendMenu(pal::MF_POPUP, reinterpret_cast<pal::UINT_PTR>(lazy), "Filled on opening");
+    owner.fill = [&](pal::HMENU popup) {
+        if (popup == lazy && pal::GetMenuItemCount(lazy) == 0)
+            pal::AppendMenu(lazy, pal::MF_STRING, 301, "Late");
+    };
+    for (const Qt::Key open : {Qt::Key_Right, Qt::Key_Return}) {
+        while (pal::GetMenuItemCount(lazy) > 0)
+            pal::RemoveMenu(lazy, 0, pal::MF_BYPOSITION);
+        WhenMenuOpen([&](pal::CWnd& wnd) {
+            QTest::keyClick(&wnd, Qt::Key_End);
+            QTest::keyClick(&wnd, open);
+            pal::CWnd* inner = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+            ASSERT_NE(inner, &wnd);
+            QTest::keyClick(inner, Qt::Key_Return);
+        });
+        EXPECT_EQ(menu.TrackPopupMenu(pal::TPM_RETURNCMD, 50, 40, &owner), 301) << open;
+    }
+    while (pal::GetMenuItemCount(lazy) > 0)
+        pal::RemoveMenu(lazy, 0, pal::MF_BYPOSITION);
+    WhenMenuOpen([&](pal::CWnd& wnd) {
+        paltest::MouseMove(wnd, pal::POINT{20, 3 + 18 + 18 + 5});
+        ASSERT_TRUE(paltest::WaitUntil([&] { return pal::GetTrackedMenuWindow() != wnd.m_hWnd; }));
+        pal::CWnd* inner = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+        paltest::MouseMove(*inner, pal::POINT{20, 3 + 5});
+        paltest::Click(*inner, pal::POINT{20, 3 + 5});
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(pal::TPM_RETURNCMD, 50, 40, &owner), 301);
 }
 
 TEST(MenuTest, DismissedByOutsideClickEndMenuAndQuit) {

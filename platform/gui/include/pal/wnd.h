@@ -386,6 +386,9 @@ private:
     bool paint_begun_ = false;  // the WM_PAINT being sent has called BeginPaint
     bool creating_ = false;     // between WM_NCCREATE and the end of WM_CREATE
     bool active_ = false;
+    // Set while a system command that the window system already carried out is handled: the
+    // default handling then leaves the window's state as it is.
+    bool state_from_system_ = false;
     bool destroying_ = false;
     UINT nc_pressed_hit_ = 0;
     std::unique_ptr<Tracking> tracking_;

@@ -41,12 +41,13 @@ inline std::string Hex(std::string_view bytes) {
 }
 
 // Runs this program again as a child in a private world: a fresh temporary folder (under
-// $TMPDIR) holds its registry, runtime folder and configuration, and $QB_SESSION names a
-// session of its own. Returns the child's exit code after removing the folder; returns -1 in
-// the child itself (the caller goes on). `marker` names the environment variable that tells
-// the two apart; the child finds the folder in it. SIGINT, SIGTERM and SIGHUP to the parent are
-// passed on to the child (which should end in order; it is killed 30 s later), and the folder
-// is removed all the same.
+// $TMPDIR) holds its registry, runtime folder, configuration and home (desktop links and menu
+// entries land there), and $QB_SESSION names a session of its own. Qt runs offscreen unless a
+// display is named ($DISPLAY, $WAYLAND_DISPLAY) or $QT_QPA_PLATFORM says otherwise. Returns the child's exit
+// code after removing the folder; returns -1 in the child itself (the caller goes on). `marker` names the
+// environment variable that tells the two apart; the child finds the folder in it. SIGINT, SIGTERM and SIGHUP
+// to the parent are passed on to the child (which should end in order; it is killed 30 s later), and the
+// folder is removed all the same.
 int RunIsolated(char** argv, const char* marker);
 
 // Makes <root>/trade with the usual subfolders, copies the built server program into it and

@@ -1,0 +1,238 @@
+#pragma once
+
+// A desktop of its own for a test: an X server in memory (Xvfb, on a free display number it
+// chooses itself) with a small window manager (openbox), real pointer and key input through the
+// XTest extension (xdotool), the window manager's own roads (activation of an iconified window),
+// and grabs of the whole screen saved as PNG files. Everything started here ends with the
+// object.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qbdesktop {
+
+// Where a program of the desktop tools lives, "" when it is not installed.
+inline std::string Tool(const char* name) {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        const std::string path = std::string(dir) + "/" + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class DesktopSession {
+public:
+    DesktopSession() = default;
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+    ~DesktopSession() { Stop(); }
+
+    // What is missing to run a desktop, "" when all is there.
+    static std::string Missing() {
+        std::string missing;
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwd", "xprop"})
+            if (Tool(tool).empty()) missing += std::string(missing.empty() ? "" : ", ") + tool;
+        return missing;
+    }
+
+    // Starts the server (96 dots an inch, so that one pixel is one pixel) and the window manager.
+    bool Start(const std::string& log_dir) {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        const std::string fd = std::to_string(fds[1]);
+        server_ = Launch({Tool("Xvfb"), "-displayfd", fd, "-screen", "0", "1600x1000x24", "-dpi", "96",
+                          "-nolisten", "tcp", "-noreset"},
+                         log_dir + "/xvfb.log", fds[1]);
+        ::close(fds[1]);
+        std::string number;
+        for (int waited = 0; waited < 30000 && number.find('\n') == std::string::npos; waited += 100) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buffer[16];
+                const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                if (n <= 0) break;
+                number.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fds[0]);
+        if (number.find('\n') == std::string::npos) return false;
+        display_ = ":" + number.substr(0, number.find('\n'));
+        wm_ = Launch({Tool("openbox"), "--sm-disable"}, log_dir + "/openbox.log", -1);
+        // The window manager is up once it owns the screen's manager selection.
+        for (int waited = 0; waited < 30000; waited += 100) {
+            if (Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    const std::string& Display() const { return display_; }
+
+    // Runs a command line on this display and returns what it printed.
+    std::string Run(const std::string& command) const {
+        const std::string line = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+        std::string out;
+        if (FILE* pipe = ::popen(line.c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                out.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return out;
+    }
+    std::string Xdotool(const std::string& arguments) const { return Run(Tool("xdotool") + " " + arguments); }
+
+    // The first visible window whose name matches the pattern, waiting up to `limit`.
+    std::optional<unsigned long> WaitWindow(
+        const std::string& name_pattern, std::chrono::milliseconds limit = std::chrono::seconds(60)) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        do {
+            std::istringstream ids(Xdotool("search --onlyvisible --name '" + name_pattern + "'"));
+            unsigned long id = 0;
+            if (ids >> id) return id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < until);
+        return std::nullopt;
+    }
+    // The visible windows whose name matches.
+    std::vector<unsigned long> Windows(const std::string& name_pattern) const {
+        std::istringstream ids(Xdotool("search --onlyvisible --name '" + name_pattern + "'"));
+        return {std::istream_iterator<unsigned long>(ids), std::istream_iterator<unsigned long>()};
+    }
+    WindowGeometry Geometry(unsigned long window) const {
+        WindowGeometry g;
+        std::istringstream out(Xdotool("getwindowgeometry --shell " + std::to_string(window)));
+        std::string line;
+        while (std::getline(out, line)) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const int value = std::atoi(line.c_str() + eq + 1);
+            const std::string key = line.substr(0, eq);
+            if (key == "X") g.x = value;
+            if (key == "Y") g.y = value;
+            if (key == "WIDTH") g.width = value;
+            if (key == "HEIGHT") g.height = value;
+        }
+        return g;
+    }
+    // The window manager's word on the window: iconified or not.
+    bool Iconic(unsigned long window) const {
+        return Run(Tool("xprop") + " -id " + std::to_string(window) + " WM_STATE").find("Iconic") !=
+               std::string::npos;
+    }
+
+    // Real input (XTest): a click at a point of the screen, typing, keys.
+    void Click(int x, int y, int button = 1) const {
+        Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
+                std::to_string(button));
+    }
+    void DoubleClick(int x, int y) const {
+        Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                " click --repeat 2 --delay 80 1");
+    }
+    void Move(int x, int y) const {
+        Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void Type(const std::string& text) const { Xdotool("type --delay 40 '" + text + "'"); }
+    void Key(const std::string& keys) const { Xdotool("key --delay 80 " + keys); }
+
+    // The whole screen as an image, saved as <dir>/<name>.png.
+    QImage Grab(const std::string& dir, const std::string& name) const {
+        const std::string xwd = dir + "/" + name + ".xwd";
+        Run(Tool("xwd") + " -root -silent -out '" + xwd + "'");
+        QImage image = ReadXwd(xwd);
+        std::filesystem::remove(xwd);
+        if (!image.isNull()) image.save(QString::fromStdString(dir + "/" + name + ".png"), "PNG");
+        return image;
+    }
+
+    void Stop() {
+        for (pid_t* pid : {&wm_, &server_}) {
+            if (*pid <= 0) continue;
+            ::kill(*pid, SIGTERM);
+            int status = 0;
+            for (int waited = 0; waited < 5000 && ::waitpid(*pid, &status, WNOHANG) == 0; waited += 50)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (::waitpid(*pid, &status, WNOHANG) == 0) {
+                ::kill(*pid, SIGKILL);
+                ::waitpid(*pid, &status, 0);
+            }
+            *pid = 0;
+        }
+    }
+
+private:
+    pid_t Launch(const std::vector<std::string>& argv, const std::string& log, int keep_fd) const {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keep_fd) ::close(fd);
+        if (!display_.empty()) ::setenv("DISPLAY", display_.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+
+    // An XWD file of a 24-bit TrueColor screen (what xwd writes for Xvfb's root).
+    static QImage ReadXwd(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (d.size() < 100) return {};
+        const auto field = [&](int i) {
+            const auto* p = reinterpret_cast<const unsigned char*>(d.data()) + 4 * i;
+            return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+                   p[3];
+        };
+        const std::uint32_t header = field(0), width = field(4), height = field(5), bpp = field(11) / 8,
+                            bpl = field(12), colours = field(19), msb = field(7);
+        const std::size_t start = header + std::size_t{colours} * 12;
+        if (bpp < 3 || d.size() < start + std::size_t{bpl} * height) return {};
+        QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const unsigned char*>(d.data()) + start + std::size_t{bpl} * y;
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const unsigned char* p = row + std::size_t{bpp} * x;
+                out[x] = msb ? qRgb(p[bpp - 3], p[bpp - 2], p[bpp - 1]) : qRgb(p[2], p[1], p[0]);
+            }
+        }
+        return image;
+    }
+
+    std::string display_;
+    pid_t server_ = 0, wm_ = 0;
+};
+
+}  // namespace qbdesktop

@@ -98,6 +98,21 @@ struct MessageScope {
     MessageScope& operator=(const MessageScope&) = delete;
 };
 
+// --- windows with a handler on the stack, per thread ---
+
+thread_local std::vector<QPointer<CWnd>> t_handling;         // innermost last
+thread_local std::vector<QPointer<CWnd>> t_destroy_waiting;  // destroyed while one of theirs ran
+
+// True while `wnd`, a descendant of it or a window it owns is handling something on this thread.
+bool HandlerBusy(const CWnd* wnd) {
+    for (const QPointer<CWnd>& handling : t_handling) {
+        for (const QWidget* w = handling.data(); w != nullptr; w = w->parentWidget()) {
+            if (w == wnd) return true;
+        }
+    }
+    return false;
+}
+
 QPointer<CWnd> g_capture;
 QPointer<CWnd> g_cursor_window;  // the window under the mouse while WM_SETCURSOR is sent
 QPointer<CWnd> g_focus_leaving;  // the window losing the focus, while the focus moves
@@ -330,7 +345,7 @@ CWnd::CWnd() : QWidget(nullptr), tracking_(std::make_unique<Tracking>()) {
 }
 
 CWnd::~CWnd() {
-    if (m_hWnd != 0) DestroyWindow();
+    if (m_hWnd != 0) DestroyNow();
     *alive_ = false;
     handed_dcs_.clear();
     gdi::EndPaintingOn(&surface_);
@@ -458,7 +473,50 @@ BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_n
     return m_hWnd != 0 ? TRUE : FALSE;
 }
 
+class CWnd::HandlerScope {
+public:
+    explicit HandlerScope(CWnd* wnd) { t_handling.emplace_back(wnd); }
+    ~HandlerScope() {
+        t_handling.pop_back();
+        if (!t_destroy_waiting.empty()) CWnd::RunPendingDestroys();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
+
+void CWnd::RunPendingDestroys() {
+    for (;;) {
+        std::erase_if(t_destroy_waiting,
+                      [](const QPointer<CWnd>& w) { return !w || !w->destroy_pending_ || w->m_hWnd == 0; });
+        const auto idle = std::find_if(t_destroy_waiting.begin(), t_destroy_waiting.end(),
+                                       [](const QPointer<CWnd>& w) { return !HandlerBusy(w.data()); });
+        if (idle == t_destroy_waiting.end()) return;
+        const QPointer<CWnd> wnd = *idle;
+        t_destroy_waiting.erase(idle);
+        wnd->DestroyNow();
+    }
+}
+
+bool CWnd::event(QEvent* event) {
+    HandlerScope scope(this);
+    return QWidget::event(event);
+}
+
 BOOL CWnd::DestroyWindow() {
+    if (m_hWnd == 0 || destroying_ || destroy_pending_) return FALSE;
+    if (HandlerBusy(this)) {
+        // Under a handler of its own: hidden now, destroyed when the last such handler returns.
+        destroy_pending_ = true;
+        if (g_capture == this) ReleaseCapture();
+        SetVisible(false, SW_HIDE);
+        t_destroy_waiting.emplace_back(this);
+        return TRUE;
+    }
+    return DestroyNow();
+}
+
+BOOL CWnd::DestroyNow() {
+    destroy_pending_ = false;
     if (m_hWnd == 0 || destroying_) return FALSE;
     auto alive = alive_;
     // Owned windows go first.
@@ -509,6 +567,7 @@ void CWnd::ReleaseWindow() {
     DestroyHandle();
     m_hWnd = 0;
     destroying_ = false;
+    destroy_pending_ = false;
     hide();
     // Child CWnd objects belong to whoever made them: take them out of Qt's ownership.
     const QObjectList kids = children();
@@ -574,6 +633,7 @@ LRESULT CWnd::DeliverInput(UINT message, WPARAM wParam, LPARAM lParam, QPoint sc
         w = guard->GetParent();
     }
     if (!self || m_hWnd == 0) return 0;
+    HandlerScope handling(this);
     MessageScope scope(m_hWnd, message, wParam, lParam, screen);
     return WindowProc(message, wParam, lParam);
 }
@@ -1264,6 +1324,7 @@ void CWnd::RemoveWindowSubclass(UINT_PTR id) {
 }
 
 LRESULT CWnd::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HandlerScope scope(this);
     if (subclasses_.empty()) return WindowProc(message, wParam, lParam);
     const auto chain = subclasses_;  // a procedure may remove itself while it runs
     const std::shared_ptr<bool> alive = alive_;

@@ -20,7 +20,10 @@
 //
 // Lifetime: a CWnd needs a QApplication. Create makes the window (gives it its handle),
 // DestroyWindow ends it (WM_DESTROY, the child and owned windows, WM_NCDESTROY, then
-// PostNcDestroy) and leaves the C++ object, which can create a window again. Destroying the
+// PostNcDestroy) and leaves the C++ object, which can create a window again. A window destroyed
+// while a handler of it or of one of its descendants or owned windows is on the stack (a button
+// whose click closes its dialog) is hidden and marked at once, and really goes, with the same
+// messages, when the last of those handlers returns; until then it stays a window. Destroying the
 // object destroys its window first. Child CWnd objects are never deleted by their parent:
 // the code that made them owns them, usually as members; a window made with `new` that
 // should free itself deletes itself in PostNcDestroy, as in the framework.
@@ -326,6 +329,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -335,6 +339,12 @@ private:
     friend BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 
     struct Tracking;
+    // Marks this window as having a handler on the thread's stack while it lives.
+    class HandlerScope;
+    // The destroy itself (DestroyWindow defers to it while the window is busy).
+    BOOL DestroyNow();
+    // Destroys the windows whose destroy waited, once no handler of theirs is on the stack.
+    static void RunPendingDestroys();
     enum class MouseKind { kPress, kRelease, kDoubleClick, kMove };
     // Runs the message after PreTranslateMessage of the window and its parents let it pass.
     LRESULT DeliverInput(UINT message, WPARAM wParam, LPARAM lParam, QPoint screen);
@@ -387,6 +397,7 @@ private:
     bool creating_ = false;     // between WM_NCCREATE and the end of WM_CREATE
     bool active_ = false;
     bool destroying_ = false;
+    bool destroy_pending_ = false;  // destroyed under a handler of its own: goes when it returns
     UINT nc_pressed_hit_ = 0;
     std::unique_ptr<Tracking> tracking_;
     // The window's own scroll bars (made on first use).

@@ -1,0 +1,263 @@
+// Screen modules written as a screen builder writes them, opened through the screen factory as
+// the program opens them and driven with clicks and key presses on their real windows: a dialog
+// that closes itself from its own button, navigation by Enter and Tab, and one screen object per
+// module.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../scriptctl/buttons.h"
+#include "pal/msgbox.h"
+#include "paltest/guitest.h"
+#include "qbtest.h"
+#include "screen_fixture.h"
+#include "zelcontrol/scriptdialogs.h"
+#include "zelcontrol/scriptentry.h"
+#include "zelcontrol/scriptmodule.h"
+#include "zelcontrol/scriptscreen.h"
+#include "zelcore/zelcore.h"
+
+namespace {
+
+using namespace zelcontrol;
+using screen_test::Site;
+
+// A dialog module whose controls end the dialog from inside their own handlers: a button's
+// click, an edit's Enter, a timer's tick, a reply to the Control, and an event fired to the
+// screen that opened it.
+const char* const kCloseDialog =
+    "//vdx style=2\n//section main\n"
+    "Control ctl; Button btnClose; Button btnOk; Button btnFire; Edit edtQty; TimerCtrl tmr;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  ctl._SetName(3, \"ctl\");\n"
+    "  if (ctl.Create(h, 0, 0, 200, 120, 0) < 0) return -1;\n"
+    "  Hwnd c = ctl.GetHandle();\n"
+    "  edtQty._SetName(6, \"edtQty\");\n"
+    "  edtQty.CreateS(c, \"PosLeft|2|10|PosTop|2|10|Width|3|100|Height|2|22|\");\n"
+    "  btnClose._SetName(8, \"btnClose\");\n"
+    "  btnClose.CreateS(c, \"PosLeft|2|10|PosTop|2|80|Width|2|50|Height|2|24|Text|5|Close|\");\n"
+    "  btnOk._SetName(5, \"btnOk\");\n"
+    "  btnOk.CreateS(c, \"PosLeft|2|70|PosTop|2|80|Width|2|50|Height|2|24|Text|2|OK|\");\n"
+    "  btnFire._SetName(7, \"btnFire\");\n"
+    "  btnFire.CreateS(c, \"PosLeft|3|130|PosTop|2|80|Width|2|50|Height|2|24|Text|4|Fire|\");\n"
+    "  tmr._SetName(3, \"tmr\");\n"
+    "  tmr.CreateS(c, \"Elapse|2|20|\");\n"
+    "  return ctl.OnInitialUpdate();\n"
+    "}\n"
+    "void btnClose_OnClick() { ctl.DestroyDialog(); }\n"
+    "void btnOk_OnClick() { ctl.OnOK(); ctl.DestroyDialog(); }\n"
+    "void btnFire_OnClick() { ctl.FireEvent(\"Done\"); }\n"
+    "void edtQty_OnEnterPress() { ctl.DestroyDialog(); }\n"
+    "void tmr_OnTimer() { ctl.DestroyDialog(); }\n"
+    "void ctl_OnWexRp(int nRqID, uint unParam) { ctl.DestroyDialog(); }\n"
+    "void Tick() { tmr.StartTimer(); }\n";
+
+// The screen that opens it, modal or modeless, ends it when it fires, and closes itself from
+// its own button.
+const char* const kOpener =
+    "//vdx style=1\n//section main\n"
+    "Screen g_screen; DialogCtrl dlg; Button btnQuit;\n"
+    "int _OnInitialize(Hwnd h) { g_screen._SetName(6, \"Opener\");\n"
+    "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+    "  btnQuit._SetName(7, \"btnQuit\");\n"
+    "  btnQuit.CreateS(g_screen.GetHandle(), \"PosLeft|2|10|PosTop|2|10|Width|2|60|Height|2|24|\");\n"
+    "  dlg._SetName(3, \"dlg\"); String m = \"ask.close\"; dlg.put_ModuleName(m);\n"
+    "  return g_screen.OnInitialUpdate(); }\n"
+    "int Ask() { return int(dlg.DoModal(g_screen.GetHandle(), \"Ask\", 10, 10)); }\n"
+    "int Show() { return dlg.CreateDialog(g_screen.GetHandle(), \"Ask\", 10, 10) ? 1 : 0; }\n"
+    "void dlg_Done() { dlg.DestroyDialog(); }\n"
+    "void btnQuit_OnClick() { g_screen.Close(); }\n";
+
+class ScriptScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paltest::GuiApp();
+        engine_ = VDRunner::GetInstance().m_hEngine;
+        ASSERT_NE(engine_, 0u);
+        folder_ = qbtest::MakeInstallRoot("screens") + "/trade/Screen";
+        br_RTEseSetVdxPath(engine_, folder_.c_str());
+        qbtest::WriteFile(folder_ + "/ask.close.vdx", kCloseDialog);
+        qbtest::WriteFile(folder_ + "/Opener.vdx", kOpener);
+        pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+            boxes_.emplace_back(text);
+            return pal::IDOK;
+        });
+    }
+    void TearDown() override { pal::SetMessageBoxHook({}); }
+
+    // Opens a module through the screen factory and starts it on the site, as the program does.
+    buCScreen* Open(Site& site, const char* module, zelcore::IZelUnknown** unknown) {
+        *unknown = zelCreateScreen(1, module, nullptr);
+        if (*unknown == nullptr) return nullptr;
+        void* z = nullptr;
+        (*unknown)->QueryInterface(0x8004, &z);
+        auto* screen_if = static_cast<zelcore::IZelScreen*>(z);
+        screen_if->SetSite(&site);
+        if (screen_if->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200) != 1) return nullptr;
+        void* wnd = nullptr;
+        (*unknown)->QueryInterface(1, &wnd);
+        return static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    }
+
+public:
+    int Run(const std::string& instance, const char* decl) {
+        return screen_test::Run(engine_, instance, decl);
+    }
+
+protected:
+    HVDPRTE engine_ = 0;
+    std::string folder_;
+    std::vector<std::string> boxes_;
+};
+
+buCDialogCtrl* OpenDialog(buCScreen* screen) {
+    if (screen->Floating().empty()) return nullptr;
+    return dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
+}
+
+// A control of a container by its script name.
+template <class T>
+T* Named(ncsCContainerBase& container, const std::string& name) {
+    for (IVDPUIC* child : container.Children())
+        if (*child->GetName() == name) return dynamic_cast<T*>(child);
+    return nullptr;
+}
+
+buCControl* RootOf(buCDialogCtrl* dialog) {
+    return dynamic_cast<buCControl*>(dialog->GetRootControl());
+}
+
+// A key press through the window system, to the window that has the keyboard focus.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus->window()->windowHandle(), key, modifiers);
+}
+
+struct DestroyRoad {
+    const char* name;
+    std::function<void(ScriptScreens&, buCDialogCtrl*)> act;
+    int result;  // of DoModal
+};
+
+// Each road ends the modal dialog from inside a handler of the dialog or of one of its controls:
+// the window goes once that handler has returned, the module instance with it, and DoModal gives
+// the result of whatever ended the run first.
+TEST_F(ScriptScreens, ADialogEndedFromItsOwnHandlersGoesAfterThem) {
+    const std::vector<DestroyRoad> roads = {
+        {"close button",
+         [](ScriptScreens&, buCDialogCtrl* d) {
+             paltest::Click(*Named<pal::CWnd>(*RootOf(d), "btnClose"), {5, 5});
+         },
+         2},
+        {"ok button",
+         [](ScriptScreens&, buCDialogCtrl* d) {
+             paltest::Click(*Named<pal::CWnd>(*RootOf(d), "btnOk"), {5, 5});
+         },
+         1},
+        {"fired to the screen",
+         [](ScriptScreens&, buCDialogCtrl* d) {
+             paltest::Click(*Named<pal::CWnd>(*RootOf(d), "btnFire"), {5, 5});
+         },
+         8},
+        {"enter",
+         [](ScriptScreens&, buCDialogCtrl* d) {
+             auto* edit = Named<pal::CWnd>(*RootOf(d), "edtQty");
+             paltest::Click(*edit, {5, 5});
+             PressKey(Qt::Key_Return);
+         },
+         2},
+        {"timer", [](ScriptScreens& t, buCDialogCtrl* d) { t.Run(d->GetInstanceName(), "void Tick()"); }, 2},
+        {"reply", [](ScriptScreens&, buCDialogCtrl* d) { RootOf(d)->PostMessage(WM_WEX_RP_SCRIPT, 1, 0); },
+         2},
+    };
+    for (const DestroyRoad& road : roads) {
+        SCOPED_TRACE(road.name);
+        Site site(400, 300);
+        ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+        zelcore::IZelUnknown* unknown = nullptr;
+        buCScreen* screen = Open(site, "Opener", &unknown);
+        ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+        std::string instance;
+        QPointer<buCDialogCtrl> seen;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(paltest::WaitUntil([&] {
+                buCDialogCtrl* d = OpenDialog(screen);
+                return d != nullptr && d->IsModalRunning() && d->IsWindowVisible();
+            }));
+            buCDialogCtrl* dialog = OpenDialog(screen);
+            seen = dialog;
+            instance = dialog->GetInstanceName();
+            // A road that does not end the dialog fails the test instead of holding it.
+            QTimer::singleShot(20000, [&] {
+                if (seen && seen->IsModalRunning()) seen->PostMessage(pal::WM_CLOSE, 0, 0);
+            });
+            ASSERT_TRUE(paltest::ShowAndExpose(*dialog));
+            road.act(*this, dialog);
+        });
+        EXPECT_EQ(Run(screen->ModuleName(), "int Ask()"), road.result);
+        ASSERT_FALSE(instance.empty());
+        EXPECT_TRUE(screen->Floating().empty());
+        EXPECT_FALSE(seen && seen->IsWindow());
+        EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, instance.c_str()));
+        EXPECT_TRUE(site.window.IsWindowEnabled());
+        screen->DestroyWindow();
+        unknown->Release();
+    }
+}
+
+// A modeless dialog ended by its Close button is hidden at once and gone once the click is over.
+TEST_F(ScriptScreens, AModelessDialogEndsFromItsOwnClick) {
+    Site site(400, 300);
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, "Opener", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    ASSERT_EQ(Run(screen->ModuleName(), "int Show()"), 1);
+    QPointer<buCDialogCtrl> dialog = OpenDialog(screen);
+    ASSERT_TRUE(dialog);
+    const std::string instance = dialog->GetInstanceName();
+    dialog->ShowWindow(pal::SW_SHOW);
+    ASSERT_TRUE(paltest::ShowAndExpose(*dialog));
+    paltest::Click(*Named<pal::CWnd>(*RootOf(dialog), "btnClose"), {5, 5});
+    EXPECT_TRUE(screen->Floating().empty());
+    EXPECT_FALSE(dialog && dialog->IsWindow());
+    EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, instance.c_str()));
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// A site that ends the frame when the screen asks to close.
+class ClosingSite : public Site {
+public:
+    int Query16() override {
+        window.DestroyWindow();
+        return 1;
+    }
+};
+
+// A screen whose own button closes it: the frame and the screen go after the click, with the
+// screen's module.
+TEST_F(ScriptScreens, AScreenClosedFromItsOwnButtonGoesAfterTheClick) {
+    ClosingSite site;
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, "Opener", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    const std::string module = screen->ModuleName();
+    paltest::Click(*Named<pal::CWnd>(*screen, "btnQuit"), {5, 5});
+    EXPECT_FALSE(site.window.IsWindow());
+    EXPECT_FALSE(screen->IsWindow());
+    EXPECT_FALSE(br_RTEseIsLoadedModule(engine_, module.c_str()));
+    unknown->Release();
+}
+
+}  // namespace

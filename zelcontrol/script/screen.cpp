@@ -219,6 +219,9 @@ pal::HRESULT buCScreen::QueryInterface(int id, void** out) {
         case 0x8004:
             answer = static_cast<zelcore::IZelScreen*>(this);
             break;
+        case 0x8007:
+            answer = static_cast<zelcore::IZelEventFrameMediator*>(this);
+            break;
         case 0x8008:
             answer = static_cast<zelcore::IZelEventGlobalCode*>(this);
             break;

@@ -243,16 +243,20 @@ protected:
               "int Token() { return int(g_token); }\n"
               "int Probe() { return g_pb * 10 + (g_id == \"\" ? 1 : 0) + (g_key == \"userscr.0007\" ? 2 : "
               "0); }");
-        Write("Methods",
-              "Screen g_screen; int g_made = 0;\n"
-              "int _OnInitialize(Hwnd h) { g_made = g_screen.Create(h, 0, 0, 200, 100, 0);\n"
-              "  if (g_made < 0) return 0; return g_screen.OnInitialUpdate(); }\n"
-              "int Made() { return g_made; }\n"
-              "int Probe() { g_screen.GlobalCodeToAllScreen(); g_screen.SetExternalCode(1, \"005930\");\n"
-              "  g_screen.put_Text(\"T\");\n"
-              "  return g_screen.GetScreenNO() * 10 + (g_screen.IsCreatedFromMain() ? 1 : 0) + "
-              "int(g_screen.Close()) +\n"
-              "    (g_screen.get_Text() == \"T\" ? 0 : 1000000) + int(g_screen.SetLayoutMode(2)) * 0; }");
+        // Two modules of one text: one screen is started from the main program, the other
+        // externally (a module gives one screen object).
+        const char* const methods =
+            "Screen g_screen; int g_made = 0;\n"
+            "int _OnInitialize(Hwnd h) { g_made = g_screen.Create(h, 0, 0, 200, 100, 0);\n"
+            "  if (g_made < 0) return 0; return g_screen.OnInitialUpdate(); }\n"
+            "int Made() { return g_made; }\n"
+            "int Probe() { g_screen.GlobalCodeToAllScreen(); g_screen.SetExternalCode(1, \"005930\");\n"
+            "  g_screen.put_Text(\"T\");\n"
+            "  return g_screen.GetScreenNO() * 10 + (g_screen.IsCreatedFromMain() ? 1 : 0) + "
+            "int(g_screen.Close()) +\n"
+            "    (g_screen.get_Text() == \"T\" ? 0 : 1000000) + int(g_screen.SetLayoutMode(2)) * 0; }";
+        Write("Methods", methods);
+        Write("MethodsOut", methods);
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
             boxes_.emplace_back(text);
             EXPECT_EQ(type, pal::MB_OK);
@@ -447,7 +451,7 @@ TEST_F(ScriptEntry, ScreenMethodsWithoutFacilityOrUtilityLibrary) {
     EXPECT_EQ(RunInt(engine_, name, "int Probe()"), 999991);
 
     // An external start (8949) needs the utility library, which this program folder lacks.
-    std::string external = "Methods";
+    std::string external = "MethodsOut";
     zelcore::IZelUnknown* other = VDRunner::GetInstance().LoadVDX(external);
     ASSERT_NE(other, nullptr);
     other->QueryInterface(0x8004, &z);

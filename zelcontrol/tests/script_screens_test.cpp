@@ -260,4 +260,40 @@ TEST_F(ScriptScreens, AScreenClosedFromItsOwnButtonGoesAfterTheClick) {
     unknown->Release();
 }
 
+// Two opens of one module give its one screen object, with a reference for each; the object
+// answers for the frame's parent-mode mediator and for nothing unknown.
+TEST_F(ScriptScreens, TwoOpensOfOneModuleGiveOneScreenObject) {
+    zelcore::IZelUnknown* first = zelCreateScreen(1, "Opener", nullptr);
+    ASSERT_NE(first, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    zelcore::IZelUnknown* second = zelCreateScreen(1, "Opener", nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->AddRef(), 4);  // the module's own, the two opens' and this one
+    EXPECT_EQ(first->Release(), 3);
+
+    void* mediator = nullptr;
+    ASSERT_EQ(first->QueryInterface(zelcore::IID_IZelEventFrameMediator, &mediator), pal::S_OK);
+    ASSERT_NE(mediator, nullptr);
+    EXPECT_EQ(static_cast<zelcore::IZelEventFrameMediator*>(mediator)->CanChangeParentMode(PFMODE_FLOATING),
+              1);
+    void* none = &mediator;
+    EXPECT_EQ(first->QueryInterface(0x8006, &none), pal::E_FAIL);
+    EXPECT_EQ(none, &mediator);
+
+    // Started and ended, the module goes; the next open loads it afresh.
+    Site site(400, 300);
+    void* z = nullptr;
+    first->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    first->QueryInterface(1, &wnd);
+    static_cast<pal::CWnd*>(wnd)->DestroyWindow();
+    zelcore::IZelUnknown* third = zelCreateScreen(1, "Opener", nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, first);
+    third->Release();
+    second->Release();
+    first->Release();
+}
+
 }  // namespace

@@ -546,7 +546,9 @@ TEST_F(ScriptEntry, PublicationRecordReachesTheScriptAsAToken) {
     screen->SetSite(nullptr);
 }
 
-TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {
+// Each new control goes on top of the z-order: the initial focus, last of the platform's walk,
+// is the first-created control, and Tab walks the z-order (latest created first).
+TEST_F(ScriptEntry, TabMovesInZOrderAndEnterFindsNoFieldAmongButtons) {
     TestSite site;
     zelcore::IZelUnknown* unknown = nullptr;
     buCScreen* screen = Open(site, &unknown);
@@ -556,25 +558,26 @@ TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {
     for (IVDPUIC* child : screen->Children())
         order.push_back(pal::CWnd::FromHandle(child->GetHandle()));
     ASSERT_EQ(order.size(), 4u);
-    // The initial focus is the last enabled tab-stop control.
-    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == order[3]; }));
+    EXPECT_EQ(screen->ChildWindows(), (std::vector<pal::CWnd*>{order[3], order[2], order[1], order[0]}));
+    // The initial focus is the first enabled tab-stop control created.
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == order[0]; }));
     // A hidden control is passed over; the walk wraps round.
     order[1]->ShowWindow(pal::SW_HIDE);
-    order[0]->SetFocus();
     QTest::keyClick(order[0], Qt::Key_Tab);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    QTest::keyClick(order[3], Qt::Key_Tab);
     EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
     QTest::keyClick(order[2], Qt::Key_Tab);
-    QTest::keyClick(order[3], Qt::Key_Tab);
     EXPECT_EQ(pal::CWnd::GetFocus(), order[0]);
     QTest::keyClick(order[0], Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
 
     // Enter advance with buttons only: the focus stays.
     ScriptCallInfo call;
     call.Reset();
     call.nMoveFocus = 1;
     screen->SendMessage(UM_SCRIPTEVENT, 50u << 16, reinterpret_cast<pal::LPARAM>(&call));
-    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
     screen->DestroyWindow();
     unknown->Release();
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +77,63 @@ const char* const kOpener =
     "void dlg_Done() { dlg.DestroyDialog(); }\n"
     "void btnQuit_OnClick() { g_screen.Close(); }\n";
 
+// An order-entry screen with edits of each kind, a button and a check box, and no initial focus
+// set: each control notes its focus, Enter and click events as its number * 10 + the event.
+const char* const kEntry =
+    "//vdx style=1\n//section main\n"
+    "Screen g_screen; Edit edtA; NumericEdit numQty; PriceEditor prcOrder; VolumeEditor volOrder; Edit "
+    "edtB;\n"
+    "Button btnGo; CheckBox chkAll;\n"
+    "array<int> g_log;\n"
+    "void Note(int n) { g_log.insertLast(n); }\n"
+    "int Count() { return int(g_log.length()); }\n"
+    "int At(int i) { return g_log[uint(i)]; }\n"
+    "int _OnInitialize(Hwnd h) { g_screen._SetName(5, \"Entry\");\n"
+    "  if (g_screen.Create(h, 0, 0, 400, 200, 0) < 0) return 0;\n"
+    "  Hwnd s = g_screen.GetHandle();\n"
+    "  edtA._SetName(4, \"edtA\"); edtA.CreateS(s, \"PosLeft|2|10|PosTop|2|10|Width|2|80|Height|2|22|\");\n"
+    "  numQty._SetName(6, \"numQty\");\n"
+    "  numQty.CreateS(s, \"PosLeft|3|100|PosTop|2|10|Width|2|80|Height|2|22|\");\n"
+    "  prcOrder._SetName(8, \"prcOrder\");\n"
+    "  prcOrder.CreateS(s, \"PosLeft|3|190|PosTop|2|10|Width|3|100|Height|2|22|\");\n"
+    "  volOrder._SetName(8, \"volOrder\");\n"
+    "  volOrder.CreateS(s, \"PosLeft|2|10|PosTop|2|50|Width|3|100|Height|2|22|\");\n"
+    "  edtB._SetName(4, \"edtB\"); edtB.CreateS(s, \"PosLeft|3|120|PosTop|2|50|Width|2|80|Height|2|22|\");\n"
+    "  btnGo._SetName(5, \"btnGo\");\n"
+    "  btnGo.CreateS(s, \"PosLeft|3|210|PosTop|2|50|Width|2|60|Height|2|22|Text|2|Go|\");\n"
+    "  chkAll._SetName(6, \"chkAll\");\n"
+    "  chkAll.CreateS(s, \"PosLeft|3|280|PosTop|2|50|Width|2|60|Height|2|22|Text|3|All|\");\n"
+    "  return g_screen.OnInitialUpdate(); }\n"
+    "void edtA_OnSetFocus(const Hwnd& h) { Note(11); }\n"
+    "void edtA_OnEnterPress() { Note(12); }\n"
+    "void numQty_OnSetFocus(const Hwnd& h) { Note(21); }\n"
+    "void numQty_OnEnterPress() { Note(22); }\n"
+    "void prcOrder_OnSetFocus(const Hwnd& h) { Note(31); }\n"
+    "void prcOrder_OnEnterPress() { Note(32); }\n"
+    "void volOrder_OnSetFocus(const Hwnd& h) { Note(41); }\n"
+    "void volOrder_OnEnterPress() { Note(42); }\n"
+    "void edtB_OnSetFocus(const Hwnd& h) { Note(51); }\n"
+    "void edtB_OnEnterPress() { Note(52); }\n"
+    "void chkAll_OnClick() { Note(60 + chkAll.GetCheck()); }\n";
+
+// A screen whose only field is one edit.
+const char* const kLone =
+    "//vdx style=1\n//section main\n"
+    "Screen g_screen; Edit edtOnly; Button btnGo;\n"
+    "array<int> g_log;\n"
+    "int Count() { return int(g_log.length()); }\n"
+    "int At(int i) { return g_log[uint(i)]; }\n"
+    "int _OnInitialize(Hwnd h) { g_screen._SetName(4, \"Lone\");\n"
+    "  if (g_screen.Create(h, 0, 0, 300, 100, 0) < 0) return 0;\n"
+    "  Hwnd s = g_screen.GetHandle();\n"
+    "  edtOnly._SetName(7, \"edtOnly\");\n"
+    "  edtOnly.CreateS(s, \"PosLeft|2|10|PosTop|2|10|Width|2|80|Height|2|22|\");\n"
+    "  btnGo._SetName(5, \"btnGo\");\n"
+    "  btnGo.CreateS(s, \"PosLeft|3|100|PosTop|2|10|Width|2|60|Height|2|22|Text|2|Go|\");\n"
+    "  return g_screen.OnInitialUpdate(); }\n"
+    "void edtOnly_OnSetFocus(const Hwnd& h) { g_log.insertLast(1); }\n"
+    "void edtOnly_OnEnterPress() { g_log.insertLast(2); }\n";
+
 class ScriptScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,6 +144,8 @@ protected:
         br_RTEseSetVdxPath(engine_, folder_.c_str());
         qbtest::WriteFile(folder_ + "/ask.close.vdx", kCloseDialog);
         qbtest::WriteFile(folder_ + "/Opener.vdx", kOpener);
+        qbtest::WriteFile(folder_ + "/Entry.vdx", kEntry);
+        qbtest::WriteFile(folder_ + "/Lone.vdx", kLone);
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
             boxes_.emplace_back(text);
             return pal::IDOK;
@@ -111,11 +171,21 @@ public:
     int Run(const std::string& instance, const char* decl) {
         return screen_test::Run(engine_, instance, decl);
     }
+    // The events the module noted since the last call.
+    std::vector<int> Events(const std::string& instance) {
+        std::vector<int> out;
+        const int n = Run(instance, "int Count()");
+        for (int i = seen_; i < n; ++i)
+            out.push_back(screen_test::Run(engine_, instance, "int At(int i)", i, true));
+        seen_ = std::max(seen_, n);
+        return out;
+    }
 
 protected:
     HVDPRTE engine_ = 0;
     std::string folder_;
     std::vector<std::string> boxes_;
+    int seen_ = 0;
 };
 
 buCDialogCtrl* OpenDialog(buCScreen* screen) {
@@ -294,6 +364,89 @@ TEST_F(ScriptScreens, TwoOpensOfOneModuleGiveOneScreenObject) {
     third->Release();
     second->Release();
     first->Release();
+}
+
+// The focused control's window, or the window its focus is in, by the control's name.
+pal::CWnd* WindowOf(buCScreen* screen, const char* name) {
+    return Named<pal::CWnd>(*screen, name);
+}
+
+bool HasFocus(pal::CWnd* wnd) {
+    pal::CWnd* focus = pal::CWnd::GetFocus();
+    return focus != nullptr && (focus == wnd || wnd->IsChild(focus));
+}
+
+// Without an initial focus of the script's, the screen opens on its first-created tab stop; each
+// Enter runs the field's OnEnterPress and moves once to the next input field in creation order,
+// the numeric, price and volume editors included and the button and check box passed over; a
+// focus event comes once for each move of the focus. Tab and Shift+Tab walk the z-order.
+TEST_F(ScriptScreens, EnterAdvancesOnceThroughEveryKindOfEdit) {
+    Site site(450, 250);
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, "Entry", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    const std::string module = screen->ModuleName();
+    const char* const fields[] = {"edtA", "numQty", "prcOrder", "volOrder", "edtB"};
+    ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, "edtA")); }));
+    EXPECT_EQ(Events(module), (std::vector<int>{11}));
+
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(fields[i]);
+        const int next = (i + 1) % 5;
+        PressKey(Qt::Key_Return);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, fields[next])); }));
+        QTest::qWait(50);  // a second move, were there one, would come now
+        EXPECT_TRUE(HasFocus(WindowOf(screen, fields[next])));
+        EXPECT_EQ(Events(module), (std::vector<int>{(next + 1) * 10 + 1, (i + 1) * 10 + 2}));
+    }
+
+    // Tab goes down the z-order (the last created is on top), Shift+Tab up it.
+    PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(HasFocus(WindowOf(screen, "chkAll")));
+    PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(HasFocus(WindowOf(screen, "btnGo")));
+    PressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(HasFocus(WindowOf(screen, "chkAll")));
+    PressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(HasFocus(WindowOf(screen, "edtA")));
+    Events(module);
+
+    // The check box's click handler reads the state the click gave it.
+    // (The pointer rests on it first, as a user's does: the box toggles for a click after the hover.)
+    auto* check = Named<buCCheck>(*screen, "chkAll");
+    ASSERT_NE(check, nullptr);
+    for (int click = 0; click < 2; ++click) {
+        paltest::MouseMove(*check, {4, 4});
+        paltest::MouseMove(*check, {5, 5});
+        ASSERT_TRUE(paltest::WaitUntil([&] { return check->m_bHover == 1; }));
+        paltest::Click(*check, {5, 5});
+    }
+    EXPECT_EQ(Events(module), (std::vector<int>{61, 60}));
+
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// Enter in a screen's only field runs its OnEnterPress and leaves the focus where it is: no focus
+// event, since the focus did not move.
+TEST_F(ScriptScreens, EnterInTheOnlyFieldKeepsTheFocusWithoutAFocusEvent) {
+    Site site(400, 200);
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, "Lone", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    const std::string module = screen->ModuleName();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, "edtOnly")); }));
+    EXPECT_EQ(Events(module), (std::vector<int>{1}));
+    for (int press = 0; press < 2; ++press) {
+        PressKey(Qt::Key_Return);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return Run(module, "int Count()") > 1 + press; }));
+        EXPECT_TRUE(HasFocus(WindowOf(screen, "edtOnly")));
+        EXPECT_EQ(Events(module), (std::vector<int>{2}));
+    }
+    screen->DestroyWindow();
+    unknown->Release();
 }
 
 }  // namespace

@@ -60,6 +60,34 @@ ClassTable& classes() {
     return t;
 }
 
+// The system's control classes are named in any letter case and report their registered
+// spelling ("EDIT" is an "Edit"); other names stay as given.
+std::string SystemClassName(const char* name) {
+    static const char* const kSystemClasses[] = {"Button",
+                                                 "Edit",
+                                                 "ComboBox",
+                                                 "ComboLBox",
+                                                 "ListBox",
+                                                 "Static",
+                                                 "ScrollBar",
+                                                 "msctls_updown32",
+                                                 "msctls_trackbar32",
+                                                 "msctls_progress32",
+                                                 "SysListView32",
+                                                 "SysTreeView32",
+                                                 "SysTabControl32",
+                                                 "SysHeader32",
+                                                 "tooltips_class32",
+                                                 "RichEdit20A",
+                                                 "SysDateTimePick32",
+                                                 "SysMonthCal32"};
+    const std::string lower = AsciiLower(name);
+    for (const char* known : kSystemClasses) {
+        if (AsciiLower(known) == lower) return known;
+    }
+    return name;
+}
+
 // The class of a name; unknown names (the standard control classes are made by the control
 // classes themselves) behave as the framework's default class.
 ClassEntry LookupClass(const char* name) {
@@ -68,7 +96,7 @@ ClassEntry LookupClass(const char* name) {
     auto it = classes().classes.find(key);
     if (it != classes().classes.end()) return it->second;
     ClassEntry entry = classes().classes["afxwnd"];
-    entry.name = name;
+    entry.name = SystemClassName(name);
     return entry;
 }
 
@@ -1804,6 +1832,41 @@ std::vector<CWnd*> CWnd::ChildWindows() const {
         if (wnd != nullptr && wnd->m_hWnd != 0 && !wnd->isWindow()) out.push_back(wnd);
     }
     return out;
+}
+
+namespace {
+
+// The tab items of a dialog in navigation order: visible, enabled tab-stop windows in z-order,
+// a control parent's own items in its place.
+void CollectTabItems(const CWnd* parent, std::vector<CWnd*>& out) {
+    for (CWnd* child : parent->ChildWindows()) {
+        if (!child->IsWindowVisible() || !child->IsWindowEnabled()) continue;
+        if (child->GetExStyle() & WS_EX_CONTROLPARENT) {
+            CollectTabItems(child, out);
+        } else if (child->GetStyle() & WS_TABSTOP) {
+            out.push_back(child);
+        }
+    }
+}
+
+}  // namespace
+
+CWnd* CWnd::GetNextDlgTabItem(CWnd* ctl, BOOL previous) const {
+    std::vector<CWnd*> items;
+    CollectTabItems(this, items);
+    if (items.empty()) return nullptr;
+    const auto n = static_cast<long>(items.size());
+    long current = -1;
+    for (long i = 0; i < n && ctl != nullptr; ++i) {
+        CWnd* item = items[static_cast<std::size_t>(i)];
+        if (item == ctl || item->IsChild(ctl)) {
+            current = i;
+            break;
+        }
+    }
+    if (current < 0) return items[previous ? items.size() - 1 : 0];
+    const long next = ((current + (previous ? -1 : 1)) % n + n) % n;
+    return items[static_cast<std::size_t>(next)];
 }
 
 CWnd* CWnd::GetWindow(UINT cmd) const {

@@ -194,6 +194,10 @@ public:
     BOOL IsChild(const CWnd* wnd) const;  // a descendant of this window
     // Child windows in z-order (the first is GW_CHILD).
     std::vector<CWnd*> ChildWindows() const;
+    // The dialog navigation's next tab item after `ctl` (the previous one with `previous`):
+    // visible, enabled tab-stop windows in z-order (top first), the descendants of a
+    // WS_EX_CONTROLPARENT child taking its place; the walk wraps. Null when there is none.
+    CWnd* GetNextDlgTabItem(CWnd* ctl, BOOL previous = FALSE) const;
 
     // --- subclass procedures ---
     // A procedure put in front of the window's own WindowProc, as a replaced window procedure

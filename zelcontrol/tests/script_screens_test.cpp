@@ -83,7 +83,7 @@ const char* const kEntry =
     "//vdx style=1\n//section main\n"
     "Screen g_screen; Edit edtA; NumericEdit numQty; PriceEditor prcOrder; VolumeEditor volOrder; Edit "
     "edtB;\n"
-    "Button btnGo; CheckBox chkAll;\n"
+    "Button btnGo; CheckBox chkAll; CodeEditor codeStock; AccountEditor acct;\n"
     "array<int> g_log;\n"
     "void Note(int n) { g_log.insertLast(n); }\n"
     "int Count() { return int(g_log.length()); }\n"
@@ -98,6 +98,10 @@ const char* const kEntry =
     "  prcOrder.CreateS(s, \"PosLeft|3|190|PosTop|2|10|Width|3|100|Height|2|22|\");\n"
     "  volOrder._SetName(8, \"volOrder\");\n"
     "  volOrder.CreateS(s, \"PosLeft|2|10|PosTop|2|50|Width|3|100|Height|2|22|\");\n"
+    "  codeStock._SetName(9, \"codeStock\");\n"
+    "  codeStock.CreateS(s, \"PosLeft|2|10|PosTop|2|90|Width|3|120|Height|2|22|\");\n"
+    "  acct._SetName(4, \"acct\");\n"
+    "  acct.CreateS(s, \"PosLeft|3|140|PosTop|2|90|Width|3|250|Height|2|22|\");\n"
     "  edtB._SetName(4, \"edtB\"); edtB.CreateS(s, \"PosLeft|3|120|PosTop|2|50|Width|2|80|Height|2|22|\");\n"
     "  btnGo._SetName(5, \"btnGo\");\n"
     "  btnGo.CreateS(s, \"PosLeft|3|210|PosTop|2|50|Width|2|60|Height|2|22|Text|2|Go|\");\n"
@@ -112,6 +116,7 @@ const char* const kEntry =
     "void prcOrder_OnEnterPress() { Note(32); }\n"
     "void volOrder_OnSetFocus(const Hwnd& h) { Note(41); }\n"
     "void volOrder_OnEnterPress() { Note(42); }\n"
+    "int acct_OnEnterPress(uint unField) { Note(62); return 0; }\n"
     "void edtB_OnSetFocus(const Hwnd& h) { Note(51); }\n"
     "void edtB_OnEnterPress() { Note(52); }\n"
     "void chkAll_OnClick() { Note(60 + chkAll.GetCheck()); }\n";
@@ -134,6 +139,32 @@ const char* const kLone =
     "void edtOnly_OnSetFocus(const Hwnd& h) { g_log.insertLast(1); }\n"
     "void edtOnly_OnEnterPress() { g_log.insertLast(2); }\n";
 
+// A dialog module of fields, and the screen that opens it.
+const char* const kEntryDialog =
+    "//vdx style=2\n//section main\n"
+    "Control ctl; Edit edtA; NumericEdit numQty; Edit edtB; Button btnOk;\n"
+    "int _OnInitialize(Hwnd h) {\n"
+    "  ctl._SetName(3, \"ctl\");\n"
+    "  if (ctl.Create(h, 0, 0, 300, 80, 0) < 0) return -1;\n"
+    "  Hwnd c = ctl.GetHandle();\n"
+    "  edtA._SetName(4, \"edtA\"); edtA.CreateS(c, \"PosLeft|2|10|PosTop|2|10|Width|2|80|Height|2|22|\");\n"
+    "  numQty._SetName(6, \"numQty\");\n"
+    "  numQty.CreateS(c, \"PosLeft|3|100|PosTop|2|10|Width|2|80|Height|2|22|\");\n"
+    "  btnOk._SetName(5, \"btnOk\");\n"
+    "  btnOk.CreateS(c, \"PosLeft|2|10|PosTop|2|40|Width|2|60|Height|2|22|Text|2|OK|\");\n"
+    "  edtB._SetName(4, \"edtB\"); edtB.CreateS(c, \"PosLeft|3|190|PosTop|2|10|Width|2|80|Height|2|22|\");\n"
+    "  return ctl.OnInitialUpdate();\n"
+    "}\n";
+
+const char* const kEntryOpener =
+    "//vdx style=1\n//section main\n"
+    "Screen g_screen; DialogCtrl dlg;\n"
+    "int _OnInitialize(Hwnd h) { g_screen._SetName(7, \"EntryDl\");\n"
+    "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+    "  dlg._SetName(3, \"dlg\"); String m = \"ask.entry\"; dlg.put_ModuleName(m);\n"
+    "  return g_screen.OnInitialUpdate(); }\n"
+    "int Ask() { return int(dlg.DoModal(g_screen.GetHandle(), \"Entry\", 10, 10)); }\n";
+
 class ScriptScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,6 +177,8 @@ protected:
         qbtest::WriteFile(folder_ + "/Opener.vdx", kOpener);
         qbtest::WriteFile(folder_ + "/Entry.vdx", kEntry);
         qbtest::WriteFile(folder_ + "/Lone.vdx", kLone);
+        qbtest::WriteFile(folder_ + "/ask.entry.vdx", kEntryDialog);
+        qbtest::WriteFile(folder_ + "/EntryDl.vdx", kEntryOpener);
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
             boxes_.emplace_back(text);
             return pal::IDOK;
@@ -371,6 +404,16 @@ pal::CWnd* WindowOf(buCScreen* screen, const char* name) {
     return Named<pal::CWnd>(*screen, name);
 }
 
+// The edit field inside a compound editor (the last in the walk).
+pal::CWnd* FieldOf(pal::CWnd* outer) {
+    pal::CWnd* field = nullptr;
+    for (pal::CWnd* child : outer->ChildWindows()) {
+        if (child->GetClassName() == "Edit") field = child;
+        if (pal::CWnd* inner = FieldOf(child)) field = inner;
+    }
+    return field;
+}
+
 bool HasFocus(pal::CWnd* wnd) {
     pal::CWnd* focus = pal::CWnd::GetFocus();
     return focus != nullptr && (focus == wnd || wnd->IsChild(focus));
@@ -378,8 +421,9 @@ bool HasFocus(pal::CWnd* wnd) {
 
 // Without an initial focus of the script's, the screen opens on its first-created tab stop; each
 // Enter runs the field's OnEnterPress and moves once to the next input field in creation order,
-// the numeric, price and volume editors included and the button and check box passed over; a
-// focus event comes once for each move of the focus. Tab and Shift+Tab walk the z-order.
+// the numeric, price, volume and code editors included and the button and check box passed over;
+// a focus event comes once for each move of the focus. Clicks into the compound editors' fields
+// focus them. Tab and Shift+Tab walk the z-order.
 TEST_F(ScriptScreens, EnterAdvancesOnceThroughEveryKindOfEdit) {
     Site site(450, 250);
     ASSERT_TRUE(paltest::ShowAndExpose(site.window));
@@ -387,19 +431,37 @@ TEST_F(ScriptScreens, EnterAdvancesOnceThroughEveryKindOfEdit) {
     buCScreen* screen = Open(site, "Entry", &unknown);
     ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     const std::string module = screen->ModuleName();
-    const char* const fields[] = {"edtA", "numQty", "prcOrder", "volOrder", "edtB"};
     ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, "edtA")); }));
     EXPECT_EQ(Events(module), (std::vector<int>{11}));
 
-    for (int i = 0; i < 5; ++i) {
+    // Each Enter moves once, in creation order, into the code editor's field too.
+    const char* const fields[] = {"edtA", "numQty", "prcOrder", "volOrder", "codeStock"};
+    const std::vector<int> noted[] = {{21, 12}, {31, 22}, {41, 32}, {42}};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(fields[i]);
-        const int next = (i + 1) % 5;
         PressKey(Qt::Key_Return);
-        ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, fields[next])); }));
+        ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, fields[i + 1])); }));
         QTest::qWait(50);  // a second move, were there one, would come now
-        EXPECT_TRUE(HasFocus(WindowOf(screen, fields[next])));
-        EXPECT_EQ(Events(module), (std::vector<int>{(next + 1) * 10 + 1, (i + 1) * 10 + 2}));
+        EXPECT_TRUE(HasFocus(WindowOf(screen, fields[i + 1])));
+        EXPECT_EQ(Events(module), noted[i]);
     }
+
+    // A click into the account and the code editors' fields gives them the focus.
+    for (const char* name : {"acct", "codeStock"}) {
+        SCOPED_TRACE(name);
+        pal::CWnd* field = FieldOf(WindowOf(screen, name));
+        ASSERT_NE(field, nullptr);
+        paltest::Click(*field, {3, 3});
+        EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == field; }));
+    }
+
+    // From the last field, Enter passes over the button and the check box to the first.
+    paltest::Click(*WindowOf(screen, "edtB"), {3, 3});
+    ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, "edtB")); }));
+    EXPECT_EQ(Events(module), (std::vector<int>{51}));
+    PressKey(Qt::Key_Return);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, "edtA")); }));
+    EXPECT_EQ(Events(module), (std::vector<int>{11, 52}));
 
     // Tab goes down the z-order (the last created is on top), Shift+Tab up it.
     PressKey(Qt::Key_Tab);
@@ -445,6 +507,41 @@ TEST_F(ScriptScreens, EnterInTheOnlyFieldKeepsTheFocusWithoutAFocusEvent) {
         EXPECT_TRUE(HasFocus(WindowOf(screen, "edtOnly")));
         EXPECT_EQ(Events(module), (std::vector<int>{2}));
     }
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
+// Inside a dialog's Control module, which moves the focus itself, Enter goes on to the numeric
+// edit and past the button, in creation order.
+TEST_F(ScriptScreens, EnterAdvancesInsideADialogsModule) {
+    Site site(400, 300);
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, "EntryDl", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    std::vector<std::string> reached;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(paltest::WaitUntil([&] {
+            buCDialogCtrl* d = OpenDialog(screen);
+            return d != nullptr && d->IsModalRunning() && d->IsWindowVisible();
+        }));
+        QPointer<buCDialogCtrl> dialog = OpenDialog(screen);
+        QTimer::singleShot(20000, [dialog] {
+            if (dialog && dialog->IsModalRunning()) dialog->PostMessage(pal::WM_CLOSE, 0, 0);
+        });
+        ASSERT_TRUE(paltest::ShowAndExpose(*dialog));
+        buCControl* root = RootOf(dialog);
+        ASSERT_TRUE(root != nullptr && root->IsNavigating());
+        paltest::Click(*Named<pal::CWnd>(*root, "edtA"), {3, 3});
+        for (const char* name : {"numQty", "edtB", "edtA"}) {
+            PressKey(Qt::Key_Return);
+            if (paltest::WaitUntil([&] { return HasFocus(Named<pal::CWnd>(*root, name)); }))
+                reached.push_back(name);
+        }
+        dialog->PostMessage(pal::WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(Run(screen->ModuleName(), "int Ask()"), 8);
+    EXPECT_EQ(reached, (std::vector<std::string>{"numQty", "edtB", "edtA"}));
     screen->DestroyWindow();
     unknown->Release();
 }

@@ -395,6 +395,8 @@ TEST_F(ScriptScreens, TwoOpensOfOneModuleGiveOneScreenObject) {
     ASSERT_NE(third, nullptr);
     EXPECT_NE(third, first);
     third->Release();
+    // Never started, it goes with its module.
+    br_RTEseUnloadModule(engine_, "Opener");
     second->Release();
     first->Release();
 }

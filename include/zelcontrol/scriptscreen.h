@@ -85,7 +85,8 @@ class QB_EXPORT buCScreen : public pal::CWnd,
                             public ncsCContainerBase,
                             public zelcore::IZelUnknown,
                             public zelcore::IZelScreen,
-                            public zelcore::IZelEventGlobalCode {
+                            public zelcore::IZelEventGlobalCode,
+                            public zelcore::IZelEventFrameMediator {
 public:
     buCScreen();
     ~buCScreen() override;
@@ -122,6 +123,11 @@ public:
     // IZelEventGlobalCode
     void GlobalCodeNotifyOn() override { FireEvent(kEventApplyGlobalCode, nullptr, 0, 3); }
     void GlobalCodeNotifyOff() override { FireEvent(kEventPrepareGlobalCode, nullptr, 0, 3); }
+
+    // IZelEventFrameMediator: the screen lets its frame change parent mode and needs no notices.
+    int CanChangeParentMode(PFMODE) override { return 1; }
+    void OnParentModeChanged(PFMODE) override {}
+    void OnFrameNotify() override {}
 
     // IVDPUIC
     int IsContainer() override { return 1; }

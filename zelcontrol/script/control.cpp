@@ -436,26 +436,7 @@ int buCControl::PutPropertyText(std::string_view name, std::string_view value) {
 }
 
 pal::CWnd* buCControl::NextTabItem(pal::CWnd* from, bool backward) {
-    auto& children = Children();
-    const auto n = static_cast<long>(children.size());
-    if (n == 0) return nullptr;
-    long current = -1;
-    for (long i = 0; i < n && from != nullptr; ++i) {
-        pal::CWnd* wnd = pal::CWnd::FromHandle(children[static_cast<std::size_t>(i)]->GetHandle());
-        if (wnd != nullptr && (wnd == from || wnd->IsChild(from))) {
-            current = i;
-            break;
-        }
-    }
-    for (long step = 1; step <= n; ++step) {
-        long i = current < 0 ? (backward ? n - step : step - 1) : current + (backward ? -step : step);
-        i = ((i % n) + n) % n;
-        pal::CWnd* wnd = pal::CWnd::FromHandle(children[static_cast<std::size_t>(i)]->GetHandle());
-        if (wnd != nullptr && wnd->IsWindowVisible() && wnd->IsWindowEnabled() &&
-            (wnd->GetStyle() & pal::WS_TABSTOP) != 0)
-            return wnd;
-    }
-    return nullptr;
+    return GetNextDlgTabItem(from, backward ? pal::TRUE : pal::FALSE);
 }
 
 void buCControl::MoveToNextField() {
@@ -472,9 +453,10 @@ void buCControl::MoveToNextField() {
                             reinterpret_cast<pal::LPARAM>(&call));
         return;
     }
+    // Back through the tab items: forward in creation order, each new control going on top.
     pal::CWnd* first = nullptr;
-    for (pal::CWnd* wnd = NextTabItem(focus, false); wnd != nullptr && wnd != first && wnd != focus;
-         wnd = NextTabItem(wnd, false)) {
+    for (pal::CWnd* wnd = NextTabItem(focus, true); wnd != nullptr && wnd != first && wnd != focus;
+         wnd = NextTabItem(wnd, true)) {
         if (first == nullptr) first = wnd;
         const std::string cls = wnd->GetClassName();
         if (cls == "Edit" || cls == "ComboBox") {

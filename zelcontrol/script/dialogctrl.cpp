@@ -429,7 +429,9 @@ pal::DWORD buCDialogCtrl::RunModal() {
 }
 
 void buCDialogCtrl::EndModal(pal::DWORD result) {
-    if (!m_bModalRunning) return;
+    // The first end of a run gives its result (a module's DestroyDialog: 2, not the 8 of the
+    // window's end that follows).
+    if (!m_bModalRunning || m_nModalResult != 0) return;
     m_nModalResult = result;
     if (IsWindow() && pal::IsInModalLoop(m_hWnd))
         pal::EndModalLoop(m_hWnd, static_cast<pal::INT_PTR>(result));

@@ -150,6 +150,9 @@ pal::HRESULT buCScreen::QueryInterface(int id, void** out) {
         case 0x8004:
             answer = static_cast<zelcore::IZelScreen*>(this);
             break;
+        case 0x8007:
+            answer = static_cast<zelcore::IZelEventFrameMediator*>(this);
+            break;
         case 0x8008:
             answer = static_cast<zelcore::IZelEventGlobalCode*>(this);
             break;
@@ -759,39 +762,10 @@ void buCScreen::AppendScreenPath(char* buffer) {
     }
 }
 
-namespace {
-
-// A child control's window that can take the focus by Tab.
-pal::CWnd* TabWindow(IVDPUIC* child) {
-    pal::CWnd* wnd = pal::CWnd::FromHandle(child->GetHandle());
-    if (wnd == nullptr || !wnd->IsWindowVisible() || !wnd->IsWindowEnabled()) return nullptr;
-    return (wnd->GetStyle() & pal::WS_TABSTOP) != 0 ? wnd : nullptr;
-}
-
-}  // namespace
-
 pal::CWnd* buCScreen::MoveFocus(bool backward) {
-    auto& children = Children();
-    if (children.empty()) return nullptr;
-    pal::CWnd* focus = pal::CWnd::GetFocus();
-    const auto n = static_cast<long>(children.size());
-    long current = -1;
-    for (long i = 0; i < n && focus != nullptr; ++i) {
-        pal::CWnd* wnd = pal::CWnd::FromHandle(children[static_cast<std::size_t>(i)]->GetHandle());
-        if (wnd != nullptr && (wnd == focus || wnd->IsChild(focus))) {
-            current = i;
-            break;
-        }
-    }
-    for (long step = 1; step <= n; ++step) {
-        long i = current < 0 ? (backward ? n - step : step - 1) : current + (backward ? -step : step);
-        i = ((i % n) + n) % n;
-        if (pal::CWnd* wnd = TabWindow(children[static_cast<std::size_t>(i)])) {
-            wnd->SetFocus();
-            return wnd;
-        }
-    }
-    return nullptr;
+    pal::CWnd* next = GetNextDlgTabItem(pal::CWnd::GetFocus(), backward ? pal::TRUE : pal::FALSE);
+    if (next != nullptr) next->SetFocus();
+    return next;
 }
 
 void buCScreen::MoveToNextField() {
@@ -801,26 +775,29 @@ void buCScreen::MoveToNextField() {
         focus->PostMessage(pal::WM_KEYDOWN, pal::VK_TAB, 0);
         return;
     }
-    // Forward in creation order to the next input field; the focus stays when there is none.
+    // Back through the tab items (forward in creation order, each new control going on top) to
+    // the next input field; the focus stays when there is none.
     pal::CWnd* first = nullptr;
-    for (pal::CWnd* wnd = MoveFocus(false); wnd != nullptr && wnd != first; wnd = MoveFocus(false)) {
+    for (pal::CWnd* wnd = GetNextDlgTabItem(focus, pal::TRUE); wnd != nullptr && wnd != first && IsChild(wnd);
+         wnd = GetNextDlgTabItem(wnd, pal::TRUE)) {
         if (first == nullptr) first = wnd;
+        if (wnd == focus || wnd->IsChild(focus)) return;
         const std::string cls = wnd->GetClassName();
-        if (cls == "Edit" || cls == "ComboBox") return;
-        if (wnd == focus) break;
+        if (cls == "Edit" || cls == "ComboBox") {
+            wnd->SetFocus();
+            return;
+        }
     }
-    focus->SetFocus();
 }
 
 namespace {
 
-// Every descendant window in creation order (a new window goes on top of the z-order), parents
-// before their children.
+// Every descendant window in the platform's walk: z-order (top first), each window before its
+// own children.
 void CollectDescendants(const pal::CWnd* wnd, std::vector<pal::CWnd*>& out) {
-    const std::vector<pal::CWnd*> children = wnd->ChildWindows();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        out.push_back(*it);
-        CollectDescendants(*it, out);
+    for (pal::CWnd* child : wnd->ChildWindows()) {
+        out.push_back(child);
+        CollectDescendants(child, out);
     }
 }
 

@@ -243,16 +243,20 @@ protected:
               "int Token() { return int(g_token); }\n"
               "int Probe() { return g_pb * 10 + (g_id == \"\" ? 1 : 0) + (g_key == \"userscr.0007\" ? 2 : "
               "0); }");
-        Write("Methods",
-              "Screen g_screen; int g_made = 0;\n"
-              "int _OnInitialize(Hwnd h) { g_made = g_screen.Create(h, 0, 0, 200, 100, 0);\n"
-              "  if (g_made < 0) return 0; return g_screen.OnInitialUpdate(); }\n"
-              "int Made() { return g_made; }\n"
-              "int Probe() { g_screen.GlobalCodeToAllScreen(); g_screen.SetExternalCode(1, \"005930\");\n"
-              "  g_screen.put_Text(\"T\");\n"
-              "  return g_screen.GetScreenNO() * 10 + (g_screen.IsCreatedFromMain() ? 1 : 0) + "
-              "int(g_screen.Close()) +\n"
-              "    (g_screen.get_Text() == \"T\" ? 0 : 1000000) + int(g_screen.SetLayoutMode(2)) * 0; }");
+        // Two modules of one text: one screen is started from the main program, the other
+        // externally (a module gives one screen object).
+        const char* const methods =
+            "Screen g_screen; int g_made = 0;\n"
+            "int _OnInitialize(Hwnd h) { g_made = g_screen.Create(h, 0, 0, 200, 100, 0);\n"
+            "  if (g_made < 0) return 0; return g_screen.OnInitialUpdate(); }\n"
+            "int Made() { return g_made; }\n"
+            "int Probe() { g_screen.GlobalCodeToAllScreen(); g_screen.SetExternalCode(1, \"005930\");\n"
+            "  g_screen.put_Text(\"T\");\n"
+            "  return g_screen.GetScreenNO() * 10 + (g_screen.IsCreatedFromMain() ? 1 : 0) + "
+            "int(g_screen.Close()) +\n"
+            "    (g_screen.get_Text() == \"T\" ? 0 : 1000000) + int(g_screen.SetLayoutMode(2)) * 0; }";
+        Write("Methods", methods);
+        Write("MethodsOut", methods);
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
             boxes_.emplace_back(text);
             EXPECT_EQ(type, pal::MB_OK);
@@ -447,7 +451,7 @@ TEST_F(ScriptEntry, ScreenMethodsWithoutFacilityOrUtilityLibrary) {
     EXPECT_EQ(RunInt(engine_, name, "int Probe()"), 999991);
 
     // An external start (8949) needs the utility library, which this program folder lacks.
-    std::string external = "Methods";
+    std::string external = "MethodsOut";
     zelcore::IZelUnknown* other = VDRunner::GetInstance().LoadVDX(external);
     ASSERT_NE(other, nullptr);
     other->QueryInterface(0x8004, &z);
@@ -542,7 +546,9 @@ TEST_F(ScriptEntry, PublicationRecordReachesTheScriptAsAToken) {
     screen->SetSite(nullptr);
 }
 
-TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {
+// Each new control goes on top of the z-order: the initial focus, last of the platform's walk,
+// is the first-created control, and Tab walks the z-order (latest created first).
+TEST_F(ScriptEntry, TabMovesInZOrderAndEnterFindsNoFieldAmongButtons) {
     TestSite site;
     zelcore::IZelUnknown* unknown = nullptr;
     buCScreen* screen = Open(site, &unknown);
@@ -552,25 +558,26 @@ TEST_F(ScriptEntry, TabMovesInCreationOrderAndEnterFindsNoFieldAmongButtons) {
     for (IVDPUIC* child : screen->Children())
         order.push_back(pal::CWnd::FromHandle(child->GetHandle()));
     ASSERT_EQ(order.size(), 4u);
-    // The initial focus is the last enabled tab-stop control.
-    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == order[3]; }));
+    EXPECT_EQ(screen->ChildWindows(), (std::vector<pal::CWnd*>{order[3], order[2], order[1], order[0]}));
+    // The initial focus is the first enabled tab-stop control created.
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == order[0]; }));
     // A hidden control is passed over; the walk wraps round.
     order[1]->ShowWindow(pal::SW_HIDE);
-    order[0]->SetFocus();
     QTest::keyClick(order[0], Qt::Key_Tab);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    QTest::keyClick(order[3], Qt::Key_Tab);
     EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
     QTest::keyClick(order[2], Qt::Key_Tab);
-    QTest::keyClick(order[3], Qt::Key_Tab);
     EXPECT_EQ(pal::CWnd::GetFocus(), order[0]);
     QTest::keyClick(order[0], Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
 
     // Enter advance with buttons only: the focus stays.
     ScriptCallInfo call;
     call.Reset();
     call.nMoveFocus = 1;
     screen->SendMessage(UM_SCRIPTEVENT, 50u << 16, reinterpret_cast<pal::LPARAM>(&call));
-    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
     screen->DestroyWindow();
     unknown->Release();
 }

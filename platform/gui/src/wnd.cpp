@@ -63,6 +63,34 @@ ClassTable& classes() {
     return t;
 }
 
+// The system's control classes are named in any letter case and report their registered
+// spelling ("EDIT" is an "Edit"); other names stay as given.
+std::string SystemClassName(const char* name) {
+    static const char* const kSystemClasses[] = {"Button",
+                                                 "Edit",
+                                                 "ComboBox",
+                                                 "ComboLBox",
+                                                 "ListBox",
+                                                 "Static",
+                                                 "ScrollBar",
+                                                 "msctls_updown32",
+                                                 "msctls_trackbar32",
+                                                 "msctls_progress32",
+                                                 "SysListView32",
+                                                 "SysTreeView32",
+                                                 "SysTabControl32",
+                                                 "SysHeader32",
+                                                 "tooltips_class32",
+                                                 "RichEdit20A",
+                                                 "SysDateTimePick32",
+                                                 "SysMonthCal32"};
+    const std::string lower = AsciiLower(name);
+    for (const char* known : kSystemClasses) {
+        if (AsciiLower(known) == lower) return known;
+    }
+    return name;
+}
+
 // The class of a name; unknown names (the standard control classes are made by the control
 // classes themselves) behave as the framework's default class.
 ClassEntry LookupClass(const char* name) {
@@ -71,7 +99,7 @@ ClassEntry LookupClass(const char* name) {
     auto it = classes().classes.find(key);
     if (it != classes().classes.end()) return it->second;
     ClassEntry entry = classes().classes["afxwnd"];
-    entry.name = name;
+    entry.name = SystemClassName(name);
     return entry;
 }
 
@@ -100,6 +128,21 @@ struct MessageScope {
     MessageScope(const MessageScope&) = delete;
     MessageScope& operator=(const MessageScope&) = delete;
 };
+
+// --- windows with a handler on the stack, per thread ---
+
+thread_local std::vector<QPointer<CWnd>> t_handling;         // innermost last
+thread_local std::vector<QPointer<CWnd>> t_destroy_waiting;  // destroyed while one of theirs ran
+
+// True while `wnd`, a descendant of it or a window it owns is handling something on this thread.
+bool HandlerBusy(const CWnd* wnd) {
+    for (const QPointer<CWnd>& handling : t_handling) {
+        for (const QWidget* w = handling.data(); w != nullptr; w = w->parentWidget()) {
+            if (w == wnd) return true;
+        }
+    }
+    return false;
+}
 
 QPointer<CWnd> g_capture;
 QPointer<CWnd> g_cursor_window;  // the window under the mouse while WM_SETCURSOR is sent
@@ -333,7 +376,7 @@ CWnd::CWnd() : QWidget(nullptr), tracking_(std::make_unique<Tracking>()) {
 }
 
 CWnd::~CWnd() {
-    if (m_hWnd != 0) DestroyWindow();
+    if (m_hWnd != 0) DestroyNow();
     *alive_ = false;
     handed_dcs_.clear();
     gdi::EndPaintingOn(&surface_);
@@ -461,8 +504,51 @@ BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_n
     return m_hWnd != 0 ? TRUE : FALSE;
 }
 
+class CWnd::HandlerScope {
+public:
+    explicit HandlerScope(CWnd* wnd) { t_handling.emplace_back(wnd); }
+    ~HandlerScope() {
+        t_handling.pop_back();
+        if (!t_destroy_waiting.empty()) CWnd::RunPendingDestroys();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
+
+void CWnd::RunPendingDestroys() {
+    for (;;) {
+        std::erase_if(t_destroy_waiting,
+                      [](const QPointer<CWnd>& w) { return !w || !w->destroy_pending_ || w->m_hWnd == 0; });
+        const auto idle = std::find_if(t_destroy_waiting.begin(), t_destroy_waiting.end(),
+                                       [](const QPointer<CWnd>& w) { return !HandlerBusy(w.data()); });
+        if (idle == t_destroy_waiting.end()) return;
+        const QPointer<CWnd> wnd = *idle;
+        t_destroy_waiting.erase(idle);
+        wnd->DestroyNow();
+    }
+}
+
+bool CWnd::event(QEvent* event) {
+    HandlerScope scope(this);
+    return QWidget::event(event);
+}
+
 BOOL CWnd::DestroyWindow() {
     PAL_ASSERT_THREAD(m_hWnd == 0 || IsOwnerThread(), "a window is used on its owner thread only");
+    if (m_hWnd == 0 || destroying_ || destroy_pending_) return FALSE;
+    if (HandlerBusy(this)) {
+        // Under a handler of its own: hidden now, destroyed when the last such handler returns.
+        destroy_pending_ = true;
+        if (g_capture == this) ReleaseCapture();
+        SetVisible(false, SW_HIDE);
+        t_destroy_waiting.emplace_back(this);
+        return TRUE;
+    }
+    return DestroyNow();
+}
+
+BOOL CWnd::DestroyNow() {
+    destroy_pending_ = false;
     if (m_hWnd == 0 || destroying_) return FALSE;
     auto alive = alive_;
     // Owned windows go first.
@@ -513,6 +599,7 @@ void CWnd::ReleaseWindow() {
     DestroyHandle();
     m_hWnd = 0;
     destroying_ = false;
+    destroy_pending_ = false;
     hide();
     // Child CWnd objects belong to whoever made them: take them out of Qt's ownership.
     const QObjectList kids = children();
@@ -578,6 +665,7 @@ LRESULT CWnd::DeliverInput(UINT message, WPARAM wParam, LPARAM lParam, QPoint sc
         w = guard->GetParent();
     }
     if (!self || m_hWnd == 0) return 0;
+    HandlerScope handling(this);
     MessageScope scope(m_hWnd, message, wParam, lParam, screen);
     return WindowProc(message, wParam, lParam);
 }
@@ -1268,6 +1356,7 @@ void CWnd::RemoveWindowSubclass(UINT_PTR id) {
 }
 
 LRESULT CWnd::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HandlerScope scope(this);
     if (subclasses_.empty()) return WindowProc(message, wParam, lParam);
     const auto chain = subclasses_;  // a procedure may remove itself while it runs
     const std::shared_ptr<bool> alive = alive_;
@@ -1750,6 +1839,41 @@ std::vector<CWnd*> CWnd::ChildWindows() const {
         if (wnd != nullptr && wnd->m_hWnd != 0 && !wnd->isWindow()) out.push_back(wnd);
     }
     return out;
+}
+
+namespace {
+
+// The tab items of a dialog in navigation order: visible, enabled tab-stop windows in z-order,
+// a control parent's own items in its place.
+void CollectTabItems(const CWnd* parent, std::vector<CWnd*>& out) {
+    for (CWnd* child : parent->ChildWindows()) {
+        if (!child->IsWindowVisible() || !child->IsWindowEnabled()) continue;
+        if (child->GetExStyle() & WS_EX_CONTROLPARENT) {
+            CollectTabItems(child, out);
+        } else if (child->GetStyle() & WS_TABSTOP) {
+            out.push_back(child);
+        }
+    }
+}
+
+}  // namespace
+
+CWnd* CWnd::GetNextDlgTabItem(CWnd* ctl, BOOL previous) const {
+    std::vector<CWnd*> items;
+    CollectTabItems(this, items);
+    if (items.empty()) return nullptr;
+    const auto n = static_cast<long>(items.size());
+    long current = -1;
+    for (long i = 0; i < n && ctl != nullptr; ++i) {
+        CWnd* item = items[static_cast<std::size_t>(i)];
+        if (item == ctl || item->IsChild(ctl)) {
+            current = i;
+            break;
+        }
+    }
+    if (current < 0) return items[previous ? items.size() - 1 : 0];
+    const long next = ((current + (previous ? -1 : 1)) % n + n) % n;
+    return items[static_cast<std::size_t>(next)];
 }
 
 CWnd* CWnd::GetWindow(UINT cmd) const {

@@ -661,4 +661,62 @@ TEST_F(WndTest, DestroyingReachesChildrenInWindowsOrderAndLeavesTheObjects) {
     EXPECT_FALSE(child.IsWindow());
 }
 
+// A window whose click destroys a window (itself, or one that holds it) and notes what it saw.
+class Closer : public Probe {
+public:
+    using Probe::Probe;
+    pal::CWnd* target = nullptr;
+
+protected:
+    void OnLButtonDown(UINT, CPoint) override {
+        Note("click");
+        target->DestroyWindow();
+        Note(std::string(target->IsWindow() ? "still a window" : "gone") +
+             (target->IsWindowVisible() ? ", shown" : ", hidden"));
+    }
+};
+
+// Destroyed under a handler of its own or of a window inside it, a window is hidden at once and
+// goes, with the usual messages in the usual order, when that handler has returned; a window that
+// frees itself does so then. Asked from outside a handler, the destroy is done when the call
+// returns.
+TEST_F(WndTest, AWindowDestroyedUnderItsOwnHandlerGoesWhenTheHandlerReturns) {
+    Host host;
+    for (const bool self : {false, true}) {
+        SCOPED_TRACE(self ? "itself" : "its parent");
+        std::vector<std::string> log;
+        Probe parent("p", &log);
+        Closer closer("c", &log);
+        const pal::DWORD style = pal::WS_CHILD | pal::WS_VISIBLE;
+        ASSERT_TRUE(parent.Create(nullptr, "", style, CRect(0, 0, 100, 100), &host, 1));
+        ASSERT_TRUE(closer.Create(nullptr, "", style, CRect(10, 10, 50, 50), &parent, 2));
+        bool freed = false;
+        auto* owned = new SelfOwned(&freed);
+        ASSERT_TRUE(owned->Create(nullptr, "", style, CRect(60, 60, 80, 80), &closer, 3));
+        closer.target = self ? static_cast<pal::CWnd*>(&closer) : &parent;
+
+        log.clear();
+        paltest::Click(closer, {5, 5});
+        const std::vector<std::string> tail = {"c destroy", "c ncdestroy"};
+        std::vector<std::string> expected = {"c click", "c still a window, hidden"};
+        if (!self) expected.push_back("p destroy");
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        if (!self) expected.push_back("p ncdestroy");
+        EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + std::min(log.size(), expected.size())),
+                  expected);
+        EXPECT_FALSE(closer.IsWindow());
+        EXPECT_EQ(parent.IsWindow(), self ? pal::TRUE : pal::FALSE);
+        EXPECT_TRUE(freed);
+
+        // The same handler run by a message sent from outside: gone when the call returns.
+        ASSERT_TRUE(closer.Create(nullptr, "", style, CRect(10, 10, 50, 50), &host, 2));
+        closer.target = &closer;
+        log.clear();
+        closer.SendMessage(pal::WM_LBUTTONDOWN, 0, pal::MAKELPARAM(5, 5));
+        EXPECT_EQ(log, (std::vector<std::string>{"c click", "c still a window, hidden", "c destroy",
+                                                 "c ncdestroy"}));
+        EXPECT_FALSE(closer.IsWindow());
+    }
+}
+
 }  // namespace

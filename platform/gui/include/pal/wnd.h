@@ -20,7 +20,10 @@
 //
 // Lifetime: a CWnd needs a QApplication. Create makes the window (gives it its handle),
 // DestroyWindow ends it (WM_DESTROY, the child and owned windows, WM_NCDESTROY, then
-// PostNcDestroy) and leaves the C++ object, which can create a window again. Destroying the
+// PostNcDestroy) and leaves the C++ object, which can create a window again. A window destroyed
+// while a handler of it or of one of its descendants or owned windows is on the stack (a button
+// whose click closes its dialog) is hidden and marked at once, and really goes, with the same
+// messages, when the last of those handlers returns; until then it stays a window. Destroying the
 // object destroys its window first. Child CWnd objects are never deleted by their parent:
 // the code that made them owns them, usually as members; a window made with `new` that
 // should free itself deletes itself in PostNcDestroy, as in the framework.
@@ -191,6 +194,10 @@ public:
     BOOL IsChild(const CWnd* wnd) const;  // a descendant of this window
     // Child windows in z-order (the first is GW_CHILD).
     std::vector<CWnd*> ChildWindows() const;
+    // The dialog navigation's next tab item after `ctl` (the previous one with `previous`):
+    // visible, enabled tab-stop windows in z-order (top first), the descendants of a
+    // WS_EX_CONTROLPARENT child taking its place; the walk wraps. Null when there is none.
+    CWnd* GetNextDlgTabItem(CWnd* ctl, BOOL previous = FALSE) const;
 
     // --- subclass procedures ---
     // A procedure put in front of the window's own WindowProc, as a replaced window procedure
@@ -326,6 +333,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -335,6 +343,12 @@ private:
     friend BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 
     struct Tracking;
+    // Marks this window as having a handler on the thread's stack while it lives.
+    class HandlerScope;
+    // The destroy itself (DestroyWindow defers to it while the window is busy).
+    BOOL DestroyNow();
+    // Destroys the windows whose destroy waited, once no handler of theirs is on the stack.
+    static void RunPendingDestroys();
     enum class MouseKind { kPress, kRelease, kDoubleClick, kMove };
     // Runs the message after PreTranslateMessage of the window and its parents let it pass.
     LRESULT DeliverInput(UINT message, WPARAM wParam, LPARAM lParam, QPoint screen);
@@ -390,6 +404,7 @@ private:
     // default handling then leaves the window's state as it is.
     bool state_from_system_ = false;
     bool destroying_ = false;
+    bool destroy_pending_ = false;  // destroyed under a handler of its own: goes when it returns
     UINT nc_pressed_hit_ = 0;
     std::unique_ptr<Tracking> tracking_;
     // The window's own scroll bars (made on first use).

@@ -20,9 +20,9 @@
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "screen_fixture.h"
-#include "zelcontrol/scriptdialogs.h"
-#include "zelcontrol/scriptentry.h"
-#include "zelcontrol/scriptmodule.h"
+#include "../script/scriptdialogs.h"
+#include "../script/scriptentry.h"
+#include "../script/scriptmodule.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
 

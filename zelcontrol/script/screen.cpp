@@ -365,12 +365,15 @@ void buCScreen::OnDestroy() {
 }
 
 void buCScreen::PostNcDestroy() {
-    // The module goes with the window; the object stays until its last release.
-    if (m_dispatcher.Engine() != 0 && !ModuleName().empty())
-        br_RTEseUnloadModule(m_dispatcher.Engine(), ModuleName().c_str());
+    // The module goes with the window; the object stays until its last release. The module's
+    // Screen global may hold that last reference, so the unload comes last and nothing of this
+    // object is touched after it.
+    const HVDPRTE engine = m_dispatcher.Engine();
+    const std::string module = ModuleName();
     m_dispatcher.SetModule(0, {});
     m_bInitialized = false;
     CWnd::PostNcDestroy();
+    if (engine != 0 && !module.empty()) br_RTEseUnloadModule(engine, module.c_str());
 }
 
 void buCScreen::FireEvent(int code, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind) {

@@ -14,6 +14,7 @@
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptuic.h"
 #include "zelcore/zelcore.h"
+#include "zeldrawing/resource.h"
 #include "zelutil/syspath.h"
 
 namespace zelcontrol {
@@ -62,6 +63,9 @@ VDRunner::VDRunner() {
     SiteFromHandle(0);
     ControlFromScriptObject(nullptr);
     tbi_RemoveTBI(tbi_MakeTBI());
+    // So is the drawing library's resource cache: the screens the engine releases at the end
+    // give their fonts and brushes back to it.
+    ReleaseResource(nullptr);
     m_hEngine = br_RTECreate(2, 0, true);
     if (m_hEngine == 0) return;
     AttachLibraryScriptTypes(m_hEngine);

@@ -9,6 +9,7 @@
 #include "pal/dc.h"
 #include "pal/debug.h"
 #include "wexmain32/wexmain32.h"
+#include "zelLang/zelLang.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zelutil/coreutil.h"
@@ -239,7 +240,8 @@ void CMdiClient::OnPaint() {
     dc.SetTextColor(line);
     dc.SelectObject(zelGetCFont(1));
     pal::RECT label{rc.left + 4, rc.top + 4, rc.left + 80, rc.top + 24};
-    dc.DrawText("화면번호", &label, pal::DT_RIGHT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOCLIP);
+    dc.DrawText(EXLC(Cp949("화면번호")), &label,
+                pal::DT_RIGHT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOCLIP);
 }
 
 void CMdiClient::PaintHeader(pal::CDC& dc, const pal::RECT& rc, int list) {

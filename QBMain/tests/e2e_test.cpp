@@ -280,11 +280,10 @@ protected:
                                      fixtures_ + "/host_key.pem", "--port", std::to_string(port)});
         ASSERT_EQ(host_->Port(), port) << host_->Out();
     }
-    // The user answers the lost-connection question with No and confirms the close: the program
-    // ends, and the PC server after it.
+    // The user answers the lost-connection question with No: the program ends without the close
+    // question (there is no session to stay in), and the PC server after it.
     void AnswerTheQuestionAndEnd() {
         ASSERT_TRUE(Answer(7, 120s)) << Debug();  // IDNO
-        ASSERT_TRUE(Answer(1, 60s)) << Debug();
         ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
         EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart")
                       .value_or(9),
@@ -560,8 +559,6 @@ TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
     host_->Command("drop all");
     // "Do you want to excute Quillbarrow again?" Yes: restart mode 1.
     ASSERT_TRUE(Answer(6, 120s)) << Debug();  // IDYES
-    // The close confirmation: LOGOUT.
-    ASSERT_TRUE(Answer(1, 60s)) << Debug();
     ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
     ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
     // The launcher was started once, without switches (only this installation's count: other
@@ -608,6 +605,18 @@ TEST_F(MainProgramEndToEnd, TickersMoveAgainAfterTheHostDropsEveryLink) {
     EXPECT_EQ(host_->Count({"DROP"}), 2) << host_->Out();
     EXPECT_EQ(pal::FindWindow("#32770", nullptr), 0u);
     EXPECT_NE(Frame(), 0u);
+}
+
+// The PC server is killed under the program: the user is asked, and whatever the answer the
+// program ends; it never stays up without a server.
+TEST_F(MainProgramEndToEnd, APcServerKilledEndsTheProgramAfterTheQuestion) {
+    SignOnAndWaitForTheFrame();
+    const pal::DWORD server = qbstarter::FirstProcessByName("QBWexServer");
+    ASSERT_NE(server, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
+    pal::Process::Wait(server, 30000);
+    AnswerTheQuestionAndEnd();
+    EXPECT_NE(Debug().find("Quillbarrow SignOff done"), std::string::npos) << Debug();
 }
 
 // The host ends and starts again: it knows no session, refuses the reconnection with MID_WRONG,

@@ -416,7 +416,8 @@ void CReconnectDlg::OnPaint() {
     dc.FillSolidRect(&rc, pal::RGB(0xF7, 0xF5, 0xF3));
     dc.FillSolidRect(0, 0, rc.right, 100, pal::RGB(34, 177, 76));
     dc.SetBkMode(pal::TRANSPARENT);
-    dc.SelectObject(zelGetCFont(4));
+    // The framework's fonts read their texts in the Thai code page by default: these are Korean.
+    dc.SelectObject(zelGetCFontEx(4, 0, zeldrawing::FONT_CHARSET_HANGUL));
     struct Label {
         const char* text;
         pal::RECT rc;

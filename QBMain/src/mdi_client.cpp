@@ -238,7 +238,7 @@ void CMdiClient::OnPaint() {
     dc.Draw3dRect(&rc, line, line);
     dc.SetBkMode(pal::TRANSPARENT);
     dc.SetTextColor(line);
-    dc.SelectObject(zelGetCFont(1));
+    dc.SelectObject(zelGetCFontEx(1, 0, zeldrawing::FONT_CHARSET_HANGUL));  // a Korean label
     pal::RECT label{rc.left + 4, rc.top + 4, rc.left + 80, rc.top + 24};
     dc.DrawText(EXLC(Cp949("화면번호")), &label,
                 pal::DT_RIGHT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOCLIP);

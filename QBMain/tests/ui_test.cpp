@@ -277,7 +277,7 @@ TEST(Dialogs, TheChangeOfSignOnDrawsItsKoreanLabels) {
             pal::RECT all{0, 0, rc.width(), rc.height()};
             dc.FillSolidRect(&all, back);
             dc.SetBkMode(pal::TRANSPARENT);
-            dc.SelectObject(zelGetCFont(4));
+            dc.SelectObject(zelGetCFontEx(4, 0, zeldrawing::FONT_CHARSET_HANGUL));
             dc.DrawText(pal::ToCp949(l.text), &all, l.format | pal::DT_VCENTER | pal::DT_SINGLELINE);
         }
         EXPECT_FALSE(paltest::InkBounds(drawn, back).isEmpty());

@@ -325,6 +325,13 @@ void CMainFrame::InitialPlacement() {
     m_nWindowState = 1;
 }
 
+void CMainFrame::SavePlacement() {
+    // A maximised or minimised frame keeps the normal rectangle it had before.
+    pal::RECT rect = normal_;
+    if (m_nWindowState == 1 && !IsIconic()) GetWindowRect(&rect);
+    vdd_SetMainFrmRect(&rect);
+}
+
 pal::RECT CMainFrame::MaximisedRect() const {
     if (vdd_GetMaximizeToAllMonitors() == 1) {
         pal::RECT r = MonitorsRect();
@@ -574,6 +581,7 @@ void CMainFrame::SignOff() {
     if (signing_off_) return;
     signing_off_ = true;
     pal::OutputDebugString("Quillbarrow SignOff");
+    SavePlacement();
     if (void* module = pwctl_GetExternalModuleHandle("vdutility")) {
         if (auto fn = reinterpret_cast<void (*)(int)>(dlsym(module, "vdu_DestroyIDetailView"))) fn(1);
         if (auto fn = reinterpret_cast<VoidFn>(dlsym(module, "CLOSEALL_UTILITY_WEBDISPLAY_CONFIRM"))) fn();
@@ -614,6 +622,7 @@ void CMainFrame::SignOff() {
 void CMainFrame::SessionEnd() {
     if (signing_off_) return;
     signing_off_ = true;
+    SavePlacement();
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
     if (vdd_GetIsLastScreenSaveMode()) vds_SaveLastState(80);
     vds_End();

@@ -165,6 +165,41 @@ TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
         paltest::InkBounds(image, paltest::PixelAt(image, 1399, 599), QRect(130, 40, 482, 200)).isEmpty());
 }
 
+// The four lists fill the row whatever the client's width: at 1392 pixels they sit at their
+// own places; wider or narrower, they keep their proportions, 8 pixels apart, and the last one
+// ends at the right edge (a maximised frame leaves no empty strip, a smaller one cuts none off).
+TEST(Tickers, TheListsFillTheClientAfterEveryResize) {
+    paltest::GuiApp();
+    paltest::HostWindow host(2000, 700);
+    CMdiClient client;
+    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1392, 600},
+                                &host, 1));
+    const auto placed = [&](int id) {
+        pal::RECT rc;
+        client.List(id)->GetWindowRect(&rc);
+        client.ScreenToClient(&rc);
+        return rc;
+    };
+    struct Case {
+        int width;
+        int left[4];
+        int right[4];
+    };
+    for (const Case& c : {Case{1392, {0, 130, 620, 1110}, {122, 612, 1102, 1392}},
+                          Case{1920, {0, 177, 853, 1529}, {169, 845, 1521, 1920}},
+                          Case{1000, {0, 95, 447, 799}, {87, 439, 791, 1000}}}) {
+        SCOPED_TRACE(c.width);
+        client.MoveWindow(0, 0, c.width, 600);
+        for (int i = 0; i < 4; ++i) {
+            const pal::RECT rc = placed(CMdiClient::IDC_CODES + i);
+            EXPECT_EQ(rc.left, c.left[i]) << i;
+            EXPECT_EQ(rc.right, c.right[i]) << i;
+            EXPECT_EQ(rc.top, 40);
+            EXPECT_EQ(rc.bottom, 600);
+        }
+    }
+}
+
 // ---- dialogs --------------------------------------------------------------------------------
 
 // Answers every message box with OK and keeps its text.

@@ -532,6 +532,27 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
         << Debug();
     desk.Grab(shots, "desktop_07_unlocked");
 
+    // Maximised and restored by double clicks on the caption, then made smaller and moved through
+    // the window manager.
+    const qbdesktop::WindowGeometry normal = desk.Geometry(frame);
+    desk.DoubleClick(normal.x + 300, normal.y + 12);
+    ASSERT_TRUE(PumpUntil([&] { return desk.Geometry(frame).width >= 1600; }, 30s))
+        << desk.Geometry(frame).width;
+    desk.Grab(shots, "desktop_08_maximised");
+    desk.DoubleClick(normal.x + 300, 12);
+    ASSERT_TRUE(PumpUntil([&] { return desk.Geometry(frame).width == normal.width; }, 30s))
+        << desk.Geometry(frame).width;
+    EXPECT_EQ(desk.Geometry(frame).height, normal.height);
+    desk.Xdotool("windowsize --sync " + std::to_string(frame) + " 1100 700");
+    desk.Xdotool("windowmove --sync " + std::to_string(frame) + " 70 60");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const qbdesktop::WindowGeometry g = desk.Geometry(frame);
+            return g.width == 1100 && g.height == 700 && g.x == 70 && g.y == 60;
+        },
+        30s));
+    desk.Grab(shots, "desktop_09_resized");
+
     // Close by the caption's close button, then LOGOUT in the question.
     const qbdesktop::WindowGeometry now = desk.Geometry(frame);
     desk.Click(now.x + now.width - 23, now.y + 15);
@@ -549,6 +570,10 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
     desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
     ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
     ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+    // The frame's last size and place are kept for the next start.
+    EXPECT_NE(qbtest::ReadFile(trade_ + "/User/zoDori.ini").find("MainFrmRect=70,60,1170,760"),
+              std::string::npos)
+        << qbtest::ReadFile(trade_ + "/User/zoDori.ini");
 }
 
 TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {

@@ -121,6 +121,86 @@ TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {
     EXPECT_TRUE(fs::is_empty(folder));  // no folder named after an option
 }
 
+// The demo on a display: the launcher comes up and waits for the user, who signs on by clicking
+// and typing; the demo ends, with success, once the user has logged out.
+TEST(DemoOnADesktop, TheUserSignsOnAndTheDemoEndsWithTheProgram) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    const std::string shots = qbtest::TempDir();
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+    pal::SpawnOptions options;
+    options.extra_env = {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
+    const pal::DWORD demo =
+        pal::Process::Spawn(std::string(QBTEST_TRADE_DIR) + "/qbmain_demo", {shots + "/pictures"}, options);
+    ASSERT_NE(demo, 0u);
+    struct EndDemo {
+        pal::DWORD pid;
+        ~EndDemo() {
+            if (pal::Process::IsAlive(pid)) pal::Process::Kill(pid, SIGTERM);
+            pal::Process::Wait(pid, 30000);
+        }
+    } end_demo{demo};
+    const auto login = desk.WaitWindow("^Quillbarrow Launcher$", 180s);
+    ASSERT_TRUE(login);
+    const auto frame_up = [&] {
+        for (unsigned long w : desk.Windows("^Quillbarrow$"))
+            if (desk.Geometry(w).width > 600) return true;
+        return false;
+    };
+    // Nobody signs on by himself.
+    EXPECT_FALSE(PumpUntil(frame_up, 5s));
+    const qbdesktop::WindowGeometry lg = desk.Geometry(*login);
+    for (int attempt = 0; attempt < 4 && !frame_up(); ++attempt) {
+        desk.Xdotool("windowactivate --sync " + std::to_string(*login));
+        desk.Click(lg.x + 680, lg.y + 135);
+        PumpUntil([] { return false; }, 300ms);
+        desk.Type("demo");
+        desk.Click(lg.x + 680, lg.y + 167);
+        PumpUntil([] { return false; }, 300ms);
+        desk.Type("demo1234");
+        desk.Click(lg.x + 757, lg.y + 213);  // LOGIN
+        std::optional<unsigned long> refused;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk.Windows("^Quillbarrow$"))
+                    if (desk.Geometry(w).width < 400) refused = w;
+                return refused.has_value() || frame_up();
+            },
+            30s);
+        if (refused) {
+            desk.Xdotool("windowactivate --sync " + std::to_string(*refused));
+            desk.Key("Return");
+        }
+    }
+    ASSERT_TRUE(PumpUntil(frame_up, 120s));
+    unsigned long frame = 0;
+    for (unsigned long w : desk.Windows("^Quillbarrow$"))
+        if (desk.Geometry(w).width > 600) frame = w;
+    // The caption's close button, once the frame has finished its start (a click before that
+    // finds no button yet).
+    std::optional<unsigned long> question;
+    for (int attempt = 0; attempt < 6 && !question; ++attempt) {
+        PumpUntil([] { return false; }, 3s);
+        const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
+        desk.Click(fg.x + fg.width - 23, fg.y + 15);
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk.Windows("."))
+                    if (w != frame && desk.Geometry(w).width == 315) question = w;
+                return question.has_value();
+            },
+            10s);
+    }
+    ASSERT_TRUE(question);
+    desk.Grab(shots, "demo_desktop_question");
+    const qbdesktop::WindowGeometry qg = desk.Geometry(*question);
+    desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_EQ(pal::Process::Wait(demo, 120000), 0u);
+    EXPECT_EQ(pal::Process::ExitCode(demo).value_or(-1), 0);
+}
+
 class MainProgramEndToEnd : public testing::Test {
 protected:
     void SetUp() override {

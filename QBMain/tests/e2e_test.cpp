@@ -604,10 +604,10 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
         }
     ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^Screen Lock$").size() == 1; }, 30s));
     EXPECT_TRUE(desk.Iconic(frame));
-    // The right password opens it.
+    // The right password opens it, given with Return.
     desk.Click(ug.x + 150, ug.y + 89);
     desk.Type("secret1");
-    desk.Click(ug.x + 202, ug.y + 135);
+    desk.Key("Return");
     ASSERT_TRUE(PumpUntil([&] { return !desk.Iconic(frame) && desk.Windows("^Screen Lock$").empty(); }, 30s))
         << Debug();
     desk.Grab(shots, "desktop_07_unlocked");

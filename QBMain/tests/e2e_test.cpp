@@ -712,6 +712,19 @@ TEST_F(MainProgramEndToEnd, TickersMoveAgainAfterTheHostDropsEveryLink) {
     EXPECT_NE(Frame(), 0u);
 }
 
+// An ending signal while a modal dialog (the close question) is open ends the program all the
+// same, through the session-end road.
+TEST_F(MainProgramEndToEnd, AnEndingSignalEndsTheProgramThroughAModalDialog) {
+    SignOnAndWaitForTheFrame();
+    ASSERT_TRUE(pal::PostMessage(Frame(), 0x0112, 0xF060, 0));  // WM_SYSCOMMAND SC_CLOSE
+    ASSERT_TRUE(PumpUntil([&] { return pal::FindWindow("#32770", nullptr) != 0; }, 60s)) << Debug();
+    const pal::DWORD program = qbstarter::FirstProcessByName("QBMain");
+    ASSERT_NE(program, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program), SIGTERM), 0);
+    EXPECT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+    EXPECT_NE(Debug().find("Quillbarrow ExitInstance 2"), std::string::npos) << Debug();
+}
+
 // The PC server is killed under the program: the user is asked, and whatever the answer the
 // program ends; it never stays up without a server.
 TEST_F(MainProgramEndToEnd, APcServerKilledEndsTheProgramAfterTheQuestion) {

@@ -3,7 +3,9 @@
 // launcher sign a demo user on, and lets the main program run with its tickers. Pictures of the
 // login window and of the main frame go to the output folder (first argument, default
 // "./demo-pictures"); their paths are printed. Without a display everything runs offscreen and
-// the demo ends once the pictures are taken; with one it ends when the main program ends.
+// the demo ends once the pictures are taken. With one, the user drives it: the launcher comes up
+// as on any start, the user signs on, and the demo ends when the launcher and the main program
+// have ended.
 
 #include <sys/stat.h>
 
@@ -198,6 +200,44 @@ int Demo(const std::string& out) {
     std::printf("qbmain_demo: local host on 127.0.0.1:%d, download server on 127.0.0.1:%d\n", host.Port(),
                 http.port());
 
+    const std::string log = root + "/qbmain.log";
+    setenv("QB_DEBUG_OUTPUT", log.c_str(), 1);
+    const auto saw = [&](const std::string& text) { return Read(log).find(text) != std::string::npos; };
+    pal::SpawnOptions options;
+    options.working_dir = trade;
+    const bool has_display = std::getenv("QT_QPA_PLATFORM") == nullptr ||
+                             std::string(std::getenv("QT_QPA_PLATFORM")) != "offscreen";
+    if (has_display) {
+        // On a display the user drives the system: the launcher comes up as on any start and the
+        // user signs on; the tickers run once the main program is up.
+        if (pal::Process::Spawn(trade + "/QBStarter", {}, options) == 0) {
+            std::fprintf(stderr, "qbmain_demo: the launcher did not start\n");
+            return 1;
+        }
+        std::printf(
+            "qbmain_demo: sign on as \"demo\" with the password \"demo1234\"; the demo ends when the "
+            "launcher and the main program have ended\n");
+        std::fflush(stdout);
+        bool ticking = false;
+        PumpUntil(
+            [&] {
+                if (!ticking && saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*")) {
+                    host.Command("publish stcr.KRX.005930.T");
+                    host.Command("publish ixcr.KRX.0001.I");
+                    ticking = true;
+                }
+                return qbstarter::FirstProcessByName("QBStarter") == 0 &&
+                       qbstarter::FirstProcessByName("QBMain") == 0;
+            },
+            std::chrono::hours(8));
+        for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
+            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
+                pal::Process::Kill(pid);
+                pal::Process::Wait(pid, 5000);
+            }
+        return 0;
+    }
+
     fs::create_directories(out);
     // The login window as the launcher shows it.
     {
@@ -216,13 +256,9 @@ int Demo(const std::string& out) {
         }
     }
 
-    const std::string log = root + "/qbmain.log";
-    setenv("QB_DEBUG_OUTPUT", log.c_str(), 1);
     const std::string password = pal::RuntimeDir() + "/demo.pwd";
     Write(password, "demo1234");
     ::chmod(password.c_str(), 0600);
-    pal::SpawnOptions options;
-    options.working_dir = trade;
     if (pal::Process::Spawn(trade + "/QBStarter", {"/id:demo", "/pwdfile:" + password, "/autostart"},
                             options) == 0) {
         std::fprintf(stderr, "qbmain_demo: the launcher did not start\n");
@@ -230,7 +266,6 @@ int Demo(const std::string& out) {
     }
     std::printf("qbmain_demo: the launcher signs the demo user on...\n");
     std::fflush(stdout);
-    const auto saw = [&](const std::string& text) { return Read(log).find(text) != std::string::npos; };
     if (!PumpUntil([&] { return saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*"); },
                    180s)) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
@@ -259,13 +294,6 @@ int Demo(const std::string& out) {
         std::printf("main frame: %s\n", path.c_str());
     }
     std::fflush(stdout);
-    const bool has_display = std::getenv("QT_QPA_PLATFORM") == nullptr ||
-                             std::string(std::getenv("QT_QPA_PLATFORM")) != "offscreen";
-    if (has_display) {
-        std::printf("qbmain_demo: close the main program to end the demo\n");
-        std::fflush(stdout);
-        PumpUntil([] { return qbstarter::FirstProcessByName("QBMain") == 0; }, std::chrono::hours(8));
-    }
     for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
         while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
             pal::Process::Kill(pid);

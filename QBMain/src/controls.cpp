@@ -132,10 +132,50 @@ void ncButton::SetColors(std::uint32_t text, std::uint32_t hover) {
     Invalidate(pal::FALSE);
 }
 
+void ncButton::SetFaces(pal::COLORREF backdrop, std::uint32_t normal, std::uint32_t pressed,
+                        std::uint32_t hover, bool cross) {
+    flat_ = true;
+    cross_ = cross;
+    backdrop_ = backdrop;
+    faces_[0] = normal;
+    faces_[1] = pressed;
+    faces_[2] = hover;
+    Invalidate(pal::FALSE);
+}
+
+void ncButton::PaintFlat(pal::CDC& dc, const pal::RECT& rc) {
+    const bool enabled = IsWindowEnabled();
+    dc.FillSolidRect(&rc, backdrop_);
+    const std::uint32_t face = !enabled ? 0xFFB4B4B4u : pressed_ ? faces_[1] : hover_ ? faces_[2] : faces_[0];
+    if ((face >> 24) != 0) dc.FillSolidRect(&rc, FromArgb(face));
+    const pal::COLORREF ink =
+        !enabled ? pal::RGB(0x78, 0x78, 0x78) : FromArgb(hover_ ? hover_color_ : text_color_);
+    if (cross_) {
+        const int w = rc.right - rc.left, h = rc.bottom - rc.top, arm = std::min(w, h) / 4;
+        const int cx = rc.left + w / 2, cy = rc.top + h / 2;
+        pal::CPen pen(pal::PS_SOLID, 2, ink);
+        pal::CPen* old = dc.SelectObject(&pen);
+        dc.MoveTo(cx - arm, cy - arm);
+        dc.LineTo(cx + arm, cy + arm);
+        dc.MoveTo(cx + arm, cy - arm);
+        dc.LineTo(cx - arm, cy + arm);
+        dc.SelectObject(old);
+    }
+    dc.SetBkMode(pal::TRANSPARENT);
+    dc.SelectObject(BoldFont(9));
+    dc.SetTextColor(ink);
+    pal::RECT text_rc = rc;
+    dc.DrawText(GetWindowText(), &text_rc, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
+}
+
 void ncButton::OnPaint() {
     pal::CPaintDC dc(this);
     pal::RECT rc;
     GetClientRect(&rc);
+    if (flat_) {
+        PaintFlat(dc, rc);
+        return;
+    }
     const bool enabled = IsWindowEnabled();
     dc.FillSolidRect(&rc, pal::RGB(255, 255, 255));
     if (pressed_) {

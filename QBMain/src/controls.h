@@ -41,6 +41,10 @@ public:
     // ARGB colours of the text at rest and hovered.
     void SetColors(std::uint32_t text, std::uint32_t hover);
     void SetDefault(bool is_default) { default_ = is_default; }
+    // A flat picture button: the colour of the parent under it, then a face of its own for each
+    // state (ARGB: normal, pressed, hover); `cross` draws a close mark in the text colour.
+    void SetFaces(pal::COLORREF backdrop, std::uint32_t normal, std::uint32_t pressed, std::uint32_t hover,
+                  bool cross = false);
     bool IsHovering() const { return hover_; }
     std::uint32_t TextColor() const { return text_color_; }
 
@@ -53,7 +57,13 @@ protected:
     pal::LRESULT DefWindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:
+    void PaintFlat(pal::CDC& dc, const pal::RECT& rc);
+
     int images_[3] = {};
+    bool flat_ = false;
+    bool cross_ = false;
+    pal::COLORREF backdrop_ = 0;
+    std::uint32_t faces_[3] = {};
     std::uint32_t text_color_ = 0xFF323232;
     std::uint32_t hover_color_ = 0xFF323232;
     bool pressed_ = false;

@@ -16,6 +16,7 @@
 #include "zelManage/preference.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
+#include "zeldrawing/font.h"
 #include "zelutil/syspath.h"
 
 namespace qbmain {
@@ -23,6 +24,8 @@ namespace qbmain {
 namespace {
 
 constexpr pal::COLORREF kDialogBack = pal::RGB(0xEF, 0xEF, 0xEF);
+constexpr pal::COLORREF kQuitBand = pal::RGB(0x2B, 0x2F, 0x36);
+constexpr pal::COLORREF kQuitHeader = pal::RGB(34, 177, 76);
 
 void Centre(pal::CWnd& wnd) {
     pal::RECT rc;
@@ -176,17 +179,23 @@ CCloseConfirmDlg::CCloseConfirmDlg() {
 pal::BOOL CCloseConfirmDlg::OnInitDialog() {
     MoveWindow(0, 0, 315, 340);
     Centre(*this);
+    // The buttons sit on the dark lower band; each draws that band under its face.
     switch_.Create("SWITCH ACCOUNT", {48, 230, 48 + 219, 255}, this, IDC_SWITCH);
     switch_.SetImages(8041, 8043, 8042);
     switch_.SetColors(0xFFFFFFFF, 0xFF1497F5);
+    switch_.SetFaces(kQuitBand, 0xFF1497F5, 0xFF0B6FB8, 0xFFFFFFFF);
     cancel_.Create("CANCEL", {48, 265, 48 + 219, 290}, this, pal::IDCANCEL);
     cancel_.SetImages(8044, 8046, 8045);
     cancel_.SetColors(0xFF323232, 0xFFFFFFFF);
+    cancel_.SetFaces(kQuitBand, 0xFFE6E6E6, 0xFF3C3C3C, 0xFF5A5A5A);
     logout_.Create("LOGOUT", {48, 300, 48 + 219, 325}, this, pal::IDOK);
     logout_.SetImages(8047, 8049, 8048);
     logout_.SetColors(0xFFFFFFFF, 0xFFB41560);
+    logout_.SetFaces(kQuitBand, 0xFFB41560, 0xFF8A0F48, 0xFFFFFFFF);
     close_.Create("", {285, 0, 315, 30}, this, IDC_CLOSEBOX);
     close_.SetImages(8038, 8039, 8040);
+    close_.SetColors(0xFFFFFFFF, 0xFFFFFFFF);
+    close_.SetFaces(kQuitHeader, 0, 0xFF1A8A3B, 0xFF1A8A3B, true);
     pal::Registry::SetDword(pal::HKEY_CURRENT_USER, OptionsKey(), "RunStarter", 0);
     return pal::TRUE;
 }
@@ -209,10 +218,14 @@ void CCloseConfirmDlg::OnPaint() {
     pal::CPaintDC dc(this);
     pal::RECT rc;
     GetClientRect(&rc);
-    // The background: a dark band over the brand colour.
-    dc.FillSolidRect(&rc, pal::RGB(0x2B, 0x2F, 0x36));
-    dc.FillSolidRect(0, 0, rc.right, 150, pal::RGB(34, 177, 76));
+    // The background: a dark band under the brand colour's header, which names the product.
+    dc.FillSolidRect(&rc, kQuitBand);
+    dc.FillSolidRect(0, 0, rc.right, 150, kQuitHeader);
     dc.SetBkMode(pal::TRANSPARENT);
+    dc.SetTextColor(pal::RGB(255, 255, 255));
+    dc.SelectObject(BoldFont(16));
+    pal::RECT header{0, 40, rc.right, 100};
+    dc.DrawText(zelGetProductName(), &header, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
     dc.SelectObject(BoldFont(9));
     dc.SetTextColor(pal::RGB(255, 255, 255));
     pal::RECT band{0, 170, rc.right, 192};
@@ -277,11 +290,11 @@ void CReconnectDlg::EnableInputs(bool enable) {
 }
 
 void CReconnectDlg::OnOK() {
-    const char* title = EXLC("정보");
+    const char* title = EXLC(Cp949("정보"));
     const std::string id = id_.GetWindowText(), pw = pw_.GetWindowText();
     last_message.clear();
     if (id.size() < 4) {
-        last_message = EXLC("통신ID를 4자리 이상 입력해 주십시오!");
+        last_message = EXLC(Cp949("통신ID를 4자리 이상 입력해 주십시오!"));
         pal::MessageBox(m_hWnd, last_message.c_str(), title, pal::MB_OK);
         id_.SetFocus();
         id_.SetSel(0, -1);
@@ -293,12 +306,13 @@ void CReconnectDlg::OnOK() {
         return;
     }
     if (pw.size() < 4) {
-        last_message = EXLC("통신비밀번호를 4자리 이상 입력해 주십시오!");
+        last_message = EXLC(Cp949("통신비밀번호를 4자리 이상 입력해 주십시오!"));
         pal::MessageBox(m_hWnd, last_message.c_str(), title, pal::MB_OK);
         pw_.SetFocus();
         return;
     }
-    if (pal::MessageBox(m_hWnd, EXLC("새 계좌정보로 접속합니다."), title, pal::MB_OKCANCEL) != pal::IDOK)
+    if (pal::MessageBox(m_hWnd, EXLC(Cp949("새 계좌정보로 접속합니다.")), title, pal::MB_OKCANCEL) !=
+        pal::IDOK)
         return;
     EnableInputs(false);
 
@@ -347,7 +361,7 @@ void CReconnectDlg::OnReply(int request, int map_id) {
     // The host refused the sign-off: the session stands; say so and let the user try again.
     if ((static_cast<unsigned>(flags) & 0x20000000u) != 0) {
         last_message = "Sign-Off Failed";
-        pal::MessageBox(m_hWnd, last_message.c_str(), EXLC("정보"), pal::MB_OK);
+        pal::MessageBox(m_hWnd, last_message.c_str(), EXLC(Cp949("정보")), pal::MB_OK);
         EnableInputs(true);
         return;
     }
@@ -402,6 +416,8 @@ void CReconnectDlg::OnPaint() {
     dc.FillSolidRect(&rc, pal::RGB(0xF7, 0xF5, 0xF3));
     dc.FillSolidRect(0, 0, rc.right, 100, pal::RGB(34, 177, 76));
     dc.SetBkMode(pal::TRANSPARENT);
+    // The framework's fonts read their texts in the Thai code page by default: these are Korean.
+    dc.SelectObject(zelGetCFontEx(4, 0, zeldrawing::FONT_CHARSET_HANGUL));
     struct Label {
         const char* text;
         pal::RECT rc;
@@ -412,7 +428,7 @@ void CReconnectDlg::OnPaint() {
                             {"계좌 비밀번호", {80, 202, 182, 232}, pal::DT_RIGHT},
                             {"계좌 비밀번호 자동입력 사용", {218, 242, 400, 259}, pal::DT_LEFT}};
     for (Label l : labels)
-        dc.DrawText(EXLC(l.text), &l.rc, l.format | pal::DT_VCENTER | pal::DT_SINGLELINE);
+        dc.DrawText(EXLC(Cp949(l.text)), &l.rc, l.format | pal::DT_VCENTER | pal::DT_SINGLELINE);
 }
 
 // ---- the transfer of settings ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "pal/debug.h"
 #include "pal/end_signals.h"
 #include "pal/file_util.h"
+#include "pal/message.h"
 #include "pal/text.h"
 #include "pim_app.h"
 
@@ -52,10 +53,12 @@ int main(int argc, char** argv) {
     int code = 0;
     if (pim.InitInstance()) {
         // The end of the desktop session: Qt's session signal or an ending signal (SIGTERM, SIGINT,
-        // SIGHUP) take the session-end road.
+        // SIGHUP) take the session-end road. The quit message ends any modal loop that runs (a
+        // dialog open at the time) as well as the program's own.
         auto end_session = [&pim] {
             if (qbmain::CMainFrame* frame = pim.MainFrame())
                 frame->SendMessage(0x0011);  // WM_QUERYENDSESSION
+            pal::PostQuitMessage(0);
             QApplication::quit();
         };
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

@@ -126,7 +126,8 @@ int mtBaseComm::Subscribe(int kind) {
             m_nTerminateSb = WexSbExt(m_hFrameWnd, subject, 0, 0);
             if (m_nTerminateSb < 10) {
                 char text[200];
-                std::snprintf(text, sizeof text, EXLC("System 변경 탐지용 Sb 설치 오류. WexSb Error=[%d] "),
+                std::snprintf(text, sizeof text,
+                              EXLC(Cp949("System 변경 탐지용 Sb 설치 오류. WexSb Error=[%d] ")),
                               m_nTerminateSb);
                 Box(text, pal::MB_OK);
             }
@@ -324,6 +325,13 @@ void CMainFrame::InitialPlacement() {
     m_nWindowState = 1;
 }
 
+void CMainFrame::SavePlacement() {
+    // A maximised or minimised frame keeps the normal rectangle it had before.
+    pal::RECT rect = normal_;
+    if (m_nWindowState == 1 && !IsIconic()) GetWindowRect(&rect);
+    vdd_SetMainFrmRect(&rect);
+}
+
 pal::RECT CMainFrame::MaximisedRect() const {
     if (vdd_GetMaximizeToAllMonitors() == 1) {
         pal::RECT r = MonitorsRect();
@@ -409,7 +417,7 @@ void CMainFrame::OnNcLButtonUp(pal::UINT hit, pal::CPoint p) {
     const bool was = close_state_ == 2;
     SetCloseState(hit == pal::HTCLOSE ? 1 : 0);
     if (was && hit == pal::HTCLOSE) {
-        zelmng_ScreenTrace(m_hWnd, 4, 14, "종료");
+        zelmng_ScreenTrace(m_hWnd, 4, 14, Cp949("종료"));
         PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
         return;
     }
@@ -545,11 +553,15 @@ void CMainFrame::CloseRoad() {
         SignOff();
         return;
     }
-    vdd_SetESCKeyEnable(0);
-    CCloseConfirmDlg confirm;
-    const auto answer = confirm.DoModal();
-    vdd_SetESCKeyEnable(1);
-    if (answer != pal::IDOK) return;
+    // Once the link to the PC server is lost the user has answered the lost-connection question
+    // and there is no session left to stay in: the road goes on without the close question.
+    if (!m_bConnectionLost) {
+        vdd_SetESCKeyEnable(0);
+        CCloseConfirmDlg confirm;
+        const auto answer = confirm.DoModal();
+        vdd_SetESCKeyEnable(1);
+        if (answer != pal::IDOK) return;
+    }
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
     if (vdd_GetIsLastScreenSaveMode() && !m_bConnectionLost) {
         Subscribe(3);
@@ -569,6 +581,7 @@ void CMainFrame::SignOff() {
     if (signing_off_) return;
     signing_off_ = true;
     pal::OutputDebugString("Quillbarrow SignOff");
+    SavePlacement();
     if (void* module = pwctl_GetExternalModuleHandle("vdutility")) {
         if (auto fn = reinterpret_cast<void (*)(int)>(dlsym(module, "vdu_DestroyIDetailView"))) fn(1);
         if (auto fn = reinterpret_cast<VoidFn>(dlsym(module, "CLOSEALL_UTILITY_WEBDISPLAY_CONFIRM"))) fn();
@@ -609,6 +622,7 @@ void CMainFrame::SignOff() {
 void CMainFrame::SessionEnd() {
     if (signing_off_) return;
     signing_off_ = true;
+    SavePlacement();
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
     if (vdd_GetIsLastScreenSaveMode()) vds_SaveLastState(80);
     vds_End();
@@ -784,7 +798,7 @@ void CMainFrame::OnPublication(int id, pal::LPARAM record) {
 // ---- commands -----------------------------------------------------------------------------
 
 void CMainFrame::ChangeSignOn() {
-    zelmng_NormalTrace(0, 1, 2, "사인온변경");
+    zelmng_NormalTrace(0, 1, 2, Cp949("사인온변경"));
     CReconnectDlg dialog;
     dialog.DoModal();
     if (dialog.SignedOff()) {
@@ -946,7 +960,8 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             return 0;
         case WM_ENV_DIRTY:
             if ((lParam & 0x80) != 0 && vdd_GetEnvDirtyFlag() &&
-                Box(EXLC("시스템을 재기동하여야 변경된 환경이 반영될 수 있습니다.\n 재기동하시겠습니까?"),
+                Box(EXLC(Cp949(
+                        "시스템을 재기동하여야 변경된 환경이 반영될 수 있습니다.\n 재기동하시겠습니까?")),
                     pal::MB_OKCANCEL) == pal::IDOK)
                 ChangeSignOn();
             return 0;

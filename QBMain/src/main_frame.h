@@ -89,6 +89,8 @@ public:
     bool IdleLockActive() const { return idle_.Active(); }
     // Takes the stored placement (hidden) and shows the frame.
     void InitialPlacement();
+    // Keeps the normal rectangle for the next start.
+    void SavePlacement();
 
     wbscreenmgr::IScreenManager* ScreenManager() const { return manager_.get(); }
     CMdiClient& MdiClient() { return client_; }

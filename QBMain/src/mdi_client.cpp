@@ -3,12 +3,15 @@
 #include "mdi_client.h"
 #include "internal.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "pal/dc.h"
 #include "pal/debug.h"
 #include "wexmain32/wexmain32.h"
+#include "zelLang/zelLang.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zelutil/coreutil.h"
@@ -210,13 +213,22 @@ void CMdiClient::Layout() {
     pal::RECT rc;
     GetClientRect(&rc);
     if (number_) number_->MoveWindow(rc.left + 82, rc.top + 4, 42, 20);
-    const int x[4] = {0, 130, 620, 1110}, w[4] = {122, 482, 482, 282};
-    for (std::size_t i = 0; i < lists_.size(); ++i)
+    // The four lists in a row, 8 pixels apart, at 122, 482, 482 and 282 pixels on a client of
+    // 1392; any other width shares the room in the same proportions and the last list reaches
+    // the right edge.
+    constexpr int kWidths[4] = {122, 482, 482, 282}, kGap = 8, kDesign = 122 + 482 + 482 + 282;
+    const int room = std::max(0, static_cast<int>(rc.right - rc.left) - 3 * kGap);
+    int x = rc.left;
+    for (std::size_t i = 0; i < lists_.size(); ++i) {
+        const int w = i + 1 < lists_.size()
+                          ? static_cast<int>(std::lround(double(kWidths[i]) * room / kDesign))
+                          : std::max(0, static_cast<int>(rc.right) - x);
         if (lists_[i] != nullptr) {
-            lists_[i]->MoveWindow(x[i], rc.top + 40, w[i],
-                                  std::max(0, static_cast<int>(rc.bottom - rc.top - 40)));
+            lists_[i]->MoveWindow(x, rc.top + 40, w, std::max(0, static_cast<int>(rc.bottom - rc.top - 40)));
             lists_[i]->RecalcColumnWidths(pal::TRUE);
         }
+        x += w + kGap;
+    }
 }
 
 void CMdiClient::OnSize(pal::UINT type, int cx, int cy) {
@@ -237,9 +249,10 @@ void CMdiClient::OnPaint() {
     dc.Draw3dRect(&rc, line, line);
     dc.SetBkMode(pal::TRANSPARENT);
     dc.SetTextColor(line);
-    dc.SelectObject(zelGetCFont(1));
+    dc.SelectObject(zelGetCFontEx(1, 0, zeldrawing::FONT_CHARSET_HANGUL));  // a Korean label
     pal::RECT label{rc.left + 4, rc.top + 4, rc.left + 80, rc.top + 24};
-    dc.DrawText("화면번호", &label, pal::DT_RIGHT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOCLIP);
+    dc.DrawText(EXLC(Cp949("화면번호")), &label,
+                pal::DT_RIGHT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOCLIP);
 }
 
 void CMdiClient::PaintHeader(pal::CDC& dc, const pal::RECT& rc, int list) {

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "dialogs.h"
+#include "internal.h"
 #include "main_frame.h"
 #include "pal/com.h"
 #include "pal/debug.h"
@@ -99,7 +100,7 @@ bool CPimApp::InitInstance() {
     key.clear();
 
     CWexConnectDlg connect;
-    if (connect.DoModal() != pal::IDOK) return Fail("VADRO ERROR : 통신 연결 실패");
+    if (connect.DoModal() != pal::IDOK) return Fail(Cp949("VADRO ERROR : 통신 연결 실패"));
 
     if (jxcfg::IPreference* pref = mcfg_GetIPreference()) {
         pref->Init();
@@ -205,7 +206,7 @@ pal::HRESULT CPimApp::QueryInterface(int id, void** out) {
 }
 
 zelcore::IZelScreen* CPimApp::InvokeScreen(HCRECTX) {
-    pal::MessageBox(0, "[개발중 메시지]\n\n요기는 왜 들어왔을까나... CPimApp::InvokeScreen",
+    pal::MessageBox(0, Cp949("[개발중 메시지]\n\n요기는 왜 들어왔을까나... CPimApp::InvokeScreen"),
                     zelGetProductName(), pal::MB_OK);
     return nullptr;
 }

@@ -121,6 +121,86 @@ TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {
     EXPECT_TRUE(fs::is_empty(folder));  // no folder named after an option
 }
 
+// The demo on a display: the launcher comes up and waits for the user, who signs on by clicking
+// and typing; the demo ends, with success, once the user has logged out.
+TEST(DemoOnADesktop, TheUserSignsOnAndTheDemoEndsWithTheProgram) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    const std::string shots = qbtest::TempDir();
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+    pal::SpawnOptions options;
+    options.extra_env = {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
+    const pal::DWORD demo =
+        pal::Process::Spawn(std::string(QBTEST_TRADE_DIR) + "/qbmain_demo", {shots + "/pictures"}, options);
+    ASSERT_NE(demo, 0u);
+    struct EndDemo {
+        pal::DWORD pid;
+        ~EndDemo() {
+            if (pal::Process::IsAlive(pid)) pal::Process::Kill(pid, SIGTERM);
+            pal::Process::Wait(pid, 30000);
+        }
+    } end_demo{demo};
+    const auto login = desk.WaitWindow("^Quillbarrow Launcher$", 180s);
+    ASSERT_TRUE(login);
+    const auto frame_up = [&] {
+        for (unsigned long w : desk.Windows("^Quillbarrow$"))
+            if (desk.Geometry(w).width > 600) return true;
+        return false;
+    };
+    // Nobody signs on by himself.
+    EXPECT_FALSE(PumpUntil(frame_up, 5s));
+    const qbdesktop::WindowGeometry lg = desk.Geometry(*login);
+    for (int attempt = 0; attempt < 4 && !frame_up(); ++attempt) {
+        desk.Xdotool("windowactivate --sync " + std::to_string(*login));
+        desk.Click(lg.x + 680, lg.y + 135);
+        PumpUntil([] { return false; }, 300ms);
+        desk.Type("demo");
+        desk.Click(lg.x + 680, lg.y + 167);
+        PumpUntil([] { return false; }, 300ms);
+        desk.Type("demo1234");
+        desk.Click(lg.x + 757, lg.y + 213);  // LOGIN
+        std::optional<unsigned long> refused;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk.Windows("^Quillbarrow$"))
+                    if (desk.Geometry(w).width < 400) refused = w;
+                return refused.has_value() || frame_up();
+            },
+            30s);
+        if (refused) {
+            desk.Xdotool("windowactivate --sync " + std::to_string(*refused));
+            desk.Key("Return");
+        }
+    }
+    ASSERT_TRUE(PumpUntil(frame_up, 120s));
+    unsigned long frame = 0;
+    for (unsigned long w : desk.Windows("^Quillbarrow$"))
+        if (desk.Geometry(w).width > 600) frame = w;
+    // The caption's close button, once the frame has finished its start (a click before that
+    // finds no button yet).
+    std::optional<unsigned long> question;
+    for (int attempt = 0; attempt < 6 && !question; ++attempt) {
+        PumpUntil([] { return false; }, 3s);
+        const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
+        desk.Click(fg.x + fg.width - 23, fg.y + 15);
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk.Windows("."))
+                    if (w != frame && desk.Geometry(w).width == 315) question = w;
+                return question.has_value();
+            },
+            10s);
+    }
+    ASSERT_TRUE(question);
+    desk.Grab(shots, "demo_desktop_question");
+    const qbdesktop::WindowGeometry qg = desk.Geometry(*question);
+    desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_EQ(pal::Process::Wait(demo, 120000), 0u);
+    EXPECT_EQ(pal::Process::ExitCode(demo).value_or(-1), 0);
+}
+
 class MainProgramEndToEnd : public testing::Test {
 protected:
     void SetUp() override {
@@ -280,11 +360,10 @@ protected:
                                      fixtures_ + "/host_key.pem", "--port", std::to_string(port)});
         ASSERT_EQ(host_->Port(), port) << host_->Out();
     }
-    // The user answers the lost-connection question with No and confirms the close: the program
-    // ends, and the PC server after it.
+    // The user answers the lost-connection question with No: the program ends without the close
+    // question (there is no session to stay in), and the PC server after it.
     void AnswerTheQuestionAndEnd() {
         ASSERT_TRUE(Answer(7, 120s)) << Debug();  // IDNO
-        ASSERT_TRUE(Answer(1, 60s)) << Debug();
         ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
         EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Restart")
                       .value_or(9),
@@ -525,13 +604,34 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
         }
     ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^Screen Lock$").size() == 1; }, 30s));
     EXPECT_TRUE(desk.Iconic(frame));
-    // The right password opens it.
+    // The right password opens it, given with Return.
     desk.Click(ug.x + 150, ug.y + 89);
     desk.Type("secret1");
-    desk.Click(ug.x + 202, ug.y + 135);
+    desk.Key("Return");
     ASSERT_TRUE(PumpUntil([&] { return !desk.Iconic(frame) && desk.Windows("^Screen Lock$").empty(); }, 30s))
         << Debug();
     desk.Grab(shots, "desktop_07_unlocked");
+
+    // Maximised and restored by double clicks on the caption, then made smaller and moved through
+    // the window manager.
+    const qbdesktop::WindowGeometry normal = desk.Geometry(frame);
+    desk.DoubleClick(normal.x + 300, normal.y + 12);
+    ASSERT_TRUE(PumpUntil([&] { return desk.Geometry(frame).width >= 1600; }, 30s))
+        << desk.Geometry(frame).width;
+    desk.Grab(shots, "desktop_08_maximised");
+    desk.DoubleClick(normal.x + 300, 12);
+    ASSERT_TRUE(PumpUntil([&] { return desk.Geometry(frame).width == normal.width; }, 30s))
+        << desk.Geometry(frame).width;
+    EXPECT_EQ(desk.Geometry(frame).height, normal.height);
+    desk.Xdotool("windowsize --sync " + std::to_string(frame) + " 1100 700");
+    desk.Xdotool("windowmove --sync " + std::to_string(frame) + " 70 60");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const qbdesktop::WindowGeometry g = desk.Geometry(frame);
+            return g.width == 1100 && g.height == 700 && g.x == 70 && g.y == 60;
+        },
+        30s));
+    desk.Grab(shots, "desktop_09_resized");
 
     // Close by the caption's close button, then LOGOUT in the question.
     const qbdesktop::WindowGeometry now = desk.Geometry(frame);
@@ -550,6 +650,10 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
     desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
     ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
     ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+    // The frame's last size and place are kept for the next start.
+    EXPECT_NE(qbtest::ReadFile(trade_ + "/User/zoDori.ini").find("MainFrmRect=70,60,1170,760"),
+              std::string::npos)
+        << qbtest::ReadFile(trade_ + "/User/zoDori.ini");
 }
 
 TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
@@ -560,8 +664,6 @@ TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {
     host_->Command("drop all");
     // "Do you want to excute Quillbarrow again?" Yes: restart mode 1.
     ASSERT_TRUE(Answer(6, 120s)) << Debug();  // IDYES
-    // The close confirmation: LOGOUT.
-    ASSERT_TRUE(Answer(1, 60s)) << Debug();
     ASSERT_TRUE(WaitDebug("Quillbarrow SignOff done", 120s)) << Debug();
     ASSERT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
     // The launcher was started once, without switches (only this installation's count: other
@@ -608,6 +710,31 @@ TEST_F(MainProgramEndToEnd, TickersMoveAgainAfterTheHostDropsEveryLink) {
     EXPECT_EQ(host_->Count({"DROP"}), 2) << host_->Out();
     EXPECT_EQ(pal::FindWindow("#32770", nullptr), 0u);
     EXPECT_NE(Frame(), 0u);
+}
+
+// An ending signal while a modal dialog (the close question) is open ends the program all the
+// same, through the session-end road.
+TEST_F(MainProgramEndToEnd, AnEndingSignalEndsTheProgramThroughAModalDialog) {
+    SignOnAndWaitForTheFrame();
+    ASSERT_TRUE(pal::PostMessage(Frame(), 0x0112, 0xF060, 0));  // WM_SYSCOMMAND SC_CLOSE
+    ASSERT_TRUE(PumpUntil([&] { return pal::FindWindow("#32770", nullptr) != 0; }, 60s)) << Debug();
+    const pal::DWORD program = qbstarter::FirstProcessByName("QBMain");
+    ASSERT_NE(program, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program), SIGTERM), 0);
+    EXPECT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBMain") == 0; }, 60s)) << Debug();
+    EXPECT_NE(Debug().find("Quillbarrow ExitInstance 2"), std::string::npos) << Debug();
+}
+
+// The PC server is killed under the program: the user is asked, and whatever the answer the
+// program ends; it never stays up without a server.
+TEST_F(MainProgramEndToEnd, APcServerKilledEndsTheProgramAfterTheQuestion) {
+    SignOnAndWaitForTheFrame();
+    const pal::DWORD server = qbstarter::FirstProcessByName("QBWexServer");
+    ASSERT_NE(server, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(server), SIGKILL), 0);
+    pal::Process::Wait(server, 30000);
+    AnswerTheQuestionAndEnd();
+    EXPECT_NE(Debug().find("Quillbarrow SignOff done"), std::string::npos) << Debug();
 }
 
 // The host ends and starts again: it knows no session, refuses the reconnection with MID_WRONG,

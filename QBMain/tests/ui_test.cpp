@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -19,8 +20,10 @@
 #include "dialogs.h"
 #include "main_frame.h"
 #include "mdi_client.h"
+#include "pal/dc.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
+#include "pal/text.h"
 #include "pal/timer.h"
 #include "paltest/guitest.h"
 #include "pim_app.h"
@@ -29,6 +32,7 @@
 #include "wexmain32/wexmain32.h"
 #include "zelManage/preference.h"
 #include "zeldata/zeldata.h"
+#include "zeldrawing/font.h"
 #include "zodori.h"
 
 namespace {
@@ -161,6 +165,41 @@ TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
         paltest::InkBounds(image, paltest::PixelAt(image, 1399, 599), QRect(130, 40, 482, 200)).isEmpty());
 }
 
+// The four lists fill the row whatever the client's width: at 1392 pixels they sit at their
+// own places; wider or narrower, they keep their proportions, 8 pixels apart, and the last one
+// ends at the right edge (a maximised frame leaves no empty strip, a smaller one cuts none off).
+TEST(Tickers, TheListsFillTheClientAfterEveryResize) {
+    paltest::GuiApp();
+    paltest::HostWindow host(2000, 700);
+    CMdiClient client;
+    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1392, 600},
+                                &host, 1));
+    const auto placed = [&](int id) {
+        pal::RECT rc;
+        client.List(id)->GetWindowRect(&rc);
+        client.ScreenToClient(&rc);
+        return rc;
+    };
+    struct Case {
+        int width;
+        int left[4];
+        int right[4];
+    };
+    for (const Case& c : {Case{1392, {0, 130, 620, 1110}, {122, 612, 1102, 1392}},
+                          Case{1920, {0, 177, 853, 1529}, {169, 845, 1521, 1920}},
+                          Case{1000, {0, 95, 447, 799}, {87, 439, 791, 1000}}}) {
+        SCOPED_TRACE(c.width);
+        client.MoveWindow(0, 0, c.width, 600);
+        for (int i = 0; i < 4; ++i) {
+            const pal::RECT rc = placed(CMdiClient::IDC_CODES + i);
+            EXPECT_EQ(rc.left, c.left[i]) << i;
+            EXPECT_EQ(rc.right, c.right[i]) << i;
+            EXPECT_EQ(rc.top, 40);
+            EXPECT_EQ(rc.bottom, 600);
+        }
+    }
+}
+
 // ---- dialogs --------------------------------------------------------------------------------
 
 // Answers every message box with OK and keeps its text.
@@ -200,6 +239,87 @@ TEST(Dialogs, CloseConfirmationWritesRunStarterForSwitchAccountAndDrags) {
     EXPECT_EQ(pal::Registry::GetDword(pal::HKEY_CURRENT_USER, options, "RunStarter"), 1u);
 }
 
+// Where the client area of a window lies in its grab.
+QPoint ClientOrigin(pal::CWnd& wnd) {
+    pal::RECT window;
+    wnd.GetWindowRect(&window);
+    pal::POINT origin{0, 0};
+    wnd.ClientToScreen(&origin);
+    return {origin.x - window.left, origin.y - window.top};
+}
+
+// The quit question on its dark band: every button's text shows whole on its face, the header
+// names the product and the close box carries its mark.
+TEST(Dialogs, TheQuitQuestionShowsItsButtonTextsHeaderAndCloseMark) {
+    paltest::GuiApp();
+    CCloseConfirmDlg dialog;
+    ASSERT_TRUE(dialog.CreateDlg(nullptr));
+    ASSERT_TRUE(paltest::ShowAndExpose(dialog));
+    const QImage shot = paltest::Grab(dialog);
+    const QPoint at = ClientOrigin(dialog);
+    struct Face {
+        int id;
+        QRect rc;
+    };
+    for (const Face& b : {Face{CCloseConfirmDlg::IDC_SWITCH, {48, 230, 219, 25}},
+                          Face{pal::IDCANCEL, {48, 265, 219, 25}}, Face{pal::IDOK, {48, 300, 219, 25}}}) {
+        SCOPED_TRACE(b.id);
+        const QRect rc = b.rc.translated(at);
+        const pal::COLORREF face = paltest::PixelAt(shot, rc.left() + 2, rc.top() + 2);
+        const QRect ink = paltest::InkBounds(shot, face, rc);
+        ASSERT_FALSE(ink.isEmpty());
+        // The whole line of capitals: tall, inside the face, and centred on it.
+        EXPECT_GE(ink.height(), 7);
+        EXPECT_GT(ink.top(), rc.top());
+        EXPECT_LT(ink.bottom(), rc.bottom());
+        EXPECT_LE(std::abs(ink.center().x() - rc.center().x()), 3);
+        EXPECT_GE(ink.width(), 30);
+    }
+    const pal::COLORREF header = paltest::PixelAt(shot, at.x() + 4, at.y() + 140);
+    EXPECT_FALSE(paltest::InkBounds(shot, header, QRect(at.x(), at.y() + 35, 280, 70)).isEmpty());
+    const QRect close = QRect(285, 0, 30, 30).translated(at);
+    EXPECT_GE(paltest::InkBounds(shot, header, close).width(), 8);
+    paltest::SaveScreenshot(shot, "qbmain_quit_question");
+}
+
+// The labels of the change of sign-on come out as the Korean texts themselves: each matches the
+// text drawn in the code page of the drawing, in the same font and place.
+TEST(Dialogs, TheChangeOfSignOnDrawsItsKoreanLabels) {
+    paltest::GuiApp();
+    CReconnectDlg dialog;
+    ASSERT_TRUE(dialog.CreateDlg(nullptr));
+    ASSERT_TRUE(paltest::ShowAndExpose(dialog));
+    const QImage shot = paltest::Grab(dialog);
+    const QPoint at = ClientOrigin(dialog);
+    struct Label {
+        const char* text;
+        pal::RECT rc;
+        pal::UINT format;
+    };
+    const Label labels[] = {{"통신 ID", {80, 130, 182, 160}, pal::DT_RIGHT},
+                            {"통신 비밀번호", {80, 166, 182, 196}, pal::DT_RIGHT},
+                            {"계좌 비밀번호", {80, 202, 182, 232}, pal::DT_RIGHT},
+                            {"계좌 비밀번호 자동입력 사용", {218, 242, 400, 259}, pal::DT_LEFT}};
+    for (const Label& l : labels) {
+        SCOPED_TRACE(l.text);
+        const QRect rc(at.x() + l.rc.left, at.y() + l.rc.top, l.rc.right - l.rc.left, l.rc.bottom - l.rc.top);
+        const QImage drawn = shot.copy(rc);
+        const pal::COLORREF back = paltest::PixelAt(drawn, 0, 0);
+        QImage expected(drawn.size(), QImage::Format_RGB32);
+        {
+            pal::CDC dc;
+            ASSERT_TRUE(dc.AttachImage(&expected));
+            pal::RECT all{0, 0, rc.width(), rc.height()};
+            dc.FillSolidRect(&all, back);
+            dc.SetBkMode(pal::TRANSPARENT);
+            dc.SelectObject(zelGetCFontEx(4, 0, zeldrawing::FONT_CHARSET_HANGUL));
+            dc.DrawText(pal::ToCp949(l.text), &all, l.format | pal::DT_VCENTER | pal::DT_SINGLELINE);
+        }
+        EXPECT_FALSE(paltest::InkBounds(drawn, back).isEmpty());
+        EXPECT_TRUE(drawn == expected.convertToFormat(drawn.format()));
+    }
+}
+
 TEST(Dialogs, ChangeOfSignOnChecksItsFieldsAndARefusedSignOffKeepsTheSession) {
     paltest::GuiApp();
     Boxes boxes;
@@ -226,7 +346,7 @@ TEST(Dialogs, ChangeOfSignOnChecksItsFieldsAndARefusedSignOffKeepsTheSession) {
     ASSERT_NE(id, nullptr);
     id->SetWindowText("abc");
     dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
-    EXPECT_EQ(dialog.last_message, "통신ID를 4자리 이상 입력해 주십시오!");
+    EXPECT_EQ(pal::FromCp949(dialog.last_message), "통신ID를 4자리 이상 입력해 주십시오!");
     // Four characters pass; with the focus in the id field, Enter moves to the password.
     id->SetWindowText("abcd");
     id->SetFocus();
@@ -235,7 +355,7 @@ TEST(Dialogs, ChangeOfSignOnChecksItsFieldsAndARefusedSignOffKeepsTheSession) {
     EXPECT_EQ(pal::CWnd::GetFocus(), pw);
     pw->SetWindowText("pw");
     dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
-    EXPECT_EQ(dialog.last_message, "통신비밀번호를 4자리 이상 입력해 주십시오!");
+    EXPECT_EQ(pal::FromCp949(dialog.last_message), "통신비밀번호를 4자리 이상 입력해 주십시오!");
     pw->SetWindowText("pass");
     dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
     ASSERT_EQ(sent.size(), 1u);

@@ -881,6 +881,12 @@ void CQBStarter::DoSignOn() {
         if (port != 0) settings_.WriteConfig("LAST_PORT", std::to_string(port));
         m_nStep = 6;
     } else {
+        // The component could not reach the host (or the request could not be sent): no event
+        // will come, so the user is told here before the form returns.
+        static constexpr const char* kNoHost =
+            "Failed to connect to the server.\nThe server does not answer; please try again later.";
+        WriteStarterLog(1, "CQBStarter::DoSignOn", "Sign-on refused: the server could not be reached");
+        Message(kNoHost);
         m_nStep = 7;
     }
     PostMessage(WM_DO_NEXT_STEP);

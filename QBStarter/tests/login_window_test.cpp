@@ -270,11 +270,16 @@ TEST_F(LoginWindowTest, SignOnOutcomes) {
     EXPECT_EQ(boxes_.back(), "Wrong password");
     EXPECT_EQ(window->Step(), 6);
 
-    // The next Connect starts again; a refused call returns to idle through step 7.
+    // The next Connect starts again; a call refused because the host cannot be reached says so
+    // and returns to idle through step 7.
     FakeSignOn::sign_on_result = pal::E_FAIL;
+    const std::size_t shown = boxes_.size();
     window->SendMessage(pal::WM_COMMAND, 203, 0);
     ASSERT_TRUE(paltest::PumpUntil([&] { return window->Step() == 0; }));
     EXPECT_EQ(window->FormState(), 0);
+    ASSERT_EQ(boxes_.size(), shown + 1);
+    EXPECT_EQ(boxes_.back(),
+              "Failed to connect to the server.\nThe server does not answer; please try again later.");
 
     // Signed on: form 6; the session cannot be found, so the run ends and the key says so.
     FakeSignOn::sign_on_result = pal::S_OK;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "orderlist.h"
+#include "pal/text.h"
 #include "zelLang/zelLang.h"
 #include "zelutil/zellog.h"
 
@@ -443,7 +444,7 @@ protected:
 
     void RemoveAt(int i, const Lines& lines) {
         if (i < 0 || i >= static_cast<int>(Rows().size())) {
-            Unmatched(lines.file, lines.remove, EXLC("sWonJumunno == E 삭제를 못했음"));
+            Unmatched(lines.file, lines.remove, EXLC(pal::ToCp949("sWonJumunno == E 삭제를 못했음").c_str()));
             return;
         }
         const NOCONTRACT_ROW& r = Rows()[static_cast<std::size_t>(i)];

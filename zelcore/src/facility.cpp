@@ -135,7 +135,9 @@ IZelScreen* CZelFacility::CreateUIContent(HCRECTX ctx, IZelSite* site, bool exte
     if (module == nullptr) {
         if (!module_path.empty())
             ZLOG_ERR(detail::kZelcoreLog, "Failed to load module [%s]: %s", module_path.c_str(), why.c_str());
-        detail::ShowMessage(detail::Format(EXLC("Failed to load module [%s]"), module_path.c_str()));
+        detail::ShowMessage(
+            detail::Format(EXLC("Failed to load module [%s]"),
+                           module_path.empty() ? "" : detail::ModuleFileLookedFor(module_path).c_str()));
         return nullptr;
     }
     if (record.hModule == module)
@@ -146,7 +148,8 @@ IZelScreen* CZelFacility::CreateUIContent(HCRECTX ctx, IZelSite* site, bool exte
     auto create = reinterpret_cast<CreateScreenFn>(detail::FindExport(module, kCreateScreenExport));
     if (create == nullptr) {
         detail::ShowMessage(detail::Format(EXLC("Could not find function %s in module%s."),
-                                           kCreateScreenExport, module_path.c_str()));
+                                           kCreateScreenExport,
+                                           detail::ModuleFileLookedFor(module_path).c_str()));
         return nullptr;
     }
 

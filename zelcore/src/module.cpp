@@ -14,7 +14,8 @@ bool IsPlainModuleName(const std::string& name) {
            name.find("..") == std::string::npos;
 }
 
-std::string ResolveModuleFile(const std::string& path) {
+namespace {
+std::vector<std::string> ModuleFileCandidates(const std::string& path) {
     const std::string native = pal::NativePath(path);
     const std::size_t slash = native.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
@@ -31,10 +32,23 @@ std::string ResolveModuleFile(const std::string& path) {
     } else {
         candidates.push_back(native);
     }
-    for (const std::string& c : candidates) {
+    return candidates;
+}
+}  // namespace
+
+std::string ResolveModuleFile(const std::string& path) {
+    for (const std::string& c : ModuleFileCandidates(path)) {
         if (auto found = pal::FindFileNoCase(c)) return *found;
     }
     return {};
+}
+
+std::string ModuleFileLookedFor(const std::string& path) {
+    if (std::string found = ResolveModuleFile(path); !found.empty()) return found;
+    std::string names;
+    for (const std::string& c : ModuleFileCandidates(path))
+        names += (names.empty() ? "" : " or ") + c;
+    return names;
 }
 
 void* LoadModule(const std::string& path, std::string& error) {

@@ -15,6 +15,9 @@ bool IsPlainModuleName(const std::string& name);
 // extension gets ".so" (or "lib<name>.so"), and the file is found without regard to case.
 // Empty when there is no such file.
 std::string ResolveModuleFile(const std::string& path);
+// The file that a load of `path` opens, or when there is none the files it looked for
+// ("a.so or liba.so"): the name a user is told.
+std::string ModuleFileLookedFor(const std::string& path);
 
 // dlopen of the resolved file; null on failure, with the loader's reason in `error`.
 void* LoadModule(const std::string& path, std::string& error);

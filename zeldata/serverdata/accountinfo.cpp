@@ -8,6 +8,7 @@
 
 #include "datamgr.h"
 #include "internal.h"
+#include "pal/text.h"
 #include "ticommwnd.h"
 #include "wire.h"
 
@@ -35,7 +36,7 @@ void CTiCommWnd::RequestAccountInfoSB() {
     if (m_nAccountSb != 0) {
         m_road.Sbc(GetSafeHwnd(), m_nAccountSb);
         m_nAccountSb = 0;
-        Log("RequestAccountInfoSB() - 통신 해지");
+        Log(pal::ToCp949("RequestAccountInfoSB() - 통신 해지").c_str());
     }
     const std::string key =
         m_svc.userCategory() == NC_USERTYPE_CUSTOMER ? m_svc.customerNoShort() : m_svc.userIdShort();
@@ -43,7 +44,7 @@ void CTiCommWnd::RequestAccountInfoSB() {
     std::snprintf(subject, sizeof subject, "%s%s.*", "kibtcns.", key.c_str());
     m_nAccountSb = m_road.Sb(GetSafeHwnd(), subject, 3);
     char line[64];
-    std::snprintf(line, sizeof line, "RequestAccountInfoSB() - 통신 요청(%ld)",
+    std::snprintf(line, sizeof line, "%s(%ld)", pal::ToCp949("RequestAccountInfoSB() - 통신 요청").c_str(),
                   static_cast<long>(m_nAccountSb));
     Log(line);
 }
@@ -52,14 +53,15 @@ void CTiCommWnd::RequestCnCrSB() {
     if (m_nConcernSb != 0) {
         m_road.Sbc(GetSafeHwnd(), m_nConcernSb);
         m_nConcernSb = 0;
-        Log("RequestCnCrSB() - 통신 해지");
+        Log(pal::ToCp949("RequestCnCrSB() - 통신 해지").c_str());
     }
     const std::string customer = m_svc.customerNo();
     char subject[33] = {};
     std::snprintf(subject, sizeof subject, "%s%s", "kibcncr.", customer.c_str());
     m_nConcernSb = m_road.Sb(GetSafeHwnd(), subject, 2);
     char line[64];
-    std::snprintf(line, sizeof line, "RequestCnCrSB() - 통신 요청(%ld)", static_cast<long>(m_nConcernSb));
+    std::snprintf(line, sizeof line, "%s(%ld)", pal::ToCp949("RequestCnCrSB() - 통신 요청").c_str(),
+                  static_cast<long>(m_nConcernSb));
     Log(line);
 }
 

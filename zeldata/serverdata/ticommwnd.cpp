@@ -16,6 +16,7 @@
 #include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
+#include "pal/text.h"
 #include "pal/wnd.h"
 #include "wire.h"
 #include "zelManage/preference.h"
@@ -519,13 +520,14 @@ void CTiCommWnd::RequestSB() {
     if (m_nVersionSb != 0) {
         m_road.Sbc(GetSafeHwnd(), m_nVersionSb);
         m_nVersionSb = 0;
-        Log("RequestSB() - 통신 해지");
+        Log(pal::ToCp949("RequestSB() - 통신 해지").c_str());
     }
     char subject[33] = {};
     std::strncpy(subject, "jxiis.mst.upver", 32);
     m_nVersionSb = m_road.Sb(GetSafeHwnd(), subject, 2);
     char line[64];
-    std::snprintf(line, sizeof line, "RequestSB() - 통신 요청(%ld)", static_cast<long>(m_nVersionSb));
+    std::snprintf(line, sizeof line, "%s(%ld)", pal::ToCp949("RequestSB() - 통신 요청").c_str(),
+                  static_cast<long>(m_nVersionSb));
     Log(line);
 }
 

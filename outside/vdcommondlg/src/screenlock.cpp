@@ -9,6 +9,7 @@
 
 #include "pal/com.h"
 #include "pal/controls.h"
+#include "pal/keys.h"
 #include "pal/msgbox.h"
 #include "wexmain32/wexmain32.h"
 #include "wexshare/iwexsocket.h"
@@ -103,8 +104,19 @@ pal::BOOL CScreenLockDlg::OnInitDialog() {
                {164, 100, 240, 128}, this, pal::IDOK);
     cancel_.Create("Cancel", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, {248, 100, 324, 128}, this,
                    pal::IDCANCEL);
+    // Over the frame, or in the middle of the screen while the frame is minimised by the lock.
+    CenterWindow();
     edit_.SetFocus();
     return pal::FALSE;
+}
+
+pal::BOOL CScreenLockDlg::PreTranslateMessage(pal::MSG* msg) {
+    if (msg->message == pal::WM_KEYDOWN && msg->wParam == static_cast<pal::WPARAM>(pal::VK_RETURN) &&
+        msg->hwnd == edit_.m_hWnd) {
+        SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
+        return pal::TRUE;
+    }
+    return pal::CDialog::PreTranslateMessage(msg);
 }
 
 void CScreenLockDlg::OnOK() {

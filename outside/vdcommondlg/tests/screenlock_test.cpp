@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,12 @@ TEST(ScreenLock, TheRightPasswordUnlocksAndTheTypedTextIsNotKept) {
     });
     ASSERT_TRUE(dialog.CreateDlg(nullptr));
     ASSERT_TRUE(paltest::ShowAndExpose(dialog));
+    // With no frame to sit over, it opens in the middle of the screen.
+    pal::RECT placed;
+    dialog.GetWindowRect(&placed);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs((placed.left + placed.right) / 2 - screen.center().x()), 1);
+    EXPECT_LE(std::abs((placed.top + placed.bottom) / 2 - screen.center().y()), 1);
     pal::CWnd* edit = dialog.GetDlgItem(CScreenLockDlg::IDC_PASSWORD);
     ASSERT_NE(edit, nullptr);
     edit->SetWindowText("wrong");
@@ -52,8 +62,11 @@ TEST(ScreenLock, TheRightPasswordUnlocksAndTheTypedTextIsNotKept) {
     dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
     EXPECT_EQ(checked.size(), 1u);
     EXPECT_EQ(dialog.Attempts(), 2);
+    // Return typed in the field gives the password.
     edit->SetWindowText("s3cret");
-    dialog.SendMessage(pal::WM_COMMAND, pal::IDOK);
+    edit->SetFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(edit, &press);
     EXPECT_EQ(checked, (std::vector<std::string>{"wrong", "s3cret"}));
     EXPECT_EQ(dialog.LastMessage(), "");
     EXPECT_EQ(edit->GetWindowText(), "");

@@ -198,6 +198,9 @@ QB_EXPORT_C ICloseable* vdd_GetIPerfTrace();
 // "l,t,r,b", MaximizeToAllMonitors, ScreenSaverTime (minutes), LastScreenSaveMode, EnvDirty,
 // UserScrGlobalApplyGB.
 QB_EXPORT_C int vdd_GetMainFrmRect(pal::RECT* rect);  // 1 when a rectangle is stored
+// Stores the main frame's normal rectangle for the next start; 1 when written (an empty
+// rectangle is refused).
+QB_EXPORT_C int vdd_SetMainFrmRect(const pal::RECT* rect);
 QB_EXPORT_C int vdd_GetMaximizeToAllMonitors();
 QB_EXPORT_C int vdd_GetScreenSaverTime();
 QB_EXPORT_C int vdd_GetIsLastScreenSaveMode();

@@ -60,6 +60,13 @@ QB_EXPORT_C int vdd_GetMainFrmRect(pal::RECT* rect) {
     return 1;
 }
 
+QB_EXPORT_C int vdd_SetMainFrmRect(const pal::RECT* rect) {
+    if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return 0;
+    const std::string text = std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+                             std::to_string(rect->right) + "," + std::to_string(rect->bottom);
+    return pal::Profile::WriteString("MAIN", "MainFrmRect", text.c_str(), SettingsFile().c_str()) ? 1 : 0;
+}
+
 QB_EXPORT_C int vdd_GetMaximizeToAllMonitors() {
     return SettingInt("MaximizeToAllMonitors", 0);
 }

@@ -92,6 +92,20 @@ TEST(ZoDoriSettings, ReadsTheUserFileAndKeepsTheBroadcastPair) {
     EXPECT_EQ(vdd_GetEnvDirtyFlag(), 1);
     qbtest::WriteFile(folder + "/User/zoDori.ini", "[MAIN]\nMainFrmRect=10,20,5,620\n");
     EXPECT_EQ(vdd_GetMainFrmRect(&rect), 0);  // an empty rectangle is none
+    // A stored rectangle comes back; the other settings of the file stay.
+    qbtest::WriteFile(folder + "/User/zoDori.ini", "[MAIN]\nScreenSaverTime=7\n");
+    const pal::RECT placed{-300, 40, 900, 700};
+    ASSERT_EQ(vdd_SetMainFrmRect(&placed), 1);
+    ASSERT_EQ(vdd_GetMainFrmRect(&rect), 1);
+    EXPECT_EQ(rect.left, -300);
+    EXPECT_EQ(rect.top, 40);
+    EXPECT_EQ(rect.right, 900);
+    EXPECT_EQ(rect.bottom, 700);
+    EXPECT_EQ(vdd_GetScreenSaverTime(), 7);
+    const pal::RECT empty{10, 10, 10, 50};
+    EXPECT_EQ(vdd_SetMainFrmRect(&empty), 0);
+    ASSERT_EQ(vdd_GetMainFrmRect(&rect), 1);
+    EXPECT_EQ(rect.right, 900);
     zodori::SetProgramFolder("");
 
     vdd_SetGroupBroadcastingData(0x10001, 0x10002);

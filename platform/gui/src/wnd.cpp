@@ -1111,7 +1111,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (handle == nullptr) return 0;
             switch (static_cast<int>(wParam)) {
                 case HTCAPTION:
-                    handle->startSystemMove();
+                    nc_press_at_ = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
                     break;
                 case HTLEFT:
                     handle->startSystemResize(Qt::LeftEdge);
@@ -1140,6 +1140,18 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 default:
                     break;
             }
+            return 0;
+        }
+        case WM_NCMOUSEMOVE: {
+            if (nc_pressed_hit_ != static_cast<UINT>(HTCAPTION)) return 0;
+            if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+                nc_pressed_hit_ = 0;
+                return 0;
+            }
+            const QPoint moved = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - nc_press_at_;
+            if (moved.manhattanLength() < QApplication::startDragDistance()) return 0;
+            nc_pressed_hit_ = 0;
+            if (QWindow* handle = isWindow() ? windowHandle() : nullptr) handle->startSystemMove();
             return 0;
         }
         case WM_NCLBUTTONUP: {

@@ -12,6 +12,7 @@
 #include "pal/process.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
+#include "pal/text.h"
 #include "wexlink/records.h"
 #include "zelLang/zelLang.h"
 #include "zelutil/coreutil.h"
@@ -1398,7 +1399,8 @@ pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, we
                     return pal::E_FAIL;
                 }
             } else {
-                ZLOG_ERR0(ZELLOG_TAG_CLND, "VARIANT의 VT가 VT_I4 또는 VT_BSTR이어야 합니다.");
+                ZLOG_ERR0(ZELLOG_TAG_CLND,
+                          pal::ToCp949("VARIANT의 VT가 VT_I4 또는 VT_BSTR이어야 합니다.").c_str());
                 return pal::E_FAIL;
             }
             *pVal2 = wexsvr::ShareVar::Bytes(*found);

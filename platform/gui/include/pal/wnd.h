@@ -406,6 +406,9 @@ private:
     bool destroying_ = false;
     bool destroy_pending_ = false;  // destroyed under a handler of its own: goes when it returns
     UINT nc_pressed_hit_ = 0;
+    // Where a press on the caption was: the window manager's move starts once the pointer has
+    // left it by the drag distance, so that a double click stays the window's own.
+    QPoint nc_press_at_;
     std::unique_ptr<Tracking> tracking_;
     // The window's own scroll bars (made on first use).
     ScrollBarPart* ScrollPart(int bar, bool make) const;

@@ -173,7 +173,7 @@ void CPublicDlg::BorrowHosted() {
 
 pal::BOOL CPublicDlg::OnInitDialog() {
     CTitleDialog::OnInitDialog();
-    ltd::CBaseGdiPaint::InitializeImages(LibraryInstance());
+    InitializeImages(LibraryInstance());
     SetWindowText(m_strTitle);
     const int width = m_rcSize.right - m_rcSize.left;
     const int height = m_rcSize.bottom - m_rcSize.top;
@@ -190,7 +190,7 @@ pal::BOOL CPublicDlg::OnInitDialog() {
 
 void CPublicDlg::AttachHosted() {
     m_bModeless = 1;
-    ltd::CBaseGdiPaint::InitializeImages(LibraryInstance());
+    InitializeImages(LibraryInstance());
     SetWindowText(m_strTitle);
     pal::RECT rc;
     GetWindowRect(&rc);
@@ -200,8 +200,11 @@ void CPublicDlg::AttachHosted() {
                  pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
     if (m_pHosted == nullptr) return;
     BorrowHosted();
-    m_rcHosted.top += 3;
-    m_pHosted->MoveWindow(&m_rcHosted, pal::TRUE);
+    // The hosted window takes the client area, three pixels below its top.
+    pal::RECT area;
+    GetClientRect(&area);
+    area.top += 3;
+    m_pHosted->MoveWindow(&area, pal::TRUE);
 }
 
 void CPublicDlg::PostNcDestroy() {
@@ -347,7 +350,8 @@ int CPublicDlg::OnItemClick(pal::DWORD id) {
 
 void CPublicDlg::OnSize(pal::UINT type, int cx, int cy) {
     CTitleDialog::OnSize(type, cx, cy);
-    if (m_pHosted != nullptr && m_pHosted->IsWindow()) m_pHosted->MoveWindow(0, 0, cx, cy, pal::TRUE);
+    if (m_pHosted != nullptr && m_pHosted->IsWindow() && m_pHosted->GetParent() == this)
+        m_pHosted->MoveWindow(0, 0, cx, cy, pal::TRUE);
     RecalcLayout();
 }
 

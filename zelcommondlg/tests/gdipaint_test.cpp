@@ -75,7 +75,8 @@ protected:
         paltest::GuiApp();
         top_ = std::make_unique<paltest::HostWindow>(200, 150);
         host_ = std::make_unique<TipHost>();
-        ASSERT_TRUE(host_->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 200, 150}, top_.get(), 1));
+        ASSERT_TRUE(host_->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 200, 150},
+                                  top_.get(), 1));
         Init(pal::Resources::ModuleHandle("zelcommondlg"));
     }
     void Init(pal::HINSTANCE module) {
@@ -105,11 +106,9 @@ TEST_F(GdiPaintTest, HotItemFollowsTheMouseAndOnlyClickableItemsTakePart) {
         int state_two;
     };
     const Step steps[] = {
-        {kOnOne, 1, 1, 0},
-        {kOnTwo, 2, 0, 1},    // straight from one item onto the next
-        {kOnThree, 0, 0, 0},  // an item without the flag is no hot item
-        {kOnTwo, 2, 0, 1},
-        {kOnNothing, 0, 0, 0},
+        {kOnOne, 1, 1, 0},   {kOnTwo, 2, 0, 1},  // straight from one item onto the next
+        {kOnThree, 0, 0, 0},                     // an item without the flag is no hot item
+        {kOnTwo, 2, 0, 1},   {kOnNothing, 0, 0, 0},
     };
     for (const Step& step : steps) {
         paltest::MouseMove(*host_, step.at);
@@ -168,10 +167,11 @@ TEST_F(GdiPaintTest, TipFollowsTheHotItemAndIsUpdatedOnlyWhenItsTextChanges) {
     pal::CWnd* tip = pal::CWnd::FromHandle(host_->GetTipWindow());
     ASSERT_NE(tip, nullptr);
     int updates = 0;
-    tip->SetWindowSubclass(1, [&](pal::UINT msg, pal::WPARAM wp, pal::LPARAM lp, const pal::CWnd::SubclassNext& next) {
-        if (msg == pal::TTM_UPDATETIPTEXT) ++updates;
-        return next(msg, wp, lp);
-    });
+    tip->SetWindowSubclass(
+        1, [&](pal::UINT msg, pal::WPARAM wp, pal::LPARAM lp, const pal::CWnd::SubclassNext& next) {
+            if (msg == pal::TTM_UPDATETIPTEXT) ++updates;
+            return next(msg, wp, lp);
+        });
 
     paltest::MouseMove(*host_, kOnOne);
     EXPECT_EQ(host_->GetTipTool(), host_->m_hWnd);
@@ -207,7 +207,8 @@ TEST_F(GdiPaintTest, TipFollowsTheHotItemAndIsUpdatedOnlyWhenItsTextChanges) {
 
 TEST_F(GdiPaintTest, WithoutAModuleThereIsNoStoreAndNothingReacts) {
     host_ = std::make_unique<TipHost>();
-    ASSERT_TRUE(host_->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 200, 150}, top_.get(), 1));
+    ASSERT_TRUE(host_->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 200, 150},
+                              top_.get(), 1));
     host_->InitializeImages(nullptr);
     EXPECT_EQ(host_->GetSupport(), nullptr);
     host_->AddItem(1, ltd::kItemClickable, 0);

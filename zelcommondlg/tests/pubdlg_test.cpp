@@ -416,12 +416,16 @@ TEST_F(PublicDlgTest, QuickTradeWindowAsksBeforeCancelAndFreesItself) {
         hosted->answer = zelcommondlg::kKeepOpen;
         ASSERT_TRUE(hosted->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 200, 100},
                                    &owner, 9));
-        EXPECT_EQ(zelcommondlg_QuickTrade_modelless(owner.m_hWnd, hosted, "Quick order"), 8);
+        // A title longer than the caption holds is cut to 511 bytes.
+        const std::string title =
+            command == zelcommondlg::kPublicCommandOk ? std::string(600, 'q') : "Quick order";
+        const std::string caption = title.substr(0, 511);
+        EXPECT_EQ(zelcommondlg_QuickTrade_modelless(owner.m_hWnd, hosted, title.c_str()), 8);
         auto* window = dynamic_cast<CPublicDlg*>(hosted->GetParent());
         ASSERT_NE(window, nullptr);
         QPointer<QWidget> alive(window);
         EXPECT_TRUE(paltest::WaitUntil([&] { return Exposed(*window); }));
-        EXPECT_EQ(window->GetWindowText(), "Quick order");
+        EXPECT_EQ(window->GetWindowText(), caption);
         pal::RECT owner_rect, rc;
         owner.GetWindowRect(&owner_rect);
         window->GetWindowRect(&rc);

@@ -442,7 +442,7 @@ TEST_F(PublicDlgTest, QuickTradeWindowAsksBeforeCancelAndFreesItself) {
             // The hosted window keeps it open with 99.
             window->PostMessage(zelcommondlg::UM_PUBLICDLG_COMMAND, command, 0);
             EXPECT_TRUE(paltest::WaitUntil([&] { return asks == 1; }));
-            QTimer::singleShot(50, [] {});
+            // Let the queue run on a little: nothing may end the window.
             paltest::WaitUntil([] { return false; }, 100);
             ASSERT_FALSE(alive.isNull());
             EXPECT_TRUE(window->IsWindowVisible());

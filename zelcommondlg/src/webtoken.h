@@ -36,6 +36,11 @@ struct ZEVU_ACCETCETCSRVCPRCWEBTOKEN_RQ_OUTPUT0 {
 static_assert(sizeof(ZEVU_ACCETCETCSRVCPRCWEBTOKEN_RQ_INPUT0) == 275);
 static_assert(sizeof(ZEVU_ACCETCETCSRVCPRCWEBTOKEN_RQ_OUTPUT0) == 279);
 
+// The address with a fresh one-time token that the host has registered for the signed-on user;
+// the address unchanged (and one line in the framework log) when the host did not take it, and
+// for the maker's own global site. The script function TFormat.URLAppendToken.
+std::string URLAppendToken(const std::string& url);
+
 // True for an address on the maker's global web host.
 bool IsMakersGlobalAddress(std::string_view url);
 

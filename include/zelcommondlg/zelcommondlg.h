@@ -100,3 +100,8 @@ QB_EXPORT int XMessageBox(pal::HWND owner, const char* text, const char* caption
 // --- symbol selection, watch-list groups, stock filter ---
 
 // --- script bindings, report, field editors ---
+
+// Shows the report dialog over `hParent` with the report viewer showing `pszParam` (handed to the
+// viewer unchanged). 1 when the dialog is closed with its "Close" button, else 0 (also when the
+// viewer cannot be created: the dialog then does not open).
+QB_EXPORT_C int InvokeOzReportDlg(pal::HWND hParent, const char* pszParam);

@@ -59,7 +59,11 @@ public:
         Clear();
         const std::string folder = OzProgramFolder();
         const std::string native = NativePath(parameter);
-        if (native.empty() || native.front() == '/') {
+        if (native.empty()) {
+            ShowMessage("No report file was given.");
+            return;
+        }
+        if (native.front() == '/') {
             ShowMessage("The report path must be relative to the program folder: " + parameter);
             return;
         }

@@ -2,6 +2,8 @@
 
 #include "webtoken.h"
 
+#include <QApplication>
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
@@ -62,6 +64,12 @@ std::string URLAppendToken(const std::string& url) {
     WebTokenField(input.userName, name);
     WebTokenField(input.channel, channel);
 
+    if (QApplication::instance() == nullptr ||
+        QThread::currentThread() != QApplication::instance()->thread()) {
+        // The wait window needs the user-interface thread.
+        WebTokenLog(EXLC("Token creation request failed"));
+        return url;
+    }
     CBlockRequestImpl<ZEVU_ACCETCETCSRVCPRCWEBTOKEN_RQ_INPUT0, ZEVU_ACCETCETCSRVCPRCWEBTOKEN_RQ_OUTPUT0>
         request(kWebTokenService, nullptr, 0, 1, kWebTokenTimeout);
     switch (request.Request(&input)) {

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -874,8 +875,9 @@ int CXDialogTemplate::Display() {
     box.m_template.rect = pal::RECT{0, 0, cx_, cy_};
     box.m_template.dialog_units = true;
     box.m_template.caption = caption_.substr(0, 1023);
-    const pal::INT_PTR run = box.DoModal();
-    if (run == -1 && !box.IsWindow() && !ended_ && result_ == -1) return -1;
+    // The result stays -1 when the box cannot be made or a WM_QUIT ended it (DoModal posts the
+    // WM_QUIT again for the caller's loop).
+    box.DoModal();
     return result_;
 }
 

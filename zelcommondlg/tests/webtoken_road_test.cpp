@@ -45,6 +45,7 @@ class WebTokenRoad : public zcc_test::RoadTest {};
 TEST_F(WebTokenRoad, AcceptedTokensJoinTheAddressAndTheRecordCarriesTheUser) {
     wexshare_test::LogCapture log;
     WriteReplies(kService, {{Layout(279).Byte(1, 'Y').Bytes()}});
+    WriteReplies("acc.etc.test.other", {{Layout(40, 'o').Bytes()}});
     Connect();
     struct Case {
         const char* name;
@@ -61,8 +62,15 @@ TEST_F(WebTokenRoad, AcceptedTokensJoinTheAddressAndTheRecordCarriesTheUser) {
             SignOnStaff();
         else
             SignOnCustomer();
+        // Another window's request is on its way meanwhile: its reply is that window's alone.
+        wnd.Clear();
+        char header[45] = {};
+        const int other = WexRqNgi(wnd.hwnd(), "acc.etc.test.other", "x", 1, 0x2000, 10, header, 1, 0);
+        ASSERT_GE(other, 10);
         const std::string url = "https://broker.example/news?id=7#latest";
         const std::string withToken = zelcommondlg::URLAppendToken(url);
+        pal::LPARAM mapId = 0;
+        EXPECT_TRUE(WaitReply(other, &mapId));
         const std::string prefix = "https://broker.example/news?id=7&token=";
         ASSERT_EQ(withToken.rfind(prefix, 0), 0u) << withToken;
         ASSERT_EQ(withToken.size(), prefix.size() + 36 + 7);

@@ -19,6 +19,7 @@ PACKAGES=(
     libbz2-dev bsdiff tinyproxy
     libgmp-dev
     qt6-webengine-dev
+    qt6-pdf-dev
     libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
     xvfb openbox xdotool x11-utils x11-apps
     "$@"

@@ -48,6 +48,95 @@ QB_EXPORT_C int zelcommondlg_QuickTrade_modelless(pal::HWND owner, pal::CWnd* ho
 
 // --- message box ---
 
+// The library's own message box: the system box's arguments plus an option record. The box is
+// built in code: the message with an optional icon, a row of buttons chosen by the style word
+// (the library's own captions), optional "Yes all" / "All no" buttons, up to four caller-defined
+// buttons, help and report buttons, a do-not-ask-again check box, a count-down that presses the
+// default button, a time during which the buttons stay disabled, a coloured message band and
+// Ctrl+C copying the box as text. Texts are CP949 bytes.
+
+#include "pal/handles.h"
+#include "pal/types.h"
+
+namespace zelcommondlg {
+
+// Style bits of the library's own (the MB_ values of pal/msgbox.h keep their meaning).
+inline constexpr pal::UINT XMB_ESCCANCELS = 0x00100000;  // Escape ends with IDCANCEL in every set
+inline constexpr pal::UINT XMB_NOASKTODAY = 0x01000000;  // check box "Do not ask more today"
+inline constexpr pal::UINT XMB_NONOTIFY = 0x02000000;    // check box "Never notify again"
+inline constexpr pal::UINT XMB_NOSHOW = 0x04000000;      // check box "Never show again"
+inline constexpr pal::UINT XMB_YESTOALL = 0x08000000;    // "Yes all" (id 19) after "Yes"
+inline constexpr pal::UINT XMB_NOTOALL = 0x10000000;     // "All no" (id 20) after "No"
+inline constexpr pal::UINT XMB_NORESOURCE = 0x20000000;  // button captions not looked up
+inline constexpr pal::UINT XMB_NOSOUND = 0x40000000;     // no sound when the box opens
+inline constexpr pal::UINT MB_HELP = 0x00004000;         // adds the help button (id 300)
+
+// Result bits: the check box ticked (the bit of its style flag), and the count-down ran out.
+inline constexpr int XMB_TIMEDOUT = static_cast<int>(0x80000000u);
+
+// Button ids beyond the system's: "Yes all", "All no", the caller's own buttons, help, report
+// and the check box.
+inline constexpr int IDYESTOALL = 19;
+inline constexpr int IDNOTOALL = 20;
+inline constexpr int IDCUSTOM1 = 23;
+inline constexpr int IDCUSTOM2 = 24;
+inline constexpr int IDCUSTOM3 = 25;
+inline constexpr int IDCUSTOM4 = 26;
+inline constexpr int IDXMBHELP = 300;
+inline constexpr int IDXMBREPORT = 301;
+inline constexpr int IDXMBCHECKBOX = 5555;
+
+// Flags of XMSGBOXPARAMS::dwFlags.
+inline constexpr pal::DWORD XMBF_RIGHTJUSTIFY = 1;  // buttons right-aligned
+inline constexpr pal::DWORD XMBF_WIDEMARGIN = 2;    // the wide-margin look (always on here)
+inline constexpr pal::DWORD XMBF_NARROW = 4;        // text a third of the screen wide
+
+// Called by the report button with the message text and dwReportData.
+using XMessageBoxReport = void (*)(const char* text, pal::DWORD data);
+
+// The option record, copied whole by the call. Texts need not be zero-terminated: each is read
+// within its array.
+struct XMSGBOXPARAMS {
+    pal::UINT nHelpId = 0;  // context number of the help page; 0 = none
+    int nTimeoutSecs = 0;   // count-down to the default button; 0 or less = none
+    int nDisableSecs = 0;   // buttons disabled this long; 0 or less = none
+    int nPosX = 0;          // screen position; both 0 = centred
+    int nPosY = 0;
+    pal::DWORD dwFlags = 0;                  // XMBF_*
+    pal::HINSTANCE hStringInst = nullptr;    // module of the string resources; null = the program
+    pal::HINSTANCE hIconInst = nullptr;      // module of the icon; null = the program
+    pal::UINT nIconId = 0;                   // icon resource (low 16 bits); 0 = none
+    char szIconName[260] = {};               // icon resource name, when nIconId is 0
+    pal::UINT nButtonsId = 0;                // string resource with the own button captions
+    char szButtons[260] = {};                // own button captions separated by "\n" (up to four)
+    pal::UINT nReportCaptionId = 0;          // string resource with the report button's caption
+    char szReportCaption[260] = {};          // report button caption (99 characters used)
+    char szUnused[260] = {};                 // copied, not used
+    pal::DWORD dwUnused1 = 0;                // copied, not used
+    pal::DWORD dwUnused2 = 0;                // copied, not used
+    pal::DWORD dwReportData = 0;             // handed to pfnReport
+    XMessageBoxReport pfnReport = nullptr;   // non-null adds the report button
+    pal::COLORREF crTextColor = 0xFFFFFFFF;  // message text colour; -1 = window text
+    pal::COLORREF crBackColor = 0xFFFFFFFF;  // band behind the message; -1 = window colour
+    pal::BOOL bOwnCaptions = 0;              // take the standard captions from szCaptions
+    char szCaptions[19][260] = {};           // the 19 standard captions; empty keeps the default
+};
+
+// Shows the box over `owner` (0: the active window) and returns the id of the button that ended
+// it, ORed with the check box's bit when it is ticked and with XMB_TIMEDOUT when the count-down
+// pressed the default button; -1 when the box cannot be made. `text` and `caption` may be string
+// resource numbers (values below 0x10000); a null caption is "Error". MB_SYSTEMMODAL with
+// MB_ICONHAND or MB_ICONEXCLAMATION shows the platform's plain box instead.
+QB_EXPORT int XMessageBox(pal::HWND owner, const char* text, const char* caption, pal::UINT style,
+                          const XMSGBOXPARAMS* params = nullptr);
+
+}  // namespace zelcommondlg
+
 // --- symbol selection, watch-list groups, stock filter ---
 
 // --- script bindings, report, field editors ---
+
+// Shows the report dialog over `hParent` with the report viewer showing `pszParam` (handed to the
+// viewer unchanged). 1 when the dialog is closed with its "Close" button, else 0 (also when the
+// viewer cannot be created: the dialog then does not open).
+QB_EXPORT_C int InvokeOzReportDlg(pal::HWND hParent, const char* pszParam);

@@ -7,8 +7,8 @@
 
 // --- library frame and registration ---
 
-#include "pal/com/hresult.h"
 #include "pal/com/guid.h"
+#include "pal/com/hresult.h"
 
 // The library's self-registration (under pal::HKEY_CLASSES_ROOT): its application id
 // {A9341D6A-2C3F-45E9-88F7-0B7FECC8EA09} and its empty type library "zelcommondlgLib" 1.0

@@ -55,8 +55,8 @@ struct KindWord {
     Kind kind;
 };
 constexpr KindWord kOrderKindWords[] = {
-    {"New Buy", Kind::Buy},   {"Buy", Kind::Buy},       {"New Sell", Kind::Sell},
-    {"Sell", Kind::Sell},     {"Change", Kind::Change}, {"Cancel", Kind::Cancel},
+    {"New Buy", Kind::Buy}, {"Buy", Kind::Buy},       {"New Sell", Kind::Sell},
+    {"Sell", Kind::Sell},   {"Change", Kind::Change}, {"Cancel", Kind::Cancel},
 };
 
 // Template 102 in dialog units: the buttons, the PIN label and the place of the PIN control.
@@ -89,7 +89,8 @@ bool NumberAboveZero(const std::string& text) {
 // Overwrites a text that held a PIN before it is freed.
 void ScrubText(std::string& text) {
     volatile char* p = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        p[i] = 0;
     text.clear();
 }
 
@@ -227,7 +228,8 @@ pal::BOOL COrderConfirm::OnInitDialog() {
                        pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP |
                            (item->id == pal::IDOK ? pal::BS_DEFPUSHBUTTON : pal::BS_PUSHBUTTON),
                        place(*item), this, static_cast<pal::UINT>(item->id));
-        button->SetTooltip(EXLC(item->id == pal::IDOK ? "Order check confim" : "Order check cancel"), pal::TRUE);
+        button->SetTooltip(EXLC(item->id == pal::IDOK ? "Order check confim" : "Order check cancel"),
+                           pal::TRUE);
     }
     for (zelcontrol::IButtonEx* button : {m_pOk, m_pCancel})
         if (button != nullptr) button->SetColorSet(1, pal::FALSE);
@@ -239,8 +241,8 @@ pal::BOOL COrderConfirm::OnInitDialog() {
     m_pPinLabel = zelCreateLabel();
     if (m_pPinLabel != nullptr) {
         if (auto* window = dynamic_cast<pal::CStatic*>(m_pPinLabel->GetWnd())) {
-            window->Create(kConfirmPinLabel.text, pal::WS_CHILD | pal::WS_VISIBLE, place(kConfirmPinLabel), this,
-                           static_cast<pal::UINT>(kConfirmPinLabel.id));
+            window->Create(kConfirmPinLabel.text, pal::WS_CHILD | pal::WS_VISIBLE, place(kConfirmPinLabel),
+                           this, static_cast<pal::UINT>(kConfirmPinLabel.id));
             m_pPinLabel->SetBorderStyle(0);
             window->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(3)), 0);
             m_pPinLabel->SetKeepCustomColors(pal::TRUE);
@@ -252,10 +254,10 @@ pal::BOOL COrderConfirm::OnInitDialog() {
     // The PIN control where the template's hidden place holder lies.
     m_pPin = zelPINPassword();
     if (m_pPin != nullptr) {
-        m_pPin->GetWnd()->Create(nullptr, "",
-                                 pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN |
-                                     pal::WS_TABSTOP,
-                                 place(kConfirmPinPlace), this, IDC_PIN);
+        m_pPin->GetWnd()->Create(
+            nullptr, "",
+            pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN | pal::WS_TABSTOP,
+            place(kConfirmPinPlace), this, IDC_PIN);
         m_pPin->SetColorSet(1);
         m_pPin->SetBackColor(face);
     }

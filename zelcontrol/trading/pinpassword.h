@@ -137,4 +137,3 @@ private:
     bool m_bInReset = false;
     std::string m_strReply;  // the event 999 text while the parent reads it
 };
-

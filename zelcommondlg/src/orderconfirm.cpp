@@ -341,94 +341,67 @@ void COrderConfirm::DrawTextPart(pal::CDC& dc, pal::POINT& pen, const std::strin
     pen.x += dc.GetTextExtent(text).cx + 2;
 }
 
-void COrderConfirm::DrawRows(pal::CDC& dc, pal::POINT& pen) {
+std::vector<COrderConfirm::Row> COrderConfirm::OrderRows() const {
     const auto& l = m_strLines;
-    auto nextRow = [&pen](int step) {
-        pen.x = 64;
-        pen.y += step;
-    };
-    auto quantity = [&] {
+    std::vector<Row> rows;
+    rows.reserve(4);  // the parts of a row are filled through references into it
+    auto row = [&rows](int step) -> std::vector<TextPart>& { return rows.emplace_back(Row{step, {}}).parts; };
+    auto quantity = [&l](std::vector<TextPart>& parts) {
         if (IntAboveZero(l[2])) {
-            DrawTextPart(dc, pen, FormatThousands(l[2]), kValue);
-            DrawTextPart(dc, pen, "Shares", kLabel);
+            parts.push_back({FormatThousands(l[2]), kValue});
+            parts.push_back({"Shares", kLabel});
         } else {
-            DrawTextPart(dc, pen, "Unmatch", kLabel);
+            parts.push_back({"Unmatch", kLabel});
         }
     };
 
-    DrawTextPart(dc, pen, FormatAccountNo(l[0]), kValue);
-    DrawTextPart(dc, pen, "Account", kLabel);
-    DrawTextPart(dc, pen, l[1], kValue);
-    DrawTextPart(dc, pen, "Stock", kLabel);
-    nextRow(20);
+    row(0) = {{FormatAccountNo(l[0]), kValue}, {"Account", kLabel}, {l[1], kValue}, {"Stock", kLabel}};
+    std::vector<TextPart>& second = row(20);
     switch (m_nType) {
         case 1:
-            DrawTextPart(dc, pen, FormatThousands(l[2]), kValue);
-            DrawTextPart(dc, pen, "Shares", kLabel);
-            if (NumberAboveZero(l[3])) {
-                DrawTextPart(dc, pen, FormatThousands(l[3]), kValue);
-                DrawTextPart(dc, pen, "THB", kLabel);
-            }
-            DrawTextPart(dc, pen, l[4], kValue);
-            nextRow(20);
-            DrawTextPart(dc, pen, l[5], kValue);
-            DrawTextPart(dc, pen, "Order is ready.", kLabel);
-            nextRow(30);
-            DrawTextPart(dc, pen, "Would you like to send the order?", kQuestion);
+            second = {{FormatThousands(l[2]), kValue}, {"Shares", kLabel}};
+            if (NumberAboveZero(l[3]))
+                second.insert(second.end(), {{FormatThousands(l[3]), kValue}, {"THB", kLabel}});
+            second.push_back({l[4], kValue});
+            row(20) = {{l[5], kValue}, {"Order is ready.", kLabel}};
+            row(30) = {{"Would you like to send the order?", kQuestion}};
             break;
         case 2:
-            quantity();
-            if (NumberAboveZero(l[3])) {
-                DrawTextPart(dc, pen, FormatThousands(l[3]), kValue);
-                DrawTextPart(dc, pen, "THB", kLabel);
-            }
-            DrawTextPart(dc, pen, FormatThousands(l[4]), kValue);
-            DrawTextPart(dc, pen, "THB", kLabel);
-            nextRow(20);
-            DrawTextPart(dc, pen, l[5], kHighlight);
-            DrawTextPart(dc, pen, "Order is ready.", kLabel);
-            nextRow(30);
-            DrawTextPart(dc, pen, "Would you like to send the change order?", kQuestion);
+            quantity(second);
+            if (NumberAboveZero(l[3]))
+                second.insert(second.end(), {{FormatThousands(l[3]), kValue}, {"THB", kLabel}});
+            second.insert(second.end(), {{FormatThousands(l[4]), kValue}, {"THB", kLabel}});
+            row(20) = {{l[5], kHighlight}, {"Order is ready.", kLabel}};
+            row(30) = {{"Would you like to send the change order?", kQuestion}};
             break;
         case 3:
-            quantity();
-            DrawTextPart(dc, pen, l[3], kValue);
-            DrawTextPart(dc, pen, "Order is ready.", kLabel);
-            nextRow(30);
-            DrawTextPart(dc, pen, "Would you like to send the cancel order?", kQuestion);
+            quantity(second);
+            second.insert(second.end(), {{l[3], kValue}, {"Order is ready.", kLabel}});
+            row(30) = {{"Would you like to send the cancel order?", kQuestion}};
             break;
         case 4: {
-            quantity();
+            quantity(second);
             const bool price = NumberAboveZero(l[3]);
             if (price) {
-                DrawTextPart(dc, pen, FormatThousands(l[3]), kValue);
-                DrawTextPart(dc, pen, "THB", kLabel);
-                if (!l[5].empty()) {
-                    DrawTextPart(dc, pen, l[5], kHighlight);
-                    DrawTextPart(dc, pen, "Order", kLabel);
-                }
+                second.insert(second.end(), {{FormatThousands(l[3]), kValue}, {"THB", kLabel}});
+                if (!l[5].empty()) second.insert(second.end(), {{l[5], kHighlight}, {"Order", kLabel}});
             }
-            if (IntAboveZero(l[4])) {
-                DrawTextPart(dc, pen, FormatThousands(l[4]), kValue);
-                DrawTextPart(dc, pen, "THB", kLabel);
-            }
-            nextRow(20);
-            if (!l[5].empty() && !price) {
-                DrawTextPart(dc, pen, l[5], kValue);
-                DrawTextPart(dc, pen, "Order", kLabel);
-            }
-            DrawTextPart(dc, pen, l[6], kHighlight);
-            DrawTextPart(dc, pen, "Type change order is ready.", kLabel);
-            nextRow(30);
-            DrawTextPart(dc, pen, "Would you like to send the type change order?", kQuestion);
+            if (IntAboveZero(l[4]))
+                second.insert(second.end(), {{FormatThousands(l[4]), kValue}, {"THB", kLabel}});
+            std::vector<TextPart>& third = row(20);
+            // Without a price the order type moves down to this row.
+            if (!l[5].empty() && !price) third = {{l[5], kValue}, {"Order", kLabel}};
+            third.insert(third.end(), {{l[6], kHighlight}, {"Type change order is ready.", kLabel}});
+            row(30) = {{"Would you like to send the type change order?", kQuestion}};
             break;
         }
         default:
             break;
     }
+    return rows;
 }
 
-void COrderConfirm::DrawBatchRows(pal::CDC& dc, pal::POINT& pen) {
+std::vector<COrderConfirm::Row> COrderConfirm::BatchRows() const {
     const char* buy = nullptr;
     const char* sell = nullptr;
     const int kind = m_pSummary != nullptr ? m_pSummary->kind : 0;
@@ -450,11 +423,13 @@ void COrderConfirm::DrawBatchRows(pal::CDC& dc, pal::POINT& pen) {
         std::snprintf(sellLine, sizeof sellLine, sell, m_pSummary->sellAccounts, m_pSummary->sellSymbols,
                       m_pSummary->sellVolume);
     }
-    DrawTextPart(dc, pen, buyLine, kLabel);
-    pen = {64, pen.y + 20};
-    DrawTextPart(dc, pen, sellLine, kLabel);
-    pen = {64, pen.y + 30};
-    DrawTextPart(dc, pen, "Would you like to submit the orders above?", kQuestion);
+    return {{0, {{buyLine, kLabel}}},
+            {20, {{sellLine, kLabel}}},
+            {30, {{"Would you like to submit the orders above?", kQuestion}}}};
+}
+
+std::vector<COrderConfirm::Row> COrderConfirm::Rows() const {
+    return m_bBatch ? BatchRows() : OrderRows();
 }
 
 void COrderConfirm::OnPaint() {
@@ -465,12 +440,13 @@ void COrderConfirm::OnPaint() {
     pal::CFont* oldFont =
         m_hLabelFont != nullptr ? dc.SelectObject(pal::CFont::FromHandle(m_hLabelFont)) : nullptr;
     dc.SetBkMode(pal::TRANSPARENT);
-    pal::POINT pen{64, 18};
     if (m_bmp.HasBitmap()) m_bmp.DrawTrans(&dc, 56 - m_bmp.GetWidth(), 18);
-    if (m_bBatch)
-        DrawBatchRows(dc, pen);
-    else
-        DrawRows(dc, pen);
+    pal::POINT pen{64, 18};
+    for (const Row& row : Rows()) {
+        pen = {64, pen.y + row.step};
+        for (const TextPart& part : row.parts)
+            DrawTextPart(dc, pen, part.text, part.style);
+    }
     if (oldFont != nullptr) dc.SelectObject(oldFont);
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "pal/dc.h"
 #include "pal/gdi.h"
@@ -50,6 +51,19 @@ public:
     // The kind the dialog shows, and its parts.
     Kind OrderKind() const;
     const std::string& Line(int index) const { return m_strLines[static_cast<std::size_t>(index)]; }
+    // What the dialog draws: rows of text parts, each row `step` pixels below the one before
+    // (the first at y = 18), its parts side by side from x = 64.
+    enum Style { kLabel = 0, kValue = 1, kQuestion = 2, kHighlight = 3 };
+    struct TextPart {
+        std::string text;
+        int style;
+    };
+    struct Row {
+        int step;
+        std::vector<TextPart> parts;
+    };
+    std::vector<Row> Rows() const;
+
     // For its users and tests.
     zelcontrol::IPINPassword* PinControl() const { return m_pPin; }
     zelcontrol::IButtonEx* OkButton() const { return m_pOk; }
@@ -73,11 +87,9 @@ protected:
     pal::LRESULT OnControlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
 
 private:
-    enum Style { kLabel = 0, kValue = 1, kQuestion = 2, kHighlight = 3 };
-
     void DrawTextPart(pal::CDC& dc, pal::POINT& pen, const std::string& text, int style);
-    void DrawRows(pal::CDC& dc, pal::POINT& pen);
-    void DrawBatchRows(pal::CDC& dc, pal::POINT& pen);
+    std::vector<Row> OrderRows() const;
+    std::vector<Row> BatchRows() const;
     void Place();
     void PinFocus();
     std::string PinText() const;

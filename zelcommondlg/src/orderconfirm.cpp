@@ -27,36 +27,36 @@
 
 namespace {
 
-using Kind = COrderConfirm::Kind;
+using ConfirmKind = COrderConfirm::Kind;
 
 // What each order kind brings: its sound, its picture and the colour of its values.
 struct OrderKindLook {
-    Kind kind;
+    ConfirmKind kind;
     int sound;
     pal::UINT bitmap;
     pal::UINT colorRole;
 };
 constexpr OrderKindLook kOrderKindLooks[] = {
-    {Kind::Buy, 8, 13008, 50},
-    {Kind::Sell, 7, 13007, 51},
-    {Kind::Change, 11, 13009, 32},
-    {Kind::Cancel, 12, 13010, 34},
+    {ConfirmKind::Buy, 8, 13008, 50},
+    {ConfirmKind::Sell, 7, 13007, 51},
+    {ConfirmKind::Change, 11, 13009, 32},
+    {ConfirmKind::Cancel, 12, 13010, 34},
 };
 
-const OrderKindLook* LookOf(Kind kind) {
+const OrderKindLook* ConfirmLookOf(ConfirmKind kind) {
     for (const OrderKindLook& look : kOrderKindLooks)
         if (look.kind == kind) return &look;
     return nullptr;
 }
 
 // The texts of line 5 that name the kind of a type 1 order, sought in this order.
-struct KindWord {
+struct OrderKindWord {
     const char* text;
-    Kind kind;
+    ConfirmKind kind;
 };
-constexpr KindWord kOrderKindWords[] = {
-    {"New Buy", Kind::Buy}, {"Buy", Kind::Buy},       {"New Sell", Kind::Sell},
-    {"Sell", Kind::Sell},   {"Change", Kind::Change}, {"Cancel", Kind::Cancel},
+constexpr OrderKindWord kOrderKindWords[] = {
+    {"New Buy", ConfirmKind::Buy}, {"Buy", ConfirmKind::Buy},       {"New Sell", ConfirmKind::Sell},
+    {"Sell", ConfirmKind::Sell},   {"Change", ConfirmKind::Change}, {"Cancel", ConfirmKind::Cancel},
 };
 
 // Template 102 in dialog units: the buttons, the PIN label and the place of the PIN control.
@@ -70,7 +70,7 @@ constexpr ConfirmItem kConfirmCancel = {pal::IDCANCEL, "Cancel", 133, 98, 50, 14
 constexpr ConfirmItem kConfirmPinLabel = {COrderConfirm::IDC_PIN_LABEL, "PIN", 14, 70, 19, 14};
 constexpr ConfirmItem kConfirmPinPlace = {-1, "", 36, 70, 52, 14};
 
-std::string TrimRight(const char* text) {
+std::string ConfirmTrimRight(const char* text) {
     std::string s = text != nullptr ? text : "";
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n' ||
                           s.back() == '\v' || s.back() == '\f'))
@@ -78,16 +78,16 @@ std::string TrimRight(const char* text) {
     return s;
 }
 
-bool IntAboveZero(const std::string& text) {
+bool ConfirmIntAboveZero(const std::string& text) {
     return std::atoi(text.c_str()) > 0;
 }
 
-bool NumberAboveZero(const std::string& text) {
+bool ConfirmNumberAboveZero(const std::string& text) {
     return std::atof(text.c_str()) > 0.0;
 }
 
 // Overwrites a text that held a PIN before it is freed.
-void ScrubText(std::string& text) {
+void ConfirmScrubText(std::string& text) {
     volatile char* p = text.data();
     for (std::size_t i = 0; i < text.size(); ++i)
         p[i] = 0;
@@ -118,7 +118,7 @@ COrderConfirm::COrderConfirm(pal::CWnd* parent)
 COrderConfirm::~COrderConfirm() {
     if (IsWindow()) DestroyWindow();
     ReleaseControls();
-    ScrubText(m_strPin);
+    ConfirmScrubText(m_strPin);
 }
 
 void COrderConfirm::ReleaseControls() {
@@ -141,7 +141,7 @@ void COrderConfirm::SetOrder(zelCoreCom::STOCK_ORDER_RECORD* order, int* result,
     // Types 1 and 2 take lines 0 to 5, type 3 lines 0 to 3, type 4 all seven.
     const std::size_t count = type == 3 ? 4 : type == 4 ? 7 : 6;
     for (std::size_t i = 0; i < m_strLines.size(); ++i)
-        m_strLines[i] = i < count ? TrimRight(lines[i]) : std::string();
+        m_strLines[i] = i < count ? ConfirmTrimRight(lines[i]) : std::string();
 }
 
 void COrderConfirm::SetBatch(const ORDERCONFIRM_BATCH_SUMMARY* summary) {
@@ -152,23 +152,23 @@ void COrderConfirm::SetBatch(const ORDERCONFIRM_BATCH_SUMMARY* summary) {
 
 COrderConfirm::Kind COrderConfirm::OrderKind() const {
     if (m_bBatch) {
-        if (m_pSummary == nullptr) return Kind::None;
-        if (m_pSummary->kind == 'D') return Kind::Buy;
-        if (m_pSummary->kind == 'F' || m_pSummary->kind == 'G') return Kind::Cancel;
-        return Kind::None;
+        if (m_pSummary == nullptr) return ConfirmKind::None;
+        if (m_pSummary->kind == 'D') return ConfirmKind::Buy;
+        if (m_pSummary->kind == 'F' || m_pSummary->kind == 'G') return ConfirmKind::Cancel;
+        return ConfirmKind::None;
     }
     switch (m_nType) {
         case 1:
-            for (const KindWord& word : kOrderKindWords)
+            for (const OrderKindWord& word : kOrderKindWords)
                 if (m_strLines[5].find(word.text) != std::string::npos) return word.kind;
-            return Kind::None;
+            return ConfirmKind::None;
         case 2:
         case 4:
-            return Kind::Change;
+            return ConfirmKind::Change;
         case 3:
-            return Kind::Cancel;
+            return ConfirmKind::Cancel;
         default:
-            return Kind::None;
+            return ConfirmKind::None;
     }
 }
 
@@ -203,7 +203,7 @@ pal::BOOL COrderConfirm::OnInitDialog() {
     m_bmp.Release();
 
     // The kind's sound (single mode) and picture.
-    const OrderKindLook* look = LookOf(OrderKind());
+    const OrderKindLook* look = ConfirmLookOf(OrderKind());
     if (ISound* sound = vdd_GetISound(); sound != nullptr && !m_bBatch && look != nullptr)
         sound->Play(look->sound, 0, -1, 0);
     if (look != nullptr) m_bmp.LoadBitmap(look->bitmap);
@@ -325,7 +325,7 @@ std::string COrderConfirm::PinText() const {
 }
 
 pal::COLORREF COrderConfirm::ValueColor() const {
-    const OrderKindLook* look = LookOf(OrderKind());
+    const OrderKindLook* look = ConfirmLookOf(OrderKind());
     return look != nullptr ? zelGetColor2(look->colorRole, 0) : pal::CLR_INVALID;
 }
 
@@ -347,7 +347,7 @@ std::vector<COrderConfirm::Row> COrderConfirm::OrderRows() const {
     rows.reserve(4);  // the parts of a row are filled through references into it
     auto row = [&rows](int step) -> std::vector<TextPart>& { return rows.emplace_back(Row{step, {}}).parts; };
     auto quantity = [&l](std::vector<TextPart>& parts) {
-        if (IntAboveZero(l[2])) {
+        if (ConfirmIntAboveZero(l[2])) {
             parts.push_back({FormatThousands(l[2]), kValue});
             parts.push_back({"Shares", kLabel});
         } else {
@@ -360,7 +360,7 @@ std::vector<COrderConfirm::Row> COrderConfirm::OrderRows() const {
     switch (m_nType) {
         case 1:
             second = {{FormatThousands(l[2]), kValue}, {"Shares", kLabel}};
-            if (NumberAboveZero(l[3]))
+            if (ConfirmNumberAboveZero(l[3]))
                 second.insert(second.end(), {{FormatThousands(l[3]), kValue}, {"THB", kLabel}});
             second.push_back({l[4], kValue});
             row(20) = {{l[5], kValue}, {"Order is ready.", kLabel}};
@@ -368,7 +368,7 @@ std::vector<COrderConfirm::Row> COrderConfirm::OrderRows() const {
             break;
         case 2:
             quantity(second);
-            if (NumberAboveZero(l[3]))
+            if (ConfirmNumberAboveZero(l[3]))
                 second.insert(second.end(), {{FormatThousands(l[3]), kValue}, {"THB", kLabel}});
             second.insert(second.end(), {{FormatThousands(l[4]), kValue}, {"THB", kLabel}});
             row(20) = {{l[5], kHighlight}, {"Order is ready.", kLabel}};
@@ -381,12 +381,12 @@ std::vector<COrderConfirm::Row> COrderConfirm::OrderRows() const {
             break;
         case 4: {
             quantity(second);
-            const bool price = NumberAboveZero(l[3]);
+            const bool price = ConfirmNumberAboveZero(l[3]);
             if (price) {
                 second.insert(second.end(), {{FormatThousands(l[3]), kValue}, {"THB", kLabel}});
                 if (!l[5].empty()) second.insert(second.end(), {{l[5], kHighlight}, {"Order", kLabel}});
             }
-            if (IntAboveZero(l[4]))
+            if (ConfirmIntAboveZero(l[4]))
                 second.insert(second.end(), {{FormatThousands(l[4]), kValue}, {"THB", kLabel}});
             std::vector<TextPart>& third = row(20);
             // Without a price the order type moves down to this row.
@@ -462,7 +462,7 @@ void COrderConfirm::OnOK() {
         if (m_pOrder != nullptr) {
             std::string pin = PinText();
             m_pOrder->strPin = pin;
-            ScrubText(pin);
+            ConfirmScrubText(pin);
             const int sent = Get_IStockOrder()->SendOrder(parent, *m_pOrder);
             if (m_pResult != nullptr) *m_pResult = sent;
         }
@@ -495,7 +495,7 @@ pal::LRESULT COrderConfirm::OnControlEvent(pal::WPARAM wParam, pal::LPARAM lPara
     if (pal::LOWORD(wParam) != IDC_PIN || pal::HIWORD(wParam) != zelcontrol::CE_PINCHECK) return 0;
     const char* answer = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
     if (std::strncmp(answer, "TRUE", 4) == 0) {
-        ScrubText(m_strPin);
+        ConfirmScrubText(m_strPin);
         m_strPin = PinText();
         EndDialog(1);
         return 0;

@@ -10,6 +10,7 @@
 #include "orderconfirm.h"
 #include "pal/gdi.h"
 #include "paltest/guitest.h"
+#include "rolbase/rolbase.h"
 #include "zelcommondlg/zelcommondlg.h"
 
 namespace {
@@ -172,12 +173,25 @@ TEST_F(OrderConfirmTest, TheKindComesFromTheTypeOrTheFifthLine) {
     }
 }
 
-// A caller's position centres the dialog on its window, or, without one, is kept inside the
-// virtual screen; without a position the dialog stays where its base puts it.
-TEST_F(OrderConfirmTest, APositionCentresOnTheCallersWindowOrStaysOnTheScreen) {
+// A caller's position centres the dialog on the screen that holds the caller's window, else on
+// that window, or, without one, keeps it inside the virtual screen; without a position the
+// dialog stays where its base puts it.
+TEST_F(OrderConfirmTest, APositionCentresOnTheCallersScreenOrWindowOrStaysOnTheScreen) {
     paltest::HostWindow owner(400, 300, QPoint(100, 80));
     pal::RECT ownerRect{};
     owner.GetWindowRect(&ownerRect);
+    // A screen in the owner's lower right, and an order window in it.
+    pal::CWnd screen;
+    ASSERT_TRUE(screen.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{200, 150, 400, 300},
+                              &owner, 0));
+    pal::CWnd orderWindow;
+    ASSERT_TRUE(orderWindow.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 40, 30},
+                                   &screen, 0));
+    const HTBI screenInfo = tbi_MakeTBI();
+    tbi_SetTBIType(screenInfo, TBITYPE_SCREEN, 1);
+    tbi_SetHwnd(screenInfo, screen.m_hWnd, 0);
+    pal::RECT screenRect{};
+    screen.GetWindowRect(&screenRect);
     const int screenW = pal::GetSystemMetrics(pal::SM_CXVIRTUALSCREEN);
     const int screenH = pal::GetSystemMetrics(pal::SM_CYVIRTUALSCREEN);
     struct PlaceCase {
@@ -187,6 +201,7 @@ TEST_F(OrderConfirmTest, APositionCentresOnTheCallersWindowOrStaysOnTheScreen) {
     };
     const PlaceCase cases[] = {
         {"over the owner", &owner, 1, 0},
+        {"over the order window's screen", &orderWindow, 0, 1},
         {"past the screen's corner", nullptr, screenW + 500, screenH + 500},
         {"no position", &owner, 0, 0},
     };
@@ -205,9 +220,12 @@ TEST_F(OrderConfirmTest, APositionCentresOnTheCallersWindowOrStaysOnTheScreen) {
     }
     EXPECT_EQ(placed[0].left, (ownerRect.left + ownerRect.right) / 2 - 230);
     EXPECT_EQ(placed[0].top, (ownerRect.top + ownerRect.bottom) / 2 - 130);
-    EXPECT_EQ(placed[1].right, screenW);
-    EXPECT_EQ(placed[1].bottom, screenH - 32);
-    EXPECT_FALSE(placed[2].left == placed[0].left && placed[2].top == placed[0].top);
+    EXPECT_EQ(placed[1].left, (screenRect.left + screenRect.right) / 2 - 230);
+    EXPECT_EQ(placed[1].top, (screenRect.top + screenRect.bottom) / 2 - 130);
+    EXPECT_EQ(placed[2].right, screenW);
+    EXPECT_EQ(placed[2].bottom, screenH - 32);
+    EXPECT_FALSE(placed[3].left == placed[0].left && placed[3].top == placed[0].top);
+    tbi_RemoveTBI(screenInfo);
 }
 
 }  // namespace

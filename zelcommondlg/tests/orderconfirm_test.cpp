@@ -228,4 +228,18 @@ TEST_F(OrderConfirmTest, APositionCentresOnTheCallersScreenOrWindowOrStaysOnTheS
     tbi_RemoveTBI(screenInfo);
 }
 
+// Without an order record OK only ends the dialog: nothing is sent and the result is untouched.
+TEST_F(OrderConfirmTest, WithoutAnOrderOkEndsTheDialogAndSendsNothing) {
+    int result = 77;
+    ConfirmSteps steps({[](COrderConfirm& dlg) {
+        confirm_test::Press(dlg, pal::IDOK);
+        return true;
+    }});
+    EXPECT_EQ(InvokeOrderConfirmDlg2(nullptr, &result, nullptr, 3, "123456789", "PTT", "0", "35", nullptr,
+                                     nullptr, nullptr, 0, 0),
+              1);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_EQ(result, 77);
+}
+
 }  // namespace

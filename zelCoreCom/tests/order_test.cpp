@@ -2,15 +2,13 @@
 // them, the PIN named as a secret field (or not sent), the reply, the refusals with their message
 // boxes, and no PIN or account password in any output with every log switch on.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 
 #include "log_capture.h"
 #include "pal/text.h"
 #include "road.h"
+#include "wexe2e/stdio_to_file.h"
 #include "zelCoreCom/stockorder.h"
 #include "zelutil/syspath.h"
 
@@ -21,36 +19,6 @@ using zelCoreCom::STOCK_ORDER_REPLY;
 namespace {
 
 constexpr char kService[] = "jxvds.stkord.prc";
-
-// Sends this process's standard output and error (and so a child's) to a file while it lives.
-class StdioToFile {
-public:
-    explicit StdioToFile(const std::string& path) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        savedOut_ = dup(1);
-        savedErr_ = dup(2);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            ::close(fd);
-        }
-    }
-    ~StdioToFile() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(savedOut_, 1);
-        dup2(savedErr_, 2);
-        ::close(savedOut_);
-        ::close(savedErr_);
-    }
-    StdioToFile(const StdioToFile&) = delete;
-    StdioToFile& operator=(const StdioToFile&) = delete;
-
-private:
-    int savedOut_ = -1, savedErr_ = -1;
-};
 
 struct Box {
     pal::HWND owner;
@@ -263,7 +231,7 @@ TEST_F(OrderTest, NoPinOrPasswordReachesAnyOutput) {
     const std::string password = "Pw4417xq";
     wexshare_test::LogCapture log;
     // The server inherits this process's output: it goes to a file for the search.
-    std::optional<StdioToFile> stdio(std::in_place, qbtest::TempDir() + "/stdio.txt");
+    std::optional<wexe2e::StdioToFile> stdio(std::in_place, qbtest::TempDir() + "/stdio.txt");
 
     Layout answer(230);
     answer.Text(101, "1234567").I32(125, 1);

@@ -7,9 +7,12 @@
 namespace zelcommondlg {
 
 // The library's own resource module: every dialog loads its bitmaps, cursors and strings by it.
+// There is no current resource module to switch: each load names this module, so the dialogs
+// find their resources whatever module their caller uses, and nothing has to be restored.
 inline constexpr const char* kResourceModule = "zelcommondlg";
 
-// The handle of the library's resource module (the same for the whole process).
+// The handle of the library's resource module (the same for the whole process), taken when the
+// library is loaded.
 pal::HINSTANCE LibraryInstance();
 
 }  // namespace zelcommondlg

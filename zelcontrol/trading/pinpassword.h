@@ -17,6 +17,7 @@
 #include <string>
 
 #include "pal/wnd.h"
+#include "zelcontrol/pinpassword.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 
@@ -24,25 +25,6 @@ class CEditEx;
 class CButtonEx;
 
 namespace zelcontrol {
-
-class IPINPassword {
-public:
-    ZELCONTROL_INTERFACE_HEAD;
-    virtual void SetText(const char* text) = 0;
-    virtual void GetText(std::string& text) = 0;
-    virtual void LoadSavedPin() = 0;
-    virtual void SetBackColor(PimColor color) = 0;
-    virtual void RequestPinCheck() = 0;
-    virtual bool IsPinComplete() = 0;
-    virtual void SetKeepColors(int value) = 0;
-    virtual void SetEditBackColor(PimColor color) = 0;
-    virtual void SetCheckBackColor(PimColor color) = 0;
-    virtual void SetEditForeColor(PimColor color) = 0;
-    virtual void SetColorSet(int value) = 0;
-
-protected:
-    ~IPINPassword() = default;
-};
 
 #pragma pack(push, 1)
 // The body of "jxvds.chkpin.prc" (single-byte texts, zero-padded).
@@ -155,6 +137,3 @@ private:
     bool m_bInReset = false;
     std::string m_strReply;  // the event 999 text while the parent reads it
 };
-
-// zelCreateObject(545) as the control's interface.
-QB_EXPORT_C zelcontrol::IPINPassword* zelPINPassword();

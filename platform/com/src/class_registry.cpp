@@ -61,12 +61,7 @@ HRESULT RegisterClassInfo(const ClassInfo& info, RegistrationScope scope) {
              SetDefault(s, vi, info.description) && SetDefault(s, vi + "\\CLSID", clsid_text);
         if (!info.prog_id.empty()) ok = ok && SetDefault(s, vi + "\\CurVer", info.prog_id);
     }
-    if (info.app_id) {
-        const std::string app_text = StringFromGUID(*info.app_id);
-        ok = ok && SetDefault(s, "AppID\\" + app_text, info.app_name);
-        if (!info.app_program.empty())
-            ok = ok && Registry::SetString(s.root, s.Path("AppID\\" + info.app_program), "AppID", app_text);
-    }
+    if (info.app_id) ok = ok && RegisterAppId(*info.app_id, info.app_name, info.app_program, scope) == S_OK;
     return ok ? S_OK : REGDB_E_WRITEREGDB;
 }
 
@@ -75,10 +70,24 @@ HRESULT UnregisterClassInfo(const ClassInfo& info, RegistrationScope scope) {
     RemoveProgId(s, info.prog_id, info.clsid);
     RemoveProgId(s, info.version_independent_prog_id, info.clsid);
     Registry::DeleteTree(s.root, s.Path(ClassKey(info.clsid)));
-    if (info.app_id) {
-        Registry::DeleteTree(s.root, s.Path("AppID\\" + StringFromGUID(*info.app_id)));
-        if (!info.app_program.empty()) Registry::DeleteTree(s.root, s.Path("AppID\\" + info.app_program));
-    }
+    if (info.app_id) UnregisterAppId(*info.app_id, info.app_program, scope);
+    return S_OK;
+}
+
+HRESULT RegisterAppId(REFGUID app_id, std::string_view name, std::string_view program,
+                      RegistrationScope scope) {
+    const Store s = StoreOf(scope);
+    const std::string app_text = StringFromGUID(app_id);
+    bool ok = SetDefault(s, "AppID\\" + app_text, name);
+    if (!program.empty())
+        ok = ok && Registry::SetString(s.root, s.Path("AppID\\" + std::string(program)), "AppID", app_text);
+    return ok ? S_OK : REGDB_E_WRITEREGDB;
+}
+
+HRESULT UnregisterAppId(REFGUID app_id, std::string_view program, RegistrationScope scope) {
+    const Store s = StoreOf(scope);
+    Registry::DeleteTree(s.root, s.Path("AppID\\" + StringFromGUID(app_id)));
+    if (!program.empty()) Registry::DeleteTree(s.root, s.Path("AppID\\" + std::string(program)));
     return S_OK;
 }
 

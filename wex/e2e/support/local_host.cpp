@@ -16,13 +16,13 @@
 #include <sstream>
 
 #include "pal/com.h"
+#include "pal/paths.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/sync.h"
 #include "qb/export.h"
+#include "wexclient/smart_client.h"
 #include "wexmain32/wexmain32.h"
-
-QB_EXPORT_C pal::HRESULT DllRegisterServer();
 
 namespace wexe2e {
 
@@ -192,7 +192,10 @@ bool RegisterComObjects(const std::string& server, std::string* error) {
         if (error != nullptr) *error = server + " /RegServer ended with " + std::to_string(rc);
         return false;
     }
-    if (DllRegisterServer() != pal::S_OK) {
+    // The client library's own entry, found through that library: other libraries of a test
+    // program export DllRegisterServer too.
+    const std::string client = pal::ModulePathOf(reinterpret_cast<const void*>(&wexcli::ShowMessageBox));
+    if (pal::com::RegisterServerLibrary(client) != pal::S_OK) {
         if (error != nullptr) *error = "DllRegisterServer failed";
         return false;
     }

@@ -51,6 +51,14 @@ QB_EXPORT HRESULT RegisterClassInfo(const ClassInfo& info, RegistrationScope sco
 // keys. S_OK also when nothing was there.
 QB_EXPORT HRESULT UnregisterClassInfo(const ClassInfo& info, RegistrationScope scope);
 
+// An application id alone, as a library without classes registers it: AppID\{appid} "" = name
+// and, with a program file name, AppID\<program> "AppID" = {appid}. The key "AppID" itself is
+// never removed. REGDB_E_WRITEREGDB when the store cannot be written; unregistering answers S_OK
+// also when nothing was there.
+QB_EXPORT HRESULT RegisterAppId(REFGUID app_id, std::string_view name, std::string_view program,
+                                RegistrationScope scope);
+QB_EXPORT HRESULT UnregisterAppId(REFGUID app_id, std::string_view program, RegistrationScope scope);
+
 // Where a registered class is served (the per-user entry first). The program of a local server
 // is the command line as registered. nullopt when the class is not registered.
 struct RegisteredClass {

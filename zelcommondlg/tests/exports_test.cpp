@@ -34,11 +34,11 @@ constexpr ExportRow kLibraryExports[] = {
     {"InvokeFieldEditorDlg", false, false},        // field editors
     {"InvokeFieldEditorDlgByDll", false, false},
     {"InvokeOrderConfirmDlg2", false, true},
-    {"zelcommondlg::pdn::CContent::CContent(", true, false},  // public dialog
-    {"zelcommondlg::pdn::CContent::~CContent(", true, false},
-    {"zelcommondlg::pdn::CContent::operator=(", true, false},
-    {"vtable for zelcommondlg::pdn::CContent", true, false},
-    {"zelcommondlg::XMessageBox(", true, false},  // message box
+    {"zelcommondlg::pdn::CContent::CContent(", true, true},  // public dialog
+    {"zelcommondlg::pdn::CContent::~CContent(", true, true},
+    {"zelcommondlg::pdn::CContent::operator=(", true, true},
+    {"vtable for zelcommondlg::pdn::CContent", true, true},
+    {"zelcommondlg::XMessageBox(", true, true},  // message box
     {"DllCanUnloadNow", false, true},
     {"DllGetClassObject", false, true},
     {"DllRegisterServer", false, true},
@@ -49,20 +49,20 @@ constexpr ExportRow kLibraryExports[] = {
     {"InvokeBatchOrderConfirmDlg", false, true},
     {"InvokeCodeSelectDlg", false, false},      // symbol selection
     {"InvokeFilterDlg", false, false},          // watch-list groups and stock filter
-    {"InvokeOzReportDlg", false, false},        // report
+    {"InvokeOzReportDlg", false, true},        // report
     {"InvokePortfolioDlg", false, false},       // watch-list groups and stock filter
-    {"InvokePublicDlgEx", false, false},        // public dialog
+    {"InvokePublicDlgEx", false, true},        // public dialog
     {"LoadFilterInfo", false, false},           // watch-list groups and stock filter
-    {"zelcommondlg_PubDialog2", false, false},  // public dialog
-    {"zelcommondlg_PubDialog", false, false},
-    {"zelcommondlg_QuickTrade_modelless", false, false},
+    {"zelcommondlg_PubDialog2", false, true},  // public dialog
+    {"zelcommondlg_PubDialog", false, true},
+    {"zelcommondlg_QuickTrade_modelless", false, true},
     // The empty type library, served to the platform's type-library loader.
     {"DllGetTypeLibDescription", false, true},
 };
 
 struct DynamicSymbol {
     std::string name;  // demangled where it is a C++ name
-    bool weak;
+    bool weak;  // weak or unique: vague linkage, one copy per process
 };
 
 std::string Demangle(const char* name) {
@@ -88,7 +88,8 @@ std::vector<DynamicSymbol> DefinedSymbols(const std::string& path) {
         for (std::size_t k = 1; k < count; ++k) {
             if (symbols[k].st_shndx == SHN_UNDEF) continue;
             const char* name = file.data() + strings.sh_offset + symbols[k].st_name;
-            out.push_back({Demangle(name), ELF64_ST_BIND(symbols[k].st_info) == STB_WEAK});
+            const int bind = ELF64_ST_BIND(symbols[k].st_info);
+            out.push_back({Demangle(name), bind == STB_WEAK || bind == STB_GNU_UNIQUE});
         }
     }
     return out;

@@ -10,6 +10,7 @@
 
 #include "copy_text.h"
 #include "pal/dc.h"
+#include "pal/text.h"
 
 namespace pal {
 
@@ -18,22 +19,6 @@ namespace {
 constexpr UINT kHeaderId = 0;
 constexpr int kLineStep = 10;  // pixels per horizontal line step
 constexpr int kWheelRows = 3;
-
-// Byte texts compared without regard to the case of ASCII letters (CP949's double-byte
-// characters have no case).
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x81) {  // a lead byte: it and its trail byte compare exactly
-            if (x != y || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
-            ++i;
-            continue;
-        }
-        if (x != y && std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
-}
 
 // A bottom-up merge sort that only ever compares elements inside the range, so that a
 // comparison of the caller's that is not a strict order gives some order, never a fault.
@@ -902,9 +887,9 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 const std::string text = GetItemText(row, 0);
                 if (info->flags & LVFI_PARTIAL) {
                     return text.size() >= wanted.size() &&
-                           EqualNoCase(std::string_view(text).substr(0, wanted.size()), wanted);
+                           EqualsNoCase(std::string_view(text).substr(0, wanted.size()), wanted);
                 }
-                return EqualNoCase(text, wanted);
+                return EqualsNoCase(text, wanted);
             };
             const int first = start < 0 ? 0 : start + 1;
             for (int row = first; row < count; ++row)

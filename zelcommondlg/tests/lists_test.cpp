@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "artefact.h"
 #include "editlist.h"
 #include "pal/controls/button.h"
 #include "pal/dialog.h"
@@ -150,7 +151,7 @@ TEST_F(ListsTest, HeaderClicksSortAsTextOrNumberAndKeepTheItemData) {
     list.m_bSortOnHeaderClick = pal::FALSE;
     paltest::Click(*list.GetHeaderCtrl(), HeaderPoint(list, 2));
     EXPECT_EQ(list.m_nSortColumn, 1);
-    paltest::SaveScreenshot(paltest::Grab(host), "smlist_sorted");
+    zcdtest::SaveArtefact(paltest::Grab(host), "smlist_sorted");
 }
 
 TEST_F(ListsTest, HeaderDragMovesAColumnOnlyWhereTheMarkerAllows) {
@@ -245,7 +246,7 @@ TEST_F(ListsTest, OwnerDrawnRowsColourSignsUnlessSelected) {
     ASSERT_TRUE(paltest::ShowAndExpose(host));
     list.SetFocus();
     const QImage image = paltest::Grab(list);
-    paltest::SaveScreenshot(image, "smlist_ownerdrawn");
+    zcdtest::SaveArtefact(image, "smlist_ownerdrawn");
     auto cell_box = [&](int row, int column) {
         pal::RECT rc;
         list.GetSubItemRect(row, column, pal::LVIR_LABEL, &rc);
@@ -463,7 +464,7 @@ TEST_F(ListsTest, ComboDrawsFramedColumnsAndATitleTipForALongLastColumn) {
     pal::CWnd* list = pal::CWnd::FromHandle(info.hwndList);
     ASSERT_NE(list, nullptr);
     const QImage image = paltest::Grab(*list);
-    paltest::SaveScreenshot(image, "jcombo_dropped");
+    zcdtest::SaveArtefact(image, "jcombo_dropped");
     // Row 2 has no first column: its text starts 5 pixels in; rows 0 and 1 frame their cells.
     const pal::COLORREF window = pal::GetSysColor(pal::COLOR_WINDOW);
     const QRect third = paltest::InkBounds(image, window, QRect(4, 55, 60, 15));  // inside its frame
@@ -476,7 +477,7 @@ TEST_F(ListsTest, ComboDrawsFramedColumnsAndATitleTipForALongLastColumn) {
     ASSERT_TRUE(paltest::WaitUntil([&] { return tip.IsWindowVisible() != 0; }));
     EXPECT_EQ(tip.ShownText(), long_name + "  ");
     const QImage tip_image = paltest::Grab(const_cast<CTitleTip&>(tip));
-    paltest::SaveScreenshot(tip_image, "jcombo_titletip");
+    zcdtest::SaveArtefact(tip_image, "jcombo_titletip");
     EXPECT_EQ(paltest::PixelAt(tip_image, tip_image.width() / 2, 2), pal::GetSysColor(pal::COLOR_HIGHLIGHT));
     combo.ShowDropDown(pal::FALSE);
     EXPECT_FALSE(tip.m_bEnabled);

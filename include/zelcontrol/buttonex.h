@@ -1,10 +1,13 @@
 #pragma once
 
-// The interface of the skinned push button (type 500), as the dialogs of other libraries reach
-// it: made by zelCreateButton (count 1, no window yet), its window made with the button
-// window's Create, freed through GetUnknown()->Release().
+// The skinned push button's interface (type 500), for the libraries that put skinned buttons on
+// their dialogs: a new button from zelCreateButton, its window made with the window object's
+// Create (a pal::CButton), released through GetUnknown()->Release().
 
-#include "pal/types.h"
+#include <string>
+
+#include "pal/gdi.h"
+#include "pal/wnd.h"
 #include "qb/export.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
@@ -61,4 +64,5 @@ protected:
 
 }  // namespace zelcontrol
 
+// The creator export (zelCreateObject with the type id, then the button's interface).
 QB_EXPORT_C zelcontrol::IButtonEx* zelCreateButton();

@@ -47,7 +47,7 @@ constexpr ExportRow kLibraryExports[] = {
     {"InvokeAppSetupDlg", false, true},
     {"InvokeAutoOrderYakwanCheck", false, true},
     {"InvokeBatchOrderConfirmDlg", false, true},
-    {"InvokeCodeSelectDlg", false, false},      // symbol selection
+    {"InvokeCodeSelectDlg", false, true},       // symbol selection
     {"InvokeFilterDlg", false, false},          // watch-list groups and stock filter
     {"InvokeOzReportDlg", false, true},        // report
     {"InvokePortfolioDlg", false, false},       // watch-list groups and stock filter

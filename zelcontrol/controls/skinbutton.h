@@ -270,5 +270,6 @@ private:
     int m_nPaints = 0;
 };
 
-// The creator exports (zelCreateObject with the type id, then the control's own interface).
+// The creator exports (zelCreateObject with the type id, then the control's own interface);
+// zelCreateButton is declared with the button's interface.
 QB_EXPORT_C zelcontrol::ICheckBoxEx* zelCreateCheckBox();

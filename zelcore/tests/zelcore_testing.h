@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,8 @@ public:
     void OnFrameNotify() override {}
 };
 
-// A facility as the main program derives it: the operations the base leaves open do nothing,
+// A facility as the main program derives it: the global string arrays kept in a map, the other
+// operations the base leaves open do nothing,
 // InvokeScreen records the create context it was given and answers `invoke_answer_`.
 class TestFacility : public zelcore::CZelFacility {
 public:
@@ -128,11 +130,26 @@ public:
     void ClearGlobalCode() override {}
     void SetGlobalCode(int, const char*) override {}
     int GetGlobalCode(int, std::string&) override { return 0; }
-    int GetGSACount(const char*) override { return 0; }
-    std::string GetGSAAt(const char*, int) override { return {}; }
-    void AddGSA(const char*, const char*) override {}
-    void RemoveGSA(const char*, int) override {}
-    void RemoveAllGSA(const char*) override {}
+    // The global string arrays: named lists of texts (a null name is the empty name).
+    std::map<std::string, std::vector<std::string>> gsa_;
+    int GetGSACount(const char* key) override {
+        auto it = gsa_.find(key != nullptr ? key : "");
+        return it != gsa_.end() ? static_cast<int>(it->second.size()) : 0;
+    }
+    std::string GetGSAAt(const char* key, int index) override {
+        auto it = gsa_.find(key != nullptr ? key : "");
+        if (it == gsa_.end() || index < 0 || index >= static_cast<int>(it->second.size())) return {};
+        return it->second[static_cast<std::size_t>(index)];
+    }
+    void AddGSA(const char* key, const char* text) override {
+        gsa_[key != nullptr ? key : ""].emplace_back(text != nullptr ? text : "");
+    }
+    void RemoveGSA(const char* key, int index) override {
+        auto it = gsa_.find(key != nullptr ? key : "");
+        if (it == gsa_.end() || index < 0 || index >= static_cast<int>(it->second.size())) return;
+        it->second.erase(it->second.begin() + index);
+    }
+    void RemoveAllGSA(const char* key) override { gsa_.erase(key != nullptr ? key : ""); }
     int PlayVdSound(unsigned, const char*, int, const char*) override { return 0; }
     void BeginWaitState() override {}
     void EndWaitState() override {}

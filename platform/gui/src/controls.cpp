@@ -78,6 +78,11 @@ LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return TRUE;  // painted with the background
+        case WM_SETTEXT: {
+            const LRESULT result = CWnd::DefWindowProc(message, wParam, lParam);
+            Invalidate();  // the new text replaces the old one at once
+            return result;
+        }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if ((GetStyle() & SS_NOTIFY) && GetParent() != nullptr) {

@@ -217,4 +217,37 @@ TEST(PropertySheetTest, ShowsOnePageAtATimeAndHonoursAVeto) {
     sheet.DestroyWindow();
 }
 
+// A dialog whose initialisation makes one child without WS_VISIBLE, over a visible one.
+class HiddenItemDialog : public pal::CDialog {
+public:
+    HiddenItemDialog() {
+        m_template.style = pal::WS_POPUP | pal::WS_VISIBLE;
+        m_template.rect = pal::RECT{40, 30, 240, 130};
+    }
+    pal::CStatic hidden, shown;
+    pal::BOOL OnInitDialog() override {
+        hidden.Create("", pal::WS_CHILD | pal::SS_SUNKEN, pal::RECT{10, 10, 110, 60}, this, 5);
+        shown.Create("", pal::WS_CHILD | pal::WS_VISIBLE | pal::SS_OWNERDRAW, pal::RECT{10, 10, 110, 60},
+                     this, 6);
+        return pal::TRUE;
+    }
+    void OnDrawItem(int, pal::LPDRAWITEMSTRUCT dis) override {
+        pal::CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, pal::RGB(0, 160, 0));
+    }
+};
+
+TEST(DialogTest, AChildMadeWithoutVisibleStaysHiddenWhenTheDialogShows) {
+    paltest::GuiApp();
+    HiddenItemDialog dlg;
+    ASSERT_TRUE(dlg.CreateDlg(nullptr));
+    ASSERT_TRUE(paltest::ShowAndExpose(dlg));
+    EXPECT_FALSE(dlg.hidden.IsWindowVisible());
+    EXPECT_FALSE(dlg.hidden.isVisible());
+    // The hidden child, first in z-order, does not cover the one below it.
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(dlg), 60, 35), pal::RGB(0, 160, 0));
+    dlg.hidden.ShowWindow(pal::SW_SHOW);
+    EXPECT_TRUE(dlg.hidden.isVisible());
+    dlg.DestroyWindow();
+}
+
 }  // namespace

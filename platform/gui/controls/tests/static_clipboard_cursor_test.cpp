@@ -105,6 +105,20 @@ TEST(StaticTest, TheParentsColourAnswerPaintsTheStatic) {
     EXPECT_TRUE(white);
 }
 
+TEST(StaticTest, ANewTextIsPaintedOverTheOld) {
+    paltest::GuiApp();
+    Parent parent;
+    pal::CStatic label;
+    ASSERT_TRUE(label.Create("( 60 )", pal::WS_VISIBLE | pal::SS_RIGHT, {10, 10, 110, 40}, &parent));
+    const QImage before = paltest::Grab(label);
+    const pal::COLORREF back = paltest::PixelAt(before, 2, 2);
+    label.SetWindowText("( 5 )");
+    const QImage after = paltest::Grab(label);
+    EXPECT_NE(after, before);
+    // Right-aligned: the shorter text leaves more background on the left.
+    EXPECT_GT(paltest::InkBounds(after, back).left(), paltest::InkBounds(before, back).left());
+}
+
 std::string ClipboardText(UINT format) {
     EXPECT_TRUE(pal::OpenClipboard(0));
     auto block = static_cast<pal::HGLOBAL>(pal::GetClipboardData(format));

@@ -51,7 +51,7 @@ pal::BOOL CEditCell::PreTranslateMessage(pal::MSG* msg) {
         const auto vk = static_cast<pal::UINT>(msg->wParam);
         if (std::find(std::begin(kEditCellOwnKeys), std::end(kEditCellOwnKeys), vk) !=
                 std::end(kEditCellOwnKeys) ||
-            pal::GetKeyState(pal::VK_CONTROL) < 0) {
+            pal::GetKeyState(pal::VK_CONTROL) != 0) {
             SendMessage(msg->message, msg->wParam, msg->lParam);
             return pal::TRUE;
         }

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ namespace {
 using InvokeFn = int (*)(pal::HWND, std::uint64_t, std::uint64_t, std::uint64_t, pal::DWORD, int, const char*,
                          const char*, const char*);
 
+// zeldata's fabricated tables, and the build's resources (icons, strings) beside the libraries.
 void WriteMasters(zctest::InstallRoot& root) {
     zdtest::WriteMasters(root.SystemData(), {60, 10});
+    std::filesystem::create_directory_symlink(QB_RESOURCE_DIR, root.Trade() + "/res");
 }
 
 std::vector<std::string> Codes(const pal::CListCtrl& list, int column = 0) {

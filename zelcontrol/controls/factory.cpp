@@ -30,7 +30,7 @@
 // Lists, trees, tabs, radio buttons and the split button.
 #include "radio.h"
 #include "splitbtn.h"
-#include "tab.h"
+#include "zelcontrol/tab.h"
 #include "tree.h"
 #include "zelcontrol/list.h"
 

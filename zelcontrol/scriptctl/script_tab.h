@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../controls/tab.h"
+#include "zelcontrol/tab.h"
 #include "../script/frame.h"
 #include "zelcontrol/scriptwindowless.h"
 

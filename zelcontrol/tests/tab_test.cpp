@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../controls/controltypes.h"
-#include "../controls/tab.h"
+#include "zelcontrol/tab.h"
 #include "zctest.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"

@@ -269,6 +269,15 @@ pal::LRESULT QMDITrFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal:
         if (wParam == 1 && lParam != 0) PublishCodes(reinterpret_cast<const void*>(lParam));
         return 0;
     }
+    // The frame's size and link commands go to the screen it holds.
+    if (message == pal::WM_COMMAND) {
+        const pal::WPARAM command = wParam & 0xFFFF;
+        if (command == 204 || command == 205 || command == 207 || command == 208) {
+            if (pal::CWnd* screen = pal::CWnd::FromHandle(GetScreenWnd()))
+                screen->SendMessage(message, wParam, lParam);
+            return 0;
+        }
+    }
     return pal::CMDIChildWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -4,13 +4,18 @@
 
 #include <QPointer>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "pal/debug.h"
+#include "pal/paths.h"
+#include "pal/profile.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
+#include "zelTab/zeltab.h"
 #include "zelcore/zelcore.h"
 #include "zodori.h"
 
@@ -40,6 +45,10 @@ public:
             }
         }
         zelcore::IZelFacility* facility = GetZelFacility();
+        if (const int mode = TabScreenMode(screen); mode >= 0) {
+            OpenTabScreen(screen, mode, facility);
+            return 0;
+        }
         if (facility == nullptr) return 0;
         std::string title;
         zelcore::STUICONTENTINFO* info = nullptr;
@@ -130,6 +139,56 @@ public:
     bool IsStarted() override { return started_; }
 
 private:
+    // The tab-set mode of a screen made as a tab screen: key "<number>" of section [TABSCREENS]
+    // in "System/tabscreens.ini" of the program folder; -1 for other screens.
+    static int TabScreenMode(int screen) {
+        const std::string program = pal::ProgramFilePath();
+        const auto slash = program.rfind('/');
+        const std::string file = (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) +
+                                 "/System/tabscreens.ini";
+        const std::string value = pal::Profile::Get("TABSCREENS", std::to_string(screen), "", file);
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::stoi(value);
+    }
+
+    // A tab screen from the tab-screen library (its export found by name), hosted in a frame
+    // that ends it with IZelTab::Destroy when it closes.
+    void OpenTabScreen(int screen, int mode, zelcore::IZelFacility* facility) {
+        void* library = pwctl_GetExternalModuleHandle("zelTab");
+        auto get = library != nullptr
+                       ? reinterpret_cast<GetInstanceZelTabFn>(dlsym(library, kGetInstanceZelTabExport))
+                       : nullptr;
+        if (get == nullptr) {
+            pal::OutputDebugString("wbScreenManager no tab-screen library for " + std::to_string(screen));
+            return;
+        }
+        std::string title;
+        zelcore::STUICONTENTINFO* info = nullptr;
+        if (facility != nullptr && facility->FindUIContentInfo(screen, info) && info != nullptr &&
+            info->pszText[1] != nullptr)
+            title = info->pszText[1];
+        char caption[300];
+        std::snprintf(caption, sizeof caption, "[%04d] %s", screen, title.c_str());
+        const int offset = 24 * static_cast<int>(frames_.size() % 8);
+        auto* frame = new pwctl::QMDITrFrame();
+        frame->SetAutoDelete(true);
+        if (!frame->OpenEmpty(main_, caption, {offset, offset, offset + 640, offset + 420})) {
+            frame->deleteLater();
+            return;
+        }
+        IZelTab* tab = get();
+        pal::RECT rc;
+        frame->GetClientRect(&rc);
+        if (tab == nullptr || !tab->Create(mode, 0, 0, rc.right, rc.bottom, frame->m_hWnd, screen, 1110)) {
+            if (tab != nullptr) tab->Destroy();
+            frame->DestroyWindow();
+            return;
+        }
+        tab->SetFontSize(12);
+        frame->HoldScreenWindow(tab->GetSafeHwnd(), [tab] { tab->Destroy(); });
+        frames_.emplace_back(frame);
+    }
+
     void Prune() {
         std::erase_if(frames_,
                       [](const QPointer<pwctl::QMDITrFrame>& f) { return f == nullptr || f->m_hWnd == 0; });

@@ -1,5 +1,6 @@
 // A sample screen module: its screen is a label that shows global code 0 (read when the screen
-// starts and when it is told the symbol changed). The chart sample (SCREENS_PICKS) asks its
+// starts and when it is told the symbol changed); its start and every code it shows go to the
+// debug output. The chart sample (SCREENS_PICKS) asks its
 // parent for another symbol with message 0xBD2 when it is clicked. SCREENS_FAIL makes a module
 // that fails on purpose: 1 no export, 2 a null object, 3 an object without the screen
 // interface, 4 a screen that refuses to start.
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "pal/dc.h"
+#include "pal/debug.h"
 #include "pal/wnd.h"
 #include "qb/export.h"
 #include "rolbase/rolbase.h"
@@ -30,16 +32,24 @@ void Note(const std::string& line) {
     g_calls += line + "\n";
 }
 
-std::string GlobalSymbol() {
+std::string GlobalCode(int index) {
     std::string code;
-    if (IGlobal* global = vdd_GetIGlobal()) global->GetGlobalCode(0, code);
+    if (IGlobal* global = vdd_GetIGlobal()) global->GetGlobalCode(index, code);
     return code;
+}
+
+std::string GlobalSymbol() {
+    return GlobalCode(0);
 }
 
 class SampleLabel : public pal::CWnd {
 public:
+    explicit SampleLabel(int number) : number_(number) {}
     ~SampleLabel() override { DestroyWindow(); }
+    // Shows the code, and tells the debug output when it changes.
     void Show(const std::string& code) {
+        if (code != GetWindowText())
+            pal::OutputDebugString("Sample screen " + std::to_string(number_) + " shows " + code);
         SetWindowText(code);
         Invalidate();
     }
@@ -63,6 +73,9 @@ protected:
         if (pal::CWnd* parent = GetParent())
             parent->SendMessage(0xBD2, (2u << 16) | 4u, reinterpret_cast<pal::LPARAM>(picked.c_str()));
     }
+
+private:
+    int number_;
 };
 
 class CSampleModuleScreen : public zelcore::CZelScreen, public zelcore::IZelUnknown {
@@ -72,6 +85,7 @@ public:
         ++g_live;
     }
     ~CSampleModuleScreen() override {
+        pal::OutputDebugString("Sample screen " + std::to_string(number_) + " ends");
         label_.reset();
         tbi_RemoveTBI(m_hTBI);
         --g_live;
@@ -105,13 +119,18 @@ public:
     pal::BOOL StartScreen(pal::HWND parent, int screen, pal::DWORD, int x, int y, int cx, int cy) override {
         Note("StartScreen " + std::to_string(screen));
         if (SCREENS_FAIL == 4) return pal::FALSE;
-        label_ = std::make_unique<SampleLabel>();
+        label_ = std::make_unique<SampleLabel>(screen);
         if (!label_->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{x, y, x + cx, y + cy},
                             pal::CWnd::FromHandle(parent), static_cast<pal::UINT>(number_))) {
             label_.reset();
             return pal::FALSE;
         }
         tbi_SetHwnd(m_hTBI, label_->m_hWnd, 0);
+        // Where it runs and with which codes it starts (symbol 0, order kind 10), for those who
+        // drive the sample from outside.
+        pal::OutputDebugString("Sample screen " + std::to_string(screen) + " started in window " +
+                               std::to_string(label_->m_hWnd) + " with codes 0=" + GlobalSymbol() +
+                               " 10=" + GlobalCode(10));
         label_->Show(GlobalSymbol());
         return pal::TRUE;
     }
@@ -126,6 +145,7 @@ public:
     }
     int OnFrameNotify10(int code) override {
         Note("Notify10 " + std::to_string(code));
+        pal::OutputDebugString("Sample screen " + std::to_string(number_) + " told the symbol changed");
         if (label_) label_->Show(GlobalSymbol());
         return 1;
     }

@@ -275,9 +275,9 @@ QB_EXPORT void SetDropCodeInterLock(int on);
 // What the registry knows of an MDI child: its wait cursor.
 class IMDIChild {
 public:
-    virtual ~IMDIChild() = default;                     // 0
-    virtual void BeginWaitCursor(int a, int b) = 0;     // 1
-    virtual void EndWaitCursor() = 0;                   // 2
+    virtual ~IMDIChild() = default;                  // 0
+    virtual void BeginWaitCursor(int a, int b) = 0;  // 1
+    virtual void EndWaitCursor() = 0;                // 2
 };
 // Registers a child window under a key text (a window registered again replaces its entry);
 // a null window or object is ignored.

@@ -695,6 +695,15 @@ TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWith
         const std::string all = Debug();
         return std::regex_search(all, m, re) ? std::stol(m[group]) : 0;
     };
+    // The width of the chart sample's window as it last told it.
+    const auto chart_width = [&] {
+        const std::string all = Debug();
+        const std::regex size("Sample screen 6002 size (\\d+)x");
+        int width = 0;
+        for (auto it = std::sregex_iterator(all.begin(), all.end(), size); it != std::sregex_iterator(); ++it)
+            width = std::stoi((*it)[1]);
+        return width;
+    };
     // The program's own screen capture, kept in the test's folder.
     std::set<std::string> captured;
     const auto capture = [&](const std::string& name) {
@@ -725,6 +734,7 @@ TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWith
     pal::PostMessage(main, kWmCommand, 13003, 0);
     ASSERT_TRUE(WaitDebug("Quillbarrow screen 7005 from the menu")) << Debug();
     ASSERT_TRUE(WaitDebug("Sample screen 6002 started in window ")) << Debug();
+    ASSERT_TRUE(WaitDebug("tab screen 7005 mode 5 frame ")) << Debug();
     const pal::HWND chart_frame =
         static_cast<pal::HWND>(number("tab screen 7005 mode 5 frame (\\d+) window"));
     const pal::HWND chart = static_cast<pal::HWND>(number("Sample screen 6002 started in window (\\d+)"));
@@ -741,6 +751,7 @@ TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWith
     // the frame's client area takes; 207 opens screen 395 with the symbol and order kind 1.
     pal::PostMessage(chart_frame, kWmCommand, 205, 0);
     pal::PostMessage(chart_frame, kWmCommand, 204, 0);
+    ASSERT_TRUE(PumpUntil([&] { return chart_width() > 800; }, 60s)) << Debug();
     pal::PostMessage(chart_frame, kWmCommand, 207, 0);
     ASSERT_TRUE(WaitDebug("Sample screen 395 started in window ")) << Debug();
     EXPECT_TRUE(std::regex_search(
@@ -769,6 +780,7 @@ TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWith
         Debug(), std::regex("Sample screen 2007 started in window \\d+ with codes 0=000660 10=2\n")))
         << Debug();
     ASSERT_TRUE(WaitDebug("Sample screen 2007 told the symbol changed")) << Debug();
+    ASSERT_TRUE(WaitDebug("tab screen 7000 mode 0 frame ")) << Debug();
     const pal::HWND tabs_frame = static_cast<pal::HWND>(number("tab screen 7000 mode 0 frame (\\d+) window"));
     ASSERT_NE(tabs_frame, 0u) << Debug();
     capture("tabscreen_2_news");
@@ -783,6 +795,7 @@ TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWith
     pal::PostMessage(main, kWmCommand, 13002, 0);
     ASSERT_TRUE(WaitDebug("Sample screen 2004 started in window ")) << Debug();
     capture("tabscreen_3_watchlist");
+
     EXPECT_EQ(Debug().find("Quillbarrow ERROR"), std::string::npos) << Debug();
     EXPECT_NE(qbstarter::FirstProcessByName("QBMain"), 0u);
 }

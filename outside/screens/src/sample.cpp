@@ -1,6 +1,6 @@
 // A sample screen module: its screen is a label that shows global code 0 (read when the screen
-// starts and when it is told the symbol changed); its start and every code it shows go to the
-// debug output. The chart sample (SCREENS_PICKS) asks its
+// starts and when it is told the symbol changed); its start, its size and every code it shows go
+// to the debug output. The chart sample (SCREENS_PICKS) asks its
 // parent for another symbol with message 0xBD2 when it is clicked. SCREENS_FAIL makes a module
 // that fails on purpose: 1 no export, 2 a null object, 3 an object without the screen
 // interface, 4 a screen that refuses to start.
@@ -63,6 +63,11 @@ protected:
         dc.SetTextColor(pal::RGB(0, 0, 0));
         const std::string text = GetWindowText();
         dc.DrawText(text.c_str(), -1, &rc, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
+    }
+    void OnSize(pal::UINT type, int cx, int cy) override {
+        pal::CWnd::OnSize(type, cx, cy);
+        pal::OutputDebugString("Sample screen " + std::to_string(number_) + " size " + std::to_string(cx) + "x" +
+                               std::to_string(cy));
     }
     void OnLButtonDown(pal::UINT flags, pal::CPoint point) override {
         pal::CWnd::OnLButtonDown(flags, point);

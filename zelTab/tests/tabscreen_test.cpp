@@ -67,6 +67,12 @@ void UseCountingCells() {
     CountingCell::Made().clear();
 }
 
+// A tab screen keeps its tab and size in the user folder's "zelTab.ini": each test that makes one
+// runs again in an installation root of its own, so that no test reads what another left.
+bool InOwnInstallRoot() {
+    return zctest::RanInInstallRoot([](zctest::InstallRoot&) {});
+}
+
 struct Screen {
     explicit Screen(int mode, int screen = 7000) : parent(nullptr, pal::RECT{0, 0, 600, 400}) {
         tab = new CTabWnd();
@@ -81,6 +87,7 @@ struct Screen {
 };
 
 TEST(TabScreen, RequestsAreCountedUnderOneWaitCursor) {
+    if (InOwnInstallRoot()) return;
     zctest::App();
     Screen s(4);
     ASSERT_TRUE(s.created);
@@ -111,6 +118,7 @@ TEST(TabScreen, RequestsAreCountedUnderOneWaitCursor) {
 }
 
 TEST(TabScreen, TabSetsGiveTheirListsAndStripTabs) {
+    if (InOwnInstallRoot()) return;
     zctest::App();
     UseCountingCells();
     struct Case {
@@ -142,6 +150,7 @@ TEST(TabScreen, TabSetsGiveTheirListsAndStripTabs) {
 }
 
 TEST(TabScreen, ScreenNumbersSelectTheirTabWithParameters) {
+    if (InOwnInstallRoot()) return;
     zctest::App();
     UseCountingCells();
     Screen s(5);
@@ -170,6 +179,7 @@ TEST(TabScreen, ScreenNumbersSelectTheirTabWithParameters) {
 }
 
 TEST(TabScreen, ACellIsMadeOnceAndReadsItsSettingsOnItsFirstShowingOnly) {
+    if (InOwnInstallRoot()) return;
     zctest::App();
     UseCountingCells();
     Screen s(0);
@@ -207,6 +217,7 @@ TEST(TabScreen, ACellIsMadeOnceAndReadsItsSettingsOnItsFirstShowingOnly) {
 }
 
 TEST(TabScreen, GlobalCodesReachTheCellsAsNotices) {
+    if (InOwnInstallRoot()) return;
     zctest::App();
     UseCountingCells();
     Screen s(2);
@@ -237,6 +248,7 @@ TEST(TabScreen, GlobalCodesReachTheCellsAsNotices) {
 }
 
 TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
+    if (InOwnInstallRoot()) return;
     zctest::App();
     UseCountingCells();
     Screen s(0);
@@ -264,6 +276,7 @@ TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
 }
 
 TEST(TabScreen, SizeStepsStopAtTheirEnds) {
+    if (InOwnInstallRoot()) return;
     zctest::App();
     Screen s(5);
     struct Case {
@@ -321,6 +334,7 @@ public:
 };
 
 TEST(TabScreen, TheLastReleaseTellsTheSiteAndEndsTheScreen) {
+    if (InOwnInstallRoot()) return;
     zctest::App();
     zctest::TestWindow host;
     CountingSite site(&host);

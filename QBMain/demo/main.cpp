@@ -153,19 +153,28 @@ int Demo(const std::string& out) {
     if (fs::exists(built + "/res")) Link(built + "/res", trade + "/res");
     Write(trade + "/System Data/regfile.dat",
           "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
-    // The screens: the start page and a chart when the sample screen module was built.
+    // The screens: the start page and a chart when the sample screen module was built, and the
+    // tab screens of the installation's list (System/tabscreens.ini) with the sample modules
+    // their cells host; the link commands of a tab screen open screen 395, here a sample too.
     if (fs::exists(DEMO_SAMPLE_SCREEN)) {
         Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr1000.so");
+        for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
+            Copy(built + "/Screen/" + module, trade + "/Screen/" + module);
+        Copy(built + "/System/tabscreens.ini", trade + "/System/tabscreens.ini");
         Write(trade + "/System Data/uicontent.dat",
-              zctest::BuildUiContent(
-                  {{1000, 1, {"", "Start page", "scr1000.dll"}}, {2000, 1, {"", "Chart", "scr1000.dll"}}}));
+              zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}},
+                                      {2000, 1, {"", "Chart", "scr1000.dll"}},
+                                      {7000, 1, {"", "Stock tabs", ""}},
+                                      {7005, 1, {"", "Financial chart", ""}},
+                                      {395, 1, {"", "Order", "scr2004.dll"}}}));
         Write(trade + "/System Data/AccessControl.dat",
-              zctest::BuildAccessControl(16, {1000, 2000}, {{15, 15}}));
+              zctest::BuildAccessControl(16, {395, 1000, 2000, 7000, 7005}, {{15, 15}}));
     } else {
         Write(trade + "/openbeta.ini", "[SCREEN]\nNOSTARTPAGE=1\n");
     }
     Write(trade + "/System Data/screentitle.dat",
-          "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n}|0|\n");
+          "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n}|0|\n"
+          "{|0|Tab screens\n#|7000|Stock tabs\n#|7005|Financial chart\n}|0|\n");
     pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade);
 
     const std::string fixtures = root + "/fixtures";
@@ -282,16 +291,36 @@ int Demo(const std::string& out) {
     // Once the launcher has gone, the frame is the program's window of that title.
     PumpUntil([] { return qbstarter::FirstProcessByName("QBStarter") == 0; }, 60s);
     PumpUntil([] { return false; }, 1500ms);  // a few more ticks on the screen
-    std::string shot;
-    for (int attempt = 0; attempt < 10 && shot.empty(); ++attempt) {
-        pal::PostMessage(pal::FindWindow(nullptr, "Quillbarrow"), 0x0111, 7765, 0);  // Setup > Screen Capture
-        PumpUntil([&] { return !(shot = LatestPng(trade + "/User/capture")).empty(); }, 3s);
-    }
-    if (!shot.empty()) {
+    // Setup > Screen Capture, the picture kept as `name` in the picture folder.
+    const auto capture = [&](const std::string& name, const std::string& what) {
+        const std::string before = LatestPng(trade + "/User/capture");
+        std::string shot;
+        for (int attempt = 0; attempt < 10 && shot.empty(); ++attempt) {
+            pal::PostMessage(pal::FindWindow(nullptr, "Quillbarrow"), 0x0111, 7765, 0);
+            PumpUntil(
+                [&] {
+                    shot = LatestPng(trade + "/User/capture");
+                    if (shot == before) shot.clear();
+                    return !shot.empty();
+                },
+                3s);
+        }
+        if (shot.empty()) return false;
         PumpUntil([] { return false; }, 500ms);  // the program finishes writing it
-        const std::string path = out + "/main_frame.png";
+        const std::string path = out + "/" + name;
         Copy(shot, path);
-        std::printf("main frame: %s\n", path.c_str());
+        std::printf("%s: %s\n", what.c_str(), path.c_str());
+        return true;
+    };
+    const bool shot = capture("main_frame.png", "main frame");
+    // A tab screen from the menu (Tab screens > Stock tabs), on its news tab.
+    if (shot && fs::exists(trade + "/System/tabscreens.ini")) {
+        Write(trade + "/User/zelTab.ini", "[MAIN]\n7000_TAB1110=1\n");
+        const pal::HWND frame = pal::FindWindow(nullptr, "Quillbarrow");
+        pal::PostMessage(frame, 0x0117, 0, 0);      // WM_INITMENUPOPUP
+        pal::PostMessage(frame, 0x0111, 13002, 0);  // the menu's fourth screen
+        if (PumpUntil([&] { return saw("Sample screen 2007 started"); }, 30s))
+            capture("tab_screen.png", "tab screen");
     }
     std::fflush(stdout);
     for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
@@ -299,8 +328,8 @@ int Demo(const std::string& out) {
             pal::Process::Kill(pid);
             pal::Process::Wait(pid, 5000);
         }
-    if (shot.empty()) std::fprintf(stderr, "%s\n", Read(log).c_str());
-    return shot.empty() ? 1 : 0;
+    if (!shot) std::fprintf(stderr, "%s\n", Read(log).c_str());
+    return shot ? 0 : 1;
 }
 
 }  // namespace

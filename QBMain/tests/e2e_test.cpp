@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "desktop_session.h"
 #include "pal/message.h"
 #include "pal/process.h"
+#include "pal/profile.h"
 #include "pal/registry.h"
 #include "pal/session.h"
 #include "paltest/net_peers.h"
@@ -654,6 +656,148 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
     EXPECT_NE(qbtest::ReadFile(trade_ + "/User/zoDori.ini").find("MainFrmRect=70,60,1170,760"),
               std::string::npos)
         << qbtest::ReadFile(trade_ + "/User/zoDori.ini");
+}
+
+// Tab screens from the frame's menu, with the shipped list of tab screens and the sample
+// modules: a screen of mode 5 shows the financial chart hosting sample 6002, whose click changes
+// the tab screen's symbol; the frame's size and link commands reach the tab screen, the link
+// opening screen 395 with the symbol and the order kind; closing the frame ends the tab screen,
+// which keeps its tab and size in "zelTab.ini"; a screen of mode 0 comes back on its stored tab,
+// the news or the watch list hosting their samples.
+TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWithTheirFrame) {
+    const std::string built = QBTEST_TRADE_DIR;
+    for (const char* module : {"scr2004.so", "scr2007.so", "scr6002.so"})
+        fs::copy_file(built + "/Screen/" + module, trade_ + "/Screen/" + module,
+                      fs::copy_options::overwrite_existing);
+    fs::copy_file(built + "/System/tabscreens.ini", trade_ + "/System/tabscreens.ini",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_NE(qbtest::ReadFile(trade_ + "/System/tabscreens.ini").find("7005=5,3062"), std::string::npos);
+    // Screen 395, which the link commands open, is the watch-list sample on its own.
+    qbtest::WriteFile(trade_ + "/System Data/uicontent.dat",
+                      zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}},
+                                              {2000, 1, {"", "Chart", "scr1000.dll"}},
+                                              {7000, 1, {"", "Stock tabs", ""}},
+                                              {7005, 1, {"", "Financial chart", ""}},
+                                              {395, 1, {"", "Order", "scr2004.dll"}}}));
+    qbtest::WriteFile(trade_ + "/System Data/AccessControl.dat",
+                      zctest::BuildAccessControl(16, {395, 1000, 2000, 7000, 7005}, {{15, 15}}));
+    qbtest::WriteFile(trade_ + "/System Data/screentitle.dat",
+                      "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n#|7000|Stock tabs\n"
+                      "#|7005|Financial chart\n}|0|\n");
+    const std::string ini = trade_ + "/User/zelTab.ini";
+    SignOnAndWaitForTheFrame();
+    const pal::HWND main = Frame();
+    const std::string shots = qbtest::TempDir();
+
+    const auto number = [&](const std::string& pattern, int group = 1) -> long {
+        const std::regex re(pattern);
+        std::smatch m;
+        const std::string all = Debug();
+        return std::regex_search(all, m, re) ? std::stol(m[group]) : 0;
+    };
+    // The width of the chart sample's window as it last told it.
+    const auto chart_width = [&] {
+        const std::string all = Debug();
+        const std::regex size("Sample screen 6002 size (\\d+)x");
+        int width = 0;
+        for (auto it = std::sregex_iterator(all.begin(), all.end(), size); it != std::sregex_iterator(); ++it)
+            width = std::stoi((*it)[1]);
+        return width;
+    };
+    // The program's own screen capture, kept in the test's folder.
+    std::set<std::string> captured;
+    const auto capture = [&](const std::string& name) {
+        const std::string folder = trade_ + "/User/capture";
+        std::string shot;
+        const auto fresh = [&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(folder, ec))
+                if (e.path().extension() == ".png" && captured.count(e.path().string()) == 0 &&
+                    e.file_size(ec) > 0) {
+                    shot = e.path().string();
+                    return true;
+                }
+            return false;
+        };
+        for (int attempt = 0; attempt < 10 && shot.empty(); ++attempt) {
+            pal::PostMessage(main, kWmCommand, 7765, 0);  // Setup > Screen Capture
+            PumpUntil(fresh, 5s);
+        }
+        ASSERT_FALSE(shot.empty()) << Debug();
+        captured.insert(shot);
+        PumpUntil([] { return false; }, 500ms);  // the program finishes writing it
+        fs::copy_file(shot, shots + "/" + name + ".png", fs::copy_options::overwrite_existing);
+    };
+
+    // Mode 5 from the menu: the financial chart cell hosts sample 6002.
+    pal::PostMessage(main, kWmInitMenuPopup, 0, 0);
+    pal::PostMessage(main, kWmCommand, 13003, 0);
+    ASSERT_TRUE(WaitDebug("Quillbarrow screen 7005 from the menu")) << Debug();
+    ASSERT_TRUE(WaitDebug("Sample screen 6002 started in window ")) << Debug();
+    ASSERT_TRUE(WaitDebug("tab screen 7005 mode 5 frame ")) << Debug();
+    const pal::HWND chart_frame =
+        static_cast<pal::HWND>(number("tab screen 7005 mode 5 frame (\\d+) window"));
+    const pal::HWND chart = static_cast<pal::HWND>(number("Sample screen 6002 started in window (\\d+)"));
+    ASSERT_NE(chart_frame, 0u) << Debug();
+    ASSERT_NE(chart, 0u);
+    // A click in the hosted screen asks for another symbol: the tab screen takes it and hands it
+    // back to the chart.
+    pal::PostMessage(chart, 0x0201, 1, (5 << 16) | 5);  // WM_LBUTTONDOWN
+    pal::PostMessage(chart, 0x0202, 0, (5 << 16) | 5);  // WM_LBUTTONUP
+    ASSERT_TRUE(WaitDebug("Sample screen 6002 shows 000660")) << Debug();
+    capture("tabscreen_1_financial_chart");
+
+    // 205 and 204 step the size up and back, each applying the basic size of the screen, which
+    // the frame's client area takes; 207 opens screen 395 with the symbol and order kind 1.
+    pal::PostMessage(chart_frame, kWmCommand, 205, 0);
+    pal::PostMessage(chart_frame, kWmCommand, 204, 0);
+    ASSERT_TRUE(PumpUntil([&] { return chart_width() > 800; }, 60s)) << Debug();
+    pal::PostMessage(chart_frame, kWmCommand, 207, 0);
+    ASSERT_TRUE(WaitDebug("Sample screen 395 started in window ")) << Debug();
+    EXPECT_TRUE(std::regex_search(
+        Debug(), std::regex("Sample screen 395 started in window \\d+ with codes 0=000660 10=1\n")))
+        << Debug();
+    // 208: the same with order kind 2 (screen 395 is open and comes to the front; the codes stay
+    // for the next screen).
+    pal::PostMessage(chart_frame, kWmCommand, 208, 0);
+    // Closing the frame ends the tab screen and the screen its cell hosts; the tab and the basic
+    // size are kept.
+    pal::PostMessage(chart_frame, 0x0010, 0, 0);  // WM_CLOSE
+    ASSERT_TRUE(WaitDebug("Sample screen 6002 ends")) << Debug();
+    ASSERT_TRUE(
+        PumpUntil([&] { return qbtest::ReadFile(ini).find("MAIN_WIDTH") != std::string::npos; }, 30s));
+    EXPECT_NE(qbtest::ReadFile(ini).find("7005_TAB1110=0"), std::string::npos) << qbtest::ReadFile(ini);
+    EXPECT_NE(qbtest::ReadFile(ini).find("MAIN_WIDTH=912"), std::string::npos) << qbtest::ReadFile(ini);
+    EXPECT_NE(qbtest::ReadFile(ini).find("MAIN_HEIGHT=608"), std::string::npos) << qbtest::ReadFile(ini);
+
+    // Mode 0 comes back on its stored tab: the news, started with the codes the link left, then
+    // given the symbol by the screen manager.
+    pal::Profile::WriteString("MAIN", "7000_TAB1110", "1", ini.c_str());
+    pal::PostMessage(main, kWmInitMenuPopup, 0, 0);
+    pal::PostMessage(main, kWmCommand, 13002, 0);
+    ASSERT_TRUE(WaitDebug("Sample screen 2007 started in window ")) << Debug();
+    EXPECT_TRUE(std::regex_search(
+        Debug(), std::regex("Sample screen 2007 started in window \\d+ with codes 0=000660 10=2\n")))
+        << Debug();
+    ASSERT_TRUE(WaitDebug("Sample screen 2007 told the symbol changed")) << Debug();
+    ASSERT_TRUE(WaitDebug("tab screen 7000 mode 0 frame ")) << Debug();
+    const pal::HWND tabs_frame = static_cast<pal::HWND>(number("tab screen 7000 mode 0 frame (\\d+) window"));
+    ASSERT_NE(tabs_frame, 0u) << Debug();
+    capture("tabscreen_2_news");
+    pal::PostMessage(tabs_frame, 0x0010, 0, 0);
+    ASSERT_TRUE(WaitDebug("Sample screen 2007 ends")) << Debug();
+
+    // The watch list, the last tab of mode 0.
+    ASSERT_TRUE(
+        PumpUntil([&] { return qbtest::ReadFile(ini).find("7000_TAB1110=1") != std::string::npos; }, 30s));
+    pal::Profile::WriteString("MAIN", "7000_TAB1110", "5", ini.c_str());
+    pal::PostMessage(main, kWmInitMenuPopup, 0, 0);
+    pal::PostMessage(main, kWmCommand, 13002, 0);
+    ASSERT_TRUE(WaitDebug("Sample screen 2004 started in window ")) << Debug();
+    capture("tabscreen_3_watchlist");
+
+    EXPECT_EQ(Debug().find("Quillbarrow ERROR"), std::string::npos) << Debug();
+    EXPECT_NE(qbstarter::FirstProcessByName("QBMain"), 0u);
 }
 
 TEST_F(MainProgramEndToEnd, ALostConnectionAsksClosesAndStartsTheLauncherOnce) {

@@ -30,9 +30,9 @@
 // Lists, trees, tabs, radio buttons and the split button.
 #include "radio.h"
 #include "splitbtn.h"
-#include "tab.h"
 #include "tree.h"
 #include "zelcontrol/list.h"
+#include "zelcontrol/tab.h"
 
 namespace zelcontrol {
 

@@ -1,6 +1,6 @@
 // The owner-drawn tab strip.
 
-#include "tab.h"
+#include "zelcontrol/tab.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../controls/tab.h"
 #include "../script/frame.h"
 #include "zelcontrol/scriptwindowless.h"
+#include "zelcontrol/tab.h"
 
 namespace zelcontrol {
 

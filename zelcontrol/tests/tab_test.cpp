@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../controls/controltypes.h"
-#include "../controls/tab.h"
 #include "zctest.h"
+#include "zelcontrol/tab.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 

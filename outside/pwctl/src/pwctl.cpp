@@ -20,12 +20,15 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "pal/file_util.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "pal/wnd.h"
+#include "zelTab/codeitem.h"
+#include "zodori.h"
 
 namespace pwctl {
 
@@ -199,17 +202,38 @@ QMDITrFrame::~QMDITrFrame() {
     if (htbi_ != 0) tbi_RemoveTBI(htbi_);
 }
 
-bool QMDITrFrame::OpenScreen(pal::CMDIFrameWnd* main, HCRECTX ctx, const char* title, const pal::RECT& rect) {
-    zelcore::IZelFacility* facility = GetZelFacility();
-    if (facility == nullptr || main == nullptr) return false;
-    if (!Create(title, main, rect)) return false;
+bool QMDITrFrame::CreateFrame(pal::CMDIFrameWnd* main, const char* title, const pal::RECT& rect) {
+    if (main == nullptr || !Create(title, main, rect)) return false;
     htbi_ = tbi_MakeTBI();
     tbi_SetTBIType(htbi_, TBITYPE_FRAME, 1);
     tbi_SetFrameMode(htbi_, PFMODE_MDICHILD);
     SetWindowLongPtr(pal::GWLP_USERDATA, static_cast<pal::LONG_PTR>(htbi_));
     tbi_SetHwnd(htbi_, m_hWnd, 0);
-    SetUserValue(static_cast<int>(ctx));
     pwctl_TrManager()->Register(m_hWnd, TRKIND_FRAME, m_hWnd);
+    return true;
+}
+
+bool QMDITrFrame::OpenEmpty(pal::CMDIFrameWnd* main, const char* title, const pal::RECT& rect) {
+    return CreateFrame(main, title, rect);
+}
+
+void QMDITrFrame::HoldScreenWindow(pal::HWND wnd, std::function<void()> end) {
+    held_screen_ = wnd;
+    end_held_ = std::move(end);
+    pwctl_TrManager()->Register(wnd, TRKIND_SCREEN, m_hWnd);
+    if (pal::CWnd* w = pal::CWnd::FromHandle(wnd)) {
+        pal::RECT rc;
+        GetClientRect(&rc);
+        w->MoveWindow(&rc);
+        w->ShowWindow(pal::SW_SHOW);
+    }
+}
+
+bool QMDITrFrame::OpenScreen(pal::CMDIFrameWnd* main, HCRECTX ctx, const char* title, const pal::RECT& rect) {
+    zelcore::IZelFacility* facility = GetZelFacility();
+    if (facility == nullptr || main == nullptr) return false;
+    if (!CreateFrame(main, title, rect)) return false;
+    SetUserValue(static_cast<int>(ctx));
     zelcore::IZelScreen* screen = facility->CreateUIContent(ctx, this, true);
     if (screen == nullptr) {
         screen_ = nullptr;
@@ -231,11 +255,48 @@ bool QMDITrFrame::OpenScreen(pal::CMDIFrameWnd* main, HCRECTX ctx, const char* t
 }
 
 pal::HWND QMDITrFrame::GetScreenWnd() const {
-    return screen_ != nullptr ? screen_->GetHwnd() : 0;
+    if (screen_ != nullptr) return screen_->GetHwnd();
+    return pal::CWnd::FromHandle(held_screen_) != nullptr ? held_screen_ : 0;
 }
 
 int QMDITrFrame::GetScreenNumber() const {
-    return screen_ != nullptr ? tbi_GetSubTrCode(screen_->GetHTBI()) : 0;
+    if (screen_ != nullptr) return tbi_GetSubTrCode(screen_->GetHTBI());
+    return held_screen_ != 0 ? tbi_GetSubTrCode(tbi_GetHTBI(held_screen_)) : 0;
+}
+
+pal::LRESULT QMDITrFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message == WM_ZELTAB_GLOBALCODE) {
+        if (wParam == 1 && lParam != 0) PublishCodes(reinterpret_cast<const void*>(lParam));
+        return 0;
+    }
+    // The frame's size and link commands go to the screen it holds.
+    if (message == pal::WM_COMMAND) {
+        const pal::WPARAM command = wParam & 0xFFFF;
+        if (command == 204 || command == 205 || command == 207 || command == 208) {
+            if (pal::CWnd* screen = pal::CWnd::FromHandle(GetScreenWnd()))
+                screen->SendMessage(message, wParam, lParam);
+            return 0;
+        }
+    }
+    return pal::CMDIChildWnd::WindowProc(message, wParam, lParam);
+}
+
+void QMDITrFrame::PublishCodes(const void* record) {
+    const auto* item = static_cast<const CodeEditItem*>(record);
+    if (IGlobal* global = vdd_GetIGlobal()) {
+        global->SetGlobalCode(0, item->code.c_str());
+        global->SetGlobalCode(1, item->account.c_str());
+    }
+    // Every other screen reads the codes, as a dropped code reaches them.
+    const pal::HWND own = GetScreenWnd();
+    std::vector<pal::HWND> screens;
+    ITrManager* manager = pwctl_TrManager();
+    for (int i = 0; i < manager->GetCount(); ++i) {
+        const TrEntry e = manager->GetAt(i);
+        if (e.kind == TRKIND_SCREEN && e.window != own && e.frame != m_hWnd) screens.push_back(e.window);
+    }
+    for (const pal::HWND wnd : screens)
+        if (pal::CWnd* w = pal::CWnd::FromHandle(wnd)) w->SendMessage(ROLBASE_UM_SCREENCOMMAND, 2, 0);
 }
 
 pal::HRESULT QMDITrFrame::QueryInterface(int id, void** out) {
@@ -287,12 +348,95 @@ void QMDITrFrame::PostNcDestroy() {
 }
 
 void QMDITrFrame::ReleaseScreen() {
+    if (held_screen_ != 0) {
+        pwctl_TrManager()->Unregister(held_screen_);
+        held_screen_ = 0;
+        if (auto end = std::exchange(end_held_, nullptr)) end();
+    }
     zelcore::IZelScreen* screen = screen_;
     screen_ = nullptr;
     if (screen == nullptr) return;
     pwctl_TrManager()->Unregister(screen->GetHwnd());
     if (pal::CWnd* w = pal::CWnd::FromHandle(screen->GetHwnd())) w->DestroyWindow();
     if (zelcore::IZelUnknown* unknown = screen->GetUnknown()) unknown->Release();
+}
+
+// ---- QTrWnd, QTrWndEx, CQBWaitCursor ---------------------------------------------------------
+
+QTrWnd::QTrWnd() : tr_htbi_(tbi_MakeTBI()) {
+    tbi_SetTBIType(tr_htbi_, TBITYPE_SCREEN, 1);
+}
+
+QTrWnd::~QTrWnd() {
+    DestroyWindow();
+    tbi_RemoveTBI(tr_htbi_);
+}
+
+int QTrWnd::OnCreate(pal::LPCREATESTRUCT cs) {
+    if (pal::CWnd::OnCreate(cs) == -1) return -1;
+    SetWindowLongPtr(pal::GWLP_USERDATA, static_cast<pal::LONG_PTR>(tr_htbi_));
+    tbi_SetHwnd(tr_htbi_, m_hWnd, 0);
+    return 0;
+}
+
+pal::LRESULT QTrWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message == ROLBASE_UM_SCREENCOMMAND) {
+        if (wParam == 1 && lParam != 0) {
+            const auto* record = reinterpret_cast<const ScreenActivate*>(lParam);
+            ActivateSubScreen(record->screen, record->origin);
+        }
+        return 0;
+    }
+    return pal::CWnd::WindowProc(message, wParam, lParam);
+}
+
+void QTrWnd::QBeginWaitCursor(int seconds, int flags) {
+    pwctl_QBeginWaitCursor(m_hWnd, seconds, flags);
+}
+
+void QTrWnd::QEndWaitCursor() {
+    pwctl_QEndWaitCursor(m_hWnd);
+}
+
+void QTrWnd::QSetSize(pal::SIZE size) {
+    if (m_hWnd == 0 || size.cx <= 0 || size.cy <= 0) return;
+    const pal::SIZE low = tbi_GetMinSize(tr_htbi_);
+    const pal::SIZE high = tbi_GetMaxSize(tr_htbi_);
+    if (low.cx > 0) size.cx = std::max(size.cx, low.cx);
+    if (low.cy > 0) size.cy = std::max(size.cy, low.cy);
+    if (high.cx > 0) size.cx = std::min(size.cx, high.cx);
+    if (high.cy > 0) size.cy = std::min(size.cy, high.cy);
+    if (auto* frame = dynamic_cast<QMDITrFrame*>(pal::CWnd::FromHandle(tbc_GetFrameHwnd(m_hWnd)))) {
+        // The frame's client area follows, and the frame places the window over it.
+        frame->ResizeClient(size.cx, size.cy);
+        return;
+    }
+    SetWindowPos(nullptr, 0, 0, size.cx, size.cy, pal::SWP_NOMOVE | pal::SWP_NOZORDER);
+}
+
+void QTrWnd::SetWindowTextA(const char* text) {
+    SetWindowText(text);
+}
+
+void QTrWnd::ActivateSubScreen(int, int) {}
+
+void QTrWnd::OnModalState(bool) {}
+
+int QTrWndEx::OnCreate(pal::LPCREATESTRUCT cs) {
+    return QTrWnd::OnCreate(cs);
+}
+
+void QTrWndEx::OnSize(pal::UINT type, int cx, int cy) {
+    QTrWnd::OnSize(type, cx, cy);
+}
+
+pal::BOOL CQBWaitCursor::IsWaitCursorOn(pal::HWND wnd) {
+    return tbc_GetWaitCursorState(wnd);
+}
+
+int CQBWaitCursor::GetWaitCursorCount(pal::HWND wnd) {
+    const auto it = Waits().find(wnd);
+    return it == Waits().end() ? 0 : it->second.count;
 }
 
 }  // namespace pwctl

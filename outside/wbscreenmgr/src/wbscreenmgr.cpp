@@ -4,13 +4,20 @@
 
 #include <QPointer>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pal/debug.h"
+#include "pal/paths.h"
+#include "pal/profile.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
+#include "zelTab/zeltab.h"
 #include "zelcore/zelcore.h"
 #include "zodori.h"
 
@@ -40,6 +47,10 @@ public:
             }
         }
         zelcore::IZelFacility* facility = GetZelFacility();
+        if (const TabScreenEntry entry = FindTabScreen(screen); entry.mode >= 0) {
+            OpenTabScreen(screen, entry, facility);
+            return 0;
+        }
         if (facility == nullptr) return 0;
         std::string title;
         zelcore::STUICONTENTINFO* info = nullptr;
@@ -130,6 +141,87 @@ public:
     bool IsStarted() override { return started_; }
 
 private:
+    // A screen made as a tab screen: key "<number>" of section [TABSCREENS] in
+    // "System/tabscreens.ini" of the program folder, valued "<mode>[,<cell id>...]": the tab-set
+    // mode, then the cells a screen of mode 5 (which starts without tabs) shows, in order.
+    struct TabScreenEntry {
+        int mode = -1;  // -1: not a tab screen
+        std::vector<int> cells;
+    };
+
+    static TabScreenEntry FindTabScreen(int screen) {
+        const std::string program = pal::ProgramFilePath();
+        const auto slash = program.rfind('/');
+        const std::string file = (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) +
+                                 "/System/tabscreens.ini";
+        const std::string value = pal::Profile::Get("TABSCREENS", std::to_string(screen), "", file);
+        TabScreenEntry entry;
+        std::vector<int> numbers;
+        std::size_t at = 0;
+        while (at <= value.size()) {
+            const std::size_t comma = std::min(value.find(',', at), value.size());
+            std::string item = value.substr(at, comma - at);
+            item.erase(0, item.find_first_not_of(" \t"));
+            item.erase(item.find_last_not_of(" \t") + 1);
+            // A malformed entry makes no tab screen.
+            if (item.empty() || item.size() > 6 || item.find_first_not_of("0123456789") != std::string::npos)
+                return entry;
+            numbers.push_back(std::stoi(item));
+            at = comma + 1;
+        }
+        entry.mode = numbers.front();
+        entry.cells.assign(numbers.begin() + 1, numbers.end());
+        return entry;
+    }
+
+    // A tab screen from the tab-screen library (its export found by name), hosted in a frame
+    // that ends it with IZelTab::Destroy when it closes. As its host the manager then gives it
+    // the size step, the current symbol (global code 0) and the cells of its entry.
+    void OpenTabScreen(int screen, const TabScreenEntry& entry, zelcore::IZelFacility* facility) {
+        void* library = pwctl_GetExternalModuleHandle("zelTab");
+        auto get = library != nullptr
+                       ? reinterpret_cast<GetInstanceZelTabFn>(dlsym(library, kGetInstanceZelTabExport))
+                       : nullptr;
+        if (get == nullptr) {
+            pal::OutputDebugString("wbScreenManager no tab-screen library for " + std::to_string(screen));
+            return;
+        }
+        std::string title;
+        zelcore::STUICONTENTINFO* info = nullptr;
+        if (facility != nullptr && facility->FindUIContentInfo(screen, info) && info != nullptr &&
+            info->pszText[1] != nullptr)
+            title = info->pszText[1];
+        char caption[300];
+        std::snprintf(caption, sizeof caption, "[%04d] %s", screen, title.c_str());
+        const int offset = 24 * static_cast<int>(frames_.size() % 8);
+        auto* frame = new pwctl::QMDITrFrame();
+        frame->SetAutoDelete(true);
+        if (!frame->OpenEmpty(main_, caption, {offset, offset, offset + 640, offset + 420})) {
+            frame->deleteLater();
+            return;
+        }
+        IZelTab* tab = get();
+        pal::RECT rc;
+        frame->GetClientRect(&rc);
+        if (tab == nullptr ||
+            !tab->Create(entry.mode, 0, 0, rc.right, rc.bottom, frame->m_hWnd, screen, 1110)) {
+            if (tab != nullptr) tab->Destroy();
+            frame->DestroyWindow();
+            return;
+        }
+        tab->SetFontSize(12);
+        std::string symbol;
+        if (IGlobal* global = vdd_GetIGlobal()) global->GetGlobalCode(0, symbol);
+        if (!symbol.empty()) tab->SetCode(symbol);
+        for (const int cell : entry.cells)
+            tab->ShowCell(cell, pal::TRUE);
+        frame->HoldScreenWindow(tab->GetSafeHwnd(), [tab] { tab->Destroy(); });
+        frames_.emplace_back(frame);
+        pal::OutputDebugString("wbScreenManager tab screen " + std::to_string(screen) + " mode " +
+                               std::to_string(entry.mode) + " frame " + std::to_string(frame->m_hWnd) +
+                               " window " + std::to_string(tab->GetSafeHwnd()));
+    }
+
     void Prune() {
         std::erase_if(frames_,
                       [](const QPointer<pwctl::QMDITrFrame>& f) { return f == nullptr || f->m_hWnd == 0; });

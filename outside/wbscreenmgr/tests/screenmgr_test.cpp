@@ -3,6 +3,7 @@
 // Esc key hook, capture, external modules. The test runs again inside an installation root
 // whose screen table names the sample screen module.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,9 +20,13 @@
 
 #include "content_builders.h"
 #include "pal/msgbox.h"
+#include "pal/profile.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
+#include "screens/screens.h"
 #include "wbscreenmgr/wbscreenmgr.h"
+#include "zelTab/codeitem.h"
+#include "zelTab/zeltab.h"
 #include "zelcore_testing.h"
 #include "zodori.h"
 
@@ -160,6 +166,120 @@ TEST(ScreenManager, OpensActivatesAndClosesScreensInMdiFrames) {
     mgr->CloseAll();
     EXPECT_TRUE(mgr->OpenScreens().empty());
     EXPECT_TRUE(paltest::WaitUntil([&] { return main.MDIChildren().empty(); }));
+    mgr->End();
+    SetZelFacility(nullptr);
+}
+
+// A screen named in "System/tabscreens.ini" is a tab screen of the tab-screen library: the frame
+// holds it, passes its size and link commands on, publishes the code record it sends, and ends
+// it when closed.
+void PrepareTabScreens(zctest::InstallRoot& root) {
+    Prepare(root);
+    // The tab-screen library with the libraries it links that the test program does not.
+    const std::filesystem::path built = std::filesystem::path(ZELTAB_LIBRARY).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(built)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("lib", 0) == 0 && entry.path().extension() == ".so" &&
+            !std::filesystem::exists(std::filesystem::path(root.Trade()) / name))
+            root.PlaceModule(entry.path().string(), name);
+    }
+    root.PlaceModule(SCR2007, "Screen/scr2007.so");
+    root.PlaceModule(SCR2004, "Screen/scr2004.so");
+    root.PlaceModule(SCR6002, "Screen/scr6002.so");
+    std::filesystem::create_directories(root.Trade() + "/System");
+    // Malformed entries make no tab screen.
+    std::ofstream(root.Trade() + "/System/tabscreens.ini")
+        << "[TABSCREENS]\n7000=0\n7005=5, 3062\n7006=5,x\n7007=\n";
+}
+
+TEST(ScreenManager, OpensATabScreenThatTheFrameDrivesAndEnds) {
+    if (zctest::RanInInstallRoot(PrepareTabScreens)) return;
+    zctest::App();
+    Facility facility;
+    SetZelFacility(&facility);
+    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
+    MainFrame main;
+    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 1200, 900}));
+    ASSERT_TRUE(main.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(main));
+    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
+    mgr->Start();
+    mgr->OpenScreen(0, 1000, 0, 1);
+    // The host gives a new tab screen the current symbol.
+    vdd_GetIGlobal()->SetGlobalCode(0, "000270");
+    mgr->OpenScreen(0, 7000, 0, 1);
+    for (const int malformed : {7006, 7007})
+        mgr->OpenScreen(0, malformed, 0, 1);
+    ASSERT_EQ(mgr->OpenScreens(), (std::vector<int>{1000, 7000}));
+    auto* frame = dynamic_cast<pwctl::QMDITrFrame*>(main.MDIChildren()[1]);
+    ASSERT_NE(frame, nullptr);
+    pal::CWnd* screen = pal::CWnd::FromHandle(frame->GetScreenWnd());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetWindowText(), "zelTab");
+    EXPECT_EQ(screen->GetParent(), frame);
+    EXPECT_EQ(frame->GetWindowText(), "[7000]  000270");
+    auto* host = dynamic_cast<ITrWnd*>(screen);
+    ASSERT_NE(host, nullptr);
+    EXPECT_STREQ(host->GetSymbol(), "000270");
+
+    // Mode 5 shows the cells of its entry: the financial chart hosts its module.
+    mgr->OpenScreen(0, 7005, 0, 1);
+    ASSERT_EQ(mgr->OpenScreens(), (std::vector<int>{1000, 7000, 7005}));
+    auto* chart_frame = dynamic_cast<pwctl::QMDITrFrame*>(main.MDIChildren()[2]);
+    ASSERT_NE(chart_frame, nullptr);
+    auto* chart = dynamic_cast<ITrWnd*>(pal::CWnd::FromHandle(chart_frame->GetScreenWnd()));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->GetTabIndex(1), 0);
+    void* chart_module =
+        dlopen((zctest::ChildTrade() + "/Screen/scr6002.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(chart_module, nullptr);
+    const auto live = reinterpret_cast<ScreensLiveFn>(dlsym(chart_module, kScreensLiveExport));
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live(), 1);
+
+    // 205 steps the size up: the frame's client area takes the screen's basic size.
+    frame->SendMessage(pal::WM_COMMAND, 205, 0);
+    pal::RECT rc;
+    frame->GetClientRect(&rc);
+    EXPECT_EQ(rc.right, 912);
+    EXPECT_EQ(rc.bottom, 608);
+    // 207 opens screen 395 with the symbol and order kind 1 in the global codes.
+    frame->SendMessage(pal::WM_COMMAND, 207, 0);
+    std::string code10;
+    vdd_GetIGlobal()->GetGlobalCode(10, code10);
+    EXPECT_EQ(code10, "1");
+    // A code record that a cell hands its tab screen (kind 1) reaches the frame, whose code and
+    // account become global codes 0 and 1, and the other screens are told to apply them.
+    auto* start_frame = dynamic_cast<pwctl::QMDITrFrame*>(main.MDIChildren()[0]);
+    ASSERT_NE(start_frame, nullptr);
+    pal::CWnd* start_page = pal::CWnd::FromHandle(start_frame->GetScreenWnd());
+    ASSERT_NE(start_page, nullptr);
+    std::vector<pal::WPARAM> told;
+    start_page->SetWindowSubclass(1, [&](pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
+                                         const pal::CWnd::SubclassNext& next) {
+        if (message == ROLBASE_UM_SCREENCOMMAND) told.push_back(wParam);
+        return next(message, wParam, lParam);
+    });
+    CodeEditItem item;
+    item.code = "005930";
+    item.account = "12345678";
+    host->OnGlobalCode(&item, 1);
+    start_page->RemoveWindowSubclass(1);
+    std::string code0, code1;
+    vdd_GetIGlobal()->GetGlobalCode(0, code0);
+    vdd_GetIGlobal()->GetGlobalCode(1, code1);
+    EXPECT_EQ(code0, "005930");
+    EXPECT_EQ(code1, "12345678");
+    EXPECT_EQ(told, (std::vector<pal::WPARAM>{2}));
+    paltest::SaveScreenshot(paltest::Grab(main), "wbscreenmgr_tabscreen");
+
+    mgr->CloseAll();
+    EXPECT_TRUE(mgr->OpenScreens().empty());
+    // Closing the frame ended the tab screen and the screen its cell hosted.
+    EXPECT_EQ(live(), 0);
+    dlclose(chart_module);
+    const std::string ini = zctest::ChildTrade() + "/User/zelTab.ini";
+    EXPECT_EQ(pal::Profile::Get("MAIN", "7000_TAB1110", "", ini), "0");
     mgr->End();
     SetZelFacility(nullptr);
 }

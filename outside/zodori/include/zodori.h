@@ -269,3 +269,20 @@ QB_EXPORT_C int vdd_GetDropCodeInterLock();
 namespace zodori {
 QB_EXPORT void SetDropCodeInterLock(int on);
 }  // namespace zodori
+
+// ---- MDI children of the main frame (the tab screens register themselves) -----------------
+
+// What the registry knows of an MDI child: its wait cursor.
+class IMDIChild {
+public:
+    virtual ~IMDIChild() = default;                  // 0
+    virtual void BeginWaitCursor(int a, int b) = 0;  // 1
+    virtual void EndWaitCursor() = 0;                // 2
+};
+// Registers a child window under a key text (a window registered again replaces its entry);
+// a null window or object is ignored.
+QB_EXPORT_C void vdd_SetIMDIChild(const char* key, pal::HWND wnd, IMDIChild* child);
+// Removes the child's entry; the key must be the one it was registered with.
+QB_EXPORT_C void vdd_RemoveIMDIChild(const char* key, pal::HWND wnd);
+// Ours, for the frame and tests: the registered child of a window, null when none.
+QB_EXPORT_C IMDIChild* vdd_GetIMDIChild(pal::HWND wnd);

@@ -5,6 +5,7 @@
 // screen capture, the main frame's keyboard hook, external modules by name and the library's
 // run flags. Everything runs on the UI thread.
 
+#include <functional>
 #include <string>
 
 #include "pal/controls/mdiframe.h"
@@ -62,6 +63,12 @@ public:
     // Creates the frame titled `title` and the screen of `ctx` in it; false (nothing left
     // open) when the facility makes no screen.
     bool OpenScreen(pal::CMDIFrameWnd* main, HCRECTX ctx, const char* title, const pal::RECT& rect);
+    // Creates the frame titled `title` without a screen; a screen window that its maker builds
+    // as the frame's child is then handed over with HoldScreenWindow.
+    bool OpenEmpty(pal::CMDIFrameWnd* main, const char* title, const pal::RECT& rect);
+    // The frame hosts `wnd` as its screen window (placed over the client area, registered as a
+    // screen); `end` runs once when the frame closes and ends the screen.
+    void HoldScreenWindow(pal::HWND wnd, std::function<void()> end);
     pal::HWND GetScreenWnd() const;
     zelcore::IZelScreen* GetScreen() const { return screen_; }
     HTBI GetFrameHTBI() const { return htbi_; }
@@ -98,17 +105,73 @@ public:
     void OnFrameNotify() override {}
 
 protected:
+    // Message 9445 of a tab screen (wParam 1, lParam its CodeEditItem): the record's code and
+    // account become global codes 0 and 1, and every other open screen applies the codes.
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
     void OnSize(pal::UINT type, int cx, int cy) override;
     void OnDestroy() override;
     void PostNcDestroy() override;
 
 private:
+    bool CreateFrame(pal::CMDIFrameWnd* main, const char* title, const pal::RECT& rect);
     void ReleaseScreen();
+    void PublishCodes(const void* record);
 
     HTBI htbi_ = 0;
     zelcore::IZelScreen* screen_ = nullptr;
+    pal::HWND held_screen_ = 0;
+    std::function<void()> end_held_;
     int user_value_ = 0;
     bool auto_delete_ = false;
+};
+
+// The screen (TR) window of a framed screen: its own information block (screen type 0x21),
+// bound to the window and put in its user data at creation, removed with the object.
+class QB_EXPORT QTrWnd : public pal::CWnd {
+public:
+    QTrWnd();
+    ~QTrWnd() override;
+    QTrWnd(const QTrWnd&) = delete;
+    QTrWnd& operator=(const QTrWnd&) = delete;
+
+    HTBI GetHTBI() const { return tr_htbi_; }
+    // The nested wait cursor of the window and its frame; `seconds` ends a forgotten wait.
+    void QBeginWaitCursor(int seconds = 32, int flags = 0);
+    void QEndWaitCursor();
+    // Sizes the frame so that the window's client area is `size` (the window alone when it has
+    // no frame); nothing for an empty size.
+    void QSetSize(pal::SIZE size);
+    void SetWindowTextA(const char* text);
+    // A composite host opens its child screen of that number; others do nothing.
+    virtual void ActivateSubScreen(int screen, int flag);
+    // A modal dialog of a child begins (true) or ends.
+    virtual void OnModalState(bool begin);
+
+protected:
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    // UM_SCREENCOMMAND codes that a subclass does not take are answered 0; code 1 activates
+    // the sub screen of its record.
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    HTBI tr_htbi_ = 0;
+};
+
+// A TR window with the frame library's creation and size handling.
+class QB_EXPORT QTrWndEx : public QTrWnd {
+protected:
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnSize(pal::UINT type, int cx, int cy) override;
+};
+
+// The wait-cursor state of a TR window, as tbc_GetWaitCursorState reads it.
+class QB_EXPORT CQBWaitCursor {
+public:
+    virtual ~CQBWaitCursor() = default;
+    // Whether the window's wait cursor is on.
+    static pal::BOOL IsWaitCursorOn(pal::HWND wnd);
+    // The nesting count of the window's wait cursor.
+    static int GetWaitCursorCount(pal::HWND wnd);
 };
 
 // A frame in the MDI client that holds a plain window (made by the caller as its child).

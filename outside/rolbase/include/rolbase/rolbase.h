@@ -8,6 +8,7 @@
 // do nothing. All calls run on the caller's UI thread; there are no locks.
 
 #include <cstdint>
+#include <string>
 
 #include "pal/types.h"
 #include "qb/export.h"
@@ -235,3 +236,12 @@ QB_EXPORT void SetWaitCursorCount(pal::HWND wnd, int count);
 QB_EXPORT int apc_RegisterPopup(pal::HWND wnd, int reserved, int on);
 // Whether the window is a registered pop-up.
 QB_EXPORT bool apc_IsPopupRegistered(pal::HWND wnd);
+
+// ---- screen size and symbol in the frame (the tab screens) ------------------------------
+// Sizes the screen window to its block's basic size (nothing without a block or a size).
+QB_EXPORT void tbc_ResizeToBasic(pal::HWND screen_wnd);
+// The frame that holds the window shows the symbol after its title ("<title> <code>"; an empty
+// code shows the title alone). Nothing when the window has no frame.
+QB_EXPORT void QB_SetScreenSymbol(pal::HWND wnd, const char* code);
+// Ours, for tests: the symbol the frame of the window shows, "" when none.
+QB_EXPORT std::string QB_GetScreenSymbol(pal::HWND wnd);

@@ -116,3 +116,6 @@ private:
     int m_nColorTheme = 2;
     int m_bKeepColors = 0;
 };
+
+// A new tab strip (type 505), or null.
+QB_EXPORT_C zelcontrol::ITabCtrlEx* zelCreateTabCtrl();

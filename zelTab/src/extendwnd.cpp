@@ -1,0 +1,300 @@
+// The tab container and the cell factory.
+
+#include "extendwnd.h"
+
+#include <algorithm>
+
+#include "catalog.h"
+#include "cellclasses.h"
+#include "pal/controls/tabctrl.h"
+#include "zelcontrol/tab.h"
+#include "zeldrawing/color.h"
+#include "zeldrawing/font.h"
+
+namespace {
+
+constexpr pal::DWORD kContainerCellStyle =
+    pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN;
+constexpr pal::DWORD kFinancialCellStyle = pal::WS_CHILD | pal::WS_VISIBLE;
+constexpr pal::UINT kTcmSetExtendedStyle = 0x1334;
+constexpr pal::UINT kColourNotice = 0x7EC;
+
+bool IsOrderView(int id) {
+    return id >= 3052 && id <= 3058;
+}
+bool IsFinancialCell(int id) {
+    return id >= 3060 && id <= 3063;
+}
+
+}  // namespace
+
+std::map<int, CellClass>& CellClasses() {
+    static std::map<int, CellClass> classes = BuildCellClasses();
+    return classes;
+}
+
+CExtendWnd::CExtendWnd() = default;
+
+CExtendWnd::~CExtendWnd() {
+    DestroyWindow();
+    for (auto& [id, cell] : cells_)
+        if (cell) cell->DestroyWindow();
+    cells_.clear();
+    ReleaseStrip();
+}
+
+int CExtendWnd::StripHeight() {
+    return zelGetControlHeight(0) + 4;
+}
+
+pal::CWnd* CExtendWnd::GetStripWnd() const {
+    return strip_ != nullptr ? strip_->GetWnd() : nullptr;
+}
+
+ICellCommon* CExtendWnd::GetCellOf(int id) const {
+    const auto it = cells_.find(id);
+    return it == cells_.end() ? nullptr : it->second.get();
+}
+
+int CExtendWnd::OnCreate(pal::LPCREATESTRUCT cs) {
+    if (pal::CWnd::OnCreate(cs) == -1 || host_ == nullptr) return -1;
+    strip_ = zelCreateTabCtrl();
+    if (strip_ == nullptr) return 0;
+    if (!strip_->Create(pal::RECT{0, 0, 0, 0}, this, kTabStripId)) {
+        ReleaseStrip();
+        return 0;
+    }
+    pal::CWnd* strip = strip_->GetWnd();
+    pal::CFont* font = zelGetCFont(4);
+    strip->SendMessage(pal::WM_SETFONT,
+                       font != nullptr ? reinterpret_cast<pal::WPARAM>(font->GetSafeHandle()) : 0, 1);
+    strip->SendMessage(kTcmSetExtendedStyle, 0, 0x52002000);
+    return 0;
+}
+
+void CExtendWnd::OnDestroy() {
+    DestroyCells();
+    pal::CWnd::OnDestroy();
+}
+
+void CExtendWnd::DestroyCells() {
+    for (auto& [id, cell] : cells_)
+        if (cell) cell->DestroyWindow();
+    cells_.clear();
+    tabs_.clear();
+    ReleaseStrip();
+    host_ = nullptr;
+}
+
+void CExtendWnd::ReleaseStrip() {
+    zelcontrol::ITabCtrlEx* strip = std::exchange(strip_, nullptr);
+    if (strip == nullptr) return;
+    if (pal::CWnd* w = strip->GetWnd()) w->DestroyWindow();
+    if (zelcore::IZelUnknown* unknown = strip->GetUnknown()) unknown->Release();
+}
+
+void CExtendWnd::OnPaint() {
+    pal::CPaintDC dc(this);
+    pal::RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, zelGetColor2(1, 0));
+}
+
+pal::BOOL CExtendWnd::OnEraseBkgnd(pal::CDC*) {
+    return pal::TRUE;
+}
+
+void CExtendWnd::OnSize(pal::UINT type, int cx, int cy) {
+    pal::CWnd::OnSize(type, cx, cy);
+    LayoutCells();
+}
+
+pal::LRESULT CExtendWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (message == pal::WM_SYSCOLORCHANGE && strip_ != nullptr)
+        strip_->SetColorE(PimColor(zelGetColor2(1, 0)));
+    if (message == kColourNotice) return 0;
+    return pal::CWnd::WindowProc(message, wParam, lParam);
+}
+
+pal::BOOL CExtendWnd::OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) {
+    const auto* header = reinterpret_cast<const pal::NMHDR*>(lParam);
+    if (header != nullptr && header->idFrom == kTabStripId && header->code == pal::TCN_SELCHANGE) {
+        OnTabSelChange();
+        if (result != nullptr) *result = 0;
+        return pal::TRUE;
+    }
+    return pal::CWnd::OnNotify(wParam, lParam, result);
+}
+
+void CExtendWnd::OnTabSelChange() {
+    pal::CWnd* strip = GetStripWnd();
+    if (strip == nullptr) return;
+    SelectTab(static_cast<int>(strip->SendMessage(pal::TCM_GETCURSEL, 0, 0)), pal::FALSE);
+}
+
+void CExtendWnd::SetTabs(std::vector<int> ids) {
+    tabs_ = std::move(ids);
+    int position = 0;
+    for (const int id : tabs_) {
+        const char* caption = TabCaption(id);
+        if (caption == nullptr || strip_ == nullptr) continue;
+        strip_->InsertTab(position++, caption);
+    }
+}
+
+void CExtendWnd::AddTab(int id) {
+    const int position = static_cast<int>(tabs_.size());
+    tabs_.push_back(id);
+    if (const char* caption = TabCaption(id); caption != nullptr && strip_ != nullptr)
+        strip_->InsertTab(position, caption);
+}
+
+void CExtendWnd::SelectTab(int index, pal::BOOL set_strip) {
+    if (strip_ == nullptr || host_ == nullptr || index < 0 || index >= static_cast<int>(tabs_.size())) return;
+    const int id = tabs_[static_cast<std::size_t>(index)];
+    host_->SetTabState(report_code_, index);
+    if (set_strip) strip_->GetWnd()->SendMessage(pal::TCM_SETCURSEL, static_cast<pal::WPARAM>(index), 0);
+    if (ICellCommon* cell = GetCellOf(id)) cell->ApplyColors();
+    ActivateCell(id);
+    LayoutCells();
+    const std::string symbol = host_ != nullptr && host_->GetSymbol() != nullptr ? host_->GetSymbol() : "";
+    if (!symbol.empty())
+        if (ICellCommon* cell = GetCellOf(id)) cell->SetCode(symbol.c_str());
+}
+
+void CExtendWnd::SelectTabWithParams(int index, const std::string& params) {
+    if (strip_ == nullptr || host_ == nullptr || index < 0 || index >= static_cast<int>(tabs_.size())) return;
+    const int id = tabs_[static_cast<std::size_t>(index)];
+    host_->SetTabState(report_code_, index);
+    strip_->GetWnd()->SendMessage(pal::TCM_SETCURSEL, static_cast<pal::WPARAM>(index), 0);
+    ActivateCell(id);
+    LayoutCells();
+    if (ICellCommon* cell = GetCellOf(id)) cell->ApplyParams(params.c_str());
+}
+
+pal::BOOL CExtendWnd::ActivateCell(int id) {
+    if (m_hWnd == 0 || host_ == nullptr) return pal::FALSE;
+    const bool known = cells_.contains(id);
+    if (!known) {
+        const auto found = CellClasses().find(id);
+        const CellCreator make = found == CellClasses().end() ? nullptr : found->second.container;
+        if (make != nullptr) {
+            const int value = (id == 3060 || id == 3061) ? mode_ : 0;
+            std::unique_ptr<ICellCommon> cell = make(value);
+            static constexpr int kWithSink[] = {3011, 3020, 3014, 3017, 3018, 3021, 3026, 3027};
+            if (std::find(std::begin(kWithSink), std::end(kWithSink), id) != std::end(kWithSink))
+                cell->SetCellContext(host_->GetCellSink());
+            cell->SetTrWnd(host_);
+            if (id == 3020) cell->SetAutomatic(true);
+            if ((id == 3060 || id == 3061) && refresh_ != 0) cell->SetRefresh(true);
+            const bool financial = IsFinancialCell(id);
+            const pal::RECT rc = financial ? pal::RECT{0, 0, 0, 0} : pal::RECT{4, 28, 0, 0};
+            const bool made =
+                cell->Create(nullptr, nullptr, financial ? kFinancialCellStyle : kContainerCellStyle, rc,
+                             this, static_cast<pal::UINT>(id)) != pal::FALSE;
+            // A cell whose window could not be made is deleted and nothing is shown.
+            if (!made) return pal::FALSE;
+            if (id == 3026) static_cast<CDllLoaderWnd*>(cell.get())->LoadScreenDll();
+            ICellCommon* held = cell.get();
+            cells_.emplace(id, std::move(cell));
+            if (id == 3060) {
+                held->ShowWindow(pal::SW_SHOW);
+                if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
+            } else if (id == 3061) {
+                if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
+            } else if (id == 3062) {
+                held->OnCellNotify(nullptr, 6);
+            } else if (id == 3063) {
+                if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
+                held->OnCellNotify(nullptr, 6);
+            }
+        }
+    }
+    for (auto& [cell_id, cell] : cells_) {
+        if (cell_id != id) {
+            cell->ShowWindow(pal::SW_HIDE);
+            host_->RemoveNotifyCell(cell.get());
+            continue;
+        }
+        cell->ShowWindow(pal::SW_SHOW);
+        cell->ApplyFonts();
+        cell->RecalcLayout();
+        host_->AddNotifyCell(cell.get());
+        const char* section = host_->GetSectionName();
+        if (!known && section != nullptr && *section != '\0') cell->LoadSettings(section);
+        if (IsOrderView(cell_id)) {
+            CodeEditItem record;
+            record.account = account_;
+            cell->OnCellNotify(&record, kCellNoticeShown);
+        } else {
+            cell->OnCellNotify(nullptr, kCellNoticeShown);
+        }
+    }
+    return pal::TRUE;
+}
+
+void CExtendWnd::LayoutCells() {
+    if (m_hWnd == 0) return;
+    pal::RECT rc;
+    GetClientRect(&rc);
+    const int h = StripHeight();
+    if (pal::CWnd* strip = GetStripWnd()) strip->MoveWindow(&rc, pal::TRUE);
+    if (host_ == nullptr) return;
+    const int index = host_->GetTabIndex(report_code_);
+    if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
+    if (ICellCommon* cell = GetCellOf(tabs_[static_cast<std::size_t>(index)]))
+        cell->SetWindowPos(nullptr, 0, h, rc.right - rc.left, rc.bottom - rc.top - h, 0);
+}
+
+void CExtendWnd::OnGlobalCode(const CodeEditItem* record, int kind) {
+    int current = 0;
+    if (host_ != nullptr) {
+        const int index = host_->GetTabIndex(report_code_);
+        if (index >= 0 && index < static_cast<int>(tabs_.size()))
+            current = tabs_[static_cast<std::size_t>(index)];
+    }
+    for (auto& [id, cell] : cells_) {
+        if (record == nullptr && kind >= 4) {
+            cell->OnCellNotify(nullptr, kind);
+            continue;
+        }
+        if (!IsOrderView(id)) continue;
+        if (record != nullptr && !record->account.empty()) account_ = record->account;
+        // The views read the record; they never change it.
+        void* data = const_cast<CodeEditItem*>(record);
+        cell->OnCellNotify(data, kind);
+        if (id == current) cell->OnCellNotify(data, kCellNoticeShown);
+    }
+}
+
+void CExtendWnd::ResetStripFont() {
+    if (pal::CWnd* strip = GetStripWnd()) strip->SendMessage(pal::WM_SETFONT, 0, 1);
+}
+
+ICellCommon* CExtendWnd::CreateCell(int id, pal::CWnd* parent, void* context) {
+    if (TabCaption(id) == nullptr) return nullptr;
+    const auto found = CellClasses().find(id);
+    const CellCreator make = found == CellClasses().end() ? nullptr : found->second.factory;
+    if (make == nullptr) return nullptr;
+    std::unique_ptr<ICellCommon> cell = make(0);
+    cell->SetTrWnd(host_);
+    static constexpr int kWithContext[] = {3011, 3018, 3021, 3026, 3027, 3020};
+    if (std::find(std::begin(kWithContext), std::end(kWithContext), id) != std::end(kWithContext)) {
+        if (id == 3020) cell->ForgetCellContext();
+        cell->SetCellContext(context);
+    } else if ((id == 3014 || id == 3017) && host_ != nullptr) {
+        cell->SetCellContext(host_->GetCellSink());
+    }
+    if (id == 3020) cell->SetAutomatic(true);
+    // A cell whose window cannot be made is deleted here: the caller gets nothing to own.
+    if (!cell->Create(nullptr, nullptr, kContainerCellStyle, pal::RECT{0, 0, 0, 0}, parent,
+                      static_cast<pal::UINT>(id)))
+        return nullptr;
+    if (id == 3026) static_cast<CDllLoaderWnd*>(cell.get())->LoadScreenDll();
+    if (IsOrderView(id)) {
+        CodeEditItem record;
+        cell->OnCellNotify(&record, kCellNoticeShown);
+    }
+    cell->ForgetCellContext();
+    return cell.release();
+}

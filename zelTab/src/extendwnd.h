@@ -1,0 +1,82 @@
+#pragma once
+
+// The tab container: the one child window of a tab screen. It carries the tab strip, creates
+// the cell of a tab when the tab is first shown, shows one cell at a time under the strip,
+// passes the screen's global-code events to its cells and destroys its cells. Its factory
+// builds single cells for outside callers.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cell.h"
+#include "pal/wnd.h"
+
+namespace zelcontrol {
+class ITabCtrlEx;
+}
+
+inline constexpr int kTabStripId = 3000;
+
+class CExtendWnd : public pal::CWnd {
+public:
+    CExtendWnd();
+    ~CExtendWnd() override;
+    CExtendWnd(const CExtendWnd&) = delete;
+    CExtendWnd& operator=(const CExtendWnd&) = delete;
+
+    void SetCellContext(ITrWnd* host) {
+        if (host != nullptr) host_ = host;
+    }
+    void SetTabReportCode(int code) { report_code_ = code; }
+    void SetTabSetMode(int mode) { mode_ = mode; }
+    int GetTabSetMode() const { return mode_; }
+    void SetRefreshFlag(int on) { refresh_ = on; }
+    const std::string& GetAccountText() const { return account_; }
+    void SetAccountText(const std::string& account) { account_ = account; }
+
+    void SetTabs(std::vector<int> ids);
+    void AddTab(int id);
+    void SelectTab(int index, pal::BOOL set_strip);
+    void SelectTabWithParams(int index, const std::string& params);
+    pal::BOOL ActivateCell(int id);
+    void LayoutCells();
+    void OnGlobalCode(const CodeEditItem* record, int kind);
+    void ResetStripFont();
+    // A new cell for an outside caller, who owns it; null for an id without a caption or class,
+    // or when its window cannot be made.
+    ICellCommon* CreateCell(int id, pal::CWnd* parent, void* context);
+
+    // Ours, for the tab screen and tests.
+    const std::vector<int>& GetTabIds() const { return tabs_; }
+    ICellCommon* GetCellOf(int id) const;
+    zelcontrol::ITabCtrlEx* GetStrip() const { return strip_; }
+    pal::CWnd* GetStripWnd() const;
+    // The strip's height: the standard control height and 4.
+    static int StripHeight();
+
+protected:
+    int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    pal::BOOL OnEraseBkgnd(pal::CDC* dc) override;
+    void OnSize(pal::UINT type, int cx, int cy) override;
+    pal::BOOL OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) override;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+private:
+    void DestroyCells();
+    void ReleaseStrip();
+    void OnTabSelChange();
+
+    ITrWnd* host_ = nullptr;
+    zelcontrol::ITabCtrlEx* strip_ = nullptr;
+    int report_code_ = 1;
+    int mode_ = 0;
+    std::string account_;
+    int refresh_ = 0;
+    // Every cell the container made, one per id, owned here.
+    std::map<int, std::unique_ptr<ICellCommon>> cells_;
+    std::vector<int> tabs_;
+};

@@ -1,0 +1,405 @@
+// The tab screen, its container and the cell contract, with small cells in place of the
+// market-data cells: request counting, tab sets, tab selection by screen number, the cells'
+// first showing, the strip, the container's notices, the symbol, the layout kept in
+// "zelTab.ini", and the shared drawing helpers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalog.h"
+#include "cellclasses.h"
+#include "extendwnd.h"
+#include "pal/controls/tabctrl.h"
+#include "pal/profile.h"
+#include "pwctl/pwctl.h"
+#include "tabwnd.h"
+#include "zelcore_testing.h"
+#include "zeldrawing/color.h"
+#include "zeldrawing/font.h"
+#include "zelutil/syspath.h"
+
+namespace {
+
+// A small cell that counts what the container and the tab screen ask of it.
+class CountingCell : public ICellCommon {
+public:
+    static std::map<int, CountingCell*>& Made() {
+        static std::map<int, CountingCell*> made;
+        return made;
+    }
+    int load = 0, save = 0, fonts = 0, colors = 0, layouts = 0, commands = 0;
+    std::vector<int> notices;
+    std::vector<std::string> codes;
+    std::string params;
+
+    void RecalcLayout() override { ++layouts; }
+    void SetCode(const char* code) override { codes.emplace_back(code); }
+    void ApplyParams(const char* text) override { params = text; }
+    void OnCellCommand(int) override { ++commands; }
+    void SaveSettings(const char*) override { ++save; }
+    void LoadSettings(const char*) override { ++load; }
+    void ApplyFonts() override { ++fonts; }
+    void ApplyColors() override { ++colors; }
+    void OnCellNotify(void*, int code) override { notices.push_back(code); }
+
+protected:
+    int OnCreate(pal::LPCREATESTRUCT cs) override {
+        if (ICellCommon::OnCreate(cs) == -1 || m_pTrWnd == nullptr) return -1;
+        m_pTrWnd->LinkCell(this);
+        Made()[GetDlgCtrlID()] = this;
+        return 0;
+    }
+};
+
+std::unique_ptr<ICellCommon> MakeCountingCell(int) {
+    return std::make_unique<CountingCell>();
+}
+
+// Every id of the catalogue gets the counting cell, as later cells will come.
+void UseCountingCells() {
+    for (int id = 3011; id <= 3063; ++id)
+        CellClasses()[id] = CellClass{&MakeCountingCell, &MakeCountingCell};
+    CountingCell::Made().clear();
+}
+
+// A tab screen keeps its tab and size in the user folder's "zelTab.ini": each test that makes one
+// runs again in an installation root of its own, so that no test reads what another left.
+bool InOwnInstallRoot() {
+    return zctest::RanInInstallRoot([](zctest::InstallRoot&) {});
+}
+
+struct Screen {
+    explicit Screen(int mode, int screen = 7000) : parent(nullptr, pal::RECT{0, 0, 600, 400}) {
+        tab = new CTabWnd();
+        created = tab->Create(mode, 0, 0, 600, 400, parent.hwnd(), screen, kTabScreenDefaultWindowId);
+    }
+    ~Screen() {
+        if (tab != nullptr) tab->Destroy();
+    }
+    zctest::TestWindow parent;
+    CTabWnd* tab = nullptr;
+    pal::BOOL created = pal::FALSE;
+};
+
+TEST(TabScreen, RequestsAreCountedUnderOneWaitCursor) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    Screen s(4);
+    ASSERT_TRUE(s.created);
+    struct Step {
+        char op;  // 'b' begin, 'e' end
+        int id;
+        int outstanding;
+        bool pending7;
+        bool waiting;
+    };
+    const Step steps[] = {
+        {'e', 7, 0, false, false},  // nothing outstanding: nothing changes
+        {'b', 7, 1, true, true},   {'b', 7, 2, true, true}, {'b', 3, 3, true, true},
+        {'e', 99, 3, true, true},  // a reply never marked leaves the count and the wait alone
+        {'e', 7, 2, true, true},   {'e', 3, 1, true, true}, {'e', 7, 0, false, false},
+        {'e', 7, 0, false, false},
+    };
+    for (const Step& step : steps) {
+        if (step.op == 'b')
+            s.tab->BeginRequest(step.id);
+        else
+            s.tab->EndRequest(step.id);
+        SCOPED_TRACE(std::string(1, step.op) + std::to_string(step.id));
+        EXPECT_EQ(s.tab->GetOutstandingRequests(), step.outstanding);
+        EXPECT_EQ(s.tab->IsRequestPending(7), step.pending7);
+        EXPECT_EQ(pwctl::CQBWaitCursor::IsWaitCursorOn(s.tab->m_hWnd) != 0, step.waiting);
+    }
+}
+
+TEST(TabScreen, TabSetsGiveTheirListsAndStripTabs) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    struct Case {
+        int mode;
+        std::vector<int> ids;
+        int strip_tabs;
+    };
+    const Case cases[] = {
+        {0, {3011, 3014, 3027, 3036, 3021, 3026}, 6},
+        {1, {3014, 3060, 3061, 3037}, 3},  // 3037 has no caption: no strip tab
+        {2, {3052, 3053, 3054, 3055, 3056, 3057, 3058}, 7},
+        {4, {3011, 3014, 3036, 3021, 3026}, 5},
+        {5, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Screen s(c.mode);
+        ASSERT_TRUE(s.created);
+        EXPECT_EQ(s.tab->GetTabIds(), c.ids);
+        ASSERT_NE(s.tab->GetContainer(), nullptr);
+        EXPECT_EQ(s.tab->GetContainer()->GetStripWnd()->SendMessage(pal::TCM_GETITEMCOUNT, 0, 0),
+                  c.strip_tabs);
+    }
+    // The default tabs are appended, never replaced.
+    CTabWnd twice;
+    twice.ApplyDefaultTabs(1);
+    twice.ApplyDefaultTabs(1);
+    EXPECT_EQ(twice.GetTabIds(), (std::vector<int>{3014, 3060, 3061, 3037, 3014, 3060, 3061, 3037}));
+}
+
+TEST(TabScreen, ScreenNumbersSelectTheirTabWithParameters) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    Screen s(5);
+    ASSERT_TRUE(s.created);
+    for (const int id : {3021, 3012, 3063, 3062, 3014})
+        s.tab->ShowCell(id, pal::FALSE);
+    struct Case {
+        int screen;
+        int index;  // -1: nothing selected
+    };
+    // 7026 is Last's (Daily is never reached through it); 3003 is Fin. Chart's.
+    const Case cases[] = {{7026, 1}, {3003, 3}, {7001, 4}, {8881, -1}, {1234, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        s.tab->SetTabState(1, 0);
+        s.tab->SelectTabByScreen(c.screen, "SCODE=005930;");
+        EXPECT_EQ(s.tab->GetTabIndex(1), c.index < 0 ? 0 : c.index);
+    }
+    // Last has no cell in the catalogue's table of classes... but the counting cells stand in for
+    // every id here, so the parameters reached Fin. Chart's and News's cells.
+    ASSERT_TRUE(CountingCell::Made().contains(3062));
+    EXPECT_EQ(CountingCell::Made()[3062]->params, "SCODE=005930;");
+    EXPECT_FALSE(CountingCell::Made().contains(3021));
+    EXPECT_EQ(TabForScreen(7026), 3012);
+    EXPECT_EQ(TabForScreen(3003), 3062);
+}
+
+TEST(TabScreen, ACellIsMadeOnceAndReadsItsSettingsOnItsFirstShowingOnly) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    Screen s(0);
+    ASSERT_TRUE(s.created);
+    CExtendWnd* container = s.tab->GetContainer();
+    ASSERT_NE(container, nullptr);
+    ASSERT_TRUE(CountingCell::Made().contains(3011));  // the stored index 0 is shown at creation
+    CountingCell* quote = CountingCell::Made()[3011];
+    container->SelectTab(1, pal::TRUE);
+    container->SelectTab(0, pal::TRUE);
+    container->SelectTab(0, pal::TRUE);
+    EXPECT_EQ(quote->load, 1);
+    EXPECT_EQ(quote->fonts, 3);
+    EXPECT_EQ(quote->colors, 2);  // each selection of an existing cell
+    EXPECT_EQ(quote->notices, (std::vector<int>{3, 3, 3}));
+    EXPECT_EQ(CountingCell::Made().size(), 2u);
+    // Only the shown cell is in the notification set.
+    EXPECT_TRUE(s.tab->IsNotified(quote));
+    EXPECT_FALSE(s.tab->IsNotified(CountingCell::Made()[3014]));
+    s.tab->NotifyAllCells(55);
+    EXPECT_EQ(quote->commands, 1);
+    EXPECT_EQ(CountingCell::Made()[3014]->commands, 0);
+
+    // The strip is the standard control height and 4; the shown cell fills the rest.
+    const int strip = zelGetControlHeight(0) + 4;
+    EXPECT_EQ(strip, 29);
+    pal::RECT client;
+    container->GetClientRect(&client);
+    pal::RECT rc;
+    quote->GetWindowRect(&rc);
+    container->ScreenToClient(&rc);
+    EXPECT_EQ(rc.top, strip);
+    EXPECT_EQ(rc.bottom, client.bottom);
+    EXPECT_EQ(rc.right - rc.left, client.right);
+}
+
+TEST(TabScreen, GlobalCodesReachTheCellsAsNotices) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    Screen s(2);
+    ASSERT_TRUE(s.created);
+    CExtendWnd* container = s.tab->GetContainer();
+    container->SelectTab(1, pal::TRUE);  // Order Status besides Portfolio
+    CountingCell* portfolio = CountingCell::Made()[3052];
+    CountingCell* status = CountingCell::Made()[3053];
+    portfolio->notices.clear();
+    status->notices.clear();
+    for (const int kind : {6, 7, 3})  // 3 without a record reaches nobody
+        s.tab->OnGlobalCodeChange(nullptr, kind);
+    EXPECT_EQ(portfolio->notices, (std::vector<int>{6, 7}));
+    CodeEditItem item;
+    item.account = "12345678";
+    s.tab->OnGlobalCodeChange(&item, 2);
+    EXPECT_EQ(status->notices, (std::vector<int>{6, 7, 2, 3}));  // the current tab also hears 3
+    EXPECT_EQ(container->GetAccountText(), "12345678");
+    item.account.clear();
+    s.tab->OnGlobalCodeChange(&item, 2);  // an empty account leaves the text
+    EXPECT_EQ(container->GetAccountText(), "12345678");
+    // Kind 8 sets the refresh flag: a financial cell made afterwards hears 8 at once.
+    Screen fin(1);
+    fin.tab->OnGlobalCodeChange(nullptr, 8);
+    fin.tab->GetContainer()->SelectTab(1, pal::TRUE);
+    ASSERT_TRUE(CountingCell::Made().contains(3060));
+    EXPECT_EQ(CountingCell::Made()[3060]->notices, (std::vector<int>{8, 3}));
+}
+
+TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    Screen s(0);
+    CountingCell* quote = CountingCell::Made()[3011];
+    s.tab->SetCode("005930");
+    s.tab->SetCode("005930");
+    EXPECT_EQ(quote->codes, (std::vector<std::string>{"005930"}));
+    EXPECT_STREQ(s.tab->GetSymbol(), "005930");
+    s.tab->UnlinkCell(quote, 0);
+    s.tab->SetCode("000660");
+    EXPECT_EQ(quote->codes.size(), 1u);
+    // A cell's code of kind 2 changes the screen's symbol; kind 1 goes to the frame as 9445.
+    CodeEditItem item;
+    item.code = "035420";
+    s.tab->OnGlobalCode(&item, 2);
+    EXPECT_STREQ(s.tab->GetSymbol(), "035420");
+    s.tab->OnGlobalCode(&item, 1);
+    ASSERT_EQ(s.parent.MessagesOf(WM_ZELTAB_GLOBALCODE).size(), 1u);
+    EXPECT_EQ(s.parent.MessagesOf(WM_ZELTAB_GLOBALCODE)[0].wParam, 1u);
+    // The News tab clears the symbol-tab flag.
+    s.tab->SetTabState(1, 1);
+    EXPECT_EQ(s.tab->GetSymbolTabFlag(), 0);
+    s.tab->SetTabState(1, 0);
+    EXPECT_EQ(s.tab->GetSymbolTabFlag(), 1);
+}
+
+TEST(TabScreen, SizeStepsStopAtTheirEnds) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    Screen s(5);
+    struct Case {
+        int start;
+        int command;
+        int step;
+    };
+    const Case cases[] = {{12, 204, 12}, {13, 204, 12}, {14, 204, 13}, {12, 205, 13}, {14, 205, 14}};
+    for (const Case& c : cases) {
+        s.tab->SetFontSize(c.start);
+        s.tab->SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(c.command), 0);
+        EXPECT_EQ(s.tab->GetSizeStep(), c.step) << c.start << " " << c.command;
+    }
+    s.tab->SetFontSize(13);
+    EXPECT_EQ(s.tab->GetItemHeight(), 19);
+    EXPECT_EQ(s.tab->GetBasicSize().cx, 980);
+    EXPECT_NE(s.tab->GetOleFont(), nullptr);
+}
+
+TEST(TabScreen, TheTabAndTheSizeComeBackFromTheIniFile) {
+    if (zctest::RanInInstallRoot([](zctest::InstallRoot&) {})) return;
+    zctest::App();
+    UseCountingCells();
+    const std::string ini = std::string(GetRawSystemPath(zelutil::ESP_USER)) + "/zelTab.ini";
+    {
+        Screen s(0, 7100);
+        s.tab->GetContainer()->SelectTab(2, pal::TRUE);
+        s.tab->SetWindowPos(0, 0, 500, 300, pal::SWP_NOZORDER);
+        s.tab->Destroy();
+        s.tab = nullptr;
+    }
+    EXPECT_EQ(pal::Profile::Get("MAIN", "7100_TAB1110", "", ini), "2");
+    EXPECT_EQ(pal::Profile::Get("MAIN", "MAIN_WIDTH", "", ini), "500");
+    EXPECT_EQ(pal::Profile::Get("MAIN", "MAIN_HEIGHT", "", ini), "300");
+    {
+        Screen s(0, 7100);
+        EXPECT_EQ(s.tab->GetTabIndex(1), 2);
+        EXPECT_EQ(s.tab->GetBasicSize().cx, 500);
+        // A maximized frame keeps the earlier size.
+        s.parent.ShowWindow(pal::SW_MAXIMIZE);
+        s.tab->SetWindowPos(0, 0, 640, 480, pal::SWP_NOZORDER);
+    }
+    EXPECT_EQ(pal::Profile::Get("MAIN", "MAIN_WIDTH", "", ini), "500");
+}
+
+class CountingSite : public zctest::TestSite {
+public:
+    using zctest::TestSite::TestSite;
+    void Notify8(pal::LPARAM value) override {
+        ++notify8_;
+        last8_ = value;
+    }
+    int notify8_ = 0;
+    pal::LPARAM last8_ = 0;
+};
+
+TEST(TabScreen, TheLastReleaseTellsTheSiteAndEndsTheScreen) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    zctest::TestWindow host;
+    CountingSite site(&host);
+    auto* tab = new CTabWnd();
+    ASSERT_TRUE(tab->Create(0, 0, 0, 300, 200, host.hwnd(), 7000, 1110));
+    const pal::HWND wnd = tab->m_hWnd;
+    void* answer = nullptr;
+    ASSERT_EQ(tab->QueryInterface(zelcore::IID_IZelScreen, &answer), 0);
+    static_cast<zelcore::IZelScreen*>(answer)->SetSite(&site);
+    EXPECT_EQ(tab->QueryInterface(0x9999, &answer), pal::E_FAIL);
+    EXPECT_EQ(tab->AddRef(), 2);
+    EXPECT_EQ(tab->Release(), 1);
+    EXPECT_EQ(tab->Release(), 0);
+    EXPECT_EQ(pal::CWnd::FromHandle(wnd), nullptr);
+    EXPECT_EQ(site.notify8_, 1);
+    EXPECT_NE(site.last8_, 0);
+}
+
+TEST(CellHelpers, PriceColorsAndTextRectangles) {
+    zctest::App();
+    struct ColorCase {
+        int mode;
+        double a, b;
+        pal::UINT role;  // 0: left unchanged
+    };
+    const ColorCase colors[] = {
+        {1, -0.0, 9.0, 47},
+        {1, 3.0, 9.0, 32},
+        {1, -3.0, 0.0, 34},
+        {0, 5.0, 7.0, 34},
+        {0, 7.0, 5.0, 32},
+        {0, 5.0, 5.0, 47},
+        {0, std::numeric_limits<double>::quiet_NaN(), 1.0, 0},
+    };
+    for (const ColorCase& c : colors) {
+        pal::COLORREF out = 0x123456;
+        PriceColor(&out, c.mode, c.a, c.b);
+        EXPECT_EQ(out, c.role == 0 ? 0x123456u : zelGetColor2(c.role, 0))
+            << c.mode << " " << c.a << " " << c.b;
+    }
+    struct RectCase {
+        pal::UINT align;
+        pal::RECT want;
+    };
+    const RectCase rects[] = {{0, {15, 21, 100, 40}}, {1, {10, 21, 100, 40}}, {2, {10, 21, 95, 40}}};
+    for (const RectCase& c : rects) {
+        const pal::RECT got = CellTextRect(pal::RECT{10, 20, 100, 40}, c.align);
+        EXPECT_EQ(got.left, c.want.left) << c.align;
+        EXPECT_EQ(got.top, c.want.top) << c.align;
+        EXPECT_EQ(got.right, c.want.right) << c.align;
+        EXPECT_EQ(got.bottom, c.want.bottom) << c.align;
+    }
+    char dst[8] = "keep";
+    EXPECT_EQ(WideToMultiByte(dst, nullptr, sizeof dst, 949), nullptr);
+    EXPECT_STREQ(dst, "keep");
+    EXPECT_STREQ(WideToMultiByte(dst, L"ab", sizeof dst, 949), "ab");
+}
+
+TEST(CellContract, ANullContextKeepsTheFirst) {
+    zctest::App();
+    CountingCell cell;
+    int sink = 0;
+    cell.SetCellContext(&sink);
+    cell.SetCellContext(nullptr);
+    EXPECT_EQ(cell.GetCellContext(), &sink);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+// The set-up of the dialog library's tests: an installation root holding zeldata's fabricated
+// code tables (60 stocks "A000000"..., 10 ELWs) and the shipped library, the library's exports
+// looked up by name, and the dialogs found while their modal loop runs.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "master_gen.h"
+#include "pal/controls/button.h"
+#include "pal/dialog.h"
+#include "pal/wnd.h"
+#include "qbtest.h"
+#include "zelcore_testing.h"
+
+namespace cdtest {
+
+// In the parent: runs the current test again in an installation root with the code tables and
+// the built library with every library it uses (loaded here first, so that the root takes them
+// in), and returns true. In the child: returns false and the test goes on.
+inline bool RanInRoot() {
+    if (!zctest::InChild() && dlopen(ZELCOMMONDLG_LIBRARY, RTLD_NOW) == nullptr) ADD_FAILURE() << dlerror();
+    return zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
+        zdtest::WriteMasters(root.SystemData(), {60, 10});
+    });
+}
+
+// An export of the library in the child's program folder, by its plain name; null when missing.
+template <typename F>
+F* Export(const char* name) {
+    static void* library = [] {
+        void* handle = dlopen((zctest::ChildTrade() + "/libzelcommondlg.so").c_str(), RTLD_NOW);
+        if (handle == nullptr) ADD_FAILURE() << dlerror();
+        return handle;
+    }();
+    return library != nullptr ? reinterpret_cast<F*>(dlsym(library, name)) : nullptr;
+}
+
+// The shown top-level window whose title is `caption`; null when there is none.
+inline pal::CWnd* FindShown(const std::string& caption) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        pal::CWnd* wnd = pal::CWnd::FromWidget(widget);
+        if (wnd != nullptr && widget->isVisible() && wnd->GetWindowText() == caption) return wnd;
+    }
+    return nullptr;
+}
+
+// Runs `start` (which opens a modal dialog titled `caption`) and, inside its modal loop, `step`
+// with the dialog once it is shown; returns what `start` returns.
+template <typename R>
+R WithDialog(const std::string& caption, const std::function<R()>& start,
+             const std::function<void(pal::CWnd&)>& step) {
+    QTimer timer;
+    bool done = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (done) return;
+        if (pal::CWnd* dlg = FindShown(caption)) {
+            done = true;
+            timer.stop();
+            step(*dlg);
+        }
+    });
+    timer.start(20);
+    return start();
+}
+
+// Presses a button of a dialog as a click does.
+inline void Press(pal::CWnd& dlg, int id) {
+    if (pal::CWnd* button = dlg.GetDlgItem(id)) button->SendMessage(pal::BM_CLICK, 0, 0);
+}
+
+inline int Checked(pal::CWnd& dlg, int id) {
+    pal::CWnd* box = dlg.GetDlgItem(id);
+    return box != nullptr ? static_cast<int>(box->SendMessage(pal::BM_GETCHECK, 0, 0)) : -1;
+}
+
+inline bool Enabled(pal::CWnd& dlg, int id) {
+    pal::CWnd* box = dlg.GetDlgItem(id);
+    return box != nullptr && box->IsWindowEnabled();
+}
+
+}  // namespace cdtest

@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "master_gen.h"
 #include "pal/controls/button.h"
@@ -32,6 +34,35 @@ inline bool RanInRoot() {
         zdtest::WriteMasters(root.SystemData(), {60, 10});
     });
 }
+
+// The same for tests of the library's internals (which link its objects, not the library).
+inline bool RanInRootWithTables() {
+    return zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
+        zdtest::WriteMasters(root.SystemData(), {60, 10});
+    });
+}
+
+// A facility whose global string arrays work, published while it lives.
+class ArrayFacility : public zctest::TestFacility {
+public:
+    ArrayFacility() { SetZelFacility(this); }
+    ~ArrayFacility() override { SetZelFacility(nullptr); }
+    int GetGSACount(const char* key) override { return static_cast<int>(arrays[key].size()); }
+    std::string GetGSAAt(const char* key, int index) override {
+        const auto& a = arrays[key];
+        return index >= 0 && index < static_cast<int>(a.size()) ? a[static_cast<std::size_t>(index)] : "";
+    }
+    void AddGSA(const char* key, const char* text) override {
+        arrays[key].push_back(text != nullptr ? text : "");
+    }
+    void RemoveGSA(const char* key, int index) override {
+        auto& a = arrays[key];
+        if (index >= 0 && index < static_cast<int>(a.size())) a.erase(a.begin() + index);
+    }
+    void RemoveAllGSA(const char* key) override { arrays[key].clear(); }
+
+    std::map<std::string, std::vector<std::string>> arrays;
+};
 
 // An export of the library in the child's program folder, by its plain name; null when missing.
 template <typename F>

@@ -164,11 +164,6 @@ pal::BOOL CFilterDlg::OnInitDialog() {
         MapDialogRect(&rc);
         return rc;
     };
-    auto group = std::make_unique<pal::CButton>();
-    group->Create("", pal::WS_CHILD | pal::WS_VISIBLE | pal::BS_GROUPBOX, place(23, 20, 328, 82), this,
-                  0xFFFF);
-    if (GetFont() != nullptr) group->SetFont(GetFont(), pal::FALSE);
-    m_controls.push_back(std::move(group));
     for (const FilterBox& item : kFilterBoxes) {
         auto box = std::make_unique<pal::CButton>();
         box->Create(EXLC(item.caption),
@@ -177,6 +172,12 @@ pal::BOOL CFilterDlg::OnInitDialog() {
         if (GetFont() != nullptr) box->SetFont(GetFont(), pal::FALSE);
         m_controls.push_back(std::move(box));
     }
+    // The frame last: below the boxes it frames.
+    auto group = std::make_unique<pal::CButton>();
+    group->Create("", pal::WS_CHILD | pal::WS_VISIBLE | pal::BS_GROUPBOX, place(23, 20, 328, 82), this,
+                  0xFFFF);
+    if (GetFont() != nullptr) group->SetFont(GetFont(), pal::FALSE);
+    m_controls.push_back(std::move(group));
     for (int id : {pal::IDCANCEL, pal::IDOK}) {
         zelcontrol::IButtonEx* button = zelCreateButton();
         auto* window = button != nullptr ? dynamic_cast<pal::CButton*>(button->GetWnd()) : nullptr;

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,19 +23,28 @@
 #include "pal/controls/button.h"
 #include "pal/dialog.h"
 #include "pal/wnd.h"
+#include "paltest/guitest.h"
 #include "qbtest.h"
 #include "zelcore_testing.h"
 
 namespace cdtest {
 
-// In the parent: runs the current test again in an installation root with the code tables and
-// the built library with every library it uses (loaded here first, so that the root takes them
-// in), and returns true. In the child: returns false and the test goes on.
-inline bool RanInRoot() {
-    if (!zctest::InChild() && dlopen(ZELCOMMONDLG_LIBRARY, RTLD_NOW) == nullptr) ADD_FAILURE() << dlerror();
-    return zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
-        zdtest::WriteMasters(root.SystemData(), {60, 10});
-    });
+// In the parent: runs the current test again in an installation root (named `name`) with the
+// code tables, what `extra` adds, and the built library with every library it uses (loaded here
+// first, so that the root takes them in), and returns true. In the child: returns false and the
+// test goes on.
+inline bool RanInRoot(const std::function<void(zctest::InstallRoot&)>& extra = {},
+                      const std::string& name = "root") {
+    if (zctest::InChild()) {
+        zctest::MarkChildRan();
+        return false;
+    }
+    if (dlopen(ZELCOMMONDLG_LIBRARY, RTLD_NOW) == nullptr) ADD_FAILURE() << dlerror();
+    zctest::InstallRoot root(name);
+    zdtest::WriteMasters(root.SystemData(), {60, 10});
+    if (extra) extra(root);
+    EXPECT_EQ(root.RunChild(), 0) << "the child's assertions failed (its output is above)";
+    return true;
 }
 
 // The same for tests of the library's internals (which link its objects, not the library).
@@ -101,6 +113,14 @@ R WithDialog(const std::string& caption, const std::function<R()>& start,
     });
     timer.start(20);
     return start();
+}
+
+// Saves a grab under build/test-artefacts/zelcommondlg and prints where.
+inline void SaveGrab(pal::CWnd& wnd, const std::string& name) {
+    const QImage image = paltest::Grab(wnd);
+    QDir().mkpath(ZELCOMMONDLG_ARTEFACT_DIR);
+    const std::string path = std::string(ZELCOMMONDLG_ARTEFACT_DIR) + "/" + name + ".png";
+    if (image.save(QString::fromStdString(path))) std::printf("artefact: %s\n", path.c_str());
 }
 
 // Presses a button of a dialog as a click does.

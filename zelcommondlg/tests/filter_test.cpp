@@ -128,7 +128,7 @@ TEST(StockFilter, DialogBoxesEnableRuleAndFile) {
     Settings settings{{99, 99}};
     EXPECT_EQ(run(5, settings,
                   [](pal::CWnd& dlg) {
-                      paltest::SaveScreenshot(paltest::Grab(dlg), "zelcommondlg_filter");
+                      cdtest::SaveGrab(dlg, "filter");
                       EXPECT_EQ(cdtest::Checked(dlg, kStockType), 1);
                       for (int id : kKindBoxes) {
                           EXPECT_EQ(cdtest::Checked(dlg, id), id == kCommon ? 1 : 0) << id;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "../trading/codesearch.h"
-#include "../trading/porttree_iface.h"
 #include "../trading/shortcutbar.h"
 #include "master_gen.h"
 #include "masters_root.h"
@@ -22,6 +21,7 @@
 #include "zctest.h"
 #include "zelcontrol/codeselect.h"
 #include "zelcontrol/editex.h"
+#include "zelcontrol/porttree.h"
 #include "zelcore_testing.h"
 #include "zeldata/ticodemgr.h"
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "../trading/porttree_iface.h"
 #include "pal/controls/treectrl.h"
 #include "pal/process.h"
 #include "paltest/guitest.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "wexe2e/local_host.h"
+#include "zelcontrol/porttree.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

@@ -3,11 +3,11 @@
 #include "codesearch.h"
 
 #include "pal/keys.h"
-#include "porttree_iface.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/codeitem.h"
 #include "zelcontrol/codeselect.h"
+#include "zelcontrol/porttree.h"
 #include "zeldrawing/colorset.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "jxdataobject/jxdataobject.h"
 #include "pal/com/connection.h"
 #include "pal/controls/treectrl.h"
-#include "porttree_iface.h"
+#include "zelcontrol/porttree.h"
 
 namespace zeldata {
 class IZelTiCodeMgr;

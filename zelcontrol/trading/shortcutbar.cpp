@@ -8,7 +8,7 @@
 
 #include "../controls/rects.h"
 #include "pal/controls.h"
-#include "porttree_iface.h"
+#include "zelcontrol/porttree.h"
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/draw.h"
 #include "zeldrawing/font.h"

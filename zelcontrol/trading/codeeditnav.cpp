@@ -722,20 +722,15 @@ void CCexContainer::OnMouseMove(UINT flags, pal::CPoint point) {
         ClientToScreen(&screen);
         if (m_bDragStartValid && std::abs(screen.x - m_ptDragStart.x) < 16 &&
             std::abs(screen.y - m_ptDragStart.y) < 16) {
-            if (m_dragImage && m_dragImage->IsWindow()) m_dragImage->ShowWindow(pal::SW_HIDE);
+            if (m_dragImage) m_dragImage->Hide();
         } else {
             m_bDragStartValid = false;
             if (!m_dragImage) {
                 // The drag image: a small frameless window that follows the pointer.
-                m_dragImage = std::make_unique<pal::CWnd>();
-                m_dragImage->CreateEx(0x80u, pal::AfxRegisterWndClass(0), "", 0x80000000u, RECT{0, 0, 27, 16},
-                                      this, 0);
+                m_dragImage = std::make_unique<pal::CDragImage>();
+                m_dragImage->SetPicture(this, pal::SIZE{27, 16}, pal::POINT{15, 5});
             }
-            if (m_dragImage->IsWindow()) {
-                m_dragImage->SetWindowPos(nullptr, screen.x - 15, screen.y - 5, 27, 16,
-                                          pal::SWP_NOZORDER | pal::SWP_NOACTIVATE | pal::SWP_NOSIZE);
-                m_dragImage->ShowWindow(pal::SW_SHOWNA);
-            }
+            m_dragImage->Move(screen);
         }
     }
     pal::CWnd::OnMouseMove(flags, point);
@@ -745,7 +740,7 @@ void CCexContainer::OnLButtonUp(UINT flags, pal::CPoint point) {
     pal::CWnd::OnLButtonUp(flags, point);
     if (!m_bDragging) return;
     m_bDragging = false;
-    if (m_dragImage && m_dragImage->IsWindow()) m_dragImage->ShowWindow(pal::SW_HIDE);
+    if (m_dragImage) m_dragImage->Hide();
     ReleaseCapture();
     m_sect.SetFocus();
     RECT client;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/controls/dragimage.h"
 #include "pal/gdi.h"
 #include "pal/timer.h"
 #include "pal/wnd.h"
@@ -232,7 +233,7 @@ private:
     int m_nTheme = 2;
     bool m_bKeepColors = false;
     bool m_bSystemColors = false;
-    std::unique_ptr<pal::CWnd> m_dragImage;
+    std::unique_ptr<pal::CDragImage> m_dragImage;
 };
 
 namespace zelcontrol {

@@ -130,4 +130,33 @@ TEST(VariantChangeType, InPlaceByReferenceAndRefusedTypes) {
     EXPECT_EQ(VariantChangeType(&out, &error, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
 }
 
+TEST(VarDateFromStr, DatesAndTimesOnTheOleScale) {
+    struct Case {
+        const char* text;
+        HRESULT hr;
+        DATE date;
+    };
+    const Case cases[] = {
+        {"2000-01-01", S_OK, 36526.0},
+        {" 2000/1/1 ", S_OK, 36526.0},
+        {"2000.01.01", S_OK, 36526.0},
+        {"20000101", S_OK, 36526.0},
+        {"2000-01-01 12:00", S_OK, 36526.5},
+        {"2000-01-01 18:00:00", S_OK, 36526.75},
+        {"1899-12-30", S_OK, 0.0},
+        {"1899-12-29 06:00", S_OK, -1.25},  // before day 0 the fraction counts from the day
+        {"06:00", S_OK, 0.25},
+        {"2000-02-30", DISP_E_TYPEMISMATCH, 7.0},
+        {"1,200", DISP_E_TYPEMISMATCH, 7.0},
+        {"", DISP_E_TYPEMISMATCH, 7.0},
+        {"\xB0\xA1", DISP_E_TYPEMISMATCH, 7.0},
+    };
+    for (const Case& c : cases) {
+        DATE out = 7.0;
+        EXPECT_EQ(VarDateFromStr(c.text, LOCALE_USER_DEFAULT, 0, &out), c.hr) << c.text;
+        EXPECT_DOUBLE_EQ(out, c.date) << c.text;
+    }
+    EXPECT_EQ(VarDateFromStr(nullptr, LOCALE_USER_DEFAULT, 0, nullptr), E_INVALIDARG);
+}
+
 }  // namespace

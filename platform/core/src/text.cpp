@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -316,6 +317,31 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     }
     return true;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b, std::size_t max_bytes) {
+    // Character by character: a single byte by its lower-case form, a double-byte character by
+    // its two bytes (so every double-byte character sorts after the single-byte ones).
+    const std::size_t n = std::min({a.size(), b.size(), max_bytes});
+    std::size_t i = 0;
+    while (i < n) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (IsCp949LeadByte(x) || IsCp949LeadByte(y)) {
+            if (x != y) return x < y ? -1 : 1;
+            ++i;
+            if (i >= n) break;
+            const auto tx = static_cast<unsigned char>(a[i]), ty = static_cast<unsigned char>(b[i]);
+            if (tx != ty) return tx < ty ? -1 : 1;
+            ++i;
+            continue;
+        }
+        const auto lx = static_cast<unsigned char>(LowerAscii(a[i])),
+                   ly = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (lx != ly) return lx < ly ? -1 : 1;
+        ++i;
+    }
+    const std::size_t la = std::min(a.size(), max_bytes), lb = std::min(b.size(), max_bytes);
+    return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
 }  // namespace pal

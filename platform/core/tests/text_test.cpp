@@ -155,6 +155,36 @@ TEST(TextTest, AsciiCaseHelpersLeaveCp949Bytes) {
     EXPECT_EQ(pal::AsciiUpper("\x81\x61z"), "\x81\x61Z");
 }
 
+TEST(TextTest, CompareNoCaseIsThreeWayByCharacters) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::size_t n;
+        int result;
+    };
+    const std::size_t all = std::string_view::npos;
+    const Case cases[] = {
+        {"abc", "ABC", all, 0},
+        {"abc", "ABD", all, -1},
+        {"ab", "abc", all, -1},
+        {"_", "a", all, -1},                // letters compare by their lower-case form
+        {"z", "\xB0\xA1", all, -1},         // a double-byte character after every single byte
+        {"\x81\x41", "\x81\x61", all, -1},  // the trail byte is no letter
+        {"\xB0\xA1"
+         "a",
+         "\xB0\xA1"
+         "A",
+         all, 0},
+        {"A5930", "a59300", 5, 0},  // over the first bytes only
+        {"A5930", "A5931", 4, 0},
+        {"A593", "A5930", 5, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pal::CompareNoCase(c.a, c.b, c.n), c.result) << c.a << " " << c.b;
+        EXPECT_EQ(pal::CompareNoCase(c.b, c.a, c.n), -c.result) << c.b << " " << c.a;
+    }
+}
+
 TEST(TextTest, Utf16AndUtf8RoundTrip) {
     EXPECT_EQ(pal::Utf16ToUtf8(u"a\uD55C\uAE00\U0001F600"), "a" + kHangulUtf8 + "\xF0\x9F\x98\x80");
     EXPECT_EQ(pal::Utf8ToUtf16("a" + kHangulUtf8 + "\xF0\x9F\x98\x80"), u"a\uD55C\uAE00\U0001F600");

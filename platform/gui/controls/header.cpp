@@ -66,13 +66,13 @@ int CHeaderCtrl::ItemAt(POINT p, bool* divider) const {
     return -1;
 }
 
-void CHeaderCtrl::Notify(UINT code, int item, int button) {
+LRESULT CHeaderCtrl::Notify(UINT code, int item, int button, int width) {
     CWnd* parent = GetParent();
-    if (parent == nullptr) return;
+    if (parent == nullptr) return 0;
     HDITEM hd;
     if (item >= 0 && item < static_cast<int>(items_.size())) {
         hd.mask = HDI_WIDTH;
-        hd.cxy = items_[static_cast<std::size_t>(item)].width;
+        hd.cxy = width >= 0 ? width : items_[static_cast<std::size_t>(item)].width;
     }
     NMHEADER nm;
     nm.hdr.hwndFrom = m_hWnd;
@@ -81,7 +81,7 @@ void CHeaderCtrl::Notify(UINT code, int item, int button) {
     nm.iItem = item;
     nm.iButton = button;
     nm.pitem = &hd;
-    parent->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    return parent->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
 
 void CHeaderCtrl::Paint(CDC& dc) {
@@ -190,7 +190,7 @@ LRESULT CHeaderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (info == nullptr) return -1;
             bool divider = false;
             info->iItem = ItemAt(info->pt, &divider);
-            info->flags = divider ? 0x4 : (info->iItem >= 0 ? 0x2 : 0x1);
+            info->flags = divider ? HHT_ONDIVIDER : (info->iItem >= 0 ? HHT_ONHEADER : HHT_NOWHERE);
             return info->iItem;
         }
         case HDM_LAYOUT: {
@@ -227,7 +227,12 @@ LRESULT CHeaderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEMOVE:
             if (tracking_ >= 0 && tracking_ < static_cast<int>(items_.size())) {
                 const int width = std::max(0, track_start_width_ + GET_X_LPARAM(lParam) - track_start_x_);
-                items_[static_cast<std::size_t>(tracking_)].width = width;
+                if (width == items_[static_cast<std::size_t>(tracking_)].width) return 0;
+                const HWND self = m_hWnd;
+                const int item = tracking_;
+                if (Notify(HDN_ITEMCHANGINGA, item, 0, width) != 0 || FromHandle(self) != this) return 0;
+                if (item != tracking_ || item >= static_cast<int>(items_.size())) return 0;
+                items_[static_cast<std::size_t>(item)].width = width;
                 Invalidate();
             }
             return 0;

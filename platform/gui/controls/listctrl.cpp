@@ -3,10 +3,14 @@
 #include "pal/controls/listctrl.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "copy_text.h"
 #include "pal/dc.h"
+#include "pal/text.h"
 
 namespace pal {
 
@@ -559,6 +563,8 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (FromHandle(self) != this) return 0;
             const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             const int row = HitTest(p);
+            drag_row_ = message == WM_LBUTTONDOWN ? row : -1;
+            drag_from_ = p;
             if (row >= 0 && message != WM_LBUTTONDBLCLK) SelectOnly(row);
             if (FromHandle(self) != this) return 0;
             int subitem = 0;
@@ -574,6 +580,25 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                          row, subitem, p);
             return 0;
         }
+        case WM_MOUSEMOVE: {
+            if (drag_row_ < 0) return 0;
+            if (!(wParam & MK_LBUTTON) || drag_row_ >= static_cast<int>(rows_.size())) {
+                drag_row_ = -1;
+                return 0;
+            }
+            const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (std::abs(p.x - drag_from_.x) <= GetSystemMetrics(SM_CXDRAG) &&
+                std::abs(p.y - drag_from_.y) <= GetSystemMetrics(SM_CYDRAG))
+                return 0;
+            const int row = drag_row_;
+            drag_row_ = -1;
+            NotifyParent(LVN_BEGINDRAG, row, 0, drag_from_);
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            drag_row_ = -1;
+            return CWnd::DefWindowProc(message, wParam, lParam);
         case WM_KEYDOWN: {
             const int count = static_cast<int>(rows_.size());
             if (count == 0) return 0;
@@ -845,6 +870,33 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 if ((flags & LVNI_SELECTED) && !(state & LVIS_SELECTED)) continue;
                 if ((flags & LVNI_FOCUSED) && !(state & LVIS_FOCUSED)) continue;
                 return i;
+            }
+            return -1;
+        }
+        case LVM_FINDITEMA: {
+            auto* info = reinterpret_cast<const LVFINDINFO*>(lParam);
+            const int count = static_cast<int>(rows_.size());
+            if (info == nullptr || count == 0) return -1;
+            const int start = static_cast<int>(static_cast<INT_PTR>(wParam));
+            const std::string_view wanted =
+                info->psz != nullptr ? std::string_view(info->psz) : std::string_view();
+            auto matches = [&](int row) {
+                if (info->flags & LVFI_PARAM)
+                    return rows_[static_cast<std::size_t>(row)].param == info->lParam;
+                if (!(info->flags & (LVFI_STRING | LVFI_PARTIAL)) || info->psz == nullptr) return false;
+                const std::string text = GetItemText(row, 0);
+                if (info->flags & LVFI_PARTIAL) {
+                    return text.size() >= wanted.size() &&
+                           EqualsNoCase(std::string_view(text).substr(0, wanted.size()), wanted);
+                }
+                return EqualsNoCase(text, wanted);
+            };
+            const int first = start < 0 ? 0 : start + 1;
+            for (int row = first; row < count; ++row)
+                if (matches(row)) return row;
+            if ((info->flags & LVFI_WRAP) && start >= 0) {
+                for (int row = 0; row <= std::min(start, count - 1); ++row)
+                    if (matches(row)) return row;
             }
             return -1;
         }

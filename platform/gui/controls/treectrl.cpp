@@ -26,6 +26,28 @@ bool Contains(const RECT& rc, POINT p) {
     return p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
 }
 
+bool HasNextSibling(const TreeNode* node) {
+    const TreeNode* parent = node->parent;
+    return parent != nullptr && !parent->children.empty() && parent->children.back().get() != node;
+}
+
+bool IsFirstChild(const TreeNode* node) {
+    const TreeNode* parent = node->parent;
+    return parent != nullptr && !parent->children.empty() && parent->children.front().get() == node;
+}
+
+// A dotted line of every other pixel, one pixel wide, from (x, top) down to bottom or from
+// (left, y) across to right; the dots keep their phase on the client grid.
+void DottedVertical(CDC& dc, int x, int top, int bottom, COLORREF colour) {
+    for (int y = top + ((top + x) & 1); y < bottom; y += 2)
+        dc.SetPixel(x, y, colour);
+}
+
+void DottedHorizontal(CDC& dc, int left, int right, int y, COLORREF colour) {
+    for (int x = left + ((left + y) & 1); x < right; x += 2)
+        dc.SetPixel(x, y, colour);
+}
+
 }  // namespace
 
 CTreeCtrl::CTreeCtrl() : root_(std::make_unique<TreeNode>()) {
@@ -321,6 +343,26 @@ void CTreeCtrl::UpdateScrollBars() {
 
 // --- painting ---
 
+void CTreeCtrl::PaintLines(CDC& dc, const Row& row, const Parts& parts) {
+    // Items of the first level have lines only with TVS_LINESATROOT; a line runs down the
+    // middle of each level's button column while that level has siblings still to come.
+    const int root_level = (GetStyle() & TVS_LINESATROOT) ? 0 : 1;
+    if (row.level < root_level) return;
+    const COLORREF colour = line_color_ != TV_DEFAULTCOLOR ? line_color_ : GetSysColor(COLOR_GRAYTEXT);
+    const int top = parts.row.top, bottom = parts.row.bottom, cy = (top + bottom) / 2;
+    const int cx = (parts.button.left + parts.button.right) / 2;
+    DottedHorizontal(dc, cx, parts.button.right, cy, colour);
+    const TreeNode* node = row.node;
+    const bool first_of_all = row.level == 0 && IsFirstChild(node);
+    DottedVertical(dc, cx, first_of_all ? cy : top, HasNextSibling(node) ? bottom : cy + 1, colour);
+    int x = cx, level = row.level;
+    for (const TreeNode* up = node->parent; up != nullptr && up != Root(); up = up->parent) {
+        x -= Indent();
+        if (--level < root_level) break;
+        if (HasNextSibling(up)) DottedVertical(dc, x, top, bottom, colour);
+    }
+}
+
 void CTreeCtrl::Paint(CDC& dc) {
     RECT client;
     GetClientRect(&client);
@@ -366,6 +408,7 @@ void CTreeCtrl::Paint(CDC& dc) {
             if (FromHandle(self) != this) return;
         }
         if (!(item_result & CDRF_SKIPDEFAULT)) {
+            if (GetStyle() & TVS_HASLINES) PaintLines(dc, rows[static_cast<std::size_t>(i)], parts);
             if ((GetStyle() & TVS_HASBUTTONS) && !node->children.empty() &&
                 parts.button.right > parts.button.left) {
                 const int cx = (parts.button.left + parts.button.right) / 2,

@@ -57,7 +57,8 @@ constexpr Metric kMetrics[] = {
     {SM_CYVSCROLL, 16},   {SM_CXHSCROLL, 16},   {SM_SWAPBUTTON, 0},   {SM_CXMIN, 112},   {SM_CYMIN, 27},
     {SM_CXSIZE, 18},      {SM_CYSIZE, 18},      {SM_CXFRAME, 4},      {SM_CYFRAME, 4},   {SM_CXDOUBLECLK, 4},
     {SM_CYDOUBLECLK, 4},  {SM_CXEDGE, 2},       {SM_CYEDGE, 2},       {SM_CXSMICON, 16}, {SM_CYSMICON, 16},
-    {SM_CYSMCAPTION, 15}, {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13}, {SM_CMONITORS, 1},
+    {SM_CYSMCAPTION, 15}, {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13}, {SM_CMONITORS, 1}, {SM_CXDRAG, 4},
+    {SM_CYDRAG, 4},
 };
 
 QRect ScreenRect(bool available) {

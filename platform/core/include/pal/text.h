@@ -36,5 +36,9 @@ QB_EXPORT std::size_t Cp949FindLast(std::string_view s, char ch);
 QB_EXPORT std::string AsciiUpper(std::string_view s);
 QB_EXPORT std::string AsciiLower(std::string_view s);
 QB_EXPORT bool EqualsNoCase(std::string_view a, std::string_view b);
+// Three-way comparison without regard to ASCII case, character by character (as _mbsicmp;
+// with `max_bytes`, over at most that many bytes of each, as _mbsnbicmp): -1, 0 or 1.
+QB_EXPORT int CompareNoCase(std::string_view a, std::string_view b,
+                            std::size_t max_bytes = std::string_view::npos);
 
 }  // namespace pal

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/controls/dragimage.h"
 #include "pal/controls/listctrl.h"
 #include "paltest/guitest.h"
 
@@ -256,6 +257,146 @@ TEST_F(ListCtrl, OwnerDataAsksTheParentAndKeepsTheSelectionMark) {
     EXPECT_EQ(list.GetSelectionMark(), -1);
     EXPECT_EQ(list.SetSelectionMark(0), -1);
     EXPECT_EQ(list.GetSelectionMark(), 0);
+}
+
+TEST_F(ListCtrl, FindItemByTextOrData) {
+    Parent parent;
+    pal::CListCtrl list;
+    ASSERT_TRUE(list.Create(pal::WS_VISIBLE | pal::LVS_REPORT, pal::RECT{0, 0, 250, 150}, &parent, 7));
+    Fill(list, 4);
+    list.SetItemText(3, 0, "R1");  // a second row whose text differs only in case
+    list.InsertItem(4,
+                    "\xB0\xA1"
+                    "A");  // a Hangul syllable, then A
+    struct Case {
+        pal::UINT flags;
+        const char* text;
+        pal::LPARAM data;
+        int start;
+        int row;
+    };
+    const Case cases[] = {
+        {pal::LVFI_STRING, "r1", 0, -1, 1},
+        {pal::LVFI_STRING, "R1", 0, 1, 3},  // after the start row
+        {pal::LVFI_STRING, "r1", 0, 3, -1},
+        {pal::LVFI_STRING | pal::LVFI_WRAP, "r1", 0, 3, 1},
+        {pal::LVFI_STRING, "r", 0, -1, -1},  // whole texts only
+        {pal::LVFI_PARTIAL | pal::LVFI_STRING, "R", 0, 0, 1},
+        {pal::LVFI_STRING,
+         "\xB0\xA1"
+         "a",
+         0, -1, 4},
+        {pal::LVFI_STRING,
+         "\xB0\xC1"
+         "A",
+         0, -1, -1},  // the trail byte keeps its case
+        {pal::LVFI_PARAM, nullptr, 2, -1, 2},
+        {pal::LVFI_PARAM, nullptr, 9, -1, -1},
+    };
+    for (const Case& c : cases) {
+        pal::LVFINDINFO info;
+        info.flags = c.flags;
+        info.psz = c.text;
+        info.lParam = c.data;
+        EXPECT_EQ(list.FindItem(&info, c.start), c.row) << (c.text ? c.text : "data") << " from " << c.start;
+    }
+}
+
+class DragParent : public Parent {
+public:
+    std::vector<pal::NMLISTVIEW> drags;
+    pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_NOTIFY) {
+            auto* nm = reinterpret_cast<const pal::NMHDR*>(lParam);
+            if (nm->code == pal::LVN_BEGINDRAG)
+                drags.push_back(*reinterpret_cast<const pal::NMLISTVIEW*>(lParam));
+            if (nm->code == pal::HDN_ITEMCHANGINGA) {
+                auto* hd = reinterpret_cast<const pal::NMHEADER*>(lParam);
+                changing.push_back(hd->pitem->cxy);
+                return hd->pitem->cxy > limit ? 1 : 0;
+            }
+        }
+        return Parent::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> changing;
+    int limit = 1000;
+};
+
+TEST_F(ListCtrl, DragFromARowPastTheDragDistanceTellsTheParentOnce) {
+    DragParent parent;
+    pal::CListCtrl list;
+    ASSERT_TRUE(list.Create(pal::WS_VISIBLE | pal::LVS_REPORT, pal::RECT{0, 0, 250, 150}, &parent, 7));
+    Fill(list, 3);
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    pal::RECT row;
+    list.GetItemRect(1, &row, pal::LVIR_BOUNDS);
+    const pal::POINT from{20, row.top + 2};
+    // A move within the drag distance is no drag; beyond it, one notice for the pressed row.
+    paltest::MousePress(list, from);
+    paltest::MouseMove(list, pal::POINT{from.x + 3, from.y});
+    EXPECT_TRUE(parent.drags.empty());
+    paltest::MouseMove(list, pal::POINT{from.x + 20, from.y + 20});
+    paltest::MouseMove(list, pal::POINT{from.x + 40, from.y + 40});
+    paltest::MouseRelease(list, pal::POINT{from.x + 40, from.y + 40});
+    ASSERT_EQ(parent.drags.size(), 1u);
+    EXPECT_EQ(parent.drags[0].iItem, 1);
+    EXPECT_EQ(parent.drags[0].ptAction.y, from.y);
+    // A press below the rows starts nothing.
+    paltest::MousePress(list, pal::POINT{20, 140});
+    paltest::MouseMove(list, pal::POINT{60, 120});
+    paltest::MouseRelease(list, pal::POINT{60, 120});
+    EXPECT_EQ(parent.drags.size(), 1u);
+}
+
+TEST_F(ListCtrl, HeaderAsksBeforeEachWidthChange) {
+    DragParent parent;
+    pal::CHeaderCtrl header;
+    ASSERT_TRUE(header.Create(pal::WS_VISIBLE, pal::RECT{0, 0, 250, 20}, &parent, 3));
+    pal::HDITEM item;
+    item.mask = pal::HDI_WIDTH;
+    item.cxy = 100;
+    header.InsertItem(0, &item);
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    parent.limit = 110;
+    paltest::MousePress(header, pal::POINT{100, 5});
+    paltest::MouseMove(header, pal::POINT{108, 5});
+    paltest::MouseMove(header, pal::POINT{130, 5});  // refused: stays at 108
+    paltest::MouseRelease(header, pal::POINT{130, 5});
+    EXPECT_EQ(parent.changing, (std::vector<int>{108, 130}));
+    header.GetItem(0, &item);
+    EXPECT_EQ(item.cxy, 108);
+    pal::HDHITTESTINFO hit;
+    hit.pt = pal::POINT{50, 5};
+    EXPECT_EQ(header.SendMessage(pal::HDM_HITTEST, 0, reinterpret_cast<pal::LPARAM>(&hit)), 0);
+    EXPECT_EQ(hit.flags, pal::HHT_ONHEADER);
+    hit.pt = pal::POINT{107, 5};
+    header.SendMessage(pal::HDM_HITTEST, 0, reinterpret_cast<pal::LPARAM>(&hit));
+    EXPECT_EQ(hit.flags, pal::HHT_ONDIVIDER);
+}
+
+TEST_F(ListCtrl, DragImageFollowsThePointerAtItsHotSpot) {
+    Parent parent;
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    pal::CDragImage image;
+    EXPECT_EQ(image.GetWnd(), nullptr);
+    image.SetPicture(
+        &parent, pal::SIZE{40, 12}, pal::POINT{10, 4},
+        [](pal::CDC& dc, const pal::RECT& client) { dc.FillSolidRect(&client, pal::RGB(0, 128, 0)); });
+    image.Move(pal::POINT{200, 150});
+    ASSERT_NE(image.GetWnd(), nullptr);
+    EXPECT_TRUE(image.IsShown());
+    pal::RECT rc;
+    image.GetWnd()->GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, 190);
+    EXPECT_EQ(rc.top, 146);
+    EXPECT_EQ(rc.right - rc.left, 40);
+    EXPECT_FALSE(image.GetWnd()->GetStyle() & pal::WS_CHILD);
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(*image.GetWnd()), 20, 6), pal::RGB(0, 128, 0));
+    image.Move(pal::POINT{220, 160});
+    image.GetWnd()->GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, 210);
+    image.Hide();
+    EXPECT_FALSE(image.IsShown());
 }
 
 }  // namespace

@@ -179,4 +179,54 @@ TEST_F(TreeCtrl, SortChildrenByCallbackAndColours) {
     EXPECT_EQ(paltest::PixelAt(image, 190, 140), pal::RGB(0, 0, 200));  // below the rows
 }
 
+// The red pixels of one pixel column of a row, as the rows [top, bottom) of the row.
+std::vector<int> RedRows(const QImage& image, int x, const pal::RECT& row) {
+    std::vector<int> ys;
+    for (int y = row.top; y < row.bottom; ++y)
+        if (paltest::PixelAt(image, x, y) == pal::RGB(255, 0, 0)) ys.push_back(y);
+    return ys;
+}
+
+TEST_F(TreeCtrl, LinesJoinItemsToTheirParentsWhileSiblingsFollow) {
+    for (const pal::DWORD style :
+         {pal::TVS_HASLINES | pal::TVS_LINESATROOT, pal::TVS_HASLINES, pal::DWORD{0}}) {
+        TreeParent parent;
+        pal::CTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(pal::WS_VISIBLE | style, pal::RECT{0, 0, 200, 150}, &parent, 5));
+        tree.SetLineColor(pal::RGB(255, 0, 0));
+        HTREEITEM a = tree.InsertItem("a");
+        HTREEITEM a1 = tree.InsertItem("a1", a);
+        HTREEITEM a2 = tree.InsertItem("a2", a);
+        HTREEITEM b = tree.InsertItem("b");
+        tree.Expand(a, pal::TVE_EXPAND);
+        const QImage image = paltest::Grab(tree);
+        pal::RECT ra, ra1, ra2, rb;
+        tree.GetItemRect(a, &ra, pal::FALSE);
+        tree.GetItemRect(a1, &ra1, pal::FALSE);
+        tree.GetItemRect(a2, &ra2, pal::FALSE);
+        tree.GetItemRect(b, &rb, pal::FALSE);
+        const int h = ra.bottom - ra.top;
+        const bool lines = (style & pal::TVS_HASLINES) != 0;
+        const bool at_root = (style & pal::TVS_LINESATROOT) != 0;
+        // The button columns' middles: first level (only with lines at the root), second level.
+        const int root_x = 19 / 2, child_x = at_root ? (19 + 38) / 2 : 19 / 2;
+        SCOPED_TRACE(style);
+        const auto full = RedRows(image, child_x, ra1);  // a1: a2 follows, the line runs through
+        EXPECT_EQ(!full.empty() && full.front() <= ra1.top + 1 && full.back() >= ra1.bottom - 2, lines);
+        const auto last = RedRows(image, child_x, ra2);  // a2: the last child, it stops at the middle
+        EXPECT_EQ(!last.empty(), lines);
+        if (!last.empty()) {
+            EXPECT_LE(last.back(), ra2.top + h / 2);
+        }
+        if (at_root) {
+            // a is followed by b: the first-level line passes a's children; b is the last.
+            EXPECT_FALSE(RedRows(image, root_x, ra1).empty());
+            const auto end = RedRows(image, root_x, rb);
+            ASSERT_FALSE(end.empty());
+            EXPECT_LE(end.back(), rb.top + h / 2);
+            EXPECT_GE(RedRows(image, root_x, ra).front(), ra.top + h / 2 - 1);  // nothing above the first
+        }
+    }
+}
+
 }  // namespace

@@ -6,8 +6,10 @@
 //
 // Notices to the parent (WM_NOTIFY with NMHEADER): a left press and release on the same item
 // sends HDN_ITEMCLICKA (iButton 0); a drag of an item's right divider (the 4 pixels round it)
-// changes the width and sends HDN_ITEMCHANGEDA when released. HDM_SETITEMA with a width sends
-// HDN_ITEMCHANGEDA as well, so that a list lays its rows out again.
+// changes the width and sends HDN_ITEMCHANGEDA when released. Before each width change of a
+// divider drag it sends HDN_ITEMCHANGINGA (pitem the new width); a non-zero answer keeps the old
+// width. HDM_SETITEMA with a width sends HDN_ITEMCHANGEDA as well, so that a list lays its rows
+// out again.
 //
 // HDM_LAYOUT (HDLAYOUT): the header's place at the top of prc, its height the font's height
 // plus 8 (0 with HDS_HIDDEN); pwpos gets the place and prc's top moves below it. The owning
@@ -51,6 +53,8 @@ inline constexpr UINT HDM_GETITEMRECT = HDM_FIRST + 7;    // index, RECT* → BO
 inline constexpr UINT HDM_ORDERTOINDEX = HDM_FIRST + 15;  // position → index
 
 inline constexpr UINT HDN_FIRST = 0u - 300u;
+inline constexpr UINT HDN_ITEMCHANGINGA = HDN_FIRST - 0;
+inline constexpr UINT HDN_ITEMCHANGINGW = HDN_FIRST - 20;
 inline constexpr UINT HDN_ITEMCHANGEDA = HDN_FIRST - 1;
 inline constexpr UINT HDN_ITEMCLICKA = HDN_FIRST - 2;
 inline constexpr UINT HDN_ITEMCHANGEDW = HDN_FIRST - 21;
@@ -73,6 +77,11 @@ struct HDLAYOUT {
     RECT* prc = nullptr;
     WINDOWPOS* pwpos = nullptr;
 };
+
+// HDM_HITTEST flags: nowhere, on an item, on the divider at an item's right edge.
+inline constexpr UINT HHT_NOWHERE = 0x0001;
+inline constexpr UINT HHT_ONHEADER = 0x0002;
+inline constexpr UINT HHT_ONDIVIDER = 0x0004;
 
 struct HDHITTESTINFO {
     POINT pt{};
@@ -136,7 +145,7 @@ private:
     void Paint(CDC& dc);
     int ItemAt(POINT p, bool* divider) const;
     RECT ItemRect(int index) const;
-    void Notify(UINT code, int item, int button);
+    LRESULT Notify(UINT code, int item, int button, int width = -1);
 
     std::vector<Item> items_;
     int pressed_ = -1;   // item pressed, -1 none

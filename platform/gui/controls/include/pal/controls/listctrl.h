@@ -16,7 +16,10 @@
 // on WM_SETFONT), reflected to MeasureItem. Otherwise the rows are drawn as texts.
 //
 // Notices to the parent (WM_NOTIFY): NM_CLICK, NM_DBLCLK, NM_RCLICK (NMITEMACTIVATE),
-// LVN_ITEMCHANGED when a row's state changes, LVN_COLUMNCLICK for a header click. The header's
+// LVN_ITEMCHANGED when a row's state changes, LVN_COLUMNCLICK for a header click, and
+// LVN_BEGINDRAG (NMLISTVIEW: the row and the press point) once when the pointer, pressed on a
+// row with the left button, moves more than the drag distance (SM_CXDRAG / SM_CYDRAG) while the
+// button is held; the parent then drives the drag itself (capture, drag image). The header's
 // own notices reach the list first (WM_NOTIFY to the list, where a derived class may handle
 // them in OnNotify).
 //
@@ -39,6 +42,7 @@ inline constexpr DWORD LVS_REPORT = 0x0001;
 inline constexpr DWORD LVS_TYPEMASK = 0x0003;
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
 inline constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+inline constexpr DWORD LVS_EDITLABELS = 0x0200;
 inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
 // Owner data: the list keeps only a row count and the rows' states; it asks its parent for
 // every text it shows or is asked for with LVN_GETDISPINFO (NMLVDISPINFO, pszText a buffer of
@@ -48,6 +52,7 @@ inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 inline constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
+inline constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x0010;
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
 
 inline constexpr UINT LVCF_FMT = 0x0001;
@@ -67,6 +72,9 @@ inline constexpr UINT LVIF_PARAM = 0x0004;
 inline constexpr UINT LVIF_STATE = 0x0008;
 inline constexpr UINT LVIS_FOCUSED = 0x0001;
 inline constexpr UINT LVIS_SELECTED = 0x0002;
+inline constexpr UINT LVIS_DROPHILITED = 0x0008;
+inline constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
+inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 
 inline constexpr int LVNI_ALL = 0x0000;
 inline constexpr int LVNI_FOCUSED = 0x0001;
@@ -85,6 +93,7 @@ inline constexpr UINT LVM_INSERTITEMA = LVM_FIRST + 7;  // 0, LVITEM* → index 
 inline constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;   // row → BOOL
 inline constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
 inline constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;  // start, flags → row or -1
+inline constexpr UINT LVM_FINDITEMA = LVM_FIRST + 13;  // start (-1: from the first), LVFINDINFO* → row or -1
 inline constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;  // row, RECT* (left = code) → BOOL
 inline constexpr UINT LVM_HITTEST = LVM_FIRST + 18;      // 0, LVHITTESTINFO* → row or -1
 inline constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
@@ -116,6 +125,27 @@ inline constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
 inline constexpr UINT LVN_ENDSCROLL = LVN_FIRST - 81;
 inline constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
 inline constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+inline constexpr UINT LVN_BEGINDRAG = LVN_FIRST - 9;
+// The end of a label edit (NMLVDISPINFO; pszText null when the edit was cancelled). The list
+// itself has no label editor: a derived list's editor sends it.
+inline constexpr UINT LVN_ENDLABELEDITA = LVN_FIRST - 6;
+inline constexpr UINT LVN_ENDLABELEDITW = LVN_FIRST - 76;
+
+// LVM_FINDITEM: LVFI_PARAM finds the row whose item data is lParam; LVFI_STRING the row whose
+// text equals psz without regard to case (LVFI_PARTIAL: begins with it). The search starts
+// after the start row; LVFI_WRAP goes on from the first row up to the start row.
+inline constexpr UINT LVFI_PARAM = 0x0001;
+inline constexpr UINT LVFI_STRING = 0x0002;
+inline constexpr UINT LVFI_PARTIAL = 0x0008;
+inline constexpr UINT LVFI_WRAP = 0x0020;
+
+struct LVFINDINFO {
+    UINT flags = 0;
+    const char* psz = nullptr;
+    LPARAM lParam = 0;
+    POINT pt{};
+    UINT vkDirection = 0;
+};
 
 struct LVCOLUMN {
     UINT mask = 0;
@@ -225,6 +255,10 @@ public:
         return static_cast<UINT>(
             SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(row), static_cast<LPARAM>(mask)));
     }
+    int FindItem(const LVFINDINFO* info, int start = -1) const {
+        return static_cast<int>(
+            SendMessage(LVM_FINDITEMA, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(info)));
+    }
     int GetNextItem(int row, int flags) const {
         return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(row), flags));
     }
@@ -294,6 +328,8 @@ private:
 
     CHeaderCtrl* header_ = nullptr;
     std::unique_ptr<CHeaderCtrl> own_header_;
+    int drag_row_ = -1;  // the row a left press may start a drag from, -1 none
+    POINT drag_from_{};
     std::vector<Row> rows_;
     DWORD ex_style_ = 0;
     int row_height_ = 16;

@@ -7,6 +7,9 @@
 // Each visible row shows, from the left, the indent of its level (one more with
 // TVS_LINESATROOT), the expand button (TVS_HASBUTTONS, items with children), the state image
 // (with a state image list), the normal image (with a normal image list) and the label.
+// TVS_HASLINES draws dotted lines (the line colour, else COLOR_GRAYTEXT) from each item's button
+// column to its parent's, and down each level while siblings follow; first-level items get
+// them only with TVS_LINESATROOT.
 // Scrolling is the window's own scroll information: SB_VERT in rows, SB_HORZ in pixels.
 //
 // Notices to the parent (WM_NOTIFY): NM_CLICK, NM_DBLCLK, NM_RCLICK (NMHDR; the point of the
@@ -268,6 +271,7 @@ private:
     bool ExpandNode(TreeNode* node, UINT code);
     void UpdateScrollBars();
     void Paint(CDC& dc);
+    void PaintLines(CDC& dc, const Row& row, const Parts& parts);
     LRESULT Notify(UINT code);
     void NotifyTree(UINT code, UINT action, TreeNode* old_node, TreeNode* new_node);
     void MouseDown(UINT message, LPARAM lParam);

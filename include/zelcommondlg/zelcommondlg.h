@@ -35,4 +35,15 @@ QB_EXPORT_C int LoadFilterInfo(int filter_id, std::map<int, int>& settings);
 // and 12 have none): callers read 0 as "all symbols".
 QB_EXPORT_C int GetFilterSymbols(std::map<int, int>& settings, std::set<std::string>& codes);
 
+// The watch-list groups of the user (a parent handle that is not a window: no parent). Kinds 0
+// to 3 edit the groups (0 and 3 the plain layout, 1 with the holding columns, 2 with the portfolio
+// tree as a source of candidates): the candidates come from the global string array `array_name`
+// of the facility, `group` (700 up) is shown first, a group holds at most `max_items` symbols (0:
+// the watch-list manager's maximum); on Confirm the groups shown are written back, the array
+// holds the codes of the current group and the result is that group's number, else -1. Kind 4
+// runs the ELW portfolio dialog of "rolutility.so" in the program folder: its result, 0 when the
+// library lacks it, -1 when the library does not load. Other kinds: -1.
+QB_EXPORT_C int InvokePortfolioDlg(pal::HWND parent, int kind, int group, const char* array_name,
+                                   int max_items);
+
 // --- script bindings, report, field editors ---

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +30,15 @@
 
 namespace cdtest {
 
+// The build's resource folder (bitmaps, icons, strings) seen from the root's program folder.
+inline void LinkResources(zctest::InstallRoot& root) {
+    const std::filesystem::path built = std::filesystem::path(ZELCOMMONDLG_LIBRARY).parent_path() / "res";
+    const std::filesystem::path link = std::filesystem::path(root.Trade()) / "res";
+    std::error_code ec;
+    if (!std::filesystem::exists(link, ec)) std::filesystem::create_directory_symlink(built, link, ec);
+    if (ec) ADD_FAILURE() << ec.message() << " " << built;
+}
+
 // In the parent: runs the current test again in an installation root (named `name`) with the
 // code tables, what `extra` adds, and the built library with every library it uses (loaded here
 // first, so that the root takes them in), and returns true. In the child: returns false and the
@@ -42,6 +52,7 @@ inline bool RanInRoot(const std::function<void(zctest::InstallRoot&)>& extra = {
     if (dlopen(ZELCOMMONDLG_LIBRARY, RTLD_NOW) == nullptr) ADD_FAILURE() << dlerror();
     zctest::InstallRoot root(name);
     zdtest::WriteMasters(root.SystemData(), {60, 10});
+    LinkResources(root);
     if (extra) extra(root);
     EXPECT_EQ(root.RunChild(), 0) << "the child's assertions failed (its output is above)";
     return true;
@@ -51,6 +62,7 @@ inline bool RanInRoot(const std::function<void(zctest::InstallRoot&)>& extra = {
 inline bool RanInRootWithTables() {
     return zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
         zdtest::WriteMasters(root.SystemData(), {60, 10});
+        LinkResources(root);
     });
 }
 

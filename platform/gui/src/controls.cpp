@@ -78,6 +78,12 @@ LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return TRUE;  // painted with the background
+        case WM_SETTEXT: {
+            // A new text is shown at once, as the system's static does.
+            const LRESULT set = CWnd::DefWindowProc(message, wParam, lParam);
+            Invalidate();
+            return set;
+        }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if ((GetStyle() & SS_NOTIFY) && GetParent() != nullptr) {

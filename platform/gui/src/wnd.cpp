@@ -444,6 +444,8 @@ BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_n
     if (style_ & WS_CHILD) {
         setParent(parent_wnd, Qt::Widget);
         lower();  // a new child goes to the bottom of the z-order: siblings run in creation order
+        // A child made without WS_VISIBLE stays hidden when its parent is shown.
+        if (!(style_ & WS_VISIBLE)) setVisible(false);
     } else {
         Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
         if (ex_style_ & WS_EX_TOOLWINDOW) flags |= Qt::Tool;

@@ -231,7 +231,7 @@ pal::BOOL CPortfolioDlg::OnInitDialog() {
     if (!m_portIn.Items().empty())
         FillCandidateList();
     else if (m_pTree != nullptr)
-        m_pTree->SelectGroupByKey("");
+        m_pTree->SelectGroup("");
     Layout();
     return pal::TRUE;
 }

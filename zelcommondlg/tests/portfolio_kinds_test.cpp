@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "commondlg_env.h"
+#include "zeldata/userdata.h"
 
 namespace {
 
@@ -24,6 +26,40 @@ TEST(PortfolioKinds, OutsideTheKindsAndWithoutTheUtilityLibrary) {
     if (cdtest::RanInRoot()) return;
     for (int kind : {-1, 5, 4})  // kind 4: no rolutility.so in the program folder
         EXPECT_EQ(Invoke(kind, 700), -1) << kind;
+}
+
+// Kind 3 is kind 0: the group dialog; Confirm returns the current group and leaves its codes in
+// the caller's array, Cancel returns -1 and leaves the array and the watch lists alone.
+TEST(PortfolioKinds, WatchListGroupsThroughTheExport) {
+    if (cdtest::RanInRoot()) return;
+    zctest::App();
+    cdtest::ArrayFacility facility;
+    auto* invoke = cdtest::Export<PortfolioFn>("InvokePortfolioDlg");
+    ASSERT_NE(invoke, nullptr);
+    for (int button : {pal::IDCANCEL, pal::IDOK}) {
+        SCOPED_TRACE(button);
+        facility.arrays["in"] = {"A000003@x", "A000004", "NOPE"};
+        const int result = cdtest::WithDialog<int>(
+            "Add Watchlist", [&] { return invoke(0x7777, 3, 705, "in", 0); },
+            [&](pal::CWnd& dlg) {
+                pal::RECT rc{};
+                dlg.GetWindowRect(&rc);
+                EXPECT_EQ(rc.right - rc.left, 438);  // the plain layout
+                cdtest::Press(dlg, 1022);            // add all
+                cdtest::Press(dlg, button);
+            });
+        zeldata::TextList codes, names;
+        zeldata::zelGetIVDPortMgr()->GetGroupItemList(705, codes, names);
+        if (button == pal::IDOK) {
+            EXPECT_EQ(result, 705);
+            EXPECT_EQ(facility.arrays["in"], (std::vector<std::string>{"A000003", "A000004"}));
+            EXPECT_EQ(codes, (std::vector<std::string>{"A000003", "A000004"}));
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(facility.arrays["in"], (std::vector<std::string>{"A000003@x", "A000004", "NOPE"}));
+            EXPECT_TRUE(codes.empty());
+        }
+    }
 }
 
 TEST(PortfolioKinds, UtilityLibraryWithoutTheDialog) {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,31 @@ TEST(PortfolioDialog, ModesAtTheirPixelLayout) {
                 }),
             pal::IDCANCEL);
     }
+}
+
+TEST(PortfolioDialog, TreeGroupsFillTheCandidates) {
+    if (cdtest::RanInRootWithTables()) return;
+    zctest::App();
+    Fill(700, "Alpha", 0, 1);
+    CPortfolioDlg dlg(nullptr);
+    dlg.SetParams(2, 700, "", 0);
+    RunDialog(dlg, [&](pal::CWnd& wnd) {
+        ASSERT_NE(dlg.Tree(), nullptr);
+        // Without candidates of the caller the tree's first group fills the left list.
+        ASSERT_TRUE(paltest::WaitUntil([&] { return dlg.Candidates().GetItemCount() > 0; }));
+        EXPECT_EQ(wnd.GetDlgItem(CPortfolioDlg::IDC_TREEGROUP)->GetWindowText(),
+                  std::string(dlg.Tree()->GetSelectedText()));
+        // Another group of the tree replaces them: the common stocks (the master's kind letter
+        // "S" of every twelfth stock from 7).
+        dlg.Tree()->SelectGroup("Common Stock");
+        ASSERT_TRUE(paltest::WaitUntil([&] { return dlg.Candidates().GetItemCount() == 5; }));
+        std::vector<std::string> codes = Column(dlg.Candidates());
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, (std::vector<std::string>{"A000007", "A000019", "A000031", "A000043", "A000055"}));
+        EXPECT_EQ(wnd.GetDlgItem(CPortfolioDlg::IDC_TREEGROUP)->GetWindowText(), "Common Stock");
+        cdtest::SaveGrab(wnd, "portfolio_tree");
+        cdtest::Press(wnd, pal::IDCANCEL);
+    });
 }
 
 TEST(PortfolioDialog, AddingAndRemovingKeepTheGroupsLimit) {

@@ -140,6 +140,16 @@ TEST(PortfolioDialog, ModesAtTheirPixelLayout) {
                         EXPECT_EQ(ChildRect(wnd, 1031), (std::vector<int>{0, 0, 0, 0}));
                     }
                     EXPECT_EQ(Column(dlg.GroupList()), Stocks(0, 3));
+                    // The group combo: framed cells of two columns, the number less 700 and the
+                    // name (Hangul kept as it is).
+                    EXPECT_EQ(dlg.GroupCombo().m_nLook, CJComboBox::kFramedLook);
+                    EXPECT_EQ(dlg.GroupCombo().m_nColumns, 2);
+                    std::string text;
+                    dlg.GroupCombo().GetItemColumnText(0, 0, text);
+                    EXPECT_EQ(text, "00");
+                    dlg.GroupCombo().GetItemColumnText(1, 0, text);
+                    EXPECT_EQ(text, K("관심종목"));
+                    EXPECT_EQ(dlg.GroupCombo().GetCurSel(), 0);
                     cdtest::SaveGrab(wnd, "portfolio_mode" + std::to_string(c.kind));
                     cdtest::Press(wnd, pal::IDCANCEL);
                 }),

@@ -104,7 +104,7 @@ CPortfolioDlg::~CPortfolioDlg() {
     for (auto& [id, button] : m_buttons)
         if (button != nullptr) button->GetUnknown()->Release();
     m_buttons.clear();
-    delete m_pTree;
+    m_pTree.reset();
 }
 
 void CPortfolioDlg::SetParams(int kind, int group, const char* array_name, unsigned max_items) {
@@ -204,7 +204,7 @@ pal::BOOL CPortfolioDlg::OnInitDialog() {
     if (pal::CWnd* edit = GetDlgItem(IDC_TREEGROUP)) edit->SetWindowText("");
 
     if (m_nMode == 2 && m_pTree == nullptr) {
-        m_pTree = zelGetIPortTree();
+        m_pTree.reset(zelGetIPortTree());
         if (m_pTree != nullptr) {
             m_pTree->GetWnd()->Create(0x50800002, pal::RECT{2, 58, 192, 334}, this, IDC_TREE);
             m_pTree->SetDefaultGroupMask();

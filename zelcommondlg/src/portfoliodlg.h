@@ -70,7 +70,7 @@ public:
     CSMListCtrl& Candidates() { return *m_pCandidates; }
     CEditListCtrl& GroupList() { return *m_pGroupList; }
     CJComboBox& GroupCombo() { return *m_pCombo; }
-    zelcontrol::IPortTree* Tree() const { return m_pTree; }
+    zelcontrol::IPortTree* Tree() const { return m_pTree.get(); }
 
     // The actions of the buttons, the edits and the drop; `position` is a row of the right list.
     void AddSelected(int position);
@@ -123,7 +123,7 @@ private:
     pal::CWnd* m_pDropTarget = nullptr;
     pal::POINT m_ptLast{};
 
-    zelcontrol::IPortTree* m_pTree = nullptr;
+    std::unique_ptr<zelcontrol::IPortTree> m_pTree;  // mode 2 only
     int m_bAscending[5] = {1, 1, 1, 1, 1};
 };
 

@@ -23,7 +23,7 @@ std::vector<std::string> Codes(const CPortOut& out, int group) {
     return codes;
 }
 
-std::vector<std::string> ManagerCodes(int group) {
+std::vector<std::string> GroupCodesOfManager(int group) {
     zeldata::TextList codes, names;
     zeldata::zelGetIVDPortMgr()->GetGroupItemList(group, codes, names);
     return codes;
@@ -37,7 +37,7 @@ PORTITEM Item(const std::string& code, const std::string& name = "") {
 }
 
 // Puts the codes into a group of the manager (emptied first).
-void Fill(int group, const char* name, const std::vector<int>& stocks) {
+void FillManagerGroup(int group, const char* name, const std::vector<int>& stocks) {
     zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
     port->ResetGroup(group);
     port->SetGroupName(group, name);
@@ -49,7 +49,7 @@ void Fill(int group, const char* name, const std::vector<int>& stocks) {
 
 TEST(PortGroups, KeysContainmentAndOrder) {
     if (cdtest::RanInRootWithTables()) return;
-    Fill(700, "Alpha", {1, 2, 3});
+    FillManagerGroup(700, "Alpha", {1, 2, 3});
     CPortOut out;
     EXPECT_EQ(out.GetMaxItemCount(), 25);
     std::vector<std::string> numbers, names;
@@ -140,8 +140,8 @@ TEST(PortGroups, SaveWritesBackTheShownGroupsOnly) {
     if (cdtest::RanInRootWithTables()) return;
     zctest::App();
     zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr();
-    Fill(700, "Alpha", {1, 2, 3});
-    Fill(701, "Beta", {4});
+    FillManagerGroup(700, "Alpha", {1, 2, 3});
+    FillManagerGroup(701, "Beta", {4});
     port->SaveGroupFiles();
     zctest::TestWindow other;
     port->AddNotifyWindow(other.hwnd());
@@ -155,13 +155,13 @@ TEST(PortGroups, SaveWritesBackTheShownGroupsOnly) {
     port->AddItemToGroup(701, "A000005", zdtest::StockName(5).c_str());
     out.Save();
 
-    EXPECT_EQ(ManagerCodes(700), (std::vector<std::string>{"A000003", "A000001"}));
+    EXPECT_EQ(GroupCodesOfManager(700), (std::vector<std::string>{"A000003", "A000001"}));
     EXPECT_STREQ(port->GetGroupName(700), "Renamed");
-    EXPECT_EQ(ManagerCodes(701), (std::vector<std::string>{"A000004", "A000005"}));
+    EXPECT_EQ(GroupCodesOfManager(701), (std::vector<std::string>{"A000004", "A000005"}));
     // The files hold the same: read them again.
     port->LoadGroups();
-    EXPECT_EQ(ManagerCodes(700), (std::vector<std::string>{"A000003", "A000001"}));
-    EXPECT_EQ(ManagerCodes(701), (std::vector<std::string>{"A000004", "A000005"}));
+    EXPECT_EQ(GroupCodesOfManager(700), (std::vector<std::string>{"A000003", "A000001"}));
+    EXPECT_EQ(GroupCodesOfManager(701), (std::vector<std::string>{"A000004", "A000005"}));
     other.DrainPosted();
     const auto notices = other.MessagesOf(pal::RegisterWindowMessage("WM_CPORTDATA_CHANGED"));
     ASSERT_EQ(notices.size(), 1u);

@@ -133,14 +133,14 @@ void CPortfolioDlg::CreateControls() {
                       static_cast<pal::UINT>(s.id));
         keep(std::move(label));
     }
-    struct EditSpec {
+    struct PortfolioEdit {
         int id;
         pal::DWORD style;
     };
-    for (const EditSpec& e :
-         {EditSpec{IDC_SEARCH, pal::ES_AUTOHSCROLL},
-          EditSpec{IDC_CODE, pal::ES_AUTOHSCROLL | pal::ES_NUMBER | pal::ES_UPPERCASE},
-          EditSpec{IDC_TREEGROUP, pal::ES_AUTOHSCROLL | pal::ES_READONLY | pal::WS_VISIBLE}}) {
+    for (const PortfolioEdit& e :
+         {PortfolioEdit{IDC_SEARCH, pal::ES_AUTOHSCROLL},
+          PortfolioEdit{IDC_CODE, pal::ES_AUTOHSCROLL | pal::ES_NUMBER | pal::ES_UPPERCASE},
+          PortfolioEdit{IDC_TREEGROUP, pal::ES_AUTOHSCROLL | pal::ES_READONLY | pal::WS_VISIBLE}}) {
         auto edit = std::make_unique<pal::CEdit>();
         edit->Create(pal::WS_CHILD | pal::WS_BORDER | pal::WS_TABSTOP | e.style, none, this,
                      static_cast<pal::UINT>(e.id));
@@ -157,35 +157,35 @@ void CPortfolioDlg::CreateControls() {
                                  static_cast<pal::CListCtrl*>(m_pGroupList.get())})
         if (font != nullptr) list->SetFont(font, pal::FALSE);
 
-    struct ButtonSpec {
+    struct PortfolioButton {
         int id;
         const char* text;
         int icon;
     };
-    const ButtonSpec specs[] = {{pal::IDOK, "Confirm", 0},
-                                {pal::IDCANCEL, "Cancel", 0},
-                                {IDC_ADDALL, "", 127},
-                                {IDC_ADD, "", 128},
-                                {IDC_REMOVE, "", 129},
-                                {IDC_REMOVEALL, "", 130},
-                                {IDC_RENAME, "Rename Watchlist", 0}};
-    for (const ButtonSpec& spec : specs) {
+    const PortfolioButton buttons[] = {{pal::IDOK, "Confirm", 0},
+                                       {pal::IDCANCEL, "Cancel", 0},
+                                       {IDC_ADDALL, "", 127},
+                                       {IDC_ADD, "", 128},
+                                       {IDC_REMOVE, "", 129},
+                                       {IDC_REMOVEALL, "", 130},
+                                       {IDC_RENAME, "Rename Watchlist", 0}};
+    for (const PortfolioButton& item : buttons) {
         auto it = std::find_if(m_buttons.begin(), m_buttons.end(),
-                               [&](const auto& b) { return b.first == spec.id; });
+                               [&](const auto& b) { return b.first == item.id; });
         zelcontrol::IButtonEx* button = it != m_buttons.end() ? it->second : nullptr;
         auto* window = button != nullptr ? dynamic_cast<pal::CButton*>(button->GetWnd()) : nullptr;
         if (window == nullptr) continue;
-        window->Create(EXLC(spec.text),
+        window->Create(EXLC(item.text),
                        pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP |
-                           (spec.id == pal::IDOK ? pal::BS_DEFPUSHBUTTON : pal::BS_PUSHBUTTON),
-                       none, this, static_cast<pal::UINT>(spec.id));
+                           (item.id == pal::IDOK ? pal::BS_DEFPUSHBUTTON : pal::BS_PUSHBUTTON),
+                       none, this, static_cast<pal::UINT>(item.id));
         if (font != nullptr) window->SetFont(font, pal::FALSE);
         button->SetFaceStyle(15);
         button->SetColorSet(1, 0);
         // The icon after the colour set, which decides the icon's variant.
-        if (spec.icon != 0) {
+        if (item.icon != 0) {
             button->SetImageSource(zelcommondlg::LibraryInstance());
-            button->SetIcon(spec.icon);
+            button->SetIcon(item.icon);
         }
     }
     // The frames last: below the controls they frame.

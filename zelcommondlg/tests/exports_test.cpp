@@ -43,16 +43,16 @@ constexpr ExportRow kLibraryExports[] = {
     {"DllGetClassObject", false, true},
     {"DllRegisterServer", false, true},
     {"DllUnregisterServer", false, true},
-    {"GetFilterSymbols", false, false},  // watch-list groups and stock filter
+    {"GetFilterSymbols", false, true},  // watch-list groups and stock filter
     {"InvokeAppSetupDlg", false, true},
     {"InvokeAutoOrderYakwanCheck", false, true},
     {"InvokeBatchOrderConfirmDlg", false, true},
-    {"InvokeCodeSelectDlg", false, true},       // symbol selection
-    {"InvokeFilterDlg", false, false},          // watch-list groups and stock filter
+    {"InvokeCodeSelectDlg", false, true},      // symbol selection
+    {"InvokeFilterDlg", false, true},          // watch-list groups and stock filter
     {"InvokeOzReportDlg", false, true},        // report
-    {"InvokePortfolioDlg", false, false},       // watch-list groups and stock filter
+    {"InvokePortfolioDlg", false, true},       // watch-list groups and stock filter
     {"InvokePublicDlgEx", false, true},        // public dialog
-    {"LoadFilterInfo", false, false},           // watch-list groups and stock filter
+    {"LoadFilterInfo", false, true},           // watch-list groups and stock filter
     {"zelcommondlg_PubDialog2", false, true},  // public dialog
     {"zelcommondlg_PubDialog", false, true},
     {"zelcommondlg_QuickTrade_modelless", false, true},
@@ -62,7 +62,7 @@ constexpr ExportRow kLibraryExports[] = {
 
 struct DynamicSymbol {
     std::string name;  // demangled where it is a C++ name
-    bool weak;  // weak or unique: vague linkage, one copy per process
+    bool weak;         // weak or unique: vague linkage, one copy per process
 };
 
 std::string Demangle(const char* name) {

@@ -11,6 +11,14 @@ bool IsAutoCheck(DWORD type) {
     return type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
 }
 
+bool IsCheckType(DWORD type) {
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+}
+
+bool IsRadioType(DWORD type) {
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
 }  // namespace
 
 CButton::~CButton() = default;
@@ -65,8 +73,48 @@ void CButton::Paint(CDC& dc) {
             DrawItem(&dis);
         return;
     }
+    const DWORD type = GetStyle() & BS_TYPEMASK;
+    CFont* font = GetFont();
+    if (type == BS_GROUPBOX) {
+        // A frame with its title in the top edge on the dialog face colour.
+        dc.FillSolidRect(&rc, GetSysColor(COLOR_3DFACE));
+        CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        const std::string text = GetWindowText();
+        const SIZE extent = dc.GetTextExtent(text.empty() ? std::string("X") : text);
+        RECT frame = rc;
+        frame.top += extent.cy / 2;
+        dc.DrawEdge(&frame, EDGE_ETCHED, BF_RECT);
+        if (!text.empty()) {
+            RECT label{rc.left + 8, rc.top, rc.left + 12 + extent.cx, rc.top + extent.cy};
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+            label.left += 2;
+            dc.DrawText(text, &label, DT_LEFT | DT_TOP | DT_SINGLELINE);
+        }
+        if (old != nullptr) dc.SelectObject(old);
+        return;
+    }
     dc.FillSolidRect(&rc, GetSysColor(COLOR_3DFACE));
-    if ((GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+    if (IsCheckType(type) || IsRadioType(type)) {
+        // The box (or the circle) at the left, vertically centred, and the text after it.
+        constexpr int kBox = 13;
+        RECT box{rc.left, rc.top + (rc.bottom - rc.top - kBox) / 2, rc.left + kBox, 0};
+        box.bottom = box.top + kBox;
+        UINT state = IsRadioType(type) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
+        if (check_ == BST_CHECKED) state |= DFCS_CHECKED;
+        if (check_ == BST_INDETERMINATE) state |= DFCS_CHECKED | DFCS_BUTTON3STATE;
+        if (pressed_) state |= DFCS_PUSHED;
+        if (!IsWindowEnabled()) state |= DFCS_INACTIVE;
+        dc.DrawFrameControl(&box, DFC_BUTTON, state);
+        RECT label{box.right + 4, rc.top, rc.right, rc.bottom};
+        CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        dc.DrawText(GetWindowText(), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        if (old != nullptr) dc.SelectObject(old);
+        return;
+    }
+    if (type == BS_DEFPUSHBUTTON) {
         dc.Draw3dRect(&rc, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DDKSHADOW));
         rc.left += 1;
         rc.top += 1;
@@ -76,7 +124,6 @@ void CButton::Paint(CDC& dc) {
     dc.DrawEdge(&rc, pressed_ ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
-    CFont* font = GetFont();
     CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
     dc.DrawText(GetWindowText(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (old != nullptr) dc.SelectObject(old);
@@ -146,6 +193,10 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ENABLE:
             Invalidate();
             return 0;
+        case WM_NCHITTEST:
+            // A group box lets the pointer through to the controls it frames.
+            if ((GetStyle() & BS_TYPEMASK) == BS_GROUPBOX) return HTTRANSPARENT;
+            return CWnd::DefWindowProc(message, wParam, lParam);
         case WM_GETDLGCODE: {
             const DWORD type = GetStyle() & BS_TYPEMASK;
             if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;

@@ -567,6 +567,17 @@ TEST_F(WndTest, DisabledAndHiddenWindows) {
     EXPECT_FALSE(host.ShowWindow(pal::SW_SHOW));
     EXPECT_TRUE(child.IsWindowVisible());
     EXPECT_EQ(host.log(), (std::vector<std::string>{"host hide", "host show"}));
+
+    // A child made without WS_VISIBLE while its parent is hidden stays hidden when the parent
+    // comes back, on the screen too.
+    host.ShowWindow(pal::SW_HIDE);
+    Probe hidden("hidden", &host.log());
+    ASSERT_TRUE(hidden.Create(nullptr, "", pal::WS_CHILD, CRect(70, 10, 90, 30), &host, 2));
+    host.ShowWindow(pal::SW_SHOW);
+    EXPECT_FALSE(hidden.IsWindowVisible());
+    EXPECT_FALSE(hidden.isVisible());
+    hidden.ShowWindow(pal::SW_SHOW);
+    EXPECT_TRUE(hidden.isVisible());
 }
 
 TEST_F(WndTest, FocusAndKeysArriveAsWindowsMessages) {

@@ -34,4 +34,8 @@ QB_EXPORT void ASO_SetStructData(int index, const char* code);
 QB_EXPORT void ASO_BroadSendData(pal::CWnd* sender);
 // The number of registered screens.
 QB_EXPORT int ASO_GetRegistCount();
+// The ELW portfolio dialog, modal over the parent (a handle that is not a window: no parent),
+// naming the watch-list group and the caller's global string array: the group number when the
+// user confirms, -1 when he cancels.
+QB_EXPORT int rolutility_InvokeELWPortfolioDlg(pal::HWND parent, int group, const char* array_name);
 }

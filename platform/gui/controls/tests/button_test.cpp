@@ -50,4 +50,37 @@ TEST(ButtonTest, TheDefaultButtonHasADarkOuterFrame) {
     EXPECT_NE(at(plain, 0, 0), dark);
 }
 
+// Check boxes draw their box at the left with a mark when checked; a group box draws its frame
+// and lets the pointer through to what it frames.
+TEST(ButtonTest, CheckBoxesAndGroupBoxesDrawThemselves) {
+    paltest::GuiApp();
+    paltest::CommandParent parent;
+    pal::CButton off, on, group;
+    ASSERT_TRUE(
+        off.Create("Off", pal::BS_AUTOCHECKBOX | pal::WS_VISIBLE, pal::RECT{10, 10, 110, 30}, &parent, 1));
+    ASSERT_TRUE(
+        on.Create("On", pal::BS_AUTOCHECKBOX | pal::WS_VISIBLE, pal::RECT{10, 40, 110, 60}, &parent, 2));
+    ASSERT_TRUE(group.Create("", pal::BS_GROUPBOX | pal::WS_VISIBLE, pal::RECT{5, 5, 150, 100}, &parent, 3));
+    on.SendMessage(pal::BM_CLICK);  // the automatic box checks itself
+    EXPECT_EQ(on.GetCheck(), 1);
+    off.UpdateWindow();
+    on.UpdateWindow();
+    group.UpdateWindow();
+    const auto at = [](const pal::CWnd& w, int x, int y) {
+        const QColor c = w.Surface().pixelColor(x, y);
+        return pal::RGB(c.red(), c.green(), c.blue());
+    };
+    const pal::COLORREF face = pal::GetSysColor(pal::COLOR_3DFACE);
+    int marked = 0;  // pixels inside the box that differ between the two
+    for (int x = 2; x < 11; ++x)
+        for (int y = 5; y < 14; ++y)
+            marked += at(off, x, y) != at(on, x, y) ? 1 : 0;
+    EXPECT_GT(marked, 5);
+    EXPECT_NE(at(off, 6, 9), face);  // the box is not the face colour
+    EXPECT_EQ(at(off, 98, 10), face);
+    EXPECT_NE(at(group, 0, 50), face);  // the frame's edge
+    EXPECT_EQ(at(group, 70, 50), face);
+    EXPECT_EQ(group.SendMessage(pal::WM_NCHITTEST, 0, 0), static_cast<pal::LRESULT>(pal::HTTRANSPARENT));
+}
+
 }  // namespace

@@ -103,6 +103,11 @@ TEST(StaticTest, TheParentsColourAnswerPaintsTheStatic) {
         for (int x = ink.left(); x <= ink.right() && !white; ++x)
             white = paltest::PixelAt(shot, x, y) == pal::RGB(255, 255, 255);
     EXPECT_TRUE(white);
+
+    // A new text is painted at once: a longer text reaches further right.
+    label.SetWindowText("Hello, a much longer line");
+    const QRect longer = paltest::InkBounds(paltest::Grab(label), pal::RGB(0, 0, 160));
+    EXPECT_GT(longer.right(), ink.right());
 }
 
 TEST(StaticTest, ANewTextIsPaintedOverTheOld) {

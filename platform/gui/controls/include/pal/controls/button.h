@@ -4,7 +4,13 @@
 // dialog's default button) in its parent's font. A click (press and release of the left button
 // over it, or Space pressed and released while it has the focus) sends WM_COMMAND with
 // BN_CLICKED and the control id to the parent, as the standard control does. Only the
-// push-button styles are drawn by the button itself.
+// push-button, check-box, radio-button and group-box styles are drawn by the button itself.
+//
+// Check boxes and radio buttons paint their box or circle at the left with the text after it
+// (grey when disabled); a group box paints an etched frame with its title in the top edge on the
+// dialog face colour and lets the pointer through (HTTRANSPARENT) to the controls it frames.
+// Windows paint opaquely here: make a group box after the controls it frames, so that they lie
+// above it (new children go below their siblings).
 //
 // BS_OWNERDRAW: the button paints nothing itself; it sends WM_DRAWITEM (ODT_BUTTON,
 // ODA_DRAWENTIRE, state ODS_SELECTED while pressed, ODS_FOCUS, ODS_DISABLED) to its parent,

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "../../wex/SHARE/tests/log_capture.h"
-#include "../../zelCoreCom/tests/road.h"
 #include "../src/webtoken.h"
 #include "pal/dc.h"
+#include "road.h"
 #include "zodori.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "pal/process.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
+#include "road.h"
 #include "wexe2e/local_host.h"
 #include "wexe2e/signon.h"
 #include "wexe2e/stdio_to_file.h"
@@ -48,7 +49,7 @@ using paltest::PumpUntil;
 
 constexpr char kOrderService[] = "jxvds.stkord.prc";
 constexpr char kPinService[] = "jxvds.chkpin.prc";
-constexpr auto kLong = 20000ms;
+using zcc_test::kLong;
 
 struct Box {
     std::string text;
@@ -86,24 +87,13 @@ std::vector<int> SoundsSince(std::size_t from) {
                              : std::vector<int>{};
 }
 
-// The application of the test program, made before the owner window of the fixture.
-struct ConfirmApp {
-    ConfirmApp() { paltest::GuiApp(); }
-};
-
-class OrderConfirmRoadTest : public testing::Test, private ConfirmApp {
+// The request objects' road fixture, with the dialog's owner window, the message boxes shown, the
+// PIN settings of a signed-on main program and the host's answers to orders and PIN checks.
+class OrderConfirmRoadTest : public zcc_test::RoadTest {
 protected:
     void SetUp() override {
-        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
-        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
-        const std::string root = qbtest::TempDir() + "/root";
-        server = wexe2e::StageServer(root, QBWEXSERVER_PATH);
-        trade = root + "/trade";
-        std::string error;
-        ASSERT_TRUE(wexe2e::RegisterComObjects(server, &error)) << error;
-        fixtures = qbtest::MakeTempSubdir("fixtures");
-        fs::create_directories(fixtures + "/rq");
-        record = qbtest::MakeTempSubdir("record");
+        RoadTest::SetUp();
+        if (HasFatalFailure()) return;
         mcfg_GetIPreference()->SetActive(1);  // as the main program does at sign-on
         mcfg_SetAccountPINSave(0, "");
         mcfg_SetRessetPin(0);
@@ -120,43 +110,15 @@ protected:
     }
 
     void TearDown() override {
-        pal::SetMessageBoxHook({});
         mcfg_SetAccountPINSave(0, "");
-        WexMainEnd();
-        if (serverPid != 0 && !PumpUntil([&] { return !pal::Process::IsAlive(serverPid); }, 5000ms)) {
-            pal::Process::Kill(serverPid);
-            pal::Process::Wait(serverPid, 5000);
-        }
-        host.reset();
+        RoadTest::TearDown();
     }
 
-    void Connect(bool recordData = true) {
-        std::vector<std::string> args{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0"};
-        if (recordData) {
-            args.push_back("--record-dir");
-            args.push_back(record);
-        }
-        host = std::make_unique<wexe2e::HostSim>(HOSTSIM_PATH, fixtures, trade + "/System Data/HostKey.pem",
-                                                 args);
-        ASSERT_GT(host->Port(), 0);
-        ASSERT_TRUE(wexe2e::SetHostAddress(wexe2e::kProject, host->Port()));
-        ASSERT_EQ(ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject), 1)
-            << (boxes.empty() ? std::string() : boxes.back().text) << "\n"
-            << host->Out();
-        serverPid = wexe2e::ServerPid();
-        ASSERT_NE(serverPid, 0u);
-    }
-
-    void SignOn(int userType) {
-        const std::string signOn =
-            userType == 1 ? wexe2e::SignOnRecord(1, "cust01", "C0012345", "Hong", {"1234567", "7654321"})
-                          : wexe2e::SignOnRecord(3, "staff01", "", "Kim", {"1234567"});
-        pal::VARIANT v1, v2;
-        ASSERT_TRUE(
-            pal::com::MakeByteArrayVariant(signOn.data(), static_cast<pal::ULONG>(signOn.size()), &v1));
-        EXPECT_EQ(WexSetData(15, v1, v2), 1);
-        pal::VariantClear(&v1);
-        ASSERT_TRUE(PumpUntil([&] { return zeldata::GetIAccInfo()->GetUserType() == userType; }, kLong));
+    void SignOn(int type) {
+        if (type == 1)
+            SignOnCustomer();
+        else
+            SignOnStaff();
     }
 
     static zelCoreCom::STOCK_ORDER_RECORD Order(const std::string& pin) {
@@ -193,14 +155,6 @@ protected:
         return answer;
     }
 
-    std::string Received(const std::string& subject, int n) const {
-        return qbtest::ReadFile(record + "/" + subject + "." + std::to_string(n));
-    }
-    int Requests(const std::string& subject) { return host->Count({"RQ", "subject=" + subject + " "}); }
-
-    std::string server, trade, fixtures, record;
-    std::unique_ptr<wexe2e::HostSim> host;
-    pal::DWORD serverPid = 0;
     std::vector<Box> boxes;
     paltest::HostWindow owner{300, 200};
 };

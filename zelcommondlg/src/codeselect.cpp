@@ -140,13 +140,7 @@ void CCodeSelectDlg::TreeDeleter::operator()(zelcontrol::IPortTree* tree) const 
 
 CCodeSelectDlg::CCodeSelectDlg(pal::CWnd* parent)
     : CTitleDialog(IDD, parent), m_hParent(parent != nullptr ? parent->m_hWnd : 0) {
-    m_template.style = pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU;
-    m_template.ex_style = pal::WS_EX_DLGMODALFRAME;
-    m_template.caption = "Edit Target Symbols";
-    m_template.font_face = "Kib";
-    m_template.font_points = 8;
-    m_template.dialog_units = true;
-    m_template.rect = pal::RECT{0, 0, 402, 237};
+    m_template = pal::DialogUnitTemplate("Edit Target Symbols", "Kib", 8, 402, 237);
 }
 
 CCodeSelectDlg::~CCodeSelectDlg() {

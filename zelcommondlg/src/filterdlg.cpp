@@ -138,10 +138,7 @@ int FilterSymbols(FilterSettings& settings, std::set<std::string>& codes) {
 }  // namespace zelcommondlg
 
 CFilterDlg::CFilterDlg(pal::CWnd* parent) : CTitleDialog(IDD, parent) {
-    m_template.font_face = "Kib";
-    m_template.font_points = 8;
-    m_template.dialog_units = true;
-    m_template.rect = pal::RECT{0, 0, 362, 128};
+    m_template = pal::DialogUnitTemplate("", "Kib", 8, 362, 128);
 }
 
 CFilterDlg::~CFilterDlg() {

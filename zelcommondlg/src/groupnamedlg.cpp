@@ -34,11 +34,7 @@ std::string GroupNameTrimmed(const std::string& text) {
 }  // namespace
 
 CGroupNameEditDlg::CGroupNameEditDlg(pal::CWnd* parent) : pal::CDialog(IDD, parent) {
-    m_template.caption = "Rename Watchlist";
-    m_template.font_face = "Kib";
-    m_template.font_points = 8;
-    m_template.dialog_units = true;
-    m_template.rect = pal::RECT{0, 0, 190, 35};
+    m_template = pal::DialogUnitTemplate("Rename Watchlist", "Kib", 8, 190, 35);
 }
 
 CGroupNameEditDlg::~CGroupNameEditDlg() {

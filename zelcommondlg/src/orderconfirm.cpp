@@ -106,13 +106,7 @@ COrderConfirm::COrderConfirm(pal::CWnd* parent)
       m_hValueFont(zelGetFont(3)),
       m_hQuestionFont(zelGetFont(3)),
       m_pParent(parent) {
-    m_template.style = pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU;
-    m_template.ex_style = pal::WS_EX_DLGMODALFRAME;
-    m_template.caption = "Order Confirm";
-    m_template.font_face = "Kib";
-    m_template.font_points = 8;
-    m_template.dialog_units = true;
-    m_template.rect = pal::RECT{0, 0, 255, 114};
+    m_template = pal::DialogUnitTemplate("Order Confirm", "Kib", 8, 255, 114);
 }
 
 COrderConfirm::~COrderConfirm() {

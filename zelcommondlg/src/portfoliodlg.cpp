@@ -89,11 +89,7 @@ CPortfolioDlg::CPortfolioDlg(pal::CWnd* parent)
       m_pCombo(std::make_unique<CJComboBox>()),
       m_pCandidates(std::make_unique<CSMListCtrl>()),
       m_pGroupList(std::make_unique<CEditListCtrl>()) {
-    m_template.caption = "Add Watchlist";
-    m_template.font_face = "Kib";
-    m_template.font_points = 8;
-    m_template.dialog_units = true;
-    m_template.rect = pal::RECT{0, 0, 564, 247};
+    m_template = pal::DialogUnitTemplate("Add Watchlist", "Kib", 8, 564, 247);
     m_nMaxItems = static_cast<unsigned>(std::max(0, m_portOut.GetMaxItemCount()));
     for (int id : {pal::IDOK, pal::IDCANCEL, IDC_ADDALL, IDC_ADD, IDC_REMOVE, IDC_REMOVEALL, IDC_RENAME})
         m_buttons.emplace_back(id, zelCreateButton());

@@ -139,12 +139,7 @@ void PublicDlgDrawText(QPainter& painter, const QFont& font, const std::string& 
 
 CPublicDlg::CPublicDlg(pal::CWnd* parent) : CTitleDialog(101u, parent) {
     // Template 101: 316 x 182 dialog units, modal frame, caption and system menu.
-    m_template.style = pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU;
-    m_template.ex_style = pal::WS_EX_DLGMODALFRAME;
-    m_template.rect = pal::RECT{0, 0, 316, 182};
-    m_template.dialog_units = true;
-    m_template.font_face = "Kib";
-    m_template.font_points = 8;
+    m_template = pal::DialogUnitTemplate("", "Kib", 8, 316, 182);
 }
 
 CPublicDlg::~CPublicDlg() = default;

@@ -114,13 +114,7 @@ int CAccListSortClass::Compare(const std::string& a, const std::string& b, int k
 // ---- dialog ------------------------------------------------------------------------------------
 
 CAccountSearchDlg::CAccountSearchDlg(pal::CWnd* parent) : CTitleDialog(IDD, parent) {
-    m_template.style = pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU;
-    m_template.ex_style = pal::WS_EX_DLGMODALFRAME;
-    m_template.caption = EXLC("Account Search");
-    m_template.font_face = "Kib Text";
-    m_template.font_points = 8;
-    m_template.dialog_units = true;
-    m_template.rect = pal::RECT{0, 0, 363, 221};
+    m_template = pal::DialogUnitTemplate(EXLC("Account Search"), "Kib Text", 8, 363, 221);
 }
 
 CAccountSearchDlg::~CAccountSearchDlg() {

@@ -106,14 +106,7 @@ CMemoCloudDialog::CMemoCloudDialog(pal::UINT template_id, pal::CWnd* parent)
     m_pParentWnd = parent;
     m_nIDHelp = template_id;
     if (const Template* t = FindTemplate(template_id)) {
-        m_template.style = pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU;
-        m_template.ex_style = pal::WS_EX_DLGMODALFRAME;
-        m_template.caption = EXLC(t->caption);
-        m_template.font_face = "Arial";
-        m_template.font_points = 8;
-        m_template.font_weight = 400;
-        m_template.dialog_units = true;
-        m_template.rect = pal::RECT{0, 0, t->cx, t->cy};
+        m_template = pal::DialogUnitTemplate(EXLC(t->caption), "Arial", 8, t->cx, t->cy);
     }
 }
 

@@ -182,13 +182,7 @@ void CCexRichEditCtrl::RunCommand(pal::UINT command) {
 // ---- settings dialog ----
 
 CCexMWMGRDlg::CCexMWMGRDlg(pal::CWnd* parent) : pal::CDialog(1019, parent) {
-    m_template.style = pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU;
-    m_template.ex_style = pal::WS_EX_DLGMODALFRAME;
-    m_template.caption = EXLC("Memo Manager Settings");
-    m_template.font_face = "Arial";
-    m_template.font_points = 8;
-    m_template.dialog_units = true;
-    m_template.rect = pal::RECT{0, 0, 162, 131};
+    m_template = pal::DialogUnitTemplate(EXLC("Memo Manager Settings"), "Arial", 8, 162, 131);
 }
 
 CCexMWMGRDlg::~CCexMWMGRDlg() {

@@ -37,13 +37,7 @@ constexpr TemplateItem kButtons[] = {{pal::IDOK, "OK", 26, 112, 69, 21},
 }  // namespace
 
 CResetPINDlg::CResetPINDlg() : CTitleDialog(IDD, nullptr) {
-    m_template.style = pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU;
-    m_template.ex_style = pal::WS_EX_DLGMODALFRAME;
-    m_template.caption = "Quillbarrow(Reset PIN)";
-    m_template.font_face = "MS Shell Dlg";
-    m_template.font_points = 8;
-    m_template.dialog_units = true;
-    m_template.rect = pal::RECT{0, 0, 204, 141};
+    m_template = pal::DialogUnitTemplate("Quillbarrow(Reset PIN)", "MS Shell Dlg", 8, 204, 141);
 }
 
 CResetPINDlg::~CResetPINDlg() {

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/gdi.h"
@@ -37,6 +38,19 @@ struct DialogTemplate {
     // template does; the window grows by its frame.
     bool dialog_units = false;
 };
+
+// The template of a captioned modal dialog whose client area is `width` x `height` dialog units
+// of its font, as a resource template gives one.
+inline DialogTemplate DialogUnitTemplate(std::string caption, std::string font_face, int font_points,
+                                         int width, int height) {
+    DialogTemplate t;
+    t.caption = std::move(caption);
+    t.font_face = std::move(font_face);
+    t.font_points = font_points;
+    t.dialog_units = true;
+    t.rect = RECT{0, 0, width, height};
+    return t;
+}
 
 // Dialog base units of a font (null: the default font): the average width of the Latin
 // letters and the character height. A horizontal dialog unit is a quarter of the first, a

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "pal/gdi.h"
 #include "pal/types.h"
+#include "pal/wnd.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 

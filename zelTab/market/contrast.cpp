@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../src/cellcontrols.h"
 #include "pal/msgbox.h"
 #include "pwctl/pwctl.h"
 #include "records.h"
@@ -28,6 +29,16 @@ CContrastWnd::~CContrastWnd() = default;
 int CContrastWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (ICellCommon::OnCreate(cs) == -1 || m_pTrWnd == nullptr) return -1;
     m_pTrWnd->LinkCell(this);
+    // The captions over the volume columns, as they stand.
+    CreateCellLabelEx(&buy_label_, this, 219, pal::RECT{0, 0, 0, 0}, "Vol. Buy", 0);
+    CreateCellLabelEx(&sell_label_, this, 220, pal::RECT{0, 0, 0, 0}, "Vol. Sell", 0);
+    for (zelcontrol::ILabelEx* label : {buy_label_, sell_label_})
+        if (label != nullptr) {
+            pal::CFont* bold = zelGetCFont(3);
+            label->GetWnd()->SendMessage(
+                pal::WM_SETFONT, bold != nullptr ? reinterpret_cast<pal::WPARAM>(bold->GetSafeHandle()) : 0,
+                1);
+        }
     return 0;
 }
 
@@ -41,6 +52,8 @@ void CContrastWnd::CancelAll() {
 void CContrastWnd::OnDestroy() {
     CancelAll();
     items_.clear();
+    ReleaseCellControl(buy_label_);
+    ReleaseCellControl(sell_label_);
     ICellCommon::OnDestroy();
 }
 
@@ -101,9 +114,8 @@ void CContrastWnd::RecalcLayout() {
     pal::RECT rc;
     GetClientRect(&rc);
     const int gap = zelGetControlHGap();
-    buy_label_ =
-        pal::RECT{(rc.right - rc.left) / 4 + 2, rc.top, (rc.right - rc.left) / 4 + 2 + 65, rc.top + 18};
-    sell_label_ = pal::RECT{rc.right - gap - 65, rc.top, rc.right - gap, rc.top + 18};
+    if (buy_label_ != nullptr) buy_label_->GetWnd()->MoveWindow((rc.right - rc.left) / 4 + 2, rc.top, 65, 18);
+    if (sell_label_ != nullptr) sell_label_->GetWnd()->MoveWindow(rc.right - gap - 65, rc.top, 65, 18);
     items_.clear();
     const pal::RECT a{rc.left, rc.top + kContrastCaptionHeight, rc.right, rc.bottom};
     const int W = a.right - a.left, H = a.bottom - a.top;
@@ -255,12 +267,6 @@ void CContrastWnd::OnPaint() {
     pal::RECT client;
     GetClientRect(&client);
     DrawFillRect(&dc, client, zelGetColor2(1, 0));
-    // The two captions over the volume columns.
-    for (const auto& [rc, text] : {std::pair{buy_label_, "Vol. Buy"}, std::pair{sell_label_, "Vol. Sell"}}) {
-        DrawFillRect(&dc, rc, zelGetColor2(17, 0));
-        DrawTextA(&dc, text, rc, zelGetColor2(2, 0), 0, zelGetCFont(3),
-                  pal::DT_CENTER | pal::DT_SINGLELINE | pal::DT_VCENTER);
-    }
     if (items_.empty()) return;
     DrawFillRect(&dc, items_[0], zelGetColor2(1, 0));
     pal::SIZE metrics{};

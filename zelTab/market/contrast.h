@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../src/cell.h"
+#include "zelcontrol/basic.h"
 
 class CContrastWnd : public ICellCommon {
 public:
@@ -31,6 +32,8 @@ public:
     // An item of the layout (0..30); false when it is not there.
     bool GetItem(int item, pal::RECT* rc) const;
     int GetRequestId() const { return request_id_; }
+    zelcontrol::ILabelEx* GetBuyLabel() const { return buy_label_; }
+    zelcontrol::ILabelEx* GetSellLabel() const { return sell_label_; }
     int GetSymbolSubscription() const { return symbol_sb_; }
     int GetSectorSubscription() const { return sector_sb_; }
     int GetMarketSubscription() const { return market_sb_; }
@@ -58,7 +61,8 @@ private:
 
     Row rows_[3];
     std::map<int, pal::RECT> items_;
-    pal::RECT buy_label_{}, sell_label_{};
+    zelcontrol::ILabelEx* buy_label_ = nullptr;   // "Vol. Buy", 219
+    zelcontrol::ILabelEx* sell_label_ = nullptr;  // "Vol. Sell", 220
     int request_id_ = 0;
     int symbol_sb_ = 0, sector_sb_ = 0, market_sb_ = 0;
     std::string sector_code_, market_code_;

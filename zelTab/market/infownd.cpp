@@ -2,6 +2,7 @@
 
 #include "infownd.h"
 
+#include "../src/cellcontrols.h"
 #include "pwctl/pwctl.h"
 #include "wexmain32/wexmain32.h"
 #include "zeldrawing/color.h"
@@ -18,10 +19,7 @@ CInfoWnd::~CInfoWnd() = default;
 
 int CInfoWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (ICellCommon::OnCreate(cs) == -1 || m_pTrWnd == nullptr) return -1;
-    toggle_ = std::make_unique<pal::CButton>();
-    toggle_->Create("", 0x56010000, pal::RECT{0, 0, 0, 0}, this, kInfoToggleId);
-    toggle_->SetFont(zelGetCFont(4), pal::TRUE);
-    icon_ = kInfoIconBar;
+    CreateCellButton(&toggle_, this, kInfoToggleId, pal::RECT{0, 0, 0, 0}, "", nullptr, kInfoIconBar);
     ICellSink* sink = m_pTrWnd->GetCellSink();
     auto make = [&](auto& cell, int id) -> bool {
         if (cell) return true;
@@ -53,8 +51,7 @@ void CInfoWnd::OnDestroy() {
     contrast_.reset();
     trade_bar_.reset();
     grid_.reset();
-    if (toggle_) toggle_->DestroyWindow();
-    toggle_.reset();
+    ReleaseCellControl(toggle_);
     ICellCommon::OnDestroy();
 }
 
@@ -65,7 +62,7 @@ void CInfoWnd::RecalcLayout() {
     const int m = (rc.right - rc.left) / 2 - 1;
     if (item_info_) item_info_->MoveWindow(rc.left, rc.top, rc.right - rc.left, 6 * h);
     const int y1 = rc.top + 6 * h + 1;
-    if (toggle_) toggle_->MoveWindow(m, y1, 37, h);
+    if (toggle_ != nullptr) toggle_->GetWnd()->MoveWindow(m, y1, 37, h);
     if (contrast_) contrast_->MoveWindow(rc.left, y1, m - rc.left, rc.bottom - y1);
     const int y2 = y1 + h;
     pal::CWnd* shown =
@@ -81,12 +78,12 @@ void CInfoWnd::RecalcLayout() {
 
 void CInfoWnd::Toggle() {
     view_ = 1 - view_;
-    icon_ = view_ == 1 ? kInfoIconBar : kInfoIconGrid;
+    if (toggle_ != nullptr) toggle_->SetIcon(view_ == 1 ? kInfoIconBar : kInfoIconGrid);
     RecalcLayout();
 }
 
 void CInfoWnd::LoadSettings(const char*) {
-    icon_ = view_ == 1 ? kInfoIconBar : kInfoIconGrid;
+    if (toggle_ != nullptr) toggle_->SetIcon(view_ == 1 ? kInfoIconBar : kInfoIconGrid);
 }
 
 void CInfoWnd::ApplyFonts() {

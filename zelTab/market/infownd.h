@@ -13,10 +13,10 @@
 #include "../src/cell.h"
 #include "contrast.h"
 #include "iteminfo.h"
-#include "pal/controls/button.h"
 #include "records.h"
 #include "tradebar.h"
 #include "tradebargrid.h"
+#include "zelcontrol/basic.h"
 
 class CInfoWnd : public ICellCommon {
 public:
@@ -34,9 +34,9 @@ public:
     CContrastWnd* GetContrast() const { return contrast_.get(); }
     CTradeBarWnd* GetTradeBar() const { return trade_bar_.get(); }
     CTradeBarGrid* GetGrid() const { return grid_.get(); }
-    pal::CButton* GetToggle() const { return toggle_.get(); }
+    zelcontrol::IButtonEx* GetToggle() const { return toggle_; }
     int GetViewFlag() const { return view_; }
-    int GetToggleIcon() const { return icon_; }
+    int GetToggleIcon() const { return toggle_ != nullptr ? toggle_->GetIcon() : 0; }
     const std::vector<PriceEntry>& GetPrices() const { return prices_; }
     std::uint32_t GetRunningTotal() const { return running_total_; }
     int GetPriceRequest() const { return price_request_; }
@@ -63,9 +63,8 @@ private:
     std::unique_ptr<CContrastWnd> contrast_;
     std::unique_ptr<CTradeBarWnd> trade_bar_;
     std::unique_ptr<CTradeBarGrid> grid_;
-    std::unique_ptr<pal::CButton> toggle_;
+    zelcontrol::IButtonEx* toggle_ = nullptr;
     int view_ = 0;
-    int icon_ = 116;
     std::string code_;
     int price_request_ = 0;
     int trade_request_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zelLang/zelLang.h"
+#include "zelcontrol/popupmenu.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zelutil/coreutil.h"
@@ -172,9 +173,17 @@ void CTradeBarGrid::OnLClicked(int, long row, int updn, pal::RECT*, pal::POINT*,
     if (updn != 0 && row >= 0) ColorCurrentRow();
 }
 
-void CTradeBarGrid::OnRClicked(int, long, int, pal::RECT*, pal::POINT*, int) {
-    // The process-wide popup menu's interface is not public in the controls library yet; the
-    // export commands run through RunExportCommand.
+void CTradeBarGrid::OnRClicked(int col, long row, int updn, pal::RECT*, pal::POINT*, int) {
+    if (updn == 0) return;
+    pal::RECT rc{};
+    GetCellRect(col, row, &rc);
+    pal::POINT corner{rc.left, rc.bottom};
+    ClientToScreen(&corner);
+    zelcontrol::IGlobalPopupMenu* menu = zelGetGlobalPopupMenu();
+    if (menu == nullptr) return;
+    menu->ResetTarget();
+    menu->SetTargetInfo(m_hWnd, 3000, "", 1, 1, 1);
+    RunExportCommand(menu->TrackPopup(corner.x, corner.y + 24, this, 0, 1));
 }
 
 void CTradeBarGrid::RunExportCommand(int command) {

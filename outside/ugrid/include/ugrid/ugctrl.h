@@ -12,6 +12,8 @@
 //   painted, clicks once with the button down (updn 1) and once up (0), heading clicks through
 //   OnTH_/OnSH_ calls, OnCanSize... before a size change by the user.
 // - Painting: a cell is painted by its cell type (AddCellType index; 0 the kit's own text type).
+// - OnMouseMove, OnKeyDown, OnVScroll and OnKillFocus are both window handlers and kit
+//   notifications: a grid that overrides one form adds `using CUGCtrl::<name>;`.
 
 #include <map>
 #include <memory>

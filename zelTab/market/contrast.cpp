@@ -136,6 +136,7 @@ void CContrastWnd::RecalcLayout() {
 }
 
 void CContrastWnd::SetCode(const char* code) {
+    DropPendingRequest(m_hWnd, request_id_);
     for (Row& row : rows_)
         row = Row();
     rows_[0].title = code != nullptr ? code : "";

@@ -110,12 +110,16 @@ void CInfoWnd::SetCode(const char* code) {
     Reset();
     code_ = code != nullptr ? code : "";
     // A trade-by-price reply still due for the earlier symbol no longer fills the grid.
-    trade_request_ = 0;
-    pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
-    const std::string in = CurrRequestInput(code_.c_str());
-    price_request_ =
-        WexRq(m_hWnd, kCurrSubject, in.data(), static_cast<int>(in.size()), 0x1000000, 20, 1, 0, 0);
-    if (price_request_ < kFirstRequestId) pwctl_QEndWaitCursor(m_hWnd);
+    DropPendingRequest(m_hWnd, price_request_);
+    DropPendingRequest(m_hWnd, trade_request_);
+    // An empty code asks the host nothing (the inner cells do the same).
+    if (!code_.empty()) {
+        pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
+        const std::string in = CurrRequestInput(code_.c_str());
+        price_request_ =
+            WexRq(m_hWnd, kCurrSubject, in.data(), static_cast<int>(in.size()), 0x1000000, 20, 1, 0, 0);
+        if (price_request_ < kFirstRequestId) pwctl_QEndWaitCursor(m_hWnd);
+    }
     for (ICellCommon* cell :
          {static_cast<ICellCommon*>(contrast_.get()), static_cast<ICellCommon*>(item_info_.get()),
           static_cast<ICellCommon*>(trade_bar_.get())})

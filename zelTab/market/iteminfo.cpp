@@ -210,6 +210,7 @@ void CItemInfoWnd::OnPaint() {
 }
 
 void CItemInfoWnd::SetCode(const char* code) {
+    DropPendingRequest(m_hWnd, request_id_);
     v_ = Values();
     Invalidate();
     if (code == nullptr || *code == '\0') return;

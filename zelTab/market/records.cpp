@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "pwctl/pwctl.h"
 #include "zelutil/coreutil.h"
 
 namespace {
@@ -79,6 +80,11 @@ std::string TradeRequestInput(const char* code) {
     std::memcpy(&in[29], &rows, 4);
     nhioconv_i4(&in[29]);
     return in;
+}
+
+void DropPendingRequest(pal::HWND wnd, int& request_id) {
+    if (request_id >= kFirstRequestId) pwctl_QEndWaitCursor(wnd);
+    request_id = 0;
 }
 
 int TradeReplyRows(const char* record, int read) {

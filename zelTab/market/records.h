@@ -71,6 +71,10 @@ std::string CurrRequestInput(const char* code);
 // The 65-byte input of "jxiis.stk.cntg.rlim": code, '0', 0, 0 and 200 rows wanted.
 std::string TradeRequestInput(const char* code);
 
+// A cell's pending request that a new one replaces: its reply will no longer be the cell's, so
+// the wait cursor it started ends now. The id becomes 0.
+void DropPendingRequest(pal::HWND wnd, int& request_id);
+
 // The rows a trade-by-price reply of `read` bytes really holds: its count, at most 200 and never
 // past the bytes read (0 for a negative count).
 int TradeReplyRows(const char* record, int read);

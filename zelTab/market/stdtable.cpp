@@ -210,6 +210,7 @@ void CStdTableWnd::OnPaint() {
 }
 
 void CStdTableWnd::SetCode(const char* code) {
+    DropPendingRequest(m_hWnd, request_id_);
     ResetPrices();
     Invalidate();
     if (code == nullptr || *code == '\0') return;

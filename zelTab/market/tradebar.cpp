@@ -61,6 +61,7 @@ std::string CTradeBarWnd::GetUpdateText() const {
 }
 
 void CTradeBarWnd::SetCode(const char* code) {
+    DropPendingRequest(m_hWnd, request_id_);
     Invalidate();
     if (code == nullptr || *code == '\0') return;
     const std::string in = TradeRequestInput(code);

@@ -52,6 +52,11 @@ bool CTradeBarWnd::GetBarColumn(int bar, int* left, int* right) const {
     return true;
 }
 
+std::string CTradeBarWnd::ScaleText(std::uint64_t value) {
+    return value > 1000000 ? GetShortVolume(static_cast<std::int64_t>(value), 'K', 10000000)
+                           : FormattedDouble(static_cast<double>(value), 0, 9);
+}
+
 std::string CTradeBarWnd::GetUpdateText() const {
     if (update_time_ <= 10000) return {};
     char text[64];
@@ -158,9 +163,7 @@ void CTradeBarWnd::OnPaint() {
         const int y = base - k * quarter;
         if (k > 0 && step > 0) {
             const std::uint64_t value = static_cast<std::uint64_t>(k) * step;
-            const std::string text = value > 1000000
-                                         ? GetShortVolume(static_cast<std::int64_t>(value), 'K', 10000000)
-                                         : FormattedDouble(static_cast<double>(value), 0, 9);
+            const std::string text = ScaleText(value);
             DrawCellText(&dc, text.c_str(),
                          pal::RECT{rc.left, y - h / 2, rc.left + kTradeBarScaleWidth, y + h / 2},
                          zelGetColor2(2, 0), font, 1);

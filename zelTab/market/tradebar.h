@@ -34,6 +34,8 @@ public:
     // The step of the scale labels and the update line ("" when none).
     std::uint32_t GetScaleStep() const { return scale_max_ > 0 ? RoundUpScale(scale_max_ / 4, false) : 0; }
     std::string GetUpdateText() const;
+    // A scale label: above 1,000,000 in thousands ("1,200K"), else whole ("900,000").
+    static std::string ScaleText(std::uint64_t value);
 
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;

@@ -69,7 +69,7 @@ std::string TradeReply(const std::vector<Trade>& rows, int count = -1, std::size
     l.I32(29, count < 0 ? static_cast<std::int32_t>(rows.size()) : count);
     l.I32(65, time);
     F32(l, 69, ref);
-    l.I64(73, 600).I64(81, 300).I64(89, 100);     // symbol
+    l.I64(73, 600).I64(81, 300).I64(89, 100);  // symbol
     l.Byte(109, market);
     l.I64(110, 5000).I64(118, 4000).I64(126, 1000);  // market
     l.I64(146, 700).I64(154, 200).I64(162, 100);     // sector
@@ -139,8 +139,9 @@ protected:
         tab->ShowCell(cell, pal::FALSE);
         tab->GetContainer()->SelectTab(0, pal::TRUE);
         ASSERT_NE(tab->GetContainer()->GetCellOf(cell), nullptr)
-            << tab->GetContainer()->GetTabIds().size() << " strip " << (tab->GetContainer()->GetStrip() != nullptr)
-            << " index " << tab->GetTabIndex(1) << " classes " << CellClasses().count(cell);
+            << tab->GetContainer()->GetTabIds().size() << " strip "
+            << (tab->GetContainer()->GetStrip() != nullptr) << " index " << tab->GetTabIndex(1) << " classes "
+            << CellClasses().count(cell);
     }
     void Close() {
         if (tab != nullptr) tab->Destroy();
@@ -154,7 +155,8 @@ protected:
         qbtest::WriteFile(fixtures + "/pb/" + subject, "hexdata " + Hex(bytes) + "\n");
     }
     // hostsim's reply fixture with one reply per code (offset 0 of the request).
-    void WriteByCode(const std::string& subject, const std::vector<std::pair<std::string, std::string>>& replies,
+    void WriteByCode(const std::string& subject,
+                     const std::vector<std::pair<std::string, std::string>>& replies,
                      const std::string& errorCode = "") const {
         std::string text;
         for (const auto& [code, data] : replies)
@@ -170,7 +172,8 @@ protected:
 
 TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscription) {
     Curr a;
-    a.last = 1234.5f, a.sign = '2', a.change = 12.5f, a.rate = 1.02f, a.base = 1222.0f, a.open = 1230.0f, a.high = 1240.0f;
+    a.last = 1234.5f, a.sign = '2', a.change = 12.5f, a.rate = 1.02f, a.base = 1222.0f, a.open = 1230.0f,
+    a.high = 1240.0f;
     a.low = 1200.0f, a.ceiling = 1500.0f, a.floor = 900.0f, a.prev_close = 1222.0f, a.pair_a = 1580.0f;
     a.pair_b = 860.0f, a.volume = 99999999, a.value = 2500000.0, a.ref_value = 2000000.0;
     Curr zero;  // base price 0, nothing traded
@@ -189,10 +192,10 @@ TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscript
         std::string text;
     };
     const Text filled[] = {
-        {0, 1, "1,234.50"},   {0, 2, " +12.50"},          {0, 3, "+1.02%"},  {1, 1, "2,500.00K"},
-        {1, 2, "(2,000.00K)"}, {1, 3, "25.00%"},          {2, 1, "1,230.00(+0.65%)"},
-        {4, 1, "1,200.00(-1.80%)"}, {2, 3, "1,500.00"},   {3, 3, "900.00"},  {4, 3, "99,999,999"},
-        {5, 1, "1,222.00"},   {0, 0, "  Last"},
+        {0, 1, "1,234.50"},    {0, 2, " +12.50"}, {0, 3, "+1.02%"},           {1, 1, "2,500.00K"},
+        {1, 2, "(2,000.00K)"}, {1, 3, "25.00%"},  {2, 1, "1,230.00(+0.65%)"}, {4, 1, "1,200.00(-1.80%)"},
+        {2, 3, "1,500.00"},    {3, 3, "900.00"},  {4, 3, "99,999,999"},       {5, 1, "1,222.00"},
+        {0, 0, "  Last"},
     };
     for (const Text& t : filled)
         EXPECT_EQ(table->CellText(t.row, t.col), t.text) << t.row << "," << t.col;
@@ -247,9 +250,11 @@ TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscript
 
     // Base price 0 and last price 0: empty rate, price and value cells, no rates.
     tab->SetCode("ZERO");
-    ASSERT_TRUE(PumpUntil([&] { return table->GetRequestId() == 0 && table->CellText(4, 3) == "100M"; }, kLong));
+    ASSERT_TRUE(
+        PumpUntil([&] { return table->GetRequestId() == 0 && table->CellText(4, 3) == "100M"; }, kLong));
     ASSERT_TRUE(Sb("stcr.*.*.ZERO"));
-    const Text empty[] = {{0, 1, ""}, {0, 3, ""}, {1, 1, ""}, {1, 2, ""}, {1, 3, ""}, {2, 1, "50.00( 0.00%)"}};
+    const Text empty[] = {{0, 1, ""}, {0, 3, ""}, {1, 1, ""},
+                          {1, 2, ""}, {1, 3, ""}, {2, 1, "50.00( 0.00%)"}};
     for (const Text& t : empty)
         EXPECT_EQ(table->CellText(t.row, t.col), t.text) << t.row << "," << t.col;
     EXPECT_EQ(tbc_GetWaitCursorState(table->m_hWnd), pal::FALSE);
@@ -286,7 +291,8 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
         << host->Out();
 
     // The grid: highest price first, shares of the running total.
-    const char* rows[2][6] = {{"11.00", "", "50", "", "50", "27.78"}, {"10.50", "100", "", "30", "130", "72.22"}};
+    const char* rows[2][6] = {{"11.00", "", "50", "", "50", "27.78"},
+                              {"10.50", "100", "", "30", "130", "72.22"}};
     for (int r = 0; r < 2; ++r)
         for (int col = 0; col < 6; ++col)
             EXPECT_STREQ(grid->QuickGetText(col, r), rows[r][col]) << r << "," << col;
@@ -297,7 +303,8 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
         std::string title;
         double buy, sell;
     };
-    for (const RowCase& rc : {RowCase{0, "12345", 0.6, 0.3}, RowCase{1, "Banking", 0.7, 0.2}, RowCase{2, "SET", 0.5, 0.4}}) {
+    for (const RowCase& rc :
+         {RowCase{0, "12345", 0.6, 0.3}, RowCase{1, "Banking", 0.7, 0.2}, RowCase{2, "SET", 0.5, 0.4}}) {
         EXPECT_EQ(contrast->GetRow(rc.row).title, rc.title);
         EXPECT_DOUBLE_EQ(contrast->GetRow(rc.row).buy_share, rc.buy) << rc.row;
         EXPECT_DOUBLE_EQ(contrast->GetRow(rc.row).sell_share, rc.sell) << rc.row;
@@ -310,10 +317,10 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
         int item;
         std::string text;
     };
-    for (const ItemCase& ic : {ItemCase{49, "11.00"}, ItemCase{51, "10.00"}, ItemCase{20, "10.83"},
-                               ItemCase{26, "10.50"}, ItemCase{32, ""}, ItemCase{18, "12.57"}, ItemCase{24, "N/A"},
-                               ItemCase{30, "0.00"}, ItemCase{36, "250M"}, ItemCase{16, "10.80"},
-                               ItemCase{22, "40"}})
+    for (const ItemCase& ic :
+         {ItemCase{49, "11.00"}, ItemCase{51, "10.00"}, ItemCase{20, "10.83"}, ItemCase{26, "10.50"},
+          ItemCase{32, ""}, ItemCase{18, "12.57"}, ItemCase{24, "N/A"}, ItemCase{30, "0.00"},
+          ItemCase{36, "250M"}, ItemCase{16, "10.80"}, ItemCase{22, "40"}})
         EXPECT_EQ(stats->ItemText(ic.item), ic.text) << ic.item;
     // The trade bar: two bars, 11 first; the largest total 130 with the margin gives 150.
     ASSERT_EQ(bar->GetPrices().size(), 2u);
@@ -326,7 +333,8 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
     // Publications: the symbol's trade grows the bar and moves the contrast and the statistics;
     // the sector index moves its row; another index changes nothing.
     Stcr p;
-    p.last = 11.5f, p.high = 11.5f, p.low = 10.0f, p.open = 0, p.time = 100102, p.trade_volume = 400, p.side = '2';
+    p.last = 11.5f, p.high = 11.5f, p.low = 10.0f, p.open = 0, p.time = 100102, p.trade_volume = 400,
+    p.side = '2';
     p.volume = 580, p.buy = 500, p.sell = 50, p.value = 6550.0, p.average = 11.29f;
     WritePb("stcr.X.X.12345", p.Bytes());
     WritePb("ixcr.X.BANK", Ixcr("BANK", 1000, 600, 300));
@@ -382,9 +390,10 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
 TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayInTheBuffer) {
     WriteByCode("jxiis.stk.curr", {{"OLD", Curr{}.Bytes()}, {"HUGE", Curr{}.Bytes()}}, "NEW");
     // The old symbol's rows; the "huge" symbol claims 5000 rows in a reply of three.
-    WriteByCode("jxiis.stk.cntg.rlim",
-                {{"OLD", TradeReply({{50.0f, 10, '2'}})},
-                 {"HUGE", TradeReply({{1.0f, 1, '2'}, {2.0f, 2, '1'}, {3.0f, 0, 'x'}}, 5000, 582 + 141 * 3)}});
+    WriteByCode(
+        "jxiis.stk.cntg.rlim",
+        {{"OLD", TradeReply({{50.0f, 10, '2'}})},
+         {"HUGE", TradeReply({{1.0f, 1, '2'}, {2.0f, 2, '1'}, {3.0f, 0, 'x'}}, 5000, 582 + 141 * 3)}});
     Connect();
     Open(3017, "");
     auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
@@ -419,6 +428,61 @@ TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayI
     EXPECT_STREQ(panel->GetGrid()->QuickGetText(0, 0), "3.00");
     EXPECT_STREQ(panel->GetGrid()->QuickGetText(4, 0), "");
     EXPECT_STREQ(panel->GetGrid()->QuickGetText(5, 0), "");
+}
+
+TEST_F(MarketRoadTest, TradeBarLabelsTheBarsThatDoNotOverlap) {
+    auto rows = [](int n, std::int64_t first_volume) {
+        std::vector<Trade> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back({10.0f + static_cast<float>(i), i == n - 1 ? first_volume : 100 + i, '2'});
+        return out;
+    };
+    WriteByCode(
+        "jxiis.stk.cntg.rlim",
+        {{"B8", TradeReply(rows(8, 50))}, {"B12", TradeReply(rows(12, 50))}, {"Z8", TradeReply(rows(8, 0))}});
+    Connect();
+    Open(3017, "");
+    auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
+    ASSERT_NE(panel, nullptr);
+    CTradeBarWnd* bar = panel->GetTradeBar();
+    panel->SendMessage(pal::WM_COMMAND, 202, 0);
+    struct Case {
+        const char* code;
+        std::size_t bars;
+        int width;
+        std::vector<int> labelled;
+    };
+    const Case cases[] = {
+        {"B8", 8, 865, {1, 2, 4, 6, 8}},
+        {"B12", 12, 865, {1, 3, 6, 9, 12}},
+        {"Z8", 8, 865, {}},  // the first bar has no volume: no label at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        bar->SetCode(c.code);
+        ASSERT_TRUE(
+            PumpUntil([&] { return bar->GetRequestId() == 0 && bar->GetPrices().size() == c.bars; }, kLong))
+            << host->Out();
+        bar->MoveWindow(0, 0, c.width, 300);
+        const QImage image = paltest::Grab(*bar);
+        paltest::SaveScreenshot(image, std::string("market_tradebar_") + c.code);
+        EXPECT_EQ(bar->GetLabelledBars(), c.labelled);
+        // A single bar's width is the area over max(n, 7).
+        int left = 0, right = 0;
+        ASSERT_TRUE(bar->GetBarColumn(1, &left, &right));
+        EXPECT_EQ(left, 65);
+        EXPECT_EQ(right - left, (c.width - 65) / static_cast<int>(c.bars));
+    }
+    // Narrow, the labels that would start inside the one before are left out; bar 1 keeps its own.
+    bar->SetCode("B12");
+    ASSERT_TRUE(PumpUntil([&] { return bar->GetRequestId() == 0; }, kLong));
+    bar->MoveWindow(0, 0, 260, 300);
+    paltest::Grab(*bar);
+    const std::vector<int>& narrow = bar->GetLabelledBars();
+    ASSERT_FALSE(narrow.empty());
+    EXPECT_EQ(narrow.front(), 1);
+    EXPECT_LT(narrow.size(), 5u);
+    EXPECT_EQ(tbc_GetWaitCursorState(bar->m_hWnd), pal::FALSE);
 }
 
 }  // namespace

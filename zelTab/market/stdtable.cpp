@@ -349,10 +349,11 @@ void CStdTableWnd::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
                 price = low_;
                 break;
             case 11:
-                price = pair_a_;
+                // The ceiling and floor cells hand the prices they show.
+                price = ceiling_;
                 break;
             case 15:
-                price = pair_b_;
+                price = floor_;
                 break;
             default:
                 price = prev_close_;

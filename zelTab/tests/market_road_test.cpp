@@ -210,13 +210,14 @@ TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscript
     EXPECT_EQ(table->CellText(0, 1), "1,240.00");
     EXPECT_EQ(table->CellText(0, 3), "+1.47%");  // (1240 - 1222) * 100 / 1222, not the record's rate
 
-    // A click on a price hands it to the frame; the floor hands price pair B; a label nothing.
+    // A click on a price hands it to the frame; ceiling and floor hand what they show; a label
+    // nothing.
     table->MoveWindow(0, 0, 600, 200);
     struct Click {
         int row, col;
         float price;  // 0: no hand-over expected
     };
-    const Click clicks[] = {{0, 1, 1240.0f}, {3, 3, 870.0f}, {2, 3, 1580.0f}, {5, 1, 1222.0f}, {1, 0, 0}};
+    const Click clicks[] = {{0, 1, 1240.0f}, {3, 3, 900.0f}, {2, 3, 1500.0f}, {5, 1, 1222.0f}, {1, 0, 0}};
     for (const Click& c : clicks) {
         pal::RECT rc{};
         ASSERT_TRUE(table->GetTableCell(c.row, c.col, &rc));
@@ -388,12 +389,13 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
 }
 
 TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayInTheBuffer) {
-    WriteByCode("jxiis.stk.curr", {{"OLD", Curr{}.Bytes()}, {"HUGE", Curr{}.Bytes()}}, "NEW");
+    WriteByCode("jxiis.stk.curr",
+                {{"OLD", Curr{}.Bytes()}, {"HUGE", Curr{}.Bytes()}, {"NIL", Curr{}.Bytes()}}, "NEW");
     // The old symbol's rows; the "huge" symbol claims 5000 rows in a reply of three.
-    WriteByCode(
-        "jxiis.stk.cntg.rlim",
-        {{"OLD", TradeReply({{50.0f, 10, '2'}})},
-         {"HUGE", TradeReply({{1.0f, 1, '2'}, {2.0f, 2, '1'}, {3.0f, 0, 'x'}}, 5000, 582 + 141 * 3)}});
+    WriteByCode("jxiis.stk.cntg.rlim",
+                {{"OLD", TradeReply({{50.0f, 10, '2'}})},
+                 {"HUGE", TradeReply({{1.0f, 1, '2'}, {2.0f, 2, '1'}, {3.0f, 0, 'x'}}, 5000, 582 + 141 * 3)},
+                 {"NIL", TradeReply({{5.0f, 0, '2'}})}});
     Connect();
     Open(3017, "");
     auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
@@ -428,6 +430,26 @@ TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayI
     EXPECT_STREQ(panel->GetGrid()->QuickGetText(0, 0), "3.00");
     EXPECT_STREQ(panel->GetGrid()->QuickGetText(4, 0), "");
     EXPECT_STREQ(panel->GetGrid()->QuickGetText(5, 0), "");
+
+    // Rows that all carry no volume: a share of 0, never a division by a running total of 0.
+    panel->SetCode("NIL");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return panel->GetGrid()->GetNumberRows() == 1 && panel->GetTradeRequest() == 0; }, kLong))
+        << host->Out();
+    EXPECT_STREQ(panel->GetGrid()->QuickGetText(0, 0), "5.00");
+    EXPECT_STREQ(panel->GetGrid()->QuickGetText(5, 0), "");
+
+    // A symbol too long for the subject field: the contrast says so and subscribes nothing for it.
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes.emplace_back(text);
+        return pal::IDOK;
+    });
+    tab->SetCode("ABCDEFGHIJKLMNOPQRSTUVW");
+    panel->GetContrast()->OnCellCommand(3011);
+    EXPECT_EQ(boxes, std::vector<std::string>{"SB subject overflowed"});
+    EXPECT_EQ(panel->GetContrast()->GetSymbolSubscription(), 0);
+    EXPECT_EQ(host->Count({"SB ", "subject=stcr.*.*.ABCDEFGHIJ"}), 0);
 }
 
 TEST_F(MarketRoadTest, TradeBarLabelsTheBarsThatDoNotOverlap) {

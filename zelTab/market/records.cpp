@@ -12,11 +12,11 @@
 
 namespace {
 
-void SwapFields4(char* r, std::initializer_list<int> offsets) {
+void SwapRecordFields4(char* r, std::initializer_list<int> offsets) {
     for (int at : offsets)
         nhioconv_i4(r + at);
 }
-void SwapFields8(char* r, std::initializer_list<int> offsets) {
+void SwapRecordFields8(char* r, std::initializer_list<int> offsets) {
     for (int at : offsets)
         nhioconv_i8(r + at);
 }
@@ -24,22 +24,23 @@ void SwapFields8(char* r, std::initializer_list<int> offsets) {
 }  // namespace
 
 void SwapCurrReply(char* r) {
-    SwapFields4(r, {600,  606,  610,  638,  642,  646,  650,  654,  666,  670,  674,  678,  682,
-                    710,  714,  718,  1079, 1083, 1103, 1107, 1111, 1115, 1119, 1139, 1143, 1703,
-                    1707, 1711, 1724, 1744, 1748, 1753, 1757, 1761, 1765, 1769, 1777});
-    SwapFields8(r, {614, 622, 630, 658, 686, 694, 702, 1087, 1095, 1123, 1131, 1715, 1728, 1736, 1783, 1791});
+    SwapRecordFields4(r, {600,  606,  610,  638,  642,  646,  650,  654,  666,  670,  674,  678,  682,
+                          710,  714,  718,  1079, 1083, 1103, 1107, 1111, 1115, 1119, 1139, 1143, 1703,
+                          1707, 1711, 1724, 1744, 1748, 1753, 1757, 1761, 1765, 1769, 1777});
+    SwapRecordFields8(
+        r, {614, 622, 630, 658, 686, 694, 702, 1087, 1095, 1123, 1131, 1715, 1728, 1736, 1783, 1791});
     for (int at = 723; at <= 1067; at += 8)
         nhioconv_i8(r + at);
 }
 
 void SwapStcr(char* r) {
-    SwapFields4(r, {22, 27, 31, 35, 39, 43, 47, 51, 55, 76, 80, 133, 154, 158, 162});
-    SwapFields8(r, {59, 67, 84, 92, 100, 108, 117, 125, 137, 145});
+    SwapRecordFields4(r, {22, 27, 31, 35, 39, 43, 47, 51, 55, 76, 80, 133, 154, 158, 162});
+    SwapRecordFields8(r, {59, 67, 84, 92, 100, 108, 117, 125, 137, 145});
 }
 
 void SwapTradeReply(char* r, int rows) {
-    SwapFields4(r, {21, 25, 29, 65, 69, 97, 101, 105, 134, 138, 142, 170, 174, 178, 182});
-    SwapFields8(r, {73, 81, 89, 110, 118, 126, 146, 154, 162});
+    SwapRecordFields4(r, {21, 25, 29, 65, 69, 97, 101, 105, 134, 138, 142, 170, 174, 178, 182});
+    SwapRecordFields8(r, {73, 81, 89, 110, 118, 126, 146, 154, 162});
     for (int i = 0; i < rows; ++i) {
         char* row = r + kTradeReplyHeader + kTradeRowSize * i;
         nhioconv_i4(row);
@@ -48,13 +49,13 @@ void SwapTradeReply(char* r, int rows) {
 }
 
 void SwapIxcr(char* r) {
-    SwapFields4(r, {21, 25, 29, 33, 37, 41, 45, 50, 54});
-    SwapFields8(r, {58, 66, 74, 82, 90, 98});
+    SwapRecordFields4(r, {21, 25, 29, 33, 37, 41, 45, 50, 54});
+    SwapRecordFields8(r, {58, 66, 74, 82, 90, 98});
 }
 
 void SwapStat(char* r) {
-    SwapFields4(r, {22, 27, 31});
-    SwapFields8(r, {36});
+    SwapRecordFields4(r, {22, 27, 31});
+    SwapRecordFields8(r, {36});
 }
 
 std::int64_t RecTruncI64(const char* r, int at) {

@@ -629,7 +629,7 @@ int CUGCtrl::GetCellRect(int col, long row, pal::RECT* rect) const {
 
 namespace {
 template <class Fn>
-int QuickSet(CUGCtrl* grid, int col, long row, Fn fn) {
+int UgQuickSet(CUGCtrl* grid, int col, long row, Fn fn) {
     CUGCell cell;
     if (grid->GetCell(col, row, &cell) != UG_SUCCESS) return UG_ERROR;
     fn(cell);
@@ -638,7 +638,7 @@ int QuickSet(CUGCtrl* grid, int col, long row, Fn fn) {
 }  // namespace
 
 int CUGCtrl::QuickSetText(int col, long row, const char* text) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetText(text); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetText(text); });
 }
 
 const char* CUGCtrl::QuickGetText(int col, long row) const {
@@ -650,22 +650,22 @@ const char* CUGCtrl::QuickGetText(int col, long row) const {
 }
 
 int CUGCtrl::QuickSetNumber(int col, long row, double number) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetNumber(number); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetNumber(number); });
 }
 int CUGCtrl::QuickSetAlignment(int col, long row, short align) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetAlignment(align); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetAlignment(align); });
 }
 int CUGCtrl::QuickSetBorder(int col, long row, short border) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetBorder(border); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetBorder(border); });
 }
 int CUGCtrl::QuickSetBorderColor(int col, long row, pal::CPen* pen) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetBorderColor(pen); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetBorderColor(pen); });
 }
 int CUGCtrl::QuickSetBackColor(int col, long row, pal::COLORREF color) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetBackColor(color); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetBackColor(color); });
 }
 int CUGCtrl::QuickSetTextColor(int col, long row, pal::COLORREF color) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetTextColor(color); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetTextColor(color); });
 }
 int CUGCtrl::QuickSetFont(int col, long row, int index) {
     pal::CFont* font = GetFont(index);
@@ -673,16 +673,16 @@ int CUGCtrl::QuickSetFont(int col, long row, int index) {
     return QuickSetFont(col, row, font);
 }
 int CUGCtrl::QuickSetFont(int col, long row, pal::CFont* font) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetFont(font); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetFont(font); });
 }
 int CUGCtrl::QuickSetCellType(int col, long row, int index) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetCellType(index); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetCellType(index); });
 }
 int CUGCtrl::QuickSetCellTypeEx(int col, long row, long ex) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetCellTypeEx(ex); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetCellTypeEx(ex); });
 }
 int CUGCtrl::QuickSetParam(int col, long row, long param) {
-    return QuickSet(this, col, row, [&](CUGCell& c) { c.SetParam(param); });
+    return UgQuickSet(this, col, row, [&](CUGCell& c) { c.SetParam(param); });
 }
 
 int CUGCtrl::GetColDefault(int col, CUGCell* cell) const {
@@ -993,13 +993,79 @@ void CUGCtrl::Click(int button, int updn, pal::CPoint point) {
     if (button == 2) OnDClicked(col, row, &rc, &p, 0);
 }
 
+bool CUGCtrl::StartSizing(pal::CPoint p) {
+    constexpr int kEdge = 2;
+    const pal::RECT g = GetGridRect();
+    auto near = [](int a, int b) { return a >= b - kEdge && a <= b + kEdge; };
+    sizing_ = Sizing::None;
+    if (p.y < g.top && p.x >= g.left) {
+        for (int c = left_col_; c < GetNumberCols(); ++c) {
+            const int x = ColLeft(c);
+            if (x < 0) break;
+            if (near(p.x, x + GetColWidth(c)) && OnCanSizeCol(c) != 0) {
+                sizing_ = Sizing::Col, sizing_index_ = c, sizing_base_ = GetColWidth(c);
+                break;
+            }
+        }
+    } else if (p.x < g.left && p.y >= g.top) {
+        for (long r = 0; r < rows_; ++r) {
+            const int y = RowTop(r);
+            if (y < 0) continue;
+            if (near(p.y, y + GetRowHeight(r)) && OnCanSizeRow(r) != 0) {
+                sizing_ = Sizing::Row, sizing_index_ = r, sizing_base_ = GetRowHeight(r);
+                break;
+            }
+        }
+    }
+    if (sizing_ == Sizing::None && near(p.y, g.top) && p.x >= g.left && GetTH_NumberRows() > 0 &&
+        OnCanSizeTopHdg() != 0)
+        sizing_ = Sizing::TopHdg, sizing_base_ = GetTH_Height();
+    if (sizing_ == Sizing::None && near(p.x, g.left) && g.left > 0 && p.y >= g.top && OnCanSizeSideHdg() != 0)
+        sizing_ = Sizing::SideHdg, sizing_base_ = GetSH_Width();
+    if (sizing_ == Sizing::None) return false;
+    sizing_from_ = sizing_ == Sizing::Col || sizing_ == Sizing::SideHdg ? p.x : p.y;
+    SetCapture();
+    return true;
+}
+
+void CUGCtrl::TrackSizing(pal::CPoint p) {
+    const bool across = sizing_ == Sizing::Col || sizing_ == Sizing::SideHdg;
+    const int shown = std::max(0, sizing_base_ + (across ? p.x : p.y) - sizing_from_);
+    // Back to a base size, which the scale of SetResizeCell multiplies again.
+    const int base = static_cast<int>(std::lround(shown / static_cast<double>(across ? rx_ : ry_)));
+    switch (sizing_) {
+        case Sizing::Col:
+            SetColWidth(static_cast<int>(sizing_index_), base);
+            break;
+        case Sizing::Row:
+            SetRowHeight(sizing_index_, base);
+            break;
+        case Sizing::TopHdg:
+            SetTH_Height(base);
+            break;
+        case Sizing::SideHdg:
+            SetSH_Width(base);
+            break;
+        case Sizing::None:
+            return;
+    }
+    AdjustComponentSizes();
+}
+
 void CUGCtrl::OnLButtonDown(pal::UINT, pal::CPoint point) {
-    down_ = true;
     SetFocus();
+    if (StartSizing(point)) return;
+    down_ = true;
     Click(0, 1, point);
 }
 
 void CUGCtrl::OnLButtonUp(pal::UINT, pal::CPoint point) {
+    if (sizing_ != Sizing::None) {
+        TrackSizing(point);
+        sizing_ = Sizing::None;
+        ReleaseCapture();
+        return;
+    }
     if (!down_) return;
     down_ = false;
     Click(0, 0, point);
@@ -1018,6 +1084,10 @@ void CUGCtrl::OnRButtonUp(pal::UINT, pal::CPoint point) {
 }
 
 void CUGCtrl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
+    if (sizing_ != Sizing::None) {
+        TrackSizing(point);
+        return;
+    }
     int col = 0;
     long row = 0;
     if (!HitTest(point, &col, &row)) return;
@@ -1028,6 +1098,11 @@ void CUGCtrl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
         // The hint shows as the window's tooltip.
         setToolTip(QString::fromStdString(pal::FromCp949(hint)));
     }
+}
+
+void CUGCtrl::OnKillFocus(pal::CWnd* new_focus) {
+    pal::CWnd::OnKillFocus(new_focus);
+    OnKillFocus(UG_GRID);
 }
 
 pal::BOOL CUGCtrl::OnMouseWheel(pal::UINT, short delta, pal::CPoint) {

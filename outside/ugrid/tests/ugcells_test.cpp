@@ -250,10 +250,25 @@ TEST(UGCells, CellsAreAskedForBeforePaintingAndClicksComeDownThenUp) {
     EXPECT_GE(index, 1);
     g.QuickSetCellType(2, 1, index);
     g.QuickSetBackColor(0, 0, 0x00123456);
+    // Cell (1, 2) spans x 50..110, y 60..80: style 12 draws its right and bottom lines.
+    pal::CPen pen(pal::PS_SOLID, 1, 0x000000FF);
+    g.QuickSetBorder(1, 2, UG_BDR_RTHIN | UG_BDR_BTHIN);
+    g.QuickSetBorderColor(1, 2, &pen);
+    g.QuickSetBackColor(1, 2, 0x00FFFFFF);
+    // Cell (2, 3) spans x 110..180, y 80..100: its text right-aligned.
+    g.QuickSetText(2, 3, "88");
+    g.QuickSetAlignment(2, 3, UG_ALIGNRIGHT | UG_ALIGNVCENTER);
+    g.QuickSetBackColor(2, 3, 0x00FFFFFF);
     g.painted.clear();
     ASSERT_TRUE(paltest::ShowAndExpose(f.parent));
     const QImage image = paltest::Grab(g);
     EXPECT_EQ(paltest::PixelAt(image, 10, 30), 0x00123456u);
+    EXPECT_EQ(paltest::PixelAt(image, 109, 70), 0x000000FFu);
+    EXPECT_EQ(paltest::PixelAt(image, 80, 79), 0x000000FFu);
+    EXPECT_EQ(paltest::PixelAt(image, 50, 70), 0x00FFFFFFu);  // no left line
+    const QRect ink = paltest::InkBounds(image, 0x00FFFFFF, QRect(110, 80, 70, 20));
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.left(), 145);
     // Every shown cell is asked for, the heading row first; the added type paints its cell.
     ASSERT_FALSE(g.painted.empty());
     EXPECT_EQ(g.painted.front(), (std::pair<int, long>{0, -1}));
@@ -303,6 +318,44 @@ TEST(UGCells, HintsAndExport) {
         "head 2,0  1", "cell 0,1 1.00 2", "cell 1,1  1",      "cell 2,1  0", "excel",
     };
     EXPECT_EQ(exporter.calls, want);
+}
+
+// A grid that forbids sizing its column 1 and its top heading.
+class SizingGrid : public RecordingGrid {
+public:
+    std::vector<int> asked;
+    int OnCanSizeCol(int col) override {
+        asked.push_back(col);
+        return col == 1 ? 0 : 1;
+    }
+    int OnCanSizeTopHdg() override { return 0; }
+};
+
+TEST(UGCells, HeadingEdgesSizeWhatTheGridAllows) {
+    GridApp app;
+    paltest::HostWindow parent(300, 300);
+    SizingGrid g;
+    ASSERT_TRUE(g.CreateGrid(pal::WS_VISIBLE, pal::RECT{0, 0, 250, 200}, &parent, 7));
+    auto drag = [&](pal::POINT from, pal::POINT to) {
+        paltest::MousePress(g, from);
+        paltest::MouseMove(g, to);
+        paltest::MouseRelease(g, to);
+    };
+    drag({50, 10}, {80, 10});  // column 0's right edge
+    EXPECT_EQ(g.GetColWidth(0), 80);
+    EXPECT_EQ(g.asked, std::vector<int>{0});
+    drag({140, 10}, {170, 10});  // column 1's edge: refused, a click on the heading of column 2 instead
+    EXPECT_EQ(g.GetColWidth(1), 60);
+    EXPECT_EQ(g.asked, (std::vector<int>{0, 1}));
+    EXPECT_NE(std::find(g.events.begin(), g.events.end(), "TH2,-1d"), g.events.end());
+    drag({100, 20}, {100, 40});  // the heading's lower edge: refused
+    EXPECT_EQ(g.GetTH_Height(), 20);
+    // Scaled, the drag sets the base size that the scale multiplies.
+    g.SetResizeCell(2.0f, 1.0f);
+    EXPECT_EQ(g.GetColWidth(0), 160);
+    drag({160, 10}, {180, 10});
+    EXPECT_EQ(g.GetColWidth(0), 180);
+    EXPECT_EQ(g.GetColWidth(2), 140);
 }
 
 }  // namespace

@@ -334,7 +334,6 @@ public:
     virtual void OnSH_LClicked(int col, long row, int updn, pal::RECT* rect, pal::POINT* point,
                                int processed);
     virtual void OnMouseMove(int col, long row, pal::POINT* point, pal::UINT flags, int processed);
-    using pal::CWnd::OnKillFocus;
     virtual void OnKillFocus(int section) { static_cast<void>(section); }
     // 0 forbids the user's size change.
     virtual int OnCanSizeCol(int col) { return static_cast<void>(col), 1; }
@@ -375,6 +374,7 @@ protected:
     void OnRButtonUp(pal::UINT flags, pal::CPoint point) override;
     void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
     pal::BOOL OnMouseWheel(pal::UINT flags, short delta, pal::CPoint screen_point) override;
+    void OnKillFocus(pal::CWnd* new_focus) override;
     void OnVScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) override;
     void OnKeyDown(pal::UINT ch, pal::UINT repeat, pal::UINT flags) override;
 
@@ -394,6 +394,9 @@ private:
     // Shifts the cells, heights and joins of rows from `row` on by `by`.
     void ShiftRows(long row, long by);
     void PaintScrollBar(pal::CDC* dc);
+    // A press on a heading's edge starts a size change when the grid allows it (OnCanSize...).
+    bool StartSizing(pal::CPoint point);
+    void TrackSizing(pal::CPoint point);
 
     std::vector<int> col_widths_;  // base widths
     std::vector<int> th_heights_;  // heading rows, [0] is row -1
@@ -427,4 +430,9 @@ private:
     int cur_col_ = -1;
     long cur_row_ = -1;
     bool down_ = false;
+    // A size change by the user: what is sized, its index and where it started.
+    enum class Sizing { None, Col, Row, TopHdg, SideHdg };
+    Sizing sizing_ = Sizing::None;
+    long sizing_index_ = 0;
+    int sizing_from_ = 0, sizing_base_ = 0;
 };

@@ -343,10 +343,16 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
     host->Command("publish stcr.X.X.12345");
     host->Command("publish ixcr.X.OTHER");
     host->Command("publish ixcr.X.BANK");
+    Layout stat(64);
+    F32(stat, 27, 11.2f);
+    stat.I64(36, 77);
+    WritePb("stat.X.X.12345", stat.Bytes());
+    host->Command("publish stat.X.X.12345");
     ASSERT_TRUE(PumpUntil(
         [&] {
             return bar->GetPrices().size() == 3 && contrast->GetRow(0).total == 580 &&
-                   contrast->GetRow(1).total == 1000 && stats->ItemText(49) == "11.50";
+                   contrast->GetRow(1).total == 1000 && stats->ItemText(49) == "11.50" &&
+                   stats->ItemText(22) == "77";
         },
         kLong))
         << host->Out();
@@ -356,6 +362,8 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
     EXPECT_DOUBLE_EQ(contrast->GetRow(0).buy_share, 0.86);
     EXPECT_EQ(contrast->GetRow(2).total, 10000);
     EXPECT_EQ(grid->GetNumberRows(), 2);  // the panel does not subscribe
+    EXPECT_EQ(stats->ItemText(16), "11.20");
+    EXPECT_EQ(stats->ItemText(20), "11.29");  // the published average
 
     // A click on the low of "High/Low" hands it to the frame.
     pal::RECT low{};

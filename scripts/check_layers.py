@@ -45,8 +45,8 @@ USES_WITHOUT_LINKING = {
     # The tab-screen library is loaded at run time by the screen manager, which finds its export
     # by name; the frame reads the code record a tab screen sends it. Only declarations.
     "wbscreenmgr": {"zelTab"},
-    "pwctl": {"zelTab"},
     "wbscreenmgr_tests": {"zelTab"},
+    "pwctl": {"zelTab"},
 }
 INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.M)
 INTERFACE_LIBRARY_RE = re.compile(r"add_library\(\s*([\w.+-]+)\s+INTERFACE\b(?![^)]*\bIMPORTED\b)")

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "../market/fnchart.h"
+#include "../market/infownd.h"
+#include "../market/stdtable.h"
 #include "cell.h"
 #include "screenhost.h"
 
@@ -29,6 +31,8 @@ std::unique_ptr<ICellCommon> MakeCell(int) {
 inline std::map<int, CellClass> BuildCellClasses() {
     return {
         {3014, {&MakeCell<CNewsWnd>, &MakeCell<CNewsWnd>}},
+        {3016, {&MakeCell<CStdTableWnd>, nullptr}},
+        {3017, {&MakeCell<CInfoWnd>, &MakeCell<CInfoWnd>}},
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };

@@ -1,0 +1,212 @@
+// "stcr." price publications a second through the Current table and the Details panel's three
+// live cells (contrast, item statistics, trade bar), each delivery followed by the cells' paint
+// offscreen, beside a bare read and byte swap of the same records. This program defines the
+// request API functions the cells call: replies and publications come from memory, requests and
+// subscriptions get made-up ids, so only the cells' own work is measured.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "extendwnd.h"
+#include "market/contrast.h"
+#include "market/infownd.h"
+#include "market/iteminfo.h"
+#include "market/records.h"
+#include "market/stdtable.h"
+#include "market/tradebar.h"
+#include "tabwnd.h"
+#include "wexmain32/wexmain32.h"
+
+// ---- The request API, as this program answers it ----
+
+namespace {
+std::string g_reply;  // the reply the next WexGetRp reads
+int g_nextId = 1000;
+
+void PutBE(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * (bytes - 1 - i)));
+}
+void PutFloat(std::string& s, std::size_t at, float v) {
+    PutBE(s, at, std::bit_cast<std::uint32_t>(v), 4);
+}
+}  // namespace
+
+QB_EXPORT_C int WexRq(pal::HWND, const char*, const void*, int, int, int, int, int, int) {
+    return ++g_nextId;
+}
+QB_EXPORT_C int WexSbExt(pal::HWND, const char*, int, int) {
+    return ++g_nextId;
+}
+QB_EXPORT_C int WexSbc(pal::HWND, int) {
+    return 1;
+}
+QB_EXPORT_C int WexGetRp(pal::HWND, int, char*, void* data, int size, int* flags, char*, int, int*) {
+    const int n = std::min(size, static_cast<int>(g_reply.size()));
+    std::memcpy(data, g_reply.data(), static_cast<std::size_t>(n));
+    if (flags != nullptr) *flags = 0;
+    return n;
+}
+// The delivery record is the address of a publication held by this program.
+QB_EXPORT_C int WexGetPb(pal::LPARAM record, void* data, int size) {
+    const auto* pb = reinterpret_cast<const std::string*>(record);
+    const int n = std::min(size, static_cast<int>(pb->size()));
+    std::memcpy(data, pb->data(), static_cast<std::size_t>(n));
+    return n;
+}
+
+namespace {
+
+std::string CurrReply() {
+    std::string r(kCurrReplySize, '\0');
+    for (const auto& [at, v] : {std::pair{642, 1000.0f}, std::pair{654, 1000.0f}, std::pair{666, 995.0f},
+                                std::pair{674, 1010.0f}, std::pair{678, 990.0f}, std::pair{710, 1000.0f}})
+        PutFloat(r, static_cast<std::size_t>(at), v);
+    PutBE(r, 731, 100000, 8);
+    return r;
+}
+
+std::string TradeReply() {
+    std::string r(kTradeReplySize, '\0');
+    std::memcpy(r.data(), "12345", 5);
+    PutBE(r, 29, 40, 4);
+    PutBE(r, 65, 93000, 4);
+    r[109] = 'A';
+    std::memcpy(&r[454], "BANK", 4);
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t at = 582 + 141 * static_cast<std::size_t>(i);
+        PutFloat(r, at, 980.0f + static_cast<float>(i));
+        PutBE(r, at + 4, 1000 + static_cast<std::uint64_t>(i), 8);
+        r[at + 12] = i % 2 == 0 ? '2' : '1';
+    }
+    return r;
+}
+
+// Publications that move the last price, the volume and the value at every step.
+std::vector<std::string> Publications() {
+    std::vector<std::string> out;
+    for (int i = 0; i < 64; ++i) {
+        std::string pb(kStcrSize, '\0');
+        std::memcpy(pb.data(), "12345", 5);
+        PutBE(pb, 31, 93000 + static_cast<std::uint64_t>(i), 4);
+        PutFloat(pb, 47, 990.0f + static_cast<float>(i % 20));
+        PutBE(pb, 84, 100 + static_cast<std::uint64_t>(i), 8);
+        PutBE(pb, 92, 200000 + static_cast<std::uint64_t>(i) * 100, 8);
+        PutBE(pb, 108, std::bit_cast<std::uint64_t>(1.0e8 + i * 1000.0), 8);
+        pb[116] = i % 2 == 0 ? '2' : '1';
+        PutBE(pb, 117, 100000 + static_cast<std::uint64_t>(i) * 60, 8);
+        PutBE(pb, 125, 90000 + static_cast<std::uint64_t>(i) * 40, 8);
+        out.push_back(pb);
+    }
+    return out;
+}
+
+void Reply(pal::CWnd* wnd, int id, const std::string& reply) {
+    g_reply = reply;
+    wnd->SendMessage(kTabWexReply, static_cast<pal::WPARAM>(id), 1);
+}
+
+struct Screens {
+    Screens() {
+        host.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_POPUP | pal::WS_VISIBLE,
+                      pal::RECT{0, 0, 900, 700}, nullptr, 0);
+        tab = new CTabWnd();
+        tab->Create(5, 0, 0, 880, 680, host.m_hWnd, 7000, kTabScreenDefaultWindowId);
+        tab->SetCode("12345");
+        for (int id : {3016, 3017}) {
+            tab->ShowCell(id, pal::FALSE);
+            const auto& ids = tab->GetContainer()->GetTabIds();
+            tab->GetContainer()->SelectTab(
+                static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin()), pal::TRUE);
+        }
+        table = dynamic_cast<CStdTableWnd*>(tab->GetContainer()->GetCellOf(3016));
+        panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
+        if (table == nullptr || panel == nullptr) return;
+        Reply(table, table->GetRequestId(), CurrReply());
+        Reply(panel->GetItemInfo(), panel->GetItemInfo()->GetRequestId(), CurrReply());
+        Reply(panel->GetContrast(), panel->GetContrast()->GetRequestId(), TradeReply());
+        Reply(panel->GetTradeBar(), panel->GetTradeBar()->GetRequestId(), TradeReply());
+        // The current table is shown beside the panel, so that both paint.
+        table->ShowWindow(pal::SW_SHOW);
+        table->MoveWindow(0, 0, 880, 160);
+        panel->MoveWindow(0, 160, 880, 520);
+    }
+    ~Screens() {
+        if (tab != nullptr) tab->Destroy();
+    }
+    bool Ready() const {
+        return table != nullptr && panel != nullptr && table->GetSubscriptionId() != 0 &&
+               panel->GetContrast()->GetSymbolSubscription() != 0 &&
+               panel->GetItemInfo()->GetPriceSubscription() != 0 &&
+               panel->GetTradeBar()->GetSubscriptionId() != 0;
+    }
+    pal::CWnd host;
+    CTabWnd* tab = nullptr;
+    CStdTableWnd* table = nullptr;
+    CInfoWnd* panel = nullptr;
+};
+
+void BM_PublicationsThroughTheLiveCells(benchmark::State& state) {
+    Screens s;
+    if (!s.Ready()) {
+        state.SkipWithError("the cells did not subscribe");
+        return;
+    }
+    struct Target {
+        pal::CWnd* wnd;
+        int id;
+    };
+    const Target targets[] = {{s.table, s.table->GetSubscriptionId()},
+                              {s.panel->GetContrast(), s.panel->GetContrast()->GetSymbolSubscription()},
+                              {s.panel->GetItemInfo(), s.panel->GetItemInfo()->GetPriceSubscription()},
+                              {s.panel->GetTradeBar(), s.panel->GetTradeBar()->GetSubscriptionId()}};
+    const std::vector<std::string> records = Publications();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto record = reinterpret_cast<pal::LPARAM>(&records[i]);
+        for (const Target& t : targets) {
+            t.wnd->SendMessage(kTabWexPublish, static_cast<pal::WPARAM>(t.id & 0xFFFF), record);
+            t.wnd->UpdateWindow();
+        }
+        i = (i + 1) % records.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PublicationsThroughTheLiveCells);
+
+// The floor: the four cells' copies of the record and their byte swaps, nothing else.
+void BM_BareReadAndSwap(benchmark::State& state) {
+    const std::vector<std::string> records = Publications();
+    std::size_t i = 0;
+    char copy[kStcrSize];
+    for (auto _ : state) {
+        for (int cell = 0; cell < 4; ++cell) {
+            WexGetPb(reinterpret_cast<pal::LPARAM>(&records[i]), copy, kStcrSize);
+            SwapStcr(copy);
+            benchmark::DoNotOptimize(copy);
+        }
+        i = (i + 1) % records.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareReadAndSwap);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

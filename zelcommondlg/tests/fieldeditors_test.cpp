@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -289,7 +290,16 @@ const char* const kGridModule = R"(
         ti.fields[3].name = "Change"; ti.fields[3].visible = false;
         return fe.RegisterFieldEditorTable(Hwnd(0), ti);
     }
+    String RegisterWide() {
+        TFieldEditor fe;
+        TableInfo ti;
+        ti.url = "wide";
+        ti.fields.resize(20);
+        for (int i = 0; i < 20; i++) { ti.fields[i].id = i; ti.fields[i].index = i; ti.fields[i].name = "F"; }
+        return fe.RegisterFieldEditorTable(Hwnd(0), ti);
+    }
     uint Edit() { TFieldEditor fe; return fe.DoModalFieldEditor(Hwnd(0), "/grid"); }
+    uint EditWide() { TFieldEditor fe; return fe.DoModalFieldEditor(Hwnd(0), "/wide"); }
     int Read() {
         TFieldEditor fe;
         TableInfo ti;
@@ -335,9 +345,9 @@ struct GridScript {
         br_RTEscRelease(ctx);
         return value;
     }
-    int EditGrid(const std::function<void(pal::CWnd&)>& step) {
+    int EditGrid(const std::function<void(pal::CWnd&)>& step, const char* decl = "uint Edit()") {
         return cdtest::WithDialog<int>(
-            "Edit Field", [&] { return static_cast<int>(Run("uint Edit()")); }, step);
+            "Edit Field", [&] { return static_cast<int>(Run(decl)); }, step);
     }
 };
 
@@ -433,5 +443,26 @@ TEST(ColumnTableEditor, EditsTheModulesTable) {
     }),
               2);
     EXPECT_EQ(script.Run("int Read()"), 1635u);
+
+    // Twenty fields: the list shows sixteen rows; the buttons and the dialog follow its bottom.
+    script.Run("String RegisterWide()", false);
+    EXPECT_EQ(script.EditGrid(
+                  [&](pal::CWnd& dlg) {
+                      pal::CListCtrl& list = ListOf(dlg);
+                      pal::RECT row, rc, ok, window;
+                      list.GetItemRect(0, &row, pal::LVIR_BOUNDS);
+                      list.GetWindowRect(&rc);
+                      dlg.ScreenToClient(&rc);
+                      EXPECT_EQ(rc.bottom - rc.top, std::max((row.bottom - row.top) * 16 + 4, 120));
+                      dlg.GetDlgItem(pal::IDOK)->GetWindowRect(&ok);
+                      dlg.ScreenToClient(&ok);
+                      EXPECT_EQ(ok.top, rc.bottom + 10);
+                      EXPECT_EQ(ok.left, 9);
+                      dlg.GetWindowRect(&window);
+                      EXPECT_EQ(window.bottom - window.top, rc.bottom + 80);
+                      cdtest::Press(dlg, pal::IDCANCEL);
+                  },
+                  "uint EditWide()"),
+              2);
     pal::SetMessageBoxHook({});
 }

@@ -236,3 +236,13 @@ QB_EXPORT_C int InvokePortfolioDlg(pal::HWND parent, int kind, int group, const 
 // viewer unchanged). 1 when the dialog is closed with its "Close" button, else 0 (also when the
 // viewer cannot be created: the dialog then does not open).
 QB_EXPORT_C int InvokeOzReportDlg(pal::HWND hParent, const char* pszParam);
+
+// The field editor of a script screen's column table: the table of `url` from the calling
+// module's field-editor handler, shown and reordered; Confirm registers it with the handler
+// (hidden fields keep their places). A parent handle that is not a window: no parent. IDOK 1
+// when the table was registered, IDCANCEL 2 otherwise.
+QB_EXPORT_C int InvokeFieldEditorDlg(pal::HWND parent, const char* url);
+// The field-set editor of the field manager's set `key`: Confirm writes the user's set (its
+// hidden fields first, invisible) to the user field file and tells the set's listeners. A
+// parent handle that is not a window: no parent. IDOK 1 when the set was saved, IDCANCEL 2.
+QB_EXPORT_C int InvokeFieldEditorDlgByDll(pal::HWND parent, const char* key);

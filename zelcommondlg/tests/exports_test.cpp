@@ -31,8 +31,8 @@ struct ExportRow {
 // Every entry point of the library.
 constexpr ExportRow kLibraryExports[] = {
     {"RegisterTypeToScriptEngine", false, false},  // script bindings
-    {"InvokeFieldEditorDlg", false, false},        // field editors
-    {"InvokeFieldEditorDlgByDll", false, false},
+    {"InvokeFieldEditorDlg", true, false},        // field editors
+    {"InvokeFieldEditorDlgByDll", true, false},
     {"InvokeOrderConfirmDlg2", false, true},
     {"zelcommondlg::pdn::CContent::CContent(", true, true},  // public dialog
     {"zelcommondlg::pdn::CContent::~CContent(", true, true},

@@ -646,10 +646,9 @@ int DoModalFieldEditor(pal::HWND hwndParent, const char* strTableURL) {
     CSystemTable& store = DefaultStore();
     int result = 0;
     if (store.m_hDialogLib == nullptr) {
-        const std::string wanted = detail::SysPath(1) + "/zelcommondlg.so";
-        if (const auto path = pal::FindFileNoCase(wanted))
-            store.m_hDialogLib = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (store.m_hDialogLib == nullptr) TableLog("field editor not shown: cannot load " + wanted);
+        std::string tried;
+        store.m_hDialogLib = detail::OpenDialogLibrary(tried);
+        if (store.m_hDialogLib == nullptr) TableLog("field editor not shown: cannot load " + tried);
     }
     if (store.m_hDialogLib != nullptr) {
         using Invoke = int (*)(pal::HWND, const char*);

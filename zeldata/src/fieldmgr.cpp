@@ -562,18 +562,17 @@ void CFieldMgr::MoveUserItem(const char* k, int movedId, int targetId, int mode)
 }
 
 bool CFieldMgr::DoModalEditorEx(const char* k, pal::HWND parent) {
-    const std::string wanted = detail::SysPath(1) + "/zelcommondlg.so";
-    const auto path = pal::FindFileNoCase(wanted);
-    void* lib = path ? ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    std::string tried;
+    void* lib = detail::OpenDialogLibrary(tried);
     if (lib == nullptr) {
-        FieldLog("field set editor not shown: cannot load " + wanted);
+        FieldLog("field set editor not shown: cannot load " + tried);
         return false;
     }
     using Invoke = int (*)(pal::HWND, const char*);
     const auto invoke = reinterpret_cast<Invoke>(::dlsym(lib, "InvokeFieldEditorDlgByDll"));
     int result = 0;
     if (invoke == nullptr)
-        FieldLog("field set editor not shown: " + *path + " lacks InvokeFieldEditorDlgByDll");
+        FieldLog("field set editor not shown: the dialog library lacks InvokeFieldEditorDlgByDll");
     else
         result = invoke(parent, k);
     ::dlclose(lib);

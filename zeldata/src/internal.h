@@ -44,6 +44,11 @@ inline constexpr const char* kBlanks = " \t\v\n\r";
 std::string SysPath(int kind);
 void SetSysPathForTest(int kind, const std::string& folder);
 
+// The common dialog library of the program folder, opened with dlopen: "zelcommondlg.so", then the
+// shipped "libzelcommondlg.so" (names found without regard to case). Null when neither loads;
+// `tried` then names what was looked for.
+void* OpenDialogLibrary(std::string& tried);
+
 // `folder` + "/" + `name`, the existing file found without regard to case.
 std::string JoinPath(const std::string& folder, std::string_view name);
 

@@ -82,6 +82,18 @@ void SetSysPathForTest(int kind, const std::string& folder) {
     PathOverrides()[kind] = folder;
 }
 
+void* OpenDialogLibrary(std::string& tried) {
+    const std::string folder = SysPath(1);
+    tried.clear();
+    for (const char* name : {"zelcommondlg.so", "libzelcommondlg.so"}) {
+        const std::string wanted = folder + "/" + name;
+        if (const auto path = pal::FindFileNoCase(wanted))
+            if (void* lib = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL)) return lib;
+        tried += (tried.empty() ? "" : " or ") + wanted;
+    }
+    return nullptr;
+}
+
 std::string JoinPath(const std::string& folder, std::string_view name) {
     return pal::ResolvePath(folder + "/" + std::string(name));
 }

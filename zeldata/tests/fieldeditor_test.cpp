@@ -301,3 +301,10 @@ TEST(FieldEditor, DialogLibraryByName) {
     EXPECT_EQ(DoModalFieldEditor(0, "OK"), 1);
     EXPECT_EQ(DoModalFieldEditor(0, "cancel"), 2);
 }
+
+TEST(FieldEditor, DialogLibraryUnderItsShippedName) {
+    TableRoot root;
+    std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/libzelcommondlg.so");
+    EXPECT_EQ(DoModalFieldEditor(0, "OK"), 1);
+    EXPECT_EQ(DoModalFieldEditor(0, "cancel"), 2);
+}

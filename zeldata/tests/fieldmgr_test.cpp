@@ -215,3 +215,12 @@ TEST(FieldMgr, EditorLibraryByName) {
     EXPECT_TRUE(m->DoModalEditor("OK"));
     EXPECT_FALSE(m->DoModalEditorEx("cancel", 0));
 }
+
+TEST(FieldMgr, EditorLibraryUnderItsShippedName) {
+    FieldRoot root("", "");
+    IZelFieldMgr* m = zelGetIFieldMgr();
+    // Without "zelcommondlg.so" the built library's own name is tried next.
+    std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/libzelcommondlg.so");
+    EXPECT_TRUE(m->DoModalEditorEx("OK", 0));
+    EXPECT_FALSE(m->DoModalEditorEx("cancel", 0));
+}

@@ -30,8 +30,8 @@ struct ExportRow {
 
 // Every entry point of the library.
 constexpr ExportRow kLibraryExports[] = {
-    {"RegisterTypeToScriptEngine", false, false},  // script bindings
-    {"InvokeFieldEditorDlg", false, false},        // field editors
+    {"RegisterTypeToScriptEngine", false, true},  // script bindings
+    {"InvokeFieldEditorDlg", false, false},       // field editors
     {"InvokeFieldEditorDlgByDll", false, false},
     {"InvokeOrderConfirmDlg2", false, true},
     {"zelcommondlg::pdn::CContent::CContent(", true, true},  // public dialog

@@ -207,10 +207,10 @@ void CopyFromGlobalArray(zelcore::IZelFacility* facility, const char* name, CScr
         static_cast<String*>(texts->At(static_cast<asUINT>(i)))->text = facility->GetGSAAt(name, i);
 }
 
-std::uint32_t Low(std::uint64_t value) {
+std::uint32_t StyleLow(std::uint64_t value) {
     return static_cast<std::uint32_t>(value);
 }
-std::uint32_t High(std::uint64_t value) {
+std::uint32_t StyleHigh(std::uint64_t value) {
     return static_cast<std::uint32_t>(value >> 32);
 }
 
@@ -274,13 +274,14 @@ bool ScriptSelectPriceDlg(void*, const String& code, double current, double uppe
 
 pal::UINT ScriptCodeSearchDlg(void*, std::uint64_t style, pal::HWND parent, String& code, String& name) {
     return static_cast<pal::UINT>(
-        zelInvokeCodeSearchDlg(Low(style), High(style), parent, code.text, name.text));
+        zelInvokeCodeSearchDlg(StyleLow(style), StyleHigh(style), parent, code.text, name.text));
 }
 
 pal::UINT ScriptCodeSearchDlgEx(void*, std::uint64_t style_ex, std::uint64_t style, pal::HWND parent,
                                 String& code, String& name) {
-    return static_cast<pal::UINT>(zelInvokeCodeSearchDlgEx(Low(style_ex), High(style_ex), Low(style),
-                                                           High(style), parent, code.text, name.text));
+    return static_cast<pal::UINT>(zelInvokeCodeSearchDlgEx(StyleLow(style_ex), StyleHigh(style_ex),
+                                                           StyleLow(style), StyleHigh(style), parent,
+                                                           code.text, name.text));
 }
 
 // ---- TFormat (the object last) ---------------------------------------------------------------------

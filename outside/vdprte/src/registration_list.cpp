@@ -26,7 +26,8 @@ std::vector<std::string> SearchFolders() {
 
 // The dialog library is linked by none of the engine's hosts (the script runtime, the main
 // program and the libraries it links), yet every engine has its registration: the engine opens it
-// when it finds it and keeps it loaded. The others are registered only once their host has them.
+// from the program folder, where the installation has it beside the program, and keeps it loaded.
+// The others are registered only once their host has them.
 bool OpenedWhenFound(const std::string& name) {
     static const std::string kOpened[] = {"zelcommondlg"};
     return std::find(std::begin(kOpened), std::end(kOpened), name) != std::end(kOpened);
@@ -36,7 +37,8 @@ bool OpenedWhenFound(const std::string& name) {
 void* OpenListedLibrary(const std::string& folder, const std::string& name) {
     const std::string path = folder + "/lib" + name + ".so";
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (library != nullptr || !OpenedWhenFound(name)) return library;
+    if (library != nullptr || !OpenedWhenFound(name) || folder != DirectoryOf(pal::ProgramFilePath()))
+        return library;
     library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr && ::access(path.c_str(), F_OK) == 0) {
         const char* error = dlerror();

@@ -25,6 +25,7 @@
 #include "pal/controls/button.h"
 #include "pal/wnd.h"
 #include "paltest/guitest.h"
+#include "trading/codesearch.h"
 #include "vdprte/vdprte.h"
 #include "vdprte_fixture.h"
 #include "zelcore_testing.h"
@@ -42,7 +43,9 @@ const bool g_scriptdlg_library_in_parent = [] {
 
 void PrepareScriptDlgRoot(zctest::InstallRoot& root) {
     zdtest::WriteMasters(root.SystemData(), {60, 10});
-    std::filesystem::create_directory_symlink(QB_RESOURCE_DIR, root.Trade() + "/res");
+    // The roots of one test program share a folder: the link may be there already.
+    std::error_code exists;
+    std::filesystem::create_directory_symlink(QB_RESOURCE_DIR, root.Trade() + "/res", exists);
 }
 
 void* LoadedLibrary() {
@@ -344,19 +347,19 @@ TEST(ScriptDlgBindings, EveryOtherDialogMethodReachesItsDialog) {
         code + "\", 10000, 13000, 7000, 9900, 5, 5, " + parent +
         ", p); g_texts = p; return r; }\n"
         "uint Search() { TDlg d; String c = \"old\", n = \"kept\";"
-        " uint r = d.InvokeCodeSearchDlg(0x100000001, " +
+        " uint r = d.InvokeCodeSearchDlg(0x300000001, " +
         parent +
         ", c, n); g_texts = c + \"/\" + n; return r; }\n"
         "uint ZelSearch() { TDlg d; String c = \"old\", n = \"kept\";"
-        " uint r = d.zelInvokeCodeSearchDlg(1, " +
+        " uint r = d.zelInvokeCodeSearchDlg(2, " +
         parent +
         ", c, n); g_texts = c + \"/\" + n; return r; }\n"
         "uint SearchEx() { TDlg d; String c = \"old\", n = \"kept\";"
-        " uint r = d.InvokeCodeSearchDlgEx(0, 1, " +
+        " uint r = d.InvokeCodeSearchDlgEx(0x200000004, 0x500000001, " +
         parent +
         ", c, n); g_texts = c + \"/\" + n; return r; }\n"
         "uint ZelSearchEx() { TDlg d; String c = \"old\", n = \"kept\";"
-        " uint r = d.zelInvokeCodeSearchDlgEx(0, 1, " +
+        " uint r = d.zelInvokeCodeSearchDlgEx(8, 4, " +
         parent +
         ", c, n); g_texts = c + \"/\" + n; return r; }\n"
         "String Token() { TFormat f; return f.URLAppendToken(\"https://global.quillbarrow.com/a?b=1\"); }\n";
@@ -369,6 +372,8 @@ TEST(ScriptDlgBindings, EveryOtherDialogMethodReachesItsDialog) {
         pal::DWORD result;
         const char* window_type;  // a part of the class name of the window that opened
         const char* texts;        // what the call left in its String arguments (null: not read)
+        // The symbol search's selection and extended words (low, high each), when given.
+        std::vector<std::uint32_t> search_words = {};
     } cases[] = {
         // The report dialog's own result, not the export's 1 or 0.
         {"uint Report()", press(pal::IDOK), 1, "CReportDlg", nullptr},
@@ -382,13 +387,27 @@ TEST(ScriptDlgBindings, EveryOtherDialogMethodReachesItsDialog) {
         {"int GroupUnknown()", nullptr, 2, nullptr, nullptr},
         {"bool Qty()", Escape, 0, "CVolumeSelectWnd", "kept"},
         {"bool Price()", Escape, 0, "CPriceSelectWnd", nullptr},
-        {"uint Search()", press(pal::IDCANCEL), 2, "CCexCodeSelectContainerDlg", "old/kept"},
-        {"uint ZelSearch()", press(pal::IDCANCEL), 2, "CCexCodeSelectContainerDlg", "old/kept"},
-        {"uint SearchEx()", press(pal::IDCANCEL), 2, "CCexCodeSelectContainerDlg", "old/kept"},
-        {"uint ZelSearchEx()", press(pal::IDCANCEL), 2, "CCexCodeSelectContainerDlg", "old/kept"},
+        {"uint Search()", press(pal::IDCANCEL), 2, "CCexCodeSelectContainerDlg", "old/kept", {1, 3, 0, 0}},
+        {"uint ZelSearch()", press(pal::IDCANCEL), 2, "CCexCodeSelectContainerDlg", "old/kept", {2, 0, 0, 0}},
+        {"uint SearchEx()", press(pal::IDCANCEL), 2, "CCexCodeSelectContainerDlg", "old/kept", {1, 5, 4, 2}},
+        {"uint ZelSearchEx()",
+         press(pal::IDCANCEL),
+         2,
+         "CCexCodeSelectContainerDlg",
+         "old/kept",
+         {4, 0, 8, 0}},
     };
     for (const auto& c : cases) {
-        DialogAnswer answer(c.end ? c.end : [](pal::CWnd& w) { Command(w, pal::IDCANCEL); });
+        std::vector<std::uint32_t> search_words;
+        DialogAnswer answer([&](pal::CWnd& w) {
+            if (auto* search = dynamic_cast<CCexCodeSelectContainerDlg*>(&w))
+                search_words = {search->selLo, search->selHi, search->extLo, search->extHi};
+            if (c.end) {
+                c.end(w);
+            } else {
+                Command(w, pal::IDCANCEL);
+            }
+        });
         const pal::DWORD result = vdprte_test::RunDWord(engine, instance, c.function);
         if (std::string(c.function).rfind("bool", 0) == 0) {
             EXPECT_EQ(result & 0xFF, c.result) << c.function;
@@ -402,6 +421,9 @@ TEST(ScriptDlgBindings, EveryOtherDialogMethodReachesItsDialog) {
         }
         if (c.texts != nullptr) {
             EXPECT_EQ(RunText(engine, instance, "String Texts()"), c.texts) << c.function;
+        }
+        if (!c.search_words.empty()) {
+            EXPECT_EQ(search_words, c.search_words) << c.function;
         }
     }
     EXPECT_EQ(Array(facility, "INVOKEPORTFOLIODLG_INPUT"), std::vector<std::string>{code});

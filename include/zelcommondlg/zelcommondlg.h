@@ -232,6 +232,14 @@ QB_EXPORT_C int InvokePortfolioDlg(pal::HWND parent, int kind, int group, const 
 
 // --- script bindings, report, field editors ---
 
+// The library's script types and functions for an engine: the order-description types
+// OCDConfirmOrder, OCDChangePrice, OCDCancelOrder and OCDChangeTradeType, TFormat.URLAppendToken,
+// the constants of the symbol selection (CCSD_*), CIDREJECT, CIDTIMEOUT and the watch-list kinds
+// (CPFD_TYPE_*), and the TDlg methods that open the dialogs. 0, or -13 when the engine has them
+// already (then nothing is added). Several libraries export this name: it is found with dlsym on
+// this library's handle.
+QB_EXPORT_C int RegisterTypeToScriptEngine(std::uint32_t engine, const char* module);
+
 // Shows the report dialog over `hParent` with the report viewer showing `pszParam` (handed to the
 // viewer unchanged). 1 when the dialog is closed with its "Close" button, else 0 (also when the
 // viewer cannot be created: the dialog then does not open).

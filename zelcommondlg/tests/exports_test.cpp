@@ -25,39 +25,38 @@ namespace {
 struct ExportRow {
     const char* name;  // the plain name; for C++ entries the beginning of the demangled name
     bool cpp;
-    bool built;  // false: the dialog's export has not landed yet (turn on as it does)
 };
 
 // Every entry point of the library.
 constexpr ExportRow kLibraryExports[] = {
-    {"RegisterTypeToScriptEngine", false, false},  // script bindings
-    {"InvokeFieldEditorDlg", true, false},        // field editors
-    {"InvokeFieldEditorDlgByDll", true, false},
-    {"InvokeOrderConfirmDlg2", false, true},
-    {"zelcommondlg::pdn::CContent::CContent(", true, true},  // public dialog
-    {"zelcommondlg::pdn::CContent::~CContent(", true, true},
-    {"zelcommondlg::pdn::CContent::operator=(", true, true},
-    {"vtable for zelcommondlg::pdn::CContent", true, true},
-    {"zelcommondlg::XMessageBox(", true, true},  // message box
-    {"DllCanUnloadNow", false, true},
-    {"DllGetClassObject", false, true},
-    {"DllRegisterServer", false, true},
-    {"DllUnregisterServer", false, true},
-    {"GetFilterSymbols", false, true},  // watch-list groups and stock filter
-    {"InvokeAppSetupDlg", false, true},
-    {"InvokeAutoOrderYakwanCheck", false, true},
-    {"InvokeBatchOrderConfirmDlg", false, true},
-    {"InvokeCodeSelectDlg", false, true},      // symbol selection
-    {"InvokeFilterDlg", false, true},          // watch-list groups and stock filter
-    {"InvokeOzReportDlg", false, true},        // report
-    {"InvokePortfolioDlg", false, true},       // watch-list groups and stock filter
-    {"InvokePublicDlgEx", false, true},        // public dialog
-    {"LoadFilterInfo", false, true},           // watch-list groups and stock filter
-    {"zelcommondlg_PubDialog2", false, true},  // public dialog
-    {"zelcommondlg_PubDialog", false, true},
-    {"zelcommondlg_QuickTrade_modelless", false, true},
+    {"RegisterTypeToScriptEngine", false},  // script bindings
+    {"InvokeFieldEditorDlg", false},        // field editors
+    {"InvokeFieldEditorDlgByDll", false},
+    {"InvokeOrderConfirmDlg2", false},
+    {"zelcommondlg::pdn::CContent::CContent(", true},  // public dialog
+    {"zelcommondlg::pdn::CContent::~CContent(", true},
+    {"zelcommondlg::pdn::CContent::operator=(", true},
+    {"vtable for zelcommondlg::pdn::CContent", true},
+    {"zelcommondlg::XMessageBox(", true},  // message box
+    {"DllCanUnloadNow", false},
+    {"DllGetClassObject", false},
+    {"DllRegisterServer", false},
+    {"DllUnregisterServer", false},
+    {"GetFilterSymbols", false},  // watch-list groups and stock filter
+    {"InvokeAppSetupDlg", false},
+    {"InvokeAutoOrderYakwanCheck", false},
+    {"InvokeBatchOrderConfirmDlg", false},
+    {"InvokeCodeSelectDlg", false},      // symbol selection
+    {"InvokeFilterDlg", false},          // watch-list groups and stock filter
+    {"InvokeOzReportDlg", false},        // report
+    {"InvokePortfolioDlg", false},       // watch-list groups and stock filter
+    {"InvokePublicDlgEx", false},        // public dialog
+    {"LoadFilterInfo", false},           // watch-list groups and stock filter
+    {"zelcommondlg_PubDialog2", false},  // public dialog
+    {"zelcommondlg_PubDialog", false},
+    {"zelcommondlg_QuickTrade_modelless", false},
     // The empty type library, served to the platform's type-library loader.
-    {"DllGetTypeLibDescription", false, true},
+    {"DllGetTypeLibDescription", false},
 };
 
 struct DynamicSymbol {
@@ -105,7 +104,6 @@ TEST(LibraryExports, EveryEntryIsExportedByNameAndNothingElse) {
     const std::vector<DynamicSymbol> symbols = DefinedSymbols(ZELCOMMONDLG_PATH);
     ASSERT_FALSE(symbols.empty());
     for (const ExportRow& row : kLibraryExports) {
-        if (!row.built) continue;
         if (!row.cpp) {
             EXPECT_NE(dlsym(lib, row.name), nullptr) << row.name;
             continue;

@@ -197,7 +197,8 @@ void* EmptyTypeInstance();
 
 // The libraries whose RegisterTypeToScriptEngine a new engine calls, in order
 // (registration_list.cpp), and the walk over them: each is looked up among the libraries
-// already loaded from the library folder or the program folder. Returns the number of
+// already loaded from the library folder or the program folder; the dialog library, which no
+// host links, is opened from the program folder when it is not loaded. Returns the number of
 // libraries whose registration failed (a result other than 0 and -13).
 std::vector<std::string>& RegistrationLibraries();
 int CallRegistrationExports(HVDPRTE engine);

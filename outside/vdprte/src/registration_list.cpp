@@ -1,8 +1,10 @@
 // The libraries that register script types with every new engine.
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,29 @@ std::vector<std::string> SearchFolders() {
     return folders;
 }
 
+// The dialog library is linked by none of the engine's hosts (the script runtime, the main
+// program and the libraries it links), yet every engine has its registration: the engine opens it
+// from the program folder, where the installation has it beside the program, and keeps it loaded.
+// The others are registered only once their host has them.
+bool OpenedWhenFound(const std::string& name) {
+    static const std::string kOpened[] = {"zelcommondlg"};
+    return std::find(std::begin(kOpened), std::end(kOpened), name) != std::end(kOpened);
+}
+
+// The listed library `name` of the folder, loaded already or opened here; null when absent.
+void* OpenListedLibrary(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/lib" + name + ".so";
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (library != nullptr || !OpenedWhenFound(name) || folder != DirectoryOf(pal::ProgramFilePath()))
+        return library;
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr && ::access(path.c_str(), F_OK) == 0) {
+        const char* error = dlerror();
+        Log("lib" + name + ".so does not load: " + (error != nullptr ? error : ""));
+    }
+    return library;
+}
+
 }  // namespace
 
 std::vector<std::string>& RegistrationLibraries() {
@@ -35,10 +60,9 @@ int CallRegistrationExports(HVDPRTE engine) {
     int failures = 0;
     for (const std::string& name : RegistrationLibraries()) {
         for (const std::string& folder : folders) {
-            // Only a library that is loaded already; several export the same name, so the
-            // export is looked up in that library alone.
-            const std::string path = folder + "/lib" + name + ".so";
-            void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            // A library that is loaded already (or the dialog library); several export the
+            // same name, so the export is looked up in that library alone.
+            void* library = OpenListedLibrary(folder, name);
             if (library == nullptr) continue;
             if (auto fn = reinterpret_cast<PFN_RegisterTypeToScriptEngine>(
                     dlsym(library, "RegisterTypeToScriptEngine"))) {
@@ -62,8 +86,7 @@ void CallImportRegistrations(HVDPRTE engine, const std::string& module_text) {
     const std::vector<std::string> folders = SearchFolders();
     for (const std::string& name : RegistrationLibraries()) {
         for (const std::string& folder : folders) {
-            const std::string path = folder + "/lib" + name + ".so";
-            void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            void* library = OpenListedLibrary(folder, name);
             if (library == nullptr) continue;
             if (auto fn = reinterpret_cast<PFN_RegisterTypeToScriptEngine>(
                     dlsym(library, "RegisterTypeToScriptEngine"))) {

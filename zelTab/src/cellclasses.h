@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "../market/fnchart.h"
+#include "../market/hogalist.h"
+#include "../market/listcells.h"
 #include "cell.h"
 #include "screenhost.h"
 
@@ -28,8 +30,12 @@ std::unique_ptr<ICellCommon> MakeCell(int) {
 // The classes that have come: id -> classes.
 inline std::map<int, CellClass> BuildCellClasses() {
     return {
+        {3011, {&MakeCell<CHogaListWnd>, &MakeCell<CHogaListWnd>}},
         {3014, {&MakeCell<CNewsWnd>, &MakeCell<CNewsWnd>}},
+        {3020, {&MakeCell<CHogaListWnd>, &MakeCell<CHogaListWnd>}},
+        {3021, {&MakeCell<CWeekListWnd>, &MakeCell<CWeekListWnd>}},
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
+        {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };
 }

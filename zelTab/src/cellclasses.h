@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "../market/chart.h"
 #include "../market/fnchart.h"
 #include "../market/hogalist.h"
 #include "../market/listcells.h"
@@ -35,6 +36,7 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3020, {&MakeCell<CHogaListWnd>, &MakeCell<CHogaListWnd>}},
         {3021, {&MakeCell<CWeekListWnd>, &MakeCell<CWeekListWnd>}},
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
+        {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../controls/fontmgr.h"
+#include "zelcontrol/fontmgr.h"
 #include "activex.h"
 #include "pal/com/class_registry.h"
 #include "pal/com/olefont.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "../bindings/tables.h"
-#include "../controls/fontmgr.h"
+#include "zelcontrol/fontmgr.h"
 #include "../script/activex.h"
 #include "axfixture/gauge.h"
 #include "pal/com/class_registry.h"

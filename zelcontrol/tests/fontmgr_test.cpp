@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "../controls/fontmgr.h"
+#include "zelcontrol/fontmgr.h"
 #include "pal/com/dispatch.h"
 #include "pal/com/olefont.h"
 #include "pal/com/variant.h"

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "../market/basic.h"
 #include "../market/chart.h"
 #include "../market/fnchart.h"
 #include "../market/hogalist.h"
@@ -33,6 +34,7 @@ inline std::map<int, CellClass> BuildCellClasses() {
     return {
         {3011, {&MakeCell<CHogaListWnd>, &MakeCell<CHogaListWnd>}},
         {3014, {&MakeCell<CNewsWnd>, &MakeCell<CNewsWnd>}},
+        {3018, {&MakeCell<CBasicWnd>, &MakeCell<CBasicWnd>}},
         {3020, {&MakeCell<CHogaListWnd>, &MakeCell<CHogaListWnd>}},
         {3021, {&MakeCell<CWeekListWnd>, &MakeCell<CWeekListWnd>}},
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},

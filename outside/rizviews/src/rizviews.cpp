@@ -65,6 +65,7 @@ struct RizViewState {
     std::vector<RizRow> rows;
     int exports = 0;
     int refreshes = 0;
+    int layout_calls = 0;
     int header_height = kRizRowHeight;
     int row_height = kRizRowHeight;
     bool show_title = false;
@@ -112,6 +113,12 @@ public:
 
     void Fetch() {
         state_.rows.clear();
+        // The member view's title and "more" lines stand from the start; the members come
+        // between them with the reply.
+        if (state_.kind == RizKind::Member && !state_.code.empty()) {
+            if (state_.show_title) state_.rows.push_back({{"Members", state_.code}, 0});
+            if (state_.show_etc) state_.rows.push_back({{"More"}, 0});
+        }
         Invalidate();
         if (state_.code.empty()) return;
         std::vector<unsigned char> input;
@@ -250,7 +257,8 @@ private:
 
     // The member lines: the non-empty 20-byte text fields of the reply's leading text.
     void ReadMembers(const std::vector<unsigned char>& reply, int read) {
-        if (state_.show_title) state_.rows.push_back({{"Members", state_.code}, 0});
+        const bool etc = !state_.rows.empty() && state_.rows.back().cells[0] == "More";
+        if (etc) state_.rows.pop_back();
         for (int at = 0; at + 20 <= std::min(read, 600); at += 20) {
             std::string text(reinterpret_cast<const char*>(&reply[static_cast<std::size_t>(at)]), 20);
             text = text.substr(0, text.find('\0'));
@@ -258,7 +266,7 @@ private:
             while (!text.empty() && text.front() == ' ') text.erase(text.begin());
             if (!text.empty()) state_.rows.push_back({{text}, 1});
         }
-        if (state_.show_etc) state_.rows.push_back({{"More"}, 0});
+        if (etc) state_.rows.push_back({{"More"}, 0});
     }
 
     RizViewState& state_;
@@ -297,7 +305,8 @@ public:
         if (id != rizviews::kDispIdState) return DISP_E_MEMBERNOTFOUND;
         if (result != nullptr)
             *result = RizText(state_.layout + "|" + state_.code + "|" + std::to_string(state_.rows.size()) + "|" +
-                              std::to_string(state_.exports) + "|" + std::to_string(state_.refreshes));
+                              std::to_string(state_.exports) + "|" + std::to_string(state_.refreshes) + "|" +
+                              std::to_string(state_.layout_calls));
         return S_OK;
     }
 
@@ -323,6 +332,7 @@ public:
     // The operations the views share.
     HRESULT SetLayoutName(BSTR name) {
         state_.layout = com::BstrToCp949(name);
+        ++state_.layout_calls;
         if (wnd_) wnd_->Invalidate();
         return S_OK;
     }

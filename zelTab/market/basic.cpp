@@ -55,8 +55,9 @@ int CBasicWnd::OnCreate(pal::LPCREATESTRUCT cs) {
             button->Create("", 0x56010000, pal::RECT{0, 0, 0, 0}, this, kBasicToggleId);
         UpdateToggleText();
     }
-    if (member_.Create(this, rizviews::kMemberProgId, kBasicMemberId, rizviews::INewStockMember::kIid,
-                       [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnMemberEvent(id, args); })) {
+    if (member_.Create(
+            this, rizviews::kMemberProgId, kBasicMemberId, rizviews::INewStockMember::kIid,
+            [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnMemberEvent(id, args); })) {
         GetMember()->SetShowTitle(pal::VARIANT_TRUE);
         GetMember()->SetShowEtc(pal::VARIANT_TRUE);
     }
@@ -199,7 +200,8 @@ pal::RECT CBasicWnd::HotRect(int item) const {
 
 void CBasicWnd::SaveSettings(const char* section) {
     if (m_pTrWnd == nullptr) return;
-    pal::Profile::WriteString(section, "BASIC2_52_WEEKS", std::to_string(weeks52_).c_str(), m_pTrWnd->GetIniPath());
+    pal::Profile::WriteString(section, "BASIC2_52_WEEKS", std::to_string(weeks52_).c_str(),
+                              m_pTrWnd->GetIniPath());
 }
 
 void CBasicWnd::LoadSettings(const char* section) {
@@ -224,7 +226,8 @@ void CBasicWnd::ApplyFonts() {
         desc.sWeight = 400;
         desc.sCharset = 1;
         pal::IFontDisp* font = nullptr;
-        if (pal::OleCreateFontIndirect(&desc, pal::IID_IFontDisp, reinterpret_cast<void**>(&font)) == pal::S_OK) {
+        if (pal::OleCreateFontIndirect(&desc, pal::IID_IFontDisp, reinterpret_cast<void**>(&font)) ==
+            pal::S_OK) {
             member->SetFont(font);
             font->Release();
         }
@@ -249,10 +252,18 @@ void CBasicWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
         if (WexGetPb(record, pub.data(), kBasicPubSizes[i]) < 1) return;
         const int screen = m_pTrWnd != nullptr ? m_pTrWnd->GetScreenNumber() : 0;
         switch (i) {
-            case 0: RepaintItems(ApplyBasicCur(record_, pub.data(), weeks52_ != 0)); break;
-            case 1: RepaintItems(ApplyBasicFrnord(record_, pub.data(), screen)); break;
-            case 2: RepaintItems(ApplyBasicPgm(record_, pub.data())); break;
-            default: RepaintItems(ApplyBasicInvt(record_, pub.data())); break;
+            case 0:
+                RepaintItems(ApplyBasicCur(record_, pub.data(), weeks52_ != 0));
+                break;
+            case 1:
+                RepaintItems(ApplyBasicFrnord(record_, pub.data(), screen));
+                break;
+            case 2:
+                RepaintItems(ApplyBasicPgm(record_, pub.data()));
+                break;
+            default:
+                RepaintItems(ApplyBasicInvt(record_, pub.data()));
+                break;
         }
         return;
     }
@@ -270,8 +281,10 @@ void CBasicWnd::OnMemberEvent(pal::DISPID id, const std::vector<pal::VARIANT>& a
     if (id == rizviews::kEventBusy) {
         auto* sink = static_cast<ICellSink*>(GetCellContext());
         if (sink == nullptr || args.empty() || args[0].vt != pal::VT_BOOL) return;
-        if (args[0].boolVal == pal::VARIANT_TRUE) sink->BeginRequest(kBasicCellId);
-        else if (args[0].boolVal == pal::VARIANT_FALSE) sink->EndRequest(kBasicCellId);
+        if (args[0].boolVal == pal::VARIANT_TRUE)
+            sink->BeginRequest(kBasicCellId);
+        else if (args[0].boolVal == pal::VARIANT_FALSE)
+            sink->EndRequest(kBasicCellId);
         return;
     }
     if (m_pTrWnd == nullptr) return;
@@ -281,7 +294,8 @@ void CBasicWnd::OnMemberEvent(pal::DISPID id, const std::vector<pal::VARIANT>& a
         if (value.empty()) return;
         if (name == "MEMBER_TITLE_CLICK") m_pTrWnd->SelectTabByScreen(8093, "SCODE=" + value);
         if (name == "MEMBER_ETC_CLICK") m_pTrWnd->SelectTabByScreen(8419, "SCODE=" + value);
-    } else if (id == rizviews::kEventPoint && args.size() >= 3 && ViewArgText(args[0]) == "MEMBER_DATA_CLICK") {
+    } else if (id == rizviews::kEventPoint && args.size() >= 3 &&
+               ViewArgText(args[0]) == "MEMBER_DATA_CLICK") {
         const std::string first = ViewArgText(args[1]);
         const std::string second = ViewArgText(args[2]);
         if (!first.empty() && !second.empty())
@@ -300,7 +314,8 @@ void CBasicWnd::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
     const int hot = HotAt(point);
     if (hot < 0 || m_pTrWnd == nullptr) return;
     const char* symbol = m_pTrWnd->GetSymbol();
-    m_pTrWnd->SelectTabByScreen(hot == 41 ? 7151 : 7235, std::string("SCODE=") + (symbol != nullptr ? symbol : ""));
+    m_pTrWnd->SelectTabByScreen(hot == 41 ? 7151 : 7235,
+                                std::string("SCODE=") + (symbol != nullptr ? symbol : ""));
 }
 
 void CBasicWnd::OnMouseMove(pal::UINT flags, pal::CPoint point) {
@@ -380,8 +395,8 @@ void CBasicWnd::PaintTable(pal::CDC* dc, bool left) {
         }
         DrawCellText(dc, caption.c_str(), label->second, zelGetColor2(2, 0), font, pal::DT_CENTER);
         const BasicValue shown = FormatBasicValue(record_, item);
-        DrawCellText(dc, shown.text.c_str(), value->second, zelGetColor2(static_cast<pal::UINT>(shown.color_role), 0),
-                     font, pal::DT_RIGHT);
+        DrawCellText(dc, shown.text.c_str(), value->second,
+                     zelGetColor2(static_cast<pal::UINT>(shown.color_role), 0), font, pal::DT_RIGHT);
     }
     pal::CPen pen(pal::PS_SOLID, 1, zelGetColor2(22, 0));
     pal::CPen* old = dc->SelectObject(&pen);

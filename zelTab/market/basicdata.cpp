@@ -19,11 +19,16 @@ T BasicField(const unsigned char* at) {
 
 std::int32_t BasicUnit(std::int32_t code) {
     switch (code) {
-        case 0: return 1;
-        case 1: return 10;
-        case 2: return 100;
-        case 3: return 1000;
-        default: return 0;
+        case 0:
+            return 1;
+        case 1:
+            return 10;
+        case 2:
+            return 100;
+        case 3:
+            return 1000;
+        default:
+            return 0;
     }
 }
 
@@ -82,7 +87,8 @@ void LoadBasicRecord(BasicRecord& r, const unsigned char* b, int screen,
     const double last = BasicField<std::uint32_t>(b + 50);
     const double second = BasicField<std::uint32_t>(b + 117);
     const double third = BasicField<std::uint32_t>(b + 46);
-    r.price = static_cast<std::int32_t>(first_non_zero != nullptr ? first_non_zero(last, second, third) : last);
+    r.price =
+        static_cast<std::int32_t>(first_non_zero != nullptr ? first_non_zero(last, second, third) : last);
     r.day_high = BasicField<std::int32_t>(b + 63);
     r.day_low = BasicField<std::int32_t>(b + 67);
     r.year_high = BasicField<std::int32_t>(b + 88);
@@ -107,11 +113,17 @@ std::vector<int> BasicRightItems(int screen, bool weeks52, std::int32_t self_app
     switch (screen) {
         case 1:
         case 2:
-        case 5: items = {17, 19, 21, 23, 51, high, low, 41, 43, 45, 47}; break;
-        case 3: items = {19, 23, 51, 49, high, low, 41, 43, 45, 47}; break;
+        case 5:
+            items = {17, 19, 21, 23, 51, high, low, 41, 43, 45, 47};
+            break;
+        case 3:
+            items = {19, 23, 51, 49, high, low, 41, 43, 45, 47};
+            break;
         case 4:
-        case 6: return {17, 19, 23, high, low, 55};
-        default: return {};
+        case 6:
+            return {17, 19, 23, high, low, 55};
+        default:
+            return {};
     }
     if (self_application > 0) items.push_back(53);
     return items;
@@ -119,30 +131,54 @@ std::vector<int> BasicRightItems(int screen, bool weeks52, std::int32_t self_app
 
 std::string BasicLabel(int item) {
     switch (item) {
-        case 2: return EXLC("Foreign weight");
-        case 4: return EXLC("Net foreign");
-        case 6: return EXLC("Net institution");
-        case 8: return EXLC("Program");
-        case 10: return EXLC("Foreign limit");
-        case 12: return EXLC("Foreign weight");
-        case 14: return EXLC("Short sell");
-        case 16: return EXLC("Market cap");
-        case 18: return EXLC("Listed stock");
-        case 20: return EXLC("Capital");
-        case 22: return EXLC("Sub. Price");
-        case 24: return EXLC("52 weeks high");
-        case 28: return EXLC("52 weeks low");
-        case 32: return EXLC("Year high");
-        case 36: return EXLC("Year low");
-        case 40: return EXLC("Credit Market");
-        case 42: return "P  B  R";
-        case 44: return "P  E  R";
-        case 46: return "E  P  S";
-        case 48: return EXLC("Weighted average");
-        case 50: return EXLC("Face value");
-        case 52: return EXLC("Self-application");
-        case 54: return "L     P";
-        default: return {};
+        case 2:
+            return EXLC("Foreign weight");
+        case 4:
+            return EXLC("Net foreign");
+        case 6:
+            return EXLC("Net institution");
+        case 8:
+            return EXLC("Program");
+        case 10:
+            return EXLC("Foreign limit");
+        case 12:
+            return EXLC("Foreign weight");
+        case 14:
+            return EXLC("Short sell");
+        case 16:
+            return EXLC("Market cap");
+        case 18:
+            return EXLC("Listed stock");
+        case 20:
+            return EXLC("Capital");
+        case 22:
+            return EXLC("Sub. Price");
+        case 24:
+            return EXLC("52 weeks high");
+        case 28:
+            return EXLC("52 weeks low");
+        case 32:
+            return EXLC("Year high");
+        case 36:
+            return EXLC("Year low");
+        case 40:
+            return EXLC("Credit Market");
+        case 42:
+            return "P  B  R";
+        case 44:
+            return "P  E  R";
+        case 46:
+            return "E  P  S";
+        case 48:
+            return EXLC("Weighted average");
+        case 50:
+            return EXLC("Face value");
+        case 52:
+            return EXLC("Self-application");
+        case 54:
+            return "L     P";
+        default:
+            return {};
     }
 }
 
@@ -155,24 +191,37 @@ BasicValue FormatBasicValue(const BasicRecord& r, int item) {
     };
     char buffer[96];
     switch (item) {
-        case 3: v.text = gGetFormattedString(r.foreign_room_rate / 100.0, 2, "%"); break;
-        case 5: net(r.net_foreign, r.net_foreign_final); break;
-        case 7: net(r.net_institution, r.net_institution_final); break;
+        case 3:
+            v.text = gGetFormattedString(r.foreign_room_rate / 100.0, 2, "%");
+            break;
+        case 5:
+            net(r.net_foreign, r.net_foreign_final);
+            break;
+        case 7:
+            net(r.net_institution, r.net_institution_final);
+            break;
         case 9:
             v.text = BasicNumber(r.program);
             v.color_role = BasicSignRole(r.program);
             break;
-        case 11: v.text = gGetFormattedString(r.foreign_limit_rate / 100.0, 2, "%"); break;
-        case 13: v.text = BasicNumber(static_cast<double>(r.foreign_room)); break;
-        case 15: v.text = BasicNumber(r.short_sell); break;
+        case 11:
+            v.text = gGetFormattedString(r.foreign_limit_rate / 100.0, 2, "%");
+            break;
+        case 13:
+            v.text = BasicNumber(static_cast<double>(r.foreign_room));
+            break;
+        case 15:
+            v.text = BasicNumber(r.short_sell);
+            break;
         case 17:
             if (r.market_cap == 0) break;
             if (r.market_cap <= 100000000) {
                 std::snprintf(buffer, sizeof buffer, EXLC("%s 10K Baht"),
                               BasicNumber(static_cast<double>((r.market_cap + 5000) / 10000)).c_str());
             } else {
-                std::snprintf(buffer, sizeof buffer, EXLC("%s 100M Baht"),
-                              BasicNumber(static_cast<double>((r.market_cap + 50000000) / 100000000)).c_str());
+                std::snprintf(
+                    buffer, sizeof buffer, EXLC("%s 100M Baht"),
+                    BasicNumber(static_cast<double>((r.market_cap + 50000000) / 100000000)).c_str());
             }
             v.text = buffer;
             break;
@@ -198,23 +247,35 @@ BasicValue FormatBasicValue(const BasicRecord& r, int item) {
         case 41:
             if (r.credit_rate != 0) v.text = gGetFormattedString(r.credit_rate / 100.0, 2, "%");
             break;
-        case 43: v.text = FormattedDouble(r.pbr / 100.0, 2, FMT_COMMA | FMT_ZEROEMPTY); break;
-        case 45: v.text = FormattedDouble(r.per / 100.0, 2, FMT_COMMA | FMT_ZEROEMPTY); break;
-        case 47: v.text = BasicNumber(r.eps); break;
-        case 49: v.text = BasicNumber(r.weighted_average); break;
+        case 43:
+            v.text = FormattedDouble(r.pbr / 100.0, 2, FMT_COMMA | FMT_ZEROEMPTY);
+            break;
+        case 45:
+            v.text = FormattedDouble(r.per / 100.0, 2, FMT_COMMA | FMT_ZEROEMPTY);
+            break;
+        case 47:
+            v.text = BasicNumber(r.eps);
+            break;
+        case 49:
+            v.text = BasicNumber(r.weighted_average);
+            break;
         case 53:
             if (r.self_application > 0) v.text = BasicNumber(r.self_application);
             break;
-        case 55: v.text = r.lp_text; break;
-        default: break;
+        case 55:
+            v.text = r.lp_text;
+            break;
+        default:
+            break;
     }
     return v;
 }
 
 std::vector<int> ApplyBasicCur(BasicRecord& r, unsigned char* pub, bool weeks52) {
-    static constexpr int kCur32[] = {12, 16, 21, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62, 83,
+    static constexpr int kCur32[] = {12, 16, 21, 26,  30,  34,  38,  42,  46,  50,  54,  58,  62, 83,
                                      87, 91, 96, 100, 106, 112, 116, 120, 124, 129, 134, 138, 142};
-    for (int at : kCur32) nhioconv_i4(pub + at);
+    for (int at : kCur32)
+        nhioconv_i4(pub + at);
     if (pub[105] == '1' || pub[105] == '5') return {};
     std::vector<int> changed;
     const std::int32_t p = BasicField<std::int32_t>(pub + 26);
@@ -259,7 +320,8 @@ std::vector<int> ApplyBasicFrnord(BasicRecord& r, unsigned char* pub, int screen
 
 std::vector<int> ApplyBasicPgm(BasicRecord& r, unsigned char* pub) {
     static constexpr int kPgm32[] = {12, 16, 21, 25, 29, 33, 37, 41, 45, 49, 53};
-    for (int at : kPgm32) nhioconv_i4(pub + at);
+    for (int at : kPgm32)
+        nhioconv_i4(pub + at);
     const std::int32_t program = BasicField<std::int32_t>(pub + 41);
     if (program == r.program) return {};
     r.program = program;

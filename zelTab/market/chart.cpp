@@ -2,8 +2,8 @@
 
 #include "chart.h"
 
-#include "zelcontrol/fontmgr.h"
 #include "hogalist.h"
+#include "zelcontrol/fontmgr.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zodori.h"
@@ -121,7 +121,8 @@ CZovChart::~CZovChart() = default;
 
 int CZovChart::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CWnd::OnCreate(cs) == -1) return -1;
-    if (zelcontrol::IGlbScrFontMgr* global = zel_GetIGlbScrFontMgr()) font_mgr_ = global->GetWindowFontMgr(this);
+    if (zelcontrol::IGlbScrFontMgr* global = zel_GetIGlbScrFontMgr())
+        font_mgr_ = global->GetWindowFontMgr(this);
     return 0;
 }
 
@@ -134,8 +135,8 @@ void CZovChart::OnSize(pal::UINT type, int cx, int cy) {
     font_mgr_->GetCurrentSize(&size);
     if (chart_ && chart_->m_hWnd != 0)
         if (pal::CWnd* wnd = chart_->GetWnd())
-            font_mgr_->AddControl(wnd, pal::RECT{0, 0, size.cx, size.cy}, zelcontrol::SCRFONT_ANCHORS{0.0, 0.0, 1.0, 0.0},
-                                  3, nullptr, 4);
+            font_mgr_->AddControl(wnd, pal::RECT{0, 0, size.cx, size.cy},
+                                  zelcontrol::SCRFONT_ANCHORS{0.0, 0.0, 1.0, 0.0}, 3, nullptr, 4);
     font_mgr_->RescaleToClient(1, 0);
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr pal::UINT kHogaWexReply = 2025;  // WM_WEX_RP
+constexpr pal::UINT kHogaWexReply = 2025;    // WM_WEX_RP
 constexpr pal::UINT kHogaWexPublish = 2031;  // WM_WEX_PB
 constexpr int kHogaViewId = 102;
 constexpr int kHogaPanelId = 3012;
@@ -47,8 +47,10 @@ IVdChart* MakeVdChart() {
 void RelayViewLoading(ICellCommon* cell, pal::WPARAM loading, int id) {
     auto* sink = static_cast<ICellSink*>(cell->GetCellContext());
     if (sink == nullptr) return;
-    if (loading == 1) sink->BeginRequest(id);
-    else sink->EndRequest(id);
+    if (loading == 1)
+        sink->BeginRequest(id);
+    else
+        sink->EndRequest(id);
 }
 
 int TrackCellMenu(ICellCommon* cell, int x, int y) {
@@ -79,7 +81,8 @@ void CHogaListWnd::CreateChildren() {
     if (m_hWnd == 0) return;
     if (!panel_) {
         panel_.reset(MakeVdCurrent());
-        if (panel_ && panel_->Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 0, 0}, this, kHogaPanelId)) {
+        if (panel_ &&
+            panel_->Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 0, 0}, this, kHogaPanelId)) {
             panel_->SetOption1(0);
             panel_->SetOption2(compact_ ? -1 : 0);
             panel_->SetOption3(1);
@@ -91,8 +94,9 @@ void CHogaListWnd::CreateChildren() {
     }
     if (compact_) return;
     if (view_.Host() == nullptr) {
-        if (!view_.Create(this, rizviews::kHogaListProgId, kHogaViewId, rizviews::ISHogaList2::kIid,
-                          [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnViewEvent(id, args); }))
+        if (!view_.Create(
+                this, rizviews::kHogaListProgId, kHogaViewId, rizviews::ISHogaList2::kIid,
+                [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnViewEvent(id, args); }))
             return;
         layout_ = 1;
         rizviews::ISHogaList2* view = GetView();
@@ -131,7 +135,8 @@ void CHogaListWnd::RecalcLayout() {
     const int split = compact_ ? static_cast<int>(rc.right) : std::max<int>((rc.right - rc.left) / 2, 420);
     int panel_bottom = static_cast<int>(rc.top) + (compact_ ? 8 : 12) * h + 6;
     if (rc.bottom >= 12 * h && rc.bottom < 15 * h) panel_bottom = static_cast<int>(rc.bottom);
-    if (panel_ && panel_->m_hWnd != 0) panel_->MoveWindow(rc.left, rc.top, split - rc.left, panel_bottom - rc.top);
+    if (panel_ && panel_->m_hWnd != 0)
+        panel_->MoveWindow(rc.left, rc.top, split - rc.left, panel_bottom - rc.top);
     if (pal::CWnd* host = view_.Host()) {
         const int x = split + 5;
         const int w = static_cast<int>(rc.right) - x;
@@ -150,7 +155,9 @@ void CHogaListWnd::RecalcLayout() {
             signals_->SetWindowPos(nullptr, rc.left + 1, panel_bottom + 5, rc.right - (rc.left + 1),
                                    rc.bottom - (panel_bottom + 5), pal::SWP_SHOWWINDOW | pal::SWP_NOZORDER);
         else
-            signals_->SetWindowPos(nullptr, 0, 0, 0, 0, pal::SWP_HIDEWINDOW | pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOZORDER);
+            signals_->SetWindowPos(
+                nullptr, 0, 0, 0, 0,
+                pal::SWP_HIDEWINDOW | pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOZORDER);
     }
 }
 
@@ -179,8 +186,8 @@ pal::LRESULT CHogaListWnd::OnTickReply(pal::WPARAM request, pal::LPARAM map) {
     pwctl_QEndWaitCursor(m_hWnd);
     tick_request_ = 0;
     std::vector<unsigned char> reply(kTickReplySize, 0);
-    const int read = WexGetRp(m_hWnd, static_cast<int>(map), nullptr, reply.data(), kTickReplySize, nullptr, nullptr,
-                              0, nullptr);
+    const int read = WexGetRp(m_hWnd, static_cast<int>(map), nullptr, reply.data(), kTickReplySize, nullptr,
+                              nullptr, 0, nullptr);
     if (read < 1) return 0;
     SwapTickReply(reply.data());
     for (const TickEntry& tick : ReadTicks(reply.data(), read)) {
@@ -203,8 +210,9 @@ void CHogaListWnd::OnViewEvent(pal::DISPID id, const std::vector<pal::VARIANT>& 
     if (id != rizviews::kEventPoint || args.size() < 3 || ViewArgText(args[0]) != "OnRButtonDown") return;
     pal::RECT rc;
     GetClientRect(&rc);
-    const int command = menu_chooser_(this, static_cast<int>(ViewArgLong(args[1])) + static_cast<int>(rc.right) / 2,
-                                      static_cast<int>(ViewArgLong(args[2])));
+    const int command =
+        menu_chooser_(this, static_cast<int>(ViewArgLong(args[1])) + static_cast<int>(rc.right) / 2,
+                      static_cast<int>(ViewArgLong(args[2])));
     RunViewExport(GetView(), command);
 }
 
@@ -260,17 +268,30 @@ void CHogaListWnd::OnVScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) {
     int next = scroll_pos_;
     bool moved = true;
     switch (code) {
-        case pal::SB_LINEUP: next = std::max(percent(pixel - h), info.nMin); break;
-        case pal::SB_LINEDOWN: next = std::min(percent(pixel + h), info.nMax); break;
-        case pal::SB_PAGEUP: next = std::max(scroll_pos_ - page, info.nMin); break;
-        case pal::SB_PAGEDOWN: next = std::min(scroll_pos_ + page, info.nMax); break;
-        case pal::SB_THUMBTRACK: next = std::clamp(static_cast<int>(pos), info.nMin, std::max(info.nMin, info.nMax)); break;
-        case pal::SB_TOP: next = info.nMin; break;
+        case pal::SB_LINEUP:
+            next = std::max(percent(pixel - h), info.nMin);
+            break;
+        case pal::SB_LINEDOWN:
+            next = std::min(percent(pixel + h), info.nMax);
+            break;
+        case pal::SB_PAGEUP:
+            next = std::max(scroll_pos_ - page, info.nMin);
+            break;
+        case pal::SB_PAGEDOWN:
+            next = std::min(scroll_pos_ + page, info.nMax);
+            break;
+        case pal::SB_THUMBTRACK:
+            next = std::clamp(static_cast<int>(pos), info.nMin, std::max(info.nMin, info.nMax));
+            break;
+        case pal::SB_TOP:
+            next = info.nMin;
+            break;
         case pal::SB_BOTTOM:
             SetScrollPos(pal::SB_VERT, info.nMax - static_cast<int>(info.nPage));
             next = info.nMax;
             break;
-        default: moved = false;
+        default:
+            moved = false;
     }
     if (moved) {
         prev_scroll_pos_ = scroll_pos_;

@@ -40,7 +40,8 @@ template <class View>
 void ListCellMenu(ICellCommon* cell, View* view, const std::vector<pal::VARIANT>& args,
                   int (*chooser)(ICellCommon*, int, int)) {
     if (args.size() < 3 || ViewArgText(args[0]) != "OnRButtonDown") return;
-    RunViewExport(view, chooser(cell, static_cast<int>(ViewArgLong(args[1])), static_cast<int>(ViewArgLong(args[2]))));
+    RunViewExport(
+        view, chooser(cell, static_cast<int>(ViewArgLong(args[1])), static_cast<int>(ViewArgLong(args[2]))));
 }
 
 }  // namespace
@@ -48,8 +49,10 @@ void ListCellMenu(ICellCommon* cell, View* view, const std::vector<pal::VARIANT>
 void RelayViewBusy(ICellCommon* cell, const std::vector<pal::VARIANT>& args, int id) {
     auto* sink = static_cast<ICellSink*>(cell->GetCellContext());
     if (sink == nullptr || args.empty() || args[0].vt != pal::VT_BOOL) return;
-    if (args[0].boolVal == pal::VARIANT_TRUE) sink->BeginRequest(id);
-    else if (args[0].boolVal == pal::VARIANT_FALSE) sink->EndRequest(id);
+    if (args[0].boolVal == pal::VARIANT_TRUE)
+        sink->BeginRequest(id);
+    else if (args[0].boolVal == pal::VARIANT_FALSE)
+        sink->EndRequest(id);
 }
 
 // The daily list.
@@ -69,8 +72,9 @@ int CWeekListWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 
 void CWeekListWnd::CreateView() {
     if (m_hWnd == 0 || view_.Host() != nullptr) return;
-    if (!view_.Create(this, rizviews::kWeekListProgId, kWeekListViewId, rizviews::ISWeekList::kIid,
-                      [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnViewEvent(id, args); }))
+    if (!view_.Create(
+            this, rizviews::kWeekListProgId, kWeekListViewId, rizviews::ISWeekList::kIid,
+            [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnViewEvent(id, args); }))
         return;
     if (splitter_) splitter_->SetTarget(this, view_.Host());
     rizviews::ISWeekList* view = GetView();
@@ -90,7 +94,8 @@ void CWeekListWnd::RecalcLayout() {
     if (m_hWnd == 0) return;
     GetClientRect(&frame_);
     if (pal::CWnd* host = view_.Host())
-        host->MoveWindow(frame_.left + 1, frame_.top + 1, frame_.right - frame_.left - 2, frame_.bottom - frame_.top - 2);
+        host->MoveWindow(frame_.left + 1, frame_.top + 1, frame_.right - frame_.left - 2,
+                         frame_.bottom - frame_.top - 2);
 }
 
 void CWeekListWnd::SetCode(const char* code) {
@@ -209,8 +214,9 @@ int CTimeListWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 
 void CTimeListWnd::CreateView() {
     if (m_hWnd == 0 || view_.Host() != nullptr) return;
-    if (!view_.Create(this, rizviews::kHogaListProgId, kTimeListViewId, rizviews::ISHogaList2::kIid,
-                      [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnViewEvent(id, args); }))
+    if (!view_.Create(
+            this, rizviews::kHogaListProgId, kTimeListViewId, rizviews::ISHogaList2::kIid,
+            [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnViewEvent(id, args); }))
         return;
     rizviews::ISHogaList2* view = GetView();
     pal::com::Bstr name("ZELTAB_TIME_02");
@@ -229,7 +235,8 @@ void CTimeListWnd::RecalcLayout() {
     if (m_hWnd == 0) return;
     pal::RECT rc;
     GetClientRect(&rc);
-    if (pal::CWnd* host = view_.Host()) host->MoveWindow(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    if (pal::CWnd* host = view_.Host())
+        host->MoveWindow(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
 }
 
 void CTimeListWnd::SetCode(const char* code) {

@@ -35,12 +35,16 @@ std::vector<unsigned char> BuildTickInput(const std::string& code) {
 }
 
 void SwapTickReply(unsigned char* reply) {
-    for (int at : kTickHeader32) nhioconv_i4(reply + at);
-    for (int at : kTickHeader64) nhioconv_i8(reply + at);
+    for (int at : kTickHeader32)
+        nhioconv_i4(reply + at);
+    for (int at : kTickHeader64)
+        nhioconv_i8(reply + at);
     for (int k = 0; k < kTickMaxRecords; ++k) {
         unsigned char* record = reply + kTickHeaderSize + kTickRecordSize * k;
-        for (int at : kTickRecord32) nhioconv_i4(record + at);
-        for (int at : kTickRecord64) nhioconv_i8(record + at);
+        for (int at : kTickRecord32)
+            nhioconv_i4(record + at);
+        for (int at : kTickRecord64)
+            nhioconv_i8(record + at);
     }
 }
 
@@ -69,7 +73,8 @@ void AddToProfile(std::vector<PriceLevel>& profile, const TickEntry& tick) {
         level.total_volume += volume;
         (tick.side == 2 ? level.side2_volume : level.other_volume) += volume;
     };
-    auto it = std::find_if(profile.begin(), profile.end(), [&](const PriceLevel& l) { return l.price >= tick.price; });
+    auto it = std::find_if(profile.begin(), profile.end(),
+                           [&](const PriceLevel& l) { return l.price >= tick.price; });
     if (it != profile.end() && it->price == tick.price) {
         add(*it);
         return;

@@ -31,11 +31,12 @@ public:
     pal::HRESULT GetIDsOfNames(pal::REFIID, pal::LPOLESTR*, pal::UINT, pal::LCID, pal::DISPID*) override {
         return pal::DISP_E_UNKNOWNNAME;
     }
-    pal::HRESULT Invoke(pal::DISPID id, pal::REFIID, pal::LCID, pal::WORD, pal::DISPPARAMS* params, pal::VARIANT*,
-                        pal::EXCEPINFO*, pal::UINT*) override {
+    pal::HRESULT Invoke(pal::DISPID id, pal::REFIID, pal::LCID, pal::WORD, pal::DISPPARAMS* params,
+                        pal::VARIANT*, pal::EXCEPINFO*, pal::UINT*) override {
         std::vector<pal::VARIANT> args;
         if (params != nullptr && params->rgvarg != nullptr)
-            for (pal::UINT i = params->cArgs; i > 0; --i) args.push_back(params->rgvarg[i - 1]);
+            for (pal::UINT i = params->cArgs; i > 0; --i)
+                args.push_back(params->rgvarg[i - 1]);
         if (handler_) handler_(id, args);
         return pal::S_OK;
     }
@@ -47,8 +48,8 @@ private:
 pal::com::ComPtr<pal::IConnectionPoint> ViewEventPoint(pal::IUnknown* view) {
     pal::com::ComPtr<pal::IConnectionPointContainer> container;
     pal::com::ComPtr<pal::IConnectionPoint> point;
-    if (view == nullptr ||
-        view->QueryInterface(pal::IID_IConnectionPointContainer, reinterpret_cast<void**>(container.put())) != pal::S_OK)
+    if (view == nullptr || view->QueryInterface(pal::IID_IConnectionPointContainer,
+                                                reinterpret_cast<void**>(container.put())) != pal::S_OK)
         return point;
     container->FindConnectionPoint(rizviews::IViewEvents::kIid, point.put());
     return point;
@@ -80,7 +81,8 @@ bool CHostedView::Create(pal::CWnd* parent, const char* prog_id, pal::UINT id, c
 
 void CHostedView::Destroy() {
     if (host_ && view_ && cookie_ != kViewCookieNone) {
-        if (pal::com::ComPtr<pal::IConnectionPoint> point = ViewEventPoint(view_.get())) point->Unadvise(cookie_);
+        if (pal::com::ComPtr<pal::IConnectionPoint> point = ViewEventPoint(view_.get()))
+            point->Unadvise(cookie_);
         cookie_ = kViewCookieNone;
     }
     if (host_) {
@@ -132,7 +134,8 @@ pal::IFontDisp* MakeViewFont() {
     desc.fUnderline = from.fUnderline;
     desc.fStrikethrough = from.fStrikethrough;
     pal::IFontDisp* font = nullptr;
-    const pal::HRESULT hr = pal::OleCreateFontIndirect(&desc, pal::IID_IFontDisp, reinterpret_cast<void**>(&font));
+    const pal::HRESULT hr =
+        pal::OleCreateFontIndirect(&desc, pal::IID_IFontDisp, reinterpret_cast<void**>(&font));
     pal::SysFreeString(from.lpstrName);
     return hr == pal::S_OK ? font : nullptr;
 }

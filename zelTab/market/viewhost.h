@@ -29,7 +29,8 @@ public:
     // Hosts the view `prog_id` in a child of `parent` (empty rectangle, style 0x56000000, id),
     // asks it for `iid` and advises the sink. False, with nothing kept, when the host or the
     // interface fails; a refused advice keeps the view (no events).
-    bool Create(pal::CWnd* parent, const char* prog_id, pal::UINT id, const pal::IID& iid, ViewEventHandler handler);
+    bool Create(pal::CWnd* parent, const char* prog_id, pal::UINT id, const pal::IID& iid,
+                ViewEventHandler handler);
     // Unadvises, destroys the host window and releases the view.
     void Destroy();
 

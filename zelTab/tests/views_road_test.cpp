@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 class ViewsRoad : public zcc_test::RoadTest {};
 
 // 57,820 bytes: the header's count and the ticks (time stamp, price, volume, side).
-std::string TickFixture(std::int32_t count, const std::vector<std::tuple<std::int32_t, float, std::int64_t, char>>& ticks) {
+std::string TickFixture(std::int32_t count,
+                        const std::vector<std::tuple<std::int32_t, float, std::int64_t, char>>& ticks) {
     Layout reply(kTickReplySize);
     reply.I32(kTickHeaderCountOffset, count);
     for (std::size_t k = 0; k < ticks.size(); ++k) {
@@ -33,7 +34,10 @@ std::string TickFixture(std::int32_t count, const std::vector<std::tuple<std::in
         const auto& [stamp, price, volume, side] = ticks[k];
         std::uint32_t bits = 0;
         std::memcpy(&bits, &price, 4);
-        reply.I32(at + 4, stamp).I32(at + 16, static_cast<std::int32_t>(bits)).I64(at + 29, volume).Byte(at + 85, side);
+        reply.I32(at + 4, stamp)
+            .I32(at + 16, static_cast<std::int32_t>(bits))
+            .I64(at + 29, volume)
+            .Byte(at + 85, side);
     }
     return reply.Bytes();
 }
@@ -52,7 +56,8 @@ TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     cell.SetCode("PTT");
     ASSERT_GE(cell.GetTickRequest(), 10);
     EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(cell.m_hWnd), 1);
-    ASSERT_TRUE(PumpUntil([&] { return !cell.GetTicks().empty(); }, zcc_test::kLong)) << (host->Read(), host->Out());
+    ASSERT_TRUE(PumpUntil([&] { return !cell.GetTicks().empty(); }, zcc_test::kLong))
+        << (host->Read(), host->Out());
     EXPECT_EQ(cell.GetTickRequest(), 0);
     EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(cell.m_hWnd), 0);
     const std::string input = Received(kTickSubject, 1);
@@ -65,14 +70,16 @@ TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     cell.DestroyWindow();
 }
 
-
 std::string Publication(std::size_t size, const std::vector<std::pair<std::size_t, std::int32_t>>& i32,
                         const std::vector<std::pair<std::size_t, std::int16_t>>& i16 = {},
                         const std::vector<std::pair<std::size_t, char>>& bytes = {}) {
     Layout pub(size);
-    for (auto [at, v] : i32) pub.I32(at, v);
-    for (auto [at, v] : i16) pub.Byte(at, static_cast<char>((v >> 8) & 0xFF)).Byte(at + 1, static_cast<char>(v & 0xFF));
-    for (auto [at, c] : bytes) pub.Byte(at, c);
+    for (auto [at, v] : i32)
+        pub.I32(at, v);
+    for (auto [at, v] : i16)
+        pub.Byte(at, static_cast<char>((v >> 8) & 0xFF)).Byte(at + 1, static_cast<char>(v & 0xFF));
+    for (auto [at, c] : bytes)
+        pub.Byte(at, c);
     return pub.Bytes();
 }
 
@@ -93,10 +100,14 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
     cell.SetCellContext(&sink);
     ASSERT_TRUE(cell.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 600, 400}, &parent, 3018));
     cell.SetCode("PTT");
-    for (int id : {0, 1, 2, 3}) EXPECT_GE(cell.GetSubscriptions()[id], 1) << id;
+    for (int id : {0, 1, 2, 3})
+        EXPECT_GE(cell.GetSubscriptions()[id], 1) << id;
     EXPECT_EQ(cell.GetRecord().price, 0);
-    ASSERT_TRUE(PumpUntil([&] { return host->Count({"SB", "stock.cur.*.PTT"}) > 0 && host->Count({"SB", "invt.pure.PTT"}) > 0; },
-                          zcc_test::kLong))
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return host->Count({"SB", "stock.cur.*.PTT"}) > 0 && host->Count({"SB", "invt.pure.PTT"}) > 0;
+        },
+        zcc_test::kLong))
         << (host->Read(), host->Out());
 
     struct Case {
@@ -105,7 +116,8 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
         std::vector<int> repainted;
     };
     const Case cases[] = {
-        {"stock.cur.A.PTT", Publication(kBasicCurSize, {{26, 5200}, {34, 5300}, {38, 5100}}, {}, {{105, '2'}}),
+        {"stock.cur.A.PTT",
+         Publication(kBasicCurSize, {{26, 5200}, {34, 5300}, {38, 5100}}, {}, {{105, '2'}}),
          {17, 43, 45, 25}},
         {"stock.frnord.PTT", Publication(kBasicFrnordSize, {{15, 3000}}), {}},
         {"pgm.bid.PTT", Publication(kBasicPgmSize, {{41, -250}}), {9}},
@@ -135,7 +147,8 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
     // The member view's lines: a click on a member opens 8091 with the symbol and member.
     pal::CWnd* member = cell.GetMemberHost()->GetWindow(pal::GW_CHILD);
     ASSERT_NE(member, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Requests("jxiis.stk.curr") >= 1 && sink.marks.size() >= 2; }, zcc_test::kLong));
+    ASSERT_TRUE(PumpUntil([&] { return Requests("jxiis.stk.curr") >= 1 && sink.marks.size() >= 2; },
+                          zcc_test::kLong));
     EXPECT_EQ(sink.marks, (std::vector<std::string>{"begin 3018", "end 3018"}));
     EXPECT_EQ(Received("jxiis.stk.curr", 1).substr(0, 4), std::string("PTT\0", 4));
     member->SendMessage(pal::WM_LBUTTONDOWN, 0, static_cast<pal::LPARAM>((25 << 16) | 3));

@@ -16,15 +16,15 @@
 #include "market/hogalist.h"
 #include "market/listcells.h"
 #include "market/ticks.h"
-#include "recording.h"
 #include "pal/com/bstr.h"
 #include "pal/com/class_registry.h"
 #include "pal/paths.h"
-#include "zelcontrol/buttonex.h"
 #include "pal/profile.h"
 #include "paltest/guitest.h"
 #include "pwctl/pwctl.h"
+#include "recording.h"
 #include "tabwnd.h"
+#include "zelcontrol/buttonex.h"
 #include "zelcore_testing.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
@@ -48,7 +48,8 @@ std::string ViewState(pal::IDispatch* view) {
     if (view == nullptr) return "<no view>";
     pal::VARIANT result;
     pal::DISPPARAMS none;
-    view->Invoke(rizviews::kDispIdState, pal::GUID_NULL, 0, pal::DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+    view->Invoke(rizviews::kDispIdState, pal::GUID_NULL, 0, pal::DISPATCH_METHOD, &none, &result, nullptr,
+                 nullptr);
     std::string text = result.vt == pal::VT_BSTR ? pal::com::BstrToCp949(result.bstrVal) : "";
     pal::VariantClear(&result);
     return text;
@@ -65,10 +66,12 @@ struct TickSpec {
 std::vector<unsigned char> TickReply(const std::vector<TickSpec>& ticks, std::int32_t count) {
     std::vector<unsigned char> reply(kTickReplySize, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) reply[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            reply[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
     };
     auto put64 = [&](std::size_t at, std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) reply[at + i] = static_cast<unsigned char>(v >> (56 - 8 * i));
+        for (int i = 0; i < 8; ++i)
+            reply[at + i] = static_cast<unsigned char>(v >> (56 - 8 * i));
     };
     put32(kTickHeaderCountOffset, static_cast<std::uint32_t>(count));
     for (std::size_t k = 0; k < ticks.size(); ++k) {
@@ -99,7 +102,8 @@ TEST(OrderBookTicks, InputReplyAndProfile) {
         int bytes_read;
         std::size_t ticks;
     };
-    const std::vector<TickSpec> three = {{9301500, 10.0f, 5, 2}, {9302000, 9.5f, 2, 1}, {9302500, 10.0f, 1, 1}};
+    const std::vector<TickSpec> three = {
+        {9301500, 10.0f, 5, 2}, {9302000, 9.5f, 2, 1}, {9302500, 10.0f, 1, 1}};
     const Case cases[] = {
         {"as counted", 3, kTickReplySize, 3},
         {"count above what was read", 999, kTickHeaderSize + 2 * kTickRecordSize, 2},
@@ -119,7 +123,8 @@ TEST(OrderBookTicks, InputReplyAndProfile) {
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_EQ(ticks[0].time, 93015);
     std::vector<PriceLevel> profile;
-    for (const TickEntry& t : ticks) AddToProfile(profile, t);
+    for (const TickEntry& t : ticks)
+        AddToProfile(profile, t);
     ASSERT_EQ(profile.size(), 2u);
     EXPECT_EQ(profile[0].price, 9.5f);
     EXPECT_EQ(std::vector<int>({profile[0].other_volume, profile[0].side2_volume, profile[0].total_volume}),
@@ -134,12 +139,13 @@ TEST(BasicFigures, RatiosRoomAndValueTexts) {
         std::int32_t price, divisor, keep, want;
     };
     const RatioCase ratios[] = {
-        {50000, 2500, 7, 2000},              // 20.00
-        {50000, -3000, 7, -1667},            // away from zero
-        {50000, 0, 7, 7},                    // kept
-        {30000000, 1000000, 0, 3000},        // price x 100 beyond 32 bits
+        {50000, 2500, 7, 2000},        // 20.00
+        {50000, -3000, 7, -1667},      // away from zero
+        {50000, 0, 7, 7},              // kept
+        {30000000, 1000000, 0, 3000},  // price x 100 beyond 32 bits
     };
-    for (const RatioCase& c : ratios) EXPECT_EQ(BasicRatio(c.price, c.divisor, c.keep), c.want) << c.price;
+    for (const RatioCase& c : ratios)
+        EXPECT_EQ(BasicRatio(c.price, c.divisor, c.keep), c.want) << c.price;
 
     struct RoomCase {
         const char* name;
@@ -181,10 +187,26 @@ TEST(BasicFigures, RatiosRoomAndValueTexts) {
         {"cap above", [](BasicRecord& r) { r.market_cap = 100000001; }, 17, "1 100M Baht", 2},
         {"net foreign 0 not final", [](BasicRecord& r) { r.net_foreign = 0; }, 5, "", 2},
         {"net foreign not final", [](BasicRecord& r) { r.net_foreign = -1200; }, 5, "-1,200(*)", 38},
-        {"net institution final", [](BasicRecord& r) { r.net_institution = 300; r.net_institution_final = true; }, 7, "300", 36},
+        {"net institution final",
+         [](BasicRecord& r) {
+             r.net_institution = 300;
+             r.net_institution_final = true;
+         },
+         7, "300", 36},
         {"listed shares", [](BasicRecord& r) { r.listed_shares = 1234567; }, 19, "1,234K", 2},
-        {"52-week high reached", [](BasicRecord& r) { r.high52 = 900; r.day_high = 900; r.price = 880; }, 25, "900", 36},
-        {"52-week low without a price", [](BasicRecord& r) { r.low52 = 700; r.day_low = 650; }, 29, "700", 2},
+        {"52-week high reached",
+         [](BasicRecord& r) {
+             r.high52 = 900;
+             r.day_high = 900;
+             r.price = 880;
+         },
+         25, "900", 36},
+        {"52-week low without a price",
+         [](BasicRecord& r) {
+             r.low52 = 700;
+             r.day_low = 650;
+         },
+         29, "700", 2},
         {"PER", [](BasicRecord& r) { r.per = 1234; }, 45, "12.34", 2},
         {"LP stays empty", [](BasicRecord&) {}, 55, "", 2},
     };
@@ -210,14 +232,18 @@ TEST(BasicFigures, RatiosRoomAndValueTexts) {
         {6, true, 5, {17, 19, 23, 25, 29, 55}},
         {9, true, 5, {}},
     };
-    for (const RowsCase& c : rows) EXPECT_EQ(BasicRightItems(c.screen, c.weeks52, c.self), c.items) << c.screen;
+    for (const RowsCase& c : rows)
+        EXPECT_EQ(BasicRightItems(c.screen, c.weeks52, c.self), c.items) << c.screen;
 }
 
 // A "stock.cur." record with the price, day high and low and the kind byte, big-endian.
-std::vector<unsigned char> CurPublication(std::int32_t price, std::int32_t high, std::int32_t low, char kind) {
+std::vector<unsigned char> CurPublication(std::int32_t price, std::int32_t high, std::int32_t low,
+                                          char kind) {
     std::vector<unsigned char> pub(kBasicCurSize, 0);
     for (auto [at, v] : {std::pair{26, price}, {34, high}, {38, low}})
-        for (int i = 0; i < 4; ++i) pub[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            pub[static_cast<std::size_t>(at + i)] =
+                static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (24 - 8 * i));
     pub[105] = static_cast<unsigned char>(kind);
     return pub;
 }
@@ -265,10 +291,11 @@ TEST(BasicFigures, PricePublicationsRepaintOnlyWhatChanged) {
 TEST(ChartCells, NamesAndPeriods) {
     EXPECT_EQ(ChartSectionName("7026_TAB1"), "7026_TAB1_chart");
     EXPECT_EQ(ChartUserSectionName("U", "7026_TAB1"), "U_7026_TAB1_chart");
-    const std::map<int, char> keys = {{0, 0}, {1, 'D'}, {2, 'W'}, {3, 'L'}, {4, 'Y'}, {5, 'M'}, {6, 'T'}, {7, 0}, {1100, 0}};
-    for (const auto& [command, key] : keys) EXPECT_EQ(ChartPeriodKey(command), key) << command;
+    const std::map<int, char> keys = {{0, 0},   {1, 'D'}, {2, 'W'}, {3, 'L'}, {4, 'Y'},
+                                      {5, 'M'}, {6, 'T'}, {7, 0},   {1100, 0}};
+    for (const auto& [command, key] : keys)
+        EXPECT_EQ(ChartPeriodKey(command), key) << command;
 }
-
 
 pal::RECT ChildRect(pal::CWnd* child, pal::CWnd* parent) {
     pal::RECT rc{};
@@ -280,7 +307,8 @@ pal::RECT ChildRect(pal::CWnd* child, pal::CWnd* parent) {
 
 std::string FieldOf(const std::string& state, int index) {
     std::size_t from = 0;
-    for (int i = 0; i < index; ++i) from = state.find('|', from) + 1;
+    for (int i = 0; i < index; ++i)
+        from = state.find('|', from) + 1;
     return state.substr(from, state.find('|', from) - from);
 }
 
@@ -316,7 +344,8 @@ TEST(OrderBookCell, QuoteLayoutLoadingPickAndMenu) {
         int panel_bottom;
         bool pane;
     };
-    for (const SizeCase& c : {SizeCase{400, 306, true}, SizeCase{340, 340, false}, SizeCase{374, 374, false}}) {
+    for (const SizeCase& c :
+         {SizeCase{400, 306, true}, SizeCase{340, 340, false}, SizeCase{374, 374, false}}) {
         SCOPED_TRACE(c.height);
         cell->MoveWindow(0, 0, 800, c.height);
         const pal::RECT view = ChildRect(cell->GetViewHost(), cell);
@@ -403,7 +432,8 @@ TEST(OrderBookCell, CompactCellPricePickAndScroll) {
 
         // A picked price goes to the tab screen with the symbol; others do nothing.
         for (auto [wparam, lparam] : {std::pair{0, 1234}, {0, 0}, {0, -5}, {1, 1234}})
-            compact.SendMessage(WM_ZELTAB_PRICEPICKED, static_cast<pal::WPARAM>(wparam), static_cast<pal::LPARAM>(lparam));
+            compact.SendMessage(WM_ZELTAB_PRICEPICKED, static_cast<pal::WPARAM>(wparam),
+                                static_cast<pal::LPARAM>(lparam));
         ASSERT_EQ(host.codes.size(), 1u);
         EXPECT_EQ(host.codes[0].code, "PTT");
         EXPECT_FLOAT_EQ(host.codes[0].price, 12.34f);
@@ -504,7 +534,8 @@ TEST(ChartCells, PeriodsAndSavedState) {
         // Nothing saved: the monthly period.
         chart.LoadSettings("7026_TAB1");
         EXPECT_EQ(chart.GetChart()->GetPeriod(), 'M');
-        for (int command : {0, 7, 1100}) chart.OnCellCommand(command);
+        for (int command : {0, 7, 1100})
+            chart.OnCellCommand(command);
         EXPECT_EQ(chart.GetChart()->GetPeriod(), 'M');
         chart.OnCellCommand(2);
         EXPECT_EQ(chart.GetChart()->GetPeriod(), 'W');
@@ -533,23 +564,23 @@ std::vector<unsigned char> BasicBlock() {
     std::vector<unsigned char> block(kBasicBlockSize, 0);
     auto put32 = [&](int at, std::uint32_t v) { std::memcpy(&block[static_cast<std::size_t>(at)], &v, 4); };
     auto put16 = [&](int at, std::uint16_t v) { std::memcpy(&block[static_cast<std::size_t>(at)], &v, 2); };
-    put32(50, 52000);      // last price
-    put32(63, 53000);      // day high
-    put32(67, 51000);      // day low
-    put32(105, 4000);      // EPS
-    put32(133, 1);         // unit 10
-    put32(137, 2000000);   // listed shares
-    put32(160, 30000);     // foreign holding in units
-    put32(168, 100000);    // foreign limit in units
-    put16(172, 10000);     // foreign limit rate
-    put32(213, 60000);     // 52-week high
-    put32(221, 40000);     // 52-week low
-    put32(395, 26000);     // BPS
-    put16(399, 250);       // credit rate
+    put32(50, 52000);     // last price
+    put32(63, 53000);     // day high
+    put32(67, 51000);     // day low
+    put32(105, 4000);     // EPS
+    put32(133, 1);        // unit 10
+    put32(137, 2000000);  // listed shares
+    put32(160, 30000);    // foreign holding in units
+    put32(168, 100000);   // foreign limit in units
+    put16(172, 10000);    // foreign limit rate
+    put32(213, 60000);    // 52-week high
+    put32(221, 40000);    // 52-week low
+    put32(395, 26000);    // BPS
+    put16(399, 250);      // credit rate
     block[360] = '1';
-    put32(361, 77);        // self-application
+    put32(361, 77);  // self-application
     block[401] = '1';
-    put32(402, 1500);      // net foreign
+    put32(402, 1500);  // net foreign
     return block;
 }
 
@@ -592,7 +623,8 @@ TEST(BasicCell, RowsToggleHotRowsAndMemberClicks) {
     pal::CWnd* member = cell.GetMemberHost()->GetWindow(pal::GW_CHILD);
     ASSERT_NE(member, nullptr);
     SendClick(member, pal::WM_LBUTTONDOWN, 3, 3);
-    EXPECT_EQ(host.tabs, (std::vector<std::string>{"7151 SCODE=005930", "7235 SCODE=005930", "8093 SCODE=005930"}));
+    EXPECT_EQ(host.tabs,
+              (std::vector<std::string>{"7151 SCODE=005930", "7235 SCODE=005930", "8093 SCODE=005930"}));
 
     // The toggle: yearly rows and the button's text.
     EXPECT_EQ(cell.GetToggle()->GetWnd()->GetWindowText(), "Year");

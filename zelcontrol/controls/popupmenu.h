@@ -146,4 +146,3 @@ void SetDefaultLinkScreenProvider(LinkScreenProvider provider);
 QB_EXPORT bool HasDefaultLinkScreenProvider();
 
 }  // namespace zelcontrol
-

@@ -90,9 +90,9 @@ public:
 class INewStockMember : public pal::IDispatch {
 public:
     static constexpr pal::IID kIid = pal::com::MakeGuid("{69092936-C4B2-46B2-B891-66546460FE20}");
-    virtual pal::HRESULT SetCode(pal::BSTR params) = 0;          // "SCODE=<code>"
-    virtual pal::HRESULT RefreshColors() = 0;                    // colours re-read
-    virtual pal::HRESULT SetFont(pal::IFontDisp* font) = 0;      // the font of the lines
+    virtual pal::HRESULT SetCode(pal::BSTR params) = 0;           // "SCODE=<code>"
+    virtual pal::HRESULT RefreshColors() = 0;                     // colours re-read
+    virtual pal::HRESULT SetFont(pal::IFontDisp* font) = 0;       // the font of the lines
     virtual pal::HRESULT SetShowTitle(pal::VARIANT_BOOL on) = 0;  // a clickable title line
     virtual pal::HRESULT SetShowEtc(pal::VARIANT_BOOL on) = 0;    // a clickable "more" line
 };

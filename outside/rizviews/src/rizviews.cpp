@@ -82,7 +82,8 @@ void RizFire(RizViewState& state, DISPID id, std::vector<VARIANT> args_in_order)
     state.events->ForEachSink<rizviews::IViewEvents>([&](rizviews::IViewEvents* sink) {
         sink->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     });
-    for (VARIANT& v : args_in_order) VariantClear(&v);
+    for (VARIANT& v : args_in_order)
+        VariantClear(&v);
 }
 
 VARIANT RizText(const std::string& text) {
@@ -136,7 +137,8 @@ public:
             input[41] = static_cast<unsigned char>(kRizTickMax);
         }
         Loading(true);
-        request_ = WexRq(m_hWnd, subject, input.data(), static_cast<int>(input.size()), 0x1000000, 20, 1, 0, 0);
+        request_ =
+            WexRq(m_hWnd, subject, input.data(), static_cast<int>(input.size()), 0x1000000, 20, 1, 0, 0);
         if (request_ < 10) {
             request_ = 0;
             Loading(false);
@@ -193,7 +195,8 @@ protected:
             } else if (first == "More" && state_.show_etc) {
                 RizFire(state_, rizviews::kEventClick, {RizText("MEMBER_ETC_CLICK"), RizText(state_.code)});
             } else if (picked.price100 == 1) {
-                RizFire(state_, rizviews::kEventPoint, {RizText("MEMBER_DATA_CLICK"), RizText(state_.code), RizText(first)});
+                RizFire(state_, rizviews::kEventPoint,
+                        {RizText("MEMBER_DATA_CLICK"), RizText(state_.code), RizText(first)});
             }
         }
     }
@@ -202,7 +205,8 @@ protected:
         CWnd::OnRButtonDown(flags, point);
         CPoint at = point;
         ClientToScreen(&at);
-        if (CWnd* host = GetParent(); host != nullptr && host->GetParent() != nullptr) host->GetParent()->ScreenToClient(&at);
+        if (CWnd* host = GetParent(); host != nullptr && host->GetParent() != nullptr)
+            host->GetParent()->ScreenToClient(&at);
         RizFire(state_, rizviews::kEventPoint, {RizText("OnRButtonDown"), RizLong(at.x), RizLong(at.y)});
     }
 
@@ -220,8 +224,8 @@ private:
         if (cells.empty()) return;
         const int width = (line.right - line.left) / static_cast<int>(cells.size());
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            RECT cell{line.left + width * static_cast<int>(i), line.top, line.left + width * static_cast<int>(i + 1) - 4,
-                      line.bottom};
+            RECT cell{line.left + width * static_cast<int>(i), line.top,
+                      line.left + width * static_cast<int>(i + 1) - 4, line.bottom};
             dc->SetTextColor(RGB(0, 0, 0));
             dc->DrawText(cells[i], &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
@@ -238,7 +242,8 @@ private:
         const int held = std::max(0, (read - kRizTickHeader) / kRizTickRecord);
         const int count = std::min<int>({static_cast<int>(RizBe32(&reply[38])), kRizTickMax, held});
         for (int k = 0; k < count; ++k) {
-            const unsigned char* record = &reply[static_cast<std::size_t>(kRizTickHeader + kRizTickRecord * k)];
+            const unsigned char* record =
+                &reply[static_cast<std::size_t>(kRizTickHeader + kRizTickRecord * k)];
             std::uint32_t bits = RizBe32(record + 16);
             float price = 0;
             std::memcpy(&price, &bits, 4);
@@ -248,8 +253,9 @@ private:
             row.price100 = static_cast<long>(price * 100.0f + 0.5f);
             char text[32];
             std::snprintf(text, sizeof text, "%02d:%02d:%02d", time / 10000, time / 100 % 100, time % 100);
-            row.cells = {text, std::to_string(row.price100 / 100) + "." +
-                                   (row.price100 % 100 < 10 ? "0" : "") + std::to_string(row.price100 % 100),
+            row.cells = {text,
+                         std::to_string(row.price100 / 100) + "." + (row.price100 % 100 < 10 ? "0" : "") +
+                             std::to_string(row.price100 % 100),
                          std::to_string(volume)};
             state_.rows.push_back(std::move(row));
         }
@@ -262,8 +268,10 @@ private:
         for (int at = 0; at + 20 <= std::min(read, 600); at += 20) {
             std::string text(reinterpret_cast<const char*>(&reply[static_cast<std::size_t>(at)]), 20);
             text = text.substr(0, text.find('\0'));
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            while (!text.empty() && text.front() == ' ')
+                text.erase(text.begin());
             if (!text.empty()) state_.rows.push_back({{text}, 1});
         }
         if (etc) state_.rows.push_back({{"More"}, 0});
@@ -304,9 +312,9 @@ public:
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         if (id != rizviews::kDispIdState) return DISP_E_MEMBERNOTFOUND;
         if (result != nullptr)
-            *result = RizText(state_.layout + "|" + state_.code + "|" + std::to_string(state_.rows.size()) + "|" +
-                              std::to_string(state_.exports) + "|" + std::to_string(state_.refreshes) + "|" +
-                              std::to_string(state_.layout_calls));
+            *result = RizText(state_.layout + "|" + state_.code + "|" + std::to_string(state_.rows.size()) +
+                              "|" + std::to_string(state_.exports) + "|" + std::to_string(state_.refreshes) +
+                              "|" + std::to_string(state_.layout_calls));
         return S_OK;
     }
 
@@ -366,11 +374,13 @@ protected:
         IDataExport* out = vdd_GetIDataExport();
         if (out == nullptr) return S_FALSE;
         std::size_t columns = 1;
-        for (const RizRow& row : state_.rows) columns = std::max(columns, row.cells.size());
+        for (const RizRow& row : state_.rows)
+            columns = std::max(columns, row.cells.size());
         out->SetSize(static_cast<int>(columns), static_cast<int>(state_.rows.size()));
         for (std::size_t r = 0; r < state_.rows.size(); ++r)
             for (std::size_t c = 0; c < state_.rows[r].cells.size(); ++c)
-                out->SetCell(static_cast<int>(c), static_cast<int>(r), state_.rows[r].cells[c].c_str(), 2, 0, 0xFFFFFF);
+                out->SetCell(static_cast<int>(c), static_cast<int>(r), state_.rows[r].cells[c].c_str(), 2, 0,
+                             0xFFFFFF);
         if (how == 0) out->ExportToExcel();
         if (how == 1) out->SaveAsExcel();
         if (how == 2) out->SaveAsText();
@@ -463,9 +473,12 @@ std::vector<com::ClassInfo> RizClasses() {
 QB_EXPORT_C HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    if (clsid == rizviews::kHogaListClass) return com::MakeObject<com::ClassFactory<RizHogaList>>()->QueryInterface(iid, object);
-    if (clsid == rizviews::kWeekListClass) return com::MakeObject<com::ClassFactory<RizWeekList>>()->QueryInterface(iid, object);
-    if (clsid == rizviews::kMemberClass) return com::MakeObject<com::ClassFactory<RizMember>>()->QueryInterface(iid, object);
+    if (clsid == rizviews::kHogaListClass)
+        return com::MakeObject<com::ClassFactory<RizHogaList>>()->QueryInterface(iid, object);
+    if (clsid == rizviews::kWeekListClass)
+        return com::MakeObject<com::ClassFactory<RizWeekList>>()->QueryInterface(iid, object);
+    if (clsid == rizviews::kMemberClass)
+        return com::MakeObject<com::ClassFactory<RizMember>>()->QueryInterface(iid, object);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
@@ -476,6 +489,7 @@ QB_EXPORT_C HRESULT DllRegisterServer() {
 }
 
 QB_EXPORT_C HRESULT DllUnregisterServer() {
-    for (const com::ClassInfo& info : RizClasses()) com::UnregisterClassInfo(info, com::RegistrationScope::User);
+    for (const com::ClassInfo& info : RizClasses())
+        com::UnregisterClassInfo(info, com::RegistrationScope::User);
     return S_OK;
 }

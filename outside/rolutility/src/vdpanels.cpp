@@ -43,7 +43,8 @@ protected:
     // Sends the inquiry for the window; false when it was not sent.
     bool Ask(pal::CWnd* wnd, const char* subject, const std::vector<unsigned char>& input) {
         Tell(wnd, 1);
-        request_ = WexRq(wnd->m_hWnd, subject, input.data(), static_cast<int>(input.size()), 0x1000000, 20, 1, 0, 0);
+        request_ =
+            WexRq(wnd->m_hWnd, subject, input.data(), static_cast<int>(input.size()), 0x1000000, 20, 1, 0, 0);
         if (request_ >= 10) return true;
         request_ = 0;
         Tell(wnd, 0);
@@ -62,7 +63,8 @@ protected:
 
 private:
     static void Tell(pal::CWnd* wnd, int loading) {
-        if (pal::CWnd* parent = wnd->GetParent()) parent->SendMessage(kVdLoading, static_cast<pal::WPARAM>(loading), 0);
+        if (pal::CWnd* parent = wnd->GetParent())
+            parent->SendMessage(kVdLoading, static_cast<pal::WPARAM>(loading), 0);
     }
     int request_ = 0;
 };
@@ -93,7 +95,8 @@ protected:
         if (read >= 654) {
             char text[64];
             lines_ = {code_};
-            for (const auto& [name, at] : {std::pair{"Last", 638}, {"Open", 642}, {"High", 646}, {"Low", 650}}) {
+            for (const auto& [name, at] :
+                 {std::pair{"Last", 638}, {"Open", 642}, {"High", 646}, {"Low", 650}}) {
                 std::snprintf(text, sizeof text, "%s %.2f", name, static_cast<double>(VdBeFloat(&reply[at])));
                 lines_.emplace_back(text);
             }
@@ -142,14 +145,16 @@ public:
     }
     char GetPeriod() const override { return period_; }
     void SaveState1(const char* user_key, const char* section) override {
-        pal::Profile::WriteString(Name(user_key, section).c_str(), "CODE", code_.c_str(), VdChartFile().c_str());
+        pal::Profile::WriteString(Name(user_key, section).c_str(), "CODE", code_.c_str(),
+                                  VdChartFile().c_str());
     }
     void SaveState2(const char* user_section) override {
         const char period[2] = {period_, 0};
         pal::Profile::WriteString(user_section, "PERIOD", period, VdChartFile().c_str());
     }
     bool LoadState(const char* user_section) override {
-        const std::string period = pal::Profile::Get(user_section != nullptr ? user_section : "", "PERIOD", "", VdChartFile());
+        const std::string period =
+            pal::Profile::Get(user_section != nullptr ? user_section : "", "PERIOD", "", VdChartFile());
         if (period.empty()) return false;
         period_ = period[0];
         return true;
@@ -169,7 +174,8 @@ protected:
         prices_.clear();
         const int held = std::max(0, (read - 90) / 251);
         const int count = std::min<int>({static_cast<int>(VdBe32(&reply[38])), 230, held});
-        for (int k = count - 1; k >= 0; --k) prices_.push_back(VdBeFloat(&reply[static_cast<std::size_t>(90 + 251 * k + 16)]));
+        for (int k = count - 1; k >= 0; --k)
+            prices_.push_back(VdBeFloat(&reply[static_cast<std::size_t>(90 + 251 * k + 16)]));
         Invalidate();
         return 1;
     }
@@ -191,8 +197,10 @@ protected:
             for (std::size_t i = 0; i < prices_.size(); ++i) {
                 const int x = static_cast<int>(i * static_cast<std::size_t>(rc.right) / (prices_.size() - 1));
                 const int y = 24 + static_cast<int>((*high - prices_[i]) / span * static_cast<float>(h));
-                if (i == 0) dc->MoveTo(x, y);
-                else dc->LineTo(x, y);
+                if (i == 0)
+                    dc->MoveTo(x, y);
+                else
+                    dc->LineTo(x, y);
             }
             dc->SelectObject(old);
         }

@@ -18,8 +18,8 @@ public:
     void OnLButtonDown(pal::CPoint point) override {
         pal::RECT rc;
         if (!TargetRect(rc)) return;
-        dragging_ = point.x >= rc.right - kSplitterGrip && point.x <= rc.right + kSplitterGrip && point.y >= rc.top &&
-                    point.y <= rc.bottom;
+        dragging_ = point.x >= rc.right - kSplitterGrip && point.x <= rc.right + kSplitterGrip &&
+                    point.y >= rc.top && point.y <= rc.bottom;
     }
     void OnMouseMove(pal::CPoint point) override {
         if (dragging_) Move(point);
@@ -49,8 +49,9 @@ private:
         if (!TargetRect(rc)) return;
         pal::RECT client;
         owner_->GetClientRect(&client);
-        const int right = std::clamp(static_cast<int>(point.x), static_cast<int>(rc.left) + kSplitterMinWidth,
-                                     std::max(static_cast<int>(rc.left) + kSplitterMinWidth, static_cast<int>(client.right)));
+        const int right = std::clamp(
+            static_cast<int>(point.x), static_cast<int>(rc.left) + kSplitterMinWidth,
+            std::max(static_cast<int>(rc.left) + kSplitterMinWidth, static_cast<int>(client.right)));
         Target()->MoveWindow(rc.left, rc.top, right - rc.left, rc.bottom - rc.top);
     }
 

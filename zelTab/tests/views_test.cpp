@@ -355,6 +355,8 @@ TEST(OrderBookCell, QuoteLayoutLoadingPickAndMenu) {
         EXPECT_EQ(ChildRect(cell->GetPanel(), cell).right, 420);
         EXPECT_EQ((cell->GetSignals()->GetStyle() & pal::WS_VISIBLE) != 0, c.pane);
     }
+    tab->SetCode("PTT");
+    EXPECT_EQ(FieldOf(ViewState(cell->GetView()), 1), "PTT");
     paltest::SaveScreenshot(paltest::Grab(*cell), "zeltab_quote");
     // The layout names as the view narrows and widens: each change given once.
     const std::string before = ViewState(cell->GetView());

@@ -7,8 +7,12 @@
 #include <map>
 #include <memory>
 
+#include "../market/basic.h"
+#include "../market/chart.h"
 #include "../market/fnchart.h"
+#include "../market/hogalist.h"
 #include "../market/infownd.h"
+#include "../market/listcells.h"
 #include "../market/stdtable.h"
 #include "cell.h"
 #include "screenhost.h"
@@ -30,10 +34,16 @@ std::unique_ptr<ICellCommon> MakeCell(int) {
 // The classes that have come: id -> classes.
 inline std::map<int, CellClass> BuildCellClasses() {
     return {
+        {3011, {&MakeCell<CHogaListWnd>, &MakeCell<CHogaListWnd>}},
         {3014, {&MakeCell<CNewsWnd>, &MakeCell<CNewsWnd>}},
         {3016, {&MakeCell<CStdTableWnd>, nullptr}},
         {3017, {&MakeCell<CInfoWnd>, &MakeCell<CInfoWnd>}},
+        {3018, {&MakeCell<CBasicWnd>, &MakeCell<CBasicWnd>}},
+        {3020, {&MakeCell<CHogaListWnd>, &MakeCell<CHogaListWnd>}},
+        {3021, {&MakeCell<CWeekListWnd>, &MakeCell<CWeekListWnd>}},
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
+        {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
+        {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };
 }

@@ -1,7 +1,7 @@
 // The screen font managers: per-window managers of registered controls with the proportional
 // and the anchored layout, and the process-wide manager of the screens' and windows' managers.
 
-#include "fontmgr.h"
+#include "zelcontrol/fontmgr.h"
 
 #include <QPointer>
 #include <algorithm>

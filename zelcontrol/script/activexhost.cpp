@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../controls/fontmgr.h"
 #include "activex.h"
 #include "pal/com/class_registry.h"
 #include "pal/com/olefont.h"
@@ -18,6 +17,7 @@
 #include "propertybag.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/draw.h"
+#include "zelcontrol/fontmgr.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
 #include "zelutil/helpers.h"

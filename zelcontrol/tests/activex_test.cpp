@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "../bindings/tables.h"
-#include "../controls/fontmgr.h"
 #include "../script/activex.h"
 #include "axfixture/gauge.h"
 #include "pal/com/class_registry.h"
@@ -18,6 +17,7 @@
 #include "pal/text.h"
 #include "qbtest.h"
 #include "scriptctl_fixture.h"
+#include "zelcontrol/fontmgr.h"
 #include "zeldrawing/color.h"
 #include "zelutil/helpers.h"
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "../controls/fontmgr.h"
 #include "pal/com/dispatch.h"
 #include "pal/com/olefont.h"
 #include "pal/com/variant.h"
@@ -16,6 +15,7 @@
 #include "paltest/guitest.h"
 #include "rolbase/rolbase.h"
 #include "ugrid/ugctrl.h"
+#include "zelcontrol/fontmgr.h"
 #include "zeldrawing/font.h"
 
 using pal::RECT;

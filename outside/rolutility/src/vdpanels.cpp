@@ -1,0 +1,241 @@
+// The current-price panel and the chart object.
+
+#include "rolutility/vdpanels.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pal/dc.h"
+#include "pal/paths.h"
+#include "pal/profile.h"
+#include "wexmain32/wexmain32.h"
+
+namespace {
+
+constexpr pal::UINT kVdWexReply = 2025;  // WM_WEX_RP
+constexpr pal::UINT kVdLoading = 0x804;
+
+std::uint32_t VdBe32(const unsigned char* at) {
+    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+}
+
+float VdBeFloat(const unsigned char* at) {
+    const std::uint32_t bits = VdBe32(at);
+    float value = 0;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// "vdchart.ini" of the user folder (the "User" folder beside the program).
+std::string VdChartFile() {
+    const std::string exe = pal::ProgramFilePath();
+    const std::string folder = pal::ResolvePath(exe.substr(0, exe.rfind('/')) + "/user");
+    if (!pal::FindFileNoCase(folder)) pal::MakeDirs(folder);
+    return folder + "/vdchart.ini";
+}
+
+// What the panel and the chart share: one inquiry at a time, 0x804 around it.
+class VdRequester {
+protected:
+    // Sends the inquiry for the window; false when it was not sent.
+    bool Ask(pal::CWnd* wnd, const char* subject, const std::vector<unsigned char>& input) {
+        Tell(wnd, 1);
+        request_ =
+            WexRq(wnd->m_hWnd, subject, input.data(), static_cast<int>(input.size()), 0x1000000, 20, 1, 0, 0);
+        if (request_ >= 10) return true;
+        request_ = 0;
+        Tell(wnd, 0);
+        return false;
+    }
+    // The reply of the pending inquiry into `out`; -1 for another message or reply.
+    int Receive(pal::CWnd* wnd, pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
+                std::vector<unsigned char>& out) {
+        if (message != kVdWexReply || request_ == 0 || static_cast<int>(wParam) != request_) return -1;
+        request_ = 0;
+        const int read = WexGetRp(wnd->m_hWnd, static_cast<int>(lParam), nullptr, out.data(),
+                                  static_cast<int>(out.size()), nullptr, nullptr, 0, nullptr);
+        Tell(wnd, 0);
+        return read;
+    }
+
+private:
+    static void Tell(pal::CWnd* wnd, int loading) {
+        if (pal::CWnd* parent = wnd->GetParent())
+            parent->SendMessage(kVdLoading, static_cast<pal::WPARAM>(loading), 0);
+    }
+    int request_ = 0;
+};
+
+// The panel: code, last price, change, volume and the day's range from "jxiis.stk.curr".
+class VdCurrentPanel final : public IVdCurrent, private VdRequester {
+public:
+    void SetOption1(int value) override { options_[0] = value; }
+    void SetOption2(int value) override { options_[1] = value; }
+    void SetOption3(int value) override { options_[2] = value; }
+    void SetOption4(int value) override { options_[3] = value; }
+    void SetCode(const char* code) override {
+        code_ = code != nullptr ? code : "";
+        lines_.clear();
+        if (m_hWnd != 0) Invalidate();
+        if (code_.empty() || m_hWnd == 0) return;
+        std::vector<unsigned char> input(40, 0);
+        std::memcpy(input.data(), code_.data(), std::min<std::size_t>(code_.size(), 20));
+        input[20] = '0';
+        Ask(this, "jxiis.stk.curr", input);
+    }
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        std::vector<unsigned char> reply(1872, 0);
+        const int read = Receive(this, message, wParam, lParam, reply);
+        if (read == -1) return pal::CWnd::WindowProc(message, wParam, lParam);
+        if (read >= 654) {
+            char text[64];
+            lines_ = {code_};
+            for (const auto& [name, at] :
+                 {std::pair{"Last", 638}, {"Open", 642}, {"High", 646}, {"Low", 650}}) {
+                std::snprintf(text, sizeof text, "%s %.2f", name, static_cast<double>(VdBeFloat(&reply[at])));
+                lines_.emplace_back(text);
+            }
+        }
+        Invalidate();
+        return 1;
+    }
+    void OnPaint() override {
+        pal::PAINTSTRUCT ps;
+        pal::CDC* dc = BeginPaint(&ps);
+        pal::RECT rc;
+        GetClientRect(&rc);
+        dc->FillSolidRect(&rc, pal::RGB(250, 250, 245));
+        dc->SetBkMode(pal::TRANSPARENT);
+        int y = 4;
+        for (const std::string& line : lines_.empty() ? std::vector<std::string>{code_} : lines_) {
+            pal::RECT row{6, y, rc.right - 6, y + 20};
+            dc->DrawText(line, &row, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
+            y += 22;
+        }
+        EndPaint(&ps);
+    }
+
+private:
+    int options_[4] = {};
+    std::string code_;
+    std::vector<std::string> lines_;
+};
+
+// The chart: the prices of the symbol's ticks as a line, oldest on the left.
+class VdChart final : public IVdChart, private VdRequester {
+public:
+    void SetOption1(int) override {}
+    void SetOption2(int, int, int) override {}
+    void SetOption3(int) override {}
+    void SetCode(const char* code) override {
+        code_ = code != nullptr ? code : "";
+        Fetch();
+    }
+    void SetPeriod(char key, int, int) override {
+        period_ = key;
+        Fetch();
+    }
+    void Refresh() override {
+        if (m_hWnd != 0) Invalidate();
+    }
+    char GetPeriod() const override { return period_; }
+    void SaveState1(const char* user_key, const char* section) override {
+        pal::Profile::WriteString(Name(user_key, section).c_str(), "CODE", code_.c_str(),
+                                  VdChartFile().c_str());
+    }
+    void SaveState2(const char* user_section) override {
+        const char period[2] = {period_, 0};
+        pal::Profile::WriteString(user_section, "PERIOD", period, VdChartFile().c_str());
+    }
+    bool LoadState(const char* user_section) override {
+        const std::string period =
+            pal::Profile::Get(user_section != nullptr ? user_section : "", "PERIOD", "", VdChartFile());
+        if (period.empty()) return false;
+        period_ = period[0];
+        return true;
+    }
+    void LoadState1(const char* user_key, const char* section) override {
+        const std::string code = pal::Profile::Get(Name(user_key, section), "CODE", "", VdChartFile());
+        if (!code.empty() && code_.empty()) code_ = code;
+    }
+    void LoadState2(const char* user_section, int, const char*) override { LoadState(user_section); }
+    pal::CWnd* GetWnd() override { return m_hWnd != 0 ? this : nullptr; }
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        std::vector<unsigned char> reply(90 + 251 * 230, 0);
+        const int read = Receive(this, message, wParam, lParam, reply);
+        if (read == -1) return pal::CWnd::WindowProc(message, wParam, lParam);
+        prices_.clear();
+        const int held = std::max(0, (read - 90) / 251);
+        const int count = std::min<int>({static_cast<int>(VdBe32(&reply[38])), 230, held});
+        for (int k = count - 1; k >= 0; --k)
+            prices_.push_back(VdBeFloat(&reply[static_cast<std::size_t>(90 + 251 * k + 16)]));
+        Invalidate();
+        return 1;
+    }
+    void OnPaint() override {
+        pal::PAINTSTRUCT ps;
+        pal::CDC* dc = BeginPaint(&ps);
+        pal::RECT rc;
+        GetClientRect(&rc);
+        dc->FillSolidRect(&rc, pal::RGB(255, 255, 255));
+        const char label[] = {period_, ' ', 0};
+        pal::RECT top{4, 2, rc.right, 20};
+        dc->DrawText(std::string(label) + code_, &top, pal::DT_LEFT | pal::DT_SINGLELINE);
+        if (prices_.size() >= 2) {
+            const auto [low, high] = std::minmax_element(prices_.begin(), prices_.end());
+            const float span = *high > *low ? *high - *low : 1.0f;
+            const int h = std::max(1, static_cast<int>(rc.bottom) - 30);
+            pal::CPen pen(pal::PS_SOLID, 1, pal::RGB(0, 80, 200));
+            pal::CPen* old = dc->SelectObject(&pen);
+            for (std::size_t i = 0; i < prices_.size(); ++i) {
+                const int x = static_cast<int>(i * static_cast<std::size_t>(rc.right) / (prices_.size() - 1));
+                const int y = 24 + static_cast<int>((*high - prices_[i]) / span * static_cast<float>(h));
+                if (i == 0)
+                    dc->MoveTo(x, y);
+                else
+                    dc->LineTo(x, y);
+            }
+            dc->SelectObject(old);
+        }
+        EndPaint(&ps);
+    }
+
+private:
+    static std::string Name(const char* user_key, const char* section) {
+        return std::string(user_key != nullptr ? user_key : "") + "_" + (section != nullptr ? section : "");
+    }
+    void Fetch() {
+        prices_.clear();
+        if (m_hWnd == 0) return;
+        Invalidate();
+        if (code_.empty()) return;
+        std::vector<unsigned char> input(61, 0);
+        std::memcpy(input.data(), code_.data(), std::min<std::size_t>(code_.size(), 20));
+        input[20] = '0';
+        input[21] = static_cast<unsigned char>(period_);
+        input[41] = 230;
+        Ask(this, "jxiis.stk.tick", input);
+    }
+
+    std::string code_;
+    char period_ = 'D';
+    std::vector<float> prices_;
+};
+
+}  // namespace
+
+extern "C" {
+QB_EXPORT IVdCurrent* vdc_GetIVdCurrent() {
+    return new VdCurrentPanel();  // owned by the caller, who deletes it
+}
+QB_EXPORT IVdChart* vdc_GetIVdChart() {
+    return new VdChart();  // owned by the caller, who deletes it
+}
+}

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fin/xgrid.h"
 #include "fin/xradio.h"
 #include "fin/xtable.h"
 #include "paltest/guitest.h"
@@ -26,6 +28,10 @@ public:
 
 protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == CXTable::kNotifyMessage && (wParam >> 16) == CXGrid::kNotifyCode) {
+            notices.push_back({message, wParam, std::to_string(lParam)});
+            return 0;
+        }
         if (message == CXTable::kNotifyMessage) {
             notices.push_back({message, wParam, reinterpret_cast<const char*>(lParam)});
             return 0;
@@ -276,6 +282,183 @@ TEST(XRadioButton, OneItemHasNoFrame) {
         const bool framed = paltest::PixelAt(image, 1, 12) == zelGetColor2(6, 0);
         EXPECT_EQ(framed, std::string(items) == "One;Two;") << items;
     }
+}
+
+struct GridOnWindow : FinControlsApp {
+    explicit GridOnWindow(bool summary, int width = 900) : parent(width + 100, 800) {
+        created = grid.CreateGrid(0x56000000, pal::RECT{0, 0, 0, 0}, &parent, summary ? 2020 : 2021);
+        pal::LOGFONT lf{};
+        lf.lfHeight = -12;
+        std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", "Tahoma");
+        font.CreateFontIndirect(&lf);
+        grid.SetGridFont(&font);
+        if (summary)
+            grid.SetupSummary();
+        else
+            grid.SetupFinancialData();
+        grid.MoveWindow(0, 0, width, 760);
+    }
+    ~GridOnWindow() {
+        if (grid.GetSafeHwnd() != 0) grid.DestroyWindow();
+    }
+    int Sum(int from, int to) const {
+        int sum = 0;
+        for (int c = from; c <= to; ++c)
+            sum += grid.GetColWidth(c);
+        return sum;
+    }
+    NoticeParent parent;
+    CXGrid grid;
+    pal::CFont font;
+    bool created = false;
+};
+
+TEST(XGrid, FiguresShowNotAvailableTwoDecimalsAndSignColours) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.001222, "N/A"},    {0.0012219999, "N/A"}, {0.0012221, "N/A"},         {0.001223, "0.00"},
+        {1234.5, "1,234.50"}, {-0.004, "-0.00"},     {-98765.432, "-98,765.43"}, {0.0, "0.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CXGrid::FigureText(c.value, nullptr), c.text) << c.value;
+
+    GridOnWindow g(false);
+    ASSERT_TRUE(g.created);
+    const pal::COLORREF text = zelGetColor2(2, 0);
+    g.grid.SetCellNumber(3, 2, 5.0, pal::TRUE);
+    EXPECT_EQ(g.grid.GetUpColor(), zelGetColor2(32, 0));
+    CUGCell cell;
+    g.grid.GetCell(2, 3, &cell);
+    EXPECT_EQ(cell.GetTextColor(), zelGetColor2(32, 0));
+    EXPECT_EQ(cell.GetAlignment(), UG_ALIGNRIGHT | UG_ALIGNVCENTER);
+    // Zero keeps the colour the cell had; N/A takes the text colour even with signs asked for.
+    g.grid.SetCellNumber(3, 2, 0.0, pal::TRUE);
+    g.grid.GetCell(2, 3, &cell);
+    EXPECT_STREQ(cell.GetText(), "0.00");
+    EXPECT_EQ(cell.GetTextColor(), zelGetColor2(32, 0));
+    g.grid.SetCellNumber(3, 2, -1.0, pal::TRUE);
+    g.grid.GetCell(2, 3, &cell);
+    EXPECT_EQ(cell.GetTextColor(), zelGetColor2(34, 0));
+    g.grid.SetCellNumber(3, 2, 0.001222, pal::TRUE);
+    g.grid.GetCell(2, 3, &cell);
+    EXPECT_STREQ(cell.GetText(), "N/A");
+    EXPECT_EQ(cell.GetTextColor(), text);
+    // Outside the grid nothing happens.
+    g.grid.SetCellNumber(20, 2, 1.0, pal::TRUE);
+    g.grid.SetCellText(3, 6, "x", UG_ALIGNLEFT);
+    EXPECT_EQ(g.grid.GetNumberRows(), 20);
+    EXPECT_EQ(g.grid.GetNumberCols(), 6);
+}
+
+TEST(XGrid, FinancialDataLayoutCaptionsWidthsAndProportionalColumns) {
+    GridOnWindow g(false, 900);
+    ASSERT_TRUE(g.created);
+    EXPECT_STREQ(g.grid.QuickGetText(0, 0), "Period as of");
+    EXPECT_STREQ(g.grid.QuickGetText(0, 13), "Market Cap.(M.THB)");
+    EXPECT_STREQ(g.grid.QuickGetText(0, 19), "Profit Margin(%)");
+    CUGCell cell;
+    g.grid.GetCell(1, 11, &cell);
+    EXPECT_EQ(cell.GetCellTypeEx(), CXGrid::kCellTypeFlag);
+    // Column 0 fits the longest caption in bold.
+    pal::CDC* dc = g.grid.GetDC();
+    pal::CFont* old = dc->SelectObject(g.grid.GetBoldFont());
+    const int caption = dc->GetTextExtent("Market Cap.(M.THB)").cx;
+    dc->SelectObject(old);
+    g.grid.ReleaseDC(dc);
+    EXPECT_EQ(g.grid.GetColWidth(0), caption + 10);
+    // The period columns share the rest as 142 : 150 : 150 : 150 : 150, the last one less 18.
+    const int available = 900 - g.grid.GetColWidth(0);
+    EXPECT_EQ(g.grid.GetColWidth(1), static_cast<int>(available * (142.0 / 742.0)));
+    EXPECT_EQ(g.Sum(1, 5), available - 18);
+    g.grid.MoveWindow(0, 0, 600, 760);
+    EXPECT_EQ(g.Sum(1, 5), 600 - g.grid.GetColWidth(0) - 18);
+    paltest::SaveScreenshot(paltest::Grab(g.grid), "xgrid_financial");
+}
+
+TEST(XGrid, SummaryLayoutRowsSectionsAndHiddenColumns) {
+    GridOnWindow g(true, 1000);
+    ASSERT_TRUE(g.created);
+    EXPECT_EQ(g.grid.GetNumberRows(), 37);
+    EXPECT_EQ(g.grid.GetLockedRows(), 1);
+    const std::pair<long, const char*> captions[] = {
+        {2, "Total\r\nRevenues"},     {11, "Net Profit"}, {14, "EPS"}, {18, "ROA"},
+        {30, "Net\r\nProfit Margin"}, {34, "D/E"}};
+    for (const auto& [row, text] : captions) {
+        EXPECT_STREQ(g.grid.QuickGetText(1, row), text) << row;
+        CUGCell cell;
+        g.grid.GetCell(1, row, &cell);
+        EXPECT_EQ(cell.GetCellType() != 0, std::string(text).find("\r\n") != std::string::npos) << row;
+        int c1 = 1, c2 = 1;
+        long r1 = row, r2 = row;
+        ASSERT_TRUE(g.grid.GetJoinRange(&c1, &r1, &c2, &r2)) << row;
+        EXPECT_EQ(r2, row + 2);
+    }
+    EXPECT_STREQ(g.grid.QuickGetText(0, 17), "          Profitability");
+    EXPECT_STREQ(g.grid.QuickGetText(2, 34), "Last");
+    EXPECT_STREQ(g.grid.QuickGetText(2, 36), "QoQ");
+    EXPECT_STREQ(g.grid.QuickGetText(2, 32), "QoQ");
+    paltest::SaveScreenshot(paltest::Grab(g.grid), "xgrid_summary");
+
+    // Periods 9 and 10 hidden: the ratios leave them out and the next resize gives the rest to
+    // column 8, never to a hidden column.
+    g.grid.SetColWidth(9, 0);
+    g.grid.SetColWidth(10, 0);
+    g.grid.ComputeColumnRatios();
+    g.grid.MoveWindow(0, 0, 1000 - 1, 760);
+    EXPECT_EQ(g.grid.GetColWidth(9), 0);
+    EXPECT_EQ(g.grid.GetColWidth(10), 0);
+    EXPECT_EQ(g.Sum(1, 10), 999 - 18);
+    EXPECT_GT(g.grid.GetColWidth(8), 0);
+}
+
+TEST(XGrid, ClicksOnValueRowsHighlightAndNotifyOthersAreRefused) {
+    struct Case {
+        bool summary;
+        int col;
+        long row;
+        bool taken;
+    };
+    const Case cases[] = {
+        {true, 3, 0, false},   {true, 0, 5, false},  {true, 1, 5, true},   {true, 2, 36, true},
+        {true, 4, 1, true},    {false, 0, 3, false}, {false, 2, 1, false}, {false, 2, 10, false},
+        {false, 2, 11, false}, {false, 2, 0, false}, {false, 2, 3, true},  {false, 5, 19, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.summary ? "summary " : "data ") + std::to_string(c.col) + "," +
+                     std::to_string(c.row));
+        GridOnWindow g(c.summary);
+        ASSERT_TRUE(g.created);
+        pal::POINT pt{};
+        g.grid.OnLClicked(c.col, c.row, 0, nullptr, &pt, 0);  // the button's release does nothing
+        g.grid.OnLClicked(c.col, c.row, 1, nullptr, &pt, 0);
+        EXPECT_EQ(g.grid.GetHighlightedRow(), c.taken ? c.row : -1);
+        ASSERT_EQ(g.parent.notices.size(), c.taken ? 1u : 0u);
+        if (c.taken) {
+            EXPECT_EQ(g.parent.notices[0].wparam, pal::MAKEWPARAM(g.grid.GetDlgCtrlID(), 6000));
+            EXPECT_EQ(g.parent.notices[0].text, std::to_string(pal::MAKELPARAM(c.row, c.col)));
+            CUGCell cell;
+            g.grid.GetCell(c.summary ? 3 : 1, c.row, &cell);
+            const bool value_row = c.summary ? c.row >= 2 : true;
+            if (value_row) {
+                EXPECT_EQ(cell.GetBackColor(), zelGetColor2(10, 0));
+            }
+            // Losing the focus takes the highlight away.
+            g.grid.SendMessage(pal::WM_KILLFOCUS, 0, 0);
+            EXPECT_EQ(g.grid.GetHighlightedRow(), -1);
+            g.grid.GetCell(c.summary ? 3 : 1, c.row, &cell);
+            EXPECT_EQ(cell.GetBackColor(), value_row ? zelGetColor2(4, 0) : zelGetColor2(5, 0));
+        }
+    }
+    // Through the window: a press on a value cell of the summary.
+    GridOnWindow g(true);
+    pal::RECT rc{};
+    ASSERT_EQ(g.grid.GetCellRect(4, 8, &rc), UG_SUCCESS);
+    paltest::Click(g.grid, pal::POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    EXPECT_EQ(g.grid.GetHighlightedRow(), 8);
+    EXPECT_EQ(g.parent.notices.size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fin/symbolinfo.h"
 #include "fin/xgrid.h"
 #include "fin/xradio.h"
 #include "fin/xtable.h"
@@ -459,6 +460,15 @@ TEST(XGrid, ClicksOnValueRowsHighlightAndNotifyOthersAreRefused) {
     paltest::Click(g.grid, pal::POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
     EXPECT_EQ(g.grid.GetHighlightedRow(), 8);
     EXPECT_EQ(g.parent.notices.size(), 1u);
+}
+
+TEST(SymbolInfoWnd, SignsColourAndChangesKeepTheirSigns) {
+    const std::pair<char, int> roles[] = {{'1', 32}, {'2', 32}, {'6', 32}, {'7', 32}, {'4', 34}, {'5', 34},
+                                          {'8', 34}, {'9', 34}, {'3', 47}, {' ', 47}, {'\0', 47}};
+    for (const auto& [sign, role] : roles)
+        EXPECT_EQ(CSymbolInfoWnd::SignRole(sign), role) << sign;
+    EXPECT_EQ(CSymbolInfoWnd::ChangeText(-1.5, -2.345), "-1.50 (-2.35%) ");
+    EXPECT_EQ(CSymbolInfoWnd::ChangeText(0.0, 0.0), "0.00 (0.00%) ");
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "fin/xgrid.h"
 #include "fin/xradio.h"
 #include "fin/xtable.h"
+#include "orders/gridfont.h"
 #include "paltest/guitest.h"
 #include "zeldrawing/color.h"
+#include "zeldrawing/font.h"
 
 namespace {
 
@@ -469,6 +471,42 @@ TEST(SymbolInfoWnd, SignsColourAndChangesKeepTheirSigns) {
         EXPECT_EQ(CSymbolInfoWnd::SignRole(sign), role) << sign;
     EXPECT_EQ(CSymbolInfoWnd::ChangeText(-1.5, -2.345), "-1.50 (-2.35%) ");
     EXPECT_EQ(CSymbolInfoWnd::ChangeText(0.0, 0.0), "0.00 (0.00%) ");
+}
+
+TEST(GridFont, ResetGridFontTakesTheContentFontAsFontZeroInPlace) {
+    FinControlsApp app;
+    paltest::HostWindow parent(300, 200);
+    pal::LOGFONT want{};
+    ASSERT_NE(zelGetCFont(4)->GetLogFont(&want), 0);
+    ResetGridFont(nullptr);  // nothing to do
+    {
+        // A grid without fonts gets font 0 and takes it as its default font.
+        CUGCtrl grid;
+        ASSERT_TRUE(grid.CreateGrid(0x50000000, pal::RECT{0, 0, 200, 100}, &parent, 1));
+        ResetGridFont(&grid);
+        ASSERT_NE(grid.GetFont(0), nullptr);
+        EXPECT_EQ(grid.GetDefFont(), grid.GetFont(0));
+        pal::LOGFONT got{};
+        grid.GetFont(0)->GetLogFont(&got);
+        EXPECT_EQ(got.lfHeight, want.lfHeight);
+        grid.DestroyWindow();
+    }
+    {
+        // An older font 0 of another size is re-made in the same object.
+        CUGCtrl grid;
+        ASSERT_TRUE(grid.CreateGrid(0x50000000, pal::RECT{0, 0, 200, 100}, &parent, 2));
+        ASSERT_EQ(grid.AddFont("Kib Text", want.lfHeight * 3, 400), 0);
+        pal::CFont* before = grid.GetFont(0);
+        grid.QuickSetText(0, 0, "x");
+        ResetGridFont(&grid);
+        EXPECT_EQ(grid.GetFont(0), before);
+        EXPECT_EQ(grid.GetFont(1), nullptr);
+        pal::LOGFONT got{};
+        grid.GetFont(0)->GetLogFont(&got);
+        EXPECT_EQ(got.lfHeight, want.lfHeight);
+        EXPECT_EQ(grid.GetDefFont(), before);
+        grid.DestroyWindow();
+    }
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 namespace {
 
 // A shown parent that records the notices of its children.
-class NoticeParent : public paltest::HostWindow {
+class FinNoticeParent : public paltest::HostWindow {
 public:
-    NoticeParent(int w, int h) : paltest::HostWindow(w, h) {}
+    FinNoticeParent(int w, int h) : paltest::HostWindow(w, h) {}
     struct Notice {
         pal::UINT message;
         pal::WPARAM wparam;
@@ -51,20 +51,20 @@ struct FinControlsApp {
     FinControlsApp() { paltest::GuiApp(); }
 };
 
-struct TableOnWindow : FinControlsApp {
-    TableOnWindow(int rows, int columns, pal::RECT rc, bool bar) : parent(600, 400) {
+struct XTableOnWindow : FinControlsApp {
+    XTableOnWindow(int rows, int columns, pal::RECT rc, bool bar) : parent(600, 400) {
         created = table.Create(&parent, 2030, rows, columns, rc, bar ? pal::TRUE : pal::FALSE);
     }
-    ~TableOnWindow() {
+    ~XTableOnWindow() {
         if (table.GetSafeHwnd() != 0) table.DestroyWindow();
     }
-    NoticeParent parent;
+    FinNoticeParent parent;
     CXTable table;
     bool created = false;
 };
 
 TEST(XTable, SignCodesColourTheFiguresAndTheRateLosesItsMinusOnlyWithASign) {
-    TableOnWindow t(1, 4, pal::RECT{0, 0, 480, 27}, false);
+    XTableOnWindow t(1, 4, pal::RECT{0, 0, 480, 27}, false);
     ASSERT_TRUE(t.created);
     const pal::COLORREF up = zelGetColor2(32, 0), down = zelGetColor2(34, 0), flat = zelGetColor2(47, 0);
     EXPECT_EQ(t.table.GetUpColor(), up);
@@ -102,7 +102,7 @@ TEST(XTable, SignCodesColourTheFiguresAndTheRateLosesItsMinusOnlyWithASign) {
 }
 
 TEST(XTable, ClearValuesKeepsCaptionsAndClicksNotifyWithTheCellText) {
-    TableOnWindow t(2, 4, pal::RECT{0, 0, 480, 80}, false);
+    XTableOnWindow t(2, 4, pal::RECT{0, 0, 480, 80}, false);
     ASSERT_TRUE(t.created);
     // Without a bar every row counts as visible.
     EXPECT_EQ(t.table.GetVisibleRows(), 2);
@@ -134,7 +134,7 @@ TEST(XTable, ClearValuesKeepsCaptionsAndClicksNotifyWithTheCellText) {
 }
 
 TEST(XTable, ScrollingStopsAtTheLastTopRowAndTheWheelNeedsAVisibleBar) {
-    TableOnWindow t(10, 4, pal::RECT{0, 0, 480, 90}, true);
+    XTableOnWindow t(10, 4, pal::RECT{0, 0, 480, 90}, true);
     ASSERT_TRUE(t.created);
     ASSERT_NE(t.table.GetScrollBarWnd(), nullptr);
     t.table.MoveWindow(0, 0, 480, 100);
@@ -165,7 +165,7 @@ TEST(XTable, ScrollingStopsAtTheLastTopRowAndTheWheelNeedsAVisibleBar) {
 
 TEST(XTable, ResizeStretchesColumnsFromTheFourthAndSmallTablesKeepTheirWidths) {
     {
-        TableOnWindow t(1, 5, pal::RECT{0, 0, 480, 27}, false);
+        XTableOnWindow t(1, 5, pal::RECT{0, 0, 480, 27}, false);
         ASSERT_TRUE(t.created);
         const int widths[] = {50, 60, 70, 10, 10};
         t.table.SetColumnWidths(widths, pal::TRUE);
@@ -177,7 +177,7 @@ TEST(XTable, ResizeStretchesColumnsFromTheFourthAndSmallTablesKeepTheirWidths) {
         EXPECT_EQ(t.table.GetCell(0, 4)->rect.right, 400);
     }
     for (int columns : {1, 2, 3}) {
-        TableOnWindow t(1, columns, pal::RECT{0, 0, 480, 27}, false);
+        XTableOnWindow t(1, columns, pal::RECT{0, 0, 480, 27}, false);
         ASSERT_TRUE(t.created);
         t.table.MoveWindow(0, 0, 300, 27);
         for (int c = 0; c < columns; ++c)
@@ -186,7 +186,7 @@ TEST(XTable, ResizeStretchesColumnsFromTheFourthAndSmallTablesKeepTheirWidths) {
 }
 
 TEST(XTable, WithoutGridLinesNothingButTheBackgroundIsPainted) {
-    TableOnWindow t(2, 4, pal::RECT{0, 0, 480, 60}, false);
+    XTableOnWindow t(2, 4, pal::RECT{0, 0, 480, 60}, false);
     ASSERT_TRUE(t.created);
     const pal::COLORREF back = zelGetColor2(4, 0);
     const QImage lined = paltest::Grab(t.table);
@@ -198,14 +198,14 @@ TEST(XTable, WithoutGridLinesNothingButTheBackgroundIsPainted) {
     EXPECT_TRUE(paltest::InkBounds(bare, back).isEmpty());
 }
 
-struct RadioOnWindow : FinControlsApp {
-    RadioOnWindow(const std::string& items, int selected) : parent(400, 100) {
+struct XRadioOnWindow : FinControlsApp {
+    XRadioOnWindow(const std::string& items, int selected) : parent(400, 100) {
         created = radio.Create(&parent, 2031, pal::RECT{0, 0, 300, 24}, items, selected);
     }
-    ~RadioOnWindow() {
+    ~XRadioOnWindow() {
         if (radio.GetSafeHwnd() != 0) radio.DestroyWindow();
     }
-    NoticeParent parent;
+    FinNoticeParent parent;
     CXRadioButton radio;
     bool created = false;
 };
@@ -227,7 +227,7 @@ TEST(XRadioButton, TheListEndsAtAnEmptyCaptionOrAMissingSemicolon) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.items);
-        RadioOnWindow r(c.items, c.selected);
+        XRadioOnWindow r(c.items, c.selected);
         ASSERT_TRUE(r.created);
         std::vector<std::string> captions;
         int checked = -1;
@@ -241,7 +241,7 @@ TEST(XRadioButton, TheListEndsAtAnEmptyCaptionOrAMissingSemicolon) {
 }
 
 TEST(XRadioButton, ClicksCheckAndNotifyGapsDoNothing) {
-    RadioOnWindow r("Quarterly;Accumulated Yearly;", 0);
+    XRadioOnWindow r("Quarterly;Accumulated Yearly;", 0);
     ASSERT_TRUE(r.created);
     paltest::Grab(r.radio);  // paints: the item areas are placed
     const auto& items = r.radio.Items();
@@ -279,7 +279,7 @@ TEST(XRadioButton, ClicksCheckAndNotifyGapsDoNothing) {
 
 TEST(XRadioButton, OneItemHasNoFrame) {
     for (const char* items : {"Only;", "One;Two;"}) {
-        RadioOnWindow r(items, -1);
+        XRadioOnWindow r(items, -1);
         ASSERT_TRUE(r.created);
         const QImage image = paltest::Grab(r.radio);
         const bool framed = paltest::PixelAt(image, 1, 12) == zelGetColor2(6, 0);
@@ -287,8 +287,8 @@ TEST(XRadioButton, OneItemHasNoFrame) {
     }
 }
 
-struct GridOnWindow : FinControlsApp {
-    explicit GridOnWindow(bool summary, int width = 900) : parent(width + 100, 800) {
+struct XGridOnWindow : FinControlsApp {
+    explicit XGridOnWindow(bool summary, int width = 900) : parent(width + 100, 800) {
         created = grid.CreateGrid(0x56000000, pal::RECT{0, 0, 0, 0}, &parent, summary ? 2020 : 2021);
         pal::LOGFONT lf{};
         lf.lfHeight = -12;
@@ -301,7 +301,7 @@ struct GridOnWindow : FinControlsApp {
             grid.SetupFinancialData();
         grid.MoveWindow(0, 0, width, 760);
     }
-    ~GridOnWindow() {
+    ~XGridOnWindow() {
         if (grid.GetSafeHwnd() != 0) grid.DestroyWindow();
     }
     int Sum(int from, int to) const {
@@ -310,7 +310,7 @@ struct GridOnWindow : FinControlsApp {
             sum += grid.GetColWidth(c);
         return sum;
     }
-    NoticeParent parent;
+    FinNoticeParent parent;
     CXGrid grid;
     pal::CFont font;
     bool created = false;
@@ -328,7 +328,7 @@ TEST(XGrid, FiguresShowNotAvailableTwoDecimalsAndSignColours) {
     for (const Case& c : cases)
         EXPECT_EQ(CXGrid::FigureText(c.value, nullptr), c.text) << c.value;
 
-    GridOnWindow g(false);
+    XGridOnWindow g(false);
     ASSERT_TRUE(g.created);
     const pal::COLORREF text = zelGetColor2(2, 0);
     g.grid.SetCellNumber(3, 2, 5.0, pal::TRUE);
@@ -357,7 +357,7 @@ TEST(XGrid, FiguresShowNotAvailableTwoDecimalsAndSignColours) {
 }
 
 TEST(XGrid, FinancialDataLayoutCaptionsWidthsAndProportionalColumns) {
-    GridOnWindow g(false, 900);
+    XGridOnWindow g(false, 900);
     ASSERT_TRUE(g.created);
     EXPECT_STREQ(g.grid.QuickGetText(0, 0), "Period as of");
     EXPECT_STREQ(g.grid.QuickGetText(0, 13), "Market Cap.(M.THB)");
@@ -382,7 +382,7 @@ TEST(XGrid, FinancialDataLayoutCaptionsWidthsAndProportionalColumns) {
 }
 
 TEST(XGrid, SummaryLayoutRowsSectionsAndHiddenColumns) {
-    GridOnWindow g(true, 1000);
+    XGridOnWindow g(true, 1000);
     ASSERT_TRUE(g.created);
     EXPECT_EQ(g.grid.GetNumberRows(), 37);
     EXPECT_EQ(g.grid.GetLockedRows(), 1);
@@ -432,7 +432,7 @@ TEST(XGrid, ClicksOnValueRowsHighlightAndNotifyOthersAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE((c.summary ? "summary " : "data ") + std::to_string(c.col) + "," +
                      std::to_string(c.row));
-        GridOnWindow g(c.summary);
+        XGridOnWindow g(c.summary);
         ASSERT_TRUE(g.created);
         pal::POINT pt{};
         g.grid.OnLClicked(c.col, c.row, 0, nullptr, &pt, 0);  // the button's release does nothing
@@ -456,7 +456,7 @@ TEST(XGrid, ClicksOnValueRowsHighlightAndNotifyOthersAreRefused) {
         }
     }
     // Through the window: a press on a value cell of the summary.
-    GridOnWindow g(true);
+    XGridOnWindow g(true);
     pal::RECT rc{};
     ASSERT_EQ(g.grid.GetCellRect(4, 8, &rc), UG_SUCCESS);
     paltest::Click(g.grid, pal::POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});

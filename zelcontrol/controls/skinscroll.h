@@ -11,16 +11,9 @@
 #include "pal/controls/scrollbar.h"
 #include "pal/wnd.h"
 #include "qb/export.h"
+#include "zelcontrol/skinscroll.h"
 
 namespace zelcontrol {
-
-class ISkinScroll {
-public:
-    virtual ~ISkinScroll() = default;
-    virtual pal::CWnd* GetWnd() = 0;
-    virtual int GetScrollPos() = 0;
-    virtual void SetLightSkin(int light) = 0;
-};
 
 class ISkinScrollWnd {
 public:
@@ -143,5 +136,4 @@ private:
     bool m_bVertShown = false, m_bHorzShown = false, m_bLeft = false;
 };
 
-QB_EXPORT_C zelcontrol::ISkinScroll* zelGetISkinScroll();
 QB_EXPORT_C zelcontrol::ISkinScrollWnd* zelGetISkinScrollWnd(pal::CWnd* target);

@@ -13,6 +13,7 @@
 #include "pal/msgbox.h"
 #include "pal/profile.h"
 #include "pal/resources.h"
+#include "script.h"
 #include "zeldrawing/font.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
@@ -217,6 +218,10 @@ pal::CTabCtrl* CZelScreenHost::TabWindow(const SLAYOUTNODE* node) const {
     return it != tabs_.end() ? static_cast<CTabCtrlEx*>(it->second) : nullptr;
 }
 
+STRNODE* CZelScreenHost::TrOfTab(const SLAYOUTNODE* tab, int index) const {
+    return TrOfItem(TabWindow(tab), index);
+}
+
 const ChildSlot* CZelScreenHost::Slot(const SLAYOUTNODE* node) const {
     auto it = slots_.find(node);
     return it != slots_.end() ? &it->second : nullptr;
@@ -282,6 +287,7 @@ pal::HRESULT CZelScreenHost::CreateChildren(int screen) {
                         to_select->activation = 1;
                         tab->SetCurSel(tab_node->active);
                         const pal::HRESULT hr = OnTabSelChange(tab);
+                        to_select->activation = 2;
                         flags_ = (flags_ & ~kResizeToBasic) | keep;
                         if (hr != pal::S_OK) return hr;
                     } else {
@@ -438,8 +444,11 @@ pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
     const bool gcode = ((new_node->activation >> 8) & 0xFF) != 0;
     const bool moves_code = (kind == 2 && options_.tab_change == 0) || (kind == 3 && gcode);
     const bool changed = old_node != new_node;
-    if (changed && old_node != nullptr && old_node->state == 1 && moves_code) {
-        tbc_InitGlobalCodeFrom(ChildWindow(old_node));
+    if (changed && old_node != nullptr && old_node->state == 1) {
+        if (old_node->script)
+            FireTabEvent(static_cast<CmpTRRecord*>(old_node->script.get()), false, old_node->number,
+                         new_node->number, nullptr);
+        if (moves_code) tbc_InitGlobalCodeFrom(ChildWindow(old_node));
     }
     tab_node->active = tab->GetCurSel();
 
@@ -480,7 +489,8 @@ pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
         if (pal::CWnd* child = pal::CWnd::FromHandle(ChildWindow(TrOfItem(tab, i))))
             child->ShowWindow(i == tab_node->active ? pal::SW_SHOW : pal::SW_HIDE);
     }
-    if (new_node->state == 1) {
+    // The same tab selected again tells its script nothing.
+    if (new_node->state == 1 && (changed || kind == 1)) {
         if (moves_code) tbc_ApplyGlobalCodeTo(ChildWindow(new_node));
         PostMessage(kMsgTabActivated, reinterpret_cast<pal::WPARAM>(kind == 1 ? nullptr : old_node),
                     reinterpret_cast<pal::LPARAM>(new_node));
@@ -489,7 +499,12 @@ pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
     return pal::S_OK;
 }
 
-void CZelScreenHost::OnTabActivated(STRNODE*, STRNODE*) {}
+void CZelScreenHost::OnTabActivated(STRNODE* old_node, STRNODE* new_node) {
+    // The nodes live as long as the window that got the message.
+    if (new_node == nullptr || !new_node->script) return;
+    FireTabEvent(static_cast<CmpTRRecord*>(new_node->script.get()), true,
+                 old_node != nullptr ? old_node->number : 0, new_node->number, nullptr);
+}
 
 void CZelScreenHost::ActivateSubScreen(int screen, int flag) {
     for (const auto& [node, ctrl] : tabs_) {

@@ -112,6 +112,8 @@ public:
     const ChildSlot* Slot(const SLAYOUTNODE* node) const;
     // Selects a tab by the user's or a script's choice (kind 2 or 3) as TCN_SELCHANGE does.
     pal::HRESULT OnTabSelChange(pal::CTabCtrl* tab);
+    // The tr node of item `index` of a tab node's control; null when there is none.
+    STRNODE* TrOfTab(const SLAYOUTNODE* tab, int index) const;
 
 protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;

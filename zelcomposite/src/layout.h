@@ -17,8 +17,14 @@ namespace zelcomposite {
 inline constexpr int kNodeTab = 1;
 inline constexpr int kNodeTr = 4;
 
+// A script object made on demand for a node (script types "CmpTab" and "CmpTR").
+struct ICompositeScreenObject {
+    virtual ~ICompositeScreenObject() = default;
+};
+
 struct SLAYOUTNODE {
     virtual ~SLAYOUTNODE() = default;
+    std::unique_ptr<ICompositeScreenObject> script;  // freed with the node
     SLAYOUTNODE* parent = nullptr;
     SLAYOUTNODE* prev = nullptr;
     SLAYOUTNODE* next = nullptr;

@@ -23,6 +23,7 @@
 #include "pwctl/pwctl.h"
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
+#include "vdprte/vdprte.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcore_testing.h"
 
@@ -54,6 +55,66 @@ std::string ChildScript(const char* text) {
                "  g_screen.SetProperty(\"Text\", \"") +
            text + "\");\n  return g_screen.OnInitialUpdate();\n}\n";
 }
+
+// The first child's script walks its composite, keeps what it finds in user data 2 and a log
+// of its tab events in user data 1 (after the log of the previous session).
+const char* const kChild1Script = R"(//vdx style=1
+//section main
+Screen g_screen;
+CmpScreen@ g_cmp;
+CmpTab@ g_tab;
+String g_log = "";
+String N(int n) {
+  if (n < 0) return "-" + N(-n);
+  String d = "";
+  if (n >= 10) d = N(n / 10);
+  int r = n % 10;
+  if (r == 0) return d + "0";
+  if (r == 1) return d + "1";
+  if (r == 2) return d + "2";
+  if (r == 3) return d + "3";
+  if (r == 4) return d + "4";
+  if (r == 5) return d + "5";
+  if (r == 6) return d + "6";
+  if (r == 7) return d + "7";
+  if (r == 8) return d + "8";
+  return d + "9";
+}
+bool OnTab(bool activated, int oldNo, int newNo) {
+  g_log += (activated ? "T" : "F") + N(oldNo) + ">" + N(newNo) + ";";
+  if (activated && oldNo == 7200) g_log += "R" + N(g_tab.Activate(0)) + ";";
+  g_cmp.SetCmpUserData(1, g_log);
+  return true;
+}
+bool Other(bool activated, int oldNo, int newNo) { g_log += "other;"; return true; }
+int _OnInitialize(Hwnd h) {
+  g_screen._SetName(7, "Screen1");
+  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;
+  g_screen.SetProperty("Text", "child one");
+  @g_cmp = g_screen.GetCmpScreen();
+  if (g_cmp is null) return g_screen.OnInitialUpdate();
+  g_log = g_cmp.GetCmpUserData(1) + "|";
+  String c = "";
+  CmpTR@ me;
+  c += N(g_cmp.FindCmpTR(0, 7001, me)) + ",";
+  c += (me.AddEvent("OnTabActivate", "OnTab") ? "added" : "refused") + ",";
+  c += (me.AddEvent("OnTabActivate", "Other") ? "added" : "refused") + ",";
+  c += me.get_ScreenTabName() + "," + N(me.get_ScreenNO()) + ",";
+  c += N(g_cmp.GetChildType(-1)) + "," + N(g_cmp.GetChildType(0)) + "," + N(g_cmp.GetChildType(1)) + ",";
+  c += N(g_cmp.get_ChildCount()) + "," + N(g_cmp.get_CmpScreenNO()) + ",";
+  c += N(g_cmp.FindCmpTab(0, g_tab)) + "," + N(g_tab.get_ChildCount()) + "," + N(g_tab.FindCmpTRIndex(7200)) + ",";
+  CmpTR@ second;
+  c += N(g_tab.GetChild(1, second)) + "," + N(second.get_ScreenNO()) + "," + N(g_tab.GetChild(7, second)) + ",";
+  CmpTab@ asChild;
+  c += N(g_cmp.GetChild(0, @asChild)) + "," + N(asChild.get_ActiveTab()) + ",";
+  int notHandle = 0;
+  c += N(g_cmp.GetChild(0, notHandle)) + "," + N(g_cmp.GetChild(99, @asChild)) + ",";
+  c += N(g_cmp.GetCmpUserData(9).length()) + ",";
+  c += (g_tab.FindCmpTR(7300) is null ? "null" : "found") + "," + (g_tab.FindCmpTR(1) is null ? "null" : "found");
+  g_cmp.SetCmpUserData(2, c);
+  return g_screen.OnInitialUpdate();
+}
+)";
 
 // The content table, with the main screen number in the first field of each fixed part.
 std::string ContentTable() {
@@ -115,7 +176,7 @@ void Prepare(zctest::InstallRoot& root) {
                       "<zelcomposite><screen no=\"7050\" ontrclose=\"screen\"><layout><tab>"
                       "<tr no=\"7300\"><alias no=\"7050\"/></tr><tr no=\"7100\"/></tab></layout></screen>"
                       "</zelcomposite>");
-    qbtest::WriteFile(root.Screen() + "/Child1.vdx", ChildScript("child one"));
+    qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
     qbtest::WriteFile(root.Screen() + "/Child2.vdx", ChildScript("child two"));
 }
 
@@ -353,6 +414,65 @@ TEST(CompositeHost, TrTestSilencesTheMessages) {
     Opened open(kComposite);
     ASSERT_NE(open.screen, nullptr);
     EXPECT_TRUE(open.boxes.texts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string UserDataOf(const std::string& file, int id) {
+    const std::string open = "<ud id=\"" + std::to_string(id) + "\"><![CDATA[";
+    const std::size_t at = file.find(open);
+    if (at == std::string::npos) return "(none)";
+    const std::size_t from = at + open.size();
+    return file.substr(from, file.find("]]></ud>", from) - from);
+}
+
+// A child's script reaches the composite through its screen, hears the tab changes, switches
+// tabs, and its user data lives on in "CmpScreen.xml" into the next session.
+TEST(CompositeScripts, ChildScriptWalksTheCompositeAndHearsTabChanges) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    const std::string user_file = zctest::ChildTrade() + "/User/CmpScreen.xml";
+    const std::string first_session = "|T0>7001;F7001>7200;T7200>7001;R0;";
+    for (int session = 0; session < 2; ++session) {
+        {
+            Opened open(kFirstAlias);
+            ASSERT_NE(open.screen, nullptr) << open.Trace();
+            open.frame.DrainPosted();  // the first activation is posted
+            open.Select(1);            // by the user: the script hears it leaving
+            open.frame.DrainPosted();
+            open.Select(0);  // back: the script hears it and activates its (active) tab again
+            open.frame.DrainPosted();
+            EXPECT_EQ(open.Tab()->GetCurSel(), 0);
+        }
+        const std::string file = qbtest::ReadFile(user_file);
+        const std::string expected_log = session == 0 ? first_session : first_session + first_session;
+        EXPECT_EQ(UserDataOf(file, 1), expected_log) << file;
+        EXPECT_EQ(UserDataOf(file, 2),
+                  // the tr at 1, AddEvent twice, its caption (the long name: the alias has no
+                  // name) and number, node types (-1, 0, 1), node count and composite number,
+                  // the tab at 0 with 3 tabs and 7200 at 1, GetChild of tab 1 and of a missing
+                  // tab, GetChild of node 0 as a handle and not, of a node outside, empty user
+                  // data, FindCmpTR of a number present and absent
+                  "1,added,refused,,7001,0,1,4,4,7000,0,3,1,0,7200,-1,0,0,-1,-1,0,found,null")
+            << file;
+    }
+}
+
+// The registration happens once per engine; a second call answers -13.
+TEST(CompositeScripts, SecondRegistrationIsRefused) {
+    ASSERT_NE(g_compositeLibrary, nullptr) << dlerror();
+    zctest::App();
+    using Registration = int (*)(HVDPRTE, const char*);
+    auto registration =
+        reinterpret_cast<Registration>(dlsym(g_compositeLibrary, "RegisterTypeToScriptEngine"));
+    ASSERT_NE(registration, nullptr);
+    const HVDPRTE engine = br_RTECreate(0, 0, false);
+    ASSERT_NE(engine, 0u);
+    // The engine registered the library's types when it was made (the library is loaded).
+    EXPECT_EQ(registration(engine, nullptr), -13);
+    EXPECT_EQ(registration(engine, nullptr), -13);
+    br_RTEseRelease(engine);
 }
 
 }  // namespace

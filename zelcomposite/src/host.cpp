@@ -427,6 +427,35 @@ void CZelScreenHost::ApplyChildSizes(STRNODE* node, int which) {
     if ((which & 4) != 0) tbi_SetBasicSize(m_hTBI, convert(tbi_GetBasicSize(child)));
 }
 
+void CZelScreenHost::SizeShownChild(STRNODE* node) {
+    if (IsSingleTabLayout()) ApplyChildSizes(node, 1 | 2 | 4);
+    pal::CWnd* base = GetParent();
+    if ((flags_ & kResizeToBasic) != 0 && (base == nullptr || !base->IsZoomed()))
+        ResizeToBasic(node);
+    else
+        PlaceChild(node);
+}
+
+void CZelScreenHost::ResizeToBasic(STRNODE* node) {
+    const ChildSlot* slot = Slot(node);
+    auto it = tabs_.find(node->parent);
+    if (slot == nullptr || slot->screen == nullptr || it == tabs_.end() || node->parent->parent != nullptr) {
+        PlaceChild(node);
+        return;
+    }
+    // The scaled form for other font sizes goes through the child's scaling part, which the
+    // screens of this system do not offer yet: the child is placed as it is.
+    if (tbi_GetFontSize(m_hTBI) == 9) {
+        const pal::SIZE basic = tbi_GetBasicSize(slot->screen->GetHTBI());
+        it->second->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(4)), 1);
+        pal::RECT rc{0, 0, basic.cx, basic.cy};
+        it->second->GetWindowRectFromDisplay(&rc);
+        if (zelcore::IZelSite* site = GetSite(); site != nullptr && basic.cx > 0 && basic.cy > 0)
+            site->ResizeClient(rc.right - rc.left, rc.bottom - rc.top);
+    }
+    PlaceChild(node);
+}
+
 pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
     if (tab == nullptr) return pal::S_OK;
     auto* tab_node = reinterpret_cast<STABNODE*>(tab->GetWindowLongPtr(pal::GWLP_USERDATA));
@@ -452,10 +481,7 @@ pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
     }
     tab_node->active = tab->GetCurSel();
 
-    auto size_child = [&](STRNODE* node) {
-        if (IsSingleTabLayout()) ApplyChildSizes(node, 1 | 2 | 4);
-        PlaceChild(node);
-    };
+    auto size_child = [&](STRNODE* node) { SizeShownChild(node); };
     if (new_node->state == 0) {
         new_node->state = 3;
         if (CreateChildScreen(new_node->activation, new_node, tab) != nullptr) {
@@ -651,6 +677,18 @@ pal::LRESULT CZelScreenHost::WindowProc(pal::UINT message, pal::WPARAM wParam, p
                 std::snprintf(buffer, zelcontrol::kScreenPathSize, "%d", record_.main_screen);
             }
             return 0;
+        case ROLBASE_UM_SCREENCOMMAND:
+            if (wParam == 18) {
+                // Back to the basic size of the shown child (single-tab layouts).
+                if (IsSingleTabLayout())
+                    if (auto it = tabs_.find(nodes_.front().get()); it != tabs_.end()) {
+                        auto* tab = static_cast<CTabCtrlEx*>(it->second);
+                        if (STRNODE* tr = TrOfItem(tab, tab->GetCurSel()); tr != nullptr && tr->state == 1)
+                            ResizeToBasic(tr);
+                    }
+                return 0;
+            }
+            break;
         case kMsgTabActivated:
             OnTabActivated(reinterpret_cast<STRNODE*>(wParam), reinterpret_cast<STRNODE*>(lParam));
             return 0;

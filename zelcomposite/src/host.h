@@ -132,6 +132,8 @@ private:
     pal::CWnd* NodeWindow(const SLAYOUTNODE* node);
     bool IsSingleTabLayout() const;
     void ApplyChildSizes(STRNODE* node, int which);
+    void ResizeToBasic(STRNODE* node);
+    void SizeShownChild(STRNODE* node);
     void OnChildRecord(const pwctl::ChildNotify& record);
     void OnTabActivated(STRNODE* old_node, STRNODE* new_node);
     void ReportError(int id, int value);

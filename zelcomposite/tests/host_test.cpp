@@ -164,7 +164,7 @@ void Prepare(zctest::InstallRoot& root) {
         root.Screen() + "/cmp.xml",
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<zelcomposite version=\"1\">\n"
-        " <screen no=\"7000\" ontabchange=\"link\" persistcmpuserdata=\"true\">\n"
+        " <screen no=\"7000\" ontabchange=\"link\" persistcmpuserdata=\"true\" resizetobasic=\"true\">\n"
         "  <layout><tab>\n"
         "   <tr no=\"7100\" name=\"\xEC\xB2\xAB \xED\x83\xAD\"><alias no=\"7001\"/></tr>\n"
         "   <tr no=\"7200\" name=\"\"><alias no=\"7005\" name=\"\xEB\xB3\x84\xEC\xB9\xAD\"/></tr>\n"
@@ -192,12 +192,20 @@ zctest::TestFacility& Facility() {
     return *facility;
 }
 
+// A site that keeps the client sizes its screen asks for.
+class SizingSite : public zctest::TestSite {
+public:
+    using zctest::TestSite::TestSite;
+    std::vector<pal::SIZE> sizes;
+    void ResizeClient(int cx, int cy) override { sizes.push_back(pal::SIZE{cx, cy}); }
+};
+
 // One composite opened through the facility in a frame window.
 struct Opened {
     bool app_ready = (zctest::App(), true);
     zctest::TestFacility& facility = Facility();
     zctest::TestWindow frame{nullptr, pal::RECT{0, 0, 500, 400}};
-    zctest::TestSite site{&frame};
+    SizingSite site{&frame};
     zctest::MessageBoxCatcher boxes;
     zctest::DebugCapture debug;
     zelcore::IZelScreen* screen = nullptr;
@@ -296,6 +304,16 @@ TEST(CompositeHost, TabsChildrenPlaceholdersAndActivation) {
     EXPECT_EQ(tbi_GetCmpScreen(child_htbi)->GetHwnd(), open.screen->GetHwnd());
     EXPECT_EQ(tbi_GetHtbiHost(child_htbi), htbi);
     EXPECT_EQ(tbi_GetFrameMode(child_htbi), PFMODE_MDICHILD);
+
+    // At font size 9 the frame is asked for the tab window around the child's basic size
+    // (300 by 200), at the start and again on frame command 18.
+    ASSERT_EQ(open.site.sizes.size(), 1u);
+    EXPECT_GE(open.site.sizes[0].cx, 300);
+    EXPECT_GT(open.site.sizes[0].cy, 200);
+    open.Host()->SendMessage(ROLBASE_UM_SCREENCOMMAND, 18, 0);
+    ASSERT_EQ(open.site.sizes.size(), 2u);
+    EXPECT_EQ(open.site.sizes[1].cx, open.site.sizes[0].cx);
+    EXPECT_EQ(open.site.sizes[1].cy, open.site.sizes[0].cy);
 
     // The screen path is the main number.
     char path[zelcontrol::kScreenPathSize] = {};

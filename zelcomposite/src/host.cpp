@@ -499,12 +499,8 @@ pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
         }
     } else if (new_node->state == 1) {
         if (kind == 2 || kind == 3 || kind == 4) {
-            // The child itself gets the activation record (a composite child its sub screen).
-            ScreenActivate record;
-            record.screen = new_node->number;
-            record.origin = static_cast<int>(OriginOf(new_node->activation));
-            if (pal::CWnd* child = pal::CWnd::FromHandle(ChildWindow(new_node)))
-                child->SendMessage(ROLBASE_UM_SCREENCOMMAND, 1, reinterpret_cast<pal::LPARAM>(&record));
+            tbc_ActivateSubTr2(ChildWindow(new_node), new_node->number,
+                               static_cast<int>(OriginOf(new_node->activation)), 1);
         }
         size_child(new_node);
     } else if (new_node->state == 2) {

@@ -12,7 +12,7 @@
 #include "pal/dc.h"
 #include "pal/keys.h"
 #include "rolbase/rolbase.h"
-#include "scriptcmpscreen.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "scriptmodule.h"
 #include "scriptprops.h"
 #include "zelLang/zelLang.h"

@@ -14,7 +14,7 @@
 #include "pal/gdi.h"
 #include "pal/msgbox.h"
 #include "pal/text.h"
-#include "scriptcmpscreen.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "scriptentry.h"
 #include "scriptmodule.h"
 #include "scriptprops.h"

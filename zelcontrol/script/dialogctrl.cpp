@@ -16,7 +16,7 @@
 #include "pal/message.h"
 #include "pal/text.h"
 #include "rolbase/rolbase.h"
-#include "scriptcmpscreen.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "scriptmodule.h"
 #include "scriptprops.h"
 #include "scriptregistry.h"

@@ -18,7 +18,7 @@
 #include "pal/controls/mdiframe.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
-#include "scriptcmpscreen.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "scriptentry.h"
 #include "scriptprops.h"
 #include "scriptregistry.h"

@@ -10,7 +10,7 @@
 
 #include "../controls/compoundpart.h"
 #include "../controls/popupmenu.h"
-#include "../script/scriptcmpscreen.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "../script/scriptentry.h"
 #include "../script/scriptregistry.h"
 #include "pal/controls/combobox.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../script/scriptcmpscreen.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "../script/scriptdialogs.h"
 #include "../script/scriptentry.h"
 #include "../script/scriptmodule.h"

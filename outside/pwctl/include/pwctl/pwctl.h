@@ -164,6 +164,85 @@ protected:
     void OnSize(pal::UINT type, int cx, int cy) override;
 };
 
+// Message from a hosted child's mediator to the hosting frame; lParam points to a ChildNotify.
+inline constexpr pal::UINT UM_CHILDNOTIFY = 0x7FFD;
+enum ChildNotifyKind : int {
+    CHILDNOTIFY_CLOSED = 0,      // the child asks to be closed
+    CHILDNOTIFY_RESIZE = 1,      // the child asks for a display size of (cx, cy)
+    CHILDNOTIFY_MINCHANGED = 2,  // its minimum size changed
+    CHILDNOTIFY_MAXCHANGED = 3,  // its maximum size changed
+};
+struct ChildNotify {
+    int size = sizeof(ChildNotify);
+    int kind = 0;
+    pal::HWND child = 0;
+    int cx = 0;
+    int cy = 0;
+};
+
+// The site of a screen hosted inside another screen's window (a composite's child). It hands
+// the child's requests to the hosting frame as UM_CHILDNOTIFY records; the hosting frame owns
+// the mediator (AddRef and Release count nothing). The user value is the child's create
+// context; the host window is the parent window object of that context (a pal::CWnd*), else
+// the hosting frame.
+class QB_EXPORT QFrameMediator : public zelcore::IZelSite,
+                                 public zelcore::IZelUnknown,
+                                 public zelcore::IZelEventFrameMediator {
+public:
+    QFrameMediator(int frame_state, HCRECTX ctx, pal::CWnd* hosting_frame);
+    virtual ~QFrameMediator() = default;
+    QFrameMediator(const QFrameMediator&) = delete;
+    QFrameMediator& operator=(const QFrameMediator&) = delete;
+
+    void Attach(zelcore::IZelUnknown* child) { child_ = child; }
+    zelcore::IZelUnknown* GetChild() const { return child_; }
+    void SetHostingFrame(pal::CWnd* frame) { hosting_ = frame; }
+    pal::CWnd* GetHostingFrame() const { return hosting_; }
+    int GetFrameState() const { return frame_state_; }
+    // Tells the hosting frame that the child's minimum (kind 2) or maximum (3) size changed.
+    void NotifySizeLimit(int kind, pal::SIZE size);
+
+    // IZelUnknown: 0x8001 and 0x8007.
+    pal::HRESULT QueryInterface(int id, void** out) override;
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    // IZelSite
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    void SetTitle(const char*) override {}
+    void EndWaitCursor() override;
+    void BeginWaitCursor() override;
+    int OnScreenEvent(pal::LPARAM, pal::LPARAM) override { return 0; }
+    pal::HWND GetHwnd() override;
+    void SetUserValue(int value) override { user_value_ = value; }
+    int GetUserValue() override { return user_value_; }
+    void Notify8(pal::LPARAM) override {}
+    void ChangeParent(PFMODE) override {}
+    int ChangeParent2(HCRECTX) override { return 1; }
+    pal::CWnd* GetWnd() override { return hosting_; }
+    pal::CWnd* GetWnd2() override { return hosting_; }
+    void Notify13(zelcore::IZelScreen* screen) override { screen_ = screen; }
+    // Asks the hosting frame for a display size of (cx, cy) (record kind 1).
+    void ResizeClient(int cx, int cy) override;
+    void Notify15(int) override {}
+    // The child asks to be closed (record kind 0); 1.
+    int Query16() override;
+    int Query17() override { return 0; }
+    // IZelEventFrameMediator
+    int CanChangeParentMode(PFMODE) override { return 1; }
+    void OnParentModeChanged(PFMODE) override {}
+    void OnFrameNotify() override {}
+
+private:
+    void Send(int kind, int cx, int cy);
+
+    int frame_state_;
+    HCRECTX ctx_;
+    pal::CWnd* hosting_;
+    zelcore::IZelUnknown* child_ = nullptr;
+    zelcore::IZelScreen* screen_ = nullptr;
+    int user_value_;
+};
+
 // The wait-cursor state of a TR window, as tbc_GetWaitCursorState reads it.
 class QB_EXPORT CQBWaitCursor {
 public:

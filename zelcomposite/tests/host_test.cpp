@@ -1,0 +1,496 @@
+// Composite screens opened as the screen manager opens them: the content table names a composite
+// layout, the facility loads this library from the program folder and calls zelCreateScreen,
+// and the host makes its children (script screens of the Screen folder) through the facility
+// again, each in a frame mediator.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <QImage>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content_builders.h"
+#include "pal/controls/tabctrl.h"
+#include "pal/message.h"
+#include "pal/resources.h"
+#include "pal/text.h"
+#include "paltest/guitest.h"
+#include "pwctl/pwctl.h"
+#include "qbtest.h"
+#include "rolbase/rolbase.h"
+#include "vdprte/vdprte.h"
+#include "zelcontrol/scriptcmpscreen.h"
+#include "zelcore_testing.h"
+
+namespace {
+
+constexpr int kComposite = 7000;   // no tab has the composite's own number
+constexpr int kFirstAlias = 7001;  // opens the composite at the first tab's alias
+constexpr int kAliasOpen = 7005;   // opens the composite at the second tab's alias
+constexpr int kStrict = 7050;      // a composite that fails when a child fails
+constexpr int kBadName = 7060;     // a composite whose layout name is a path
+constexpr int kChild1 = 7100, kChild2 = 7200, kMissing = 7300;
+constexpr int kTabId = 59646;
+
+// The library is loaded (not called) before any installation root is made, so that the root gets
+// it and every library it needs, as it gets the libraries the test links.
+void* const g_compositeLibrary = dlopen(ZELCOMPOSITE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+
+std::string Korean(const char* utf8) {
+    return pal::ToCp949(utf8);
+}
+
+std::string ChildScript(const char* text) {
+    return std::string(
+               "//vdx style=1\n//section main\n"
+               "Screen g_screen;\n"
+               "int _OnInitialize(Hwnd h) {\n"
+               "  g_screen._SetName(7, \"Screen1\");\n"
+               "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+               "  g_screen.SetProperty(\"Text\", \"") +
+           text + "\");\n  return g_screen.OnInitialUpdate();\n}\n";
+}
+
+// The first child's script walks its composite, keeps what it finds in user data 2 and a log
+// of its tab events in user data 1 (after the log of the previous session).
+const char* const kChild1Script = R"(//vdx style=1
+//section main
+Screen g_screen;
+CmpScreen@ g_cmp;
+CmpTab@ g_tab;
+String g_log = "";
+String N(int n) {
+  if (n < 0) return "-" + N(-n);
+  String d = "";
+  if (n >= 10) d = N(n / 10);
+  int r = n % 10;
+  if (r == 0) return d + "0";
+  if (r == 1) return d + "1";
+  if (r == 2) return d + "2";
+  if (r == 3) return d + "3";
+  if (r == 4) return d + "4";
+  if (r == 5) return d + "5";
+  if (r == 6) return d + "6";
+  if (r == 7) return d + "7";
+  if (r == 8) return d + "8";
+  return d + "9";
+}
+bool OnTab(bool activated, int oldNo, int newNo) {
+  g_log += (activated ? "T" : "F") + N(oldNo) + ">" + N(newNo) + ";";
+  if (activated && oldNo == 7200) g_log += "R" + N(g_tab.Activate(0)) + ";";
+  g_cmp.SetCmpUserData(1, g_log);
+  return true;
+}
+bool Other(bool activated, int oldNo, int newNo) { g_log += "other;"; return true; }
+int _OnInitialize(Hwnd h) {
+  g_screen._SetName(7, "Screen1");
+  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;
+  g_screen.SetProperty("Text", "child one");
+  @g_cmp = g_screen.GetCmpScreen();
+  if (g_cmp is null) return g_screen.OnInitialUpdate();
+  g_log = g_cmp.GetCmpUserData(1) + "|";
+  String c = "";
+  CmpTR@ me;
+  c += N(g_cmp.FindCmpTR(0, 7001, me)) + ",";
+  c += (me.AddEvent("OnTabActivate", "OnTab") ? "added" : "refused") + ",";
+  c += (me.AddEvent("OnTabActivate", "Other") ? "added" : "refused") + ",";
+  c += me.get_ScreenTabName() + "," + N(me.get_ScreenNO()) + ",";
+  c += N(g_cmp.GetChildType(-1)) + "," + N(g_cmp.GetChildType(0)) + "," + N(g_cmp.GetChildType(1)) + ",";
+  c += N(g_cmp.get_ChildCount()) + "," + N(g_cmp.get_CmpScreenNO()) + ",";
+  c += N(g_cmp.FindCmpTab(0, g_tab)) + "," + N(g_tab.get_ChildCount()) + "," + N(g_tab.FindCmpTRIndex(7200)) + ",";
+  CmpTR@ second;
+  c += N(g_tab.GetChild(1, second)) + "," + N(second.get_ScreenNO()) + "," + N(g_tab.GetChild(7, second)) + ",";
+  CmpTab@ asChild;
+  c += N(g_cmp.GetChild(0, @asChild)) + "," + N(asChild.get_ActiveTab()) + ",";
+  int notHandle = 0;
+  c += N(g_cmp.GetChild(0, notHandle)) + "," + N(g_cmp.GetChild(99, @asChild)) + ",";
+  c += N(g_cmp.GetCmpUserData(9).length()) + ",";
+  c += (g_tab.FindCmpTR(7300) is null ? "null" : "found") + "," + (g_tab.FindCmpTR(1) is null ? "null" : "found");
+  g_cmp.SetCmpUserData(2, c);
+  return g_screen.OnInitialUpdate();
+}
+)";
+
+// The content table, with the main screen number in the first field of each fixed part.
+std::string ContentTable() {
+    const std::vector<std::pair<int, zctest::ScreenEntry>> entries = {
+        // An alias entry opens the composite from outside and its module as a child.
+        {kComposite, {kComposite, 4, {"", "\xEC\xA2\x85\xED\x95\xA9", "cmp.xml"}}},
+        {kComposite,
+         {kFirstAlias,
+          4,
+          {"", "\xEC\xB2\xAB\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4", "cmp.xml;Child1.vdx", "Child1"}}},
+        {kComposite,
+         {kAliasOpen,
+          4,
+          {"", "\xEB\xB3\x84\xEC\xB9\xAD \xED\x99\x94\xEB\xA9\xB4", "cmp.xml;Child2.vdx", "Child2"}}},
+        {kStrict, {kStrict, 4, {"", "strict", "strict.xml;Missing.vdx", "Missing"}}},
+        {kBadName, {kBadName, 4, {"", "bad", "../cmp.xml"}}},
+        {kChild1, {kChild1, 2, {"", "\xEC\xB2\xAB\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4", "", "Child1"}}},
+        {kChild2, {kChild2, 2, {"", "\xEB\x91\x98\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4", "", "Child2"}}},
+        {kMissing, {kMissing, 2, {"", "missing", "", "Missing"}}},
+    };
+    std::vector<zctest::ScreenEntry> plain;
+    for (const auto& [main, entry] : entries) {
+        zctest::ScreenEntry e = entry;
+        for (std::string& t : e.texts)
+            t = pal::ToCp949(t);
+        plain.push_back(e);
+    }
+    std::string bytes = zctest::BuildUiContent(plain);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint32_t offset = 0;
+        std::memcpy(&offset, bytes.data() + 16 + 8 * i + 4, 4);
+        const auto main = static_cast<std::uint32_t>(entries[i].first);
+        std::memcpy(bytes.data() + offset, &main, 4);
+    }
+    return bytes;
+}
+
+void Prepare(zctest::InstallRoot& root) {
+    root.PlaceModule(ZELCOMPOSITE_STRINGS, "res/zelcomposite/strings.txt");
+    root.WriteSystemData("uicontent.dat", ContentTable());
+    const std::vector<std::uint32_t> screens = {kComposite, kFirstAlias, kAliasOpen, kStrict,
+                                                kBadName,   kChild1,     kChild2,    kMissing};
+    root.WriteSystemData(
+        "AccessControl.dat",
+        zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
+    qbtest::WriteFile(
+        root.Screen() + "/cmp.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<zelcomposite version=\"1\">\n"
+        " <screen no=\"7000\" ontabchange=\"link\" persistcmpuserdata=\"true\" resizetobasic=\"true\">\n"
+        "  <layout><tab>\n"
+        "   <tr no=\"7100\" name=\"\xEC\xB2\xAB \xED\x83\xAD\"><alias no=\"7001\"/></tr>\n"
+        "   <tr no=\"7200\" name=\"\"><alias no=\"7005\" name=\"\xEB\xB3\x84\xEC\xB9\xAD\"/></tr>\n"
+        "   <tr no=\"7300\" name=\"none\"/>\n"
+        "  </tab></layout>\n"
+        " </screen>\n"
+        "</zelcomposite>\n");
+    qbtest::WriteFile(root.Screen() + "/strict.xml",
+                      "<zelcomposite><screen no=\"7050\" ontrclose=\"screen\"><layout><tab>"
+                      "<tr no=\"7300\"><alias no=\"7050\"/></tr><tr no=\"7100\"/></tab></layout></screen>"
+                      "</zelcomposite>");
+    qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
+    qbtest::WriteFile(root.Screen() + "/Child2.vdx", ChildScript("child two"));
+}
+
+// The process's facility: the content table is read once per process.
+zctest::TestFacility& Facility() {
+    static zctest::TestFacility* facility = [] {
+        auto* made = new zctest::TestFacility;
+        const std::string roles = zctest::ListItems({"9999"});
+        made->LoadUIContentInfo(nullptr, roles.data(), 1, nullptr, 0, 0);
+        SetZelFacility(made);
+        return made;
+    }();
+    return *facility;
+}
+
+// A site that keeps the client sizes its screen asks for.
+class SizingSite : public zctest::TestSite {
+public:
+    using zctest::TestSite::TestSite;
+    std::vector<pal::SIZE> sizes;
+    void ResizeClient(int cx, int cy) override { sizes.push_back(pal::SIZE{cx, cy}); }
+};
+
+// One composite opened through the facility in a frame window.
+struct Opened {
+    bool app_ready = (zctest::App(), true);
+    zctest::TestFacility& facility = Facility();
+    zctest::TestWindow frame{nullptr, pal::RECT{0, 0, 500, 400}};
+    SizingSite site{&frame};
+    zctest::MessageBoxCatcher boxes;
+    zctest::DebugCapture debug;
+    zelcore::IZelScreen* screen = nullptr;
+
+    explicit Opened(int number) {
+        zelcore::CTBCX_CREATECONTEXT ctx(tbcx_MakeTRCREATECONTEXT());
+        tbcx_SetSubTrCode(ctx.m_hCtx, number);
+        tbcx_SetCallerFrameType(ctx.m_hCtx, PFMODE_MDICHILD);
+        screen = facility.CreateUIContent(ctx.m_hCtx, &site, false);
+    }
+    ~Opened() {
+        if (screen != nullptr) {
+            if (pal::CWnd* w = pal::CWnd::FromHandle(screen->GetHwnd())) w->DestroyWindow();
+            screen->GetUnknown()->Release();
+        }
+    }
+    // What the facility and the host said, for a failure's message.
+    std::string Trace() const {
+        std::string out;
+        for (const std::string& line : debug.lines())
+            out += line + "\n";
+        for (const std::string& text : boxes.texts)
+            out += "box: " + pal::FromCp949(text) + "\n";
+        return out;
+    }
+    pal::CWnd* Host() const { return pal::CWnd::FromHandle(screen->GetHwnd()); }
+    pal::CTabCtrl* Tab() const { return dynamic_cast<pal::CTabCtrl*>(Host()->GetDlgItem(kTabId)); }
+    // The windows inside the tab control, in creation order.
+    std::vector<pal::CWnd*> Pages() const {
+        std::vector<pal::CWnd*> out;
+        for (pal::CWnd* w = Tab()->GetWindow(pal::GW_CHILD); w != nullptr; w = w->GetWindow(pal::GW_HWNDNEXT))
+            out.push_back(w);
+        return out;
+    }
+    pal::CWnd* Page(const std::string& text) const {
+        for (pal::CWnd* w : Pages())
+            if (w->GetWindowText() == text) return w;
+        return nullptr;
+    }
+    void Select(int index) {
+        Tab()->SetCurSel(index);
+        pal::NMHDR header;
+        header.hwndFrom = Tab()->m_hWnd;
+        header.idFrom = kTabId;
+        header.code = pal::TCN_SELCHANGE;
+        Host()->SendMessage(pal::WM_NOTIFY, kTabId, reinterpret_cast<pal::LPARAM>(&header));
+    }
+};
+
+void SaveGrab(pal::CWnd& wnd, const std::string& name) {
+    const QImage image = paltest::Grab(wnd);
+    const std::string dir = std::string(ZELCOMPOSITE_ARTEFACT_DIR);
+    std::filesystem::create_directories(dir);
+    image.save(QString::fromStdString(dir + "/" + name + ".png"));
+}
+
+// Whether the picture shows dark red text on the button face.
+bool ShowsDarkRedText(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 90 && c.green() < 60 && c.blue() < 60) return true;
+        }
+    return false;
+}
+
+TEST(CompositeHost, TabsChildrenPlaceholdersAndActivation) {
+    ASSERT_NE(g_compositeLibrary, nullptr) << dlerror();
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Opened open(kFirstAlias);
+    ASSERT_NE(open.screen, nullptr) << open.Trace();
+    EXPECT_TRUE(open.boxes.texts.empty()) << open.Trace();
+    EXPECT_EQ(open.facility.Modules().count(zctest::ChildTrade() + "/zelcomposite"), 1u);
+    const HTBI htbi = open.screen->GetHTBI();
+    EXPECT_EQ(tbi_GetMainTrCode(htbi), kComposite);
+    EXPECT_EQ(tbi_GetSubTrCode(htbi), kFirstAlias);
+
+    pal::CTabCtrl* tab = open.Tab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->GetItemCount(), 3);
+    EXPECT_EQ(tab->GetCurSel(), 0);
+    // Captions: an alias without a name shows its long name (not the tr's name read before it);
+    // a tr with an empty name shows its long name.
+    EXPECT_EQ(tab->GetItemText(0), Korean("\xEC\xB2\xAB\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4"));
+    EXPECT_EQ(tab->GetItemText(1), Korean("\xEB\x91\x98\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4"));
+    EXPECT_EQ(open.Host()->GetWindowText(),
+              "[7001] " + Korean("\xEC\xB2\xAB\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4"));
+    // Only the first tab's child exists so far, made by the real script module.
+    ASSERT_EQ(open.Pages().size(), 1u);
+    pal::CWnd* child1 = open.Page("child one");
+    ASSERT_NE(child1, nullptr);
+    EXPECT_TRUE(child1->GetStyle() & pal::WS_VISIBLE);
+    // The child's screen reaches its composite through its block.
+    const HTBI child_htbi = tbi_GetHTBI(child1->m_hWnd);
+    ASSERT_NE(tbi_GetCmpScreen(child_htbi), nullptr);
+    EXPECT_EQ(tbi_GetCmpScreen(child_htbi)->GetHwnd(), open.screen->GetHwnd());
+    EXPECT_EQ(tbi_GetHtbiHost(child_htbi), htbi);
+    EXPECT_EQ(tbi_GetFrameMode(child_htbi), PFMODE_MDICHILD);
+
+    // At font size 9 the frame is asked for the tab window around the child's basic size
+    // (300 by 200), at the start and again on frame command 18.
+    ASSERT_EQ(open.site.sizes.size(), 1u);
+    EXPECT_GE(open.site.sizes[0].cx, 300);
+    EXPECT_GT(open.site.sizes[0].cy, 200);
+    open.Host()->SendMessage(ROLBASE_UM_SCREENCOMMAND, 18, 0);
+    ASSERT_EQ(open.site.sizes.size(), 2u);
+    EXPECT_EQ(open.site.sizes[1].cx, open.site.sizes[0].cx);
+    EXPECT_EQ(open.site.sizes[1].cy, open.site.sizes[0].cy);
+
+    // The screen path is the main number.
+    char path[zelcontrol::kScreenPathSize] = {};
+    open.Host()->SendMessage(zelcontrol::UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(path));
+    EXPECT_STREQ(path, "7000");
+
+    // The missing module's tab: a placeholder with the first identifier, the message of kind 1.
+    open.Select(2);
+    pal::CWnd* placeholder = open.Tab()->GetDlgItem(59647);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(placeholder->GetStyle() & pal::WS_VISIBLE);
+    EXPECT_FALSE(child1->GetStyle() & pal::WS_VISIBLE);
+    EXPECT_EQ(tbi_GetSubTrCode(htbi), kMissing);
+    const QImage shown = paltest::Grab(*placeholder);
+    EXPECT_TRUE(ShowsDarkRedText(shown));
+    SaveGrab(*open.Host(), "placeholder");
+    open.boxes.texts.clear();
+
+    // From outside by number: the second tab, its child made now.
+    tbc_ActivateSubTr2(open.screen->GetHwnd(), kChild2, 0, 1);
+    EXPECT_EQ(open.Tab()->GetCurSel(), 1);
+    pal::CWnd* child2 = open.Page("child two");
+    ASSERT_NE(child2, nullptr);
+    EXPECT_TRUE(child2->GetStyle() & pal::WS_VISIBLE);
+    EXPECT_EQ(tbi_GetSubTrCode(htbi), kChild2);
+    SaveGrab(*open.Host(), "second_tab");
+
+    // The same tab again makes nothing new.
+    const std::size_t pages = open.Pages().size();
+    open.Select(1);
+    EXPECT_EQ(open.Pages().size(), pages);
+
+    // The second child asks to close: a placeholder takes its place, with the next identifier.
+    pwctl::ChildNotify closing;
+    closing.kind = pwctl::CHILDNOTIFY_CLOSED;
+    closing.child = child2->m_hWnd;
+    open.Host()->SendMessage(pwctl::UM_CHILDNOTIFY, 0, reinterpret_cast<pal::LPARAM>(&closing));
+    EXPECT_EQ(open.Page("child two"), nullptr);
+    pal::CWnd* second_placeholder = open.Tab()->GetDlgItem(59646);
+    ASSERT_NE(second_placeholder, nullptr);
+    EXPECT_TRUE(ShowsDarkRedText(paltest::Grab(*second_placeholder)));
+}
+
+TEST(CompositeHost, RequestedNumberChoosesTheTab) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    struct Case {
+        int number;
+        int selected;  // -1: none
+        std::string caption_1;
+        std::string box;  // the message shown, "" for none
+        std::size_t pages;
+    };
+    const Case cases[] = {
+        {kAliasOpen, 1, Korean("\xEB\xB3\x84\xEC\xB9\xAD"), "", 1},
+        {kComposite, -1, Korean("\xEB\x91\x98\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4"),
+         Korean("\xEC\xA2\x85\xED\x95\xA9\xED\x99\x94\xEB\xA9\xB4\xEC\x9A\xA9 XML \xED\x8C\x8C\xEC\x9D\xBC"
+                "\xEC\x97\x90\xEC\x84\x9C#7000 \xED\x99\x94\xEB\xA9\xB4\xEC\x9D\x84 \xEC\xB0\xBE\xEC\x9D\x84 "
+                "\xEC\x88\x98\xEA\xB0\x80 \xEC\x97\x86\xEC\x8A\xB5\xEB\x8B\x88\xEB\x8B\xA4."),
+         0},
+    };
+    for (const Case& c : cases) {
+        Opened open(c.number);
+        ASSERT_NE(open.screen, nullptr) << c.number << open.Trace();
+        if (c.box.empty()) {
+            EXPECT_TRUE(open.boxes.texts.empty()) << c.number;
+        } else {
+            EXPECT_EQ(open.boxes.texts, std::vector<std::string>{c.box}) << c.number;
+        }
+        if (c.selected >= 0) {
+            EXPECT_EQ(open.Tab()->GetCurSel(), c.selected) << c.number;
+        }
+        EXPECT_EQ(open.Tab()->GetItemText(1), c.caption_1) << c.number;
+        EXPECT_EQ(open.Pages().size(), c.pages) << c.number;
+        if (c.number == kAliasOpen) {
+            EXPECT_EQ(tbi_GetSubTrCode(open.screen->GetHTBI()), kAliasOpen);
+        }
+    }
+}
+
+TEST(CompositeHost, FailuresOfTheStart) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    struct Case {
+        int number;
+        std::string box;
+    };
+    const Case cases[] = {
+        // The failing first child of a strict composite fails it without a message.
+        {kStrict, ""},
+        // A layout name with a folder part is refused as a parsing failure.
+        {kBadName, Korean("\xED\x99\x94\xEB\xA9\xB4 \xEC\x83\x9D\xEC\x84\xB1(\xED\x99\x94\xEB\xA9\xB4"
+                          "\xEB\x82\xB4\xEC\x9A\xA9 \xED\x8C\x8C\xEC\x8B\xB1)\xEC\x97\x90 \xEC\x8B\xA4"
+                          "\xED\x8C\xA8\xED\x96\x88\xEC\x8A\xB5\xEB\x8B\x88\xEB\x8B\xA4. - \xEC\x97\x90"
+                          "\xEB\x9F\xAC\xEC\xBD\x94\xEB\x93\x9C(HRESULT=-2147024809)")},
+    };
+    for (const Case& c : cases) {
+        Opened open(c.number);
+        EXPECT_EQ(open.screen, nullptr) << c.number << open.Trace();
+        std::vector<std::string> composite_boxes;
+        for (const std::string& text : open.boxes.texts)
+            if (text.find("HRESULT") != std::string::npos) composite_boxes.push_back(text);
+        if (c.box.empty()) {
+            EXPECT_TRUE(composite_boxes.empty()) << c.number;
+        } else {
+            EXPECT_EQ(composite_boxes, std::vector<std::string>{c.box}) << c.number;
+        }
+    }
+}
+
+// [MAIN] TRTEST in "wex2k.ini" silences the composite's messages.
+TEST(CompositeHost, TrTestSilencesTheMessages) {
+    if (zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
+            Prepare(root);
+            qbtest::WriteFile(root.Trade() + "/wex2k.ini", "[MAIN]\nTRTEST=1\n");
+        }))
+        return;
+    Opened open(kComposite);
+    ASSERT_NE(open.screen, nullptr);
+    EXPECT_TRUE(open.boxes.texts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string UserDataOf(const std::string& file, int id) {
+    const std::string open = "<ud id=\"" + std::to_string(id) + "\"><![CDATA[";
+    const std::size_t at = file.find(open);
+    if (at == std::string::npos) return "(none)";
+    const std::size_t from = at + open.size();
+    return file.substr(from, file.find("]]></ud>", from) - from);
+}
+
+// A child's script reaches the composite through its screen, hears the tab changes, switches
+// tabs, and its user data lives on in "CmpScreen.xml" into the next session.
+TEST(CompositeScripts, ChildScriptWalksTheCompositeAndHearsTabChanges) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    const std::string user_file = zctest::ChildTrade() + "/User/CmpScreen.xml";
+    const std::string first_session = "|T0>7001;F7001>7200;T7200>7001;R0;";
+    for (int session = 0; session < 2; ++session) {
+        {
+            Opened open(kFirstAlias);
+            ASSERT_NE(open.screen, nullptr) << open.Trace();
+            open.frame.DrainPosted();  // the first activation is posted
+            open.Select(1);            // by the user: the script hears it leaving
+            open.frame.DrainPosted();
+            open.Select(0);  // back: the script hears it and activates its (active) tab again
+            open.frame.DrainPosted();
+            EXPECT_EQ(open.Tab()->GetCurSel(), 0);
+        }
+        const std::string file = qbtest::ReadFile(user_file);
+        const std::string expected_log = session == 0 ? first_session : first_session + first_session;
+        EXPECT_EQ(UserDataOf(file, 1), expected_log) << file;
+        EXPECT_EQ(UserDataOf(file, 2),
+                  // the tr at 1, AddEvent twice, its caption (the long name: the alias has no
+                  // name) and number, node types (-1, 0, 1), node count and composite number,
+                  // the tab at 0 with 3 tabs and 7200 at 1, GetChild of tab 1 and of a missing
+                  // tab, GetChild of node 0 as a handle and not, of a node outside, empty user
+                  // data, FindCmpTR of a number present and absent
+                  "1,added,refused,,7001,0,1,4,4,7000,0,3,1,0,7200,-1,0,0,-1,-1,0,found,null")
+            << file;
+    }
+}
+
+// The registration happens once per engine; a second call answers -13.
+TEST(CompositeScripts, SecondRegistrationIsRefused) {
+    ASSERT_NE(g_compositeLibrary, nullptr) << dlerror();
+    zctest::App();
+    using Registration = int (*)(HVDPRTE, const char*);
+    auto registration =
+        reinterpret_cast<Registration>(dlsym(g_compositeLibrary, "RegisterTypeToScriptEngine"));
+    ASSERT_NE(registration, nullptr);
+    const HVDPRTE engine = br_RTECreate(0, 0, false);
+    ASSERT_NE(engine, 0u);
+    // The engine registered the library's types when it was made (the library is loaded).
+    EXPECT_EQ(registration(engine, nullptr), -13);
+    EXPECT_EQ(registration(engine, nullptr), -13);
+    br_RTEseRelease(engine);
+}
+
+}  // namespace

@@ -58,6 +58,7 @@ public:
     IVdChart* GetChart() const { return chart_.get(); }
     // The key the chart's state is saved under; unset (0) saves nothing.
     void SetKey(int key) { key_ = key; }
+    int GetKey() const { return key_; }
 
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;

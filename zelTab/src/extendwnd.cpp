@@ -40,6 +40,7 @@ CExtendWnd::~CExtendWnd() {
     for (auto& [id, cell] : cells_)
         if (cell) cell->DestroyWindow();
     cells_.clear();
+    DestroyChartStrip();
     ReleaseStrip();
 }
 
@@ -81,9 +82,30 @@ void CExtendWnd::DestroyCells() {
     for (auto& [id, cell] : cells_)
         if (cell) cell->DestroyWindow();
     cells_.clear();
+    DestroyChartStrip();
     tabs_.clear();
     ReleaseStrip();
     host_ = nullptr;
+}
+
+// The chart strip: built like a cell (the container as parent, its id as control id) but given
+// neither host nor context. Its key is the tab screen's number, which names the chart's saved
+// state. A strip whose window cannot be made is deleted.
+bool CExtendWnd::MakeChartStrip() {
+    if (chart_strip_) return true;
+    auto strip = std::make_unique<CZovChart>();
+    strip->SetKey(host_->GetScreenNumber());
+    if (!strip->Create(nullptr, nullptr, kContainerCellStyle, pal::RECT{4, 28, 0, 0}, this,
+                       static_cast<pal::UINT>(kChartStripTabId)))
+        return false;
+    chart_strip_ = std::move(strip);
+    return true;
+}
+
+void CExtendWnd::DestroyChartStrip() {
+    if (!chart_strip_) return;
+    chart_strip_->DestroyWindow();
+    chart_strip_.reset();
 }
 
 void CExtendWnd::ReleaseStrip() {
@@ -174,8 +196,11 @@ void CExtendWnd::SelectTabWithParams(int index, const std::string& params) {
 
 pal::BOOL CExtendWnd::ActivateCell(int id) {
     if (m_hWnd == 0 || host_ == nullptr) return pal::FALSE;
+    // The strip is shown while its tab is current and hidden otherwise; nothing else reaches it.
+    if (id == kChartStripTabId && !MakeChartStrip()) return pal::FALSE;
+    if (chart_strip_) chart_strip_->ShowWindow(id == kChartStripTabId ? pal::SW_SHOW : pal::SW_HIDE);
     const bool known = cells_.contains(id);
-    if (!known) {
+    if (!known && id != kChartStripTabId) {
         const auto found = CellClasses().find(id);
         const CellCreator make = found == CellClasses().end() ? nullptr : found->second.container;
         if (make != nullptr) {
@@ -242,8 +267,10 @@ void CExtendWnd::LayoutCells() {
     if (host_ == nullptr) return;
     const int index = host_->GetTabIndex(report_code_);
     if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
-    if (ICellCommon* cell = GetCellOf(tabs_[static_cast<std::size_t>(index)]))
-        cell->SetWindowPos(nullptr, 0, h, rc.right - rc.left, rc.bottom - rc.top - h, 0);
+    const int id = tabs_[static_cast<std::size_t>(index)];
+    pal::CWnd* current = id == kChartStripTabId ? static_cast<pal::CWnd*>(chart_strip_.get()) : GetCellOf(id);
+    if (current != nullptr)
+        current->SetWindowPos(nullptr, 0, h, rc.right - rc.left, rc.bottom - rc.top - h, 0);
 }
 
 void CExtendWnd::OnGlobalCode(const CodeEditItem* record, int kind) {

@@ -16,8 +16,12 @@
 namespace zelcontrol {
 class ITabCtrlEx;
 }
+class CZovChart;
 
 inline constexpr int kTabStripId = 3000;
+// The tab id of the chart strip: a plain window placed like a cell when its tab is current; no
+// cell operation reaches it.
+inline constexpr int kChartStripTabId = 3035;
 
 class CExtendWnd : public pal::CWnd {
 public:
@@ -53,6 +57,7 @@ public:
     ICellCommon* GetCellOf(int id) const;
     zelcontrol::ITabCtrlEx* GetStrip() const { return strip_; }
     pal::CWnd* GetStripWnd() const;
+    CZovChart* GetChartStrip() const { return chart_strip_.get(); }
     // The strip's height: the standard control height and 4.
     static int StripHeight();
 
@@ -69,6 +74,8 @@ private:
     void DestroyCells();
     void ReleaseStrip();
     void OnTabSelChange();
+    bool MakeChartStrip();
+    void DestroyChartStrip();
 
     ITrWnd* host_ = nullptr;
     zelcontrol::ITabCtrlEx* strip_ = nullptr;
@@ -79,4 +86,6 @@ private:
     // Every cell the container made, one per id, owned here.
     std::map<int, std::unique_ptr<ICellCommon>> cells_;
     std::vector<int> tabs_;
+    // The chart strip, made the first time its tab is shown, owned here; not one of the cells.
+    std::unique_ptr<CZovChart> chart_strip_;
 };

@@ -14,6 +14,7 @@
 #include "catalog.h"
 #include "cellclasses.h"
 #include "extendwnd.h"
+#include "market/chart.h"
 #include "pal/controls/tabctrl.h"
 #include "pal/profile.h"
 #include "pwctl/pwctl.h"
@@ -214,6 +215,84 @@ TEST(TabScreen, ACellIsMadeOnceAndReadsItsSettingsOnItsFirstShowingOnly) {
     EXPECT_EQ(rc.top, strip);
     EXPECT_EQ(rc.bottom, client.bottom);
     EXPECT_EQ(rc.right - rc.left, client.right);
+}
+
+// The chart strip comes only in a screen given its tab: made on its first showing with the
+// screen's number as key, placed under the tab strip while its tab is current and hidden behind
+// the others, never treated as a cell (a small cell stands in for every id, 3035 included, and
+// none is made for it), and destroyed with the screen.
+bool StyleShown(const pal::CWnd* wnd) {
+    return (wnd->GetStyle() & pal::WS_VISIBLE) != 0;
+}
+
+TEST(TabScreen, TheChartStripIsPlacedButIsNoCell) {
+    if (zctest::RanInInstallRoot(
+            [](zctest::InstallRoot& root) { root.PlaceModule(ROLUTILITY, "rolutility.so"); }))
+        return;
+    zctest::App();
+    UseCountingCells();
+    for (const int mode : {0, 1, 2, 4}) {
+        SCOPED_TRACE(mode);
+        Screen s(mode);
+        ASSERT_TRUE(s.created);
+        CExtendWnd* container = s.tab->GetContainer();
+        for (int index = 0; index < static_cast<int>(container->GetTabIds().size()); ++index)
+            container->SelectTab(index, pal::TRUE);
+        EXPECT_EQ(container->GetChartStrip(), nullptr);
+    }
+
+    CountingCell::Made().clear();
+    Screen s(5, 7024);
+    ASSERT_TRUE(s.created);
+    CExtendWnd* container = s.tab->GetContainer();
+    for (const int id : {3011, 3035, 3014})
+        s.tab->ShowCell(id, pal::FALSE);
+    EXPECT_EQ(container->GetChartStrip(), nullptr);  // not shown yet
+    container->SelectTab(0, pal::TRUE);
+    container->SelectTab(1, pal::TRUE);
+    CZovChart* strip = container->GetChartStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->GetDlgCtrlID(), 3035);
+    EXPECT_EQ(strip->GetParent(), container);
+    EXPECT_EQ(strip->GetKey(), 7024);
+    EXPECT_NE(strip->GetChart(), nullptr);
+    EXPECT_EQ(container->GetCellOf(3035), nullptr);
+    EXPECT_FALSE(CountingCell::Made().contains(3035));
+    pal::RECT client;
+    container->GetClientRect(&client);
+    pal::RECT rc;
+    strip->GetWindowRect(&rc);
+    container->ScreenToClient(&rc);
+    EXPECT_EQ(rc.top, CExtendWnd::StripHeight());
+    EXPECT_EQ(rc.bottom, client.bottom);
+    EXPECT_EQ(rc.right - rc.left, client.right);
+    ASSERT_TRUE(CountingCell::Made().contains(3011));
+    CountingCell* quote = CountingCell::Made()[3011];
+    EXPECT_TRUE(StyleShown(strip));
+    EXPECT_FALSE(StyleShown(quote));
+    EXPECT_FALSE(s.tab->IsNotified(quote));
+
+    // The screen's symbol, notices and commands go to the cells only.
+    s.tab->SetCode("005930");
+    s.tab->OnGlobalCodeChange(nullptr, 7);
+    s.tab->NotifyAllCells(55);
+    EXPECT_EQ(quote->notices.back(), 7);
+    ASSERT_FALSE(quote->codes.empty());
+    EXPECT_EQ(quote->codes.back(), "005930");
+
+    // Another tab hides the strip; showing it again makes no second one.
+    container->SelectTab(0, pal::TRUE);
+    EXPECT_FALSE(StyleShown(strip));
+    EXPECT_TRUE(StyleShown(quote));
+    container->SelectTab(1, pal::TRUE);
+    EXPECT_EQ(container->GetChartStrip(), strip);
+    EXPECT_TRUE(StyleShown(strip));
+
+    const pal::HWND strip_hwnd = strip->m_hWnd;
+    ASSERT_NE(pal::CWnd::FromHandle(strip_hwnd), nullptr);
+    s.tab->Destroy();
+    s.tab = nullptr;
+    EXPECT_EQ(pal::CWnd::FromHandle(strip_hwnd), nullptr);
 }
 
 TEST(TabScreen, GlobalCodesReachTheCellsAsNotices) {

@@ -33,6 +33,7 @@ void InstallHandlers() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pal::TraceStep("QBMain main");
     pal::KeepNewFilesPrivate();
     InstallHandlers();
     for (int i = 1; i < argc; ++i)
@@ -41,7 +42,11 @@ int main(int argc, char** argv) {
                 "Usage: QBMain [/PRJ:PROJECT] [CUST]\nStarted by QBStarter once the user has signed on.\n");
             return 0;
         }
+    // A screen may hold a web page: its engine, loaded with the first page, shares the
+    // application's graphics contexts, which must be asked for before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    pal::TraceStep("QBMain application");
     std::string line;
     for (int i = 1; i < argc; ++i) {
         line += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -101,6 +101,7 @@ bool CPimApp::InitInstance() {
 
     CWexConnectDlg connect;
     if (connect.DoModal() != pal::IDOK) return Fail(Cp949("VADRO ERROR : 통신 연결 실패"));
+    pal::TraceStep("QBMain session joined");
 
     if (jxcfg::IPreference* pref = mcfg_GetIPreference()) {
         pref->Init();
@@ -128,14 +129,17 @@ bool CPimApp::InitInstance() {
         WexLog("SignonCommand fail %s %d", __FILE_NAME__, __LINE__);
         return Fail("Quillbarrow ERROR : SignonCommand fail");
     }
+    pal::TraceStep("QBMain signed on");
     // The screens this user may open.
     LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
     pwctl_InitSystemObject();
     vdd_SetMainFontSize(14);
 
     frame_ = std::make_unique<CMainFrame>(this);
+    pal::TraceStep("QBMain frame loading");
     if (!frame_->LoadFrame())
         return Fail("Quillbarrow ERROR : Filed in pMainFrame->LoadFrame(IDR_MAINFRAME)");
+    pal::TraceStep("QBMain frame loaded");
     vds_Init();
     frame_->InitialPlacement();
     // Staff: the screen-saver time of the settings (minutes, low 16 bits). This desktop has no
@@ -146,9 +150,16 @@ bool CPimApp::InitInstance() {
     }
     Debug("Quillbarrow InitInstance 2");
     SetDefaultMainAccountAtStart();
-    if (frame_->ScreenManager() != nullptr)
-        frame_->ScreenManager()->OpenScreen(
-            0, ProgramIni("openbeta.ini", "SCREEN", "NOSTARTPAGE") != 0 ? 0 : 1000, 0, 1);
+    // The start page (its screen may hold a web page, whose engine takes seconds to start) opens
+    // once the frame is on the screen, never before.
+    const int start_page = ProgramIni("openbeta.ini", "SCREEN", "NOSTARTPAGE") != 0 ? 0 : 1000;
+    frame_->RunWhenShown([this, start_page] {
+        if (frame_->ScreenManager() == nullptr) return;
+        pal::TraceStep("QBMain start page opening");
+        frame_->ScreenManager()->OpenScreen(0, start_page, 0, 1);
+        pal::TraceStep("QBMain start page open");
+    });
+    pal::TraceStep("QBMain started");
     return true;
 }
 

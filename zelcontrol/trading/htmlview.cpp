@@ -16,6 +16,7 @@ using pal::TRUE;
 
 #include "download.h"
 #include "pal/dc.h"
+#include "pal/debug.h"
 #include "pal/paths.h"
 #include "pal/printdc.h"
 #include "zelLang/zelLang.h"
@@ -36,7 +37,9 @@ CreateWebPageFn EngineEntry() {
         std::string folder = pal::ModulePathOf(reinterpret_cast<const void*>(&ModuleHandle));
         folder = folder.substr(0, folder.find_last_of('/'));
         const std::string path = folder + "/libzelwebengine.so";
+        pal::TraceStep("web view engine loading");
         void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        pal::TraceStep("web view engine loaded");
         if (library == nullptr) {
             ZLOG_ERR(ZELLOG_TAG_HTML, "the page engine could not be loaded: %s", ::dlerror());
             return nullptr;
@@ -65,6 +68,7 @@ pal::BOOL CHtmlViewEx::CreateView(pal::DWORD style, const pal::RECT& rect, pal::
 int CHtmlViewEx::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CWnd::OnCreate(cs) == -1) return -1;
     if (CreateWebPageFn create = EngineEntry()) page_.reset(create(this, this));
+    pal::TraceStep("web view made");
     return 0;
 }
 
@@ -263,7 +267,9 @@ void CHtmlViewEx::OnWindowCloseRequested() {
         frame->PostMessage(pal::WM_CLOSE, 0, 0);
 }
 
-void CHtmlViewEx::OnLoadFinished(bool /*ok*/) {}
+void CHtmlViewEx::OnLoadFinished(bool /*ok*/) {
+    pal::TraceStep("web page loaded");
+}
 
 pal::IDispatch* CHtmlViewEx::GetExternal(const std::string& origin) {
     if (!IsTrustedOrigin(origin)) return nullptr;

@@ -95,7 +95,9 @@ bool CPimApp::InitInstance() {
         WexLog("ServerKeyCheck fail %s %d", __FILE_NAME__, __LINE__);
         return Fail("Quillbarrow ERROR : ServerKeyCheck fail");
     }
+    pal::TraceStep("QBMain launch key taken");
     ConnectPCWex(key.c_str(), project_.c_str());
+    pal::TraceStep("QBMain connected");
     std::fill(key.begin(), key.end(), '\0');
     key.clear();
 

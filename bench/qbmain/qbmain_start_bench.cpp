@@ -132,7 +132,9 @@ struct Steps {
 const char* const kLaunchSteps[][2] = {
     {"QBMain main", "process start and library loads (main entered)"},
     {"QBMain application", "Qt application made"},
-    {"QBMain session joined", "session handed over (launch key, connection, connection wait)"},
+    {"QBMain launch key taken", "launch key read and emptied"},
+    {"QBMain connected", "session joined at the PC server"},
+    {"QBMain session joined", "connection wait done (its check runs 100 ms after it opens)"},
     {"QBMain signed on", "preferences, usage trace, sign-on and clock check"},
     {"QBMain frame loading", "screen list and system objects"},
     {"QBMain frame registered", "frame made: windows registered, subscriptions, tickers"},

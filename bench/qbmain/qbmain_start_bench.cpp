@@ -181,7 +181,8 @@ public:
                   "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" + std::to_string(http_port) +
                   "\nC_DN_IP1=127.0.0.1\n");
         Write(trade_ + "/System Data/server_config.ini",
-              "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\nDN_PORTS=" +
+              "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\nDN_"
+              "PORTS=" +
                   std::to_string(http_port) + "\n");
         Write(trade_ + "/System/Quillbarrow.ini",
               "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http_port) + "/\n");
@@ -198,13 +199,14 @@ public:
         ::chmod(password.c_str(), 0600);
         pal::SpawnOptions options;
         options.working_dir = trade_;
-        const pal::DWORD launcher =
-            pal::Process::Spawn(trade_ + "/QBStarter", {"/id:user1", "/pwdfile:" + password, "/autostart"}, options);
+        const pal::DWORD launcher = pal::Process::Spawn(
+            trade_ + "/QBStarter", {"/id:user1", "/pwdfile:" + password, "/autostart"}, options);
         if (launcher == 0) return false;
         const auto has = [&](const char* step) { return Find(ReadTrace(trace), step) != nullptr; };
         const bool up = PumpUntil(
             [&] {
-                return has("QBMain first paint") && has("QBMain start page open") && (!web_ || has("web page loaded"));
+                return has("QBMain first paint") && has("QBMain start page open") &&
+                       (!web_ || has("web page loaded"));
             },
             180s);
         const std::vector<Mark> marks = ReadTrace(trace);
@@ -264,7 +266,8 @@ void PrintTable(const char* title, const char* origin, const char* const (*rows)
                 const std::map<std::string, std::vector<double>>& values,
                 const std::map<std::string, std::vector<double>>& first) {
     std::printf("\n%s\n", title);
-    std::printf("| step | ms from %s, median | fastest | slowest | first start |\n|---|---|---|---|---|\n", origin);
+    std::printf("| step | ms from %s, median | fastest | slowest | first start |\n|---|---|---|---|---|\n",
+                origin);
     for (std::size_t i = 0; i < count; ++i) {
         const auto it = values.find(rows[i][0]);
         if (it == values.end() || it->second.empty()) continue;
@@ -290,7 +293,8 @@ int Bench(int runs) {
     wexe2e::StageServer(root + "/plain", built + "/QBWexServer");
 
     const std::string fixtures = root + "/fixtures";
-    fs::copy(QBMAIN_BENCH_FIXTURES, fixtures, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(QBMAIN_BENCH_FIXTURES, fixtures,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     wexe2e::HostSim host(built + "/hostsim", fixtures, root + "/web/trade/System Data/HostKey.pem",
                          {"--key-bits", "1024", "--idle-ms", "0", "--key", fixtures + "/host_key.pem"});
     if (host.Port() <= 0) {
@@ -311,7 +315,8 @@ int Bench(int runs) {
         std::fprintf(stderr, "the download server did not start\n");
         return 1;
     }
-    setenv("QBMAIN_BENCH_START_URL", ("http://127.0.0.1:" + std::to_string(http.port()) + "/start.html").c_str(), 1);
+    setenv("QB_WEB_START_PAGE_URL",
+           ("http://127.0.0.1:" + std::to_string(http.port()) + "/start.html").c_str(), 1);
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
     setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
@@ -334,9 +339,10 @@ int Bench(int runs) {
                                                         host.Port(), http.port());
 
     const std::string load_before = LoadAverage();
-    std::printf("main program start: %d runs of each installation after a first start that finds the caches "
-                "cold; load average (1, 5, 15 min) before: %s\n",
-                runs, load_before.c_str());
+    std::printf(
+        "main program start: %d runs of each installation after a first start that finds the caches "
+        "cold; load average (1, 5, 15 min) before: %s\n",
+        runs, load_before.c_str());
     std::fflush(stdout);
     for (Case& c : cases)
         c.installation->Run(trace, &c.first);

@@ -75,7 +75,8 @@ void TraceStep(std::string_view step) {
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%" PRId64 " %d ",
-                  static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000, static_cast<int>(::getpid()));
+                  static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000,
+                  static_cast<int>(::getpid()));
     std::string line = stamp;
     line.append(step);
     line.push_back('\n');

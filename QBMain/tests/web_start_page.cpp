@@ -1,7 +1,7 @@
 // A start page as a web page: a screen module whose screen window is covered by a browser view
-// that opens the address given in $QBMAIN_BENCH_START_URL. The start benchmark installs it as
-// screen 1000, so that the main program's start pays for the page engine as an installation
-// with a web start page does.
+// that opens the address given in $QB_WEB_START_PAGE_URL. The end-to-end test and the start
+// benchmark install it as screen 1000, so that the main program starts the page engine as an
+// installation with a web start page does.
 
 #include <cstdlib>
 #include <memory>
@@ -51,8 +51,8 @@ public:
     zelcore::IZelUnknown* GetUnknown() override { return this; }
     pal::BOOL StartScreen(pal::HWND parent, int, pal::DWORD, int x, int y, int cx, int cy) override {
         window_ = std::make_unique<StartPageWindow>();
-        if (!window_->Create("WebStartPage", "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{x, y, x + cx, y + cy},
-                             pal::CWnd::FromHandle(parent), 0)) {
+        if (!window_->Create("WebStartPage", "", pal::WS_CHILD | pal::WS_VISIBLE,
+                             pal::RECT{x, y, x + cx, y + cy}, pal::CWnd::FromHandle(parent), 0)) {
             window_.reset();
             return pal::FALSE;
         }
@@ -61,7 +61,7 @@ public:
         if (view_ == nullptr) return pal::TRUE;
         auto* view = static_cast<CHtmlViewEx*>(view_->GetWnd());
         view->CreateView(pal::WS_VISIBLE, pal::RECT{0, 0, cx, cy}, window_.get(), 1);
-        if (const char* url = std::getenv("QBMAIN_BENCH_START_URL"); url != nullptr && url[0] != '\0')
+        if (const char* url = std::getenv("QB_WEB_START_PAGE_URL"); url != nullptr && url[0] != '\0')
             view->Navigate(url);
         return pal::TRUE;
     }

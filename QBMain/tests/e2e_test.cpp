@@ -485,8 +485,7 @@ TEST_F(MainProgramEndToEnd, TheFrameIsPaintedBeforeTheWebStartPageStarts) {
         const auto seen = steps();
         return std::find(seen.begin(), seen.end(), step) != seen.end();
     };
-    ASSERT_TRUE(PumpUntil([&] { return has("web page loaded"); }, 90s))
-        << qbtest::ReadFile(trace) << Debug();
+    ASSERT_TRUE(PumpUntil([&] { return has("web page loaded"); }, 90s)) << qbtest::ReadFile(trace) << Debug();
     ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
     // Each step after the one before it; the start-up sequence ends before the start page opens
     // (the frame may be painted before or after its end, from the settings transfer's loop).

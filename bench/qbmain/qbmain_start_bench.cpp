@@ -216,6 +216,8 @@ public:
             pal::Process::Kill(launcher);
             pal::Process::Wait(launcher, 5000);
         }
+        for (pid_t pid : ProcessesOf(trade_ + "/QBStarter"))
+            End(pid, 10s);  // a launcher that stayed (with a message after a failed start)
         for (pid_t pid : ProcessesOf(trade_ + "/QBMain"))
             End(pid, 60s);
         const std::string server = trade_ + "/QBWexServer";

@@ -42,9 +42,6 @@ int main(int argc, char** argv) {
                 "Usage: QBMain [/PRJ:PROJECT] [CUST]\nStarted by QBStarter once the user has signed on.\n");
             return 0;
         }
-    // A screen may hold a web page: its engine, loaded with the first page, shares the
-    // application's graphics contexts, which must be asked for before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     pal::TraceStep("QBMain application");
     std::string line;

@@ -152,8 +152,8 @@ bool CPimApp::InitInstance() {
     }
     Debug("Quillbarrow InitInstance 2");
     SetDefaultMainAccountAtStart();
-    // The start page (its screen may hold a web page, whose engine takes seconds to start) opens
-    // once the frame is on the screen, never before.
+    // The start page (its screen may hold a web page, which starts the page engine) opens once
+    // the frame has been painted on the screen, never before.
     const int start_page = ProgramIni("openbeta.ini", "SCREEN", "NOSTARTPAGE") != 0 ? 0 : 1000;
     frame_->RunWhenShown([this, start_page] {
         if (frame_->ScreenManager() == nullptr) return;

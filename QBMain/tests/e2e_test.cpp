@@ -453,6 +453,8 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
 // program (their step trace) come in the order of the start-up, and the frame is painted on the
 // screen before the start page opens and its web view starts the page engine.
 TEST_F(MainProgramEndToEnd, TheFrameIsPaintedBeforeTheWebStartPageStarts) {
+    if (!fs::exists(std::string(QBTEST_TRADE_DIR) + "/libzelwebengine.so"))
+        GTEST_SKIP() << "no page engine in this build (Qt WebEngine not installed)";
     fs::copy_file(WEB_START_PAGE, trade_ + "/Screen/scr1000.so", fs::copy_options::overwrite_existing);
     qbtest::WriteFile(www_ + "/start.html", "<html><body><h1>Start</h1></body></html>");
     const std::string trace = qbtest::TempDir() + "/steps.txt";

@@ -6,6 +6,9 @@
 // each step, its time from the launch of the main program (and, for the launcher's steps, from
 // LOGIN), as the median of the runs with the fastest and slowest beside it.
 //
+// Beside them, the baseline: a bare Qt program (this one, in its child mode) that makes its
+// application and one window and ends at that window's first paint, from its launch.
+//
 // Two installations are measured: one whose start page is a web page (the page engine starts
 // with it) and one whose start page is a plain screen. The load average of the machine is printed
 // before and after, since the figures follow it.
@@ -16,7 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +38,7 @@
 #include <vector>
 
 #include "content_builders.h"
+#include "pal/debug.h"
 #include "pal/file_util.h"
 #include "pal/process.h"
 #include "pal/registry.h"
@@ -149,6 +154,44 @@ const char* const kLaunchSteps[][2] = {
     {"QBMain start page open", "start page open"},
     {"web page loaded", "start page's web page loaded"},
 };
+
+// The baseline's child: the application and a window of the main frame's size; the first paint
+// is marked and ends it.
+class BareWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (painted_) return;
+        painted_ = true;
+        pal::TraceStep("bare first paint");
+        QApplication::quit();
+    }
+
+private:
+    bool painted_ = false;
+};
+
+int BareChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    pal::TraceStep("bare application");
+    BareWindow window;
+    window.resize(1400, 860);
+    window.show();
+    return QApplication::exec();
+}
+
+// One launch of the baseline; its time to the first paint in ms, or a negative value.
+double BareRun(const std::string& self, const std::string& trace) {
+    std::error_code ec;
+    fs::remove(trace, ec);
+    pal::TraceStep("bare launch");
+    const pal::DWORD child = pal::Process::Spawn(self, {"--bare-window"}, {});
+    if (child == 0 || pal::Process::Wait(child, 60000) != pal::WAIT_OBJECT_0) return -1;
+    const std::vector<Mark> marks = ReadTrace(trace);
+    const Mark* launch = Find(marks, "bare launch");
+    const Mark* paint = Find(marks, "bare first paint");
+    if (launch == nullptr || paint == nullptr) return -1;
+    return static_cast<double>(paint->us - launch->us) / 1000.0;
+}
 
 const char* const kLoginSteps[][2] = {
     {"QBStarter registration", "COM registration started (after the update check)"},
@@ -282,7 +325,7 @@ void PrintTable(const char* title, const char* origin, const char* const (*rows)
     }
 }
 
-int Bench(int runs) {
+int Bench(const std::string& self, int runs) {
     const std::string built = QBMAIN_BENCH_TRADE_DIR;
     const pal::PrivateTempFolder folder("qbmain-start-bench-", fs::temp_directory_path().string());
     const std::string root = folder.Path();
@@ -348,13 +391,21 @@ int Bench(int runs) {
     std::fflush(stdout);
     for (Case& c : cases)
         c.installation->Run(trace, &c.first);
-    for (int run = 0; run < runs; ++run)
+    std::vector<double> bare;
+    BareRun(self, trace);  // the first finds the caches cold
+    for (int run = 0; run < runs; ++run) {
         for (Case& c : cases) {
             c.installation->Run(trace, &c.steps);
             std::printf(".");
             std::fflush(stdout);
         }
+        if (const double ms = BareRun(self, trace); ms >= 0) bare.push_back(ms);
+    }
     std::printf("\nload average after: %s\n", LoadAverage().c_str());
+    const Spread base = SpreadOf(bare);
+    std::printf(
+        "\nbaseline: a bare Qt program, launch to the first paint of its window: %.0f ms (%.0f-%.0f)\n",
+        base.median, base.low, base.high);
     int failed = 0;
     for (Case& c : cases) {
         const std::string title = std::string("QBMain, ") + c.name + ": from its launch by the launcher";
@@ -363,6 +414,10 @@ int Bench(int runs) {
         const std::string login = std::string("QBStarter to the main frame, ") + c.name + ": from LOGIN";
         PrintTable(login.c_str(), "LOGIN", kLoginSteps, std::size(kLoginSteps), c.steps.from_login,
                    c.first.from_login);
+        if (const auto it = c.steps.from_launch.find("QBMain first paint");
+            it != c.steps.from_launch.end() && !it->second.empty() && base.median > 0)
+            std::printf("launch to first paint against the bare Qt program: %.2f\n",
+                        SpreadOf(it->second).median / base.median);
         if (c.steps.failed + c.first.failed != 0)
             std::printf("(%d starts did not finish)\n", c.steps.failed + c.first.failed);
         failed += c.steps.failed + c.first.failed;
@@ -377,8 +432,9 @@ int main(int argc, char** argv) {
         std::printf("Usage: qbmain_start_bench [RUNS]\n");
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return BareChild(argc, argv);
     if (const int rc = wexe2e::RunIsolated(argv, kMarker); rc >= 0) return rc;
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    return Bench(runs);
+    return Bench(fs::read_symlink("/proc/self/exe").string(), runs);
 }

@@ -33,6 +33,7 @@ void InstallHandlers() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pal::TraceStep("QBMain main");
     pal::KeepNewFilesPrivate();
     InstallHandlers();
     for (int i = 1; i < argc; ++i)
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     QApplication app(argc, argv);
+    pal::TraceStep("QBMain application");
     std::string line;
     for (int i = 1; i < argc; ++i) {
         line += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "dialogs.h"
 #include "pal/com.h"
@@ -288,12 +289,32 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     Subscribe(2);
     client_.StartTicker();
     PostMessage(WM_AFTER_CREATE);
+    pal::TraceStep("QBMain frame registered");
     // The user's settings come down before the screens open.
     if (m_bTransferSettings) {
         CTransferDlg transfer(1);
         transfer.DoModal();
+        pal::TraceStep("QBMain settings transferred");
     }
     return 0;
+}
+
+void CMainFrame::RunWhenShown(std::function<void()> work) {
+    when_shown_ = std::move(work);
+    if (painted_) when_shown_timer_.Start(0, true);
+}
+
+void CMainFrame::RunShownWork() {
+    if (auto work = std::exchange(when_shown_, nullptr)) work();
+}
+
+void CMainFrame::paintEvent(QPaintEvent* event) {
+    pal::CMDIFrameWnd::paintEvent(event);
+    if (painted_) return;
+    painted_ = true;
+    pal::TraceStep("QBMain first paint");
+    // Not from inside the paint: the picture goes to the screen when the paint returns.
+    if (when_shown_) when_shown_timer_.Start(0, true);
 }
 
 void CMainFrame::OnAfterCreate() {
@@ -968,6 +989,7 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         case WM_WAIT_EVENT:
             return OnWaitEvent(static_cast<int>(wParam), reinterpret_cast<WaitEventRecord*>(lParam));
         case WM_BRING_BACK:
+            pal::TraceStep("QBMain frame shown");
             ShowWindow(pal::SW_SHOWNOACTIVATE);
             OnSysCommand(pal::SC_RESTORE, 0);
             return 0;

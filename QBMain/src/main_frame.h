@@ -4,6 +4,7 @@
 // screen menus, the tray icon, screen lock, the wait state, the traffic with the PC server and
 // the close and sign-off road.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,10 @@ public:
     void InitialPlacement();
     // Keeps the normal rectangle for the next start.
     void SavePlacement();
+    // Runs `work` from the message loop once the frame has been painted on the screen for the
+    // first time (soon, when it has been already); a frame that goes before that drops it.
+    void RunWhenShown(std::function<void()> work);
+    bool Painted() const { return painted_; }
 
     wbscreenmgr::IScreenManager* ScreenManager() const { return manager_.get(); }
     CMdiClient& MdiClient() { return client_; }
@@ -138,6 +143,7 @@ protected:
     void OnContextMenu(pal::CWnd* wnd, pal::CPoint screen_point) override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnPublication(int id, pal::LPARAM record);
@@ -176,6 +182,12 @@ private:
     pal::UINT msg_disconnect_ = 0, msg_serverkill_ = 0, msg_reconnect_ = 0;
     pal::RECT normal_{};
     CGroupBroadcast broadcast_;
+    // The work that waits for the first paint, and the turn of the loop that runs it after the
+    // paint has reached the screen.
+    bool painted_ = false;
+    std::function<void()> when_shown_;
+    pal::Timer when_shown_timer_{[this] { RunShownWork(); }};
+    void RunShownWork();
 };
 
 }  // namespace qbmain

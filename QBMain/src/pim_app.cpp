@@ -95,12 +95,15 @@ bool CPimApp::InitInstance() {
         WexLog("ServerKeyCheck fail %s %d", __FILE_NAME__, __LINE__);
         return Fail("Quillbarrow ERROR : ServerKeyCheck fail");
     }
+    pal::TraceStep("QBMain launch key taken");
     ConnectPCWex(key.c_str(), project_.c_str());
+    pal::TraceStep("QBMain connected");
     std::fill(key.begin(), key.end(), '\0');
     key.clear();
 
     CWexConnectDlg connect;
     if (connect.DoModal() != pal::IDOK) return Fail(Cp949("VADRO ERROR : 통신 연결 실패"));
+    pal::TraceStep("QBMain session joined");
 
     if (jxcfg::IPreference* pref = mcfg_GetIPreference()) {
         pref->Init();
@@ -128,14 +131,17 @@ bool CPimApp::InitInstance() {
         WexLog("SignonCommand fail %s %d", __FILE_NAME__, __LINE__);
         return Fail("Quillbarrow ERROR : SignonCommand fail");
     }
+    pal::TraceStep("QBMain signed on");
     // The screens this user may open.
     LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
     pwctl_InitSystemObject();
     vdd_SetMainFontSize(14);
 
     frame_ = std::make_unique<CMainFrame>(this);
+    pal::TraceStep("QBMain frame loading");
     if (!frame_->LoadFrame())
         return Fail("Quillbarrow ERROR : Filed in pMainFrame->LoadFrame(IDR_MAINFRAME)");
+    pal::TraceStep("QBMain frame loaded");
     vds_Init();
     frame_->InitialPlacement();
     // Staff: the screen-saver time of the settings (minutes, low 16 bits). This desktop has no
@@ -146,9 +152,16 @@ bool CPimApp::InitInstance() {
     }
     Debug("Quillbarrow InitInstance 2");
     SetDefaultMainAccountAtStart();
-    if (frame_->ScreenManager() != nullptr)
-        frame_->ScreenManager()->OpenScreen(
-            0, ProgramIni("openbeta.ini", "SCREEN", "NOSTARTPAGE") != 0 ? 0 : 1000, 0, 1);
+    // The start page (its screen may hold a web page, which starts the page engine) opens once
+    // the frame has been painted on the screen, never before.
+    const int start_page = ProgramIni("openbeta.ini", "SCREEN", "NOSTARTPAGE") != 0 ? 0 : 1000;
+    frame_->RunWhenShown([this, start_page] {
+        if (frame_->ScreenManager() == nullptr) return;
+        pal::TraceStep("QBMain start page opening");
+        frame_->ScreenManager()->OpenScreen(0, start_page, 0, 1);
+        pal::TraceStep("QBMain start page open");
+    });
+    pal::TraceStep("QBMain started");
     return true;
 }
 

@@ -451,6 +451,83 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
     EXPECT_EQ(left_in_temp, "") << made;
 }
 
+// The start with a start page that is a web page: the steps of the launcher and of the main
+// program (their step trace) come in the order of the start-up, and the frame is painted on the
+// screen before the start page opens and its web view starts the page engine.
+TEST_F(MainProgramEndToEnd, TheFrameIsPaintedBeforeTheWebStartPageStarts) {
+    if (!fs::exists(std::string(QBTEST_TRADE_DIR) + "/libzelwebengine.so"))
+        GTEST_SKIP() << "no page engine in this build (Qt WebEngine not installed)";
+    fs::copy_file(WEB_START_PAGE, trade_ + "/Screen/scr1000.so", fs::copy_options::overwrite_existing);
+    qbtest::WriteFile(www_ + "/start.html", "<html><body><h1>Start</h1></body></html>");
+    const std::string trace = qbtest::TempDir() + "/steps.txt";
+    setenv("QB_STEP_TRACE", trace.c_str(), 1);
+    setenv("QB_WEB_START_PAGE_URL",
+           ("http://127.0.0.1:" + std::to_string(http_->port()) + "/start.html").c_str(), 1);
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    struct Unset {
+        ~Unset() {
+            for (const char* name : {"QB_STEP_TRACE", "QB_WEB_START_PAGE_URL", "QTWEBENGINE_DISABLE_SANDBOX"})
+                unsetenv(name);
+        }
+    } unset;
+    const pal::DWORD launcher = StartLauncher("user1", "secret1");
+    ASSERT_NE(launcher, 0u);
+    const auto steps = [&] {
+        std::vector<std::string> seen;
+        std::istringstream lines(qbtest::ReadFile(trace));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            long long stamp = 0;
+            int pid = 0;
+            std::string step;
+            if (fields >> stamp >> pid && std::getline(fields >> std::ws, step)) seen.push_back(step);
+        }
+        return seen;
+    };
+    const auto has = [&](const std::string& step) {
+        const auto seen = steps();
+        return std::find(seen.begin(), seen.end(), step) != seen.end();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return has("web page loaded"); }, 90s)) << qbtest::ReadFile(trace) << Debug();
+    ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
+    // Each step after the one before it; the start-up sequence ends before the start page opens
+    // (the frame may be painted before or after its end, from the settings transfer's loop).
+    const std::vector<std::string> order = {
+        "QBStarter LOGIN",
+        "QBStarter signed on",
+        "QBStarter main program starting",
+        "QBMain main",
+        "QBMain launch key taken",
+        "QBMain connected",
+        "QBMain session joined",
+        "QBMain signed on",
+        "QBMain frame loading",
+        "QBMain frame shown",
+        "QBMain first paint",
+        "QBMain start page opening",
+        "web view engine loading",
+        "web view made",
+        "QBMain start page open",
+        "web page loaded",
+    };
+    const auto seen = steps();
+    const auto index_of = [&](const std::string& step) {
+        return static_cast<std::size_t>(std::find(seen.begin(), seen.end(), step) - seen.begin());
+    };
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        ASSERT_LT(index_of(order[i]), seen.size()) << qbtest::ReadFile(trace);
+        if (i > 0) {
+            EXPECT_GT(index_of(order[i]), index_of(order[i - 1])) << qbtest::ReadFile(trace);
+        }
+    }
+    EXPECT_LT(index_of("QBMain started"), index_of("QBMain start page opening")) << qbtest::ReadFile(trace);
+    // The program's own output carries none of it.
+    EXPECT_EQ(Debug().find("first paint"), std::string::npos);
+    EXPECT_EQ(Debug().find("Quillbarrow ERROR"), std::string::npos) << Debug();
+}
+
 }  // namespace
 
 namespace {

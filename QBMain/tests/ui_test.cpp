@@ -494,6 +494,49 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     zodori::SetProgramFolder("");
 }
 
+// The start page waits for the frame: work for the shown frame runs from the message loop once
+// the frame has been painted on the screen, at once (from the loop) when it has been, and never
+// for a frame that goes before.
+TEST(MainFrame, WorkForTheShownFrameWaitsForItsFirstPaint) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("first_paint");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    CPimApp app("");
+    Boxes boxes;
+    {
+        int ran = 0;
+        auto gone = std::make_unique<CMainFrame>(&app);
+        gone->m_bTransferSettings = false;
+        ASSERT_TRUE(gone->LoadFrame());
+        gone->RunWhenShown([&] { ++ran; });
+        gone.reset();
+        paltest::WaitUntil([] { return false; }, 300);
+        EXPECT_EQ(ran, 0);
+    }
+    CMainFrame frame(&app);
+    frame.m_bTransferSettings = false;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.InitialPlacement();
+    EXPECT_FALSE(frame.IsWindowVisible());  // placed hidden; the frame brings itself up (32752)
+    struct Seen {
+        bool painted, visible;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> runs;
+    const auto work = [&] { runs.push_back({frame.Painted(), frame.IsWindowVisible() != 0}); };
+    frame.RunWhenShown(work);
+    EXPECT_TRUE(runs.empty());
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !runs.empty(); }, 30000));
+    EXPECT_EQ(runs, (std::vector<Seen>{{true, true}}));
+    frame.RunWhenShown(work);
+    EXPECT_EQ(runs.size(), 1u);  // from the loop, not from inside the call
+    ASSERT_TRUE(paltest::WaitUntil([&] { return runs.size() == 2; }, 30000));
+    paltest::WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(runs.size(), 2u);
+    zodori::SetProgramFolder("");
+}
+
 TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {
     paltest::GuiApp();
     const std::string folder = qbtest::MakeTempSubdir("frame_services");

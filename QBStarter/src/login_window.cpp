@@ -381,6 +381,7 @@ void CQBStarter::OnConnect() {
         return;
     }
     WriteStarterLog(0, "CQBStarter::OnConnect", "Start Connecting");
+    pal::TraceStep("QBStarter LOGIN");
     settings_.LoadConnection(context_.test_mode && *context_.test_mode);
     m_nDownloadPort = settings_.download_port;
     if (m_nStep != 4) {
@@ -755,6 +756,7 @@ void CQBStarter::OnTimerTick(int id) {
             WriteStarterLog(0, "CQBStarter::OnTimer", text);
             pal::OutputDebugString(text);
             m_strStatus = "Registered";
+            pal::TraceStep("QBStarter registered");
             EndDownload(true, true);
             return;
         }
@@ -766,6 +768,7 @@ void CQBStarter::OnTimerTick(int id) {
             if (count > old_count_) {
                 WriteStarterLog(0, "CQBStarter::DoExec",
                                 "The number of WexClient connections has increased. -> allowed to exit");
+                pal::TraceStep("QBStarter main program joined");
                 FinishExec(true);
                 return;
             }
@@ -806,6 +809,7 @@ void CQBStarter::StartComRegistration() {
         return;
     }
     RegTraceLog::Instance().Open(TradeProject().folder);
+    pal::TraceStep("QBStarter registration");
     if (reg_thread_.joinable()) reg_thread_.join();
     std::vector<RegEntry> entries;
     ReadRegFile(TradeProject().folder, &entries);
@@ -869,6 +873,7 @@ void CQBStarter::DownloadAndUpdate() {
 
 void CQBStarter::DoSignOn() {
     WriteStarterLog(0, "CQBStarter::DoSignOn", "Start Sign-On");
+    pal::TraceStep("QBStarter sign-on");
     const std::string id = GetLoginId();
     const std::string password = GetPassword();
     SetFormState(4);
@@ -925,6 +930,7 @@ bool CQBStarter::DoExec() {
         const std::string path = TradeProject().folder + "/" + TradeProject().program;
         pal::SpawnOptions options;
         options.working_dir = TradeProject().folder;
+        pal::TraceStep("QBStarter main program starting");
         main_pid_ = pal::Process::Spawn(path, {}, options);
         if (main_pid_ == 0) {
             Message("Failed to run" + path);
@@ -985,6 +991,7 @@ void CQBStarter::OnExSignOnMsg(pal::WPARAM wParam, pal::LPARAM) {
         }
         m_bSignedOn = true;
         WriteStarterLog(0, "CQBStarter::OnExSignOnMsg", "Sign-on success");
+        pal::TraceStep("QBStarter signed on");
     }
     PostMessage(WM_DO_NEXT_STEP);
 }

@@ -6,6 +6,9 @@
 using pal::FALSE;
 using pal::TRUE;
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QTimer>
 
 #include <dlfcn.h>
@@ -16,6 +19,7 @@ using pal::TRUE;
 
 #include "download.h"
 #include "pal/dc.h"
+#include "pal/debug.h"
 #include "pal/paths.h"
 #include "pal/printdc.h"
 #include "zelLang/zelLang.h"
@@ -25,10 +29,28 @@ using pal::TRUE;
 ZELCONTROL_DEFINE_CLASS(CHtmlViewEx)
 ZELCONTROL_DEFINE_CREATOR(zelCreateHtmlView, 516, zelcontrol::IHtmlViewEx)
 
+// QtGui's process-wide share context of the graphics contexts (exported by QtGui, which makes
+// one at the application's start for a program that asks for it before).
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace zelcontrol {
 namespace {
 
 constexpr ZELLOG_TAG ZELLOG_TAG_HTML{"WEB", -1, nullptr};
+
+// The page engine renders in graphics contexts shared with the application's; without a share
+// context it cannot start (it hangs or breaks the display connection). A program that asked for
+// shared contexts before its application existed has one; asking costs every start a context of
+// the display's graphics library (70-100 ms on X) that only a page needs, so a program that did
+// not ask gets the share context here, with its first page. The application owns it.
+void ShareGraphicsContexts() {
+    if (QOpenGLContext::globalShareContext() != nullptr || QCoreApplication::instance() == nullptr) return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+    qt_gl_set_global_share_context(context);
+}
 
 // The engine library beside this one, loaded once, on the first page.
 CreateWebPageFn EngineEntry() {
@@ -36,7 +58,10 @@ CreateWebPageFn EngineEntry() {
         std::string folder = pal::ModulePathOf(reinterpret_cast<const void*>(&ModuleHandle));
         folder = folder.substr(0, folder.find_last_of('/'));
         const std::string path = folder + "/libzelwebengine.so";
+        pal::TraceStep("web view engine loading");
+        ShareGraphicsContexts();
         void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        pal::TraceStep("web view engine loaded");
         if (library == nullptr) {
             ZLOG_ERR(ZELLOG_TAG_HTML, "the page engine could not be loaded: %s", ::dlerror());
             return nullptr;
@@ -65,6 +90,7 @@ pal::BOOL CHtmlViewEx::CreateView(pal::DWORD style, const pal::RECT& rect, pal::
 int CHtmlViewEx::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CWnd::OnCreate(cs) == -1) return -1;
     if (CreateWebPageFn create = EngineEntry()) page_.reset(create(this, this));
+    pal::TraceStep("web view made");
     return 0;
 }
 
@@ -263,7 +289,9 @@ void CHtmlViewEx::OnWindowCloseRequested() {
         frame->PostMessage(pal::WM_CLOSE, 0, 0);
 }
 
-void CHtmlViewEx::OnLoadFinished(bool /*ok*/) {}
+void CHtmlViewEx::OnLoadFinished(bool /*ok*/) {
+    pal::TraceStep("web page loaded");
+}
 
 pal::IDispatch* CHtmlViewEx::GetExternal(const std::string& origin) {
     if (!IsTrustedOrigin(origin)) return nullptr;

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,6 +66,25 @@ void OutputDebugString(std::string_view text) {
         state.file_fd = ::open(target, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     }
     if (state.file_fd >= 0) WriteLine(state.file_fd, text);
+}
+
+void TraceStep(std::string_view step) {
+    const char* target = std::getenv("QB_STEP_TRACE");
+    if (target == nullptr || target[0] == '\0') return;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%" PRId64 " %d ",
+                  static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000,
+                  static_cast<int>(::getpid()));
+    std::string line = stamp;
+    line.append(step);
+    line.push_back('\n');
+    // Opened for each step: a start has a handful, and every process appends whole lines.
+    const int fd = ::open(target, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    detail::WriteAll(fd, line.data(), line.size());
+    ::close(fd);
 }
 
 DebugSink SetDebugOutputSink(DebugSink sink) {

@@ -3,10 +3,12 @@
 #include "pal/debug.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-
+#include <ctime>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +242,49 @@ TEST(DebugOutputTest, EnvironmentNamesAFileAndLinesStayWhole) {
         start = end + 1;
     }
     EXPECT_EQ(per_thread, (std::vector<int>{200, 200, 200, 200}));
+}
+
+// The start steps go to their own trace, stamped with the machine's monotonic clock and the
+// process, and never to the debug output; without the variable they go nowhere.
+TEST(DebugOutputTest, StartStepsGoToTheirOwnTraceOnly) {
+    const auto monotonic_us = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    };
+    std::vector<std::string> debug_lines;
+    const pal::DebugSink previous =
+        pal::SetDebugOutputSink([&](std::string_view text) { debug_lines.emplace_back(text); });
+    const std::string path = qbtest::TempDir() + "/steps.txt";
+    pal::TraceStep("before the trace");
+    setenv("QB_STEP_TRACE", path.c_str(), 1);
+    const long long before = monotonic_us();
+    pal::TraceStep("QBMain main");
+    pal::TraceStep("QBMain first paint");
+    const long long after = monotonic_us();
+    unsetenv("QB_STEP_TRACE");
+    pal::TraceStep("after the trace");
+    pal::SetDebugOutputSink(previous);
+
+    EXPECT_TRUE(debug_lines.empty());
+    std::istringstream lines(qbtest::ReadFile(path));
+    std::vector<std::string> steps;
+    long long last = before;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        long long stamp = 0;
+        int pid = 0;
+        std::string step;
+        ASSERT_TRUE(fields >> stamp >> pid) << line;
+        std::getline(fields >> std::ws, step);
+        EXPECT_GE(stamp, last) << line;
+        EXPECT_LE(stamp, after) << line;
+        EXPECT_EQ(pid, static_cast<int>(::getpid())) << line;
+        last = stamp;
+        steps.push_back(step);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"QBMain main", "QBMain first paint"}));
 }
 
 TEST(Cp874Test, ThaiLettersRoundTripAndOthersBecomeQuestionMarks) {

@@ -1,0 +1,84 @@
+// A start page as a web page: a screen module whose screen window is covered by a browser view
+// that opens the address given in $QB_WEB_START_PAGE_URL. The end-to-end test and the start
+// benchmark install it as screen 1000, so that the main program starts the page engine as an
+// installation with a web start page does.
+
+#include <cstdlib>
+#include <memory>
+
+#include "pal/wnd.h"
+#include "qb/export.h"
+#include "rolbase/rolbase.h"
+#include "zelcontrol/htmlview.h"
+#include "zelcore/zelcore.h"
+
+namespace {
+
+class StartPageWindow : public pal::CWnd {
+public:
+    ~StartPageWindow() override { DestroyWindow(); }
+};
+
+class CWebStartPage : public zelcore::CZelScreen, public zelcore::IZelUnknown {
+public:
+    CWebStartPage() { m_hTBI = tbi_MakeTBI(); }
+    ~CWebStartPage() override {
+        if (view_ != nullptr) {
+            static_cast<CHtmlViewEx*>(view_->GetWnd())->DestroyWindow();
+            view_->GetUnknown()->Release();
+        }
+        window_.reset();
+        tbi_RemoveTBI(m_hTBI);
+    }
+
+    pal::HRESULT QueryInterface(int id, void** out) override {
+        if (id == zelcore::IID_IZelUnknown) {
+            *out = static_cast<zelcore::IZelUnknown*>(this);
+        } else if (id == zelcore::IID_IZelScreen) {
+            *out = static_cast<zelcore::IZelScreen*>(this);
+        } else {
+            return pal::E_FAIL;
+        }
+        return 0;
+    }
+    int AddRef() override { return ++refs_; }
+    int Release() override {
+        const int left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    zelcore::IZelUnknown* GetUnknown() override { return this; }
+    pal::BOOL StartScreen(pal::HWND parent, int, pal::DWORD, int x, int y, int cx, int cy) override {
+        window_ = std::make_unique<StartPageWindow>();
+        if (!window_->Create("WebStartPage", "", pal::WS_CHILD | pal::WS_VISIBLE,
+                             pal::RECT{x, y, x + cx, y + cy}, pal::CWnd::FromHandle(parent), 0)) {
+            window_.reset();
+            return pal::FALSE;
+        }
+        tbi_SetHwnd(m_hTBI, window_->m_hWnd, 0);
+        view_ = zelCreateHtmlView();
+        if (view_ == nullptr) return pal::TRUE;
+        auto* view = static_cast<CHtmlViewEx*>(view_->GetWnd());
+        view->CreateView(pal::WS_VISIBLE, pal::RECT{0, 0, cx, cy}, window_.get(), 1);
+        if (const char* url = std::getenv("QB_WEB_START_PAGE_URL"); url != nullptr && url[0] != '\0')
+            view->Navigate(url);
+        return pal::TRUE;
+    }
+    pal::HWND GetHwnd() override { return window_ ? window_->m_hWnd : 0; }
+    int OnFrameNotify8(int) override { return 1; }
+    int OnFrameNotify9(int) override { return 1; }
+    int OnFrameNotify10(int) override { return 1; }
+    int OnFrameNotify11(int, int, int) override { return 1; }
+
+private:
+    int refs_ = 1;
+    std::unique_ptr<StartPageWindow> window_;
+    zelcontrol::IHtmlViewEx* view_ = nullptr;
+};
+
+}  // namespace
+
+QB_EXPORT_C zelcore::IZelUnknown* zelCreateScreen(int, const char*, zelcore::IZelSite*) {
+    return new CWebStartPage();
+}

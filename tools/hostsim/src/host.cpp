@@ -781,8 +781,9 @@ void Host::StartPace(const std::string& subject, long rate, long ms) {
 }
 
 // Each turn sends what is due by now, in one write per link; every record carries the
-// monotonic time of its write ("T" and 16 hex digits of nanoseconds), so a receiver on this
-// machine can tell how long it took to arrive. The records are not logged one by one.
+// monotonic time it was due ("T" and 16 hex digits of nanoseconds: record n of the run at
+// start + n / rate), so a receiver on this machine can tell how long it took to arrive from
+// then, the sender's own lateness included. The records are not logged one by one.
 void Host::OnPace() {
     const qint64 now = MonotonicNs();
     const qint64 until = std::min(now, pace_.endNs);
@@ -795,9 +796,12 @@ void Host::OnPace() {
         for (Conn* c : links) {
             std::vector<std::uint8_t> batch;
             for (long n = pace_.sent; n < due; ++n) {
+                const qint64 dueNs =
+                    pace_.startNs + static_cast<qint64>(static_cast<double>(n + 1) * 1e9 /
+                                                        static_cast<double>(pace_.rate));
                 char data[80];
                 std::snprintf(data, sizeof data, "T%016llx pace %08ld..............",
-                              static_cast<unsigned long long>(MonotonicNs()), n + 1);
+                              static_cast<unsigned long long>(dueNs), n + 1);
                 const std::vector<std::uint8_t> f =
                     PublicationFrame(*c, pace_.subject, std::string(data, 40));
                 batch.insert(batch.end(), f.begin(), f.end());

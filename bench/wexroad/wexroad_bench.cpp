@@ -837,7 +837,8 @@ void BM_RoadFanOut(benchmark::State& state) {
         }
         const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
         const std::string k = std::to_string(clients);
-        g_rate["cpu/road/sender/" + k] = static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / perClient;
+        g_rate["cpu/road/sender/" + k] =
+            static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / perClient;
         g_rate["cpu/road/receiver/" + k] =
             static_cast<double>(CpuNs(pids) - clients0) / 1000.0 / perClient / clients;
         if (seconds > 0) {
@@ -845,7 +846,8 @@ void BM_RoadFanOut(benchmark::State& state) {
             g_rate["road/" + k] = perClient / seconds;
         }
         PacedRun(board, clients, kPaceLowRate, "", PaceRoad);
-        if (!PacedRun(board, clients, kPaceRate, "", PaceRoad)) state.SkipWithError("paced publications lost");
+        if (!PacedRun(board, clients, kPaceRate, "", PaceRoad))
+            state.SkipWithError("paced publications lost");
     }
     board->stop.store(1);
     for (pal::DWORD pid : pids) {
@@ -1122,13 +1124,7 @@ BENCHMARK(BM_RoadFanOut)
     ->Iterations(20)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZmqFanOut)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(20)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZmqFanOut)->Arg(1)->Arg(4)->Arg(8)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShmCopy)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 void Row(const char* figure, double value, const char* baseline, double base, const char* unit,
@@ -1170,12 +1166,12 @@ void PrintSummary() {
             Row(figure, L["paced/" + rk].p99, "ZeroMQ PUB/SUB p99", L["zmqpaced/" + rk].p99, "us",
                 c == 8 && rate == kPaceLowRate ? "<= 1" : "");
             std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, records lost", rate / 1000, c, s);
-            Row(figure, g_rate["pacedlost/" + rk], "ZeroMQ PUB/SUB, records lost", g_rate["zmqpacedlost/" + rk],
-                "", c == 1 && rate == kPaceRate ? "0 lost" : "");
+            Row(figure, g_rate["pacedlost/" + rk], "ZeroMQ PUB/SUB, records lost",
+                g_rate["zmqpacedlost/" + rk], "", c == 1 && rate == kPaceRate ? "0 lost" : "");
         }
         std::snprintf(figure, sizeof figure, "server CPU per record, %d client%s", c, s);
-        Row(figure, g_rate["cpu/road/sender/" + k], "ZeroMQ publisher CPU per record", g_rate["cpu/zmq/sender/" + k],
-            "us", "");
+        Row(figure, g_rate["cpu/road/sender/" + k], "ZeroMQ publisher CPU per record",
+            g_rate["cpu/zmq/sender/" + k], "us", "");
         std::snprintf(figure, sizeof figure, "client CPU per record, %d client%s", c, s);
         Row(figure, g_rate["cpu/road/receiver/" + k], "ZeroMQ subscriber CPU per record",
             g_rate["cpu/zmq/receiver/" + k], "us", "");

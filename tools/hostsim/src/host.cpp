@@ -796,9 +796,8 @@ void Host::OnPace() {
         for (Conn* c : links) {
             std::vector<std::uint8_t> batch;
             for (long n = pace_.sent; n < due; ++n) {
-                const qint64 dueNs =
-                    pace_.startNs + static_cast<qint64>(static_cast<double>(n + 1) * 1e9 /
-                                                        static_cast<double>(pace_.rate));
+                const qint64 dueNs = pace_.startNs + static_cast<qint64>(static_cast<double>(n + 1) * 1e9 /
+                                                                         static_cast<double>(pace_.rate));
                 char data[80];
                 std::snprintf(data, sizeof data, "T%016llx pace %08ld..............",
                               static_cast<unsigned long long>(dueNs), n + 1);

@@ -1192,7 +1192,12 @@ int main(int argc, char** argv) {
         return Subscriber(argc, argv, std::atoi(argv[2]));
     if (argc == 2 && std::strcmp(argv[1], "--zmq-pub") == 0) return ZmqPublisher();
     if (argc == 3 && std::strcmp(argv[1], "--zmq-sub") == 0) return ZmqSubscriber(std::atoi(argv[2]));
-    // The parent only makes the temporary world and removes it when the run has ended.
+    // The parent only makes the temporary world and removes it when the run has ended. The
+    // world goes on tmpfs when it can, as a session's runtime folder does: the client queues are
+    // shared mappings of files there, which a disk-backed folder would write back.
+    if (std::getenv(kMarker) == nullptr && std::getenv("TMPDIR") == nullptr &&
+        std::filesystem::is_directory("/dev/shm"))
+        setenv("TMPDIR", "/dev/shm", 1);
     if (const int rc = wexe2e::RunIsolated(argv, kMarker); rc >= 0) return rc;
     QCoreApplication app(argc, argv);
     pal::CoInitialize();

@@ -117,7 +117,7 @@ bool SetUpRoad(Road& r) {
     }
     r.host = std::make_unique<wexe2e::HostSim>(
         HOSTSIM_PATH, WEXROAD_FIXTURES, r.root + "/trade/System Data/HostKey.pem",
-        std::vector<std::string>{"--key-bits", "1024", "--idle-ms", "0"});
+        std::vector<std::string>{"--key-bits", "1024", "--idle-ms", "0", "--quiet-requests"});
     if (r.host->Port() <= 0 || !wexe2e::SetHostAddress(wexe2e::kProject, r.host->Port())) return false;
     if (ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject) != 1) return false;
     r.serverPid = wexe2e::ServerPid();

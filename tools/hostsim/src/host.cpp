@@ -541,10 +541,11 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
             return;
         }
     }
-    Log("RQ " + conn + " subject=" + subject + " inx=" + std::to_string(GetBE32(&f[7])) +
-        " rqid=" + std::to_string(GetBE32(&f[13])) + " mid=" + std::to_string(GetBE16(&f[5])) +
-        " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0") +
-        SessionFields(body));
+    if (!opt_.quietRequests)
+        Log("RQ " + conn + " subject=" + subject + " inx=" + std::to_string(GetBE32(&f[7])) +
+            " rqid=" + std::to_string(GetBE32(&f[13])) + " mid=" + std::to_string(GetBE16(&f[5])) +
+            " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0") +
+            SessionFields(body));
     if (noReply) return;
 
     // The service header of the reply starts as the request's; the data is its last D bytes.
@@ -605,9 +606,10 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         pieces = CutEvenly(Compress(whole), pieces.size());
     }
     const bool continues = fx->continues && !error;
-    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
-        " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
-        " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
+    if (!opt_.quietRequests)
+        Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
+            " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
+            " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
     SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, continues, oversize != 0);
 }
 

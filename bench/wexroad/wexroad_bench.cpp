@@ -10,11 +10,15 @@
 //     a post and a WM_COPYDATA send, beside the Unix-socket ping-pong;
 //   - publication fan-out to 1, 4 and 8 subscribing client processes: hostsim re-sends a stream
 //     of 1000 records ("publish"), records delivered per second to each client; then hostsim
-//     paces 10,000 and then 100,000 stamped records a second for a second each ("pace"), and each client
-//     measures the time from the host's write to its window (p50, p99);
+//     paces 10,000 and then 100,000 stamped records a second for a second each ("pace"), and
+//     each client measures the time from each record's due time to its window (p50, p99) and
+//     counts what never came; the processor time per record of the server and the clients;
+//   - the same beside ZeroMQ PUB/SUB over ipc:// (one 64-byte message per record, a publisher
+//     process and 1, 4 and 8 subscriber processes, paced the same way);
 //   - the processor time hostsim and the server spend per round trip.
-// The program runs in a private temporary world (registry, runtime folder, server root) that
-// it removes at the end. It prints one table (figure, baseline, ratio) after the benchmarks.
+// The program runs in a private temporary world (registry, runtime folder, server root), on
+// tmpfs when /dev/shm is there, that it removes at the end. It prints one table (figure,
+// baseline, ratio) after the benchmarks.
 
 #include <benchmark/benchmark.h>
 
@@ -1138,7 +1142,7 @@ void PrintSummary() {
     std::printf("\n  %-44s %10s  %-36s %10s  %-5s %6s  %s\n", "figure", "value", "baseline", "value", "unit",
                 "ratio", "aim");
     Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "raw chain unix-relay-tcp p50", L["chain"].p50,
-        "us", "<= 2");
+        "us", "<= 1.5");
     Row("round trip WexRq->WM_WEX_RP p99", L["road"].p99, "raw chain unix-relay-tcp p99", L["chain"].p99,
         "us", "<= 3");
     Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "TCP ping-pong, two processes p50", L["tcp"].p50,
@@ -1151,6 +1155,10 @@ void PrintSummary() {
         L["unix"].p50, "us", "");
     Row("message layer WM_COPYDATA send p50", L["palsend"].p50, "Unix ping-pong, two processes p50",
         L["unix"].p50, "us", "");
+    // Each way of the post and post back goes through the receiver's I/O thread to its owner
+    // thread; what the pair costs above the bare sockets, halved, is one such hand-off.
+    Row("hand-off I/O thread -> owner thread p50", (L["palpost"].p50 - L["unix"].p50) / 2,
+        "Unix ping-pong, two processes p50", L["unix"].p50, "us", "");
     for (int c : {1, 4, 8}) {
         const std::string k = std::to_string(c);
         const char* s = c == 1 ? "" : "s";

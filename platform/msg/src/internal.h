@@ -112,7 +112,6 @@ public:
     void Shutdown();
 
     // Delivery of Qt events (this thread).
-    void DrainPosted();
     void OnPosted(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
     void OnQuit(int code);
 
@@ -123,16 +122,6 @@ private:
     std::deque<SentItemPtr> sent_ PAL_GUARDED_BY(mutex_);
     bool alive_ PAL_GUARDED_BY(mutex_) = true;
     bool wake_posted_ PAL_GUARDED_BY(mutex_) = false;
-    // Posted messages in order. One Qt event at a time stands for them (posted_marker_ while
-    // it is on its way), so that a burst of posts costs the thread one wake-up, not one each.
-    struct PostedMessage {
-        HWND hwnd;
-        UINT msg;
-        WPARAM wparam;
-        LPARAM lparam;
-    };
-    std::deque<PostedMessage> posted_ PAL_GUARDED_BY(mutex_);
-    bool posted_marker_ PAL_GUARDED_BY(mutex_) = false;
     std::unique_ptr<Receiver> receiver_ PAL_GUARDED_BY(mutex_);
     pal::Mutex loops_mutex_;  // also guards the fields of the frames in loops_
     std::vector<LoopFrame*> loops_ PAL_GUARDED_BY(loops_mutex_);

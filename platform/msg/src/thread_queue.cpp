@@ -1,6 +1,5 @@
 // Per-thread message queues: the sent-message queue (served by the owner's loop and inside its
-// SendMessage waits), posted messages (in order, one Qt event waking the loop for a run of them),
-// quit requests and the process's targets.
+// SendMessage waits), posted messages as Qt events, quit requests and the process's targets.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -32,6 +31,15 @@ const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::registerEven
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kQuitEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kInvokeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct PostedEvent : QEvent {
+    PostedEvent(HWND h, UINT m, WPARAM w, LPARAM l)
+        : QEvent(kPostedEvent), hwnd(h), msg(m), wparam(w), lparam(l) {}
+    HWND hwnd;
+    UINT msg;
+    WPARAM wparam;
+    LPARAM lparam;
+};
 
 struct QuitEvent : QEvent {
     explicit QuitEvent(int c) : QEvent(kQuitEvent), code(c) {}
@@ -107,7 +115,8 @@ bool Receiver::event(QEvent* e) {
     TsanAcquire(e);
     const auto type = e->type();
     if (type == kPostedEvent) {
-        queue_->DrainPosted();
+        auto* p = static_cast<PostedEvent*>(e);
+        queue_->OnPosted(p->hwnd, p->msg, p->wparam, p->lparam);
         return true;
     }
     if (type == kWakeEvent) {
@@ -188,11 +197,7 @@ bool ThreadQueue::RemoveSent(const SentItemPtr& item) {
 bool ThreadQueue::PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     pal::MutexLock lock(mutex_);
     if (!alive_ || !receiver_) return false;
-    posted_.push_back(PostedMessage{hwnd, msg, wparam, lparam});
-    if (!posted_marker_) {
-        posted_marker_ = true;
-        Post(receiver_.get(), new QEvent(kPostedEvent));
-    }
+    Post(receiver_.get(), new PostedEvent(hwnd, msg, wparam, lparam));
     return true;
 }
 
@@ -269,33 +274,6 @@ void ThreadQueue::RunItem(const SentItemPtr& item) {
     const bool ok = Dispatch(item->hwnd, item->msg, item->wparam, item->lparam, result);
     --in_send;
     if (item->done) item->done(result, ok);
-}
-
-void ThreadQueue::DrainPosted() {
-    // The messages queued when the event came, in order; those posted meanwhile wait for the
-    // next event, behind whatever else the loop has, so a message that posts itself again
-    // cannot hold the loop.
-    std::size_t count = 0;
-    {
-        pal::MutexLock lock(mutex_);
-        posted_marker_ = false;
-        count = posted_.size();
-    }
-    for (; count > 0; --count) {
-        PostedMessage m{};
-        {
-            pal::MutexLock lock(mutex_);
-            if (posted_.empty()) return;
-            m = posted_.front();
-            posted_.pop_front();
-            // A handler that runs a loop of its own (a modal loop) finds the rest there.
-            if (!posted_.empty() && !posted_marker_ && receiver_) {
-                posted_marker_ = true;
-                Post(receiver_.get(), new QEvent(kPostedEvent));
-            }
-        }
-        OnPosted(m.hwnd, m.msg, m.wparam, m.lparam);
-    }
 }
 
 void ThreadQueue::OnPosted(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -380,7 +358,6 @@ void ThreadQueue::Shutdown() {
         pal::MutexLock lock(mutex_);
         alive_ = false;
         pending.swap(sent_);
-        posted_.clear();
     }
     for (auto& item : pending) {
         if (item->done) item->done(0, false);

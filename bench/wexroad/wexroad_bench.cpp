@@ -160,40 +160,6 @@ std::uint64_t CpuNs(const std::vector<pal::DWORD>& pids) {
 
 // ---- Round trip ----
 
-void BM_RoadRoundTrip(benchmark::State& state) {
-    wexe2e::Inbox wnd("bench");
-    const std::string payload(kPayload, 'p');
-    std::vector<char> reply(kPayload + 64);
-    std::vector<double> us;
-    const pal::DWORD hostPid = static_cast<pal::DWORD>(g_road->host->Pid());
-    const std::uint64_t host0 = CpuNs(hostPid), server0 = CpuNs(g_road->serverPid);
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const int id =
-            WexRq(wnd.hwnd(), "demo.echo", payload.data(), static_cast<int>(payload.size()), 0, 20, 1, 0, 0);
-        if (id < 10 || !wnd.WaitFor(wexe2e::kWmWexRp, 1, 10s)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        const int mapId = static_cast<int>(wnd.Of(wexe2e::kWmWexRp).front().lParam);
-        char subject[WEX_SUBJECT_BUF] = {}, msg[WEX_TEXT_BUF] = {};
-        const int n = WexGetRp(wnd.hwnd(), mapId, subject, reply.data(), static_cast<int>(reply.size()),
-                               nullptr, msg, 0, nullptr);
-        us.push_back(Micros(Clock::now() - t0));
-        if (n != static_cast<int>(kPayload)) {
-            state.SkipWithError("short reply");
-            break;
-        }
-        wnd.Clear();
-    }
-    if (!us.empty()) {
-        const double n = static_cast<double>(us.size());
-        g_rate["cpu/host"] = static_cast<double>(CpuNs(hostPid) - host0) / 1000.0 / n;
-        g_rate["cpu/server"] = static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / n;
-    }
-    Report(state, "road", us);
-}
-
 // ---- Raw baselines, each end in a process of its own ----
 
 bool ReadAll(int fd, char* p, std::size_t n) {
@@ -417,27 +383,89 @@ void BM_UnixPingPong(benchmark::State& state) {
 }
 
 // This process -Unix socket- relay -TCP- echo: the shape of the road without the system.
-void BM_RawChain(benchmark::State& state) {
-    const std::string portFile = RunPath("chain.port"), path = RunPath("chain.sock");
-    std::filesystem::remove(portFile);
-    const pal::DWORD echo = SpawnRaw({"echo-listen", portFile});
-    int port = 0;
-    const bool listening =
-        echo != 0 &&
-        wexe2e::PumpUntil([&] { return static_cast<bool>(std::ifstream(portFile) >> port); }, 10s);
-    const int lfd = listening ? ListenUnix(path) : -1;
-    const pal::DWORD relay = lfd < 0 ? 0 : SpawnRaw({"relay", path, std::to_string(port)});
-    const int fd = relay == 0 ? -1 : AcceptWithin(lfd);
-    if (fd < 0) {
-        state.SkipWithError("no chain");
-    } else {
-        PingPong(state, fd, "chain");
-        ::close(fd);
+struct Chain {
+    pal::DWORD echo = 0, relay = 0;
+    int lfd = -1, fd = -1;
+    bool Start() {
+        const std::string portFile = RunPath("chain.port"), path = RunPath("chain.sock");
+        std::filesystem::remove(portFile);
+        echo = SpawnRaw({"echo-listen", portFile});
+        int port = 0;
+        const bool listening =
+            echo != 0 &&
+            wexe2e::PumpUntil([&] { return static_cast<bool>(std::ifstream(portFile) >> port); }, 10s);
+        lfd = listening ? ListenUnix(path) : -1;
+        relay = lfd < 0 ? 0 : SpawnRaw({"relay", path, std::to_string(port)});
+        fd = relay == 0 ? -1 : AcceptWithin(lfd);
+        return fd >= 0;
     }
-    if (lfd >= 0) ::close(lfd);
-    Reap(relay);
-    if (relay == 0) pal::Process::Kill(echo);
-    Reap(echo);
+    ~Chain() {
+        if (fd >= 0) ::close(fd);
+        if (lfd >= 0) ::close(lfd);
+        Reap(relay);
+        if (relay == 0 && echo != 0) pal::Process::Kill(echo);
+        Reap(echo);
+    }
+};
+
+void BM_RawChain(benchmark::State& state) {
+    Chain chain;
+    if (!chain.Start())
+        state.SkipWithError("no chain");
+    else
+        PingPong(state, chain.fd, "chainalone");
+}
+
+// The road's round trip and the raw chain's, taken in turn within one loop, so that both meet
+// the same load on a shared machine: "road" and "chain" (the chain's own run is "chainalone").
+void BM_RoadRoundTrip(benchmark::State& state) {
+    wexe2e::Inbox wnd("bench");
+    const std::string payload(kPayload, 'p');
+    std::vector<char> reply(kPayload + 64);
+    std::vector<double> us, chainUs;
+    const pal::DWORD hostPid = static_cast<pal::DWORD>(g_road->host->Pid());
+    Chain chain;
+    if (!chain.Start()) {
+        state.SkipWithError("no chain");
+        return;
+    }
+    char buf[kPayload];
+    std::memset(buf, 'p', sizeof buf);
+    // The chain's turns need neither the host nor the server: their processor time over the
+    // loop is the road's.
+    const std::uint64_t host0 = CpuNs(hostPid), server0 = CpuNs(g_road->serverPid);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const int id =
+            WexRq(wnd.hwnd(), "demo.echo", payload.data(), static_cast<int>(payload.size()), 0, 20, 1, 0, 0);
+        if (id < 10 || !wnd.WaitFor(wexe2e::kWmWexRp, 1, 10s)) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        const int mapId = static_cast<int>(wnd.Of(wexe2e::kWmWexRp).front().lParam);
+        char subject[WEX_SUBJECT_BUF] = {}, msg[WEX_TEXT_BUF] = {};
+        const int n = WexGetRp(wnd.hwnd(), mapId, subject, reply.data(), static_cast<int>(reply.size()),
+                               nullptr, msg, 0, nullptr);
+        us.push_back(Micros(Clock::now() - t0));
+        if (n != static_cast<int>(kPayload)) {
+            state.SkipWithError("short reply");
+            break;
+        }
+        wnd.Clear();
+        const auto t1 = Clock::now();
+        if (!WriteAll(chain.fd, buf, sizeof buf) || !ReadAll(chain.fd, buf, sizeof buf)) {
+            state.SkipWithError("chain failed");
+            break;
+        }
+        chainUs.push_back(Micros(Clock::now() - t1));
+    }
+    if (!us.empty()) {
+        const double n = static_cast<double>(us.size());
+        g_rate["cpu/host"] = static_cast<double>(CpuNs(hostPid) - host0) / 1000.0 / n;
+        g_rate["cpu/server"] = static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / n;
+    }
+    g_latency["chain"] = Percentiles(chainUs);
+    Report(state, "road", us);
 }
 
 // ZeroMQ ipc REQ/REP with a child: a request of state.range(0) bytes and the child's answer.
@@ -1141,10 +1169,12 @@ void PrintSummary() {
     auto& L = g_latency;
     std::printf("\n  %-44s %10s  %-36s %10s  %-5s %6s  %s\n", "figure", "value", "baseline", "value", "unit",
                 "ratio", "aim");
-    Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "raw chain unix-relay-tcp p50", L["chain"].p50,
+    Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "raw chain, taken in turn, p50", L["chain"].p50,
         "us", "<= 1.5");
-    Row("round trip WexRq->WM_WEX_RP p99", L["road"].p99, "raw chain unix-relay-tcp p99", L["chain"].p99,
+    Row("round trip WexRq->WM_WEX_RP p99", L["road"].p99, "raw chain, taken in turn, p99", L["chain"].p99,
         "us", "<= 3");
+    Row("raw chain unix-relay-tcp alone p50", L["chainalone"].p50, "raw chain, taken in turn, p50",
+        L["chain"].p50, "us", "");
     Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "TCP ping-pong, two processes p50", L["tcp"].p50,
         "us", "");
     Row("local hop, 290-byte command p50", L["hop290"].p50, "ZeroMQ ipc REQ/REP 290 B p50", L["zmq290"].p50,

@@ -697,6 +697,7 @@ int Subscriber(int argc, char** argv, int slot) {
             char data[128] = {};
             const int n = WexGetPb(m.lParam, data, sizeof data - 1);
             CountRecord(board, slot, data, n);
+            wnd.Clear();  // the window keeps no list of what it got, as the ZeroMQ subscriber
         });
         const int sb = WexSbExt(wnd.hwnd(), kStream, 4, 0);
         if (sb < 10) return 1;

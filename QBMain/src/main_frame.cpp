@@ -811,9 +811,8 @@ void CMainFrame::OnPublication(int id, pal::LPARAM record) {
         if (manager_) manager_->OnEvent(value != 0 ? 6 : 7, value != 0 ? 1 : 0);
     } else if (id == m_nSaveLastStateSb) {
         if (wait_dialog_ && wait_dialog_->IsWindow()) wait_dialog_->EndDialog(pal::IDOK);
-    } else {
-        client_.OnPublication(id, record);
     }
+    // The tickers subscribe with the MDI client's own window and get theirs there.
 }
 
 // ---- commands -----------------------------------------------------------------------------

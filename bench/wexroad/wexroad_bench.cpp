@@ -10,11 +10,15 @@
 //     a post and a WM_COPYDATA send, beside the Unix-socket ping-pong;
 //   - publication fan-out to 1, 4 and 8 subscribing client processes: hostsim re-sends a stream
 //     of 1000 records ("publish"), records delivered per second to each client; then hostsim
-//     paces 10,000 and then 100,000 stamped records a second for a second each ("pace"), and each client
-//     measures the time from the host's write to its window (p50, p99);
+//     paces 10,000 and then 100,000 stamped records a second for a second each ("pace"), and
+//     each client measures the time from each record's due time to its window (p50, p99) and
+//     counts what never came; the processor time per record of the server and the clients;
+//   - the same beside ZeroMQ PUB/SUB over ipc:// (one 64-byte message per record, a publisher
+//     process and 1, 4 and 8 subscriber processes, paced the same way);
 //   - the processor time hostsim and the server spend per round trip.
-// The program runs in a private temporary world (registry, runtime folder, server root) that
-// it removes at the end. It prints one table (figure, baseline, ratio) after the benchmarks.
+// The program runs in a private temporary world (registry, runtime folder, server root), on
+// tmpfs when /dev/shm is there, that it removes at the end. It prints one table (figure,
+// baseline, ratio) after the benchmarks.
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +121,7 @@ bool SetUpRoad(Road& r) {
     }
     r.host = std::make_unique<wexe2e::HostSim>(
         HOSTSIM_PATH, WEXROAD_FIXTURES, r.root + "/trade/System Data/HostKey.pem",
-        std::vector<std::string>{"--key-bits", "1024", "--idle-ms", "0"});
+        std::vector<std::string>{"--key-bits", "1024", "--idle-ms", "0", "--quiet-requests"});
     if (r.host->Port() <= 0 || !wexe2e::SetHostAddress(wexe2e::kProject, r.host->Port())) return false;
     if (ConnectPCWex(wexe2e::kServerKey, wexe2e::kProject) != 1) return false;
     r.serverPid = wexe2e::ServerPid();
@@ -147,41 +151,14 @@ std::uint64_t CpuNs(pal::DWORD pid) {
     return total;
 }
 
-// ---- Round trip ----
-
-void BM_RoadRoundTrip(benchmark::State& state) {
-    wexe2e::Inbox wnd("bench");
-    const std::string payload(kPayload, 'p');
-    std::vector<char> reply(kPayload + 64);
-    std::vector<double> us;
-    const pal::DWORD hostPid = static_cast<pal::DWORD>(g_road->host->Pid());
-    const std::uint64_t host0 = CpuNs(hostPid), server0 = CpuNs(g_road->serverPid);
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const int id =
-            WexRq(wnd.hwnd(), "demo.echo", payload.data(), static_cast<int>(payload.size()), 0, 20, 1, 0, 0);
-        if (id < 10 || !wnd.WaitFor(wexe2e::kWmWexRp, 1, 10s)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        const int mapId = static_cast<int>(wnd.Of(wexe2e::kWmWexRp).front().lParam);
-        char subject[WEX_SUBJECT_BUF] = {}, msg[WEX_TEXT_BUF] = {};
-        const int n = WexGetRp(wnd.hwnd(), mapId, subject, reply.data(), static_cast<int>(reply.size()),
-                               nullptr, msg, 0, nullptr);
-        us.push_back(Micros(Clock::now() - t0));
-        if (n != static_cast<int>(kPayload)) {
-            state.SkipWithError("short reply");
-            break;
-        }
-        wnd.Clear();
-    }
-    if (!us.empty()) {
-        const double n = static_cast<double>(us.size());
-        g_rate["cpu/host"] = static_cast<double>(CpuNs(hostPid) - host0) / 1000.0 / n;
-        g_rate["cpu/server"] = static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / n;
-    }
-    Report(state, "road", us);
+std::uint64_t CpuNs(const std::vector<pal::DWORD>& pids) {
+    std::uint64_t total = 0;
+    for (pal::DWORD pid : pids)
+        if (pid != 0) total += CpuNs(pid);
+    return total;
 }
+
+// ---- Round trip ----
 
 // ---- Raw baselines, each end in a process of its own ----
 
@@ -406,27 +383,89 @@ void BM_UnixPingPong(benchmark::State& state) {
 }
 
 // This process -Unix socket- relay -TCP- echo: the shape of the road without the system.
-void BM_RawChain(benchmark::State& state) {
-    const std::string portFile = RunPath("chain.port"), path = RunPath("chain.sock");
-    std::filesystem::remove(portFile);
-    const pal::DWORD echo = SpawnRaw({"echo-listen", portFile});
-    int port = 0;
-    const bool listening =
-        echo != 0 &&
-        wexe2e::PumpUntil([&] { return static_cast<bool>(std::ifstream(portFile) >> port); }, 10s);
-    const int lfd = listening ? ListenUnix(path) : -1;
-    const pal::DWORD relay = lfd < 0 ? 0 : SpawnRaw({"relay", path, std::to_string(port)});
-    const int fd = relay == 0 ? -1 : AcceptWithin(lfd);
-    if (fd < 0) {
-        state.SkipWithError("no chain");
-    } else {
-        PingPong(state, fd, "chain");
-        ::close(fd);
+struct Chain {
+    pal::DWORD echo = 0, relay = 0;
+    int lfd = -1, fd = -1;
+    bool Start() {
+        const std::string portFile = RunPath("chain.port"), path = RunPath("chain.sock");
+        std::filesystem::remove(portFile);
+        echo = SpawnRaw({"echo-listen", portFile});
+        int port = 0;
+        const bool listening =
+            echo != 0 &&
+            wexe2e::PumpUntil([&] { return static_cast<bool>(std::ifstream(portFile) >> port); }, 10s);
+        lfd = listening ? ListenUnix(path) : -1;
+        relay = lfd < 0 ? 0 : SpawnRaw({"relay", path, std::to_string(port)});
+        fd = relay == 0 ? -1 : AcceptWithin(lfd);
+        return fd >= 0;
     }
-    if (lfd >= 0) ::close(lfd);
-    Reap(relay);
-    if (relay == 0) pal::Process::Kill(echo);
-    Reap(echo);
+    ~Chain() {
+        if (fd >= 0) ::close(fd);
+        if (lfd >= 0) ::close(lfd);
+        Reap(relay);
+        if (relay == 0 && echo != 0) pal::Process::Kill(echo);
+        Reap(echo);
+    }
+};
+
+void BM_RawChain(benchmark::State& state) {
+    Chain chain;
+    if (!chain.Start())
+        state.SkipWithError("no chain");
+    else
+        PingPong(state, chain.fd, "chainalone");
+}
+
+// The road's round trip and the raw chain's, taken in turn within one loop, so that both meet
+// the same load on a shared machine: "road" and "chain" (the chain's own run is "chainalone").
+void BM_RoadRoundTrip(benchmark::State& state) {
+    wexe2e::Inbox wnd("bench");
+    const std::string payload(kPayload, 'p');
+    std::vector<char> reply(kPayload + 64);
+    std::vector<double> us, chainUs;
+    const pal::DWORD hostPid = static_cast<pal::DWORD>(g_road->host->Pid());
+    Chain chain;
+    if (!chain.Start()) {
+        state.SkipWithError("no chain");
+        return;
+    }
+    char buf[kPayload];
+    std::memset(buf, 'p', sizeof buf);
+    // The chain's turns need neither the host nor the server: their processor time over the
+    // loop is the road's.
+    const std::uint64_t host0 = CpuNs(hostPid), server0 = CpuNs(g_road->serverPid);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const int id =
+            WexRq(wnd.hwnd(), "demo.echo", payload.data(), static_cast<int>(payload.size()), 0, 20, 1, 0, 0);
+        if (id < 10 || !wnd.WaitFor(wexe2e::kWmWexRp, 1, 10s)) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        const int mapId = static_cast<int>(wnd.Of(wexe2e::kWmWexRp).front().lParam);
+        char subject[WEX_SUBJECT_BUF] = {}, msg[WEX_TEXT_BUF] = {};
+        const int n = WexGetRp(wnd.hwnd(), mapId, subject, reply.data(), static_cast<int>(reply.size()),
+                               nullptr, msg, 0, nullptr);
+        us.push_back(Micros(Clock::now() - t0));
+        if (n != static_cast<int>(kPayload)) {
+            state.SkipWithError("short reply");
+            break;
+        }
+        wnd.Clear();
+        const auto t1 = Clock::now();
+        if (!WriteAll(chain.fd, buf, sizeof buf) || !ReadAll(chain.fd, buf, sizeof buf)) {
+            state.SkipWithError("chain failed");
+            break;
+        }
+        chainUs.push_back(Micros(Clock::now() - t1));
+    }
+    if (!us.empty()) {
+        const double n = static_cast<double>(us.size());
+        g_rate["cpu/host"] = static_cast<double>(CpuNs(hostPid) - host0) / 1000.0 / n;
+        g_rate["cpu/server"] = static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / n;
+    }
+    g_latency["chain"] = Percentiles(chainUs);
+    Report(state, "road", us);
 }
 
 // ZeroMQ ipc REQ/REP with a child: a request of state.range(0) bytes and the child's answer.
@@ -599,6 +638,10 @@ struct FanBoard {
     std::atomic<int> ready[kMaxClients];
     std::atomic<int> stop;
     std::atomic<std::uint32_t> latency[kMaxClients][kBuckets];  // paced records per bucket
+    // Commands of the benchmark to the ZeroMQ publisher process (a new command raises cmdSeq;
+    // the publisher raises doneSeq to it when it has sent everything).
+    std::atomic<int> cmdSeq, doneSeq, cmdKind, cmdClients, cmdRate;
+    std::atomic<std::uint64_t> cmdSent;  // records of the last paced run
 };
 
 FanBoard* MapBoard(const std::string& file, bool create) {
@@ -623,6 +666,21 @@ std::int64_t MonotonicNs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Counts one record of a subscriber: a paced record ("T" and the 16 hex digits of its due
+// time) into the latency histogram, any other into the received count.
+void CountRecord(FanBoard* board, int slot, const char* data, int n) {
+    if (n >= 17 && data[0] == 'T') {
+        const std::int64_t due =
+            static_cast<std::int64_t>(std::strtoull(std::string(data + 1, 16).c_str(), nullptr, 16));
+        const std::int64_t bucket = (MonotonicNs() - due) / 1000 / kBucketUs;
+        board->latency[slot][std::clamp<std::int64_t>(bucket, 0, kBuckets - 1)].fetch_add(
+            1, std::memory_order_relaxed);
+        board->paced[slot].fetch_add(1, std::memory_order_release);
+    } else if (n > 0) {
+        board->received[slot].fetch_add(1, std::memory_order_release);
+    }
+}
+
 // A subscriber process: counts the stream's publications into its slot, and the time from
 // the host's write of each paced record to here, until told to stop.
 int Subscriber(int argc, char** argv, int slot) {
@@ -638,16 +696,8 @@ int Subscriber(int argc, char** argv, int slot) {
             if (m.msg != wexe2e::kWmWexPb) return;
             char data[128] = {};
             const int n = WexGetPb(m.lParam, data, sizeof data - 1);
-            if (n >= 17 && data[0] == 'T') {
-                const std::int64_t sent =
-                    static_cast<std::int64_t>(std::strtoull(std::string(data + 1, 16).c_str(), nullptr, 16));
-                const std::int64_t bucket = (MonotonicNs() - sent) / 1000 / kBucketUs;
-                board->latency[slot][std::clamp<std::int64_t>(bucket, 0, kBuckets - 1)].fetch_add(
-                    1, std::memory_order_relaxed);
-                board->paced[slot].fetch_add(1, std::memory_order_release);
-            } else {
-                board->received[slot].fetch_add(1, std::memory_order_release);
-            }
+            CountRecord(board, slot, data, n);
+            wnd.Clear();  // the window keeps no list of what it got, as the ZeroMQ subscriber
         });
         const int sb = WexSbExt(wnd.hwnd(), kStream, 4, 0);
         if (sb < 10) return 1;
@@ -675,24 +725,32 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-// A paced run at `rate`: latency percentiles over all clients' records, and the records each
-// got per second of the run. False when records went missing.
-bool PacedRun(FanBoard* board, int clients, int rate) {
+// Paces `rate` records a second to every subscriber for kPaceMs through the host: the
+// records sent (0 when the host did not finish).
+std::uint64_t PaceRoad(int rate) {
+    const int sentBefore = g_road->host->Count({"PACED "});
+    g_road->host->Command(std::string("pace ") + kStream + " " + std::to_string(rate) + " " +
+                          std::to_string(kPaceMs));
+    if (!g_road->host->WaitForCount({"PACED "}, sentBefore + 1, 30s)) return 0;
+    const std::string out = g_road->host->Out();
+    const auto at = out.rfind("PACED ");
+    const auto rec = out.find("records=", at);
+    return rec == std::string::npos ? 0 : std::strtoull(out.c_str() + rec + 8, nullptr, 10);
+}
+
+// A paced run at `rate` (`pace` sends the records and returns how many): latency percentiles
+// over all clients' records, and the records each got per second of the run, under
+// `prefix` + rate/clients. False when records went missing.
+bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
+              const std::function<std::uint64_t(int)>& pace) {
     const std::string key = std::to_string(rate) + "/" + std::to_string(clients);
     for (int i = 0; i < clients; ++i) {
         board->paced[i].store(0);
         for (auto& bucket : board->latency[i])
             bucket.store(0);
     }
-    const int sentBefore = g_road->host->Count({"PACED "});
-    g_road->host->Command(std::string("pace ") + kStream + " " + std::to_string(rate) + " " +
-                          std::to_string(kPaceMs));
-    if (!g_road->host->WaitForCount({"PACED "}, sentBefore + 1, 30s)) return false;
-    const std::string out = g_road->host->Out();
-    const auto at = out.rfind("PACED ");
-    const auto rec = out.find("records=", at);
-    const std::uint64_t sent =
-        rec == std::string::npos ? 0 : std::strtoull(out.c_str() + rec + 8, nullptr, 10);
+    const std::uint64_t sent = pace(rate);
+    if (sent == 0) return false;
     const auto t0 = Clock::now();
     // Records lost to a full queue never come: the wait ends when nothing has come for 3 s.
     std::uint64_t lastTotal = 0;
@@ -731,10 +789,16 @@ bool PacedRun(FanBoard* board, int clients, int rate) {
                 return static_cast<double>((b + 1) * kBucketUs);
         return static_cast<double>(kBuckets * kBucketUs);
     };
-    g_latency["paced/" + key] = Latency{percentile(0.5), percentile(0.99), static_cast<std::size_t>(got)};
-    g_rate["pacedrate/" + key] = static_cast<double>(got) / clients / seconds;
+    g_latency[prefix + "paced/" + key] =
+        Latency{percentile(0.5), percentile(0.99), static_cast<std::size_t>(got)};
+    g_rate[prefix + "pacedrate/" + key] = static_cast<double>(got) / clients / seconds;
+    std::uint64_t fewest = sent;
+    for (int i = 0; i < clients; ++i)
+        fewest = std::min<std::uint64_t>(fewest, board->paced[i].load());
+    g_rate[prefix + "pacedlost/" + key] = static_cast<double>(sent - fewest);
     if (!all)
-        std::fprintf(stderr, "paced fan-out to %d: %llu of %llu records per client arrived\n", clients,
+        std::fprintf(stderr, "%spaced fan-out to %d: %llu of %llu records per client arrived\n",
+                     prefix.c_str(), clients,
                      static_cast<unsigned long long>(got / static_cast<std::uint64_t>(clients)),
                      static_cast<unsigned long long>(sent));
     return all;
@@ -776,6 +840,7 @@ void BM_RoadFanOut(benchmark::State& state) {
     } else {
         std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
         double seconds = 0;
+        const std::uint64_t server0 = CpuNs(g_road->serverPid), clients0 = CpuNs(pids);
         for (auto _ : state) {
             for (int i = 0; i < clients; ++i)
                 base[static_cast<std::size_t>(i)] = board->received[i].load();
@@ -804,12 +869,18 @@ void BM_RoadFanOut(benchmark::State& state) {
             g_road->host->Read();  // keep hostsim's output pipe drained
         }
         const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
+        const std::string k = std::to_string(clients);
+        g_rate["cpu/road/sender/" + k] =
+            static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / perClient;
+        g_rate["cpu/road/receiver/" + k] =
+            static_cast<double>(CpuNs(pids) - clients0) / 1000.0 / perClient / clients;
         if (seconds > 0) {
             state.counters["pb_per_s_each"] = perClient / seconds;
-            g_rate["road/" + std::to_string(clients)] = perClient / seconds;
+            g_rate["road/" + k] = perClient / seconds;
         }
-        PacedRun(board, clients, kPaceLowRate);
-        if (!PacedRun(board, clients, kPaceRate)) state.SkipWithError("paced publications lost");
+        PacedRun(board, clients, kPaceLowRate, "", PaceRoad);
+        if (!PacedRun(board, clients, kPaceRate, "", PaceRoad))
+            state.SkipWithError("paced publications lost");
     }
     board->stop.store(1);
     for (pal::DWORD pid : pids) {
@@ -822,6 +893,212 @@ void BM_RoadFanOut(benchmark::State& state) {
     ::munmap(board, sizeof(FanBoard));
     // The server noticed every subscriber leave before the next run subscribes again.
     g_road->host->WaitForCount({"SBC ", kStream}, g_road->host->Count({"SB ", kStream}), 10s);
+}
+
+// ---- ZeroMQ PUB/SUB: the fan-out baseline ----
+//
+// A publisher process binds a PUB socket on ipc:// and takes its commands from the board;
+// each subscriber process connects a SUB socket to the stream's topic and counts what it gets
+// as the road's subscribers do. One 64-byte message per record: the topic, "|" and the same
+// 40-byte record the host publishes, padded.
+
+constexpr std::size_t kZmqMessage = 64;
+constexpr int kZmqWarmUp = 1, kZmqBurst = 2, kZmqPace = 3, kZmqQuit = 4;
+
+std::string ZmqFanEndpoint() {
+    return "ipc://" + RunPath("zmqfan.ipc");
+}
+
+void ZmqNoLimits(void* socket) {
+    const int none = 0, linger = 0;
+    zmq_setsockopt(socket, ZMQ_SNDHWM, &none, sizeof none);
+    zmq_setsockopt(socket, ZMQ_RCVHWM, &none, sizeof none);
+    zmq_setsockopt(socket, ZMQ_LINGER, &linger, sizeof linger);
+}
+
+bool ZmqSendRecord(void* pub, const char* record) {
+    char message[kZmqMessage];
+    std::memset(message, '.', sizeof message);
+    const std::size_t topic = std::strlen(kStream);
+    std::memcpy(message, kStream, topic);
+    message[topic] = '|';
+    std::memcpy(message + topic + 1, record, kRecordSize);
+    return zmq_send(pub, message, sizeof message, 0) == static_cast<int>(sizeof message);
+}
+
+int ZmqPublisher() {
+    FanBoard* board = MapBoard(BoardFile(), false);
+    if (board == nullptr) return 1;
+    void* ctx = zmq_ctx_new();
+    void* pub = zmq_socket(ctx, ZMQ_PUB);
+    ZmqNoLimits(pub);
+    if (zmq_bind(pub, ZmqFanEndpoint().c_str()) != 0) return 2;
+    int done = 0;
+    for (bool quit = false; !quit;) {
+        const int seq = board->cmdSeq.load(std::memory_order_acquire);
+        if (seq == done) {
+            std::this_thread::sleep_for(100us);
+            continue;
+        }
+        const int clients = board->cmdClients.load();
+        switch (board->cmdKind.load()) {
+            case kZmqWarmUp: {
+                // Until every subscriber has heard one (a SUB socket joins a little later).
+                const auto end = Clock::now() + 30s;
+                for (bool all = false; !all && Clock::now() < end;) {
+                    ZmqSendRecord(pub, "W warm-up..............................");
+                    std::this_thread::sleep_for(2ms);
+                    all = true;
+                    for (int i = 0; i < clients; ++i)
+                        all = all && board->ready[i].load() != 0;
+                }
+                break;
+            }
+            case kZmqBurst:
+                for (int n = 1; n <= kStreamRecords; ++n) {
+                    char record[80];
+                    std::snprintf(record, sizeof record, "data stream record %04d ......................", n);
+                    ZmqSendRecord(pub, record);
+                }
+                break;
+            case kZmqPace: {
+                // As the host paces: every millisecond what is due by then, each record stamped
+                // with its due time.
+                const long rate = board->cmdRate.load();
+                const std::int64_t start = MonotonicNs(), end = start + std::int64_t{kPaceMs} * 1000000;
+                long sent = 0;
+                for (;;) {
+                    const std::int64_t now = MonotonicNs();
+                    const long due = static_cast<long>(static_cast<double>(std::min(now, end) - start) *
+                                                       static_cast<double>(rate) / 1e9);
+                    for (; sent < due; ++sent) {
+                        char record[80];
+                        const auto dueNs = static_cast<unsigned long long>(
+                            start + static_cast<std::int64_t>(static_cast<double>(sent + 1) * 1e9 /
+                                                              static_cast<double>(rate)));
+                        std::snprintf(record, sizeof record, "T%016llx pace %08ld..............", dueNs,
+                                      sent + 1);
+                        ZmqSendRecord(pub, record);
+                    }
+                    if (now >= end) break;
+                    std::this_thread::sleep_for(1ms);
+                }
+                board->cmdSent.store(static_cast<std::uint64_t>(sent));
+                break;
+            }
+            default:
+                quit = true;
+                break;
+        }
+        done = seq;
+        board->doneSeq.store(seq, std::memory_order_release);
+    }
+    zmq_close(pub);
+    zmq_ctx_term(ctx);
+    return 0;
+}
+
+int ZmqSubscriber(int slot) {
+    FanBoard* board = MapBoard(BoardFile(), false);
+    if (board == nullptr || slot < 0 || slot >= kMaxClients) return 1;
+    void* ctx = zmq_ctx_new();
+    void* sub = zmq_socket(ctx, ZMQ_SUB);
+    ZmqNoLimits(sub);
+    zmq_setsockopt(sub, ZMQ_SUBSCRIBE, kStream, std::strlen(kStream));
+    if (zmq_connect(sub, ZmqFanEndpoint().c_str()) != 0) return 2;
+    const std::size_t at = std::strlen(kStream) + 1;
+    char message[256];
+    zmq_pollitem_t item{sub, 0, ZMQ_POLLIN, 0};
+    while (board->stop.load() == 0) {
+        if (zmq_poll(&item, 1, 20) <= 0) continue;
+        int n = 0;
+        while ((n = zmq_recv(sub, message, sizeof message, ZMQ_DONTWAIT)) >= 0) {
+            if (n <= static_cast<int>(at)) continue;
+            if (message[at] == 'W')
+                board->ready[slot].store(1);
+            else
+                CountRecord(board, slot, message + at, n - static_cast<int>(at));
+        }
+    }
+    zmq_close(sub);
+    zmq_ctx_term(ctx);
+    return 0;
+}
+
+// Gives the publisher a command and waits until it has carried it out.
+bool ZmqCommand(FanBoard* board, int kind, int clients, int rate, std::chrono::seconds timeout) {
+    board->cmdKind.store(kind);
+    board->cmdClients.store(clients);
+    board->cmdRate.store(rate);
+    const int seq = board->cmdSeq.fetch_add(1, std::memory_order_acq_rel) + 1;
+    return WaitUntil([&] { return board->doneSeq.load(std::memory_order_acquire) == seq; }, timeout);
+}
+
+void BM_ZmqFanOut(benchmark::State& state) {
+    const int clients = static_cast<int>(state.range(0));
+    FanBoard* board = MapBoard(BoardFile(), true);
+    if (board == nullptr) {
+        state.SkipWithError("no board");
+        return;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const pal::DWORD publisher = pal::Process::Spawn(self, {"--zmq-pub"});
+    std::vector<pal::DWORD> pids;
+    for (int i = 0; i < clients; ++i)
+        pids.push_back(pal::Process::Spawn(self, {"--zmq-sub", std::to_string(i)}));
+    const std::string k = std::to_string(clients);
+    if (publisher == 0 || !ZmqCommand(board, kZmqWarmUp, clients, 0, 40s)) {
+        state.SkipWithError("subscribers not ready");
+    } else {
+        // The last warm-up messages are still on their way: let them land.
+        wexe2e::PumpUntil([] { return false; }, 100ms);
+        std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
+        double seconds = 0;
+        const std::uint64_t pub0 = CpuNs(publisher), clients0 = CpuNs(pids);
+        for (auto _ : state) {
+            for (int i = 0; i < clients; ++i)
+                base[static_cast<std::size_t>(i)] = board->received[i].load();
+            const auto t0 = Clock::now();
+            board->cmdKind.store(kZmqBurst);
+            board->cmdSeq.fetch_add(1, std::memory_order_acq_rel);
+            const bool all = WaitUntil(
+                [&] {
+                    for (int i = 0; i < clients; ++i)
+                        if (board->received[i].load(std::memory_order_acquire) <
+                            base[static_cast<std::size_t>(i)] + kStreamRecords)
+                            return false;
+                    return true;
+                },
+                30s);
+            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+            if (!all) {
+                state.SkipWithError("messages lost");
+                break;
+            }
+        }
+        const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
+        g_rate["cpu/zmq/sender/" + k] = static_cast<double>(CpuNs(publisher) - pub0) / 1000.0 / perClient;
+        g_rate["cpu/zmq/receiver/" + k] =
+            static_cast<double>(CpuNs(pids) - clients0) / 1000.0 / perClient / clients;
+        if (seconds > 0) {
+            state.counters["pb_per_s_each"] = perClient / seconds;
+            g_rate["zmq/" + k] = perClient / seconds;
+        }
+        const auto pace = [&](int rate) -> std::uint64_t {
+            return ZmqCommand(board, kZmqPace, clients, rate, 30s) ? board->cmdSent.load() : 0;
+        };
+        PacedRun(board, clients, kPaceLowRate, "zmq", pace);
+        PacedRun(board, clients, kPaceRate, "zmq", pace);
+    }
+    board->stop.store(1);
+    if (publisher != 0) {
+        board->cmdKind.store(kZmqQuit);
+        board->cmdSeq.fetch_add(1);
+        Reap(publisher);
+    }
+    for (pal::DWORD pid : pids)
+        Reap(pid);
+    ::munmap(board, sizeof(FanBoard));
 }
 
 // The same records copied into a shared mapping once per subscriber, each slot a ring.
@@ -880,6 +1157,7 @@ BENCHMARK(BM_RoadFanOut)
     ->Iterations(20)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZmqFanOut)->Arg(1)->Arg(4)->Arg(8)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShmCopy)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 void Row(const char* figure, double value, const char* baseline, double base, const char* unit,
@@ -892,10 +1170,12 @@ void PrintSummary() {
     auto& L = g_latency;
     std::printf("\n  %-44s %10s  %-36s %10s  %-5s %6s  %s\n", "figure", "value", "baseline", "value", "unit",
                 "ratio", "aim");
-    Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "raw chain unix-relay-tcp p50", L["chain"].p50,
-        "us", "<= 2");
-    Row("round trip WexRq->WM_WEX_RP p99", L["road"].p99, "raw chain unix-relay-tcp p99", L["chain"].p99,
+    Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "raw chain, taken in turn, p50", L["chain"].p50,
+        "us", "<= 1.5");
+    Row("round trip WexRq->WM_WEX_RP p99", L["road"].p99, "raw chain, taken in turn, p99", L["chain"].p99,
         "us", "<= 3");
+    Row("raw chain unix-relay-tcp alone p50", L["chainalone"].p50, "raw chain, taken in turn, p50",
+        L["chain"].p50, "us", "");
     Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "TCP ping-pong, two processes p50", L["tcp"].p50,
         "us", "");
     Row("local hop, 290-byte command p50", L["hop290"].p50, "ZeroMQ ipc REQ/REP 290 B p50", L["zmq290"].p50,
@@ -906,24 +1186,34 @@ void PrintSummary() {
         L["unix"].p50, "us", "");
     Row("message layer WM_COPYDATA send p50", L["palsend"].p50, "Unix ping-pong, two processes p50",
         L["unix"].p50, "us", "");
+    // Each way of the post and post back goes through the receiver's I/O thread to its owner
+    // thread; what the pair costs above the bare sockets, halved, is one such hand-off.
+    Row("hand-off I/O thread -> owner thread p50", (L["palpost"].p50 - L["unix"].p50) / 2,
+        "Unix ping-pong, two processes p50", L["unix"].p50, "us", "");
     for (int c : {1, 4, 8}) {
         const std::string k = std::to_string(c);
+        const char* s = c == 1 ? "" : "s";
         char figure[64];
-        std::snprintf(figure, sizeof figure, "fan-out burst, %d client%s, records/s each", c,
-                      c == 1 ? "" : "s");
-        Row(figure, g_rate["road/" + k], "shm copy, records/s each", g_rate["shm/" + k], "1/s",
-            ">= 100000/s");
+        std::snprintf(figure, sizeof figure, "fan-out burst, %d client%s, records/s each", c, s);
+        Row(figure, g_rate["road/" + k], "ZeroMQ PUB/SUB ipc, records/s each", g_rate["zmq/" + k], "1/s",
+            c == 8 ? ">= 1" : "");
         for (int rate : {kPaceLowRate, kPaceRate}) {
             const std::string rk = std::to_string(rate) + "/" + k;
-            const char* s = c == 1 ? "" : "s";
-            std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, records/s each", rate / 1000, c,
-                          s);
-            Row(figure, g_rate["pacedrate/" + rk], "offered, records/s", rate, "1/s", ">= 1");
             std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, latency p50", rate / 1000, c, s);
-            Row(figure, L["paced/" + rk].p50, "aim", 1000, "us", "");
+            Row(figure, L["paced/" + rk].p50, "ZeroMQ PUB/SUB p50", L["zmqpaced/" + rk].p50, "us", "");
             std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, latency p99", rate / 1000, c, s);
-            Row(figure, L["paced/" + rk].p99, "aim", 1000, "us", rate == kPaceRate ? "<= 1" : "");
+            Row(figure, L["paced/" + rk].p99, "ZeroMQ PUB/SUB p99", L["zmqpaced/" + rk].p99, "us",
+                c == 8 && rate == kPaceLowRate ? "<= 1" : "");
+            std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, records lost", rate / 1000, c, s);
+            Row(figure, g_rate["pacedlost/" + rk], "ZeroMQ PUB/SUB, records lost",
+                g_rate["zmqpacedlost/" + rk], "", c == 1 && rate == kPaceRate ? "0 lost" : "");
         }
+        std::snprintf(figure, sizeof figure, "server CPU per record, %d client%s", c, s);
+        Row(figure, g_rate["cpu/road/sender/" + k], "ZeroMQ publisher CPU per record",
+            g_rate["cpu/zmq/sender/" + k], "us", "");
+        std::snprintf(figure, sizeof figure, "client CPU per record, %d client%s", c, s);
+        Row(figure, g_rate["cpu/road/receiver/" + k], "ZeroMQ subscriber CPU per record",
+            g_rate["cpu/zmq/receiver/" + k], "us", "");
     }
     Row("hostsim processor time per round trip", g_rate["cpu/host"], "round trip p50", L["road"].p50, "us",
         "");
@@ -939,7 +1229,14 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--echo") == 0) return Echoer(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--subscriber") == 0)
         return Subscriber(argc, argv, std::atoi(argv[2]));
-    // The parent only makes the temporary world and removes it when the run has ended.
+    if (argc == 2 && std::strcmp(argv[1], "--zmq-pub") == 0) return ZmqPublisher();
+    if (argc == 3 && std::strcmp(argv[1], "--zmq-sub") == 0) return ZmqSubscriber(std::atoi(argv[2]));
+    // The parent only makes the temporary world and removes it when the run has ended. The
+    // world goes on tmpfs when it can, as a session's runtime folder does: the client queues are
+    // shared mappings of files there, which a disk-backed folder would write back.
+    if (std::getenv(kMarker) == nullptr && std::getenv("TMPDIR") == nullptr &&
+        std::filesystem::is_directory("/dev/shm"))
+        setenv("TMPDIR", "/dev/shm", 1);
     if (const int rc = wexe2e::RunIsolated(argv, kMarker); rc >= 0) return rc;
     QCoreApplication app(argc, argv);
     pal::CoInitialize();

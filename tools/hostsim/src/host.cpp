@@ -541,10 +541,11 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
             return;
         }
     }
-    Log("RQ " + conn + " subject=" + subject + " inx=" + std::to_string(GetBE32(&f[7])) +
-        " rqid=" + std::to_string(GetBE32(&f[13])) + " mid=" + std::to_string(GetBE16(&f[5])) +
-        " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0") +
-        SessionFields(body));
+    if (!opt_.quietRequests)
+        Log("RQ " + conn + " subject=" + subject + " inx=" + std::to_string(GetBE32(&f[7])) +
+            " rqid=" + std::to_string(GetBE32(&f[13])) + " mid=" + std::to_string(GetBE16(&f[5])) +
+            " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0") +
+            SessionFields(body));
     if (noReply) return;
 
     // The service header of the reply starts as the request's; the data is its last D bytes.
@@ -605,9 +606,10 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         pieces = CutEvenly(Compress(whole), pieces.size());
     }
     const bool continues = fx->continues && !error;
-    Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
-        " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
-        " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
+    if (!opt_.quietRequests)
+        Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
+            " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
+            " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
     SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, continues, oversize != 0);
 }
 
@@ -781,8 +783,9 @@ void Host::StartPace(const std::string& subject, long rate, long ms) {
 }
 
 // Each turn sends what is due by now, in one write per link; every record carries the
-// monotonic time of its write ("T" and 16 hex digits of nanoseconds), so a receiver on this
-// machine can tell how long it took to arrive. The records are not logged one by one.
+// monotonic time it was due ("T" and 16 hex digits of nanoseconds: record n of the run at
+// start + n / rate), so a receiver on this machine can tell how long it took to arrive from
+// then, the sender's own lateness included. The records are not logged one by one.
 void Host::OnPace() {
     const qint64 now = MonotonicNs();
     const qint64 until = std::min(now, pace_.endNs);
@@ -795,9 +798,11 @@ void Host::OnPace() {
         for (Conn* c : links) {
             std::vector<std::uint8_t> batch;
             for (long n = pace_.sent; n < due; ++n) {
+                const qint64 dueNs = pace_.startNs + static_cast<qint64>(static_cast<double>(n + 1) * 1e9 /
+                                                                         static_cast<double>(pace_.rate));
                 char data[80];
                 std::snprintf(data, sizeof data, "T%016llx pace %08ld..............",
-                              static_cast<unsigned long long>(MonotonicNs()), n + 1);
+                              static_cast<unsigned long long>(dueNs), n + 1);
                 const std::vector<std::uint8_t> f =
                     PublicationFrame(*c, pace_.subject, std::string(data, 40));
                 batch.insert(batch.end(), f.begin(), f.end());

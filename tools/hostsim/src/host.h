@@ -38,9 +38,10 @@ struct Options {
     std::string logFile;
     std::string recordDir;  // request data written to <dir>/<subject>.<n>; "" = none
     int keyBits = 2048;
-    int idleMs = 300000;  // no connection for this long: quit (0 = never)
-    int hbUnitMs = 1000;  // length of one heartbeat "second"
-    int tickMs = 100;     // heartbeat watch period
+    int idleMs = 300000;         // no connection for this long: quit (0 = never)
+    int hbUnitMs = 1000;         // length of one heartbeat "second"
+    int tickMs = 100;            // heartbeat watch period
+    bool quietRequests = false;  // no RQ and RP lines (a benchmark's many requests)
 };
 
 class Host : public QObject {

@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
          QStringLiteral("ms"), QStringLiteral("1000")},
         {QStringLiteral("tick-ms"), QStringLiteral("Heartbeat watch period."), QStringLiteral("ms"),
          QStringLiteral("100")},
+        {QStringLiteral("quiet-requests"), QStringLiteral("Write no RQ and RP lines.")},
     });
     if (!p.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "hostsim: %s\n", qPrintable(p.errorText()));
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
     opt.idleMs = check.Int(QStringLiteral("idle-ms"), 0, kMax, 300000);
     opt.hbUnitMs = check.Int(QStringLiteral("hb-unit-ms"), 1, kMax, 1000);
     opt.tickMs = check.Int(QStringLiteral("tick-ms"), 1, kMax, 100);
+    opt.quietRequests = p.isSet(QStringLiteral("quiet-requests"));
     if (!check.Ok()) return 2;
     if (opt.keyFile.empty() && !opt.fixtures.empty()) {
         const std::string candidate = opt.fixtures + "/host_key.pem";

@@ -569,6 +569,23 @@ TEST(HostSim, EncipheredContinuedReplyIsEncipheredWholeBeforeItIsCut) {
 
 // Replies chosen by the request's bytes and served in sequence; compressed requests are
 // uncompressed before they are matched, echoed and recorded.
+// A benchmark's many requests: answered as ever, and no RQ or RP line for them.
+TEST(HostSim, QuietRequestsAreAnsweredWithoutTheirLines) {
+    HostProc host({"--quiet-requests"});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    c.Send(Request(s, "demo.echo", 7, 11, "quiet please"));
+    auto rp = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(rp);
+    EXPECT_EQ(ReplyData(*rp), "quiet please");
+    // The host writes its lines before the bytes they lead to.
+    host.Pump(50);
+    for (const std::string& l : host.Lines())
+        EXPECT_TRUE(!l.starts_with("RQ ") && !l.starts_with("RP ")) << l;
+}
+
 TEST(HostSim, RepliesFollowTheRequestDataInSequenceAndRequestsAreRecorded) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -429,7 +429,9 @@ int CMngQItem::AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::in
             result = -3;
             break;
         }
-        std::memcpy(PbRecord(k, count), record, sizeof(MEM_PB_HEAD));
+        // The slot is zero behind what it carried (the taker clears that much), so the
+        // record's used bytes are all it needs.
+        std::memcpy(PbRecord(k, count), record, PbUsedBytes(*record));
         desc.lCount = count + 1;
     }
     if (plCount != nullptr) *plCount = desc.lCount;
@@ -530,8 +532,11 @@ int CMngQItem::TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax) {
             desc.lReadPos = 0;
             break;
         }
-        std::memcpy(&pBuffers[taken], record, sizeof(MEM_PB_HEAD));
-        std::memset(record, 0, sizeof(MEM_PB_HEAD));
+        // The used bytes are taken and cleared; the rest of the slot is zero already, and
+        // the rest of the buffer is left as it was (nothing reads past lDataLen).
+        const std::size_t used = PbUsedBytes(*record);
+        std::memcpy(&pBuffers[taken], record, used);
+        std::memset(record, 0, used);
         ++desc.lReadPos;
         if (pBuffers[taken].bIsUsed == 0) {
             unused = true;

@@ -399,6 +399,29 @@ TEST_F(EndToEnd, AStuckClientHoldsUpNoOtherClient) {
     EXPECT_EQ(qbtest::ReadFile(ready + ".done"), "pb=" + std::to_string(3 + 3 * kRounds));
 }
 
+// Publications that the host paces at a modest rate reach a posted subscription whole and in
+// order, none lost on the way through the server and the client.
+TEST_F(EndToEnd, PacedPublicationsAllReachTheWindowInOrder) {
+    Connect();
+    ASSERT_GE(WexSbExt(wnd.hwnd(), "demo.pace", 4, 0), 10);
+    ASSERT_TRUE(host_->WaitForCount({"SB ", "demo.pace"}, 1));
+    host_->Command("pace demo.pace 5000 400");
+    ASSERT_TRUE(host_->WaitForCount({"PACED subject=demo.pace"}, 1, kLong));
+    const std::string out = host_->Out();
+    const std::size_t at = out.find("records=", out.find("PACED subject=demo.pace"));
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t sent = std::strtoul(out.c_str() + at + 8, nullptr, 10);
+    ASSERT_GE(sent, 1000u);
+    const std::vector<std::string> got = Publications(wnd, sent);
+    ASSERT_EQ(got.size(), sent) << wnd.Count(kWmWexPb);
+    for (std::size_t i = 0; i < sent; ++i) {
+        char seq[32];
+        std::snprintf(seq, sizeof seq, "pace %08zu", i + 1);
+        ASSERT_EQ(got[i].size(), 40u) << i;
+        ASSERT_EQ(got[i].substr(18, 13), seq) << i;
+    }
+}
+
 // The server dies with a request open: the request ends with the failure notice at once, the
 // client reports itself disconnected and tells the application, and the next ConnectPCWex
 // starts a new server that serves requests.

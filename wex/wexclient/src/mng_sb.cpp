@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
+#include <utility>
 
 #include "pal/clock.h"
 #include "pal/message.h"
@@ -34,8 +36,55 @@ std::string SubjectOf(const wexshare::MEM_PB_HEAD& record) {
     return std::string(record.szSubject, strnlen(record.szSubject, sizeof record.szSubject));
 }
 
-bool IsLocalSubject(const std::string& subject) {
+bool IsLocalSubject(const wexshare::MEM_PB_HEAD& record) {
+    const std::string_view subject(record.szSubject, strnlen(record.szSubject, sizeof record.szSubject));
     return subject == "pclocal.system" || subject == "pclocal.line";
+}
+
+// The record's subject trimmed and cut as NormalizeSubject does, without a copy.
+std::string_view NormalizedSubjectView(const wexshare::MEM_PB_HEAD& record) {
+    std::string_view subject(record.szSubject, strnlen(record.szSubject, sizeof record.szSubject));
+    const std::string_view blanks(kBlanks);
+    const std::size_t first = subject.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    subject = subject.substr(first, subject.find_last_not_of(blanks) - first + 1);
+    return subject.substr(0, static_cast<std::size_t>(SB_SUBJECT_MAX));
+}
+
+std::vector<std::string_view> SplitSegments(std::string_view subject) {
+    std::vector<std::string_view> seg;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = subject.find('.', start);
+        seg.push_back(
+            subject.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) return seg;
+        start = dot + 1;
+    }
+}
+
+// A registered subject that "*" segments after the first turn into a pattern.
+bool IsWildSubject(const std::string& subject) {
+    const std::vector<std::string_view> seg = SplitSegments(subject);
+    return std::find(seg.begin() + 1, seg.end(), "*") != seg.end();
+}
+
+// Where `pattern` stands among the patterns of a publication's segments `pub`: bit k - j set
+// for each segment j (1..k) that the pattern stars and the publication does not; -1 when the
+// pattern does not match. The exact subject is 0 and the pattern with every segment starred
+// the highest, which is the order of delivery.
+std::int64_t PatternRank(const std::vector<std::string_view>& pub, const std::string& pattern) {
+    const std::vector<std::string_view> seg = SplitSegments(pattern);
+    if (seg.size() != pub.size() || seg[0] != pub[0]) return -1;
+    const std::size_t k = pub.size() - 1;
+    std::int64_t rank = 0;
+    for (std::size_t j = 1; j <= k; ++j) {
+        if (seg[j] == pub[j]) continue;
+        if (seg[j] != "*") return -1;
+        // Past 62 segments every further star counts as the last one; such subjects do not
+        // fit 32 characters anyway.
+        rank |= std::int64_t{1} << std::min<std::size_t>(k - j, 62);
+    }
+    return rank;
 }
 
 // Records are packed, so their fields are read by value (a reference to an unaligned field is
@@ -119,6 +168,8 @@ std::int32_t CMngSB::AllocSbSeq(const std::string& subject, std::intptr_t target
     const std::int32_t id = counter;
     m_mapIds[id] = subject;
     m_mapSubjects[subject][id] = info;
+    if (IsWildSubject(subject)) m_wildSubjects.insert(subject);
+    SubjectsChanged();
     if (sType == SB_LATEST || sType == SB_ARRAY) {
         auto& store = sType == SB_LATEST ? m_latestStore : m_arrayStore;
         if (!store.contains(id)) {
@@ -149,7 +200,11 @@ int CMngSB::RemoveSb(std::int32_t lSbID, std::string* pSubject) {
     }
     if (pSubject) *pSubject = subject;
     subj->second.erase(lSbID);
-    if (subj->second.empty()) m_mapSubjects.erase(subj);
+    if (subj->second.empty()) {
+        m_wildSubjects.erase(subject);
+        m_mapSubjects.erase(subj);
+    }
+    SubjectsChanged();
     m_arrayStore.erase(lSbID);
     m_latestStore.erase(lSbID);
     return 1;
@@ -196,7 +251,9 @@ bool CMngSB::ClearWindow(pal::HWND hServerWnd, const CancelSender& send, std::in
             m_latestStore.erase(id);
             m_mapIds.erase(id);
             it = subs.erase(it);
+            SubjectsChanged();
         }
+        if (subs.empty()) m_wildSubjects.erase(subject);
         subj = subs.empty() ? m_mapSubjects.erase(subj) : std::next(subj);
     }
     return true;
@@ -207,12 +264,22 @@ int CMngSB::TakeQueuedPB(int nMap) {
     // The server sends no notice while anything is queued, so both mappings are taken to
     // empty: a mapping found empty sends the taker to the other one, and both found empty in
     // turn mean the server has seen the queue empty and will tell of the next record.
-    // Records are taken a batch at a time; a delivery that lets a further notice in (a window
-    // that pumps messages) goes on with the same batch, so the order holds.
+    // Records are taken a batch at a time and delivered from the batch itself; a delivery
+    // that lets a further notice in (a window that pumps messages) goes on with the same
+    // batch, so the order holds, and leaves the next batch to a later turn, so that the
+    // record in delivery stays as it is.
     if (m_pbBatch.empty()) m_pbBatch.resize(kPbBatchRecords);
+    struct Depth {
+        int& n;
+        explicit Depth(int& depth) : n(++depth) {}
+        ~Depth() { --n; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth(m_nTakeDepth);
     int k = nMap;
     for (int delivered = 0; delivered < kPbTurnRecords; ++delivered) {
         if (m_nPbNext >= m_nPbFilled) {
+            if (m_nTakeDepth > 1) return k;
             m_nPbNext = m_nPbFilled = 0;
             int n = m_pQueue->TakePBs(k, m_pbBatch.data(), kPbBatchRecords);
             if (n == 0) {
@@ -222,41 +289,62 @@ int CMngSB::TakeQueuedPB(int nMap) {
             }
             m_nPbFilled = n;
         }
-        const wexshare::MEM_PB_HEAD record = m_pbBatch[static_cast<std::size_t>(m_nPbNext++)];
-        OnPublication(record);
+        OnPublication(m_pbBatch[static_cast<std::size_t>(m_nPbNext++)]);
     }
     return k;
 }
 
-void CMngSB::OnPublication(const wexshare::MEM_PB_HEAD& record) {
-    const std::string subject = SubjectOf(record);
-    std::vector<std::string> seg;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t dot = subject.find('.', start);
-        seg.push_back(subject.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-        if (dot == std::string::npos) break;
-        start = dot + 1;
+void CMngSB::SubjectsChanged() {
+    ++m_nGeneration;
+    m_matchCache.clear();
+}
+
+std::vector<std::string> CMngSB::MatchingSubjects(const std::string& subject) const {
+    // A publication of a.b.c reaches a.b.c, a.b.*, a.*.c and a.*.* in this order (the
+    // patterns of every segment after the first, stars later first); a segment that is "*"
+    // in the publication itself matches only a "*". The registered patterns are few, so each
+    // is tried against the subject, not each of the subject's 2^k patterns against them.
+    std::vector<std::pair<std::int64_t, std::string>> ranked;
+    if (m_mapSubjects.contains(subject)) ranked.emplace_back(0, subject);
+    const std::vector<std::string_view> pub = SplitSegments(subject);
+    for (const std::string& pattern : m_wildSubjects) {
+        if (pattern == subject) continue;
+        const std::int64_t rank = PatternRank(pub, pattern);
+        if (rank >= 0) ranked.emplace_back(rank, pattern);
     }
-    // Every segment after the first may be matched by "*": 2^k patterns, the exact subject
-    // first. A subject with many segments is matched exactly only, so that one publication
-    // cannot cost tens of thousands of lookups. A segment that is "*" already gives no second
-    // pattern, so that each subscription hears of the publication once.
-    const int k = static_cast<int>(seg.size()) - 1;
-    const std::uint32_t patterns = k <= SB_MAX_WILD_SEGMENTS ? (1u << k) : 1u;
-    std::uint32_t starred = 0;
-    for (int j = 1; j <= k && patterns > 1; ++j)
-        if (seg[static_cast<std::size_t>(j)] == "*") starred |= 1u << (k - j);
-    wexshare::MEM_PB_HEAD copy = record;
-    for (std::uint32_t m = 0; m < patterns; ++m) {
-        if ((m & starred) != 0) continue;  // the same pattern as one without this bit
-        std::string pattern = seg[0];
-        for (int j = 1; j <= k; ++j)
-            pattern += ((m >> (k - j)) & 1u) ? std::string(".*") : "." + seg[static_cast<std::size_t>(j)];
-        if (pattern.size() > static_cast<std::size_t>(SB_SUBJECT_MAX)) continue;  // cannot be registered
-        std::memset(copy.szSubject, 0, sizeof copy.szSubject);
-        std::memcpy(copy.szSubject, pattern.data(), pattern.size());
-        DispatchToSubject(copy);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    out.reserve(ranked.size());
+    for (auto& [rank, text] : ranked)
+        out.push_back(std::move(text));
+    return out;
+}
+
+CMngSB::MatchList CMngSB::Matches(const std::string& subject) {
+    if (auto it = m_matchCache.find(subject); it != m_matchCache.end()) return it->second;
+    // A host that sends many different subjects only costs a fresh match now and then.
+    if (m_matchCache.size() >= 4096) m_matchCache.clear();
+    auto list = std::make_shared<std::vector<Match>>();
+    for (std::string& text : MatchingSubjects(subject)) {
+        const auto it = m_mapSubjects.find(text);
+        if (it != m_mapSubjects.end()) list->push_back(Match{std::move(text), it});
+    }
+    return m_matchCache.emplace(subject, std::move(list)).first->second;
+}
+
+void CMngSB::OnPublication(const wexshare::MEM_PB_HEAD& record) {
+    const std::string_view view = NormalizedSubjectView(record);
+    m_subjectKey.assign(view.data(), view.size());
+    const MatchList matches = Matches(m_subjectKey);
+    if (matches->empty()) return;
+    const std::uint64_t generation = m_nGeneration;
+    for (const Match& match : *matches) {
+        // A delivery that changed the subscriptions leaves the kept positions behind.
+        SubjectMap::iterator subj = match.it;
+        if (m_nGeneration != generation && (subj = m_mapSubjects.find(match.subject)) == m_mapSubjects.end())
+            continue;
+        Dispatch(match.subject, subj, record);
     }
 }
 
@@ -268,10 +356,19 @@ void CMngSB::DispatchToSubject(const wexshare::MEM_PB_HEAD& record) {
     const std::string subject = NormalizeSubject(SubjectOf(record));
     auto subj = m_mapSubjects.find(subject);
     if (subj == m_mapSubjects.end()) return;
+    Dispatch(subject, subj, record);
+}
+
+void CMngSB::Dispatch(const std::string& subject, SubjectMap::iterator subj,
+                      const wexshare::MEM_PB_HEAD& record) {
     const std::uint32_t now = pal::GetTickCount();
-    // Deliveries may call out; work on a copy of the subscriptions.
-    const auto subs = subj->second;
-    for (const auto& [id, info] : subs) {
+    // Deliveries may call out and change the subscriptions: then the subject is looked up
+    // again and the delivery goes on after the id just served.
+    std::uint64_t generation = m_nGeneration;
+    auto* subs = &subj->second;
+    for (auto cur = subs->begin(); cur != subs->end();) {
+        const std::int32_t id = cur->first;
+        const SB_INFO info = cur->second;
         switch (info.sType) {
             case SB_LATEST: {
                 auto it = m_latestStore.find(id);
@@ -344,18 +441,26 @@ void CMngSB::DispatchToSubject(const wexshare::MEM_PB_HEAD& record) {
                 break;
             }
         }
+        if (m_nGeneration == generation) {
+            ++cur;
+            continue;
+        }
+        const auto again = m_mapSubjects.find(subject);
+        if (again == m_mapSubjects.end()) return;
+        generation = m_nGeneration;
+        subs = &again->second;
+        cur = subs->upper_bound(id);
     }
 }
 
 void CMngSB::PumpQueues() {
     using Clock = std::chrono::steady_clock;
     auto handle = [this](SB_ITEM entry) {
-        const std::string subject = SubjectOf(entry.record);
         if (entry.sType == SB_LATEST) {
             auto it = m_latestStore.find(entry.lSbID);
             if (it == m_latestStore.end()) {
                 ZLOG_ERR(ZELLOG_TAG_CLND, "SB_LATEST Unregistered seq(%d), Subject(%s)",
-                         static_cast<int>(entry.lSbID), subject.c_str());
+                         static_cast<int>(entry.lSbID), SubjectOf(entry.record).c_str());
                 return;
             }
             it->second.bPending = 1;
@@ -365,7 +470,7 @@ void CMngSB::PumpQueues() {
             auto it = m_arrayStore.find(entry.lSbID);
             if (it == m_arrayStore.end()) {
                 ZLOG_ERR(ZELLOG_TAG_CLND, "SB_ARRAY Unregistered seq(%d), Sbj(%s)",
-                         static_cast<int>(entry.lSbID), subject.c_str());
+                         static_cast<int>(entry.lSbID), SubjectOf(entry.record).c_str());
                 return;
             }
             DeliverArray(it->second);
@@ -391,9 +496,8 @@ void CMngSB::PumpQueues() {
 
 void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32_t lSbID, std::int16_t sType,
                         const wexshare::MEM_PB_HEAD& record) {
-    const std::string subject = SubjectOf(record);
     const std::int32_t size = DataLength(record);
-    const bool local = IsLocalSubject(subject);
+    const bool local = IsLocalSubject(record);
     PB_DELIVERY delivery{};
     delivery.lKind =
         (sType == SB_LATEST || sType == SB_ARRAY || sType == SB_PRIORITY || sType == SB_IMMEDIATE) ? sType
@@ -405,28 +509,31 @@ void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32
     switch (sRecvType) {
         case RECV_WINDOW: {
             const auto hwnd = static_cast<pal::HWND>(target);
-            if (!pal::IsWindow(hwnd)) {
+            // The thread that reads the record: 0 when the window is gone.
+            const pal::DWORD reader = pal::GetWindowThreadProcessId(hwnd, nullptr);
+            if (reader == 0) {
                 ZLOG_ERR(ZELLOG_TAG_CLND,
                          "Window does not exist - HWND(%d) Seq(%ld) Subject(%s) DataSize(%ld)",
-                         static_cast<int>(hwnd), static_cast<long>(lSbID), subject.c_str(),
+                         static_cast<int>(hwnd), static_cast<long>(lSbID), SubjectOf(record).c_str(),
                          static_cast<long>(size));
                 return;
             }
             if (local) {
                 pal::SendMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID), LocalValue(record));
             } else if (sType == SB_POSTED) {
-                auto posted = std::make_unique<PB_POSTED>();
+                std::unique_ptr<PB_POSTED> posted = NewPosted();
                 posted->lKind = 4;
                 posted->lDataLen = size;
                 std::memcpy(posted->szData, record.szData, static_cast<std::size_t>(size));
+                std::memset(posted->szData + size, 0, static_cast<std::size_t>(PB_POSTED_DATA - size));
                 posted->lByteOrder = 1;
                 const void* address = posted.get();
                 m_posted.emplace(address, std::move(posted));
-                AddDelivery(address, DeliveryKind::Posted);
+                AddDelivery(address, DeliveryKind::Posted, reader);
                 pal::PostMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
                                  reinterpret_cast<pal::LPARAM>(address));
             } else {
-                const DeliveryScope scope(&delivery);
+                const DeliveryScope scope(&delivery, reader);
                 pal::SendMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
                                  reinterpret_cast<pal::LPARAM>(&delivery));
             }
@@ -446,7 +553,7 @@ void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32
                                              : static_cast<std::int32_t>(0x80070006);
             if (hr < 0) {
                 ZLOG_ERR(ZELLOG_TAG_CLND, "PB Fail! - (EvtReceivePB) Seq(%ld) Subject(%s) DataSize(%ld)",
-                         static_cast<long>(lSbID), subject.c_str(), static_cast<long>(size));
+                         static_cast<long>(lSbID), SubjectOf(record).c_str(), static_cast<long>(size));
                 if (hr == static_cast<std::int32_t>(0x80070006))
                     ZLOG_ERR0(ZELLOG_TAG_CLND, "No receivers, so SBC");
             }
@@ -456,6 +563,18 @@ void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32
             ZLOG_ERR(ZELLOG_TAG_CLND, "PB RecvType Error - %d", static_cast<int>(sRecvType));
             return;
     }
+}
+
+std::unique_ptr<PB_POSTED> CMngSB::NewPosted() {
+    if (m_spare.empty()) return std::make_unique_for_overwrite<PB_POSTED>();
+    std::unique_ptr<PB_POSTED> record = std::move(m_spare.back());
+    m_spare.pop_back();
+    return record;
+}
+
+void CMngSB::ReleasePosted(std::unique_ptr<PB_POSTED> record) {
+    // A few are kept for the next ones; a burst's worth is given back.
+    if (m_spare.size() < 256) m_spare.push_back(std::move(record));
 }
 
 void CMngSB::DeliverArray(SB_ITEM& item) {
@@ -480,8 +599,10 @@ void CMngSB::DeliverArray(SB_ITEM& item) {
     PB_DELIVERY delivery{SB_ARRAY, n, total, data.data(), 1};
     switch (item.sRecvType) {
         case RECV_WINDOW:
-            if (pal::IsWindow(static_cast<pal::HWND>(item.target))) {
-                const DeliveryScope scope(&delivery);
+            if (const pal::DWORD reader =
+                    pal::GetWindowThreadProcessId(static_cast<pal::HWND>(item.target), nullptr);
+                reader != 0) {
+                const DeliveryScope scope(&delivery, reader);
                 pal::SendMessage(static_cast<pal::HWND>(item.target), WM_WEX_PB,
                                  static_cast<pal::WPARAM>(item.lSbID),
                                  reinterpret_cast<pal::LPARAM>(&delivery));
@@ -523,8 +644,22 @@ int CMngSB::TakeStoredPB(const void* pAddress, void* pDest, std::int32_t* plByte
     std::memcpy(pDest, it->second.get(), sizeof(PB_POSTED));
     if (plByteOrder) *plByteOrder = it->second->lByteOrder;
     RemoveDelivery(pAddress);
+    ReleasePosted(std::move(it->second));
     m_posted.erase(it);
     return 1;
+}
+
+int CMngSB::TakeStoredData(const void* pAddress, void* pDest, std::int32_t nSize, std::int32_t* plLength) {
+    auto it = m_posted.find(pAddress);
+    if (it == m_posted.end()) return -1;
+    const std::int32_t length = std::clamp(it->second->lDataLen, 0, PB_POSTED_DATA);
+    if (plLength) *plLength = length;
+    const bool fits = length <= nSize && (pDest != nullptr || length == 0);
+    if (fits && length > 0) std::memcpy(pDest, it->second->szData, static_cast<std::size_t>(length));
+    RemoveDelivery(pAddress);
+    ReleasePosted(std::move(it->second));
+    m_posted.erase(it);
+    return fits ? length : 0;
 }
 
 void CMngSB::DumpTable() {
@@ -554,6 +689,8 @@ void CMngSB::RemoveAll() {
         RemoveDelivery(address);
     m_posted.clear();
     m_mapSubjects.clear();
+    m_wildSubjects.clear();
+    SubjectsChanged();
 }
 
 std::int32_t CMngSB::GetDelayTime() const {

@@ -119,6 +119,11 @@ CSmartClient& CSmartClient::GetInstance() {
     return *g_instance;
 }
 
+int TakePostedData(const void* record, void* pDest, std::int32_t nSize, std::int32_t* plLength) {
+    if (!g_instance) return -1;
+    return g_instance->SB().TakeStoredData(record, pDest, nSize, plLength);
+}
+
 bool CSmartClient::HasInstance() {
     return g_instance != nullptr;
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QThread>
+
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/process.h"
@@ -427,6 +431,123 @@ TEST_F(ClientTest, LatestCollapsesAndArrayGathersWithinOnePump) {
     EXPECT_EQ(arrays, 1);
     EXPECT_EQ(arrayCount, 3);
     EXPECT_EQ(arraySize, 6);
+}
+
+// Each publication subject is matched once against the registered subjects; the order of
+// delivery is the exact subject, then the patterns with fewer stars in the later segments.
+TEST_F(ClientTest, PublicationSubjectsMatchTheRegisteredPatternsInOrder) {
+    wexcli::CMngSB& sb = client->SB();
+    for (const char* s : {"a.b.c", "a.b.*", "a.*.c", "a.*.*", "*.b.c", "a.*", "a.b.c.*", "x.*.*.*.*.*.*.*"})
+        ASSERT_GE(sb.AllocSbSeq(s, wnd.hwnd(), 0, wexcli::SB_IMMEDIATE), 10) << s;
+    struct Case {
+        const char* subject;
+        std::vector<std::string> reached;
+    };
+    const Case cases[] = {
+        {"a.b.c", {"a.b.c", "a.b.*", "a.*.c", "a.*.*"}},
+        {"a.b.d", {"a.b.*", "a.*.*"}},
+        {"a.x.c", {"a.*.c", "a.*.*"}},
+        {"a.*.c", {"a.*.c", "a.*.*"}},  // a "*" of the publication matches only a "*"
+        {"a.*.*", {"a.*.*"}},
+        {"a.b", {"a.*"}},
+        {"a.b.c.d", {"a.b.c.*"}},
+        {"b.b.c", {}},  // the first segment is never a pattern
+        {"a", {}},
+        {"x.1.2.3.4.5.6.7", {"x.*.*.*.*.*.*.*"}},  // many segments match their patterns too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sb.MatchingSubjects(c.subject), c.reached) << c.subject;
+}
+
+std::vector<std::int32_t> g_called;
+wexcli::CMngSB* g_callbackSb = nullptr;
+std::vector<std::int32_t> g_cancelOnCall;
+
+// A callback subscriber that records its id and may cancel other subscriptions meanwhile.
+void RecordingCallback(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM) {
+    if (msg != wexcli::WM_WEX_PB) return;
+    g_called.push_back(static_cast<std::int32_t>(wParam));
+    for (std::int32_t id : std::exchange(g_cancelOnCall, {}))
+        g_callbackSb->RemoveSb(id, nullptr);
+}
+
+// The matches of a subject are kept between publications: a subscription made or cancelled
+// after a subject was matched, even by a subscriber during a delivery, counts from the next
+// delivery on.
+TEST_F(ClientTest, SubscriptionsChangedBetweenOrDuringDeliveriesCountAtOnce) {
+    wexcli::CMngSB& sb = client->SB();
+    g_callbackSb = &sb;
+    g_called.clear();
+    const auto target = reinterpret_cast<std::intptr_t>(&RecordingCallback);
+    const auto subscribe = [&](const char* subject) {
+        return sb.AllocSbSeq(subject, target, wexcli::RECV_CALLBACK, wexcli::SB_IMMEDIATE);
+    };
+    MEM_PB_HEAD pb{};
+    std::strcpy(pb.szSubject, "m.b.c");
+    pb.lDataLen = 1;
+    const std::int32_t exact = subscribe("m.b.c");
+    sb.OnPublication(pb);
+    const std::int32_t wild = subscribe("m.*.c");
+    const std::int32_t second = subscribe("m.b.c");
+    sb.OnPublication(pb);
+    EXPECT_EQ(g_called, (std::vector<std::int32_t>{exact, exact, second, wild}));
+
+    // The first subscriber cancels the two after it while the publication is on its way.
+    g_called.clear();
+    g_cancelOnCall = {second, wild};
+    sb.OnPublication(pb);
+    EXPECT_EQ(g_called, (std::vector<std::int32_t>{exact}));
+    // And cancels itself: the subject is gone, nothing more is delivered.
+    g_called.clear();
+    g_cancelOnCall = {exact};
+    sb.OnPublication(pb);
+    sb.OnPublication(pb);
+    EXPECT_EQ(g_called, (std::vector<std::int32_t>{exact}));
+    g_callbackSb = nullptr;
+}
+
+// A delivery record is readable on the thread that reads it: the client's own, or the thread
+// of a window of another thread that the client sends to.
+TEST_F(ClientTest, ADeliveryIsReadableOnTheThreadOfItsWindowAndOnlyWhileItLasts) {
+    std::string got;
+    wexcli::DeliveryKind kind = wexcli::DeliveryKind::None, kindHere = wexcli::DeliveryKind::None;
+    const void* record = nullptr;
+    std::atomic<pal::HWND> worker{0};
+    std::atomic<bool> quit{false};
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        paltest::RecorderTarget target("PbWorker", "worker");
+        target.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+            record = reinterpret_cast<const void*>(m.lParam);
+            kind = wexcli::FindDelivery(record);
+            if (kind == wexcli::DeliveryKind::Live) {
+                const auto* d = static_cast<const wexcli::PB_DELIVERY*>(record);
+                got.assign(static_cast<const char*>(d->pData), static_cast<std::size_t>(d->lSize));
+            }
+            return 0;
+        });
+        worker = target.hwnd();
+        while (!quit.load())
+            paltest::PumpUntil([&] { return quit.load(); }, std::chrono::milliseconds(50));
+    }));
+    thread->start();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return worker.load() != 0; }));
+    ASSERT_GE(client->SB().AllocSbSeq("w.live", worker.load(), wexcli::RECV_WINDOW, wexcli::SB_IMMEDIATE),
+              10);
+    wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        kindHere = wexcli::FindDelivery(reinterpret_cast<const void*>(m.lParam));
+        return 0;
+    });
+    ASSERT_GE(client->SB().AllocSbSeq("w.live", wnd.hwnd(), wexcli::RECV_WINDOW, wexcli::SB_IMMEDIATE), 10);
+    MEM_PB_HEAD pb{};
+    std::strcpy(pb.szSubject, "w.live");
+    pb.lDataLen = std::snprintf(pb.szData, sizeof pb.szData, "LIVE");
+    client->SB().OnPublication(pb);  // sends, so the worker has answered when it returns
+    quit = true;
+    thread->wait();
+    EXPECT_EQ(kind, wexcli::DeliveryKind::Live);
+    EXPECT_EQ(got, "LIVE");
+    EXPECT_EQ(kindHere, wexcli::DeliveryKind::Live);
+    EXPECT_EQ(wexcli::FindDelivery(record), wexcli::DeliveryKind::None);  // gone after its delivery
 }
 
 TEST_F(ClientTest, MultiSubscriptionCountIsBoundByTheBlock) {

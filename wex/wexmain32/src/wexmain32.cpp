@@ -272,8 +272,12 @@ QB_EXPORT_C int WexGetPb(pal::LPARAM lRecord, void* pData, int nSize) {
     const void* record = reinterpret_cast<const void*>(lRecord);
     switch (wexcli::FindDelivery(record)) {
         case wexcli::DeliveryKind::Posted: {
-            int order = 0;
-            const int r = WexGetPostPb(lRecord, pData, nSize, &order);
+            // Fetched as by WexGetPostPb, the data copied once straight into the buffer.
+            std::int32_t length = 0;
+            const int r = wexcli::TakePostedData(record, pData, nSize, &length);
+            if (r == 0 && length > nSize)
+                ZLOG_ERR(ZELLOG_TAG_WEXMAIN32, "WexGetPb - size is different. src (%d) Tag (%d)", length,
+                         nSize);
             return r >= 0 ? r : 0;
         }
         case wexcli::DeliveryKind::Live: {

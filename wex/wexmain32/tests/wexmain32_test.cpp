@@ -318,6 +318,18 @@ TEST_F(WexMain32Test, PublicationsAreReadOnlyFromLiveRecords) {
     EXPECT_EQ(std::string(buf, 6), "POSTED");
     EXPECT_EQ(WexGetPostPb(key, buf, sizeof buf, nullptr), -1);
     EXPECT_EQ(WexGetPb(key, buf, sizeof buf), 0);
+
+    // A posted record is fetched before its size is checked: a buffer too small gets nothing
+    // and the record is gone, as with WexGetPostPb.
+    wnd.Clear();
+    Publish("p.q", "POSTED");
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB));
+    const pal::LPARAM small = wnd.MessagesOf(wexcli::WM_WEX_PB).front().lParam;
+    std::memset(buf, 0, sizeof buf);
+    EXPECT_EQ(WexGetPb(small, buf, 5), 0);
+    EXPECT_EQ(std::string(buf), "");
+    EXPECT_EQ(WexGetPb(small, buf, sizeof buf), 0);
+    EXPECT_EQ(WexGetPostPb(small, buf, sizeof buf, nullptr), -1);
 }
 
 class ScreenSink final : public wexexp::IWEXEXPORTSINK {

@@ -100,7 +100,8 @@ public:
     // Takes one record of publication mapping k: 1 when one was taken, else 0.
     virtual int TakePB(int k, MEM_PB_HEAD* pBuffer);
     // Takes up to nMax records of publication mapping k in order under one hold of the
-    // section: the number taken (a record not marked used ends the take).
+    // section: the number taken (a record not marked used ends the take). Each buffer gets
+    // the record's used bytes (PbUsedBytes); its data past lDataLen is left as it was.
     int TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax);
     // The mapping whose records come first: the one not selected while it holds any.
     int OlderPbMap();

@@ -126,6 +126,15 @@ static_assert(offsetof(MEM_PB_HEAD, szSubject) == 16);
 static_assert(offsetof(MEM_PB_HEAD, szData) == 49);
 
 inline constexpr std::size_t PB_MAP_BYTES = sizeof(MEM_PB_HEAD) * PB_RECORDS;
+
+// The bytes of a publication record that carry something: its fields and subject and the
+// first lDataLen bytes of data (a length out of range counts as 0 or PB_DATA). A record slot
+// is zero behind them, so the queue copies and clears only these.
+inline std::size_t PbUsedBytes(const MEM_PB_HEAD& record) {
+    const std::int32_t length = record.lDataLen;
+    const std::int32_t data = length < 0 ? 0 : length > PB_DATA ? PB_DATA : length;
+    return offsetof(MEM_PB_HEAD, szData) + static_cast<std::size_t>(data);
+}
 static_assert(PB_MAP_BYTES == 6757090);
 
 }  // namespace wexshare

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pal/shared_memory.h"
@@ -25,9 +26,6 @@ namespace wexcli {
 
 inline constexpr int SB_SUBJECT_MAX = 32;
 inline constexpr int SB_MAX_IDS = 32757;
-// A publication subject is matched against its "*" patterns for at most this many segments
-// after the first (2^n patterns); longer subjects match their exact text only.
-inline constexpr int SB_MAX_WILD_SEGMENTS = 6;
 
 // Trims " \t\v\n\r" at both ends and cuts to 32 characters (subscription and publication
 // subjects); *pbCut tells whether it was cut.
@@ -82,6 +80,10 @@ public:
                     const wexshare::MEM_PB_HEAD& record);
     void DeliverArray(SB_ITEM& item);
     int TakeStoredPB(const void* pAddress, void* pDest, std::int32_t* plByteOrder);
+    // Copies the data of a posted record straight into the caller's buffer and releases the
+    // record: the data length (0 when it is larger than nSize; the record is released all
+    // the same), or -1 when the address is no posted record. *plLength gets the length.
+    int TakeStoredData(const void* pAddress, void* pDest, std::int32_t nSize, std::int32_t* plLength);
     void DumpTable();
     void RemoveAll();
 
@@ -93,23 +95,52 @@ public:
     std::size_t GetIdCount() const { return m_mapIds.size(); }
     const SB_INFO* FindInfo(std::int32_t lSbID) const;
 
+    // The registered subjects that a publication of `subject` (normalised) reaches, in the
+    // order of delivery: the exact subject first, then each registered pattern with "*"
+    // segments after the first, fewer stars in the later segments first.
+    std::vector<std::string> MatchingSubjects(const std::string& subject) const;
+
 private:
+    using SubjectMap = std::map<std::string, std::map<std::int32_t, SB_INFO>>;
+    struct Match {
+        std::string subject;
+        SubjectMap::iterator it;
+    };
+    using MatchList = std::shared_ptr<const std::vector<Match>>;
+
     void Enqueue(const SB_ITEM& item, bool bPriority);
     static void LoadPriorityList(const std::string& path);
+    // Matches of a publication subject, worked out once per subject and kept until the
+    // subscriptions change.
+    MatchList Matches(const std::string& subject);
+    void SubjectsChanged();
+    void Dispatch(const std::string& subject, SubjectMap::iterator subj, const wexshare::MEM_PB_HEAD& record);
+    std::unique_ptr<PB_POSTED> NewPosted();
+    void ReleasePosted(std::unique_ptr<PB_POSTED> record);
 
     IClientOwner* m_pOwner;
     wexshare::CMngQItem* m_pQueue;
     std::vector<wexshare::MEM_PB_HEAD> m_pbBatch;  // records taken, not yet delivered from m_nPbNext
     int m_nPbNext = 0;
     int m_nPbFilled = 0;
-    std::map<std::string, std::map<std::int32_t, SB_INFO>> m_mapSubjects;
+    SubjectMap m_mapSubjects;
     std::map<std::int32_t, std::string> m_mapIds;
     std::map<std::int32_t, SB_ITEM> m_arrayStore;
     std::map<std::int32_t, SB_ITEM> m_latestStore;
     std::deque<SB_ITEM> m_queue2;
-    std::map<const void*, std::unique_ptr<PB_POSTED>> m_posted;
+    std::unordered_map<const void*, std::unique_ptr<PB_POSTED>> m_posted;
     std::deque<SB_ITEM> m_queue1;
     pal::SharedMemory m_subjectTable;
+
+    // Registered subjects with a "*" segment after the first, and the matches worked out
+    // from them and the exact subjects; any change of the subscriptions raises the
+    // generation and forgets the matches.
+    std::set<std::string> m_wildSubjects;
+    std::unordered_map<std::string, MatchList> m_matchCache;
+    std::uint64_t m_nGeneration = 0;
+    std::string m_subjectKey;                         // the subject of the publication in hand
+    int m_nTakeDepth = 0;                             // TakeQueuedPB calls in progress
+    std::vector<std::unique_ptr<PB_POSTED>> m_spare;  // fetched posted records for reuse
 };
 
 }  // namespace wexcli

@@ -130,15 +130,28 @@ inline constexpr int NGI_SECRET_PAIRS_MAX = 64;
 
 // Publication records that a window may read now: the record of a delivery in progress and
 // the posted records not yet fetched. Readers check an address here before they use it.
+//
+// A record is readable on the thread that handed it out, which is the client's own thread
+// (its windows and callbacks run there), and that thread's table takes no lock. A record
+// handed to a window of another thread (`reader` other than the calling thread) goes into
+// the one table shared by the process instead, which only such deliveries use.
 enum class DeliveryKind { None, Live, Posted };
 QB_EXPORT DeliveryKind FindDelivery(const void* record);
-QB_EXPORT void AddDelivery(const void* record, DeliveryKind kind);
+QB_EXPORT void AddDelivery(const void* record, DeliveryKind kind, pal::DWORD reader = 0);
 QB_EXPORT void RemoveDelivery(const void* record);
 
-// Keeps a record readable for the time of one delivery call.
+// Copies the data of a posted record (DeliveryKind::Posted) of the process's client straight
+// into pDest and releases the record: the data length, 0 when it is larger than nSize (the
+// record is released all the same), -1 when the client holds no such record. *plLength (when
+// given) gets the record's length. The road of WexGetPb: one copy, no 1212-byte detour.
+QB_EXPORT int TakePostedData(const void* record, void* pDest, std::int32_t nSize, std::int32_t* plLength);
+
+// Keeps a record readable for the time of one delivery call (reader as for AddDelivery).
 class DeliveryScope {
 public:
-    explicit DeliveryScope(const void* record) : m_record(record) { AddDelivery(record, DeliveryKind::Live); }
+    explicit DeliveryScope(const void* record, pal::DWORD reader = 0) : m_record(record) {
+        AddDelivery(record, DeliveryKind::Live, reader);
+    }
     ~DeliveryScope() { RemoveDelivery(m_record); }
     DeliveryScope(const DeliveryScope&) = delete;
     DeliveryScope& operator=(const DeliveryScope&) = delete;

@@ -34,6 +34,8 @@ constexpr int kFirstAlias = 7001;  // opens the composite at the first tab's ali
 constexpr int kAliasOpen = 7005;   // opens the composite at the second tab's alias
 constexpr int kStrict = 7050;      // a composite that fails when a child fails
 constexpr int kBadName = 7060;     // a composite whose layout name is a path
+constexpr int kCloseAll = 7055;    // a composite that closes when a child closes
+constexpr int kCloseAlias = 7056;  // opens it at its first tab's alias
 constexpr int kChild1 = 7100, kChild2 = 7200, kMissing = 7300;
 constexpr int kTabId = 59646;
 
@@ -130,6 +132,8 @@ std::string ContentTable() {
           4,
           {"", "\xEB\xB3\x84\xEC\xB9\xAD \xED\x99\x94\xEB\xA9\xB4", "cmp.xml;Child2.vdx", "Child2"}}},
         {kStrict, {kStrict, 4, {"", "strict", "strict.xml;Missing.vdx", "Missing"}}},
+        {kCloseAll, {kCloseAll, 4, {"", "close", "close.xml"}}},
+        {kCloseAll, {kCloseAlias, 4, {"", "close child", "close.xml;Child2.vdx", "Child2"}}},
         {kBadName, {kBadName, 4, {"", "bad", "../cmp.xml"}}},
         {kChild1, {kChild1, 2, {"", "\xEC\xB2\xAB\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4", "", "Child1"}}},
         {kChild2, {kChild2, 2, {"", "\xEB\x91\x98\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4", "", "Child2"}}},
@@ -155,8 +159,8 @@ std::string ContentTable() {
 void Prepare(zctest::InstallRoot& root) {
     root.PlaceModule(ZELCOMPOSITE_STRINGS, "res/zelcomposite/strings.txt");
     root.WriteSystemData("uicontent.dat", ContentTable());
-    const std::vector<std::uint32_t> screens = {kComposite, kFirstAlias, kAliasOpen, kStrict,
-                                                kBadName,   kChild1,     kChild2,    kMissing};
+    const std::vector<std::uint32_t> screens = {kComposite,  kFirstAlias, kAliasOpen, kStrict, kCloseAll,
+                                                kCloseAlias, kBadName,    kChild1,    kChild2, kMissing};
     root.WriteSystemData(
         "AccessControl.dat",
         zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
@@ -175,6 +179,10 @@ void Prepare(zctest::InstallRoot& root) {
     qbtest::WriteFile(root.Screen() + "/strict.xml",
                       "<zelcomposite><screen no=\"7050\" ontrclose=\"screen\"><layout><tab>"
                       "<tr no=\"7300\"><alias no=\"7050\"/></tr><tr no=\"7100\"/></tab></layout></screen>"
+                      "</zelcomposite>");
+    qbtest::WriteFile(root.Screen() + "/close.xml",
+                      "<zelcomposite><screen no=\"7055\" ontrclose=\"screen\"><layout><tab>"
+                      "<tr no=\"7200\"><alias no=\"7056\"/></tr><tr no=\"7100\"/></tab></layout></screen>"
                       "</zelcomposite>");
     qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
     qbtest::WriteFile(root.Screen() + "/Child2.vdx", ChildScript("child two"));
@@ -197,7 +205,12 @@ class SizingSite : public zctest::TestSite {
 public:
     using zctest::TestSite::TestSite;
     std::vector<pal::SIZE> sizes;
+    int close_requests = 0;
     void ResizeClient(int cx, int cy) override { sizes.push_back(pal::SIZE{cx, cy}); }
+    int Query16() override {
+        ++close_requests;
+        return 0;
+    }
 };
 
 // One composite opened through the facility in a frame window.
@@ -244,6 +257,15 @@ struct Opened {
         for (pal::CWnd* w : Pages())
             if (w->GetWindowText() == text) return w;
         return nullptr;
+    }
+    // Sends a child notification record for `child` as its frame mediator does.
+    void Notify(int kind, pal::HWND child, pal::SIZE size = {}) {
+        pwctl::ChildNotify record;
+        record.kind = kind;
+        record.child = child;
+        record.cx = size.cx;
+        record.cy = size.cy;
+        Host()->SendMessage(pwctl::UM_CHILDNOTIFY, 0, reinterpret_cast<pal::LPARAM>(&record));
     }
     void Select(int index) {
         Tab()->SetCurSel(index);
@@ -432,6 +454,138 @@ TEST(CompositeHost, TrTestSilencesTheMessages) {
     Opened open(kComposite);
     ASSERT_NE(open.screen, nullptr);
     EXPECT_TRUE(open.boxes.texts.empty());
+}
+
+// What the shown child tells the host through its mediator's records, the font of message
+// 2024 and the frame's modal state.
+TEST(CompositeHost, ChildRecordsFontAndModalState) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Opened open(kFirstAlias);
+    ASSERT_NE(open.screen, nullptr) << open.Trace();
+    const HTBI htbi = open.screen->GetHTBI();
+    pal::CWnd* child1 = open.Page("child one");
+    ASSERT_NE(child1, nullptr);
+    const HTBI child_htbi = tbi_GetHTBI(child1->m_hWnd);
+    // The tab window around a display size: what the frame was asked for the basic size.
+    ASSERT_FALSE(open.site.sizes.empty());
+    const pal::SIZE basic = tbi_GetBasicSize(child_htbi);
+    const int extra_cx = open.site.sizes[0].cx - basic.cx;
+    const int extra_cy = open.site.sizes[0].cy - basic.cy;
+    ASSERT_GT(extra_cy, 0);
+
+    // Minimum and maximum size records set the host's limits, each only its own, in tab
+    // window terms; "no limit" stays as it is.
+    struct Case {
+        int kind;
+        pal::SIZE child_min, child_max;
+        pal::SIZE host_min, host_max;
+    };
+    const pal::SIZE min1{120, 80}, max1{640, 480}, min2{150, 90};
+    const pal::SIZE none{-1, -1};
+    auto framed = [&](pal::SIZE s) { return pal::SIZE{s.cx + extra_cx, s.cy + extra_cy}; };
+    const Case cases[] = {
+        {pwctl::CHILDNOTIFY_MINCHANGED, min1, max1, framed(min1), tbi_GetMaxSize(htbi)},
+        {pwctl::CHILDNOTIFY_MAXCHANGED, min2, max1, framed(min1), framed(max1)},
+        {pwctl::CHILDNOTIFY_MINCHANGED, min2, none, framed(min2), framed(max1)},
+        {pwctl::CHILDNOTIFY_MAXCHANGED, min2, none, framed(min2), none},
+    };
+    for (const Case& c : cases) {
+        tbi_SetMinSize(child_htbi, c.child_min);
+        tbi_SetMaxSize(child_htbi, c.child_max);
+        open.Notify(c.kind, child1->m_hWnd);
+        const pal::SIZE min = tbi_GetMinSize(htbi), max = tbi_GetMaxSize(htbi);
+        EXPECT_EQ(min.cx, c.host_min.cx) << c.kind;
+        EXPECT_EQ(min.cy, c.host_min.cy) << c.kind;
+        EXPECT_EQ(max.cx, c.host_max.cx) << c.kind;
+        EXPECT_EQ(max.cy, c.host_max.cy) << c.kind;
+    }
+    // A record of a window that is no child of the composite changes nothing.
+    tbi_SetMinSize(child_htbi, min1);
+    open.Notify(pwctl::CHILDNOTIFY_MINCHANGED, open.frame.hwnd());
+    EXPECT_EQ(tbi_GetMinSize(htbi).cx, framed(min2).cx);
+
+    // Message 2024 gives the tab control the font.
+    pal::CFont font;
+    ASSERT_TRUE(font.CreateFont(-15, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    open.Host()->SendMessage(zelcontrol::UM_SCREENEVENT,
+                             reinterpret_cast<pal::WPARAM>(static_cast<pal::HFONT>(font)));
+    ASSERT_NE(open.Tab()->GetFont(), nullptr);
+    EXPECT_EQ(static_cast<pal::HFONT>(*open.Tab()->GetFont()), static_cast<pal::HFONT>(font));
+
+    // A modal state of the frame disables the composite until it ends.
+    auto* tr_wnd = dynamic_cast<pwctl::QTrWnd*>(open.Host());
+    ASSERT_NE(tr_wnd, nullptr);
+    tr_wnd->OnModalState(true);
+    EXPECT_FALSE(open.Host()->IsWindowEnabled());
+    tr_wnd->OnModalState(false);
+    EXPECT_TRUE(open.Host()->IsWindowEnabled());
+}
+
+// With "ontrclose" = "screen" a closing child asks the frame to close the composite, silently
+// and without a placeholder.
+TEST(CompositeHost, ClosingChildClosesTheStrictComposite) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Opened open(kCloseAlias);
+    ASSERT_NE(open.screen, nullptr) << open.Trace();
+    pal::CWnd* child2 = open.Page("child two");
+    ASSERT_NE(child2, nullptr);
+    EXPECT_EQ(open.site.close_requests, 0);
+    open.Notify(pwctl::CHILDNOTIFY_CLOSED, child2->m_hWnd);
+    EXPECT_EQ(open.site.close_requests, 1);
+    EXPECT_EQ(open.Tab()->GetDlgItem(59647), nullptr);
+    EXPECT_TRUE(open.boxes.texts.empty()) << open.Trace();
+    // Closed once: a second record finds the child no longer shown and asks nothing more.
+    open.Notify(pwctl::CHILDNOTIFY_CLOSED, child2->m_hWnd);
+    EXPECT_EQ(open.site.close_requests, 1);
+}
+
+// The Korean texts as the library gives them: 12002 for a number the content table lacks
+// (shown by StartScreen), 12001 and 12003 as the library's string table holds them.
+TEST(CompositeHost, KoreanTexts) {
+    ASSERT_NE(g_compositeLibrary, nullptr) << dlerror();
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    zctest::App();
+    Facility();
+    const std::string failed_info = Korean(
+        "\xED\x99\x94\xEB\xA9\xB4 \xEC\x83\x9D\xEC\x84\xB1(\xED\x99\x94\xEB\xA9\xB4\xEC\xA0\x95\xEB\xB3\xB4 "
+        "\xED\x9A\x8D\xEB\x93\x9D)\xEC\x97\x90 "
+        "\xEC\x8B\xA4\xED\x8C\xA8\xED\x96\x88\xEC\x8A\xB5\xEB\x8B\x88\xEB\x8B\xA4.");
+    {
+        using Create = zelcore::IZelUnknown* (*)(int, const char*, zelcore::IZelSite*);
+        auto create = reinterpret_cast<Create>(dlsym(g_compositeLibrary, "zelCreateScreen"));
+        ASSERT_NE(create, nullptr);
+        zctest::TestWindow frame{nullptr, pal::RECT{0, 0, 500, 400}};
+        SizingSite site{&frame};
+        zctest::MessageBoxCatcher boxes;
+        zelcore::IZelUnknown* made = create(0, "cmp.xml", &site);
+        ASSERT_NE(made, nullptr);
+        void* screen = nullptr;
+        ASSERT_EQ(made->QueryInterface(zelcore::IID_IZelScreen, &screen), pal::S_OK);
+        EXPECT_FALSE(
+            static_cast<zelcore::IZelScreen*>(screen)->StartScreen(frame.hwnd(), 6999, 0, 0, 0, 400, 300));
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{failed_info});
+        made->Release();
+    }
+    struct Case {
+        int id;
+        std::string text;
+    };
+    const Case cases[] = {
+        {12001,
+         Korean("\xED\x99\x94\xEB\xA9\xB4 "
+                "\xEC\x83\x9D\xEC\x84\xB1(\xED\x99\x94\xEB\xA9\xB4\xEB\x82\xB4\xEC\x9A\xA9 "
+                "\xEB\xA0\x8C\xEB\x8D\x94\xEB\xA7\x81)\xEC\x97\x90 "
+                "\xEC\x8B\xA4\xED\x8C\xA8\xED\x96\x88\xEC\x8A\xB5"
+                "\xEB\x8B\x88\xEB\x8B\xA4. - \xEC\x97\x90\xEB\x9F\xAC\xEC\xBD\x94\xEB\x93\x9C(HRESULT=%d)")},
+        {12002, failed_info},
+        {12003, Korean("\xEA\xB6\x8C\xED\x95\x9C \xEB\xB6\x80\xEC\xA1\xB1\xEC\x9C\xBC\xEB\xA1\x9C "
+                       "\xEC\x82\xAC\xEC\x9A\xA9"
+                       "\xED\x95\xA0 \xEC\x88\x98 \xEC\x97\x86\xEC\x8A\xB5\xEB\x8B\x88\xEB\x8B\xA4.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pal::Resources::LoadString("zelcomposite", static_cast<pal::UINT>(c.id)).value_or(""),
+                  c.text)
+            << c.id;
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ constexpr int kBadName = 7060;     // a composite whose layout name is a path
 constexpr int kCloseAll = 7055;    // a composite that closes when a child closes
 constexpr int kCloseAlias = 7056;  // opens it at its first tab's alias
 constexpr int kChild1 = 7100, kChild2 = 7200, kMissing = 7300;
+// Composites of two module children each, the global code following the tab or not.
+constexpr int kLinked = 7400, kLinkedAlias = 7401, kLinkedFirst = 7410, kLinkedSecond = 7420;
+constexpr int kUnlinked = 7450, kUnlinkedAlias = 7451, kUnlinkedFirst = 7460, kUnlinkedSecond = 7470;
 constexpr int kTabId = 59646;
 
 // The library is loaded (not called) before any installation root is made, so that the root gets
@@ -138,6 +141,14 @@ std::string ContentTable() {
         {kChild1, {kChild1, 2, {"", "\xEC\xB2\xAB\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4", "", "Child1"}}},
         {kChild2, {kChild2, 2, {"", "\xEB\x91\x98\xEC\xA7\xB8 \xED\x99\x94\xEB\xA9\xB4", "", "Child2"}}},
         {kMissing, {kMissing, 2, {"", "missing", "", "Missing"}}},
+        {kLinked, {kLinked, 4, {"", "linked", "linked.xml"}}},
+        {kLinked, {kLinkedAlias, 4, {"", "linked first", "linked.xml;sample.dll"}}},
+        {kLinkedFirst, {kLinkedFirst, 1, {"", "first", "sample.dll"}}},
+        {kLinkedSecond, {kLinkedSecond, 1, {"", "second", "sample.dll"}}},
+        {kUnlinked, {kUnlinked, 4, {"", "unlinked", "unlinked.xml"}}},
+        {kUnlinked, {kUnlinkedAlias, 4, {"", "unlinked first", "unlinked.xml;sample.dll"}}},
+        {kUnlinkedFirst, {kUnlinkedFirst, 1, {"", "first", "sample.dll"}}},
+        {kUnlinkedSecond, {kUnlinkedSecond, 1, {"", "second", "sample.dll"}}},
     };
     std::vector<zctest::ScreenEntry> plain;
     for (const auto& [main, entry] : entries) {
@@ -159,8 +170,10 @@ std::string ContentTable() {
 void Prepare(zctest::InstallRoot& root) {
     root.PlaceModule(ZELCOMPOSITE_STRINGS, "res/zelcomposite/strings.txt");
     root.WriteSystemData("uicontent.dat", ContentTable());
-    const std::vector<std::uint32_t> screens = {kComposite,  kFirstAlias, kAliasOpen, kStrict, kCloseAll,
-                                                kCloseAlias, kBadName,    kChild1,    kChild2, kMissing};
+    const std::vector<std::uint32_t> screens = {
+        kComposite,   kFirstAlias,   kAliasOpen, kStrict,        kCloseAll,      kCloseAlias,
+        kBadName,     kChild1,       kChild2,    kMissing,       kLinked,        kLinkedAlias,
+        kLinkedFirst, kLinkedSecond, kUnlinked,  kUnlinkedAlias, kUnlinkedFirst, kUnlinkedSecond};
     root.WriteSystemData(
         "AccessControl.dat",
         zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
@@ -184,6 +197,17 @@ void Prepare(zctest::InstallRoot& root) {
                       "<zelcomposite><screen no=\"7055\" ontrclose=\"screen\"><layout><tab>"
                       "<tr no=\"7200\"><alias no=\"7056\"/></tr><tr no=\"7100\"/></tab></layout></screen>"
                       "</zelcomposite>");
+    for (const char* name : {"linked", "unlinked"}) {
+        const bool linked = std::string(name) == "linked";
+        const int first = linked ? kLinkedFirst : kUnlinkedFirst;
+        qbtest::WriteFile(root.Screen() + "/" + name + ".xml",
+                          "<zelcomposite><screen no=\"" + std::to_string(linked ? kLinked : kUnlinked) +
+                              "\"" + (linked ? " ontabchange=\"link\"" : "") + "><layout><tab><tr no=\"" +
+                              std::to_string(first) + "\"><alias no=\"" + std::to_string(first - 9) +
+                              "\"/></tr><tr no=\"" + std::to_string(first + 10) +
+                              "\"/></tab></layout></screen></zelcomposite>");
+    }
+    root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "Screen/sample.so");
     qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
     qbtest::WriteFile(root.Screen() + "/Child2.vdx", ChildScript("child two"));
 }
@@ -519,6 +543,34 @@ TEST(CompositeHost, ChildRecordsFontAndModalState) {
     EXPECT_FALSE(open.Host()->IsWindowEnabled());
     tr_wnd->OnModalState(false);
     EXPECT_TRUE(open.Host()->IsWindowEnabled());
+}
+
+// "ontabchange" = "link": a tab change by the user takes the global code from the child left
+// (frame command 3) and gives it to the child shown (command 2), after activating a child made
+// before (command 1); without it only the activation reaches the child. The module children
+// keep the commands they got in their window texts.
+TEST(CompositeHost, LinkedTabsMoveTheGlobalCode) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    struct Case {
+        int number;
+        std::string first, second;
+    };
+    const Case cases[] = {
+        {kLinkedAlias, "3;1;2;", "2;3;"},
+        {kUnlinkedAlias, "1;", ""},
+    };
+    for (const Case& c : cases) {
+        Opened open(c.number);
+        ASSERT_NE(open.screen, nullptr) << c.number << open.Trace();
+        ASSERT_EQ(open.Pages().size(), 1u) << c.number;
+        open.Select(1);
+        open.Select(0);
+        const std::vector<pal::CWnd*> pages = open.Pages();
+        ASSERT_EQ(pages.size(), 2u) << c.number;
+        EXPECT_EQ(pages[0]->GetWindowText(), c.first) << c.number;
+        EXPECT_EQ(pages[1]->GetWindowText(), c.second) << c.number;
+        EXPECT_TRUE(open.boxes.texts.empty()) << c.number << open.Trace();
+    }
 }
 
 // With "ontrclose" = "screen" a closing child asks the frame to close the composite, silently

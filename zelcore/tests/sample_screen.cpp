@@ -16,9 +16,17 @@ namespace {
 
 int g_live = 0;
 
+// The window keeps the frame commands (0x7FFF) it gets in its text, each code and ";".
 class SampleWindow : public pal::CWnd {
 public:
     ~SampleWindow() override { DestroyWindow(); }
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == ROLBASE_UM_SCREENCOMMAND)
+            SetWindowText(GetWindowText() + std::to_string(wParam) + ";");
+        return pal::CWnd::WindowProc(message, wParam, lParam);
+    }
 };
 
 std::string ThisModuleFile() {

@@ -2,9 +2,6 @@
 
 #include "script.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include "host.h"
 #include "pal/com/variant.h"
 #include "pal/message.h"
@@ -225,19 +222,49 @@ CmpTRRecord* TrRecordOf(CZelScreenHost* host, STRNODE* node) {
     return static_cast<CmpTRRecord*>(node->script.get());
 }
 
+namespace {
+
+// The hidden window whose modal loop pumps the thread's messages while a script call is
+// suspended; the engine tells nobody when the call is over, so a timer looks.
+class CScriptLoopWnd : public pal::CWnd {
+public:
+    explicit CScriptLoopWnd(HVDPRTECTX context) : context_(context) {}
+    ~CScriptLoopWnd() override { DestroyWindow(); }
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_TIMER && wParam == kScriptLoopTimer &&
+            br_RTEscGetState(context_) != VDPRTE_EXEC_SUSPENDED)
+            pal::EndModalLoop(m_hWnd, 0);
+        return pal::CWnd::WindowProc(message, wParam, lParam);
+    }
+
+public:
+    static constexpr pal::UINT_PTR kScriptLoopTimer = 1;
+
+private:
+    HVDPRTECTX context_;
+};
+
+}  // namespace
+
 int RunScriptContext(HVDPRTECTX context) {
-    if (QCoreApplication::instance() == nullptr) return -1;
     br_RTEscAddRef(context);
     br_RTEscSetLooping(context, true);
-    while (br_RTEscGetState(context) == VDPRTE_EXEC_SUSPENDED) {
-        if (QCoreApplication::closingDown()) {
-            br_RTEscSetLooping(context, false);
-            br_RTEscRelease(context);
-            return -1;
+    bool quit = false;
+    if (br_RTEscGetState(context) == VDPRTE_EXEC_SUSPENDED) {
+        CScriptLoopWnd loop(context);
+        if (!loop.CreateEx(0, nullptr, "", pal::WS_POPUP, pal::RECT{0, 0, 0, 0}, nullptr, 0) ||
+            pal::SetTimer(loop.m_hWnd, CScriptLoopWnd::kScriptLoopTimer, 10) == 0) {
+            quit = true;
+        } else {
+            // WM_QUIT ends the loop early; the loop posts it again for the loop outside.
+            quit = pal::RunModalLoop(loop.m_hWnd) == pal::kModalLoopQuit &&
+                   br_RTEscGetState(context) == VDPRTE_EXEC_SUSPENDED;
+            pal::KillTimer(loop.m_hWnd, CScriptLoopWnd::kScriptLoopTimer);
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
-    const int state = br_RTEscGetState(context);
+    const int state = quit ? -1 : br_RTEscGetState(context);
     br_RTEscSetLooping(context, false);
     br_RTEscRelease(context);
     return state;

@@ -319,20 +319,10 @@ public:
     }
 
     HRESULT CreateControlWindow(HWND parent, const RECT& rect, HWND* window) override {
-        if (wnd_) return E_UNEXPECTED;
-        wnd_ = std::make_unique<RizViewWnd>(state_);
-        if (!wnd_->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, CWnd::FromHandle(parent), 0)) {
-            wnd_.reset();
-            return E_FAIL;
-        }
-        if (window != nullptr) *window = wnd_->m_hWnd;
-        return S_OK;
+        return com::CreateControlWindowIn(
+            wnd_, [&] { return std::make_unique<RizViewWnd>(state_); }, parent, rect, window);
     }
-    HRESULT DestroyControlWindow() override {
-        if (!wnd_) return S_FALSE;
-        wnd_.reset();
-        return S_OK;
-    }
+    HRESULT DestroyControlWindow() override { return com::DestroyControlWindowIn(wnd_); }
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
         return com::FindConnectionPointIn({&events_}, iid, point);
     }

@@ -12,6 +12,7 @@
 // the focus to the control's window. Destroying the host destroys the control's window and
 // releases the control.
 
+#include <memory>
 #include <string>
 
 #include "pal/com/unknown.h"
@@ -32,6 +33,34 @@ public:
 };
 
 inline constexpr IID IID_IAxControlWindow = IAxControlWindow::kIid;
+
+namespace com {
+
+// IAxControlWindow for a control that keeps its window in `wnd`: makes the window that `make`
+// gives (a std::unique_ptr of it) as a visible child of `parent` on `rect`; E_UNEXPECTED when
+// there is one already, E_FAIL when it cannot be made.
+template <class Window, class Make>
+HRESULT CreateControlWindowIn(std::unique_ptr<Window>& wnd, Make make, HWND parent, const RECT& rect,
+                              HWND* window) {
+    if (wnd) return E_UNEXPECTED;
+    wnd = make();
+    if (!wnd || !wnd->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, CWnd::FromHandle(parent), 0)) {
+        wnd.reset();
+        return E_FAIL;
+    }
+    if (window != nullptr) *window = wnd->m_hWnd;
+    return S_OK;
+}
+
+// Destroys the window kept in `wnd`; S_FALSE when there is none.
+template <class Window>
+HRESULT DestroyControlWindowIn(std::unique_ptr<Window>& wnd) {
+    if (!wnd) return S_FALSE;
+    wnd.reset();
+    return S_OK;
+}
+
+}  // namespace com
 
 // Kept for the pairs of calls of the original: there are no window classes to register.
 QB_EXPORT BOOL AtlAxWinInit();

@@ -19,7 +19,6 @@
 
 #include "../controls/skinbutton.h"
 #include "../trading/codeeditor.h"
-#include "../trading/codehistory_iface.h"
 #include "../trading/codehistorydlg.h"
 #include "../trading/codesearch.h"
 #include "master_gen.h"
@@ -34,6 +33,8 @@
 #include "tradingdata.h"
 #include "zelcontrol/autosearch.h"
 #include "zelcontrol/codeedit.h"
+#include "zelcontrol/codeeditor.h"
+#include "zelcontrol/codehistorymgr.h"
 #include "zelcontrol/codeselect.h"
 #include "zelcontrol/editex.h"
 #include "zelcontrol/zelcontrol.h"
@@ -642,6 +643,49 @@ TEST(CodeEditor, DroppingTheCode) {
     paltest::MouseRelease(*e.wnd, drop);
     EXPECT_EQ(last(&code, &x, &y), 1);
     CCexContainer::SetMiniOrderBookLibraryForTest("");
+}
+
+// The creation the tab screens' cells use, through the public interface: the two words of each
+// selection, the options and the sections; kind bit 8 starts the editor blank where a plain
+// stock editor starts with the most recent code.
+TEST(CodeEditor, CellCreationWordsAndTheLayoutWidth) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    App app;
+    zelGetCodeHistoryMgr()->AddCode(80000130, "A000009", 0);
+    struct Case {
+        int style;
+        const char* first_code;
+    };
+    for (const Case& c : {Case{9, ""}, Case{1, "A000009"}}) {
+        SCOPED_TRACE(c.style);
+        Host host;
+        zelcontrol::IZelCodeEditor* editor = zelCreateCodeEditor();
+        ASSERT_NE(editor, nullptr);
+        const pal::RECT empty{0, 0, 0, 0};
+        ASSERT_TRUE(editor->CreateEditor(&empty, host.m_hWnd, 2000, c.style, 0, 0, 0, 2, 9));
+        auto* wnd = static_cast<CCexContainer*>(editor->GetContainer());
+        EXPECT_EQ(editor->GetEditorStyle(), static_cast<std::uint64_t>(c.style));
+        EXPECT_EQ(editor->GetEditorStyleEx(), 0u);
+        EXPECT_EQ(editor->GetOptions(), CCEA_BLANKENTER);
+        EXPECT_EQ(wnd->get_EditorSect(), CCEC_EDIT | CCEC_CODEDETAIL);
+        EXPECT_NE(wnd->DetailButton(), nullptr);
+        EXPECT_EQ(wnd->GetDlgCtrlID(), 2000);
+        EXPECT_STREQ(editor->GetCode(), c.first_code);
+        editor->SetLayoutWidth(108);
+        EXPECT_EQ(wnd->Sect().Width(), 108);
+        // A code set by a cell (kind 18: name shown, code kept) reaches the field and the parent.
+        editor->SetCode("A000004", 18);
+        EXPECT_STREQ(editor->GetCode(), "A000004");
+        editor->GetUnknown()->Release();
+    }
+    // The high words reach the upper halves of the selections.
+    Host host;
+    zelcontrol::IZelCodeEditor* editor = zelCreateCodeEditor();
+    const pal::RECT empty{0, 0, 0, 0};
+    ASSERT_TRUE(editor->CreateEditor(&empty, host.m_hWnd, 2000, 1, 2, 3, 4, 0, 1));
+    EXPECT_EQ(editor->GetEditorStyle(), (std::uint64_t{2} << 32) | 1u);
+    EXPECT_EQ(editor->GetEditorStyleEx(), (std::uint64_t{4} << 32) | 3u);
+    editor->GetUnknown()->Release();
 }
 
 TEST(CodeEditor, ObjectBeforeAndAfterCreate) {

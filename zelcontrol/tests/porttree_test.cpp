@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "../trading/codehistory_iface.h"
 #include "master_gen.h"
 #include "masters_root.h"
 #include "pal/controls/treectrl.h"
 #include "pal/keys.h"
 #include "paltest/guitest.h"
 #include "zctest.h"
+#include "zelcontrol/codehistorymgr.h"
 #include "zelcontrol/porttree.h"
 #include "zelcore_testing.h"
 #include "zeldata/ticodemgr.h"

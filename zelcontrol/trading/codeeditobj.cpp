@@ -20,6 +20,20 @@ BOOL CZelCodeEditor::CreateEx(const pal::RECT* rect, pal::HWND parent, pal::UINT
                : pal::FALSE;
 }
 
+BOOL CZelCodeEditor::CreateEditor(const pal::RECT* rect, pal::HWND parent, pal::UINT id, int style,
+                                  int styleHigh, int styleEx, int styleExHigh, int options, int sections) {
+    const auto word = [](int low, int high) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
+               static_cast<std::uint32_t>(low);
+    };
+    return CreateEx(rect, parent, id, word(style, styleHigh), word(styleEx, styleExHigh),
+                    static_cast<pal::UINT>(options), static_cast<pal::UINT>(sections));
+}
+
+void CZelCodeEditor::SetLayoutWidth(int width) {
+    SetEditSectWidth(width);
+}
+
 BOOL CZelCodeEditor::Create(const pal::RECT* rect, pal::HWND parent, pal::UINT id, std::uint64_t style,
                             pal::UINT sections) {
     return CreateEx(rect, parent, id, style, 0, 0, sections);

@@ -8,7 +8,6 @@
 
 #include "../controls/skinbutton.h"
 #include "../controls/winconst.h"
-#include "codehistory_iface.h"
 #include "codehistorydlg.h"
 #include "datafile.h"
 #include "memomgr_iface.h"
@@ -19,6 +18,7 @@
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelcontrol/autosearch.h"
+#include "zelcontrol/codehistorymgr.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"

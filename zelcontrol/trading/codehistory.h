@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codehistory_iface.h"
+#include "zelcontrol/codehistorymgr.h"
 
 namespace zelcontrol::trading {
 

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "../controls/menu.h"
-#include "codehistory_iface.h"
 #include "datafile.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
@@ -15,6 +14,7 @@
 #include "pal/msgbox.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
+#include "zelcontrol/codehistorymgr.h"
 #include "zeldrawing/color.h"
 #include "zodori.h"
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codehistory_iface.h"
 #include "pal/com/activation.h"
 #include "pal/com/bstr.h"
 #include "pal/com/class_registry.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/usertrace.h"
+#include "zelcontrol/codehistorymgr.h"
 #include "zelcontrol/codeitem.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/ticodemgr.h"

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "../fin/fngeneral.h"
 #include "../market/basic.h"
 #include "../market/chart.h"
 #include "../market/fnchart.h"
@@ -31,6 +32,12 @@ std::unique_ptr<ICellCommon> MakeCell(int) {
     return std::make_unique<Cell>();
 }
 
+// The financial cells that take the tab-set mode.
+template <class Cell>
+std::unique_ptr<ICellCommon> MakeModeCell(int mode) {
+    return std::make_unique<Cell>(mode);
+}
+
 // The classes that have come: id -> classes.
 inline std::map<int, CellClass> BuildCellClasses() {
     return {
@@ -44,6 +51,7 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
         {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
+        {3060, {&MakeModeCell<CFnGeneralWnd>, &MakeModeCell<CFnGeneralWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };
 }

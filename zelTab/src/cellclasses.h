@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "../fin/fngeneral.h"
+#include "../fin/fnshareholders.h"
+#include "../fin/fnsummary.h"
 #include "../market/basic.h"
 #include "../market/chart.h"
 #include "../market/fnchart.h"
@@ -52,7 +54,9 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
         {3060, {&MakeModeCell<CFnGeneralWnd>, &MakeModeCell<CFnGeneralWnd>}},
+        {3061, {&MakeModeCell<CFnSummaryWnd>, &MakeModeCell<CFnSummaryWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
+        {3063, {&MakeCell<CFnShareholdersWnd>, &MakeCell<CFnShareholdersWnd>}},
     };
 }
 

@@ -42,7 +42,11 @@ public:
     virtual void Print() = 0;                                       // 15
     virtual void SaveAsExcel(int a = 0, int b = 0, int c = 0) = 0;  // 16
     virtual void SaveAsText(int a = 0, int b = 0, int c = 0) = 0;   // 17
-    virtual void Reserved18() {}
+    // 18: the text of a cell already put is Thai (874, CP874) or, as every cell by default,
+    // Korean (949, CP949); other code pages are ignored.
+    virtual void SetCellCodePage(int col, int row, int code_page) {
+        static_cast<void>(col), static_cast<void>(row), static_cast<void>(code_page);
+    }
     virtual void Reserved19() {}
     virtual void Reserved20() {}
     virtual void Reserved21() {}

@@ -1,5 +1,6 @@
 // The data library's table exporter: a SpreadsheetML 2003 workbook for the spreadsheet program
 // and for ".xls" files, tab-separated CP949 text for ".txt" files, and printing through QPrinter.
+// Cell texts come in CP949, or in CP874 for the cells marked so (SetCellCodePage).
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -32,11 +33,17 @@ enum class CellKind { Header, Number, Text };
 struct Cell {
     bool set = false;
     CellKind kind = CellKind::Text;
-    std::string text;  // CP949
+    std::string text;  // CP949, or CP874 when `thai`
+    bool thai = false;
     int align = 0;
     int fore = kDefaultColour;
     int back = kDefaultColour;
 };
+
+// A cell's text in UTF-8.
+std::string CellUtf8(const Cell& cell) {
+    return cell.thai ? pal::FromCp874(cell.text) : pal::FromCp949(cell.text);
+}
 
 struct Merge {
     int first_col, first_row, last_col, last_row;
@@ -117,6 +124,10 @@ public:
                      int back) override {
         Put(col, row, CellKind::Text, text, align, fore, back);
     }
+    void SetCellCodePage(int col, int row, int code_page) override {
+        if (col < 0 || row < 0 || col >= columns_ || row >= rows_) return;
+        if (code_page == 874 || code_page == 949) At(col, row).thai = code_page == 874;
+    }
 
     void ExportToExcel() override {
         // Each workbook sent gets a file of its own in the user's private folder; the spreadsheet
@@ -147,7 +158,7 @@ private:
     void Put(int col, int row, CellKind kind, const char* text, int align, int fore, int back) {
         if (col < 0 || row < 0 || col >= columns_ || row >= rows_) return;
         Cell& c = At(col, row);
-        c = Cell{true, kind, text != nullptr ? text : "", align, fore, back};
+        c = Cell{true, kind, text != nullptr ? text : "", false, align, fore, back};
     }
     Cell& At(int col, int row) {
         return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
@@ -248,7 +259,7 @@ std::string CDataExport::Workbook() const {
                 std::string number;
                 const bool numeric = cell.kind == CellKind::Number && AsNumber(cell.text, number);
                 x += "><Data ss:Type=\"";
-                x += numeric ? "Number\">" + number : "String\">" + XmlEscape(pal::FromCp949(cell.text));
+                x += numeric ? "Number\">" + number : "String\">" + XmlEscape(CellUtf8(cell));
                 x += "</Data></Cell>\n";
             } else {
                 x += "/>\n";
@@ -268,8 +279,10 @@ std::string CDataExport::Text() const {
             bool covered = false;
             MergeAt(c, r, covered);
             if (covered) continue;
-            // A cell's own tabs and line breaks would break the columns and rows.
-            for (char ch : At(c, r).text) {
+            // A cell's own tabs and line breaks would break the columns and rows. The file is
+            // CP949: a Thai cell keeps what CP949 can show, '?' for the rest.
+            const Cell& cell = At(c, r);
+            for (char ch : cell.thai ? pal::ToCp949(CellUtf8(cell)) : cell.text) {
                 if (ch != '\r') out += (ch == '\t' || ch == '\n') ? ' ' : ch;
             }
         }
@@ -312,7 +325,7 @@ void CDataExport::Print() {
                               : cell.align == 1 ? Qt::AlignHCenter
                                                 : Qt::AlignLeft;
             painter.drawText(box.adjusted(2, 0, -2, 0), align | Qt::AlignVCenter,
-                             QString::fromStdString(pal::FromCp949(cell.text)));
+                             QString::fromStdString(CellUtf8(cell)));
             x += w;
         }
         y += row_height;

@@ -51,3 +51,41 @@ TEST(ZoDori, DataExportRefillsAndWritesTabSeparatedText) {
 
     zodori::SetDataExportDesktop({});
 }
+
+// Cells marked as CP874 reach the workbook as Thai; the CP949 text file keeps '?' in their place.
+// A later put of the cell is CP949 again; other code pages and cells outside change nothing.
+TEST(ZoDori, DataExportTakesThaiCells) {
+    const std::string folder = qbtest::MakeTempSubdir("export_thai");
+    zodori::SetDataExportDesktop({[&](const char* suffix) { return folder + "/t." + suffix; }, nullptr, ""});
+    IDataExport* own = vdd_GetIDataExport();
+    const std::string thai_utf8 = "\xE0\xB8\x9A\xE0\xB8\xA3\xE0\xB8\xB4\xE0\xB8\xA9\xE0\xB8\xB1\xE0\xB8\x97";
+    const std::string thai_cp874 = "\xBA\xC3\xD4\xC9\xD1\xB7";
+    struct Case {
+        int code_page;
+        bool put_again;  // the cell is put again after the mark
+        bool thai;
+    };
+    const Case cases[] = {{874, false, true}, {874, true, false}, {1252, false, false}, {949, false, false}};
+    own->SetSize(1, 4);
+    for (int row = 0; row < 4; ++row) {
+        const Case& c = cases[row];
+        own->SetCell(0, row, thai_cp874.c_str(), 0, 0x20000000, 0x20000000);
+        own->SetCellCodePage(0, row, c.code_page);
+        if (c.put_again) own->SetCell(0, row, thai_cp874.c_str(), 0, 0x20000000, 0x20000000);
+    }
+    own->SetCellCodePage(3, 0, 874);  // outside: ignored
+    own->SaveAsExcel();
+    const std::string book = qbtest::ReadFile(folder + "/t.xls");
+    std::vector<std::string> texts;
+    for (std::size_t at = book.find("<Data"); at != std::string::npos; at = book.find("<Data", at + 1)) {
+        const std::size_t from = book.find('>', at) + 1;
+        texts.push_back(book.substr(from, book.find("</Data>", from) - from));
+    }
+    ASSERT_EQ(texts.size(), 4u) << book;
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(texts[static_cast<std::size_t>(row)] == thai_utf8, cases[row].thai) << row;
+    own->SaveAsText();
+    const std::string text = qbtest::ReadFile(folder + "/t.txt");
+    EXPECT_EQ(text.substr(0, text.find('\r')), "??????");
+    zodori::SetDataExportDesktop({});
+}

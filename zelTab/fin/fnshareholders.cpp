@@ -44,8 +44,11 @@ void SwapShareholderReply(char* r) {
     }
 }
 
+// A name part: the text up to its end or the first NUL, trimmed at both ends, in CP874.
 std::string ShareholderPart(const char* field, unsigned width) {
-    return pal::ToCp874(CoreMemCopy2Trim(field, width, zelutil::Trim::Both));
+    std::string part(field, strnlen(field, width));
+    _ttrimString(part, " \t\v\r\n");
+    return pal::ToCp874(part);
 }
 
 }  // namespace

@@ -276,8 +276,12 @@ void CFnGeneralWnd::Refresh() {
 void CFnGeneralWnd::OnPriceReply(pal::LPARAM map_id) {
     std::string message;
     if (!m_codeInfo.Reply(m_hWnd, static_cast<int>(map_id), &message)) {
-        // The price row stays cleared and no financial inquiry follows; a host's refusal is
-        // shown.
+        // The price row is emptied and no financial inquiry follows; a host's refusal is shown.
+        if (m_pTable && m_pTable->IsWindow()) {
+            for (int c = 0; c < 3; ++c)
+                m_pTable->SetCellText(0, c, "");
+            m_pTable->Invalidate();
+        }
         if (!message.empty()) ShowFinHostError(this, message.c_str());
         return;
     }

@@ -673,6 +673,10 @@ TEST(CodeEditor, CellCreationWordsAndTheLayoutWidth) {
         EXPECT_STREQ(editor->GetCode(), c.first_code);
         editor->SetLayoutWidth(108);
         EXPECT_EQ(wnd->Sect().Width(), 108);
+        // Made with an empty rectangle, the sections take the height the parent gives later.
+        editor->MoveWindow(1, 6, 149, 25);
+        EXPECT_EQ(wnd->Sect().rect.bottom - wnd->Sect().rect.top, 25);
+        EXPECT_EQ(wnd->Sect().Width(), 108);
         // A code set by a cell (kind 18: name shown, code kept) reaches the field and the parent.
         editor->SetCode("A000004", 18);
         EXPECT_STREQ(editor->GetCode(), "A000004");

@@ -192,7 +192,10 @@ void CCexContainer::RecalcLayout() {
     GetClientRect(&client);
     const int cw = client.right - client.left;
     if ((m_nCreateFlags & 0x2) && cw <= 0) return;
-    const int height = m_rcCreate.bottom - m_rcCreate.top;
+    // The sections keep the height the editor was made with; an editor made with an empty
+    // rectangle (placed later by its parent) takes its window's height.
+    const int created = m_rcCreate.bottom - m_rcCreate.top;
+    const int height = created > 0 ? created : client.bottom - client.top;
     int x = 0;
     if (m_sections & CCEC_EDIT) {
         if ((m_options & CCEA_EXTENDEDITSECT) && !(m_options & CCEA_EXTENDNAMELABEL)) {

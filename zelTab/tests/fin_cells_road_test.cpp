@@ -526,12 +526,17 @@ TEST_F(FnCellsRoadTest, ShareholdersListThaiNamesExportAndShowErrors) {
         EXPECT_NE(exports[0].find(text), std::string::npos) << text << "\n" << exports[0];
     EXPECT_NE(exports[0].find("ss:Width=\"210.00\""), std::string::npos);  // 280 pixels
 
-    // Notice 3 sends nothing, notice 6 inquires again.
+    // Notice 3 sends nothing, notice 6 inquires again; its wait cursor outlasts a reply that is
+    // not its own and ends with its own.
     const int sent = Requests("jxiis.stk.share.holder");
     cell->OnCellNotify(nullptr, kCellNoticeShown);
     FnRoadPump();
     EXPECT_EQ(Requests("jxiis.stk.share.holder"), sent);
     cell->OnCellNotify(nullptr, 6);
+    EXPECT_EQ(tbc_GetWaitCursorState(cell->m_hWnd), pal::TRUE);
+    cell->SendMessage(kTabWexReply, static_cast<pal::WPARAM>(cell->GetRequestId() + 1000), 0);
+    EXPECT_EQ(tbc_GetWaitCursorState(cell->m_hWnd), pal::TRUE);
+    EXPECT_EQ(grid->GetNumberRows(), 0);  // emptied for the inquiry
     ASSERT_TRUE(PumpUntil([&] { return Requests("jxiis.stk.share.holder") == sent + 1; }, kLong));
     ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 40 && cell->GetRequestId() == 0; }, kLong));
 
@@ -543,4 +548,21 @@ TEST_F(FnCellsRoadTest, ShareholdersListThaiNamesExportAndShowErrors) {
     EXPECT_EQ(grid->GetNumberRows(), 0);
     EXPECT_EQ(std::string(cell->GetTitleLabel()->GetText()), "Major Shareholder");
     EXPECT_EQ(tbc_GetWaitCursorState(cell->m_hWnd), pal::FALSE);
+
+    // Standalone: the header after the Refresh button; the tab screen's symbol reaches the
+    // editor only, a code entered in the editor becomes the symbol and is inquired.
+    cell->OnCellNotify(nullptr, kCellNoticeRefresh);
+    ASSERT_NE(cell->GetSymbolHeader(), nullptr);
+    pal::RECT header{}, refresh{};
+    cell->GetSymbolHeader()->GetWindowRect(&header);
+    cell->GetRefreshButton()->GetWnd()->GetWindowRect(&refresh);
+    EXPECT_EQ(header.left, refresh.right + 5);
+    const int before = Requests("jxiis.stk.share.holder");
+    cell->SetCode("A000001");
+    FnRoadPump();
+    EXPECT_EQ(Requests("jxiis.stk.share.holder"), before);
+    cell->GetCodeEditor()->SetCode("A000001", 0x8 | 0x12);
+    EXPECT_STREQ(tab->GetSymbol(), "A000001");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 40; }, kLong)) << host->Out();
+    ASSERT_TRUE(PumpUntil([&] { return cell->GetSymbolHeader()->GetRequestId() == 0; }, kLong));
 }

@@ -211,8 +211,6 @@ bool FnRoadInRoot() {
     });
 }
 
-}  // namespace
-
 // Linked: the tab screen's symbol starts the chain of the price, the figures and the price
 // subscription; a second refresh of the symbol subscribes nothing new; another symbol ends the
 // last subscription; host errors are shown and leave the cleared grid or price row.
@@ -566,3 +564,5 @@ TEST_F(FnCellsRoadTest, ShareholdersListThaiNamesExportAndShowErrors) {
     ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 40; }, kLong)) << host->Out();
     ASSERT_TRUE(PumpUntil([&] { return cell->GetSymbolHeader()->GetRequestId() == 0; }, kLong));
 }
+
+}  // namespace

@@ -448,6 +448,40 @@ TEST_F(FnCellsRoadTest, SummaryFillsPeriodsShowsErrorsAndAddsTheHeaderStandalone
     paltest::SaveScreenshot(paltest::Grab(*cell), "fin_summary_standalone");
 }
 
+// The summary standalone in a screen of its own: the container's refresh flag gives the enabled
+// editor the most recent history code and the symbol header, which follows that symbol's price.
+TEST_F(FnCellsRoadTest, SummaryStandaloneStartsWithTheHistoryCodeAndItsHeader) {
+    if (FnRoadInRoot()) return;
+    zelGetCodeHistoryMgr()->AddCode(80000130, "A000007", 0);
+    WriteByCode("jxiis.fin.summ.new",
+                {{"A000007", FnRoadSummary(1, {{202403, std::vector<double>(33, 2.5)}})}});
+    WriteByCode("jxiis.stk.curr", {{"A000007", FnRoadCurr("Seventh Co", 7.0f, 0.1f, 1.45f, '2')}});
+    Connect();
+    auto* cell = Open<CFnSummaryWnd>(5, 3061, nullptr, true);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->IsStandalone());
+    EXPECT_TRUE(FinEditorWnd(cell->GetCodeEditor())->IsWindowEnabled());
+    EXPECT_STREQ(cell->GetCodeEditor()->GetCode(), "A000007");
+    EXPECT_STREQ(tab->GetSymbol(), "A000007");
+    ASSERT_NE(cell->GetSymbolHeader(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return std::string(cell->GetGrid()->QuickGetText(3, 0)) == "1Q 24"; }, kLong))
+        << host->Out();
+    EXPECT_EQ(cell->GetGrid()->QuickGetText(3, 2), std::string("2.50"));
+    ASSERT_TRUE(Seen({"SB ", "subject=stcr.*.*.A000007 "})) << host->Out();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return cell->GetSymbolHeader()->GetNameLabel()->GetText() == std::string("Seventh Co"); },
+        kLong));
+    pal::RECT header{}, refresh{}, editor{};
+    cell->GetSymbolHeader()->GetWindowRect(&header);
+    cell->GetRefreshButton()->GetWnd()->GetWindowRect(&refresh);
+    FinEditorWnd(cell->GetCodeEditor())->GetWindowRect(&editor);
+    EXPECT_EQ(editor.right - editor.left, 149);
+    EXPECT_EQ(refresh.left, editor.right + 4);  // from x 150 with the gap, less one
+    EXPECT_EQ(header.left, refresh.right + 5);
+    EXPECT_FALSE(cell->GetPeriodSwitch()->IsWindowVisible());
+    paltest::SaveScreenshot(paltest::Grab(*cell), "fin_summary_own_screen");
+}
+
 // The shareholders: the request with its "3001" session record, a list of more than 40 entries
 // cut to 40 with Thai names, the column widths, the dated title, notices 3 and 6, a heading
 // click, the export of the Thai names through zoDori's exporter and a host error.

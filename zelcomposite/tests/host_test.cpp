@@ -9,6 +9,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <span>
@@ -28,6 +31,7 @@
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore_testing.h"
+#include "zeldrawing/font.h"
 
 namespace {
 
@@ -627,6 +631,96 @@ TEST(CompositeHost, ClosingChildClosesTheStrictComposite) {
     // Closed once: a second record finds the child no longer shown and asks nothing more.
     open.Notify(pwctl::CHILDNOTIFY_CLOSED, child2->m_hWnd);
     EXPECT_EQ(open.site.close_requests, 1);
+}
+
+// The pixels of a picture that differ clearly from the background, as a mask from `origin`.
+std::vector<bool> InkMask(const QImage& image, QPoint origin, QSize size, pal::COLORREF background) {
+    std::vector<bool> mask;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QPoint at = origin + QPoint(x, y);
+            if (!image.rect().contains(at)) {
+                mask.push_back(false);
+                continue;
+            }
+            const pal::COLORREF c = paltest::PixelAt(image, at.x(), at.y());
+            const int diff = std::abs(int(pal::GetRValue(c)) - int(pal::GetRValue(background))) +
+                             std::abs(int(pal::GetGValue(c)) - int(pal::GetGValue(background))) +
+                             std::abs(int(pal::GetBValue(c)) - int(pal::GetBValue(background)));
+            mask.push_back(diff > 90);
+        }
+    return mask;
+}
+
+// How far the ink of the caption of tab `index` matches the caption drawn alone in `font`
+// (shared ink over all ink, 1 for the same picture).
+double CaptionLikeness(pal::CTabCtrl& tab, int index, pal::HFONT font) {
+    const QImage shown = paltest::Grab(tab);
+    pal::RECT item{};
+    tab.GetItemRect(index, &item);
+    const pal::COLORREF background = paltest::PixelAt(shown, item.left + 2, item.top + 6);
+    const QRect ink = paltest::InkBounds(
+        shown, background,
+        QRect(item.left + 2, item.top + 4, item.right - item.left - 5, item.bottom - item.top - 4));
+    if (ink.isEmpty()) return 0;
+    // The caption's colour: its pixel farthest from the background.
+    pal::COLORREF colour = background;
+    int farthest = -1;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x) {
+            const pal::COLORREF c = paltest::PixelAt(shown, x, y);
+            const int d = std::abs(int(pal::GetRValue(c)) - int(pal::GetRValue(background))) +
+                          std::abs(int(pal::GetGValue(c)) - int(pal::GetGValue(background))) +
+                          std::abs(int(pal::GetBValue(c)) - int(pal::GetBValue(background)));
+            if (d > farthest) farthest = d, colour = c;
+        }
+    paltest::ImageDC alone(200, 40, background);
+    alone.SelectObject(static_cast<pal::HGDIOBJ>(font));
+    alone.SetBkMode(pal::TRANSPARENT);
+    alone.SetTextColor(colour);
+    pal::RECT rc{4, 4, 196, 36};
+    alone.DrawText(tab.GetItemText(index), &rc,
+                   pal::DT_LEFT | pal::DT_TOP | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
+    const QImage reference = alone.Image();
+    const QRect ref_ink = paltest::InkBounds(reference, background);
+    if (ref_ink.isEmpty()) return 0;
+    const QSize size(std::max(ink.width(), ref_ink.width()), std::max(ink.height(), ref_ink.height()));
+    const std::vector<bool> a = InkMask(shown, ink.topLeft(), size, background);
+    const std::vector<bool> b = InkMask(reference, ref_ink.topLeft(), size, background);
+    int both = 0, any = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        both += a[i] && b[i] ? 1 : 0;
+        any += a[i] || b[i] ? 1 : 0;
+    }
+    return any > 0 ? double(both) / any : 0;
+}
+
+// The Korean captions are drawn as Korean: the caption of each tab matches the same text drawn
+// with the Hangul form of the caption font and not with its Thai form, at font size 9, at
+// another size, and after a child gave the tabs the drawing library's (Thai) bold font.
+TEST(CompositeHost, KoreanCaptionsAreDrawnAsKorean) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    struct Case {
+        int font_size;
+        bool child_font;  // a child's message 2024 with zelGetFont(3)
+    };
+    for (const Case c : {Case{9, false}, Case{10, false}, Case{9, true}}) {
+        SCOPED_TRACE(testing::Message() << "size " << c.font_size << " child font " << c.child_font);
+        Opened open(kFirstAlias, c.font_size);
+        ASSERT_NE(open.screen, nullptr) << open.Trace();
+        if (c.child_font)
+            open.Host()->SendMessage(zelcontrol::UM_SCREENEVENT,
+                                     reinterpret_cast<pal::WPARAM>(zelGetFont(3)));
+        ASSERT_TRUE(paltest::ShowAndExpose(open.frame));
+        for (int index : {0, 1}) {
+            const double korean =
+                CaptionLikeness(*open.Tab(), index, zelGetFontEx(3, 0, zeldrawing::FONT_CHARSET_HANGUL));
+            const double thai = CaptionLikeness(*open.Tab(), index, zelGetFont(3));
+            EXPECT_GT(korean, 0.8) << index;
+            EXPECT_LT(thai, 0.5) << index;
+        }
+        SaveGrab(*open.Tab(), "captions_" + std::to_string(c.font_size) + (c.child_font ? "_child" : ""));
+    }
 }
 
 // The Korean texts as the library gives them: 12002 for a number the content table lacks

@@ -13,6 +13,8 @@ public:
     virtual void* GetCompositeInfo() = 0;
     // The composite screen window.
     virtual pal::HWND GetHwnd() = 0;
+    // The control (zelcontrol::IVDPUIC) that has the focus in the shown child of the first tab,
+    // as the child's scaling part answers; null when there is none.
     virtual void* GetActiveChild() = 0;
 
 protected:

@@ -38,8 +38,9 @@ public:
     // become the mode the screen returns to after a font-size step.
     virtual int SetScalingMode(int mode) = 0;
     virtual int GetScalingMode() = 0;
-    // Lays the screen out for a font size (points) and sizes it to its basic size at the scale
-    // that gives.
+    // The font-size step for a size other than 9: the screen is laid out for the present
+    // standard font (against the one screens are designed at) and sized to its basic size at
+    // the scale that gives.
     virtual void ApplyFontSize(int font_size) = 0;
     // The x and y scale factors of the layout.
     virtual const double* GetScaleFactors() = 0;

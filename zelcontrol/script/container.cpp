@@ -8,8 +8,14 @@
 #include "zelcontrol/scriptscreen.h"
 #include "zelcontrol/scriptwindowless.h"
 #include "zeldrawing/font.h"
+#include "zeldrawing/resource.h"
 
 namespace zelcontrol {
+
+namespace {
+// Height of the standard font at the normal content size, for which screens are designed.
+constexpr int kDesignFontPixels = 12;
+}  // namespace
 
 ncsCContainerBase::ncsCContainerBase() {
     m_layouter.SetFont(zelGetFont(4));
@@ -110,7 +116,11 @@ void ncsCContainerBase::ApplyTextSize(int /*point_size*/, int width, int height,
         m_layouter.ResizeByRatio(width, height);
     }
     SetLayoutMode(kLayoutZoom);
-    m_layouter.ZoomByFont(zelGetFont(4));
+    // Laid out again for the present standard font: the design is made at the standard font of
+    // the normal content size, so the zoom is the present font against that one.
+    const pal::HFONT design = zelGetFixFont(4, kDesignFontPixels);
+    m_layouter.ZoomByFont(zelGetFont(4), design);
+    if (design != 0) ReleaseResource(design);
     if (!keep_shown && wnd != nullptr && wnd->IsWindow()) wnd->ShowWindow(pal::SW_SHOW);
 }
 

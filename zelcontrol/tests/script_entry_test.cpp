@@ -10,7 +10,6 @@
 
 #include "../controls/compoundpart.h"
 #include "../controls/popupmenu.h"
-#include "zelcontrol/scriptcmpscreen.h"
 #include "../script/scriptentry.h"
 #include "../script/scriptregistry.h"
 #include "pal/controls/combobox.h"
@@ -21,6 +20,8 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "script_fixture.h"
+#include "zelManage/preference.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptscreen.h"
@@ -515,6 +516,110 @@ TEST_F(ScriptEntry, FrameSettingsOfTheBlockShapeTheScreen) {
         script_screen->DestroyWindow();
         EXPECT_EQ(unknown->Release(), 0);
     }
+}
+
+// The scaling part that a composite screen asks of the screen it holds: the layout for a font
+// size other than 9 (laid out for the present standard font against the normal one: 13 pixels
+// of the larger content size zoom the design by 13/12) and back to the design, the layout mode
+// the screen returns to, the controls placed again at the present scale, the bold setting, and
+// the control that has the focus.
+TEST_F(ScriptEntry, ScalingPartServesTheCompositeScreen) {
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    ASSERT_NE(preference, nullptr);
+    preference->SetActive(1);
+    preference->SetContentFont(2);
+    struct RestorePreference {
+        jxcfg::IPreference* p;
+        ~RestorePreference() {
+            p->SetContentFont(0);
+            p->SetActive(0);
+        }
+    } restore{preference};
+    TestSite site;
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, &unknown);
+    ASSERT_NE(screen, nullptr);
+    void* part = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(kScalingPartId, &part), pal::S_OK);
+    auto* scaling = static_cast<IScreenScaling*>(part);
+    EXPECT_EQ(scaling->GetControl(), static_cast<IVDPUIC*>(screen));
+    ASSERT_FALSE(screen->Children().empty());
+    IVDPUIC* button = screen->Children()[0];  // btn1 at (10, 10) sized 60 by 20
+    pal::CWnd* button_wnd = pal::CWnd::FromHandle(button->GetHandle());
+    ASSERT_NE(button_wnd, nullptr);
+    auto client = [&] {
+        pal::RECT rc{};
+        screen->GetClientRect(&rc);
+        return std::make_pair(static_cast<int>(rc.right), static_cast<int>(rc.bottom));
+    };
+    auto placed = [&] {
+        pal::RECT rc{};
+        button_wnd->GetWindowRect(&rc);
+        screen->ScreenToClient(&rc);
+        return std::vector<int>{rc.left, rc.top, rc.right, rc.bottom};
+    };
+    EXPECT_EQ(client(), std::make_pair(300, 200));  // size 9: the design as it is
+
+    struct Case {
+        int font_size;  // 0: back to the design
+        std::pair<int, int> size;
+        std::vector<int> button;
+    };
+    const Case cases[] = {
+        {10, {325, 216}, {10, 10, 75, 31}},
+        {0, {300, 200}, {10, 10, 70, 30}},
+        {14, {325, 216}, {10, 10, 75, 31}},  // any size but 9 alike
+        {10, {325, 216}, {10, 10, 75, 31}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font_size);
+        if (c.font_size != 0)
+            scaling->ApplyFontSize(c.font_size);
+        else
+            scaling->ResetFontSize();
+        EXPECT_EQ(client(), c.size);
+        const double* scale = scaling->GetScaleFactors();
+        EXPECT_NEAR(300 * scale[0], c.size.first, 1.0);
+        EXPECT_NEAR(200 * scale[1], c.size.second, 1.0);
+        EXPECT_EQ(placed(), c.button);
+        EXPECT_EQ(scaling->GetScalingMode(), kLayoutRatio);
+    }
+
+    // Zoom and ratio stay the mode the screen returns to after a font-size step; fixed does not.
+    EXPECT_EQ(scaling->SetScalingMode(kLayoutZoom), kLayoutRatio);
+    scaling->ApplyFontSize(12);
+    EXPECT_EQ(scaling->GetScalingMode(), kLayoutZoom);
+    EXPECT_EQ(scaling->SetScalingMode(kLayoutNone), kLayoutZoom);
+    scaling->ApplyFontSize(10);
+    EXPECT_EQ(scaling->GetScalingMode(), kLayoutZoom);
+
+    // A control moved by hand goes back to its place at the present scale.
+    button_wnd->MoveWindow(0, 0, 5, 5);
+    scaling->RecalcFonts();
+    EXPECT_EQ(placed(), (std::vector<int>{10, 10, 75, 31}));
+
+    // The bold setting reaches the controls as the bold or the normal standard font.
+    auto weight = [&] {
+        pal::LOGFONT lf{};
+        const pal::HFONT font = reinterpret_cast<pal::HFONT>(button_wnd->SendMessage(pal::WM_GETFONT));
+        return font != 0 && pal::GetObject(font, sizeof lf, &lf) > 0 ? static_cast<int>(lf.lfWeight) : -1;
+    };
+    scaling->SetBoldKind(3);
+    EXPECT_EQ(weight(), pal::FW_BOLD);
+    scaling->SetBoldKind(2);
+    EXPECT_EQ(weight(), pal::FW_NORMAL);
+
+    // The control with the focus, none while the focus is outside the screen.
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    site.window.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &site.window; }));
+    EXPECT_EQ(scaling->GetActiveChild(), nullptr);
+    button_wnd->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == button_wnd; }));
+    EXPECT_EQ(scaling->GetActiveChild(), button);
+
+    screen->DestroyWindow();
+    unknown->Release();
 }
 
 // A publication's record reaches the script as a token that lives while the event runs; without a

@@ -70,7 +70,7 @@ HistOrderPage ReadHistOrderReply(char* reply, int size) {
     return page;
 }
 
-HistRowTexts FormatHistRow(const HistOrderRecord& record, std::string (*condition)(char code)) {
+HistRowTexts FormatHistRow(const HistOrderRecord& record, const char* (*condition)(char code)) {
     HistRowTexts t;
     if (record.IsOrder()) {
         t.field[1] = date2string(static_cast<unsigned>(record.date), true);
@@ -81,7 +81,7 @@ HistRowTexts FormatHistRow(const HistOrderRecord& record, std::string (*conditio
         t.field[4] = record.side == 'B' ? "Buy" : "Sell";
         t.field[5] = record.condition == ' '
                          ? HistPrice(record.price)
-                         : (condition != nullptr ? condition(record.condition) : std::string());
+                         : std::string(condition != nullptr ? condition(record.condition) : "");
         t.field[6] = HistCount(record.quantity);
     }
     t.field[7] = HistPrice(record.matchedPrice);

@@ -82,7 +82,7 @@ HistOrderPage ReadHistOrderReply(char* reply, int size);
 struct HistRowTexts {
     std::string field[9];
 };
-HistRowTexts FormatHistRow(const HistOrderRecord& record, std::string (*condition)(char code));
+HistRowTexts FormatHistRow(const HistOrderRecord& record, const char* (*condition)(char code));
 
 // The pickers' default range from a calendar time: the To date is its local date, the From
 // date the same day one month back as mktime normalises it. YYYYMMDD texts.

@@ -14,6 +14,8 @@
 #include "../market/infownd.h"
 #include "../market/listcells.h"
 #include "../market/stdtable.h"
+#include "../orders/dealsummary.h"
+#include "../orders/historder.h"
 #include "cell.h"
 #include "screenhost.h"
 
@@ -44,6 +46,8 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
         {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
+        {3056, {&MakeCell<CDealSummaryWnd>, &MakeCell<CDealSummaryWnd>}},
+        {3058, {&MakeCell<CHistOrderWnd>, &MakeCell<CHistOrderWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };
 }

@@ -88,7 +88,7 @@ TEST(HistOrderRecords, AReplyReadsOnlyTheRecordsThatCame) {
     }
 }
 
-std::string ConditionText(char code) {
+const char* ConditionText(char code) {
     return code == 'M' ? "MP" : "?";
 }
 

@@ -658,6 +658,8 @@ void CDealSummaryWnd::OpenRowScreen(int command, int row) {
 
 void CDealSummaryWnd::OnColumnsChanged() {
     CreateBody();
+    // The new boxes offer what is held and show the filters that still apply.
+    FillFilterBoxes();
     ResetTotals();
     ShowRows(true);
     RecalcLayout();

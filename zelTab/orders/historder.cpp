@@ -696,6 +696,7 @@ void CHistOrderWnd::OpenRowScreen(int command, int row) {
 
 void CHistOrderWnd::OnColumnsChanged() {
     CreateContent();
+    // The new drop-downs offer what is held and show the filters that still apply.
     FillFilterLists(false);
     RefillGrid(true);
     RecalcLayout();

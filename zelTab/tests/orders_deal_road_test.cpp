@@ -184,6 +184,21 @@ TEST_F(DealRoad, ACustomerPagesPricesInRoundsAndTotalsBySide) {
     cell->SendMessage(kTabWexReply, 0, 0);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(grid->GetNumberRows(), 452);
+
+    // A fresh load starts a fresh paging: refused, it leaves no more-data flag behind, so the
+    // bottom of the grid asks for nothing.
+    std::string again = "reply 60 00000000\nhexdata " + zcc_test::Hex(DealPage(77, FirstPage())) +
+                        "\ncontinues\nreply 60 00000000\nerror 90001 try later\n";
+    qbtest::WriteFile(fixtures + "/rq/" + kDealSummarySubject, again);
+    deal->GetBody()->SendMessage(pal::WM_COMMAND, 20046, 0);  // Refresh
+    ASSERT_TRUE(PumpUntil([&] { return boxes.size() == 2; }, zcc_test::kLong));
+    EXPECT_NE(boxes[1].find("try later"), std::string::npos) << boxes[1];
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+    EXPECT_FALSE(deal->HasMoreData());
+    const int sent = Requests(kDealSummarySubject);
+    Notify(kAccGridBottom, 0, 0);
+    EXPECT_EQ(deal->GetRequestId(), 0);
+    EXPECT_EQ(Requests(kDealSummarySubject), sent);
 }
 
 TEST_F(DealRoad, FiltersNarrowTheRowsAndTheTotalsWithoutAskingAgain) {
@@ -249,6 +264,22 @@ TEST_F(DealRoad, FiltersNarrowTheRowsAndTheTotalsWithoutAskingAgain) {
         vdd_GetIGlobal()->GetGlobalCode(index, value);
         EXPECT_EQ(value, want) << index;
     }
+
+    // The field set edited: the grid posts, the body passes it on and is replaced while its
+    // handler runs; the new body shows the held rows under the filters that still apply.
+    Choose(body->GetFilterBox(1), abc);
+    body->SendMessage(WM_ACCGRID_COLUMNS, 0, 0);
+    CDealSummarySubWnd* fresh = deal->GetBody();
+    ASSERT_NE(fresh, body);
+    EXPECT_EQ(fresh->GetGrid()->GetNumberRows(), 1);
+    EXPECT_EQ(FieldText(fresh->GetGrid(), 1, 0), "ABC-R");
+    std::string shown;
+    fresh->GetFilterBox(1)->GetLBText(
+        static_cast<int>(fresh->GetFilterBox(1)->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0)), shown);
+    EXPECT_EQ(shown, "ABC");
+    EXPECT_EQ(Text(fresh->GetSumGrid(), fresh->GetGrid()->ColumnOfField(5), -2), "5,000.00");
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));  // the old body goes
+    EXPECT_EQ(deal->GetBody(), fresh);
 }
 
 TEST_F(DealRoad, AStaffLoginAsksOnlyForAPickedAccountWithItsEntryByte) {

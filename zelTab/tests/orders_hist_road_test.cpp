@@ -207,6 +207,10 @@ TEST_F(HistRoad, ACustomersFirstPageGroupsOrdersThatOpenCloseAndPage) {
     }
     Notify(kAccGridPopup, 0, 3);  // the menu closed without a choice
     EXPECT_EQ(table.runs, 1);
+    vdd_GetIGlobal()->ClearGlobalCode();
+    Notify(kAccGridPopup, 43000, 3);  // no screen number: nothing opens, no code is set
+    vdd_GetIGlobal()->GetGlobalCode(0, value);
+    EXPECT_EQ(value, "");
 
     // The bottom: the next page with the reply's keys; its records follow, all collapsed.
     Notify(kAccGridClick, 0, grid->ColumnOfField(0));
@@ -290,6 +294,16 @@ TEST_F(HistRoad, AFilterTheNewListNoLongerOffersFallsBackToAllAndErrorsShowTheHo
     EXPECT_EQ(hist->m_accountFilter, "All");
     EXPECT_EQ(Items(hist->GetContent()->filter[0]), (std::vector<std::string>{"All", "1234567"}));
     EXPECT_EQ(Shown(), "o..o");
+    // The field set edited: a new content window and grid, refilled and collapsed, with the
+    // filters that apply shown in its drop-downs.
+    Choose(hist->GetContent()->filter[1], 1);  // AOT
+    CHistOrderSubWnd* old = hist->GetContent();
+    old->SendMessage(WM_ACCGRID_COLUMNS, 0, 0);
+    ASSERT_NE(hist->GetContent(), old);
+    EXPECT_EQ(Shown(), "...o");
+    EXPECT_EQ(Items(hist->GetContent()->filter[1]), (std::vector<std::string>{"All", "AOT", "PTT"}));
+    EXPECT_EQ(hist->GetContent()->filter[1]->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0), 1);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));  // the old window goes
     // A refusal: the host's text; the records stay.
     cell->SendMessage(pal::WM_COMMAND, 20071, 0);  // the unplaced More button's command
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, zcc_test::kLong));

@@ -354,11 +354,11 @@ void CDealSummaryWnd::RecalcLayout() {
     if (!body_ || !body_->IsWindow() || grid_ == nullptr) return;
     const int W = grid_->GetTotalBaseWidth();
     if (r.right < W - 120) {
-        body_->ModifyStyle(0, pal::WS_HSCROLL);
+        body_->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
         body_->SetupHorzScroll((r.right + 1) - (r.left - 1));
         body_->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
     } else {
-        body_->ModifyStyle(pal::WS_HSCROLL, 0);
+        body_->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
         body_->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
     }
     if (pal::CWnd* frame = GetScrollFrame(); frame != nullptr && frame->IsWindow()) {

@@ -384,7 +384,7 @@ void CHistOrderWnd::RecalcLayout() {
     if (!content_ || !content_->IsWindow() || grid_ == nullptr) return;
     const int T = grid_->GetTotalBaseWidth();
     if (r.right < T - 120) {
-        content_->ModifyStyle(0, pal::WS_HSCROLL);
+        content_->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
         content_->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
         pal::SCROLLINFO si;
         si.fMask = pal::SIF_RANGE | pal::SIF_PAGE | pal::SIF_POS;
@@ -392,7 +392,7 @@ void CHistOrderWnd::RecalcLayout() {
         content_->SetScrollInfo(pal::SB_HORZ, &si, pal::TRUE);
         content_->SetScrollOffset(0);
     } else {
-        content_->ModifyStyle(pal::WS_HSCROLL, 0);
+        content_->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
         content_->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
     }
     if (frame_ != nullptr && HistLive(frame_->GetWnd()))

@@ -278,7 +278,7 @@ TEST_F(HistRoad, AFilterTheNewListNoLongerOffersFallsBackToAllAndErrorsShowTheHo
     std::vector<Rec> withoutB = ThreeGroups();
     withoutB.erase(withoutB.begin() + 3, withoutB.begin() + 5);
     std::string text = "reply\nhexdata " + zcc_test::Hex(HistPage(ThreeGroups(), kNextKeys)) +
-                       "\nreply\nhexdata " + zcc_test::Hex(HistPage(withoutB, kNextKeys)) +
+                       "\ncontinues\nreply\nhexdata " + zcc_test::Hex(HistPage(withoutB, kNextKeys)) +
                        "\nreply\nerror 90002 history closed\n";
     qbtest::WriteFile(fixtures + "/rq/" + kHistOrderSubject, text);
     Connect();
@@ -288,8 +288,11 @@ TEST_F(HistRoad, AFilterTheNewListNoLongerOffersFallsBackToAllAndErrorsShowTheHo
     ASSERT_TRUE(Records(6));
     Choose(hist->GetContent()->filter[0], 2);  // 7654321
     EXPECT_EQ(Shown(), "...o..");
-    // Refresh: the new list has no 7654321; the filter is "All" again, as shown.
+    // Refresh: a fresh paging (the earlier page's more-data flag no longer holds); the new list
+    // has no 7654321, so the filter is "All" again, as shown.
+    ASSERT_TRUE(hist->HasNext());
     hist->GetContent()->SendMessage(pal::WM_COMMAND, 20048, 0);
+    EXPECT_FALSE(hist->HasNext());
     ASSERT_TRUE(Records(4));
     EXPECT_EQ(hist->m_accountFilter, "All");
     EXPECT_EQ(Items(hist->GetContent()->filter[0]), (std::vector<std::string>{"All", "1234567"}));

@@ -12,7 +12,6 @@
 #include "zelcontrol/datepicker.h"
 #include "zelcontrol/editex.h"
 
-
 class QB_EXPORT CComboPopupEx : public CTrackCtrl<pal::CWnd>,
                                 public zelcontrol::IZelUnknownImpl<CComboPopupEx>,
                                 public zelcontrol::IDatePicker {

@@ -146,13 +146,15 @@ TEST_F(DealRoad, ACustomerPagesPricesInRoundsAndTotalsBySide) {
         EXPECT_EQ(sum->GetColWidth(c), grid->GetColWidth(c)) << c;
     EXPECT_TRUE(deal->HasMoreData());
 
-    // Export: the heading row, every row and the three totals.
+    // Export: the heading row, every row and the three totals, without a hidden column.
     TableExport table;
     zodori::SetIDataExport(&table);
+    grid->SetColWidth(grid->ColumnOfField(7), 0);
     Notify(kAccGridPopup, kPopupSaveText, 0);
     EXPECT_EQ(table.runs, 1);
     EXPECT_EQ(table.rows, 450 + 4);
-    EXPECT_EQ(table.columns, grid->GetNumberCols());
+    EXPECT_EQ(table.columns, grid->GetNumberCols() - 1);
+    EXPECT_EQ(table.Cell(7, 1), "10,002.00");  // field 8 in the place of the hidden field 7
     EXPECT_EQ(table.Cell(0, 0), "Account");
     EXPECT_EQ(table.Cell(1, 2), "ABC-R");
     EXPECT_EQ(table.Cell(5, 453), "5,000.00");

@@ -271,6 +271,14 @@ TEST_F(HistRoad, AStaffLoginAsksOncePickedAndAgainForEachDateChosenOrTyped) {
     // Another event of a picker asks nothing.
     content->SendMessage(zelcontrol::WM_ZELCTRL_EVENT, zelcontrol::MakeEventWParam(20038, 115), 0);
     EXPECT_EQ(Requests(kHistOrderSubject), n);
+    // The container's account "0" is no account: shown again, the staff login asks nothing.
+    CodeEditItem item;
+    item.account = "0";
+    cell->OnCellNotify(&item, 2);
+    cell->OnCellNotify(nullptr, 3);
+    EXPECT_EQ(hist->GetAccount(), "");
+    EXPECT_EQ(hist->GetPendingRequest(), 0);
+    EXPECT_EQ(Requests(kHistOrderSubject), n);
 }
 
 TEST_F(HistRoad, AFilterTheNewListNoLongerOffersFallsBackToAllAndErrorsShowTheHostsText) {

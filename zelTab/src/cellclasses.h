@@ -17,6 +17,9 @@
 #include "../market/infownd.h"
 #include "../market/listcells.h"
 #include "../market/stdtable.h"
+#include "../orders/dealsummary.h"
+#include "../orders/historder.h"
+#include "../orders/unmatched.h"
 #include "cell.h"
 #include "screenhost.h"
 
@@ -53,6 +56,9 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
         {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
+        {3055, {&MakeCell<CUnmatchedWnd>, &MakeCell<CUnmatchedWnd>}},
+        {3056, {&MakeCell<CDealSummaryWnd>, &MakeCell<CDealSummaryWnd>}},
+        {3058, {&MakeCell<CHistOrderWnd>, &MakeCell<CHistOrderWnd>}},
         {3060, {&MakeModeCell<CFnGeneralWnd>, &MakeModeCell<CFnGeneralWnd>}},
         {3061, {&MakeModeCell<CFnSummaryWnd>, &MakeModeCell<CFnSummaryWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},

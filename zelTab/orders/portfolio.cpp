@@ -470,6 +470,7 @@ void CPortfolioWnd::RequestPortfolio() {
     params += text;
     if (m_pRequest == nullptr) m_pRequest = zelCoreCom::GetICoreComm("doPortfolio");
     if (m_pRequest == nullptr) return;
+    m_strParams = params;
     m_pResult = nullptr;
     m_pRequest->Reset();
     m_pRequest->Request(params.c_str(), m_hWnd);

@@ -135,6 +135,8 @@ public:
     pal::LRESULT OnControlEvent(pal::WPARAM wParam, bool own);
 
     const std::string& GetAccount() const { return m_strAccount; }
+    // The parameter string of the last request sent.
+    const std::string& GetRequestParams() const { return m_strParams; }
     const std::string& GetAccountFilter() const { return m_strAccountFilter; }
     const std::string& GetSymbolFilter() const { return m_strSymbolFilter; }
     const std::string& GetTypeFilter() const { return m_strTypeFilter; }
@@ -179,6 +181,7 @@ private:
     CAccSumGrid* m_pTotals = nullptr;
     zelcontrol::ISkinScrollWnd* m_pScrollFrame = nullptr;
     std::string m_strAccount;
+    std::string m_strParams;
     std::string m_strAccountFilter, m_strSymbolFilter, m_strTypeFilter;
     int m_nSortField = 0;
     int m_nSortDirection = 1;

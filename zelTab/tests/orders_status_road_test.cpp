@@ -110,6 +110,9 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     const std::string second = Received(kService, 2);
     EXPECT_EQ(zcc_test::BE32(second, 81), 500);
     EXPECT_EQ(zcc_test::BE32(second, 85), 600);
+    // The next page is asked with the next-page flag; the first was not.
+    EXPECT_NE(RqLine(kService, 1).find(" svcflags=0000"), std::string::npos) << RqLine(kService, 1);
+    EXPECT_NE(RqLine(kService, 2).find(" svcflags=4000"), std::string::npos) << RqLine(kService, 2);
     EXPECT_FALSE(view.HasNextPage());
     // A second record of order 103 (key 10) does not take the first one's place.
     EXPECT_EQ(OrderNumbers(view), (std::vector<std::string>{"105", "104", "103", "102", "0"}));

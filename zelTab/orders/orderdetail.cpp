@@ -142,6 +142,14 @@ void DetailShow(pal::CWnd* wnd, bool show) {
 
 }  // namespace
 
+void FocusEditCell(zeltab::CEditCell& cell) {
+    zelcontrol::IPriceEditor* editor = cell.GetEditor();
+    if (editor != nullptr && editor->GetWnd() != nullptr && editor->GetWnd()->IsWindow())
+        editor->GetWnd()->SetFocus();
+    else
+        cell.SetFocus();
+}
+
 COrderDetailWndPopup::COrderDetailWndPopup(IOrderDetlParent* parent)
     : m_pParent(parent), m_pEditCell(std::make_unique<zeltab::CEditCell>()) {}
 
@@ -800,7 +808,7 @@ void COrderDetailWndPopup::BeginCellEdit(int col, long row) {
         return;
     if (edit->GetCol() == col && edit->GetRow() == row) {
         edit->ShowWindow(pal::SW_SHOW);
-        edit->SetFocus();
+        FocusEditCell(*edit);
         return;
     }
     const long before = edit->GetRow();
@@ -827,7 +835,7 @@ void COrderDetailWndPopup::BeginCellEdit(int col, long row) {
     }
     edit->SetText(text);
     edit->ShowWindow(pal::SW_SHOW);
-    edit->SetFocus();
+    FocusEditCell(*edit);
     if (before >= 0) grid->RedrawRow(before);
 }
 

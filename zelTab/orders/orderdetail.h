@@ -37,6 +37,11 @@ class CEditCell;
 class COrdDetailGrid;
 class IOrderDetlParent;
 
+// Gives the focus to an edit cell's editor. The editor may still hold the focus from an edit that
+// ended (its cell hidden): focusing the cell itself would take it away for a moment, and the
+// editor's focus-lost event would end the edit that is just beginning.
+void FocusEditCell(zeltab::CEditCell& cell);
+
 class COrderDetailWndPopup : public CWndFrameWnd {
 public:
     // Control ids.

@@ -322,6 +322,13 @@ TEST_F(ActionsRoad, ChangeAndCancelThroughTheConfirmation) {
     ASSERT_TRUE(PumpUntil([&] { return boxes.size() == 2; }, zcc_test::kLong));
     EXPECT_NE(boxes[1].find("order refused"), std::string::npos) << boxes[1];
 
+    // A change whose price does not fit the order record: a message, nothing sent.
+    boxes.clear();
+    view.GetGrid()->QuickSetText(Col(view, 8), 3, "21,474,836.48");
+    Notice(view, kAccGridChange, 3, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The price is out of range.");
+
     // A finished row: no box, no dialog, nothing sent.
     boxes.clear();
     Notice(view, kAccGridChange, 2, 0);

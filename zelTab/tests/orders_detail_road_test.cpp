@@ -352,6 +352,11 @@ TEST_F(DetailRoad, OpensCentredAndShowsTheOrderItsDealsAndItsHistory) {
         EXPECT_EQ(total + grid->GetVS_Width(), g.right - g.left);
     }
     EXPECT_EQ(parent->level, 0);
+    // A reply that is none of the popup's own ends no wait level of the view.
+    parent->BeginWait();
+    popup->SendMessage(2025, 4711, 0);
+    EXPECT_EQ(parent->level, 1);
+    parent->EndWait();
     paltest::ShowAndExpose(*popup);
     paltest::SaveScreenshot(paltest::Grab(*popup), "orders_detail_popup_view");
     // The change cells show their texts like the other value cells.
@@ -460,6 +465,11 @@ TEST_F(DetailRoad, PagesFollowTheContinuationKeysAndCountsAreNotTrusted) {
         PumpUntil([&] { return popup->GetDealRequest() == 0 && parent->level == 0; }, zcc_test::kLong));
     EXPECT_EQ(Requests(kDealDetailsSubject), 2);
     EXPECT_EQ(zcc_test::BE32(Received(kDealDetailsSubject, 2), 4), 4242);
+    // The next page goes with the next-page flag; the first did not.
+    EXPECT_NE(RqLine(kDealDetailsSubject, 1).find(" svcflags=0000"), std::string::npos)
+        << RqLine(kDealDetailsSubject, 1);
+    EXPECT_NE(RqLine(kDealDetailsSubject, 2).find(" svcflags=4000"), std::string::npos)
+        << RqLine(kDealDetailsSubject, 2);
     EXPECT_EQ(popup->DealGrid()->GetNumberRows(), 5);
     EXPECT_STREQ(popup->DealGrid()->QuickGetText(1, 4), "15");
     // The last page did not continue: the end of the list asks for nothing more.

@@ -28,6 +28,7 @@
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/labelex.h"
 #include "zelcore_testing.h"
+#include "zeldata/zeldata.h"
 #include "zeldrawing/color.h"
 #include "zodori.h"
 
@@ -153,6 +154,7 @@ protected:
         if (parent) return;
         CloseTab();
         cell.reset();
+        zeldata::EndCodeTableMonitor();
         SetZelFacility(previousFacility);
         RoadTest::TearDown();
     }
@@ -459,8 +461,18 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     credit.I64(15, 5000000).I64(31, 200000).I64(47, 150000).I64(135, 20000).I64(151, 12345);
     credit.Text(183, " Call ");
     WriteReplies(kCreditSubject, {{credit.Bytes()}, {"", false, "90002 no credit balance"}});
+    // zeldata's account-information reply: account, type, then credit limit, line available,
+    // cash balance, a fourth amount, cash available and EE.
+    Layout accountInfo(80);
+    accountInfo.Text(0, "3333333").Byte(10, 'B');
+    const std::int64_t amounts[6] = {123456789, 100, -5000, 7, 250000, 98765};
+    for (std::size_t i = 0; i < 6; ++i)
+        accountInfo.I64(11 + 8 * i, amounts[i]);
+    WriteReplies("jxvds.account.info.inq", {{accountInfo.Bytes()}});
     Connect();
     SignOnAs(1, "cust01", {"1111111C", "2222222H", "3333333B"});
+    // zeldata's communication window keeps the account figures and tells the panel.
+    zeldata::StartCodeTableMonitor(nullptr);
     CUnmatchedWnd& view = OpenCell();
 
     // The factory's notice 3 carries no account: a customer asks for all of the accounts.
@@ -490,6 +502,27 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     ASSERT_TRUE(host->WaitFor("subject=" + std::string(MakeStkCnsSubject("3333333")) + " ", kLong))
         << host->Out();
     EXPECT_STREQ(view.GetPanel()->GetLabel(20019)->GetText(), "EE :");
+
+    // The panel's figures: zeldata's reply to the refresh, then its account publication.
+    CAccInfoWnd& panel = *view.GetPanel();
+    const auto label = [&](int id) { return std::string(panel.GetLabel(id)->GetText()); };
+    ASSERT_TRUE(PumpUntil([&] { return label(20014) == "1,234,567.89"; }, kLong)) << host->Out();
+    EXPECT_EQ(label(20016), "1.00");
+    EXPECT_EQ(label(20020), "987.65");  // EE for a credit-balance account
+    EXPECT_EQ(label(20018), "2,500.00");
+    std::string customer;
+    zeldata::GetIAccInfo()->GetCustomerNoShort(customer);
+    // zeldata's subscription for the account publications (here the view's subject too).
+    const std::string figures = "kibtcns." + std::string(customer.c_str()) + ".*";
+    Layout publication(430);
+    publication.Text(71, "3333333");
+    for (std::size_t i = 0; i < 7; ++i)
+        publication.I64(332 + 8 * i, 1000 * static_cast<std::int64_t>(i + 1));
+    qbtest::WriteFile(fixtures + "/pb/" + figures, "hexdata " + Hex(publication.Bytes()) + "\n");
+    host->Command("publish " + figures);
+    ASSERT_TRUE(PumpUntil([&] { return label(20014) == "10.00"; }, kLong)) << (host->Read(), host->Out());
+    EXPECT_EQ(label(20020), "70.00");
+    boxes.clear();
 
     // See More: the 80-byte inquiry and the margin table from its 370-byte reply.
     const std::string title = "3333333  (Credit Balance)";

@@ -12,12 +12,17 @@
 #include <tuple>
 #include <vector>
 
+#include "extendwnd.h"
 #include "orders/accsumgrid.h"
+#include "orders/matched.h"
+#include "orders/orderstatus.h"
 #include "orders/portfolio.h"
 #include "orders_status_fixture.h"
 #include "pal/controls/combobox.h"
+#include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "pwctl/pwctl.h"
+#include "tabwnd.h"
 #include "wexmain32/wexmain32.h"
 #include "zelcontrol/combobox.h"
 #include "zodori.h"
@@ -291,6 +296,37 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     view.DestroyWindow();
 }
 
+TEST_F(PortfolioRoad, StaffNameAnAccountBeforeAnythingIsAsked) {
+    WriteReplies(kInquiry, {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}}, false)});
+    WriteReplies(kSnapshot, {{Snapshot({{"PTT", 110.0f, 100.0f}})}});
+    Connect();
+    SignOnStaff();
+    // The account strip looks a staff member's account up with the host, which knows nothing.
+    pal::SetMessageBoxHook(
+        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    CPortfolioWnd view;
+    view.SetTrWnd(&screen);
+    ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 1000, 500}, &parent, 3052));
+    CodeEditItem item;
+    view.OnCellNotify(&item, 3);
+    item.account = "0";  // a host's account "0": all accounts
+    view.OnCellNotify(&item, 2);
+    EXPECT_EQ(view.GetAccount(), "");
+    item.account = "12345";  // too short
+    view.OnCellNotify(&item, 2);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Requests(kInquiry), 0);
+    EXPECT_EQ(view.GetRequestParams(), "");
+    item.account = "1234567";
+    view.OnCellNotify(&item, 2);
+    ASSERT_TRUE(PumpUntil([&] { return view.GetGrid()->GetNumberRows() == 1; }, zcc_test::kLong))
+        << (host->Read(), host->Out());
+    EXPECT_EQ(Received(kInquiry, 1).substr(49, 7), "1234567");
+    // Staff follow the fills of every account.
+    EXPECT_TRUE(Subscribed("kibtpof.staff01.*"));
+    view.DestroyWindow();
+}
+
 TEST_F(PortfolioRoad, TheRowScrollsSidewaysWhenTheGridIsWider) {
     Connect();
     SignOnWithCreditAccount();
@@ -330,6 +366,36 @@ TEST_F(PortfolioRoad, TheRowScrollsSidewaysWhenTheGridIsWider) {
         EXPECT_EQ(view.GetSubWnd()->GetScrollPos(pal::SB_HORZ), s.expected) << s.code;
     }
     view.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The cells come from the factory (3052 to 3054) and the container (3059 too).
+TEST(OrderCells, TheFactoryAndTheContainerMakeTheViews) {
+    PlaceOrderFieldSets();
+    paltest::GuiApp();
+    zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 900, 500});
+    IZelTab* tab = Get_Instance_ZelTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->Create(5, 0, 0, 900, 500, parent.hwnd(), 7000, 1110));
+    // The caller owns what the factory makes, and unlinks it before deleting it.
+    const auto made = [&](int id) {
+        std::unique_ptr<ICellCommon> cell(tab->GetCell(id, &parent, nullptr));
+        const bool right = id == 3052   ? dynamic_cast<CPortfolioWnd*>(cell.get()) != nullptr
+                           : id == 3053 ? dynamic_cast<COrderStatusWnd*>(cell.get()) != nullptr
+                           : id == 3054 ? dynamic_cast<CMatchedWnd*>(cell.get()) != nullptr
+                                        : cell == nullptr;
+        if (cell) tab->UnlinkCell(cell.get(), 0);
+        return right;
+    };
+    for (int id : {3052, 3053, 3054, 3059})
+        EXPECT_TRUE(made(id)) << id;
+    tab->ShowCell(3059, pal::TRUE);
+    auto* screen = static_cast<CTabWnd*>(tab);
+    EXPECT_NE(dynamic_cast<CPortfolioWnd*>(screen->GetContainer()->GetCellOf(3059)), nullptr);
+    tab->Destroy();
 }
 
 }  // namespace

@@ -242,7 +242,13 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
         return static_cast<long>(std::find(numbers.begin(), numbers.end(), number) - numbers.begin());
     };
     const int checks = view.GetGrid()->ColumnOfField(0);
-    view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridHeading, Packed(1, checks));
+    // A click on the heading's check box (the grid's own notice).
+    pal::RECT head{};
+    ASSERT_EQ(view.GetGrid()->GetCellRect(checks, -1, &head), UG_SUCCESS);
+    const auto at =
+        static_cast<pal::LPARAM>((((head.top + head.bottom) / 2) << 16) | ((head.left + head.right) / 2));
+    view.GetGrid()->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, at);
+    view.GetGrid()->SendMessage(pal::WM_LBUTTONUP, 0, at);
     EXPECT_EQ(view.GetCheckedCount(), 4);  // all but the matched and the cancelled orders
     EXPECT_EQ(batch->GetWnd()->GetWindowText(), "Cancel (4)");
     view.GetGrid()->SetCheck(checks, rowOf("105"), 0);

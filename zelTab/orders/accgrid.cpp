@@ -783,8 +783,11 @@ void LoadGridExport(CAccGrid* grid, IDataExport* exporter, int firstColumn) {
             grid->GetCell(cols[i], r, &cell);
             const short a = cell.GetAlignment();
             const int align = a == kAlignLeft ? 0 : a == kAlignRight ? 2 : 1;
-            exporter->SetCell(static_cast<int>(i), static_cast<int>(r + 1), cell.GetText(), align,
-                              static_cast<int>(cell.GetTextColor()), 0x20000000);
+            // A cell without a colour of its own keeps the exporter's default.
+            const int fore =
+                cell.GetTextColor() == UG_NOCOLOR ? 0x20000000 : static_cast<int>(cell.GetTextColor());
+            exporter->SetCell(static_cast<int>(i), static_cast<int>(r + 1), cell.GetText(), align, fore,
+                              0x20000000);
         }
     }
 }

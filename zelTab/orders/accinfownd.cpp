@@ -246,12 +246,17 @@ int CAccInfoWnd::MeasureText(const std::string& text) {
         .cx;
 }
 
+int AccInfoDetailLines(int width, bool emptyName) {
+    int lines = width / 1000;
+    if (width % 1000 != 0 && !emptyName) ++lines;
+    return lines;
+}
+
 int CAccInfoWnd::GetDetailsHeight() {
     if (m_bDetailsShown == 0) return 0;
-    const int w = MeasureText(m_strAccountName);
-    int lines = w / 1000;
-    if (w % 1000 != 0 && !m_strAccountName.empty()) ++lines;
-    return zelGetControlHeight(0) * lines;
+    // An empty name measures as its padding alone, which makes no line.
+    const int w = m_strAccountName.empty() ? 0 : MeasureText(m_strAccountName);
+    return zelGetControlHeight(0) * AccInfoDetailLines(w, m_strAccountName.empty());
 }
 
 void CAccInfoWnd::RecalcLayout() {

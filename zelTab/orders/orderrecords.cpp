@@ -94,14 +94,14 @@ int StoreOrderRecords(OrderRowStore& store, const void* reply, int received) {
     for (int i = 0; i < count; ++i) {
         const OrderStatusRecord& record = page->rows[i];
         const std::int32_t key = record.orderKey;
-        auto found = store.orders.find(key);
-        if (found == store.orders.end()) {
-            auto row = std::make_unique<OrderRow>();
-            row->record = record;
-            found = store.orders.emplace(key, std::move(row)).first;
-        }
+        // A key that is there already keeps its row; the record is dropped whole, so that no
+        // chain and no filter entry names a row that was not kept.
+        if (store.orders.find(key) != store.orders.end()) continue;
+        auto row = std::make_unique<OrderRow>();
+        row->record = record;
+        OrderRow* kept = store.orders.emplace(key, std::move(row)).first->second.get();
         const std::int32_t orderNo = record.orderNo;
-        if (orderNo != 0) store.chains.emplace(orderNo, found->second.get());
+        if (orderNo != 0) store.chains.emplace(orderNo, kept);
         store.accounts.insert(FieldText(record.accountNo));
         store.symbols.insert(FieldText(record.symbol));
     }

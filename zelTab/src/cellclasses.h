@@ -17,6 +17,7 @@
 #include "../orders/matched.h"
 #include "../orders/orderstatus.h"
 #include "../orders/portfolio.h"
+#include "../orders/unmatched.h"
 #include "cell.h"
 #include "screenhost.h"
 
@@ -50,6 +51,7 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3052, {&MakeCell<CPortfolioWnd>, &MakeCell<CPortfolioWnd>}},
         {3053, {&MakeCell<COrderStatusWnd>, &MakeCell<COrderStatusWnd>}},
         {3054, {&MakeCell<CMatchedWnd>, &MakeCell<CMatchedWnd>}},
+        {3055, {&MakeCell<CUnmatchedWnd>, &MakeCell<CUnmatchedWnd>}},
         {3059, {&MakeCell<CPortfolioWnd>, nullptr}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };

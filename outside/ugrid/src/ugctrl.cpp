@@ -1067,7 +1067,7 @@ void CUGCtrl::PaintAll(pal::CDC* dcp) {
 void CUGCtrl::Click(int button, int updn, pal::CPoint point) {
     int col = 0;
     long row = 0;
-    if (VScrollShown() && button == 0) {
+    if (VScrollShown() && (button == 0 || button == 2)) {
         const pal::RECT g = GetGridRect();
         if (point.x >= g.right && point.y >= g.top && point.y < g.bottom) {
             // A press in the scroll bar pages up or down from the thumb's side; its release

@@ -51,6 +51,12 @@ void COrderStatusWnd::OnCellNotify(void* data, int code) {
     COrderListWnd::OnCellNotify(data, code);
 }
 
+void COrderStatusWnd::ApplyFonts() {
+    COrderListWnd::ApplyFonts();
+    if (m_hWnd != 0)
+        RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_ALLCHILDREN);
+}
+
 void COrderStatusWnd::CollectRows(std::vector<OrderRow*>& rows) {
     for (auto& [key, entry] : m_store.orders)
         if (entry) entry->displayIndex = -1;

@@ -41,6 +41,8 @@ public:
     // The batch cancel button's text: "Cancel (n)".
     void UpdateBatchButton();
     void OnCellNotify(void* data, int code) override;
+    // The fonts of the list, then the window redrawn with its children.
+    void ApplyFonts() override;
 
     // IOrderDetlParent
     void CloseDetailPopup() override;

@@ -106,27 +106,6 @@ struct WaitHost : viewtest::RecordingHost {
     }
 };
 
-// An exporter that keeps what it is given.
-struct KeptExport : IDataExport {
-    virtual ~KeptExport() = default;
-    int columns = 0, rows = 0;
-    std::map<std::pair<int, int>, std::string> cells;
-    std::string done;
-    void SetSize(int c, int r) override { columns = c, rows = r, cells.clear(); }
-    void SetMergeRange(int, int, int, int) override {}
-    void SetColumnWidth(int, int) override {}
-    void SetHeaderCell(int c, int r, const char* t, int, int, int) override { cells[{c, r}] = t; }
-    void SetCell(int c, int r, const char* t, int, int, int) override { cells[{c, r}] = t; }
-    void ExportToExcel() override { done = "excel"; }
-    void Print() override { done = "print"; }
-    void SaveAsExcel(int, int, int) override { done = "xls"; }
-    void SaveAsText(int, int, int) override { done = "text"; }
-    void SetTextCell(int, int, const char*, const char*, int, int, int) override {}
-    void ExportToExcelEx() override {}
-    void SaveAsExcelEx(int, int, int) override {}
-    void SaveAsTextEx(int, int, int) override {}
-};
-
 class PortfolioRoad : public OrderRoadTest {
 protected:
     // A customer whose second account is a credit account (kind byte 'B').

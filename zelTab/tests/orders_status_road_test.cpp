@@ -272,6 +272,17 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     view.GetSubWnd()->SendMessage(kOrderControlEvent, (116u << 16) | kOrderSideComboId, 0);
     EXPECT_EQ(view.GetSideFilter(), "Sell");
     EXPECT_EQ(OrderNumbers(view), (std::vector<std::string>{"0", "102", "105"}));
+    // The export starts at the order number's column (column 4 here) and holds the rows shown.
+    KeptExport kept;
+    IDataExport* before = zodori::SetIDataExport(&kept);
+    view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridPopup, Packed(kPopupSaveExcel, 0));
+    zodori::SetIDataExport(before);
+    EXPECT_EQ(kept.done, "xls");
+    EXPECT_EQ(kept.columns, 12);
+    EXPECT_EQ(kept.rows, 4);
+    EXPECT_EQ(kept.Cell(0, 0), "F3");
+    EXPECT_EQ(kept.Cell(0, 1), "0");
+    EXPECT_EQ(kept.Cell(0, 3), "105");
     paltest::SaveScreenshot(paltest::Grab(view), "zeltab_orders_status");
     view.DestroyWindow();
 }

@@ -122,6 +122,11 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
         EXPECT_EQ(c.source, 3054);
         EXPECT_EQ(c.flag, 1);
     }
+    // A changed column layout makes the toolbar row again and fills its grid.
+    const pal::HWND row = view.GetSubWnd()->m_hWnd;
+    view.GetSubWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);  // as the grid posts it
+    ASSERT_TRUE(PumpUntil([&] { return view.GetSubWnd()->m_hWnd != row; }, zcc_test::kLong));
+    EXPECT_EQ(Numbers(view), (std::vector<std::string>{"12", "30", "31", "32", "40"}));
     paltest::SaveScreenshot(paltest::Grab(view), "zeltab_orders_matched");
     view.DestroyWindow();
 }

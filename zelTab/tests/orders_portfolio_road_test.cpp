@@ -270,6 +270,13 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
               "SCREEN_ID=4004;ACC=7654321;ACCFLAG=;BIND_TYPE=4004;REQUEST_ITEM=8913693");
     ASSERT_FALSE(screen.codes.empty());
     EXPECT_EQ(screen.codes.back().account, "7654321");
+    ASSERT_TRUE(PumpUntil([&] { return view.GetGrid()->GetNumberRows() == 2; }, zcc_test::kLong));
+    // A changed column layout makes the row again, with the account's layout, and fills it.
+    const pal::HWND row = view.GetSubWnd()->m_hWnd;
+    view.GetSubWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);  // as the grid posts it
+    ASSERT_TRUE(PumpUntil([&] { return view.GetSubWnd()->m_hWnd != row; }, zcc_test::kLong));
+    EXPECT_EQ(view.GetSubWnd()->GetGridKind(), 1);
+    EXPECT_EQ(Rows(view, {2}), (std::vector<std::string>{"AOT-R", "SCC"}));
     view.SetAccount("1234567");
     EXPECT_EQ(view.GetSubWnd()->GetGridKind(), 0);
     view.DestroyWindow();

@@ -76,8 +76,9 @@ protected:
     // The batch cancel of the checked orders (button 20070).
     virtual void OnBatchCancel() {}
     void OnFiltersChanged() override;
+    // The edit cell's window is made on the new grid.
+    void OnToolbarRowMade() override;
 
-    int OnCreate(pal::LPCREATESTRUCT cs) override;
     void OnDestroy() override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/editcell.h"
 #include "orders/orderstatus.h"
 #include "orders_status_fixture.h"
 #include "pal/controls/combobox.h"
@@ -38,6 +39,13 @@ pal::LPARAM StatusPacked(int high, int low) {
                                     static_cast<unsigned>(low & 0xFFFF));
 }
 
+// The tab screen, counting the wait cursor's levels.
+struct StatusWaitHost : viewtest::RecordingHost {
+    int begun = 0, ended = 0;
+    void BeginWaitCursor(int, int) override { ++begun; }
+    void EndWaitCursor() override { ++ended; }
+};
+
 class OrderStatusRoad : public OrderRoadTest {
 protected:
     // A customer's view of all accounts, its first page answered.
@@ -53,7 +61,7 @@ protected:
     }
 
     zctest::TestWindow parent{nullptr, pal::RECT{0, 0, 1120, 520}};
-    viewtest::RecordingHost screen;
+    StatusWaitHost screen;
 };
 
 OrderSpec StatusOrder(std::int32_t key, std::int32_t number, const std::string& time, char side = 'B',
@@ -100,7 +108,7 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     EXPECT_EQ(zcc_test::BE32(first, 89), 350);
     EXPECT_NE(RqLine(kStatusService, 1).find(" screen=04004 "), std::string::npos)
         << RqLine(kStatusService, 1);
-    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(view.m_hWnd), 0);
+    EXPECT_EQ(screen.ended, screen.begun);
     EXPECT_TRUE(view.HasNextPage());
     EXPECT_EQ(view.GetNextKey1(), 500);
     // Sorted by order time, latest first; the order without a number is listed too.
@@ -305,13 +313,19 @@ TEST_F(OrderStatusRoad, AFailedReplyShowsItsTextAndKeepsTheRows) {
     });
     COrderStatusWnd view;
     Open(view);
+    // A reply of another request ends nothing; the list's own reply ends its wait cursor.
+    view.SendMessage(2025, 7, 1);
+    EXPECT_EQ(screen.begun, 1);
+    EXPECT_EQ(screen.ended, 0);
     ASSERT_TRUE(Shown(view, 1));
+    EXPECT_EQ(screen.ended, 1);
     view.SendMessage(pal::WM_COMMAND, kOrderNextPageCommand, 0);
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, zcc_test::kLong));
     EXPECT_NE(boxes[0].find("no more orders"), std::string::npos) << boxes[0];
     EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"11"}));
     EXPECT_TRUE(view.HasNextPage());
-    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(view.m_hWnd), 0);
+    EXPECT_EQ(screen.begun, 2);
+    EXPECT_EQ(screen.ended, 2);
     view.DestroyWindow();
 }
 
@@ -334,6 +348,16 @@ TEST_F(OrderStatusRoad, StaffFollowEveryAccountAndSendNothingWithoutOne) {
     other.account = "5555555";
     PublishNotice("kibtcns.staff01.5555555", OrderNoticeBytes(other));
     ASSERT_TRUE(Shown(view, 2));
+    // The edit cell of the order actions lives on the grid, also after the grid is made again.
+    const auto onGrid = [&] {
+        return view.GetEditCell()->IsWindow() && view.GetEditCell()->GetParent() == view.GetGrid();
+    };
+    EXPECT_TRUE(onGrid());
+    const pal::HWND row = view.GetSubWnd()->m_hWnd;
+    view.GetSubWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);  // as the grid posts it
+    ASSERT_TRUE(PumpUntil([&] { return view.GetSubWnd()->m_hWnd != row; }, zcc_test::kLong));
+    EXPECT_TRUE(onGrid());
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"12", "11"}));
     view.DestroyWindow();
 }
 

@@ -29,21 +29,25 @@ std::unique_ptr<COrderListSubWnd> COrderStatusWnd::MakeSubWnd() {
     return std::make_unique<COrderStatusSubWnd>(this);
 }
 
-int COrderStatusWnd::OnCreate(pal::LPCREATESTRUCT cs) {
-    if (COrderListWnd::OnCreate(cs) == -1) return -1;
-    if (m_pGrid != nullptr && m_pEditCell) {
-        m_pEditCell->Create(nullptr, nullptr, 0x56010000, pal::RECT{0, 0, 0, 0}, m_pGrid,
-                            kOrderStatusEditCellId);
-        m_pEditCell->SetNotifyWindow(m_hWnd);
-        m_pEditCell->ShowWindow(pal::SW_HIDE);
-    }
-    return 0;
+void COrderStatusWnd::OnToolbarRowMade() {
+    if (m_pGrid == nullptr || !m_pEditCell) return;
+    // The edit cell lives on the grid: a grid made again takes a new one.
+    if (m_pEditCell->IsWindow()) m_pEditCell->DestroyWindow();
+    m_pEditCell->Create(nullptr, nullptr, 0x56010000, pal::RECT{0, 0, 0, 0}, m_pGrid, kOrderStatusEditCellId);
+    m_pEditCell->SetNotifyWindow(m_hWnd);
+    m_pEditCell->ShowWindow(pal::SW_HIDE);
 }
 
 void COrderStatusWnd::OnDestroy() {
     CloseDetailPopup();
     if (m_pEditCell && m_pEditCell->IsWindow()) m_pEditCell->DestroyWindow();
     COrderListWnd::OnDestroy();
+}
+
+void COrderStatusWnd::ApplyFonts() {
+    COrderListWnd::ApplyFonts();
+    if (m_hWnd != 0)
+        RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_ALLCHILDREN);
 }
 
 void COrderStatusWnd::CollectRows(std::vector<OrderRow*>& rows) {

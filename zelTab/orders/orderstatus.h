@@ -46,6 +46,8 @@ public:
     // The batch cancel button's text: "Cancel (n)".
     void UpdateBatchButton();
     void OnCellNotify(void* data, int code) override;
+    // The fonts of the list, then the window redrawn with its children.
+    void ApplyFonts() override;
 
     // IOrderDetlParent
     void CloseDetailPopup() override;
@@ -96,8 +98,9 @@ protected:
     virtual void OnBatchCancel();
     pal::LRESULT OnOtherReply(pal::WPARAM wParam, pal::LPARAM lParam) override;
     void OnFiltersChanged() override;
+    // The edit cell's window is made on the new grid.
+    void OnToolbarRowMade() override;
 
-    int OnCreate(pal::LPCREATESTRUCT cs) override;
     void OnDestroy() override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
 

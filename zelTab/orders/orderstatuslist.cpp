@@ -235,6 +235,7 @@ void COrderListWnd::CreateToolbarRow() {
         m_pScrollFrame->GetWnd()->ShowWindow(pal::SW_SHOW);
         m_pScrollFrame->GetWnd()->SetParent(this);
     }
+    OnToolbarRowMade();
 }
 
 void COrderListWnd::OnDestroy() {

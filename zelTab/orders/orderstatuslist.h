@@ -156,6 +156,8 @@ protected:
     virtual void OnDataCleared() {}
     // The filters changed and the list was shown again.
     virtual void OnFiltersChanged() {}
+    // The toolbar row and its grid were made (at creation and after a changed column layout).
+    virtual void OnToolbarRowMade() {}
     // Replies of other requests (the order actions).
     virtual pal::LRESULT OnOtherReply(pal::WPARAM, pal::LPARAM) { return 0; }
     // Grid notices that the list itself does not handle.

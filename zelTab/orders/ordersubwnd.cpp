@@ -123,8 +123,14 @@ void COrderSubWnd::OnHScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) {
 }
 
 pal::LRESULT COrderSubWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
-    if (message == WM_ACCGRID_NOTIFY || message == WM_ACCGRID_COLUMNS) {
+    if (message == WM_ACCGRID_NOTIFY) {
         if (m_pOwner != nullptr && m_pOwner->IsWindow()) m_pOwner->SendMessage(message, wParam, lParam);
+        return 0;
+    }
+    // The owner answers a changed layout by making this row again: the message is posted, so
+    // that the row is not destroyed while it is still passing the message on.
+    if (message == WM_ACCGRID_COLUMNS) {
+        if (m_pOwner != nullptr && m_pOwner->IsWindow()) m_pOwner->PostMessage(message, wParam, lParam);
         return 0;
     }
     return pal::CWnd::WindowProc(message, wParam, lParam);

@@ -16,7 +16,7 @@ namespace {
 using namespace ordertest;
 using zcc_test::PumpUntil;
 
-constexpr char kService[] = "jxvds.order.status.inq";
+constexpr char kMatchedService[] = "jxvds.order.status.inq";
 
 class MatchedRoad : public OrderRoadTest {
 protected:
@@ -35,11 +35,11 @@ OrderSpec Matched(std::int32_t key, std::int32_t number, char status = '2') {
     return o;
 }
 
-std::vector<std::string> Numbers(const CMatchedWnd& view) {
+std::vector<std::string> MatchedNumbers(const CMatchedWnd& view) {
     return ColumnTexts(*view.GetGrid(), view.GetGrid()->ColumnOfField(0));
 }
 
-std::string Cell(const CMatchedWnd& view, int field, long row) {
+std::string MatchedCell(const CMatchedWnd& view, int field, long row) {
     return view.GetGrid()->QuickGetText(view.GetGrid()->ColumnOfField(field), row);
 }
 
@@ -49,7 +49,7 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
     OrderSpec plain = Matched(5, 32);
     plain.price = 0, plain.matchedPrice = 0;
     plain.trustee = '2', plain.symbol = "AOT";
-    WriteReplies(kService,
+    WriteReplies(kMatchedService,
                  {{OrderPage(0, 0, {Matched(1, 12), Matched(2, 0), Matched(3, 30), market, plain})}});
     Connect();
     SignOnCustomer();
@@ -61,15 +61,15 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
     ASSERT_TRUE(PumpUntil([&] { return view.GetStore().orders.size() == 5 && view.GetListRequestId() == 0; },
                           zcc_test::kLong))
         << (host->Read(), host->Out());
-    EXPECT_EQ(Received(kService, 1)[49], '1');
+    EXPECT_EQ(Received(kMatchedService, 1)[49], '1');
     // Order number 0 is stored but never shown; the largest number first.
-    EXPECT_EQ(Numbers(view), (std::vector<std::string>{"32", "31", "30", "12"}));
-    EXPECT_EQ(Cell(view, 5, 1), "ATO");   // no price: the price type
-    EXPECT_EQ(Cell(view, 5, 0), "0.00");  // neither
-    EXPECT_EQ(Cell(view, 7, 0), "0.00");
-    EXPECT_EQ(Cell(view, 3, 0), "AOT-R");
-    EXPECT_EQ(Cell(view, 7, 2), "10.00");
-    EXPECT_EQ(Cell(view, 9, 2), "Match (000)");
+    EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"32", "31", "30", "12"}));
+    EXPECT_EQ(MatchedCell(view, 5, 1), "ATO");   // no price: the price type
+    EXPECT_EQ(MatchedCell(view, 5, 0), "0.00");  // neither
+    EXPECT_EQ(MatchedCell(view, 7, 0), "0.00");
+    EXPECT_EQ(MatchedCell(view, 3, 0), "AOT-R");
+    EXPECT_EQ(MatchedCell(view, 7, 2), "10.00");
+    EXPECT_EQ(MatchedCell(view, 9, 2), "Match (000)");
     ASSERT_NE(dynamic_cast<CMatchedSubWnd*>(view.GetSubWnd()), nullptr);
     zelcontrol::IButtonEx* more = static_cast<CMatchedSubWnd*>(view.GetSubWnd())->GetMoreButton();
     ASSERT_NE(more, nullptr);
@@ -100,10 +100,10 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
             PumpUntil([] { return false; }, std::chrono::milliseconds(500));
             EXPECT_EQ(view.GetStore().orders.size(), 5u);
         } else {
-            ASSERT_TRUE(PumpUntil([&] { return Cell(view, 8, n.row) == n.volume; }, zcc_test::kLong))
-                << Cell(view, 8, n.row);
+            ASSERT_TRUE(PumpUntil([&] { return MatchedCell(view, 8, n.row) == n.volume; }, zcc_test::kLong))
+                << MatchedCell(view, 8, n.row);
         }
-        EXPECT_EQ(Numbers(view), n.numbers);
+        EXPECT_EQ(MatchedNumbers(view), n.numbers);
     }
     // The hint of the status column is the row's notice text.
     EXPECT_EQ(view.GetGrid()->GetHintText(view.GetGrid()->ColumnOfField(9), 3),
@@ -111,7 +111,7 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
 
     // A heading click (sent as the grid would): the order number stands in column 1.
     view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridHeading, static_cast<pal::LPARAM>((1 << 16) | 1));
-    EXPECT_EQ(Numbers(view), (std::vector<std::string>{"12", "30", "31", "32", "40"}));
+    EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"12", "30", "31", "32", "40"}));
     // A click links the row's symbol, every time.
     for (int i = 0; i < 2; ++i)
         view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridClick, static_cast<pal::LPARAM>((3 << 16) | 5));
@@ -122,6 +122,11 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
         EXPECT_EQ(c.source, 3054);
         EXPECT_EQ(c.flag, 1);
     }
+    // A changed column layout makes the toolbar row again and fills its grid.
+    const pal::HWND row = view.GetSubWnd()->m_hWnd;
+    view.GetSubWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);  // as the grid posts it
+    ASSERT_TRUE(PumpUntil([&] { return view.GetSubWnd()->m_hWnd != row; }, zcc_test::kLong));
+    EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"12", "30", "31", "32", "40"}));
     paltest::SaveScreenshot(paltest::Grab(view), "zeltab_orders_matched");
     view.DestroyWindow();
 }

@@ -12,12 +12,17 @@
 #include <tuple>
 #include <vector>
 
+#include "extendwnd.h"
 #include "orders/accsumgrid.h"
+#include "orders/matched.h"
+#include "orders/orderstatus.h"
 #include "orders/portfolio.h"
 #include "orders_status_fixture.h"
 #include "pal/controls/combobox.h"
+#include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "pwctl/pwctl.h"
+#include "tabwnd.h"
 #include "wexmain32/wexmain32.h"
 #include "zelcontrol/combobox.h"
 #include "zodori.h"
@@ -30,12 +35,12 @@ using zcc_test::PumpUntil;
 constexpr char kInquiry[] = "jxvds.portfolio.info.inq";
 constexpr char kSnapshot[] = "jxiis.inter";
 
-struct Holding {
+struct PortfolioHolding {
     std::string account, code, type, trustee;
     std::int64_t held, cost;  // cost in hundredths
 };
 
-std::string Float(float v) {
+std::string PortfolioFloat(float v) {
     std::uint32_t bits;
     std::memcpy(&bits, &v, 4);
     Layout l(4);
@@ -44,12 +49,12 @@ std::string Float(float v) {
 }
 
 // A page of the holdings inquiry.
-zcc_test::HostReply HoldingPage(const std::vector<Holding>& rows, bool more) {
+zcc_test::HostReply HoldingPage(const std::vector<PortfolioHolding>& rows, bool more) {
     Layout p(30 + 130 * rows.size());
     p.Text(0, "NEXTKEY").Byte(10, 'N').I32(11, static_cast<std::int32_t>(rows.size()));
     p.I32(26, static_cast<std::int32_t>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Holding& h = rows[i];
+        const PortfolioHolding& h = rows[i];
         Layout r(130, ' ');
         r.Text(0, h.account).Text(10, h.code).Text(30, h.type).Text(32, h.trustee);
         r.I64(34, h.held).I64(42, h.held).I64(50, h.held).I64(58, 100).I64(66, h.cost).I64(74, 5000);
@@ -67,30 +72,33 @@ std::string Snapshot(const std::vector<std::tuple<std::string, float, float>>& p
     for (std::size_t i = 0; i < prices.size(); ++i) {
         const auto& [code, last, base] = prices[i];
         const std::size_t at = 4435 + 55 * i;
-        rp.Text(at, code).Byte(at + 21, '2').Text(at + 26, Float(last)).Text(at + 51, Float(base));
+        rp.Text(at, code)
+            .Byte(at + 21, '2')
+            .Text(at + 26, PortfolioFloat(last))
+            .Text(at + 51, PortfolioFloat(base));
     }
     return rp.Bytes();
 }
 
 // The texts of a set of fields in a row, joined with '/'.
-std::string Row(const CPortfolioWnd& view, long row, const std::vector<int>& fields) {
+std::string PortfolioRow(const CPortfolioWnd& view, long row, const std::vector<int>& fields) {
     std::string out;
     for (int f : fields)
         out += (out.empty() ? "" : "/") + std::string(view.GetGrid()->QuickGetText(f, row));
     return out;
 }
-std::vector<std::string> Rows(const CPortfolioWnd& view, const std::vector<int>& fields) {
+std::vector<std::string> PortfolioRows(const CPortfolioWnd& view, const std::vector<int>& fields) {
     std::vector<std::string> out;
     for (long r = 0; r < view.GetGrid()->GetNumberRows(); ++r)
-        out.push_back(Row(view, r, fields));
+        out.push_back(PortfolioRow(view, r, fields));
     return out;
 }
-std::string Total(const CPortfolioWnd& view, int field) {
+std::string PortfolioTotal(const CPortfolioWnd& view, int field) {
     return view.GetTotals()->QuickGetText(view.GetGrid()->ColumnOfField(field), -1);
 }
 
 // The tab screen, noting the rows shown each time a reply ends the wait cursor.
-struct WaitHost : viewtest::RecordingHost {
+struct PortfolioWaitHost : viewtest::RecordingHost {
     CPortfolioWnd* view = nullptr;
     std::vector<long> rowsAtEnd;
     int begun = 0;
@@ -99,27 +107,6 @@ struct WaitHost : viewtest::RecordingHost {
         rowsAtEnd.push_back(view != nullptr && view->GetGrid() != nullptr ? view->GetGrid()->GetNumberRows()
                                                                           : -1);
     }
-};
-
-// An exporter that keeps what it is given.
-struct KeptExport : IDataExport {
-    virtual ~KeptExport() = default;
-    int columns = 0, rows = 0;
-    std::map<std::pair<int, int>, std::string> cells;
-    std::string done;
-    void SetSize(int c, int r) override { columns = c, rows = r, cells.clear(); }
-    void SetMergeRange(int, int, int, int) override {}
-    void SetColumnWidth(int, int) override {}
-    void SetHeaderCell(int c, int r, const char* t, int, int, int) override { cells[{c, r}] = t; }
-    void SetCell(int c, int r, const char* t, int, int, int) override { cells[{c, r}] = t; }
-    void ExportToExcel() override { done = "excel"; }
-    void Print() override { done = "print"; }
-    void SaveAsExcel(int, int, int) override { done = "xls"; }
-    void SaveAsText(int, int, int) override { done = "text"; }
-    void SetTextCell(int, int, const char*, const char*, int, int, int) override {}
-    void ExportToExcelEx() override {}
-    void SaveAsExcelEx(int, int, int) override {}
-    void SaveAsTextEx(int, int, int) override {}
 };
 
 class PortfolioRoad : public OrderRoadTest {
@@ -137,7 +124,7 @@ protected:
     }
 
     zctest::TestWindow parent{nullptr, pal::RECT{0, 0, 1020, 520}};
-    WaitHost screen;
+    PortfolioWaitHost screen;
 };
 
 TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
@@ -171,17 +158,17 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     EXPECT_EQ(zcc_test::BE64(Received(kSnapshot, 1), 0), 8913693);
 
     // The rows, by field: 1 account, 2 symbol, 3 type, 8 shown price, 11 profit, 12 rate, 14 credit code.
-    EXPECT_EQ(Rows(view, {1, 2, 3, 5, 8, 9, 10, 11}),
+    EXPECT_EQ(PortfolioRows(view, {1, 2, 3, 5, 8, 9, 10, 11}),
               (std::vector<std::string>{"1234567/PTT/01/10/110.00/1,000.00/1,100.00/100.00",
                                         "7654321/PTT/02/20/110.00/2,000.00/2,200.00/200.00",
                                         "1234567/AOT-R/01/5/50.00/300.00/250.00/-50.00",
                                         "1234567/SCC//1/0.00/10.00/0.00/0.00"}));
-    EXPECT_EQ(Row(view, 3, {12, 13, 14}), "0.00/50.00/");
+    EXPECT_EQ(PortfolioRow(view, 3, {12, 13, 14}), "0.00/50.00/");
     EXPECT_EQ(view.GetSubWnd()->GetGridKind(), 0);  // all accounts: the cash layout
-    EXPECT_EQ(Total(view, 2), "4");
-    EXPECT_EQ(Total(view, 9), "3,310.00");
-    EXPECT_EQ(Total(view, 10), "3,550.00");
-    EXPECT_EQ(Total(view, 11), "240.00");
+    EXPECT_EQ(PortfolioTotal(view, 2), "4");
+    EXPECT_EQ(PortfolioTotal(view, 9), "3,310.00");
+    EXPECT_EQ(PortfolioTotal(view, 10), "3,550.00");
+    EXPECT_EQ(PortfolioTotal(view, 11), "240.00");
 
     // The combo boxes stand over the columns of fields 1, 2 and 3.
     const auto left = [&](zelcontrol::IComboBoxEx* c) {
@@ -199,11 +186,13 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     // A price publication rewrites the rows of its symbol and the totals only.
     ASSERT_TRUE(Subscribed("kibtpof.C0012345.*"));
     Layout stcr(188);
-    stcr.Text(0, "PTT").Text(47, Float(120.0f)).Byte(75, '2').Text(76, Float(10.0f));
-    ASSERT_TRUE(Publish("stcr.*.*.PTT", stcr.Bytes(), [&] { return Row(view, 1, {8}) == "120.00"; }));
-    EXPECT_EQ(Rows(view, {2, 8, 10}), (std::vector<std::string>{"PTT/120.00/1,200.00", "PTT/120.00/2,400.00",
-                                                                "AOT-R/50.00/250.00", "SCC/0.00/0.00"}));
-    EXPECT_EQ(Total(view, 10), "3,850.00");
+    stcr.Text(0, "PTT").Text(47, PortfolioFloat(120.0f)).Byte(75, '2').Text(76, PortfolioFloat(10.0f));
+    ASSERT_TRUE(
+        Publish("stcr.*.*.PTT", stcr.Bytes(), [&] { return PortfolioRow(view, 1, {8}) == "120.00"; }));
+    EXPECT_EQ(PortfolioRows(view, {2, 8, 10}),
+              (std::vector<std::string>{"PTT/120.00/1,200.00", "PTT/120.00/2,400.00", "AOT-R/50.00/250.00",
+                                        "SCC/0.00/0.00"}));
+    EXPECT_EQ(PortfolioTotal(view, 10), "3,850.00");
 
     // A fill of a new holding appends a row and extends the filter lists.
     Layout fill(200, ' ');
@@ -211,10 +200,10 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     fill.I64(120, 3).I64(128, 0).I64(136, 30000).I64(144, 0).I64(153, 0).I64(161, 0).I64(169, 0);
     ASSERT_TRUE(Publish("kibtpof.C0012345.1234567", fill.Bytes(),
                         [&] { return view.GetGrid()->GetNumberRows() == 5; }));
-    EXPECT_EQ(Row(view, 4, {0, 1, 2, 9}), "4/1234567/KBANK/300.00");
+    EXPECT_EQ(PortfolioRow(view, 4, {0, 1, 2, 9}), "4/1234567/KBANK/300.00");
     EXPECT_EQ(view.GetSymbolSet(), (std::set<std::string>{"AOT", "KBANK", "PTT", "SCC"}));
     EXPECT_EQ(view.GetSubWnd()->GetSymbolCombo()->GetWnd()->SendMessage(pal::CB_GETCOUNT), 5);
-    EXPECT_EQ(Total(view, 2), "5");
+    EXPECT_EQ(PortfolioTotal(view, 2), "5");
 
     // Sorting by the type code (sent as the grid would): equal keys keep their order ascending and
     // come reversed descending.
@@ -227,14 +216,16 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
           Sort{0, {"7654321/PTT", "1234567/KBANK", "1234567/AOT-R", "1234567/PTT", "1234567/SCC"}}}) {
         view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridHeading,
                          static_cast<pal::LPARAM>((s.direction << 16) | 3));
-        EXPECT_EQ(Rows(view, {1, 2}), s.rows) << s.direction;
-        EXPECT_EQ(Rows(view, {0}), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+        EXPECT_EQ(PortfolioRows(view, {1, 2}), s.rows) << s.direction;
+        EXPECT_EQ(PortfolioRows(view, {0}), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
     }
     // A publication after the sort changes the rows of its symbol where they now stand.
-    stcr.Text(47, Float(130.0f));
-    ASSERT_TRUE(Publish("stcr.*.*.PTT", stcr.Bytes(), [&] { return Row(view, 0, {8}) == "130.00"; }));
-    EXPECT_EQ(Rows(view, {2, 8}), (std::vector<std::string>{"PTT/130.00", "KBANK/0.00", "AOT-R/50.00",
-                                                            "PTT/130.00", "SCC/0.00"}));
+    stcr.Text(47, PortfolioFloat(130.0f));
+    ASSERT_TRUE(
+        Publish("stcr.*.*.PTT", stcr.Bytes(), [&] { return PortfolioRow(view, 0, {8}) == "130.00"; }));
+    EXPECT_EQ(
+        PortfolioRows(view, {2, 8}),
+        (std::vector<std::string>{"PTT/130.00", "KBANK/0.00", "AOT-R/50.00", "PTT/130.00", "SCC/0.00"}));
 
     // The type filter: the empty type stands above "All".
     zelcontrol::IComboBoxEx* types = view.GetSubWnd()->GetTypeCombo();
@@ -252,9 +243,9 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     for (long r = 0; r < 5; ++r)
         heights.push_back(view.GetGrid()->GetRowHeight(r) > 0 ? 1 : 0);
     EXPECT_EQ(heights, (std::vector<int>{1, 0, 0, 0, 0}));
-    EXPECT_EQ(Total(view, 2), "1");
-    EXPECT_EQ(Total(view, 9), "2,000.00");
-    EXPECT_EQ(Total(view, 12), "30.00");  // (2,600 - 2,000) / 2,000
+    EXPECT_EQ(PortfolioTotal(view, 2), "1");
+    EXPECT_EQ(PortfolioTotal(view, 9), "2,000.00");
+    EXPECT_EQ(PortfolioTotal(view, 12), "30.00");  // (2,600 - 2,000) / 2,000
 
     // The export holds the hidden rows and the totals.
     KeptExport kept;
@@ -286,8 +277,46 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
               "SCREEN_ID=4004;ACC=7654321;ACCFLAG=;BIND_TYPE=4004;REQUEST_ITEM=8913693");
     ASSERT_FALSE(screen.codes.empty());
     EXPECT_EQ(screen.codes.back().account, "7654321");
+    ASSERT_TRUE(PumpUntil([&] { return view.GetGrid()->GetNumberRows() == 2; }, zcc_test::kLong));
+    // A changed column layout makes the row again, with the account's layout, and fills it.
+    const pal::HWND row = view.GetSubWnd()->m_hWnd;
+    view.GetSubWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);  // as the grid posts it
+    ASSERT_TRUE(PumpUntil([&] { return view.GetSubWnd()->m_hWnd != row; }, zcc_test::kLong));
+    EXPECT_EQ(view.GetSubWnd()->GetGridKind(), 1);
+    EXPECT_EQ(PortfolioRows(view, {2}), (std::vector<std::string>{"AOT-R", "SCC"}));
     view.SetAccount("1234567");
     EXPECT_EQ(view.GetSubWnd()->GetGridKind(), 0);
+    view.DestroyWindow();
+}
+
+TEST_F(PortfolioRoad, StaffNameAnAccountBeforeAnythingIsAsked) {
+    WriteReplies(kInquiry, {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}}, false)});
+    WriteReplies(kSnapshot, {{Snapshot({{"PTT", 110.0f, 100.0f}})}});
+    Connect();
+    SignOnStaff();
+    // The account strip looks a staff member's account up with the host, which knows nothing.
+    pal::SetMessageBoxHook(
+        [](pal::HWND, std::string_view, std::string_view, pal::UINT) { return pal::IDOK; });
+    CPortfolioWnd view;
+    view.SetTrWnd(&screen);
+    ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 1000, 500}, &parent, 3052));
+    CodeEditItem item;
+    view.OnCellNotify(&item, 3);
+    item.account = "0";  // a host's account "0": all accounts
+    view.OnCellNotify(&item, 2);
+    EXPECT_EQ(view.GetAccount(), "");
+    item.account = "12345";  // too short
+    view.OnCellNotify(&item, 2);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Requests(kInquiry), 0);
+    EXPECT_EQ(view.GetRequestParams(), "");
+    item.account = "1234567";
+    view.OnCellNotify(&item, 2);
+    ASSERT_TRUE(PumpUntil([&] { return view.GetGrid()->GetNumberRows() == 1; }, zcc_test::kLong))
+        << (host->Read(), host->Out());
+    EXPECT_EQ(Received(kInquiry, 1).substr(49, 7), "1234567");
+    // Staff follow the fills of every account.
+    EXPECT_TRUE(Subscribed("kibtpof.staff01.*"));
     view.DestroyWindow();
 }
 
@@ -330,6 +359,36 @@ TEST_F(PortfolioRoad, TheRowScrollsSidewaysWhenTheGridIsWider) {
         EXPECT_EQ(view.GetSubWnd()->GetScrollPos(pal::SB_HORZ), s.expected) << s.code;
     }
     view.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The cells come from the factory (3052 to 3054) and the container (3059 too).
+TEST(OrderCells, TheFactoryAndTheContainerMakeTheViews) {
+    PlaceOrderFieldSets();
+    paltest::GuiApp();
+    zctest::TestWindow parent(nullptr, pal::RECT{0, 0, 900, 500});
+    IZelTab* tab = Get_Instance_ZelTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->Create(5, 0, 0, 900, 500, parent.hwnd(), 7000, 1110));
+    // The caller owns what the factory makes, and unlinks it before deleting it.
+    const auto made = [&](int id) {
+        std::unique_ptr<ICellCommon> cell(tab->GetCell(id, &parent, nullptr));
+        const bool right = id == 3052   ? dynamic_cast<CPortfolioWnd*>(cell.get()) != nullptr
+                           : id == 3053 ? dynamic_cast<COrderStatusWnd*>(cell.get()) != nullptr
+                           : id == 3054 ? dynamic_cast<CMatchedWnd*>(cell.get()) != nullptr
+                                        : cell == nullptr;
+        if (cell) tab->UnlinkCell(cell.get(), 0);
+        return right;
+    };
+    for (int id : {3052, 3053, 3054, 3059})
+        EXPECT_TRUE(made(id)) << id;
+    tab->ShowCell(3059, pal::TRUE);
+    auto* screen = static_cast<CTabWnd*>(tab);
+    EXPECT_NE(dynamic_cast<CPortfolioWnd*>(screen->GetContainer()->GetCellOf(3059)), nullptr);
+    tab->Destroy();
 }
 
 }  // namespace

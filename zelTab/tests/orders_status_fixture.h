@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "road.h"
 #include "zelcore_testing.h"
 #include "zelutil/syspath.h"
+#include "zodori.h"
 
 namespace ordertest {
 
@@ -144,6 +146,31 @@ protected:
     bool Subscribed(const std::string& subject) {
         return host->WaitForCount({"SB conn", "subject=" + subject + " "}, 1);
     }
+};
+
+// An exporter that keeps what it is given.
+struct KeptExport : IDataExport {
+    virtual ~KeptExport() = default;
+    int columns = 0, rows = 0;
+    std::map<std::pair<int, int>, std::string> cells;
+    std::string Cell(int c, int r) const {
+        const auto it = cells.find({c, r});
+        return it == cells.end() ? std::string() : it->second;
+    }
+    std::string done;
+    void SetSize(int c, int r) override { columns = c, rows = r, cells.clear(); }
+    void SetMergeRange(int, int, int, int) override {}
+    void SetColumnWidth(int, int) override {}
+    void SetHeaderCell(int c, int r, const char* t, int, int, int) override { cells[{c, r}] = t; }
+    void SetCell(int c, int r, const char* t, int, int, int) override { cells[{c, r}] = t; }
+    void ExportToExcel() override { done = "excel"; }
+    void Print() override { done = "print"; }
+    void SaveAsExcel(int, int, int) override { done = "xls"; }
+    void SaveAsText(int, int, int) override { done = "text"; }
+    void SetTextCell(int, int, const char*, const char*, int, int, int) override {}
+    void ExportToExcelEx() override {}
+    void SaveAsExcelEx(int, int, int) override {}
+    void SaveAsTextEx(int, int, int) override {}
 };
 
 // The texts of a grid column, row by row.

@@ -18,6 +18,7 @@
 #include "orders/orderstatus.h"
 #include "orders_dialogs.h"
 #include "orders_status_fixture.h"
+#include "pal/controls/button.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "wexe2e/stdio_to_file.h"
@@ -371,10 +372,10 @@ TEST_F(ActionsRoad, BatchCancelOfTheCheckedOrders) {
     EXPECT_EQ(summary.sellSymbols, 1);
     EXPECT_EQ(summary.sellVolume, 200);
 
-    // Cancelled: nothing sent, the checks stay.
+    // The toolbar row's button; cancelled: nothing sent, the checks stay.
     {
         DialogSteps steps("Batch Order check", {orders_test::CancelDialog()});
-        view.SendMessage(pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
+        view.GetSubWnd()->GetBatchButton()->GetWnd()->SendMessage(pal::BM_CLICK, 0, 0);
         EXPECT_TRUE(steps.Done());
     }
     EXPECT_EQ(Requests(kOrderService), 0);

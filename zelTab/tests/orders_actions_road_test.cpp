@@ -252,8 +252,17 @@ TEST_F(ActionsRoad, LinkEditPopupAndLinkedScreen) {
         EXPECT_EQ(text, c.text) << c.index;
     }
     paltest::SaveScreenshot(paltest::Grab(view), "orders_actions_view");
-    other.DestroyWindow();
+
+    // The view that opened the popup takes it along when it goes; another view does not.
+    Notice(other, kAccGridDblClick, 0, Col(other, 6));
+    alive = OpenDetailPopup();
+    ASSERT_FALSE(alive.isNull());
     view.DestroyWindow();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(alive.isNull());
+    other.DestroyWindow();
+    ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }, zcc_test::kLong));
+    EXPECT_EQ(OpenDetailPopup(), nullptr);
 }
 
 // Change and Cancel of a row: an unedited change opens the price for editing; an edited one goes

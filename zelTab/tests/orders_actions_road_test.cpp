@@ -24,6 +24,7 @@
 #include "wexe2e/stdio_to_file.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/buttonex.h"
+#include "zelcontrol/pinpassword.h"
 #include "zelutil/syspath.h"
 #include "zodori.h"
 
@@ -212,6 +213,13 @@ TEST_F(ActionsRoad, LinkEditPopupAndLinkedScreen) {
     Notice(view, kAccGridDblClick, 3, Col(view, 6));
     EXPECT_EQ(OpenDetailPopup(), popup);
     EXPECT_EQ(popup->GetOrderNo(), 204);
+    // A changed PIN setting (cell notice 4): the popup's PIN entry takes the saved PIN.
+    mcfg_SetAccountPINSave(1, "246810");
+    view.OnCellNotify(nullptr, 4);
+    std::string shown;
+    popup->PinEntry()->GetText(shown);
+    EXPECT_EQ(shown, "246810");
+    mcfg_SetAccountPINSave(0, "");
 
     COrderStatusWnd other;
     viewtest::RecordingHost otherScreen;

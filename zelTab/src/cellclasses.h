@@ -19,6 +19,9 @@
 #include "../market/stdtable.h"
 #include "../orders/dealsummary.h"
 #include "../orders/historder.h"
+#include "../orders/matched.h"
+#include "../orders/orderstatus.h"
+#include "../orders/portfolio.h"
 #include "../orders/unmatched.h"
 #include "cell.h"
 #include "screenhost.h"
@@ -56,9 +59,13 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
         {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
+        {3052, {&MakeCell<CPortfolioWnd>, &MakeCell<CPortfolioWnd>}},
+        {3053, {&MakeCell<COrderStatusWnd>, &MakeCell<COrderStatusWnd>}},
+        {3054, {&MakeCell<CMatchedWnd>, &MakeCell<CMatchedWnd>}},
         {3055, {&MakeCell<CUnmatchedWnd>, &MakeCell<CUnmatchedWnd>}},
         {3056, {&MakeCell<CDealSummaryWnd>, &MakeCell<CDealSummaryWnd>}},
         {3058, {&MakeCell<CHistOrderWnd>, &MakeCell<CHistOrderWnd>}},
+        {3059, {&MakeCell<CPortfolioWnd>, nullptr}},
         {3060, {&MakeModeCell<CFnGeneralWnd>, &MakeModeCell<CFnGeneralWnd>}},
         {3061, {&MakeModeCell<CFnSummaryWnd>, &MakeModeCell<CFnSummaryWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},

@@ -28,6 +28,7 @@
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/labelex.h"
 #include "zelcore_testing.h"
+#include "zeldata/zeldata.h"
 #include "zeldrawing/color.h"
 #include "zodori.h"
 
@@ -153,6 +154,7 @@ protected:
         if (parent) return;
         CloseTab();
         cell.reset();
+        zeldata::EndCodeTableMonitor();
         SetZelFacility(previousFacility);
         RoadTest::TearDown();
     }
@@ -249,13 +251,11 @@ Order OrderD() {
     return o;
 }
 
-}  // namespace
-
 TEST_F(UnmatchedRoad, StaffViewPagesMergesNoticesFiltersAndLinks) {
     if (parent) return;
-    WriteReplies(kOrderSubject, {{Page(111, 222, {OrderC(), OrderA(), OrderB()}), true},
-                                 {Page(0, 0, {OrderD()})},
-                                 {"", false, "90001 no orders today"}});
+    const HostReply firstPage{Page(111, 222, {OrderC(), OrderA(), OrderB()}), true};
+    const HostReply refused{"", false, "90001 no orders today"};
+    WriteReplies(kOrderSubject, {firstPage, refused, firstPage, {Page(0, 0, {OrderD()})}, refused});
     Connect();
     SignOnAs(3, "staff01", {"1234567C"});
     CUnmatchedWnd& view = OpenCell();
@@ -304,19 +304,35 @@ TEST_F(UnmatchedRoad, StaffViewPagesMergesNoticesFiltersAndLinks) {
     const std::string subject = MakeStkCnsSubject("*");
     ASSERT_TRUE(host->WaitFor("subject=" + subject + " ", kLong)) << host->Out();
 
+    // A first page forgets the continuation of the page before: after a refused first page the
+    // grid's bottom asks for nothing.
+    view.GetBody()->SendMessage(pal::WM_COMMAND, kUnmatchedRefreshId, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, kLong)) << host->Out();
+    EXPECT_NE(boxes[0].find("no orders today"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].substr(boxes[0].find('|')), "|Quillbarrow");
+    EXPECT_EQ(Grid(view).GetNumberRows(), 0);
+    EXPECT_FALSE(view.HasMoreData());
+    Grid(view).SendMessage(pal::WM_MOUSEWHEEL, pal::MAKEWPARAM(0, static_cast<pal::WORD>(-120)), 0);
+    EXPECT_EQ(view.GetRequestId(), 0);
+    EXPECT_EQ(Requests(kOrderSubject), 2);
+    boxes.clear();
+    view.SetAccount("1234567");
+    ASSERT_TRUE(Replied(view, 3)) << host->Out();
+    EXPECT_TRUE(view.HasMoreData());
+
     // The grid's bottom: one next page with flag 0x40 and the reply's keys; a second turn of the
     // wheel while it is out sends nothing.
     CAccGrid& grid = Grid(view);
     grid.SendMessage(pal::WM_MOUSEWHEEL, pal::MAKEWPARAM(0, static_cast<pal::WORD>(-120)), 0);
     grid.SendMessage(pal::WM_MOUSEWHEEL, pal::MAKEWPARAM(0, static_cast<pal::WORD>(-120)), 0);
     ASSERT_TRUE(Replied(view, 4)) << host->Out();
-    EXPECT_EQ(Requests(kOrderSubject), 2);
-    const std::string next = Received(kOrderSubject, 2);
+    EXPECT_EQ(Requests(kOrderSubject), 4);
+    const std::string next = Received(kOrderSubject, 4);
     EXPECT_EQ(BE32(next, 81), 111);
     EXPECT_EQ(BE32(next, 85), 222);
     // The continuation flag (0x40) reaches the host in the request frame's flags; both carry the
     // service code of the session record.
-    const std::string firstLine = RqLine(kOrderSubject, 1), nextLine = RqLine(kOrderSubject, 2);
+    const std::string firstLine = RqLine(kOrderSubject, 3), nextLine = RqLine(kOrderSubject, 4);
     EXPECT_NE(firstLine.find(" flags=0 "), std::string::npos) << firstLine;
     EXPECT_NE(nextLine.find(" flags=80 "), std::string::npos) << nextLine;
     EXPECT_NE(firstLine.find(" screen=04004 "), std::string::npos) << firstLine;
@@ -458,9 +474,20 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     Layout credit(370);
     credit.I64(15, 5000000).I64(31, 200000).I64(47, 150000).I64(135, 20000).I64(151, 12345);
     credit.Text(183, " Call ");
-    WriteReplies(kCreditSubject, {{credit.Bytes()}, {"", false, "90002 no credit balance"}});
+    WriteReplies(kCreditSubject,
+                 {{credit.Bytes()}, {credit.Bytes()}, {"", false, "90002 no credit balance"}});
+    // zeldata's account-information reply: account, type, then credit limit, line available,
+    // cash balance, a fourth amount, cash available and EE.
+    Layout accountInfo(80);
+    accountInfo.Text(0, "3333333").Byte(10, 'B');
+    const std::int64_t amounts[6] = {123456789, 100, -5000, 7, 250000, 98765};
+    for (std::size_t i = 0; i < 6; ++i)
+        accountInfo.I64(11 + 8 * i, amounts[i]);
+    WriteReplies("jxvds.account.info.inq", {{accountInfo.Bytes()}});
     Connect();
     SignOnAs(1, "cust01", {"1111111C", "2222222H", "3333333B"});
+    // zeldata's communication window keeps the account figures and tells the panel.
+    zeldata::StartCodeTableMonitor(nullptr);
     CUnmatchedWnd& view = OpenCell();
 
     // The factory's notice 3 carries no account: a customer asks for all of the accounts.
@@ -491,6 +518,27 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
         << host->Out();
     EXPECT_STREQ(view.GetPanel()->GetLabel(20019)->GetText(), "EE :");
 
+    // The panel's figures: zeldata's reply to the refresh, then its account publication.
+    CAccInfoWnd& panel = *view.GetPanel();
+    const auto label = [&](int id) { return std::string(panel.GetLabel(id)->GetText()); };
+    ASSERT_TRUE(PumpUntil([&] { return label(20014) == "1,234,567.89"; }, kLong)) << host->Out();
+    EXPECT_EQ(label(20016), "1.00");
+    EXPECT_EQ(label(20020), "987.65");  // EE for a credit-balance account
+    EXPECT_EQ(label(20018), "2,500.00");
+    std::string customer;
+    zeldata::GetIAccInfo()->GetCustomerNoShort(customer);
+    // zeldata's subscription for the account publications (here the view's subject too).
+    const std::string figures = "kibtcns." + std::string(customer.c_str()) + ".*";
+    Layout publication(430);
+    publication.Text(71, "3333333");
+    for (std::size_t i = 0; i < 7; ++i)
+        publication.I64(332 + 8 * i, 1000 * static_cast<std::int64_t>(i + 1));
+    qbtest::WriteFile(fixtures + "/pb/" + figures, "hexdata " + Hex(publication.Bytes()) + "\n");
+    host->Command("publish " + figures);
+    ASSERT_TRUE(PumpUntil([&] { return label(20014) == "10.00"; }, kLong)) << (host->Read(), host->Out());
+    EXPECT_EQ(label(20020), "70.00");
+    boxes.clear();
+
     // See More: the 80-byte inquiry and the margin table from its 370-byte reply.
     const std::string title = "3333333  (Credit Balance)";
     std::vector<std::string> table;
@@ -517,6 +565,19 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     EXPECT_EQ(inquiry[59], 'B');
     EXPECT_EQ(BE32(inquiry, 60), 0);
 
+    // An account text longer than the record's field is cut to its 10 characters.
+    {
+        CAccInfoMoreDlg dialog(view.GetPanel());
+        dialog.SetAccount("3333333-0123456789");
+        ASSERT_TRUE(dialog.CreateDlg(view.GetPanel()));
+        ASSERT_TRUE(PumpUntil([&] { return std::string(dialog.GetGrid()->QuickGetText(1, 1)) != ""; }, kLong))
+            << host->Out();
+        const std::string cut = Received(kCreditSubject, 2);
+        ASSERT_EQ(cut.size(), 80u);
+        EXPECT_EQ(cut.substr(49, 11), "3333333-01B");
+        dialog.DestroyWindow();
+    }
+
     // A second look: the host's refusal in a box, the table left empty.
     WithModal(
         title, [&] { view.GetPanel()->SendMessage(pal::WM_COMMAND, kAccInfoSeeMoreId, 0); },
@@ -528,3 +589,5 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("no credit balance"), std::string::npos) << boxes[0];
 }
+
+}  // namespace

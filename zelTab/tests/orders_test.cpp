@@ -82,8 +82,6 @@ bool RanWithFields() {
     return zctest::RanInInstallRoot([](zctest::InstallRoot& root) { WriteFieldFile(root.Trade()); });
 }
 
-}  // namespace
-
 // ---- records ----
 
 TEST_F(OrderBase, ReplyConversionTurnsEveryRowSlotWhateverTheCount) {
@@ -843,6 +841,27 @@ TEST_F(OrderBase, DrawCellsPaintTextAndButtonsByTheirKind) {
         EXPECT_GT(ink.left(), 30);
     }
     {
+        // A marker with its flag: an 18 x 18 icon 4 pixels in, then the text at the right.
+        jxcfg::IPreference* preference = mcfg_GetIPreference();
+        const int wasActive = preference->IsActive(), theme = preference->GetColorTheme();
+        preference->SetActive(1);
+        preference->SetColorTheme(0);
+        paltest::ImageDC dc(80, 25, back);
+        CUGCell cell;
+        cell.SetBackColor(back);
+        cell.SetText("7");
+        cell.SetParam(1);
+        pal::RECT rc{0, 0, 80, 25};
+        type->OnDraw(&dc, &rc, 0, 0, &cell, 0, 0);
+        const QRect icon = paltest::InkBounds(dc.Image(), back, QRect(1, 1, 30, 22));
+        ASSERT_FALSE(icon.isEmpty());
+        EXPECT_GE(icon.left(), 4);
+        EXPECT_LE(icon.right(), 4 + 17);
+        EXPECT_FALSE(paltest::InkBounds(dc.Image(), back, QRect(50, 1, 26, 22)).isEmpty());
+        preference->SetColorTheme(theme);
+        preference->SetActive(wasActive);
+    }
+    {
         paltest::ImageDC dc(60, 25, back);
         CUGCell cell;
         cell.SetBackColor(back);
@@ -1043,3 +1062,5 @@ TEST_F(AccPanel, CreditBalanceDialogTitleSizeAndMarginTable) {
     EXPECT_EQ(value.GetTextColor(), pal::RGB(23, 43, 77));
     dialog.DestroyWindow();
 }
+
+}  // namespace

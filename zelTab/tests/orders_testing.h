@@ -6,13 +6,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "orders/accgrid.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
-#include "qbtest.h"
 #include "zeldata/accinfo.h"
 
 namespace ordertest {
@@ -78,7 +79,7 @@ inline std::string FieldFile() {
 // Writes the field file into the System folder of an installation root's trade folder.
 inline void WriteFieldFile(const std::string& trade) {
     std::filesystem::create_directories(trade + "/System");
-    qbtest::WriteFile(trade + "/System/sys_field.xml", FieldFile());
+    std::ofstream(trade + "/System/sys_field.xml", std::ios::binary) << FieldFile();
 }
 
 // A sign-on record: user id, type (1 customer, 3 staff) and accounts "NNNNNNNK" (7 digits, kind).

@@ -128,7 +128,8 @@ protected:
         zodori::SetIDataExport(nullptr);
         RoadTest::TearDown();
     }
-    // The cell `id` as the tab container's factory makes it, in a 900 x 520 window of the frame.
+    // The cell `id` as the tab container's factory makes it, in a 900 x 520 window of the frame; the
+    // tab screen is of the kind without default tabs, so no other view asks the host anything.
     ICellCommon* Make(int id) {
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view caption, pal::UINT) {
             boxes.emplace_back(text);
@@ -136,7 +137,7 @@ protected:
             return pal::IDOK;
         });
         tab = new CTabWnd();
-        if (!tab->Create(2, 0, 0, 980, 600, frame.m_hWnd, 4004, kTabScreenDefaultWindowId)) return nullptr;
+        if (!tab->Create(5, 0, 0, 980, 600, frame.m_hWnd, 4004, kTabScreenDefaultWindowId)) return nullptr;
         cell = tab->GetCell(id, &frame, nullptr);
         if (cell != nullptr) cell->MoveWindow(0, 0, 900, 520);
         return cell;

@@ -15,6 +15,7 @@
 #include "orders/accgrid.h"
 #include "orders/accinfownd.h"
 #include "orders/accsumgrid.h"
+#include "orders/acctab.h"
 #include "orders/chkboxtype.h"
 #include "orders/editcell.h"
 #include "orders/orderrecords.h"
@@ -217,6 +218,32 @@ TEST_F(OrderBase, RequestCarriesTheUserTheKindTheAccountAndTheKeysBigEndian) {
     char header[45];
     MakeOrderSessionHeader(header);
     EXPECT_EQ(std::string(header, 45), std::string("4004") + std::string(41, '\0'));
+}
+
+// ---- the order-detail popup's slot ----
+
+TEST_F(OrderBase, ClosingAViewForgetsItsPopupAndTheOpenOneOnlyWhenItIsIts) {
+    struct View : IOrderDetlParent {
+        virtual ~View() = default;
+        void CloseDetailPopup() override {}
+        pal::RECT GetParentRect() override { return {}; }
+        pal::HWND GetParentHwnd() override { return 0; }
+        void BeginWait() override {}
+        void EndWait() override {}
+        void Open(COrderDetailWndPopup* popup) { m_pDetailPopup = popup, OpenDetailPopup() = popup; }
+        void Close() { ClearDetailPopupSlot(); }
+        COrderDetailWndPopup* Slot() const { return m_pDetailPopup; }
+    } first, second;
+    auto* a = reinterpret_cast<COrderDetailWndPopup*>(&first);  // stand-ins: never dereferenced
+    auto* b = reinterpret_cast<COrderDetailWndPopup*>(&second);
+    first.Open(a);
+    second.Open(b);  // the second view's popup is the open one now
+    first.Close();
+    EXPECT_EQ(first.Slot(), nullptr);
+    EXPECT_EQ(OpenDetailPopup(), b);
+    second.Close();
+    EXPECT_EQ(second.Slot(), nullptr);
+    EXPECT_EQ(OpenDetailPopup(), nullptr);
 }
 
 // ---- shared texts and checks ----

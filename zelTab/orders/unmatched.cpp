@@ -740,6 +740,8 @@ void CUnmatchedWnd::ShowRows(bool reset) {
     m_pGrid->EnableUpdate(pal::FALSE);
     const long count = static_cast<long>(m_store.shown.size());
     if (reset) {
+        // The rows are made again: a selection would name another order.
+        m_pGrid->ClearSelection();
         m_pGrid->DeleteAll();
         m_pGrid->SetNumberRows(count, pal::FALSE);
     }

@@ -417,6 +417,22 @@ TEST_F(UnmatchedRoad, StaffViewPagesMergesNoticesFiltersAndLinks) {
     EXPECT_EQ(FieldText(rowC->record.cancelTime), "101500");
     EXPECT_EQ(Grid(view).GetHintText(Grid(view).ColumnOfField(9), 1), "cancelled at the customer's request");
 
+    // A new version of C's order (a new key on its chain) takes C's place in the grid; a rejected
+    // version after it is stored but leaves the chain and the grid alone.
+    Order changedC = OrderC();
+    changedC.key = 33, changedC.type = 'G', changedC.status = '5', changedC.volume = 2500;
+    Publish(subject, changedC);
+    ASSERT_TRUE(PumpUntil([&] { return Text(view, 1, 6) == "2,500"; }, kLong)) << host->Out();
+    EXPECT_EQ(Text(view, 1, 9), "Changed ()");
+    EXPECT_EQ(view.GetStore().chains.at(300), view.GetStore().orders.at(33).get());
+    Order rejected = OrderC();
+    rejected.key = 34, rejected.type = 'G', rejected.status = '8', rejected.volume = 1;
+    Publish(subject, rejected);
+    ASSERT_TRUE(PumpUntil([&] { return view.GetStore().orders.count(34) == 1; }, kLong)) << host->Out();
+    EXPECT_EQ(view.GetStore().chains.at(300), view.GetStore().orders.at(33).get());
+    EXPECT_EQ(Text(view, 1, 6), "2,500");
+    EXPECT_EQ(Column0(view), (std::vector<std::string>{"50", "300", "400"}));
+
     // Filters: one account shows its rows; a notice for a hidden order changes the stored row
     // only; "All" shows it again in its place.
     Filter(view, kUnmatchedAccountListId, "1234567");

@@ -91,6 +91,9 @@ public:
     virtual int GetLinkValue() = 0;                                      // 28
     virtual void IgnoreText(std::string text) = 0;                       // 29
     virtual void OnGlobalCode(void* data, int kind) = 0;                 // 30
+    // A cell that ends takes itself out of every set of its host, so that a cell made by the
+    // factory and ended before its tab screen leaves no dangling entry there.
+    virtual void ForgetCell(ICellCommon* cell) { static_cast<void>(cell); }
 };
 
 // The library's entry point: a new tab screen, owned by the caller, who ends it with

@@ -13,6 +13,7 @@
 
 ICellCommon::~ICellCommon() {
     DestroyWindow();
+    if (m_pTrWnd != nullptr) m_pTrWnd->ForgetCell(this);
 }
 
 void ICellCommon::SetCellContext(void* context) {

@@ -28,6 +28,10 @@ public:
         if (host != nullptr) m_pTrWnd = host;
     }
     ITrWnd* GetTrWnd() const { return m_pTrWnd; }
+    // The host ends before the cell: the cell keeps no pointer to it.
+    void ForgetTrWnd(const ITrWnd* host) {
+        if (m_pTrWnd == host) m_pTrWnd = nullptr;
+    }
     void* GetCellContext() const { return m_pContext; }
     // The factory hands a caller's context to a cell only while its window is made.
     void ForgetCellContext() { m_pContext = nullptr; }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "catalog.h"
 #include "extendwnd.h"
@@ -76,6 +77,9 @@ CTabWnd::~CTabWnd() {
     closed_ = true;
     DestroyWindow();
     container_.reset();
+    // Cells the factory gave to other owners outlive the tab screen: they lose their host.
+    for (ICellCommon* cell : std::exchange(hosted_, {}))
+        cell->ForgetTrWnd(this);
     ReleaseOleFont();
     tbi_RemoveTBI(m_hTBI);
 }
@@ -465,11 +469,21 @@ void CTabWnd::SelectTabByScreen(int screen, std::string params) {
 }
 
 void CTabWnd::LinkCell(ICellCommon* cell) {
-    if (cell != nullptr) linked_.insert(cell);
+    if (cell == nullptr) return;
+    linked_.insert(cell);
+    hosted_.insert(cell);
 }
 
 void CTabWnd::AddNotifyCell(ICellCommon* cell) {
-    if (cell != nullptr) notify_.insert(cell);
+    if (cell == nullptr) return;
+    notify_.insert(cell);
+    hosted_.insert(cell);
+}
+
+void CTabWnd::ForgetCell(ICellCommon* cell) {
+    linked_.erase(cell);
+    notify_.erase(cell);
+    hosted_.erase(cell);
 }
 
 // ---- requests and symbol ------------------------------------------------------------------

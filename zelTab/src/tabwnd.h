@@ -89,6 +89,7 @@ public:
     void LinkCell(ICellCommon* cell) override;
     void AddNotifyCell(ICellCommon* cell) override;
     void RemoveNotifyCell(ICellCommon* cell) override { notify_.erase(cell); }
+    void ForgetCell(ICellCommon* cell) override;
     void Resize(int mode) override;
     int GetWideMode() override { return wide_mode_; }
     int GetScreenNumber() override { return screen_number_; }
@@ -168,6 +169,7 @@ private:
     std::map<int, int> requests_;
     std::set<ICellCommon*> linked_;
     std::set<ICellCommon*> notify_;
+    std::set<ICellCommon*> hosted_;  // every cell that joined a set and has not ended yet
     std::unique_ptr<CExtendWnd> container_;
     int window_id_ = kTabScreenDefaultWindowId;
     int size_step_ = 12;

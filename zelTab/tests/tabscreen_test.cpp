@@ -326,6 +326,34 @@ TEST(TabScreen, GlobalCodesReachTheCellsAsNotices) {
     EXPECT_EQ(CountingCell::Made()[3060]->notices, (std::vector<int>{8, 3}));
 }
 
+// A cell the factory made for another owner may end before or after its tab screen; neither
+// order leaves a pointer behind (the tab screen's close walks its linked cells).
+TEST(TabScreen, AFactoryCellEndsBeforeOrAfterItsTabScreen) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    zctest::TestWindow owner(nullptr, pal::RECT{0, 0, 300, 200});
+    pal::CWnd* frame = pal::CWnd::FromHandle(owner.hwnd());
+    {
+        Screen s(5);
+        ASSERT_TRUE(s.created);
+        ICellCommon* cell = s.tab->GetCell(3011, frame, nullptr);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(s.tab->IsLinked(cell));
+        delete cell;  // ended first, without unlinking
+        EXPECT_FALSE(s.tab->IsLinked(cell));
+        s.tab->SetCode("005930");  // reaches no ended cell
+    }  // the tab screen closes and saves its linked cells
+    ICellCommon* later = nullptr;
+    {
+        Screen s(5);
+        later = s.tab->GetCell(3011, frame, nullptr);
+        ASSERT_NE(later, nullptr);
+    }  // the tab screen ends first
+    EXPECT_EQ(later->GetTrWnd(), nullptr);
+    delete later;
+}
+
 TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
     if (InOwnInstallRoot()) return;
     zctest::App();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "accgrid.h"
 #include "zelutil/coreutil.h"
 #include "zodori.h"
 
@@ -112,6 +113,12 @@ std::string OvernightTimeText(const OvernightOrderRow& row) {
     const std::string t = OvernightFieldText(row.time, sizeof row.time);
     if (t.size() != 6) return t;
     return t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
+}
+
+std::string OvernightPriceText(const OvernightOrderRow& row) {
+    if (row.price >= 1) return FormattedDouble(row.price / 100.0, 2, FMT_COMMA);
+    const std::string condition = GetOrderConditionText(row.condition);
+    return condition.empty() ? std::string("0.00") : condition;
 }
 
 std::string OvernightVolumeText(const OvernightOrderRow& row) {

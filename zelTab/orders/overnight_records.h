@@ -112,7 +112,8 @@ std::string OvernightAccountText(const OvernightOrderRow& row);
 std::string OvernightSymbolCode(const OvernightOrderRow& row);  // without "-R"
 std::string OvernightSymbolText(const OvernightOrderRow& row);  // with "-R" for trustee "2"
 std::string OvernightTimeText(const OvernightOrderRow& row);    // "09:30:15"; other lengths as they stand
-std::string OvernightPriceText(const OvernightOrderRow& row);   // "123,456.78", the condition text, "0.00"
+// "123,456.78"; below 1 the condition's text ("ATO"), or "0.00" when it has none.
+std::string OvernightPriceText(const OvernightOrderRow& row);
 std::string OvernightVolumeText(const OvernightOrderRow& row);  // "1,500"
 std::string OvernightStatusText(const OvernightOrderRow& row);  // "O(Offline)", "X(Cancel)", ""
 bool OvernightIsBuy(const OvernightOrderRow& row);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orders/overnight_records.h"
+#include "orders_overnight_rows.h"
 #include "road.h"
 
 namespace {
@@ -20,43 +21,8 @@ std::string Bytes(const OvernightOrderRequest& rq) {
     return std::string(reinterpret_cast<const char*>(&rq), sizeof rq);
 }
 
-// A 110-byte row in the host's byte order.
-struct RowSpec {
-    std::int32_t orderNo = 1001;
-    std::string account = "1234567";
-    std::string symbol = "PTT";
-    std::string trustee = "  ";
-    char side = 'B';
-    std::int32_t price = 1250;
-    char condition = ' ';
-    std::int32_t volume = 100;
-    char validity = ' ';
-    std::int32_t rowWord = 77;
-    std::string time = "093015";
-    std::string status = "O";
-    char locked = 'N';
-};
-
-Layout RowLayout(const RowSpec& r) {
-    Layout row(sizeof(OvernightOrderRow));
-    row.I32(0, r.orderNo)
-        .Text(4, r.account)
-        .Text(14, r.symbol)
-        .Text(34, r.trustee)
-        .Byte(36, r.side)
-        .I32(37, r.price)
-        .Byte(41, r.condition)
-        .I32(42, r.volume)
-        .I32(46, 46)
-        .Byte(50, r.validity)
-        .I32(55, r.rowWord)
-        .Text(59, r.time)
-        .Text(65, r.status)
-        .I32(70, 70)
-        .I32(84, 84)
-        .Byte(88, r.locked);
-    return row;
-}
+using overnight_test::RowLayout;
+using overnight_test::RowSpec;
 
 OvernightOrderRow Row(const RowSpec& spec) {
     OvernightOrderReply reply{};
@@ -192,6 +158,7 @@ TEST(OvernightRecords, CellTextsOfARow) {
         RowSpec spec;
         const char* symbol;
         const char* time;
+        const char* price;
         const char* volume;
         const char* status;
     };
@@ -201,27 +168,38 @@ TEST(OvernightRecords, CellTextsOfARow) {
         return s;
     };
     const Case cases[] = {
-        {"plain", RowSpec{}, "PTT", "09:30:15", "100", "O(Offline)"},
-        {"real trustee", with([](RowSpec& s) {
-             s.symbol = "ABC";
-             s.trustee = "2 ";
-         }),
-         "ABC-R", "09:30:15", "100", "O(Offline)"},
-        {"trustee 1", with([](RowSpec& s) { s.trustee = "1 "; }), "PTT", "09:30:15", "100", "O(Offline)"},
-        {"short time", with([](RowSpec& s) { s.time = "0930"; }), "PTT", "0930", "100", "O(Offline)"},
-        {"padded time", with([](RowSpec& s) { s.time = " 9301 "; }), "PTT", "9301", "100", "O(Offline)"},
-        {"cancelled", with([](RowSpec& s) { s.status = "X  "; }), "PTT", "09:30:15", "100", "X(Cancel)"},
-        {"blank status", with([](RowSpec& s) { s.status = "   "; }), "PTT", "09:30:15", "100", ""},
-        {"other status", with([](RowSpec& s) { s.status = "OX"; }), "PTT", "09:30:15", "100", ""},
-        {"thousands", with([](RowSpec& s) { s.volume = 1500; }), "PTT", "09:30:15", "1,500", "O(Offline)"},
-        {"millions", with([](RowSpec& s) { s.volume = 12345678; }), "PTT", "09:30:15", "12,345,678",
+        {"plain", RowSpec{}, "PTT", "09:30:15", "12.50", "100", "O(Offline)"},
+        {"real trustee", with([](RowSpec& s) { s.symbol = "ABC", s.trustee = "2 "; }), "ABC-R", "09:30:15",
+         "12.50", "100", "O(Offline)"},
+        {"trustee 1", with([](RowSpec& s) { s.trustee = "1 "; }), "PTT", "09:30:15", "12.50", "100",
          "O(Offline)"},
+        {"short time", with([](RowSpec& s) { s.time = "0930"; }), "PTT", "0930", "12.50", "100",
+         "O(Offline)"},
+        {"padded time", with([](RowSpec& s) { s.time = " 9301 "; }), "PTT", "9301", "12.50", "100",
+         "O(Offline)"},
+        {"cancelled", with([](RowSpec& s) { s.status = "X  "; }), "PTT", "09:30:15", "12.50", "100",
+         "X(Cancel)"},
+        {"blank status", with([](RowSpec& s) { s.status = "   "; }), "PTT", "09:30:15", "12.50", "100", ""},
+        {"other status", with([](RowSpec& s) { s.status = "OX"; }), "PTT", "09:30:15", "12.50", "100", ""},
+        {"ATO", with([](RowSpec& s) { s.price = 0, s.condition = 'A'; }), "PTT", "09:30:15", "ATO", "100",
+         "O(Offline)"},
+        {"limit without price", with([](RowSpec& s) { s.price = 0; }), "PTT", "09:30:15", "0.00", "100",
+         "O(Offline)"},
+        {"negative price, MP", with([](RowSpec& s) { s.price = -1, s.condition = 'M'; }), "PTT", "09:30:15",
+         "MP", "100", "O(Offline)"},
+        {"unknown condition", with([](RowSpec& s) { s.price = 0, s.condition = 'Z'; }), "PTT", "09:30:15",
+         "0.00", "100", "O(Offline)"},
+        {"thousands", with([](RowSpec& s) { s.price = 12345678, s.volume = 1500; }), "PTT", "09:30:15",
+         "123,456.78", "1,500", "O(Offline)"},
+        {"millions", with([](RowSpec& s) { s.price = 1, s.volume = 12345678; }), "PTT", "09:30:15", "0.01",
+         "12,345,678", "O(Offline)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const OvernightOrderRow row = Row(c.spec);
         EXPECT_EQ(OvernightSymbolText(row), c.symbol);
         EXPECT_EQ(OvernightTimeText(row), c.time);
+        EXPECT_EQ(OvernightPriceText(row), c.price);
         EXPECT_EQ(OvernightVolumeText(row), c.volume);
         EXPECT_EQ(OvernightStatusText(row), c.status);
     }

@@ -32,6 +32,7 @@
 #include "wexe2e/stdio_to_file.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/combobox.h"
+#include "zelcontrol/priceeditor.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/color.h"
 #include "zelutil/syspath.h"
@@ -53,15 +54,15 @@ constexpr char kList[] = "jxvds.offorder.status.inq";
 constexpr char kOrder[] = "jxvds.stkord.prc";
 constexpr char kConfirmTitle[] = "Order check";
 
-// The view's field set: field n is item n + 1; every column 60 pixels wide.
+// The view's field set: field n is item n + 1; field 0 hidden, the others 60 pixels wide.
 void WriteFieldSet(zctest::InstallRoot& root) {
     std::string items;
-    const char* names[] = {"Change", "Cancel", "Order No", "Time",   "Account",
-                           "Symbol", "Side",   "Price",    "Volume", "Status"};
-    for (int field = 1; field <= 10; ++field)
-        items += "<FITEM ID=\"" + std::to_string(field + 1) + "\" NAME=\"" + names[field - 1] +
-                 "\" VNAME=\"" + names[field - 1] +
-                 "\" VISIBLE=\"true\" COL_WIDTH=\"60\" ALIGN=\"RIGHT\" />\n";
+    const char* names[] = {"Mark",   "Change", "Cancel", "Order No", "Time",  "Account",
+                           "Symbol", "Side",   "Price",  "Volume",   "Status"};
+    for (int field = 0; field <= 10; ++field)
+        items += "<FITEM ID=\"" + std::to_string(field + 1) + "\" NAME=\"" + names[field] + "\" VNAME=\"" +
+                 names[field] + "\" VISIBLE=\"" + (field == 0 ? "false" : "true") +
+                 "\" COL_WIDTH=\"60\" ALIGN=\"RIGHT\" />\n";
     fs::create_directories(root.Trade() + "/System");
     qbtest::WriteFile(
         root.Trade() + "/System/sys_field.xml",
@@ -144,7 +145,7 @@ protected:
         view->MoveWindow(0, 0, 880, 560);
         grid = view->GetGrid();
         ASSERT_NE(grid, nullptr);
-        ASSERT_GT(grid->GetNumberCols(), 9);
+        ASSERT_EQ(grid->GetNumberCols(), 11);
     }
 
     // Waits until the view has read the reply to its list request and holds `rows` rows.
@@ -377,8 +378,34 @@ TEST_F(OvernightRoad, RowsShowTheirTextsAndButtonsAndFiltersAskNothing) {
     }
     paltest::SaveScreenshot(paltest::Grab(*view), "zeltab_overnight_rows");
 
-    // The filter boxes offer the sets, sorted; a choice narrows the rows without a request.
+    // The tool row: the filter boxes over the account, symbol and side columns, the buttons at
+    // the right; "More" is disabled and, like the "Filter By" label, never placed.
     COvernightSubWnd* body = view->GetBody();
+    auto rectOf = [&](int id) {
+        pal::RECT rc{};
+        body->GetControl(id)->GetWindowRect(&rc);
+        body->ScreenToClient(&rc);
+        return rc;
+    };
+    pal::RECT gridRect{};
+    grid->GetWindowRect(&gridRect);
+    body->ScreenToClient(&gridRect);
+    EXPECT_EQ(rectOf(kOvernightAccountBoxId).left, grid->GetLeadingColumnsWidth(Col(5)));
+    EXPECT_EQ(rectOf(kOvernightAccountBoxId).right, grid->GetLeadingColumnsWidth(Col(6)));
+    EXPECT_EQ(rectOf(kOvernightSymbolBoxId).left, rectOf(kOvernightAccountBoxId).right - 1);
+    EXPECT_EQ(rectOf(kOvernightSideBoxId).left, rectOf(kOvernightSymbolBoxId).right - 1);
+    EXPECT_LE(rectOf(kOvernightSideBoxId).right, rectOf(kOvernightRefreshId).left);
+    EXPECT_LT(rectOf(kOvernightRefreshId).right, rectOf(kOvernightFieldId).left);
+    EXPECT_LT(rectOf(kOvernightFieldId).right, rectOf(kOvernightExportId).left);
+    EXPECT_EQ(rectOf(kOvernightExportId).right, gridRect.right);
+    EXPECT_GT(gridRect.top, rectOf(kOvernightExportId).bottom);
+    EXPECT_FALSE(body->GetControl(kOvernightMoreId)->IsWindowEnabled());
+    for (int id : {kOvernightMoreId, kOvernightFilterLabelId}) {
+        const pal::RECT rc = rectOf(id);
+        EXPECT_EQ(rc.right - rc.left, 0) << id;
+    }
+
+    // The filter boxes offer the sets, sorted; a choice narrows the rows without a request.
     zelcontrol::IComboBoxEx* accounts = body->GetBox(kOvernightAccountBoxId);
     zelcontrol::IComboBoxEx* symbols = body->GetBox(kOvernightSymbolBoxId);
     zelcontrol::IComboBoxEx* sides = body->GetBox(kOvernightSideBoxId);
@@ -489,6 +516,11 @@ TEST_F(OvernightRoad, ClicksPublishTheRowThenEditItsPriceOrVolume) {
         EXPECT_EQ(edit->GetRow(), e.row);
         EXPECT_TRUE(edit->IsWindowVisible());
         EXPECT_EQ(edit->GetText(), e.start);
+        std::string least, most;
+        edit->GetEditor()->GetMinimumText(least);
+        edit->GetEditor()->GetMaximumText(most);
+        EXPECT_EQ(least, e.field == 8 ? "0.00" : "1");
+        EXPECT_EQ(most, e.field == 8 ? "99999999.99" : "99999999");
         TypeAndEnd(e.typed, e.code);
         EXPECT_EQ(edit->GetCol(), -1);
         EXPECT_FALSE(edit->IsWindowVisible());
@@ -524,16 +556,108 @@ TEST_F(OvernightRoad, ClicksPublishTheRowThenEditItsPriceOrVolume) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// The exporter of zoDori, recording what the view hands it.
+class RecordingExporter : public IDataExport {
+public:
+    virtual ~RecordingExporter() = default;
+    std::vector<std::string> calls;
+    void SetSize(int c, int r) override {
+        calls.push_back("size " + std::to_string(c) + "x" + std::to_string(r));
+    }
+    void SetMergeRange(int, int, int, int) override {}
+    void SetColumnWidth(int c, int w) override {
+        calls.push_back("width " + std::to_string(c) + " " + std::to_string(w));
+    }
+    void SetHeaderCell(int c, int r, const char* t, int, int, int) override {
+        calls.push_back("head " + std::to_string(c) + "," + std::to_string(r) + " " + t);
+    }
+    void SetCell(int c, int r, const char* t, int a, int, int) override {
+        if (r == 1) calls.push_back("cell " + std::to_string(c) + " " + t + " " + std::to_string(a));
+    }
+    void ExportToExcel() override { calls.push_back("excel"); }
+    void Print() override { calls.push_back("print"); }
+    void SaveAsExcel(int, int, int) override { calls.push_back("xls"); }
+    void SaveAsText(int, int, int) override { calls.push_back("txt"); }
+    void SetTextCell(int, int, const char*, const char*, int, int, int) override {}
+    void ExportToExcelEx() override {}
+    void SaveAsExcelEx(int, int, int) override {}
+    void SaveAsTextEx(int, int, int) override {}
+};
+
+// The grid menu's commands: the exports take the columns from the order number on; a linked
+// screen gets the row's codes, a command naming no screen changes nothing. A field-set change
+// makes a new body whose grid is refilled and edits as before.
+TEST_F(OvernightRoad, MenuCommandsAndAFieldSetChange) {
+    if (zctest::RanInInstallRoot(WriteFieldSet)) return;
+    WriteReplies(kList, {{ReplyBytes(EdgeRows())}});
+    Connect();
+    SignOnWithKinds(1, {{"1234567", 'C'}});
+    MakeView();
+    WaitRows(6);
+    auto command = [&](int cmd, long row) {
+        grid->GetOwnerWnd()->SendMessage(WM_ACCGRID_NOTIFY, kAccGridPopup,
+                                         static_cast<pal::LPARAM>(cmd << 16 | (row & 0xFFFF)));
+    };
+
+    RecordingExporter exporter;
+    IDataExport* old = zodori::SetIDataExport(&exporter);
+    command(kPopupSaveText, 0);
+    zodori::SetIDataExport(old);
+    ASSERT_GE(exporter.calls.size(), 3u);
+    EXPECT_EQ(exporter.calls[0], "size 8x7");
+    EXPECT_EQ(exporter.calls[2], "head 0,0 Order No");
+    const std::vector<std::string> firstRow(exporter.calls.end() - 9, exporter.calls.end() - 1);
+    EXPECT_EQ(firstRow, (std::vector<std::string>{"cell 0 11 2", "cell 1 09:30:15 2", "cell 2 1234567 2",
+                                                  "cell 3 ABC-R 2", "cell 4 Buy 2", "cell 5 123,456.78 2",
+                                                  "cell 6 1,500 2", "cell 7 O(Offline) 2"}));
+    EXPECT_EQ(exporter.calls.back(), "txt");
+
+    IGlobal* global = vdd_GetIGlobal();
+    global->ClearGlobalCode();
+    global->SetGlobalCode(0, "untouched");
+    command(43000, 0);
+    std::string code;
+    global->GetGlobalCode(0, code);
+    EXPECT_EQ(code, "untouched");
+    command(43000 + 8091, 0);
+    struct Want {
+        int index;
+        const char* text;
+    };
+    for (const Want& w : {Want{0, "ABC"}, Want{1, "1234567"}, Want{6, "0"}, Want{7, "0"}, Want{28, "1"}}) {
+        global->GetGlobalCode(w.index, code);
+        EXPECT_EQ(code, w.text) << w.index;
+    }
+
+    // The field editor's change: a new body and grid, the same rows, an editor that still works.
+    const COvernightSubWnd* before = view->GetBody();
+    grid->GetOwnerWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetBody() != before; }, kLong));
+    grid = view->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetNumberRows(), 6);
+    EXPECT_EQ(Text(6, 0), "ABC-R");
+    Click(3, 4);
+    Click(9, 4);
+    EXPECT_EQ(view->GetEditCell()->GetRow(), 4);
+    EXPECT_EQ(view->GetEditCell()->GetParent(), grid->GetGridWnd());
+    TypeAndEnd("700");
+    EXPECT_EQ(Text(9, 4), "700");
+    EXPECT_TRUE(boxes.empty());
+}
+
 // ---- the order road ----
 
 class OvernightOrders : public OvernightRoad {
 protected:
-    // One changeable limit row (IOC, seller, trustee "2") and an ATO row.
+    // A changeable limit row (IOC, seller, trustee "2"), an ATO row and a row of volume 0.
+    static constexpr std::size_t kOrderRows = 3;
     std::vector<RowSpec> OrderRows() const {
-        std::vector<RowSpec> rows(2);
+        std::vector<RowSpec> rows(kOrderRows);
         rows[0].orderNo = 4711, rows[0].symbol = "ABC", rows[0].trustee = "2 ", rows[0].side = 'S';
         rows[0].validity = 'I', rows[0].rowWord = 0x01020304, rows[0].price = 1250, rows[0].volume = 300;
         rows[1].orderNo = 4712, rows[1].price = 0, rows[1].condition = 'A', rows[1].volume = 200;
+        rows[2].orderNo = 4713, rows[2].volume = 0;
         return rows;
     }
     void Start(int type = 1) {
@@ -542,7 +666,7 @@ protected:
         SignOnWithKinds(type, {{"1234567", 'C'}});
         MakeView();
         if (type == 3) view->SetAccount("1234567");  // staff ask for one account
-        WaitRows(2);
+        WaitRows(kOrderRows);
     }
     void EditCell(long row, int field, const std::string& typed) {
         if (view->GetLastClickedRow() != row) Click(3, row);
@@ -594,7 +718,7 @@ TEST_F(OvernightOrders, AChangeAndACancelGoThroughTheConfirmationAndAskForTheLis
     // Accepted: the first page again.
     WaitRequests(kList, 2);
     EXPECT_EQ(Received(kList, 2).substr(60), std::string(20, '\0'));
-    WaitRows(2);
+    WaitRows(kOrderRows);
 
     // A cancel of the ATO row as its cells stand.
     lines.clear();
@@ -616,7 +740,7 @@ TEST_F(OvernightOrders, AChangeAndACancelGoThroughTheConfirmationAndAskForTheLis
     EXPECT_EQ(cancel[161], ' ');
     EXPECT_EQ(cancel[162], 'B');
     WaitRequests(kList, 3);
-    WaitRows(2);
+    WaitRows(kOrderRows);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -642,6 +766,16 @@ TEST_F(OvernightOrders, OrdersThatGoNowhereAndARefusal) {
         EXPECT_EQ(view->GetChangeRequest(), -1);
     }
     TypeAndEnd("");
+    // A volume of 0: no confirmation, nothing sent.
+    {
+        DialogSteps steps(kConfirmTitle, {orders_test::CancelDialog()});
+        Click(2, 2);
+        Click(1, 2);
+        PumpUntil([] { return false; }, 300ms);
+        EXPECT_FALSE(steps.Done());
+    }
+    EXPECT_EQ(view->GetCancelRequest(), -1);
+    EXPECT_EQ(view->GetChangeRequest(), -1);
     // The editor's largest price does not fit the order: nothing is sent.
     EditCell(0, 8, "99999999.99");
     EXPECT_EQ(Text(8, 0), "99,999,999.99");
@@ -667,7 +801,7 @@ TEST_F(OvernightOrders, OrdersThatGoNowhereAndARefusal) {
         Click(1, 0);
         EXPECT_TRUE(steps.Done());
     }
-    EXPECT_EQ(rowsDuring, 2u);
+    EXPECT_EQ(rowsDuring, kOrderRows);
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, kLong)) << (host->Read(), host->Out());
     EXPECT_NE(boxes[0].text.find("Order window closed."), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].caption, zelGetProductName());
@@ -707,13 +841,13 @@ TEST_F(OvernightOrders, NoPinReachesAnyOutput) {
     Connect(false);
     SignOnWithKinds(1, {{"1234567", 'C'}});
     MakeView();
-    WaitRows(2);
+    WaitRows(kOrderRows);
     EditCell(0, 9, "301");
     for (int field : {1, 2}) {
         DialogSteps steps(kConfirmTitle, {orders_test::TypePinAndConfirm(pin)});
         Click(field, 0);
         EXPECT_TRUE(steps.Done());
-        WaitRows(2);
+        WaitRows(kOrderRows);
     }
     ASSERT_TRUE(host->WaitForCount({"RP", std::string("subject=") + kOrder}, 2)) << host->Out();
     WexMainEnd();

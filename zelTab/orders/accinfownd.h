@@ -95,6 +95,10 @@ void ConvertAccountInfoCbReply(ZEVU_JXVDSACCOUNTINFOCBINQ_RQ_OUTPUT0& reply);
 // The money format of the order views: value / 100 with two decimals and thousands separators.
 std::string FormatMoney(std::int64_t hundredths);
 
+// Lines of the panel's details area for an account name `width` pixels wide (padding included):
+// one per 1000 pixels, one more for a rest; 0 for an empty name.
+int AccInfoDetailLines(int width, bool emptyName);
+
 // Control ids of the panel.
 inline constexpr int kAccInfoPanelId = 3051;
 inline constexpr int kAccInfoEditorId = 20040;

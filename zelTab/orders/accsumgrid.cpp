@@ -160,7 +160,15 @@ void CAccSumGrid::OnLClicked(int, long, int, pal::RECT*, pal::POINT*, int) {
     RedrawRow(GetCurrentRow());
 }
 
+void CAccSumGrid::OnTH_RClicked(int col, long row, int updn, pal::RECT* rect, pal::POINT* point,
+                                int processed) {
+    // The totals live in the heading rows: a right click there is the grid's right click.
+    OnRClicked(col, row, updn, rect, point, processed);
+}
+
 void CAccSumGrid::OnRClicked(int col, long row, int updn, pal::RECT* rect, pal::POINT* point, int processed) {
+    // The menu shows on the press; the release comes after the menu's own loop has ended.
+    if (updn != 1) return;
     zelcontrol::IGlobalPopupMenu* menu = zelGetGlobalPopupMenu();
     if (menu == nullptr) return;
     pal::POINT at = point != nullptr ? *point : pal::POINT{0, 0};

@@ -43,6 +43,8 @@ public:
     int OnCanSizeSideHdg() override;
     void OnLClicked(int col, long row, int updn, pal::RECT* rect, pal::POINT* point, int processed) override;
     void OnRClicked(int col, long row, int updn, pal::RECT* rect, pal::POINT* point, int processed) override;
+    void OnTH_RClicked(int col, long row, int updn, pal::RECT* rect, pal::POINT* point,
+                       int processed) override;
     // The kit's preparation of a cell before it is painted.
     void OnGetCell(int col, long row, CUGCell* cell) override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;

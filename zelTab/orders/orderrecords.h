@@ -176,8 +176,9 @@ void ConvertOrderReply(void* reply);
 
 // Enters the rows of a converted reply: for each of the header's count rows (at most 350 and
 // no more than `received` bytes hold) a new zero-filled row with a copy of the record under its
-// order key (an existing key keeps its row), in the chains under its order number when that is
-// not 0 and not there yet; its account and symbol go into the sets. Returns the rows read.
+// order key, in the chains under its order number when that is not 0 and not there yet; its
+// account and symbol go into the sets. A record whose key is stored already is skipped (the
+// stored row stays). Returns the records read.
 int StoreOrderRecords(OrderRowStore& store, const void* reply, int received);
 
 // A 430-byte notice to machine order in place.

@@ -14,6 +14,7 @@
 #include "../market/infownd.h"
 #include "../market/listcells.h"
 #include "../market/stdtable.h"
+#include "../orders/unmatched.h"
 #include "../orders/overnight.h"
 #include "cell.h"
 #include "screenhost.h"
@@ -45,6 +46,7 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
         {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
+        {3055, {&MakeCell<CUnmatchedWnd>, &MakeCell<CUnmatchedWnd>}},
         {3057, {&MakeCell<COvernightWnd>, &MakeCell<COvernightWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };

@@ -382,7 +382,20 @@ int CUGCtrl::LockRows(int count) {
 
 int CUGCtrl::SetTopRow(long row) {
     const long first = std::min<long>(locked_rows_, rows_);
-    const long last = std::max(first, rows_ - 1);
+    // The last top row is the one from which the remaining rows just fill the cell area: the
+    // grid does not scroll past its last page (nor at all while every row fits).
+    const pal::RECT g = GetGridRect();
+    int room = g.bottom - g.top;
+    for (long r = 0; r < locked_rows_ && r < rows_; ++r)
+        room -= GetRowHeight(r);
+    long last = rows_ - 1;
+    int used = 0;
+    for (long r = rows_ - 1; r >= first; --r) {
+        used += GetRowHeight(r);
+        if (used > room) break;
+        last = r;
+    }
+    last = std::max(first, last);
     const long r = std::clamp(row, first, last);
     if (r == top_row_) return UG_SUCCESS;
     top_row_ = r;
@@ -1067,7 +1080,7 @@ void CUGCtrl::PaintAll(pal::CDC* dcp) {
 void CUGCtrl::Click(int button, int updn, pal::CPoint point) {
     int col = 0;
     long row = 0;
-    if (VScrollShown() && button == 0) {
+    if (VScrollShown() && (button == 0 || button == 2)) {
         const pal::RECT g = GetGridRect();
         if (point.x >= g.right && point.y >= g.top && point.y < g.bottom) {
             // A press in the scroll bar pages up or down from the thumb's side; its release

@@ -8,6 +8,7 @@
 #include "confirmsend.h"
 #include "editcell.h"
 #include "gridfont.h"
+#include "orderrecords.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
@@ -599,7 +600,8 @@ void COvernightWnd::RequestOrders(bool nextPage) {
     }
     fields.account = m_strAccount;
     const OvernightOrderRequest rq = BuildOvernightRequest(fields, nextPage ? &m_next : nullptr);
-    char session[WEX_SESSION_HEADER_LEN] = "4004";
+    char session[WEX_SESSION_HEADER_LEN];
+    MakeOrderSessionHeader(session);
     m_nListRq = WexRqNgi(m_hWnd, kOvernightService, &rq, static_cast<int>(sizeof rq), nextPage ? 64 : 0, 10,
                          session, 1, 0);
     if (m_nListRq >= 10 && m_pTrWnd != nullptr) {

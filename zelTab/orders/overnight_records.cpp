@@ -10,12 +10,11 @@
 #include <limits>
 
 #include "accgrid.h"
+#include "orderrecords.h"
 #include "zelutil/coreutil.h"
 #include "zodori.h"
 
 namespace {
-
-constexpr char kOvernightBlanks[] = " \t\v\n\r";
 
 // Copies at most `width` characters of a text into a zero-filled field.
 void PutOvernightText(char* field, std::size_t width, const std::string& text) {
@@ -79,28 +78,22 @@ std::vector<OvernightOrderRow> ReadOvernightRows(const OvernightOrderReply& repl
 
 OvernightContinuation ReadOvernightContinuation(const OvernightOrderReply& reply) {
     OvernightContinuation c;
-    c.key = OvernightFieldText(reply.nextKey, sizeof reply.nextKey);
+    c.key = FieldText(reply.nextKey, sizeof reply.nextKey);
     c.flag = reply.nextFlag;
     c.seq = reply.nextSeq;
     return c;
 }
 
-std::string OvernightFieldText(const char* field, std::size_t width) {
-    std::string text(field, strnlen(field, width));
-    trimStringA(text, kOvernightBlanks);
-    return text;
-}
-
 bool OvernightIsReal(const OvernightOrderRow& row) {
-    return OvernightFieldText(row.trustee, sizeof row.trustee) == "2";
+    return FieldText(row.trustee, sizeof row.trustee) == "2";
 }
 
 std::string OvernightAccountText(const OvernightOrderRow& row) {
-    return OvernightFieldText(row.account, sizeof row.account);
+    return FieldText(row.account, sizeof row.account);
 }
 
 std::string OvernightSymbolCode(const OvernightOrderRow& row) {
-    return OvernightFieldText(row.symbol, sizeof row.symbol);
+    return FieldText(row.symbol, sizeof row.symbol);
 }
 
 std::string OvernightSymbolText(const OvernightOrderRow& row) {
@@ -110,7 +103,7 @@ std::string OvernightSymbolText(const OvernightOrderRow& row) {
 }
 
 std::string OvernightTimeText(const OvernightOrderRow& row) {
-    const std::string t = OvernightFieldText(row.time, sizeof row.time);
+    const std::string t = FieldText(row.time, sizeof row.time);
     if (t.size() != 6) return t;
     return t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
 }
@@ -128,7 +121,7 @@ std::string OvernightVolumeText(const OvernightOrderRow& row) {
 }
 
 std::string OvernightStatusText(const OvernightOrderRow& row) {
-    const std::string s = OvernightFieldText(row.status, sizeof row.status);
+    const std::string s = FieldText(row.status, sizeof row.status);
     if (s == "O") return "O(Offline)";
     if (s == "X") return "X(Cancel)";
     return {};
@@ -166,7 +159,7 @@ OvernightOrderCheck BuildOvernightOrder(const OvernightOrderRow& row, bool chang
     const char validity = row.validity;
     record.nCondition = std::strchr(" IFO", validity) != nullptr && validity != 0 ? validity : ' ';
     record.nLetter162 = row.side == 'B' ? 'B' : 'S';
-    const std::string trustee = OvernightFieldText(row.trustee, sizeof row.trustee);
+    const std::string trustee = FieldText(row.trustee, sizeof row.trustee);
     record.nLetter161 = trustee == "2" ? '2' : trustee == "1" ? '1' : ' ';
     record.nTimedFlag = 'O';
     record.nPassFlag = 0;
@@ -178,6 +171,6 @@ OvernightOrderCheck BuildOvernightOrder(const OvernightOrderRow& row, bool chang
     record.nOrigin1 = row.orderNo;
     record.nScreenNo = 4004;
     record.nTimedValue = row.rowWord;
-    record.nTimedNumber = std::atoi(OvernightFieldText(row.time, sizeof row.time).c_str());
+    record.nTimedNumber = std::atoi(FieldText(row.time, sizeof row.time).c_str());
     return OvernightOrderCheck::Ready;
 }

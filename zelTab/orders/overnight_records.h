@@ -102,11 +102,7 @@ std::vector<OvernightOrderRow> ReadOvernightRows(const OvernightOrderReply& repl
 // The continuation of a swapped reply.
 OvernightContinuation ReadOvernightContinuation(const OvernightOrderReply& reply);
 
-// A fixed-width text field: the bytes up to the first zero within the width, trimmed of blanks
-// at both ends. Never reads past the field.
-std::string OvernightFieldText(const char* field, std::size_t width);
-
-// The texts of a row's cells.
+// The texts of a row's cells (text fields read within their width, FieldText of orderrecords.h).
 bool OvernightIsReal(const OvernightOrderRow& row);  // trustee kind trims to "2"
 std::string OvernightAccountText(const OvernightOrderRow& row);
 std::string OvernightSymbolCode(const OvernightOrderRow& row);  // without "-R"

@@ -148,8 +148,11 @@ TEST(OvernightRecords, FieldsAreReadWithinTheirWidth) {
     EXPECT_EQ(OvernightSymbolCode(row), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(OvernightSymbolText(row), "ABCDEFGHIJKLMNOPQRST-R");
     // Blanks at both ends go, a zero ends the text.
-    EXPECT_EQ(OvernightFieldText("  AB \0XY  ", 10), "AB");
-    EXPECT_EQ(OvernightFieldText("\0\0\0", 3), "");
+    spec.account = std::string(" 12\0", 4) + "345678";
+    spec.symbol = "  PTT  ";
+    const OvernightOrderRow padded = Row(spec);
+    EXPECT_EQ(OvernightAccountText(padded), "12");
+    EXPECT_EQ(OvernightSymbolText(padded), "PTT-R");
 }
 
 TEST(OvernightRecords, CellTextsOfARow) {

@@ -3,6 +3,11 @@
 
 #include "overnight.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "accgrid.h"
 #include "accinfownd.h"
 #include "confirmsend.h"
@@ -13,21 +18,15 @@
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/dc.h"
+#include "pal/msgbox.h"
+#include "wexmain32/wexmain32.h"
+#include "zelCoreCom/stockorder.h"
+#include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/labelex.h"
 #include "zelcontrol/skinscroll.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include "pal/msgbox.h"
-#include "wexmain32/wexmain32.h"
-#include "zelCoreCom/stockorder.h"
-#include "zelLang/zelLang.h"
 #include "zeldata/accinfo.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
@@ -53,16 +52,16 @@ constexpr unsigned kOvernightMore = 0x80000000u;
 
 // The grid's fields of this view.
 enum OvernightField {
-    kFieldChange = 1,
-    kFieldCancel = 2,
-    kFieldOrderNo = 3,
-    kFieldTime = 4,
-    kFieldAccount = 5,
-    kFieldSymbol = 6,
-    kFieldSide = 7,
-    kFieldPrice = 8,
-    kFieldVolume = 9,
-    kFieldStatus = 10,
+    kOvernightFieldChange = 1,
+    kOvernightFieldCancel = 2,
+    kOvernightFieldOrderNo = 3,
+    kOvernightFieldTime = 4,
+    kOvernightFieldAccount = 5,
+    kOvernightFieldSymbol = 6,
+    kOvernightFieldSide = 7,
+    kOvernightFieldPrice = 8,
+    kOvernightFieldVolume = 9,
+    kOvernightFieldStatus = 10,
 };
 
 short OvernightLow(pal::LPARAM lParam) {
@@ -343,17 +342,18 @@ void COvernightSubWnd::RecalcLayout() {
         w->MoveWindow(edge - hgap - width, top, width, h);
         edge = edge - hgap - width;
     }
-    const int accountCol = m_pOwner->ColumnOfField(kFieldAccount);
+    const int accountCol = m_pOwner->ColumnOfField(kOvernightFieldAccount);
     const int accountX = m_pGrid->GetLeadingColumnsWidth(accountCol);
     const int accountRight = accountX + m_pGrid->GetColWidth(accountCol);
     if (pal::CWnd* w = GetControl(kOvernightAccountBoxId); w != nullptr && w->IsWindow())
         w->MoveWindow(accountX, top, accountRight - accountX, h);
     const int symbolX = accountRight - 1;
-    const int symbolRight = symbolX + m_pGrid->GetColWidth(m_pOwner->ColumnOfField(kFieldSymbol));
+    const int symbolRight = symbolX + m_pGrid->GetColWidth(m_pOwner->ColumnOfField(kOvernightFieldSymbol));
     if (pal::CWnd* w = GetControl(kOvernightSymbolBoxId); w != nullptr && w->IsWindow())
         w->MoveWindow(symbolX, top, symbolRight - symbolX, h);
     const int sideX = symbolRight - 1;
-    const int sideRight = std::min(sideX + m_pGrid->GetColWidth(m_pOwner->ColumnOfField(kFieldSide)), edge);
+    const int sideRight =
+        std::min(sideX + m_pGrid->GetColWidth(m_pOwner->ColumnOfField(kOvernightFieldSide)), edge);
     if (pal::CWnd* w = GetControl(kOvernightSideBoxId); w != nullptr && w->IsWindow())
         w->MoveWindow(sideX, top, sideRight - sideX, h);
 }
@@ -431,6 +431,8 @@ void COvernightWnd::CreateBody() {
         m_pEditCell->DestroyWindow();
     }
     if (m_pBody) {
+        if (m_pSkinScroll != nullptr && m_pSkinScroll->GetWnd() != nullptr)
+            m_pSkinScroll->GetWnd()->ShowWindow(pal::SW_HIDE);
         m_pBody->ShowWindow(pal::SW_HIDE);
         m_pRetiredBody = std::move(m_pBody);
         PostMessage(kOvernightDropBody, 0, 0);
@@ -680,18 +682,18 @@ void COvernightWnd::ShowRow(int i, const OvernightOrderRow& row) {
     m_pGrid->SetRowActions(i, a, a, a);
     char number[32];
     std::snprintf(number, sizeof number, "%ld", static_cast<long>(row.orderNo));
-    m_pGrid->QuickSetText(ColumnOfField(kFieldOrderNo), i, number);
-    m_pGrid->QuickSetText(ColumnOfField(kFieldTime), i, OvernightTimeText(row).c_str());
-    m_pGrid->QuickSetText(ColumnOfField(kFieldAccount), i, OvernightAccountText(row).c_str());
-    m_pGrid->QuickSetText(ColumnOfField(kFieldSymbol), i, OvernightSymbolText(row).c_str());
-    const int sideCol = ColumnOfField(kFieldSide);
+    m_pGrid->QuickSetText(ColumnOfField(kOvernightFieldOrderNo), i, number);
+    m_pGrid->QuickSetText(ColumnOfField(kOvernightFieldTime), i, OvernightTimeText(row).c_str());
+    m_pGrid->QuickSetText(ColumnOfField(kOvernightFieldAccount), i, OvernightAccountText(row).c_str());
+    m_pGrid->QuickSetText(ColumnOfField(kOvernightFieldSymbol), i, OvernightSymbolText(row).c_str());
+    const int sideCol = ColumnOfField(kOvernightFieldSide);
     const bool buy = OvernightIsBuy(row);
     m_pGrid->QuickSetText(sideCol, i, buy ? EXLC("Buy") : EXLC("Sell"));
     m_pGrid->QuickSetTextColor(sideCol, i, zelGetColor2(buy ? 50 : 51, 0));
-    m_pGrid->QuickSetText(ColumnOfField(kFieldPrice), i, OvernightPriceText(row).c_str());
-    m_pGrid->QuickSetText(ColumnOfField(kFieldVolume), i, OvernightVolumeText(row).c_str());
+    m_pGrid->QuickSetText(ColumnOfField(kOvernightFieldPrice), i, OvernightPriceText(row).c_str());
+    m_pGrid->QuickSetText(ColumnOfField(kOvernightFieldVolume), i, OvernightVolumeText(row).c_str());
     // A status other than "O" and "X" shows nothing, never what the cell held before.
-    m_pGrid->QuickSetText(ColumnOfField(kFieldStatus), i, OvernightStatusText(row).c_str());
+    m_pGrid->QuickSetText(ColumnOfField(kOvernightFieldStatus), i, OvernightStatusText(row).c_str());
 }
 
 // ---- replies ----
@@ -769,7 +771,8 @@ pal::LRESULT COvernightWnd::OnGridNotify(pal::WPARAM code, pal::LPARAM lParam) {
         }
         case 2002: {
             const OvernightOrderRow* row = GetShownRow(high);
-            if (row == nullptr || low == ColumnOfField(kFieldChange) || low == ColumnOfField(kFieldCancel))
+            if (row == nullptr || low == ColumnOfField(kOvernightFieldChange) ||
+                low == ColumnOfField(kOvernightFieldCancel))
                 return 0;
             if (high == m_nLastRow) {
                 BeginCellEdit(low, high);
@@ -782,11 +785,11 @@ pal::LRESULT COvernightWnd::OnGridNotify(pal::WPARAM code, pal::LPARAM lParam) {
         case 2004:
         case 2005:
         case 2006:
-            if (low == ColumnOfField(kFieldVolume) && high != -1)
-                SendMessage(
-                    kOvernightNotify, 2003,
-                    static_cast<pal::LPARAM>((static_cast<unsigned>(high) & 0xFFFF) << 16 |
-                                             (static_cast<unsigned>(ColumnOfField(kFieldPrice)) & 0xFFFF)));
+            if (low == ColumnOfField(kOvernightFieldVolume) && high != -1)
+                SendMessage(kOvernightNotify, 2003,
+                            static_cast<pal::LPARAM>(
+                                (static_cast<unsigned>(high) & 0xFFFF) << 16 |
+                                (static_cast<unsigned>(ColumnOfField(kOvernightFieldPrice)) & 0xFFFF)));
             return 0;
         case 2007:
             if (m_bHasNext && m_nListRq < 10) RequestOrders(true);
@@ -876,7 +879,7 @@ void COvernightWnd::RunExport(int command) {
 }
 
 void COvernightWnd::LoadExportTable(IDataExport* exporter) {
-    const int first = ColumnOfField(kFieldOrderNo);
+    const int first = ColumnOfField(kOvernightFieldOrderNo);
     std::vector<int> columns;
     for (int c = first; c < first + m_pGrid->GetNumberCols() - 3 && c < m_pGrid->GetNumberCols(); ++c)
         if (m_pGrid->GetColWidth(c) > 0) columns.push_back(c);
@@ -906,7 +909,8 @@ void COvernightWnd::BeginCellEdit(int column, int row) {
     const OvernightOrderRow* r = GetShownRow(row);
     if (r == nullptr || r->locked == 'Y' || m_pGrid == nullptr || !m_pEditCell || !m_pEditCell->IsWindow())
         return;
-    const int priceCol = ColumnOfField(kFieldPrice), volumeCol = ColumnOfField(kFieldVolume);
+    const int priceCol = ColumnOfField(kOvernightFieldPrice),
+              volumeCol = ColumnOfField(kOvernightFieldVolume);
     if (column != priceCol && column != volumeCol) return;
     zeltab::CEditCell& edit = *m_pEditCell;
     if (edit.GetCol() == column && edit.GetRow() == row) {
@@ -942,7 +946,8 @@ void COvernightWnd::BeginCellEdit(int column, int row) {
 
 int COvernightWnd::EndCellEdit(int column) {
     if (m_pGrid == nullptr || !m_pEditCell) return 1;
-    if (column != ColumnOfField(kFieldPrice) && column != ColumnOfField(kFieldVolume)) return 0;
+    if (column != ColumnOfField(kOvernightFieldPrice) && column != ColumnOfField(kOvernightFieldVolume))
+        return 0;
     zeltab::CEditCell& edit = *m_pEditCell;
     if (edit.GetCol() == -1 || edit.GetRow() == -1) return 1;
     const int col = edit.GetCol();
@@ -972,9 +977,9 @@ int COvernightWnd::SendChangeOrCancel(int row, bool change) {
     if (m_pGrid == nullptr || shown == nullptr) return -1;
     // The row may be refilled while the confirmation runs: the order reads a copy.
     const OvernightOrderRow copy = *shown;
-    const int priceCol = ColumnOfField(kFieldPrice);
+    const int priceCol = ColumnOfField(kOvernightFieldPrice);
     const std::string price = m_pGrid->QuickGetText(priceCol, row);
-    const std::string volume = m_pGrid->QuickGetText(ColumnOfField(kFieldVolume), row);
+    const std::string volume = m_pGrid->QuickGetText(ColumnOfField(kOvernightFieldVolume), row);
     zelCoreCom::STOCK_ORDER_RECORD record;
     switch (BuildOvernightOrder(copy, change, price, volume, record)) {
         case OvernightOrderCheck::Unchanged:

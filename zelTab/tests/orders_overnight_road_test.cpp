@@ -405,6 +405,29 @@ TEST_F(OvernightRoad, RowsShowTheirTextsAndButtonsAndFiltersAskNothing) {
         EXPECT_EQ(rc.right - rc.left, 0) << id;
     }
 
+    // Narrower than its columns, the body scrolls sideways: pages of a tenth of the range, the
+    // thumb's place kept within 1 and the range.
+    view->MoveWindow(0, 0, 400, 560);
+    ASSERT_NE(body->GetStyle() & pal::WS_HSCROLL, 0u);
+    pal::SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    body->GetScrollInfo(pal::SB_HORZ, &info, pal::SIF_ALL);
+    const int range = info.nMax - static_cast<int>(info.nPage);
+    ASSERT_GT(range, 20);
+    struct Scroll {
+        pal::UINT code, pos;
+        int want;
+    };
+    for (const Scroll& step :
+         {Scroll{pal::SB_PAGERIGHT, 0, 1 + range / 10},
+          Scroll{pal::SB_LINELEFT, 0, 1 + range / 10 - range / 20}, Scroll{pal::SB_THUMBTRACK, 5000, range},
+          Scroll{pal::SB_LINERIGHT, 0, range}, Scroll{pal::SB_THUMBPOSITION, 0, 1}}) {
+        body->SendMessage(pal::WM_HSCROLL, static_cast<pal::WPARAM>(step.pos << 16 | step.code), 0);
+        EXPECT_EQ(body->GetScrollPos(pal::SB_HORZ), step.want) << step.code;
+    }
+    view->MoveWindow(0, 0, 880, 560);
+    EXPECT_EQ(body->GetStyle() & pal::WS_HSCROLL, 0u);
+
     // The filter boxes offer the sets, sorted; a choice narrows the rows without a request.
     zelcontrol::IComboBoxEx* accounts = body->GetBox(kOvernightAccountBoxId);
     zelcontrol::IComboBoxEx* symbols = body->GetBox(kOvernightSymbolBoxId);

@@ -566,6 +566,16 @@ TEST_F(OvernightRoad, ClicksPublishTheRowThenEditItsPriceOrVolume) {
     EXPECT_EQ(frame.published.back().code, "PTT");
     EXPECT_EQ(frame.published.back().flag, 0);
     EXPECT_NE(edit->GetRow(), 1);
+    // Its Change and Cancel cells are plain: a press there orders nothing.
+    {
+        DialogSteps steps(kConfirmTitle, {orders_test::CancelDialog()});
+        Click(2, 1);
+        Click(1, 1);
+        PumpUntil([] { return false; }, 300ms);
+        EXPECT_FALSE(steps.Done());
+    }
+    EXPECT_EQ(view->GetCancelRequest(), 0);
+    EXPECT_EQ(view->GetChangeRequest(), 0);
     // The Change and Cancel buttons publish nothing (the unchanged change opens the price, the
     // cancel's confirmation is closed).
     Click(1, 4);

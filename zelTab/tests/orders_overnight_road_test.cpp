@@ -377,6 +377,8 @@ TEST_F(OvernightRoad, RowsShowTheirTextsAndButtonsAndFiltersAskNothing) {
         EXPECT_EQ(side.GetTextColor(), zelGetColor2(std::string(s.side) == "Buy" ? 50 : 51, 0));
     }
     paltest::SaveScreenshot(paltest::Grab(*view), "zeltab_overnight_rows");
+    view->OnCellNotify(nullptr, 7);
+    paltest::SaveScreenshot(paltest::Grab(*view), "zeltab_overnight_rows_colors");
 
     // The tool row: the filter boxes over the account, symbol and side columns, the buttons at
     // the right; "More" is disabled and, like the "Filter By" label, never placed.

@@ -118,8 +118,6 @@ public:
     // What the view holds (the body and tests read them).
     const std::string& GetAccount() const { return m_strAccount; }
     const std::string& GetAccountFilter() const { return m_strAccFilter; }
-    const std::string& GetSymbolFilter() const { return m_strSymFilter; }
-    const std::string& GetSideFilter() const { return m_strSideFilter; }
     int GetListRequest() const { return m_nListRq; }
     int GetChangeRequest() const { return m_nChangeRq; }
     int GetCancelRequest() const { return m_nCancelRq; }
@@ -129,8 +127,6 @@ public:
     std::size_t GetRowCount() const { return m_rows.size(); }
     std::size_t GetShownCount() const { return m_shown.size(); }
     const OvernightOrderRow* GetShownRow(int row) const;
-    const std::set<std::string>& GetAccountSet() const { return m_accounts; }
-    const std::set<std::string>& GetSymbolSet() const { return m_symbols; }
     CAccGrid* GetGrid() const { return m_pGrid; }
     COvernightSubWnd* GetBody() const { return m_pBody.get(); }
     CAccInfoWnd* GetPanel() const { return m_pAccInfo.get(); }

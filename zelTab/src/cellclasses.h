@@ -21,6 +21,7 @@
 #include "../orders/historder.h"
 #include "../orders/matched.h"
 #include "../orders/orderstatus.h"
+#include "../orders/overnight.h"
 #include "../orders/portfolio.h"
 #include "../orders/unmatched.h"
 #include "cell.h"
@@ -64,6 +65,7 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3054, {&MakeCell<CMatchedWnd>, &MakeCell<CMatchedWnd>}},
         {3055, {&MakeCell<CUnmatchedWnd>, &MakeCell<CUnmatchedWnd>}},
         {3056, {&MakeCell<CDealSummaryWnd>, &MakeCell<CDealSummaryWnd>}},
+        {3057, {&MakeCell<COvernightWnd>, &MakeCell<COvernightWnd>}},
         {3058, {&MakeCell<CHistOrderWnd>, &MakeCell<CHistOrderWnd>}},
         {3059, {&MakeCell<CPortfolioWnd>, nullptr}},
         {3060, {&MakeModeCell<CFnGeneralWnd>, &MakeModeCell<CFnGeneralWnd>}},

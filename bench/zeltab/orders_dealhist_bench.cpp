@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fieldfile_testing.h"
 #include "market/records.h"
 #include "orders/dealsummary.h"
 #include "orders/historder.h"
@@ -162,22 +163,14 @@ void BM_PlainCopyOfTheRecords(benchmark::State& state) {
 BENCHMARK(BM_PlainCopyOfTheRecords);
 
 // Runs this program again in a temporary installation root: the program and the libraries of the
-// build that it loaded, and a System folder with the two views' field sets. Its exit status.
+// build that it loaded, and a System folder with the shipped field file. Its exit status.
 int RunInRoot(int argc, char** argv) {
     char pattern[] = "/tmp/orders-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const fs::path trade = fs::path(pattern) / "trade";
     for (const char* sub : {"System", "User", "System Data", "Screen", "Image", "lang", "data", "log"})
         fs::create_directories(trade / sub);
-    std::string fields = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n";
-    for (const char* set : {"4004_DEALSUMMARY_4", "4004_HISTORICALORDER_4"}) {
-        fields += std::string("<TR ID=\"") + set + "\" >\n";
-        for (int id = 1; id <= 9; ++id)
-            fields += "<FITEM ID=\"" + std::to_string(id) + "\" NAME=\"f\" VNAME=\"h" + std::to_string(id) +
-                      "\" COL_WIDTH=\"90\" VISIBLE=\"true\" />\n";
-        fields += "</TR>\n";
-    }
-    std::ofstream(trade / "System" / "sys_field.xml") << fields << "</INDEX>\n";
+    fieldtest::PlaceFieldFile((trade / "System").string());
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     fs::copy_file(exe, trade / exe.filename());
     std::ifstream maps("/proc/self/maps");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fieldfile_testing.h"
 #include "orders/orderstatus.h"
 #include "recording.h"
 #include "wexmain32/wexmain32.h"
@@ -121,18 +122,9 @@ std::vector<std::string> Notices() {
     return out;
 }
 
-// The grid layout of the view, in this program's System folder.
+// The grid layouts of the installation, in this program's System folder.
 void PlaceLayout() {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n<TR ID=\"4004_ORDERSTATUS_5\" >\n";
-    for (int f = 0; f < 16; ++f)
-        xml += "<FITEM ID=\"" + std::to_string(f + 1) +
-               "\" NAME=\"F\" VNAME=\"F\" ALIGN=\"RIGHT\" COL_WIDTH=\"60\" "
-               "VISIBLE=\"true\" />\n";
-    xml += "</TR>\n</INDEX>\n";
-    const std::string folder = zelutil::GetRawSystemPathString(zelutil::ESP_SYSTEM, true);
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "sys_field.xml", std::ios::binary) << xml;
+    fieldtest::PlaceFieldFile(zelutil::GetRawSystemPathString(zelutil::ESP_SYSTEM, true));
 }
 
 struct OrderScreen {

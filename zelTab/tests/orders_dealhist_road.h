@@ -2,7 +2,7 @@
 
 // What the road tests of the deal summary and historical orders cells share: a tab screen on the
 // road (WexMain32, QBWexServer, hostsim), run inside an installation root whose System folder
-// holds the two views' field sets; the frame that records the codes the cells publish, message
+// holds the shipped field file; the frame that records the codes the cells publish, message
 // boxes answered in place of the user and an exporter that keeps the table it was given.
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cellclasses.h"
+#include "fieldfile_testing.h"
 #include "orders/accgrid.h"
 #include "pal/controls/combobox.h"
 #include "pal/msgbox.h"
@@ -26,37 +27,9 @@ namespace dealhist_test {
 using zcc_test::Layout;
 using zcc_test::PumpUntil;
 
-// The field sets, by field: heading and width (field n is item n + 1).
-inline std::string FieldSet(const char* key, const std::vector<std::pair<const char*, int>>& items) {
-    std::string text = std::string("<TR ID=\"") + key + "\" >\n";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += "<FITEM ID=\"" + std::to_string(i + 1) + "\" NAME=\"f" + std::to_string(i) + "\" VNAME=\"" +
-                items[i].first + "\" COL_WIDTH=\"" + std::to_string(items[i].second) +
-                "\" VISIBLE=\"true\" />\n";
-    return text + "</TR>\n";
-}
-
+// The installation root's System folder takes the shipped field file.
 inline void WriteFieldSets(zctest::InstallRoot& root) {
-    const std::string body = FieldSet("4004_DEALSUMMARY_4", {{"Account", 80},
-                                                             {"Symbol", 100},
-                                                             {"Side", 60},
-                                                             {"Volume", 70},
-                                                             {"Avg", 90},
-                                                             {"Amount", 100},
-                                                             {"Fee", 80},
-                                                             {"VAT", 70},
-                                                             {"Net", 100}}) +
-                             FieldSet("4004_HISTORICALORDER_4", {{"+", 20},
-                                                                 {"Date", 80},
-                                                                 {"Account", 80},
-                                                                 {"Symbol", 100},
-                                                                 {"Side", 60},
-                                                                 {"Price", 80},
-                                                                 {"Volume", 70},
-                                                                 {"Matched", 80},
-                                                                 {"MVolume", 70}});
-    qbtest::WriteFile(root.Trade() + "/System/sys_field.xml",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n" + body + "</INDEX>\n");
+    fieldtest::PlaceFieldFile(root.Trade() + "/System");
 }
 
 // The tab screen's frame: keeps the code records that cells hand to it (9445).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../zelcommondlg/src/orderconfirm.h"
+#include "fieldfile_testing.h"
 #include "log_capture.h"
 #include "orders/accgrid.h"
 #include "orders/editcell.h"
@@ -54,20 +55,9 @@ constexpr char kList[] = "jxvds.offorder.status.inq";
 constexpr char kOrder[] = "jxvds.stkord.prc";
 constexpr char kConfirmTitle[] = "Order check";
 
-// The view's field set: field n is item n + 1; field 0 hidden, the others 60 pixels wide.
+// The installation root's System folder takes the shipped field file.
 void WriteFieldSet(zctest::InstallRoot& root) {
-    std::string items;
-    const char* names[] = {"Mark",   "Change", "Cancel", "Order No", "Time",  "Account",
-                           "Symbol", "Side",   "Price",  "Volume",   "Status"};
-    for (int field = 0; field <= 10; ++field)
-        items += "<FITEM ID=\"" + std::to_string(field + 1) + "\" NAME=\"" + names[field] + "\" VNAME=\"" +
-                 names[field] + "\" VISIBLE=\"" + (field == 0 ? "false" : "true") +
-                 "\" COL_WIDTH=\"60\" ALIGN=\"RIGHT\" />\n";
-    fs::create_directories(root.Trade() + "/System");
-    qbtest::WriteFile(
-        root.Trade() + "/System/sys_field.xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n<TR ID=\"4004_OVERNIGHT_4\" >\n" + items +
-            "</TR>\n</INDEX>\n");
+    fieldtest::PlaceFieldFile(root.Trade() + "/System");
 }
 
 // The tab screen's frame: keeps every code that the screen publishes (9445).
@@ -642,9 +632,10 @@ TEST_F(OvernightRoad, MenuCommandsAndAFieldSetChange) {
     EXPECT_EQ(exporter.calls[0], "size 8x7");
     EXPECT_EQ(exporter.calls[2], "head 0,0 Order No");
     const std::vector<std::string> firstRow(exporter.calls.end() - 9, exporter.calls.end() - 1);
-    EXPECT_EQ(firstRow, (std::vector<std::string>{"cell 0 11 2", "cell 1 09:30:15 2", "cell 2 1234567 2",
-                                                  "cell 3 ABC-R 2", "cell 4 Buy 2", "cell 5 123,456.78 2",
-                                                  "cell 6 1,500 2", "cell 7 O(Offline) 2"}));
+    // Each cell goes with its column's alignment: 0 left, 1 centre, 2 right.
+    EXPECT_EQ(firstRow, (std::vector<std::string>{"cell 0 11 2", "cell 1 09:30:15 1", "cell 2 1234567 0",
+                                                  "cell 3 ABC-R 0", "cell 4 Buy 1", "cell 5 123,456.78 2",
+                                                  "cell 6 1,500 2", "cell 7 O(Offline) 0"}));
     EXPECT_EQ(exporter.calls.back(), "txt");
 
     IGlobal* global = vdd_GetIGlobal();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fieldfile_testing.h"
 #include "orders/accgrid.h"
 #include "recording.h"
 #include "road.h"
@@ -39,16 +40,13 @@ inline std::string FieldSet(const char* id, int fields, std::pair<int, int> swap
 }
 
 // Writes the field file into this program's System folder (the program has a folder of its own;
-// every test writes the same bytes, by a rename, so that a reader never sees half a file).
+// every test writes the same bytes, by a rename): the shipped file with these layouts in front,
+// whose columns do not all follow the field order.
 inline void PlaceOrderFieldSets() {
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n" + FieldSet("4004_PORTFOLIO_CASH_5", 14) +
-        FieldSet("4004_PORTFOLIO_CREDIT_5", 17, {1, 2}) + FieldSet("4004_ORDERSTATUS_5", 16, {3, 4}) +
-        FieldSet("4004_MATCHED_4", 10, {0, 1}) + "</INDEX>\n";
-    const std::string folder = zelutil::GetRawSystemPathString(zelutil::ESP_SYSTEM, true);
-    const std::string temp = folder + "sys_field.xml." + std::to_string(getpid());
-    qbtest::WriteFile(temp, xml);
-    std::filesystem::rename(temp, folder + "sys_field.xml");
+    fieldtest::PlaceFieldFile(
+        zelutil::GetRawSystemPathString(zelutil::ESP_SYSTEM, true),
+        FieldSet("4004_PORTFOLIO_CASH_5", 14) + FieldSet("4004_PORTFOLIO_CREDIT_5", 17, {1, 2}) +
+            FieldSet("4004_ORDERSTATUS_5", 16, {3, 4}) + FieldSet("4004_MATCHED_4", 10, {0, 1}));
 }
 
 // One order record as the host sends it.

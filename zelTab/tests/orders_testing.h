@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fieldfile_testing.h"
 #include "orders/accgrid.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
@@ -36,44 +37,31 @@ inline std::string FieldSet(const std::string& key, const std::vector<FieldItem>
     return xml + "</TR>\n";
 }
 
-// The unmatched view's columns, fields 0 to 9 in order (770 pixels in all).
-inline std::vector<FieldItem> UnmatchedItems() {
-    return {{1, "Order No", 70},
-            {2, "Time", 60, true, "CENTER"},
-            {3, "Account", 80, true, "LEFT"},
-            {4, "Symbol", 80, true, "LEFT"},
-            {5, "Side", 50, true, "CENTER"},
-            {6, "Price", 70},
-            {7, "Volume", 70},
-            {8, "Matched Price", 80},
-            {9, "Open Volume", 70},
-            {10, "Status", 140, true, "LEFT"}};
-}
-
-// The system field file of the tests: the unmatched set and small sets of the other kinds.
+// The system field file of the tests: the shipped file, with small sets of the other kinds in
+// front of the shipped ones (the unmatched view keeps the shipped set: fields 0 to 9 in order,
+// 770 pixels in all, "Symbol" third).
 inline std::string FieldFile() {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n";
-    xml += FieldSet("4004_UNMATCHED_4", UnmatchedItems());
-    xml += FieldSet("4004_ORDERSTATUS_5", {{1, "Sel", 30},
-                                           {2, "Change", 40},
-                                           {3, "Cancel", 40},
-                                           {9, "M1", 20},
-                                           {10, "M2", 20},
-                                           {16, "Status", 80},
-                                           {15, "Note", 60}});
-    xml += FieldSet("4004_OVERNIGHT_4", {{1, "No", 40},
-                                         {2, "Change", 40},
-                                         {3, "Cancel", 40},
-                                         {9, "M1", 20},
-                                         {10, "M2", 20},
-                                         {11, "Status", 80}});
-    xml += FieldSet("4004_HISTORICALORDER_4", {{1, "Date", 60}, {2, "No", 60}, {4, "Symbol", 80}});
-    xml += FieldSet("4004_DEALSUMMARY_4", {{1, "Symbol", 100}, {2, "Buy", 50}, {3, "Sell", 50}});
-    xml += FieldSet("4004_PORTFOLIO_CASH_5",
-                    {{1, "Symbol", 60}, {2, "Volume", 60}, {3, "Cost", 60}, {4, "Value", 60}});
-    xml += FieldSet("4004_MATCHED_4", {{1, "A", 100}, {2, "B", 100}, {3, "C", 100}, {4, "D", 0, false}});
-    xml += FieldSet("ALL_HIDDEN", {{1, "A", 100, false}, {2, "B", 100, false}});
-    return xml + "</INDEX>\n";
+    std::string sets;
+    sets += FieldSet("4004_ORDERSTATUS_5", {{1, "Sel", 30},
+                                            {2, "Change", 40},
+                                            {3, "Cancel", 40},
+                                            {9, "M1", 20},
+                                            {10, "M2", 20},
+                                            {16, "Status", 80},
+                                            {15, "Note", 60}});
+    sets += FieldSet("4004_OVERNIGHT_4", {{1, "No", 40},
+                                          {2, "Change", 40},
+                                          {3, "Cancel", 40},
+                                          {9, "M1", 20},
+                                          {10, "M2", 20},
+                                          {11, "Status", 80}});
+    sets += FieldSet("4004_HISTORICALORDER_4", {{1, "Date", 60}, {2, "No", 60}, {4, "Symbol", 80}});
+    sets += FieldSet("4004_DEALSUMMARY_4", {{1, "Symbol", 100}, {2, "Buy", 50}, {3, "Sell", 50}});
+    sets += FieldSet("4004_PORTFOLIO_CASH_5",
+                     {{1, "Symbol", 60}, {2, "Volume", 60}, {3, "Cost", 60}, {4, "Value", 60}});
+    sets += FieldSet("4004_MATCHED_4", {{1, "A", 100}, {2, "B", 100}, {3, "C", 100}, {4, "D", 0, false}});
+    sets += FieldSet("ALL_HIDDEN", {{1, "A", 100, false}, {2, "B", 100, false}});
+    return fieldtest::ShippedFieldFileWith(sets);
 }
 
 // Writes the field file into the System folder of an installation root's trade folder.

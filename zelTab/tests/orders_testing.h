@@ -37,26 +37,12 @@ inline std::string FieldSet(const std::string& key, const std::vector<FieldItem>
     return xml + "</TR>\n";
 }
 
-// The system field file of the tests: the shipped file, with small sets of the other kinds in
-// front of the shipped ones (the unmatched view keeps the shipped set: fields 0 to 9 in order,
-// 770 pixels in all, "Symbol" third).
+// The system field file of the tests: the shipped file (the unmatched view's set: fields 0 to 9
+// in order, 770 pixels in all, "Symbol" fourth) with layouts of the tests in front: a portfolio
+// set of four equal columns, a matched set whose last item is hidden, and a set with no visible
+// item.
 inline std::string FieldFile() {
     std::string sets;
-    sets += FieldSet("4004_ORDERSTATUS_5", {{1, "Sel", 30},
-                                            {2, "Change", 40},
-                                            {3, "Cancel", 40},
-                                            {9, "M1", 20},
-                                            {10, "M2", 20},
-                                            {16, "Status", 80},
-                                            {15, "Note", 60}});
-    sets += FieldSet("4004_OVERNIGHT_4", {{1, "No", 40},
-                                          {2, "Change", 40},
-                                          {3, "Cancel", 40},
-                                          {9, "M1", 20},
-                                          {10, "M2", 20},
-                                          {11, "Status", 80}});
-    sets += FieldSet("4004_HISTORICALORDER_4", {{1, "Date", 60}, {2, "No", 60}, {4, "Symbol", 80}});
-    sets += FieldSet("4004_DEALSUMMARY_4", {{1, "Symbol", 100}, {2, "Buy", 50}, {3, "Sell", 50}});
     sets += FieldSet("4004_PORTFOLIO_CASH_5",
                      {{1, "Symbol", 60}, {2, "Volume", 60}, {3, "Cost", 60}, {4, "Value", 60}});
     sets += FieldSet("4004_MATCHED_4", {{1, "A", 100}, {2, "B", 100}, {3, "C", 100}, {4, "D", 0, false}});

@@ -40,8 +40,8 @@ inline std::string FieldSet(const char* id, int fields, std::pair<int, int> swap
 }
 
 // Writes the field file into this program's System folder (the program has a folder of its own;
-// every test writes the same bytes, by a rename): the shipped file with these layouts in front,
-// whose columns do not all follow the field order.
+// every test writes the same bytes, by a rename): the shipped file with these layouts of equal
+// columns in front, three of them with two fields in each other's columns.
 inline void PlaceOrderFieldSets() {
     fieldtest::PlaceFieldFile(
         zelutil::GetRawSystemPathString(zelutil::ESP_SYSTEM, true),

@@ -89,15 +89,7 @@ protected:
         return false;
     }
     void TearDown() override {
-        if (cell != nullptr) {
-            // The owner of a cell that the factory made unlinks it before it ends it.
-            if (tab != nullptr) tab->UnlinkCell(cell, 0);
-            cell->DestroyWindow();
-        }
-        delete cell;
-        cell = nullptr;
-        if (tab != nullptr) tab->Destroy();
-        tab = nullptr;
+        DropCell();
         zodori::SetIDataExport(nullptr);
         RoadTest::TearDown();
     }
@@ -114,6 +106,18 @@ protected:
         cell = tab->GetCell(id, &frame, nullptr);
         if (cell != nullptr) cell->MoveWindow(0, 0, 900, 520);
         return cell;
+    }
+    // Ends the cell that Make made, and its tab screen.
+    void DropCell() {
+        if (cell != nullptr) {
+            // The owner of a cell that the factory made unlinks it before it ends it.
+            if (tab != nullptr) tab->UnlinkCell(cell, 0);
+            cell->DestroyWindow();
+        }
+        delete cell;
+        cell = nullptr;
+        if (tab != nullptr) tab->Destroy();
+        tab = nullptr;
     }
     // Sends a grid notice to the cell as its body passes it on.
     void Notify(int code, int high, int low) {

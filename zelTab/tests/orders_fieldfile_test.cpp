@@ -62,11 +62,8 @@ TEST_F(ShippedFieldFile, EveryOrderViewFindsItsFieldsInTheInstallation) {
         ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
     }
     // A fresh installation root that takes the build's file as it stands.
-    if (zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
-            std::filesystem::create_directories(root.Trade() + "/System");
-            std::filesystem::copy_file(fieldtest::ShippedFieldFilePath(),
-                                       root.Trade() + "/System/sys_field.xml");
-        }))
+    if (zctest::RanInInstallRoot(
+            [](zctest::InstallRoot& root) { fieldtest::PlaceFieldFile(root.Trade() + "/System"); }))
         return;
 
     OwnerWindow owner(1600, 400);

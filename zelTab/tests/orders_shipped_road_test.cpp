@@ -1,15 +1,11 @@
 // Every order view that the tab screen's factory makes, on the road inside an installation root
-// whose only field file is the one the build ships: each of its grids gets its layout's columns.
+// whose field file is the one the build ships: each of its grids gets its layout's columns.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "fieldfile_testing.h"
 #include "orders/accgrid.h"
 #include "orders/accsumgrid.h"
 #include "orders_dealhist_road.h"
@@ -38,13 +34,7 @@ int VisibleColumns(CUGCtrl* grid) {
 class ShippedFieldsRoad : public OrderViewRoad {};
 
 TEST_F(ShippedFieldsRoad, EveryOrderCellOfTheFactoryShowsItsColumns) {
-    if (zctest::RanInInstallRoot([](zctest::InstallRoot& root) {
-            std::filesystem::create_directories(root.Trade() + "/System");
-            std::filesystem::copy_file(fieldtest::ShippedFieldFilePath(),
-                                       root.Trade() + "/System/sys_field.xml");
-        }))
-        return;
-    unsetenv("LD_LIBRARY_PATH");
+    if (RanInRoot()) return;
     Connect();
     SignOnCustomer();
     struct Case {

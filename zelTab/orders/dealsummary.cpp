@@ -5,6 +5,7 @@
 
 #include "../market/records.h"
 #include "gridfont.h"
+#include "ordersubwnd.h"
 #include "pal/controls/combobox.h"
 #include "pal/msgbox.h"
 #include "wexmain32/wexmain32.h"
@@ -385,38 +386,21 @@ void CDealSummaryWnd::ApplyFonts() {
 }
 
 void CDealSummaryWnd::OnCellNotify(void* data, int code) {
-    auto* item = static_cast<CodeEditItem*>(data);
-    switch (code) {
-        case 2:
-            if (item != nullptr) account_ = item->account == "0" ? std::string() : item->account;
-            break;
-        case 3:
-            if (item != nullptr) account_ = item->account;
-            if (panel_) panel_->SetAccount(account_.c_str());
-            RequestDealSummary(false);
-            break;
-        case 6:
-            RequestDealSummary(false);
-            break;
-        case 7:
-            if (item != nullptr) break;
-            if (grid_ != nullptr) grid_->ApplyColors();
-            if (sum_ != nullptr) sum_->ApplyColors();
-            ShowRows(false);
-            break;
-        default:
-            break;
+    const auto* item = static_cast<const CodeEditItem*>(data);
+    if (code == 7) {
+        if (item != nullptr) return;
+        if (grid_ != nullptr) grid_->ApplyColors();
+        if (sum_ != nullptr) sum_->ApplyColors();
+        ShowRows(false);
+    } else if (TakeOrderViewAccount(item, code, account_, panel_.get())) {
+        RequestDealSummary(false);
     }
 }
 
 void CDealSummaryWnd::SetAccount(const char* account) {
     account_ = account != nullptr ? account : "";
     RequestDealSummary(false);
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = account_;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, account_);
 }
 
 void CDealSummaryWnd::RefreshAll() {

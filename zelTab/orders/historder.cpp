@@ -8,6 +8,7 @@
 
 #include "../market/records.h"
 #include "gridfont.h"
+#include "ordersubwnd.h"
 #include "pal/controls/combobox.h"
 #include "pal/msgbox.h"
 #include "wexmain32/wexmain32.h"
@@ -418,37 +419,20 @@ void CHistOrderWnd::ApplyFonts() {
 }
 
 void CHistOrderWnd::OnCellNotify(void* data, int code) {
-    auto* item = static_cast<CodeEditItem*>(data);
-    switch (code) {
-        case 2:
-            if (item != nullptr) account_ = item->account == "0" ? std::string() : item->account;
-            break;
-        case 3:
-            if (item != nullptr) account_ = item->account;
-            if (panel_) panel_->SetAccount(account_.c_str());
-            Request(false);
-            break;
-        case 6:
-            Request(false);
-            break;
-        case 7:
-            if (item != nullptr) break;
-            if (grid_ != nullptr) grid_->ApplyColors();
-            RefillGrid(false);
-            break;
-        default:
-            break;
+    const auto* item = static_cast<const CodeEditItem*>(data);
+    if (code == 7) {
+        if (item != nullptr) return;
+        if (grid_ != nullptr) grid_->ApplyColors();
+        RefillGrid(false);
+    } else if (TakeOrderViewAccount(item, code, account_, panel_.get())) {
+        Request(false);
     }
 }
 
 void CHistOrderWnd::SetAccount(const char* account) {
     account_ = account != nullptr ? account : "";
     Request(false);
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = account_;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, account_);
 }
 
 void CHistOrderWnd::RefreshAll() {

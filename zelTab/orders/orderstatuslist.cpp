@@ -302,37 +302,20 @@ void COrderListWnd::ApplyFonts() {
 
 void COrderListWnd::OnCellNotify(void* data, int code) {
     const auto* item = static_cast<const CodeEditItem*>(data);
-    switch (code) {
-        case 2:
-            if (item != nullptr) m_strAccount = item->account == "0" ? std::string() : item->account;
-            break;
-        case 3:
-            if (item != nullptr) m_strAccount = item->account;
-            if (m_pAccInfo) m_pAccInfo->SetAccount(m_strAccount);
-            RequestOrders(false);
-            break;
-        case 6:
-            RequestOrders(false);
-            break;
-        case 7:
-            if (item != nullptr || m_pGrid == nullptr) break;
-            m_pGrid->ApplyColors();
-            ResetGridFont(m_pGrid);
-            FillGrid(false);
-            break;
-        default:
-            break;
+    if (code == 7) {
+        if (item != nullptr || m_pGrid == nullptr) return;
+        m_pGrid->ApplyColors();
+        ResetGridFont(m_pGrid);
+        FillGrid(false);
+    } else if (TakeOrderViewAccount(item, code, m_strAccount, m_pAccInfo.get())) {
+        RequestOrders(false);
     }
 }
 
 void COrderListWnd::SetAccount(const char* account) {
     m_strAccount = account != nullptr ? account : "";
     RequestOrders(false);
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = m_strAccount;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, m_strAccount);
 }
 
 void COrderListWnd::RequestOrders(bool nextPage) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "accgrid.h"
+#include "accinfownd.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
@@ -14,6 +15,8 @@
 #include "pal/gdi.h"
 #include "ugrid/ugctrl.h"
 #include "zelLang/zelLang.h"
+#include "zelTab/codeitem.h"
+#include "zelTab/zeltab.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/labelex.h"
@@ -73,6 +76,12 @@ void COrderSubWnd::OnPaint() {
     dc.FillSolidRect(&rc, zelGetColor2(1, 0));
     pal::CPen pen(pal::PS_SOLID, 1, zelGetColor2(6, 0));
     pal::CPen* old = dc.SelectObject(&pen);
+    if (FramesClient()) {
+        dc.SelectStockObject(pal::NULL_BRUSH);
+        dc.Rectangle(&rc);
+        dc.SelectObject(old);
+        return;
+    }
     if (CUGCtrl* grid = GetFramedGrid(); grid != nullptr && grid->IsWindow()) {
         const pal::RECT r = OrderChildRect(this, grid);
         DrawOrderFrame(dc, r.left - 1, r.top + 24, r.right, r.bottom);
@@ -246,4 +255,27 @@ std::string SelectedComboText(zelcontrol::IComboBoxEx* combo) {
     std::string text;
     combo->GetLBText(sel, text);
     return text;
+}
+
+bool TakeOrderViewAccount(const CodeEditItem* item, int code, std::string& account, CAccInfoWnd* panel) {
+    switch (code) {
+        case 2:
+            if (item != nullptr) account = item->account == "0" ? std::string() : item->account;
+            return false;
+        case 3:
+            if (item != nullptr) account = item->account;
+            if (panel != nullptr) panel->SetAccount(account);
+            return true;
+        case 6:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ShareOrderViewAccount(ITrWnd* host, const std::string& account) {
+    if (host == nullptr) return;
+    CodeEditItem item;
+    item.account = account;
+    host->OnGlobalCode(&item, 10);
 }

@@ -10,7 +10,10 @@
 
 #include "pal/wnd.h"
 
+class CAccInfoWnd;
 class CUGCtrl;
+class ITrWnd;
+struct CodeEditItem;
 
 namespace zelcontrol {
 class IButtonEx;
@@ -45,6 +48,8 @@ protected:
     virtual CUGCtrl* GetFramedGrid() const = 0;
     virtual CUGCtrl* GetFramedTotals() const { return nullptr; }
     virtual int GetGridFullWidth() const = 0;
+    // True for a row that frames its whole client rectangle rather than its grids.
+    virtual bool FramesClient() const { return false; }
 
     void OnPaint() override;
     void OnHScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) override;
@@ -82,3 +87,11 @@ void ReleaseOrderControl(zelcontrol::ILabelEx*& label);
 void SetOrderControlFont(pal::CWnd* wnd, int kind);
 // The text of a combo box's selected item ("" without a selection).
 std::string SelectedComboText(zelcontrol::IComboBoxEx* combo);
+
+// The account notices of the tab screen that the order views answer alike: code 2 (the screen's
+// account; "0" stands for none) and code 3 (an account chosen elsewhere, shown in the panel) set
+// the view's account from the item. True for codes 3 and 6, after which the view asks for its
+// first page again; other codes are the view's own.
+bool TakeOrderViewAccount(const CodeEditItem* item, int code, std::string& account, CAccInfoWnd* panel);
+// Tells the other views of the tab screen the account chosen in this view (global code kind 10).
+void ShareOrderViewAccount(ITrWnd* host, const std::string& account);

@@ -439,11 +439,7 @@ void CPortfolioWnd::SetAccount(const char* account) {
     m_strAccount = account != nullptr ? account : "";
     SetAccountGrids(m_strAccount.c_str());
     RequestPortfolio();
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = m_strAccount;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, m_strAccount);
 }
 
 void CPortfolioWnd::SetDisplayMode(int mode) {

@@ -130,6 +130,20 @@ void CDealSummarySubWnd::OnSize(pal::UINT type, int cx, int cy) {
     RecalcLayout();
 }
 
+CDealSummarySubWnd::CDealSummarySubWnd(CDealSummaryWnd* owner) : COrderSubWnd(owner), owner_(owner) {}
+
+CUGCtrl* CDealSummarySubWnd::GetFramedGrid() const {
+    return grid_.get();
+}
+
+CUGCtrl* CDealSummarySubWnd::GetFramedTotals() const {
+    return sum_.get();
+}
+
+int CDealSummarySubWnd::GetGridFullWidth() const {
+    return grid_ ? grid_->GetTotalBaseWidth() : 0;
+}
+
 void CDealSummarySubWnd::RecalcLayout() {
     if (!grid_ || !IsWindow()) return;
     const int W = grid_->GetTotalBaseWidth();
@@ -164,52 +178,11 @@ void CDealSummarySubWnd::RecalcLayout() {
     CopyColumnWidths();
 }
 
-void CDealSummarySubWnd::SetupHorzScroll(int page) {
-    pal::SCROLLINFO si;
-    si.fMask = pal::SIF_RANGE | pal::SIF_PAGE | pal::SIF_POS;
-    si.nMin = 1;
-    si.nMax = grid_ ? grid_->GetTotalBaseWidth() : 0;
-    si.nPage = static_cast<pal::UINT>(std::max(page, 0));
-    si.nPos = 1;
-    SetScrollInfo(pal::SB_HORZ, &si, pal::TRUE);
-    offset_ = 0;
-}
-
 void CDealSummarySubWnd::CopyColumnWidths() {
     if (!grid_ || !sum_) return;
     for (int c = 0; c < sum_->GetNumberCols() && c < grid_->GetNumberCols(); ++c)
         sum_->SetColWidth(c, grid_->GetColWidth(c));
     sum_->RedrawAll();
-}
-
-void CDealSummarySubWnd::OnPaint() {
-    pal::CPaintDC dc(this);
-    pal::RECT rc;
-    GetClientRect(&rc);
-    dc.FillSolidRect(&rc, zelGetColor2(1, 0));
-    const pal::COLORREF line = zelGetColor2(6, 0);
-    auto frame = [&](pal::CWnd* wnd, int top_inset) {
-        if (!DealLive(wnd)) return;
-        pal::RECT g;
-        wnd->GetWindowRect(&g);
-        ScreenToClient(&g);
-        dc.Draw3dRect(g.left - 1, g.top + top_inset, g.right - g.left + 2, g.bottom + 1 - (g.top + top_inset),
-                      line, line);
-    };
-    frame(grid_.get(), 24);
-    frame(sum_.get(), -1);
-}
-
-void CDealSummarySubWnd::ScrollHorz(int code, int thumb) {
-    pal::SCROLLINFO si;
-    GetScrollInfo(pal::SB_HORZ, &si, pal::SIF_ALL);
-    const int old = si.nPos;
-    const int pos = OrderViewScrollPos(code, old, thumb, si.nMax, static_cast<int>(si.nPage));
-    if (pos == old) return;
-    SetScrollPos(pal::SB_HORZ, pos, pal::TRUE);
-    ScrollWindow(old - pos, 0);
-    UpdateWindow();
-    offset_ = pos;
 }
 
 void CDealSummarySubWnd::OnFilterEvent(int id, int event) {
@@ -250,9 +223,6 @@ void CDealSummarySubWnd::OnExportButton() {
 
 pal::LRESULT CDealSummarySubWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     switch (message) {
-        case pal::WM_HSCROLL:
-            ScrollHorz(pal::LOWORD(wParam), pal::HIWORD(wParam));
-            break;  // default handling follows
         case WM_ACCGRID_NOTIFY:
         case WM_ACCGRID_COLUMNS: {
             // The cell may replace this body while it handles the message: nothing of the body
@@ -281,7 +251,7 @@ pal::LRESULT CDealSummarySubWnd::WindowProc(pal::UINT message, pal::WPARAM wPara
         default:
             break;
     }
-    return pal::CWnd::WindowProc(message, wParam, lParam);
+    return COrderSubWnd::WindowProc(message, wParam, lParam);
 }
 
 // ---- cell --------------------------------------------------------------------------------
@@ -356,7 +326,7 @@ void CDealSummaryWnd::RecalcLayout() {
     const int W = grid_->GetTotalBaseWidth();
     if (r.right < W - 120) {
         body_->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
-        body_->SetupHorzScroll((r.right + 1) - (r.left - 1));
+        body_->SetScrollRange((r.right + 1) - (r.left - 1));
         body_->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
     } else {
         body_->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);

@@ -184,6 +184,16 @@ void CHistOrderSubWnd::OnSize(pal::UINT type, int cx, int cy) {
     LayoutControls();
 }
 
+CHistOrderSubWnd::CHistOrderSubWnd(CHistOrderWnd* owner) : COrderSubWnd(owner), owner_(owner) {}
+
+CUGCtrl* CHistOrderSubWnd::GetFramedGrid() const {
+    return grid_.get();
+}
+
+int CHistOrderSubWnd::GetGridFullWidth() const {
+    return grid_ ? grid_->GetTotalBaseWidth() : 0;
+}
+
 void CHistOrderSubWnd::LayoutControls() {
     if (!grid_ || !IsWindow()) return;
     const int T = grid_->GetTotalBaseWidth();
@@ -233,31 +243,6 @@ void CHistOrderSubWnd::LayoutControls() {
         if (filter[i] != nullptr) move(filter[i]->GetWnd(), spans.left[i], spans.right[i] - spans.left[i]);
 }
 
-void CHistOrderSubWnd::OnPaint() {
-    pal::CPaintDC dc(this);
-    pal::RECT rc;
-    GetClientRect(&rc);
-    dc.FillSolidRect(&rc, zelGetColor2(1, 0));
-    if (!HistLive(grid_.get())) return;
-    pal::RECT g;
-    grid_->GetWindowRect(&g);
-    ScreenToClient(&g);
-    const pal::COLORREF line = zelGetColor2(6, 0);
-    dc.Draw3dRect(g.left - 1, g.top + 24, g.right - g.left + 2, g.bottom + 1 - (g.top + 24), line, line);
-}
-
-void CHistOrderSubWnd::ScrollHorz(int code, int thumb) {
-    pal::SCROLLINFO si;
-    GetScrollInfo(pal::SB_HORZ, &si, pal::SIF_ALL);
-    const int old = si.nPos;
-    const int pos = OrderViewScrollPos(code, old, thumb, si.nMax, static_cast<int>(si.nPage));
-    if (pos == old) return;
-    SetScrollPos(pal::SB_HORZ, pos, pal::TRUE);
-    ScrollWindow(old - pos, 0);
-    UpdateWindow();
-    offset_ = pos;
-}
-
 void CHistOrderSubWnd::OnExportButton() {
     if (exportButton == nullptr) return;
     pal::RECT rc;
@@ -282,9 +267,6 @@ void CHistOrderSubWnd::OnExportButton() {
 
 pal::LRESULT CHistOrderSubWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     switch (message) {
-        case pal::WM_HSCROLL:
-            ScrollHorz(pal::LOWORD(wParam), pal::HIWORD(wParam));
-            break;
         case WM_ACCGRID_NOTIFY:
         case WM_ACCGRID_COLUMNS:
             // The view may replace this window meanwhile: nothing of it is touched afterwards.
@@ -314,7 +296,7 @@ pal::LRESULT CHistOrderSubWnd::WindowProc(pal::UINT message, pal::WPARAM wParam,
         default:
             break;
     }
-    return pal::CWnd::WindowProc(message, wParam, lParam);
+    return COrderSubWnd::WindowProc(message, wParam, lParam);
 }
 
 // ---- view ----------------------------------------------------------------------------------
@@ -387,11 +369,7 @@ void CHistOrderWnd::RecalcLayout() {
     if (r.right < T - 120) {
         content_->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
         content_->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-        pal::SCROLLINFO si;
-        si.fMask = pal::SIF_RANGE | pal::SIF_PAGE | pal::SIF_POS;
-        si.nMin = 1, si.nMax = T, si.nPage = static_cast<pal::UINT>(client.right - client.left), si.nPos = 1;
-        content_->SetScrollInfo(pal::SB_HORZ, &si, pal::TRUE);
-        content_->SetScrollOffset(0);
+        content_->SetScrollRange(client.right - client.left);
     } else {
         content_->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
         content_->ShowScrollBar(pal::SB_HORZ, pal::FALSE);

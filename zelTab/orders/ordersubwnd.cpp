@@ -98,30 +98,8 @@ void COrderSubWnd::OnHScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) {
     si.fMask = pal::SIF_ALL;
     GetScrollInfo(pal::SB_HORZ, &si);
     const int now = GetScrollPos(pal::SB_HORZ);
-    const int range = si.nMax - static_cast<int>(si.nPage);
-    int next = now;
-    switch (code) {
-        case pal::SB_LINELEFT:
-            next = now - range / 20;
-            break;
-        case pal::SB_LINERIGHT:
-            next = now + range / 20;
-            break;
-        case pal::SB_PAGELEFT:
-            next = now - range / 10;
-            break;
-        case pal::SB_PAGERIGHT:
-            next = now + range / 10;
-            break;
-        case pal::SB_THUMBPOSITION:
-        case pal::SB_THUMBTRACK:
-            next = static_cast<int>(pos);
-            break;
-        default:
-            break;
-    }
-    next = std::min(next, range);
-    next = std::max(next, 1);
+    const int next = OrderViewScrollPos(static_cast<int>(code), now, static_cast<int>(pos), si.nMax,
+                                        static_cast<int>(si.nPage));
     if (next != now) {
         SetScrollPos(pal::SB_HORZ, next, pal::TRUE);
         ScrollWindow(now - next, 0);
@@ -186,6 +164,32 @@ void COrderSubWnd::PlaceFilterCombos(pal::RECT rc, int h, const std::vector<zelc
         pal::CWnd* w = combos[i] != nullptr ? combos[i]->GetWnd() : nullptr;
         if (w != nullptr && w->IsWindow()) w->MoveWindow(x, rc.top, width, h, pal::TRUE);
     }
+}
+
+int OrderViewScrollPos(int code, int pos, int thumb, int max, int page) {
+    const int range = max - page;
+    int next = pos;
+    switch (code) {
+        case pal::SB_LINELEFT:
+            next = pos - range / 20;
+            break;
+        case pal::SB_LINERIGHT:
+            next = pos + range / 20;
+            break;
+        case pal::SB_PAGELEFT:
+            next = pos - range / 10;
+            break;
+        case pal::SB_PAGERIGHT:
+            next = pos + range / 10;
+            break;
+        case pal::SB_THUMBPOSITION:
+        case pal::SB_THUMBTRACK:
+            next = thumb;
+            break;
+        default:
+            break;
+    }
+    return std::max(std::min(next, range), 1);
 }
 
 zelcontrol::IComboBoxEx* MakeOrderFilterCombo(pal::CWnd* parent, pal::UINT id) {

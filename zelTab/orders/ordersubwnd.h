@@ -73,6 +73,12 @@ protected:
     int m_nScrollPos = 0;
 };
 
+// The rows' horizontal scrolling: the new position for scroll code `code` (SB_*) on a bar of
+// maximum `max` and page `page`, from `pos` (`thumb` for the thumb codes); held between 1 and
+// max - page, and at 1 when the page holds the whole width. Line steps move a twentieth of that
+// range, page steps a tenth.
+int OrderViewScrollPos(int code, int pos, int thumb, int max, int page);
+
 // Makes the toolbar row's controls (each a child with an empty rectangle): a filter combo box
 // (style 0x56210253, font kind 4, one item EXLC("All") selected); a button with its caption,
 // fonts 4 then 3 and its icon; the filter label (font kind 3, its alignment, border style 0).

@@ -903,12 +903,13 @@ TEST_F(OrderBase, DrawCellsPaintTextAndButtonsByTheirKind) {
         EXPECT_LE(ink.right(), 80 - 5);  // right-aligned, 5 pixels in
         EXPECT_GT(ink.left(), 30);
     }
-    {
-        // A marker with its flag: an 18 x 18 icon 4 pixels in, then the text at the right.
+    for (const int look : {0, 1}) {
+        // A marker with its flag: an 18 x 18 icon 4 pixels in (its dark form in theme 1), then
+        // the text at the right.
         jxcfg::IPreference* preference = mcfg_GetIPreference();
         const int wasActive = preference->IsActive(), theme = preference->GetColorTheme();
         preference->SetActive(1);
-        preference->SetColorTheme(0);
+        preference->SetColorTheme(look);
         paltest::ImageDC dc(80, 25, back);
         CUGCell cell;
         cell.SetBackColor(back);
@@ -924,17 +925,18 @@ TEST_F(OrderBase, DrawCellsPaintTextAndButtonsByTheirKind) {
         preference->SetColorTheme(theme);
         preference->SetActive(wasActive);
     }
-    {
+    for (const long kind : {2L, 3L}) {
+        // The Change and Cancel buttons: an 18 x 18 icon centred.
         paltest::ImageDC dc(60, 25, back);
         CUGCell cell;
         cell.SetBackColor(back);
-        cell.SetParam(3);  // the Cancel button: an 18 x 18 icon centred
+        cell.SetParam(kind);
         pal::RECT rc{0, 0, 60, 25};
         type->OnDraw(&dc, &rc, 0, 0, &cell, 0, 0);
         const QRect ink = paltest::InkBounds(dc.Image(), back, QRect(1, 1, 58, 22));
-        ASSERT_FALSE(ink.isEmpty());
-        EXPECT_GE(ink.left(), 21);
-        EXPECT_LE(ink.right(), 21 + 18);
+        ASSERT_FALSE(ink.isEmpty()) << kind;
+        EXPECT_GE(ink.left(), 21) << kind;
+        EXPECT_LE(ink.right(), 21 + 18) << kind;
     }
 }
 

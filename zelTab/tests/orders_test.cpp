@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -623,6 +625,69 @@ TEST_F(OrderGrid, CopyPutsTheCurrentCellOnTheClipboard) {
     EXPECT_STREQ(static_cast<const char*>(pal::GlobalLock(static_cast<pal::HGLOBAL>(block))), "PTT-R");
     pal::GlobalUnlock(static_cast<pal::HGLOBAL>(block));
     pal::CloseClipboard();
+}
+
+// The WCAG contrast ratio of two colours (1 to 21).
+double ContrastRatio(pal::COLORREF a, pal::COLORREF b) {
+    const auto luminance = [](pal::COLORREF c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(pal::GetRValue(c)) + 0.7152 * channel(pal::GetGValue(c)) +
+               0.0722 * channel(pal::GetBValue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The price and volume texts of the order status rows (draw cells, with and without the marker
+// icon) stand out from their row in either theme: on rows as filled, on rows after the theme
+// colours were applied, and on the selected row. The plain cells beside them as well.
+TEST_F(OrderGrid, RowTextsContrastWithTheirRowInBothThemes) {
+    if (RanWithFields()) return;
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    const int wasActive = preference->IsActive(), before = preference->GetColorTheme();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        for (const bool applied : {false, true}) {
+            auto grid = MakeGrid(kAccKindOrderStatus, 800, 25 + 25 * 3);
+            grid->SetNumberRows(3);
+            for (long r = 0; r < 3; ++r) {
+                grid->SetRowStyle(r);
+                grid->SetRowActions(r, true, r != 2, true);
+                grid->QuickSetText(grid->ColumnOfField(8), r, "12,500.00");
+                grid->QuickSetText(grid->ColumnOfField(9), r, "300");
+                grid->QuickSetText(grid->ColumnOfField(14), r, "PTT");
+            }
+            if (applied) grid->ApplyColors();
+            paltest::Click(*grid, Centre(*grid, grid->ColumnOfField(14), 1));
+            ASSERT_EQ(grid->GetSelectedRow(), 1);
+            const QImage shot = paltest::Grab(*grid);
+            for (long r = 0; r < 3; ++r) {
+                for (const int field : {8, 9, 14}) {
+                    pal::RECT rc{};
+                    grid->GetCellRect(grid->ColumnOfField(field), r, &rc);
+                    // Right of the text (which ends 5 pixels in) and above it: the row's colour.
+                    const pal::COLORREF back = paltest::PixelAt(shot, rc.right - 3, rc.top + 3);
+                    const QRect text(rc.left + 24, rc.top + 2, rc.right - rc.left - 24 - 4,
+                                     rc.bottom - rc.top - 4);
+                    const QRect ink = paltest::InkBounds(shot, back, text);
+                    ASSERT_FALSE(ink.isEmpty()) << "theme " << theme << ", row " << r << ", field " << field;
+                    double best = 1.0;
+                    for (int y = ink.top(); y <= ink.bottom(); ++y)
+                        for (int x = ink.left(); x <= ink.right(); ++x)
+                            best = std::max(best, ContrastRatio(paltest::PixelAt(shot, x, y), back));
+                    // Unreadable text stays below 1.5; the selected row's white on blue is 2.85.
+                    EXPECT_GE(best, 2.5) << "theme " << theme << (applied ? ", applied" : "") << ", row " << r
+                                         << ", field " << field << std::hex << ", back " << back;
+                }
+            }
+        }
+    }
+    preference->SetColorTheme(before);
+    preference->SetActive(wasActive);
 }
 
 TEST_F(OrderGrid, RightClickShowsTheSharedMenuAndReportsTheChoiceWithTheRow) {

@@ -393,20 +393,14 @@ void CDealSummaryWnd::RequestDealSummary(bool next) {
     const char flag = info->GetAccountOfUser(&entry, account_.c_str()) != nullptr ? entry.accountKind : '\0';
     const DealSummaryRequest rq =
         BuildDealSummaryRequest(user, info->GetUserType(), account_, flag, next ? key_ : 0);
-    char session[45];
-    MakeOrderSessionHeader(session);
-    request_id_ = WexRqNgi(m_hWnd, kDealSummarySubject, &rq, sizeof rq, next ? 0x40 : 0, 10, session, 1, 0);
-    if (request_id_ >= kFirstRequestId && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    request_id_ = SendOrderViewRequest(m_hWnd, m_pTrWnd, kDealSummarySubject, &rq, sizeof rq, next);
 }
 
 void CDealSummaryWnd::RequestInter() {
     if (deals_.empty()) return;
     inter_.Next(deals_, *inter_block_);
-    char session[45];
-    MakeOrderSessionHeader(session);
-    inter_id_ =
-        WexRqNgi(m_hWnd, kInterSubject, inter_block_.get(), sizeof(InterRequest), 0, 10, session, 1, 0);
-    if (inter_id_ >= kFirstRequestId && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    inter_id_ = SendOrderViewRequest(m_hWnd, m_pTrWnd, kInterSubject, inter_block_.get(),
+                                     sizeof(InterRequest), false);
 }
 
 pal::LRESULT CDealSummaryWnd::OnWexReply(int id, int map_id) {

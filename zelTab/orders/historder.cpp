@@ -436,10 +436,7 @@ void CHistOrderWnd::Request(bool next) {
     const std::int32_t to = content_ ? date(content_->toPicker) : 0;
     const HistOrderRequest rq =
         BuildHistOrderRequest(user, info->GetUserType(), from, to, account_, next ? keys_ : kHistFirstKeys);
-    char session[45];
-    MakeOrderSessionHeader(session);
-    pending_ = WexRqNgi(m_hWnd, kHistOrderSubject, &rq, sizeof rq, next ? 0x40 : 0, 10, session, 1, 0);
-    if (pending_ >= kFirstRequestId && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    pending_ = SendOrderViewRequest(m_hWnd, m_pTrWnd, kHistOrderSubject, &rq, sizeof rq, next);
 }
 
 pal::LRESULT CHistOrderWnd::OnWexRp(int id, int map_id) {

@@ -327,11 +327,8 @@ void COrderListWnd::RequestOrders(bool nextPage) {
     OrderStatusRequest request;
     MakeOrderStatusRequest(request, QueryKind(), m_strAccount, nextPage ? m_nNextKey1 : kOrderFirstPageKey,
                            nextPage ? m_nNextKey2 : kOrderFirstPageKey);
-    char session[45];
-    MakeOrderSessionHeader(session);
-    m_nListRequest = WexRqNgi(m_hWnd, kOrderListService, &request, static_cast<int>(sizeof request),
-                              nextPage ? 0x40 : 0, 10, session, 1, 0);
-    if (m_nListRequest >= 10 && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    m_nListRequest = SendOrderViewRequest(m_hWnd, m_pTrWnd, kOrderListService, &request,
+                                          static_cast<int>(sizeof request), nextPage);
 }
 
 pal::LRESULT COrderListWnd::OnListReply(pal::WPARAM wParam, pal::LPARAM lParam) {

@@ -8,12 +8,14 @@
 
 #include "accgrid.h"
 #include "accinfownd.h"
+#include "orderrecords.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
 #include "ugrid/ugctrl.h"
+#include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zelTab/codeitem.h"
 #include "zelTab/zeltab.h"
@@ -24,6 +26,9 @@
 #include "zeldrawing/font.h"
 
 namespace {
+
+// Request ids below this are no sent request.
+constexpr int kFirstOrderViewRequestId = 10;
 
 template <class Control>
 void ReleaseOrderObject(Control*& control) {
@@ -282,4 +287,13 @@ void ShareOrderViewAccount(ITrWnd* host, const std::string& account) {
     CodeEditItem item;
     item.account = account;
     host->OnGlobalCode(&item, 10);
+}
+
+int SendOrderViewRequest(pal::HWND wnd, ITrWnd* host, const char* subject, const void* data, int size,
+                         bool next) {
+    char session[45];
+    MakeOrderSessionHeader(session);
+    const int id = WexRqNgi(wnd, subject, data, size, next ? 0x40 : 0, 10, session, 1, 0);
+    if (id >= kFirstOrderViewRequestId && host != nullptr) host->BeginWaitCursor(32, 0);
+    return id;
 }

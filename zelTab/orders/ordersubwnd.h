@@ -101,3 +101,8 @@ std::string SelectedComboText(zelcontrol::IComboBoxEx* combo);
 bool TakeOrderViewAccount(const CodeEditItem* item, int code, std::string& account, CAccInfoWnd* panel);
 // Tells the other views of the tab screen the account chosen in this view (global code kind 10).
 void ShareOrderViewAccount(ITrWnd* host, const std::string& account);
+// Sends a view's request with the user's session header (WexRqNgi, kind 10); `next` asks for the
+// next page (flag 0x40). While a sent request (id 10 or more) is out, the host shows the wait
+// cursor. The request id.
+int SendOrderViewRequest(pal::HWND wnd, ITrWnd* host, const char* subject, const void* data, int size,
+                         bool next);

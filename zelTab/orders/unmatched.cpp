@@ -373,11 +373,8 @@ void CUnmatchedWnd::Request(bool next) {
     OrderStatusRequest request;
     MakeOrderStatusRequest(request, '2', m_strAccount, next ? m_nNextKey1 : kOrderFirstPageKey,
                            next ? m_nNextKey2 : kOrderFirstPageKey);
-    char header[45];
-    MakeOrderSessionHeader(header);
-    m_nRequestId = WexRqNgi(GetSafeHwnd(), "jxvds.order.status.inq", &request, sizeof request,
-                            next ? 0x40 : 0, 10, header, 1, 0);
-    if (m_nRequestId >= 10 && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    m_nRequestId = SendOrderViewRequest(GetSafeHwnd(), m_pTrWnd, "jxvds.order.status.inq", &request,
+                                        sizeof request, next);
 }
 
 void CUnmatchedWnd::Refresh() {

@@ -323,15 +323,7 @@ void CDealSummaryWnd::RecalcLayout() {
     r.top += 5, r.left += 1, r.right -= 1, r.bottom -= 1;
     if (panel_ && panel_->IsWindow()) panel_->MoveWindow(r.left, r.top, r.right - r.left, H);
     if (!body_ || !body_->IsWindow() || grid_ == nullptr) return;
-    const int W = grid_->GetTotalBaseWidth();
-    if (r.right < W - 120) {
-        body_->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
-        body_->SetScrollRange((r.right + 1) - (r.left - 1));
-        body_->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-    } else {
-        body_->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
-        body_->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-    }
+    body_->FitHorzScroll(r.right, (r.right + 1) - (r.left - 1));
     if (pal::CWnd* frame = GetScrollFrame(); frame != nullptr && frame->IsWindow()) {
         const int top = r.top + V + H - 1;
         frame->MoveWindow(r.left - 1, top, (r.right + 1) - (r.left - 1), (r.bottom + 1) - top);

@@ -365,15 +365,7 @@ void CHistOrderWnd::RecalcLayout() {
     if (panel_ && panel_->IsWindow()) panel_->MoveWindow(r.left, r.top, r.right - r.left, H);
     const int y = r.top + H + VG - 1;
     if (!content_ || !content_->IsWindow() || grid_ == nullptr) return;
-    const int T = grid_->GetTotalBaseWidth();
-    if (r.right < T - 120) {
-        content_->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
-        content_->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-        content_->SetScrollRange(client.right - client.left);
-    } else {
-        content_->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
-        content_->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-    }
+    content_->FitHorzScroll(r.right, client.right - client.left);
     if (frame_ != nullptr && HistLive(frame_->GetWnd()))
         frame_->GetWnd()->MoveWindow(client.left, y, client.right - client.left, client.bottom - y);
     content_->LayoutControls();

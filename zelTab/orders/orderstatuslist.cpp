@@ -273,15 +273,7 @@ void COrderListWnd::RecalcLayout() {
     if (m_pScrollFrame != nullptr && m_pScrollFrame->GetWnd() != nullptr)
         m_pScrollFrame->GetWnd()->MoveWindow(&frame, pal::TRUE);
     if (!m_pSubWnd || !m_pSubWnd->IsWindow()) return;
-    const int width = m_pGrid != nullptr ? m_pGrid->GetTotalBaseWidth() : -1;
-    if (width - 120 > rc.right) {
-        m_pSubWnd->ModifyStyle(0, pal::WS_HSCROLL);
-        m_pSubWnd->SetScrollRange(frame.right - frame.left);
-        m_pSubWnd->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-    } else {
-        m_pSubWnd->ModifyStyle(pal::WS_HSCROLL, 0);
-        m_pSubWnd->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-    }
+    m_pSubWnd->FitHorzScroll(rc.right, frame.right - frame.left);
     m_pSubWnd->Layout();
 }
 

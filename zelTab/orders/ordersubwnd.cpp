@@ -74,6 +74,17 @@ void COrderSubWnd::SetScrollRange(int page) {
     m_nScrollPos = 0;
 }
 
+void COrderSubWnd::FitHorzScroll(int right, int page) {
+    if (right < GetGridFullWidth() - 120) {
+        ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
+        SetUpScrollBar(page);
+        ShowScrollBar(pal::SB_HORZ, pal::TRUE);
+    } else {
+        ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
+        ShowScrollBar(pal::SB_HORZ, pal::FALSE);
+    }
+}
+
 void COrderSubWnd::OnPaint() {
     pal::CPaintDC dc(this);
     pal::RECT rc;

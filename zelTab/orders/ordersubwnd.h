@@ -40,6 +40,10 @@ public:
     // The scroll setup: horizontal range 1 .. the grid's full width, the page, position 1 and a
     // kept position of 0.
     void SetScrollRange(int page);
+    // The view's layout: the row scrolls sideways when the view's right edge `right` lies more
+    // than 120 pixels inside the grid's full width. Then it gets its horizontal bar, set up for a
+    // page of `page`; otherwise the bar goes.
+    void FitHorzScroll(int right, int page);
     int GetScrollPosition() const { return m_nScrollPos; }
     pal::CWnd* GetOwnerView() const { return m_pOwner; }
 
@@ -50,6 +54,8 @@ protected:
     virtual int GetGridFullWidth() const = 0;
     // True for a row that frames its whole client rectangle rather than its grids.
     virtual bool FramesClient() const { return false; }
+    // The set-up of the bar FitHorzScroll shows.
+    virtual void SetUpScrollBar(int page) { SetScrollRange(page); }
 
     void OnPaint() override;
     void OnHScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) override;

@@ -375,15 +375,7 @@ void CPortfolioWnd::RecalcLayout() {
         m_pAccInfo->MoveWindow(rc.left, rc.top, rc.right - rc.left, strip, pal::TRUE);
     const pal::RECT frame{rc.left - 1, rc.top + strip + g - 1, rc.right + 1, rc.bottom + 1};
     if (m_pSubWnd && m_pSubWnd->IsWindow()) {
-        const int width = m_pGrid != nullptr ? m_pGrid->GetTotalBaseWidth() : -1;
-        if (rc.right < width - 120) {
-            m_pSubWnd->ModifyStyle(0, pal::WS_HSCROLL);
-            m_pSubWnd->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-            m_pSubWnd->SetScrollRange(frame.right - frame.left);
-        } else {
-            m_pSubWnd->ModifyStyle(pal::WS_HSCROLL, 0);
-            m_pSubWnd->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-        }
+        m_pSubWnd->FitHorzScroll(rc.right, frame.right - frame.left);
         if (m_pScrollFrame != nullptr && m_pScrollFrame->GetWnd() != nullptr)
             m_pScrollFrame->GetWnd()->MoveWindow(&frame, pal::TRUE);
         m_pSubWnd->Layout();

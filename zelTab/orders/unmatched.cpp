@@ -315,16 +315,8 @@ void CUnmatchedWnd::RecalcLayout() {
     r.bottom -= 1;
     if (m_pPanel && m_pPanel->IsWindow()) m_pPanel->MoveWindow(r.left, r.top, r.right - r.left, h, pal::TRUE);
     const pal::RECT body{r.left - 1, r.top + h + gap - 1, r.right + 1, r.bottom + 1};
-    if (m_pBody && m_pBody->IsWindow() && m_pGrid != nullptr) {
-        if (r.right < m_pGrid->GetTotalBaseWidth() - 120) {
-            m_pBody->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
-            m_pBody->SetupHorzScroll(body.right - body.left);
-            m_pBody->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-        } else {
-            m_pBody->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
-            m_pBody->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-        }
-    }
+    if (m_pBody && m_pBody->IsWindow() && m_pGrid != nullptr)
+        m_pBody->FitHorzScroll(r.right, body.right - body.left);
     if (m_pSkinScroll != nullptr && m_pSkinScroll->GetWnd()->IsWindow())
         m_pSkinScroll->GetWnd()->MoveWindow(body.left, body.top, body.right - body.left,
                                             body.bottom - body.top, pal::TRUE);

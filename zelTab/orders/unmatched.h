@@ -63,6 +63,7 @@ protected:
     CUGCtrl* GetFramedGrid() const override;
     int GetGridFullWidth() const override;
     bool FramesClient() const override { return true; }
+    void SetUpScrollBar(int page) override { SetupHorzScroll(page); }
 
     int OnCreate(pal::LPCREATESTRUCT cs) override;
     void OnSize(pal::UINT type, int cx, int cy) override;

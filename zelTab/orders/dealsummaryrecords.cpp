@@ -199,11 +199,3 @@ DealTotals::Row DealTotals::Texts(int row) const {
                     DealMoney(buyNet - sellNet, FMT_COMMA | FMT_NOMINUS)};
     }
 }
-
-FilterBoxSpans PlaceFilterBoxes(int x, const int (&w)[3], int limit) {
-    FilterBoxSpans s{};
-    s.left[0] = x, s.right[0] = x + w[0];
-    s.left[1] = s.right[0] - 1, s.right[1] = s.left[1] + w[1] + 1;
-    s.left[2] = s.right[1] - 1, s.right[2] = std::min(s.left[2] + w[2] + 1, limit);
-    return s;
-}

@@ -156,10 +156,3 @@ struct DealTotals {
     };
     Row Texts(int row) const;
 };
-
-// Filter boxes over grid columns: left and right edges of the account, code and side boxes.
-struct FilterBoxSpans {
-    int left[3], right[3];
-};
-// Boxes over columns of widths w[0..2] that start at x; the last ends at `limit` at the latest.
-FilterBoxSpans PlaceFilterBoxes(int x, const int (&w)[3], int limit);

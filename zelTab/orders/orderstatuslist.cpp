@@ -150,13 +150,12 @@ void COrderListSubWnd::Layout() {
             18;
         m_pBatch->GetWnd()->MoveWindow(hg, rc.top, m_nBatchWidth, h, pal::TRUE);
     }
-    std::vector<int> lefts, widths;
-    for (int field : m_setup.comboFields) {
-        const int col = m_pGrid->ColumnOfField(field);
-        lefts.push_back(m_pGrid->GetLeadingColumnsWidth(col));
-        widths.push_back(m_pGrid->GetColWidth(col));
-    }
-    PlaceFilterCombos(rc, h, {m_pCombos[0], m_pCombos[1], m_pCombos[2]}, lefts, widths, refreshLeft);
+    int widths[3] = {};
+    for (int i = 0; i < 3; ++i)
+        widths[i] = m_pGrid->GetColWidth(m_pGrid->ColumnOfField(m_setup.comboFields[i]));
+    PlaceFilterCombos(rc, h, m_pCombos,
+                      m_pGrid->GetLeadingColumnsWidth(m_pGrid->ColumnOfField(m_setup.comboFields[0])), widths,
+                      refreshLeft);
 }
 
 pal::BOOL COrderListSubWnd::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {

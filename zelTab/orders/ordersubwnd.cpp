@@ -168,18 +168,22 @@ int COrderSubWnd::PlaceRightButtons(pal::RECT rc, int h, int hgap,
     return left;
 }
 
-void COrderSubWnd::PlaceFilterCombos(pal::RECT rc, int h, const std::vector<zelcontrol::IComboBoxEx*>& combos,
-                                     const std::vector<int>& columnLefts,
-                                     const std::vector<int>& columnWidths, int limit) {
-    int right = 0;
-    for (std::size_t i = 0; i < combos.size() && i < columnLefts.size() && i < columnWidths.size(); ++i) {
-        const int x = i == 0 ? rc.left + columnLefts[i] : right - 1;
-        int width = i == 0 ? columnWidths[i] : columnWidths[i] + 1;
-        if (i + 1 == combos.size() && x + width > limit) width = std::max(0, limit - x);
-        right = x + width;
+void COrderSubWnd::PlaceFilterCombos(pal::RECT rc, int h, zelcontrol::IComboBoxEx* const (&combos)[3],
+                                     int firstLeft, const int (&columnWidths)[3], int limit) {
+    const FilterBoxSpans spans = PlaceFilterBoxes(rc.left + firstLeft, columnWidths, limit);
+    for (int i = 0; i < 3; ++i) {
         pal::CWnd* w = combos[i] != nullptr ? combos[i]->GetWnd() : nullptr;
-        if (w != nullptr && w->IsWindow()) w->MoveWindow(x, rc.top, width, h, pal::TRUE);
+        if (w != nullptr && w->IsWindow())
+            w->MoveWindow(spans.left[i], rc.top, spans.right[i] - spans.left[i], h, pal::TRUE);
     }
+}
+
+FilterBoxSpans PlaceFilterBoxes(int x, const int (&w)[3], int limit) {
+    FilterBoxSpans s{};
+    s.left[0] = x, s.right[0] = x + w[0];
+    s.left[1] = s.right[0] - 1, s.right[1] = s.left[1] + w[1] + 1;
+    s.left[2] = s.right[1] - 1, s.right[2] = std::max(std::min(s.left[2] + w[2] + 1, limit), s.left[2]);
+    return s;
 }
 
 int OrderViewScrollPos(int code, int pos, int thumb, int max, int page) {

@@ -68,16 +68,23 @@ protected:
     // buttons as wide as their captions plus 8, hgap apart; the left edge of the last one placed.
     int PlaceRightButtons(pal::RECT rc, int h, int hgap, const std::vector<zelcontrol::IButtonEx*>& leftwards,
                           zelcontrol::IButtonEx* menu);
-    // Places the filter combo boxes over the grid columns of their fields: the first at its
-    // column's left edge with the column's width, each next one from one pixel left of the one
-    // before with its column's width + 1; the last one ends at `limit` at most.
-    void PlaceFilterCombos(pal::RECT rc, int h, const std::vector<zelcontrol::IComboBoxEx*>& combos,
-                           const std::vector<int>& columnLefts, const std::vector<int>& columnWidths,
-                           int limit);
+    // Places the three filter combo boxes over the grid columns of their fields as
+    // PlaceFilterBoxes does, the first at rc.left + firstLeft.
+    void PlaceFilterCombos(pal::RECT rc, int h, zelcontrol::IComboBoxEx* const (&combos)[3], int firstLeft,
+                           const int (&columnWidths)[3], int limit);
 
     pal::CWnd* m_pOwner;
     int m_nScrollPos = 0;
 };
+
+// Filter boxes over grid columns: left and right edges of the three boxes.
+struct FilterBoxSpans {
+    int left[3], right[3];
+};
+// Boxes over columns of widths w[0..2]: the first from x with its column's width, each next one
+// from one pixel left of the one before's right edge with its column's width + 1; the last ends
+// at `limit` at the latest (and not before its left edge).
+FilterBoxSpans PlaceFilterBoxes(int x, const int (&w)[3], int limit);
 
 // The rows' horizontal scrolling: the new position for scroll code `code` (SB_*) on a bar of
 // maximum `max` and page `page`, from `pos` (`thumb` for the thumb codes); held between 1 and

@@ -249,13 +249,11 @@ void CPortfolioSubWnd::Layout() {
     if (m_pTotals && m_pTotals->IsWindow())
         m_pTotals->MoveWindow(rc.left, rc.bottom - th + 1, rc.right - rc.left, th - 1, pal::TRUE);
     const int refreshLeft = PlaceRightButtons(rc, h, hg, {m_pField, m_pRefresh}, m_pMenu);
-    std::vector<int> lefts, widths;
-    for (int field : {1, 2, 3}) {
-        const int col = m_pGrid->ColumnOfField(field);
-        lefts.push_back(m_pGrid->GetLeadingColumnsWidth(col));
-        widths.push_back(m_pGrid->GetColWidth(col));
-    }
-    PlaceFilterCombos(rc, h, {m_pAccountCombo, m_pSymbolCombo, m_pTypeCombo}, lefts, widths, refreshLeft);
+    int widths[3] = {};
+    for (int i = 0; i < 3; ++i)
+        widths[i] = m_pGrid->GetColWidth(m_pGrid->ColumnOfField(i + 1));
+    PlaceFilterCombos(rc, h, {m_pAccountCombo, m_pSymbolCombo, m_pTypeCombo},
+                      m_pGrid->GetLeadingColumnsWidth(m_pGrid->ColumnOfField(1)), widths, refreshLeft);
     CopyColumnWidths();
 }
 

@@ -295,6 +295,7 @@ TEST(OrderViewBodies, FilterBoxesOverlapTheirNeighboursAndStopAtTheButtons) {
         {0, 200, {0, 79, 179}, {80, 180, 200}},  // the side box cut at "Refresh"
         {0, 1000, {0, 79, 179}, {80, 180, 240}},
         {40, 1000, {40, 119, 219}, {120, 220, 280}},  // over fields 2 to 4 from x 40
+        {0, 100, {0, 79, 179}, {80, 180, 179}},       // buttons reaching over the side column
     };
     for (const Case& c : cases) {
         const FilterBoxSpans s = PlaceFilterBoxes(c.x, {80, 100, 60}, c.limit);

@@ -118,10 +118,8 @@ int CDealSummarySubWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CDealSummarySubWnd::OnDestroy() {
-    if (grid_ && grid_->IsWindow()) grid_->DestroyWindow();
-    grid_.reset();
-    if (sum_ && sum_->IsWindow()) sum_->DestroyWindow();
-    sum_.reset();
+    DestroyOrderChild(grid_);
+    DestroyOrderChild(sum_);
     pal::CWnd::OnDestroy();
 }
 
@@ -302,14 +300,8 @@ void CDealSummaryWnd::CreateBody() {
 
 void CDealSummaryWnd::OnDestroy() {
     ClearData();
-    if (panel_) {
-        if (panel_->IsWindow()) panel_->DestroyWindow();
-        panel_.reset();
-    }
-    if (body_) {
-        if (body_->IsWindow()) body_->DestroyWindow();
-        body_.reset();
-    }
+    DestroyOrderChild(panel_);
+    DestroyOrderChild(body_);
     retired_.clear();
     grid_ = nullptr, sum_ = nullptr, frame_ = nullptr;
     ICellCommon::OnDestroy();

@@ -174,8 +174,7 @@ void CHistOrderSubWnd::CreateControls() {
 }
 
 void CHistOrderSubWnd::OnDestroy() {
-    if (grid_ && grid_->IsWindow()) grid_->DestroyWindow();
-    grid_.reset();
+    DestroyOrderChild(grid_);
     pal::CWnd::OnDestroy();
 }
 
@@ -342,14 +341,8 @@ void CHistOrderWnd::CreateContent() {
 
 void CHistOrderWnd::OnDestroy() {
     ClearRecords();
-    if (panel_) {
-        if (panel_->IsWindow()) panel_->DestroyWindow();
-        panel_.reset();
-    }
-    if (content_) {
-        if (content_->IsWindow()) content_->DestroyWindow();
-        content_.reset();
-    }
+    DestroyOrderChild(panel_);
+    DestroyOrderChild(content_);
     retired_.clear();
     grid_ = nullptr, frame_ = nullptr;
     ICellCommon::OnDestroy();

@@ -126,8 +126,7 @@ void COrderListSubWnd::OnSize(pal::UINT type, int cx, int cy) {
 }
 
 void COrderListSubWnd::OnDestroy() {
-    if (m_pGrid && m_pGrid->IsWindow()) m_pGrid->DestroyWindow();
-    m_pGrid.reset();
+    DestroyOrderChild(m_pGrid);
     pal::CWnd::OnDestroy();
 }
 
@@ -221,10 +220,7 @@ int COrderListWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void COrderListWnd::CreateToolbarRow() {
-    if (m_pSubWnd) {
-        if (m_pSubWnd->IsWindow()) m_pSubWnd->DestroyWindow();
-        m_pSubWnd.reset();
-    }
+    DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
     m_pSubWnd = MakeSubWnd();
     m_pSubWnd->Create(nullptr, nullptr, kOrderListChildStyle, pal::RECT{0, 0, 0, 0}, this, SubWndId());
@@ -242,14 +238,8 @@ void COrderListWnd::OnDestroy() {
     m_nNoticeSubscription = 0;
     m_nListRequest = 0;
     ClearData();
-    if (m_pAccInfo) {
-        if (m_pAccInfo->IsWindow()) m_pAccInfo->DestroyWindow();
-        m_pAccInfo.reset();
-    }
-    if (m_pSubWnd) {
-        if (m_pSubWnd->IsWindow()) m_pSubWnd->DestroyWindow();
-        m_pSubWnd.reset();
-    }
+    DestroyOrderChild(m_pAccInfo);
+    DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
     m_pGrid = nullptr;
     ICellCommon::OnDestroy();

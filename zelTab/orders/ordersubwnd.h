@@ -5,6 +5,7 @@
 // its grids, scrolls sideways as a whole when the grid is wider than the view, passes the grid's
 // notices on to the owner view, and places the buttons along its right edge.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,12 @@ zelcontrol::ILabelEx* MakeOrderFilterLabel(pal::CWnd* parent, int alignment);
 void ReleaseOrderControl(zelcontrol::IComboBoxEx*& combo);
 void ReleaseOrderControl(zelcontrol::IButtonEx*& button);
 void ReleaseOrderControl(zelcontrol::ILabelEx*& label);
+// Destroys a child window a view holds, when it has one, and frees it.
+template <class Wnd>
+void DestroyOrderChild(std::unique_ptr<Wnd>& wnd) {
+    if (wnd && wnd->IsWindow()) wnd->DestroyWindow();
+    wnd.reset();
+}
 // Sends a font kind to a control's window (WM_SETFONT with redraw) when the window exists.
 void SetOrderControlFont(pal::CWnd* wnd, int kind);
 // The text of a combo box's selected item ("" without a selection).

@@ -208,10 +208,8 @@ void CPortfolioSubWnd::MakeGrids(int kind) {
 }
 
 void CPortfolioSubWnd::DestroyGrids() {
-    if (m_pGrid && m_pGrid->IsWindow()) m_pGrid->DestroyWindow();
-    m_pGrid.reset();
-    if (m_pTotals && m_pTotals->IsWindow()) m_pTotals->DestroyWindow();
-    m_pTotals.reset();
+    DestroyOrderChild(m_pGrid);
+    DestroyOrderChild(m_pTotals);
 }
 
 void CPortfolioSubWnd::RebuildGrids(const char* account) {
@@ -316,10 +314,7 @@ int CPortfolioWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CPortfolioWnd::CreateToolbarRow() {
-    if (m_pSubWnd) {
-        if (m_pSubWnd->IsWindow()) m_pSubWnd->DestroyWindow();
-        m_pSubWnd.reset();
-    }
+    DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
     m_pSubWnd = std::make_unique<CPortfolioSubWnd>(this);
     m_pSubWnd->Create(nullptr, nullptr, kPortfolioChildStyle, pal::RECT{0, 0, 0, 0}, this,
@@ -339,14 +334,8 @@ void CPortfolioWnd::TakeGrids() {
 
 void CPortfolioWnd::OnDestroy() {
     if (m_hWnd != 0) WexClose(m_hWnd, 0);
-    if (m_pAccInfo) {
-        if (m_pAccInfo->IsWindow()) m_pAccInfo->DestroyWindow();
-        m_pAccInfo.reset();
-    }
-    if (m_pSubWnd) {
-        if (m_pSubWnd->IsWindow()) m_pSubWnd->DestroyWindow();
-        m_pSubWnd.reset();
-    }
+    DestroyOrderChild(m_pAccInfo);
+    DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
     m_pGrid = nullptr;
     m_pTotals = nullptr;

@@ -1,5 +1,6 @@
 // The shared home of the order views' toolbar rows: painting, sideways scrolling, the notices
-// passed on to the owner view, and the placing and making of the row's controls.
+// passed on to the owner view, and the placing and making of the row's controls; and of the
+// account notices and requests the views handle alike.
 
 #include "ordersubwnd.h"
 

@@ -3,7 +3,9 @@
 // The toolbar rows of the order views share one home: the row under the account strip that
 // carries the filter combo boxes, the buttons and the grids. It paints itself and the frame round
 // its grids, scrolls sideways as a whole when the grid is wider than the view, passes the grid's
-// notices on to the owner view, and places the buttons along its right edge.
+// notices on to the owner view, and places the buttons along its right edge. Beside it, what the
+// views themselves do alike: their answer to the tab screen's account notices, their requests
+// and the freeing of their child windows.
 
 #include <memory>
 #include <string>

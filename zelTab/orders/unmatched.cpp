@@ -156,14 +156,13 @@ void CUnmatchedSubWnd::OnSize(pal::UINT type, int cx, int cy) {
 }
 
 void CUnmatchedSubWnd::OnDestroy() {
-    if (m_pGrid) {
-        m_pGrid->DestroyWindow();
-        m_pGrid.reset();
-    }
+    DestroyOrderChild(m_pGrid);
     pal::CWnd::OnDestroy();
 }
 
 pal::LRESULT CUnmatchedSubWnd::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
+    // Both grid notices go to the cell at once (the shared row posts a changed layout): the cell
+    // keeps a body it replaces inside the handler until the handler returns.
     if (msg == WM_ACCGRID_COLUMNS || msg == WM_ACCGRID_NOTIFY) {
         if (m_pCell != nullptr && m_pCell->IsWindow()) return m_pCell->SendMessage(msg, wParam, lParam);
         return 0;

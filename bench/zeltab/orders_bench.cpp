@@ -6,8 +6,6 @@
 // root that holds the field file.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 
@@ -20,51 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_wexapi.h"
 #include "orders/unmatched.h"
 #include "orders_testing.h"
 #include "wexmain32/wexmain32.h"
 
-extern char** environ;
-
-// ---- The request API, as this program answers it ----
-
 namespace {
-std::string g_reply;  // the reply the next WexGetRp reads
-int g_nextId = 1000;
 
-void PutBE(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * (bytes - 1 - i)));
-}
-}  // namespace
-
-QB_EXPORT_C int WexRqNgi(pal::HWND, const char*, const void*, int, int, int, char*, int, int) {
-    return ++g_nextId;
-}
-QB_EXPORT_C int WexSbExt(pal::HWND, const char*, int, int) {
-    return ++g_nextId;
-}
-QB_EXPORT_C int WexSbc(pal::HWND, int) {
-    return 1;
-}
-QB_EXPORT_C int WexClose(pal::HWND, int) {
-    return 1;
-}
-QB_EXPORT_C int WexGetRp(pal::HWND, int, char*, void* data, int size, int* flags, char*, int, int*) {
-    const int n = std::min(size, static_cast<int>(g_reply.size()));
-    std::memcpy(data, g_reply.data(), static_cast<std::size_t>(n));
-    if (flags != nullptr) *flags = 0;
-    return n;
-}
-// The delivery record is the address of a notice held by this program.
-QB_EXPORT_C int WexGetPb(pal::LPARAM record, void* data, int size) {
-    const auto* pb = reinterpret_cast<const std::string*>(record);
-    const int n = std::min(size, static_cast<int>(pb->size()));
-    std::memcpy(data, pb->data(), static_cast<std::size_t>(n));
-    return n;
-}
-
-namespace {
+using zeltabbench::g_reply;
+using zeltabbench::PutBE;
 
 constexpr pal::UINT kBenchWexReply = 2025;
 constexpr pal::UINT kBenchWexPublish = 2031;
@@ -223,62 +185,11 @@ void BM_PlainTextsOfAThousandRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTextsOfAThousandRows);
 
-// Runs this program again inside an installation root (a copy of the program and of the build's
-// libraries it loaded) whose System folder holds the field file; its exit status.
-int RunInRoot(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    char pattern[] = "/tmp/orders-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    const std::string root = pattern, trade = root + "/trade";
-    fs::create_directories(trade);
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    fs::copy_file(self, fs::path(trade) / self.filename());
-    const std::string dist = std::string(QB_BENCH_TRADE_DIR) + "/";
-    std::ifstream maps("/proc/self/maps");
-    std::set<std::string> copied;
-    for (std::string line; std::getline(maps, line);) {
-        const std::size_t slash = line.find('/');
-        if (slash == std::string::npos) continue;
-        const std::string path = line.substr(slash);
-        if (path.rfind(dist, 0) != 0 || !copied.insert(path).second) continue;
-        fs::copy_file(path, fs::path(trade) / fs::path(path).filename(),
-                      fs::copy_options::overwrite_existing);
-    }
-    ordertest::WriteFieldFile(trade);
-    const std::string exe = (fs::path(trade) / self.filename()).string();
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
-    env.push_back("LD_LIBRARY_PATH=" + trade);
-    env.push_back("ORDERS_BENCH_CHILD=1");
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args(argv, argv + argc);
-    args[0] = exe;
-    std::vector<char*> argp;
-    for (std::string& a : args)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
-    pid_t pid = -1;
-    int status = 1;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argp.data(), envp.data()) == 0 &&
-        waitpid(pid, &status, 0) == pid)
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("ORDERS_BENCH_CHILD") == nullptr) return RunInRoot(argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The view's grid takes its columns from the field file of the installation root.
+    return zeltabbench::BenchMainInRoot(
+        argc, argv, QB_BENCH_TRADE_DIR,
+        [](const std::filesystem::path& trade) { ordertest::WriteFieldFile(trade); });
 }

@@ -7,8 +7,6 @@
 // again inside a temporary root that holds one.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 
@@ -20,39 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "bench_wexapi.h"
 #include "fieldfile_testing.h"
 #include "market/records.h"
 #include "orders/dealsummary.h"
 #include "orders/historder.h"
 #include "wexmain32/wexmain32.h"
 
-extern char** environ;
-
-// ---- The request API, as this program answers it ----
-
-namespace {
-std::string g_orderReply;  // the reply the next WexGetRp reads
-int g_orderNextId = 1000;
-}  // namespace
-
-QB_EXPORT_C int WexRqNgi(pal::HWND, const char*, const void*, int, int, int, char*, int, int) {
-    return ++g_orderNextId;
-}
-QB_EXPORT_C int WexGetRp(pal::HWND, int, char*, void* data, int size, int* flags, char*, int, int*) {
-    const int n = std::min(size, static_cast<int>(g_orderReply.size()));
-    std::memcpy(data, g_orderReply.data(), static_cast<std::size_t>(n));
-    if (flags != nullptr) *flags = 0;
-    return n;
-}
-
 namespace {
 
 namespace fs = std::filesystem;
 
-void PutBE(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * (bytes - 1 - i)));
-}
+using zeltabbench::g_lastId;
+using zeltabbench::g_reply;
+using zeltabbench::PutBE;
 
 // 450 deals over 250 codes.
 std::string DealPage() {
@@ -102,8 +81,8 @@ std::string HistPage() {
 
 // Sends the cell the reply of its latest request.
 void Answer(pal::CWnd* cell, const std::string& reply) {
-    g_orderReply = reply;
-    cell->SendMessage(kTabWexReply, static_cast<pal::WPARAM>(g_orderNextId), 0);
+    g_reply = reply;
+    cell->SendMessage(kTabWexReply, static_cast<pal::WPARAM>(g_lastId), 0);
 }
 
 void BM_DealPageWithItsTotals(benchmark::State& state) {
@@ -116,7 +95,7 @@ void BM_DealPageWithItsTotals(benchmark::State& state) {
     for (auto _ : state) {
         cell.SetAccount("1234567");  // a fresh load
         Answer(&cell, page);
-        while (cell.GetInterRequestId() == g_orderNextId && cell.GetShown().size() != cell.GetDeals().size())
+        while (cell.GetInterRequestId() == g_lastId && cell.GetShown().size() != cell.GetDeals().size())
             Answer(&cell, inter);
         benchmark::DoNotOptimize(cell.GetShown().data());
     }
@@ -162,54 +141,15 @@ void BM_PlainCopyOfTheRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopyOfTheRecords);
 
-// Runs this program again in a temporary installation root: the program and the libraries of the
-// build that it loaded, and a System folder with the shipped field file. Its exit status.
-int RunInRoot(int argc, char** argv) {
-    char pattern[] = "/tmp/orders-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
-    const fs::path trade = fs::path(pattern) / "trade";
+// The System folder of the installation root with the shipped field file.
+void PlaceFieldSets(const fs::path& trade) {
     for (const char* sub : {"System", "User", "System Data", "Screen", "Image", "lang", "data", "log"})
         fs::create_directories(trade / sub);
     fieldtest::PlaceFieldFile((trade / "System").string());
-    const fs::path exe = fs::read_symlink("/proc/self/exe");
-    fs::copy_file(exe, trade / exe.filename());
-    std::ifstream maps("/proc/self/maps");
-    std::set<std::string> copied;
-    for (std::string line; std::getline(maps, line);) {
-        const std::size_t slash = line.find('/');
-        if (slash == std::string::npos) continue;
-        const std::string path = line.substr(slash);
-        if (path.rfind(QB_TRADE_DIR "/", 0) != 0 || !copied.insert(path).second) continue;
-        fs::copy_file(path, trade / fs::path(path).filename(), fs::copy_options::overwrite_existing);
-    }
-    std::vector<std::string> env{"ORDERS_BENCH_IN_ROOT=1", "LD_LIBRARY_PATH=" + trade.string()};
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
-    std::vector<char*> envp, args;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = (trade / exe.filename()).string();
-    args.push_back(program.data());
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int status = 1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), envp.data()) == 0)
-        waitpid(pid, &status, 0);
-    fs::remove_all(pattern);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("ORDERS_BENCH_IN_ROOT") == nullptr) return RunInRoot(argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zeltabbench::BenchMainInRoot(argc, argv, QB_TRADE_DIR, PlaceFieldSets);
 }

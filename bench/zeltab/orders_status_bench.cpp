@@ -16,52 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "bench_wexapi.h"
 #include "fieldfile_testing.h"
 #include "orders/orderstatus.h"
 #include "recording.h"
 #include "wexmain32/wexmain32.h"
 #include "zelutil/syspath.h"
 
-// ---- The request API, as this program answers it ----
-
 namespace {
-std::string g_reply;   // the reply the next WexGetRp reads
-int g_replyFlags = 0;  // its user flag
-int g_nextId = 1000;
+
+using zeltabbench::g_reply;
+using zeltabbench::g_replyFlags;
 
 void PutBE(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * (3 - i)));
+    zeltabbench::PutBE(s, at, v, 4);
 }
-}  // namespace
-
-QB_EXPORT_C int WexRqNgi(pal::HWND, const char*, const void*, int, int, int, char*, int, int) {
-    return ++g_nextId;
-}
-QB_EXPORT_C int WexSbExt(pal::HWND, const char*, int, int) {
-    return ++g_nextId;
-}
-QB_EXPORT_C int WexSbc(pal::HWND, int) {
-    return 1;
-}
-QB_EXPORT_C int WexClose(pal::HWND, int) {
-    return 1;
-}
-QB_EXPORT_C int WexGetRp(pal::HWND, int, char*, void* data, int size, int* flags, char*, int, int*) {
-    const int n = std::min(size, static_cast<int>(g_reply.size()));
-    std::memcpy(data, g_reply.data(), static_cast<std::size_t>(n));
-    if (flags != nullptr) *flags = g_replyFlags;
-    return n;
-}
-// The delivery record is the address of a notice held by this program.
-QB_EXPORT_C int WexGetPb(pal::LPARAM record, void* data, int size) {
-    const auto* pb = reinterpret_cast<const std::string*>(record);
-    const int n = std::min(size, static_cast<int>(pb->size()));
-    std::memcpy(data, pb->data(), static_cast<std::size_t>(n));
-    return n;
-}
-
-namespace {
 
 constexpr int kPages = 10;
 constexpr int kOrders = kPages * 350;
@@ -203,11 +172,5 @@ BENCHMARK(BM_StableSortOfTheKeys)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    PlaceLayout();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zeltabbench::BenchMain(argc, argv, PlaceLayout);
 }

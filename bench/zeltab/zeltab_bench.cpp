@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_wexapi.h"
 #include "extendwnd.h"
 #include "market/contrast.h"
 #include "market/infownd.h"
@@ -26,45 +27,14 @@
 #include "tabwnd.h"
 #include "wexmain32/wexmain32.h"
 
-// ---- The request API, as this program answers it ----
-
 namespace {
-std::string g_reply;  // the reply the next WexGetRp reads
-int g_nextId = 1000;
 
-void PutBE(std::string& s, std::size_t at, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * (bytes - 1 - i)));
-}
+using zeltabbench::g_reply;
+using zeltabbench::PutBE;
+
 void PutFloat(std::string& s, std::size_t at, float v) {
     PutBE(s, at, std::bit_cast<std::uint32_t>(v), 4);
 }
-}  // namespace
-
-QB_EXPORT_C int WexRq(pal::HWND, const char*, const void*, int, int, int, int, int, int) {
-    return ++g_nextId;
-}
-QB_EXPORT_C int WexSbExt(pal::HWND, const char*, int, int) {
-    return ++g_nextId;
-}
-QB_EXPORT_C int WexSbc(pal::HWND, int) {
-    return 1;
-}
-QB_EXPORT_C int WexGetRp(pal::HWND, int, char*, void* data, int size, int* flags, char*, int, int*) {
-    const int n = std::min(size, static_cast<int>(g_reply.size()));
-    std::memcpy(data, g_reply.data(), static_cast<std::size_t>(n));
-    if (flags != nullptr) *flags = 0;
-    return n;
-}
-// The delivery record is the address of a publication held by this program.
-QB_EXPORT_C int WexGetPb(pal::LPARAM record, void* data, int size) {
-    const auto* pb = reinterpret_cast<const std::string*>(record);
-    const int n = std::min(size, static_cast<int>(pb->size()));
-    std::memcpy(data, pb->data(), static_cast<std::size_t>(n));
-    return n;
-}
-
-namespace {
 
 std::string CurrReply() {
     std::string r(kCurrReplySize, '\0');
@@ -203,10 +173,5 @@ BENCHMARK(BM_BareReadAndSwap);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zeltabbench::BenchMain(argc, argv);
 }

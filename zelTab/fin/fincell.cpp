@@ -8,11 +8,14 @@
 #include "pal/dc.h"
 #include "pal/msgbox.h"
 #include "pal/wnd.h"
+#include "zelLang/zelLang.h"
 #include "zelTab/zeltab.h"
+#include "zelcontrol/buttonex.h"
 #include "zelcontrol/codeeditor.h"
 #include "zelcontrol/codehistorymgr.h"
 #include "zelcontrol/codeitem.h"
 #include "zelcontrol/labelex.h"
+#include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
@@ -92,6 +95,31 @@ int FinTextWidth(pal::CWnd* wnd, const std::string& text) {
     const pal::SIZE size = zelGetFontStringSize2(dc->GetSafeHdc(), zelGetFont(4), text.c_str(), 1);
     wnd->ReleaseDC(dc);
     return size.cx;
+}
+
+int PlaceFinToolStart(pal::CWnd* cell, zelcontrol::IZelCodeEditor* editor, bool standalone,
+                      zelcontrol::IButtonEx* refresh, int y, int h, int gap) {
+    int x = 1;
+    if (standalone) {
+        if (pal::CWnd* wnd = FinEditorWnd(editor)) {
+            wnd->MoveWindow(1, y, 149, h);
+            x = 150;
+        }
+    }
+    if (refresh != nullptr) {
+        const int left = x + gap - 1;
+        const int width = FinTextWidth(cell, EXLC("Refresh")) + 8;
+        refresh->GetWnd()->MoveWindow(left, y, width, h);
+        x = left + width;
+    }
+    return x;
+}
+
+void PaintFinBackground(pal::CWnd* cell) {
+    pal::CPaintDC dc(cell);
+    pal::RECT client{};
+    cell->GetClientRect(&client);
+    dc.FillSolidRect(&client, zelGetColor2(0, 0));
 }
 
 void ShowFinHostError(pal::CWnd* cell, const char* text) {

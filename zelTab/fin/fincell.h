@@ -12,6 +12,7 @@ namespace pal {
 class CWnd;
 }
 namespace zelcontrol {
+class IButtonEx;
 class IZelCodeEditor;
 class ILabelEx;
 }  // namespace zelcontrol
@@ -50,5 +51,12 @@ void SetFinFont(pal::CWnd* wnd, int kind);
 // The width of a text in font kind 4 on a DC of the window, as zelGetFontStringSize2 with its
 // flag set measures it.
 int FinTextWidth(pal::CWnd* wnd, const std::string& text);
+// The start of a cell's toolbar row at top `y`, `h` high: a standalone cell's code editor at
+// x = 1, 149 wide, then the Refresh button `gap` - 1 further, as wide as its caption plus 8. The
+// right edge of what was placed (1 when nothing was).
+int PlaceFinToolStart(pal::CWnd* cell, zelcontrol::IZelCodeEditor* editor, bool standalone,
+                      zelcontrol::IButtonEx* refresh, int y, int h, int gap);
+// Fills the cell's client area with theme colour 0 (its paint handler).
+void PaintFinBackground(pal::CWnd* cell);
 // The host's error text in a box captioned with the product name.
 void ShowFinHostError(pal::CWnd* cell, const char* text);

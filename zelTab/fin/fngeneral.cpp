@@ -171,10 +171,7 @@ void CFnGeneralWnd::OnDestroy() {
 }
 
 void CFnGeneralWnd::OnPaint() {
-    pal::CPaintDC dc(this);
-    pal::RECT client{};
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, zelGetColor2(0, 0));
+    PaintFinBackground(this);
 }
 
 void CFnGeneralWnd::OnSize(pal::UINT type, int cx, int cy) {
@@ -187,20 +184,7 @@ void CFnGeneralWnd::Layout(int cx, int cy) {
     const int g = zelGetControlHGap();
     const int h = zelGetControlHeight(0);
     const int y = v + 1;
-    int x = 1;
-    if (m_bStandalone) {
-        if (pal::CWnd* editor = FinEditorWnd(m_pCodeEditor)) {
-            editor->MoveWindow(1, y, 149, h);
-            x = 150;
-        }
-    }
-    int refresh_right = x;
-    if (m_pRefresh != nullptr) {
-        const int left = x + g - 1;
-        const int width = FinTextWidth(this, EXLC("Refresh")) + 8;
-        m_pRefresh->GetWnd()->MoveWindow(left, y, width, h);
-        refresh_right = left + width;
-    }
+    const int refresh_right = PlaceFinToolStart(this, m_pCodeEditor, m_bStandalone, m_pRefresh, y, h, g);
     const int excel_left = cx - 3 * g - 16;
     if (m_pExcel != nullptr) m_pExcel->GetWnd()->MoveWindow(excel_left, y, 2 * g + 16, h);
     int unit_left = excel_left - g;

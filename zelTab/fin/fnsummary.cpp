@@ -118,10 +118,7 @@ void CFnSummaryWnd::OnDestroy() {
 }
 
 void CFnSummaryWnd::OnPaint() {
-    pal::CPaintDC dc(this);
-    pal::RECT client{};
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, zelGetColor2(0, 0));
+    PaintFinBackground(this);
 }
 
 void CFnSummaryWnd::OnSize(pal::UINT type, int cx, int cy) {
@@ -139,19 +136,7 @@ void CFnSummaryWnd::Layout(int cx, int cy) {
     const int g = zelGetControlHGap();
     const int h = zelGetControlHeight(0);
     const int y = v + 1;
-    int x = 1;
-    if (m_bStandalone) {
-        if (pal::CWnd* editor = FinEditorWnd(m_pCodeEditor)) {
-            editor->MoveWindow(1, y, 149, h);
-            x = 150;
-        }
-    }
-    if (m_pRefresh != nullptr) {
-        const int left = x + g - 1;
-        const int width = FinTextWidth(this, EXLC("Refresh")) + 8;
-        m_pRefresh->GetWnd()->MoveWindow(left, y, width, h);
-        x = left + width;
-    }
+    int x = PlaceFinToolStart(this, m_pCodeEditor, m_bStandalone, m_pRefresh, y, h, g);
     if (m_bStandalone && m_pHeader && m_pHeader->IsWindow()) {
         m_pHeader->MoveWindow(x + g, y, m_pHeader->GetWidth(), h);
         x = x + g + m_pHeader->GetWidth();

@@ -64,7 +64,12 @@ void CUGDrawType::OnDraw(pal::CDC* dc, pal::RECT* rect, int, long, CUGCell* cell
     cell->SetBorder(kAccBorderAll);
     DrawBorder(dc, rect, nullptr, cell);
     const long kind = cell->GetParam();
-    const pal::COLORREF text = cell->GetBackColor() == AccTheme(10) ? AccTheme(11) : AccTheme(2);
+    // The selected row's text colour; elsewhere the text reads like the plain cells of its row:
+    // the cell's own colour (theme colour 2 on rows in the theme's row colour, see OnGetCell),
+    // else the window text colour on the window-coloured rows the theme has not coloured yet.
+    const pal::COLORREF own =
+        cell->GetTextColor() != UG_NOCOLOR ? cell->GetTextColor() : pal::GetSysColor(pal::COLOR_WINDOWTEXT);
+    const pal::COLORREF text = cell->GetBackColor() == AccTheme(10) ? AccTheme(11) : own;
     auto drawIcon = [&](int id, int x, int y) {
         void* icon = GetImageResource(GetResourceInstance(),
                                       zeldrawing::MakeIntResource(static_cast<pal::UINT>(id)), 1, 0, 0);
@@ -277,6 +282,9 @@ void CAccGrid::SetRowStyle(long row) {
         const short a = align == "LEFT" ? kAccAlignLeft : align == "RIGHT" ? kAccAlignRight : kAccAlignCentre;
         QuickSetBorder(static_cast<int>(c), row, kAccBorderAll);
         QuickSetAlignment(static_cast<int>(c), row, a);
+        // The theme's row colour, as ApplyColors gives the rows a theme change finds: a row filled
+        // later looks like the rows beside it, and its texts and icons are drawn for that colour.
+        QuickSetBackColor(static_cast<int>(c), row, AccTheme(8));
     }
 }
 
@@ -620,6 +628,10 @@ void CAccGrid::OnGetCell(int col, long row, CUGCell* cell) {
     if (row == m_nSelRow) {
         cell->SetBackColor(AccTheme(10));
         if (!KeepsTextColour(field)) cell->SetTextColor(AccTheme(11));
+    } else if (cell->GetTextColor() == UG_NOCOLOR && cell->GetBackColor() == AccTheme(8)) {
+        // A row in the theme's row colour (ApplyColors) takes the theme's text colour with it: the
+        // kit's window text colour would not read on a dark theme's rows.
+        cell->SetTextColor(AccTheme(2));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "../market/records.h"
 #include "gridfont.h"
+#include "ordersubwnd.h"
 #include "pal/controls/combobox.h"
 #include "pal/msgbox.h"
 #include "wexmain32/wexmain32.h"
@@ -117,16 +118,28 @@ int CDealSummarySubWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CDealSummarySubWnd::OnDestroy() {
-    if (grid_ && grid_->IsWindow()) grid_->DestroyWindow();
-    grid_.reset();
-    if (sum_ && sum_->IsWindow()) sum_->DestroyWindow();
-    sum_.reset();
+    DestroyOrderChild(grid_);
+    DestroyOrderChild(sum_);
     pal::CWnd::OnDestroy();
 }
 
 void CDealSummarySubWnd::OnSize(pal::UINT type, int cx, int cy) {
     pal::CWnd::OnSize(type, cx, cy);
     RecalcLayout();
+}
+
+CDealSummarySubWnd::CDealSummarySubWnd(CDealSummaryWnd* owner) : COrderSubWnd(owner), owner_(owner) {}
+
+CUGCtrl* CDealSummarySubWnd::GetFramedGrid() const {
+    return grid_.get();
+}
+
+CUGCtrl* CDealSummarySubWnd::GetFramedTotals() const {
+    return sum_.get();
+}
+
+int CDealSummarySubWnd::GetGridFullWidth() const {
+    return grid_ ? grid_->GetTotalBaseWidth() : 0;
 }
 
 void CDealSummarySubWnd::RecalcLayout() {
@@ -163,52 +176,11 @@ void CDealSummarySubWnd::RecalcLayout() {
     CopyColumnWidths();
 }
 
-void CDealSummarySubWnd::SetupHorzScroll(int page) {
-    pal::SCROLLINFO si;
-    si.fMask = pal::SIF_RANGE | pal::SIF_PAGE | pal::SIF_POS;
-    si.nMin = 1;
-    si.nMax = grid_ ? grid_->GetTotalBaseWidth() : 0;
-    si.nPage = static_cast<pal::UINT>(std::max(page, 0));
-    si.nPos = 1;
-    SetScrollInfo(pal::SB_HORZ, &si, pal::TRUE);
-    offset_ = 0;
-}
-
 void CDealSummarySubWnd::CopyColumnWidths() {
     if (!grid_ || !sum_) return;
     for (int c = 0; c < sum_->GetNumberCols() && c < grid_->GetNumberCols(); ++c)
         sum_->SetColWidth(c, grid_->GetColWidth(c));
     sum_->RedrawAll();
-}
-
-void CDealSummarySubWnd::OnPaint() {
-    pal::CPaintDC dc(this);
-    pal::RECT rc;
-    GetClientRect(&rc);
-    dc.FillSolidRect(&rc, zelGetColor2(1, 0));
-    const pal::COLORREF line = zelGetColor2(6, 0);
-    auto frame = [&](pal::CWnd* wnd, int top_inset) {
-        if (!DealLive(wnd)) return;
-        pal::RECT g;
-        wnd->GetWindowRect(&g);
-        ScreenToClient(&g);
-        dc.Draw3dRect(g.left - 1, g.top + top_inset, g.right - g.left + 2, g.bottom + 1 - (g.top + top_inset),
-                      line, line);
-    };
-    frame(grid_.get(), 24);
-    frame(sum_.get(), -1);
-}
-
-void CDealSummarySubWnd::ScrollHorz(int code, int thumb) {
-    pal::SCROLLINFO si;
-    GetScrollInfo(pal::SB_HORZ, &si, pal::SIF_ALL);
-    const int old = si.nPos;
-    const int pos = OrderViewScrollPos(code, old, thumb, si.nMax, static_cast<int>(si.nPage));
-    if (pos == old) return;
-    SetScrollPos(pal::SB_HORZ, pos, pal::TRUE);
-    ScrollWindow(old - pos, 0);
-    UpdateWindow();
-    offset_ = pos;
 }
 
 void CDealSummarySubWnd::OnFilterEvent(int id, int event) {
@@ -249,9 +221,6 @@ void CDealSummarySubWnd::OnExportButton() {
 
 pal::LRESULT CDealSummarySubWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     switch (message) {
-        case pal::WM_HSCROLL:
-            ScrollHorz(pal::LOWORD(wParam), pal::HIWORD(wParam));
-            break;  // default handling follows
         case WM_ACCGRID_NOTIFY:
         case WM_ACCGRID_COLUMNS: {
             // The cell may replace this body while it handles the message: nothing of the body
@@ -280,7 +249,7 @@ pal::LRESULT CDealSummarySubWnd::WindowProc(pal::UINT message, pal::WPARAM wPara
         default:
             break;
     }
-    return pal::CWnd::WindowProc(message, wParam, lParam);
+    return COrderSubWnd::WindowProc(message, wParam, lParam);
 }
 
 // ---- cell --------------------------------------------------------------------------------
@@ -331,14 +300,8 @@ void CDealSummaryWnd::CreateBody() {
 
 void CDealSummaryWnd::OnDestroy() {
     ClearData();
-    if (panel_) {
-        if (panel_->IsWindow()) panel_->DestroyWindow();
-        panel_.reset();
-    }
-    if (body_) {
-        if (body_->IsWindow()) body_->DestroyWindow();
-        body_.reset();
-    }
+    DestroyOrderChild(panel_);
+    DestroyOrderChild(body_);
     retired_.clear();
     grid_ = nullptr, sum_ = nullptr, frame_ = nullptr;
     ICellCommon::OnDestroy();
@@ -352,15 +315,7 @@ void CDealSummaryWnd::RecalcLayout() {
     r.top += 5, r.left += 1, r.right -= 1, r.bottom -= 1;
     if (panel_ && panel_->IsWindow()) panel_->MoveWindow(r.left, r.top, r.right - r.left, H);
     if (!body_ || !body_->IsWindow() || grid_ == nullptr) return;
-    const int W = grid_->GetTotalBaseWidth();
-    if (r.right < W - 120) {
-        body_->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
-        body_->SetupHorzScroll((r.right + 1) - (r.left - 1));
-        body_->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-    } else {
-        body_->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
-        body_->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-    }
+    body_->FitHorzScroll(r.right, (r.right + 1) - (r.left - 1));
     if (pal::CWnd* frame = GetScrollFrame(); frame != nullptr && frame->IsWindow()) {
         const int top = r.top + V + H - 1;
         frame->MoveWindow(r.left - 1, top, (r.right + 1) - (r.left - 1), (r.bottom + 1) - top);
@@ -385,38 +340,21 @@ void CDealSummaryWnd::ApplyFonts() {
 }
 
 void CDealSummaryWnd::OnCellNotify(void* data, int code) {
-    auto* item = static_cast<CodeEditItem*>(data);
-    switch (code) {
-        case 2:
-            if (item != nullptr) account_ = item->account == "0" ? std::string() : item->account;
-            break;
-        case 3:
-            if (item != nullptr) account_ = item->account;
-            if (panel_) panel_->SetAccount(account_.c_str());
-            RequestDealSummary(false);
-            break;
-        case 6:
-            RequestDealSummary(false);
-            break;
-        case 7:
-            if (item != nullptr) break;
-            if (grid_ != nullptr) grid_->ApplyColors();
-            if (sum_ != nullptr) sum_->ApplyColors();
-            ShowRows(false);
-            break;
-        default:
-            break;
+    const auto* item = static_cast<const CodeEditItem*>(data);
+    if (code == 7) {
+        if (item != nullptr) return;
+        if (grid_ != nullptr) grid_->ApplyColors();
+        if (sum_ != nullptr) sum_->ApplyColors();
+        ShowRows(false);
+    } else if (TakeOrderViewAccount(item, code, account_, panel_.get())) {
+        RequestDealSummary(false);
     }
 }
 
 void CDealSummaryWnd::SetAccount(const char* account) {
     account_ = account != nullptr ? account : "";
     RequestDealSummary(false);
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = account_;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, account_);
 }
 
 void CDealSummaryWnd::RefreshAll() {
@@ -439,20 +377,14 @@ void CDealSummaryWnd::RequestDealSummary(bool next) {
     const char flag = info->GetAccountOfUser(&entry, account_.c_str()) != nullptr ? entry.accountKind : '\0';
     const DealSummaryRequest rq =
         BuildDealSummaryRequest(user, info->GetUserType(), account_, flag, next ? key_ : 0);
-    char session[45];
-    MakeOrderSessionHeader(session);
-    request_id_ = WexRqNgi(m_hWnd, kDealSummarySubject, &rq, sizeof rq, next ? 0x40 : 0, 10, session, 1, 0);
-    if (request_id_ >= kFirstRequestId && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    request_id_ = SendOrderViewRequest(m_hWnd, m_pTrWnd, kDealSummarySubject, &rq, sizeof rq, next);
 }
 
 void CDealSummaryWnd::RequestInter() {
     if (deals_.empty()) return;
     inter_.Next(deals_, *inter_block_);
-    char session[45];
-    MakeOrderSessionHeader(session);
-    inter_id_ =
-        WexRqNgi(m_hWnd, kInterSubject, inter_block_.get(), sizeof(InterRequest), 0, 10, session, 1, 0);
-    if (inter_id_ >= kFirstRequestId && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    inter_id_ = SendOrderViewRequest(m_hWnd, m_pTrWnd, kInterSubject, inter_block_.get(),
+                                     sizeof(InterRequest), false);
 }
 
 pal::LRESULT CDealSummaryWnd::OnWexReply(int id, int map_id) {

@@ -19,46 +19,46 @@
 #include "acctab.h"
 #include "dealsummaryrecords.h"
 #include "orderrecords.h"
+#include "ordersubwnd.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/skinscroll.h"
 
 class CDealSummaryWnd;
 
-class CDealSummarySubWnd : public pal::CWnd {
+class CDealSummarySubWnd : public COrderSubWnd {
 public:
-    explicit CDealSummarySubWnd(CDealSummaryWnd* owner) : owner_(owner) {}
+    explicit CDealSummarySubWnd(CDealSummaryWnd* owner);
     ~CDealSummarySubWnd() override;
     CDealSummarySubWnd(const CDealSummarySubWnd&) = delete;
     CDealSummarySubWnd& operator=(const CDealSummarySubWnd&) = delete;
 
     void RecalcLayout();
-    void SetupHorzScroll(int page);
     void CopyColumnWidths();
 
     CAccGrid* GetGrid() const { return grid_.get(); }
     CAccSumGrid* GetSumGrid() const { return sum_.get(); }
     zelcontrol::IComboBoxEx* GetFilterBox(int i) const { return boxes_[i]; }
     zelcontrol::IButtonEx* GetButton(int i) const { return buttons_[i]; }
-    int GetScrollOffset() const { return offset_; }
 
 protected:
+    CUGCtrl* GetFramedGrid() const override;
+    CUGCtrl* GetFramedTotals() const override;
+    int GetGridFullWidth() const override;
+
     int OnCreate(pal::LPCREATESTRUCT cs) override;
     void OnDestroy() override;
-    void OnPaint() override;
     pal::BOOL OnEraseBkgnd(pal::CDC*) override { return pal::TRUE; }
     void OnSize(pal::UINT type, int cx, int cy) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:
-    void ScrollHorz(int code, int thumb);
     void OnFilterEvent(int id, int event);
     void OnExportButton();
 
     CDealSummaryWnd* owner_;
     std::unique_ptr<CAccGrid> grid_;
     std::unique_ptr<CAccSumGrid> sum_;
-    int offset_ = 0;
     zelcontrol::IComboBoxEx* boxes_[3] = {};
     zelcontrol::IButtonEx* buttons_[3] = {};  // Refresh, Field, export
 };

@@ -199,39 +199,3 @@ DealTotals::Row DealTotals::Texts(int row) const {
                     DealMoney(buyNet - sellNet, FMT_COMMA | FMT_NOMINUS)};
     }
 }
-
-int OrderViewScrollPos(int code, int pos, int thumb, int max, int page) {
-    const int range = max - page;
-    int next = pos;
-    switch (code) {
-        case 0:  // SB_LINELEFT
-            next = pos - range / 20;
-            break;
-        case 1:  // SB_LINERIGHT
-            next = pos + range / 20;
-            break;
-        case 2:  // SB_PAGELEFT
-            next = pos - range / 10;
-            break;
-        case 3:  // SB_PAGERIGHT
-            next = pos + range / 10;
-            break;
-        case 4:  // SB_THUMBPOSITION
-        case 5:  // SB_THUMBTRACK
-            next = thumb;
-            break;
-        default:
-            break;
-    }
-    if (next < 1) next = 1;
-    if (next > range) next = range;
-    return next;
-}
-
-FilterBoxSpans PlaceFilterBoxes(int x, const int (&w)[3], int limit) {
-    FilterBoxSpans s{};
-    s.left[0] = x, s.right[0] = x + w[0];
-    s.left[1] = s.right[0] - 1, s.right[1] = s.left[1] + w[1] + 1;
-    s.left[2] = s.right[1] - 1, s.right[2] = std::min(s.left[2] + w[2] + 1, limit);
-    return s;
-}

@@ -156,15 +156,3 @@ struct DealTotals {
     };
     Row Texts(int row) const;
 };
-
-// The bodies' horizontal scrolling: the new position for scroll code `code` (SB_*) on a bar of
-// maximum `max` and page `page`, from `pos` (`thumb` for the thumb codes); held between 1 and
-// max - page. Line steps move a twentieth of that range, page steps a tenth.
-int OrderViewScrollPos(int code, int pos, int thumb, int max, int page);
-
-// Filter boxes over grid columns: left and right edges of the account, code and side boxes.
-struct FilterBoxSpans {
-    int left[3], right[3];
-};
-// Boxes over columns of widths w[0..2] that start at x; the last ends at `limit` at the latest.
-FilterBoxSpans PlaceFilterBoxes(int x, const int (&w)[3], int limit);

@@ -8,6 +8,7 @@
 
 #include "../market/records.h"
 #include "gridfont.h"
+#include "ordersubwnd.h"
 #include "pal/controls/combobox.h"
 #include "pal/msgbox.h"
 #include "wexmain32/wexmain32.h"
@@ -173,14 +174,23 @@ void CHistOrderSubWnd::CreateControls() {
 }
 
 void CHistOrderSubWnd::OnDestroy() {
-    if (grid_ && grid_->IsWindow()) grid_->DestroyWindow();
-    grid_.reset();
+    DestroyOrderChild(grid_);
     pal::CWnd::OnDestroy();
 }
 
 void CHistOrderSubWnd::OnSize(pal::UINT type, int cx, int cy) {
     pal::CWnd::OnSize(type, cx, cy);
     LayoutControls();
+}
+
+CHistOrderSubWnd::CHistOrderSubWnd(CHistOrderWnd* owner) : COrderSubWnd(owner), owner_(owner) {}
+
+CUGCtrl* CHistOrderSubWnd::GetFramedGrid() const {
+    return grid_.get();
+}
+
+int CHistOrderSubWnd::GetGridFullWidth() const {
+    return grid_ ? grid_->GetTotalBaseWidth() : 0;
 }
 
 void CHistOrderSubWnd::LayoutControls() {
@@ -232,31 +242,6 @@ void CHistOrderSubWnd::LayoutControls() {
         if (filter[i] != nullptr) move(filter[i]->GetWnd(), spans.left[i], spans.right[i] - spans.left[i]);
 }
 
-void CHistOrderSubWnd::OnPaint() {
-    pal::CPaintDC dc(this);
-    pal::RECT rc;
-    GetClientRect(&rc);
-    dc.FillSolidRect(&rc, zelGetColor2(1, 0));
-    if (!HistLive(grid_.get())) return;
-    pal::RECT g;
-    grid_->GetWindowRect(&g);
-    ScreenToClient(&g);
-    const pal::COLORREF line = zelGetColor2(6, 0);
-    dc.Draw3dRect(g.left - 1, g.top + 24, g.right - g.left + 2, g.bottom + 1 - (g.top + 24), line, line);
-}
-
-void CHistOrderSubWnd::ScrollHorz(int code, int thumb) {
-    pal::SCROLLINFO si;
-    GetScrollInfo(pal::SB_HORZ, &si, pal::SIF_ALL);
-    const int old = si.nPos;
-    const int pos = OrderViewScrollPos(code, old, thumb, si.nMax, static_cast<int>(si.nPage));
-    if (pos == old) return;
-    SetScrollPos(pal::SB_HORZ, pos, pal::TRUE);
-    ScrollWindow(old - pos, 0);
-    UpdateWindow();
-    offset_ = pos;
-}
-
 void CHistOrderSubWnd::OnExportButton() {
     if (exportButton == nullptr) return;
     pal::RECT rc;
@@ -281,9 +266,6 @@ void CHistOrderSubWnd::OnExportButton() {
 
 pal::LRESULT CHistOrderSubWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     switch (message) {
-        case pal::WM_HSCROLL:
-            ScrollHorz(pal::LOWORD(wParam), pal::HIWORD(wParam));
-            break;
         case WM_ACCGRID_NOTIFY:
         case WM_ACCGRID_COLUMNS:
             // The view may replace this window meanwhile: nothing of it is touched afterwards.
@@ -313,7 +295,7 @@ pal::LRESULT CHistOrderSubWnd::WindowProc(pal::UINT message, pal::WPARAM wParam,
         default:
             break;
     }
-    return pal::CWnd::WindowProc(message, wParam, lParam);
+    return COrderSubWnd::WindowProc(message, wParam, lParam);
 }
 
 // ---- view ----------------------------------------------------------------------------------
@@ -359,14 +341,8 @@ void CHistOrderWnd::CreateContent() {
 
 void CHistOrderWnd::OnDestroy() {
     ClearRecords();
-    if (panel_) {
-        if (panel_->IsWindow()) panel_->DestroyWindow();
-        panel_.reset();
-    }
-    if (content_) {
-        if (content_->IsWindow()) content_->DestroyWindow();
-        content_.reset();
-    }
+    DestroyOrderChild(panel_);
+    DestroyOrderChild(content_);
     retired_.clear();
     grid_ = nullptr, frame_ = nullptr;
     ICellCommon::OnDestroy();
@@ -382,19 +358,7 @@ void CHistOrderWnd::RecalcLayout() {
     if (panel_ && panel_->IsWindow()) panel_->MoveWindow(r.left, r.top, r.right - r.left, H);
     const int y = r.top + H + VG - 1;
     if (!content_ || !content_->IsWindow() || grid_ == nullptr) return;
-    const int T = grid_->GetTotalBaseWidth();
-    if (r.right < T - 120) {
-        content_->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
-        content_->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-        pal::SCROLLINFO si;
-        si.fMask = pal::SIF_RANGE | pal::SIF_PAGE | pal::SIF_POS;
-        si.nMin = 1, si.nMax = T, si.nPage = static_cast<pal::UINT>(client.right - client.left), si.nPos = 1;
-        content_->SetScrollInfo(pal::SB_HORZ, &si, pal::TRUE);
-        content_->SetScrollOffset(0);
-    } else {
-        content_->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
-        content_->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-    }
+    content_->FitHorzScroll(r.right, client.right - client.left);
     if (frame_ != nullptr && HistLive(frame_->GetWnd()))
         frame_->GetWnd()->MoveWindow(client.left, y, client.right - client.left, client.bottom - y);
     content_->LayoutControls();
@@ -418,37 +382,20 @@ void CHistOrderWnd::ApplyFonts() {
 }
 
 void CHistOrderWnd::OnCellNotify(void* data, int code) {
-    auto* item = static_cast<CodeEditItem*>(data);
-    switch (code) {
-        case 2:
-            if (item != nullptr) account_ = item->account == "0" ? std::string() : item->account;
-            break;
-        case 3:
-            if (item != nullptr) account_ = item->account;
-            if (panel_) panel_->SetAccount(account_.c_str());
-            Request(false);
-            break;
-        case 6:
-            Request(false);
-            break;
-        case 7:
-            if (item != nullptr) break;
-            if (grid_ != nullptr) grid_->ApplyColors();
-            RefillGrid(false);
-            break;
-        default:
-            break;
+    const auto* item = static_cast<const CodeEditItem*>(data);
+    if (code == 7) {
+        if (item != nullptr) return;
+        if (grid_ != nullptr) grid_->ApplyColors();
+        RefillGrid(false);
+    } else if (TakeOrderViewAccount(item, code, account_, panel_.get())) {
+        Request(false);
     }
 }
 
 void CHistOrderWnd::SetAccount(const char* account) {
     account_ = account != nullptr ? account : "";
     Request(false);
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = account_;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, account_);
 }
 
 void CHistOrderWnd::RefreshAll() {
@@ -474,10 +421,7 @@ void CHistOrderWnd::Request(bool next) {
     const std::int32_t to = content_ ? date(content_->toPicker) : 0;
     const HistOrderRequest rq =
         BuildHistOrderRequest(user, info->GetUserType(), from, to, account_, next ? keys_ : kHistFirstKeys);
-    char session[45];
-    MakeOrderSessionHeader(session);
-    pending_ = WexRqNgi(m_hWnd, kHistOrderSubject, &rq, sizeof rq, next ? 0x40 : 0, 10, session, 1, 0);
-    if (pending_ >= kFirstRequestId && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    pending_ = SendOrderViewRequest(m_hWnd, m_pTrWnd, kHistOrderSubject, &rq, sizeof rq, next);
 }
 
 pal::LRESULT CHistOrderWnd::OnWexRp(int id, int map_id) {

@@ -19,6 +19,7 @@
 #include "acctab.h"
 #include "historderrecords.h"
 #include "orderrecords.h"
+#include "ordersubwnd.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/skinscroll.h"
@@ -30,17 +31,15 @@ class ILabelEx;
 
 class CHistOrderWnd;
 
-class CHistOrderSubWnd : public pal::CWnd {
+class CHistOrderSubWnd : public COrderSubWnd {
 public:
-    explicit CHistOrderSubWnd(CHistOrderWnd* owner) : owner_(owner) {}
+    explicit CHistOrderSubWnd(CHistOrderWnd* owner);
     ~CHistOrderSubWnd() override;
     CHistOrderSubWnd(const CHistOrderSubWnd&) = delete;
     CHistOrderSubWnd& operator=(const CHistOrderSubWnd&) = delete;
 
     void LayoutControls();
     CAccGrid* GetGrid() const { return grid_.get(); }
-    int GetScrollOffset() const { return offset_; }
-    void SetScrollOffset(int offset) { offset_ = offset; }
 
     // The controls (null when one could not be made).
     zelcontrol::IComboBoxEx* filter[3] = {};  // account, symbol, side
@@ -55,21 +54,21 @@ public:
     zelcontrol::ILabelEx* toLabel = nullptr;
 
 protected:
+    CUGCtrl* GetFramedGrid() const override;
+    int GetGridFullWidth() const override;
+
     int OnCreate(pal::LPCREATESTRUCT cs) override;
     void OnDestroy() override;
-    void OnPaint() override;
     pal::BOOL OnEraseBkgnd(pal::CDC*) override { return pal::TRUE; }
     void OnSize(pal::UINT type, int cx, int cy) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:
     void CreateControls();
-    void ScrollHorz(int code, int thumb);
     void OnExportButton();
 
     CHistOrderWnd* owner_;
     std::unique_ptr<CAccGrid> grid_;
-    int offset_ = 0;
 };
 
 class CHistOrderWnd : public ICellCommon, public IAccTab {

@@ -20,8 +20,7 @@ COrderStatusWnd::COrderStatusWnd() : m_pEditCell(std::make_unique<zeltab::CEditC
 }
 
 COrderStatusWnd::~COrderStatusWnd() {
-    if (m_pEditCell && m_pEditCell->IsWindow()) m_pEditCell->DestroyWindow();
-    m_pEditCell.reset();
+    DestroyOrderChild(m_pEditCell);
     DestroyWindow();
 }
 

@@ -126,8 +126,7 @@ void COrderListSubWnd::OnSize(pal::UINT type, int cx, int cy) {
 }
 
 void COrderListSubWnd::OnDestroy() {
-    if (m_pGrid && m_pGrid->IsWindow()) m_pGrid->DestroyWindow();
-    m_pGrid.reset();
+    DestroyOrderChild(m_pGrid);
     pal::CWnd::OnDestroy();
 }
 
@@ -150,13 +149,12 @@ void COrderListSubWnd::Layout() {
             18;
         m_pBatch->GetWnd()->MoveWindow(hg, rc.top, m_nBatchWidth, h, pal::TRUE);
     }
-    std::vector<int> lefts, widths;
-    for (int field : m_setup.comboFields) {
-        const int col = m_pGrid->ColumnOfField(field);
-        lefts.push_back(m_pGrid->GetLeadingColumnsWidth(col));
-        widths.push_back(m_pGrid->GetColWidth(col));
-    }
-    PlaceFilterCombos(rc, h, {m_pCombos[0], m_pCombos[1], m_pCombos[2]}, lefts, widths, refreshLeft);
+    int widths[3] = {};
+    for (int i = 0; i < 3; ++i)
+        widths[i] = m_pGrid->GetColWidth(m_pGrid->ColumnOfField(m_setup.comboFields[i]));
+    PlaceFilterCombos(rc, h, m_pCombos,
+                      m_pGrid->GetLeadingColumnsWidth(m_pGrid->ColumnOfField(m_setup.comboFields[0])), widths,
+                      refreshLeft);
 }
 
 pal::BOOL COrderListSubWnd::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
@@ -222,10 +220,7 @@ int COrderListWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void COrderListWnd::CreateToolbarRow() {
-    if (m_pSubWnd) {
-        if (m_pSubWnd->IsWindow()) m_pSubWnd->DestroyWindow();
-        m_pSubWnd.reset();
-    }
+    DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
     m_pSubWnd = MakeSubWnd();
     m_pSubWnd->Create(nullptr, nullptr, kOrderListChildStyle, pal::RECT{0, 0, 0, 0}, this, SubWndId());
@@ -243,14 +238,8 @@ void COrderListWnd::OnDestroy() {
     m_nNoticeSubscription = 0;
     m_nListRequest = 0;
     ClearData();
-    if (m_pAccInfo) {
-        if (m_pAccInfo->IsWindow()) m_pAccInfo->DestroyWindow();
-        m_pAccInfo.reset();
-    }
-    if (m_pSubWnd) {
-        if (m_pSubWnd->IsWindow()) m_pSubWnd->DestroyWindow();
-        m_pSubWnd.reset();
-    }
+    DestroyOrderChild(m_pAccInfo);
+    DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
     m_pGrid = nullptr;
     ICellCommon::OnDestroy();
@@ -273,15 +262,7 @@ void COrderListWnd::RecalcLayout() {
     if (m_pScrollFrame != nullptr && m_pScrollFrame->GetWnd() != nullptr)
         m_pScrollFrame->GetWnd()->MoveWindow(&frame, pal::TRUE);
     if (!m_pSubWnd || !m_pSubWnd->IsWindow()) return;
-    const int width = m_pGrid != nullptr ? m_pGrid->GetTotalBaseWidth() : -1;
-    if (width - 120 > rc.right) {
-        m_pSubWnd->ModifyStyle(0, pal::WS_HSCROLL);
-        m_pSubWnd->SetScrollRange(frame.right - frame.left);
-        m_pSubWnd->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-    } else {
-        m_pSubWnd->ModifyStyle(pal::WS_HSCROLL, 0);
-        m_pSubWnd->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-    }
+    m_pSubWnd->FitHorzScroll(rc.right, frame.right - frame.left);
     m_pSubWnd->Layout();
 }
 
@@ -302,37 +283,20 @@ void COrderListWnd::ApplyFonts() {
 
 void COrderListWnd::OnCellNotify(void* data, int code) {
     const auto* item = static_cast<const CodeEditItem*>(data);
-    switch (code) {
-        case 2:
-            if (item != nullptr) m_strAccount = item->account == "0" ? std::string() : item->account;
-            break;
-        case 3:
-            if (item != nullptr) m_strAccount = item->account;
-            if (m_pAccInfo) m_pAccInfo->SetAccount(m_strAccount);
-            RequestOrders(false);
-            break;
-        case 6:
-            RequestOrders(false);
-            break;
-        case 7:
-            if (item != nullptr || m_pGrid == nullptr) break;
-            m_pGrid->ApplyColors();
-            ResetGridFont(m_pGrid);
-            FillGrid(false);
-            break;
-        default:
-            break;
+    if (code == 7) {
+        if (item != nullptr || m_pGrid == nullptr) return;
+        m_pGrid->ApplyColors();
+        ResetGridFont(m_pGrid);
+        FillGrid(false);
+    } else if (TakeOrderViewAccount(item, code, m_strAccount, m_pAccInfo.get())) {
+        RequestOrders(false);
     }
 }
 
 void COrderListWnd::SetAccount(const char* account) {
     m_strAccount = account != nullptr ? account : "";
     RequestOrders(false);
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = m_strAccount;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, m_strAccount);
 }
 
 void COrderListWnd::RequestOrders(bool nextPage) {
@@ -344,11 +308,8 @@ void COrderListWnd::RequestOrders(bool nextPage) {
     OrderStatusRequest request;
     MakeOrderStatusRequest(request, QueryKind(), m_strAccount, nextPage ? m_nNextKey1 : kOrderFirstPageKey,
                            nextPage ? m_nNextKey2 : kOrderFirstPageKey);
-    char session[45];
-    MakeOrderSessionHeader(session);
-    m_nListRequest = WexRqNgi(m_hWnd, kOrderListService, &request, static_cast<int>(sizeof request),
-                              nextPage ? 0x40 : 0, 10, session, 1, 0);
-    if (m_nListRequest >= 10 && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    m_nListRequest = SendOrderViewRequest(m_hWnd, m_pTrWnd, kOrderListService, &request,
+                                          static_cast<int>(sizeof request), nextPage);
 }
 
 pal::LRESULT COrderListWnd::OnListReply(pal::WPARAM wParam, pal::LPARAM lParam) {

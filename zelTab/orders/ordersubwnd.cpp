@@ -1,5 +1,6 @@
 // The shared home of the order views' toolbar rows: painting, sideways scrolling, the notices
-// passed on to the owner view, and the placing and making of the row's controls.
+// passed on to the owner view, and the placing and making of the row's controls; and of the
+// account notices and requests the views handle alike.
 
 #include "ordersubwnd.h"
 
@@ -7,13 +8,18 @@
 #include <utility>
 
 #include "accgrid.h"
+#include "accinfownd.h"
+#include "orderrecords.h"
 #include "pal/controls.h"
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
 #include "ugrid/ugctrl.h"
+#include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
+#include "zelTab/codeitem.h"
+#include "zelTab/zeltab.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/labelex.h"
@@ -21,6 +27,9 @@
 #include "zeldrawing/font.h"
 
 namespace {
+
+// Request ids below this are no sent request.
+constexpr int kFirstOrderViewRequestId = 10;
 
 template <class Control>
 void ReleaseOrderObject(Control*& control) {
@@ -66,6 +75,17 @@ void COrderSubWnd::SetScrollRange(int page) {
     m_nScrollPos = 0;
 }
 
+void COrderSubWnd::FitHorzScroll(int right, int page) {
+    if (right < GetGridFullWidth() - 120) {
+        ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
+        SetUpScrollBar(page);
+        ShowScrollBar(pal::SB_HORZ, pal::TRUE);
+    } else {
+        ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
+        ShowScrollBar(pal::SB_HORZ, pal::FALSE);
+    }
+}
+
 void COrderSubWnd::OnPaint() {
     pal::CPaintDC dc(this);
     pal::RECT rc;
@@ -73,6 +93,12 @@ void COrderSubWnd::OnPaint() {
     dc.FillSolidRect(&rc, zelGetColor2(1, 0));
     pal::CPen pen(pal::PS_SOLID, 1, zelGetColor2(6, 0));
     pal::CPen* old = dc.SelectObject(&pen);
+    if (FramesClient()) {
+        dc.SelectStockObject(pal::NULL_BRUSH);
+        dc.Rectangle(&rc);
+        dc.SelectObject(old);
+        return;
+    }
     if (CUGCtrl* grid = GetFramedGrid(); grid != nullptr && grid->IsWindow()) {
         const pal::RECT r = OrderChildRect(this, grid);
         DrawOrderFrame(dc, r.left - 1, r.top + 24, r.right, r.bottom);
@@ -89,30 +115,8 @@ void COrderSubWnd::OnHScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) {
     si.fMask = pal::SIF_ALL;
     GetScrollInfo(pal::SB_HORZ, &si);
     const int now = GetScrollPos(pal::SB_HORZ);
-    const int range = si.nMax - static_cast<int>(si.nPage);
-    int next = now;
-    switch (code) {
-        case pal::SB_LINELEFT:
-            next = now - range / 20;
-            break;
-        case pal::SB_LINERIGHT:
-            next = now + range / 20;
-            break;
-        case pal::SB_PAGELEFT:
-            next = now - range / 10;
-            break;
-        case pal::SB_PAGERIGHT:
-            next = now + range / 10;
-            break;
-        case pal::SB_THUMBPOSITION:
-        case pal::SB_THUMBTRACK:
-            next = static_cast<int>(pos);
-            break;
-        default:
-            break;
-    }
-    next = std::min(next, range);
-    next = std::max(next, 1);
+    const int next = OrderViewScrollPos(static_cast<int>(code), now, static_cast<int>(pos), si.nMax,
+                                        static_cast<int>(si.nPage));
     if (next != now) {
         SetScrollPos(pal::SB_HORZ, next, pal::TRUE);
         ScrollWindow(now - next, 0);
@@ -165,18 +169,48 @@ int COrderSubWnd::PlaceRightButtons(pal::RECT rc, int h, int hgap,
     return left;
 }
 
-void COrderSubWnd::PlaceFilterCombos(pal::RECT rc, int h, const std::vector<zelcontrol::IComboBoxEx*>& combos,
-                                     const std::vector<int>& columnLefts,
-                                     const std::vector<int>& columnWidths, int limit) {
-    int right = 0;
-    for (std::size_t i = 0; i < combos.size() && i < columnLefts.size() && i < columnWidths.size(); ++i) {
-        const int x = i == 0 ? rc.left + columnLefts[i] : right - 1;
-        int width = i == 0 ? columnWidths[i] : columnWidths[i] + 1;
-        if (i + 1 == combos.size() && x + width > limit) width = std::max(0, limit - x);
-        right = x + width;
+void COrderSubWnd::PlaceFilterCombos(pal::RECT rc, int h, zelcontrol::IComboBoxEx* const (&combos)[3],
+                                     int firstLeft, const int (&columnWidths)[3], int limit) {
+    const FilterBoxSpans spans = PlaceFilterBoxes(rc.left + firstLeft, columnWidths, limit);
+    for (int i = 0; i < 3; ++i) {
         pal::CWnd* w = combos[i] != nullptr ? combos[i]->GetWnd() : nullptr;
-        if (w != nullptr && w->IsWindow()) w->MoveWindow(x, rc.top, width, h, pal::TRUE);
+        if (w != nullptr && w->IsWindow())
+            w->MoveWindow(spans.left[i], rc.top, spans.right[i] - spans.left[i], h, pal::TRUE);
     }
+}
+
+FilterBoxSpans PlaceFilterBoxes(int x, const int (&w)[3], int limit) {
+    FilterBoxSpans s{};
+    s.left[0] = x, s.right[0] = x + w[0];
+    s.left[1] = s.right[0] - 1, s.right[1] = s.left[1] + w[1] + 1;
+    s.left[2] = s.right[1] - 1, s.right[2] = std::max(std::min(s.left[2] + w[2] + 1, limit), s.left[2]);
+    return s;
+}
+
+int OrderViewScrollPos(int code, int pos, int thumb, int max, int page) {
+    const int range = max - page;
+    int next = pos;
+    switch (code) {
+        case pal::SB_LINELEFT:
+            next = pos - range / 20;
+            break;
+        case pal::SB_LINERIGHT:
+            next = pos + range / 20;
+            break;
+        case pal::SB_PAGELEFT:
+            next = pos - range / 10;
+            break;
+        case pal::SB_PAGERIGHT:
+            next = pos + range / 10;
+            break;
+        case pal::SB_THUMBPOSITION:
+        case pal::SB_THUMBTRACK:
+            next = thumb;
+            break;
+        default:
+            break;
+    }
+    return std::max(std::min(next, range), 1);
 }
 
 zelcontrol::IComboBoxEx* MakeOrderFilterCombo(pal::CWnd* parent, pal::UINT id) {
@@ -246,4 +280,36 @@ std::string SelectedComboText(zelcontrol::IComboBoxEx* combo) {
     std::string text;
     combo->GetLBText(sel, text);
     return text;
+}
+
+bool TakeOrderViewAccount(const CodeEditItem* item, int code, std::string& account, CAccInfoWnd* panel) {
+    switch (code) {
+        case 2:
+            if (item != nullptr) account = item->account == "0" ? std::string() : item->account;
+            return false;
+        case 3:
+            if (item != nullptr) account = item->account;
+            if (panel != nullptr) panel->SetAccount(account);
+            return true;
+        case 6:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ShareOrderViewAccount(ITrWnd* host, const std::string& account) {
+    if (host == nullptr) return;
+    CodeEditItem item;
+    item.account = account;
+    host->OnGlobalCode(&item, 10);
+}
+
+int SendOrderViewRequest(pal::HWND wnd, ITrWnd* host, const char* subject, const void* data, int size,
+                         bool next) {
+    char session[45];
+    MakeOrderSessionHeader(session);
+    const int id = WexRqNgi(wnd, subject, data, size, next ? 0x40 : 0, 10, session, 1, 0);
+    if (id >= kFirstOrderViewRequestId && host != nullptr) host->BeginWaitCursor(32, 0);
+    return id;
 }

@@ -208,10 +208,8 @@ void CPortfolioSubWnd::MakeGrids(int kind) {
 }
 
 void CPortfolioSubWnd::DestroyGrids() {
-    if (m_pGrid && m_pGrid->IsWindow()) m_pGrid->DestroyWindow();
-    m_pGrid.reset();
-    if (m_pTotals && m_pTotals->IsWindow()) m_pTotals->DestroyWindow();
-    m_pTotals.reset();
+    DestroyOrderChild(m_pGrid);
+    DestroyOrderChild(m_pTotals);
 }
 
 void CPortfolioSubWnd::RebuildGrids(const char* account) {
@@ -249,13 +247,11 @@ void CPortfolioSubWnd::Layout() {
     if (m_pTotals && m_pTotals->IsWindow())
         m_pTotals->MoveWindow(rc.left, rc.bottom - th + 1, rc.right - rc.left, th - 1, pal::TRUE);
     const int refreshLeft = PlaceRightButtons(rc, h, hg, {m_pField, m_pRefresh}, m_pMenu);
-    std::vector<int> lefts, widths;
-    for (int field : {1, 2, 3}) {
-        const int col = m_pGrid->ColumnOfField(field);
-        lefts.push_back(m_pGrid->GetLeadingColumnsWidth(col));
-        widths.push_back(m_pGrid->GetColWidth(col));
-    }
-    PlaceFilterCombos(rc, h, {m_pAccountCombo, m_pSymbolCombo, m_pTypeCombo}, lefts, widths, refreshLeft);
+    int widths[3] = {};
+    for (int i = 0; i < 3; ++i)
+        widths[i] = m_pGrid->GetColWidth(m_pGrid->ColumnOfField(i + 1));
+    PlaceFilterCombos(rc, h, {m_pAccountCombo, m_pSymbolCombo, m_pTypeCombo},
+                      m_pGrid->GetLeadingColumnsWidth(m_pGrid->ColumnOfField(1)), widths, refreshLeft);
     CopyColumnWidths();
 }
 
@@ -318,10 +314,7 @@ int CPortfolioWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CPortfolioWnd::CreateToolbarRow() {
-    if (m_pSubWnd) {
-        if (m_pSubWnd->IsWindow()) m_pSubWnd->DestroyWindow();
-        m_pSubWnd.reset();
-    }
+    DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
     m_pSubWnd = std::make_unique<CPortfolioSubWnd>(this);
     m_pSubWnd->Create(nullptr, nullptr, kPortfolioChildStyle, pal::RECT{0, 0, 0, 0}, this,
@@ -341,14 +334,8 @@ void CPortfolioWnd::TakeGrids() {
 
 void CPortfolioWnd::OnDestroy() {
     if (m_hWnd != 0) WexClose(m_hWnd, 0);
-    if (m_pAccInfo) {
-        if (m_pAccInfo->IsWindow()) m_pAccInfo->DestroyWindow();
-        m_pAccInfo.reset();
-    }
-    if (m_pSubWnd) {
-        if (m_pSubWnd->IsWindow()) m_pSubWnd->DestroyWindow();
-        m_pSubWnd.reset();
-    }
+    DestroyOrderChild(m_pAccInfo);
+    DestroyOrderChild(m_pSubWnd);
     m_pScrollFrame = nullptr;
     m_pGrid = nullptr;
     m_pTotals = nullptr;
@@ -375,15 +362,7 @@ void CPortfolioWnd::RecalcLayout() {
         m_pAccInfo->MoveWindow(rc.left, rc.top, rc.right - rc.left, strip, pal::TRUE);
     const pal::RECT frame{rc.left - 1, rc.top + strip + g - 1, rc.right + 1, rc.bottom + 1};
     if (m_pSubWnd && m_pSubWnd->IsWindow()) {
-        const int width = m_pGrid != nullptr ? m_pGrid->GetTotalBaseWidth() : -1;
-        if (rc.right < width - 120) {
-            m_pSubWnd->ModifyStyle(0, pal::WS_HSCROLL);
-            m_pSubWnd->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-            m_pSubWnd->SetScrollRange(frame.right - frame.left);
-        } else {
-            m_pSubWnd->ModifyStyle(pal::WS_HSCROLL, 0);
-            m_pSubWnd->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-        }
+        m_pSubWnd->FitHorzScroll(rc.right, frame.right - frame.left);
         if (m_pScrollFrame != nullptr && m_pScrollFrame->GetWnd() != nullptr)
             m_pScrollFrame->GetWnd()->MoveWindow(&frame, pal::TRUE);
         m_pSubWnd->Layout();
@@ -439,11 +418,7 @@ void CPortfolioWnd::SetAccount(const char* account) {
     m_strAccount = account != nullptr ? account : "";
     SetAccountGrids(m_strAccount.c_str());
     RequestPortfolio();
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = m_strAccount;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, m_strAccount);
 }
 
 void CPortfolioWnd::SetDisplayMode(int mode) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../src/cellcontrols.h"
 #include "gridfont.h"
 #include "pal/controls/combobox.h"
 #include "pal/dc.h"
@@ -31,39 +30,13 @@ namespace {
 
 constexpr pal::UINT kUnmatchedWexReply = 2025;    // WM_WEX_RP
 constexpr pal::UINT kUnmatchedWexPublish = 2031;  // WM_WEX_PB
-constexpr pal::UINT kUnmatchedCtrlEvent = 0x0400 + 2001;
 constexpr pal::DWORD kUnmatchedChildStyle =
     pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN | pal::WS_TABSTOP;
-constexpr pal::DWORD kUnmatchedListStyle = 0x56210253;
 constexpr std::uint32_t kReplyRefused = 0x20000000u;
 constexpr std::uint32_t kReplyMore = 0x80000000u;
 
-void SendUnmatchedFont(pal::CWnd* wnd, int kind) {
-    if (wnd == nullptr || !wnd->IsWindow()) return;
-    pal::CFont* font = zelGetCFont(kind);
-    wnd->SendMessage(pal::WM_SETFONT,
-                     font != nullptr ? reinterpret_cast<pal::WPARAM>(font->GetSafeHandle()) : 0, 1);
-}
-
-template <class Control>
-void ReleaseUnmatchedControl(Control*& control) {
-    Control* c = control;
-    control = nullptr;
-    if (c == nullptr) return;
-    if (pal::CWnd* w = c->GetWnd(); w != nullptr && w->IsWindow()) w->DestroyWindow();
-    if (zelcore::IZelUnknown* unknown = c->GetUnknown()) unknown->Release();
-}
-
 bool UnmatchedCustomer() {
     return zeldata::UsertypeIs(zeldata::NC_USERTYPE_CUSTOMER) != 0;
-}
-
-std::string UnmatchedListText(zelcontrol::IComboBoxEx* list) {
-    if (list == nullptr || !list->GetWnd()->IsWindow()) return {};
-    const int index = static_cast<int>(list->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0));
-    std::string text;
-    if (index >= 0) list->GetLBText(index, text);
-    return text;
 }
 
 void FillUnmatchedList(zelcontrol::IComboBoxEx* list, const std::set<std::string>& texts,
@@ -93,16 +66,15 @@ std::string UnmatchedComma(long value) {
 
 // ---- CUnmatchedSubWnd ----
 
-CUnmatchedSubWnd::CUnmatchedSubWnd(CUnmatchedWnd* cell) : m_pCell(cell) {}
+CUnmatchedSubWnd::CUnmatchedSubWnd(CUnmatchedWnd* cell) : COrderSubWnd(cell), m_pCell(cell) {}
 
 CUnmatchedSubWnd::~CUnmatchedSubWnd() {
-    if (IsWindow()) DestroyWindow();
-    ReleaseUnmatchedControl(m_pAccountList);
-    ReleaseUnmatchedControl(m_pSymbolList);
-    ReleaseUnmatchedControl(m_pSideList);
-    ReleaseCellControl(m_pRefresh);
-    ReleaseCellControl(m_pField);
-    ReleaseCellControl(m_pExport);
+    ReleaseOrderControl(m_pAccountList);
+    ReleaseOrderControl(m_pSymbolList);
+    ReleaseOrderControl(m_pSideList);
+    ReleaseOrderControl(m_pRefresh);
+    ReleaseOrderControl(m_pField);
+    ReleaseOrderControl(m_pExport);
 }
 
 zelcontrol::IComboBoxEx* CUnmatchedSubWnd::GetList(int id) const {
@@ -118,6 +90,14 @@ zelcontrol::IComboBoxEx* CUnmatchedSubWnd::GetList(int id) const {
     }
 }
 
+CUGCtrl* CUnmatchedSubWnd::GetFramedGrid() const {
+    return m_pGrid.get();
+}
+
+int CUnmatchedSubWnd::GetGridFullWidth() const {
+    return m_pGrid ? m_pGrid->GetTotalBaseWidth() : -1;
+}
+
 int CUnmatchedSubWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CWnd::OnCreate(cs) == -1) return -1;
     CreateControls();
@@ -125,64 +105,24 @@ int CUnmatchedSubWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CUnmatchedSubWnd::CreateControls() {
-    const pal::RECT none{0, 0, 0, 0};
-    for (auto [list, id] :
-         {std::pair{&m_pAccountList, kUnmatchedAccountListId},
-          std::pair{&m_pSymbolList, kUnmatchedSymbolListId}, std::pair{&m_pSideList, kUnmatchedSideListId}}) {
-        *list = zelCreateComboBox();
-        if (*list == nullptr) continue;
-        if (auto* combo = dynamic_cast<pal::CComboBox*>((*list)->GetWnd()))
-            combo->Create(kUnmatchedListStyle, none, this, static_cast<pal::UINT>(id));
-        SendUnmatchedFont((*list)->GetWnd(), 4);
-        (*list)->AddItem(EXLC("All"));
-        if ((*list)->GetWnd()->IsWindow()) (*list)->GetWnd()->SendMessage(pal::CB_SETCURSEL, 0, 0);
-    }
-    for (auto [button, id, text, icon] : {std::tuple{&m_pRefresh, kUnmatchedRefreshId, "Refresh", 85},
-                                          std::tuple{&m_pField, kUnmatchedFieldId, "Field", 301},
-                                          std::tuple{&m_pExport, kUnmatchedExportId, "", 133}}) {
-        if (!CreateCellButton(button, this, static_cast<pal::UINT>(id), none, EXLC(text), nullptr, icon))
-            continue;
-        SendUnmatchedFont((*button)->GetWnd(), 3);
-    }
+    m_pAccountList = MakeOrderFilterCombo(this, kUnmatchedAccountListId);
+    m_pSymbolList = MakeOrderFilterCombo(this, kUnmatchedSymbolListId);
+    m_pSideList = MakeOrderFilterCombo(this, kUnmatchedSideListId);
+    m_pRefresh = MakeOrderButton(this, kUnmatchedRefreshId, EXLC("Refresh"), 85);
+    m_pField = MakeOrderButton(this, kUnmatchedFieldId, EXLC("Field"), 301);
+    m_pExport = MakeOrderButton(this, kUnmatchedExportId, EXLC(""), 133);
     m_pGrid = std::make_unique<CAccGrid>(this);
     m_pGrid->SetViewKind(kAccKindUnmatched);
-    m_pGrid->CreateGrid(pal::WS_VISIBLE, none, this, kUnmatchedGridId);
-}
-
-int CUnmatchedSubWnd::MeasureCaption(pal::CWnd* button) {
-    if (button == nullptr || !button->IsWindow()) return 0;
-    pal::CClientDC dc(this);
-    pal::CFont* font = zelGetCFont(4);
-    return zelGetFontStringSize2(dc.GetSafeHdc(), font != nullptr ? static_cast<pal::HFONT>(*font) : nullptr,
-                                 button->GetWindowText().c_str(), 1)
-               .cx +
-           8;
+    m_pGrid->CreateGrid(pal::WS_VISIBLE, pal::RECT{0, 0, 0, 0}, this, kUnmatchedGridId);
 }
 
 void CUnmatchedSubWnd::RecalcLayout() {
-    if (!IsWindow() || !m_pGrid || !m_pGrid->IsWindow()) return;
-    const int total = m_pGrid->GetTotalBaseWidth();
-    if (total <= 0) return;
-    const int h = zelGetControlHeight(0), gap = zelGetControlVGap(), hgap = zelGetControlHGap();
     pal::RECT r;
-    GetClientRect(&r);
-    if (r.right < total - 100) r.right = total;
-    r.left += 1;
-    r.top += 1;
-    r.right -= 1;
-    r.bottom -= 1;
+    if (!IsWindow() || !m_pGrid || !m_pGrid->IsWindow() || !LayoutRect(&r)) return;
+    const int h = zelGetControlHeight(0), gap = zelGetControlVGap(), hgap = zelGetControlHGap();
     m_pGrid->MoveWindow(r.left, r.top + h + gap, r.right - r.left, r.bottom - (r.top + h + gap), pal::TRUE);
-    int x = r.right;
-    auto place = [&](zelcontrol::IButtonEx* button, int width) {
-        if (button == nullptr || !button->GetWnd()->IsWindow()) return;
-        x -= width;
-        button->GetWnd()->MoveWindow(x, r.top, width, h, pal::TRUE);
-        x -= hgap;
-    };
-    place(m_pExport, h);
-    place(m_pField, MeasureCaption(m_pField != nullptr ? m_pField->GetWnd() : nullptr));
-    place(m_pRefresh, MeasureCaption(m_pRefresh != nullptr ? m_pRefresh->GetWnd() : nullptr));
-    const int refreshLeft = m_pRefresh != nullptr && m_pRefresh->GetWnd()->IsWindow() ? x + hgap : r.right;
+    const int refreshLeft = PlaceRightButtons(r, h, hgap, {m_pField, m_pRefresh}, m_pExport);
+    // Each list sits over its own column, wherever the user has moved it.
     auto over = [&](zelcontrol::IComboBoxEx* list, int field, int before, int extra) {
         if (list == nullptr || !list->GetWnd()->IsWindow()) return;
         const int col = m_pGrid->ColumnOfField(field);
@@ -198,6 +138,7 @@ void CUnmatchedSubWnd::RecalcLayout() {
 
 void CUnmatchedSubWnd::SetupHorzScroll(int page) {
     if (!m_pGrid) return;
+    // Unlike the other rows, the bar stays (disabled) when the page holds the whole width.
     pal::SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = pal::SIF_RANGE | pal::SIF_PAGE | pal::SIF_POS | pal::SIF_DISABLENOSCROLL;
@@ -206,42 +147,7 @@ void CUnmatchedSubWnd::SetupHorzScroll(int page) {
     info.nPage = static_cast<pal::UINT>(std::max(0, page));
     info.nPos = 1;
     SetScrollInfo(pal::SB_HORZ, &info, pal::TRUE);
-    m_nHScrollPos = 0;
-}
-
-void CUnmatchedSubWnd::OnHScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) {
-    static_cast<void>(bar);
-    pal::SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    GetScrollInfo(pal::SB_HORZ, &info, pal::SIF_ALL);
-    const int range = info.nMax - static_cast<int>(info.nPage);
-    int next = info.nPos;
-    switch (code) {
-        case pal::SB_LINELEFT:
-            next -= range / 20;
-            break;
-        case pal::SB_LINERIGHT:
-            next += range / 20;
-            break;
-        case pal::SB_PAGELEFT:
-            next -= range / 10;
-            break;
-        case pal::SB_PAGERIGHT:
-            next += range / 10;
-            break;
-        case pal::SB_THUMBPOSITION:
-        case pal::SB_THUMBTRACK:
-            next = static_cast<int>(pos);
-            break;
-        default:
-            break;
-    }
-    next = std::clamp(next, 1, std::max(1, range));
-    if (next == info.nPos) return;
-    SetScrollPos(pal::SB_HORZ, next, pal::TRUE);
-    ScrollWindow(m_nHScrollPos - next, 0);
-    UpdateWindow();
-    m_nHScrollPos = next;
+    m_nScrollPos = 0;
 }
 
 void CUnmatchedSubWnd::OnSize(pal::UINT type, int cx, int cy) {
@@ -249,33 +155,20 @@ void CUnmatchedSubWnd::OnSize(pal::UINT type, int cx, int cy) {
     RecalcLayout();
 }
 
-void CUnmatchedSubWnd::OnPaint() {
-    pal::CPaintDC dc(this);
-    pal::RECT client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, zelGetColor2(1, 0));
-    pal::CPen pen(pal::PS_SOLID, 1, zelGetColor2(6, 0));
-    pal::CPen* old = dc.SelectObject(&pen);
-    dc.SelectStockObject(pal::NULL_BRUSH);
-    dc.Rectangle(&client);
-    dc.SelectObject(old);
-}
-
 void CUnmatchedSubWnd::OnDestroy() {
-    if (m_pGrid) {
-        m_pGrid->DestroyWindow();
-        m_pGrid.reset();
-    }
+    DestroyOrderChild(m_pGrid);
     pal::CWnd::OnDestroy();
 }
 
 pal::LRESULT CUnmatchedSubWnd::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
+    // Both grid notices go to the cell at once (the shared row posts a changed layout): the cell
+    // keeps a body it replaces inside the handler until the handler returns.
     if (msg == WM_ACCGRID_COLUMNS || msg == WM_ACCGRID_NOTIFY) {
         if (m_pCell != nullptr && m_pCell->IsWindow()) return m_pCell->SendMessage(msg, wParam, lParam);
         return 0;
     }
-    if (msg == kUnmatchedCtrlEvent) return OnCtrlEvent(wParam, lParam);
-    return pal::CWnd::WindowProc(msg, wParam, lParam);
+    if (msg == kOrderControlEvent) return OnCtrlEvent(wParam, lParam);
+    return COrderSubWnd::WindowProc(msg, wParam, lParam);
 }
 
 pal::LRESULT CUnmatchedSubWnd::OnCtrlEvent(pal::WPARAM wParam, pal::LPARAM) {
@@ -332,7 +225,7 @@ pal::LRESULT CUnmatchedWnd::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::L
             return OnWexReply(wParam, lParam);
         case kUnmatchedWexPublish:
             return OnWexPublish(wParam, lParam);
-        case kUnmatchedCtrlEvent:
+        case kOrderControlEvent:
             return OnCtrlEvent(wParam, lParam);
         case WM_ACCGRID_COLUMNS:
             return OnColumnsChanged(wParam, lParam);
@@ -421,16 +314,8 @@ void CUnmatchedWnd::RecalcLayout() {
     r.bottom -= 1;
     if (m_pPanel && m_pPanel->IsWindow()) m_pPanel->MoveWindow(r.left, r.top, r.right - r.left, h, pal::TRUE);
     const pal::RECT body{r.left - 1, r.top + h + gap - 1, r.right + 1, r.bottom + 1};
-    if (m_pBody && m_pBody->IsWindow() && m_pGrid != nullptr) {
-        if (r.right < m_pGrid->GetTotalBaseWidth() - 120) {
-            m_pBody->ModifyStyle(0, pal::WS_HSCROLL, pal::SWP_FRAMECHANGED);
-            m_pBody->SetupHorzScroll(body.right - body.left);
-            m_pBody->ShowScrollBar(pal::SB_HORZ, pal::TRUE);
-        } else {
-            m_pBody->ModifyStyle(pal::WS_HSCROLL, 0, pal::SWP_FRAMECHANGED);
-            m_pBody->ShowScrollBar(pal::SB_HORZ, pal::FALSE);
-        }
-    }
+    if (m_pBody && m_pBody->IsWindow() && m_pGrid != nullptr)
+        m_pBody->FitHorzScroll(r.right, body.right - body.left);
     if (m_pSkinScroll != nullptr && m_pSkinScroll->GetWnd()->IsWindow())
         m_pSkinScroll->GetWnd()->MoveWindow(body.left, body.top, body.right - body.left,
                                             body.bottom - body.top, pal::TRUE);
@@ -443,9 +328,9 @@ void CUnmatchedWnd::ApplyFonts() {
     if (m_pPanel) m_pPanel->ApplyFonts();
     if (CUnmatchedSubWnd* body = m_pBody.get()) {
         for (zelcontrol::IButtonEx* button : {body->m_pRefresh, body->m_pField, body->m_pExport})
-            if (button != nullptr) SendUnmatchedFont(button->GetWnd(), 3);
+            if (button != nullptr) SetOrderControlFont(button->GetWnd(), 3);
         for (zelcontrol::IComboBoxEx* list : {body->m_pAccountList, body->m_pSymbolList, body->m_pSideList})
-            if (list != nullptr) SendUnmatchedFont(list->GetWnd(), 4);
+            if (list != nullptr) SetOrderControlFont(list->GetWnd(), 4);
     }
     ResetGridFont(m_pGrid);
     RecalcLayout();
@@ -453,37 +338,19 @@ void CUnmatchedWnd::ApplyFonts() {
 
 void CUnmatchedWnd::OnCellNotify(void* data, int code) {
     const auto* item = static_cast<const CodeEditItem*>(data);
-    switch (code) {
-        case 2:
-            if (item != nullptr) m_strAccount = item->account == "0" ? std::string() : item->account;
-            break;
-        case 3:
-            if (item != nullptr) m_strAccount = item->account;
-            if (m_pPanel) m_pPanel->SetAccount(m_strAccount);
-            Request(false);
-            break;
-        case 6:
-            Request(false);
-            break;
-        case 7:
-            if (item == nullptr) {
-                if (m_pGrid != nullptr) m_pGrid->ApplyColors();
-                ShowRows(false);
-            }
-            break;
-        default:
-            break;
+    if (code == 7) {
+        if (item != nullptr) return;
+        if (m_pGrid != nullptr) m_pGrid->ApplyColors();
+        ShowRows(false);
+    } else if (TakeOrderViewAccount(item, code, m_strAccount, m_pPanel.get())) {
+        Request(false);
     }
 }
 
 void CUnmatchedWnd::SetAccount(const char* account) {
     m_strAccount = account != nullptr ? account : "";
     Request(false);
-    if (m_pTrWnd != nullptr) {
-        CodeEditItem item;
-        item.account = m_strAccount;
-        m_pTrWnd->OnGlobalCode(&item, 10);
-    }
+    ShareOrderViewAccount(m_pTrWnd, m_strAccount);
 }
 
 void CUnmatchedWnd::Request(bool next) {
@@ -497,11 +364,8 @@ void CUnmatchedWnd::Request(bool next) {
     OrderStatusRequest request;
     MakeOrderStatusRequest(request, '2', m_strAccount, next ? m_nNextKey1 : kOrderFirstPageKey,
                            next ? m_nNextKey2 : kOrderFirstPageKey);
-    char header[45];
-    MakeOrderSessionHeader(header);
-    m_nRequestId = WexRqNgi(GetSafeHwnd(), "jxvds.order.status.inq", &request, sizeof request,
-                            next ? 0x40 : 0, 10, header, 1, 0);
-    if (m_nRequestId >= 10 && m_pTrWnd != nullptr) m_pTrWnd->BeginWaitCursor(32, 0);
+    m_nRequestId = SendOrderViewRequest(GetSafeHwnd(), m_pTrWnd, "jxvds.order.status.inq", &request,
+                                        sizeof request, next);
 }
 
 void CUnmatchedWnd::Refresh() {
@@ -692,10 +556,10 @@ void CUnmatchedWnd::RebuildFilterLists() {
 void CUnmatchedWnd::ReadFilterChoice(std::string& account, std::string& symbol, std::string& side) const {
     CUnmatchedSubWnd* body = m_pBody.get();
     if (body == nullptr) return;
-    account = UnmatchedListText(body->m_pAccountList);
+    account = SelectedComboText(body->m_pAccountList);
     account.erase(std::remove(account.begin(), account.end(), '-'), account.end());
-    symbol = UnmatchedListText(body->m_pSymbolList);
-    side = UnmatchedListText(body->m_pSideList);
+    symbol = SelectedComboText(body->m_pSymbolList);
+    side = SelectedComboText(body->m_pSideList);
 }
 
 void CUnmatchedWnd::ApplyFilterChoice() {

@@ -19,6 +19,7 @@
 #include "accinfownd.h"
 #include "acctab.h"
 #include "orderrecords.h"
+#include "ordersubwnd.h"
 
 namespace zelcontrol {
 class IButtonEx;
@@ -39,7 +40,7 @@ inline constexpr int kUnmatchedRefreshId = 20045;
 inline constexpr int kUnmatchedFieldId = 20064;
 inline constexpr int kUnmatchedExportId = 20065;
 
-class CUnmatchedSubWnd : public pal::CWnd, public IAccGridHintSource {
+class CUnmatchedSubWnd : public COrderSubWnd, public IAccGridHintSource {
 public:
     explicit CUnmatchedSubWnd(CUnmatchedWnd* cell);
     ~CUnmatchedSubWnd() override;
@@ -49,7 +50,6 @@ public:
     CAccGrid* GetGrid() const { return m_pGrid.get(); }
     zelcontrol::IComboBoxEx* GetList(int id) const;
     zelcontrol::IButtonEx* GetExportButton() const { return m_pExport; }
-    int GetHScrollPos() const { return m_nHScrollPos; }
 
     void RecalcLayout();
     void SetupHorzScroll(int page);
@@ -60,23 +60,24 @@ public:
     pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 protected:
+    CUGCtrl* GetFramedGrid() const override;
+    int GetGridFullWidth() const override;
+    bool FramesClient() const override { return true; }
+    void SetUpScrollBar(int page) override { SetupHorzScroll(page); }
+
     int OnCreate(pal::LPCREATESTRUCT cs) override;
     void OnSize(pal::UINT type, int cx, int cy) override;
-    void OnPaint() override;
     pal::BOOL OnEraseBkgnd(pal::CDC*) override { return pal::TRUE; }
     void OnDestroy() override;
-    void OnHScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) override;
     pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:
     friend class CUnmatchedWnd;
     void CreateControls();
     pal::LRESULT OnCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
-    int MeasureCaption(pal::CWnd* button);
 
     CUnmatchedWnd* m_pCell;
     std::unique_ptr<CAccGrid> m_pGrid;
-    int m_nHScrollPos = 0;
     zelcontrol::IComboBoxEx* m_pAccountList = nullptr;
     zelcontrol::IComboBoxEx* m_pSymbolList = nullptr;
     zelcontrol::IComboBoxEx* m_pSideList = nullptr;

@@ -333,7 +333,7 @@ TEST_F(DealRoad, TheBodyLaysItsBoxesOverTheColumnsAndScrollsAWideGrid) {
     body->GetScrollInfo(pal::SB_HORZ, &si, pal::SIF_ALL);
     EXPECT_EQ(si.nMax, grid->GetTotalBaseWidth());
     body->SendMessage(pal::WM_HSCROLL, 1 /* SB_LINERIGHT */, 0);
-    EXPECT_EQ(body->GetScrollOffset(), 1 + (si.nMax - static_cast<int>(si.nPage)) / 20);
+    EXPECT_EQ(body->GetScrollPosition(), 1 + (si.nMax - static_cast<int>(si.nPage)) / 20);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orders/dealsummaryrecords.h"
+#include "orders/ordersubwnd.h"
 
 namespace {
 
@@ -270,14 +271,15 @@ TEST(OrderViewBodies, HorizontalStepsHoldTheirRange) {
         int code, pos, thumb, max, page, want;
     };
     const Case cases[] = {
-        {1, 1, 0, 1000, 600, 21},                             // line right: a twentieth of 400
-        {3, 1, 0, 1000, 600, 41},                             // page right: a tenth
-        {0, 1, 0, 1000, 600, 1},                              // line left at the start stays
-        {2, 30, 0, 1000, 600, 1},                             // page left below 1
-        {5, 1, 900, 1000, 600, 400},                          // a thumb beyond the range
-        {4, 1, 250, 1000, 600, 250}, {1, 1, 0, 1000, 0, 51},  // a range of 1000: line 50
-        {3, 1, 0, 1000, 0, 101},                              //                  page 100
-        {8, 77, 0, 1000, 600, 77},                            // other codes keep the position
+        {1, 1, 0, 1000, 600, 21},                               // line right: a twentieth of 400
+        {3, 1, 0, 1000, 600, 41},                               // page right: a tenth
+        {0, 1, 0, 1000, 600, 1},                                // line left at the start stays
+        {2, 30, 0, 1000, 600, 1},                               // page left below 1
+        {5, 1, 900, 1000, 600, 400},                            // a thumb beyond the range
+        {4, 1, 250, 1000, 600, 250}, {1, 1, 0, 1000, 0, 51},    // a range of 1000: line 50
+        {3, 1, 0, 1000, 0, 101},                                //                  page 100
+        {8, 77, 0, 1000, 600, 77},                              // other codes keep the position
+        {1, 1, 0, 500, 600, 1},      {5, 1, 300, 500, 600, 1},  // a page wider than the grid stays at 1
     };
     for (const Case& c : cases)
         EXPECT_EQ(OrderViewScrollPos(c.code, c.pos, c.thumb, c.max, c.page), c.want)
@@ -293,6 +295,7 @@ TEST(OrderViewBodies, FilterBoxesOverlapTheirNeighboursAndStopAtTheButtons) {
         {0, 200, {0, 79, 179}, {80, 180, 200}},  // the side box cut at "Refresh"
         {0, 1000, {0, 79, 179}, {80, 180, 240}},
         {40, 1000, {40, 119, 219}, {120, 220, 280}},  // over fields 2 to 4 from x 40
+        {0, 100, {0, 79, 179}, {80, 180, 179}},       // buttons reaching over the side column
     };
     for (const Case& c : cases) {
         const FilterBoxSpans s = PlaceFilterBoxes(c.x, {80, 100, 60}, c.limit);

@@ -363,7 +363,7 @@ TEST_F(HistRoad, TheToolRowSitsOverTheGridColumnsAndAWideGridScrolls) {
     content->GetScrollInfo(pal::SB_HORZ, &si, pal::SIF_ALL);
     EXPECT_EQ(si.nMax, grid->GetTotalBaseWidth());
     content->SendMessage(pal::WM_HSCROLL, 3 /* SB_PAGERIGHT */, 0);
-    EXPECT_EQ(content->GetScrollOffset(), 1 + (si.nMax - static_cast<int>(si.nPage)) / 10);
+    EXPECT_EQ(content->GetScrollPosition(), 1 + (si.nMax - static_cast<int>(si.nPage)) / 10);
 }
 
 }  // namespace

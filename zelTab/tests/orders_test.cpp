@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -625,6 +627,69 @@ TEST_F(OrderGrid, CopyPutsTheCurrentCellOnTheClipboard) {
     pal::CloseClipboard();
 }
 
+// The WCAG contrast ratio of two colours (1 to 21).
+double ContrastRatio(pal::COLORREF a, pal::COLORREF b) {
+    const auto luminance = [](pal::COLORREF c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(pal::GetRValue(c)) + 0.7152 * channel(pal::GetGValue(c)) +
+               0.0722 * channel(pal::GetBValue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The price and volume texts of the order status rows (draw cells, with and without the marker
+// icon) stand out from their row in either theme: on rows as filled, on rows after the theme
+// colours were applied, and on the selected row. The plain cells beside them as well.
+TEST_F(OrderGrid, RowTextsContrastWithTheirRowInBothThemes) {
+    if (RanWithFields()) return;
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    const int wasActive = preference->IsActive(), before = preference->GetColorTheme();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        for (const bool applied : {false, true}) {
+            auto grid = MakeGrid(kAccKindOrderStatus, 800, 25 + 25 * 3);
+            grid->SetNumberRows(3);
+            for (long r = 0; r < 3; ++r) {
+                grid->SetRowStyle(r);
+                grid->SetRowActions(r, true, r != 2, true);
+                grid->QuickSetText(grid->ColumnOfField(8), r, "12,500.00");
+                grid->QuickSetText(grid->ColumnOfField(9), r, "300");
+                grid->QuickSetText(grid->ColumnOfField(14), r, "PTT");
+            }
+            if (applied) grid->ApplyColors();
+            paltest::Click(*grid, Centre(*grid, grid->ColumnOfField(14), 1));
+            ASSERT_EQ(grid->GetSelectedRow(), 1);
+            const QImage shot = paltest::Grab(*grid);
+            for (long r = 0; r < 3; ++r) {
+                for (const int field : {8, 9, 14}) {
+                    pal::RECT rc{};
+                    grid->GetCellRect(grid->ColumnOfField(field), r, &rc);
+                    // Right of the text (which ends 5 pixels in) and above it: the row's colour.
+                    const pal::COLORREF back = paltest::PixelAt(shot, rc.right - 3, rc.top + 3);
+                    const QRect text(rc.left + 24, rc.top + 2, rc.right - rc.left - 24 - 4,
+                                     rc.bottom - rc.top - 4);
+                    const QRect ink = paltest::InkBounds(shot, back, text);
+                    ASSERT_FALSE(ink.isEmpty()) << "theme " << theme << ", row " << r << ", field " << field;
+                    double best = 1.0;
+                    for (int y = ink.top(); y <= ink.bottom(); ++y)
+                        for (int x = ink.left(); x <= ink.right(); ++x)
+                            best = std::max(best, ContrastRatio(paltest::PixelAt(shot, x, y), back));
+                    // Unreadable text stays below 1.5; the selected row's white on blue is 2.85.
+                    EXPECT_GE(best, 2.5) << "theme " << theme << (applied ? ", applied" : "") << ", row " << r
+                                         << ", field " << field << std::hex << ", back " << back;
+                }
+            }
+        }
+    }
+    preference->SetColorTheme(before);
+    preference->SetActive(wasActive);
+}
+
 TEST_F(OrderGrid, RightClickShowsTheSharedMenuAndReportsTheChoiceWithTheRow) {
     if (RanWithFields()) return;
     auto grid = MakeGrid(kAccKindUnmatched, 770, 300);
@@ -903,12 +968,13 @@ TEST_F(OrderBase, DrawCellsPaintTextAndButtonsByTheirKind) {
         EXPECT_LE(ink.right(), 80 - 5);  // right-aligned, 5 pixels in
         EXPECT_GT(ink.left(), 30);
     }
-    {
-        // A marker with its flag: an 18 x 18 icon 4 pixels in, then the text at the right.
+    for (const int look : {0, 1}) {
+        // A marker with its flag: an 18 x 18 icon 4 pixels in (its dark form in theme 1), then
+        // the text at the right.
         jxcfg::IPreference* preference = mcfg_GetIPreference();
         const int wasActive = preference->IsActive(), theme = preference->GetColorTheme();
         preference->SetActive(1);
-        preference->SetColorTheme(0);
+        preference->SetColorTheme(look);
         paltest::ImageDC dc(80, 25, back);
         CUGCell cell;
         cell.SetBackColor(back);
@@ -924,17 +990,18 @@ TEST_F(OrderBase, DrawCellsPaintTextAndButtonsByTheirKind) {
         preference->SetColorTheme(theme);
         preference->SetActive(wasActive);
     }
-    {
+    for (const long kind : {2L, 3L}) {
+        // The Change and Cancel buttons: an 18 x 18 icon centred.
         paltest::ImageDC dc(60, 25, back);
         CUGCell cell;
         cell.SetBackColor(back);
-        cell.SetParam(3);  // the Cancel button: an 18 x 18 icon centred
+        cell.SetParam(kind);
         pal::RECT rc{0, 0, 60, 25};
         type->OnDraw(&dc, &rc, 0, 0, &cell, 0, 0);
         const QRect ink = paltest::InkBounds(dc.Image(), back, QRect(1, 1, 58, 22));
-        ASSERT_FALSE(ink.isEmpty());
-        EXPECT_GE(ink.left(), 21);
-        EXPECT_LE(ink.right(), 21 + 18);
+        ASSERT_FALSE(ink.isEmpty()) << kind;
+        EXPECT_GE(ink.left(), 21) << kind;
+        EXPECT_LE(ink.right(), 21 + 18) << kind;
     }
 }
 

@@ -168,9 +168,10 @@ TEST_F(Resources, IconStoreHoldsTheListedIds) {
             pal::DestroyIcon(icon);
         }
     }
-    EXPECT_EQ(dark, 190);
-    EXPECT_EQ(light.size() + dark, 598u);
-    for (pal::UINT id : {1011u, 1408u}) {
+    EXPECT_EQ(dark, 192);
+    EXPECT_EQ(light.size() + dark, 600u);
+    // 1301 and 1411: the order grids' dark Field marker and Change button.
+    for (pal::UINT id : {1011u, 1301u, 1408u, 1411u}) {
         auto* icon = static_cast<pal::HICON>(pal::LoadImage(module, id, pal::IMAGE_ICON, 0, 0, 0));
         EXPECT_NE(icon, nullptr) << "icon " << id;
         pal::DestroyIcon(icon);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the icon store of zeldrawing into ../res (pal resource layout).
 
-    icon/<id>.ico     icon groups: 1-396, 401, 402, 408, 414-422 (light look) and 190 ids
-                      from 1001 up (dark look: 1001-1178, 1401, 1402, 1408, 1414-1422);
+    icon/<id>.ico     icon groups: 1-396, 401, 402, 408, 414-422 (light look) and 192 ids
+                      from 1001 up (dark look: 1001-1178, 1301, 1401, 1402, 1408, 1411,
+                      1414-1422; 1411, the grids' Change button, reads on either look);
                       groups 1-50 hold a 16 x 16 and a 32 x 32 image, the others 16 x 16
     bitmap/<id>.bmp   bitmaps 1001-1015 (14 pixels wide, except 1003 and the drag strip 1015)
     png/9000.png      the 12 x 18 caption logo
@@ -235,6 +236,18 @@ def g_dots(cv, first, second):
         cv.disc(11, 8, 3.2, (7, 119, 204))
 
 
+def g_change(cv):
+    """The Change button of the order grids: a blue key with a white pencil, drawn on light and
+    dark rows alike."""
+    rounded_tile(cv, (7, 119, 204), (4, 84, 150))
+    white = (255, 255, 255)
+    cv.line(4, 10, 9, 5, white, 2)
+    cv.polygon([(3, 11), (5, 13), (2.5, 13.5)], white)
+    cv.rect(10, 3, 12, 5, white)
+    cv.set(12, 5, white)
+    cv.set(10, 2, white)
+
+
 def g_price(cv, ink):
     for i, hgt in enumerate((4, 7, 10, 6, 12)):
         cv.rect(2 + i * 3, 14 - hgt, 4 + i * 3, 14, ink)
@@ -258,6 +271,7 @@ SPECIAL = {
     389: g_cloud,
     391: lambda cv, ink, fill: g_close(cv, ink),
     408: lambda cv, ink, fill: g_price(cv, ink),
+    411: lambda cv, ink, fill: g_change(cv),
 }
 
 # Icons drawn at a size other than 16 x 16.
@@ -334,7 +348,7 @@ def write(path, data):
 # --- the store -----------------------------------------------------------------------------
 
 LIGHT_IDS = list(range(1, 397)) + [401, 402, 408] + list(range(414, 423))
-DARK_IDS = list(range(1001, 1179)) + [1401, 1402, 1408] + list(range(1414, 1423))
+DARK_IDS = list(range(1001, 1179)) + [1301, 1401, 1402, 1408, 1411] + list(range(1414, 1423))
 
 
 def bitmap(bitmap_id):

@@ -26,6 +26,7 @@
 
 #include "content_builders.h"
 #include "login_window.h"
+#include "market_fixtures.h"
 #include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
@@ -44,6 +45,9 @@ using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
 constexpr char kMarker[] = "QBMAIN_DEMO_WORLD";
+// The demo's own screens: a tab screen of the market cells and a composite screen.
+constexpr int kCurrentPriceScreen = 7010;
+constexpr int kComposite = 7100;
 
 void Write(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
@@ -70,26 +74,9 @@ std::uint32_t Bits(float f) {
     return b;
 }
 
-// A stream of trades and index values, one every quarter second for a few minutes.
-void WriteTickerFixtures(const std::string& fixtures) {
-    const char* names[] = {"SAMSUNG ELEC", "SK HYNIX", "NAVER", "KAKAO",
-                           "HYUNDAI MTR",  "LG CHEM",  "POSCO", "KB FIN"};
-    std::string stocks = "interval 250\n", indexes = "interval 1000\n";
-    for (int n = 0; n < 720; ++n) {
-        std::string r(188, '\0');
-        const std::string name = names[n % 8];
-        std::memcpy(r.data(), name.data(), name.size());
-        const int seconds = 9 * 3600 + n / 4;
-        PutBE(r, 31,
-              static_cast<std::uint32_t>((seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60),
-              4);
-        const float last = 50000.0f + static_cast<float>((n * 37) % 900);
-        PutBE(r, 47, Bits(last), 4);
-        PutBE(r, 76, Bits(static_cast<float>((n * 13) % 700) - 350.0f), 4);
-        PutBE(r, 80, Bits(static_cast<float>((n * 7) % 300) / 100.0f - 1.5f), 4);
-        PutBE(r, 84, 1000 + static_cast<std::uint64_t>(n) * 17, 8);
-        stocks += "hexdata " + Hex(r) + "\n";
-    }
+// A stream of index values, one a second for a few minutes.
+void WriteIndexFixtures(const std::string& fixtures) {
+    std::string indexes = "interval 1000\n";
     const char* index_names[] = {"KOSPI", "KOSDAQ", "KOSPI200"};
     for (int n = 0; n < 180; ++n) {
         std::string r(110, '\0');
@@ -105,9 +92,16 @@ void WriteTickerFixtures(const std::string& fixtures) {
         PutBE(r, 58, 300000 + static_cast<std::uint64_t>(n) * 1000, 8);
         indexes += "hexdata " + Hex(r) + "\n";
     }
-    // Published under concrete subjects once the program has subscribed to its patterns.
-    Write(fixtures + "/pb/stcr.KRX.005930.T", stocks);
+    // Published under a concrete subject once the program has subscribed to its pattern.
     Write(fixtures + "/pb/ixcr.KRX.0001.I", indexes);
+}
+
+// Starts the trades of every stock and the index values (the tickers and the open screens take
+// what they subscribed to).
+void Publish(wexe2e::HostSim& host) {
+    for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
+        host.Command(std::string("publish stcr.KRX.") + s.code + ".T");
+    host.Command("publish ixcr.KRX.0001.I");
 }
 
 void Link(const std::string& from, const std::string& to) {
@@ -135,6 +129,36 @@ std::string LatestPng(const std::string& folder) {
     return latest;
 }
 
+// The start page: the market at a glance and the day's news lines.
+std::string StartPage() {
+    std::string rows;
+    for (const qbdemo::DemoStock& s : qbdemo::DemoStocks()) {
+        if (rows.size() > 4000) break;
+        const double change = 100.0 * (s.last - s.prev_close) / s.prev_close;
+        char row[256];
+        std::snprintf(row, sizeof row,
+                      "<tr><td>%s</td><td>%s</td><td class=num>%.2f</td><td class=%s>%+.2f%%</td></tr>",
+                      s.code, s.name, static_cast<double>(s.last), change >= 0 ? "up" : "down", change);
+        rows += row;
+    }
+    return "<!DOCTYPE html><html><head><meta charset=utf-8><title>Quillbarrow</title><style>"
+           "body{background:#12141c;color:#e6e8ef;font-family:sans-serif;margin:24px}"
+           "h1{font-size:22px;margin:0 0 4px}h2{font-size:15px;color:#8fa3c8;margin:18px 0 6px}"
+           "table{border-collapse:collapse;font-size:13px}td{padding:3px 12px;border-bottom:1px solid "
+           "#262a38}"
+           ".num{text-align:right}.up{color:#e8413c;text-align:right}.down{color:#3c8ee8;text-align:right}"
+           "li{margin:3px 0;font-size:13px}</style></head><body><h1>Quillbarrow</h1>"
+           "<div>Home trading on this machine: the local host and download server of the demo.</div>"
+           "<h2>News</h2><ul>"
+           "<li>09:02 삼성전자, 반도체 수출 호조에 장 초반 강세</li>"
+           "<li>09:05 KOSPI opens higher as chip makers lead gains</li>"
+           "<li>09:11 ตลาดหุ้นไทยเปิดบวก หุ้นกลุ่มพลังงานนำตลาด</li>"
+           "<li>09:17 SK하이닉스, 고대역폭 메모리 공급 계약 발표</li>"
+           "<li>09:24 SET index steady; banks mixed ahead of results</li>"
+           "</ul><h2>Market</h2><table>" +
+           rows + "</table></body></html>";
+}
+
 int Demo(const std::string& out) {
     const std::string built = DEMO_TRADE_DIR;
     // A folder of a unique name that only this user can enter: it holds the staged programs, the
@@ -151,35 +175,70 @@ int Demo(const std::string& out) {
                              "vdcommondlg.so", "libWexClient.so", "libExSignOn.so"})
         Copy(built + "/" + file, trade + "/" + file);
     if (fs::exists(built + "/res")) Link(built + "/res", trade + "/res");
-    Write(trade + "/System Data/regfile.dat",
-          "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
+    // The class libraries the screens make their views and data objects from (the order book's
+    // views, the report viewer, the portfolio data object) are registered by the launcher with the
+    // PC client and server; a library this build did not make is left out of the list.
+    std::string regfile = "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n";
+    for (const char* library : {"librizviews.so", "libozviewer.so", "libjxdataobject.so"})
+        if (fs::exists(built + "/" + library)) {
+            Copy(built + "/" + library, trade + "/" + library);
+            regfile += std::string("$SYS/") + library + "\n";
+        }
+    if (fs::exists(built + "/System/jxdataobject.ini"))
+        Copy(built + "/System/jxdataobject.ini", trade + "/System/jxdataobject.ini");
+    Write(trade + "/System Data/regfile.dat", regfile);
+    qbdemo::WriteCodeMaster(trade + "/System Data");
     // The screens: the start page and a chart when the sample screen module was built, and the
     // tab screens of the installation's list (System/tabscreens.ini) with the sample modules
     // their cells host; the link commands of a tab screen open screen 395, here a sample too.
     if (fs::exists(DEMO_SAMPLE_SCREEN)) {
         Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr1000.so");
+        Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr2000.so");
         for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
             Copy(built + "/Screen/" + module, trade + "/Screen/" + module);
-        Copy(built + "/System/tabscreens.ini", trade + "/System/tabscreens.ini");
+        // The start page is a web page of the local download server when the page engine was
+        // built, else the sample screen.
+        if (fs::exists(DEMO_WEB_START_PAGE) && fs::exists(built + "/libzelwebengine.so"))
+            Copy(DEMO_WEB_START_PAGE, trade + "/Screen/scr1000.so");
+        // The tab screens: the shipped list and the current-price screen of four market cells.
+        Write(trade + "/System/tabscreens.ini", Read(built + "/System/tabscreens.ini") +
+                                                    std::to_string(kCurrentPriceScreen) +
+                                                    "=5,3016,3017,3011,3036\n");
+        // A composite screen of two children in one tab control.
+        Write(trade + "/Screen/demo.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<zelcomposite version=\"1\">\n"
+              " <screen no=\"" +
+                  std::to_string(kComposite) +
+                  "\">\n  <layout><tab>\n"
+                  "   <tr no=\"2001\" name=\"News\"/>\n   <tr no=\"395\" name=\"Order\"/>\n"
+                  "  </tab></layout>\n </screen>\n</zelcomposite>\n");
         Write(trade + "/System Data/uicontent.dat",
               zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}},
-                                      {2000, 1, {"", "Chart", "scr1000.dll"}},
+                                      {2000, 1, {"", "Chart", "scr2000.dll"}},
+                                      {2001, 1, {"", "News", "scr2007.dll"}},
                                       {7000, 1, {"", "Stock tabs", ""}},
                                       {7005, 1, {"", "Financial chart", ""}},
+                                      {kCurrentPriceScreen, 1, {"", "Current price", ""}},
+                                      {kComposite, 4, {"", "Market and order", "demo.xml"}},
                                       {395, 1, {"", "Order", "scr2004.dll"}}}));
         Write(trade + "/System Data/AccessControl.dat",
-              zctest::BuildAccessControl(16, {395, 1000, 2000, 7000, 7005}, {{15, 15}}));
+              zctest::BuildAccessControl(16,
+                                         {395, 1000, 2000, 2001, 7000, 7005, kCurrentPriceScreen, kComposite},
+                                         {std::vector<std::uint8_t>(8, 15)}));
     } else {
         Write(trade + "/openbeta.ini", "[SCREEN]\nNOSTARTPAGE=1\n");
     }
+    // The screen menu; its commands are numbered from 13000 in this order.
     Write(trade + "/System Data/screentitle.dat",
-          "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n}|0|\n"
-          "{|0|Tab screens\n#|7000|Stock tabs\n#|7005|Financial chart\n}|0|\n");
+          "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n#|" + std::to_string(kCurrentPriceScreen) +
+              "|Current price\n}|0|\n{|0|Trading\n#|395|Order\n#|" + std::to_string(kComposite) +
+              "|Market and order\n}|0|\n{|0|Tab screens\n#|7000|Stock tabs\n#|7005|Financial chart\n}|0|\n");
     pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade);
 
     const std::string fixtures = root + "/fixtures";
     fs::copy(DEMO_FIXTURES, fixtures, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    WriteTickerFixtures(fixtures);
+    WriteIndexFixtures(fixtures);
+    qbdemo::WriteMarketFixtures(fixtures);
     wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem",
                          {"--idle-ms", "0"});
     if (host.Port() <= 0) {
@@ -209,47 +268,29 @@ int Demo(const std::string& out) {
     std::printf("qbmain_demo: local host on 127.0.0.1:%d, download server on 127.0.0.1:%d\n", host.Port(),
                 http.port());
 
+    // The start page the web start page opens, with the day's news lines.
+    setenv("QB_WEB_START_PAGE_URL",
+           ("http://127.0.0.1:" + std::to_string(http.port()) + "/start.html").c_str(), 1);
+    Write(www + "/start.html", StartPage());
+
     const std::string log = root + "/qbmain.log";
     setenv("QB_DEBUG_OUTPUT", log.c_str(), 1);
     const auto saw = [&](const std::string& text) { return Read(log).find(text) != std::string::npos; };
+    // The first number the log shows after `text`, 0 when it shows none.
+    const auto number_after = [&](const std::string& text) -> unsigned long {
+        const std::string all = Read(log);
+        const auto at = all.find(text);
+        return at == std::string::npos ? 0 : std::strtoul(all.c_str() + at + text.size(), nullptr, 10);
+    };
     pal::SpawnOptions options;
     options.working_dir = trade;
     const bool has_display = std::getenv("QT_QPA_PLATFORM") == nullptr ||
                              std::string(std::getenv("QT_QPA_PLATFORM")) != "offscreen";
-    if (has_display) {
-        // On a display the user drives the system: the launcher comes up as on any start and the
-        // user signs on; the tickers run once the main program is up.
-        if (pal::Process::Spawn(trade + "/QBStarter", {}, options) == 0) {
-            std::fprintf(stderr, "qbmain_demo: the launcher did not start\n");
-            return 1;
-        }
-        std::printf(
-            "qbmain_demo: sign on as \"demo\" with the password \"demo1234\"; the demo ends when the "
-            "launcher and the main program have ended\n");
-        std::fflush(stdout);
-        bool ticking = false;
-        PumpUntil(
-            [&] {
-                if (!ticking && saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*")) {
-                    host.Command("publish stcr.KRX.005930.T");
-                    host.Command("publish ixcr.KRX.0001.I");
-                    ticking = true;
-                }
-                return qbstarter::FirstProcessByName("QBStarter") == 0 &&
-                       qbstarter::FirstProcessByName("QBMain") == 0;
-            },
-            std::chrono::hours(8));
-        for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
-            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
-                pal::Process::Kill(pid);
-                pal::Process::Wait(pid, 5000);
-            }
-        return 0;
-    }
 
     fs::create_directories(out);
-    // The login window as the launcher shows it.
-    {
+    // The login window as the launcher shows it (offscreen: the launcher signs on by itself and
+    // shows no window).
+    if (!has_display) {
         int test_mode = 0;
         qbstarter::LaunchContext context;
         context.launcher_folder = trade;
@@ -280,8 +321,7 @@ int Demo(const std::string& out) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
         return 1;
     }
-    host.Command("publish stcr.KRX.005930.T");
-    host.Command("publish ixcr.KRX.0001.I");
+    Publish(host);
     if (!PumpUntil([&] { return saw("Quillbarrow ticker stcr 40"); }, 60s)) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
         return 1;
@@ -291,12 +331,13 @@ int Demo(const std::string& out) {
     // Once the launcher has gone, the frame is the program's window of that title.
     PumpUntil([] { return qbstarter::FirstProcessByName("QBStarter") == 0; }, 60s);
     PumpUntil([] { return false; }, 1500ms);  // a few more ticks on the screen
+    const pal::HWND frame = pal::FindWindow(nullptr, "Quillbarrow");
     // Setup > Screen Capture, the picture kept as `name` in the picture folder.
     const auto capture = [&](const std::string& name, const std::string& what) {
         const std::string before = LatestPng(trade + "/User/capture");
         std::string shot;
         for (int attempt = 0; attempt < 10 && shot.empty(); ++attempt) {
-            pal::PostMessage(pal::FindWindow(nullptr, "Quillbarrow"), 0x0111, 7765, 0);
+            pal::PostMessage(frame, 0x0111, 7765, 0);
             PumpUntil(
                 [&] {
                     shot = LatestPng(trade + "/User/capture");
@@ -310,19 +351,64 @@ int Demo(const std::string& out) {
         const std::string path = out + "/" + name;
         Copy(shot, path);
         std::printf("%s: %s\n", what.c_str(), path.c_str());
+        std::fflush(stdout);
         return true;
     };
+    // A screen from the screen menu (its command: 13000 and the screen's place in the menu).
+    const auto open = [&](int command) {
+        pal::PostMessage(frame, 0x0117, 0, 0);  // WM_INITMENUPOPUP
+        pal::PostMessage(frame, 0x0111, static_cast<pal::WPARAM>(command), 0);
+    };
+    const auto close_frame = [&](const std::string& line) {
+        if (const unsigned long child = number_after(line))
+            pal::PostMessage(static_cast<pal::HWND>(child), 0x0010, 0, 0);  // WM_CLOSE
+    };
+    std::vector<std::string> missed;
+    const auto step = [&](bool done, const char* what) {
+        if (!done) missed.emplace_back(what);
+        return done;
+    };
     const bool shot = capture("main_frame.png", "main frame");
-    // A tab screen from the menu (Tab screens > Stock tabs), on its news tab.
+    step(shot, "main frame");
     if (shot && fs::exists(trade + "/System/tabscreens.ini")) {
-        Write(trade + "/User/zelTab.ini", "[MAIN]\n7000_TAB1110=1\n");
-        const pal::HWND frame = pal::FindWindow(nullptr, "Quillbarrow");
-        pal::PostMessage(frame, 0x0117, 0, 0);      // WM_INITMENUPOPUP
-        pal::PostMessage(frame, 0x0111, 13002, 0);  // the menu's fourth screen
-        if (PumpUntil([&] { return saw("Sample screen 2007 started"); }, 30s))
-            capture("tab_screen.png", "tab screen");
+        // The financial chart (Tab screens > Financial chart): a click in its chart picks the
+        // symbol, which the screens opened after it follow.
+        open(13006);
+        if (step(PumpUntil([&] { return saw("Sample screen 6002 started in window "); }, 30s),
+                 "financial chart")) {
+            const auto chart = static_cast<pal::HWND>(number_after("Sample screen 6002 started in window "));
+            pal::PostMessage(chart, 0x0201, 1, (5 << 16) | 5);  // WM_LBUTTONDOWN
+            pal::PostMessage(chart, 0x0202, 0, (5 << 16) | 5);  // WM_LBUTTONUP
+            step(PumpUntil([&] { return saw("Sample screen 6002 shows "); }, 30s), "symbol from the chart");
+            PumpUntil([&] { return saw("tab screen 7005 mode 5 frame "); }, 10s);
+            close_frame("tab screen 7005 mode 5 frame ");
+        }
+        // Market > Current price: the current-price table, details, order book and ticks.
+        open(13002);
+        if (step(PumpUntil([&] { return host.Saw("subject=jxiis.stk.curr"); }, 30s),
+                 "current-price screen")) {
+            PumpUntil([] { return false; }, 2500ms);  // the replies and a few trades
+            capture("current_price.png", "current-price tab screen");
+        }
+        // Trading > Order.
+        open(13003);
+        if (step(PumpUntil([&] { return saw("Sample screen 395 started"); }, 30s), "order screen"))
+            capture("order_screen.png", "order screen");
+        // Trading > Market and order: the composite screen with its two children.
+        open(13004);
+        if (step(PumpUntil([&] { return saw("Sample screen 2001 started"); }, 30s), "composite screen")) {
+            PumpUntil([] { return false; }, 1500ms);
+            capture("composite_screen.png", "composite screen");
+        }
     }
     std::fflush(stdout);
+    for (const std::string& what : missed)
+        std::fprintf(stderr, "qbmain_demo: no picture of the %s\n", what.c_str());
+    if (has_display) {
+        std::printf("qbmain_demo: the program stays open for you; the demo ends when it has ended\n");
+        std::fflush(stdout);
+        PumpUntil([] { return qbstarter::FirstProcessByName("QBMain") == 0; }, std::chrono::hours(8));
+    }
     for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
         while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
             pal::Process::Kill(pid);

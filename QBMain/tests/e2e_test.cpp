@@ -123,9 +123,10 @@ TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {
     EXPECT_TRUE(fs::is_empty(folder));  // no folder named after an option
 }
 
-// The demo on a display: the launcher comes up and waits for the user, who signs on by clicking
-// and typing; the demo ends, with success, once the user has logged out.
-TEST(DemoOnADesktop, TheUserSignsOnAndTheDemoEndsWithTheProgram) {
+// The demo on a display: it signs on by itself and walks its road in front of the user (the
+// screens from the menu, each picture saved), then leaves the program to the user; the demo ends,
+// with success, once the user has logged out.
+TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
         GTEST_SKIP() << "no desktop to run on: " << missing
                      << " not installed (scripts/setup.sh installs them)";
@@ -144,39 +145,19 @@ TEST(DemoOnADesktop, TheUserSignsOnAndTheDemoEndsWithTheProgram) {
             pal::Process::Wait(pid, 30000);
         }
     } end_demo{demo};
-    const auto login = desk.WaitWindow("^Quillbarrow Launcher$", 180s);
-    ASSERT_TRUE(login);
     const auto frame_up = [&] {
         for (unsigned long w : desk.Windows("^Quillbarrow$"))
             if (desk.Geometry(w).width > 600) return true;
         return false;
     };
-    // Nobody signs on by himself.
-    EXPECT_FALSE(PumpUntil(frame_up, 5s));
-    const qbdesktop::WindowGeometry lg = desk.Geometry(*login);
-    for (int attempt = 0; attempt < 4 && !frame_up(); ++attempt) {
-        desk.Xdotool("windowactivate --sync " + std::to_string(*login));
-        desk.Click(lg.x + 680, lg.y + 135);
-        PumpUntil([] { return false; }, 300ms);
-        desk.Type("demo");
-        desk.Click(lg.x + 680, lg.y + 167);
-        PumpUntil([] { return false; }, 300ms);
-        desk.Type("demo1234");
-        desk.Click(lg.x + 757, lg.y + 213);  // LOGIN
-        std::optional<unsigned long> refused;
-        PumpUntil(
-            [&] {
-                for (unsigned long w : desk.Windows("^Quillbarrow$"))
-                    if (desk.Geometry(w).width < 400) refused = w;
-                return refused.has_value() || frame_up();
-            },
-            30s);
-        if (refused) {
-            desk.Xdotool("windowactivate --sync " + std::to_string(*refused));
-            desk.Key("Return");
-        }
-    }
-    ASSERT_TRUE(PumpUntil(frame_up, 120s));
+    ASSERT_TRUE(PumpUntil(frame_up, 180s));
+    // The road's last picture is the composite screen; the program then stays for the user.
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/composite_screen.png"); }, 240s));
+    for (const char* picture : {"main_frame.png", "current_price.png", "order_screen.png"})
+        EXPECT_TRUE(fs::exists(shots + "/pictures/" + picture)) << picture;
+    PumpUntil([] { return false; }, 2s);
+    EXPECT_TRUE(pal::Process::IsAlive(demo));
+    desk.Grab(shots, "demo_desktop_road");
     unsigned long frame = 0;
     for (unsigned long w : desk.Windows("^Quillbarrow$"))
         if (desk.Geometry(w).width > 600) frame = w;

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the demo's host and installation know of the market: a code master of stocks and indices
+// (Korean and Thai names), the current-price, trade-by-price and tick replies of each stock, and
+// a price publication of each; the demo writes them into its private world at start.
+
+#include <string>
+#include <vector>
+
+namespace qbdemo {
+
+struct DemoStock {
+    const char* code;
+    const char* name;   // UTF-8; kept as CP949 (Korean) or CP874 (Thai) bytes
+    const char* latin;  // the ticker's name (20 bytes on the wire)
+    bool thai;
+    float prev_close;
+    float last;
+    long long volume;
+};
+
+// The stocks of the demo (a few dozen, Korean and Thai), the first the demo's symbol.
+const std::vector<DemoStock>& DemoStocks();
+
+// "smast.dat" and "imast.dat" into the installation's "System Data" folder.
+void WriteCodeMaster(const std::string& system_data);
+
+// The host's replies and publications for every stock into the fixture folder: "rq/" current
+// price, trades by price and ticks (one reply per code), "pb/stcr.KRX.<code>.T" a few trades.
+void WriteMarketFixtures(const std::string& fixtures);
+
+}  // namespace qbdemo

@@ -8,6 +8,7 @@
 // have ended.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -270,8 +271,11 @@ int Demo(const std::string& out) {
 
     // The start page the web start page opens, with the day's news lines.
     setenv("QB_WEB_START_PAGE_URL",
-           ("http://127.0.0.1:" + std::to_string(http.port()) + "/start.html").c_str(), 1);
+           ("http://127.0.0.1:" + std::to_string(http.port()) + "/ltdown/quillbarrow/start.html").c_str(), 1);
     Write(www + "/start.html", StartPage());
+    // The page engine refuses to start its sandbox for the super-user (a build machine's shell);
+    // only then it runs without one.
+    if (::geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 
     const std::string log = root + "/qbmain.log";
     setenv("QB_DEBUG_OUTPUT", log.c_str(), 1);
@@ -404,6 +408,14 @@ int Demo(const std::string& out) {
     std::fflush(stdout);
     for (const std::string& what : missed)
         std::fprintf(stderr, "qbmain_demo: no picture of the %s\n", what.c_str());
+    if (!missed.empty()) {
+        // The program's logs go with the pictures, for a look at what failed.
+        std::error_code ec;
+        fs::copy(trade + "/System/log", out + "/logs",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        Copy(log, out + "/logs/qbmain.log");
+        std::fprintf(stderr, "qbmain_demo: the program's logs are in %s/logs\n", out.c_str());
+    }
     if (has_display) {
         std::printf("qbmain_demo: the program stays open for you; the demo ends when it has ended\n");
         std::fflush(stdout);

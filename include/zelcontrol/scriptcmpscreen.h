@@ -23,6 +23,40 @@ protected:
 
 namespace zelcontrol {
 
+class IVDPUIC;
+
+// The scaling part of a screen that a composite screen holds, which the composite reaches with
+// QueryInterface(kScalingPartId) on the screen's IZelUnknown: the screen's layout mode, its
+// scale for a font size, its bold setting and the control that has the focus.
+inline constexpr int kScalingPartId = 0x7000;
+
+class IScreenScaling {
+public:
+    // The layout mode (0 fixed, 1 ratio, 2 zoom); returns the previous one. Modes 1 and 2 also
+    // become the mode the screen returns to after a font-size step.
+    virtual int SetScalingMode(int mode) = 0;
+    virtual int GetScalingMode() = 0;
+    // Lays the screen out for a font size (points) and sizes it to its basic size at the scale
+    // that gives.
+    virtual void ApplyFontSize(int font_size) = 0;
+    // The x and y scale factors of the layout.
+    virtual const double* GetScaleFactors() = 0;
+    // Back to the design layout at the standard font and the basic size.
+    virtual void ResetFontSize() = 0;
+    // Places every control again at the present scale and gives it the font of that scale.
+    virtual void RecalcFonts() = 0;
+    // The bold setting by font kind: 3 bold, 2 normal.
+    virtual void SetBoldKind(int kind) = 0;
+    // The control of the screen that holds the keyboard focus (or holds the window that has
+    // it); null when none.
+    virtual IVDPUIC* GetActiveChild() = 0;
+    // The screen as a script control.
+    virtual IVDPUIC* GetControl() = 0;
+
+protected:
+    ~IScreenScaling() = default;
+};
+
 // wParam: a 260-byte text buffer to which the receiver appends its screen path.
 inline constexpr pal::UINT UM_GETSCREENPATH = 0x7FFC;
 inline constexpr int kScreenPathSize = 260;

@@ -12,6 +12,7 @@
 #include "pal/wnd.h"
 #include "rolbase/rolbase.h"
 #include "vdprte/vdprte.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptcontainer.h"
 #include "zelcontrol/scriptinfo.h"
 #include "zelcontrol/scriptuic.h"
@@ -86,7 +87,8 @@ class QB_EXPORT buCScreen : public pal::CWnd,
                             public zelcore::IZelUnknown,
                             public zelcore::IZelScreen,
                             public zelcore::IZelEventGlobalCode,
-                            public zelcore::IZelEventFrameMediator {
+                            public zelcore::IZelEventFrameMediator,
+                            public IScreenScaling {
 public:
     buCScreen();
     ~buCScreen() override;
@@ -128,6 +130,17 @@ public:
     int CanChangeParentMode(PFMODE) override { return 1; }
     void OnParentModeChanged(PFMODE) override {}
     void OnFrameNotify() override {}
+
+    // IScreenScaling: what a composite screen that holds the screen asks of it.
+    int SetScalingMode(int mode) override;
+    int GetScalingMode() override { return GetLayoutMode(); }
+    void ApplyFontSize(int font_size) override { FontSizeStep(font_size, false); }
+    const double* GetScaleFactors() override { return GetScale(); }
+    void ResetFontSize() override;
+    void RecalcFonts() override { Layouter().ApplyScale(GetScale()); }
+    void SetBoldKind(int kind) override { SetBoldAll(kind == 3 ? 1 : 0, true); }
+    IVDPUIC* GetActiveChild() override;
+    IVDPUIC* GetControl() override { return this; }
 
     // IVDPUIC
     int IsContainer() override { return 1; }

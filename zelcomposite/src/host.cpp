@@ -14,6 +14,7 @@
 #include "pal/profile.h"
 #include "pal/resources.h"
 #include "script.h"
+#include "zelcontrol/scriptuic.h"
 #include "zeldrawing/font.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
@@ -48,6 +49,21 @@ STRNODE* TrOfItem(pal::CTabCtrl* tab, int index) {
     if (!tab->GetItem(index, &item)) return nullptr;
     auto* node = reinterpret_cast<SLAYOUTNODE*>(item.lParam);
     return node != nullptr && node->type == kNodeTr ? static_cast<STRNODE*>(node) : nullptr;
+}
+
+// The font of a kind in the Hangul character set: the tab captions are Korean texts, which a
+// font of the Thai set would read as Thai.
+pal::HFONT CaptionFont(int kind) {
+    return zelGetFontEx(kind, 0, zeldrawing::FONT_CHARSET_HANGUL);
+}
+
+// A font given for the tabs, in the Hangul set when it is a Thai one (the drawing library's
+// fonts are): the bold or the normal content font.
+pal::HFONT CaptionFontFor(pal::HFONT font) {
+    pal::LOGFONT lf{};
+    if (font == 0 || pal::GetObject(font, sizeof lf, &lf) <= 0 || lf.lfCharSet != pal::THAI_CHARSET)
+        return font;
+    return CaptionFont(lf.lfWeight >= pal::FW_BOLD ? 3 : 4);
 }
 
 bool HasNumber(const STRNODE* node, int screen) {
@@ -184,7 +200,7 @@ pal::BOOL CZelScreenHost::StartScreen(pal::HWND parent, int screen, pal::DWORD c
     }
     if (tbi_GetFontSize(m_hTBI) == 9)
         for (auto& [node, tab] : tabs_)
-            tab->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(4)), 1);
+            SetTabFont(node, 4);
     flags_ |= kChildrenCreated;
     return pal::TRUE;
 }
@@ -263,6 +279,7 @@ pal::HRESULT CZelScreenHost::CreateChildren(int screen) {
             if (tab == nullptr || !tab->Create(ClientRectOf(parent), parent, kTabCtrlId)) return 82;
             tabs_[node] = tab;
             tab->GetWnd()->SetWindowLongPtr(pal::GWLP_USERDATA, reinterpret_cast<pal::LONG_PTR>(node));
+            SetTabFont(node, 3);  // the control's own caption font, in the Hangul set
         } else if (node->type == kNodeTr) {
             auto* tr = static_cast<STRNODE*>(node);
             pal::CTabCtrl* tab = node->parent != nullptr ? TabWindow(node->parent) : nullptr;
@@ -436,24 +453,121 @@ void CZelScreenHost::SizeShownChild(STRNODE* node) {
         PlaceChild(node);
 }
 
+zelcontrol::IScreenScaling* CZelScreenHost::ScalingOf(const STRNODE* node) const {
+    const ChildSlot* slot = node != nullptr && node->state == 1 ? Slot(node) : nullptr;
+    void* part = nullptr;
+    if (slot == nullptr || slot->screen == nullptr ||
+        slot->screen->GetUnknown()->QueryInterface(zelcontrol::kScalingPartId, &part) != pal::S_OK)
+        return nullptr;
+    return static_cast<zelcontrol::IScreenScaling*>(part);
+}
+
+STRNODE* CZelScreenHost::SelectedOfFirstTab() const {
+    if (nodes_.empty()) return nullptr;
+    pal::CTabCtrl* tab = TabWindow(nodes_.front().get());
+    return tab != nullptr ? TrOfItem(tab, tab->GetCurSel()) : nullptr;
+}
+
+void CZelScreenHost::SetTabFont(const SLAYOUTNODE* tab, int kind) {
+    if (auto it = tabs_.find(tab); it != tabs_.end())
+        it->second->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(CaptionFont(kind)),
+                                          1);
+}
+
 void CZelScreenHost::ResizeToBasic(STRNODE* node) {
+    const int font_size = tbi_GetFontSize(m_hTBI);
+    if (font_size != 9) {
+        ResizeToScaledBasic(node, font_size);
+        return;
+    }
     const ChildSlot* slot = Slot(node);
     auto it = tabs_.find(node->parent);
     if (slot == nullptr || slot->screen == nullptr || it == tabs_.end() || node->parent->parent != nullptr) {
         PlaceChild(node);
         return;
     }
-    // The scaled form for other font sizes goes through the child's scaling part, which the
-    // screens of this system do not offer yet: the child is placed as it is.
-    if (tbi_GetFontSize(m_hTBI) == 9) {
-        const pal::SIZE basic = tbi_GetBasicSize(slot->screen->GetHTBI());
-        it->second->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(4)), 1);
-        pal::RECT rc{0, 0, basic.cx, basic.cy};
-        it->second->GetWindowRectFromDisplay(&rc);
-        if (zelcore::IZelSite* site = GetSite(); site != nullptr && basic.cx > 0 && basic.cy > 0)
-            site->ResizeClient(rc.right - rc.left, rc.bottom - rc.top);
-    }
+    const HTBI child = slot->screen->GetHTBI();
+    zelcontrol::IScreenScaling* scaling = ScalingOf(node);
+    if (scaling != nullptr) scaling->SetScalingMode(zelcontrol::kLayoutNone);
+    const pal::SIZE basic = tbi_GetBasicSize(child);
+    SetTabFont(node->parent, 4);
+    pal::RECT rc{0, 0, basic.cx, basic.cy};
+    it->second->GetWindowRectFromDisplay(&rc);
+    if (zelcore::IZelSite* site = GetSite(); site != nullptr && basic.cx > 0 && basic.cy > 0)
+        site->ResizeClient(rc.right - rc.left, rc.bottom - rc.top);
     PlaceChild(node);
+    if (scaling != nullptr)
+        scaling->SetScalingMode(tbi_GetVectored(child) ? zelcontrol::kLayoutZoom : zelcontrol::kLayoutRatio);
+}
+
+void CZelScreenHost::ResizeToScaledBasic(STRNODE* node, int font_size) {
+    const ChildSlot* slot = Slot(node);
+    auto it = tabs_.find(node->parent);
+    zelcontrol::IScreenScaling* scaling = ScalingOf(node);
+    if (scaling == nullptr || it == tabs_.end() || node->parent->parent != nullptr) {
+        PlaceChild(node);
+        return;
+    }
+    const HTBI child = slot->screen->GetHTBI();
+    scaling->ApplyFontSize(font_size);
+    const double* scale = scaling->GetScaleFactors();
+    scaling->SetScalingMode(zelcontrol::kLayoutNone);
+    const pal::SIZE basic = tbi_GetBasicSize(child);
+    const int cx = static_cast<int>(basic.cx * scale[0]);
+    const int cy = static_cast<int>(basic.cy * scale[1]);
+    SetTabFont(node->parent, 3);
+    pal::RECT rc{0, 0, cx, cy};
+    it->second->GetWindowRectFromDisplay(&rc);
+    if (zelcore::IZelSite* site = GetSite(); site != nullptr && cx > 0 && cy > 0)
+        site->ResizeClient(rc.right - rc.left, rc.bottom - rc.top);
+    PlaceChild(node);
+    scaling->SetScalingMode(tbi_GetVectored(child) ? zelcontrol::kLayoutZoom : zelcontrol::kLayoutRatio);
+}
+
+void CZelScreenHost::ScreenCommand(pal::WPARAM code, pal::LPARAM lParam) {
+    switch (code) {
+        case 17: {
+            // Vectored mode changed: every created child follows the host.
+            const bool vectored = tbi_GetVectored(m_hTBI);
+            for (auto& owned : nodes_) {
+                if (owned->type != kNodeTr || owned->parent == nullptr || owned->parent->type != kNodeTab)
+                    continue;
+                auto* tr = static_cast<STRNODE*>(owned.get());
+                zelcontrol::IScreenScaling* scaling = ScalingOf(tr);
+                if (scaling == nullptr) continue;
+                tbi_SetVectored(Slot(tr)->screen->GetHTBI(), vectored);
+                scaling->SetScalingMode(vectored ? zelcontrol::kLayoutZoom : zelcontrol::kLayoutRatio);
+            }
+            break;
+        }
+        case 18:
+            // Back to the basic size of the shown child (single-tab layouts).
+            if (STRNODE* tr = SelectedOfFirstTab(); tr != nullptr && tr->state == 1 && IsSingleTabLayout())
+                ResizeToBasic(tr);
+            break;
+        case 19: {
+            // Font size: the shown child laid out for it, or back to its design without one.
+            STRNODE* tr = SelectedOfFirstTab();
+            if (tr == nullptr || tr->state != 1) break;
+            if (lParam != 0) {
+                ResizeToScaledBasic(tr, static_cast<int>(lParam));
+            } else {
+                if (zelcontrol::IScreenScaling* scaling = ScalingOf(tr)) scaling->ResetFontSize();
+                SetTabFont(tr->parent, 3);
+            }
+            break;
+        }
+        case 20: {
+            const int kind = tbi_GetBold(m_hTBI) ? 3 : 2;
+            for (auto& owned : nodes_)
+                if (owned->type == kNodeTr)
+                    if (zelcontrol::IScreenScaling* scaling = ScalingOf(static_cast<STRNODE*>(owned.get())))
+                        scaling->SetBoldKind(kind);
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
@@ -606,7 +720,8 @@ void CZelScreenHost::OnFrameNotify() {
 }
 
 void* CZelScreenHost::GetActiveChild() {
-    return nullptr;
+    zelcontrol::IScreenScaling* scaling = ScalingOf(SelectedOfFirstTab());
+    return scaling != nullptr ? scaling->GetActiveChild() : nullptr;
 }
 
 void CZelScreenHost::OnChildRecord(const pwctl::ChildNotify& record) {
@@ -674,14 +789,8 @@ pal::LRESULT CZelScreenHost::WindowProc(pal::UINT message, pal::WPARAM wParam, p
             }
             return 0;
         case ROLBASE_UM_SCREENCOMMAND:
-            if (wParam == 18) {
-                // Back to the basic size of the shown child (single-tab layouts).
-                if (IsSingleTabLayout())
-                    if (auto it = tabs_.find(nodes_.front().get()); it != tabs_.end()) {
-                        auto* tab = static_cast<CTabCtrlEx*>(it->second);
-                        if (STRNODE* tr = TrOfItem(tab, tab->GetCurSel()); tr != nullptr && tr->state == 1)
-                            ResizeToBasic(tr);
-                    }
+            if (wParam >= 17 && wParam <= 20) {
+                ScreenCommand(wParam, lParam);
                 return 0;
             }
             break;
@@ -692,7 +801,10 @@ pal::LRESULT CZelScreenHost::WindowProc(pal::UINT message, pal::WPARAM wParam, p
             pal::CWnd* parent = GetParent();
             if ((parent == nullptr || !parent->IsZoomed()) && !nodes_.empty())
                 if (auto it = tabs_.find(nodes_.front().get()); it != tabs_.end())
-                    it->second->GetWnd()->SendMessage(pal::WM_SETFONT, wParam, 1);
+                    it->second->GetWnd()->SendMessage(
+                        pal::WM_SETFONT,
+                        reinterpret_cast<pal::WPARAM>(CaptionFontFor(reinterpret_cast<pal::HFONT>(wParam))),
+                        1);
             return 0;
         }
         default:
@@ -708,8 +820,21 @@ void CZelScreenHost::OnSize(pal::UINT type, int cx, int cy) {
     const pal::RECT rc = ClientRectOf(this);
     if (auto it = tabs_.find(first); it != tabs_.end()) {
         it->second->GetWnd()->MoveWindow(&rc);
-        auto* tab = static_cast<CTabCtrlEx*>(it->second);
-        if (STRNODE* tr = TrOfItem(tab, tab->GetCurSel())) PlaceChild(tr);
+        STRNODE* tr = SelectedOfFirstTab();
+        if (tbi_GetVectored(m_hTBI)) {
+            // A vectored child lays its fonts out again when the frame is maximised and once
+            // more when it comes back from that; minimising forgets it.
+            const pal::CWnd* frame = GetParent();
+            const bool minimised = type == pal::SIZE_MINIMIZED || (frame != nullptr && frame->IsIconic());
+            const bool maximised = type == pal::SIZE_MAXIMIZED || (frame != nullptr && frame->IsZoomed());
+            if (minimised) {
+                flags_ &= ~kMaximised;
+            } else if (maximised || (flags_ & kMaximised) != 0) {
+                if (zelcontrol::IScreenScaling* scaling = ScalingOf(tr)) scaling->RecalcFonts();
+                flags_ = maximised ? (flags_ | kMaximised) : (flags_ & ~kMaximised);
+            }
+        }
+        if (tr != nullptr) PlaceChild(tr);
     } else if (first->type == kNodeTr) {
         if (pal::CWnd* child = pal::CWnd::FromHandle(ChildWindow(static_cast<STRNODE*>(first))))
             child->MoveWindow(&rc);

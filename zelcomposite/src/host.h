@@ -69,6 +69,8 @@ public:
     static constexpr int kSpVisible = 0x20;
     static constexpr int kCreatingChild = 0x40;
     static constexpr int kFirstPaint = 0x80;
+    // The frame was maximised when the host was last sized (vectored mode).
+    static constexpr int kMaximised = 0x100;
     // Control identifier of the tab controls; placeholders count down from the next one below.
     static constexpr int kTabCtrlId = 59646;
 
@@ -133,6 +135,15 @@ private:
     bool IsSingleTabLayout() const;
     void ApplyChildSizes(STRNODE* node, int which);
     void ResizeToBasic(STRNODE* node);
+    // ResizeToBasic for a font size other than 9: the child's scaling part lays it out for the
+    // size, and the frame is asked for the basic size at the child's scale.
+    void ResizeToScaledBasic(STRNODE* node, int font_size);
+    // The shown child of the first node when that is a tab; null otherwise.
+    STRNODE* SelectedOfFirstTab() const;
+    // The scaling part of a created child; null for any other node.
+    zelcontrol::IScreenScaling* ScalingOf(const STRNODE* node) const;
+    void ScreenCommand(pal::WPARAM code, pal::LPARAM lParam);
+    void SetTabFont(const SLAYOUTNODE* tab, int kind);
     void SizeShownChild(STRNODE* node);
     void OnChildRecord(const pwctl::ChildNotify& record);
     void OnTabActivated(STRNODE* old_node, STRNODE* new_node);

@@ -9,8 +9,12 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,7 +29,9 @@
 #include "rolbase/rolbase.h"
 #include "vdprte/vdprte.h"
 #include "zelcontrol/scriptcmpscreen.h"
+#include "zelcontrol/scriptscreen.h"
 #include "zelcore_testing.h"
+#include "zeldrawing/font.h"
 
 namespace {
 
@@ -40,6 +46,9 @@ constexpr int kChild1 = 7100, kChild2 = 7200, kMissing = 7300;
 // Composites of two module children each, the global code following the tab or not.
 constexpr int kLinked = 7400, kLinkedAlias = 7401, kLinkedFirst = 7410, kLinkedSecond = 7420;
 constexpr int kUnlinked = 7450, kUnlinkedAlias = 7451, kUnlinkedFirst = 7460, kUnlinkedSecond = 7470;
+// A composite of one tab whose first child scales (a screen with one button), the second a
+// missing module.
+constexpr int kScaled = 7500, kScaledAlias = 7501, kScaledChild = 7510;
 constexpr int kTabId = 59646;
 
 // The library is loaded (not called) before any installation root is made, so that the root gets
@@ -121,6 +130,21 @@ int _OnInitialize(Hwnd h) {
 }
 )";
 
+// A screen of 300 by 200 with one button at (10, 10) sized 60 by 20.
+const char* const kScaledScript = R"(//vdx style=1
+//section main
+Screen g_screen;
+Button btn;
+int _OnInitialize(Hwnd h) {
+  g_screen._SetName(6, "Scaled");
+  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;
+  g_screen.SetProperty("Text", "scaled child");
+  btn._SetName(3, "btn");
+  btn.Create(g_screen.GetHandle(), 10, 10, 60, 20, 0);
+  return g_screen.OnInitialUpdate();
+}
+)";
+
 // The content table, with the main screen number in the first field of each fixed part.
 std::string ContentTable() {
     const std::vector<std::pair<int, zctest::ScreenEntry>> entries = {
@@ -149,6 +173,9 @@ std::string ContentTable() {
         {kUnlinked, {kUnlinkedAlias, 4, {"", "unlinked first", "unlinked.xml;sample.dll"}}},
         {kUnlinkedFirst, {kUnlinkedFirst, 1, {"", "first", "sample.dll"}}},
         {kUnlinkedSecond, {kUnlinkedSecond, 1, {"", "second", "sample.dll"}}},
+        {kScaled, {kScaled, 4, {"", "scaled", "scaled.xml"}}},
+        {kScaled, {kScaledAlias, 4, {"", "scaled child", "scaled.xml;Scaled.vdx", "Scaled"}}},
+        {kScaledChild, {kScaledChild, 2, {"", "scaled child", "", "Scaled"}}},
     };
     std::vector<zctest::ScreenEntry> plain;
     for (const auto& [main, entry] : entries) {
@@ -171,9 +198,10 @@ void Prepare(zctest::InstallRoot& root) {
     root.PlaceModule(ZELCOMPOSITE_STRINGS, "res/zelcomposite/strings.txt");
     root.WriteSystemData("uicontent.dat", ContentTable());
     const std::vector<std::uint32_t> screens = {
-        kComposite,   kFirstAlias,   kAliasOpen, kStrict,        kCloseAll,      kCloseAlias,
-        kBadName,     kChild1,       kChild2,    kMissing,       kLinked,        kLinkedAlias,
-        kLinkedFirst, kLinkedSecond, kUnlinked,  kUnlinkedAlias, kUnlinkedFirst, kUnlinkedSecond};
+        kComposite,   kFirstAlias,   kAliasOpen,  kStrict,        kCloseAll,      kCloseAlias,
+        kBadName,     kChild1,       kChild2,     kMissing,       kLinked,        kLinkedAlias,
+        kLinkedFirst, kLinkedSecond, kUnlinked,   kUnlinkedAlias, kUnlinkedFirst, kUnlinkedSecond,
+        kScaled,      kScaledAlias,  kScaledChild};
     root.WriteSystemData(
         "AccessControl.dat",
         zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
@@ -207,6 +235,11 @@ void Prepare(zctest::InstallRoot& root) {
                               "\"/></tr><tr no=\"" + std::to_string(first + 10) +
                               "\"/></tab></layout></screen></zelcomposite>");
     }
+    qbtest::WriteFile(root.Screen() + "/scaled.xml",
+                      "<zelcomposite><screen no=\"7500\" resizetobasic=\"true\"><layout><tab>"
+                      "<tr no=\"7510\"><alias no=\"7501\"/></tr><tr no=\"7300\"/></tab></layout></screen>"
+                      "</zelcomposite>");
+    qbtest::WriteFile(root.Screen() + "/Scaled.vdx", kScaledScript);
     root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "Screen/sample.so");
     qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
     qbtest::WriteFile(root.Screen() + "/Child2.vdx", ChildScript("child two"));
@@ -224,13 +257,18 @@ zctest::TestFacility& Facility() {
     return *facility;
 }
 
-// A site that keeps the client sizes its screen asks for.
+// A site that keeps the client sizes its screen asks for; with `follow` it gives them to the
+// screen (the window of control identifier 1000 in its frame) as a frame would.
 class SizingSite : public zctest::TestSite {
 public:
     using zctest::TestSite::TestSite;
     std::vector<pal::SIZE> sizes;
     int close_requests = 0;
-    void ResizeClient(int cx, int cy) override { sizes.push_back(pal::SIZE{cx, cy}); }
+    bool follow = false;
+    void ResizeClient(int cx, int cy) override {
+        sizes.push_back(pal::SIZE{cx, cy});
+        if (pal::CWnd* screen = follow ? host_->GetDlgItem(1000) : nullptr) screen->MoveWindow(0, 0, cx, cy);
+    }
     int Query16() override {
         ++close_requests;
         return 0;
@@ -247,10 +285,14 @@ struct Opened {
     zctest::DebugCapture debug;
     zelcore::IZelScreen* screen = nullptr;
 
-    explicit Opened(int number) {
+    // The frame's settings: font size, vectored; with `follow` the site sizes the screen.
+    explicit Opened(int number, int font_size = 9, bool vectored = false, bool follow = false) {
+        site.follow = follow;
         zelcore::CTBCX_CREATECONTEXT ctx(tbcx_MakeTRCREATECONTEXT());
         tbcx_SetSubTrCode(ctx.m_hCtx, number);
         tbcx_SetCallerFrameType(ctx.m_hCtx, PFMODE_MDICHILD);
+        tbcx_SetFontSize(ctx.m_hCtx, font_size);
+        tbcx_SetVectored(ctx.m_hCtx, vectored);
         screen = facility.CreateUIContent(ctx.m_hCtx, &site, false);
     }
     ~Opened() {
@@ -591,6 +633,96 @@ TEST(CompositeHost, ClosingChildClosesTheStrictComposite) {
     EXPECT_EQ(open.site.close_requests, 1);
 }
 
+// The pixels of a picture that differ clearly from the background, as a mask from `origin`.
+std::vector<bool> InkMask(const QImage& image, QPoint origin, QSize size, pal::COLORREF background) {
+    std::vector<bool> mask;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QPoint at = origin + QPoint(x, y);
+            if (!image.rect().contains(at)) {
+                mask.push_back(false);
+                continue;
+            }
+            const pal::COLORREF c = paltest::PixelAt(image, at.x(), at.y());
+            const int diff = std::abs(int(pal::GetRValue(c)) - int(pal::GetRValue(background))) +
+                             std::abs(int(pal::GetGValue(c)) - int(pal::GetGValue(background))) +
+                             std::abs(int(pal::GetBValue(c)) - int(pal::GetBValue(background)));
+            mask.push_back(diff > 90);
+        }
+    return mask;
+}
+
+// How far the ink of the caption of tab `index` matches the caption drawn alone in `font`
+// (shared ink over all ink, 1 for the same picture).
+double CaptionLikeness(pal::CTabCtrl& tab, int index, pal::HFONT font) {
+    const QImage shown = paltest::Grab(tab);
+    pal::RECT item{};
+    tab.GetItemRect(index, &item);
+    const pal::COLORREF background = paltest::PixelAt(shown, item.left + 2, item.top + 6);
+    const QRect ink = paltest::InkBounds(
+        shown, background,
+        QRect(item.left + 2, item.top + 4, item.right - item.left - 5, item.bottom - item.top - 4));
+    if (ink.isEmpty()) return 0;
+    // The caption's colour: its pixel farthest from the background.
+    pal::COLORREF colour = background;
+    int farthest = -1;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x) {
+            const pal::COLORREF c = paltest::PixelAt(shown, x, y);
+            const int d = std::abs(int(pal::GetRValue(c)) - int(pal::GetRValue(background))) +
+                          std::abs(int(pal::GetGValue(c)) - int(pal::GetGValue(background))) +
+                          std::abs(int(pal::GetBValue(c)) - int(pal::GetBValue(background)));
+            if (d > farthest) farthest = d, colour = c;
+        }
+    paltest::ImageDC alone(200, 40, background);
+    alone.SelectObject(static_cast<pal::HGDIOBJ>(font));
+    alone.SetBkMode(pal::TRANSPARENT);
+    alone.SetTextColor(colour);
+    pal::RECT rc{4, 4, 196, 36};
+    alone.DrawText(tab.GetItemText(index), &rc,
+                   pal::DT_LEFT | pal::DT_TOP | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
+    const QImage reference = alone.Image();
+    const QRect ref_ink = paltest::InkBounds(reference, background);
+    if (ref_ink.isEmpty()) return 0;
+    const QSize size(std::max(ink.width(), ref_ink.width()), std::max(ink.height(), ref_ink.height()));
+    const std::vector<bool> a = InkMask(shown, ink.topLeft(), size, background);
+    const std::vector<bool> b = InkMask(reference, ref_ink.topLeft(), size, background);
+    int both = 0, any = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        both += a[i] && b[i] ? 1 : 0;
+        any += a[i] || b[i] ? 1 : 0;
+    }
+    return any > 0 ? double(both) / any : 0;
+}
+
+// The Korean captions are drawn as Korean: the caption of each tab matches the same text drawn
+// with the Hangul form of the caption font and not with its Thai form, at font size 9, at
+// another size, and after a child gave the tabs the drawing library's (Thai) bold font.
+TEST(CompositeHost, KoreanCaptionsAreDrawnAsKorean) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    struct Case {
+        int font_size;
+        bool child_font;  // a child's message 2024 with zelGetFont(3)
+    };
+    for (const Case c : {Case{9, false}, Case{10, false}, Case{9, true}}) {
+        SCOPED_TRACE(testing::Message() << "size " << c.font_size << " child font " << c.child_font);
+        Opened open(kFirstAlias, c.font_size);
+        ASSERT_NE(open.screen, nullptr) << open.Trace();
+        if (c.child_font)
+            open.Host()->SendMessage(zelcontrol::UM_SCREENEVENT,
+                                     reinterpret_cast<pal::WPARAM>(zelGetFont(3)));
+        ASSERT_TRUE(paltest::ShowAndExpose(open.frame));
+        for (int index : {0, 1}) {
+            const double korean =
+                CaptionLikeness(*open.Tab(), index, zelGetFontEx(3, 0, zeldrawing::FONT_CHARSET_HANGUL));
+            const double thai = CaptionLikeness(*open.Tab(), index, zelGetFont(3));
+            EXPECT_GT(korean, 0.8) << index;
+            EXPECT_LT(thai, 0.5) << index;
+        }
+        SaveGrab(*open.Tab(), "captions_" + std::to_string(c.font_size) + (c.child_font ? "_child" : ""));
+    }
+}
+
 // The Korean texts as the library gives them: 12002 for a number the content table lacks
 // (shown by StartScreen), 12001 and 12003 as the library's string table holds them.
 TEST(CompositeHost, KoreanTexts) {
@@ -638,6 +770,170 @@ TEST(CompositeHost, KoreanTexts) {
         EXPECT_EQ(pal::Resources::LoadString("zelcomposite", static_cast<pal::UINT>(c.id)).value_or(""),
                   c.text)
             << c.id;
+}
+
+// The shown script child of the scaled composite and what it offers the composite.
+struct ScaledChild {
+    zelcontrol::buCScreen* screen = nullptr;
+    zelcontrol::IScreenScaling* scaling = nullptr;
+    pal::CWnd* button = nullptr;
+
+    explicit ScaledChild(const Opened& open) {
+        screen = dynamic_cast<zelcontrol::buCScreen*>(open.Page("scaled child"));
+        if (screen == nullptr) return;
+        void* part = nullptr;
+        if (screen->QueryInterface(zelcontrol::kScalingPartId, &part) == pal::S_OK)
+            scaling = static_cast<zelcontrol::IScreenScaling*>(part);
+        button = screen->GetWindow(pal::GW_CHILD);
+    }
+    std::pair<int, int> Client() const {
+        pal::RECT rc{};
+        screen->GetClientRect(&rc);
+        return {static_cast<int>(rc.right), static_cast<int>(rc.bottom)};
+    }
+    std::vector<int> Button() const {
+        pal::RECT rc{};
+        button->GetWindowRect(&rc);
+        screen->ScreenToClient(&rc);
+        return {rc.left, rc.top, rc.right, rc.bottom};
+    }
+    int Weight() const {
+        pal::LOGFONT lf{};
+        const auto font = reinterpret_cast<pal::HFONT>(button->SendMessage(pal::WM_GETFONT));
+        return font != 0 && pal::GetObject(font, sizeof lf, &lf) > 0 ? static_cast<int>(lf.lfWeight) : -1;
+    }
+};
+
+// At a font size other than 9 the frame is asked for the child's basic size at the scale the
+// child's layout takes for that size (10 points: 325 by 216 for 300 by 200), the tab window
+// around it as at size 9; frame commands 19 (a size, none), 18 (the host's size) follow, and
+// the child keeps its layout mode after each.
+TEST(CompositeScaling, FontSizesScaleTheShownChild) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    pal::SIZE at9{};
+    {
+        Opened open(kScaledAlias, 9, false, true);
+        ASSERT_NE(open.screen, nullptr) << open.Trace();
+        ASSERT_EQ(open.site.sizes.size(), 1u);
+        at9 = open.site.sizes[0];
+        ScaledChild child(open);
+        ASSERT_NE(child.scaling, nullptr);
+        EXPECT_EQ(child.Client(), std::make_pair(300, 200));
+    }
+    Opened open(kScaledAlias, 10, false, true);
+    ASSERT_NE(open.screen, nullptr) << open.Trace();
+    ScaledChild child(open);
+    ASSERT_NE(child.scaling, nullptr);
+    ASSERT_NE(child.button, nullptr);
+    auto framed = [&](int cx, int cy) { return std::make_pair(cx + at9.cx - 300, cy + at9.cy - 200); };
+    auto last = [&] {
+        return std::make_pair(static_cast<int>(open.site.sizes.back().cx),
+                              static_cast<int>(open.site.sizes.back().cy));
+    };
+    ASSERT_EQ(open.site.sizes.size(), 1u);
+    EXPECT_EQ(last(), framed(325, 216));
+    EXPECT_EQ(child.Client(), std::make_pair(325, 216));
+    EXPECT_EQ(child.Button(), (std::vector<int>{10, 10, 75, 31}));
+    EXPECT_EQ(child.scaling->GetScalingMode(), zelcontrol::kLayoutRatio);
+
+    struct Case {
+        pal::WPARAM command;
+        pal::LPARAM size;
+        bool asks_frame;
+        std::pair<int, int> client;
+    };
+    const Case cases[] = {
+        {19, 12, true, {400, 266}},  // 16 pixels for 12 points
+        {19, 0, false, {300, 200}},  // back to the design; the frame is not asked
+        {18, 0, true, {325, 216}},   // the host's own size, 10
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " " << c.size);
+        const std::size_t asked = open.site.sizes.size();
+        open.Host()->SendMessage(ROLBASE_UM_SCREENCOMMAND, c.command, c.size);
+        ASSERT_EQ(open.site.sizes.size(), asked + (c.asks_frame ? 1 : 0));
+        if (c.asks_frame) {
+            EXPECT_EQ(last(), framed(c.client.first, c.client.second));
+        }
+        EXPECT_EQ(child.Client(), c.client);
+        EXPECT_EQ(child.scaling->GetScalingMode(), zelcontrol::kLayoutRatio);
+    }
+}
+
+// Frame commands 17 (vectored) and 20 (bold) reach the children; the composite's active child
+// is the control with the focus in its shown child, none on a placeholder.
+TEST(CompositeScaling, VectoredBoldAndActiveChild) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Opened open(kScaledAlias);
+    ASSERT_NE(open.screen, nullptr) << open.Trace();
+    ScaledChild child(open);
+    ASSERT_NE(child.scaling, nullptr);
+    ASSERT_NE(child.button, nullptr);
+    const HTBI htbi = open.screen->GetHTBI();
+    const HTBI child_htbi = child.screen->GetHTBI();
+
+    for (const bool vectored : {true, false}) {
+        tbi_SetVectored(htbi, vectored);
+        open.Host()->SendMessage(ROLBASE_UM_SCREENCOMMAND, 17, 0);
+        EXPECT_EQ(tbi_GetVectored(child_htbi), vectored);
+        EXPECT_EQ(child.scaling->GetScalingMode(),
+                  vectored ? zelcontrol::kLayoutZoom : zelcontrol::kLayoutRatio);
+    }
+    for (const bool bold : {true, false}) {
+        tbi_SetBold(htbi, bold);
+        open.Host()->SendMessage(ROLBASE_UM_SCREENCOMMAND, 20, 0);
+        EXPECT_EQ(child.Weight(), bold ? pal::FW_BOLD : pal::FW_NORMAL);
+    }
+
+    zelcore::IZelCompositeScreen* composite = tbi_GetCmpScreen(child_htbi);
+    ASSERT_NE(composite, nullptr);
+    ASSERT_TRUE(paltest::ShowAndExpose(open.frame));
+    open.frame.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &open.frame; }));
+    EXPECT_EQ(composite->GetActiveChild(), nullptr);
+    child.button->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == child.button; }));
+    auto* active = static_cast<zelcontrol::IVDPUIC*>(composite->GetActiveChild());
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->GetHandle(), child.button->m_hWnd);
+    open.Select(1);  // the missing module's placeholder
+    EXPECT_EQ(composite->GetActiveChild(), nullptr);
+}
+
+// A vectored composite lets its shown child lay its controls out again (a control moved by
+// hand goes back) when the frame is maximised, once more when it comes back from that, and
+// not after it was minimised; a composite that is not vectored never does.
+TEST(CompositeScaling, MaximisedFrameOfAVectoredComposite) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    struct Step {
+        pal::UINT type;
+        bool laid_out;
+    };
+    const Step vectored_steps[] = {
+        {pal::SIZE_RESTORED, false}, {pal::SIZE_MAXIMIZED, true}, {pal::SIZE_RESTORED, true},
+        {pal::SIZE_RESTORED, false}, {pal::SIZE_MAXIMIZED, true}, {pal::SIZE_MINIMIZED, false},
+        {pal::SIZE_RESTORED, false},
+    };
+    const Step fixed_steps[] = {{pal::SIZE_MAXIMIZED, false}, {pal::SIZE_RESTORED, false}};
+    for (const bool vectored : {true, false}) {
+        Opened open(kScaledAlias, 9, vectored);
+        ASSERT_NE(open.screen, nullptr) << open.Trace();
+        ScaledChild child(open);
+        ASSERT_NE(child.button, nullptr);
+        EXPECT_EQ(child.scaling->GetScalingMode(),
+                  vectored ? zelcontrol::kLayoutZoom : zelcontrol::kLayoutRatio);
+        const std::vector<int> home = child.Button();
+        pal::RECT client{};
+        open.Host()->GetClientRect(&client);
+        int step = 0;
+        for (const Step& s :
+             vectored ? std::span<const Step>(vectored_steps) : std::span<const Step>(fixed_steps)) {
+            SCOPED_TRACE(testing::Message() << "vectored " << vectored << " step " << step++);
+            child.button->MoveWindow(1, 1, 5, 5);
+            open.Host()->SendMessage(pal::WM_SIZE, s.type, pal::MAKELPARAM(client.right, client.bottom));
+            EXPECT_EQ(child.Button() == home, s.laid_out);
+        }
+    }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "pal/dc.h"
 #include "pal/wnd.h"
 #include "scriptprops.h"
 #include "zelcontrol/scriptcontainer.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcontrol/scriptwindowless.h"
 #include "zeldrawing/font.h"
+#include "zeldrawing/resource.h"
 
 namespace zelcontrol {
 
@@ -100,7 +102,7 @@ void ncsCContainerBase::RecalcLayout() {
     m_layouter.ZoomByFont(0);
 }
 
-void ncsCContainerBase::ApplyTextSize(int /*point_size*/, int width, int height, bool keep_shown) {
+void ncsCContainerBase::ApplyTextSize(int point_size, int width, int height, bool keep_shown) {
     pal::CWnd* wnd = m_pOwner ? m_pOwner->GetWnd() : nullptr;
     if (!keep_shown) {
         if (wnd != nullptr && wnd->IsWindow()) wnd->ShowWindow(pal::SW_HIDE);
@@ -110,7 +112,20 @@ void ncsCContainerBase::ApplyTextSize(int /*point_size*/, int width, int height,
         m_layouter.ResizeByRatio(width, height);
     }
     SetLayoutMode(kLayoutZoom);
-    m_layouter.ZoomByFont(zelGetFont(4));
+    // The layout zooms by the text size's font against the standard font: a point size is
+    // that many points of the screen in pixels (9 points are the standard 12 pixels).
+    pal::HFONT sized = 0;
+    if (point_size > 0) {
+        pal::CClientDC screen(nullptr);
+        const int pixels = (point_size * screen.GetDeviceCaps(pal::LOGPIXELSY) + 36) / 72;
+        sized = zelGetFixFont(4, pixels);
+    }
+    if (sized != 0) {
+        m_layouter.ZoomByFont(sized);
+        ReleaseResource(sized);
+    } else {
+        m_layouter.ZoomByFont(zelGetFont(4));
+    }
     if (!keep_shown && wnd != nullptr && wnd->IsWindow()) wnd->ShowWindow(pal::SW_SHOW);
 }
 

@@ -18,11 +18,11 @@
 #include "pal/controls/mdiframe.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
-#include "zelcontrol/scriptcmpscreen.h"
 #include "scriptentry.h"
 #include "scriptprops.h"
 #include "scriptregistry.h"
 #include "wexmain32/wexmain32.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptinfo.h"
@@ -141,8 +141,8 @@ pal::HRESULT buCScreen::QueryInterface(int id, void** out) {
         case 1:
             answer = static_cast<pal::CWnd*>(this);
             break;
-        case 0x7000:
-            answer = static_cast<IVDPUIC*>(this);
+        case kScalingPartId:
+            answer = static_cast<IScreenScaling*>(this);
             break;
         case 0x8001:
             answer = static_cast<zelcore::IZelUnknown*>(this);
@@ -306,6 +306,33 @@ void buCScreen::FontSizeStep(int font_size, bool keep_shown) {
     ApplyTextSize(font_size, basic.cx, basic.cy, keep_shown);
     ncsCUICFoundation::Resize(basic.cx, basic.cy);
     SetLayoutMode(kept);
+}
+
+void buCScreen::ResetFontSize() {
+    const int kept = m_nDeclaredMode;
+    SetLayoutMode(kLayoutNone);
+    RecalcLayout();
+    SetLayoutMode(kLayoutRatio);
+    const pal::SIZE basic = tbi_GetBasicSize(m_hTBI);
+    ncsCUICFoundation::Resize(basic.cx, basic.cy);
+    SetLayoutMode(kept);
+}
+
+int buCScreen::SetScalingMode(int mode) {
+    if (mode == kLayoutRatio || mode == kLayoutZoom) m_nDeclaredMode = mode;
+    return SetLayoutMode(mode);
+}
+
+IVDPUIC* buCScreen::GetActiveChild() {
+    pal::CWnd* focus = pal::CWnd::GetFocus();
+    if (focus == nullptr || !IsWindow()) return nullptr;
+    for (IVDPUIC* child : Children()) {
+        if (child->IsWindowless() != 0) continue;
+        const pal::HWND h = child->GetHandle();
+        pal::CWnd* wnd = h != 0 ? pal::CWnd::FromHandle(h) : nullptr;
+        if (wnd != nullptr && (wnd == focus || wnd->IsChild(focus))) return child;
+    }
+    return nullptr;
 }
 
 void buCScreen::OnSize(pal::UINT type, int cx, int cy) {
@@ -550,17 +577,10 @@ void buCScreen::ScreenCommand(pal::WPARAM code, pal::LPARAM lParam) {
             break;
         case 18: {
             const int size = tbi_GetFontSize(m_hTBI);
-            if (size != 9) {
+            if (size != 9)
                 FontSizeStep(size, false);
-            } else {
-                const int kept = m_nDeclaredMode;
-                SetLayoutMode(kLayoutNone);
-                RecalcLayout();
-                SetLayoutMode(kLayoutRatio);
-                const pal::SIZE basic = tbi_GetBasicSize(m_hTBI);
-                ncsCUICFoundation::Resize(basic.cx, basic.cy);
-                SetLayoutMode(kept);
-            }
+            else
+                ResetFontSize();
             break;
         }
         case 19:

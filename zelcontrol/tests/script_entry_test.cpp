@@ -10,7 +10,6 @@
 
 #include "../controls/compoundpart.h"
 #include "../controls/popupmenu.h"
-#include "zelcontrol/scriptcmpscreen.h"
 #include "../script/scriptentry.h"
 #include "../script/scriptregistry.h"
 #include "pal/controls/combobox.h"
@@ -21,6 +20,7 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "script_fixture.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
 #include "zelcontrol/scriptscreen.h"
@@ -502,11 +502,12 @@ TEST_F(ScriptEntry, FrameSettingsOfTheBlockShapeTheScreen) {
                   std::make_pair(150, 100));
         EXPECT_EQ(std::make_pair(static_cast<int>(max.cx), static_cast<int>(max.cy)),
                   std::make_pair(600, 400));
-        // With the test's one font the text size step keeps the design size.
+        // The text size step zooms the design by the size's font: 10 points are 13 of the
+        // standard 12 pixels.
         pal::RECT rc{};
         script_screen->GetClientRect(&rc);
-        EXPECT_EQ(rc.right - rc.left, 300);
-        EXPECT_EQ(rc.bottom - rc.top, 200);
+        EXPECT_EQ(rc.right - rc.left, c.font_size == 9 ? 300 : 325);
+        EXPECT_EQ(rc.bottom - rc.top, c.font_size == 9 ? 200 : 216);
 
         tbi_SetVectored(block, !c.vectored);
         script_screen->SendMessage(UM_SCREENCOMMAND, 17, 0);
@@ -515,6 +516,97 @@ TEST_F(ScriptEntry, FrameSettingsOfTheBlockShapeTheScreen) {
         script_screen->DestroyWindow();
         EXPECT_EQ(unknown->Release(), 0);
     }
+}
+
+// The scaling part that a composite screen asks of the screen it holds: the layout for a font
+// size (points against the standard 12 pixels) and back to the design, the layout mode the
+// screen returns to, the controls placed again at the present scale, the bold setting, and
+// the control that has the focus.
+TEST_F(ScriptEntry, ScalingPartServesTheCompositeScreen) {
+    TestSite site;
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = Open(site, &unknown);
+    ASSERT_NE(screen, nullptr);
+    void* part = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(kScalingPartId, &part), pal::S_OK);
+    auto* scaling = static_cast<IScreenScaling*>(part);
+    EXPECT_EQ(scaling->GetControl(), static_cast<IVDPUIC*>(screen));
+    ASSERT_FALSE(screen->Children().empty());
+    IVDPUIC* button = screen->Children()[0];  // btn1 at (10, 10) sized 60 by 20
+    pal::CWnd* button_wnd = pal::CWnd::FromHandle(button->GetHandle());
+    ASSERT_NE(button_wnd, nullptr);
+    auto client = [&] {
+        pal::RECT rc{};
+        screen->GetClientRect(&rc);
+        return std::make_pair(static_cast<int>(rc.right), static_cast<int>(rc.bottom));
+    };
+    auto placed = [&] {
+        pal::RECT rc{};
+        button_wnd->GetWindowRect(&rc);
+        screen->ScreenToClient(&rc);
+        return std::vector<int>{rc.left, rc.top, rc.right, rc.bottom};
+    };
+
+    struct Case {
+        int font_size;  // 0: back to the design
+        std::pair<int, int> size;
+        std::vector<int> button;
+    };
+    const Case cases[] = {
+        {10, {325, 216}, {10, 10, 75, 31}},  // 13 pixels: 13/12
+        {12, {400, 266}, {13, 13, 93, 39}},  // 16 pixels: 4/3
+        {0, {300, 200}, {10, 10, 70, 30}},
+        {10, {325, 216}, {10, 10, 75, 31}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font_size);
+        if (c.font_size != 0)
+            scaling->ApplyFontSize(c.font_size);
+        else
+            scaling->ResetFontSize();
+        EXPECT_EQ(client(), c.size);
+        const double* scale = scaling->GetScaleFactors();
+        EXPECT_EQ(static_cast<int>(300 * scale[0] + 0.5), c.size.first);
+        EXPECT_EQ(static_cast<int>(200 * scale[1] + 0.5), c.size.second);
+        EXPECT_EQ(placed(), c.button);
+        EXPECT_EQ(scaling->GetScalingMode(), kLayoutRatio);
+    }
+
+    // Zoom and ratio stay the mode the screen returns to after a font-size step; fixed does not.
+    EXPECT_EQ(scaling->SetScalingMode(kLayoutZoom), kLayoutRatio);
+    scaling->ApplyFontSize(12);
+    EXPECT_EQ(scaling->GetScalingMode(), kLayoutZoom);
+    EXPECT_EQ(scaling->SetScalingMode(kLayoutNone), kLayoutZoom);
+    scaling->ApplyFontSize(10);
+    EXPECT_EQ(scaling->GetScalingMode(), kLayoutZoom);
+
+    // A control moved by hand goes back to its place at the present scale.
+    button_wnd->MoveWindow(0, 0, 5, 5);
+    scaling->RecalcFonts();
+    EXPECT_EQ(placed(), (std::vector<int>{10, 10, 75, 31}));
+
+    // The bold setting reaches the controls as the bold or the normal standard font.
+    auto weight = [&] {
+        pal::LOGFONT lf{};
+        const pal::HFONT font = reinterpret_cast<pal::HFONT>(button_wnd->SendMessage(pal::WM_GETFONT));
+        return font != 0 && pal::GetObject(font, sizeof lf, &lf) > 0 ? static_cast<int>(lf.lfWeight) : -1;
+    };
+    scaling->SetBoldKind(3);
+    EXPECT_EQ(weight(), pal::FW_BOLD);
+    scaling->SetBoldKind(2);
+    EXPECT_EQ(weight(), pal::FW_NORMAL);
+
+    // The control with the focus, none while the focus is outside the screen.
+    ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+    site.window.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &site.window; }));
+    EXPECT_EQ(scaling->GetActiveChild(), nullptr);
+    button_wnd->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == button_wnd; }));
+    EXPECT_EQ(scaling->GetActiveChild(), button);
+
+    screen->DestroyWindow();
+    unknown->Release();
 }
 
 // A publication's record reaches the script as a token that lives while the event runs; without a

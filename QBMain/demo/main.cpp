@@ -292,6 +292,7 @@ int Demo(const std::string& out) {
                              std::string(std::getenv("QT_QPA_PLATFORM")) != "offscreen";
 
     fs::create_directories(out);
+    fs::remove(out + "/pictures.txt");
     // The login window as the launcher shows it (offscreen: the launcher signs on by itself and
     // shows no window).
     if (!has_display) {
@@ -304,8 +305,12 @@ int Demo(const std::string& out) {
             login->ShowWindow(pal::SW_SHOW);
             PumpUntil([] { return false; }, 500ms);
             const std::string path = out + "/login_window.png";
-            if (login->grab().toImage().save(QString::fromStdString(path)))
+            const QImage image = login->grab().toImage();
+            if (image.save(QString::fromStdString(path))) {
                 std::printf("login window: %s\n", path.c_str());
+                std::ofstream(out + "/pictures.txt", std::ios::trunc)
+                    << "login_window.png " << image.width() << 'x' << image.height() << " launcher\n";
+            }
             login->DestroyWindow();
         }
     }
@@ -356,6 +361,15 @@ int Demo(const std::string& out) {
         Copy(shot, path);
         std::printf("%s: %s\n", what.c_str(), path.c_str());
         std::fflush(stdout);
+        // The list of pictures: each with its size and the screens open in it (the README's
+        // pictures are checked against it).
+        const QImage image(QString::fromStdString(path));
+        const std::string all = Read(log);
+        const auto at = all.rfind("; open ");
+        const std::string screens =
+            at == std::string::npos ? "1000" : all.substr(at + 7, all.find('\n', at) - at - 7);
+        std::ofstream(out + "/pictures.txt", std::ios::app)
+            << name << ' ' << image.width() << 'x' << image.height() << ' ' << screens << '\n';
         return true;
     };
     // A screen from the screen menu (its command: 13000 and the screen's place in the menu).

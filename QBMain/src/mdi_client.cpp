@@ -312,7 +312,7 @@ void CMdiClient::PaintList(const zelcontrol::dlist::DrawListItemInfo& info, int 
         const pal::UINT align = dc.GetTextExtent(cells[c]).cx + 4 > cell.right - cell.left
                                     ? pal::DT_LEFT | pal::DT_END_ELLIPSIS
                                     : pal::DT_CENTER;
-        dc.DrawText(cells[c], &cell, align | pal::DT_VCENTER | pal::DT_SINGLELINE);
+        dc.DrawText(cells[c], &cell, align | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
     }
 }
 

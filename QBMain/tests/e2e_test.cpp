@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <chrono>
@@ -121,6 +122,32 @@ TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {
     EXPECT_EQ(code, 2);
     EXPECT_NE(out.find("unknown option --pictures"), std::string::npos) << out;
     EXPECT_TRUE(fs::is_empty(folder));  // no folder named after an option
+}
+
+// The README's pictures are the demo's: the demo run offscreen makes each picture the README
+// shows at the same size with the same screens open (the list "pictures.txt" beside them), so a
+// change of what the demo shows finds the README's pictures out of date.
+TEST(DemoPictures, TheReadmePicturesAreWhatTheDemoShows) {
+    const std::string shots = qbtest::MakeTempSubdir("demo_pictures");
+    const auto [code, out] =
+        RunCapturing(shots, "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(QBTEST_TRADE_DIR) +
+                                "/qbmain_demo' '" + shots + "/pictures'");
+    ASSERT_EQ(code, 0) << out;
+    const std::string readme = qbtest::ReadFile(README_PATH);
+    const std::string shown = qbtest::ReadFile(README_PICTURES "/pictures.txt");
+    const std::string made = qbtest::ReadFile(shots + "/pictures/pictures.txt");
+    ASSERT_FALSE(shown.empty());
+    // Line by line: picture, size, screens open.
+    EXPECT_EQ(shown, made) << "the README's pictures (" README_PICTURES ") are not the demo's: run "
+                           << "scripts/run.sh and copy build/demo-pictures there";
+    std::istringstream lines(shown);
+    for (std::string name, size, screens; lines >> name >> size >> screens;) {
+        SCOPED_TRACE(name);
+        const QImage kept(QString::fromStdString(std::string(README_PICTURES) + "/" + name));
+        EXPECT_EQ(std::to_string(kept.width()) + "x" + std::to_string(kept.height()), size);
+        EXPECT_NE(readme.find("QBMain/doc/" + name), std::string::npos) << "the README does not show it";
+        EXPECT_NE(out.find(shots + "/pictures/" + name), std::string::npos) << "its path was not printed";
+    }
 }
 
 // The demo on a display: it signs on by itself and walks its road in front of the user (the

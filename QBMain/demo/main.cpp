@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -47,8 +48,8 @@ using paltest::PumpUntil;
 
 constexpr char kMarker[] = "QBMAIN_DEMO_WORLD";
 // The demo's own screens: a tab screen of the market cells and a composite screen.
-constexpr int kCurrentPriceScreen = 7010;
-constexpr int kComposite = 7100;
+constexpr std::uint32_t kCurrentPriceScreen = 7010;
+constexpr std::uint32_t kComposite = 7100;
 
 void Write(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
@@ -130,6 +131,21 @@ std::string LatestPng(const std::string& folder) {
     return latest;
 }
 
+// The screen content table of the entries, each entry's main screen number (the first field of
+// its fixed part) its own number or the composite's it opens as an alias.
+std::string WithMainNumbers(const std::vector<zctest::ScreenEntry>& entries,
+                            const std::map<std::uint32_t, std::uint32_t>& main_of) {
+    std::string bytes = zctest::BuildUiContent(entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint32_t offset = 0;
+        std::memcpy(&offset, bytes.data() + 16 + 8 * i + 4, 4);
+        const auto main = main_of.find(entries[i].screen);
+        const std::uint32_t number = main == main_of.end() ? entries[i].screen : main->second;
+        std::memcpy(bytes.data() + offset, &number, 4);
+    }
+    return bytes;
+}
+
 // The start page: the market at a glance and the day's news lines.
 std::string StartPage() {
     std::string rows;
@@ -205,34 +221,44 @@ int Demo(const std::string& out) {
         Write(trade + "/System/tabscreens.ini", Read(built + "/System/tabscreens.ini") +
                                                     std::to_string(kCurrentPriceScreen) +
                                                     "=5,3016,3017,3011,3036\n");
-        // A composite screen of two children in one tab control.
+        // A composite screen of two children in one tab control; the entries 7101 and 7102 open it
+        // at their tab (and, as the composite makes its children, the module of that tab).
+        const std::string composite = std::to_string(kComposite);
         Write(trade + "/Screen/demo.xml",
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<zelcomposite version=\"1\">\n"
-              " <screen no=\"" +
-                  std::to_string(kComposite) +
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<zelcomposite version=\"1\">\n <screen no=\"" +
+                  composite +
                   "\">\n  <layout><tab>\n"
-                  "   <tr no=\"2001\" name=\"News\"/>\n   <tr no=\"395\" name=\"Order\"/>\n"
-                  "  </tab></layout>\n </screen>\n</zelcomposite>\n");
+                  "   <tr no=\"2001\" name=\"News\"><alias no=\"" +
+                  std::to_string(kComposite + 1) +
+                  "\"/></tr>\n"
+                  "   <tr no=\"395\" name=\"Order\"><alias no=\"" +
+                  std::to_string(kComposite + 2) +
+                  "\"/></tr>\n  </tab></layout>\n </screen>\n</zelcomposite>\n");
         Write(trade + "/System Data/uicontent.dat",
-              zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}},
-                                      {2000, 1, {"", "Chart", "scr2000.dll"}},
-                                      {2001, 1, {"", "News", "scr2007.dll"}},
-                                      {7000, 1, {"", "Stock tabs", ""}},
-                                      {7005, 1, {"", "Financial chart", ""}},
-                                      {kCurrentPriceScreen, 1, {"", "Current price", ""}},
-                                      {kComposite, 4, {"", "Market and order", "demo.xml"}},
-                                      {395, 1, {"", "Order", "scr2004.dll"}}}));
+              WithMainNumbers({{1000, 1, {"", "Start page", "scr1000.dll"}},
+                               {2000, 1, {"", "Chart", "scr2000.dll"}},
+                               {2001, 1, {"", "News", "scr2007.dll"}},
+                               {7000, 1, {"", "Stock tabs", ""}},
+                               {7005, 1, {"", "Financial chart", ""}},
+                               {kCurrentPriceScreen, 1, {"", "Current price", ""}},
+                               {kComposite, 4, {"", "Market and order", "demo.xml"}},
+                               {kComposite + 1, 4, {"", "News", "demo.xml;scr2007.dll"}},
+                               {kComposite + 2, 4, {"", "Order", "demo.xml;scr2004.dll"}},
+                               {395, 1, {"", "Order", "scr2004.dll"}}},
+                              {{kComposite + 1, kComposite}, {kComposite + 2, kComposite}}));
+        const std::vector<std::uint32_t> screens = {
+            395,        1000,           2000,          2001, 7000, 7005, kCurrentPriceScreen,
+            kComposite, kComposite + 1, kComposite + 2};
         Write(trade + "/System Data/AccessControl.dat",
-              zctest::BuildAccessControl(16,
-                                         {395, 1000, 2000, 2001, 7000, 7005, kCurrentPriceScreen, kComposite},
-                                         {std::vector<std::uint8_t>(8, 15)}));
+              zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
     } else {
         Write(trade + "/openbeta.ini", "[SCREEN]\nNOSTARTPAGE=1\n");
     }
     // The screen menu; its commands are numbered from 13000 in this order.
     Write(trade + "/System Data/screentitle.dat",
           "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n#|" + std::to_string(kCurrentPriceScreen) +
-              "|Current price\n}|0|\n{|0|Trading\n#|395|Order\n#|" + std::to_string(kComposite) +
+              "|Current price\n}|0|\n{|0|Trading\n#|395|Order\n#|" + std::to_string(kComposite + 1) +
               "|Market and order\n}|0|\n{|0|Tab screens\n#|7000|Stock tabs\n#|7005|Financial chart\n}|0|\n");
     pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade);
 
@@ -242,6 +268,16 @@ int Demo(const std::string& out) {
     qbdemo::WriteMarketFixtures(fixtures);
     wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem",
                          {"--idle-ms", "0"});
+    // However the demo ends, the programs it started in its world end with it.
+    struct EndPrograms {
+        ~EndPrograms() {
+            for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
+                while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
+                    pal::Process::Kill(pid);
+                    pal::Process::Wait(pid, 5000);
+                }
+        }
+    } end_programs;
     if (host.Port() <= 0) {
         std::fprintf(stderr, "qbmain_demo: the local host did not start\n");
         return 1;
@@ -414,7 +450,10 @@ int Demo(const std::string& out) {
             capture("order_screen.png", "order screen");
         // Trading > Market and order: the composite screen with its two children.
         open(13004);
-        if (step(PumpUntil([&] { return saw("Sample screen 2001 started"); }, 30s), "composite screen")) {
+        if (step(PumpUntil(
+                     [&] { return saw("Sample screen 2001 started") || saw("Sample screen 7101 started"); },
+                     30s),
+                 "composite screen")) {
             PumpUntil([] { return false; }, 1500ms);
             capture("composite_screen.png", "composite screen");
         }
@@ -435,11 +474,6 @@ int Demo(const std::string& out) {
         std::fflush(stdout);
         PumpUntil([] { return qbstarter::FirstProcessByName("QBMain") == 0; }, std::chrono::hours(8));
     }
-    for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
-        while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
-            pal::Process::Kill(pid);
-            pal::Process::Wait(pid, 5000);
-        }
     if (!shot) std::fprintf(stderr, "%s\n", Read(log).c_str());
     return shot ? 0 : 1;
 }

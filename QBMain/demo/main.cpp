@@ -1,11 +1,13 @@
 // qbmain_demo: the system on one machine. In a private world (its own registry, session and
-// temporary installation) it starts the local host and the local download server, has the
-// launcher sign a demo user on, and lets the main program run with its tickers. Pictures of the
-// login window and of the main frame go to the output folder (first argument, default
-// "./demo-pictures"); their paths are printed. Without a display everything runs offscreen and
-// the demo ends once the pictures are taken. With one, the user drives it: the launcher comes up
-// as on any start, the user signs on, and the demo ends when the launcher and the main program
-// have ended.
+// temporary installation with a code master, the demo's screens and their host fixtures) it
+// starts the local host and the local download server, has the launcher sign the demo user on,
+// and walks the trading road from the screen menu: the financial chart, whose click picks the
+// symbol, the current-price tab screen, the order screen and the composite screen. A picture of
+// each step goes to the output folder (first argument, default "./demo-pictures"), its path is
+// printed, and "pictures.txt" there lists each picture with its size and the screens open.
+// Without a display everything runs offscreen and the demo ends once the pictures are taken; with
+// one the same road runs in front of the user, and the demo ends when the user has closed the
+// program.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -484,8 +486,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(
             "Usage: qbmain_demo [PICTURE_FOLDER]\n"
-            "Runs the system on this machine (local host, download server, launcher, main program)\n"
-            "and saves pictures of the login window and the main frame (default: demo-pictures).\n");
+            "Runs the system on this machine (local host, download server, launcher, main program),\n"
+            "walks the trading road from the screen menu and saves a picture of each step\n"
+            "(default folder: demo-pictures).\n");
         return 0;
     }
     if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {

@@ -268,6 +268,7 @@ int Demo(const std::string& out) {
     fs::copy(DEMO_FIXTURES, fixtures, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     WriteIndexFixtures(fixtures);
     qbdemo::WriteMarketFixtures(fixtures);
+    qbdemo::WriteCustomer(fixtures);
     wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem",
                          {"--idle-ms", "0"});
     // However the demo ends, the programs it started in its world end with it.

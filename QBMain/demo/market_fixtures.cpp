@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "pal/text.h"
 #include "wexe2e/local_host.h"
+#include "wexe2e/signon.h"
 
 namespace qbdemo {
 
@@ -194,6 +196,25 @@ void WriteCodeMaster(const std::string& system_data) {
         imast += std::string("I|") + i.market + "|" + i.code + "|I|" +
                  (i.thai ? pal::ToCp874(i.name) : pal::ToCp949(i.name)) + "|" + i.code + "\n";
     WriteText(system_data + "/imast.dat", imast);
+}
+
+void WriteCustomer(const std::string& fixtures) {
+    // The demo user's sign-on answer comes first, before the shipped answers for other users.
+    const std::string path = fixtures + "/rq/jxots.customer.login.prc";
+    std::string shipped;
+    {
+        std::ifstream in(path, std::ios::binary);
+        shipped.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string record =
+        wexe2e::SignOnRecord(1, kDemoUser, "C0012345", "Demo Customer", DemoAccounts());
+    WriteText(path, "# The demo customer: signed on, with two accounts.\nreply 0 " + wexe2e::Hex(kDemoUser) +
+                        "\nhexdata 30" + wexe2e::Hex(record) + "\n" + shipped);
+}
+
+const std::vector<std::string>& DemoAccounts() {
+    static const std::vector<std::string> accounts = {"1234567", "7654321"};
+    return accounts;
 }
 
 void WriteMarketFixtures(const std::string& fixtures) {

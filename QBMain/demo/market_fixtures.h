@@ -22,6 +22,12 @@ struct DemoStock {
 // The stocks of the demo (a few dozen, Korean and Thai), the first the demo's symbol.
 const std::vector<DemoStock>& DemoStocks();
 
+// The demo customer: the user id, and the two accounts the sign-on hands to the screens.
+inline constexpr char kDemoUser[] = "demo";
+const std::vector<std::string>& DemoAccounts();
+// The host's sign-on answer for the demo customer, put before the fixture folder's own answers.
+void WriteCustomer(const std::string& fixtures);
+
 // "smast.dat" and "imast.dat" into the installation's "System Data" folder.
 void WriteCodeMaster(const std::string& system_data);
 

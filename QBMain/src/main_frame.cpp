@@ -845,6 +845,7 @@ void CMainFrame::ChangeSignOn() {
 void CMainFrame::OpenScreenFromMenu(int command) {
     const int screen = menus_.ScreenOfCommand(command);
     if (screen == 0) return;
+    pal::TraceStep("QBMain menu command");
     app_->LT_InvokeScreen(m_hWnd, screen, 0, 0);
     std::string open;
     if (manager_)

@@ -12,13 +12,9 @@ void ResetGridFont(CUGCtrl* grid) {
     if (current == nullptr || current->GetSafeHandle() == nullptr) return;
     pal::LOGFONT lf{};
     if (current->GetLogFont(&lf) == 0) return;
-    // Font 0 is re-made in place, so that every cell that names index 0 takes the new size.
-    if (pal::CFont* font = grid->GetFont(0)) {
-        font->DeleteObject();
-        font->CreateFontIndirect(&lf);
-    } else if (grid->AddFont(lf) != 0) {
-        return;
-    }
+    // The kit re-makes its default font (font index 0, in place, so every cell that names it
+    // takes the new size), takes index 0 and redraws.
+    if (grid->RemakeDefFont(lf) != UG_SUCCESS) return;
     grid->SetDefFont(0);
     grid->RedrawAll();
 }

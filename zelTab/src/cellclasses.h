@@ -14,6 +14,7 @@
 #include "../market/infownd.h"
 #include "../market/listcells.h"
 #include "../market/stdtable.h"
+#include "../orders/unmatched.h"
 #include "cell.h"
 #include "screenhost.h"
 
@@ -44,6 +45,7 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
         {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
+        {3055, {&MakeCell<CUnmatchedWnd>, &MakeCell<CUnmatchedWnd>}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };
 }

@@ -13,20 +13,7 @@
 #include "qb/export.h"
 #include "zelcontrol/skinscroll.h"
 
-namespace zelcontrol {
-
-class ISkinScrollWnd {
-public:
-    virtual ~ISkinScrollWnd() = default;
-    virtual pal::CWnd* GetWnd() = 0;
-    virtual void SetKeepOnDestroy(int keep) = 0;
-    virtual void SetLightSkin(int light) = 0;
-};
-
-// The frame's private message: wParam the target shows a vertical bar, lParam it is on the left.
-inline constexpr pal::UINT WM_SKINSCROLL_LAYOUT = 0x0400 + 100;
-
-}  // namespace zelcontrol
+namespace zelcontrol {}  // namespace zelcontrol
 
 class QB_EXPORT CSkinScrollBar : public pal::CScrollBar, public zelcontrol::ISkinScroll {
 public:
@@ -135,5 +122,3 @@ private:
     pal::CRect m_rcFrame;  // the frame's place in the target's first parent
     bool m_bVertShown = false, m_bHorzShown = false, m_bLeft = false;
 };
-
-QB_EXPORT_C zelcontrol::ISkinScrollWnd* zelGetISkinScrollWnd(pal::CWnd* target);

@@ -18,6 +18,7 @@
 
 #include "pal/gdi.h"
 #include "pal/wnd.h"
+#include "zelcontrol/accounteditor.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/colorset.h"
 
@@ -25,57 +26,9 @@ class CComboEx;
 class CLabelEx;
 class CButtonEx;
 
-inline constexpr int CAEF_ACCOUNTTITLE = 1;
-inline constexpr int CAEF_ACCOUNT = 2;
-inline constexpr int CAEF_ACCOUNTNAME = 4;
+// CAEF_ flags and IAccountEditor: zelcontrol/accounteditor.h.
 
 namespace zelcontrol {
-
-class IAccountEditor {
-public:
-    ZELCONTROL_INTERFACE_HEAD;
-    virtual void SetBackColor(PimColor color) = 0;
-    virtual PimColor GetBackColor() = 0;
-    virtual void SetForeColor(PimColor color) = 0;
-    virtual PimColor GetForeColor() = 0;
-    virtual void SetField(int flags) = 0;
-    virtual int GetField() = 0;
-    virtual void SetEditorStyle(int style) = 0;
-    virtual int GetEditorStyle() = 0;
-    virtual void SetTitleAlign(int align) = 0;
-    virtual int GetTitleAlign() = 0;
-    virtual void SetFocusCtrl(int field) = 0;
-    virtual void ShowDropDown(int field, pal::BOOL show) = 0;
-    virtual void SetAccount(const char* number) = 0;
-    virtual void GetAccount(std::string& text) = 0;
-    virtual void SetAccountTitle(const char* text) = 0;
-    virtual void GetAccountTitle(std::string& text) = 0;
-    virtual void GetAccountName(std::string& text) = 0;
-    virtual void SetComWait(bool on) = 0;
-    virtual bool GetComWait() = 0;
-    virtual void SetTextRequired(bool on) = 0;
-    virtual bool GetTextRequired() = 0;
-    virtual int GetCount(int field) = 0;
-    virtual void GetCellText(int field, int row, int column, std::string& text) = 0;
-    virtual void SetComErrMsg(bool on) = 0;
-    virtual void SetInnerHorzGap(int gap) = 0;
-    virtual int GetInnerHorzGap() = 0;
-    virtual void SetInnerVertGap(int gap) = 0;
-    virtual int GetInnerVertGap() = 0;
-    virtual bool IsExistAccNOInGlobalCode() = 0;
-    virtual bool IsExistForHTS(const char* number) = 0;
-    virtual void SetAccountNameBackColor(PimColor color) = 0;
-    virtual bool IsValidData(int& flags) = 0;
-    virtual void SetListOption(int option) = 0;
-    virtual int GetListOption() = 0;
-    virtual void ResetAccountWidth() = 0;
-    virtual int SetDefaultAccountWidth() = 0;
-    virtual int SetAccountWidthByChar(int chars) = 0;
-    virtual void GetSelectionStrings(std::string& reference, std::string& english, std::string& thai) = 0;
-
-protected:
-    ~IAccountEditor() = default;
-};
 
 #pragma pack(push, 1)
 // The session header that goes with the account inquiry.
@@ -226,6 +179,3 @@ private:
     bool m_bWaiting = false;
     std::vector<std::pair<int, int>> m_widthCache;  // field, width
 };
-
-// zelCreateObject(522) as the editor's interface.
-QB_EXPORT_C zelcontrol::IAccountEditor* zelCreateAccountEditor();

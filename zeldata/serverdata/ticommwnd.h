@@ -15,26 +15,19 @@
 #include "pal/message.h"
 #include "road.h"
 #include "zeldata/accinfo.h"
+#include "zeldata/accountinfo.h"
 
 namespace zeldata {
 
 // Notices of the window.
 inline constexpr pal::UINT WM_TI_UPDATE_DONE = 0x7EF0;  // to the main window, 0 / 0
 inline constexpr pal::UINT WM_TI_PROGRESS = 0x7EF1;     // to the owner, state / 0
-inline constexpr pal::UINT WM_TI_ACCINFO = 0x7EF3;      // posted, 0 / tagTIACCINFO*
 
 // Progress states as the owner sees them.
 inline constexpr int TI_STATE_LOADING = 1;
 inline constexpr int TI_STATE_CHECKING = 2;
 inline constexpr int TI_STATE_DONE = 4;
 inline constexpr int TI_STATE_FAILED = -1;
-
-// Amounts of one account, kept until the window is destroyed.
-struct tagTIACCINFO {
-    std::string accountNo;
-    char kind = 'C';
-    std::int64_t amount[7] = {};
-};
 
 namespace serverdata {
 

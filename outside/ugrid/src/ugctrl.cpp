@@ -107,9 +107,17 @@ void CUGMultiLineType::OnDraw(pal::CDC* dc, pal::RECT* rect, int, long, CUGCell*
 
 void CUGWndCellType::OnDraw(pal::CDC* dc, pal::RECT* rect, int, long, CUGCell* cell, int, int) {
     if (cell->GetBackColor() != UG_NOCOLOR) dc->FillSolidRect(rect, cell->GetBackColor());
-    if (wnd_ != nullptr && wnd_->IsWindow())
-        wnd_->MoveWindow(rect->left + 1, rect->top + 1, rect->right - rect->left - 2,
-                         rect->bottom - rect->top - 2);
+    if (wnd_ != nullptr && wnd_->IsWindow()) {
+        pal::RECT place{rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1};
+        // The window lives in the grid or in its data-area window: place it in its parent's
+        // coordinates.
+        pal::CWnd* parent = wnd_->GetParent();
+        if (m_ctrl != nullptr && parent != nullptr && parent != m_ctrl) {
+            m_ctrl->ClientToScreen(&place);
+            parent->ScreenToClient(&place);
+        }
+        wnd_->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top);
+    }
     DrawBorder(dc, rect, nullptr, cell);
 }
 
@@ -128,6 +136,38 @@ void CUGSortArrowType::OnDraw(pal::CDC* dc, pal::RECT* rect, int, long, CUGCell*
     }
     DrawBorder(dc, rect, nullptr, cell);
 }
+
+// ---- the data-area window ----
+
+// Shows the grid's cell area (the grid paints it through a shifted origin) and hands every
+// mouse message to the grid in the grid's coordinates.
+class CUGGridWnd final : public pal::CWnd {
+public:
+    explicit CUGGridWnd(CUGCtrl* grid) : grid_(grid) {}
+
+    pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (msg >= pal::WM_MOUSEMOVE && msg <= pal::WM_MBUTTONDBLCLK) {
+            const pal::RECT g = grid_->GetGridRect();
+            const pal::LPARAM moved =
+                pal::MAKELPARAM(pal::GET_X_LPARAM(lParam) + g.left, pal::GET_Y_LPARAM(lParam) + g.top);
+            return grid_->WindowProc(msg, wParam, moved);
+        }
+        if (msg == pal::WM_MOUSEWHEEL) return grid_->WindowProc(msg, wParam, lParam);
+        return pal::CWnd::WindowProc(msg, wParam, lParam);
+    }
+
+protected:
+    void OnPaint() override {
+        pal::CPaintDC dc(this);
+        const pal::RECT g = grid_->GetGridRect();
+        dc.SetViewportOrg(-g.left, -g.top);
+        grid_->PaintAll(&dc);
+    }
+    pal::BOOL OnEraseBkgnd(pal::CDC*) override { return pal::TRUE; }
+
+private:
+    CUGCtrl* grid_;
+};
 
 // ---- CUGCtrl ----
 
@@ -153,6 +193,9 @@ pal::BOOL CUGCtrl::CreateGrid(pal::DWORD style, const pal::RECT& rect, pal::CWnd
 int CUGCtrl::AddCellType(CUGCellType* type) {
     if (type == nullptr) return -1;
     type->m_ctrl = this;
+    // A type added again keeps its index.
+    const auto known = std::find(types_.begin(), types_.end(), type);
+    if (known != types_.end()) return static_cast<int>(known - types_.begin());
     types_.push_back(type);
     return static_cast<int>(types_.size()) - 1;
 }
@@ -167,6 +210,7 @@ int CUGCtrl::Scaled(int base, float factor) const {
 }
 
 void CUGCtrl::Invalidate2() {
+    if (grid_wnd_ && grid_wnd_->IsWindow() && update_) grid_wnd_->Invalidate(pal::FALSE);
     if (update_ && IsWindow()) Invalidate(pal::FALSE);
 }
 
@@ -338,7 +382,20 @@ int CUGCtrl::LockRows(int count) {
 
 int CUGCtrl::SetTopRow(long row) {
     const long first = std::min<long>(locked_rows_, rows_);
-    const long last = std::max(first, rows_ - 1);
+    // The last top row is the one from which the remaining rows just fill the cell area: the
+    // grid does not scroll past its last page (nor at all while every row fits).
+    const pal::RECT g = GetGridRect();
+    int room = g.bottom - g.top;
+    for (long r = 0; r < locked_rows_ && r < rows_; ++r)
+        room -= GetRowHeight(r);
+    long last = rows_ - 1;
+    int used = 0;
+    for (long r = rows_ - 1; r >= first; --r) {
+        used += GetRowHeight(r);
+        if (used > room) break;
+        last = r;
+    }
+    last = std::max(first, last);
     const long r = std::clamp(row, first, last);
     if (r == top_row_) return UG_SUCCESS;
     top_row_ = r;
@@ -354,12 +411,37 @@ int CUGCtrl::SetLeftCol(int col) {
     return UG_SUCCESS;
 }
 
+bool CUGCtrl::VScrollShown() const {
+    if (vs_width_ <= 0) return false;
+    if (!vs_auto_hide_) return true;
+    pal::RECT rc{0, 0, 0, 0};
+    if (IsWindow()) GetClientRect(&rc);
+    const int room = rc.bottom - rc.top - GetTH_Height() - hs_height_;
+    long total = 0;
+    for (long r = 0; r < rows_; ++r) {
+        total += GetRowHeight(r);
+        if (total > room) return true;
+    }
+    return false;
+}
+
+void CUGCtrl::SetVScrollAutoHide(pal::BOOL on) {
+    vs_auto_hide_ = on != 0;
+    Invalidate2();
+}
+
+pal::RECT CUGCtrl::GetVScrollRect() const {
+    if (!VScrollShown()) return pal::RECT{0, 0, 0, 0};
+    const pal::RECT g = GetGridRect();
+    return pal::RECT{g.right, g.top, g.right + vs_width_, g.bottom};
+}
+
 pal::RECT CUGCtrl::GetGridRect() const {
     pal::RECT rc{0, 0, 0, 0};
     if (IsWindow()) GetClientRect(&rc);
     rc.left += GetSH_Width();
     rc.top += GetTH_Height();
-    rc.right -= vs_width_;
+    if (VScrollShown()) rc.right -= vs_width_;
     rc.bottom -= hs_height_;
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
@@ -449,6 +531,9 @@ void CUGCtrl::AdjustComponentSizes() {
     pal::RECT hs{grid.left, grid.bottom, grid.right, client.bottom};
     pal::RECT tabs{0, 0, 0, 0};
     OnAdjustComponentSizes(&grid, &top, &side, &corner, &vs, &hs, &tabs);
+    if (grid_wnd_ && grid_wnd_->IsWindow())
+        grid_wnd_->MoveWindow(grid.left, grid.top, grid.right - grid.left, grid.bottom - grid.top,
+                              pal::FALSE);
     Invalidate2();
 }
 
@@ -507,6 +592,29 @@ void CUGCtrl::SetResizeFont(const char* face, int height, int /*unused*/, int we
     if (IsWindow()) SetFont(def_font_, pal::TRUE);
 }
 
+int CUGCtrl::RemakeDefFont(const pal::LOGFONT& lf) {
+    if (fonts_.empty()) {
+        if (AddFont(lf) != 0) return UG_ERROR;
+    } else {
+        pal::CFont* font = fonts_.front().get();
+        font->DeleteObject();
+        if (!font->CreateFontIndirect(&lf)) return UG_ERROR;
+    }
+    return SetDefFont(0);
+}
+
+pal::CWnd* CUGCtrl::GetGridWnd() {
+    if (!IsWindow()) return nullptr;
+    if (!grid_wnd_) {
+        auto wnd = std::make_unique<CUGGridWnd>(this);
+        const pal::RECT g = GetGridRect();
+        if (!wnd->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS, g, this, 0))
+            return nullptr;
+        grid_wnd_ = std::move(wnd);
+    }
+    return grid_wnd_.get();
+}
+
 void CUGCtrl::RefreshDefBorderPen() {
     def_pen_.DeleteObject();
     def_pen_.CreatePen(pal::PS_SOLID, 1, pal::GetSysColor(pal::COLOR_3DFACE));
@@ -560,12 +668,14 @@ void CUGCtrl::RedrawRow(long row) {
     GetClientRect(&client);
     pal::RECT rc{client.left, y, client.right, y + GetRowHeight(row)};
     InvalidateRect(&rc, pal::FALSE);
+    if (grid_wnd_ && grid_wnd_->IsWindow()) grid_wnd_->Invalidate(pal::FALSE);
 }
 
 void CUGCtrl::RedrawCell(int col, long row) {
     if (!update_ || !IsWindow()) return;
     pal::RECT rc;
     if (GetCellRect(col, row, &rc) == UG_SUCCESS) InvalidateRect(&rc, pal::FALSE);
+    if (grid_wnd_ && grid_wnd_->IsWindow()) grid_wnd_->Invalidate(pal::FALSE);
 }
 
 int CUGCtrl::GotoCell(int col, long row) {
@@ -894,7 +1004,7 @@ void CUGCtrl::PaintCell(pal::CDC* dc, int col, long row, pal::RECT rect) {
     GetCell(col, row, &cell);
     OnGetCell(col, row, &cell);
     const bool current = row >= 0 && row == cur_row_ && (col == cur_col_ || highlight_row_);
-    if (current && highlight_row_ && cell.GetBackColor() == UG_NOCOLOR)
+    if (current && (highlight_row_ || (cur_cell_mode_ & 2) != 0) && cell.GetBackColor() == UG_NOCOLOR)
         cell.SetBackColor(pal::GetSysColor(pal::COLOR_HIGHLIGHT));
     if (row < 0 && cell.GetBackColor() == UG_NOCOLOR) cell.SetBackColor(pal::GetSysColor(pal::COLOR_3DFACE));
     if (cell.GetBackColor() == UG_NOCOLOR) cell.SetBackColor(pal::GetSysColor(pal::COLOR_WINDOW));
@@ -902,7 +1012,7 @@ void CUGCtrl::PaintCell(pal::CDC* dc, int col, long row, pal::RECT rect) {
 }
 
 void CUGCtrl::PaintScrollBar(pal::CDC* dc) {
-    if (vs_width_ <= 0) return;
+    if (!VScrollShown()) return;
     const pal::RECT g = GetGridRect();
     pal::RECT client;
     GetClientRect(&client);
@@ -920,6 +1030,11 @@ void CUGCtrl::PaintScrollBar(pal::CDC* dc) {
 
 void CUGCtrl::OnPaint() {
     pal::CPaintDC dc(this);
+    PaintAll(&dc);
+}
+
+void CUGCtrl::PaintAll(pal::CDC* dcp) {
+    pal::CDC& dc = *dcp;
     pal::RECT client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, pal::GetSysColor(pal::COLOR_WINDOW));
@@ -955,22 +1070,26 @@ void CUGCtrl::OnPaint() {
             paint(c, r);
         }
     }
-    if (cur_row_ >= 0 && cur_col_ >= 0 && !highlight_row_) {
+    if (cur_row_ >= 0 && cur_col_ >= 0 && !highlight_row_ && (cur_cell_mode_ & 1) != 0) {
         pal::RECT rc;
         if (GetCellRect(cur_col_, cur_row_, &rc) == UG_SUCCESS) OnDrawFocusRect(&dc, &rc);
     }
-    PaintScrollBar(&dc);
+    PaintScrollBar(dcp);
 }
 
 void CUGCtrl::Click(int button, int updn, pal::CPoint point) {
     int col = 0;
     long row = 0;
-    if (vs_width_ > 0 && updn == 1 && button == 0) {
+    if (VScrollShown() && (button == 0 || button == 2)) {
         const pal::RECT g = GetGridRect();
         if (point.x >= g.right && point.y >= g.top && point.y < g.bottom) {
-            // A press in the scroll bar pages up or down from the thumb's side.
-            const int mid = (g.top + g.bottom) / 2;
-            OnVScroll(point.y < mid ? pal::SB_PAGEUP : pal::SB_PAGEDOWN, 0, nullptr);
+            // A press in the scroll bar pages up or down from the thumb's side; its release
+            // ends the scrolling.
+            if (updn == 1) {
+                const int mid = (g.top + g.bottom) / 2;
+                vs_pressed_ = true;
+                OnVScroll(point.y < mid ? pal::SB_PAGEUP : pal::SB_PAGEDOWN, 0, nullptr);
+            }
             return;
         }
     }
@@ -988,9 +1107,20 @@ void CUGCtrl::Click(int button, int updn, pal::CPoint point) {
         return;
     }
     if (updn == 1 && (col != cur_col_ || row != cur_row_)) GotoCell(col, row);
-    if (button == 0) OnLClicked(col, row, updn, &rc, &p, 0);
+    // The cell's type sees a click first; what it handled reaches the grid as processed.
+    CUGCell cell;
+    GetCell(col, row, &cell);
+    CUGCellType* type = GetCellType(cell.GetCellType());
+    int processed = 0;
+    if (button == 0) {
+        processed = type->OnLClicked(col, row, updn, &rc, &p) ? 1 : 0;
+        OnLClicked(col, row, updn, &rc, &p, processed);
+    }
     if (button == 1) OnRClicked(col, row, updn, &rc, &p, 0);
-    if (button == 2) OnDClicked(col, row, &rc, &p, 0);
+    if (button == 2) {
+        processed = type->OnDClicked(col, row, &rc, &p) ? 1 : 0;
+        OnDClicked(col, row, &rc, &p, processed);
+    }
 }
 
 bool CUGCtrl::StartSizing(pal::CPoint p) {
@@ -1066,6 +1196,12 @@ void CUGCtrl::OnLButtonUp(pal::UINT, pal::CPoint point) {
         ReleaseCapture();
         return;
     }
+    if (vs_pressed_) {
+        vs_pressed_ = false;
+        down_ = false;
+        OnVScroll(pal::SB_ENDSCROLL, 0, nullptr);
+        return;
+    }
     if (!down_) return;
     down_ = false;
     Click(0, 0, point);
@@ -1092,17 +1228,27 @@ void CUGCtrl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
     long row = 0;
     if (!HitTest(point, &col, &row)) return;
     pal::POINT p = point;
-    OnMouseMove(col, row, &p, flags, 0);
+    CUGCell cell;
+    GetCell(col, row, &cell);
+    const int processed = GetCellType(cell.GetCellType())->OnMouseMove(col, row, &p, flags) ? 1 : 0;
+    OnMouseMove(col, row, &p, flags, processed);
     if (use_hints_) {
         const std::string hint = GetHintText(col, row);
-        // The hint shows as the window's tooltip.
-        setToolTip(QString::fromStdString(pal::FromCp949(hint)));
+        // The hint shows as the window's tooltip (the data area's, where the mouse is there).
+        const QString tip = QString::fromStdString(pal::FromCp949(hint));
+        setToolTip(tip);
+        if (grid_wnd_ && grid_wnd_->IsWindow()) grid_wnd_->setToolTip(tip);
     }
 }
 
 void CUGCtrl::OnKillFocus(pal::CWnd* new_focus) {
     pal::CWnd::OnKillFocus(new_focus);
     OnKillFocus(UG_GRID);
+    if (cur_col_ >= 0 && cur_row_ >= 0) {
+        CUGCell cell;
+        GetCell(cur_col_, cur_row_, &cell);
+        GetCellType(cell.GetCellType())->OnKillFocus(cur_col_, cur_row_, &cell);
+    }
 }
 
 pal::BOOL CUGCtrl::OnMouseWheel(pal::UINT, short delta, pal::CPoint) {

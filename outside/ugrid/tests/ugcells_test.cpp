@@ -231,8 +231,9 @@ TEST(UGCells, HiddenWidthsJoinsLockedRowsAndScrolling) {
     EXPECT_EQ(g.GetCellRect(0, 2, &next), UG_ERROR);  // scrolled out of sight
     g.SetTopRow(0);
     EXPECT_EQ(g.GetTopRow(), 2);
+    // Never past the last page: seven rows fit under the two locked ones, so 13 to 19 show.
     g.SetTopRow(1000);
-    EXPECT_EQ(g.GetTopRow(), 19);
+    EXPECT_EQ(g.GetTopRow(), 13);
     EXPECT_EQ(g.GetBottomRow(), 19);
     g.events.clear();
     // The wheel scrolls three rows a notch.

@@ -55,6 +55,7 @@ inline constexpr int UG_SCROLLNORMAL = 0;
 inline constexpr pal::COLORREF UG_NOCOLOR = 0xFFFFFFFF;
 
 class CUGCtrl;
+class CUGGridWnd;
 
 // One cell's properties. Each property has a "set" mark, so that a column default fills only
 // what the cell itself leaves unset.
@@ -132,10 +133,30 @@ public:
                         int current);
     // Draws the borders of the cell's border flags with its pen (a grey line without one).
     virtual void DrawBorder(pal::CDC* dc, pal::RECT* rect, pal::RECT* rcOut, CUGCell* cell);
+    // A click in a cell of this type, before the grid's own notification (updn 1 down, 0 up);
+    // true when the type handled it (the grid's notification then gets processed 1).
+    virtual bool OnLClicked(int col, long row, int updn, pal::RECT* rect, pal::POINT* point) {
+        static_cast<void>(col), static_cast<void>(row), static_cast<void>(updn), static_cast<void>(rect),
+            static_cast<void>(point);
+        return false;
+    }
+    virtual bool OnDClicked(int col, long row, pal::RECT* rect, pal::POINT* point) {
+        static_cast<void>(col), static_cast<void>(row), static_cast<void>(rect), static_cast<void>(point);
+        return false;
+    }
     // A key in a cell of this type; true when the type took it.
     virtual bool OnKeyDown(int col, long row, pal::UINT* vcKey) {
         static_cast<void>(col), static_cast<void>(row), static_cast<void>(vcKey);
         return false;
+    }
+    // The mouse moved over a cell of this type (flags: the MK_ button state).
+    virtual bool OnMouseMove(int col, long row, pal::POINT* point, pal::UINT flags) {
+        static_cast<void>(col), static_cast<void>(row), static_cast<void>(point), static_cast<void>(flags);
+        return false;
+    }
+    // The grid lost the focus while the current cell was of this type.
+    virtual void OnKillFocus(int col, long row, CUGCell* cell) {
+        static_cast<void>(col), static_cast<void>(row), static_cast<void>(cell);
     }
     // The grid that uses the type (set by AddCellType).
     CUGCtrl* m_ctrl = nullptr;
@@ -152,7 +173,8 @@ public:
                 int current) override;
 };
 
-// A child window laid over the cell (a control inside a grid cell).
+// A child window laid over the cell (a control inside a grid cell). The window may be a child of
+// the grid or of its data-area window (GetGridWnd); it is placed in that parent's coordinates.
 class QB_EXPORT CUGWndCellType : public CUGCellType {
 public:
     void SetWindow(pal::CWnd* wnd) { wnd_ = wnd; }
@@ -182,7 +204,7 @@ public:
 
     // Makes the window, then calls OnSetup.
     pal::BOOL CreateGrid(pal::DWORD style, const pal::RECT& rect, pal::CWnd* parent, pal::UINT id);
-    // A cell type; answers its index (the kit's own is 0).
+    // A cell type; answers its index (the kit's own is 0; a type added again keeps its index).
     int AddCellType(CUGCellType* type);
     CUGCellType* GetCellType(int index);
 
@@ -227,6 +249,11 @@ public:
     int GetLeftCol() const { return left_col_; }
     // The last data row that is (at least partly) shown; -1 without rows.
     long GetBottomRow() const;
+    // The vertical scroll bar hides itself while every data row fits the cell area (the cell area
+    // then takes its width). Off by default: the bar is shown whenever its width is above 0.
+    void SetVScrollAutoHide(pal::BOOL on);
+    // The rectangle of the vertical scroll bar (window coordinates); empty while it is hidden.
+    pal::RECT GetVScrollRect() const;
     // Places headings, cell area and scroll bars after a size change; calls OnAdjustComponentSizes.
     void AdjustComponentSizes();
     // The cell area (window coordinates).
@@ -245,6 +272,9 @@ public:
     // The grid's default font: face, height in pixels, weight (the third argument is unused).
     void SetResizeFont(const char* face, int height, int unused, int weight);
     pal::CFont* GetDefFont() { return def_font_; }
+    // The default font is made again from `lf`: font index 0 of the list (added when the list is
+    // empty) is re-created in place, so cells that name it follow, and becomes the default font.
+    int RemakeDefFont(const pal::LOGFONT& lf);
     // The default border pen is remade from the system's grid-line colour.
     void RefreshDefBorderPen();
     pal::CPen* GetDefBorderPen() { return &def_pen_; }
@@ -253,7 +283,15 @@ public:
     void EnableExcelBorders(pal::BOOL on) { excel_borders_ = on != 0; }
     void EnableTitleBorders(pal::BOOL on) { title_borders_ = on != 0; }
     void EnableColSwapping(pal::BOOL on) { col_swapping_ = on != 0; }
+    // Whole-row highlighting: the current row is painted as selected in every column.
     void SetHighlightRow(pal::BOOL on) { highlight_row_ = on != 0; }
+    pal::BOOL GetHighlightRow() const { return highlight_row_ ? pal::TRUE : pal::FALSE; }
+    // How the current cell shows: 1 the focus frame (OnDrawFocusRect), 2 the cell painted as
+    // selected, 3 both, 0 neither. 1 by default.
+    void SetCurrentCellMode(int mode) { cur_cell_mode_ = mode; }
+    int GetCurrentCellMode() const { return cur_cell_mode_; }
+    pal::BOOL GetExcelBorders() const { return excel_borders_ ? pal::TRUE : pal::FALSE; }
+    pal::BOOL GetTitleBorders() const { return title_borders_ ? pal::TRUE : pal::FALSE; }
     void SetCancelMode(pal::BOOL on) { cancel_mode_ = on != 0; }
     void UseHints(pal::BOOL on) { use_hints_ = on != 0; }
     // Joins the cells of a range into one, painted as the range's first cell.
@@ -270,6 +308,11 @@ public:
     int GotoCell(int col, long row);
     int GetCurrentCol() const { return cur_col_; }
     long GetCurrentRow() const { return cur_row_; }
+    // The data-area window: a child of the grid over the cell area that shows the cells and
+    // passes every mouse message on to the grid. Windows that live in cells (CUGWndCellType)
+    // are made its children so that they stay inside the cell area. Made on the first call;
+    // null before the grid has a window.
+    pal::CWnd* GetGridWnd();
 
     // ---- cells ----
     int GetCell(int col, long row, CUGCell* cell) const;
@@ -382,7 +425,11 @@ protected:
     void PaintCell(pal::CDC* dc, int col, long row, pal::RECT rect);
 
 private:
+    friend class CUGGridWnd;
     using Key = std::pair<int, long>;
+    // Paints headings, cells and the scroll bar into `dc` (window coordinates of the grid).
+    void PaintAll(pal::CDC* dc);
+    bool VScrollShown() const;
     int Scaled(int base, float factor) const;
     bool ValidCell(int col, long row) const;
     CUGCell& Slot(int col, long row);
@@ -426,6 +473,10 @@ private:
     std::vector<CUGCellType*> types_;
     bool excel_borders_ = true, title_borders_ = true, col_swapping_ = false;
     bool highlight_row_ = false, cancel_mode_ = false, use_hints_ = false;
+    bool vs_auto_hide_ = false;
+    bool vs_pressed_ = false;  // a press in the scroll bar, ended by SB_ENDSCROLL on release
+    int cur_cell_mode_ = 1;
+    std::unique_ptr<pal::CWnd> grid_wnd_;
     bool update_ = true;
     int cur_col_ = -1;
     long cur_row_ = -1;

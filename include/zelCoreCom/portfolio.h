@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "qb/export.h"
+
 namespace zelCoreCom {
 
 struct PORTFOLIO_POSITION {
@@ -25,7 +27,8 @@ struct PORTFOLIO_POSITION {
     float item800000 = 0;
 };
 
-struct PORTFOLIO_RESULT {
+// Its operations are exported: the screens re-order the rows and rebuild the lookups.
+struct QB_EXPORT PORTFOLIO_RESULT {
     std::int32_t count = 0;
     double totalCost = 0;
     double totalValuation = 0;

@@ -765,10 +765,10 @@ int ShowExportMenu(pal::CWnd* owner, const pal::RECT& rect) {
     return command;
 }
 
-void LoadGridExport(CAccGrid* grid, IDataExport* exporter) {
+void LoadGridExport(CAccGrid* grid, IDataExport* exporter, int firstColumn) {
     if (grid == nullptr || exporter == nullptr) return;
     std::vector<int> cols;
-    for (int c = 0; c < grid->GetNumberCols(); ++c)
+    for (int c = std::max(firstColumn, 0); c < grid->GetNumberCols(); ++c)
         if (grid->GetColWidth(c) > 0) cols.push_back(c);
     const long rows = grid->GetNumberRows();
     exporter->SetSize(static_cast<int>(cols.size()), static_cast<int>(rows + 1));
@@ -792,14 +792,14 @@ void LoadGridExport(CAccGrid* grid, IDataExport* exporter) {
     }
 }
 
-bool RunGridExport(CAccGrid* grid, int command) {
+bool RunGridExport(CAccGrid* grid, int command, int firstColumn) {
     if (command != kExportToExcel && command != kExportSaveExcel && command != kExportSaveText &&
         command != kExportPrint && command != kPopupExportExcel && command != kPopupSaveExcel &&
         command != kPopupSaveText)
         return false;
     IDataExport* exporter = vdd_GetIDataExport();
     if (exporter == nullptr) return false;
-    LoadGridExport(grid, exporter);
+    LoadGridExport(grid, exporter, firstColumn);
     switch (command) {
         case kExportToExcel:
         case kPopupExportExcel:
@@ -821,14 +821,14 @@ bool RunGridExport(CAccGrid* grid, int command) {
 }
 
 void OpenLinkedScreen(pal::CWnd* view, int screen, const std::string& account, const std::string& symbol,
-                      bool nvdr) {
+                      bool nvdr, const std::string& volume) {
     // A command that names no screen opens nothing.
     if (screen <= 0) return;
     if (IGlobal* global = vdd_GetIGlobal()) {
         global->ClearGlobalCode();
         global->SetGlobalCode(1, account.c_str());
         global->SetGlobalCode(0, symbol.c_str());
-        global->SetGlobalCode(6, "0");
+        global->SetGlobalCode(6, volume.c_str());
         global->SetGlobalCode(7, "0");
         if (nvdr) global->SetGlobalCode(28, "1");
     }

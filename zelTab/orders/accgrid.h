@@ -212,15 +212,15 @@ inline constexpr int kPopupExportExcel = 40104;
 inline constexpr int kPopupSaveExcel = 40105;
 inline constexpr int kPopupSaveText = 40106;
 
-// Loads the grid into the exporter: the columns wider than 0, a heading row and one row per grid
-// row (alignment 0 left, 2 right, 1 other; the cell's text colour).
-void LoadGridExport(CAccGrid* grid, IDataExport* exporter);
+// Loads the grid into the exporter: the columns wider than 0 from `firstColumn` on, a heading row
+// and one row per grid row (alignment 0 left, 2 right, 1 other; the cell's text colour).
+void LoadGridExport(CAccGrid* grid, IDataExport* exporter, int firstColumn = 0);
 // Runs an export command (20066..20069 or 40104..40106) on the grid through zoDori's exporter;
 // false when the command is not one of them or there is no exporter.
-bool RunGridExport(CAccGrid* grid, int command);
+bool RunGridExport(CAccGrid* grid, int command, int firstColumn = 0);
 
 // Opens the linked screen `screen` for the view window with the row's account and symbol as the
-// global codes (1 account, 0 symbol, 6 and 7 "0", 28 "1" for an NVDR symbol). Nothing for a
-// screen number of 0 or less.
+// global codes (1 account, 0 symbol, 6 the volume, 7 "0", 28 "1" for an NVDR symbol). Nothing
+// for a screen number of 0 or less.
 void OpenLinkedScreen(pal::CWnd* view, int screen, const std::string& account, const std::string& symbol,
-                      bool nvdr);
+                      bool nvdr, const std::string& volume = "0");

@@ -14,6 +14,9 @@
 #include "../market/infownd.h"
 #include "../market/listcells.h"
 #include "../market/stdtable.h"
+#include "../orders/matched.h"
+#include "../orders/orderstatus.h"
+#include "../orders/portfolio.h"
 #include "../orders/unmatched.h"
 #include "cell.h"
 #include "screenhost.h"
@@ -45,7 +48,11 @@ inline std::map<int, CellClass> BuildCellClasses() {
         {3026, {&MakeCell<CDllLoaderWnd>, &MakeCell<CDllLoaderWnd>}},
         {3027, {&MakeCell<CChartWnd>, &MakeCell<CChartWnd>}},
         {3036, {&MakeCell<CTimeListWnd>, &MakeCell<CTimeListWnd>}},
+        {3052, {&MakeCell<CPortfolioWnd>, &MakeCell<CPortfolioWnd>}},
+        {3053, {&MakeCell<COrderStatusWnd>, &MakeCell<COrderStatusWnd>}},
+        {3054, {&MakeCell<CMatchedWnd>, &MakeCell<CMatchedWnd>}},
         {3055, {&MakeCell<CUnmatchedWnd>, &MakeCell<CUnmatchedWnd>}},
+        {3059, {&MakeCell<CPortfolioWnd>, nullptr}},
         {3062, {&MakeCell<CFnChartWnd>, &MakeCell<CFnChartWnd>}},
     };
 }

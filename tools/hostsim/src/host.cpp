@@ -518,7 +518,9 @@ std::string Host::SessionFields(const std::vector<std::uint8_t>& body) {
         const std::uint8_t* pair = &body[sizeof(WexServiceHeader) + 8 * i];
         out += (i ? "," : "") + std::to_string(GetBE32(pair)) + "+" + std::to_string(GetBE32(pair + 4));
     }
-    return out;
+    char svc[8];
+    std::snprintf(svc, sizeof svc, "%04x", GetBE16(&body[212]));
+    return out + " svcflags=" + svc;
 }
 
 void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {

@@ -1,0 +1,91 @@
+#pragma once
+
+// The order status cell (3053): the user's stock orders for one account or all of the user's
+// accounts, paged from the host 350 at a time and kept current by the fill notices, with the
+// account, symbol and side filters, sorting by a column, and the selection of open orders for a
+// batch cancel. The order actions (change, cancel, the detail popup) work on this view through
+// its grid notices and the edit cell.
+
+#include <memory>
+#include <string>
+
+#include "orderstatuslist.h"
+
+namespace zeltab {
+class CEditCell;
+}
+
+inline constexpr pal::UINT kOrderStatusSubWndId = 20102;
+inline constexpr pal::UINT kOrderStatusGridId = 20028;
+inline constexpr pal::UINT kOrderStatusRefreshId = 20043;
+inline constexpr pal::UINT kOrderStatusBatchCancelId = 20070;
+inline constexpr pal::UINT kOrderStatusEditCellId = 20037;
+
+class COrderStatusSubWnd : public COrderListSubWnd {
+public:
+    explicit COrderStatusSubWnd(COrderListWnd* owner);
+};
+
+class COrderStatusWnd : public COrderListWnd, public IOrderDetlParent {
+public:
+    COrderStatusWnd();
+    ~COrderStatusWnd() override;
+
+    void FillGrid(bool reset) override;
+    // Writes an entry into a grid row: the row's buttons and check box by its status, then the
+    // fields 3 to 15.
+    void ShowRow(int row, OrderRow* entry, bool redraw) override;
+    // Sets the check box of every open row to `state` (the heading check box of the first
+    // column).
+    void SelectAll(int state);
+    // The batch cancel button's text: "Cancel (n)".
+    void UpdateBatchButton();
+    void OnCellNotify(void* data, int code) override;
+    // The fonts of the list, then the window redrawn with its children.
+    void ApplyFonts() override;
+
+    // IOrderDetlParent
+    void CloseDetailPopup() override;
+    pal::RECT GetParentRect() override;
+    pal::HWND GetParentHwnd() override { return m_hWnd; }
+    void BeginWait() override;
+    void EndWait() override;
+
+    int GetCheckedCount() const { return m_nChecked; }
+    int GetLastLinkedRow() const { return m_nLastLinkedRow; }
+    zeltab::CEditCell* GetEditCell() const { return m_pEditCell.get(); }
+
+protected:
+    char QueryKind() const override { return '0'; }
+    int GridKind() const override { return kAccKindOrderStatus; }
+    std::unique_ptr<COrderListSubWnd> MakeSubWnd() override;
+    pal::UINT SubWndId() const override { return kOrderStatusSubWndId; }
+    int CellId() const override { return 3053; }
+    void CollectRows(std::vector<OrderRow*>& rows) override;
+    double SortNumber(const OrderRow& row, int field) const override;
+    std::string SortText(const OrderRow& row, int field) const override;
+    void OnListShown() override { m_nLastLinkedRow = -1; }
+    void OnDataCleared() override;
+    pal::LRESULT OnGridNotice(int code, pal::LPARAM lParam) override;
+    void OnHeading(int field, int value) override;
+    int FirstExportColumn() const override;
+
+    // The order actions' notices (edit cell, row buttons, clicks, double clicks); the actions
+    // are built on this view.
+    virtual pal::LRESULT OnOrderActionNotice(int code, pal::LPARAM lParam);
+    // The batch cancel of the checked orders (button 20070).
+    virtual void OnBatchCancel() {}
+    void OnFiltersChanged() override;
+    // The edit cell's window is made on the new grid.
+    void OnToolbarRowMade() override;
+
+    void OnDestroy() override;
+    pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
+
+    std::unique_ptr<zeltab::CEditCell> m_pEditCell;
+    int m_nChecked = 0;
+    std::string m_strBatchPin;
+    int m_nCancelRequest = 0;
+    int m_nChangeRequest = 0;
+    int m_nLastLinkedRow = -1;
+};

@@ -69,7 +69,7 @@ void CUGDrawEditType::OnDraw(pal::CDC* dc, pal::RECT* rect, int, long, CUGCell* 
             cell->GetFont() != nullptr ? cell->GetFont() : (m_ctrl ? m_ctrl->GetDefFont() : nullptr);
         pal::CFont* old = font != nullptr ? dc->SelectObject(font) : nullptr;
         dc->SetBkMode(pal::TRANSPARENT);
-        dc->SetTextColor(zelGetColor2(2, 0));
+        dc->SetTextColor(cell->GetTextColor() != UG_NOCOLOR ? cell->GetTextColor() : zelGetColor2(2, 1));
         pal::RECT text{rect->left, rect->top + 2, rect->right - 5, rect->bottom};
         dc->DrawText(cell->GetText(), &text,
                      pal::DT_RIGHT | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);

@@ -39,14 +39,9 @@ void COrderStatusWnd::OnToolbarRowMade() {
 }
 
 void COrderStatusWnd::OnDestroy() {
-    ClearDetailPopupSlot();
+    CloseDetailPopup();
     if (m_pEditCell && m_pEditCell->IsWindow()) m_pEditCell->DestroyWindow();
     COrderListWnd::OnDestroy();
-}
-
-void COrderStatusWnd::OnCellNotify(void* data, int code) {
-    // Code 4 (a changed PIN) concerns an open detail popup.
-    COrderListWnd::OnCellNotify(data, code);
 }
 
 void COrderStatusWnd::ApplyFonts() {
@@ -248,10 +243,6 @@ pal::LRESULT COrderStatusWnd::OnGridNotice(int code, pal::LPARAM lParam) {
     }
 }
 
-pal::LRESULT COrderStatusWnd::OnOrderActionNotice(int, pal::LPARAM) {
-    return 0;
-}
-
 pal::BOOL COrderStatusWnd::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
     switch (static_cast<int>(wParam & 0xFFFF)) {
         case 20036:
@@ -265,10 +256,6 @@ pal::BOOL COrderStatusWnd::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
         default:
             return COrderListWnd::OnCommand(wParam, lParam);
     }
-}
-
-void COrderStatusWnd::CloseDetailPopup() {
-    ClearDetailPopupSlot();
 }
 
 pal::RECT COrderStatusWnd::GetParentRect() {

@@ -7,12 +7,17 @@
 // its grid notices and the edit cell.
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "orderstatuslist.h"
+#include "zelcommondlg/zelcommondlg.h"
 
 namespace zeltab {
 class CEditCell;
+}
+namespace zelCoreCom {
+struct STOCK_ORDER_RECORD;
 }
 
 inline constexpr pal::UINT kOrderStatusSubWndId = 20102;
@@ -51,6 +56,22 @@ public:
     void BeginWait() override;
     void EndWait() override;
 
+    // The order actions (orderactions.cpp): the order of a row sent as a change (action 0) or a
+    // cancel (1), singly through the order confirmation or as part of a batch; the batch cancel
+    // of the checked rows; the in-place edit of a row's price or volume; the detail popup of a
+    // row's order.
+    int SendOrder(int row, int action, bool batch);
+    bool ConfirmAndSend(zelCoreCom::STOCK_ORDER_RECORD* record, int* requestId);
+    void CancelChecked();
+    // The summary of the batch cancel of the checked open rows; their rows into `rows`.
+    ORDERCONFIRM_BATCH_SUMMARY CheckedCancelSummary(std::vector<int>* rows) const;
+    void BeginEdit(int column, int row);
+    bool ShowDetailPopup(int row);
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
+    int GetChangeRequest() const { return m_nChangeRequest; }
+    int GetCancelRequest() const { return m_nCancelRequest; }
+    const std::string& GetBatchPin() const { return m_strBatchPin; }
+
     int GetCheckedCount() const { return m_nChecked; }
     int GetLastLinkedRow() const { return m_nLastLinkedRow; }
     zeltab::CEditCell* GetEditCell() const { return m_pEditCell.get(); }
@@ -74,7 +95,8 @@ protected:
     // are built on this view.
     virtual pal::LRESULT OnOrderActionNotice(int code, pal::LPARAM lParam);
     // The batch cancel of the checked orders (button 20070).
-    virtual void OnBatchCancel() {}
+    virtual void OnBatchCancel();
+    pal::LRESULT OnOtherReply(pal::WPARAM wParam, pal::LPARAM lParam) override;
     void OnFiltersChanged() override;
     // The edit cell's window is made on the new grid.
     void OnToolbarRowMade() override;
@@ -88,4 +110,10 @@ protected:
     int m_nCancelRequest = 0;
     int m_nChangeRequest = 0;
     int m_nLastLinkedRow = -1;
+
+private:
+    // The order actions' own (orderactions.cpp).
+    pal::LRESULT EndEdit(int column);
+    // The batch orders sent whose replies have not come: each holds a wait-cursor level.
+    std::set<int> m_batchOrders;
 };

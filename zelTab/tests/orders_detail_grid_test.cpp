@@ -193,6 +193,8 @@ TEST(OrderDetailGrid, ChangeCellsShowTheEditMarkerOnlyWhenEditable) {
     paltest::GuiApp();
     GridOnHost g(8, 760, 225);
     paltest::ShowAndExpose(g.host);
+    g.grid.SetCellEditable(1, 4, pal::FALSE);
+    g.grid.SetCellEditable(3, 4, pal::TRUE);
     g.grid.QuickSetText(1, 4, "36.50");
     g.grid.QuickSetText(3, 4, "1,000");
     g.grid.SetCellEditable(1, 4, pal::TRUE);

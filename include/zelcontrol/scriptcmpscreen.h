@@ -13,6 +13,8 @@ public:
     virtual void* GetCompositeInfo() = 0;
     // The composite screen window.
     virtual pal::HWND GetHwnd() = 0;
+    // The control (zelcontrol::IVDPUIC) that has the focus in the shown child of the first tab,
+    // as the child's scaling part answers; null when there is none.
     virtual void* GetActiveChild() = 0;
 
 protected:
@@ -36,8 +38,9 @@ public:
     // become the mode the screen returns to after a font-size step.
     virtual int SetScalingMode(int mode) = 0;
     virtual int GetScalingMode() = 0;
-    // Lays the screen out for a font size (points) and sizes it to its basic size at the scale
-    // that gives.
+    // The font-size step for a size other than 9: the screen is laid out for the present
+    // standard font (against the one screens are designed at) and sized to its basic size at
+    // the scale that gives.
     virtual void ApplyFontSize(int font_size) = 0;
     // The x and y scale factors of the layout.
     virtual const double* GetScaleFactors() = 0;

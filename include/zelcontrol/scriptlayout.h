@@ -34,8 +34,9 @@ public:
     int ResizeByRatio(double width, double height);
     int Zoom(int width, int height) { return ZoomTo(width, height); }
     int ZoomTo(double width, double height);
-    // Zoom by the ratio of a font's metrics (the layout font when null) to the standard font's.
-    int ZoomByFont(pal::HFONT font);
+    // Zoom by the ratio of a font's metrics (the layout font when null) to the standard font's,
+    // or to those of `reference` when one is given.
+    int ZoomByFont(pal::HFONT font, pal::HFONT reference = 0);
     // Places every child for these factors without storing them.
     int ApplyScale(const double* scale);
 

@@ -28,6 +28,7 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "vdprte/vdprte.h"
+#include "zelManage/preference.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore_testing.h"
@@ -805,11 +806,16 @@ struct ScaledChild {
 };
 
 // At a font size other than 9 the frame is asked for the child's basic size at the scale the
-// child's layout takes for that size (10 points: 325 by 216 for 300 by 200), the tab window
-// around it as at size 9; frame commands 19 (a size, none), 18 (the host's size) follow, and
-// the child keeps its layout mode after each.
+// child's layout takes for that size (with the larger content font of the preferences, 13 of
+// the normal 12 pixels: 325 by 216 for 300 by 200), the tab window around it as at size 9;
+// frame commands 19 (a size, none) and 18 (the host's size) follow, and the child keeps its
+// layout mode after each.
 TEST(CompositeScaling, FontSizesScaleTheShownChild) {
     if (zctest::RanInInstallRoot(Prepare)) return;
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    ASSERT_NE(preference, nullptr);
+    preference->SetActive(1);
+    preference->SetContentFont(2);
     pal::SIZE at9{};
     {
         Opened open(kScaledAlias, 9, false, true);
@@ -843,7 +849,7 @@ TEST(CompositeScaling, FontSizesScaleTheShownChild) {
         std::pair<int, int> client;
     };
     const Case cases[] = {
-        {19, 12, true, {400, 266}},  // 16 pixels for 12 points
+        {19, 12, true, {325, 216}},
         {19, 0, false, {300, 200}},  // back to the design; the frame is not asked
         {18, 0, true, {325, 216}},   // the host's own size, 10
     };

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "pal/dc.h"
 #include "pal/wnd.h"
 #include "scriptprops.h"
 #include "zelcontrol/scriptcontainer.h"
@@ -12,6 +11,11 @@
 #include "zeldrawing/resource.h"
 
 namespace zelcontrol {
+
+namespace {
+// Height of the standard font at the normal content size, for which screens are designed.
+constexpr int kDesignFontPixels = 12;
+}  // namespace
 
 ncsCContainerBase::ncsCContainerBase() {
     m_layouter.SetFont(zelGetFont(4));
@@ -102,7 +106,7 @@ void ncsCContainerBase::RecalcLayout() {
     m_layouter.ZoomByFont(0);
 }
 
-void ncsCContainerBase::ApplyTextSize(int point_size, int width, int height, bool keep_shown) {
+void ncsCContainerBase::ApplyTextSize(int /*point_size*/, int width, int height, bool keep_shown) {
     pal::CWnd* wnd = m_pOwner ? m_pOwner->GetWnd() : nullptr;
     if (!keep_shown) {
         if (wnd != nullptr && wnd->IsWindow()) wnd->ShowWindow(pal::SW_HIDE);
@@ -112,20 +116,11 @@ void ncsCContainerBase::ApplyTextSize(int point_size, int width, int height, boo
         m_layouter.ResizeByRatio(width, height);
     }
     SetLayoutMode(kLayoutZoom);
-    // The layout zooms by the text size's font against the standard font: a point size is
-    // that many points of the screen in pixels (9 points are the standard 12 pixels).
-    pal::HFONT sized = 0;
-    if (point_size > 0) {
-        pal::CClientDC screen(nullptr);
-        const int pixels = (point_size * screen.GetDeviceCaps(pal::LOGPIXELSY) + 36) / 72;
-        sized = zelGetFixFont(4, pixels);
-    }
-    if (sized != 0) {
-        m_layouter.ZoomByFont(sized);
-        ReleaseResource(sized);
-    } else {
-        m_layouter.ZoomByFont(zelGetFont(4));
-    }
+    // Laid out again for the present standard font: the design is made at the standard font of
+    // the normal content size, so the zoom is the present font against that one.
+    const pal::HFONT design = zelGetFixFont(4, kDesignFontPixels);
+    m_layouter.ZoomByFont(zelGetFont(4), design);
+    if (design != 0) ReleaseResource(design);
     if (!keep_shown && wnd != nullptr && wnd->IsWindow()) wnd->ShowWindow(pal::SW_SHOW);
 }
 

@@ -138,10 +138,10 @@ int CUILayouter::ApplyScale(const double* scale) {
     return 0;
 }
 
-int CUILayouter::ZoomByFont(pal::HFONT font) {
+int CUILayouter::ZoomByFont(pal::HFONT font, pal::HFONT reference) {
     m_bReady = true;
     const Metrics f = MetricsOf(font != 0 ? font : m_hFont);
-    const Metrics s = MetricsOf(zelGetFont(4));
+    const Metrics s = MetricsOf(reference != 0 ? reference : zelGetFont(4));
     const double fx = m_nFixedLeft + m_nFixedRight;
     const double fy = m_nFixedTop + m_nFixedBottom;
     const double w = fx + (m_dDesignWidth - fx) *

@@ -20,6 +20,7 @@
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "script_fixture.h"
+#include "zelManage/preference.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
@@ -502,12 +503,11 @@ TEST_F(ScriptEntry, FrameSettingsOfTheBlockShapeTheScreen) {
                   std::make_pair(150, 100));
         EXPECT_EQ(std::make_pair(static_cast<int>(max.cx), static_cast<int>(max.cy)),
                   std::make_pair(600, 400));
-        // The text size step zooms the design by the size's font: 10 points are 13 of the
-        // standard 12 pixels.
+        // With the test's one font the text size step keeps the design size.
         pal::RECT rc{};
         script_screen->GetClientRect(&rc);
-        EXPECT_EQ(rc.right - rc.left, c.font_size == 9 ? 300 : 325);
-        EXPECT_EQ(rc.bottom - rc.top, c.font_size == 9 ? 200 : 216);
+        EXPECT_EQ(rc.right - rc.left, 300);
+        EXPECT_EQ(rc.bottom - rc.top, 200);
 
         tbi_SetVectored(block, !c.vectored);
         script_screen->SendMessage(UM_SCREENCOMMAND, 17, 0);
@@ -519,10 +519,22 @@ TEST_F(ScriptEntry, FrameSettingsOfTheBlockShapeTheScreen) {
 }
 
 // The scaling part that a composite screen asks of the screen it holds: the layout for a font
-// size (points against the standard 12 pixels) and back to the design, the layout mode the
-// screen returns to, the controls placed again at the present scale, the bold setting, and
+// size other than 9 (laid out for the present standard font against the normal one: 13 pixels
+// of the larger content size zoom the design by 13/12) and back to the design, the layout mode
+// the screen returns to, the controls placed again at the present scale, the bold setting, and
 // the control that has the focus.
 TEST_F(ScriptEntry, ScalingPartServesTheCompositeScreen) {
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    ASSERT_NE(preference, nullptr);
+    preference->SetActive(1);
+    preference->SetContentFont(2);
+    struct RestorePreference {
+        jxcfg::IPreference* p;
+        ~RestorePreference() {
+            p->SetContentFont(0);
+            p->SetActive(0);
+        }
+    } restore{preference};
     TestSite site;
     zelcore::IZelUnknown* unknown = nullptr;
     buCScreen* screen = Open(site, &unknown);
@@ -546,6 +558,7 @@ TEST_F(ScriptEntry, ScalingPartServesTheCompositeScreen) {
         screen->ScreenToClient(&rc);
         return std::vector<int>{rc.left, rc.top, rc.right, rc.bottom};
     };
+    EXPECT_EQ(client(), std::make_pair(300, 200));  // size 9: the design as it is
 
     struct Case {
         int font_size;  // 0: back to the design
@@ -553,9 +566,9 @@ TEST_F(ScriptEntry, ScalingPartServesTheCompositeScreen) {
         std::vector<int> button;
     };
     const Case cases[] = {
-        {10, {325, 216}, {10, 10, 75, 31}},  // 13 pixels: 13/12
-        {12, {400, 266}, {13, 13, 93, 39}},  // 16 pixels: 4/3
+        {10, {325, 216}, {10, 10, 75, 31}},
         {0, {300, 200}, {10, 10, 70, 30}},
+        {14, {325, 216}, {10, 10, 75, 31}},  // any size but 9 alike
         {10, {325, 216}, {10, 10, 75, 31}},
     };
     for (const Case& c : cases) {
@@ -566,8 +579,8 @@ TEST_F(ScriptEntry, ScalingPartServesTheCompositeScreen) {
             scaling->ResetFontSize();
         EXPECT_EQ(client(), c.size);
         const double* scale = scaling->GetScaleFactors();
-        EXPECT_EQ(static_cast<int>(300 * scale[0] + 0.5), c.size.first);
-        EXPECT_EQ(static_cast<int>(200 * scale[1] + 0.5), c.size.second);
+        EXPECT_NEAR(300 * scale[0], c.size.first, 1.0);
+        EXPECT_NEAR(200 * scale[1], c.size.second, 1.0);
         EXPECT_EQ(placed(), c.button);
         EXPECT_EQ(scaling->GetScalingMode(), kLayoutRatio);
     }

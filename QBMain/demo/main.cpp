@@ -52,6 +52,46 @@ constexpr char kMarker[] = "QBMAIN_DEMO_WORLD";
 // The demo's own screens: a tab screen of the market cells and a composite screen.
 constexpr std::uint32_t kCurrentPriceScreen = 7010;
 constexpr std::uint32_t kComposite = 7100;
+// The order views, each a tab screen of one cell: order status, unmatched and matched orders.
+constexpr std::uint32_t kOrderStatusScreen = 7020, kUnmatchedScreen = 7021, kMatchedScreen = 7022;
+
+// The screen menu: its groups and their screens; a screen's command is 13000 and its place.
+struct MenuGroup {
+    const char* title;
+    std::vector<std::pair<std::uint32_t, const char*>> screens;
+};
+const std::vector<MenuGroup>& DemoMenu() {
+    static const std::vector<MenuGroup> menu = {
+        {"Market", {{1000, "Start page"}, {2000, "Chart"}, {kCurrentPriceScreen, "Current price"}}},
+        {"Trading",
+         {{395, "Order"},
+          {kOrderStatusScreen, "Order status"},
+          {kUnmatchedScreen, "Unmatched"},
+          {kMatchedScreen, "Matched"},
+          {kComposite + 1, "Market and order"}}},
+        {"Tab screens", {{7000, "Stock tabs"}, {7005, "Financial chart"}}},
+    };
+    return menu;
+}
+std::string MenuFile() {
+    std::string text;
+    for (const MenuGroup& group : DemoMenu()) {
+        text += std::string("{|0|") + group.title + "\n";
+        for (const auto& [screen, title] : group.screens)
+            text += "#|" + std::to_string(screen) + "|" + title + "\n";
+        text += "}|0|\n";
+    }
+    return text;
+}
+pal::WPARAM MenuCommand(std::uint32_t screen) {
+    pal::WPARAM command = 13000;
+    for (const MenuGroup& group : DemoMenu())
+        for (const auto& entry : group.screens) {
+            if (entry.first == screen) return command;
+            ++command;
+        }
+    return 0;
+}
 
 void Write(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
@@ -98,6 +138,16 @@ void WriteIndexFixtures(const std::string& fixtures) {
     }
     // Published under a concrete subject once the program has subscribed to its pattern.
     Write(fixtures + "/pb/ixcr.KRX.0001.I", indexes);
+}
+
+// The subject of an account's order notices ("kibtcns.<customer>.<account>"), made from the first
+// notice subscription the host saw (of that account or of all, "*"); "" before any.
+std::string OrderNoticeSubject(const std::string& host_lines, const std::string& account) {
+    const auto at = host_lines.find("subject=kibtcns.");
+    if (at == std::string::npos) return {};
+    const std::string subject = host_lines.substr(at + 8, host_lines.find_first_of(" \n", at + 8) - at - 8);
+    const auto dot = subject.rfind('.');
+    return dot == std::string::npos ? std::string() : subject.substr(0, dot + 1) + account;
 }
 
 // Starts the trades of every stock and the index values (the tickers and the open screens take
@@ -220,9 +270,14 @@ int Demo(const std::string& out) {
         if (fs::exists(DEMO_WEB_START_PAGE) && fs::exists(built + "/libzelwebengine.so"))
             Copy(DEMO_WEB_START_PAGE, trade + "/Screen/scr1000.so");
         // The tab screens: the shipped list and the current-price screen of four market cells.
-        Write(trade + "/System/tabscreens.ini", Read(built + "/System/tabscreens.ini") +
-                                                    std::to_string(kCurrentPriceScreen) +
-                                                    "=5,3016,3017,3011,3036\n");
+        // The tab screens: the shipped list, the current-price screen of four market cells and the
+        // three order views (with their grid layouts).
+        Write(trade + "/System/tabscreens.ini",
+              Read(built + "/System/tabscreens.ini") + std::to_string(kCurrentPriceScreen) +
+                  "=5,3016,3017,3011,3036\n" + std::to_string(kOrderStatusScreen) + "=5,3053\n" +
+                  std::to_string(kUnmatchedScreen) + "=5,3055\n" + std::to_string(kMatchedScreen) +
+                  "=5,3054\n");
+        qbdemo::WriteOrderFieldFile(trade + "/System");
         // A composite screen of two children in one tab control; the entries 7101 and 7102 open it
         // at their tab (and, as the composite makes its children, the module of that tab).
         const std::string composite = std::to_string(kComposite);
@@ -244,24 +299,33 @@ int Demo(const std::string& out) {
                                {7000, 1, {"", "Stock tabs", ""}},
                                {7005, 1, {"", "Financial chart", ""}},
                                {kCurrentPriceScreen, 1, {"", "Current price", ""}},
+                               {kOrderStatusScreen, 1, {"", "Order status", ""}},
+                               {kUnmatchedScreen, 1, {"", "Unmatched", ""}},
+                               {kMatchedScreen, 1, {"", "Matched", ""}},
                                {kComposite, 4, {"", "Market and order", "demo.xml"}},
                                {kComposite + 1, 4, {"", "News", "demo.xml;scr2007.dll"}},
                                {kComposite + 2, 4, {"", "Order", "demo.xml;scr2004.dll"}},
                                {395, 1, {"", "Order", "scr2004.dll"}}},
                               {{kComposite + 1, kComposite}, {kComposite + 2, kComposite}}));
-        const std::vector<std::uint32_t> screens = {
-            395,        1000,           2000,          2001, 7000, 7005, kCurrentPriceScreen,
-            kComposite, kComposite + 1, kComposite + 2};
+        const std::vector<std::uint32_t> screens = {395,
+                                                    1000,
+                                                    2000,
+                                                    2001,
+                                                    7000,
+                                                    7005,
+                                                    kCurrentPriceScreen,
+                                                    kOrderStatusScreen,
+                                                    kUnmatchedScreen,
+                                                    kMatchedScreen,
+                                                    kComposite,
+                                                    kComposite + 1,
+                                                    kComposite + 2};
         Write(trade + "/System Data/AccessControl.dat",
               zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
     } else {
         Write(trade + "/openbeta.ini", "[SCREEN]\nNOSTARTPAGE=1\n");
     }
-    // The screen menu; its commands are numbered from 13000 in this order.
-    Write(trade + "/System Data/screentitle.dat",
-          "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n#|" + std::to_string(kCurrentPriceScreen) +
-              "|Current price\n}|0|\n{|0|Trading\n#|395|Order\n#|" + std::to_string(kComposite + 1) +
-              "|Market and order\n}|0|\n{|0|Tab screens\n#|7000|Stock tabs\n#|7005|Financial chart\n}|0|\n");
+    Write(trade + "/System Data/screentitle.dat", MenuFile());
     pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade);
 
     const std::string fixtures = root + "/fixtures";
@@ -269,6 +333,7 @@ int Demo(const std::string& out) {
     WriteIndexFixtures(fixtures);
     qbdemo::WriteMarketFixtures(fixtures);
     qbdemo::WriteCustomer(fixtures);
+    qbdemo::WriteOrderFixtures(fixtures);
     wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem",
                          {"--idle-ms", "0"});
     // However the demo ends, the programs it started in its world end with it.
@@ -412,9 +477,9 @@ int Demo(const std::string& out) {
         return true;
     };
     // A screen from the screen menu (its command: 13000 and the screen's place in the menu).
-    const auto open = [&](int command) {
+    const auto open = [&](std::uint32_t screen) {
         pal::PostMessage(frame, 0x0117, 0, 0);  // WM_INITMENUPOPUP
-        pal::PostMessage(frame, 0x0111, static_cast<pal::WPARAM>(command), 0);
+        pal::PostMessage(frame, 0x0111, MenuCommand(screen), 0);
     };
     const auto close_frame = [&](const std::string& line) {
         if (const unsigned long child = number_after(line))
@@ -430,7 +495,7 @@ int Demo(const std::string& out) {
     if (shot && fs::exists(trade + "/System/tabscreens.ini")) {
         // The financial chart (Tab screens > Financial chart): a click in its chart picks the
         // symbol, which the screens opened after it follow.
-        open(13006);
+        open(7005);
         if (step(PumpUntil([&] { return saw("Sample screen 6002 started in window "); }, 30s),
                  "financial chart")) {
             const auto chart = static_cast<pal::HWND>(number_after("Sample screen 6002 started in window "));
@@ -441,24 +506,56 @@ int Demo(const std::string& out) {
             close_frame("tab screen 7005 mode 5 frame ");
         }
         // Market > Current price: the current-price table, details, order book and ticks.
-        open(13002);
+        open(kCurrentPriceScreen);
         if (step(PumpUntil([&] { return host.Saw("subject=jxiis.stk.curr"); }, 30s),
                  "current-price screen")) {
             PumpUntil([] { return false; }, 2500ms);  // the replies and a few trades
             capture("current_price.png", "current-price tab screen");
         }
         // Trading > Order.
-        open(13003);
+        open(395);
         if (step(PumpUntil([&] { return saw("Sample screen 395 started"); }, 30s), "order screen"))
             capture("order_screen.png", "order screen");
+        // Trading > Order status: the customer's orders on both accounts.
+        open(kOrderStatusScreen);
+        if (step(PumpUntil([&] { return host.Saw("subject=jxvds.order.status.inq"); }, 30s),
+                 "order status")) {
+            PumpUntil([] { return false; }, 2000ms);
+            capture("order_status.png", "order status");
+        }
         // Trading > Market and order: the composite screen with its two children.
-        open(13004);
+        open(kComposite + 1);
         if (step(PumpUntil(
                      [&] { return saw("Sample screen 2001 started") || saw("Sample screen 7101 started"); },
                      30s),
                  "composite screen")) {
             PumpUntil([] { return false; }, 1500ms);
             capture("composite_screen.png", "composite screen");
+        }
+        // Trading > Unmatched: a new buy order reaches the host, whose notice the view takes in;
+        // then Trading > Matched, and the host fills the order: the notice moves it from the
+        // unmatched to the matched orders.
+        open(kUnmatchedScreen);
+        std::string notices;
+        if (step(PumpUntil(
+                     [&] {
+                         host.Read();
+                         notices = OrderNoticeSubject(host.Out(), qbdemo::DemoAccounts().front());
+                         return !notices.empty();
+                     },
+                     30s),
+                 "unmatched orders")) {
+            PumpUntil([] { return false; }, 1500ms);
+            Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::NewBuyNotice()) + "\n");
+            host.Command("publish " + notices);
+            PumpUntil([] { return false; }, 2000ms);
+            capture("unmatched.png", "unmatched orders with the new buy order");
+            open(kMatchedScreen);
+            PumpUntil([] { return false; }, 2000ms);
+            Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::FillNotice()) + "\n");
+            host.Command("publish " + notices);
+            PumpUntil([] { return false; }, 2000ms);
+            capture("matched.png", "matched orders after the fill");
         }
     }
     std::fflush(stdout);

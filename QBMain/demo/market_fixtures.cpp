@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "pal/text.h"
 #include "wexe2e/local_host.h"
@@ -215,6 +216,128 @@ void WriteCustomer(const std::string& fixtures) {
 const std::vector<std::string>& DemoAccounts() {
     static const std::vector<std::string> accounts = {"1234567", "7654321"};
     return accounts;
+}
+
+namespace {
+
+// One order of the customer as the host keeps it.
+struct DemoOrder {
+    std::int32_t key, orderNo;
+    const char* account;
+    const char* time;
+    const char* symbol;
+    char side;
+    std::int32_t volume, price;  // price in hundredths
+    std::int32_t matched, open;
+    char status;  // '0' open, '1' partly matched, '2' matched
+};
+
+const std::vector<DemoOrder>& DemoOrders() {
+    static const std::vector<DemoOrder> orders = {
+        {1, 5001, "1234567", "090512", "005930", 'B', 10, 7220000, 10, 0, '2'},
+        {2, 5002, "1234567", "091044", "PTT", 'S', 500, 3450, 0, 500, '0'},
+        {3, 5003, "1234567", "092310", "000660", 'B', 5, 12950000, 2, 3, '1'},
+        {4, 5004, "7654321", "093001", "KBANK", 'B', 100, 13000, 0, 100, '0'},
+        {5, 5005, "7654321", "093512", "035420", 'S', 3, 21650000, 3, 0, '2'},
+    };
+    return orders;
+}
+
+// The new buy order the demo follows from the host's notice to its fill.
+constexpr DemoOrder kNewBuy{6, 5006, "1234567", "094015", "005930", 'B', 20, 7230000, 0, 20, '0'};
+
+std::string OrderRow(const DemoOrder& o) {
+    Record r(170);
+    r.Text(0, kDemoUser).I32(45, 1).Text(49, o.account).Byte(59, 'D').I32(60, o.key).I32(72, o.orderNo);
+    r.Text(80, o.time).Text(86, o.symbol).Byte(106, ' ').Byte(107, o.side).I32(108, o.volume);
+    r.I32(116, o.price).I32(120, o.matched).I32(124, o.matched > 0 ? o.price : 0).Byte(128, o.status);
+    r.Text(129, "000").Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').I32(162, o.open);
+    return r.Bytes();
+}
+
+// A reply page of the orders that pass `keep`, the last page (no continuation keys).
+template <class Keep>
+std::string OrderPage(Keep keep) {
+    std::string rows;
+    std::int32_t count = 0;
+    for (const DemoOrder& o : DemoOrders())
+        if (keep(o)) {
+            rows += OrderRow(o);
+            ++count;
+        }
+    Record head(20);
+    head.I32(16, count);
+    return head.Bytes() + rows;
+}
+
+std::string Notice(const DemoOrder& o) {
+    Record n(430);
+    n.Text(2, kDemoUser).I32(67, 1).Text(71, o.account).Byte(81, 'D').I32(82, o.key).I32(94, o.orderNo);
+    n.Text(98, o.symbol).Byte(118, ' ').Byte(119, o.side).I32(120, o.volume).I32(128, o.price);
+    n.Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').Text(156, o.time).I32(166, o.matched);
+    n.I32(170, o.matched > 0 ? o.price : 0).I32(182, o.open).Byte(190, o.status).Text(191, "000");
+    n.Text(204, o.status == '2' ? "Matched 20 shares at 72,300" : "Order accepted");
+    return n.Bytes();
+}
+
+bool IsFigure(std::string_view name) {
+    for (std::string_view figure :
+         {"Order No", "Price", "Volume", "Matched", "Open", "Cancelled", "Matched Price"})
+        if (name == figure) return true;
+    return false;
+}
+
+// A field set: the columns' field numbers, names and widths, in order.
+std::string FieldSetXml(const char* id, const std::vector<std::pair<const char*, int>>& columns) {
+    std::string xml = std::string("<TR ID=\"") + id + "\" >\n";
+    for (std::size_t f = 0; f < columns.size(); ++f)
+        xml += "<FITEM ID=\"" + std::to_string(f + 1) + "\" NAME=\"" + columns[f].first + "\" VNAME=\"" +
+               columns[f].first + "\" ALIGN=\"" + (IsFigure(columns[f].first) ? "RIGHT" : "LEFT") +
+               "\" COL_WIDTH=\"" + std::to_string(columns[f].second) + "\" VISIBLE=\"true\" />\n";
+    return xml + "</TR>\n";
+}
+
+}  // namespace
+
+void WriteOrderFixtures(const std::string& fixtures) {
+    using wexe2e::Hex;
+    // The query kind at offset 49: '0' all orders, '1' matched, '2' unmatched.
+    const std::string all = OrderPage([](const DemoOrder&) { return true; });
+    const std::string matched = OrderPage([](const DemoOrder& o) { return o.matched > 0; });
+    const std::string unmatched = OrderPage([](const DemoOrder& o) { return o.open > 0; });
+    WriteText(fixtures + "/rq/jxvds.order.status.inq", "reply 49 31\nhexdata " + Hex(matched) +
+                                                           "\nreply 49 32\nhexdata " + Hex(unmatched) +
+                                                           "\nreply\nhexdata " + Hex(all) + "\n");
+}
+
+void WriteOrderFieldFile(const std::string& system_folder) {
+    const std::vector<std::pair<const char*, int>> status = {
+        {"", 22},          {"Change", 54},      {"Cancel", 54},  {"Order No", 70},
+        {"Time", 64},      {"Account", 70},     {"Symbol", 70},  {"Side", 44},
+        {"Price", 80},     {"Volume", 64},      {"Matched", 64}, {"Open", 64},
+        {"Cancelled", 64}, {"Cancel Time", 70}, {"Link", 50},    {"Status", 140}};
+    const std::vector<std::pair<const char*, int>> matched = {
+        {"Order No", 70}, {"Time", 64},   {"Account", 70},       {"Symbol", 70},  {"Side", 44},
+        {"Price", 80},    {"Volume", 64}, {"Matched Price", 90}, {"Matched", 64}, {"Status", 140}};
+    const std::vector<std::pair<const char*, int>> unmatched = {
+        {"Order No", 70}, {"Time", 64},   {"Account", 70},       {"Symbol", 70}, {"Side", 44},
+        {"Price", 80},    {"Volume", 64}, {"Matched Price", 90}, {"Open", 64},   {"Status", 140}};
+    WriteText(system_folder + "/sys_field.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n" +
+                  FieldSetXml("4004_ORDERSTATUS_5", status) + FieldSetXml("4004_MATCHED_4", matched) +
+                  FieldSetXml("4004_UNMATCHED_4", unmatched) + "</INDEX>\n");
+}
+
+std::string NewBuyNotice() {
+    return Notice(kNewBuy);
+}
+
+std::string FillNotice() {
+    DemoOrder filled = kNewBuy;
+    filled.matched = filled.volume;
+    filled.open = 0;
+    filled.status = '2';
+    return Notice(filled);
 }
 
 void WriteMarketFixtures(const std::string& fixtures) {

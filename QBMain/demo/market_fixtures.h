@@ -35,4 +35,14 @@ void WriteCodeMaster(const std::string& system_data);
 // price, trades by price and ticks (one reply per code), "pb/stcr.KRX.<code>.T" a few trades.
 void WriteMarketFixtures(const std::string& fixtures);
 
+// The customer's orders: "rq/jxvds.order.status.inq" answers the inquiries of all, matched and
+// unmatched orders (open orders, a filled one and a partly filled one on both accounts).
+void WriteOrderFixtures(const std::string& fixtures);
+// The order views' grid layouts (the field file "sys_field.xml" of the System folder).
+void WriteOrderFieldFile(const std::string& system_folder);
+// The order notices of a new buy order of 005930 on the first account (430 bytes): as the host
+// takes it (open), then as it is filled.
+std::string NewBuyNotice();
+std::string FillNotice();
+
 }  // namespace qbdemo

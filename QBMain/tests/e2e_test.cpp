@@ -178,9 +178,10 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
         return false;
     };
     ASSERT_TRUE(PumpUntil(frame_up, 180s));
-    // The road's last picture is the composite screen; the program then stays for the user.
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/composite_screen.png"); }, 240s));
-    for (const char* picture : {"main_frame.png", "current_price.png", "order_screen.png"})
+    // The road's last picture is the matched orders; the program then stays for the user.
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/matched.png"); }, 240s));
+    for (const char* picture : {"main_frame.png", "current_price.png", "order_screen.png", "order_status.png",
+                                "composite_screen.png", "unmatched.png"})
         EXPECT_TRUE(fs::exists(shots + "/pictures/" + picture)) << picture;
     PumpUntil([] { return false; }, 2s);
     EXPECT_TRUE(pal::Process::IsAlive(demo));

@@ -535,13 +535,22 @@ int Demo(const std::string& out) {
         // Trading > Unmatched: a new buy order reaches the host, whose notice the view takes in;
         // then Trading > Matched, and the host fills the order: the notice moves it from the
         // unmatched to the matched orders.
+        // The host's event lines of a kind so far (each view asks for its orders itself).
+        const auto host_lines = [&](const std::string& text) {
+            host.Read();
+            int n = 0;
+            for (auto at = host.Out().find(text); at != std::string::npos; at = host.Out().find(text, at + 1))
+                ++n;
+            return n;
+        };
+        const auto replies = [&] { return host_lines("subject=jxvds.order.status.inq"); };
+        int asked = replies();
         open(kUnmatchedScreen);
         std::string notices;
         if (step(PumpUntil(
                      [&] {
-                         host.Read();
                          notices = OrderNoticeSubject(host.Out(), qbdemo::DemoAccounts().front());
-                         return !notices.empty();
+                         return replies() >= asked + 2 && !notices.empty();  // its request and reply
                      },
                      30s),
                  "unmatched orders")) {
@@ -550,8 +559,10 @@ int Demo(const std::string& out) {
             host.Command("publish " + notices);
             PumpUntil([] { return false; }, 2000ms);
             capture("unmatched.png", "unmatched orders with the new buy order");
+            asked = replies();
             open(kMatchedScreen);
-            PumpUntil([] { return false; }, 2000ms);
+            PumpUntil([&] { return replies() >= asked + 2; }, 30s);
+            PumpUntil([] { return false; }, 1500ms);
             Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::FillNotice()) + "\n");
             host.Command("publish " + notices);
             PumpUntil([] { return false; }, 2000ms);

@@ -30,16 +30,16 @@ constexpr const char* kAccFieldSets[] = {
     "4004_PORTFOLIO_CASH_5", "4004_PORTFOLIO_CREDIT_5", "4004_ORDERSTATUS_5", "4004_MATCHED_4",
     "4004_UNMATCHED_4",      "4004_DEALSUMMARY_4",      "4004_OVERNIGHT_4",   "4004_HISTORICALORDER_4"};
 
-constexpr short kAlignLeft = 33, kAlignRight = 34, kAlignCentre = 36;
-constexpr short kBorderAll = 12;
+constexpr short kAccAlignLeft = 33, kAccAlignRight = 34, kAccAlignCentre = 36;
+constexpr short kAccBorderAll = 12;
 // The width the grid keeps for its vertical scroll bar while the rows do not fit.
 constexpr int kAccScrollBarWidth = 17;
 
-pal::COLORREF Theme(pal::UINT role) {
+pal::COLORREF AccTheme(pal::UINT role) {
     return zelGetColor2(role, 0);
 }
 
-std::string TrimmedCopy(const char* text) {
+std::string AccTrimmed(const char* text) {
     std::string s = text != nullptr ? text : "";
     const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
     while (!s.empty() && blank(static_cast<unsigned char>(s.back())))
@@ -61,10 +61,10 @@ const char* AccFieldSetName(int kind) {
 
 void CUGDrawType::OnDraw(pal::CDC* dc, pal::RECT* rect, int, long, CUGCell* cell, int, int) {
     dc->FillSolidRect(rect, cell->GetBackColor());
-    cell->SetBorder(kBorderAll);
+    cell->SetBorder(kAccBorderAll);
     DrawBorder(dc, rect, nullptr, cell);
     const long kind = cell->GetParam();
-    const pal::COLORREF text = cell->GetBackColor() == Theme(10) ? Theme(11) : Theme(2);
+    const pal::COLORREF text = cell->GetBackColor() == AccTheme(10) ? AccTheme(11) : AccTheme(2);
     auto drawIcon = [&](int id, int x, int y) {
         void* icon = GetImageResource(GetResourceInstance(),
                                       zeldrawing::MakeIntResource(static_cast<pal::UINT>(id)), 1, 0, 0);
@@ -127,9 +127,9 @@ void CAccGrid::OnSetup() {
     if (GetFont(0) == nullptr) ResetGridFont(this);
     SetDefFont(0);
     m_gridPen.DeleteObject();
-    m_gridPen.CreatePen(pal::PS_SOLID, 1, Theme(7));
+    m_gridPen.CreatePen(pal::PS_SOLID, 1, AccTheme(7));
     m_livePen.DeleteObject();
-    m_livePen.CreatePen(pal::PS_SOLID, 1, Theme(22));
+    m_livePen.CreatePen(pal::PS_SOLID, 1, AccTheme(22));
     SetNumberRows(0);
     SetSH_Width(0);
     SetSH_NumberCols(0);
@@ -187,12 +187,12 @@ void CAccGrid::BuildColumns() {
     for (int c = 0; c < n; ++c) {
         CUGCell def;
         GetColDefault(c, &def);
-        def.SetAlignment(kAlignRight);
+        def.SetAlignment(kAccAlignRight);
         SetColDefault(c, &def);
         QuickSetBorderColor(c, -1, &m_gridPen);
-        QuickSetBorder(c, -1, kBorderAll);
+        QuickSetBorder(c, -1, kAccBorderAll);
         QuickSetText(c, -1, m_headings[static_cast<std::size_t>(c)].c_str());
-        QuickSetAlignment(c, -1, kAlignCentre);
+        QuickSetAlignment(c, -1, kAccAlignCentre);
     }
     if (m_nViewKind == kAccKindHistorical) QuickSetText(ColumnOfField(0), -1, "+");
     if (m_nViewKind == kAccKindOrderStatus) SetCheckCell(ColumnOfField(0), -1, false);
@@ -274,8 +274,8 @@ void CAccGrid::SetRowStyle(long row) {
         std::string align = m_aligns[c];
         for (char& ch : align)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        const short a = align == "LEFT" ? kAlignLeft : align == "RIGHT" ? kAlignRight : kAlignCentre;
-        QuickSetBorder(static_cast<int>(c), row, kBorderAll);
+        const short a = align == "LEFT" ? kAccAlignLeft : align == "RIGHT" ? kAccAlignRight : kAccAlignCentre;
+        QuickSetBorder(static_cast<int>(c), row, kAccBorderAll);
         QuickSetAlignment(static_cast<int>(c), row, a);
     }
 }
@@ -283,14 +283,14 @@ void CAccGrid::SetRowStyle(long row) {
 void CAccGrid::ApplyColors() {
     RefreshDefBorderPen();
     m_gridPen.DeleteObject();
-    m_gridPen.CreatePen(pal::PS_SOLID, 1, Theme(6));
+    m_gridPen.CreatePen(pal::PS_SOLID, 1, AccTheme(6));
     m_livePen.DeleteObject();
-    m_livePen.CreatePen(pal::PS_SOLID, 1, Theme(22));
+    m_livePen.CreatePen(pal::PS_SOLID, 1, AccTheme(22));
     const int cols = GetNumberCols();
     for (int c = 0; c < cols; ++c) {
         for (int r = -GetTH_NumberRows(); r < 0; ++r) {
             QuickSetBorderColor(c, r, &m_gridPen);
-            QuickSetBackColor(c, r, Theme(5));
+            QuickSetBackColor(c, r, AccTheme(5));
         }
     }
     const bool live = m_nViewKind == kAccKindOrderStatus || m_nViewKind == kAccKindOvernight;
@@ -304,7 +304,7 @@ void CAccGrid::ApplyColors() {
             status = static_cast<char>(cell.GetParam() & 0xFF);
         }
         for (int c = 0; c < cols; ++c) {
-            QuickSetBackColor(c, r, Theme(8));
+            QuickSetBackColor(c, r, AccTheme(8));
             const bool marker = live && (c == marker8 || c == marker9);
             const bool done = status == '2' || status == '4' || status == '8';
             QuickSetBorderColor(c, r, marker && !done ? &m_livePen : &m_gridPen);
@@ -599,7 +599,7 @@ void CAccGrid::OnRClicked(int col, long row, int updn, pal::RECT*, pal::POINT* p
     if (updn != 1 || col < 0 || row < 0) return;
     const int symbolField = SymbolColumnField();
     const std::string code =
-        symbolField < 0 ? std::string() : TrimmedCopy(QuickGetText(ColumnOfField(symbolField), row));
+        symbolField < 0 ? std::string() : AccTrimmed(QuickGetText(ColumnOfField(symbolField), row));
     zelcontrol::IGlobalPopupMenu* menu = zelGetGlobalPopupMenu();
     if (menu == nullptr) return;
     menu->ResetTarget();
@@ -612,14 +612,14 @@ void CAccGrid::OnRClicked(int col, long row, int updn, pal::RECT*, pal::POINT* p
 
 void CAccGrid::OnGetCell(int col, long row, CUGCell* cell) {
     if (row < 0) {
-        cell->SetBackColor(Theme(5));
+        cell->SetBackColor(AccTheme(5));
         return;
     }
     const int field = FieldOfColumn(col);
     if (field == BoldField()) cell->SetFont(zelGetCFont(3));
     if (row == m_nSelRow) {
-        cell->SetBackColor(Theme(10));
-        if (!KeepsTextColour(field)) cell->SetTextColor(Theme(11));
+        cell->SetBackColor(AccTheme(10));
+        if (!KeepsTextColour(field)) cell->SetTextColor(AccTheme(11));
     }
 }
 
@@ -635,7 +635,7 @@ int CAccGrid::OnHint(int col, long row, int, std::string* string) {
         hint = source->GetField14Hint(row);
     else if ((m_nViewKind == kAccKindMatched || m_nViewKind == kAccKindUnmatched) && col == ColumnOfField(9))
         hint = source->GetRowHint(row);
-    *string = TrimmedCopy(hint.c_str());
+    *string = AccTrimmed(hint.c_str());
     return 1;
 }
 
@@ -744,10 +744,10 @@ int ShowExportMenu(pal::CWnd* owner, const pal::RECT& rect) {
     if (menu == nullptr) return 0;
     pal::CMenu* plain = menu->GetMenu();
     plain->CreatePopupMenu();
-    menu->SetTextColor(Theme(1));
-    menu->SetSelectBorderColor(Theme(1));
-    menu->SetBackColor(Theme(12));
-    menu->SetSelectColor(Theme(12));
+    menu->SetTextColor(AccTheme(1));
+    menu->SetSelectBorderColor(AccTheme(1));
+    menu->SetBackColor(AccTheme(12));
+    menu->SetSelectColor(AccTheme(12));
     pal::CLSID clsid{};
     const bool excel = pal::SUCCEEDED(pal::CLSIDFromProgID("Excel.Application", &clsid));
     menu->AppendItem("Export to Excel", excel ? pal::MF_STRING : pal::MF_STRING | pal::MF_GRAYED,
@@ -782,7 +782,7 @@ void LoadGridExport(CAccGrid* grid, IDataExport* exporter, int firstColumn) {
             CUGCell cell;
             grid->GetCell(cols[i], r, &cell);
             const short a = cell.GetAlignment();
-            const int align = a == kAlignLeft ? 0 : a == kAlignRight ? 2 : 1;
+            const int align = a == kAccAlignLeft ? 0 : a == kAccAlignRight ? 2 : 1;
             // A cell without a colour of its own keeps the exporter's default.
             const int fore =
                 cell.GetTextColor() == UG_NOCOLOR ? 0x20000000 : static_cast<int>(cell.GetTextColor());

@@ -70,11 +70,11 @@ void MoveAccInfoControl(pal::CWnd* wnd, int x, int y, int cx, int cy) {
     if (wnd != nullptr && wnd->IsWindow()) wnd->MoveWindow(x, y, cx, cy, pal::TRUE);
 }
 
-std::string TrimmedAccount(std::string text) {
+std::string AccInfoTrimmed(std::string text) {
     return FieldText(text.data(), text.size());
 }
 
-bool CustomerSignOn() {
+bool AccInfoCustomer() {
     return zeldata::UsertypeIs(zeldata::NC_USERTYPE_CUSTOMER) != 0;
 }
 
@@ -161,7 +161,7 @@ void CAccInfoWnd::CreateControls() {
         SendAccInfoFont(m_pToggle->GetWnd(), 4);
         SendAccInfoFont(m_pToggle->GetWnd(), 3);
     }
-    if (CustomerSignOn()) {
+    if (AccInfoCustomer()) {
         if (m_pAccountEditor != nullptr) m_pAccountEditor->SetAccount(mcfg_GetDefaultMainAccount());
         if (m_pToggle != nullptr && m_pToggle->GetWnd()->IsWindow())
             m_pToggle->GetWnd()->ShowWindow(pal::SW_HIDE);
@@ -324,22 +324,22 @@ void CAccInfoWnd::ApplyAccountType() {
 
 pal::LRESULT CAccInfoWnd::OnAccountInfoChanged(pal::WPARAM, pal::LPARAM lParam) {
     m_pRecord = reinterpret_cast<const zeldata::tagTIACCINFO*>(lParam);
-    const std::string account = TrimmedAccount(GetAccount());
+    const std::string account = AccInfoTrimmed(GetAccount());
     if (account.empty() || m_pRecord == nullptr) return 0;
-    if (TrimmedAccount(m_pRecord->accountNo) == account) ShowValues();
+    if (AccInfoTrimmed(m_pRecord->accountNo) == account) ShowValues();
     return 0;
 }
 
 void CAccInfoWnd::ShowValues() {
-    if (!CustomerSignOn() && m_pAccountEditor != nullptr) {
+    if (!AccInfoCustomer() && m_pAccountEditor != nullptr) {
         std::string name;
         m_pAccountEditor->GetAccountName(name);
         if (m_pNameBox != nullptr && m_pNameBox->GetWnd()->IsWindow())
             m_pNameBox->GetWnd()->SetWindowText(name);
         m_strAccountName = name;
     }
-    const std::string account = TrimmedAccount(GetAccount());
-    if (m_pRecord == nullptr || account.empty() || account != TrimmedAccount(m_pRecord->accountNo)) return;
+    const std::string account = AccInfoTrimmed(GetAccount());
+    if (m_pRecord == nullptr || account.empty() || account != AccInfoTrimmed(m_pRecord->accountNo)) return;
     auto setText = [&](int id, const std::string& text) {
         if (zelcontrol::ILabelEx* label = GetLabel(id)) label->SetText(text.c_str());
     };
@@ -510,7 +510,7 @@ void CAccInfoMoreDlg::SendInquiry() {
     input.userType = userType;
     // The account is copied for the field's width only.
     std::memcpy(input.accountNo, m_strAccount.data(), std::min(m_strAccount.size(), sizeof input.accountNo));
-    input.kind = CustomerSignOn() ? 'B' : 0;
+    input.kind = AccInfoCustomer() ? 'B' : 0;
     input.zero60 = 0;
     char header[45];
     MakeOrderSessionHeader(header);

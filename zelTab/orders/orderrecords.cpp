@@ -31,12 +31,12 @@ constexpr int kOrderNoticeInts[] = {67,  82,  86,  90,  94,  120, 124, 128, 136,
                                     144, 148, 152, 162, 166, 170, 182, 186, 194, 198};
 constexpr int kOrderNoticeLongs[] = {174, 332, 340, 348, 356, 364, 372, 380};
 
-bool IsFieldBlank(char c) {
+bool IsOrderFieldBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\n' || c == '\r';
 }
 
 // strncpy of exactly `width` characters: stops at a zero byte and zero-fills the rest.
-void CopyText(char* to, const char* from, std::size_t width) {
+void CopyOrderText(char* to, const char* from, std::size_t width) {
     std::size_t n = 0;
     while (n < width && from[n] != '\0') {
         to[n] = from[n];
@@ -45,7 +45,7 @@ void CopyText(char* to, const char* from, std::size_t width) {
     std::memset(to + n, 0, width - n);
 }
 
-std::int32_t ToBig32(std::int32_t value) {
+std::int32_t OrderToBig32(std::int32_t value) {
     nhioconv_i4(&value);
     return value;
 }
@@ -65,9 +65,9 @@ std::string FieldText(const char* field, std::size_t width) {
     while (end < width && field[end] != '\0')
         ++end;
     std::size_t begin = 0;
-    while (begin < end && IsFieldBlank(field[begin]))
+    while (begin < end && IsOrderFieldBlank(field[begin]))
         ++begin;
-    while (end > begin && IsFieldBlank(field[end - 1]))
+    while (end > begin && IsOrderFieldBlank(field[end - 1]))
         --end;
     return std::string(field + begin, end - begin);
 }
@@ -117,15 +117,15 @@ void ConvertOrderNotice(void* notice) {
 }
 
 void CopyNoticeFields(const OrderNotice& n, OrderStatusRecord& r, bool withTime) {
-    CopyText(r.userId, n.userId, sizeof r.userId);
+    CopyOrderText(r.userId, n.userId, sizeof r.userId);
     r.userType = n.userType;
-    CopyText(r.accountNo, n.accountNo, sizeof r.accountNo);
+    CopyOrderText(r.accountNo, n.accountNo, sizeof r.accountNo);
     r.orderAction = n.orderAction;
     r.orderKey = n.orderKey;
     r.value64 = n.value86;
     r.refNo = n.refNo;
     r.orderNo = n.orderNo;
-    CopyText(r.symbol, n.symbol, sizeof r.symbol);
+    CopyOrderText(r.symbol, n.symbol, sizeof r.symbol);
     r.trustee = n.trustee;
     r.side = n.side;
     r.volume = n.volume;
@@ -140,12 +140,12 @@ void CopyNoticeFields(const OrderNotice& n, OrderStatusRecord& r, bool withTime)
     r.value144 = n.value144;
     r.value148 = n.value148;
     r.value76 = n.value152;
-    if (withTime) CopyText(r.orderTime, n.time, sizeof r.orderTime);
+    if (withTime) CopyOrderText(r.orderTime, n.time, sizeof r.orderTime);
     r.matchedVolume = n.matchedVolume;
     r.matchedPrice = n.matchedPrice;
     r.openVolume = n.openVolume;
     r.status = n.status;
-    CopyText(r.reason, n.reason, sizeof r.reason);
+    CopyOrderText(r.reason, n.reason, sizeof r.reason);
 }
 
 std::string NoticeText(const OrderNotice& notice) {
@@ -166,12 +166,12 @@ void MakeOrderStatusRequest(OrderStatusRequest& out, char queryKind, const std::
         userType = info->GetUserType();
     }
     std::memcpy(out.userId, user.data(), std::min(user.size(), sizeof out.userId));
-    out.userType = ToBig32(userType);
+    out.userType = OrderToBig32(userType);
     out.queryKind = queryKind;
     std::memcpy(out.accountNo, account.data(), std::min(account.size(), sizeof out.accountNo));
-    out.nextKey1 = ToBig32(key1);
-    out.nextKey2 = ToBig32(key2);
-    out.rowsPerPage = ToBig32(kOrderRowsPerPage);
+    out.nextKey1 = OrderToBig32(key1);
+    out.nextKey2 = OrderToBig32(key2);
+    out.rowsPerPage = OrderToBig32(kOrderRowsPerPage);
 }
 
 void MakeOrderSessionHeader(char (&out)[45]) {

@@ -58,7 +58,7 @@ bool UnmatchedCustomer() {
     return zeldata::UsertypeIs(zeldata::NC_USERTYPE_CUSTOMER) != 0;
 }
 
-std::string ListText(zelcontrol::IComboBoxEx* list) {
+std::string UnmatchedListText(zelcontrol::IComboBoxEx* list) {
     if (list == nullptr || !list->GetWnd()->IsWindow()) return {};
     const int index = static_cast<int>(list->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0));
     std::string text;
@@ -66,7 +66,8 @@ std::string ListText(zelcontrol::IComboBoxEx* list) {
     return text;
 }
 
-void FillList(zelcontrol::IComboBoxEx* list, const std::set<std::string>& texts, const std::string& chosen) {
+void FillUnmatchedList(zelcontrol::IComboBoxEx* list, const std::set<std::string>& texts,
+                       const std::string& chosen) {
     if (list == nullptr) return;
     list->ResetContent();
     list->AddItem(EXLC("All"));
@@ -80,7 +81,7 @@ void FillList(zelcontrol::IComboBoxEx* list, const std::set<std::string>& texts,
         list->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(select), 0);
 }
 
-std::string Comma(long value) {
+std::string UnmatchedComma(long value) {
     char text[32];
     std::snprintf(text, sizeof text, "%ld", value);
     std::string out = text;
@@ -675,8 +676,8 @@ bool CUnmatchedWnd::PassesFilter(const OrderRow* row) const {
 void CUnmatchedWnd::RebuildFilterLists() {
     CUnmatchedSubWnd* body = m_pBody.get();
     if (body == nullptr) return;
-    FillList(body->m_pAccountList, m_store.accounts, m_strAccountFilter);
-    FillList(body->m_pSymbolList, m_store.symbols, m_strSymbolFilter);
+    FillUnmatchedList(body->m_pAccountList, m_store.accounts, m_strAccountFilter);
+    FillUnmatchedList(body->m_pSymbolList, m_store.symbols, m_strSymbolFilter);
     if (zelcontrol::IComboBoxEx* side = body->m_pSideList) {
         const bool made = side->GetWnd()->IsWindow();
         const pal::LRESULT index = made ? side->GetWnd()->SendMessage(pal::CB_GETCURSEL, 0, 0) : 0;
@@ -691,10 +692,10 @@ void CUnmatchedWnd::RebuildFilterLists() {
 void CUnmatchedWnd::ReadFilterChoice(std::string& account, std::string& symbol, std::string& side) const {
     CUnmatchedSubWnd* body = m_pBody.get();
     if (body == nullptr) return;
-    account = ListText(body->m_pAccountList);
+    account = UnmatchedListText(body->m_pAccountList);
     account.erase(std::remove(account.begin(), account.end(), '-'), account.end());
-    symbol = ListText(body->m_pSymbolList);
-    side = ListText(body->m_pSideList);
+    symbol = UnmatchedListText(body->m_pSymbolList);
+    side = UnmatchedListText(body->m_pSideList);
 }
 
 void CUnmatchedWnd::ApplyFilterChoice() {
@@ -739,6 +740,8 @@ void CUnmatchedWnd::ShowRows(bool reset) {
     m_pGrid->EnableUpdate(pal::FALSE);
     const long count = static_cast<long>(m_store.shown.size());
     if (reset) {
+        // The rows are made again: a selection would name another order.
+        m_pGrid->ClearSelection();
         m_pGrid->DeleteAll();
         m_pGrid->SetNumberRows(count, pal::FALSE);
     }
@@ -779,9 +782,9 @@ void CUnmatchedWnd::FillRow(long gridRow, const OrderRow* row) {
         priceText = FormattedDouble(price / 100.0, 2, 1);
     }
     g.QuickSetText(g.ColumnOfField(5), gridRow, priceText.c_str());
-    g.QuickSetText(g.ColumnOfField(6), gridRow, Comma(r.volume).c_str());
+    g.QuickSetText(g.ColumnOfField(6), gridRow, UnmatchedComma(r.volume).c_str());
     g.QuickSetText(g.ColumnOfField(7), gridRow, FormattedDouble(r.matchedPrice / 100.0, 2, 1).c_str());
-    g.QuickSetText(g.ColumnOfField(8), gridRow, Comma(r.openVolume).c_str());
+    g.QuickSetText(g.ColumnOfField(8), gridRow, UnmatchedComma(r.openVolume).c_str());
     std::string status;
     if (r.status == '9')
         status = "Approve";

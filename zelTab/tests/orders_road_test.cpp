@@ -251,13 +251,11 @@ Order OrderD() {
     return o;
 }
 
-}  // namespace
-
 TEST_F(UnmatchedRoad, StaffViewPagesMergesNoticesFiltersAndLinks) {
     if (parent) return;
-    WriteReplies(kOrderSubject, {{Page(111, 222, {OrderC(), OrderA(), OrderB()}), true},
-                                 {Page(0, 0, {OrderD()})},
-                                 {"", false, "90001 no orders today"}});
+    const HostReply firstPage{Page(111, 222, {OrderC(), OrderA(), OrderB()}), true};
+    const HostReply refused{"", false, "90001 no orders today"};
+    WriteReplies(kOrderSubject, {firstPage, refused, firstPage, {Page(0, 0, {OrderD()})}, refused});
     Connect();
     SignOnAs(3, "staff01", {"1234567C"});
     CUnmatchedWnd& view = OpenCell();
@@ -306,19 +304,35 @@ TEST_F(UnmatchedRoad, StaffViewPagesMergesNoticesFiltersAndLinks) {
     const std::string subject = MakeStkCnsSubject("*");
     ASSERT_TRUE(host->WaitFor("subject=" + subject + " ", kLong)) << host->Out();
 
+    // A first page forgets the continuation of the page before: after a refused first page the
+    // grid's bottom asks for nothing.
+    view.GetBody()->SendMessage(pal::WM_COMMAND, kUnmatchedRefreshId, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, kLong)) << host->Out();
+    EXPECT_NE(boxes[0].find("no orders today"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].substr(boxes[0].find('|')), "|Quillbarrow");
+    EXPECT_EQ(Grid(view).GetNumberRows(), 0);
+    EXPECT_FALSE(view.HasMoreData());
+    Grid(view).SendMessage(pal::WM_MOUSEWHEEL, pal::MAKEWPARAM(0, static_cast<pal::WORD>(-120)), 0);
+    EXPECT_EQ(view.GetRequestId(), 0);
+    EXPECT_EQ(Requests(kOrderSubject), 2);
+    boxes.clear();
+    view.SetAccount("1234567");
+    ASSERT_TRUE(Replied(view, 3)) << host->Out();
+    EXPECT_TRUE(view.HasMoreData());
+
     // The grid's bottom: one next page with flag 0x40 and the reply's keys; a second turn of the
     // wheel while it is out sends nothing.
     CAccGrid& grid = Grid(view);
     grid.SendMessage(pal::WM_MOUSEWHEEL, pal::MAKEWPARAM(0, static_cast<pal::WORD>(-120)), 0);
     grid.SendMessage(pal::WM_MOUSEWHEEL, pal::MAKEWPARAM(0, static_cast<pal::WORD>(-120)), 0);
     ASSERT_TRUE(Replied(view, 4)) << host->Out();
-    EXPECT_EQ(Requests(kOrderSubject), 2);
-    const std::string next = Received(kOrderSubject, 2);
+    EXPECT_EQ(Requests(kOrderSubject), 4);
+    const std::string next = Received(kOrderSubject, 4);
     EXPECT_EQ(BE32(next, 81), 111);
     EXPECT_EQ(BE32(next, 85), 222);
     // The continuation flag (0x40) reaches the host in the request frame's flags; both carry the
     // service code of the session record.
-    const std::string firstLine = RqLine(kOrderSubject, 1), nextLine = RqLine(kOrderSubject, 2);
+    const std::string firstLine = RqLine(kOrderSubject, 3), nextLine = RqLine(kOrderSubject, 4);
     EXPECT_NE(firstLine.find(" flags=0 "), std::string::npos) << firstLine;
     EXPECT_NE(nextLine.find(" flags=80 "), std::string::npos) << nextLine;
     EXPECT_NE(firstLine.find(" screen=04004 "), std::string::npos) << firstLine;
@@ -403,6 +417,22 @@ TEST_F(UnmatchedRoad, StaffViewPagesMergesNoticesFiltersAndLinks) {
     EXPECT_EQ(FieldText(rowC->record.cancelTime), "101500");
     EXPECT_EQ(Grid(view).GetHintText(Grid(view).ColumnOfField(9), 1), "cancelled at the customer's request");
 
+    // A new version of C's order (a new key on its chain) takes C's place in the grid; a rejected
+    // version after it is stored but leaves the chain and the grid alone.
+    Order changedC = OrderC();
+    changedC.key = 33, changedC.type = 'G', changedC.status = '5', changedC.volume = 2500;
+    Publish(subject, changedC);
+    ASSERT_TRUE(PumpUntil([&] { return Text(view, 1, 6) == "2,500"; }, kLong)) << host->Out();
+    EXPECT_EQ(Text(view, 1, 9), "Changed ()");
+    EXPECT_EQ(view.GetStore().chains.at(300), view.GetStore().orders.at(33).get());
+    Order rejected = OrderC();
+    rejected.key = 34, rejected.type = 'G', rejected.status = '8', rejected.volume = 1;
+    Publish(subject, rejected);
+    ASSERT_TRUE(PumpUntil([&] { return view.GetStore().orders.count(34) == 1; }, kLong)) << host->Out();
+    EXPECT_EQ(view.GetStore().chains.at(300), view.GetStore().orders.at(33).get());
+    EXPECT_EQ(Text(view, 1, 6), "2,500");
+    EXPECT_EQ(Column0(view), (std::vector<std::string>{"50", "300", "400"}));
+
     // Filters: one account shows its rows; a notice for a hidden order changes the stored row
     // only; "All" shows it again in its place.
     Filter(view, kUnmatchedAccountListId, "1234567");
@@ -460,7 +490,8 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     Layout credit(370);
     credit.I64(15, 5000000).I64(31, 200000).I64(47, 150000).I64(135, 20000).I64(151, 12345);
     credit.Text(183, " Call ");
-    WriteReplies(kCreditSubject, {{credit.Bytes()}, {"", false, "90002 no credit balance"}});
+    WriteReplies(kCreditSubject,
+                 {{credit.Bytes()}, {credit.Bytes()}, {"", false, "90002 no credit balance"}});
     // zeldata's account-information reply: account, type, then credit limit, line available,
     // cash balance, a fourth amount, cash available and EE.
     Layout accountInfo(80);
@@ -550,6 +581,19 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     EXPECT_EQ(inquiry[59], 'B');
     EXPECT_EQ(BE32(inquiry, 60), 0);
 
+    // An account text longer than the record's field is cut to its 10 characters.
+    {
+        CAccInfoMoreDlg dialog(view.GetPanel());
+        dialog.SetAccount("3333333-0123456789");
+        ASSERT_TRUE(dialog.CreateDlg(view.GetPanel()));
+        ASSERT_TRUE(PumpUntil([&] { return std::string(dialog.GetGrid()->QuickGetText(1, 1)) != ""; }, kLong))
+            << host->Out();
+        const std::string cut = Received(kCreditSubject, 2);
+        ASSERT_EQ(cut.size(), 80u);
+        EXPECT_EQ(cut.substr(49, 11), "3333333-01B");
+        dialog.DestroyWindow();
+    }
+
     // A second look: the host's refusal in a box, the table left empty.
     WithModal(
         title, [&] { view.GetPanel()->SendMessage(pal::WM_COMMAND, kAccInfoSeeMoreId, 0); },
@@ -561,3 +605,5 @@ TEST_F(UnmatchedRoad, CustomerViewFollowsItsAccountsAndTheCreditBalanceTable) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("no credit balance"), std::string::npos) << boxes[0];
 }
+
+}  // namespace

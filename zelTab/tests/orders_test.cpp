@@ -15,6 +15,7 @@
 #include "orders/accgrid.h"
 #include "orders/accinfownd.h"
 #include "orders/accsumgrid.h"
+#include "orders/acctab.h"
 #include "orders/chkboxtype.h"
 #include "orders/editcell.h"
 #include "orders/orderrecords.h"
@@ -81,8 +82,6 @@ protected:
 bool RanWithFields() {
     return zctest::RanInInstallRoot([](zctest::InstallRoot& root) { WriteFieldFile(root.Trade()); });
 }
-
-}  // namespace
 
 // ---- records ----
 
@@ -219,6 +218,32 @@ TEST_F(OrderBase, RequestCarriesTheUserTheKindTheAccountAndTheKeysBigEndian) {
     char header[45];
     MakeOrderSessionHeader(header);
     EXPECT_EQ(std::string(header, 45), std::string("4004") + std::string(41, '\0'));
+}
+
+// ---- the order-detail popup's slot ----
+
+TEST_F(OrderBase, ClosingAViewForgetsItsPopupAndTheOpenOneOnlyWhenItIsIts) {
+    struct View : IOrderDetlParent {
+        virtual ~View() = default;
+        void CloseDetailPopup() override {}
+        pal::RECT GetParentRect() override { return {}; }
+        pal::HWND GetParentHwnd() override { return 0; }
+        void BeginWait() override {}
+        void EndWait() override {}
+        void Open(COrderDetailWndPopup* popup) { m_pDetailPopup = popup, OpenDetailPopup() = popup; }
+        void Close() { ClearDetailPopupSlot(); }
+        COrderDetailWndPopup* Slot() const { return m_pDetailPopup; }
+    } first, second;
+    auto* a = reinterpret_cast<COrderDetailWndPopup*>(&first);  // stand-ins: never dereferenced
+    auto* b = reinterpret_cast<COrderDetailWndPopup*>(&second);
+    first.Open(a);
+    second.Open(b);  // the second view's popup is the open one now
+    first.Close();
+    EXPECT_EQ(first.Slot(), nullptr);
+    EXPECT_EQ(OpenDetailPopup(), b);
+    second.Close();
+    EXPECT_EQ(second.Slot(), nullptr);
+    EXPECT_EQ(OpenDetailPopup(), nullptr);
 }
 
 // ---- shared texts and checks ----
@@ -497,6 +522,42 @@ TEST_F(OrderGrid, SelectedRowColoursBoldColumnAndHints) {
     owner.rowHint = "  rejected by the host  ";
     EXPECT_EQ(grid->GetHintText(9, 1), "rejected by the host");
     EXPECT_EQ(grid->GetHintText(3, 1), "");
+}
+
+TEST_F(OrderGrid, TheDataAreaWindowHoldsCellEditorsAndPassesClicksOn) {
+    if (RanWithFields()) return;
+    auto grid = MakeGrid(kAccKindUnmatched, 770, 300);
+    grid->SetNumberRows(4);
+    pal::CWnd* area = grid->GetGridWnd();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(grid->GetGridWnd(), area);
+    pal::RECT rc{};
+    area->GetWindowRect(&rc);
+    grid->ScreenToClient(&rc);
+    EXPECT_EQ(rc.top, 25);  // under the heading row
+    EXPECT_EQ(rc.left, 0);
+
+    // The editor of a view lives in the data area and covers the cell it edits.
+    zeltab::CEditCell editor;
+    ASSERT_TRUE(editor.Create(nullptr, nullptr, pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{}, area, 20037));
+    editor.SetCell(5, 2);
+    grid->SetCellWindow(5, 2, &editor);
+    paltest::Grab(*grid);  // painting places the window
+    pal::RECT cell{}, placed{};
+    grid->GetCellRect(5, 2, &cell);
+    editor.GetWindowRect(&placed);
+    grid->ScreenToClient(&placed);
+    EXPECT_EQ(placed.left, cell.left + 1);
+    EXPECT_EQ(placed.top, cell.top + 1);
+    EXPECT_EQ(placed.right, cell.right - 1);
+
+    // A click in the data area (not on the editor) is the grid's click.
+    paltest::Click(*grid, Centre(*grid, 1, 3));
+    EXPECT_EQ(owner.notices, (std::vector<Notice>{{kAccGridClick, 3, 1}}));
+    // The selected row shows through the data area.
+    const QImage shot = paltest::Grab(*grid);
+    const pal::POINT at = Centre(*grid, 6, 3);
+    EXPECT_EQ(paltest::PixelAt(shot, at.x - 20, at.y), zelGetColor2(10, 0));
 }
 
 TEST_F(OrderGrid, RowActionsPlaceButtonsMarkersAndChecks) {
@@ -843,6 +904,27 @@ TEST_F(OrderBase, DrawCellsPaintTextAndButtonsByTheirKind) {
         EXPECT_GT(ink.left(), 30);
     }
     {
+        // A marker with its flag: an 18 x 18 icon 4 pixels in, then the text at the right.
+        jxcfg::IPreference* preference = mcfg_GetIPreference();
+        const int wasActive = preference->IsActive(), theme = preference->GetColorTheme();
+        preference->SetActive(1);
+        preference->SetColorTheme(0);
+        paltest::ImageDC dc(80, 25, back);
+        CUGCell cell;
+        cell.SetBackColor(back);
+        cell.SetText("7");
+        cell.SetParam(1);
+        pal::RECT rc{0, 0, 80, 25};
+        type->OnDraw(&dc, &rc, 0, 0, &cell, 0, 0);
+        const QRect icon = paltest::InkBounds(dc.Image(), back, QRect(1, 1, 30, 22));
+        ASSERT_FALSE(icon.isEmpty());
+        EXPECT_GE(icon.left(), 4);
+        EXPECT_LE(icon.right(), 4 + 17);
+        EXPECT_FALSE(paltest::InkBounds(dc.Image(), back, QRect(50, 1, 26, 22)).isEmpty());
+        preference->SetColorTheme(theme);
+        preference->SetActive(wasActive);
+    }
+    {
         paltest::ImageDC dc(60, 25, back);
         CUGCell cell;
         cell.SetBackColor(back);
@@ -1043,3 +1125,5 @@ TEST_F(AccPanel, CreditBalanceDialogTitleSizeAndMarginTable) {
     EXPECT_EQ(value.GetTextColor(), pal::RGB(23, 43, 77));
     dialog.DestroyWindow();
 }
+
+}  // namespace

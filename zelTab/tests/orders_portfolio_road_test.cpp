@@ -37,7 +37,10 @@ constexpr char kSnapshot[] = "jxiis.inter";
 
 struct PortfolioHolding {
     std::string account, code, type, trustee;
-    std::int64_t held, cost;  // cost in hundredths
+    std::int64_t held, cost;                       // cost in hundredths
+    char kind = ' ';                               // 'B' in the rows of a credit account
+    char credit = ' ';                             // its credit code
+    std::int64_t creditQty = 0, creditAmount = 0;  // the amount in hundredths
 };
 
 std::string PortfolioFloat(float v) {
@@ -58,7 +61,7 @@ zcc_test::HostReply HoldingPage(const std::vector<PortfolioHolding>& rows, bool 
         Layout r(130, ' ');
         r.Text(0, h.account).Text(10, h.code).Text(30, h.type).Text(32, h.trustee);
         r.I64(34, h.held).I64(42, h.held).I64(50, h.held).I64(58, 100).I64(66, h.cost).I64(74, 5000);
-        r.I64(83, 0).I64(91, 0).I64(99, 0);
+        r.Byte(82, h.credit).I64(83, 0).I64(91, h.creditQty).I64(99, h.creditAmount).Byte(107, h.kind);
         p.Put(30 + 130 * i, r);
     }
     return {p.Bytes(), more};
@@ -83,8 +86,8 @@ std::string Snapshot(const std::vector<std::tuple<std::string, float, float>>& p
 // The texts of a set of fields in a row, joined with '/'.
 std::string PortfolioRow(const CPortfolioWnd& view, long row, const std::vector<int>& fields) {
     std::string out;
-    for (int f : fields)
-        out += (out.empty() ? "" : "/") + std::string(view.GetGrid()->QuickGetText(f, row));
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        out += (i == 0 ? "" : "/") + std::string(view.GetGrid()->QuickGetText(fields[i], row));
     return out;
 }
 std::vector<std::string> PortfolioRows(const CPortfolioWnd& view, const std::vector<int>& fields) {
@@ -132,7 +135,8 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
         kInquiry,
         {HoldingPage({{"1234567", "PTT", "01", "  ", 10, 100000}, {"7654321", "PTT", "02", "  ", 20, 200000}},
                      true),
-         HoldingPage({{"1234567", "AOT", "01", "2 ", 5, 30000}, {"1234567", "SCC", "  ", "  ", 1, 1000}},
+         HoldingPage({{"1234567", "AOT", "01", "2 ", 5, 30000},
+                      {"1234567", "SCC", "  ", "  ", 1, 1000, 'B', 'C', 40, 12345}},
                      false)});
     WriteReplies(kSnapshot,
                  {{Snapshot({{"PTT", 110.0f, 100.0f}, {"AOT", 0.0f, 50.0f}, {"SCC", 0.0f, 0.0f}})}});
@@ -163,7 +167,8 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
                                         "7654321/PTT/02/20/110.00/2,000.00/2,200.00/200.00",
                                         "1234567/AOT-R/01/5/50.00/300.00/250.00/-50.00",
                                         "1234567/SCC//1/0.00/10.00/0.00/0.00"}));
-    EXPECT_EQ(PortfolioRow(view, 3, {12, 13, 14}), "0.00/50.00/");
+    // The cash layout has no credit columns: the credit fields of a credit row go nowhere.
+    EXPECT_EQ(PortfolioRow(view, 3, {0, 12, 13, 14}), "3/0.00/50.00/");
     EXPECT_EQ(view.GetSubWnd()->GetGridKind(), 0);  // all accounts: the cash layout
     EXPECT_EQ(PortfolioTotal(view, 2), "4");
     EXPECT_EQ(PortfolioTotal(view, 9), "3,310.00");
@@ -283,7 +288,19 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     view.GetSubWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);  // as the grid posts it
     ASSERT_TRUE(PumpUntil([&] { return view.GetSubWnd()->m_hWnd != row; }, zcc_test::kLong));
     EXPECT_EQ(view.GetSubWnd()->GetGridKind(), 1);
-    EXPECT_EQ(PortfolioRows(view, {2}), (std::vector<std::string>{"AOT-R", "SCC"}));
+    // The credit layout shows the account in column 2 and the symbol in column 1.
+    EXPECT_EQ(PortfolioRows(view, {1}), (std::vector<std::string>{"AOT-R", "SCC"}));
+    EXPECT_EQ(PortfolioRow(view, 1, {14, 15, 16}), "C/40/123.45");
+    EXPECT_EQ(PortfolioRow(view, 0, {14, 15, 16}), "//");
+    // Its export starts at the account's column and ends at the grid's last.
+    kept.cells.clear();
+    before = zodori::SetIDataExport(&kept);
+    view.RunExport(kExportPrint);
+    zodori::SetIDataExport(before);
+    EXPECT_EQ(kept.done, "print");
+    EXPECT_EQ(kept.columns, 15);
+    EXPECT_EQ(kept.Cell(0, 0), "F1");
+    EXPECT_EQ(kept.Cell(14, 0), "F16");
     view.SetAccount("1234567");
     EXPECT_EQ(view.GetSubWnd()->GetGridKind(), 0);
     view.DestroyWindow();

@@ -41,10 +41,10 @@ inline std::string FieldSet(const char* id, int fields, std::pair<int, int> swap
 // Writes the field file into this program's System folder (the program has a folder of its own;
 // every test writes the same bytes, by a rename, so that a reader never sees half a file).
 inline void PlaceOrderFieldSets() {
-    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n" +
-                            FieldSet("4004_PORTFOLIO_CASH_5", 14) + FieldSet("4004_PORTFOLIO_CREDIT_5", 17) +
-                            FieldSet("4004_ORDERSTATUS_5", 16, {3, 4}) +
-                            FieldSet("4004_MATCHED_4", 10, {0, 1}) + "</INDEX>\n";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n" + FieldSet("4004_PORTFOLIO_CASH_5", 14) +
+        FieldSet("4004_PORTFOLIO_CREDIT_5", 17, {1, 2}) + FieldSet("4004_ORDERSTATUS_5", 16, {3, 4}) +
+        FieldSet("4004_MATCHED_4", 10, {0, 1}) + "</INDEX>\n";
     const std::string folder = zelutil::GetRawSystemPathString(zelutil::ESP_SYSTEM, true);
     const std::string temp = folder + "sys_field.xml." + std::to_string(getpid());
     qbtest::WriteFile(temp, xml);

@@ -100,15 +100,9 @@ bool DetailFinishedStatus(char status) {
     return status == '2' || status == '4' || status == '8';
 }
 
-void DetailReleaseControl(zelcontrol::IButtonEx*& control) {
-    if (control != nullptr) control->GetUnknown()->Release();
-    control = nullptr;
-}
-void DetailReleaseControl(zelcontrol::ILabelEx*& control) {
-    if (control != nullptr) control->GetUnknown()->Release();
-    control = nullptr;
-}
-void DetailReleaseControl(zelcontrol::IPINPassword*& control) {
+// Gives back the popup's reference to a control of the control library.
+template <class Control>
+void DetailReleaseControl(Control*& control) {
     if (control != nullptr) control->GetUnknown()->Release();
     control = nullptr;
 }
@@ -118,14 +112,9 @@ pal::WPARAM DetailFontParam(int kind) {
     return reinterpret_cast<pal::WPARAM>(font != nullptr ? static_cast<pal::HFONT>(*font) : nullptr);
 }
 
-pal::CWnd* DetailWnd(zelcontrol::IButtonEx* c) {
-    return c != nullptr ? c->GetWnd() : nullptr;
-}
-pal::CWnd* DetailWnd(zelcontrol::ILabelEx* c) {
-    return c != nullptr ? c->GetWnd() : nullptr;
-}
-pal::CWnd* DetailWnd(zelcontrol::IPINPassword* c) {
-    return c != nullptr ? c->GetWnd() : nullptr;
+template <class Control>
+pal::CWnd* DetailWnd(Control* control) {
+    return control != nullptr ? control->GetWnd() : nullptr;
 }
 
 bool DetailHasWindow(pal::CWnd* wnd) {

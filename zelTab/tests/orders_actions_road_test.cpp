@@ -18,11 +18,13 @@
 #include "orders/orderstatus.h"
 #include "orders_dialogs.h"
 #include "orders_status_fixture.h"
+#include "pal/controls/button.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "wexe2e/stdio_to_file.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/buttonex.h"
+#include "zelcontrol/pinpassword.h"
 #include "zelutil/syspath.h"
 #include "zodori.h"
 
@@ -211,6 +213,13 @@ TEST_F(ActionsRoad, LinkEditPopupAndLinkedScreen) {
     Notice(view, kAccGridDblClick, 3, Col(view, 6));
     EXPECT_EQ(OpenDetailPopup(), popup);
     EXPECT_EQ(popup->GetOrderNo(), 204);
+    // A changed PIN setting (cell notice 4): the popup's PIN entry takes the saved PIN.
+    mcfg_SetAccountPINSave(1, "246810");
+    view.OnCellNotify(nullptr, 4);
+    std::string shown;
+    popup->PinEntry()->GetText(shown);
+    EXPECT_EQ(shown, "246810");
+    mcfg_SetAccountPINSave(0, "");
 
     COrderStatusWnd other;
     viewtest::RecordingHost otherScreen;
@@ -251,8 +260,17 @@ TEST_F(ActionsRoad, LinkEditPopupAndLinkedScreen) {
         EXPECT_EQ(text, c.text) << c.index;
     }
     paltest::SaveScreenshot(paltest::Grab(view), "orders_actions_view");
-    other.DestroyWindow();
+
+    // The view that opened the popup takes it along when it goes; another view does not.
+    Notice(other, kAccGridDblClick, 0, Col(other, 6));
+    alive = OpenDetailPopup();
+    ASSERT_FALSE(alive.isNull());
     view.DestroyWindow();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(alive.isNull());
+    other.DestroyWindow();
+    ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }, zcc_test::kLong));
+    EXPECT_EQ(OpenDetailPopup(), nullptr);
 }
 
 // Change and Cancel of a row: an unedited change opens the price for editing; an edited one goes
@@ -371,10 +389,10 @@ TEST_F(ActionsRoad, BatchCancelOfTheCheckedOrders) {
     EXPECT_EQ(summary.sellSymbols, 1);
     EXPECT_EQ(summary.sellVolume, 200);
 
-    // Cancelled: nothing sent, the checks stay.
+    // The toolbar row's button; cancelled: nothing sent, the checks stay.
     {
         DialogSteps steps("Batch Order check", {orders_test::CancelDialog()});
-        view.SendMessage(pal::WM_COMMAND, kOrderStatusBatchCancelId, 0);
+        view.GetSubWnd()->GetBatchButton()->GetWnd()->SendMessage(pal::BM_CLICK, 0, 0);
         EXPECT_TRUE(steps.Done());
     }
     EXPECT_EQ(Requests(kOrderService), 0);

@@ -6,8 +6,10 @@ scripts/setup.sh
 scripts/build.sh
 "${BUILD_DIR:-build}/dist/trade/qbinfo"
 # The system on one machine: the local host and the local download server start, the launcher
-# signs a demo user on and the main program opens with running tickers. Pictures of the login
-# window and of the main frame go to the folder given (default build/demo-pictures) and their
-# paths are printed; without a display it runs offscreen and ends once they are taken. With a
-# display the user drives it: sign on as "demo" with the password "demo1234".
+# signs the demo user on and the main program opens with its start page and running tickers; the
+# demo then opens from the screen menu the financial chart (whose click picks the symbol), the
+# current-price tab screen, the order screen and the composite screen. A picture of each step goes
+# to the folder given (default build/demo-pictures) and its path is printed. Without a display it
+# runs offscreen and ends once the pictures are taken; with one it walks the same road in front of
+# the user and leaves the program running (the user is "demo", the password "demo1234").
 exec "${BUILD_DIR:-build}/dist/trade/qbmain_demo" "${1:-${BUILD_DIR:-build}/demo-pictures}"

@@ -1,13 +1,16 @@
 // qbmain_demo: the system on one machine. In a private world (its own registry, session and
-// temporary installation) it starts the local host and the local download server, has the
-// launcher sign a demo user on, and lets the main program run with its tickers. Pictures of the
-// login window and of the main frame go to the output folder (first argument, default
-// "./demo-pictures"); their paths are printed. Without a display everything runs offscreen and
-// the demo ends once the pictures are taken. With one, the user drives it: the launcher comes up
-// as on any start, the user signs on, and the demo ends when the launcher and the main program
-// have ended.
+// temporary installation with a code master, the demo's screens and their host fixtures) it
+// starts the local host and the local download server, has the launcher sign the demo user on,
+// and walks the trading road from the screen menu: the financial chart, whose click picks the
+// symbol, the current-price tab screen, the order screen and the composite screen. A picture of
+// each step goes to the output folder (first argument, default "./demo-pictures"), its path is
+// printed, and "pictures.txt" there lists each picture with its size and the screens open.
+// Without a display everything runs offscreen and the demo ends once the pictures are taken; with
+// one the same road runs in front of the user, and the demo ends when the user has closed the
+// program.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +30,7 @@
 
 #include "content_builders.h"
 #include "login_window.h"
+#include "market_fixtures.h"
 #include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
@@ -44,6 +49,49 @@ using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
 constexpr char kMarker[] = "QBMAIN_DEMO_WORLD";
+// The demo's own screens: a tab screen of the market cells and a composite screen.
+constexpr std::uint32_t kCurrentPriceScreen = 7010;
+constexpr std::uint32_t kComposite = 7100;
+// The order views, each a tab screen of one cell: order status, unmatched and matched orders.
+constexpr std::uint32_t kOrderStatusScreen = 7020, kUnmatchedScreen = 7021, kMatchedScreen = 7022;
+
+// The screen menu: its groups and their screens; a screen's command is 13000 and its place.
+struct MenuGroup {
+    const char* title;
+    std::vector<std::pair<std::uint32_t, const char*>> screens;
+};
+const std::vector<MenuGroup>& DemoMenu() {
+    static const std::vector<MenuGroup> menu = {
+        {"Market", {{1000, "Start page"}, {2000, "Chart"}, {kCurrentPriceScreen, "Current price"}}},
+        {"Trading",
+         {{395, "Order"},
+          {kOrderStatusScreen, "Order status"},
+          {kUnmatchedScreen, "Unmatched"},
+          {kMatchedScreen, "Matched"},
+          {kComposite + 1, "Market and order"}}},
+        {"Tab screens", {{7000, "Stock tabs"}, {7005, "Financial chart"}}},
+    };
+    return menu;
+}
+std::string MenuFile() {
+    std::string text;
+    for (const MenuGroup& group : DemoMenu()) {
+        text += std::string("{|0|") + group.title + "\n";
+        for (const auto& [screen, title] : group.screens)
+            text += "#|" + std::to_string(screen) + "|" + title + "\n";
+        text += "}|0|\n";
+    }
+    return text;
+}
+pal::WPARAM MenuCommand(std::uint32_t screen) {
+    pal::WPARAM command = 13000;
+    for (const MenuGroup& group : DemoMenu())
+        for (const auto& entry : group.screens) {
+            if (entry.first == screen) return command;
+            ++command;
+        }
+    return 0;
+}
 
 void Write(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
@@ -70,26 +118,9 @@ std::uint32_t Bits(float f) {
     return b;
 }
 
-// A stream of trades and index values, one every quarter second for a few minutes.
-void WriteTickerFixtures(const std::string& fixtures) {
-    const char* names[] = {"SAMSUNG ELEC", "SK HYNIX", "NAVER", "KAKAO",
-                           "HYUNDAI MTR",  "LG CHEM",  "POSCO", "KB FIN"};
-    std::string stocks = "interval 250\n", indexes = "interval 1000\n";
-    for (int n = 0; n < 720; ++n) {
-        std::string r(188, '\0');
-        const std::string name = names[n % 8];
-        std::memcpy(r.data(), name.data(), name.size());
-        const int seconds = 9 * 3600 + n / 4;
-        PutBE(r, 31,
-              static_cast<std::uint32_t>((seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60),
-              4);
-        const float last = 50000.0f + static_cast<float>((n * 37) % 900);
-        PutBE(r, 47, Bits(last), 4);
-        PutBE(r, 76, Bits(static_cast<float>((n * 13) % 700) - 350.0f), 4);
-        PutBE(r, 80, Bits(static_cast<float>((n * 7) % 300) / 100.0f - 1.5f), 4);
-        PutBE(r, 84, 1000 + static_cast<std::uint64_t>(n) * 17, 8);
-        stocks += "hexdata " + Hex(r) + "\n";
-    }
+// A stream of index values, one a second for a few minutes.
+void WriteIndexFixtures(const std::string& fixtures) {
+    std::string indexes = "interval 1000\n";
     const char* index_names[] = {"KOSPI", "KOSDAQ", "KOSPI200"};
     for (int n = 0; n < 180; ++n) {
         std::string r(110, '\0');
@@ -105,9 +136,26 @@ void WriteTickerFixtures(const std::string& fixtures) {
         PutBE(r, 58, 300000 + static_cast<std::uint64_t>(n) * 1000, 8);
         indexes += "hexdata " + Hex(r) + "\n";
     }
-    // Published under concrete subjects once the program has subscribed to its patterns.
-    Write(fixtures + "/pb/stcr.KRX.005930.T", stocks);
+    // Published under a concrete subject once the program has subscribed to its pattern.
     Write(fixtures + "/pb/ixcr.KRX.0001.I", indexes);
+}
+
+// The subject of an account's order notices ("kibtcns.<customer>.<account>"), made from the first
+// notice subscription the host saw (of that account or of all, "*"); "" before any.
+std::string OrderNoticeSubject(const std::string& host_lines, const std::string& account) {
+    const auto at = host_lines.find("subject=kibtcns.");
+    if (at == std::string::npos) return {};
+    const std::string subject = host_lines.substr(at + 8, host_lines.find_first_of(" \n", at + 8) - at - 8);
+    const auto dot = subject.rfind('.');
+    return dot == std::string::npos ? std::string() : subject.substr(0, dot + 1) + account;
+}
+
+// Starts the trades of every stock and the index values (the tickers and the open screens take
+// what they subscribed to).
+void Publish(wexe2e::HostSim& host) {
+    for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
+        host.Command(std::string("publish stcr.KRX.") + s.code + ".T");
+    host.Command("publish ixcr.KRX.0001.I");
 }
 
 void Link(const std::string& from, const std::string& to) {
@@ -135,6 +183,51 @@ std::string LatestPng(const std::string& folder) {
     return latest;
 }
 
+// The screen content table of the entries, each entry's main screen number (the first field of
+// its fixed part) its own number or the composite's it opens as an alias.
+std::string WithMainNumbers(const std::vector<zctest::ScreenEntry>& entries,
+                            const std::map<std::uint32_t, std::uint32_t>& main_of) {
+    std::string bytes = zctest::BuildUiContent(entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint32_t offset = 0;
+        std::memcpy(&offset, bytes.data() + 16 + 8 * i + 4, 4);
+        const auto main = main_of.find(entries[i].screen);
+        const std::uint32_t number = main == main_of.end() ? entries[i].screen : main->second;
+        std::memcpy(bytes.data() + offset, &number, 4);
+    }
+    return bytes;
+}
+
+// The start page: the market at a glance and the day's news lines.
+std::string StartPage() {
+    std::string rows;
+    for (const qbdemo::DemoStock& s : qbdemo::DemoStocks()) {
+        if (rows.size() > 4000) break;
+        const double change = 100.0 * (s.last - s.prev_close) / s.prev_close;
+        char row[256];
+        std::snprintf(row, sizeof row,
+                      "<tr><td>%s</td><td>%s</td><td class=num>%.2f</td><td class=%s>%+.2f%%</td></tr>",
+                      s.code, s.name, static_cast<double>(s.last), change >= 0 ? "up" : "down", change);
+        rows += row;
+    }
+    return "<!DOCTYPE html><html><head><meta charset=utf-8><title>Quillbarrow</title><style>"
+           "body{background:#12141c;color:#e6e8ef;font-family:sans-serif;margin:24px}"
+           "h1{font-size:22px;margin:0 0 4px}h2{font-size:15px;color:#8fa3c8;margin:18px 0 6px}"
+           "table{border-collapse:collapse;font-size:13px}td{padding:3px 12px;border-bottom:1px solid "
+           "#262a38}"
+           ".num{text-align:right}.up{color:#e8413c;text-align:right}.down{color:#3c8ee8;text-align:right}"
+           "li{margin:3px 0;font-size:13px}</style></head><body><h1>Quillbarrow</h1>"
+           "<div>Home trading on this machine: the local host and download server of the demo.</div>"
+           "<h2>News</h2><ul>"
+           "<li>09:02 삼성전자, 반도체 수출 호조에 장 초반 강세</li>"
+           "<li>09:05 KOSPI opens higher as chip makers lead gains</li>"
+           "<li>09:11 ตลาดหุ้นไทยเปิดบวก หุ้นกลุ่มพลังงานนำตลาด</li>"
+           "<li>09:17 SK하이닉스, 고대역폭 메모리 공급 계약 발표</li>"
+           "<li>09:24 SET index steady; banks mixed ahead of results</li>"
+           "</ul><h2>Market</h2><table>" +
+           rows + "</table></body></html>";
+}
+
 int Demo(const std::string& out) {
     const std::string built = DEMO_TRADE_DIR;
     // A folder of a unique name that only this user can enter: it holds the staged programs, the
@@ -151,37 +244,108 @@ int Demo(const std::string& out) {
                              "vdcommondlg.so", "libWexClient.so", "libExSignOn.so"})
         Copy(built + "/" + file, trade + "/" + file);
     if (fs::exists(built + "/res")) Link(built + "/res", trade + "/res");
-    Write(trade + "/System Data/regfile.dat",
-          "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
+    // The class libraries the screens make their views and data objects from (the order book's
+    // views, the report viewer, the portfolio data object) are registered by the launcher with the
+    // PC client and server; a library this build did not make is left out of the list.
+    std::string regfile = "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n";
+    for (const char* library : {"librizviews.so", "libozviewer.so", "libjxdataobject.so"})
+        if (fs::exists(built + "/" + library)) {
+            Copy(built + "/" + library, trade + "/" + library);
+            regfile += std::string("$SYS/") + library + "\n";
+        }
+    if (fs::exists(built + "/System/jxdataobject.ini"))
+        Copy(built + "/System/jxdataobject.ini", trade + "/System/jxdataobject.ini");
+    Write(trade + "/System Data/regfile.dat", regfile);
+    qbdemo::WriteCodeMaster(trade + "/System Data");
     // The screens: the start page and a chart when the sample screen module was built, and the
     // tab screens of the installation's list (System/tabscreens.ini) with the sample modules
     // their cells host; the link commands of a tab screen open screen 395, here a sample too.
     if (fs::exists(DEMO_SAMPLE_SCREEN)) {
         Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr1000.so");
+        Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr2000.so");
         for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
             Copy(built + "/Screen/" + module, trade + "/Screen/" + module);
-        Copy(built + "/System/tabscreens.ini", trade + "/System/tabscreens.ini");
+        // The start page is a web page of the local download server when the page engine was
+        // built, else the sample screen.
+        if (fs::exists(DEMO_WEB_START_PAGE) && fs::exists(built + "/libzelwebengine.so"))
+            Copy(DEMO_WEB_START_PAGE, trade + "/Screen/scr1000.so");
+        // The tab screens: the shipped list and the current-price screen of four market cells.
+        // The tab screens: the shipped list, the current-price screen of four market cells and the
+        // three order views (with their grid layouts).
+        Write(trade + "/System/tabscreens.ini",
+              Read(built + "/System/tabscreens.ini") + std::to_string(kCurrentPriceScreen) +
+                  "=5,3016,3017,3011,3036\n" + std::to_string(kOrderStatusScreen) + "=5,3053\n" +
+                  std::to_string(kUnmatchedScreen) + "=5,3055\n" + std::to_string(kMatchedScreen) +
+                  "=5,3054\n");
+        qbdemo::WriteOrderFieldFile(trade + "/System");
+        // A composite screen of two children in one tab control; the entries 7101 and 7102 open it
+        // at their tab (and, as the composite makes its children, the module of that tab).
+        const std::string composite = std::to_string(kComposite);
+        Write(trade + "/Screen/demo.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<zelcomposite version=\"1\">\n <screen no=\"" +
+                  composite +
+                  "\">\n  <layout><tab>\n"
+                  "   <tr no=\"2001\" name=\"News\"><alias no=\"" +
+                  std::to_string(kComposite + 1) +
+                  "\"/></tr>\n"
+                  "   <tr no=\"395\" name=\"Order\"><alias no=\"" +
+                  std::to_string(kComposite + 2) +
+                  "\"/></tr>\n  </tab></layout>\n </screen>\n</zelcomposite>\n");
         Write(trade + "/System Data/uicontent.dat",
-              zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}},
-                                      {2000, 1, {"", "Chart", "scr1000.dll"}},
-                                      {7000, 1, {"", "Stock tabs", ""}},
-                                      {7005, 1, {"", "Financial chart", ""}},
-                                      {395, 1, {"", "Order", "scr2004.dll"}}}));
+              WithMainNumbers({{1000, 1, {"", "Start page", "scr1000.dll"}},
+                               {2000, 1, {"", "Chart", "scr2000.dll"}},
+                               {2001, 1, {"", "News", "scr2007.dll"}},
+                               {7000, 1, {"", "Stock tabs", ""}},
+                               {7005, 1, {"", "Financial chart", ""}},
+                               {kCurrentPriceScreen, 1, {"", "Current price", ""}},
+                               {kOrderStatusScreen, 1, {"", "Order status", ""}},
+                               {kUnmatchedScreen, 1, {"", "Unmatched", ""}},
+                               {kMatchedScreen, 1, {"", "Matched", ""}},
+                               {kComposite, 4, {"", "Market and order", "demo.xml"}},
+                               {kComposite + 1, 4, {"", "News", "demo.xml;scr2007.dll"}},
+                               {kComposite + 2, 4, {"", "Order", "demo.xml;scr2004.dll"}},
+                               {395, 1, {"", "Order", "scr2004.dll"}}},
+                              {{kComposite + 1, kComposite}, {kComposite + 2, kComposite}}));
+        const std::vector<std::uint32_t> screens = {395,
+                                                    1000,
+                                                    2000,
+                                                    2001,
+                                                    7000,
+                                                    7005,
+                                                    kCurrentPriceScreen,
+                                                    kOrderStatusScreen,
+                                                    kUnmatchedScreen,
+                                                    kMatchedScreen,
+                                                    kComposite,
+                                                    kComposite + 1,
+                                                    kComposite + 2};
         Write(trade + "/System Data/AccessControl.dat",
-              zctest::BuildAccessControl(16, {395, 1000, 2000, 7000, 7005}, {{15, 15}}));
+              zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
     } else {
         Write(trade + "/openbeta.ini", "[SCREEN]\nNOSTARTPAGE=1\n");
     }
-    Write(trade + "/System Data/screentitle.dat",
-          "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n}|0|\n"
-          "{|0|Tab screens\n#|7000|Stock tabs\n#|7005|Financial chart\n}|0|\n");
+    Write(trade + "/System Data/screentitle.dat", MenuFile());
     pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade);
 
     const std::string fixtures = root + "/fixtures";
     fs::copy(DEMO_FIXTURES, fixtures, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    WriteTickerFixtures(fixtures);
+    WriteIndexFixtures(fixtures);
+    qbdemo::WriteMarketFixtures(fixtures);
+    qbdemo::WriteCustomer(fixtures);
+    qbdemo::WriteOrderFixtures(fixtures);
     wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem",
                          {"--idle-ms", "0"});
+    // However the demo ends, the programs it started in its world end with it.
+    struct EndPrograms {
+        ~EndPrograms() {
+            for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
+                while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
+                    pal::Process::Kill(pid);
+                    pal::Process::Wait(pid, 5000);
+                }
+        }
+    } end_programs;
     if (host.Port() <= 0) {
         std::fprintf(stderr, "qbmain_demo: the local host did not start\n");
         return 1;
@@ -209,47 +373,33 @@ int Demo(const std::string& out) {
     std::printf("qbmain_demo: local host on 127.0.0.1:%d, download server on 127.0.0.1:%d\n", host.Port(),
                 http.port());
 
+    // The start page the web start page opens, with the day's news lines.
+    setenv("QB_WEB_START_PAGE_URL",
+           ("http://127.0.0.1:" + std::to_string(http.port()) + "/ltdown/quillbarrow/start.html").c_str(), 1);
+    Write(www + "/start.html", StartPage());
+    // The page engine refuses to start its sandbox for the super-user (a build machine's shell);
+    // only then it runs without one.
+    if (::geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+
     const std::string log = root + "/qbmain.log";
     setenv("QB_DEBUG_OUTPUT", log.c_str(), 1);
     const auto saw = [&](const std::string& text) { return Read(log).find(text) != std::string::npos; };
+    // The first number the log shows after `text`, 0 when it shows none.
+    const auto number_after = [&](const std::string& text) -> unsigned long {
+        const std::string all = Read(log);
+        const auto at = all.find(text);
+        return at == std::string::npos ? 0 : std::strtoul(all.c_str() + at + text.size(), nullptr, 10);
+    };
     pal::SpawnOptions options;
     options.working_dir = trade;
     const bool has_display = std::getenv("QT_QPA_PLATFORM") == nullptr ||
                              std::string(std::getenv("QT_QPA_PLATFORM")) != "offscreen";
-    if (has_display) {
-        // On a display the user drives the system: the launcher comes up as on any start and the
-        // user signs on; the tickers run once the main program is up.
-        if (pal::Process::Spawn(trade + "/QBStarter", {}, options) == 0) {
-            std::fprintf(stderr, "qbmain_demo: the launcher did not start\n");
-            return 1;
-        }
-        std::printf(
-            "qbmain_demo: sign on as \"demo\" with the password \"demo1234\"; the demo ends when the "
-            "launcher and the main program have ended\n");
-        std::fflush(stdout);
-        bool ticking = false;
-        PumpUntil(
-            [&] {
-                if (!ticking && saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*")) {
-                    host.Command("publish stcr.KRX.005930.T");
-                    host.Command("publish ixcr.KRX.0001.I");
-                    ticking = true;
-                }
-                return qbstarter::FirstProcessByName("QBStarter") == 0 &&
-                       qbstarter::FirstProcessByName("QBMain") == 0;
-            },
-            std::chrono::hours(8));
-        for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
-            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
-                pal::Process::Kill(pid);
-                pal::Process::Wait(pid, 5000);
-            }
-        return 0;
-    }
 
     fs::create_directories(out);
-    // The login window as the launcher shows it.
-    {
+    fs::remove(out + "/pictures.txt");
+    // The login window as the launcher shows it (offscreen: the launcher signs on by itself and
+    // shows no window).
+    if (!has_display) {
         int test_mode = 0;
         qbstarter::LaunchContext context;
         context.launcher_folder = trade;
@@ -259,8 +409,12 @@ int Demo(const std::string& out) {
             login->ShowWindow(pal::SW_SHOW);
             PumpUntil([] { return false; }, 500ms);
             const std::string path = out + "/login_window.png";
-            if (login->grab().toImage().save(QString::fromStdString(path)))
+            const QImage image = login->grab().toImage();
+            if (image.save(QString::fromStdString(path))) {
                 std::printf("login window: %s\n", path.c_str());
+                std::ofstream(out + "/pictures.txt", std::ios::trunc)
+                    << "login_window.png " << image.width() << 'x' << image.height() << " launcher\n";
+            }
             login->DestroyWindow();
         }
     }
@@ -280,8 +434,7 @@ int Demo(const std::string& out) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
         return 1;
     }
-    host.Command("publish stcr.KRX.005930.T");
-    host.Command("publish ixcr.KRX.0001.I");
+    Publish(host);
     if (!PumpUntil([&] { return saw("Quillbarrow ticker stcr 40"); }, 60s)) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
         return 1;
@@ -291,12 +444,13 @@ int Demo(const std::string& out) {
     // Once the launcher has gone, the frame is the program's window of that title.
     PumpUntil([] { return qbstarter::FirstProcessByName("QBStarter") == 0; }, 60s);
     PumpUntil([] { return false; }, 1500ms);  // a few more ticks on the screen
+    const pal::HWND frame = pal::FindWindow(nullptr, "Quillbarrow");
     // Setup > Screen Capture, the picture kept as `name` in the picture folder.
     const auto capture = [&](const std::string& name, const std::string& what) {
         const std::string before = LatestPng(trade + "/User/capture");
         std::string shot;
         for (int attempt = 0; attempt < 10 && shot.empty(); ++attempt) {
-            pal::PostMessage(pal::FindWindow(nullptr, "Quillbarrow"), 0x0111, 7765, 0);
+            pal::PostMessage(frame, 0x0111, 7765, 0);
             PumpUntil(
                 [&] {
                     shot = LatestPng(trade + "/User/capture");
@@ -310,24 +464,127 @@ int Demo(const std::string& out) {
         const std::string path = out + "/" + name;
         Copy(shot, path);
         std::printf("%s: %s\n", what.c_str(), path.c_str());
+        std::fflush(stdout);
+        // The list of pictures: each with its size and the screens open in it (the README's
+        // pictures are checked against it).
+        const QImage image(QString::fromStdString(path));
+        const std::string all = Read(log);
+        const auto at = all.rfind("; open ");
+        const std::string screens =
+            at == std::string::npos ? "1000" : all.substr(at + 7, all.find('\n', at) - at - 7);
+        std::ofstream(out + "/pictures.txt", std::ios::app)
+            << name << ' ' << image.width() << 'x' << image.height() << ' ' << screens << '\n';
         return true;
     };
+    // A screen from the screen menu (its command: 13000 and the screen's place in the menu).
+    const auto open = [&](std::uint32_t screen) {
+        pal::PostMessage(frame, 0x0117, 0, 0);  // WM_INITMENUPOPUP
+        pal::PostMessage(frame, 0x0111, MenuCommand(screen), 0);
+    };
+    const auto close_frame = [&](const std::string& line) {
+        if (const unsigned long child = number_after(line))
+            pal::PostMessage(static_cast<pal::HWND>(child), 0x0010, 0, 0);  // WM_CLOSE
+    };
+    std::vector<std::string> missed;
+    const auto step = [&](bool done, const char* what) {
+        if (!done) missed.emplace_back(what);
+        return done;
+    };
     const bool shot = capture("main_frame.png", "main frame");
-    // A tab screen from the menu (Tab screens > Stock tabs), on its news tab.
+    step(shot, "main frame");
     if (shot && fs::exists(trade + "/System/tabscreens.ini")) {
-        Write(trade + "/User/zelTab.ini", "[MAIN]\n7000_TAB1110=1\n");
-        const pal::HWND frame = pal::FindWindow(nullptr, "Quillbarrow");
-        pal::PostMessage(frame, 0x0117, 0, 0);      // WM_INITMENUPOPUP
-        pal::PostMessage(frame, 0x0111, 13002, 0);  // the menu's fourth screen
-        if (PumpUntil([&] { return saw("Sample screen 2007 started"); }, 30s))
-            capture("tab_screen.png", "tab screen");
+        // The financial chart (Tab screens > Financial chart): a click in its chart picks the
+        // symbol, which the screens opened after it follow.
+        open(7005);
+        if (step(PumpUntil([&] { return saw("Sample screen 6002 started in window "); }, 30s),
+                 "financial chart")) {
+            const auto chart = static_cast<pal::HWND>(number_after("Sample screen 6002 started in window "));
+            pal::PostMessage(chart, 0x0201, 1, (5 << 16) | 5);  // WM_LBUTTONDOWN
+            pal::PostMessage(chart, 0x0202, 0, (5 << 16) | 5);  // WM_LBUTTONUP
+            step(PumpUntil([&] { return saw("Sample screen 6002 shows "); }, 30s), "symbol from the chart");
+            PumpUntil([&] { return saw("tab screen 7005 mode 5 frame "); }, 10s);
+            close_frame("tab screen 7005 mode 5 frame ");
+        }
+        // Market > Current price: the current-price table, details, order book and ticks.
+        open(kCurrentPriceScreen);
+        if (step(PumpUntil([&] { return host.Saw("subject=jxiis.stk.curr"); }, 30s),
+                 "current-price screen")) {
+            PumpUntil([] { return false; }, 2500ms);  // the replies and a few trades
+            capture("current_price.png", "current-price tab screen");
+        }
+        // Trading > Order.
+        open(395);
+        if (step(PumpUntil([&] { return saw("Sample screen 395 started"); }, 30s), "order screen"))
+            capture("order_screen.png", "order screen");
+        // Trading > Order status: the customer's orders on both accounts.
+        open(kOrderStatusScreen);
+        if (step(PumpUntil([&] { return host.Saw("subject=jxvds.order.status.inq"); }, 30s),
+                 "order status")) {
+            PumpUntil([] { return false; }, 2000ms);
+            capture("order_status.png", "order status");
+        }
+        // Trading > Market and order: the composite screen with its two children.
+        open(kComposite + 1);
+        if (step(PumpUntil(
+                     [&] { return saw("Sample screen 2001 started") || saw("Sample screen 7101 started"); },
+                     30s),
+                 "composite screen")) {
+            PumpUntil([] { return false; }, 1500ms);
+            capture("composite_screen.png", "composite screen");
+        }
+        // Trading > Unmatched: a new buy order reaches the host, whose notice the view takes in;
+        // then Trading > Matched, and the host fills the order: the notice moves it from the
+        // unmatched to the matched orders.
+        // The host's event lines of a kind so far (each view asks for its orders itself).
+        const auto host_lines = [&](const std::string& text) {
+            host.Read();
+            int n = 0;
+            for (auto at = host.Out().find(text); at != std::string::npos; at = host.Out().find(text, at + 1))
+                ++n;
+            return n;
+        };
+        const auto replies = [&] { return host_lines("subject=jxvds.order.status.inq"); };
+        int asked = replies();
+        open(kUnmatchedScreen);
+        std::string notices;
+        if (step(PumpUntil(
+                     [&] {
+                         notices = OrderNoticeSubject(host.Out(), qbdemo::DemoAccounts().front());
+                         return replies() >= asked + 2 && !notices.empty();  // its request and reply
+                     },
+                     30s),
+                 "unmatched orders")) {
+            PumpUntil([] { return false; }, 1500ms);
+            Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::NewBuyNotice()) + "\n");
+            host.Command("publish " + notices);
+            PumpUntil([] { return false; }, 2000ms);
+            capture("unmatched.png", "unmatched orders with the new buy order");
+            asked = replies();
+            open(kMatchedScreen);
+            PumpUntil([&] { return replies() >= asked + 2; }, 30s);
+            PumpUntil([] { return false; }, 1500ms);
+            Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::FillNotice()) + "\n");
+            host.Command("publish " + notices);
+            PumpUntil([] { return false; }, 2000ms);
+            capture("matched.png", "matched orders after the fill");
+        }
     }
     std::fflush(stdout);
-    for (const char* name : {"QBMain", "QBStarter", "QBWexServer"})
-        while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
-            pal::Process::Kill(pid);
-            pal::Process::Wait(pid, 5000);
-        }
+    for (const std::string& what : missed)
+        std::fprintf(stderr, "qbmain_demo: no picture of the %s\n", what.c_str());
+    if (!missed.empty()) {
+        // The program's logs go with the pictures, for a look at what failed.
+        std::error_code ec;
+        fs::copy(trade + "/System/log", out + "/logs",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        Copy(log, out + "/logs/qbmain.log");
+        std::fprintf(stderr, "qbmain_demo: the program's logs are in %s/logs\n", out.c_str());
+    }
+    if (has_display) {
+        std::printf("qbmain_demo: the program stays open for you; the demo ends when it has ended\n");
+        std::fflush(stdout);
+        PumpUntil([] { return qbstarter::FirstProcessByName("QBMain") == 0; }, std::chrono::hours(8));
+    }
     if (!shot) std::fprintf(stderr, "%s\n", Read(log).c_str());
     return shot ? 0 : 1;
 }
@@ -338,8 +595,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::printf(
             "Usage: qbmain_demo [PICTURE_FOLDER]\n"
-            "Runs the system on this machine (local host, download server, launcher, main program)\n"
-            "and saves pictures of the login window and the main frame (default: demo-pictures).\n");
+            "Runs the system on this machine (local host, download server, launcher, main program),\n"
+            "walks the trading road from the screen menu and saves a picture of each step\n"
+            "(default folder: demo-pictures).\n");
         return 0;
     }
     if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {

@@ -15,6 +15,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,7 @@
 #include "pal/debug.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
+#include "pal/resources.h"
 #include "pim_app.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
@@ -402,12 +405,22 @@ void CMainFrame::OnNcPaint() {
     dc->SelectObject(BoldFont(10));
     pal::RECT text{kBorder + 8, kBorder, w - 60, kCaption};
     dc->DrawText("SORVENNA - Develoment", &text, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
+    // The close box shows the picture of its state (normal, hover, pressed: the program's
+    // pictures 1 to 3); a missing picture leaves a plain box with a cross.
     const pal::RECT close = CloseButtonRect();
-    static constexpr pal::COLORREF kCloseColours[3] = {pal::RGB(0xB4, 0x15, 0x60), pal::RGB(0xE8, 0x11, 0x23),
-                                                       0};
-    dc->FillSolidRect(&close, close_state_ == 2 ? edge : kCloseColours[close_state_ == 1 ? 1 : 0]);
-    pal::RECT x = close;
-    dc->DrawText("X", &x, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
+    static const std::array<QImage, 3> kCloseImages = {pal::Resources::LoadPng("QBMain", 1),
+                                                       pal::Resources::LoadPng("QBMain", 2),
+                                                       pal::Resources::LoadPng("QBMain", 3)};
+    const int state = std::clamp(close_state_, 0, 2);
+    if (!kCloseImages[static_cast<std::size_t>(state)].isNull()) {
+        dc->DrawImage(close.left, close.top, kCloseImages[static_cast<std::size_t>(state)]);
+    } else {
+        static constexpr pal::COLORREF kCloseColours[2] = {pal::RGB(0xB4, 0x15, 0x60),
+                                                           pal::RGB(0xE8, 0x11, 0x23)};
+        dc->FillSolidRect(&close, state == 2 ? edge : kCloseColours[state]);
+        pal::RECT x = close;
+        dc->DrawText("X", &x, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
+    }
     ReleaseDC(dc);
 }
 
@@ -832,6 +845,7 @@ void CMainFrame::ChangeSignOn() {
 void CMainFrame::OpenScreenFromMenu(int command) {
     const int screen = menus_.ScreenOfCommand(command);
     if (screen == 0) return;
+    pal::TraceStep("QBMain menu command");
     app_->LT_InvokeScreen(m_hWnd, screen, 0, 0);
     std::string open;
     if (manager_)

@@ -49,10 +49,13 @@ struct Column {
 };
 const std::vector<Column>& ColumnsOf(int list) {
     static const std::vector<Column> codes{{"CODE", 80, 0}, {"COUNT", 40, 1}};
-    static const std::vector<Column> stocks{{"TIME", 80, 0}, {"STOCK", 80, 0}, {"LAST", 80, 1},
-                                            {"DIFF", 80, 1}, {"RATE", 80, 1},  {"VOLUME", 80, 1}};
-    static const std::vector<Column> indexes{{"TIME", 80, 0}, {"INDEX", 80, 0}, {"LAST", 80, 1},
-                                             {"DIFF", 80, 1}, {"RATE", 80, 1},  {"VOLUME", 80, 1}};
+    // The six columns share 480 design pixels as in the original list, but not evenly: a name of
+    // twelve capitals ("SAMSUNG ELEC") and a time ("09:00:11") need more than the rate does, and
+    // an even share cut them at both ends.
+    static const std::vector<Column> stocks{{"TIME", 72, 0}, {"STOCK", 112, 0}, {"LAST", 80, 1},
+                                            {"DIFF", 70, 1}, {"RATE", 56, 1},   {"VOLUME", 90, 1}};
+    static const std::vector<Column> indexes{{"TIME", 72, 0}, {"INDEX", 112, 0}, {"LAST", 80, 1},
+                                             {"DIFF", 70, 1}, {"RATE", 56, 1},   {"VOLUME", 90, 1}};
     static const std::vector<Column> news{{"TIME", 80, 0}, {"CONTENT", 200, 1}};
     switch (list) {
         case CMdiClient::IDC_CODES:
@@ -304,7 +307,12 @@ void CMdiClient::PaintList(const zelcontrol::dlist::DrawListItemInfo& info, int 
     for (int c = 0; c < 6; ++c) {
         pal::RECT cell{};
         l->GetColumnRect(&cell, c, rc);
-        dc.DrawText(cells[c], &cell, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
+        // A text wider than its column (a narrow frame) loses its end, never both ends: it is
+        // drawn from the column's left with an ellipsis.
+        const pal::UINT align = dc.GetTextExtent(cells[c]).cx + 4 > cell.right - cell.left
+                                    ? pal::DT_LEFT | pal::DT_END_ELLIPSIS
+                                    : pal::DT_CENTER;
+        dc.DrawText(cells[c], &cell, align | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
     }
 }
 

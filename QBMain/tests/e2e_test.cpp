@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <chrono>
@@ -123,9 +124,36 @@ TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {
     EXPECT_TRUE(fs::is_empty(folder));  // no folder named after an option
 }
 
-// The demo on a display: the launcher comes up and waits for the user, who signs on by clicking
-// and typing; the demo ends, with success, once the user has logged out.
-TEST(DemoOnADesktop, TheUserSignsOnAndTheDemoEndsWithTheProgram) {
+// The README's pictures are the demo's: the demo run offscreen makes each picture the README
+// shows at the same size with the same screens open (the list "pictures.txt" beside them), so a
+// change of what the demo shows finds the README's pictures out of date.
+TEST(DemoPictures, TheReadmePicturesAreWhatTheDemoShows) {
+    const std::string shots = qbtest::MakeTempSubdir("demo_pictures");
+    const auto [code, out] =
+        RunCapturing(shots, "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(QBTEST_TRADE_DIR) +
+                                "/qbmain_demo' '" + shots + "/pictures'");
+    ASSERT_EQ(code, 0) << out;
+    const std::string readme = qbtest::ReadFile(README_PATH);
+    const std::string shown = qbtest::ReadFile(README_PICTURES "/pictures.txt");
+    const std::string made = qbtest::ReadFile(shots + "/pictures/pictures.txt");
+    ASSERT_FALSE(shown.empty());
+    // Line by line: picture, size, screens open.
+    EXPECT_EQ(shown, made) << "the README's pictures (" README_PICTURES ") are not the demo's: run "
+                           << "scripts/run.sh and copy build/demo-pictures there";
+    std::istringstream lines(shown);
+    for (std::string name, size, screens; lines >> name >> size >> screens;) {
+        SCOPED_TRACE(name);
+        const QImage kept(QString::fromStdString(std::string(README_PICTURES) + "/" + name));
+        EXPECT_EQ(std::to_string(kept.width()) + "x" + std::to_string(kept.height()), size);
+        EXPECT_NE(readme.find("QBMain/doc/" + name), std::string::npos) << "the README does not show it";
+        EXPECT_NE(out.find(shots + "/pictures/" + name), std::string::npos) << "its path was not printed";
+    }
+}
+
+// The demo on a display: it signs on by itself and walks its road in front of the user (the
+// screens from the menu, each picture saved), then leaves the program to the user; the demo ends,
+// with success, once the user has logged out.
+TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
         GTEST_SKIP() << "no desktop to run on: " << missing
                      << " not installed (scripts/setup.sh installs them)";
@@ -144,39 +172,20 @@ TEST(DemoOnADesktop, TheUserSignsOnAndTheDemoEndsWithTheProgram) {
             pal::Process::Wait(pid, 30000);
         }
     } end_demo{demo};
-    const auto login = desk.WaitWindow("^Quillbarrow Launcher$", 180s);
-    ASSERT_TRUE(login);
     const auto frame_up = [&] {
         for (unsigned long w : desk.Windows("^Quillbarrow$"))
             if (desk.Geometry(w).width > 600) return true;
         return false;
     };
-    // Nobody signs on by himself.
-    EXPECT_FALSE(PumpUntil(frame_up, 5s));
-    const qbdesktop::WindowGeometry lg = desk.Geometry(*login);
-    for (int attempt = 0; attempt < 4 && !frame_up(); ++attempt) {
-        desk.Xdotool("windowactivate --sync " + std::to_string(*login));
-        desk.Click(lg.x + 680, lg.y + 135);
-        PumpUntil([] { return false; }, 300ms);
-        desk.Type("demo");
-        desk.Click(lg.x + 680, lg.y + 167);
-        PumpUntil([] { return false; }, 300ms);
-        desk.Type("demo1234");
-        desk.Click(lg.x + 757, lg.y + 213);  // LOGIN
-        std::optional<unsigned long> refused;
-        PumpUntil(
-            [&] {
-                for (unsigned long w : desk.Windows("^Quillbarrow$"))
-                    if (desk.Geometry(w).width < 400) refused = w;
-                return refused.has_value() || frame_up();
-            },
-            30s);
-        if (refused) {
-            desk.Xdotool("windowactivate --sync " + std::to_string(*refused));
-            desk.Key("Return");
-        }
-    }
-    ASSERT_TRUE(PumpUntil(frame_up, 120s));
+    ASSERT_TRUE(PumpUntil(frame_up, 180s));
+    // The road's last picture is the matched orders; the program then stays for the user.
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/matched.png"); }, 240s));
+    for (const char* picture : {"main_frame.png", "current_price.png", "order_screen.png", "order_status.png",
+                                "composite_screen.png", "unmatched.png"})
+        EXPECT_TRUE(fs::exists(shots + "/pictures/" + picture)) << picture;
+    PumpUntil([] { return false; }, 2s);
+    EXPECT_TRUE(pal::Process::IsAlive(demo));
+    desk.Grab(shots, "demo_desktop_road");
     unsigned long frame = 0;
     for (unsigned long w : desk.Windows("^Quillbarrow$"))
         if (desk.Geometry(w).width > 600) frame = w;

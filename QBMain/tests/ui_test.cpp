@@ -23,6 +23,7 @@
 #include "pal/dc.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
+#include "pal/resources.h"
 #include "pal/text.h"
 #include "pal/timer.h"
 #include "paltest/guitest.h"
@@ -198,6 +199,42 @@ TEST(Tickers, TheListsFillTheClientAfterEveryResize) {
             EXPECT_EQ(rc.bottom, 600);
         }
     }
+}
+
+// At the frame's own size every text of a ticker row fits its column: the names and times the
+// host sends and the widest figures (an even share of the row cut the names at both ends).
+TEST(Tickers, NamesTimesAndFiguresFitTheirColumnsAtTheFramesSize) {
+    paltest::GuiApp();
+    paltest::HostWindow host(1400, 700);
+    CMdiClient client;
+    ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 1392, 600},
+                                &host, 1));
+    struct Case {
+        int list, column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CMdiClient::IDC_STOCKS, 0, "23:59:59"},      {CMdiClient::IDC_STOCKS, 1, "SAMSUNG ELEC"},
+        {CMdiClient::IDC_STOCKS, 1, "HYUNDAI MTR"},   {CMdiClient::IDC_STOCKS, 2, "1,234,567.00"},
+        {CMdiClient::IDC_STOCKS, 3, "-12,345.00"},    {CMdiClient::IDC_STOCKS, 4, "-29.99"},
+        {CMdiClient::IDC_STOCKS, 5, "999,999,999"},   {CMdiClient::IDC_INDEXES, 0, "15:30:00"},
+        {CMdiClient::IDC_INDEXES, 1, "KOSPI200"},     {CMdiClient::IDC_INDEXES, 2, "2,549.00"},
+        {CMdiClient::IDC_INDEXES, 5, "1,311,000.00"},
+    };
+    pal::CDC* dc = client.GetDC();
+    ASSERT_NE(dc, nullptr);
+    dc->SelectObject(zelGetCFont(4));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        zelcontrol::dlist::IDrawList* list = client.List(c.list);
+        pal::RECT rc;
+        list->GetClientRect(&rc);
+        const pal::RECT row{rc.left, rc.top + 20, rc.right, rc.top + 40};
+        pal::RECT cell{};
+        list->GetColumnRect(&cell, c.column, row);
+        EXPECT_LE(dc->GetTextExtent(c.text).cx + 4, cell.right - cell.left);
+    }
+    client.ReleaseDC(dc);
 }
 
 // ---- dialogs --------------------------------------------------------------------------------
@@ -433,6 +470,17 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     paltest::SaveScreenshot(image, "qbmain_main_frame");
     EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, 2), pal::RGB(26, 131, 57));   // the edge
     EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, 14), pal::RGB(34, 177, 76));  // the caption
+    // The close box's pictures of the installation, normal, hover and pressed, fill the box (36 x
+    // 20, 41 pixels in from the right edge) with a white cross at its middle.
+    for (pal::UINT state : {1u, 2u, 3u}) {
+        SCOPED_TRACE(state);
+        const QImage picture = pal::Resources::LoadPng("QBMain", state);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(36, 20));
+        EXPECT_EQ(picture.pixel(18, 10) | 0xFF000000u, 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(paltest::PixelAt(image, image.width() - 41 + 1, 6), pal::RGB(0xB4, 0x15, 0x60));
+    EXPECT_EQ(paltest::PixelAt(image, image.width() - 41 + 18, 5 + 10), pal::RGB(255, 255, 255));
 
     // Maximise to all monitors: their union and the border.
     qbtest::WriteFile(folder + "/User/zoDori.ini", "[MAIN]\nMaximizeToAllMonitors=1\n");

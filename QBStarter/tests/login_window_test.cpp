@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,34 @@ TEST_F(LoginWindowTest, PaintsEachFormState) {
             EXPECT_EQ(At(image, 648, 213), pal::RGB(20, 151, 245)) << state;
         }
     }
+}
+
+// The left picture is the installation's "Image/login_image1.png" when it has one, else the
+// launcher's own banner; the close box shows its pictures. Nothing is left an empty panel or a
+// blank box.
+TEST_F(LoginWindowTest, TheLeftPictureAndTheCloseBoxAreNeverBlank) {
+    const auto colours = [](const QImage& image, const QRect& area) {
+        std::set<QRgb> seen;
+        for (int y = area.top(); y <= area.bottom(); y += 3)
+            for (int x = area.left(); x <= area.right(); x += 3)
+                seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    {
+        auto window = Open();
+        const QImage image = paltest::Grab(*window);
+        paltest::SaveScreenshot(image, "login_own_banner");
+        EXPECT_GT(colours(image, QRect(0, 0, 600, 417)), 50u);  // a picture, not a flat field
+        EXPECT_GT(colours(image, QRect(880, 5, 30, 30)), 2u);   // the close box's cross
+    }
+    QImage own(600, 417, QImage::Format_RGB32);
+    own.fill(QColor(200, 30, 40));
+    std::filesystem::create_directories(folder_ + "/Image");
+    ASSERT_TRUE(own.save(QString::fromStdString(folder_ + "/Image/login_image1.png")));
+    auto window = Open();
+    const QImage image = paltest::Grab(*window);
+    EXPECT_EQ(At(image, 300, 200), pal::RGB(200, 30, 40));
+    EXPECT_EQ(colours(image, QRect(0, 0, 600, 417)), 1u);
 }
 
 TEST_F(LoginWindowTest, HoverAndPressColourTheLinks) {

@@ -10,8 +10,10 @@
 // application and one window and ends at that window's first paint, from its launch.
 //
 // Two installations are measured: one whose start page is a web page (the page engine starts
-// with it) and one whose start page is a plain screen. The load average of the machine is printed
-// before and after, since the figures follow it.
+// with it) and one whose start page is a plain screen. Once the frame is up, the current-price tab
+// screen opens from the screen menu, timed from the menu command to its first paint, beside a bare
+// Qt window made, shown and painted in its running program. The load average of the machine is
+// printed before and after, since the figures follow it.
 //
 //   qbmain_start_bench [RUNS]    (default 5, after one run that warms the caches)
 
@@ -40,6 +42,7 @@
 #include "content_builders.h"
 #include "pal/debug.h"
 #include "pal/file_util.h"
+#include "pal/message.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/session.h"
@@ -130,7 +133,7 @@ void End(pid_t pid, std::chrono::milliseconds grace) {
 // What one installation measures: the steps of the launch road by their time from the launch of
 // the main program, and the launcher's by their time from LOGIN.
 struct Steps {
-    std::map<std::string, std::vector<double>> from_launch, from_login;
+    std::map<std::string, std::vector<double>> from_launch, from_login, from_menu;
     int failed = 0;
 };
 
@@ -180,7 +183,9 @@ int BareChild(int argc, char** argv) {
 }
 
 // One launch of the baseline; its time to the first paint in ms, or a negative value.
-double BareRun(const std::string& self, const std::string& trace) {
+// With `window`, the time from its application to the first paint of its window (the window made,
+// shown and painted), the baseline of a screen opened in a running program.
+double BareRun(const std::string& self, const std::string& trace, double* window = nullptr) {
     std::error_code ec;
     fs::remove(trace, ec);
     pal::TraceStep("bare launch");
@@ -188,10 +193,17 @@ double BareRun(const std::string& self, const std::string& trace) {
     if (child == 0 || pal::Process::Wait(child, 60000) != pal::WAIT_OBJECT_0) return -1;
     const std::vector<Mark> marks = ReadTrace(trace);
     const Mark* launch = Find(marks, "bare launch");
+    const Mark* application = Find(marks, "bare application");
     const Mark* paint = Find(marks, "bare first paint");
     if (launch == nullptr || paint == nullptr) return -1;
+    if (window != nullptr && application != nullptr)
+        *window = static_cast<double>(paint->us - application->us) / 1000.0;
     return static_cast<double>(paint->us - launch->us) / 1000.0;
 }
+
+const char* const kMenuSteps[][2] = {
+    {"zelTab current table painted", "FIRST PAINT of the current-price tab screen"},
+};
 
 const char* const kLoginSteps[][2] = {
     {"QBStarter registration", "COM registration started (after the update check)"},
@@ -215,10 +227,16 @@ public:
         Write(trade_ + "/System Data/regfile.dat",
               "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
         Copy(start_screen, trade_ + "/Screen/scr1000.so");
+        // The current-price tab screen (the current table and the details), the menu's second
+        // screen (command 13001).
+        Write(trade_ + "/System/tabscreens.ini", "[TABSCREENS]\n7010=5,3016,3017\n");
         Write(trade_ + "/System Data/uicontent.dat",
-              zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}}}));
-        Write(trade_ + "/System Data/AccessControl.dat", zctest::BuildAccessControl(16, {1000}, {{15, 15}}));
-        Write(trade_ + "/System Data/screentitle.dat", "{|0|Market\n#|1000|Start page\n}|0|\n");
+              zctest::BuildUiContent(
+                  {{1000, 1, {"", "Start page", "scr1000.dll"}}, {7010, 1, {"", "Current price", ""}}}));
+        Write(trade_ + "/System Data/AccessControl.dat",
+              zctest::BuildAccessControl(16, {1000, 7010}, {{15, 15}}));
+        Write(trade_ + "/System Data/screentitle.dat",
+              "{|0|Market\n#|1000|Start page\n#|7010|Current price\n}|0|\n");
         Write(trade_ + "/System Data/server_list.ini",
               "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=" + std::to_string(host_port) +
                   "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" + std::to_string(http_port) +
@@ -252,6 +270,14 @@ public:
                        (!web_ || has("web page loaded"));
             },
             180s);
+        // Then the tab screen from the screen menu, as the menu's command reaches the frame.
+        bool opened = false;
+        if (up) {
+            const pal::HWND frame = pal::FindWindow(nullptr, "Quillbarrow");
+            pal::PostMessage(frame, 0x0117, 0, 0);      // WM_INITMENUPOPUP
+            pal::PostMessage(frame, 0x0111, 13001, 0);  // WM_COMMAND
+            opened = PumpUntil([&] { return has("zelTab current table painted"); }, 30s);
+        }
         const std::vector<Mark> marks = ReadTrace(trace);
         // The programs of this run end: the launcher by itself once the main program has joined,
         // then the main program on its session-end road, and the PC server after it.
@@ -282,6 +308,10 @@ public:
         for (const auto& [step, label] : kLoginSteps)
             if (const Mark* m = Find(marks, step); m != nullptr && login != nullptr)
                 steps->from_login[step].push_back(static_cast<double>(m->us - login->us) / 1000.0);
+        const Mark* command = Find(marks, "QBMain menu command");
+        for (const auto& [step, label] : kMenuSteps)
+            if (const Mark* m = Find(marks, step); m != nullptr && command != nullptr && opened)
+                steps->from_menu[step].push_back(static_cast<double>(m->us - command->us) / 1000.0);
         return true;
     }
 
@@ -391,7 +421,7 @@ int Bench(const std::string& self, int runs) {
     std::fflush(stdout);
     for (Case& c : cases)
         c.installation->Run(trace, &c.first);
-    std::vector<double> bare;
+    std::vector<double> bare, bare_window;
     BareRun(self, trace);  // the first finds the caches cold
     for (int run = 0; run < runs; ++run) {
         for (Case& c : cases) {
@@ -399,7 +429,9 @@ int Bench(const std::string& self, int runs) {
             std::printf(".");
             std::fflush(stdout);
         }
-        if (const double ms = BareRun(self, trace); ms >= 0) bare.push_back(ms);
+        double window = -1;
+        if (const double ms = BareRun(self, trace, &window); ms >= 0) bare.push_back(ms);
+        if (window >= 0) bare_window.push_back(window);
     }
     std::printf("\nload average after: %s\n", LoadAverage().c_str());
     const Spread base = SpreadOf(bare);
@@ -418,6 +450,17 @@ int Bench(const std::string& self, int runs) {
             it != c.steps.from_launch.end() && !it->second.empty() && base.median > 0)
             std::printf("launch to first paint against the bare Qt program: %.2f\n",
                         SpreadOf(it->second).median / base.median);
+        const std::string menu = std::string("QBMain, ") + c.name + ": a tab screen from the screen menu";
+        PrintTable(menu.c_str(), "menu command", kMenuSteps, std::size(kMenuSteps), c.steps.from_menu,
+                   c.first.from_menu);
+        if (const auto it = c.steps.from_menu.find("zelTab current table painted");
+            it != c.steps.from_menu.end() && !it->second.empty() && !bare_window.empty()) {
+            const Spread window = SpreadOf(bare_window);
+            std::printf(
+                "baseline: a bare Qt window made, shown and painted in its running program: %.0f ms "
+                "(%.0f-%.0f); ratio %.2f\n",
+                window.median, window.low, window.high, SpreadOf(it->second).median / window.median);
+        }
         if (c.steps.failed + c.first.failed != 0)
             std::printf("(%d starts did not finish)\n", c.steps.failed + c.first.failed);
         failed += c.steps.failed + c.first.failed;

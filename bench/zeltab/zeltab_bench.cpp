@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <bit>
@@ -169,6 +171,108 @@ void BM_BareReadAndSwap(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareReadAndSwap);
+
+// The current-price screen at 1,000 publications a second: one iteration is one frame of 60 a
+// second, that is 17 publications delivered to the Current table and the Details panel's three
+// cells, then one paint of what changed (the event loop paints once per frame, not once per
+// publication). The figure is the time one frame costs.
+void BM_CurrentPriceFrameAt1000PerSecond(benchmark::State& state) {
+    Screens s;
+    if (!s.Ready()) {
+        state.SkipWithError("the cells did not subscribe");
+        return;
+    }
+    struct Target {
+        pal::CWnd* wnd;
+        int id;
+    };
+    const Target targets[] = {{s.table, s.table->GetSubscriptionId()},
+                              {s.panel->GetContrast(), s.panel->GetContrast()->GetSymbolSubscription()},
+                              {s.panel->GetItemInfo(), s.panel->GetItemInfo()->GetPriceSubscription()},
+                              {s.panel->GetTradeBar(), s.panel->GetTradeBar()->GetSubscriptionId()}};
+    const std::vector<std::string> records = Publications();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < 17; ++n) {
+            const auto record = reinterpret_cast<pal::LPARAM>(&records[i]);
+            for (const Target& t : targets)
+                t.wnd->SendMessage(kTabWexPublish, static_cast<pal::WPARAM>(t.id & 0xFFFF), record);
+            i = (i + 1) % records.size();
+        }
+        for (const Target& t : targets)
+            t.wnd->UpdateWindow();
+    }
+    state.SetItemsProcessed(state.iterations() * 17);
+}
+BENCHMARK(BM_CurrentPriceFrameAt1000PerSecond)->Unit(benchmark::kMicrosecond);
+
+// Its baseline: a plain Qt widget of the same size that reads the same 17 records and paints a
+// table of the same texts (18 labelled figures) once per frame.
+class PlainTableWidget : public QWidget {
+public:
+    std::vector<std::string> texts = std::vector<std::string>(18);
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x1c, 0x1e, 0x26));
+        p.setPen(QColor(0xe0, 0xe0, 0xe0));
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            const QRect cell(static_cast<int>(k % 3) * 290, static_cast<int>(k / 3) * 25, 285, 24);
+            p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(texts[k]));
+        }
+    }
+};
+
+void BM_PlainWidgetFrameBaseline(benchmark::State& state) {
+    PlainTableWidget widget;
+    widget.resize(880, 680);
+    widget.show();
+    const std::vector<std::string> records = Publications();
+    std::size_t i = 0;
+    char copy[kStcrSize];
+    for (auto _ : state) {
+        for (int n = 0; n < 17; ++n) {
+            WexGetPb(reinterpret_cast<pal::LPARAM>(&records[i]), copy, kStcrSize);
+            SwapStcr(copy);
+            float last = 0;
+            std::memcpy(&last, copy + 47, 4);
+            for (std::size_t k = 0; k < widget.texts.size(); ++k)
+                widget.texts[k] = std::to_string(last + static_cast<float>(k));
+            i = (i + 1) % records.size();
+        }
+        widget.repaint();
+    }
+    state.SetItemsProcessed(state.iterations() * 17);
+}
+BENCHMARK(BM_PlainWidgetFrameBaseline)->Unit(benchmark::kMicrosecond);
+
+// A tab screen from its opening to its first paint: the tab screen window made, the current-price
+// cells shown and their replies taken, then the first paint.
+void BM_TabScreenOpenToFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        Screens s;
+        if (s.table == nullptr) {
+            state.SkipWithError("the tab screen made no cells");
+            return;
+        }
+        s.tab->UpdateWindow();
+        s.table->UpdateWindow();
+        s.panel->UpdateWindow();
+    }
+}
+BENCHMARK(BM_TabScreenOpenToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Its baseline: a plain Qt window of the same size made, shown and painted once.
+void BM_PlainWindowOpenToFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        PlainTableWidget widget;
+        widget.resize(880, 680);
+        widget.show();
+        widget.repaint();
+    }
+}
+BENCHMARK(BM_PlainWindowOpenToFirstPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "pal/debug.h"
 #include "pwctl/pwctl.h"
 #include "records.h"
 #include "wexmain32/wexmain32.h"
@@ -175,6 +176,10 @@ void CStdTableWnd::OnPaint() {
     pal::RECT client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, zelGetColor2(1, 0));
+    if (!painted_) {
+        painted_ = true;
+        pal::TraceStep("zelTab current table painted");  // the screen's first sight, for the step trace
+    }
     if (cells_.empty()) return;
     DrawFillRect(&dc, frame_, zelGetColor2(8, 0));
     const pal::COLORREF heading = zelGetColor2(5, 0);

@@ -55,4 +55,5 @@ private:
     int request_id_ = 0;
     int subscription_id_ = 0;
     bool four_columns_ = false;
+    bool painted_ = false;
 };

@@ -234,7 +234,13 @@ bool QMDITrFrame::OpenScreen(pal::CMDIFrameWnd* main, HCRECTX ctx, const char* t
     if (facility == nullptr || main == nullptr) return false;
     if (!CreateFrame(main, title, rect)) return false;
     SetUserValue(static_cast<int>(ctx));
-    zelcore::IZelScreen* screen = facility->CreateUIContent(ctx, this, true);
+    // A screen of a composite's entry opens as the composite (the entry's alias picks its tab); as
+    // an extension it would be the child module alone, which is how the composite makes its
+    // children.
+    zelcore::STUICONTENTINFO* info = nullptr;
+    const bool extension = !(facility->FindUIContentInfo(tbcx_GetSubTrCode(ctx), info) && info != nullptr &&
+                             info->pFixed != nullptr && info->pFixed[4] == zelcore::UICT_COMPOSITE);
+    zelcore::IZelScreen* screen = facility->CreateUIContent(ctx, this, extension);
     if (screen == nullptr) {
         screen_ = nullptr;
         DestroyWindow();

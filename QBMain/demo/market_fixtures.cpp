@@ -1,0 +1,361 @@
+// The demo's market: code master rows and the host's big-endian replies and publications.
+
+#include "market_fixtures.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "pal/text.h"
+#include "wexe2e/local_host.h"
+#include "wexe2e/signon.h"
+
+namespace qbdemo {
+
+namespace {
+
+// A record of fixed size with big-endian numbers, as the host writes them.
+class Record {
+public:
+    explicit Record(std::size_t size) : bytes_(size, '\0') {}
+    Record& Text(std::size_t at, const std::string& text) {
+        std::memcpy(&bytes_[at], text.data(), std::min(text.size(), bytes_.size() - at));
+        return *this;
+    }
+    Record& Byte(std::size_t at, char c) {
+        bytes_[at] = c;
+        return *this;
+    }
+    Record& I32(std::size_t at, std::int32_t v) { return Be(at, static_cast<std::uint32_t>(v), 4); }
+    Record& F32(std::size_t at, float v) { return Be(at, std::bit_cast<std::uint32_t>(v), 4); }
+    Record& I64(std::size_t at, std::int64_t v) { return Be(at, static_cast<std::uint64_t>(v), 8); }
+    Record& F64(std::size_t at, double v) { return Be(at, std::bit_cast<std::uint64_t>(v), 8); }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    Record& Be(std::size_t at, std::uint64_t v, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes_[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * (width - 1 - i)));
+        return *this;
+    }
+    std::string bytes_;
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Bytes(const DemoStock& s) {
+    return s.thai ? pal::ToCp874(s.name) : pal::ToCp949(s.name);
+}
+
+// The price step of the market's band (a Korean stock by the won, a Thai one by the satang).
+float Step(const DemoStock& s) {
+    if (s.thai) return s.last < 25 ? 0.05f : s.last < 100 ? 0.25f : s.last < 200 ? 0.5f : 1.0f;
+    return s.last < 50000 ? 50.0f : s.last < 200000 ? 100.0f : 500.0f;
+}
+
+// The current-price reply (1,872 bytes).
+std::string CurrReply(const DemoStock& s) {
+    const float change = s.last - s.prev_close, step = Step(s);
+    Record r(1872);
+    r.Text(22, Bytes(s));
+    r.F32(642, s.prev_close)
+        .F32(646, s.prev_close * 1.3f)
+        .F32(650, s.prev_close * 0.7f)
+        .F32(654, s.prev_close);
+    r.F32(666, s.prev_close + step).F32(670, s.prev_close + step).F32(674, s.last + 3 * step);
+    r.F32(678, std::min(s.last, s.prev_close) - 2 * step).F32(682, s.last).I64(686, s.volume / 50);
+    r.F32(710, s.last).F32(714, change).F32(718, 100.0f * change / s.prev_close);
+    r.Byte(722, change > 0 ? '2' : change < 0 ? '5' : '3');
+    r.I64(731, s.volume).F64(739, static_cast<double>(s.volume) * s.last / 1000.0);
+    r.I64(771, s.volume * 11 / 20).F64(779, static_cast<double>(s.volume) * s.last * 0.55 / 1000.0);
+    r.I64(795, s.volume * 9 / 20).F64(803, static_cast<double>(s.volume) * s.last * 0.45 / 1000.0);
+    r.F64(1019, 12.4).F64(1027, 1.3).F64(1051, 2.1);
+    r.F32(1079, s.last - step).F32(1083, s.last).F32(1111, s.last * 1.25f);
+    r.F64(1736, static_cast<double>(s.last) * 5.9e6);
+    r.F32(1753, 1.2f).F32(1757, -2.4f).F32(1761, 6.8f).F32(1765, s.last * 0.72f);
+    r.F64(1783, static_cast<double>(s.volume) * s.prev_close * 0.9 / 1000.0);
+    return r.Bytes();
+}
+
+// Trades by price: the rows around the last price (582-byte head, 141-byte rows).
+std::string TradeReply(const DemoStock& s) {
+    constexpr int kRows = 11;
+    Record r(582 + 141 * 200);
+    r.Text(0, s.code).I32(29, kRows).I32(65, 93005).F32(69, s.prev_close);
+    r.I64(73, s.volume).I64(81, s.volume * 11 / 20).I64(89, s.volume * 9 / 20);
+    r.Byte(109, 'A').I64(110, 5000000).I64(118, 2800000).I64(126, 2200000);
+    r.I64(146, 700000).I64(154, 380000).I64(162, 320000);
+    r.Text(186, s.thai ? "Energy" : "Electronics").Text(454, s.thai ? "  ENERG " : "  ELEC  ");
+    const float step = Step(s);
+    for (int i = 0; i < kRows; ++i) {
+        const std::size_t at = 582 + 141 * static_cast<std::size_t>(i);
+        const float price = s.last + static_cast<float>(5 - i) * step;
+        r.F32(at, price).I64(at + 4, 1000 + 730LL * ((i * 7) % 11)).Byte(at + 12, i % 3 == 0 ? '1' : '2');
+    }
+    return r.Bytes();
+}
+
+// Ticks: a 90-byte head with the count and 251-byte records (time stamp, price, volume, side).
+std::string TickReply(const DemoStock& s) {
+    constexpr int kTicks = 40;
+    Record r(90 + 251 * kTicks);
+    r.I32(38, kTicks);
+    const float step = Step(s);
+    for (int k = 0; k < kTicks; ++k) {
+        const std::size_t at = 90 + 251 * static_cast<std::size_t>(k);
+        const int seconds = 9 * 3600 + 5 * 60 + 17 * k;
+        const std::int32_t stamp =
+            (seconds / 3600) * 1000000 + (seconds / 60 % 60) * 10000 + (seconds % 60) * 100;
+        const float price = s.last + static_cast<float>((k * 5) % 7 - 3) * step;
+        r.I32(at + 4, stamp)
+            .F32(at + 16, price)
+            .I64(at + 29, 10 + (k * 37) % 400)
+            .Byte(at + 85, k % 2 ? 1 : 2);
+    }
+    return r.Bytes();
+}
+
+// A trade publication (188 bytes), the ticker's name first.
+std::string Trade(const DemoStock& s, int n) {
+    const float step = Step(s), last = s.last + static_cast<float>(n % 5 - 2) * step,
+                change = last - s.prev_close;
+    Record r(188);
+    r.Text(0, s.latin);
+    const int seconds = 9 * 3600 + 30 * 60 + n;
+    r.I32(31, (seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60);
+    r.F32(35, s.prev_close + step).F32(39, s.last + 3 * step).F32(43, s.prev_close - 2 * step).F32(47, last);
+    r.F32(51, last - step).F32(55, last).Byte(75, change > 0 ? '2' : change < 0 ? '5' : '3').F32(76, change);
+    r.F32(80, 100.0f * change / s.prev_close).I64(84, 10 + n % 90).I64(92, s.volume + n * 10);
+    r.F64(108, static_cast<double>(s.volume) * last / 1000.0).Byte(116, n % 2 ? '1' : '2');
+    return r.Bytes();
+}
+
+}  // namespace
+
+const std::vector<DemoStock>& DemoStocks() {
+    static const std::vector<DemoStock> stocks = {
+        {"005930", "삼성전자", "SAMSUNG ELEC", false, 71200, 72300, 11842031},
+        {"000660", "SK하이닉스", "SK HYNIX", false, 131500, 129800, 3120442},
+        {"035420", "NAVER", "NAVER", false, 214000, 216500, 612004},
+        {"035720", "카카오", "KAKAO", false, 53800, 54200, 1840201},
+        {"005380", "현대차", "HYUNDAI MTR", false, 187400, 189900, 702311},
+        {"051910", "LG화학", "LG CHEM", false, 452000, 447500, 221903},
+        {"005490", "POSCO홀딩스", "POSCO HLDGS", false, 389000, 391500, 301877},
+        {"105560", "KB금융", "KB FINANCIAL", false, 57600, 58100, 1022950},
+        {"068270", "셀트리온", "CELLTRION", false, 176300, 174900, 512083},
+        {"207940", "삼성바이오로직스", "SAMSUNG BIO", false, 781000, 786000, 60213},
+        {"000270", "기아", "KIA", false, 88700, 89600, 1290381},
+        {"012330", "현대모비스", "HYUNDAI MOBIS", false, 231000, 229500, 190442},
+        {"055550", "신한지주", "SHINHAN FIN", false, 38950, 39200, 1502934},
+        {"066570", "LG전자", "LG ELEC", false, 97800, 98400, 720114},
+        {"028260", "삼성물산", "SAMSUNG C&T", false, 118200, 117600, 301229},
+        {"096770", "SK이노베이션", "SK INNOVATION", false, 134700, 136100, 402981},
+        {"017670", "SK텔레콤", "SK TELECOM", false, 51200, 51300, 390112},
+        {"030200", "KT", "KT", false, 33850, 34100, 820331},
+        {"PTT", "ปตท.", "PTT", true, 34.25f, 34.50f, 40211300},
+        {"AOT", "ท่าอากาศยานไทย", "AOT", true, 66.75f, 66.25f, 18203400},
+        {"CPALL", "ซีพี ออลล์", "CPALL", true, 61.50f, 62.00f, 22014100},
+        {"KBANK", "ธนาคารกสิกรไทย", "KBANK", true, 128.50f, 130.00f, 9120300},
+        {"SCB", "เอสซีบี เอกซ์", "SCB", true, 104.00f, 103.50f, 7310200},
+        {"ADVANC", "แอดวานซ์ อินโฟร์ เซอร์วิส", "ADVANC", true, 212.00f, 214.00f, 5021900},
+        {"BDMS", "กรุงเทพดุสิตเวชการ", "BDMS", true, 28.75f, 29.00f, 51230200},
+        {"GULF", "กัลฟ์ เอ็นเนอร์จี", "GULF", true, 46.50f, 46.25f, 30122100},
+        {"BBL", "ธนาคารกรุงเทพ", "BBL", true, 146.00f, 147.50f, 4120800},
+        {"DELTA", "เดลต้า อีเลคโทรนิคส์", "DELTA", true, 82.25f, 84.50f, 26018200},
+    };
+    return stocks;
+}
+
+void WriteCodeMaster(const std::string& system_data) {
+    // Stocks: code | flag | name | kind | market.
+    std::string smast;
+    for (const DemoStock& s : DemoStocks())
+        smast += std::string(s.code) + "|1|" + Bytes(s) + "|F|" + (s.thai ? "S" : "A") + "\n";
+    WriteText(system_data + "/smast.dat", smast);
+    // Indices: a leading field | market | group | group kind | name | code.
+    struct Index {
+        const char* name;
+        bool thai;
+        const char* market;
+        const char* code;
+    };
+    const Index indices[] = {
+        {"코스피", false, "A", "0001"},   {"코스닥", false, "A", "1001"}, {"코스피200", false, "A", "2001"},
+        {"SET", true, "S", "SET"},        {"SET50", true, "S", "SET50"},  {"ดัชนีพลังงาน", true, "S", "ENERG"},
+        {"ดัชนีธนาคาร", true, "S", "BANK"},
+    };
+    std::string imast;
+    for (const Index& i : indices)
+        imast += std::string("I|") + i.market + "|" + i.code + "|I|" +
+                 (i.thai ? pal::ToCp874(i.name) : pal::ToCp949(i.name)) + "|" + i.code + "\n";
+    WriteText(system_data + "/imast.dat", imast);
+}
+
+void WriteCustomer(const std::string& fixtures) {
+    // The demo user's sign-on answer comes first, before the shipped answers for other users.
+    const std::string path = fixtures + "/rq/jxots.customer.login.prc";
+    std::string shipped;
+    {
+        std::ifstream in(path, std::ios::binary);
+        shipped.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string record =
+        wexe2e::SignOnRecord(1, kDemoUser, "C0012345", "Demo Customer", DemoAccounts());
+    WriteText(path, "# The demo customer: signed on, with two accounts.\nreply 0 " + wexe2e::Hex(kDemoUser) +
+                        "\nhexdata 30" + wexe2e::Hex(record) + "\n" + shipped);
+}
+
+const std::vector<std::string>& DemoAccounts() {
+    static const std::vector<std::string> accounts = {"1234567", "7654321"};
+    return accounts;
+}
+
+namespace {
+
+// One order of the customer as the host keeps it.
+struct DemoOrder {
+    std::int32_t key, orderNo;
+    const char* account;
+    const char* time;
+    const char* symbol;
+    char side;
+    std::int32_t volume, price;  // price in hundredths
+    std::int32_t matched, open;
+    char status;  // '0' open, '1' partly matched, '2' matched
+};
+
+const std::vector<DemoOrder>& DemoOrders() {
+    static const std::vector<DemoOrder> orders = {
+        {1, 5001, "1234567", "090512", "005930", 'B', 10, 7220000, 10, 0, '2'},
+        {2, 5002, "1234567", "091044", "PTT", 'S', 500, 3450, 0, 500, '0'},
+        {3, 5003, "1234567", "092310", "000660", 'B', 5, 12950000, 2, 3, '1'},
+        {4, 5004, "7654321", "093001", "KBANK", 'B', 100, 13000, 0, 100, '0'},
+        {5, 5005, "7654321", "093512", "035420", 'S', 3, 21650000, 3, 0, '2'},
+    };
+    return orders;
+}
+
+// The new buy order the demo follows from the host's notice to its fill.
+constexpr DemoOrder kNewBuy{6, 5006, "1234567", "094015", "005930", 'B', 20, 7230000, 0, 20, '0'};
+
+std::string OrderRow(const DemoOrder& o) {
+    Record r(170);
+    r.Text(0, kDemoUser).I32(45, 1).Text(49, o.account).Byte(59, 'D').I32(60, o.key).I32(72, o.orderNo);
+    r.Text(80, o.time).Text(86, o.symbol).Byte(106, ' ').Byte(107, o.side).I32(108, o.volume);
+    r.I32(116, o.price).I32(120, o.matched).I32(124, o.matched > 0 ? o.price : 0).Byte(128, o.status);
+    r.Text(129, "000").Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').I32(162, o.open);
+    return r.Bytes();
+}
+
+// A reply page of the orders that pass `keep`, the last page (no continuation keys).
+template <class Keep>
+std::string OrderPage(Keep keep) {
+    std::string rows;
+    std::int32_t count = 0;
+    for (const DemoOrder& o : DemoOrders())
+        if (keep(o)) {
+            rows += OrderRow(o);
+            ++count;
+        }
+    Record head(20);
+    head.I32(16, count);
+    return head.Bytes() + rows;
+}
+
+std::string Notice(const DemoOrder& o) {
+    Record n(430);
+    n.Text(2, kDemoUser).I32(67, 1).Text(71, o.account).Byte(81, 'D').I32(82, o.key).I32(94, o.orderNo);
+    n.Text(98, o.symbol).Byte(118, ' ').Byte(119, o.side).I32(120, o.volume).I32(128, o.price);
+    n.Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').Text(156, o.time).I32(166, o.matched);
+    n.I32(170, o.matched > 0 ? o.price : 0).I32(182, o.open).Byte(190, o.status).Text(191, "000");
+    n.Text(204, o.status == '2' ? "Matched 20 shares at 72,300" : "Order accepted");
+    return n.Bytes();
+}
+
+bool IsFigure(std::string_view name) {
+    for (std::string_view figure :
+         {"Order No", "Price", "Volume", "Matched", "Open", "Cancelled", "Matched Price"})
+        if (name == figure) return true;
+    return false;
+}
+
+// A field set: the columns' field numbers, names and widths, in order.
+std::string FieldSetXml(const char* id, const std::vector<std::pair<const char*, int>>& columns) {
+    std::string xml = std::string("<TR ID=\"") + id + "\" >\n";
+    for (std::size_t f = 0; f < columns.size(); ++f)
+        xml += "<FITEM ID=\"" + std::to_string(f + 1) + "\" NAME=\"" + columns[f].first + "\" VNAME=\"" +
+               columns[f].first + "\" ALIGN=\"" + (IsFigure(columns[f].first) ? "RIGHT" : "LEFT") +
+               "\" COL_WIDTH=\"" + std::to_string(columns[f].second) + "\" VISIBLE=\"true\" />\n";
+    return xml + "</TR>\n";
+}
+
+}  // namespace
+
+void WriteOrderFixtures(const std::string& fixtures) {
+    using wexe2e::Hex;
+    // The query kind at offset 49: '0' all orders, '1' matched, '2' unmatched.
+    const std::string all = OrderPage([](const DemoOrder&) { return true; });
+    const std::string matched = OrderPage([](const DemoOrder& o) { return o.matched > 0; });
+    const std::string unmatched = OrderPage([](const DemoOrder& o) { return o.open > 0; });
+    WriteText(fixtures + "/rq/jxvds.order.status.inq", "reply 49 31\nhexdata " + Hex(matched) +
+                                                           "\nreply 49 32\nhexdata " + Hex(unmatched) +
+                                                           "\nreply\nhexdata " + Hex(all) + "\n");
+}
+
+void WriteOrderFieldFile(const std::string& system_folder) {
+    const std::vector<std::pair<const char*, int>> status = {
+        {"", 22},          {"Change", 54},      {"Cancel", 54},  {"Order No", 70},
+        {"Time", 64},      {"Account", 70},     {"Symbol", 70},  {"Side", 44},
+        {"Price", 80},     {"Volume", 64},      {"Matched", 64}, {"Open", 64},
+        {"Cancelled", 64}, {"Cancel Time", 70}, {"Link", 50},    {"Status", 140}};
+    const std::vector<std::pair<const char*, int>> matched = {
+        {"Order No", 70}, {"Time", 64},   {"Account", 70},       {"Symbol", 70},  {"Side", 44},
+        {"Price", 80},    {"Volume", 64}, {"Matched Price", 90}, {"Matched", 64}, {"Status", 140}};
+    const std::vector<std::pair<const char*, int>> unmatched = {
+        {"Order No", 70}, {"Time", 64},   {"Account", 70},       {"Symbol", 70}, {"Side", 44},
+        {"Price", 80},    {"Volume", 64}, {"Matched Price", 90}, {"Open", 64},   {"Status", 140}};
+    WriteText(system_folder + "/sys_field.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n" +
+                  FieldSetXml("4004_ORDERSTATUS_5", status) + FieldSetXml("4004_MATCHED_4", matched) +
+                  FieldSetXml("4004_UNMATCHED_4", unmatched) + "</INDEX>\n");
+}
+
+std::string NewBuyNotice() {
+    return Notice(kNewBuy);
+}
+
+std::string FillNotice() {
+    DemoOrder filled = kNewBuy;
+    filled.matched = filled.volume;
+    filled.open = 0;
+    filled.status = '2';
+    return Notice(filled);
+}
+
+void WriteMarketFixtures(const std::string& fixtures) {
+    using wexe2e::Hex;
+    std::string curr, trades, ticks;
+    for (const DemoStock& s : DemoStocks()) {
+        const std::string code = Hex(s.code);
+        curr += "reply 0 " + code + "\nhexdata " + Hex(CurrReply(s)) + "\n";
+        trades += "reply 0 " + code + "\nhexdata " + Hex(TradeReply(s)) + "\n";
+        ticks += "reply 0 " + code + "\nhexdata " + Hex(TickReply(s)) + "\n";
+        std::string stream = "interval 1500\n";
+        for (int n = 0; n < 200; ++n)
+            stream += "hexdata " + Hex(Trade(s, n)) + "\n";
+        WriteText(fixtures + "/pb/stcr.KRX." + s.code + ".T", stream);
+    }
+    WriteText(fixtures + "/rq/jxiis.stk.curr", curr);
+    WriteText(fixtures + "/rq/jxiis.stk.cntg.rlim", trades);
+    WriteText(fixtures + "/rq/jxiis.stk.tick", ticks);
+}
+
+}  // namespace qbdemo

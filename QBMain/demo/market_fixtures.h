@@ -1,0 +1,48 @@
+#pragma once
+
+// What the demo's host and installation know of the market: a code master of stocks and indices
+// (Korean and Thai names), the current-price, trade-by-price and tick replies of each stock, and
+// a price publication of each; the demo writes them into its private world at start.
+
+#include <string>
+#include <vector>
+
+namespace qbdemo {
+
+struct DemoStock {
+    const char* code;
+    const char* name;   // UTF-8; kept as CP949 (Korean) or CP874 (Thai) bytes
+    const char* latin;  // the ticker's name (20 bytes on the wire)
+    bool thai;
+    float prev_close;
+    float last;
+    long long volume;
+};
+
+// The stocks of the demo (a few dozen, Korean and Thai), the first the demo's symbol.
+const std::vector<DemoStock>& DemoStocks();
+
+// The demo customer: the user id, and the two accounts the sign-on hands to the screens.
+inline constexpr char kDemoUser[] = "demo";
+const std::vector<std::string>& DemoAccounts();
+// The host's sign-on answer for the demo customer, put before the fixture folder's own answers.
+void WriteCustomer(const std::string& fixtures);
+
+// "smast.dat" and "imast.dat" into the installation's "System Data" folder.
+void WriteCodeMaster(const std::string& system_data);
+
+// The host's replies and publications for every stock into the fixture folder: "rq/" current
+// price, trades by price and ticks (one reply per code), "pb/stcr.KRX.<code>.T" a few trades.
+void WriteMarketFixtures(const std::string& fixtures);
+
+// The customer's orders: "rq/jxvds.order.status.inq" answers the inquiries of all, matched and
+// unmatched orders (open orders, a filled one and a partly filled one on both accounts).
+void WriteOrderFixtures(const std::string& fixtures);
+// The order views' grid layouts (the field file "sys_field.xml" of the System folder).
+void WriteOrderFieldFile(const std::string& system_folder);
+// The order notices of a new buy order of 005930 on the first account (430 bytes): as the host
+// takes it (open), then as it is filled.
+std::string NewBuyNotice();
+std::string FillNotice();
+
+}  // namespace qbdemo

@@ -1,0 +1,172 @@
+// A tab screen and the dialog library's order confirmation on a real desktop: an X server in
+// memory with a window manager, real pointer and key input (XTest). The tab screen, the request
+// API and the dialog run in this process on the X display; QBWexServer and hostsim answer over
+// the real road.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "desktop_session.h"
+#include "extendwnd.h"
+#include "market/stdtable.h"
+#include "pal/controls/tabctrl.h"
+#include "paltest/guitest.h"
+#include "road.h"
+#include "tabwnd.h"
+#include "zelCoreCom/stockorder.h"
+#include "zelManage/preference.h"
+#include "zelcommondlg/zelcommondlg.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zcc_test::Layout;
+using zcc_test::PumpUntil;
+
+constexpr char kOrderService[] = "jxvds.stkord.prc";
+
+// The desktop of this test program, started before the first test makes the application, so that
+// the application is an X client; null when the desktop tools are missing or it did not start.
+qbdesktop::DesktopSession* g_desk = nullptr;
+
+class DesktopEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (!qbdesktop::DesktopSession::Missing().empty()) return;
+        static qbdesktop::DesktopSession desk;
+        if (!desk.Start(qbtest::TempDir())) return;
+        setenv("DISPLAY", desk.Display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        g_desk = &desk;
+    }
+};
+testing::Environment* const kDesktopEnvironment = testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+
+class DesktopRoad : public zcc_test::RoadTest {};
+
+// The middle of a window's rectangle on the screen.
+std::pair<int, int> Middle(const pal::RECT& rc) {
+    return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+// The user clicks the tab screen's Details tab, then confirms a buy order: clicks into the PIN
+// field of the confirmation, types the PIN and clicks OK. The order reaches the host with that PIN.
+TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
+    if (g_desk == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    Layout curr(1872);
+    curr.Text(22, "Sample Co");
+    curr.I32(710, std::bit_cast<std::int32_t>(72300.0f)).I32(642, std::bit_cast<std::int32_t>(71200.0f));
+    qbtest::WriteFile(fixtures + "/rq/jxiis.stk.curr", "hexdata " + zcc_test::Hex(curr.Bytes()) + "\n");
+    qbtest::WriteFile(fixtures + "/rq/" + std::string(kOrderService),
+                      "hexdata " + zcc_test::Hex(std::string(230, '\0')) + "\n");
+    Connect();
+    SignOnCustomer();
+    mcfg_GetIPreference()->SetActive(1);  // as the main program does at sign-on
+    mcfg_SetAccountPINSave(0, "");
+    mcfg_SetRessetPin(0);
+
+    paltest::HostWindow frame(900, 640, QPoint(80, 60), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE);
+    frame.SetWindowText("Current price");
+    auto* tab = new CTabWnd();
+    ASSERT_TRUE(tab->Create(5, 0, 0, 880, 600, frame.m_hWnd, 7010, kTabScreenDefaultWindowId));
+    struct DestroyTab {
+        CTabWnd* tab;
+        ~DestroyTab() { tab->Destroy(); }
+    } destroy_tab{tab};
+    tab->SetCode("005930");
+    for (int id : {3016, 3017})
+        tab->ShowCell(id, pal::FALSE);
+    tab->GetContainer()->SelectTab(0, pal::TRUE);
+    auto* table = dynamic_cast<CStdTableWnd*>(tab->GetContainer()->GetCellOf(3016));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return table->GetSubscriptionId() != 0; }, zcc_test::kLong)) << host->Out();
+    ASSERT_TRUE(g_desk->WaitWindow("^Current price$"));
+    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
+
+    // The Details tab, by the pointer.
+    pal::CWnd* strip = tab->GetContainer()->GetStripWnd();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->SendMessage(pal::TCM_GETCURSEL, 0, 0), 0);
+    pal::RECT item{};
+    ASSERT_TRUE(strip->SendMessage(pal::TCM_GETITEMRECT, 1, reinterpret_cast<pal::LPARAM>(&item)));
+    strip->ClientToScreen(&item);
+    const auto [tab_x, tab_y] = Middle(item);
+    g_desk->Click(tab_x, tab_y);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            pal::CWnd* details = dynamic_cast<pal::CWnd*>(tab->GetContainer()->GetCellOf(3017));
+            return strip->SendMessage(pal::TCM_GETCURSEL, 0, 0) == 1 && details != nullptr &&
+                   details->IsWindowVisible();
+        },
+        30s));
+    g_desk->Grab(qbtest::TempDir(), "desktop_tab_details");
+
+    // The order confirmation: while it runs modally, the places of its PIN field and OK button are
+    // read on a timer and the user's hand (another thread) clicks and types there.
+    std::atomic<int> pin_x{0}, pin_y{0}, ok_x{0}, ok_y{0};
+    QTimer places;
+    QObject::connect(&places, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = dynamic_cast<pal::CWnd*>(w);
+            if (dlg == nullptr || !dlg->isVisible() || dlg->GetWindowText() != "Order check") continue;
+            pal::CWnd* pin = dlg->GetDlgItem(601);
+            pal::CWnd* ok = dlg->GetDlgItem(pal::IDOK);
+            if (pin == nullptr || ok == nullptr) return;
+            pal::RECT rc{};
+            pin->GetWindowRect(&rc);
+            pin_x = Middle(rc).first, pin_y = Middle(rc).second;
+            ok->GetWindowRect(&rc);
+            ok_y = Middle(rc).second, ok_x = Middle(rc).first;
+        }
+    });
+    places.start(20);
+    std::thread hand([&] {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (ok_x == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        if (ok_x == 0) return;
+        if (!g_desk->WaitWindow("^Order check$", 30s)) return;
+        std::this_thread::sleep_for(500ms);  // placed and shown
+        g_desk->Click(pin_x, pin_y);
+        std::this_thread::sleep_for(300ms);
+        g_desk->Type("739184");
+        std::this_thread::sleep_for(300ms);
+        g_desk->Grab(qbtest::TempDir(), "desktop_order_confirmation");
+        g_desk->Click(ok_x, ok_y);
+    });
+    zelCoreCom::STOCK_ORDER_RECORD order;
+    order.nOrderKind = 'N';
+    order.nPriceType = ' ';
+    order.nCondition = 'I';
+    order.nLetter162 = '2';
+    order.nLetter161 = '1';
+    order.nTimedFlag = 'X';
+    order.strAccount = "1234567";
+    order.strSymbol = "005930";
+    order.nPrice = 7230000;
+    order.nQuantity = 10;
+    order.nScreenNo = 7010;
+    int result = 0;
+    const int answer = InvokeOrderConfirmDlg2(&order, &result, &frame, 1, "1234567", "005930", "10", "72300",
+                                              "Limit", "New Buy", nullptr, 0, 0);
+    places.stop();
+    hand.join();
+    ASSERT_EQ(answer, 1) << "the confirmation was not confirmed";
+    EXPECT_GE(result, 10);
+    ASSERT_TRUE(host->WaitForCount({"RQ", std::string("subject=") + kOrderService}, 1)) << host->Out();
+    ASSERT_TRUE(PumpUntil([&] { return !Received(kOrderService, 1).empty(); }, zcc_test::kLong));
+    EXPECT_EQ(Received(kOrderService, 1).substr(118, 6), "739184");
+    EXPECT_EQ(order.strPin, "739184");
+}
+
+}  // namespace

@@ -343,7 +343,7 @@ TEST(TabScreen, AFactoryCellEndsBeforeOrAfterItsTabScreen) {
         delete cell;  // ended first, without unlinking
         EXPECT_FALSE(s.tab->IsLinked(cell));
         s.tab->SetCode("005930");  // reaches no ended cell
-    }  // the tab screen closes and saves its linked cells
+    }                              // the tab screen closes and saves its linked cells
     ICellCommon* later = nullptr;
     {
         Screen s(5);

@@ -2,12 +2,13 @@
 // temporary installation with a code master, the demo's screens and their host fixtures) it
 // starts the local host and the local download server, has the launcher sign the demo user on,
 // and walks the trading road from the screen menu: the financial chart, whose click picks the
-// symbol, the current-price tab screen, the order screen and the composite screen. A picture of
-// each step goes to the output folder (first argument, default "./demo-pictures"), its path is
-// printed, and "pictures.txt" there lists each picture with its size and the screens open.
-// Without a display everything runs offscreen and the demo ends once the pictures are taken; with
-// one the same road runs in front of the user, and the demo ends when the user has closed the
-// program.
+// symbol, the current-price tab screen, the order status, the composite screen and the order
+// screen, where it types a buy order and confirms it with a PIN in the order confirmation; the
+// host takes the order, and the demo follows it in the unmatched and, once the host has filled it,
+// the matched orders. A picture of each step goes to the output folder (first argument, default
+// "./demo-pictures"), its path is printed, and "pictures.txt" there lists each picture with its size and the
+// screens open. Without a display everything runs offscreen and the demo ends once the pictures are taken;
+// with one the same road runs in front of the user, and the demo ends when the user has closed the program.
 
 #include <sys/stat.h>
 #include <unistd.h>

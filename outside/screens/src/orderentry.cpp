@@ -30,6 +30,7 @@
 #include "pal/wnd.h"
 #include "qb/export.h"
 #include "rolbase/rolbase.h"
+#include "screens/screens.h"
 #include "zelCoreCom/stockorder.h"
 #include "zelcommondlg/zelcommondlg.h"
 #include "zelcore/zelcore.h"
@@ -47,7 +48,9 @@ ConfirmFn OrderConfirmEntry() {
 }
 
 // The ids of the form's controls and the confirmation's PIN field.
-enum : pal::UINT { kEntryAccount = 101, kEntrySymbol, kEntryPrice, kEntryVolume, kEntrySide, kEntryOrder };
+constexpr pal::UINT kEntryAccount = kOrderEntryAccountId, kEntrySymbol = kOrderEntrySymbolId,
+                    kEntryPrice = kOrderEntryPriceId, kEntryVolume = kOrderEntryVolumeId,
+                    kEntrySide = kOrderEntrySideId, kEntryOrder = kOrderEntryOrderId;
 constexpr int kConfirmPinId = 601;
 constexpr pal::UINT_PTR kConfirmWatchTimer = 1;
 

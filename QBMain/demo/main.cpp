@@ -429,11 +429,11 @@ int Demo(const std::string& out) {
     options.working_dir = trade;
     const bool has_display = std::getenv("QT_QPA_PLATFORM") == nullptr ||
                              std::string(std::getenv("QT_QPA_PLATFORM")) != "offscreen";
-    // Offscreen, the programs' screen is as big as the frame, so that a picture of the whole
-    // screen (the order confirmation over the frame) shows what a user would see.
+    // Offscreen, the programs' screen holds the whole frame (placed a little in from its corner),
+    // so that a picture of the whole screen (the order confirmation over the frame) shows it all.
     if (!has_display) {
         Write(root + "/screen.json",
-              R"({"screens": [{"name": "demo", "x": 0, "y": 0, "width": 1400, "height": 860, )"
+              R"({"screens": [{"name": "demo", "x": 0, "y": 0, "width": 1440, "height": 890, )"
               R"("logicalDpi": 96, "logicalBpp": 32, "dpr": 1}]})");
         setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + root + "/screen.json").c_str(), 1);
     }

@@ -2,12 +2,13 @@
 // temporary installation with a code master, the demo's screens and their host fixtures) it
 // starts the local host and the local download server, has the launcher sign the demo user on,
 // and walks the trading road from the screen menu: the financial chart, whose click picks the
-// symbol, the current-price tab screen, the order screen and the composite screen. A picture of
-// each step goes to the output folder (first argument, default "./demo-pictures"), its path is
-// printed, and "pictures.txt" there lists each picture with its size and the screens open.
-// Without a display everything runs offscreen and the demo ends once the pictures are taken; with
-// one the same road runs in front of the user, and the demo ends when the user has closed the
-// program.
+// symbol, the current-price tab screen, the order status, the composite screen and the order
+// screen, where it types a buy order and confirms it with a PIN in the order confirmation; the
+// host takes the order, and the demo follows it in the unmatched and, once the host has filled it,
+// the matched orders. A picture of each step goes to the output folder (first argument, default
+// "./demo-pictures"), its path is printed, and "pictures.txt" there lists each picture with its size and the
+// screens open. Without a display everything runs offscreen and the demo ends once the pictures are taken;
+// with one the same road runs in front of the user, and the demo ends when the user has closed the program.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +172,35 @@ void Copy(const std::string& from, const std::string& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
 }
 
+// The windows a log line names after `text`: "<name> <handle>" pairs up to the end of the line
+// (the last such line of the log).
+std::map<std::string, pal::HWND> Handles(const std::string& log, const std::string& text) {
+    std::map<std::string, pal::HWND> handles;
+    const auto at = log.rfind(text);
+    if (at == std::string::npos) return handles;
+    std::istringstream line(log.substr(at + text.size(), log.find('\n', at) - at - text.size()));
+    unsigned long window = 0;
+    line >> window;
+    handles["window"] = static_cast<pal::HWND>(window);
+    for (std::string name; line >> name;) {
+        if (!(line >> window)) break;
+        handles[name] = static_cast<pal::HWND>(window);
+    }
+    return handles;
+}
+
+// A click of the left button in a window's top left corner.
+void Click(pal::HWND window) {
+    pal::PostMessage(window, 0x0201, 1, (5 << 16) | 5);  // WM_LBUTTONDOWN
+    pal::PostMessage(window, 0x0202, 0, (5 << 16) | 5);  // WM_LBUTTONUP
+}
+
+// Keys typed into a window, a character at a time.
+void Type(pal::HWND window, const std::string& text) {
+    for (const char c : text)
+        pal::PostMessage(window, 0x0102, static_cast<unsigned char>(c), 1);  // WM_CHAR
+}
+
 std::string LatestPng(const std::string& folder) {
     std::string latest;
     fs::file_time_type when{};
@@ -263,7 +294,7 @@ int Demo(const std::string& out) {
     if (fs::exists(DEMO_SAMPLE_SCREEN)) {
         Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr1000.so");
         Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr2000.so");
-        for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
+        for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so", "scr0395.so"})
             Copy(built + "/Screen/" + module, trade + "/Screen/" + module);
         // The start page is a web page of the local download server when the page engine was
         // built, else the sample screen.
@@ -277,7 +308,8 @@ int Demo(const std::string& out) {
                   "=5,3016,3017,3011,3036\n" + std::to_string(kOrderStatusScreen) + "=5,3053\n" +
                   std::to_string(kUnmatchedScreen) + "=5,3055\n" + std::to_string(kMatchedScreen) +
                   "=5,3054\n");
-        qbdemo::WriteOrderFieldFile(trade + "/System");
+        // The order views' grid layouts: the field file shipped with the build.
+        Copy(built + "/System/sys_field.xml", trade + "/System/sys_field.xml");
         // A composite screen of two children in one tab control; the entries 7101 and 7102 open it
         // at their tab (and, as the composite makes its children, the module of that tab).
         const std::string composite = std::to_string(kComposite);
@@ -305,7 +337,7 @@ int Demo(const std::string& out) {
                                {kComposite, 4, {"", "Market and order", "demo.xml"}},
                                {kComposite + 1, 4, {"", "News", "demo.xml;scr2007.dll"}},
                                {kComposite + 2, 4, {"", "Order", "demo.xml;scr2004.dll"}},
-                               {395, 1, {"", "Order", "scr2004.dll"}}},
+                               {395, 1, {"", "Order", "scr0395.dll"}}},
                               {{kComposite + 1, kComposite}, {kComposite + 2, kComposite}}));
         const std::vector<std::uint32_t> screens = {395,
                                                     1000,
@@ -334,8 +366,11 @@ int Demo(const std::string& out) {
     qbdemo::WriteMarketFixtures(fixtures);
     qbdemo::WriteCustomer(fixtures);
     qbdemo::WriteOrderFixtures(fixtures);
+    // The host keeps what each request carried, so that the demo follows the order the user
+    // entered; the folder is emptied as soon as the order has been read.
+    const std::string requests = root + "/requests";
     wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem",
-                         {"--idle-ms", "0"});
+                         {"--idle-ms", "0", "--record-dir", requests});
     // However the demo ends, the programs it started in its world end with it.
     struct EndPrograms {
         ~EndPrograms() {
@@ -394,6 +429,14 @@ int Demo(const std::string& out) {
     options.working_dir = trade;
     const bool has_display = std::getenv("QT_QPA_PLATFORM") == nullptr ||
                              std::string(std::getenv("QT_QPA_PLATFORM")) != "offscreen";
+    // Offscreen, the programs' screen holds the whole frame (placed a little in from its corner),
+    // so that a picture of the whole screen (the order confirmation over the frame) shows it all.
+    if (!has_display) {
+        Write(root + "/screen.json",
+              R"({"screens": [{"name": "demo", "x": 0, "y": 0, "width": 1440, "height": 890, )"
+              R"("logicalDpi": 96, "logicalBpp": 32, "dpr": 1}]})");
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + root + "/screen.json").c_str(), 1);
+    }
 
     fs::create_directories(out);
     fs::remove(out + "/pictures.txt");
@@ -445,12 +488,13 @@ int Demo(const std::string& out) {
     PumpUntil([] { return qbstarter::FirstProcessByName("QBStarter") == 0; }, 60s);
     PumpUntil([] { return false; }, 1500ms);  // a few more ticks on the screen
     const pal::HWND frame = pal::FindWindow(nullptr, "Quillbarrow");
-    // Setup > Screen Capture, the picture kept as `name` in the picture folder.
-    const auto capture = [&](const std::string& name, const std::string& what) {
+    // Setup > Screen Capture (the frame; 7763 the whole screen with every window of the program),
+    // the picture kept as `name` in the picture folder.
+    const auto capture = [&](const std::string& name, const std::string& what, pal::WPARAM command = 7765) {
         const std::string before = LatestPng(trade + "/User/capture");
         std::string shot;
         for (int attempt = 0; attempt < 10 && shot.empty(); ++attempt) {
-            pal::PostMessage(frame, 0x0111, 7765, 0);
+            pal::PostMessage(frame, 0x0111, command, 0);
             PumpUntil(
                 [&] {
                     shot = LatestPng(trade + "/User/capture");
@@ -512,10 +556,6 @@ int Demo(const std::string& out) {
             PumpUntil([] { return false; }, 2500ms);  // the replies and a few trades
             capture("current_price.png", "current-price tab screen");
         }
-        // Trading > Order.
-        open(395);
-        if (step(PumpUntil([&] { return saw("Sample screen 395 started"); }, 30s), "order screen"))
-            capture("order_screen.png", "order screen");
         // Trading > Order status: the customer's orders on both accounts.
         open(kOrderStatusScreen);
         if (step(PumpUntil([&] { return host.Saw("subject=jxvds.order.status.inq"); }, 30s),
@@ -532,9 +572,55 @@ int Demo(const std::string& out) {
             PumpUntil([] { return false; }, 1500ms);
             capture("composite_screen.png", "composite screen");
         }
-        // Trading > Unmatched: a new buy order reaches the host, whose notice the view takes in;
-        // then Trading > Matched, and the host fills the order: the notice moves it from the
-        // unmatched to the matched orders.
+        // Trading > Order: the user types a buy order of the demo's symbol into the order screen.
+        open(395);
+        std::map<std::string, pal::HWND> form;
+        if (step(PumpUntil([&] { return saw("Sample order screen 395 started in window "); }, 30s),
+                 "order screen")) {
+            form = Handles(Read(log), "Sample order screen 395 started in window ");
+            const qbdemo::DemoStock& stock = qbdemo::DemoStocks().front();
+            const std::pair<const char*, std::string> typed[] = {
+                {"account", qbdemo::DemoAccounts().front()},
+                {"symbol", stock.code},
+                {"price", std::to_string(static_cast<long>(stock.last))},
+                {"volume", "20"}};
+            for (const auto& [field, text] : typed) {
+                Click(form[field]);
+                Type(form[field], text);
+            }
+            PumpUntil([] { return false; }, 1000ms);
+            capture("order_screen.png", "order screen with the buy order typed");
+        }
+        // The user presses Buy: the order confirmation asks for the PIN, the user types it and
+        // confirms, the order goes to the host, and the user closes the order screen. Then Trading >
+        // Unmatched: the host takes the order and tells the account, and the view shows it among
+        // the unmatched orders; then Trading > Matched, and the host fills it: the fill notice
+        // moves it to the matched orders.
+        std::optional<qbdemo::PlacedOrder> placed;
+        if (!form.empty()) {
+            Click(form["order"]);
+            const std::string confirmation = "Sample order screen confirmation in window ";
+            if (step(PumpUntil([&] { return saw(confirmation); }, 30s), "order confirmation")) {
+                std::map<std::string, pal::HWND> dialog = Handles(Read(log), confirmation);
+                Click(dialog["pin"]);
+                Type(dialog["pin"], "123456");
+                PumpUntil([] { return false; }, 1000ms);
+                capture("order_confirmation.png", "order confirmation with the PIN typed", 7763);
+                Click(dialog["ok"]);
+            }
+            step(PumpUntil(
+                     [&] {
+                         placed = qbdemo::ReadOrderBlock(Read(requests + "/jxvds.stkord.prc.1"));
+                         return placed.has_value();
+                     },
+                     30s),
+                 "order at the host");
+            if (const pal::HWND child = pal::GetParentHandle(form["window"]))
+                pal::PostMessage(child, 0x0010, 0, 0);  // WM_CLOSE
+        }
+        // What the host kept of the requests (the sign-on and the order's PIN among them) goes.
+        std::error_code gone;
+        fs::remove_all(requests, gone);
         // The host's event lines of a kind so far (each view asks for its orders itself).
         const auto host_lines = [&](const std::string& text) {
             host.Read();
@@ -545,28 +631,35 @@ int Demo(const std::string& out) {
         };
         const auto replies = [&] { return host_lines("subject=jxvds.order.status.inq"); };
         int asked = replies();
-        open(kUnmatchedScreen);
         std::string notices;
-        if (step(PumpUntil(
-                     [&] {
-                         notices = OrderNoticeSubject(host.Out(), qbdemo::DemoAccounts().front());
-                         return replies() >= asked + 2 && !notices.empty();  // its request and reply
-                     },
-                     30s),
-                 "unmatched orders")) {
-            PumpUntil([] { return false; }, 1500ms);
-            Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::NewBuyNotice()) + "\n");
-            host.Command("publish " + notices);
-            PumpUntil([] { return false; }, 2000ms);
-            capture("unmatched.png", "unmatched orders with the new buy order");
-            asked = replies();
-            open(kMatchedScreen);
-            PumpUntil([&] { return replies() >= asked + 2; }, 30s);
-            PumpUntil([] { return false; }, 1500ms);
-            Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::FillNotice()) + "\n");
-            host.Command("publish " + notices);
-            PumpUntil([] { return false; }, 2000ms);
-            capture("matched.png", "matched orders after the fill");
+        if (placed) {
+            open(kUnmatchedScreen);
+            if (step(PumpUntil(
+                         [&] {
+                             notices = OrderNoticeSubject(host.Out(), placed->account);
+                             return replies() >= asked + 2 && !notices.empty();  // its request and reply
+                         },
+                         30s),
+                     "unmatched orders")) {
+                PumpUntil([] { return false; }, 1500ms);
+                // The host takes the order: its inquiries list it, and the account hears of it.
+                qbdemo::WriteOrderFixtures(fixtures, &*placed);
+                Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::OrderNotice(*placed)) + "\n");
+                host.Command("publish " + notices);
+                PumpUntil([] { return false; }, 2000ms);
+                capture("unmatched.png", "unmatched orders with the new buy order");
+                asked = replies();
+                open(kMatchedScreen);
+                PumpUntil([&] { return replies() >= asked + 2; }, 30s);
+                PumpUntil([] { return false; }, 1500ms);
+                // A moment later the host fills it.
+                placed->filled = true;
+                qbdemo::WriteOrderFixtures(fixtures, &*placed);
+                Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::OrderNotice(*placed)) + "\n");
+                host.Command("publish " + notices);
+                PumpUntil([] { return false; }, 2000ms);
+                capture("matched.png", "matched orders after the fill");
+            }
         }
     }
     std::fflush(stdout);

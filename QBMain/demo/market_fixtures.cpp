@@ -5,11 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string_view>
+#include <optional>
 
 #include "pal/text.h"
 #include "wexe2e/local_host.h"
@@ -243,9 +244,6 @@ const std::vector<DemoOrder>& DemoOrders() {
     return orders;
 }
 
-// The new buy order the demo follows from the host's notice to its fill.
-constexpr DemoOrder kNewBuy{6, 5006, "1234567", "094015", "005930", 'B', 20, 7230000, 0, 20, '0'};
-
 std::string OrderRow(const DemoOrder& o) {
     Record r(170);
     r.Text(0, kDemoUser).I32(45, 1).Text(49, o.account).Byte(59, 'D').I32(60, o.key).I32(72, o.orderNo);
@@ -257,10 +255,10 @@ std::string OrderRow(const DemoOrder& o) {
 
 // A reply page of the orders that pass `keep`, the last page (no continuation keys).
 template <class Keep>
-std::string OrderPage(Keep keep) {
+std::string OrderPage(const std::vector<DemoOrder>& orders, Keep keep) {
     std::string rows;
     std::int32_t count = 0;
-    for (const DemoOrder& o : DemoOrders())
+    for (const DemoOrder& o : orders)
         if (keep(o)) {
             rows += OrderRow(o);
             ++count;
@@ -276,68 +274,75 @@ std::string Notice(const DemoOrder& o) {
     n.Text(98, o.symbol).Byte(118, ' ').Byte(119, o.side).I32(120, o.volume).I32(128, o.price);
     n.Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').Text(156, o.time).I32(166, o.matched);
     n.I32(170, o.matched > 0 ? o.price : 0).I32(182, o.open).Byte(190, o.status).Text(191, "000");
-    n.Text(204, o.status == '2' ? "Matched 20 shares at 72,300" : "Order accepted");
+    char text[64] = "Order accepted";
+    if (o.status == '2')
+        std::snprintf(text, sizeof text, "Matched %d shares at %.2f", o.matched, o.price / 100.0);
+    n.Text(204, text);
     return n.Bytes();
 }
 
-bool IsFigure(std::string_view name) {
-    for (std::string_view figure :
-         {"Order No", "Price", "Volume", "Matched", "Open", "Cancelled", "Matched Price"})
-        if (name == figure) return true;
-    return false;
+// The placed order as the host keeps it: the key and order number after the customer's orders.
+DemoOrder HostOrder(const PlacedOrder& placed) {
+    const DemoOrder& last = DemoOrders().back();
+    DemoOrder o{last.key + 1, last.orderNo + 1, placed.account.c_str(), "094015", placed.symbol.c_str(),
+                placed.side,  placed.volume,    placed.price,           0,        placed.volume,
+                '0'};
+    if (placed.filled) {
+        o.matched = o.volume;
+        o.open = 0;
+        o.status = '2';
+    }
+    return o;
 }
 
-// A field set: the columns' field numbers, names and widths, in order.
-std::string FieldSetXml(const char* id, const std::vector<std::pair<const char*, int>>& columns) {
-    std::string xml = std::string("<TR ID=\"") + id + "\" >\n";
-    for (std::size_t f = 0; f < columns.size(); ++f)
-        xml += "<FITEM ID=\"" + std::to_string(f + 1) + "\" NAME=\"" + columns[f].first + "\" VNAME=\"" +
-               columns[f].first + "\" ALIGN=\"" + (IsFigure(columns[f].first) ? "RIGHT" : "LEFT") +
-               "\" COL_WIDTH=\"" + std::to_string(columns[f].second) + "\" VISIBLE=\"true\" />\n";
-    return xml + "</TR>\n";
+std::string FieldText(const std::string& block, std::size_t at, std::size_t size) {
+    std::string text = block.substr(at, size);
+    text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);
+    return text;
+}
+
+std::int32_t BeInt(const std::string& block, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<unsigned char>(block[at + i]);
+    return static_cast<std::int32_t>(v);
 }
 
 }  // namespace
 
-void WriteOrderFixtures(const std::string& fixtures) {
+std::optional<PlacedOrder> ReadOrderBlock(const std::string& block) {
+    // The block: account at 101 (10), kind at 124, symbol at 141 (20), side at 162, volume at
+    // 163 and price at 171 (big-endian).
+    if (block.size() != 230 || block[124] != 'D') return std::nullopt;
+    PlacedOrder o;
+    o.account = FieldText(block, 101, 10);
+    o.symbol = FieldText(block, 141, 20);
+    o.side = block[162];
+    o.volume = BeInt(block, 163);
+    o.price = BeInt(block, 171);
+    if (o.account.empty() || o.symbol.empty() || (o.side != 'B' && o.side != 'S') || o.volume <= 0 ||
+        o.price <= 0)
+        return std::nullopt;
+    return o;
+}
+
+void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed) {
     using wexe2e::Hex;
+    std::vector<DemoOrder> orders = DemoOrders();
+    if (placed != nullptr) orders.push_back(HostOrder(*placed));
     // The query kind at offset 49: '0' all orders, '1' matched, '2' unmatched.
-    const std::string all = OrderPage([](const DemoOrder&) { return true; });
-    const std::string matched = OrderPage([](const DemoOrder& o) { return o.matched > 0; });
-    const std::string unmatched = OrderPage([](const DemoOrder& o) { return o.open > 0; });
+    const std::string all = OrderPage(orders, [](const DemoOrder&) { return true; });
+    const std::string matched = OrderPage(orders, [](const DemoOrder& o) { return o.matched > 0; });
+    const std::string unmatched = OrderPage(orders, [](const DemoOrder& o) { return o.open > 0; });
     WriteText(fixtures + "/rq/jxvds.order.status.inq", "reply 49 31\nhexdata " + Hex(matched) +
                                                            "\nreply 49 32\nhexdata " + Hex(unmatched) +
                                                            "\nreply\nhexdata " + Hex(all) + "\n");
+    // The host takes every order: its answer is the order block itself.
+    WriteText(fixtures + "/rq/jxvds.stkord.prc", "echo\n");
 }
 
-void WriteOrderFieldFile(const std::string& system_folder) {
-    const std::vector<std::pair<const char*, int>> status = {
-        {"", 22},          {"Change", 54},      {"Cancel", 54},  {"Order No", 70},
-        {"Time", 64},      {"Account", 70},     {"Symbol", 70},  {"Side", 44},
-        {"Price", 80},     {"Volume", 64},      {"Matched", 64}, {"Open", 64},
-        {"Cancelled", 64}, {"Cancel Time", 70}, {"Link", 50},    {"Status", 140}};
-    const std::vector<std::pair<const char*, int>> matched = {
-        {"Order No", 70}, {"Time", 64},   {"Account", 70},       {"Symbol", 70},  {"Side", 44},
-        {"Price", 80},    {"Volume", 64}, {"Matched Price", 90}, {"Matched", 64}, {"Status", 140}};
-    const std::vector<std::pair<const char*, int>> unmatched = {
-        {"Order No", 70}, {"Time", 64},   {"Account", 70},       {"Symbol", 70}, {"Side", 44},
-        {"Price", 80},    {"Volume", 64}, {"Matched Price", 90}, {"Open", 64},   {"Status", 140}};
-    WriteText(system_folder + "/sys_field.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<INDEX>\n" +
-                  FieldSetXml("4004_ORDERSTATUS_5", status) + FieldSetXml("4004_MATCHED_4", matched) +
-                  FieldSetXml("4004_UNMATCHED_4", unmatched) + "</INDEX>\n");
-}
-
-std::string NewBuyNotice() {
-    return Notice(kNewBuy);
-}
-
-std::string FillNotice() {
-    DemoOrder filled = kNewBuy;
-    filled.matched = filled.volume;
-    filled.open = 0;
-    filled.status = '2';
-    return Notice(filled);
+std::string OrderNotice(const PlacedOrder& placed) {
+    return Notice(HostOrder(placed));
 }
 
 void WriteMarketFixtures(const std::string& fixtures) {

@@ -4,6 +4,8 @@
 // (Korean and Thai names), the current-price, trade-by-price and tick replies of each stock, and
 // a price publication of each; the demo writes them into its private world at start.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,14 +37,22 @@ void WriteCodeMaster(const std::string& system_data);
 // price, trades by price and ticks (one reply per code), "pb/stcr.KRX.<code>.T" a few trades.
 void WriteMarketFixtures(const std::string& fixtures);
 
+// A new order as the host took it ("jxvds.stkord.prc"), and whether the host has filled it.
+struct PlacedOrder {
+    std::string account, symbol;
+    char side = 'B';                     // 'B' buy, 'S' sell
+    std::int32_t volume = 0, price = 0;  // price in hundredths
+    bool filled = false;
+};
+// The new order of an order block as the client sends it (230 bytes, big-endian numbers); none
+// when the block is no new order or lacks the account, symbol, side, volume or price.
+std::optional<PlacedOrder> ReadOrderBlock(const std::string& block);
+
 // The customer's orders: "rq/jxvds.order.status.inq" answers the inquiries of all, matched and
-// unmatched orders (open orders, a filled one and a partly filled one on both accounts).
-void WriteOrderFixtures(const std::string& fixtures);
-// The order views' grid layouts (the field file "sys_field.xml" of the System folder).
-void WriteOrderFieldFile(const std::string& system_folder);
-// The order notices of a new buy order of 005930 on the first account (430 bytes): as the host
-// takes it (open), then as it is filled.
-std::string NewBuyNotice();
-std::string FillNotice();
+// unmatched orders (open orders, a filled one and a partly filled one on both accounts, and the
+// placed order when given); "rq/jxvds.stkord.prc" takes every order.
+void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed = nullptr);
+// The order notice of the placed order (430 bytes): accepted and open, or filled.
+std::string OrderNotice(const PlacedOrder& placed);
 
 }  // namespace qbdemo

@@ -181,7 +181,7 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     // The road's last picture is the matched orders; the program then stays for the user.
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/matched.png"); }, 240s));
     for (const char* picture : {"main_frame.png", "current_price.png", "order_screen.png", "order_status.png",
-                                "composite_screen.png", "unmatched.png"})
+                                "composite_screen.png", "order_confirmation.png", "unmatched.png"})
         EXPECT_TRUE(fs::exists(shots + "/pictures/" + picture)) << picture;
     PumpUntil([] { return false; }, 2s);
     EXPECT_TRUE(pal::Process::IsAlive(demo));

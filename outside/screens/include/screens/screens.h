@@ -13,3 +13,12 @@ inline constexpr const char* kScreensLiveExport = "screens_Live";
 
 // The symbol that a click in the chart sample (screen 6002) asks for.
 inline constexpr const char* kScreensPickedSymbol = "000660";
+
+// The sample order-entry module (scr0395): the control ids of its form (edits for the account,
+// symbol, price and volume, the side button that switches Buy and Sell, the order button).
+inline constexpr int kOrderEntryAccountId = 101;
+inline constexpr int kOrderEntrySymbolId = 102;
+inline constexpr int kOrderEntryPriceId = 103;
+inline constexpr int kOrderEntryVolumeId = 104;
+inline constexpr int kOrderEntrySideId = 105;
+inline constexpr int kOrderEntryOrderId = 106;

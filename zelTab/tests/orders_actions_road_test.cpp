@@ -221,8 +221,8 @@ TEST_F(ActionsRoad, LinkEditPopupAndLinkedScreen) {
     EXPECT_EQ(shown, "246810");
     mcfg_SetAccountPINSave(0, "");
 
+    viewtest::RecordingHost otherScreen;  // outlives its view, as a tab screen outlives its cells
     COrderStatusWnd other;
-    viewtest::RecordingHost otherScreen;
     Open(other, otherScreen, 10);
     Notice(other, kAccGridDblClick, 4, Col(other, 6));
     EXPECT_EQ(OpenDetailPopup(), popup);

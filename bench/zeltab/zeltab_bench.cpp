@@ -5,12 +5,14 @@
 // subscriptions get made-up ids, so only the cells' own work is measured.
 
 #include <benchmark/benchmark.h>
+#include <array>
 
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -127,25 +129,30 @@ struct Screens {
     CInfoWnd* panel = nullptr;
 };
 
+// The four live cells of the current-price screen and the subscription each one publishes to.
+struct LiveTarget {
+    pal::CWnd* wnd;
+    int id;
+};
+std::array<LiveTarget, 4> LiveTargets(Screens& s) {
+    return {{{s.table, s.table->GetSubscriptionId()},
+             {s.panel->GetContrast(), s.panel->GetContrast()->GetSymbolSubscription()},
+             {s.panel->GetItemInfo(), s.panel->GetItemInfo()->GetPriceSubscription()},
+             {s.panel->GetTradeBar(), s.panel->GetTradeBar()->GetSubscriptionId()}}};
+}
+
 void BM_PublicationsThroughTheLiveCells(benchmark::State& state) {
     Screens s;
     if (!s.Ready()) {
         state.SkipWithError("the cells did not subscribe");
         return;
     }
-    struct Target {
-        pal::CWnd* wnd;
-        int id;
-    };
-    const Target targets[] = {{s.table, s.table->GetSubscriptionId()},
-                              {s.panel->GetContrast(), s.panel->GetContrast()->GetSymbolSubscription()},
-                              {s.panel->GetItemInfo(), s.panel->GetItemInfo()->GetPriceSubscription()},
-                              {s.panel->GetTradeBar(), s.panel->GetTradeBar()->GetSubscriptionId()}};
+    const std::array<LiveTarget, 4> targets = LiveTargets(s);
     const std::vector<std::string> records = Publications();
     std::size_t i = 0;
     for (auto _ : state) {
         const auto record = reinterpret_cast<pal::LPARAM>(&records[i]);
-        for (const Target& t : targets) {
+        for (const LiveTarget& t : targets) {
             t.wnd->SendMessage(kTabWexPublish, static_cast<pal::WPARAM>(t.id & 0xFFFF), record);
             t.wnd->UpdateWindow();
         }
@@ -182,24 +189,17 @@ void BM_CurrentPriceFrameAt1000PerSecond(benchmark::State& state) {
         state.SkipWithError("the cells did not subscribe");
         return;
     }
-    struct Target {
-        pal::CWnd* wnd;
-        int id;
-    };
-    const Target targets[] = {{s.table, s.table->GetSubscriptionId()},
-                              {s.panel->GetContrast(), s.panel->GetContrast()->GetSymbolSubscription()},
-                              {s.panel->GetItemInfo(), s.panel->GetItemInfo()->GetPriceSubscription()},
-                              {s.panel->GetTradeBar(), s.panel->GetTradeBar()->GetSubscriptionId()}};
+    const std::array<LiveTarget, 4> targets = LiveTargets(s);
     const std::vector<std::string> records = Publications();
     std::size_t i = 0;
     for (auto _ : state) {
         for (int n = 0; n < 17; ++n) {
             const auto record = reinterpret_cast<pal::LPARAM>(&records[i]);
-            for (const Target& t : targets)
+            for (const LiveTarget& t : targets)
                 t.wnd->SendMessage(kTabWexPublish, static_cast<pal::WPARAM>(t.id & 0xFFFF), record);
             i = (i + 1) % records.size();
         }
-        for (const Target& t : targets)
+        for (const LiveTarget& t : targets)
             t.wnd->UpdateWindow();
     }
     state.SetItemsProcessed(state.iterations() * 17);

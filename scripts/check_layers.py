@@ -47,6 +47,9 @@ USES_WITHOUT_LINKING = {
     "wbscreenmgr": {"zelTab"},
     "wbscreenmgr_tests": {"zelTab"},
     "pwctl": {"zelTab"},
+    # The sample order screen finds the order confirmation by name in the loaded dialog library,
+    # which sends the order itself; only the order record and the dialog's declarations.
+    "screen_scr0395": {"zelcommondlg", "zelCoreCom"},
 }
 INCLUDE_RE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.M)
 INTERFACE_LIBRARY_RE = re.compile(r"add_library\(\s*([\w.+-]+)\s+INTERFACE\b(?![^)]*\bIMPORTED\b)")

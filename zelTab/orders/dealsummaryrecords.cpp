@@ -80,7 +80,8 @@ DealSummaryPage ReadDealSummaryReply(char* reply, int size) {
         item.kind = DealFieldText(row->kind, sizeof row->kind);
         item.quantity = row->quantity;
         item.amount = row->amount;
-        std::copy(std::begin(row->charge), std::end(row->charge), item.charge);
+        static_assert(sizeof item.charge == sizeof row->charge);
+        std::memcpy(item.charge, row->charge, sizeof item.charge);  // the row need not be aligned
         item.value7 = row->value7;
         item.value8 = row->value8;
         page.items.push_back(std::move(item));

@@ -1,6 +1,7 @@
 #include "historderrecords.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "zelutil/coreutil.h"
@@ -54,12 +55,17 @@ HistOrderPage ReadHistOrderReply(char* reply, int size) {
     HistOrderPage page;
     if (reply == nullptr || size < kHistReplyHeader) return page;
     auto* head = reinterpret_cast<HistOrderReplyHead*>(reply);
-    for (std::int32_t& key : head->keys)
-        nhioconv_i4(&key);
+    // The reply's fields need not be aligned: they are swapped through their addresses and copied
+    // out before use.
+    auto* keys = reinterpret_cast<unsigned char*>(head) + offsetof(HistOrderReplyHead, keys);
+    for (std::size_t k = 0; k < sizeof head->keys / sizeof(std::int32_t); ++k)
+        nhioconv_i4(keys + k * sizeof(std::int32_t));
     nhioconv_i4(&head->count);
-    std::copy(std::begin(head->keys), std::end(head->keys), page.keys);
+    static_assert(sizeof page.keys == sizeof head->keys);
+    std::memcpy(page.keys, head->keys, sizeof page.keys);
+    const std::int32_t announced = head->count;
     const int came = (std::min(size, kHistReplySize) - kHistReplyHeader) / kHistRecordSize;
-    page.records = std::clamp(std::min(head->count, came), 0, kHistRecordsPerReply);
+    page.records = std::clamp(std::min(announced, came), 0, kHistRecordsPerReply);
     auto* records = reinterpret_cast<HistOrderRecord*>(reply + kHistReplyHeader);
     for (int i = 0; i < page.records; ++i) {
         HistOrderRecord& r = records[i];

@@ -3,6 +3,7 @@
 #include "orderdetailrecords.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "zelutil/coreutil.h"
 
@@ -31,8 +32,11 @@ void SwapOrderDetailsReply(OrderDetailsReply& reply) {
              {&r.value45, &r.orderKey, &r.value64, &r.refNo, &r.orderNo, &r.tradeDate, &r.volume, &r.iceberg,
               &r.price, &r.matched, &r.value128, &r.value139, &r.cancelled})
             nhioconv_i4(v);
-        for (std::int32_t& v : r.value158)
-            nhioconv_i4(&v);
+        // The record need not be aligned: its array is reached through its bytes.
+        auto* values =
+            reinterpret_cast<unsigned char*>(&r) + offsetof(ZEVU_JXVDSORDERDETAILSINQ_RQ_OUTPUT1, value158);
+        for (std::size_t i = 0; i < sizeof r.value158 / sizeof(std::int32_t); ++i)
+            nhioconv_i4(values + i * sizeof(std::int32_t));
     }
 }
 

@@ -376,8 +376,10 @@ long COrderListWnd::RowOfSlot(std::int32_t slot) const {
 }
 
 void COrderListWnd::ApplyNotice(const OrderNotice& notice) {
-    const auto known = m_store.orders.find(notice.orderKey);
-    const auto chain = m_store.chains.find(notice.orderNo);
+    // The notice's fields need not be aligned: the keys are copied out before the look-ups.
+    const std::int32_t orderKey = notice.orderKey, orderNo = notice.orderNo;
+    const auto known = m_store.orders.find(orderKey);
+    const auto chain = m_store.chains.find(orderNo);
     if (known == m_store.orders.end() || !known->second) {
         auto entry = std::make_unique<OrderRow>();
         CopyNoticeFields(notice, entry->record, true);
@@ -413,7 +415,7 @@ void COrderListWnd::ApplyNotice(const OrderNotice& notice) {
             m_store.symbols.insert(FieldText(row->record.symbol));
             FillFilterCombos();
         }
-        m_store.orders[notice.orderKey] = std::move(entry);
+        m_store.orders[orderKey] = std::move(entry);
         return;
     }
     OrderRow* row = known->second.get();

@@ -82,8 +82,8 @@ TEST(HistOrderRecords, AReplyReadsOnlyTheRecordsThatCame) {
         EXPECT_EQ(page.keys[0], 5);
         EXPECT_EQ(page.keys[2], 7);
         if (page.records > 1) {
-            EXPECT_EQ(page.first[1].quantity, 2);
-            EXPECT_EQ(page.first[1].date, 20100315);
+            EXPECT_EQ(+page.first[1].quantity, 2);
+            EXPECT_EQ(+page.first[1].date, 20100315);
         }
     }
 }

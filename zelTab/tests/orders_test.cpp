@@ -94,15 +94,15 @@ TEST_F(OrderBase, ReplyConversionTurnsEveryRowSlotWhateverTheCount) {
     ConvertOrderReply(bytes.data());
     OrderStatusReply reply;
     std::memcpy(&reply, bytes.data(), sizeof reply);
-    EXPECT_EQ(reply.header.nextKey1, 11);
-    EXPECT_EQ(reply.header.nextKey2, 22);
-    EXPECT_EQ(reply.header.count, 1);
-    EXPECT_EQ(reply.rows[0].orderKey, 101);
-    EXPECT_EQ(reply.rows[0].volume, 1500);
-    EXPECT_EQ(reply.rows[0].openVolume, -3);
+    EXPECT_EQ(+reply.header.nextKey1, 11);
+    EXPECT_EQ(+reply.header.nextKey2, 22);
+    EXPECT_EQ(+reply.header.count, 1);
+    EXPECT_EQ(+reply.rows[0].orderKey, 101);
+    EXPECT_EQ(+reply.rows[0].volume, 1500);
+    EXPECT_EQ(+reply.rows[0].openVolume, -3);
     // A slot past the count is turned too.
-    EXPECT_EQ(reply.rows[349].orderKey, 901);
-    EXPECT_EQ(reply.rows[349].price, 2575);
+    EXPECT_EQ(+reply.rows[349].orderKey, 901);
+    EXPECT_EQ(+reply.rows[349].price, 2575);
     // The four bytes at 166 are not a number: they stay as they came.
     EXPECT_EQ(std::string(reply.rows[0].filler166, 4), std::string(4, '\0'));
 }
@@ -172,20 +172,20 @@ TEST_F(OrderBase, NoticeConversionAndItsTextOfAtMost128Characters) {
     ConvertOrderNotice(bytes.data());
     OrderNotice notice;
     std::memcpy(&notice, bytes.data(), sizeof notice);
-    EXPECT_EQ(notice.orderKey, 555);
-    EXPECT_EQ(notice.orderNo, 77);
-    EXPECT_EQ(notice.volume, 300);
-    EXPECT_EQ(notice.value198, -9);
-    EXPECT_EQ(notice.value174, 1234567890123LL);
-    EXPECT_EQ(notice.amount332[6], -42);
+    EXPECT_EQ(+notice.orderKey, 555);
+    EXPECT_EQ(+notice.orderNo, 77);
+    EXPECT_EQ(+notice.volume, 300);
+    EXPECT_EQ(+notice.value198, -9);
+    EXPECT_EQ(+notice.value174, 1234567890123LL);
+    EXPECT_EQ(+notice.amount332[6], -42);
     EXPECT_EQ(NoticeText(notice), std::string(128, 'x'));
 
     OrderStatusRecord record{};
     CopyNoticeFields(notice, record, true);
-    EXPECT_EQ(record.orderKey, 555);
-    EXPECT_EQ(record.orderNo, 77);
-    EXPECT_EQ(record.volume, 300);
-    EXPECT_EQ(record.status, '1');
+    EXPECT_EQ(+record.orderKey, 555);
+    EXPECT_EQ(+record.orderNo, 77);
+    EXPECT_EQ(+record.volume, 300);
+    EXPECT_EQ(+record.status, '1');
     EXPECT_EQ(FieldText(record.accountNo), "1234567890");
     EXPECT_EQ(FieldText(record.reason), "A01");
 }

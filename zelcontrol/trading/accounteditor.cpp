@@ -446,7 +446,8 @@ void CAccountEditor::FillCustomerList() {
     const auto* record = zeldata::GetSignOnAccInfoByIndex(0);
     if (record == nullptr) return;
     // The count comes from outside: never more entries than the record holds.
-    const int count = std::clamp<std::int32_t>(record->accountCount, 0, kMaxSignOnAccounts);
+    const std::int32_t announced = record->accountCount;  // a packed field: copied first
+    const int count = std::clamp<std::int32_t>(announced, 0, kMaxSignOnAccounts);
     if (m_nListOption != 0 && count > 0) {
         const int row = m_combo->AddItem(EXLC("List All Account"));
         m_combo->SetItemText(row, 1, EXLC("All"));

@@ -38,7 +38,8 @@ RecordPtr FirstRecord() {
 
 // The number of account entries that can be read (the count, at most 50).
 int EntryCount(const Record& r) {
-    return std::clamp<std::int32_t>(r.accountCount, 0, 50);
+    const std::int32_t count = r.accountCount;  // a packed field: copied before it is compared
+    return std::clamp<std::int32_t>(count, 0, 50);
 }
 
 // `width` bytes at `offset` of the first record, padding kept.

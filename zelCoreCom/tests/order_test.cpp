@@ -278,10 +278,7 @@ TEST_F(OrderTest, NoPinOrPasswordReachesAnyOutput) {
                                                              {"hostsim", host->Out()}};
     for (const Box& b : boxes)
         outputs.emplace_back("box", b.text + "\n" + b.caption);
-    for (const auto& entry : fs::recursive_directory_iterator(qbtest::TempDir()))
-        // hostsim's recorded request data (--record-dir, a test tool) holds the order block as sent.
-        if (entry.is_regular_file() && entry.path().string().find("/record") == std::string::npos)
-            outputs.emplace_back(entry.path().string(), qbtest::ReadFile(entry.path().string()));
+    zcc_test::AddTempFiles(outputs);
     const std::string logDir = std::string(GetRawSystemPath(7)) + "/log";
     if (fs::exists(logDir))
         for (const auto& entry : fs::directory_iterator(logDir))

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/com.h"
@@ -109,6 +110,15 @@ struct WithApp {
 };
 
 // A screen window on the road, recording its WM_WEX_RP and WM_WEX_PB.
+// Every file the test's temporary folder holds, as (path, text) for a search of all outputs (for a
+// secret, say); hostsim's recorded request data is left out: it is the test tool's own record of
+// the blocks as sent.
+inline void AddTempFiles(std::vector<std::pair<std::string, std::string>>& outputs) {
+    for (const auto& entry : fs::recursive_directory_iterator(qbtest::TempDir()))
+        if (entry.is_regular_file() && entry.path().string().find("/record") == std::string::npos)
+            outputs.emplace_back(entry.path().string(), qbtest::ReadFile(entry.path().string()));
+}
+
 class RoadTest : public testing::Test, private WithApp {
 protected:
     void SetUp() override {

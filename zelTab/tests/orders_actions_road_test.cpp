@@ -450,9 +450,7 @@ TEST_F(ActionsRoad, BatchCancelOfTheCheckedOrders) {
         {"log lines", log.All()}, {"hostsim", host->Out()}, {"daily log", dailyLog}};
     for (const std::string& b : boxes)
         outputs.emplace_back("box", b);
-    for (const auto& entry : fs::recursive_directory_iterator(qbtest::TempDir()))
-        if (entry.is_regular_file() && entry.path().string().find("/record") == std::string::npos)
-            outputs.emplace_back(entry.path().string(), qbtest::ReadFile(entry.path().string()));
+    zcc_test::AddTempFiles(outputs);
     EXPECT_GT(log.Count("RQ DATA"), 0) << "the log switches are on";
     for (const auto& [where, text] : outputs)
         EXPECT_EQ(text.find(pin), std::string::npos) << where;

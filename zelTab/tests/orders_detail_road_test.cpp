@@ -778,9 +778,7 @@ TEST_F(DetailRoad, NoPinReachesAnyOutput) {
                                                              {"hostsim", host->Out()}};
     for (const Box& b : boxes)
         outputs.emplace_back("box", b.text + "\n" + b.caption);
-    for (const auto& entry : fs::recursive_directory_iterator(qbtest::TempDir()))
-        if (entry.is_regular_file() && entry.path().string().find("/record") == std::string::npos)
-            outputs.emplace_back(entry.path().string(), qbtest::ReadFile(entry.path().string()));
+    zcc_test::AddTempFiles(outputs);
     std::string dailyLog;
     for (const auto& entry : fs::directory_iterator(logDir)) {
         const std::string text = qbtest::ReadFile(entry.path().string());

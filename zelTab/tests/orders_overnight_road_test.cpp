@@ -884,9 +884,7 @@ TEST_F(OvernightOrders, NoPinReachesAnyOutput) {
                                                              {"hostsim", host->Out()}};
     for (const Box& b : boxes)
         outputs.emplace_back("box", b.text + "\n" + b.caption);
-    for (const auto& entry : fs::recursive_directory_iterator(qbtest::TempDir()))
-        if (entry.is_regular_file())
-            outputs.emplace_back(entry.path().string(), qbtest::ReadFile(entry.path().string()));
+    zcc_test::AddTempFiles(outputs);
     const std::string logDir = std::string(GetRawSystemPath(7)) + "/log";
     if (fs::exists(logDir))
         for (const auto& entry : fs::directory_iterator(logDir))

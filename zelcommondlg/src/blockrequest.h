@@ -71,8 +71,23 @@ public:
         const int flags = ((reply_flag_ & 1) ? 0x2000 : 0) | (second_flag_ != 0 ? 0x40 : 0);
         request_id_ = WexRqNgi(m_hWnd, subject_, input_, static_cast<int>(sizeof(Input)), flags, timeout_,
                                header, 1, 0);
-        if (request_id_ < 10) EndDialog(pal::IDCANCEL);  // refused at once: failed
+        if (request_id_ < 10) {
+            EndDialog(pal::IDCANCEL);  // refused at once: failed
+            return pal::TRUE;
+        }
+        // The PC client raises every time-out to its own minimum and then answers with its own
+        // text: the wait keeps the caller's time-out itself.
+        SetTimer(kTimeoutTimer, static_cast<pal::UINT>(std::max(timeout_, 1)) * 1000u, nullptr);
         return pal::TRUE;
+    }
+
+    void OnTimer(pal::UINT_PTR nIDEvent) override {
+        if (nIDEvent != kTimeoutTimer) return pal::CDialog::OnTimer(nIDEvent);
+        KillTimer(kTimeoutTimer);
+        // The request is given up: a reply that still comes finds no window waiting for it.
+        WexClose(m_hWnd, 0);
+        result_ = kBlockRequestTimedOut;
+        EndDialog(pal::IDCANCEL);
     }
 
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
@@ -95,11 +110,14 @@ public:
                 }
             }
         }
+        KillTimer(kTimeoutTimer);
         EndDialog(pal::IDOK);
         return 0;
     }
 
 private:
+    static constexpr pal::UINT_PTR kTimeoutTimer = 1;
+
     // Centred over the owner, or the screen when the owner is missing, hidden or minimised; kept
     // on the screen.
     void PlaceOverOwner() {

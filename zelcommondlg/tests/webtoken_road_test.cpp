@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QTimer>
 
 #include <string>
@@ -154,8 +156,9 @@ TEST_F(WebTokenRoad, EachFailureLeavesTheAddressAndWritesItsOneLine) {
         EXPECT_EQ(log.Count("Token creation request"), c.line[0] == 'T' ? 1 : 0) << log.All();
     }
 
-    // Nothing comes back: the PC client ends the request with its time-out message (it waits at
-    // least 20 s whatever the request asks), while the owner is disabled and other windows paint.
+    // Nothing comes back: the wait ends by the request's own 10 s time-out, with its own line (the
+    // PC client would wait at least 20 s and answer with its own text), while the owner is
+    // disabled and other windows paint.
     paltest::HostWindow owner(300, 200);
     PaintCounter other(owner);
     ASSERT_TRUE(other.CreateEx(0, nullptr, "other", pal::WS_POPUP | pal::WS_VISIBLE,
@@ -174,10 +177,13 @@ TEST_F(WebTokenRoad, EachFailureLeavesTheAddressAndWritesItsOneLine) {
     tick.start();
     host->Command("silent main");
     log.Clear();
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(zelcommondlg::URLAppendToken(url), url);
+    const auto waited = std::chrono::steady_clock::now() - started;
     tick.stop();
-    EXPECT_EQ(log.Count("Service is Timeout"), 1) << log.All();
-    EXPECT_EQ(log.Count("Token creation request"), 0) << log.All();
+    EXPECT_EQ(log.Count("Token creation request timeout"), 1) << log.All();
+    EXPECT_EQ(log.Count("Service is Timeout"), 0) << log.All();
+    EXPECT_GE(waited, std::chrono::seconds(10));
     EXPECT_TRUE(owner_disabled);
     EXPECT_GT(other.paints_while_disabled, 0);
     EXPECT_TRUE(owner.IsWindowEnabled());

@@ -322,6 +322,27 @@ TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {
     EXPECT_EQ(host_->Count({"READY", "link=main"}), 2);
     EXPECT_EQ(Ask("demo.echo", "again").data, "again");
 
+    // The link drops with a request open: the window gets the server's answer for it, with its
+    // text, not a bare failure notice.
+    host_->Command("silent main");
+    wnd.Clear();
+    {
+        const int pending = WexRq(wnd.hwnd(), "demo.echo", "y", 1, 0, 20, 1, 0, 0);
+        ASSERT_GE(pending, 10);
+        ASSERT_TRUE(host_->WaitForCount({"RQ", "demo.echo"}, 3));
+        host_->Command("drop main");
+        ASSERT_TRUE(wnd.WaitFor(kWmWexRp, 1, kLong));
+        const auto m = wnd.MessagesOf(kWmWexRp).front();
+        EXPECT_EQ(static_cast<int>(m.wParam), pending);
+        ASSERT_NE(+m.lParam, 0) << "the bare failure notice, without the answer";
+        const Reply dropped = Read(static_cast<int>(m.lParam));
+        EXPECT_EQ(dropped.subject, "demo.echo");
+        EXPECT_NE(dropped.msg.find("Disconnected to server"), std::string::npos) << dropped.msg;
+        // Back once the reconnect notice says 1 (0 came with the loss).
+        ASSERT_TRUE(wnd.WaitFor(kWmWexPb, 2, kLong)) << host_->Out();
+    }
+    EXPECT_EQ(Ask("demo.echo", "back").data, "back");
+
     // The host goes away with a request open: the window gets the server's error answer for it,
     // with its text, and the reconnect notice 0, and the client reports the link down.
     host_->Command("silent main");

@@ -496,14 +496,19 @@ void CTabWnd::BeginRequest(int request) {
 
 void CTabWnd::EndRequest(int request) {
     if (outstanding_ == 0) return;
-    const auto it = requests_.find(request);
-    // A reply to a request that was never marked changes nothing: the wait of the others stays.
-    if (it == requests_.end()) return;
-    if (--it->second == 0) requests_.erase(it);
+    // An id that was never begun still lowers the count: that is how a count that lost its end
+    // recovers.
+    if (const auto it = requests_.find(request); it != requests_.end() && --it->second == 0)
+        requests_.erase(it);
     if (--outstanding_ == 0) {
         requests_.clear();
         EndWaitCursor();
     }
+}
+
+pal::BOOL CTabWnd::QueryEnabled(void* buffer, int cell) {
+    return buffer != nullptr && container_ && container_->CopyDataBlock(cell, buffer) ? pal::TRUE
+                                                                                      : pal::FALSE;
 }
 
 int CTabWnd::ShowMessage(const char* text) {

@@ -9,6 +9,10 @@
 #include "pal/dc.h"
 #include "pal/wnd.h"
 #include "zelTab/zeltab.h"
+#include "zelutil/zellog.h"
+
+// The tab screens' lines of the framework log.
+inline constexpr ZELLOG_TAG kZelTabLog{"ZELTAB", -1, nullptr};
 
 // Cell notices of OnCellNotify (the container's codes).
 inline constexpr int kCellNoticeGlobalCode = 2;  // a global code of kind 2 (order views)

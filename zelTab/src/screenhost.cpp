@@ -19,7 +19,6 @@
 namespace {
 
 constexpr pal::UINT kHostCellIgnored = 0x805;
-constexpr ZELLOG_TAG kZelTabScreenLog{"ZELTAB", -1, nullptr};
 
 void SetGlobalSymbol(const char* code, bool clear_first) {
     IGlobal* global = vdd_GetIGlobal();
@@ -38,8 +37,7 @@ void* OpenScreenModule(int number) {
     void* module = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
-        ZLOG_ERR(kZelTabScreenLog, "screen module %s: %s", found->c_str(),
-                 why != nullptr ? why : "not loaded");
+        ZLOG_ERR(kZelTabLog, "screen module %s: %s", found->c_str(), why != nullptr ? why : "not loaded");
     }
     return module;
 }

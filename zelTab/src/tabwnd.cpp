@@ -161,6 +161,7 @@ int CTabWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         if (mode_ != 5) container_->SetTabs(tabs_);
     }
     if (mode_ != 5) container_->SelectTab(tab_index_, pal::TRUE);
+    TraceTabs();
     const int width = ProfileInt("MAIN_WIDTH", ini_path_);
     const int height = ProfileInt("MAIN_HEIGHT", ini_path_);
     if (width > 0 && height > 0) {
@@ -315,6 +316,14 @@ void CTabWnd::ShowCell(int id, pal::BOOL activate) {
     container_->AddTab(id);
     container_->SetTabSetMode(5);
     if (activate) container_->SelectTab(tab_index_, pal::TRUE);
+    TraceTabs();
+}
+
+void CTabWnd::TraceTabs() {
+    std::string ids;
+    for (const int id : container_ ? container_->GetTabIds() : tabs_)
+        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    ZLOG(kZelTabLog, ZELWEXLOG_TRACE, "tab screen %d mode %d tabs %s", screen_number_, mode_, ids.c_str());
 }
 
 ICellCommon* CTabWnd::GetCell(int id, pal::CWnd* parent, void* context) {

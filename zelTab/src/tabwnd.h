@@ -139,6 +139,8 @@ protected:
 
 private:
     void CloseSteps();
+    // The screen's number, mode and tabs into the framework log.
+    void TraceTabs();
     void LoadTabLayout();
     void SaveTabLayout();
     std::string TabIndexKey();

@@ -94,7 +94,8 @@ protected:
         // modules the cells host.
         fs::copy_file(built + "/System/tabscreens.ini", trade_ + "/System/tabscreens.ini",
                       fs::copy_options::overwrite_existing);
-        fs::copy_file(built + "/rolutility.so", trade_ + "/rolutility.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(built + "/rolutility.so", trade_ + "/rolutility.so",
+                      fs::copy_options::overwrite_existing);
         for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
             fs::copy_file(built + "/Screen/" + module, trade_ + "/Screen/" + module,
                           fs::copy_options::overwrite_existing);

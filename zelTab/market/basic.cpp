@@ -22,7 +22,6 @@ namespace {
 constexpr int kBasicMemberId = 100;
 constexpr int kBasicToggleId = 201;
 constexpr int kBasicCellId = 3018;
-constexpr int kBasicBlockCell = 3020;
 constexpr pal::UINT kBasicWexPublish = 2031;  // WM_WEX_PB
 constexpr const char* kBasicSubjects[4] = {"stock.cur.", "stock.frnord.", "pgm.bid.", "invt.pure."};
 constexpr int kBasicPubSizes[4] = {kBasicCurSize, kBasicFrnordSize, kBasicPgmSize, kBasicInvtSize};

@@ -17,8 +17,6 @@ namespace zelcontrol {
 class IButtonEx;
 }
 
-inline constexpr int kBasicCommandLoad = 1100;
-
 class CBasicWnd : public ICellCommon {
 public:
     CBasicWnd();

@@ -42,6 +42,16 @@ int BasicSignRole(std::int64_t value) {
 
 }  // namespace
 
+void SwapBasicBlock(unsigned char* b) {
+    static constexpr int kBlock32[] = {46,  50,  63,  67,  88,  96,  105, 117, 133, 137, 160,
+                                       168, 213, 221, 229, 361, 395, 402, 407, 411, 419};
+    static constexpr int kBlock16[] = {172, 399, 415};
+    for (const int at : kBlock32)
+        nhioconv_i4(b + at);
+    for (const int at : kBlock16)
+        nhioconv_i2(b + at);
+}
+
 std::int32_t BasicRatio(std::int32_t price, std::int32_t divisor, std::int32_t keep) {
     if (divisor == 0) return keep;
     // The price x 100 in 64 bits: a 32-bit product overflows for prices above 21 million.

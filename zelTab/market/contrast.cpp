@@ -253,11 +253,11 @@ void CContrastWnd::OnCellCommand(int code) {
     auto* sink = static_cast<ICellSink*>(GetCellContext());
     if (sink == nullptr) return;
     // Cleared before it is asked: a sink that fills nothing leaves zeros, and the cell keeps its
-    // last total when the record gives none.
-    char record[512] = {};
-    if (!sink->QueryEnabled(record, 3020)) return;
-    std::int32_t total = RecI32(record, 79);
-    if (total <= 0) total = RecI32(record, 379);
+    // last total when the record gives none. As large as a block the sink may copy into it.
+    std::vector<char> record(kCellBlockSize, 0);
+    if (!sink->QueryEnabled(record.data(), 3020)) return;
+    std::int32_t total = RecI32(record.data(), 79);
+    if (total <= 0) total = RecI32(record.data(), 379);
     if (total > 0) last_total_ = total;
     Resubscribe();
     Invalidate();

@@ -7,15 +7,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "pal/com/bstr.h"
 #include "pal/com/olefont.h"
 #include "pal/profile.h"
 #include "pwctl/pwctl.h"
+#include "records.h"
 #include "rolbase/rolbase.h"
 #include "wexmain32/wexmain32.h"
 #include "zelcontrol/popupmenu.h"
 #include "zeldrawing/font.h"
+
+static_assert(kBasicBlockSize == kCellBlockSize);
 
 namespace {
 
@@ -171,13 +175,51 @@ void CHogaListWnd::SetCode(const char* code) {
     ticks_.clear();
     profile_.clear();
     SendTickInquiry(symbol);
+    SendBlockInquiry(symbol);
 }
 
 void CHogaListWnd::SendTickInquiry(const std::string& code) {
+    // An inquiry that a new one replaces ends its wait cursor now: its reply will be ignored.
+    if (tick_request_ >= 10) pwctl_QEndWaitCursor(m_hWnd);
+    tick_request_ = 0;
     if (code.empty()) return;
     const std::vector<unsigned char> input = BuildTickInput(code);
     tick_request_ = WexRq(m_hWnd, kTickSubject, input.data(), kTickInputSize, 0x1000000, 20, 1, 0, 0);
     if (tick_request_ >= 10) pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
+}
+
+// The block of the previous symbol is dropped at once: until the new one comes the cell has none,
+// and the cells that read it are told to load it again when it comes.
+void CHogaListWnd::SendBlockInquiry(const std::string& code) {
+    block_.clear();
+    block_code_ = code;
+    block_request_ = 0;
+    if (code.empty() || m_hWnd == 0) return;
+    const std::string input = CurrRequestInput(code.c_str());
+    block_request_ = WexRq(m_hWnd, kBasicBlockSubject, input.data(), static_cast<int>(input.size()),
+                           0x1000000, 20, 1, 0, 0);
+    if (block_request_ < 10) block_request_ = 0;
+}
+
+pal::LRESULT CHogaListWnd::OnBlockReply(pal::LPARAM map) {
+    block_request_ = 0;
+    std::vector<unsigned char> reply(kBasicBlockSize, 0);
+    const int read = WexGetRp(m_hWnd, static_cast<int>(map), nullptr, reply.data(), kBasicBlockSize, nullptr,
+                              nullptr, 0, nullptr);
+    if (read < 1) return 0;
+    SwapBasicBlock(reply.data());
+    block_ = std::move(reply);
+    if (auto* sink = static_cast<ICellSink*>(GetCellContext())) sink->NotifyAllCells(kBasicCommandLoad);
+    return 1;
+}
+
+bool CHogaListWnd::CopyDataBlock(int cell, void* buffer) const {
+    if (cell != kBasicBlockCell || block_.empty() || buffer == nullptr) return false;
+    // A cell that follows the screen's symbol may ask before this one was told the new symbol.
+    const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : nullptr;
+    if (symbol == nullptr || block_code_ != symbol) return false;
+    std::memcpy(buffer, block_.data(), block_.size());
+    return true;
 }
 
 pal::LRESULT CHogaListWnd::OnTickReply(pal::WPARAM request, pal::LPARAM map) {
@@ -311,6 +353,8 @@ pal::LRESULT CHogaListWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal
             OnPricePicked(wParam, lParam);
             return 0;
         case kHogaWexReply:
+            if (block_request_ != 0 && static_cast<int>(wParam) == block_request_)
+                return OnBlockReply(lParam);
             return OnTickReply(wParam, lParam);
         case kHogaWexPublish:
             return 0;

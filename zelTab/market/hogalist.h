@@ -12,6 +12,7 @@
 
 #include "../src/cell.h"
 #include "../src/screenhost.h"
+#include "basicdata.h"
 #include "rolutility/vdpanels.h"
 #include "ticks.h"
 #include "viewhost.h"
@@ -51,6 +52,8 @@ public:
     void ApplyFonts() override;
     void OnCellNotify(void* data, int code) override;
     void SetAutomatic(bool on) override { compact_ = on ? 1 : 0; }
+    // The symbol's data block (cell 3020), once its reply has come.
+    bool CopyDataBlock(int cell, void* buffer) const override;
 
     // What the cell holds (tests and the AUTO cell's owner read them).
     IVdCurrent* GetPanel() const { return panel_.get(); }
@@ -59,6 +62,7 @@ public:
     CSignalWnd* GetSignals() const { return signals_.get(); }
     int GetViewLayout() const { return layout_; }
     int GetTickRequest() const { return tick_request_; }
+    int GetBlockRequest() const { return block_request_; }
     int GetChartFlag() const { return chart_flag_; }
     int GetSliderPos() const { return slider_pos_; }
     int GetScrollPos() const { return scroll_pos_; }
@@ -80,6 +84,8 @@ protected:
 private:
     void CreateChildren();
     void SendTickInquiry(const std::string& code);
+    void SendBlockInquiry(const std::string& code);
+    pal::LRESULT OnBlockReply(pal::LPARAM map);
     pal::LRESULT OnTickReply(pal::WPARAM request, pal::LPARAM map);
     void OnPricePicked(pal::WPARAM wParam, pal::LPARAM lParam);
     void OnViewEvent(pal::DISPID id, const std::vector<pal::VARIANT>& args);
@@ -88,6 +94,9 @@ private:
     CHostedView view_;
     std::unique_ptr<CSignalWnd> signals_;
     int tick_request_ = 0;
+    int block_request_ = 0;
+    std::vector<unsigned char> block_;  // host order; empty until the symbol's reply came
+    std::string block_code_;            // the symbol of the block
     int chart_flag_ = 1;
     int slider_pos_ = -1;
     int scroll_pos_ = 0;

@@ -79,9 +79,10 @@ void CTradeBarWnd::OnCellCommand(int code) {
     if (code != 3011) return;
     auto* sink = static_cast<ICellSink*>(GetCellContext());
     if (sink == nullptr) return;
-    // The record has no layout the cell reads; it is cleared so that nothing unset is handed on.
-    char record[512] = {};
-    if (sink->QueryEnabled(record, 3020)) Invalidate();
+    // The record has no layout the cell reads; it is cleared so that nothing unset is handed on,
+    // and is as large as a block the sink may copy into it.
+    std::vector<char> record(kCellBlockSize, 0);
+    if (sink->QueryEnabled(record.data(), 3020)) Invalidate();
 }
 
 bool CTradeBarWnd::Add(float price, std::uint32_t volume, char side) {

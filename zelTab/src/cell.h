@@ -9,12 +9,19 @@
 #include "pal/dc.h"
 #include "pal/wnd.h"
 #include "zelTab/zeltab.h"
+#include "zelutil/zellog.h"
+
+// The tab screens' lines of the framework log.
+inline constexpr ZELLOG_TAG kZelTabLog{"ZELTAB", -1, nullptr};
 
 // Cell notices of OnCellNotify (the container's codes).
 inline constexpr int kCellNoticeGlobalCode = 2;  // a global code of kind 2 (order views)
 inline constexpr int kCellNoticeShown = 3;       // the cell has just been shown
 inline constexpr int kCellNoticeColors = 7;      // colours changed: re-read and refresh
 inline constexpr int kCellNoticeRefresh = 8;     // the container's refresh flag was set
+
+// The size of a cell's data block that ICellSink::QueryEnabled hands over.
+inline constexpr int kCellBlockSize = 3008;
 
 class ICellCommon : public pal::CWnd {
 public:
@@ -68,6 +75,13 @@ public:
     // An automatic order book (cell 3020) and the refresh member of the financial cells.
     virtual void SetAutomatic(bool on) { static_cast<void>(on); }
     virtual void SetRefresh(bool on) { static_cast<void>(on); }
+    // The current data block this cell keeps for cell id `cell` (the order book's for 3020),
+    // copied into `buffer` of kCellBlockSize bytes; false, with nothing written, when it keeps none.
+    virtual bool CopyDataBlock(int cell, void* buffer) const {
+        static_cast<void>(cell);
+        static_cast<void>(buffer);
+        return false;
+    }
 
 protected:
     // The common ApplyParams: the value of key "SCODE" goes to SetCode.

@@ -57,6 +57,12 @@ ICellCommon* CExtendWnd::GetCellOf(int id) const {
     return it == cells_.end() ? nullptr : it->second.get();
 }
 
+bool CExtendWnd::CopyDataBlock(int id, void* buffer) const {
+    for (const auto& [cell_id, cell] : cells_)
+        if (cell && cell->CopyDataBlock(id, buffer)) return true;
+    return false;
+}
+
 int CExtendWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CWnd::OnCreate(cs) == -1 || host_ == nullptr) return -1;
     strip_ = zelCreateTabCtrl();

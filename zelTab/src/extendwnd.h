@@ -55,6 +55,9 @@ public:
     // Ours, for the tab screen and tests.
     const std::vector<int>& GetTabIds() const { return tabs_; }
     ICellCommon* GetCellOf(int id) const;
+    // The data block of cell `id` from the cell of this container that keeps it (kCellBlockSize
+    // bytes into buffer); false when none does.
+    bool CopyDataBlock(int id, void* buffer) const;
     zelcontrol::ITabCtrlEx* GetStrip() const { return strip_; }
     pal::CWnd* GetStripWnd() const;
     CZovChart* GetChartStrip() const { return chart_strip_.get(); }

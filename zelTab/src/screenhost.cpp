@@ -19,7 +19,6 @@
 namespace {
 
 constexpr pal::UINT kHostCellIgnored = 0x805;
-constexpr ZELLOG_TAG kZelTabScreenLog{"ZELTAB", -1, nullptr};
 
 void SetGlobalSymbol(const char* code, bool clear_first) {
     IGlobal* global = vdd_GetIGlobal();
@@ -38,8 +37,7 @@ void* OpenScreenModule(int number) {
     void* module = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
-        ZLOG_ERR(kZelTabScreenLog, "screen module %s: %s", found->c_str(),
-                 why != nullptr ? why : "not loaded");
+        ZLOG_ERR(kZelTabLog, "screen module %s: %s", found->c_str(), why != nullptr ? why : "not loaded");
     }
     return module;
 }
@@ -137,8 +135,16 @@ pal::LRESULT CScreenHostCell::WindowProc(pal::UINT message, pal::WPARAM wParam, 
 int CDllLoaderWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (m_pTrWnd == nullptr) return -1;
     if (ICellCommon::OnCreate(cs) == -1) return -1;
+    if (zelcontrol::IGlbScrFontMgr* global = zel_GetIGlbScrFontMgr())
+        font_mgr_ = global->GetWindowFontMgr(this);
     m_pTrWnd->LinkCell(this);
     return 0;
+}
+
+void CDllLoaderWnd::OnDestroy() {
+    CScreenHostCell::OnDestroy();
+    if (font_mgr_ != nullptr) font_mgr_->DetachWindow(this);
+    font_mgr_ = nullptr;
 }
 
 pal::BOOL CDllLoaderWnd::LoadScreenDll() {
@@ -154,12 +160,18 @@ pal::BOOL CDllLoaderWnd::LoadScreenDll() {
     return pal::TRUE;
 }
 
+// The hosted screen takes the rectangle the cell's font manager gives for the client area, under
+// the manager's own scaling mode, stretched to all four sides.
 void CDllLoaderWnd::RecalcLayout() {
     pal::CWnd* w = pal::CWnd::FromHandle(screen_wnd_);
     if (w == nullptr) return;
     pal::RECT rc;
     GetClientRect(&rc);
-    w->MoveWindow(&rc);
+    pal::RECT place = rc;
+    if (font_mgr_ != nullptr)
+        font_mgr_->MapRect(&place, rc, rc.right - rc.left, rc.bottom - rc.top,
+                           zelcontrol::SCRFONT_ANCHORS{0.0, 0.0, 1.0, 1.0}, 0);
+    w->MoveWindow(&place);
 }
 
 void CDllLoaderWnd::ApplyFonts() {

@@ -8,6 +8,7 @@
 // host (zelcore::IZelSite) through IZelSiteImpl.
 
 #include "cell.h"
+#include "zelcontrol/fontmgr.h"
 #include "zelcore/zelcore.h"
 
 // Screen modules: "Screen/scr<number>.so", found without regard to case, opened RTLD_LOCAL.
@@ -89,6 +90,8 @@ public:
     CDllLoaderWnd() : CScreenHostCell(2004) {}
     pal::BOOL LoadScreenDll();
     const std::string& GetCode() const { return code_; }
+    // The cell window's font manager, taken in WM_CREATE; it places the hosted screen.
+    zelcontrol::IScrFontMgr* GetFontMgr() const { return font_mgr_; }
 
     void RecalcLayout() override;
     void SetCode(const char* code) override { code_ = code != nullptr ? code : ""; }
@@ -97,9 +100,11 @@ public:
 
 protected:
     int OnCreate(pal::LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
 
 private:
     std::string code_;
+    zelcontrol::IScrFontMgr* font_mgr_ = nullptr;
 };
 
 // The News tab: screen 2007, loaded in WM_CREATE; it follows the tab screen's symbol.

@@ -161,6 +161,7 @@ int CTabWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         if (mode_ != 5) container_->SetTabs(tabs_);
     }
     if (mode_ != 5) container_->SelectTab(tab_index_, pal::TRUE);
+    TraceTabs();
     const int width = ProfileInt("MAIN_WIDTH", ini_path_);
     const int height = ProfileInt("MAIN_HEIGHT", ini_path_);
     if (width > 0 && height > 0) {
@@ -315,6 +316,14 @@ void CTabWnd::ShowCell(int id, pal::BOOL activate) {
     container_->AddTab(id);
     container_->SetTabSetMode(5);
     if (activate) container_->SelectTab(tab_index_, pal::TRUE);
+    TraceTabs();
+}
+
+void CTabWnd::TraceTabs() {
+    std::string ids;
+    for (const int id : container_ ? container_->GetTabIds() : tabs_)
+        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    ZLOG(kZelTabLog, ZELWEXLOG_TRACE, "tab screen %d mode %d tabs %s", screen_number_, mode_, ids.c_str());
 }
 
 ICellCommon* CTabWnd::GetCell(int id, pal::CWnd* parent, void* context) {
@@ -496,14 +505,19 @@ void CTabWnd::BeginRequest(int request) {
 
 void CTabWnd::EndRequest(int request) {
     if (outstanding_ == 0) return;
-    const auto it = requests_.find(request);
-    // A reply to a request that was never marked changes nothing: the wait of the others stays.
-    if (it == requests_.end()) return;
-    if (--it->second == 0) requests_.erase(it);
+    // An id that was never begun still lowers the count: that is how a count that lost its end
+    // recovers.
+    if (const auto it = requests_.find(request); it != requests_.end() && --it->second == 0)
+        requests_.erase(it);
     if (--outstanding_ == 0) {
         requests_.clear();
         EndWaitCursor();
     }
+}
+
+pal::BOOL CTabWnd::QueryEnabled(void* buffer, int cell) {
+    return buffer != nullptr && container_ && container_->CopyDataBlock(cell, buffer) ? pal::TRUE
+                                                                                      : pal::FALSE;
 }
 
 int CTabWnd::ShowMessage(const char* text) {

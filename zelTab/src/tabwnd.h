@@ -63,7 +63,8 @@ public:
     void EndRequest(int request) override;
     bool IsRequestPending(int request) override { return requests_.contains(request); }
     int ShowMessage(const char* text) override;
-    pal::BOOL QueryEnabled(void*, int) override { return pal::TRUE; }
+    // The current block of the cell, from the cell of the screen that keeps it; 0 when none does.
+    pal::BOOL QueryEnabled(void* buffer, int cell) override;
     void NotifyAllCells(int code) override;
     void SetSymbol(const char* code) override;
 
@@ -138,6 +139,8 @@ protected:
 
 private:
     void CloseSteps();
+    // The screen's number, mode and tabs into the framework log.
+    void TraceTabs();
     void LoadTabLayout();
     void SaveTabLayout();
     std::string TabIndexKey();

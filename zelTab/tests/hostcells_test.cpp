@@ -87,6 +87,21 @@ TEST(HostCells, WatchlistAndNewsShowTheSamplesAndNewsFollowsTheSymbol) {
     ASSERT_NE(watch->GetScreen(), nullptr) << ModuleCalls(2004);
     ASSERT_NE(news->GetScreen(), nullptr) << ModuleCalls(2007);
     EXPECT_EQ(ModuleCalls(2004), "Create 2004\nSetSite\nNotify8 999\nStartScreen 2004\nNotify8 0\n");
+    // The watch list places its screen through its window's font manager: after a change of
+    // size, where the manager maps the client area.
+    ASSERT_NE(watch->GetFontMgr(), nullptr);
+    EXPECT_EQ(watch->GetFontMgr(), zel_GetIGlbScrFontMgr()->GetWindowFontMgr(watch));
+    container->SelectTab(5, pal::TRUE);
+    watch->MoveWindow(0, 29, 640, 420);
+    pal::RECT client, mapped, placed;
+    watch->GetClientRect(&client);
+    watch->GetFontMgr()->MapRect(&mapped, client, client.right, client.bottom,
+                                 zelcontrol::SCRFONT_ANCHORS{0.0, 0.0, 1.0, 1.0}, 0);
+    pal::CWnd::FromHandle(watch->GetScreenHwnd())->GetWindowRect(&placed);
+    watch->ScreenToClient(&placed);
+    EXPECT_EQ((std::vector<int>{placed.left, placed.top, placed.right, placed.bottom}),
+              (std::vector<int>{mapped.left, mapped.top, mapped.right, mapped.bottom}));
+    container->SelectTab(1, pal::TRUE);
     tab->SetCode("005930");
     EXPECT_EQ(WindowText(news->GetScreenHwnd()), "005930");
     EXPECT_EQ(watch->GetCode(), "005930");

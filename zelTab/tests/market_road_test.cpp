@@ -9,6 +9,7 @@
 
 #include "cellclasses.h"
 #include "extendwnd.h"
+#include "market/basicdata.h"
 #include "market/contrast.h"
 #include "market/infownd.h"
 #include "market/iteminfo.h"
@@ -165,6 +166,17 @@ protected:
         qbtest::WriteFile(fixtures + "/rq/" + subject, text);
     }
     bool Sb(const std::string& subject) { return host->WaitFor("subject=" + subject + " ", kLong); }
+    // Adds the order book (AUTO) to the screen and shows it: it asks for the data block of the
+    // screen's symbol, which the tab screen then hands to the cells that ask.
+    void ShowOrderBook() {
+        tab->ShowCell(3020, pal::FALSE);
+        tab->GetContainer()->SelectTab(static_cast<int>(tab->GetContainer()->GetTabIds().size()) - 1,
+                                       pal::TRUE);
+    }
+    bool HasBlock() const {
+        std::vector<char> block(kCellBlockSize, 0);
+        return tab->QueryEnabled(block.data(), kBasicBlockCell) != pal::FALSE;
+    }
 
     FrameWindow frame;
     CTabWnd* tab = nullptr;
@@ -274,6 +286,7 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
     WriteByCode("jxiis.stk.curr", {{"12345", c.Bytes()}});
     const std::vector<Trade> trades = {{10.5f, 100, '2'}, {11.0f, 50, '1'}, {10.5f, 30, 'x'}};
     WriteByCode("jxiis.stk.cntg.rlim", {{"12345", TradeReply(trades)}});
+    WriteByCode(kBasicBlockSubject, {{"12345", std::string(kBasicBlockSize, '\0')}});
     Connect();
     Open(3017, "12345");
     auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
@@ -385,7 +398,12 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
     EXPECT_EQ(panel->GetToggleIcon(), 101);
     EXPECT_TRUE(grid->IsWindowVisible());
 
-    // Command 3011 asks the tab screen's sink (which fills nothing) and renews the subscriptions.
+    // Command 3011 asks the tab screen's sink for the order book's block: without an order book
+    // in the screen there is none (the answer is 0); once the order book has the symbol's block,
+    // the command renews the subscriptions.
+    EXPECT_FALSE(HasBlock());
+    ShowOrderBook();
+    ASSERT_TRUE(PumpUntil([&] { return HasBlock(); }, kLong)) << host->Out();
     const int subscriptions = host->Count({"SB ", "subject=ixcr.*.BANK"});
     contrast->OnCellCommand(3011);
     bar->OnCellCommand(3011);
@@ -453,7 +471,10 @@ TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayI
         boxes.emplace_back(text);
         return pal::IDOK;
     });
+    WriteByCode(kBasicBlockSubject, {{"ABCDEFGHIJKLMNOPQRST", std::string(kBasicBlockSize, '\0')}});
+    ShowOrderBook();
     tab->SetCode("ABCDEFGHIJKLMNOPQRSTUVW");
+    ASSERT_TRUE(PumpUntil([&] { return HasBlock(); }, kLong)) << host->Out();
     panel->GetContrast()->OnCellCommand(3011);
     EXPECT_EQ(boxes, std::vector<std::string>{"SB subject overflowed"});
     EXPECT_EQ(panel->GetContrast()->GetSymbolSubscription(), 0);

@@ -101,9 +101,9 @@ TEST(TabScreen, RequestsAreCountedUnderOneWaitCursor) {
     };
     const Step steps[] = {
         {'e', 7, 0, false, false},  // nothing outstanding: nothing changes
-        {'b', 7, 1, true, true},   {'b', 7, 2, true, true}, {'b', 3, 3, true, true},
-        {'e', 99, 3, true, true},  // a reply never marked leaves the count and the wait alone
-        {'e', 7, 2, true, true},   {'e', 3, 1, true, true}, {'e', 7, 0, false, false},
+        {'b', 7, 1, true, true},   {'b', 7, 2, true, true},   {'b', 3, 3, true, true},
+        {'e', 99, 2, true, true},  // an id never begun still lowers the count: a leak recovers
+        {'e', 7, 1, true, true},   {'e', 3, 0, false, false},  // the last end clears every id
         {'e', 7, 0, false, false},
     };
     for (const Step& step : steps) {

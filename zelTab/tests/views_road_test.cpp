@@ -1,19 +1,29 @@
-// The market cells over the real road: the order book's tick inquiry, the basic-information
-// cell's four publications and the member view's lines go through WexMain32 and QBWexServer to
-// hostsim, which answers from the big-endian fixtures each test writes.
+// The market cells over the real road: the order book's tick inquiry and data block, the
+// basic-information cell's four publications and the member view's lines, the loading notices of
+// the views, the panel and the chart, go through WexMain32 and QBWexServer to hostsim, which
+// answers from the big-endian fixtures each test writes.
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "extendwnd.h"
 #include "market/basic.h"
 #include "market/hogalist.h"
+#include "market/records.h"
 #include "market/ticks.h"
 #include "pal/com/class_registry.h"
+#include "paltest/guitest.h"
 #include "pwctl/pwctl.h"
 #include "recording.h"
 #include "road.h"
+#include "rolutility/vdpanels.h"
+#include "tabwnd.h"
 #include "zelcore_testing.h"
 
 namespace {
@@ -22,7 +32,60 @@ using zcc_test::Layout;
 using zcc_test::PumpUntil;
 using namespace std::chrono_literals;
 
-class ViewsRoad : public zcc_test::RoadTest {};
+class ViewsRoad : public zcc_test::RoadTest {
+protected:
+    // rq/<subject> with one reply per code (the request's first bytes).
+    void WriteByCode(const std::string& subject,
+                     const std::vector<std::pair<std::string, std::string>>& replies) const {
+        std::string text;
+        for (const auto& [code, data] : replies)
+            text += "reply 0 " + zcc_test::Hex(code) + "\nhexdata " + zcc_test::Hex(data) + "\n";
+        qbtest::WriteFile(fixtures + "/rq/" + subject, text);
+    }
+};
+
+// The order book's data block of a symbol as the host sends it (big-endian): unit code 0 (1),
+// the given listed shares and price, and fixed figures for the rest.
+std::string BlockFixture(std::int32_t listed, std::int32_t price) {
+    Layout block(kBasicBlockSize);
+    const auto u16 = [&](std::size_t at, int v) {
+        block.Byte(at, static_cast<char>((v >> 8) & 0xFF)).Byte(at + 1, static_cast<char>(v & 0xFF));
+    };
+    block.I32(133, 0).I32(137, listed).I32(168, 490000).I32(160, 400000).I32(50, price);
+    block.I32(63, price + 100).I32(67, price - 100).I32(88, 6000).I32(96, 4000).I32(213, 6500).I32(221, 3900);
+    block.I32(105, 250).I32(395, 4000).I32(229, 5050);
+    u16(172, 4900);
+    u16(399, 1234);
+    return block.Bytes();
+}
+
+// The same block in host order, as the order book keeps it.
+std::vector<unsigned char> HostBlock(std::int32_t listed, std::int32_t price) {
+    const std::string wire = BlockFixture(listed, price);
+    std::vector<unsigned char> block(wire.begin(), wire.end());
+    SwapBasicBlock(block.data());
+    return block;
+}
+
+// A frame that holds a tab screen.
+class TabFrame : public paltest::HostWindow {
+public:
+    TabFrame() : paltest::HostWindow(900, 700) {}
+};
+
+// A parent that keeps the loading notices (0x804) of the object it holds.
+class LoadingParent : public paltest::HostWindow {
+public:
+    LoadingParent() : paltest::HostWindow(400, 300) {}
+    std::vector<int> loading;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == WM_ZELTAB_VIEWLOADING) {
+            loading.push_back(static_cast<int>(wParam));
+            return 0;
+        }
+        return paltest::HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
 
 // 57,820 bytes: the header's count and the ticks (time stamp, price, volume, side).
 std::string TickFixture(std::int32_t count,
@@ -70,6 +133,140 @@ TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     cell.DestroyWindow();
 }
 
+// Two quick symbol changes in a real tab screen of mode 0: the order book's view replaces its
+// pending fetch, and the tab screen's count of outstanding requests and its wait cursor still
+// come back to rest, as does the order book's own wait cursor of its tick inquiry.
+TEST_F(ViewsRoad, TwoQuickSymbolChangesLeaveNoRequestOutstanding) {
+    ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
+    WriteReplies(kTickSubject,
+                 {{TickFixture(1, {{9301500, 10.0f, 5, 2}}).substr(0, kTickHeaderSize + kTickRecordSize)}});
+    WriteByCode(kBasicBlockSubject,
+                {{"PTT", BlockFixture(1000000, 5000)}, {"KGI", BlockFixture(2000000, 3000)}});
+    Connect();
+    TabFrame frame;
+    auto* tab = new CTabWnd();
+    ASSERT_TRUE(tab->Create(0, 0, 0, 880, 680, frame.m_hWnd, 7391, kTabScreenDefaultWindowId));
+    auto* book = dynamic_cast<CHogaListWnd*>(tab->GetContainer()->GetCellOf(3011));
+    ASSERT_NE(book, nullptr);
+    ASSERT_NE(book->GetView(), nullptr);
+    tab->SetCode("PTT");
+    EXPECT_EQ(tab->GetOutstandingRequests(), 1);
+    tab->SetCode("KGI");  // before the first reply
+    EXPECT_EQ(tab->GetOutstandingRequests(), 1);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return Requests(kTickSubject) >= 4 && tab->GetOutstandingRequests() == 0 &&
+                   book->GetTickRequest() == 0;
+        },
+        zcc_test::kLong))
+        << "outstanding " << tab->GetOutstandingRequests() << "\n"
+        << (host->Read(), host->Out());
+    EXPECT_FALSE(tab->IsRequestPending(3011));
+    EXPECT_FALSE(pwctl::CQBWaitCursor::IsWaitCursorOn(tab->m_hWnd));
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(book->m_hWnd), 0);
+    tab->Destroy();
+}
+
+// The panel and the chart of rolutility tell their parent the end of every load they began:
+// when a new symbol replaces a pending one, and when the window goes before the reply.
+TEST_F(ViewsRoad, ThePanelAndTheChartEndEveryLoadTheyBegin) {
+    void* library = dlopen(ROLUTILITY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto make_panel = reinterpret_cast<VdcGetIVdCurrentFn>(dlsym(library, "vdc_GetIVdCurrent"));
+    auto make_chart = reinterpret_cast<VdcGetIVdChartFn>(dlsym(library, "vdc_GetIVdChart"));
+    ASSERT_TRUE(make_panel != nullptr && make_chart != nullptr);
+    WriteReplies(kCurrSubject, {{Layout(kCurrReplySize).Bytes()}});
+    WriteReplies(kTickSubject,
+                 {{TickFixture(1, {{9301500, 10.0f, 5, 2}}).substr(0, kTickHeaderSize + kTickRecordSize)}});
+    Connect();
+    std::unique_ptr<IVdCurrent> panel(make_panel());
+    std::unique_ptr<IVdChart> chart(make_chart());
+    struct Case {
+        const char* subject;
+        pal::CWnd* wnd;
+        std::function<void(const char*)> set_code;
+    };
+    const Case cases[] = {
+        {kCurrSubject, panel.get(), [&](const char* code) { panel->SetCode(code); }},
+        {kTickSubject, chart.get(), [&](const char* code) { chart->SetCode(code); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        LoadingParent parent;
+        ASSERT_TRUE(c.wnd->Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 200, 100}, &parent, 3012));
+        const int asked = Requests(c.subject);
+        c.set_code("PTT");
+        c.set_code("KGI");
+        ASSERT_TRUE(PumpUntil([&] { return Requests(c.subject) >= asked + 2 && parent.loading.size() >= 4; },
+                              zcc_test::kLong))
+            << (host->Read(), host->Out());
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));  // a late notice would come now
+        EXPECT_EQ(parent.loading, (std::vector<int>{1, 0, 1, 0}));
+        c.set_code("SCB");
+        c.wnd->DestroyWindow();  // before its reply
+        EXPECT_EQ(parent.loading, (std::vector<int>{1, 0, 1, 0, 1, 0}));
+    }
+}
+
+// The basic-information cell in a real tab screen: the tab screen hands over the block that the
+// order book of the screen keeps from its reply (0 while there is none), the cell loads its
+// figures from it, and after a symbol change the block of the new symbol reaches the shown cell.
+TEST_F(ViewsRoad, TheBasicCellLoadsTheOrderBooksBlockInARealTabScreen) {
+    ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
+    WriteByCode(kBasicBlockSubject,
+                {{"PTT", BlockFixture(1000000, 5000)}, {"KGI", BlockFixture(2000000, 3000)}});
+    Connect();
+    TabFrame frame;
+    auto* tab = new CTabWnd();
+    // Screen number 1: the basic cell's full set of right-hand rows.
+    ASSERT_TRUE(tab->Create(5, 0, 0, 880, 680, frame.m_hWnd, 1, kTabScreenDefaultWindowId));
+    std::vector<unsigned char> buffer(kCellBlockSize, 0xEE);
+    EXPECT_FALSE(tab->QueryEnabled(buffer.data(), kBasicBlockCell));  // no order book: 0, nothing written
+    EXPECT_EQ(buffer[0], 0xEE);
+    tab->ShowCell(3020, pal::FALSE);
+    tab->ShowCell(3018, pal::FALSE);
+    tab->SetCode("PTT");
+    tab->GetContainer()->SelectTab(0, pal::TRUE);
+    ASSERT_NE(dynamic_cast<CHogaListWnd*>(tab->GetContainer()->GetCellOf(3020)), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return tab->QueryEnabled(buffer.data(), kBasicBlockCell) != pal::FALSE; },
+                          zcc_test::kLong))
+        << (host->Read(), host->Out());
+    EXPECT_EQ(Received(kBasicBlockSubject, 1).substr(0, 4), std::string("PTT\0", 4));
+    EXPECT_EQ(buffer, HostBlock(1000000, 5000));
+
+    tab->GetContainer()->SelectTab(1, pal::TRUE);
+    auto* basic = dynamic_cast<CBasicWnd*>(tab->GetContainer()->GetCellOf(3018));
+    ASSERT_NE(basic, nullptr);
+    const BasicRecord& r = basic->GetRecord();
+    EXPECT_EQ(r.listed_shares, 1000000u);
+    EXPECT_EQ(r.price, 5000);
+    EXPECT_EQ(r.market_cap, 5000000000);
+    EXPECT_EQ(r.eps, 250);
+    EXPECT_EQ(r.bps, 4000);
+    EXPECT_EQ(r.per, 2000);
+    EXPECT_EQ(r.pbr, 125);
+    EXPECT_EQ(r.foreign_limit_qty, 490000);
+    EXPECT_EQ(r.foreign_limit_rate, 4900);
+    EXPECT_EQ(r.foreign_room, 90000);
+    EXPECT_EQ(r.credit_rate, 1234.0);
+    EXPECT_EQ(r.high52, 6500);
+    EXPECT_EQ(r.year_high, 6000);
+    EXPECT_EQ(r.weighted_average, 5050);
+    EXPECT_EQ(basic->GetRightItems().size(), 11u);
+    for (int id : {0, 1, 2, 3})
+        EXPECT_GE(basic->GetSubscriptions()[id], 1) << id;
+    paltest::SaveScreenshot(paltest::Grab(*basic), "zeltab_basic_tabscreen");
+
+    // A new symbol while the Basic tab is shown: the hidden order book asks again, and its block
+    // reaches the shown cell when it comes.
+    tab->SetCode("KGI");
+    ASSERT_TRUE(PumpUntil([&] { return basic->GetRecord().listed_shares == 2000000u; }, zcc_test::kLong))
+        << (host->Read(), host->Out());
+    EXPECT_EQ(basic->GetRecord().price, 3000);
+    EXPECT_EQ(Received(kBasicBlockSubject, 2).substr(0, 4), std::string("KGI\0", 4));
+    tab->Destroy();
+}
+
 std::string Publication(std::size_t size, const std::vector<std::pair<std::size_t, std::int32_t>>& i32,
                         const std::vector<std::pair<std::size_t, std::int16_t>>& i16 = {},
                         const std::vector<std::pair<std::size_t, char>>& bytes = {}) {
@@ -93,8 +290,8 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
     viewtest::RecordingHost host_wnd;
     host_wnd.symbol = "PTT";
     viewtest::RecordingSink sink;
-    // The real tab screen fills nothing: the cell starts from a zeroed record.
-    sink.block.assign(kBasicBlockSize, 0);
+    // The order book's block of the symbol: the cell starts from its figures.
+    sink.block = HostBlock(1000000, 5000);
     CBasicWnd cell;
     cell.SetTrWnd(&host_wnd);
     cell.SetCellContext(&sink);
@@ -102,7 +299,8 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
     cell.SetCode("PTT");
     for (int id : {0, 1, 2, 3})
         EXPECT_GE(cell.GetSubscriptions()[id], 1) << id;
-    EXPECT_EQ(cell.GetRecord().price, 0);
+    EXPECT_EQ(cell.GetRecord().price, 5000);
+    EXPECT_EQ(cell.GetRecord().foreign_holding, 400000);
     ASSERT_TRUE(PumpUntil(
         [&] {
             return host->Count({"SB", "stock.cur.*.PTT"}) > 0 && host->Count({"SB", "invt.pure.PTT"}) > 0;
@@ -115,11 +313,12 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
         std::string data;
         std::vector<int> repainted;
     };
+    // A new price repaints the market cap, PBR and PER; it stays below the 52-week high.
     const Case cases[] = {
         {"stock.cur.A.PTT",
          Publication(kBasicCurSize, {{26, 5200}, {34, 5300}, {38, 5100}}, {}, {{105, '2'}}),
-         {17, 43, 45, 25}},
-        {"stock.frnord.PTT", Publication(kBasicFrnordSize, {{15, 3000}}), {}},
+         {17, 43, 45}},
+        {"stock.frnord.PTT", Publication(kBasicFrnordSize, {{15, 3000}}), {3}},
         {"pgm.bid.PTT", Publication(kBasicPgmSize, {{41, -250}}), {9}},
         {"invt.pure.PTT", Publication(kBasicInvtSize, {{15, 1200}}, {{13, 9000}}, {{12, '1'}}), {5}},
     };
@@ -128,18 +327,16 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
         qbtest::WriteFile(fixtures + "/pb/" + c.subject, "hexdata " + zcc_test::Hex(c.data) + "\n");
         const std::vector<int> before = cell.RepaintedItems();
         host->Command(std::string("publish ") + c.subject);
-        if (c.repainted.empty()) {
-            // The unit is 0 in a zeroed record: the holding stays 0 and nothing is repainted.
-            PumpUntil([] { return false; }, 300ms);
-            continue;
-        }
         ASSERT_TRUE(PumpUntil([&] { return cell.RepaintedItems() == c.repainted; }, zcc_test::kLong))
             << (host->Read(), host->Out());
     }
     const BasicRecord& r = cell.GetRecord();
     EXPECT_EQ(r.price, 5200);
     EXPECT_EQ(r.day_high, 5300);
-    EXPECT_EQ(r.high52, 5200);
+    EXPECT_EQ(r.high52, 6500);
+    EXPECT_EQ(r.market_cap, 5200000000);
+    EXPECT_EQ(r.foreign_holding, 3000);  // unit 1
+    EXPECT_EQ(r.foreign_room, 487000);
     EXPECT_EQ(r.program, -250);
     EXPECT_EQ(r.net_foreign, 1200);
     EXPECT_TRUE(r.net_foreign_final);

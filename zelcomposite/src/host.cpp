@@ -313,11 +313,8 @@ pal::HRESULT CZelScreenHost::CreateChildren(int screen) {
                 }
             } else {
                 pal::CWnd* parent = NodeWindow(node->parent);
-                tr->state = 3;
-                if (CreateChildScreen(1, tr, parent) != nullptr) {
-                    tr->state = 1;
-                } else {
-                    if (options_.on_tr_close == 1) return pal::E_ABORT;
+                if (const pal::HRESULT made = MakeChild(1, tr, parent); made != pal::S_OK) {
+                    if (options_.on_tr_close == 1) return made;
                     DestroyChild(tr);
                     tr->state = 2;
                     ShowPlaceholder(tr, parent);
@@ -333,6 +330,15 @@ pal::HRESULT CZelScreenHost::CreateChildren(int screen) {
             if (node != nullptr) node = node->next;
         }
     }
+    return pal::S_OK;
+}
+
+pal::HRESULT CZelScreenHost::MakeChild(int kind, STRNODE* node, pal::CWnd* parent) {
+    node->state = 3;
+    if (CreateChildScreen(kind, node, parent) == nullptr) return pal::E_ABORT;
+    // A child that asked to close while it was being created was marked failed meanwhile.
+    if (node->state == 2) return pal::E_FAIL;
+    node->state = 1;
     return pal::S_OK;
 }
 
@@ -597,16 +603,14 @@ pal::HRESULT CZelScreenHost::OnTabSelChange(pal::CTabCtrl* tab) {
 
     auto size_child = [&](STRNODE* node) { SizeShownChild(node); };
     if (new_node->state == 0) {
-        new_node->state = 3;
-        if (CreateChildScreen(new_node->activation, new_node, tab) != nullptr) {
-            new_node->state = 1;
+        if (const pal::HRESULT made = MakeChild(new_node->activation, new_node, tab); made == pal::S_OK) {
             size_child(new_node);
         } else {
             if (options_.on_tr_close == 1 && (flags_ & kChildrenCreated) != 0) {
                 if (zelcore::IZelSite* site = GetSite()) site->Query16();
-                return pal::E_ABORT;
+                return made;
             }
-            if (options_.on_tr_close == 1) return pal::E_ABORT;
+            if (options_.on_tr_close == 1) return made;
             DestroyChild(new_node);
             new_node->state = 2;
             ShowPlaceholder(new_node, tab);

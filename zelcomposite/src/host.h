@@ -126,6 +126,9 @@ protected:
 private:
     pal::HRESULT LoadLayout();
     pal::HRESULT CreateChildren(int screen);
+    // Creates the node's child (state 3 meanwhile, then 1): S_OK; E_ABORT when none came back;
+    // E_FAIL when one came back but asked to close while it was being created (state 2).
+    pal::HRESULT MakeChild(int kind, STRNODE* node, pal::CWnd* parent);
     zelcore::IZelScreen* CreateChildScreen(int kind, STRNODE* node, pal::CWnd* parent);
     void ShowPlaceholder(STRNODE* node, pal::CWnd* parent);
     void DestroyChild(STRNODE* node);

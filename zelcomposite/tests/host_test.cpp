@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "content_builders.h"
@@ -50,6 +51,8 @@ constexpr int kUnlinked = 7450, kUnlinkedAlias = 7451, kUnlinkedFirst = 7460, kU
 // A composite of one tab whose first child scales (a screen with one button), the second a
 // missing module.
 constexpr int kScaled = 7500, kScaledAlias = 7501, kScaledChild = 7510;
+// Composites whose first child closes itself while it is being made: strict and not.
+constexpr int kSelfClosing = 7600, kSelfClosingLoose = 7610, kClosingChild = 7620;
 constexpr int kTabId = 59646;
 
 // The library is loaded (not called) before any installation root is made, so that the root gets
@@ -146,6 +149,20 @@ int _OnInitialize(Hwnd h) {
 }
 )";
 
+// A child that asks its frame to close it as soon as it has started.
+const char* const kClosingScript = R"(//vdx style=1
+//section main
+Screen g_screen;
+int _OnInitialize(Hwnd h) {
+  g_screen._SetName(7, "Screen1");
+  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;
+  g_screen.SetProperty("Text", "closing child");
+  int shown = g_screen.OnInitialUpdate();
+  g_screen.Close();
+  return shown;
+}
+)";
+
 // The content table, with the main screen number in the first field of each fixed part.
 std::string ContentTable() {
     const std::vector<std::pair<int, zctest::ScreenEntry>> entries = {
@@ -177,6 +194,10 @@ std::string ContentTable() {
         {kScaled, {kScaled, 4, {"", "scaled", "scaled.xml"}}},
         {kScaled, {kScaledAlias, 4, {"", "scaled child", "scaled.xml;Scaled.vdx", "Scaled"}}},
         {kScaledChild, {kScaledChild, 2, {"", "scaled child", "", "Scaled"}}},
+        {kSelfClosing, {kSelfClosing, 4, {"", "self closing", "selfclose.xml;Closing.vdx", "Closing"}}},
+        {kSelfClosingLoose,
+         {kSelfClosingLoose, 4, {"", "self closing loose", "selfclose_loose.xml;Closing.vdx", "Closing"}}},
+        {kClosingChild, {kClosingChild, 2, {"", "closing child", "", "Closing"}}},
     };
     std::vector<zctest::ScreenEntry> plain;
     for (const auto& [main, entry] : entries) {
@@ -199,10 +220,10 @@ void Prepare(zctest::InstallRoot& root) {
     root.PlaceModule(ZELCOMPOSITE_STRINGS, "res/zelcomposite/strings.txt");
     root.WriteSystemData("uicontent.dat", ContentTable());
     const std::vector<std::uint32_t> screens = {
-        kComposite,   kFirstAlias,   kAliasOpen,  kStrict,        kCloseAll,      kCloseAlias,
-        kBadName,     kChild1,       kChild2,     kMissing,       kLinked,        kLinkedAlias,
-        kLinkedFirst, kLinkedSecond, kUnlinked,   kUnlinkedAlias, kUnlinkedFirst, kUnlinkedSecond,
-        kScaled,      kScaledAlias,  kScaledChild};
+        kComposite,   kFirstAlias,   kAliasOpen,   kStrict,        kCloseAll,         kCloseAlias,
+        kBadName,     kChild1,       kChild2,      kMissing,       kLinked,           kLinkedAlias,
+        kLinkedFirst, kLinkedSecond, kUnlinked,    kUnlinkedAlias, kUnlinkedFirst,    kUnlinkedSecond,
+        kScaled,      kScaledAlias,  kScaledChild, kSelfClosing,   kSelfClosingLoose, kClosingChild};
     root.WriteSystemData(
         "AccessControl.dat",
         zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
@@ -241,6 +262,14 @@ void Prepare(zctest::InstallRoot& root) {
                       "<tr no=\"7510\"><alias no=\"7501\"/></tr><tr no=\"7300\"/></tab></layout></screen>"
                       "</zelcomposite>");
     qbtest::WriteFile(root.Screen() + "/Scaled.vdx", kScaledScript);
+    for (const auto& [name, number, strict] : {std::tuple{"selfclose", kSelfClosing, true},
+                                               std::tuple{"selfclose_loose", kSelfClosingLoose, false}})
+        qbtest::WriteFile(root.Screen() + "/" + name + ".xml",
+                          "<zelcomposite><screen no=\"" + std::to_string(number) + "\"" +
+                              (strict ? " ontrclose=\"screen\"" : "") + "><layout><tab><tr no=\"" +
+                              std::to_string(kClosingChild) + "\"><alias no=\"" + std::to_string(number) +
+                              "\"/></tr><tr no=\"7100\"/></tab></layout></screen></zelcomposite>");
+    qbtest::WriteFile(root.Screen() + "/Closing.vdx", kClosingScript);
     root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "Screen/sample.so");
     qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
     qbtest::WriteFile(root.Screen() + "/Child2.vdx", ChildScript("child two"));
@@ -395,14 +424,17 @@ TEST(CompositeHost, TabsChildrenPlaceholdersAndActivation) {
     EXPECT_EQ(tbi_GetFrameMode(child_htbi), PFMODE_MDICHILD);
 
     // At font size 9 the frame is asked for the tab window around the child's basic size
-    // (300 by 200), at the start and again on frame command 18.
-    ASSERT_EQ(open.site.sizes.size(), 1u);
+    // (300 by 200): at the start by the child's own first size and by the host's resize to the
+    // basic size, and again on frame command 18.
+    ASSERT_EQ(open.site.sizes.size(), 2u);
     EXPECT_GE(open.site.sizes[0].cx, 300);
     EXPECT_GT(open.site.sizes[0].cy, 200);
     open.Host()->SendMessage(ROLBASE_UM_SCREENCOMMAND, 18, 0);
-    ASSERT_EQ(open.site.sizes.size(), 2u);
-    EXPECT_EQ(open.site.sizes[1].cx, open.site.sizes[0].cx);
-    EXPECT_EQ(open.site.sizes[1].cy, open.site.sizes[0].cy);
+    ASSERT_EQ(open.site.sizes.size(), 3u);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(open.site.sizes[i].cx, open.site.sizes[0].cx) << i;
+        EXPECT_EQ(open.site.sizes[i].cy, open.site.sizes[0].cy) << i;
+    }
 
     // The screen path is the main number.
     char path[zelcontrol::kScreenPathSize] = {};
@@ -634,6 +666,24 @@ TEST(CompositeHost, ClosingChildClosesTheStrictComposite) {
     EXPECT_EQ(open.site.close_requests, 1);
 }
 
+// A child that asks to close while it is being made has failed: a strict composite does not
+// open (silently), any other shows the placeholder in its place.
+TEST(CompositeHost, AChildClosingAtItsStartFailsIt) {
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    {
+        Opened strict(kSelfClosing);
+        EXPECT_EQ(strict.screen, nullptr) << strict.Trace();
+        EXPECT_TRUE(strict.boxes.texts.empty()) << strict.Trace();
+    }
+    Opened loose(kSelfClosingLoose);
+    ASSERT_NE(loose.screen, nullptr) << loose.Trace();
+    EXPECT_EQ(loose.Page("closing child"), nullptr);
+    pal::CWnd* placeholder = loose.Tab()->GetDlgItem(59647);
+    ASSERT_NE(placeholder, nullptr) << loose.Trace();
+    EXPECT_TRUE(placeholder->GetStyle() & pal::WS_VISIBLE);
+    EXPECT_EQ(loose.site.close_requests, 0);
+}
+
 // The pixels of a picture that differ clearly from the background, as a mask from `origin`.
 std::vector<bool> InkMask(const QImage& image, QPoint origin, QSize size, pal::COLORREF background) {
     std::vector<bool> mask;
@@ -820,8 +870,11 @@ TEST(CompositeScaling, FontSizesScaleTheShownChild) {
     {
         Opened open(kScaledAlias, 9, false, true);
         ASSERT_NE(open.screen, nullptr) << open.Trace();
-        ASSERT_EQ(open.site.sizes.size(), 1u);
-        at9 = open.site.sizes[0];
+        // The child's own first size, then the host's resize to the basic size: the same.
+        ASSERT_EQ(open.site.sizes.size(), 2u);
+        EXPECT_EQ(open.site.sizes[0].cx, open.site.sizes[1].cx);
+        EXPECT_EQ(open.site.sizes[0].cy, open.site.sizes[1].cy);
+        at9 = open.site.sizes[1];
         ScaledChild child(open);
         ASSERT_NE(child.scaling, nullptr);
         EXPECT_EQ(child.Client(), std::make_pair(300, 200));

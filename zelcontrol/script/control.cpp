@@ -12,10 +12,10 @@
 #include "pal/dc.h"
 #include "pal/keys.h"
 #include "rolbase/rolbase.h"
-#include "zelcontrol/scriptcmpscreen.h"
 #include "scriptmodule.h"
 #include "scriptprops.h"
 #include "zelLang/zelLang.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
 #include "zeldrawing/color.h"
@@ -471,7 +471,9 @@ pal::BOOL buCControl::PreTranslateMessage(pal::MSG* msg) {
         (GetExStyle() & pal::WS_EX_CONTROLPARENT) != 0) {
         pal::CWnd* focus = pal::CWnd::GetFocus();
         if (focus != nullptr && IsChild(focus) && (focus->GetStyle() & pal::WS_TABSTOP) != 0) {
-            if (pal::CWnd* next = NextTabItem(focus, (pal::GetKeyState(pal::VK_SHIFT) & 0x8000) != 0))
+            // Back through the z-order unless Shift is down: each new control goes on top, so Tab
+            // goes forward in creation order and Shift+Tab back.
+            if (pal::CWnd* next = NextTabItem(focus, (pal::GetKeyState(pal::VK_SHIFT) & 0x8000) == 0))
                 next->SetFocus();
             return pal::TRUE;
         }

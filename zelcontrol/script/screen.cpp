@@ -284,7 +284,7 @@ int buCScreen::OnInitialUpdate() {
         const double w = m_bExternalStart ? m_dBasicWidth : get_Width();
         const double h = m_bExternalStart ? m_dBasicHeight : get_Height();
         if (font_size == 9) {
-            ncsCUICFoundation::Resize(w, h);
+            Resize(w, h);  // the screen's own: the first size reaches the site as well
             HandleSize(0, static_cast<int>(w), static_cast<int>(h));
         } else {
             HandleSize(0, static_cast<int>(w), static_cast<int>(h));
@@ -875,7 +875,9 @@ pal::BOOL buCScreen::PreTranslateMessage(pal::MSG* msg) {
         (GetExStyle() & pal::WS_EX_CONTROLPARENT) != 0) {
         pal::CWnd* focus = pal::CWnd::GetFocus();
         if (focus != nullptr && IsChild(focus) && (focus->GetStyle() & pal::WS_TABSTOP) != 0) {
-            MoveFocus((pal::GetKeyState(pal::VK_SHIFT) & 0x8000) != 0);
+            // Tab goes forward in creation order (back through the z-order, each new control
+            // going on top), Shift+Tab back, as in a dialog's Control.
+            MoveFocus((pal::GetKeyState(pal::VK_SHIFT) & 0x8000) == 0);
             return pal::TRUE;
         }
     }

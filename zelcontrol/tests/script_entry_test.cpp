@@ -359,6 +359,10 @@ TEST_F(ScriptEntry, BuilderScreenOpensAndReachesItsScriptFunctions) {
     EXPECT_EQ(Get(screen, 0), 1);  // OnCreate
     EXPECT_EQ(Get(screen, 2), 300);
     EXPECT_EQ(Get(screen, 3), 200);
+    // Its first size reached the site, which sizes the frame to it.
+    EXPECT_EQ(site.resized,
+              (std::vector<std::pair<int, int>>{{static_cast<int>(300 * screen->GetScale()[0]),
+                                                 static_cast<int>(200 * screen->GetScale()[1])}}));
 
     // A size event in ratio layout, then in zoom (+10).
     screen->MoveWindow(0, 0, 320, 240);
@@ -652,7 +656,8 @@ TEST_F(ScriptEntry, PublicationRecordReachesTheScriptAsAToken) {
 }
 
 // Each new control goes on top of the z-order: the initial focus, last of the platform's walk,
-// is the first-created control, and Tab walks the z-order (latest created first).
+// is the first-created control, and Tab goes forward in creation order (back through the
+// z-order), Shift+Tab back.
 TEST_F(ScriptEntry, TabMovesInZOrderAndEnterFindsNoFieldAmongButtons) {
     TestSite site;
     zelcore::IZelUnknown* unknown = nullptr;
@@ -669,20 +674,20 @@ TEST_F(ScriptEntry, TabMovesInZOrderAndEnterFindsNoFieldAmongButtons) {
     // A hidden control is passed over; the walk wraps round.
     order[1]->ShowWindow(pal::SW_HIDE);
     QTest::keyClick(order[0], Qt::Key_Tab);
-    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
-    QTest::keyClick(order[3], Qt::Key_Tab);
     EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
     QTest::keyClick(order[2], Qt::Key_Tab);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+    QTest::keyClick(order[3], Qt::Key_Tab);
     EXPECT_EQ(pal::CWnd::GetFocus(), order[0]);
     QTest::keyClick(order[0], Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
 
     // Enter advance with buttons only: the focus stays.
     ScriptCallInfo call;
     call.Reset();
     call.nMoveFocus = 1;
     screen->SendMessage(UM_SCRIPTEVENT, 50u << 16, reinterpret_cast<pal::LPARAM>(&call));
-    EXPECT_EQ(pal::CWnd::GetFocus(), order[2]);
+    EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
     screen->DestroyWindow();
     unknown->Release();
 }

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "../script/scriptdialogs.h"
+#include "../script/scriptentry.h"
+#include "../script/scriptmodule.h"
 #include "../scriptctl/buttons.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "screen_fixture.h"
-#include "../script/scriptdialogs.h"
-#include "../script/scriptentry.h"
-#include "../script/scriptmodule.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
 
@@ -425,7 +425,7 @@ bool HasFocus(pal::CWnd* wnd) {
 // Enter runs the field's OnEnterPress and moves once to the next input field in creation order,
 // the numeric, price, volume and code editors included and the button and check box passed over;
 // a focus event comes once for each move of the focus. Clicks into the compound editors' fields
-// focus them. Tab and Shift+Tab walk the z-order.
+// focus them. Tab goes forward in creation order over every tab stop, Shift+Tab back.
 TEST_F(ScriptScreens, EnterAdvancesOnceThroughEveryKindOfEdit) {
     Site site(450, 250);
     ASSERT_TRUE(paltest::ShowAndExpose(site.window));
@@ -465,15 +465,14 @@ TEST_F(ScriptScreens, EnterAdvancesOnceThroughEveryKindOfEdit) {
     ASSERT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, "edtA")); }));
     EXPECT_EQ(Events(module), (std::vector<int>{11, 52}));
 
-    // Tab goes down the z-order (the last created is on top), Shift+Tab up it.
-    PressKey(Qt::Key_Tab);
-    EXPECT_TRUE(HasFocus(WindowOf(screen, "chkAll")));
-    PressKey(Qt::Key_Tab);
-    EXPECT_TRUE(HasFocus(WindowOf(screen, "btnGo")));
-    PressKey(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_TRUE(HasFocus(WindowOf(screen, "chkAll")));
-    PressKey(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_TRUE(HasFocus(WindowOf(screen, "edtA")));
+    // Tab goes forward in creation order, Shift+Tab back; both wrap round.
+    const std::pair<bool, const char*> tabs[] = {{false, "numQty"}, {true, "edtA"},    {true, "chkAll"},
+                                                 {true, "btnGo"},   {false, "chkAll"}, {false, "edtA"}};
+    for (const auto& [shift, name] : tabs) {
+        SCOPED_TRACE(std::string(shift ? "Shift+Tab to " : "Tab to ") + name);
+        PressKey(Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_TRUE(paltest::WaitUntil([&] { return HasFocus(WindowOf(screen, name)); }));
+    }
     Events(module);
 
     // The check box's click handler reads the state the click gave it.
@@ -514,7 +513,7 @@ TEST_F(ScriptScreens, EnterInTheOnlyFieldKeepsTheFocusWithoutAFocusEvent) {
 }
 
 // Inside a dialog's Control module, which moves the focus itself, Enter goes on to the numeric
-// edit and past the button, in creation order.
+// edit and past the button, in creation order; Tab goes forward in creation order too.
 TEST_F(ScriptScreens, EnterAdvancesInsideADialogsModule) {
     Site site(400, 300);
     ASSERT_TRUE(paltest::ShowAndExpose(site.window));
@@ -540,10 +539,16 @@ TEST_F(ScriptScreens, EnterAdvancesInsideADialogsModule) {
             if (paltest::WaitUntil([&] { return HasFocus(Named<pal::CWnd>(*root, name)); }))
                 reached.push_back(name);
         }
+        // Tab goes forward in creation order over every tab stop, the button too; Shift+Tab back.
+        for (const auto& [shift, name] : {std::pair{false, "numQty"}, {false, "btnOk"}, {true, "numQty"}}) {
+            PressKey(Qt::Key_Tab, shift ? Qt::ShiftModifier : Qt::NoModifier);
+            if (paltest::WaitUntil([&] { return HasFocus(Named<pal::CWnd>(*root, name)); }))
+                reached.push_back(std::string(shift ? "-" : "+") + name);
+        }
         dialog->PostMessage(pal::WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(Run(screen->ModuleName(), "int Ask()"), 8);
-    EXPECT_EQ(reached, (std::vector<std::string>{"numQty", "edtB", "edtA"}));
+    EXPECT_EQ(reached, (std::vector<std::string>{"numQty", "edtB", "edtA", "+numQty", "+btnOk", "-numQty"}));
     screen->DestroyWindow();
     unknown->Release();
 }

@@ -113,6 +113,8 @@ public:
     explicit RizViewWnd(RizViewState& state) : state_(state) {}
 
     void Fetch() {
+        // A fetch that replaces a pending one ends that one's loading first: its reply is dropped.
+        Drop();
         state_.rows.clear();
         // The member view's title and "more" lines stand from the start; the members come
         // between them with the reply.
@@ -147,6 +149,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_DESTROY) Drop();
         if (message != kRizWexReply) return CWnd::WindowProc(message, wParam, lParam);
         if (request_ == 0 || static_cast<int>(wParam) != request_) return 0;
         request_ = 0;
@@ -229,6 +232,12 @@ private:
             dc->SetTextColor(RGB(0, 0, 0));
             dc->DrawText(cells[i], &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
+    }
+
+    void Drop() {
+        if (request_ == 0) return;
+        request_ = 0;
+        Loading(false);
     }
 
     void Loading(bool on) {

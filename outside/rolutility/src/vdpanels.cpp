@@ -37,11 +37,13 @@ std::string VdChartFile() {
     return folder + "/vdchart.ini";
 }
 
-// What the panel and the chart share: one inquiry at a time, 0x804 around it.
+// What the panel and the chart share: one inquiry at a time, 0x804 around it. Every 1 gets its
+// 0: when a new inquiry replaces a pending one, or the window goes first, the end is told then.
 class VdRequester {
 protected:
     // Sends the inquiry for the window; false when it was not sent.
     bool Ask(pal::CWnd* wnd, const char* subject, const std::vector<unsigned char>& input) {
+        Drop(wnd);
         Tell(wnd, 1);
         request_ =
             WexRq(wnd->m_hWnd, subject, input.data(), static_cast<int>(input.size()), 0x1000000, 20, 1, 0, 0);
@@ -59,6 +61,12 @@ protected:
                                   static_cast<int>(out.size()), nullptr, nullptr, 0, nullptr);
         Tell(wnd, 0);
         return read;
+    }
+    // Forgets the pending inquiry, telling its end; its reply is then ignored.
+    void Drop(pal::CWnd* wnd) {
+        if (request_ == 0) return;
+        request_ = 0;
+        Tell(wnd, 0);
     }
 
 private:
@@ -79,6 +87,7 @@ public:
     void SetCode(const char* code) override {
         code_ = code != nullptr ? code : "";
         lines_.clear();
+        if (m_hWnd != 0) Drop(this);
         if (m_hWnd != 0) Invalidate();
         if (code_.empty() || m_hWnd == 0) return;
         std::vector<unsigned char> input(40, 0);
@@ -89,6 +98,7 @@ public:
 
 protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_DESTROY) Drop(this);
         std::vector<unsigned char> reply(1872, 0);
         const int read = Receive(this, message, wParam, lParam, reply);
         if (read == -1) return pal::CWnd::WindowProc(message, wParam, lParam);
@@ -168,6 +178,7 @@ public:
 
 protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_DESTROY) Drop(this);
         std::vector<unsigned char> reply(90 + 251 * 230, 0);
         const int read = Receive(this, message, wParam, lParam, reply);
         if (read == -1) return pal::CWnd::WindowProc(message, wParam, lParam);
@@ -214,6 +225,7 @@ private:
     void Fetch() {
         prices_.clear();
         if (m_hWnd == 0) return;
+        Drop(this);
         Invalidate();
         if (code_.empty()) return;
         std::vector<unsigned char> input(61, 0);

@@ -1,0 +1,286 @@
+// The shipped list of tab screens from the screen menu of the real main program on a desktop: the
+// user signs on, opens each screen of the list from the menu by keys, sees it open with its tab
+// set (the tab-screen library writes its number, mode and tabs into the framework log) and closes
+// it again from the View menu, whereupon the tab screen keeps its tab under its number in
+// "zelTab.ini".
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content_builders.h"
+#include "desktop_session.h"
+#include "pal/process.h"
+#include "pal/profile.h"
+#include "pal/registry.h"
+#include "pal/session.h"
+#include "pal/shared_memory.h"
+#include "paltest/net_peers.h"
+#include "qbtest.h"
+#include "starter_services.h"
+#include "wexe2e/local_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using paltest::PumpUntil;
+
+// A screen of the shipped list: its number, title in the menu, mode and the tabs it shows.
+struct TabScreen {
+    std::uint32_t number;
+    const char* title;
+    int mode;
+    const char* tabs;
+};
+
+const std::vector<TabScreen>& Screens() {
+    static const std::vector<TabScreen> screens = {
+        {7000, "Stock tabs", 0, "3011,3014,3027,3036,3021,3026"},
+        {7006, "News and financials", 1, "3014,3060,3061,3037"},
+        {7007, "Accounts", 2, "3052,3053,3054,3055,3056,3057,3058"},
+        {7008, "Accounts (3)", 3, "3052,3053,3054,3055,3056,3057,3058"},
+        {7009, "Stock tabs without chart", 4, "3011,3014,3036,3021,3026"},
+        {7024, "Quote", 5, "3011"},
+        {4500, "AUTO", 5, "3020"},
+        {7221, "Details", 5, "3017"},
+        {7001, "News", 5, "3014"},
+        {7059, "Watchlist", 5, "3026"},
+        {7400, "Chart", 5, "3027"},
+        {7031, "Current", 5, "3016"},
+        {7032, "Technical Signals", 5, "3020,3018"},
+        {7033, "Daily", 5, "3021"},
+        {7034, "Ticker", 5, "3036"},
+        {3001, "Fin. Highlight", 5, "3060"},
+        {3002, "Fin. Summary", 5, "3061"},
+        {7005, "Fin. Chart", 5, "3062"},
+        {7035, "Fin. Shareholders", 5, "3063"},
+        {8888, "AutoTrade Status", 5, "3059"},
+    };
+    return screens;
+}
+
+class TabScreensFromTheMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
+        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        root_ = qbtest::MakeTempSubdir("install");
+        wexe2e::StageServer(root_, QBWEXSERVER_PATH);
+        trade_ = root_ + "/trade";
+        fs::create_directories(trade_ + "/System/log");
+        const std::string built = QBTEST_TRADE_DIR;
+        for (const char* lib : {"libWexClient.so", "libExSignOn.so"}) {
+            fs::remove(trade_ + "/" + lib);
+            fs::copy_file(built + "/" + lib, trade_ + "/" + lib, fs::copy_options::overwrite_existing);
+        }
+        for (const char* program :
+             {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so", "vdcommondlg.so"})
+            fs::copy_file(built + "/" + program, trade_ + "/" + program,
+                          fs::copy_options::overwrite_existing);
+        qbtest::WriteFile(trade_ + "/System Data/regfile.dat",
+                          "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
+        // The shipped list of tab screens, the current-price panel of the order book and the sample
+        // modules the cells host.
+        fs::copy_file(built + "/System/tabscreens.ini", trade_ + "/System/tabscreens.ini",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(built + "/rolutility.so", trade_ + "/rolutility.so",
+                      fs::copy_options::overwrite_existing);
+        for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
+            fs::copy_file(built + "/Screen/" + module, trade_ + "/Screen/" + module,
+                          fs::copy_options::overwrite_existing);
+        // The screen menu: one group of every screen of the list, each one the user may open.
+        std::vector<zctest::ScreenEntry> content;
+        std::vector<std::uint32_t> numbers;
+        std::string menu = "{|0|Tab screens\n";
+        for (const TabScreen& s : Screens()) {
+            content.push_back({s.number, 1, {"", s.title, ""}});
+            numbers.push_back(s.number);
+            menu += "#|" + std::to_string(s.number) + "|" + s.title + "\n";
+        }
+        menu += "}|0|\n";
+        qbtest::WriteFile(trade_ + "/System Data/uicontent.dat", zctest::BuildUiContent(content));
+        qbtest::WriteFile(
+            trade_ + "/System Data/AccessControl.dat",
+            zctest::BuildAccessControl(16, numbers, {std::vector<std::uint8_t>(numbers.size(), 15)}));
+        qbtest::WriteFile(trade_ + "/System Data/screentitle.dat", menu);
+        pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade_);
+
+        fixtures_ = qbtest::MakeTempSubdir("fixtures");
+        fs::copy(HOSTSIM_FIXTURES, fixtures_,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        host_ = std::make_unique<wexe2e::HostSim>(
+            HOSTSIM_PATH, fixtures_, trade_ + "/System Data/HostKey.pem",
+            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0", "--key",
+                                     fixtures_ + "/host_key.pem"});
+        ASSERT_GT(host_->Port(), 0);
+        www_ = qbtest::MakeTempSubdir("www");
+        http_ = std::make_unique<paltest::HttpTestServer>(www_, qbtest::TempDir() + "/requests.log");
+        ASSERT_TRUE(http_->Start());
+        qbtest::WriteFile(www_ + "/master_e.dat", "master_1.dat");
+        qbtest::WriteFile(www_ + "/master_1.dat", "");
+        qbtest::WriteFile(www_ + "/announcement", "<html><body>Local notice</body></html>");
+        qbtest::WriteFile(trade_ + "/System Data/server_list.ini",
+                          "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=" + std::to_string(host_->Port()) +
+                              "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" +
+                              std::to_string(http_->port()) + "\nC_DN_IP1=127.0.0.1\n");
+        qbtest::WriteFile(
+            trade_ + "/System Data/server_config.ini",
+            "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\n"
+            "DN_PORTS=" +
+                std::to_string(http_->port()) + "\n");
+        qbtest::WriteFile(trade_ + "/System/Quillbarrow.ini",
+                          "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http_->port()) + "/\n");
+        debug_ = qbtest::TempDir() + "/qbmain_debug.txt";
+        setenv("QB_DEBUG_OUTPUT", debug_.c_str(), 1);
+        // The framework log's general lines (the tab screens' among them) go to the debug output.
+        ASSERT_TRUE(log_switches_.Open("ZELLOG_SHAREMEM_6AC94225_E1D7_4B5C_BFEF_2FAC474A8FDA", 52));
+        auto* switches = static_cast<std::int32_t*>(log_switches_.data());
+        for (int i = 0; i < 4; ++i)
+            switches[i] = 1;  // master, error, warning, trace
+    }
+
+    void TearDown() override {
+        if (log_switches_.IsOpen()) static_cast<std::int32_t*>(log_switches_.data())[0] = 0;
+        for (const char* name : {"QBStarter", "QBMain", "FetchUpdate", "FetchPendUpdate", "QBWexServer"})
+            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
+                pal::Process::Kill(pid);
+                pal::Process::Wait(pid, 5000);
+            }
+        host_.reset();
+    }
+
+    std::string Debug() const { return qbtest::ReadFile(debug_); }
+    bool WaitDebug(const std::string& text, std::chrono::milliseconds limit = 60s) {
+        return PumpUntil([&] { return Debug().find(text) != std::string::npos; }, limit);
+    }
+
+    std::string root_, trade_, www_, fixtures_, debug_;
+    std::unique_ptr<wexe2e::HostSim> host_;
+    std::unique_ptr<paltest::HttpTestServer> http_;
+    pal::SharedMemory log_switches_;
+};
+
+TEST_F(TabScreensFromTheMenu, EveryScreenOfTheShippedListOpensWithItsTabSet) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    // Every screen of the shipped list is in the menu of this test, and the other way round.
+    const std::string shipped = qbtest::ReadFile(trade_ + "/System/tabscreens.ini");
+    for (const TabScreen& s : Screens()) {
+        const std::string value =
+            pal::Profile::Get("TABSCREENS", std::to_string(s.number), "", trade_ + "/System/tabscreens.ini");
+        EXPECT_EQ(value.substr(0, value.find(',')), std::to_string(s.mode)) << s.number;
+    }
+    std::size_t entries = 0;
+    std::istringstream lines(shipped);
+    for (std::string line; std::getline(lines, line);)
+        entries += !line.empty() && line[0] >= '0' && line[0] <= '9' ? 1 : 0;
+    EXPECT_EQ(entries, Screens().size());
+
+    const std::string shots = qbtest::TempDir();
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+
+    const std::string password = pal::RuntimeDir() + "/start.pwd";
+    qbtest::WriteFile(password, "secret1");
+    ::chmod(password.c_str(), 0600);
+    pal::SpawnOptions options;
+    options.working_dir = trade_;
+    // The programs on the desktop; this process stays off it.
+    options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share",
+                         "DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
+    const pal::DWORD launcher = pal::Process::Spawn(
+        trade_ + "/QBStarter", {"/id:user1", "/pwdfile:" + password, "/autostart"}, options);
+    ASSERT_NE(launcher, 0u);
+    ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready", 120s)) << Debug();
+    ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
+
+    // The program's windows by class: the frame is the large one; the menus are those the
+    // window manager does not manage (they stay children of the root), larger than a pixel.
+    const auto frame_window = [&]() -> unsigned long {
+        std::istringstream ids(desk.Xdotool("search --onlyvisible --class QBMain"));
+        for (unsigned long id = 0; ids >> id;)
+            if (desk.Geometry(id).width > 600) return id;
+        return 0;
+    };
+    unsigned long frame = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (frame = frame_window()) != 0 && !desk.Iconic(frame); }, 60s))
+        << Debug();
+    const auto menus = [&] {
+        std::vector<unsigned long> found;
+        std::istringstream lines(desk.Run("xwininfo -root -children"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("(\"QBMain\" \"QBMain\")") == std::string::npos) continue;
+            std::istringstream fields(line);
+            std::string id;
+            fields >> id;
+            const auto size = line.find(")  ");
+            if (size == std::string::npos || line.compare(size + 3, 4, "1x1+") == 0) continue;
+            found.push_back(std::stoul(id, nullptr, 16));
+        }
+        return found;
+    };
+    // F10 opens the menu on Setup; Down moves to the next group (`group` times), Right opens it
+    // on its first entry, Down moves `entry` times along it (End: to its last), Return chooses.
+    const auto choose = [&](int group, int entry) {
+        desk.Xdotool("windowactivate --sync " + std::to_string(frame));
+        desk.Key("F10");
+        if (!PumpUntil([&] { return menus().size() == 1; }, 30s)) return false;
+        std::string keys;
+        for (int i = 0; i < group; ++i)
+            keys += "Down ";
+        desk.Key(keys + "Right");
+        if (!PumpUntil([&] { return menus().size() == 2; }, 30s)) return false;
+        keys = entry < 0 ? "End " : "";
+        for (int i = 0; i < entry; ++i)
+            keys += "Down ";
+        desk.Key(keys + "Return");
+        return PumpUntil([&] { return menus().empty(); }, 30s);
+    };
+
+    const std::string ini = trade_ + "/User/zelTab.ini";
+    for (std::size_t i = 0; i < Screens().size(); ++i) {
+        const TabScreen& s = Screens()[i];
+        const std::string number = std::to_string(s.number);
+        SCOPED_TRACE(number + " " + s.title);
+        ASSERT_TRUE(choose(1, static_cast<int>(i))) << Debug();
+        ASSERT_TRUE(WaitDebug("Quillbarrow screen " + number + " from the menu")) << Debug();
+        ASSERT_TRUE(
+            WaitDebug("wbScreenManager tab screen " + number + " mode " + std::to_string(s.mode) + " "))
+            << Debug();
+        // The last tabs the screen traced: after the last cell a screen of mode 5 was given.
+        const std::regex traced("tab screen " + number + " mode " + std::to_string(s.mode) +
+                                " tabs ([0-9,]+)");
+        std::string tabs;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const std::string all = Debug();
+                for (auto it = std::sregex_iterator(all.begin(), all.end(), traced);
+                     it != std::sregex_iterator(); ++it)
+                    tabs = (*it)[1];
+                return tabs == s.tabs;
+            },
+            30s))
+            << tabs << "\n"
+            << Debug();
+        if (i == 0 || s.number == 7032) desk.Grab(shots, "tabscreen_" + number);
+        // View, its last entry: Close All Screen. The tab screen keeps its tab under its number.
+        ASSERT_TRUE(choose(2, -1)) << Debug();
+        ASSERT_TRUE(PumpUntil(
+            [&] { return qbtest::ReadFile(ini).find(number + "_TAB1110=") != std::string::npos; }, 30s))
+            << qbtest::ReadFile(ini) << Debug();
+    }
+}
+
+}  // namespace

@@ -22,6 +22,7 @@ PACKAGES=(
     qt6-pdf-dev
     libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
     xvfb openbox xdotool x11-utils x11-apps
+    breeze-icon-theme librsvg2-bin
     "$@"
 )
 

@@ -51,21 +51,6 @@ STRNODE* TrOfItem(pal::CTabCtrl* tab, int index) {
     return node != nullptr && node->type == kNodeTr ? static_cast<STRNODE*>(node) : nullptr;
 }
 
-// The font of a kind in the Hangul character set: the tab captions are Korean texts, which a
-// font of the Thai set would read as Thai.
-pal::HFONT CaptionFont(int kind) {
-    return zelGetFontEx(kind, 0, zeldrawing::FONT_CHARSET_HANGUL);
-}
-
-// A font given for the tabs, in the Hangul set when it is a Thai one (the drawing library's
-// fonts are): the bold or the normal content font.
-pal::HFONT CaptionFontFor(pal::HFONT font) {
-    pal::LOGFONT lf{};
-    if (font == 0 || pal::GetObject(font, sizeof lf, &lf) <= 0 || lf.lfCharSet != pal::THAI_CHARSET)
-        return font;
-    return CaptionFont(lf.lfWeight >= pal::FW_BOLD ? 3 : 4);
-}
-
 bool HasNumber(const STRNODE* node, int screen) {
     if (node->number == screen) return true;
     for (const auto& [number, name] : node->aliases)
@@ -200,7 +185,7 @@ pal::BOOL CZelScreenHost::StartScreen(pal::HWND parent, int screen, pal::DWORD c
     }
     if (tbi_GetFontSize(m_hTBI) == 9)
         for (auto& [node, tab] : tabs_)
-            SetTabFont(node, 4);
+            tab->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(4)), 1);
     flags_ |= kChildrenCreated;
     return pal::TRUE;
 }
@@ -279,7 +264,6 @@ pal::HRESULT CZelScreenHost::CreateChildren(int screen) {
             if (tab == nullptr || !tab->Create(ClientRectOf(parent), parent, kTabCtrlId)) return 82;
             tabs_[node] = tab;
             tab->GetWnd()->SetWindowLongPtr(pal::GWLP_USERDATA, reinterpret_cast<pal::LONG_PTR>(node));
-            SetTabFont(node, 3);  // the control's own caption font, in the Hangul set
         } else if (node->type == kNodeTr) {
             auto* tr = static_cast<STRNODE*>(node);
             pal::CTabCtrl* tab = node->parent != nullptr ? TabWindow(node->parent) : nullptr;
@@ -476,7 +460,7 @@ STRNODE* CZelScreenHost::SelectedOfFirstTab() const {
 
 void CZelScreenHost::SetTabFont(const SLAYOUTNODE* tab, int kind) {
     if (auto it = tabs_.find(tab); it != tabs_.end())
-        it->second->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(CaptionFont(kind)),
+        it->second->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetFont(kind)),
                                           1);
 }
 
@@ -805,10 +789,7 @@ pal::LRESULT CZelScreenHost::WindowProc(pal::UINT message, pal::WPARAM wParam, p
             pal::CWnd* parent = GetParent();
             if ((parent == nullptr || !parent->IsZoomed()) && !nodes_.empty())
                 if (auto it = tabs_.find(nodes_.front().get()); it != tabs_.end())
-                    it->second->GetWnd()->SendMessage(
-                        pal::WM_SETFONT,
-                        reinterpret_cast<pal::WPARAM>(CaptionFontFor(reinterpret_cast<pal::HFONT>(wParam))),
-                        1);
+                    it->second->GetWnd()->SendMessage(pal::WM_SETFONT, wParam, 1);
             return 0;
         }
         default:

@@ -317,15 +317,7 @@ LRESULT CTabCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case pal::WM_SETFONT: {
             const LRESULT r = pal::CTabCtrl::WindowProc(message, wParam, lParam);
-            // The captions keep the bold content font; a Hangul font given makes it the Hangul
-            // one, so that Korean captions are read as Korean (a Thai font reads its bytes as
-            // Thai).
-            pal::LOGFONT given{};
-            const bool hangul =
-                wParam != 0 &&
-                pal::GetObject(reinterpret_cast<pal::HFONT>(wParam), sizeof given, &given) > 0 &&
-                given.lfCharSet == pal::HANGUL_CHARSET;
-            m_hFont = hangul ? zelGetFontEx(3, 0, zeldrawing::FONT_CHARSET_HANGUL) : zelGetFont(3);
+            m_hFont = zelGetFont(3);
             SetPadding(pal::CSize(12, 5));
             Relayout();
             return r;

@@ -73,13 +73,17 @@ TEST(PriceSelect, RowsBetweenTheLimitsWithThePreselectedPriceCentred) {
     EXPECT_EQ(list.Rows()[14], "4.90");
     EXPECT_EQ(list.GetTopIndex(), 9);
     zctest::SaveArtefact(paltest::Grab(p.wnd), "price_select_window");
-    // The small icon is the drawing library's icon 1408.
+    // The small icon is the drawing library's icon 1408 (compared premultiplied, as the window keeps
+    // it: the picture's edges are partly transparent).
     const int cx = pal::GetSystemMetrics(pal::SM_CXSMICON), cy = pal::GetSystemMetrics(pal::SM_CYSMICON);
     const QImage expected = pal::Resources::LoadIcon("zeldrawing", 1408, cx, cy);
     ASSERT_FALSE(expected.isNull());
     ASSERT_FALSE(p.wnd.windowIcon().isNull());
-    EXPECT_EQ(p.wnd.windowIcon().pixmap(QSize(cx, cy)).toImage().convertToFormat(QImage::Format_ARGB32),
-              expected.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(p.wnd.windowIcon()
+                  .pixmap(QSize(cx, cy))
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     // Near the top end the row is selected and shown as it is; on a limit nothing is selected.
     Popup top(5.45);

@@ -154,6 +154,62 @@ TEST_F(Fonts, FaceStandsForInstalledThaiAndHangulFonts) {
     zdtest::SaveArtefact(dc.Image(), "fonts_hangul");
 }
 
+// The ink of a text drawn with a font, cut to its bounds.
+QImage InkOf(pal::HFONT font, const char* text) {
+    paltest::ImageDC dc(240, 48);
+    const pal::HGDIOBJ previous = dc.SelectObject(font);
+    dc.SetBkMode(pal::TRANSPARENT);
+    dc.TextOut(4, 4, text);
+    dc.SelectObject(previous);
+    const QImage image = dc.Image();
+    return image.copy(paltest::InkBounds(image, pal::RGB(255, 255, 255)));
+}
+
+// The font of a request with another face and character set.
+pal::HFONT InFace(pal::HFONT font, const char* face, pal::BYTE charset) {
+    pal::LOGFONT lf = LogFontOf(font);
+    std::strcpy(lf.lfFaceName, face);
+    lf.lfCharSet = charset;
+    return pal::CreateFontIndirect(&lf);
+}
+
+// Korean text takes the Hangul face whatever character set a font asks for: one caption (CP949)
+// drawn with every kind, in each of the sets, leaves the ink of the same caption drawn with the
+// Hangul face at the font's size and weight. Thai text (CP874) with a Thai-set font stays Thai:
+// the ink of the Thai face, not of its bytes read as CP949.
+TEST_F(Fonts, KoreanTextTakesTheHangulFaceWithEveryKindAndThaiStaysThai) {
+    // Hangul only: the face's Latin letters and blanks come from its Thai font.
+    const char korean[] = "\xC1\xD6\xB9\xAE\xC3\xEB\xBC\xD2";  // "order cancel"
+    const char thai[] = "\xCA\xC1\xAA\xD2\xC2";                // TIS-620, five letters
+    for (int kind = 0; kind <= 10; ++kind) {
+        for (const pal::DWORD set : {0u, FONT_CHARSET_THAI, FONT_CHARSET_HANGUL, FONT_CHARSET_DEFAULT}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " set bits " << std::hex << set);
+            const pal::HFONT font = zelGetFontEx(kind, 0, set);
+            ASSERT_NE(font, nullptr);
+            const pal::HFONT hangul = InFace(font, "LexiGulim", pal::HANGUL_CHARSET);
+            const QImage ink = InkOf(font, korean);
+            ASSERT_FALSE(ink.isNull());
+            EXPECT_TRUE(ink == InkOf(hangul, korean));
+            pal::DeleteObject(hangul);
+            if (LogFontOf(font).lfCharSet == pal::THAI_CHARSET) {
+                const pal::HFONT loma = InFace(font, "Loma", pal::THAI_CHARSET);
+                const pal::HFONT as_cp949 = InFace(font, "Kib Text", pal::HANGUL_CHARSET);
+                EXPECT_TRUE(InkOf(font, thai) == InkOf(loma, thai));
+                EXPECT_FALSE(InkOf(font, thai) == InkOf(as_cp949, thai));
+                pal::DeleteObject(loma);
+                pal::DeleteObject(as_cp949);
+            }
+        }
+    }
+    paltest::ImageDC dc(200, 40);
+    const pal::HGDIOBJ previous = dc.SelectObject(zelGetFont(4));
+    dc.TextOut(4, 4, korean);
+    dc.SelectObject(zelGetFont(3));
+    dc.TextOut(4, 20, thai);
+    dc.SelectObject(previous);
+    zdtest::SaveArtefact(dc.Image(), "fonts_korean_and_thai");
+}
+
 TEST_F(Fonts, MeasuringOnAContext) {
     paltest::ImageDC dc(100, 40);
     const pal::HFONT font = zelGetFont(4);

@@ -152,7 +152,7 @@ TEST_F(Resources, IconStoreHoldsTheListedIds) {
     std::vector<pal::UINT> light;
     for (pal::UINT id = 1; id <= 396; ++id)
         light.push_back(id);
-    for (pal::UINT id : {401u, 402u, 408u})
+    for (pal::UINT id : {401u, 402u, 408u, 412u, 413u})
         light.push_back(id);
     for (pal::UINT id = 414; id <= 422; ++id)
         light.push_back(id);
@@ -168,10 +168,12 @@ TEST_F(Resources, IconStoreHoldsTheListedIds) {
             pal::DestroyIcon(icon);
         }
     }
-    EXPECT_EQ(dark, 192);
-    EXPECT_EQ(light.size() + dark, 600u);
-    // 1301 and 1411: the order grids' dark Field marker and Change button.
-    for (pal::UINT id : {1011u, 1301u, 1408u, 1411u}) {
+    EXPECT_EQ(dark, 200);
+    EXPECT_EQ(light.size() + dark, 610u);
+    // 1301 and 1411: the order grids' dark Field marker and Change button; 412 and 413 (and their
+    // dark looks) the price and quantity editors' list buttons for stocks, 1382, 1383 and 1389 the
+    // dark looks of the PIN field's Remember button and of the Memo Cloud button.
+    for (pal::UINT id : {1011u, 1301u, 1408u, 1411u, 1412u, 1413u, 1382u, 1383u, 1389u}) {
         auto* icon = static_cast<pal::HICON>(pal::LoadImage(module, id, pal::IMAGE_ICON, 0, 0, 0));
         EXPECT_NE(icon, nullptr) << "icon " << id;
         pal::DestroyIcon(icon);

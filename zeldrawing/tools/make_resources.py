@@ -1,24 +1,30 @@
 #!/usr/bin/env python3
-"""Draws the icon store of zeldrawing into ../res (pal resource layout).
+"""Makes the icon store of zeldrawing in ../res (pal resource layout).
 
-    icon/<id>.ico     icon groups: 1-396, 401, 402, 408, 414-422 (light look) and 192 ids
-                      from 1001 up (dark look: 1001-1178, 1301, 1401, 1402, 1408, 1411,
-                      1414-1422; 1411, the grids' Change button, reads on either look);
-                      groups 1-50 hold a 16 x 16 and a 32 x 32 image, the others 16 x 16
+    icon/<id>.ico     the icon groups of icons.table: the light look (1-396, 401, 402, 408,
+                      414-422) and the dark look (the id + 1000, for the ids the table lists);
+                      groups 1-50 hold a 16 x 16 and a 32 x 32 image, 391 one of 15 x 13, the
+                      others one of 16 x 16
     bitmap/<id>.bmp   bitmaps 1001-1015 (14 pixels wide, except 1003 and the drag strip 1015)
     png/9000.png      the 12 x 18 caption logo
 
-Everything is drawn here from simple shapes; run it again after changing it:
+Each icon is the image icons.table names for its id: an icon of the Breeze theme (the light look
+from "breeze", the dark look from "breeze-dark", both in /usr/share/icons, package
+breeze-icon-theme), rasterised by rsvg-convert (package librsvg2-bin); or one of the few pictures
+drawn here where no theme icon fits. scripts/setup.sh installs both packages. Run it again after
+changing it or the table:
     python3 zeldrawing/tools/make_resources.py
-Only the standard library is used.
 """
 
 import colorsys
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import zlib
+
+import icon_uses
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.normpath(os.path.join(HERE, "..", "res"))
@@ -135,11 +141,6 @@ def hue_colour(n, light, sat):
     return (round(r * 255), round(g * 255), round(b * 255))
 
 
-LIGHT_INK = (23, 43, 77)
-DARK_INK = (238, 238, 238)
-DARK_TILE = (44, 48, 74)
-
-
 def rounded_tile(cv, fill, border):
     w, h = cv.w, cv.h
     cv.rect(1, 1, w - 1, h - 1, fill)
@@ -153,90 +154,41 @@ def rounded_tile(cv, fill, border):
         cv.set(x, y, border)
 
 
-# --- glyphs for the ids whose use is known -------------------------------------------------
+# --- pictures drawn here, where no theme icon fits ------------------------------------------
+
+LIGHT_INK = (23, 43, 77)
+DARK_INK = (238, 238, 238)
+
+# Bold capitals, 9 pixels high, for the language buttons.
+LETTERS = {
+    "E": ["#####", "#####", "##...", "##...", "####.", "##...", "##...", "#####", "#####"],
+    "N": ["##...##", "##...##", "###..##", "####.##", "##.####", "##..###", "##...##", "##...##",
+          "##...##"],
+    "T": ["######", "######", "..##..", "..##..", "..##..", "..##..", "..##..", "..##..", "..##.."],
+    "H": ["##..##", "##..##", "##..##", "##..##", "######", "##..##", "##..##", "##..##", "##..##"],
+}
 
 
-def g_close(cv, ink):
-    w, h = cv.w, cv.h
-    m = 3 if w >= 15 else 2
-    span = min(w, h) - 2 * m - 1
-    x0, y0 = (w - span - 1) // 2, (h - span - 1) // 2
-    cv.line(x0, y0, x0 + span - 1, y0 + span - 1, ink, 2)
-    cv.line(x0, y0 + span - 1, x0 + span - 1, y0, ink, 2)
+def d_letters(cv, word, ink):
+    """A short word in the capitals above, one pixel apart, in the middle."""
+    width = sum(len(LETTERS[ch][0]) for ch in word) + len(word) - 1
+    x, y0 = (cv.w - width) // 2, (cv.h - 9) // 2
+    for ch in word:
+        for row, bits in enumerate(LETTERS[ch]):
+            for col, b in enumerate(bits):
+                if b == "#":
+                    cv.set(x + col, y0 + row, ink)
+        x += len(LETTERS[ch][0]) + 1
 
 
-def g_arrow_up(cv, ink):
-    cv.polygon([(8, 2), (14, 9), (10, 9), (10, 14), (6, 14), (6, 9), (2, 9)], ink)
-
-
-def g_chevron(cv, ink, up):
-    for i in range(4):
-        y = (9 - i) if up else (6 + i)
-        cv.rect(4 + i, y, 6 + i, y + 2, ink)
-        cv.rect(10 - i, y, 12 - i, y + 2, ink)
-
-
-def g_search(cv, ink):
-    cv.ring(6.5, 6.5, 5, 1.6, ink)
-    cv.line(10, 10, 13, 13, ink, 2)
-
-
-def g_refresh(cv, ink):
-    cv.ring(8, 8, 6, 1.6, ink)
-    cv.rect(8, 0, 16, 6, CLEAR)
-    cv.polygon([(8, 1), (13, 4.5), (8, 8)], ink)
-
-
-def g_export(cv, ink):
-    for x in range(2, 12):
-        cv.set(x, 14, ink)
-    for y in range(6, 15):
-        cv.set(2, y, ink)
-        cv.set(11, y, ink)
-    cv.line(6, 9, 12, 3, ink, 2)
-    cv.polygon([(9, 1), (15, 1), (15, 7)], ink)
-
-
-def g_lock(cv, ink, fill):
-    cv.ring(8, 6, 4.5, 1.6, ink)
-    cv.rect(3, 7, 13, 15, ink)
-    cv.rect(4, 8, 12, 14, fill)
-    cv.rect(7, 9, 9, 13, ink)
-
-
-def g_cloud(cv, ink, fill):
-    for c, grow in ((ink, 1.0), (fill, 0.0)):
-        cv.disc(5.5, 9.5, 3.5 + grow, c)
-        cv.disc(9, 7, 4.2 + grow, c)
-        cv.disc(12, 10, 3 + grow, c)
-        cv.rect(5, 9, 13, 13 + int(grow), c)
-
-
-def g_clock(cv, ink, fill):
-    cv.disc(8, 8, 7, ink)
-    cv.disc(8, 8, 5.6, fill)
-    cv.rect(7, 4, 9, 9, ink)
-    cv.rect(8, 7, 12, 9, ink)
-
-
-def g_menu(cv, ink):
-    for y in (4, 7, 10):
-        cv.rect(3, y, 13, y + 2, ink)
-
-
-def g_check(cv, ink):
-    cv.line(3, 8, 6, 11, ink, 2)
-    cv.line(6, 11, 12, 4, ink, 2)
-
-
-def g_dots(cv, first, second):
+def d_dots(cv, first, second):
     if first:
         cv.disc(5, 8, 3.2, (214, 40, 88))
     if second:
         cv.disc(11, 8, 3.2, (7, 119, 204))
 
 
-def g_change(cv):
+def d_change(cv, ink):
     """The Change button of the order grids: a blue key with a white pencil, drawn on light and
     dark rows alike."""
     rounded_tile(cv, (7, 119, 204), (4, 84, 150))
@@ -248,54 +200,104 @@ def g_change(cv):
     cv.set(10, 2, white)
 
 
-def g_price(cv, ink):
-    for i, hgt in enumerate((4, 7, 10, 6, 12)):
-        cv.rect(2 + i * 3, 14 - hgt, 4 + i * 3, 14, ink)
-
-
-SPECIAL = {
-    2: lambda cv, ink, fill: g_chevron(cv, ink, True),
-    3: lambda cv, ink, fill: g_chevron(cv, ink, False),
-    11: lambda cv, ink, fill: g_close(cv, ink),
-    14: lambda cv, ink, fill: g_search(cv, ink),
-    26: lambda cv, ink, fill: g_check(cv, ink),
-    85: lambda cv, ink, fill: g_refresh(cv, ink),
-    133: lambda cv, ink, fill: g_export(cv, ink),
-    144: g_clock,
-    185: lambda cv, ink, fill: g_menu(cv, ink),
-    229: lambda cv, ink, fill: g_dots(cv, True, False),
-    230: lambda cv, ink, fill: g_dots(cv, False, True),
-    231: lambda cv, ink, fill: g_dots(cv, True, True),
-    301: lambda cv, ink, fill: g_arrow_up(cv, ink),
-    382: g_lock,
-    389: g_cloud,
-    391: lambda cv, ink, fill: g_close(cv, ink),
-    408: lambda cv, ink, fill: g_price(cv, ink),
-    411: lambda cv, ink, fill: g_change(cv),
+DRAWN = {
+    "screen-flag-first": lambda cv, ink: d_dots(cv, True, False),
+    "screen-flag-second": lambda cv, ink: d_dots(cv, False, True),
+    "screen-flag-both": lambda cv, ink: d_dots(cv, True, True),
+    "letters-en": lambda cv, ink: d_letters(cv, "EN", ink),
+    "letters-th": lambda cv, ink: d_letters(cv, "TH", ink),
+    "change": d_change,
 }
+
+# --- theme icons -----------------------------------------------------------------------------
+
+ICON_ROOT = "/usr/share/icons"
+LIGHT_THEME, DARK_THEME = "breeze", "breeze-dark"
+CATEGORIES = ("actions", "status", "places", "devices", "mimetypes", "apps", "emblems", "categories")
+
+
+def theme_file(theme, name, size):
+    """The theme's SVG of the icon drawn for `size` pixels, or the nearest size it has."""
+    sizes = sorted((16, 22, 32, 48, 64), key=lambda s: (abs(s - size), s))
+    for category in CATEGORIES:
+        for s in sizes:
+            path = os.path.join(ICON_ROOT, theme, category, str(s), name + ".svg")
+            if os.path.exists(path):
+                return path
+    raise SystemExit("no icon %r in the theme %r (is breeze-icon-theme installed?)" % (name, theme))
+
+
+def png_canvas(data):
+    """Decodes an 8-bit RGBA, non-interlaced PNG (as rsvg-convert writes them)."""
+    pos, chunks = 8, []
+    width = height = 0
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        tag, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if tag == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if (depth, colour, interlace) != (8, 6, 0):
+                raise SystemExit("unexpected PNG from rsvg-convert")
+        elif tag == b"IDAT":
+            chunks.append(body)
+        pos += 12 + length
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * 4
+    cv = Canvas(width, height)
+    prev = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        for x in range(width):
+            cv.px[y * width + x] = list(line[x * 4:x * 4 + 4])
+        prev = line
+    return cv
+
+
+def theme_canvas(theme, name, w, h):
+    """The theme icon rasterised to fit w x h, centred on a clear canvas of that size."""
+    side = min(w, h)
+    path = theme_file(theme, name, side)
+    data = subprocess.run(["rsvg-convert", "-w", str(side), "-h", str(side), path], check=True,
+                          stdout=subprocess.PIPE).stdout
+    icon = png_canvas(data)
+    cv = Canvas(w, h)
+    x0, y0 = (w - side) // 2, (h - side) // 2
+    for y in range(side):
+        for x in range(side):
+            cv.px[(y0 + y) * w + x0 + x] = icon.px[y * side + x]
+    return cv
+
 
 # Icons drawn at a size other than 16 x 16.
 SIZES = {391: (15, 13)}
 
 
-def draw_icon(icon_id):
+def draw_icon(icon_id, image, w, h):
+    """One image of an icon: `image` as the table gives it, drawn w x h in the icon's look (ids
+    above 1000 are the dark look)."""
     dark = icon_id > 1000
-    base = icon_id - 1000 if dark else icon_id
-    w, h = SIZES.get(base, (16, 16))
-    cv = Canvas(w, h)
-    if dark:
-        ink, fill = DARK_INK, (25, 27, 31)
-    else:
-        ink, fill = LIGHT_INK, (255, 255, 255)
-    if base in SPECIAL:
-        SPECIAL[base](cv, ink, fill)
-        return cv
-    tile = DARK_TILE if dark else hue_colour(base, 0.82, 0.7)
-    border = hue_colour(base, 0.6, 0.65) if dark else hue_colour(base, 0.42, 0.6)
-    rounded_tile(cv, tile, border)
-    digits = str(base)
-    text(cv, digits, (w - text_width(digits)) // 2, (h - 5) // 2, hue_colour(base, 0.75, 0.8) if dark else ink)
-    return cv
+    if image.startswith("draw:"):
+        cv = Canvas(w, h)
+        DRAWN[image[5:]](cv, DARK_INK if dark else LIGHT_INK)
+        return cv if (w, h) == (16, 16) else cv.scaled(w // 16)
+    theme, _, name = image.rpartition(":")
+    return theme_canvas(theme or (DARK_THEME if dark else LIGHT_THEME), name, w, h)
 
 
 # --- file formats --------------------------------------------------------------------------
@@ -347,9 +349,6 @@ def write(path, data):
 
 # --- the store -----------------------------------------------------------------------------
 
-LIGHT_IDS = list(range(1, 397)) + [401, 402, 408] + list(range(414, 423))
-DARK_IDS = list(range(1001, 1179)) + [1301, 1401, 1402, 1408, 1411] + list(range(1414, 1423))
-
 
 def bitmap(bitmap_id):
     n = bitmap_id - 1000
@@ -381,19 +380,21 @@ def logo():
 
 
 def main():
+    table = icon_uses.read_table()
     for sub in ("icon", "bitmap", "png"):
         shutil.rmtree(os.path.join(OUT, sub), ignore_errors=True)
-    for icon_id in LIGHT_IDS + DARK_IDS:
-        cv = draw_icon(icon_id)
-        canvases = [cv, cv.scaled(2)] if icon_id <= 50 else [cv]
+    images = 0
+    for icon_id, (image, _) in sorted(table.items()):
+        w, h = SIZES.get(icon_id % 1000, (16, 16))
+        sizes = [(w, h), (2 * w, 2 * h)] if icon_id <= 50 else [(w, h)]
+        canvases = [draw_icon(icon_id, image, sw, sh) for sw, sh in sizes]
+        images += len(canvases)
         write(os.path.join(OUT, "icon", "%d.ico" % icon_id), ico_bytes(canvases))
     for bitmap_id in range(1001, 1016):
         cv, background = bitmap(bitmap_id)
         write(os.path.join(OUT, "bitmap", "%d.bmp" % bitmap_id), bmp_bytes(cv, background))
     write(os.path.join(OUT, "png", "9000.png"), png_bytes(logo()))
-    groups = len(LIGHT_IDS) + len(DARK_IDS)
-    print("%d icon groups, %d icon images, 15 bitmaps, 1 PNG in %s" %
-          (groups, groups + 50, OUT))
+    print("%d icon groups, %d icon images, 15 bitmaps, 1 PNG in %s" % (len(table), images, OUT))
 
 
 if __name__ == "__main__":

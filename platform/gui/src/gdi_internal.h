@@ -55,7 +55,11 @@ void EndPaintingOn(const QImage* image);
 
 // Qt text of CP949 bytes and back.
 QString ToQString(std::string_view cp949);
-// The same for a DC's text: CP874 bytes while its font has THAI_CHARSET.
+// Whether bytes are Korean CP949 text: every byte above 0x7F starts a two-byte Hangul syllable,
+// and there is one at least. Thai (CP874) text seldom reads so; short Thai words can.
+bool IsKoreanText(std::string_view text);
+// The same for a DC's text: CP874 bytes while its font has THAI_CHARSET, unless the text is
+// Korean; Korean text is CP949 whatever the font's set, and the face's Hangul stand-in draws it.
 QString ToQString(std::string_view text, bool thai);
 std::string FromQString(const QString& text);
 

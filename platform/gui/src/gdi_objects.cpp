@@ -135,8 +135,36 @@ QString ToQString(std::string_view cp949) {
     return QString::fromStdString(FromCp949(cp949));
 }
 
+namespace {
+
+// A two-byte Hangul syllable of CP949: the 2,350 of KS X 1001 (lead 0xB0-0xC8, trail 0xA1-0xFE)
+// or one of the 8,822 that CP949 adds (lead 0x81-0xC6, trail a letter or 0x81-0xFE, below the
+// KS X 1001 square).
+bool IsCp949Syllable(unsigned char lead, unsigned char trail) {
+    if (lead >= 0xB0 && lead <= 0xC8 && trail >= 0xA1 && trail <= 0xFE) return true;
+    const bool letter = (trail >= 0x41 && trail <= 0x5A) || (trail >= 0x61 && trail <= 0x7A);
+    if (lead >= 0x81 && lead <= 0xA0) return letter || (trail >= 0x81 && trail <= 0xFE);
+    if (lead >= 0xA1 && lead <= 0xC5) return letter || (trail >= 0x81 && trail <= 0xA0);
+    return lead == 0xC6 && trail >= 0x41 && trail <= 0x52;
+}
+
+}  // namespace
+
+bool IsKoreanText(std::string_view text) {
+    bool hangul = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) continue;
+        if (i + 1 == text.size() || !IsCp949Syllable(lead, static_cast<unsigned char>(text[i + 1])))
+            return false;
+        hangul = true;
+        ++i;
+    }
+    return hangul;
+}
+
 QString ToQString(std::string_view text, bool thai) {
-    return thai ? QString::fromStdString(FromCp874(text)) : ToQString(text);
+    return thai && !IsKoreanText(text) ? QString::fromStdString(FromCp874(text)) : ToQString(text);
 }
 
 std::string FromQString(const QString& text) {

@@ -226,4 +226,50 @@ TEST_F(TextTest, ThaiCharsetFontReadsTextsAsCp874) {
     dc.SelectObject(old);
 }
 
+// Korean text stays CP949 under a THAI_CHARSET font: a text is read as Korean when every byte
+// above 0x7F starts a two-byte Hangul syllable of CP949 (KS X 1001 or the CP949 additions);
+// anything else is read as CP874.
+TEST_F(TextTest, ThaiCharsetFontReadsKoreanTextsAsCp949) {
+    pal::LOGFONT lf;
+    lf.lfHeight = -14;
+    std::strcpy(lf.lfFaceName, "DejaVu Sans");
+    lf.lfCharSet = pal::THAI_CHARSET;
+    pal::CFont thai_font;
+    thai_font.CreateFontIndirect(&lf);
+    QFont reference;
+    reference.setFamily("DejaVu Sans");
+    reference.setPixelSize(14);
+    reference.setHintingPreference(QFont::PreferFullHinting);
+    const QFontMetrics metrics(reference);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool korean;
+    };
+    const Case cases[] = {
+        {"Hangul syllables", "\xC7\xD1\xB1\xB9", true},
+        {"Hangul with Latin and digits", "Cancel \xC3\xEB\xBC\xD2 (3)", true},
+        {"a CP949 addition (lead 0x81, trail a letter)", "\x81\x41", true},
+        {"a CP949 addition at the square's edge", "\xC6\x52", true},
+        {"Thai letters", "\xCA\xC1\xAA\xD2\xC2", false},
+        {"a Thai word of two bytes", "\xE3\xB9", false},
+        {"a syllable cut short", "\xC7\xD1\xB1", false},
+        {"Hangul letters (jamo), not syllables", "\xA4\xA1\xA4\xA2", false},
+        {"past the CP949 additions", "\xC6\x53", false},
+        {"plain ASCII", "Cancel", false},
+    };
+    ImageDC dc(100, 30);
+    pal::CFont* old = dc.SelectObject(&thai_font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString read =
+            QString::fromStdString(c.korean ? pal::FromCp949(c.bytes) : pal::FromCp874(c.bytes));
+        EXPECT_EQ(dc.GetTextExtent(c.bytes).cx, metrics.horizontalAdvance(read));
+        pal::RECT rc{0, 0, 0, 0};
+        dc.DrawText(c.bytes, &rc, pal::DT_CALCRECT | pal::DT_SINGLELINE);
+        EXPECT_EQ(rc.right, metrics.horizontalAdvance(read));
+    }
+    dc.SelectObject(old);
+}
+
 }  // namespace

@@ -15,8 +15,9 @@ QB_EXPORT std::string FromCp949(std::string_view cp949);
 QB_EXPORT std::string ToCp949(std::string_view utf8);
 QB_EXPORT std::u16string Cp949ToUtf16(std::string_view cp949);
 // The Thai single-byte set (CP874, TIS-620 with its extras) <-> UTF-8. Thai texts stay in this set
-// as bytes; a DC shows bytes as CP874 while the selected font has THAI_CHARSET (pal/dc.h), as
-// every other byte text as CP949. Characters without a CP874 form become '?'.
+// as bytes; a DC shows bytes as CP874 while the selected font has THAI_CHARSET (pal/dc.h), unless
+// they read as Korean (Hangul syllables of CP949), and every other byte text as CP949. Characters
+// without a CP874 form become '?'.
 QB_EXPORT std::string FromCp874(std::string_view cp874);
 QB_EXPORT std::string ToCp874(std::string_view utf8);
 QB_EXPORT std::string Utf16ToCp949(std::u16string_view utf16);

@@ -492,7 +492,7 @@ private:
         CSize window_ext{1, 1};
         CSize viewport_ext{1, 1};
         std::optional<QRegion> clip;  // DC device coordinates; none: the whole device
-        bool thai_charset = false;    // the selected font has THAI_CHARSET: texts are CP874
+        bool thai_charset = false;    // the selected font has THAI_CHARSET: texts not Korean are CP874
     };
 
     static std::string_view Span(const char* text, int count);

@@ -1,10 +1,10 @@
 // The main program over a working day's stretch: in a private world (its own registry, session and
 // installation) the real launcher signs a user on through the real PC server against the loopback
-// host, the main program comes up, and the host publishes prices to its tickers every second for
-// the whole run. Every minute the run notes whether the main program is alive, its resident memory
-// and its open descriptors (/proc/PID/fd: all of them, and those that are files); at the end it
-// prints the first and last figures and whether they stayed flat once the program had warmed up. The usage
-// trace's timers fire at 15 and 25 minutes, so a run of 30 minutes passes through them.
+// host, the main program comes up, and the host publishes a trade of every stock of the demo's
+// market each 1.5 s to its tickers for the whole run. Every minute the run notes whether the main program is
+// alive, its resident memory and its open descriptors (/proc/PID/fd: all of them, and those that are files);
+// at the end it prints the first and last figures and whether they stayed flat once the program had warmed
+// up. The usage trace's timers fire at 15 and 25 minutes, so a run of 30 minutes passes through them.
 //
 //   qbmain_soak [MINUTES]    (default 30; fractions allowed, e.g. 0.5)
 //
@@ -29,6 +29,7 @@
 #include "bench_world.h"
 #include "market_fixtures.h"
 #include "pal/debug.h"
+#include "pal/end_signals.h"
 #include "pal/file_util.h"
 #include "pal/process.h"
 #include "pal/registry.h"
@@ -46,6 +47,7 @@ using namespace qbbench;
 using paltest::PumpUntil;
 
 constexpr char kMarker[] = "QBMAIN_SOAK_WORLD";
+bool ending = false;  // set by an ending signal, on the main thread
 
 struct Figures {
     bool alive = false;
@@ -90,6 +92,16 @@ int Soak(double minutes) {
         return 1;
     }
     wexe2e::StageServer(root, built + "/QBWexServer");
+    // The libraries are copied, not linked: a build during a long run leaves the programs of the
+    // run as they started.
+    {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(root + "/trade", ec))
+            if (entry.is_symlink()) {
+                const fs::path target = fs::read_symlink(entry.path());
+                Copy(target.string(), entry.path().string());
+            }
+    }
     const std::string fixtures = root + "/fixtures";
     fs::copy(QBMAIN_SOAK_FIXTURES, fixtures,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -153,12 +165,15 @@ int Soak(double minutes) {
     } else {
         // Settle: the start page and the first subscriptions.
         PumpUntil([] { return false; }, 5s);
+        // Each stock's stream is a trade every 1.5 s for 5 minutes: a new round starts as the
+        // last one ends, so the rate stays that of one stream a stock.
         const auto publish = [&] {
             for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
                 host.Command(std::string("publish stcr.KRX.") + s.code + ".T");
-            host.Command("publish ixcr.KRX.0001.I");
         };
-        std::printf("main program %d signed on; soak of %.1f min with publications every second\n",
+        constexpr auto kStreamLength = 300s;
+        auto next_round = std::chrono::steady_clock::now();
+        std::printf("main program %d signed on; soak of %.1f min under the host's publications\n",
                     static_cast<int>(pid), minutes);
         const Figures first = Measure(pid);
         Print("start", 0, first);
@@ -173,9 +188,12 @@ int Soak(double minutes) {
         Figures warmed;
         bool have_warmed = false;
         bool died = false;
-        while (std::chrono::steady_clock::now() - start < length) {
-            publish();
-            PumpUntil([] { return false; }, 1s);
+        while (!ending && std::chrono::steady_clock::now() - start < length) {
+            if (std::chrono::steady_clock::now() >= next_round) {
+                publish();
+                next_round += kStreamLength;
+            }
+            PumpUntil([&] { return ending; }, 1s);
             last = Measure(pid);
             if (!last.alive || Gone(pid)) {
                 died = true;
@@ -251,6 +269,9 @@ int main(int argc, char** argv) {
     }
     if (const int rc = wexe2e::RunIsolated(argv, kMarker); rc >= 0) return rc;
     QCoreApplication app(argc, argv);
+    // An ending signal (passed on by the isolated world's parent) cuts the run short; the programs
+    // of the run still end in order.
+    pal::CloseOnEndSignals([](int) { ending = true; });
     const double minutes = argc > 1 ? std::max(0.1, std::atof(argv[1])) : 30.0;
     return Soak(minutes);
 }

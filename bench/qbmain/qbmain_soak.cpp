@@ -129,6 +129,17 @@ int Soak(double minutes) {
     setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
     const std::string trace = root + "/steps.txt";
     setenv("QB_STEP_TRACE", trace.c_str(), 1);
+    // The main program's debug lines: its tickers note every stock publication they take.
+    const std::string debug = root + "/debug.txt";
+    setenv("QB_DEBUG_OUTPUT", debug.c_str(), 1);
+    const auto ticker_updates = [&debug] {
+        std::ifstream in(debug);
+        std::string line;
+        long count = 0;
+        while (std::getline(in, line))
+            if (line.find("Quillbarrow ticker stcr ") != std::string::npos) ++count;
+        return count;
+    };
 
     pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade);
     const std::string password = pal::RuntimeDir() + "/soak.pwd";
@@ -208,6 +219,7 @@ int Soak(double minutes) {
                       warmed);
             }
             if (std::chrono::steady_clock::now() >= next_note) {
+                std::printf("ticker updates so far: %ld\n", ticker_updates());
                 Print("",
                       std::chrono::duration<double, std::ratio<60>>(std::chrono::steady_clock::now() - start)
                           .count(),
@@ -222,6 +234,9 @@ int Soak(double minutes) {
             rc = 1;
         } else {
             Print("end", ran, last);
+            const long updates = ticker_updates();
+            std::printf("ticker updates taken by the main program: %ld\n", updates);
+            if (updates == 0) rc = 1;
             if (!have_warmed) warmed = first;
             std::printf("from the start: RSS %+ld KiB, descriptors %+d, files %+d\n",
                         last.rss_kb - first.rss_kb, last.descriptors - first.descriptors,

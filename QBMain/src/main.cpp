@@ -3,31 +3,33 @@
 #include <QApplication>
 
 #include <unistd.h>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "main_frame.h"
+#include "pal/crash_report.h"
 #include "pal/debug.h"
 #include "pal/end_signals.h"
 #include "pal/file_util.h"
 #include "pal/message.h"
 #include "pal/text.h"
 #include "pim_app.h"
+#include "startup.h"
 
 namespace {
 
-// A crash ends the process with a failure code of its own (never 0), without a report box.
-void OnCrash(int sig) {
-    ::_exit(128 + sig);
-}
-
+// A crash ends the process with a failure code of its own (never 0), without a report box: the
+// crash report (the reason, a backtrace) goes to the program's log folder, and the next start
+// tells the user.
 void InstallHandlers() {
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-        std::signal(sig, OnCrash);
-    std::set_new_handler([] { ::_exit(128 + SIGABRT); });
+    pal::InstallCrashReport(qbmain::CrashReportFolder(), "QBMain");
+    std::set_new_handler([] {
+        pal::SetCrashReason("out of memory");
+        std::abort();
+    });
 }
 
 }  // namespace

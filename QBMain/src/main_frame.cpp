@@ -28,6 +28,7 @@
 #include "pal/msgbox.h"
 #include "pal/profile.h"
 #include "pal/resources.h"
+#include "pal/thread_check.h"
 #include "pim_app.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
@@ -209,14 +210,41 @@ pal::HWND mtBaseComm::GetTrWindow(pal::HWND window) {
     return 0;
 }
 
-void mtBaseComm::OnBufferFull(int code) {
-    while (SendTraceLog(code == 2 ? 2 : 1)) {
+pal::UINT mtBaseComm::TraceSendMessage() {
+    static const pal::UINT message = pal::RegisterWindowMessage("QBMain usage trace send");
+    return message;
+}
+
+bool mtBaseComm::HandToFrame(pal::WPARAM kind, int code) {
+    const pal::HWND frame = m_hFrameWnd;
+    if (frame != 0 && pal::GetWindowThreadProcessId(frame, nullptr) == pal::GetCurrentThreadId())
+        return false;
+    // The request library and the screens belong to the frame's thread: from the trace's timer
+    // thread the request is queued there, never carried out here.
+    if (frame == 0 || !pal::PostMessage(frame, TraceSendMessage(), kind, code))
+        ZLOG_ERR(kLog, "usage trace request %d dropped: no frame to take it", code);
+    return true;
+}
+
+void mtBaseComm::OnTraceSend(pal::WPARAM kind, int code) {
+    PAL_ASSERT_THREAD(
+        m_hFrameWnd == 0 || pal::GetWindowThreadProcessId(m_hFrameWnd, nullptr) == pal::GetCurrentThreadId(),
+        "the usage trace's report is sent on the frame's thread");
+    if (kind == 1) {
+        while (SendTraceLog(code == 2 ? 2 : 1)) {
+        }
+    } else {
+        while (SendTraceLog(code == 1 ? 1 : 0)) {
+        }
     }
 }
 
+void mtBaseComm::OnBufferFull(int code) {
+    if (!HandToFrame(1, code)) OnTraceSend(1, code);
+}
+
 void mtBaseComm::OnSendTimer(int code) {
-    while (SendTraceLog(code == 1 ? 1 : 0)) {
-    }
+    if (!HandToFrame(2, code)) OnTraceSend(2, code);
 }
 
 // ---- the frame ------------------------------------------------------------------------------
@@ -667,6 +695,8 @@ void CMainFrame::SessionEnd() {
 }
 
 void CMainFrame::OnDestroy() {
+    // The usage trace's timers no longer reach this frame.
+    if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->SetSink(nullptr);
     CallUtility("InvokeVDDestroyAction");
     zeldata::EndCodeTableMonitor();
     ExitMainFrameKeyboardHook();
@@ -965,6 +995,10 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
     }
     if (message != 0 && message == msg_reconnect_) {
         OnConnectionEvent(1);
+        return 0;
+    }
+    if (message == TraceSendMessage()) {
+        OnTraceSend(wParam, static_cast<int>(lParam));
         return 0;
     }
     switch (message) {

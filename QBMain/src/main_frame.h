@@ -51,8 +51,18 @@ public:
     int GetScreenNumber(pal::HWND window) override;  // both sinks
     void Reserved() override {}
     pal::HWND GetTrWindow(pal::HWND window) override;
+    // Called by the usage trace, from its timer thread too: the report goes on the frame's thread.
     void OnBufferFull(int code) override;
     void OnSendTimer(int code) override;
+    // The frame's thread sends what the trace asked for (wParam 1 buffer full, 2 send timer).
+    void OnTraceSend(pal::WPARAM kind, int code);
+    // The message that carries a trace request to the frame's thread.
+    static pal::UINT TraceSendMessage();
+
+private:
+    // Posts the request to the frame's thread when called on another one (dropped without a
+    // frame); false when the caller is on the frame's thread and does the work itself.
+    bool HandToFrame(pal::WPARAM kind, int code);
 };
 
 inline constexpr pal::UINT SC_SCREENSAVE = 0xF140;

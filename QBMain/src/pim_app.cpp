@@ -127,6 +127,8 @@ bool CPimApp::InitInstance() {
         vdd_GetIWex()->GetItem(7, mid);
         zelmng_NormalTrace2(0, 1, 11, "HOST(%s) MID(%s)", host.c_str(), mid.c_str());
     }
+    // A crash of the previous run is told once the log runs.
+    ReportEarlierCrash(CrashReportFolder());
     if (!SignonCommand()) {
         WexLog("SignonCommand fail %s %d", __FILE_NAME__, __LINE__);
         return Fail("Quillbarrow ERROR : SignonCommand fail");

@@ -12,15 +12,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "pal/com.h"
+#include "pal/crash_report.h"
 #include "pal/msgbox.h"
+#include "pal/paths.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/session.h"
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
+#include "zelManage/zelmng.h"
 #include "zeldata/accinfo.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
@@ -196,6 +200,23 @@ void InstanceLock::Release() {
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;
+}
+
+std::string CrashReportFolder() {
+    return pal::ResolvePath(std::string(GetRawSystemPath(7)) + "/log");
+}
+
+bool ReportEarlierCrash(const std::string& folder) {
+    const std::optional<pal::CrashMarker> crash = pal::TakeCrashMarker(folder, "QBMain");
+    if (!crash) return false;
+    ZLOG_ERR(kLog, "The previous run ended abnormally: %s (report %s)", crash->reason.c_str(),
+             crash->report.c_str());
+    zelmng_nlog(0, "Quillbarrow previous run ended abnormally: %s", crash->reason.c_str());
+    const std::string text = std::string(zelGetProductName()) +
+                             " ended unexpectedly the last time it ran.\n\nReason: " + crash->reason +
+                             "\n\nThe report is in:\n" + crash->report;
+    pal::MessageBox(0, text.c_str(), zelGetProductName(), pal::MB_OK | pal::MB_ICONWARNING);
+    return true;
 }
 
 bool WriteRestartFlag(pal::DWORD value) {

@@ -55,6 +55,13 @@ private:
     int fd_ = -1;
 };
 
+// The program's log folder ("log" beside the System folder's files): a crash leaves its report,
+// its log line and the marker for the next start there.
+std::string CrashReportFolder();
+// Tells of a crash of the program's previous run: the marker it left in `folder` is taken, logged
+// and shown to the user in a message box. false when there was none.
+bool ReportEarlierCrash(const std::string& folder);
+
 // "Restart" under "Software\Quillbarrow\trade".
 bool WriteRestartFlag(pal::DWORD value);
 // "Path" under the same key: the installation folder; "" when missing.

@@ -5,14 +5,20 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "comm_sink.h"
 #include "controls.h"
+#include "pal/crash_report.h"
+#include "pal/msgbox.h"
 #include "pal/process.h"
 #include "pal/registry.h"
+#include "pal/thread_check.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "startup.h"
@@ -64,6 +70,36 @@ TEST(Startup, ServerTimeFromTheReceiveAndBpTimes) {
     EXPECT_EQ(ServerTimeFromKeys(local, 93000000, 93001500), (TimeOfDay{10, 0, 1, 500}));
     EXPECT_EQ(ServerTimeFromKeys(local, 93001500, 93000000), (TimeOfDay{9, 59, 58, 500}));
     EXPECT_EQ(ServerTimeFromKeys({23, 59, 59, 900}, 0, 200), (TimeOfDay{0, 0, 0, 100}));
+}
+
+// A run that broke a thread rule ended with its reason in the log folder; the next start tells the
+// user once, with the reason and the report.
+TEST(Startup, TheNextStartTellsOfACrashOnce) {
+    const std::string folder = qbtest::MakeTempSubdir("qbmain_crash") + "/log";
+    EXPECT_EXIT(
+        {
+            pal::InstallCrashReport(folder, "QBMain");
+            pal::ThreadOwner owner;
+            std::thread timer(
+                [&] { PAL_ASSERT_OWNER(owner, "the client is used on the thread that made it"); });
+            timer.join();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGABRT), "QBMain ended: thread rule broken");
+    std::vector<std::string> boxes;
+    const pal::MessageBoxHook previous =
+        pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT type) {
+            EXPECT_EQ(type & pal::MB_ICONWARNING, pal::MB_ICONWARNING);
+            boxes.emplace_back(text);
+            return pal::IDOK;
+        });
+    EXPECT_TRUE(ReportEarlierCrash(folder));
+    EXPECT_FALSE(ReportEarlierCrash(folder));
+    pal::SetMessageBoxHook(previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("ended unexpectedly"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("the client is used on the thread that made it"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(folder + "/QBMain_crash_"), std::string::npos) << boxes[0];
 }
 
 TEST(Startup, OneCopyPerSessionAndNothingLeftAfterIt) {

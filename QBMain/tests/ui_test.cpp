@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs.h"
@@ -32,6 +33,8 @@
 #include "screen_menus.h"
 #include "wexmain32/wexmain32.h"
 #include "zelManage/preference.h"
+#include "zelManage/usertrace.h"
+#include "zelManage/zelmng.h"
 #include "zeldata/zeldata.h"
 #include "zeldrawing/font.h"
 #include "zodori.h"
@@ -582,6 +585,53 @@ TEST(MainFrame, WorkForTheShownFrameWaitsForItsFirstPaint) {
     ASSERT_TRUE(paltest::WaitUntil([&] { return runs.size() == 2; }, 30000));
     paltest::WaitUntil([] { return false; }, 200);
     EXPECT_EQ(runs.size(), 2u);
+    zodori::SetProgramFolder("");
+}
+
+// The usage trace's timers and its buffer-full notice come from other threads (its timer thread, a
+// thread that records events); the frame sends the report from its own thread and lives on.
+TEST(MainFrame, TheUsageTraceTimersSendTheReportFromTheFramesThread) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("trace_timers");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    zelmng::TraceTimerIntervals fast;
+    fast.send_ms = 40;
+    fast.setting_send_ms = 60;
+    fast.pending_write_ms = 50;
+    zelmng::SetTraceTimerIntervals(fast);
+    zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
+    ASSERT_NE(trace, nullptr);
+    const auto reports = [] {
+        zelmng::CInfo info;
+        zelmng_GetIConsole()->GetInfo(&info);
+        return info.m_nEventReports;
+    };
+    {
+        CPimApp app("");
+        Boxes boxes;
+        CMainFrame frame(&app);
+        frame.m_bTransferSettings = false;
+        ASSERT_TRUE(frame.LoadFrame());
+        trace->Start();
+        // The send timer, several times over.
+        for (int round = 0; round < 3; ++round) {
+            const int before = reports();
+            zelmng_NormalTrace(0, 1, 2, ("timer round " + std::to_string(round)).c_str());
+            ASSERT_TRUE(paltest::WaitUntil([&] { return reports() > before; }, 30000)) << round;
+        }
+        // A full buffer seen on a thread of its own.
+        const int before = reports();
+        std::thread recorder([] {
+            for (int i = 0; i < 1100; ++i)
+                zelmng_NormalTrace(0, 1, 2, ("event " + std::to_string(i)).c_str());
+        });
+        ASSERT_TRUE(paltest::WaitUntil([&] { return reports() > before; }, 30000));
+        recorder.join();
+        EXPECT_TRUE(frame.IsWindow());
+        trace->Stop();
+    }
+    zelmng::SetTraceTimerIntervals({});
     zodori::SetProgramFolder("");
 }
 

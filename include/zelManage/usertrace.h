@@ -65,8 +65,21 @@ public:
     pal::INT m_nSettingReports = 0;
 };
 
+// The periods of the usage trace's timers (ms). The program runs with these values; tests of
+// the timers shorten them. A change applies from each timer's next start.
+struct TraceTimerIntervals {
+    pal::DWORD send_ms = 900000;
+    pal::DWORD setting_send_ms = 1500000;
+    pal::DWORD pending_write_ms = 165000;
+    pal::DWORD forced_send_ms = 180000;
+    pal::DWORD console_ms = 10000;
+    pal::DWORD restart_unit_ms = 60000;  // the restart after an emergency stop: 0 to 14 units
+};
+// The intervals of the process's recorder.
+QB_EXPORT void SetTraceTimerIntervals(const TraceTimerIntervals& intervals);
+
 // Implemented by the main program; called without the recorder's lock held, possibly on the
-// timer thread.
+// timer thread: work on objects of the user-interface thread is handed to that thread.
 class IUserTraceSink {
 public:
     virtual ~IUserTraceSink() = default;

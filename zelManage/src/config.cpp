@@ -108,7 +108,8 @@ void CMngLog::ApplyDialog(Outbox& out, CConfigDlg& dialog, bool with_dialog_id, 
         }
         m_pClientLog->Flush();
     }
-    if (!m_pendingWrites.empty() && !m_pendingWriteTimer.IsRunning()) m_pendingWriteTimer.Start(165000);
+    if (!m_pendingWrites.empty() && !m_pendingWriteTimer.IsRunning())
+        m_pendingWriteTimer.Start(m_intervals.pending_write_ms);
 }
 
 void CMngLog::ConfigStart() {
@@ -177,7 +178,7 @@ void CMngLog::SetForcedSend(int screen, int id) {
     if (screen == 0 && id == 0) return;
     m_nForcedScreen = screen;
     m_nForcedId = id;
-    if (!m_forcedSendTimer.IsRunning()) m_forcedSendTimer.Start(180000);
+    if (!m_forcedSendTimer.IsRunning()) m_forcedSendTimer.Start(m_intervals.forced_send_ms);
     Notice(scope.Out(), 0, ToCp949("설정 강제 전송 타이머 시작 (3분) !!"));
 }
 

@@ -431,9 +431,9 @@ void CMngLog::FillVocabularies() {
 }
 
 void CMngLog::StartPeriodicTimers() {
-    if (!m_sendTimer.IsRunning()) m_sendTimer.Start(900000);
-    if (!m_settingSendTimer.IsRunning()) m_settingSendTimer.Start(1500000);
-    if (!m_pendingWriteTimer.IsRunning()) m_pendingWriteTimer.Start(165000);
+    if (!m_sendTimer.IsRunning()) m_sendTimer.Start(m_intervals.send_ms);
+    if (!m_settingSendTimer.IsRunning()) m_settingSendTimer.Start(m_intervals.setting_send_ms);
+    if (!m_pendingWriteTimer.IsRunning()) m_pendingWriteTimer.Start(m_intervals.pending_write_ms);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -471,6 +471,11 @@ void CMngLog::Stop() {
     m_eventNames.clear();
     m_stopwatches.clear();
     m_pendingWrites.clear();
+}
+
+void CMngLog::SetIntervals(const TraceTimerIntervals& intervals) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_intervals = intervals;
 }
 
 void CMngLog::SetSink(IUserTraceSink* sink) {
@@ -705,7 +710,7 @@ void CMngLog::SetMode(int mode) {
             std::mt19937 generator(static_cast<std::uint32_t>(std::time(nullptr)));
             const std::uint32_t r = generator() % 15;
             m_restartTimer.Stop();
-            m_restartTimer.Start(r * 60000);
+            m_restartTimer.Start(r * m_intervals.restart_unit_ms);
             Notice(scope.Out(), 0, Format("(%u) emergency_random_second", r * 60));
             m_modeTime = m_clock;
             break;
@@ -753,7 +758,7 @@ int CMngLog::LoadVocabulary(IConsoleSink* sink) {
     if (!m_bStarted) return 0;
     FillVocabularies();
     m_pConsoleSink = sink;
-    if (!m_consoleTimer.IsRunning()) m_consoleTimer.Start(10000);
+    if (!m_consoleTimer.IsRunning()) m_consoleTimer.Start(m_intervals.console_ms);
     return 1;
 }
 
@@ -907,6 +912,10 @@ CMngLog& ProcessMngLog() {
     // The client log is made first, so that it outlives the recorder.
     static CMngLog log(nullptr, &ProcessUserLog(), nullptr);
     return log;
+}
+
+void SetTraceTimerIntervals(const TraceTimerIntervals& intervals) {
+    ProcessMngLog().SetIntervals(intervals);
 }
 
 }  // namespace zelmng

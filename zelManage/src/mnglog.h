@@ -127,6 +127,9 @@ public:
     int StopConsoleTimer() override;
     CInfo* GetInfo(CInfo* info) override;
 
+    // The periods of the timers (the shipped ones unless a test sets others).
+    void SetIntervals(const TraceTimerIntervals& intervals);
+
     // Exports.
     void PlainEvent(pal::HWND window, int hint, int event_id, std::string_view text);
     void ControlEvent(pal::HWND window, int hint, int event_id, int value, std::string_view text, int image,
@@ -246,6 +249,7 @@ private:
     std::map<int, std::string> m_screenNames;
     std::map<int, std::string> m_eventNames;
     std::map<pal::WORD, std::int64_t> m_stopwatches;
+    TraceTimerIntervals m_intervals;
 
     si::SI_TIMER<CMngLog> m_sendTimer;
     si::SI_TIMER<CMngLog> m_settingSendTimer;

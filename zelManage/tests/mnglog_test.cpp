@@ -264,6 +264,45 @@ TEST_F(TraceTest, MissingBaseTimeFallsBackToTheLocalClockAndSaysSo) {
     EXPECT_TRUE(userlog.IsStarted());
 }
 
+// Each timer fires at the interval it is given (the program's own intervals are the defaults).
+TEST_F(TraceTest, TimersRunAtTheIntervalsTheyAreGiven) {
+    zelmng::TraceTimerIntervals intervals;
+    intervals.pending_write_ms = 300;
+    intervals.forced_send_ms = 400;
+    intervals.console_ms = 500;
+    intervals.send_ms = 700;
+    intervals.setting_send_ms = 1100;
+    intervals.restart_unit_ms = 10;
+    trace.SetIntervals(intervals);
+    StartTrace();
+    ConnectConsole();
+    trace.SetForcedSend(12345, 1);
+    const struct {
+        int timer;
+        long long due;
+    } cases[] = {{CMngLog::kPendingWriteTimer, 300},
+                 {CMngLog::kForcedSendTimer, 400},
+                 {CMngLog::kConsoleTimer, 500},
+                 {CMngLog::kSendTimer, 700},
+                 {CMngLog::kSettingSendTimer, 1100}};
+    long long now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.due);
+        Advance(c.due - 1 - now);
+        EXPECT_EQ(trace.Timer(c.timer).GetFireCount(), 0);
+        Advance(1);
+        EXPECT_EQ(trace.Timer(c.timer).GetFireCount(), 1);
+        now = c.due;
+    }
+    // After an emergency stop the periodic timers come back within 14 units.
+    trace.SetMode(9);
+    EXPECT_FALSE(trace.Timer(CMngLog::kSendTimer).IsRunning());
+    trace.SetMode(8);
+    Advance(14 * 10);
+    EXPECT_FALSE(trace.Timer(CMngLog::kRestartTimer).IsRunning());
+    EXPECT_TRUE(trace.Timer(CMngLog::kSendTimer).IsRunning());
+}
+
 TEST_F(TraceTest, ConsoleObjectGetsNamedLinesAndTicks) {
     trace.SetSink(&sink);
     trace.LoadVocabulary(&console);  // before Start: nothing connects

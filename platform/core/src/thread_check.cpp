@@ -1,5 +1,7 @@
 #include "pal/thread_check.h"
 
+#include "pal/crash_report.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,9 +33,13 @@ bool ThreadOwner::IsOwner() const {
 }
 
 void ThreadCheckFailed(const char* rule, const char* file, unsigned line) {
-    std::fprintf(stderr, "thread rule broken at %s(%u), thread %lld: %s\n", file ? file : "?", line,
-                 static_cast<long long>(CurrentThread()), rule ? rule : "");
+    char text[512];
+    std::snprintf(text, sizeof text, "thread rule broken at %s(%u), thread %lld: %s", file ? file : "?", line,
+                  static_cast<long long>(CurrentThread()), rule ? rule : "");
+    std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
+    // The crash report, when the program has one, gives this as the reason.
+    SetCrashReason(text);
     std::abort();
 }
 

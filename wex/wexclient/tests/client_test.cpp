@@ -31,6 +31,7 @@ QB_EXPORT_C pal::HRESULT DllGetClassObject(pal::REFCLSID clsid, pal::REFIID iid,
 
 namespace {
 
+using namespace std::chrono_literals;
 using wexshare::MEM_PB_HEAD;
 using wexshare::MEM_RP_SLOT;
 
@@ -763,6 +764,40 @@ TEST_F(ClientTest, SecretFieldPairsFollowTheHeaderAndStopCompression) {
     PutHandle(session, kPastTheEnd);
     EXPECT_EQ(SendLayout(*client, wnd.hwnd(), order, session, &id), pal::E_INVALIDARG);
     EXPECT_EQ(link->nextId, sent);
+}
+
+// The notify window's pump timer and the watch of the PC server's process (a thread of its own)
+// reach the handler on the window's thread, and the handler hears of the server's end.
+TEST(NotifyWindow, ThePumpTimerAndTheServerWatchCallOnTheWindowsThread) {
+    struct Handler : wexcli::INotifyHandler {
+        void OnRpNotice(int) override {}
+        int OnPbNotice(int) override { return -1; }
+        void OnGetSubject() override {}
+        void OnRecvFtp(wexshare::MEM_RP_SLOT*) override {}
+        void OnDisconnectNotice() override {}
+        void OnReconnectNotice() override {}
+        void OnPumpTimer() override { Seen(pumps); }
+        void OnServerGone() override { Seen(gone); }
+        void Seen(int& count) {
+            ++count;
+            if (pal::GetCurrentThreadId() != thread) ++foreign;
+        }
+        pal::DWORD thread = pal::GetCurrentThreadId();
+        int pumps = 0, gone = 0, foreign = 0;
+    } handler;
+    wexcli::CMngQClient queue(&handler);
+    const pal::HWND window = queue.CreateNotifyWindow();
+    ASSERT_NE(window, 0u);
+    const pal::DWORD server = pal::Process::Spawn("/bin/sh", {"-c", "sleep 0.3"}, {});
+    ASSERT_NE(server, 0u);
+    {
+        wexcli::CServerWatch watch(server, window);
+        EXPECT_TRUE(paltest::PumpUntil([&] { return handler.gone == 1 && handler.pumps >= 3; }, 30s));
+    }
+    pal::Process::Wait(server, 10000);
+    EXPECT_EQ(handler.gone, 1);
+    EXPECT_EQ(handler.foreign, 0);
+    queue.DestroyNotifyWindow();
 }
 
 }  // namespace

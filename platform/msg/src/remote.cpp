@@ -720,6 +720,7 @@ bool RemoteHost::Send(DWORD pid, DWORD tid, HWND hwnd, UINT msg, WPARAM wparam, 
     // deadline (or when the peer ends), as for a peer that does not answer.
     if (Impl::Queue(*conn, h, payload, h.size, 0) != Queued::Ok) {
         forget();
+        impl_->Close(conn, waiter.get());  // the next send connects again
         SetLastError(ERROR_PIPE_NOT_CONNECTED);
         return false;
     }

@@ -180,12 +180,12 @@ private:
     std::deque<SentItemPtr> sent_ PAL_GUARDED_BY(mutex_);
     std::deque<PostedItem> posted_ PAL_GUARDED_BY(mutex_);
     bool alive_ PAL_GUARDED_BY(mutex_) = true;
-    bool signaled_ PAL_GUARDED_BY(mutex_) = false;    // the eventfd holds a count
+    bool signaled_ PAL_GUARDED_BY(mutex_) = false;      // the eventfd holds a count
     bool has_notifier_ PAL_GUARDED_BY(mutex_) = false;  // the loop watches the epoll set
     std::unique_ptr<Receiver> receiver_ PAL_GUARDED_BY(mutex_);
-    std::unique_ptr<QSocketNotifier> notifier_;     // this thread only
+    std::unique_ptr<QSocketNotifier> notifier_;      // this thread only
     QPointer<QAbstractEventDispatcher> dispatcher_;  // the one notifier_ is registered with
-    pal::Mutex loops_mutex_;  // also guards the fields of the frames in loops_
+    pal::Mutex loops_mutex_;                         // also guards the fields of the frames in loops_
     std::vector<LoopFrame*> loops_ PAL_GUARDED_BY(loops_mutex_);
 };
 

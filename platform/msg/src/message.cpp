@@ -91,7 +91,8 @@ bool SendImpl(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
-    return RemoteHost::Instance().Send(info->pid, info->tid, hwnd, msg, wparam, lparam, flags, deadline, result);
+    return RemoteHost::Instance().Send(info->pid, info->tid, hwnd, msg, wparam, lparam, flags, deadline,
+                                       result);
 }
 
 // Posts or notifies across threads or processes (the owner-thread case is handled by callers).
@@ -120,8 +121,8 @@ BOOL HandOver(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool notify) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return RemoteHost::Instance().Post(info->pid, info->tid, notify ? RemoteKind::Notify : RemoteKind::Post, hwnd, msg,
-                                       wparam, lparam)
+    return RemoteHost::Instance().Post(info->pid, info->tid, notify ? RemoteKind::Notify : RemoteKind::Post,
+                                       hwnd, msg, wparam, lparam)
                ? TRUE
                : FALSE;
 }

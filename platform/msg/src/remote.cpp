@@ -742,7 +742,8 @@ bool RemoteHost::Connected(DWORD pid) {
     return impl_->peers.contains(pid);
 }
 
-bool RemoteHost::Post(DWORD pid, DWORD tid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+bool RemoteHost::Post(DWORD pid, DWORD tid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam,
+                      LPARAM lparam) {
     ConnPtr conn = impl_->SharedConn(pid, tid);
     if (!conn) {
         const DWORD error = GetLastError();

@@ -300,8 +300,7 @@ bool ThreadQueue::Wait(const CompletionPtr& c, std::optional<std::chrono::steady
                 done = false;
                 break;
             }
-            timeout_ms = static_cast<int>(
-                std::chrono::ceil<std::chrono::milliseconds>(left).count());
+            timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
         lock.Unlock();
         Poll(timeout_ms);

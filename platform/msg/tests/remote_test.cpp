@@ -153,9 +153,9 @@ TEST(RemoteMessages, AWorkerThreadsWindowIsServedOnItsThreadThroughItsOwnSocket)
     worker.target().Answer(WM_COPYDATA, 4242);
     worker.target().Answer(WM_USER + 3, 41);
     const UINT posted = RegisterWindowMessage("PAL_TEST_CHILD_POSTED");
-    const std::string socket_file = RuntimeDir() + "/" +
-                                    ScopedName("sock", "pal-msg-" + std::to_string(::getpid()) + "-" +
-                                                           std::to_string(worker.tid()));
+    const std::string socket_file =
+        RuntimeDir() + "/" +
+        ScopedName("sock", "pal-msg-" + std::to_string(::getpid()) + "-" + std::to_string(worker.tid()));
     EXPECT_EQ(::access(socket_file.c_str(), F_OK), 0) << socket_file;
 
     Child client("client", title);

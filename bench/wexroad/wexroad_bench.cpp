@@ -1186,9 +1186,9 @@ void PrintSummary() {
         L["unix"].p50, "us", "");
     Row("message layer WM_COPYDATA send p50", L["palsend"].p50, "Unix ping-pong, two processes p50",
         L["unix"].p50, "us", "");
-    // Each way of the post and post back goes through the receiver's I/O thread to its owner
-    // thread; what the pair costs above the bare sockets, halved, is one such hand-off.
-    Row("hand-off I/O thread -> owner thread p50", (L["palpost"].p50 - L["unix"].p50) / 2,
+    // Each way of the post and post back wakes the receiving thread, which reads its socket
+    // itself; what the pair costs above the bare sockets, halved, is the layer's part of a hop.
+    Row("message layer above the socket, per hop p50", (L["palpost"].p50 - L["unix"].p50) / 2,
         "Unix ping-pong, two processes p50", L["unix"].p50, "us", "");
     for (int c : {1, 4, 8}) {
         const std::string k = std::to_string(c);

@@ -253,10 +253,19 @@ struct Directory::Impl {
     void ClearProcess(DWORD pid) {
         Entry* e = entries();
         const std::uint32_t high = std::min(header().slot_high, kSlots);
+        std::vector<DWORD> threads{pid};
         for (std::uint32_t i = 0; i < high; ++i) {
-            if (e[i].hwnd != 0 && e[i].pid == pid) std::memset(&e[i], 0, sizeof(Entry));
+            if (e[i].hwnd != 0 && e[i].pid == pid) {
+                threads.push_back(e[i].tid);
+                std::memset(&e[i], 0, sizeof(Entry));
+            }
         }
-        if (pid != self_pid && ProcessStartTime(pid) == 0) ::unlink(RemoteHost::SocketPath(pid).c_str());
+        if (pid != self_pid && ProcessStartTime(pid) == 0) {
+            std::sort(threads.begin(), threads.end());
+            threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+            for (DWORD tid : threads)
+                ::unlink(RemoteHost::SocketPath(pid, tid).c_str());
+        }
     }
 
     // Clears the entries of every process that has ended (lock held).

@@ -3,18 +3,24 @@
 // Internals of the message layer: per-thread queues, the process's table of targets, the
 // shared window directory and the socket transport between processes.
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pal/message.h"
@@ -62,8 +68,41 @@ struct LoopFrame {
 };
 
 class Receiver;
+struct Conn;
+using ConnPtr = std::shared_ptr<Conn>;
 
-// The message queue of one thread: sent items, the Qt receiver for posted messages, its loops.
+// Keys of a thread's epoll set: its wake-up counter, its listening socket, then its connections.
+inline constexpr std::uint64_t kPortWakeKey = 0;
+inline constexpr std::uint64_t kPortListenKey = 1;
+inline constexpr std::uint64_t kPortFirstConnKey = 2;
+
+// The message connections a thread reads itself (owner thread only): the socket other processes
+// connect to for its windows, the connections accepted there, and the connections its own sends
+// to other processes' threads go out on (their answers come back on them).
+struct ThreadPort {
+    int listen_fd = -1;
+    std::string listen_path;
+    std::uint64_t next_key = kPortFirstConnKey;
+    std::unordered_map<std::uint64_t, ConnPtr> conns;  // by epoll key
+    std::map<std::pair<DWORD, DWORD>, ConnPtr> sends;  // by the peer's process and thread
+};
+
+// A message posted to a thread, or its quit request (kept in the same order).
+struct PostedItem {
+    HWND hwnd = 0;
+    UINT msg = 0;
+    WPARAM wparam = 0;
+    LPARAM lparam = 0;
+    bool quit = false;
+    int quit_code = 0;
+};
+
+// The message queue of one thread: sent items and posted messages, its loops, and the thread's
+// own event source. One eventfd, readable while anything waits in the queues, and the thread's
+// message connections share an epoll set; the thread's Qt event loop watches that set with a
+// socket notifier (so nested loops serve it too), and a thread waiting on a send waits on it
+// directly. A run of posted messages is therefore delivered under one wake-up, and a message
+// from another process costs one wake-up of the thread that handles it.
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 public:
     explicit ThreadQueue(DWORD tid);
@@ -75,7 +114,8 @@ public:
     DWORD tid() const { return tid_; }
     bool IsCurrent() const;
 
-    // Creates the Qt receiver (on the calling thread, which must be this queue's thread).
+    // Creates the Qt receiver and, once the thread has a Qt event dispatcher, the socket notifier
+    // (on the calling thread, which must be this queue's thread).
     void EnsureReceiver();
 
     // From any thread. False when the thread is gone or has no receiver.
@@ -86,13 +126,17 @@ public:
     bool Invoke(std::function<void()> fn);  // runs fn on this thread's loop
     void Complete(const CompletionPtr& c, LRESULT result, bool ok, DWORD error = 0);
 
-    // On this thread: waits for `c`, serving sent items meanwhile unless `block`. False on
-    // time-out (then `c` is left incomplete).
+    // On this thread: waits for `c`, serving sent items meanwhile unless `block` (the thread's
+    // connections are read either way: what arrives waits in the queues). False on time-out
+    // (then `c` is left incomplete).
     bool Wait(const CompletionPtr& c, std::optional<std::chrono::steady_clock::time_point> deadline,
               bool block);
     // On this thread: runs every queued sent item.
     void DrainSent();
     void RunItem(const SentItemPtr& item);
+    // On this thread: reads the thread's connections (their messages join the queues), runs the
+    // sent items, then delivers the posted messages that were queued when it started.
+    void Serve();
 
     // Loops of this thread (pushed and popped on it; ended from any thread).
     void PushLoop(LoopFrame* frame);
@@ -108,26 +152,45 @@ public:
 
     int in_send = 0;  // depth of sent messages from elsewhere being handled (this thread only)
 
+    // The thread's epoll set (connections are added to it by the transport) and its
+    // connections: this thread only.
+    int epoll_fd() const { return epoll_fd_; }
+    ThreadPort port;
+
     // Called when the thread ends: pending senders fail, the receiver goes.
     void Shutdown();
 
     // Delivery of Qt events (this thread).
-    void OnPosted(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
     void OnQuit(int code);
 
 private:
+    // Waits up to `timeout_ms` (-1: without limit) for the epoll set and serves the connections
+    // that are ready.
+    void Poll(int timeout_ms);
+    // Marks the queues as holding work: the eventfd becomes readable (and, while the thread has
+    // no socket notifier, its receiver gets a Qt event).
+    void SignalLocked() PAL_REQUIRES(mutex_);
+    // Empties the eventfd when the queues hold nothing.
+    void SettleLocked() PAL_REQUIRES(mutex_);
+
     DWORD tid_;
+    int wake_fd_ = -1;
+    int epoll_fd_ = -1;
     pal::Mutex mutex_;  // also guards the fields of the completions this queue signals
-    pal::CondVar cv_;
     std::deque<SentItemPtr> sent_ PAL_GUARDED_BY(mutex_);
+    std::deque<PostedItem> posted_ PAL_GUARDED_BY(mutex_);
     bool alive_ PAL_GUARDED_BY(mutex_) = true;
-    bool wake_posted_ PAL_GUARDED_BY(mutex_) = false;
+    bool signaled_ PAL_GUARDED_BY(mutex_) = false;      // the eventfd holds a count
+    bool has_notifier_ PAL_GUARDED_BY(mutex_) = false;  // the loop watches the epoll set
     std::unique_ptr<Receiver> receiver_ PAL_GUARDED_BY(mutex_);
-    pal::Mutex loops_mutex_;  // also guards the fields of the frames in loops_
+    std::unique_ptr<QSocketNotifier> notifier_;      // this thread only
+    QPointer<QAbstractEventDispatcher> dispatcher_;  // the one notifier_ is registered with
+    pal::Mutex loops_mutex_;                         // also guards the fields of the frames in loops_
     std::vector<LoopFrame*> loops_ PAL_GUARDED_BY(loops_mutex_);
 };
 
-// The Qt object of a thread that receives its posted messages, wake-ups and quit requests.
+// The Qt object of a thread that receives its wake-ups (while it has no socket notifier),
+// invocations and the parent of its timers.
 class Receiver : public QObject {
 public:
     explicit Receiver(ThreadQueue* queue) : queue_(queue) {}
@@ -198,20 +261,30 @@ public:
     static RemoteHost& Instance();
     ~RemoteHost();
 
-    // Starts listening (before any handle of the process is published). False on failure.
-    bool EnsureListening();
-    // Sends to a window of process `pid` and waits for the answer like ThreadQueue::Wait (serving
-    // messages sent to the calling thread unless SMTO_BLOCK); false with SetLastError when the
-    // peer cannot be reached, ended, or did not answer by `deadline`.
+    // Starts listening for the windows of `queue`'s thread (on that thread, before any of its
+    // handles is published). False on failure.
+    bool EnsureListening(ThreadQueue& queue);
+    // Sends to a window of thread `tid` of process `pid` and waits for the answer like
+    // ThreadQueue::Wait (serving messages sent to the calling thread unless SMTO_BLOCK); false
+    // with SetLastError when the peer cannot be reached, ended, or did not answer by `deadline`.
     //
     // Post queues a posted or notify message without waiting.
-    bool Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
+    bool Send(DWORD pid, DWORD tid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
               std::optional<std::chrono::steady_clock::time_point> deadline, LRESULT& result);
-    bool Post(DWORD pid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+    bool Post(DWORD pid, DWORD tid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
     // True while a connection to process `pid` is open (its hang-up has not been read yet).
     bool Connected(DWORD pid);
 
-    static std::string SocketPath(DWORD pid);
+    // On `queue`'s thread: serves what epoll reported for one of its connections or its
+    // listening socket.
+    void OnPortEvent(ThreadQueue& queue, std::uint64_t key, std::uint32_t events);
+    // On `queue`'s thread when it ends: its socket and connections close.
+    void ClosePort(ThreadQueue& queue);
+
+    // The socket of a thread's windows (the main thread's, whose id is the process id, is the
+    // process's socket).
+    static std::string SocketPath(DWORD pid, DWORD tid);
+    static std::string SocketPath(DWORD pid) { return SocketPath(pid, pid); }
 
 private:
     RemoteHost();

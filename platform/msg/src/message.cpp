@@ -91,7 +91,8 @@ bool SendImpl(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
-    return RemoteHost::Instance().Send(info->pid, hwnd, msg, wparam, lparam, flags, deadline, result);
+    return RemoteHost::Instance().Send(info->pid, info->tid, hwnd, msg, wparam, lparam, flags, deadline,
+                                       result);
 }
 
 // Posts or notifies across threads or processes (the owner-thread case is handled by callers).
@@ -120,8 +121,8 @@ BOOL HandOver(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool notify) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return RemoteHost::Instance().Post(info->pid, notify ? RemoteKind::Notify : RemoteKind::Post, hwnd, msg,
-                                       wparam, lparam)
+    return RemoteHost::Instance().Post(info->pid, info->tid, notify ? RemoteKind::Notify : RemoteKind::Post,
+                                       hwnd, msg, wparam, lparam)
                ? TRUE
                : FALSE;
 }
@@ -129,6 +130,7 @@ BOOL HandOver(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool notify) {
 // Runs a loop frame on the calling thread until it is ended or WM_QUIT reaches it.
 void RunFrame(ThreadQueue& queue, msgimpl::LoopFrame& frame) {
     QEventLoop loop;
+    queue.EnsureReceiver();  // the loop watches the thread's messages (the loop made the dispatcher)
     frame.loop = &loop;
     queue.PushLoop(&frame);
     while (!queue.FrameDone(&frame))
@@ -158,7 +160,7 @@ HWND MessageTarget::CreateHandle(std::string_view class_name, std::string_view t
         return 0;
     }
     // Other processes may address the window as soon as it is in the directory.
-    RemoteHost::Instance().EnsureListening();
+    RemoteHost::Instance().EnsureListening(*queue);
     const HWND hwnd = Directory::Instance().Add(class_name, title, queue->tid(),
                                                 [&](HWND h) { msgimpl::LocalInsert(h, this, queue); });
     if (hwnd == 0) return 0;

@@ -1,15 +1,18 @@
-// Messages between processes. Each process that owns windows listens on one Unix-domain socket
-// in the runtime folder (mode 0600); a sender connects once per peer process and keeps the
-// connection. One I/O thread reads every connection (one epoll set, to which connections are
-// added and from which closed ones leave as they come and go): requests are handed to the queue of the
-// thread that owns the window (a send waits there for its result, which that thread writes
-// back), answers complete the waiting sender. Peers must run as the same user (SO_PEERCRED),
-// frames have a fixed header and a bounded payload, and only WM_COPYDATA carries bytes.
+// Messages between processes. Each thread that owns windows listens on a Unix-domain socket of
+// its own in the runtime folder (mode 0600; the main thread's is the process's socket), and the
+// thread reads the connections accepted there itself, in its own event loop or while it waits
+// on a send: a message from another process wakes only the thread that handles it. A thread's
+// sends go out on connections of its own, one per peer thread, which it reads while it waits
+// for the answer. Posted and notify messages go out on one connection per peer thread shared by
+// the process's threads (so that they keep their order), which a small I/O thread watches for
+// the peer's end and for room when a backlog waits. Peers must run as the same user
+// (SO_PEERCRED), frames have a fixed header and a bounded payload, and only WM_COPYDATA carries
+// bytes.
 //
 // No writer ever waits for a peer to read: what the socket does not take at once is kept in
-// the connection's backlog and written by the I/O thread when the socket has room again, so a
-// stopped or stuck peer holds up nobody but its own senders. Posted messages to one peer are
-// bounded like a Windows message queue; past the bound PostMessage fails.
+// the connection's backlog and written by the connection's reader when the socket has room
+// again, so a stopped or stuck peer holds up nobody but its own senders. Posted messages to one
+// peer are bounded like a Windows message queue; past the bound PostMessage fails.
 
 #include <fcntl.h>
 #include <sys/epoll.h>
@@ -63,9 +66,8 @@ static_assert(sizeof(WireHeader) == 64);
 
 using Clock = std::chrono::steady_clock;
 
-// Keys of the epoll set: the wake descriptor, the listening socket, then one per connection.
+// Keys of the I/O thread's epoll set: the wake descriptor, then one per shared connection.
 constexpr std::uint64_t kWakeKey = 0;
-constexpr std::uint64_t kListenKey = 1;
 constexpr std::uint64_t kFirstConnKey = 2;
 constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 
@@ -79,9 +81,12 @@ struct Pending {
 
 struct Conn {
     int fd = -1;
-    std::uint64_t key = 0;  // in the epoll set
+    int epfd = -1;          // the epoll set that watches it (its reader's)
+    std::uint64_t key = 0;  // in that set
     DWORD pid = 0;          // the peer
+    DWORD tid = 0;          // the peer's thread, for a connection we made
     bool outgoing = false;  // we connected (we send requests and read answers)
+    bool counted = false;   // counted in the peers of RemoteHost::Connected
     pal::Mutex write_mutex;
     std::vector<char> out PAL_GUARDED_BY(write_mutex);   // bytes the socket has not taken yet, in order
     std::size_t out_at PAL_GUARDED_BY(write_mutex) = 0;  // start of the unwritten part of `out`
@@ -133,13 +138,13 @@ bool FlushLocked(Conn& conn) PAL_REQUIRES(conn.write_mutex) {
     return true;
 }
 
-// Sets the events the I/O thread waits for on the connection.
-void WatchLocked(int epfd, const Conn& conn, std::uint32_t events) PAL_REQUIRES(conn.write_mutex) {
+// Sets the events the connection's reader waits for.
+void WatchLocked(const Conn& conn, std::uint32_t events) PAL_REQUIRES(conn.write_mutex) {
     if (conn.fd < 0) return;
     epoll_event ev{};
     ev.events = events;
     ev.data.u64 = conn.key;
-    ::epoll_ctl(epfd, EPOLL_CTL_MOD, conn.fd, &ev);
+    ::epoll_ctl(conn.epfd, EPOLL_CTL_MOD, conn.fd, &ev);
 }
 
 enum class Queued { Ok, Full, Failed };
@@ -147,8 +152,8 @@ enum class Queued { Ok, Full, Failed };
 // Hands a whole frame to the connection without waiting: written at once when nothing is
 // waiting before it, else (and for what the socket does not take) kept in the backlog. With
 // `limit`, a frame that would make the backlog longer than `limit` bytes is refused whole.
-// When the backlog starts, the I/O thread (epoll set `epfd`) is told to wait for room.
-Queued QueueFrame(int epfd, Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
+// When the backlog starts, the connection's reader is told to wait for room.
+Queued QueueFrame(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
                   std::size_t limit) {
     pal::MutexLock lock(conn.write_mutex);
     if (conn.fd < 0) return Queued::Failed;
@@ -173,7 +178,7 @@ Queued QueueFrame(int epfd, Conn& conn, const WireHeader& header, const void* pa
     }
     if (!conn.has_out) {
         conn.has_out = true;
-        WatchLocked(epfd, conn, kReadEvents | EPOLLOUT);
+        WatchLocked(conn, kReadEvents | EPOLLOUT);
     }
     return Queued::Ok;
 }
@@ -204,20 +209,19 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
 }  // namespace
 
 struct RemoteHost::Impl {
-    pal::Mutex mutex;  // everything below except the thread's own state
-    int listen_fd = -1;
-    std::string listen_path;
+    pal::Mutex mutex;  // the I/O thread's tables below
     int wake_fd = -1;
     int epoll_fd = -1;
     std::thread io;
     std::atomic<bool> stop{false};
-    std::unordered_map<std::uint64_t, ConnPtr> conns PAL_GUARDED_BY(mutex);  // by epoll key
+    // The shared connections for posted and notify messages, by epoll key and by peer thread.
+    std::unordered_map<std::uint64_t, ConnPtr> conns PAL_GUARDED_BY(mutex);
     std::uint64_t next_key PAL_GUARDED_BY(mutex) = kFirstConnKey;
-    std::map<DWORD, ConnPtr> outgoing PAL_GUARDED_BY(mutex);
-    // The processes in `outgoing`, under a lock of their own that is never held while waiting:
-    // asked under the window directory's lock, which must not wait for a connect.
+    std::map<std::pair<DWORD, DWORD>, ConnPtr> outgoing PAL_GUARDED_BY(mutex);
+    // Open connections we made, per peer process, under a lock of their own that is never held
+    // while waiting: asked under the window directory's lock, which must not wait for a connect.
     pal::Mutex peers_mutex;
-    std::unordered_set<DWORD> peers PAL_GUARDED_BY(peers_mutex);
+    std::unordered_map<DWORD, int> peers PAL_GUARDED_BY(peers_mutex);
     std::atomic<std::uint64_t> next_seq{1};
     const DWORD self_pid = static_cast<DWORD>(::getpid());
 
@@ -227,11 +231,11 @@ struct RemoteHost::Impl {
         [[maybe_unused]] ssize_t n = ::write(wake_fd, &one, sizeof(one));
     }
 
-    bool Watch(int fd, std::uint64_t key, std::uint32_t events) {
+    static bool Watch(int epfd, int fd, std::uint64_t key, std::uint32_t events) {
         epoll_event ev{};
         ev.events = events;
         ev.data.u64 = key;
-        return ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev) == 0;
+        return ::epoll_ctl(epfd, EPOLL_CTL_ADD, fd, &ev) == 0;
     }
 
     // Starts the I/O thread.
@@ -242,7 +246,7 @@ struct RemoteHost::Impl {
         if (wake_fd < 0) {
             wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             if (wake_fd < 0) return false;
-            if (!Watch(wake_fd, kWakeKey, EPOLLIN)) {
+            if (!Watch(epoll_fd, wake_fd, kWakeKey, EPOLLIN)) {
                 ::close(wake_fd);
                 wake_fd = -1;
                 return false;
@@ -252,34 +256,34 @@ struct RemoteHost::Impl {
         return true;
     }
 
-    // Enters a connection in the table and the epoll set; false when it cannot be watched.
-    bool AddConn(const ConnPtr& conn) PAL_REQUIRES(mutex) {
-        conn->key = next_key++;
-        if (!Watch(conn->fd, conn->key, kReadEvents)) return false;
-        conns.emplace(conn->key, conn);
-        return true;
+    void CountPeer(DWORD pid, int delta) {
+        pal::MutexLock lock(peers_mutex);
+        if ((peers[pid] += delta) <= 0) peers.erase(pid);
     }
 
     // Ends a connection: senders waiting on it fail, and a peer that has ended leaves the
-    // window directory.
-    void Close(const ConnPtr& conn) {
-        {
+    // window directory. `reader` is the thread that reads it, null for the I/O thread's.
+    void Close(const ConnPtr& conn, ThreadQueue* reader) {
+        if (reader != nullptr) {
+            reader->port.conns.erase(conn->key);
+            if (auto it = reader->port.sends.find({conn->pid, conn->tid});
+                it != reader->port.sends.end() && it->second == conn)
+                reader->port.sends.erase(it);
+        } else {
             pal::MutexLock lock(mutex);
             conns.erase(conn->key);
-            if (auto it = outgoing.find(conn->pid); it != outgoing.end() && it->second == conn) {
+            if (auto it = outgoing.find({conn->pid, conn->tid}); it != outgoing.end() && it->second == conn)
                 outgoing.erase(it);
-                pal::MutexLock peers_lock(peers_mutex);
-                peers.erase(conn->pid);
-            }
         }
         {
             pal::MutexLock lock(conn->write_mutex);
             if (conn->fd >= 0) {
-                ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, conn->fd, nullptr);
+                ::epoll_ctl(conn->epfd, EPOLL_CTL_DEL, conn->fd, nullptr);
                 ::close(conn->fd);
             }
             conn->fd = -1;
         }
+        if (conn->counted) CountPeer(conn->pid, -1);
         std::unordered_map<std::uint64_t, Pending> pending;
         {
             pal::MutexLock lock(conn->pending_mutex);
@@ -291,11 +295,11 @@ struct RemoteHost::Impl {
         if (conn->pid != 0) Directory::Instance().CleanIfDead(conn->pid);
     }
 
-    // Queues a frame (QueueFrame); a connection that failed is shut down, and the I/O thread
-    // then ends it.
-    Queued Queue(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
-                 std::size_t limit) {
-        const Queued q = QueueFrame(epoll_fd, conn, header, payload, size, limit);
+    // Queues a frame (QueueFrame); a connection that failed is shut down, and its reader then
+    // ends it.
+    static Queued Queue(Conn& conn, const WireHeader& header, const void* payload, std::size_t size,
+                        std::size_t limit) {
+        const Queued q = QueueFrame(conn, header, payload, size, limit);
         if (q == Queued::Failed) {
             pal::MutexLock lock(conn.write_mutex);
             if (conn.fd >= 0) ::shutdown(conn.fd, SHUT_RDWR);
@@ -353,7 +357,7 @@ struct RemoteHost::Impl {
         }
     }
 
-    void OnReply(Conn& conn, const WireHeader& h) {
+    static void OnReply(Conn& conn, const WireHeader& h) {
         Pending p;
         {
             pal::MutexLock lock(conn.pending_mutex);
@@ -411,14 +415,25 @@ struct RemoteHost::Impl {
         return true;
     }
 
-    void Accept() {
-        int listener;
-        {
-            pal::MutexLock lock(mutex);
-            listener = listen_fd;
+    // Serves what epoll reported for a connection: room for its backlog, bytes or its end.
+    void OnConnEvent(const ConnPtr& conn, std::uint32_t revents, ThreadQueue* reader) {
+        if ((revents & EPOLLOUT) != 0) {
+            pal::MutexLock lock(conn->write_mutex);
+            if (conn->fd >= 0) {
+                if (!FlushLocked(*conn))
+                    ::shutdown(conn->fd, SHUT_RDWR);
+                else if (!conn->has_out)
+                    WatchLocked(*conn, kReadEvents);
+            }
         }
+        if ((revents & ~static_cast<std::uint32_t>(EPOLLOUT)) != 0 && !Read(conn)) Close(conn, reader);
+    }
+
+    // Accepts the connections waiting on `queue`'s socket; they join the thread's epoll set.
+    void Accept(ThreadQueue& queue) {
+        ThreadPort& port = queue.port;
         for (;;) {
-            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int fd = ::accept4(port.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR) continue;
                 return;
@@ -431,8 +446,13 @@ struct RemoteHost::Impl {
             auto conn = std::make_shared<Conn>();
             conn->fd = fd;
             conn->pid = PeerPid(fd);
-            pal::MutexLock lock(mutex);
-            if (!AddConn(conn)) ::close(fd);
+            conn->epfd = queue.epoll_fd();
+            conn->key = port.next_key++;
+            if (!Watch(conn->epfd, fd, conn->key, kReadEvents)) {
+                ::close(fd);
+                continue;
+            }
+            port.conns.emplace(conn->key, std::move(conn));
         }
     }
 
@@ -448,14 +468,9 @@ struct RemoteHost::Impl {
             }
             for (int i = 0; i < n; ++i) {
                 const std::uint64_t key = events[i].data.u64;
-                const std::uint32_t revents = events[i].events;
                 if (key == kWakeKey) {
                     std::uint64_t value = 0;
                     [[maybe_unused]] ssize_t r = ::read(wake_fd, &value, sizeof(value));
-                    continue;
-                }
-                if (key == kListenKey) {
-                    Accept();
                     continue;
                 }
                 ConnPtr conn;
@@ -463,38 +478,23 @@ struct RemoteHost::Impl {
                     pal::MutexLock lock(mutex);
                     if (auto it = conns.find(key); it != conns.end()) conn = it->second;
                 }
-                if (!conn) continue;  // closed earlier in this round
-                if ((revents & EPOLLOUT) != 0) {
-                    pal::MutexLock lock(conn->write_mutex);
-                    if (conn->fd >= 0) {
-                        if (!FlushLocked(*conn))
-                            ::shutdown(conn->fd, SHUT_RDWR);
-                        else if (!conn->has_out)
-                            WatchLocked(epoll_fd, *conn, kReadEvents);
-                    }
-                }
-                if ((revents & ~static_cast<std::uint32_t>(EPOLLOUT)) != 0 && !Read(conn)) Close(conn);
+                if (conn) OnConnEvent(conn, events[i].events, nullptr);  // else closed earlier in this round
             }
         }
     }
 
-    // The connection to process `pid`, made when needed. Null with SetLastError on failure.
-    ConnPtr Connect(DWORD pid) {
-        pal::MutexLock lock(mutex);
-        if (auto it = outgoing.find(pid); it != outgoing.end()) return it->second;
-        if (!StartIo()) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
+    // A connected socket to the socket of thread `tid` of process `pid` (non-blocking), or -1
+    // with SetLastError.
+    static int ConnectSocket(DWORD pid, DWORD tid) {
         sockaddr_un addr;
-        if (!FillAddress(SocketPath(pid), addr)) {
+        if (!FillAddress(SocketPath(pid, tid), addr)) {
             SetLastError(ERROR_PIPE_NOT_CONNECTED);
-            return nullptr;
+            return -1;
         }
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
+            return -1;
         }
         // A listener that does not accept within this time counts as gone.
         timeval tv{2, 0};
@@ -506,21 +506,69 @@ struct RemoteHost::Impl {
         if (rc != 0 || !PeerIsSameUser(fd, pid)) {
             ::close(fd);
             SetLastError(ERROR_PIPE_NOT_CONNECTED);
-            return nullptr;
+            return -1;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return fd;
+    }
+
+    // The process's shared connection to thread `tid` of process `pid` for posted and notify
+    // messages, made when needed. Null with SetLastError on failure.
+    ConnPtr SharedConn(DWORD pid, DWORD tid) {
+        pal::MutexLock lock(mutex);
+        if (auto it = outgoing.find({pid, tid}); it != outgoing.end()) return it->second;
+        if (!StartIo()) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        const int fd = ConnectSocket(pid, tid);
+        if (fd < 0) return nullptr;
         auto conn = std::make_shared<Conn>();
         conn->fd = fd;
         conn->pid = pid;
+        conn->tid = tid;
         conn->outgoing = true;
-        if (!AddConn(conn)) {
+        conn->epfd = epoll_fd;
+        conn->key = next_key++;
+        if (!Watch(epoll_fd, fd, conn->key, kReadEvents)) {
             ::close(fd);
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        outgoing[pid] = conn;
-        pal::MutexLock peers_lock(peers_mutex);
-        peers.insert(pid);
+        conns.emplace(conn->key, conn);
+        outgoing[{pid, tid}] = conn;
+        conn->counted = true;
+        CountPeer(pid, 1);
+        return conn;
+    }
+
+    // The calling thread's connection for its sends to thread `tid` of process `pid`, made when
+    // needed. Null with SetLastError on failure.
+    ConnPtr SendConn(ThreadQueue& queue, DWORD pid, DWORD tid) {
+        ThreadPort& port = queue.port;
+        if (auto it = port.sends.find({pid, tid}); it != port.sends.end()) return it->second;
+        if (queue.epoll_fd() < 0) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        const int fd = ConnectSocket(pid, tid);
+        if (fd < 0) return nullptr;
+        auto conn = std::make_shared<Conn>();
+        conn->fd = fd;
+        conn->pid = pid;
+        conn->tid = tid;
+        conn->outgoing = true;
+        conn->epfd = queue.epoll_fd();
+        conn->key = port.next_key++;
+        if (!Watch(conn->epfd, fd, conn->key, kReadEvents)) {
+            ::close(fd);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        port.conns.emplace(conn->key, conn);
+        port.sends[{pid, tid}] = conn;
+        conn->counted = true;
+        CountPeer(pid, 1);
         return conn;
     }
 };
@@ -542,33 +590,35 @@ RemoteHost::~RemoteHost() {
         impl_->Wake();
     }
     if (impl_->io.joinable()) impl_->io.join();
+    pal::MutexLock lock(impl_->mutex);
     for (auto& [key, conn] : impl_->conns) {
+        pal::MutexLock write_lock(conn->write_mutex);
         if (conn->fd >= 0) ::close(conn->fd);
-    }
-    if (impl_->listen_fd >= 0) {
-        ::close(impl_->listen_fd);
-        ::unlink(impl_->listen_path.c_str());
+        conn->fd = -1;
     }
     if (impl_->wake_fd >= 0) ::close(impl_->wake_fd);
     if (impl_->epoll_fd >= 0) ::close(impl_->epoll_fd);
 }
 
-std::string RemoteHost::SocketPath(DWORD pid) {
+std::string RemoteHost::SocketPath(DWORD pid, DWORD tid) {
     const std::string dir = pal::RuntimeDir();
     if (dir.empty()) return {};
-    std::string path = dir + "/" + pal::ScopedName("sock", "pal-msg-" + std::to_string(pid));
+    std::string name = "pal-msg-" + std::to_string(pid);
+    if (tid != pid) name += "-" + std::to_string(tid);
+    std::string path = dir + "/" + pal::ScopedName("sock", name);
     if (path.size() >= sizeof(sockaddr_un::sun_path)) {
         // A long runtime folder or session name: a shorter name that is still unique per session.
-        path = dir + "/m" + std::to_string(pid) + "-" +
-               std::to_string(std::hash<std::string>{}(path)&0xFFFFFFFFu);
+        path = dir + "/m" + std::to_string(pid) + (tid != pid ? "-" + std::to_string(tid) : std::string()) +
+               "-" + std::to_string(std::hash<std::string>{}(path)&0xFFFFFFFFu);
     }
     return path;
 }
 
-bool RemoteHost::EnsureListening() {
-    pal::MutexLock lock(impl_->mutex);
-    if (impl_->listen_fd >= 0) return true;
-    const std::string path = SocketPath(impl_->self_pid);
+bool RemoteHost::EnsureListening(ThreadQueue& queue) {
+    ThreadPort& port = queue.port;
+    if (port.listen_fd >= 0) return true;
+    if (queue.epoll_fd() < 0) return false;
+    const std::string path = SocketPath(impl_->self_pid, queue.tid());
     sockaddr_un addr;
     if (!FillAddress(path, addr)) {
         pal::OutputDebugString("pal: no usable path for the message socket");
@@ -578,30 +628,46 @@ bool RemoteHost::EnsureListening() {
     if (fd < 0) return false;
     ::unlink(path.c_str());  // left by an earlier process with our pid
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0 ||
+        !Impl::Watch(queue.epoll_fd(), fd, kPortListenKey, EPOLLIN)) {
         pal::OutputDebugString(std::string("pal: the message socket cannot listen: ") + std::strerror(errno));
         ::close(fd);
-        return false;
-    }
-    if (!impl_->StartIo()) {
-        ::close(fd);
         ::unlink(path.c_str());
         return false;
     }
-    // Set before the I/O thread can see the socket (it reads listen_fd under the lock).
-    impl_->listen_fd = fd;
-    impl_->listen_path = path;
-    if (!impl_->Watch(fd, kListenKey, EPOLLIN)) {
-        impl_->listen_fd = -1;
-        impl_->listen_path.clear();
-        ::close(fd);
-        ::unlink(path.c_str());
-        return false;
-    }
+    port.listen_fd = fd;
+    port.listen_path = path;
     return true;
 }
 
-bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
+void RemoteHost::OnPortEvent(ThreadQueue& queue, std::uint64_t key, std::uint32_t events) {
+    if (key == kPortListenKey) {
+        if (queue.port.listen_fd >= 0) impl_->Accept(queue);
+        return;
+    }
+    auto it = queue.port.conns.find(key);
+    if (it == queue.port.conns.end()) return;  // closed earlier in this round
+    const ConnPtr conn = it->second;
+    impl_->OnConnEvent(conn, events, &queue);
+}
+
+void RemoteHost::ClosePort(ThreadQueue& queue) {
+    ThreadPort& port = queue.port;
+    if (port.listen_fd >= 0) {
+        ::epoll_ctl(queue.epoll_fd(), EPOLL_CTL_DEL, port.listen_fd, nullptr);
+        ::close(port.listen_fd);
+        ::unlink(port.listen_path.c_str());
+        port.listen_fd = -1;
+        port.listen_path.clear();
+    }
+    std::vector<ConnPtr> conns;
+    for (auto& [key, conn] : port.conns)
+        conns.push_back(conn);
+    for (auto& conn : conns)
+        impl_->Close(conn, &queue);
+}
+
+bool RemoteHost::Send(DWORD pid, DWORD tid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
                       std::optional<Clock::time_point> deadline, LRESULT& result) {
     WireHeader h{};
     h.magic = kWireMagic;
@@ -629,7 +695,7 @@ bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
         SetLastError(ERROR_INVALID_THREAD_ID);
         return false;
     }
-    ConnPtr conn = impl_->Connect(pid);
+    ConnPtr conn = impl_->SendConn(*waiter, pid, tid);
     if (!conn) {
         const DWORD error = GetLastError();
         Directory::Instance().CleanIfDead(pid);
@@ -652,8 +718,9 @@ bool RemoteHost::Send(DWORD pid, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
     };
     // A peer that does not read keeps the frame in the backlog; the wait below ends by the
     // deadline (or when the peer ends), as for a peer that does not answer.
-    if (impl_->Queue(*conn, h, payload, h.size, 0) != Queued::Ok) {
+    if (Impl::Queue(*conn, h, payload, h.size, 0) != Queued::Ok) {
         forget();
+        impl_->Close(conn, waiter.get());  // the next send connects again
         SetLastError(ERROR_PIPE_NOT_CONNECTED);
         return false;
     }
@@ -675,8 +742,9 @@ bool RemoteHost::Connected(DWORD pid) {
     return impl_->peers.contains(pid);
 }
 
-bool RemoteHost::Post(DWORD pid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    ConnPtr conn = impl_->Connect(pid);
+bool RemoteHost::Post(DWORD pid, DWORD tid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wparam,
+                      LPARAM lparam) {
+    ConnPtr conn = impl_->SharedConn(pid, tid);
     if (!conn) {
         const DWORD error = GetLastError();
         Directory::Instance().CleanIfDead(pid);
@@ -691,7 +759,7 @@ bool RemoteHost::Post(DWORD pid, RemoteKind kind, HWND hwnd, UINT msg, WPARAM wp
     h.wparam = wparam;
     h.lparam = lparam;
     h.pid = impl_->self_pid;
-    switch (impl_->Queue(*conn, h, nullptr, 0, kPostBacklog * sizeof(WireHeader))) {
+    switch (Impl::Queue(*conn, h, nullptr, 0, kPostBacklog * sizeof(WireHeader))) {
         case Queued::Ok:
             return true;
         case Queued::Full:

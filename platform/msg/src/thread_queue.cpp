@@ -1,12 +1,18 @@
-// Per-thread message queues: the sent-message queue (served by the owner's loop and inside its
-// SendMessage waits), posted messages as Qt events, quit requests and the process's targets.
+// Per-thread message queues: sent messages (served by the owner's loop and inside its
+// SendMessage waits), posted messages and quit requests, the thread's own event source, and the
+// process's targets.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
 
 #include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -27,24 +33,8 @@ void Post(QObject* receiver, QEvent* e, int priority = Qt::NormalEventPriority) 
     QCoreApplication::postEvent(receiver, e, priority);
 }
 
-const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type kQuitEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kInvokeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-struct PostedEvent : QEvent {
-    PostedEvent(HWND h, UINT m, WPARAM w, LPARAM l)
-        : QEvent(kPostedEvent), hwnd(h), msg(m), wparam(w), lparam(l) {}
-    HWND hwnd;
-    UINT msg;
-    WPARAM wparam;
-    LPARAM lparam;
-};
-
-struct QuitEvent : QEvent {
-    explicit QuitEvent(int c) : QEvent(kQuitEvent), code(c) {}
-    int code;
-};
 
 struct InvokeEvent : QEvent {
     explicit InvokeEvent(std::function<void()> f) : QEvent(kInvokeEvent), fn(std::move(f)) {}
@@ -114,17 +104,8 @@ bool CopyCopyData(SentItem& item, LPARAM lparam) {
 bool Receiver::event(QEvent* e) {
     TsanAcquire(e);
     const auto type = e->type();
-    if (type == kPostedEvent) {
-        auto* p = static_cast<PostedEvent*>(e);
-        queue_->OnPosted(p->hwnd, p->msg, p->wparam, p->lparam);
-        return true;
-    }
     if (type == kWakeEvent) {
-        queue_->DrainSent();
-        return true;
-    }
-    if (type == kQuitEvent) {
-        queue_->OnQuit(static_cast<QuitEvent*>(e)->code);
+        queue_->Serve();
         return true;
     }
     if (type == kInvokeEvent) {
@@ -134,9 +115,23 @@ bool Receiver::event(QEvent* e) {
     return QObject::event(e);
 }
 
-ThreadQueue::ThreadQueue(DWORD tid) : tid_(tid) {}
+ThreadQueue::ThreadQueue(DWORD tid) : tid_(tid) {
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (wake_fd_ >= 0 && epoll_fd_ >= 0) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = kPortWakeKey;
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev);
+    } else {
+        pal::OutputDebugString("pal: a thread's message wake-up cannot be made");
+    }
+}
 
-ThreadQueue::~ThreadQueue() = default;
+ThreadQueue::~ThreadQueue() {
+    if (epoll_fd_ >= 0) ::close(epoll_fd_);
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+}
 
 std::shared_ptr<ThreadQueue> ThreadQueue::Current() {
     if (t_ended) return nullptr;
@@ -149,6 +144,8 @@ std::shared_ptr<ThreadQueue> ThreadQueue::Current() {
             reg.queues[queue->tid()] = queue;
         }
         t_holder.queue = std::move(queue);
+    } else if (!t_holder.queue->dispatcher_) {
+        t_holder.queue->EnsureReceiver();  // the thread may have an event dispatcher by now
     }
     return t_holder.queue;
 }
@@ -165,8 +162,29 @@ bool ThreadQueue::IsCurrent() const {
 }
 
 void ThreadQueue::EnsureReceiver() {
+    {
+        pal::MutexLock lock(mutex_);
+        if (!alive_) return;
+        if (!receiver_) receiver_ = std::make_unique<Receiver>(this);
+    }
+    // The loop watches the epoll set once the thread has an event dispatcher (the application's
+    // thread and QThreads have one; a plain thread gets one with its first event loop).
+    // A dispatcher that went (the application's, with the application) takes its notifiers
+    // along; the next one gets a notifier of its own.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (epoll_fd_ < 0 || dispatcher == nullptr || (notifier_ && dispatcher_ == dispatcher)) return;
+    notifier_.reset();
+    notifier_ = std::make_unique<QSocketNotifier>(epoll_fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Serve(); });
+    dispatcher_ = dispatcher;
+    QObject::connect(dispatcher, &QObject::destroyed, notifier_.get(), [this] {
+        pal::MutexLock lock(mutex_);
+        has_notifier_ = false;
+    });
     pal::MutexLock lock(mutex_);
-    if (!receiver_ && alive_) receiver_ = std::make_unique<Receiver>(this);
+    has_notifier_ = true;
+    // Work queued before the notifier existed is served by its first round.
+    if (!sent_.empty() || !posted_.empty()) SignalLocked();
 }
 
 QObject* ThreadQueue::receiver() {
@@ -174,15 +192,26 @@ QObject* ThreadQueue::receiver() {
     return receiver_.get();
 }
 
+void ThreadQueue::SignalLocked() {
+    if (signaled_) return;
+    signaled_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof(one));
+    if (!has_notifier_ && receiver_) Post(receiver_.get(), new QEvent(kWakeEvent), Qt::HighEventPriority);
+}
+
+void ThreadQueue::SettleLocked() {
+    if (!signaled_ || !sent_.empty() || !posted_.empty()) return;
+    signaled_ = false;
+    std::uint64_t value = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake_fd_, &value, sizeof(value));
+}
+
 bool ThreadQueue::PushSent(SentItemPtr item) {
     pal::MutexLock lock(mutex_);
     if (!alive_) return false;
     sent_.push_back(std::move(item));
-    if (!wake_posted_ && receiver_) {
-        wake_posted_ = true;
-        Post(receiver_.get(), new QEvent(kWakeEvent), Qt::HighEventPriority);
-    }
-    cv_.NotifyAll();
+    SignalLocked();
     return true;
 }
 
@@ -197,7 +226,8 @@ bool ThreadQueue::RemoveSent(const SentItemPtr& item) {
 bool ThreadQueue::PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     pal::MutexLock lock(mutex_);
     if (!alive_ || !receiver_) return false;
-    Post(receiver_.get(), new PostedEvent(hwnd, msg, wparam, lparam));
+    posted_.push_back(PostedItem{hwnd, msg, wparam, lparam});
+    SignalLocked();
     return true;
 }
 
@@ -205,7 +235,11 @@ bool ThreadQueue::PostQuit(int code) {
     pal::MutexLock lock(mutex_);
     if (!alive_ || !receiver_) return false;
     // As on Windows, the quit request comes after the messages already queued.
-    Post(receiver_.get(), new QuitEvent(code), Qt::LowEventPriority);
+    PostedItem item;
+    item.quit = true;
+    item.quit_code = code;
+    posted_.push_back(item);
+    SignalLocked();
     return true;
 }
 
@@ -217,18 +251,32 @@ bool ThreadQueue::Invoke(std::function<void()> fn) {
 }
 
 void ThreadQueue::Complete(const CompletionPtr& c, LRESULT result, bool ok, DWORD error) {
+    const bool here = IsCurrent();  // the waiter looks again on its own after this
     pal::MutexLock lock(mutex_);
     if (c->done) return;
     c->done = true;
     c->ok = ok;
     c->result = result;
     c->error = error;
-    cv_.NotifyAll();
+    if (!here) SignalLocked();
+}
+
+void ThreadQueue::Poll(int timeout_ms) {
+    if (epoll_fd_ < 0) return;
+    constexpr int kEvents = 32;
+    epoll_event events[kEvents];
+    const int n = ::epoll_wait(epoll_fd_, events, kEvents, timeout_ms);
+    if (n <= 0) return;  // time-out or a signal: the caller looks again
+    RemoteHost& host = RemoteHost::Instance();
+    for (int i = 0; i < n; ++i) {
+        if (events[i].data.u64 != kPortWakeKey) host.OnPortEvent(*this, events[i].data.u64, events[i].events);
+    }
 }
 
 bool ThreadQueue::Wait(const CompletionPtr& c, std::optional<std::chrono::steady_clock::time_point> deadline,
                        bool block) {
     pal::MutexLock lock(mutex_);
+    bool done = true;
     while (!c->done) {
         if (!block && !sent_.empty()) {
             SentItemPtr item = std::move(sent_.front());
@@ -238,15 +286,29 @@ bool ThreadQueue::Wait(const CompletionPtr& c, std::optional<std::chrono::steady
             lock.Lock();
             continue;
         }
-        if (deadline) {
-            if (!cv_.WaitUntil(lock, *deadline) && !c->done && (block || sent_.empty())) {
-                return false;
-            }
-        } else {
-            cv_.Wait(lock);
+        // Sleep until something new arrives: the count is taken now and queued work marked again
+        // before the wait ends.
+        if (signaled_) {
+            signaled_ = false;
+            std::uint64_t value = 0;
+            [[maybe_unused]] ssize_t n = ::read(wake_fd_, &value, sizeof(value));
         }
+        int timeout_ms = -1;
+        if (deadline) {
+            const auto left = *deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) {
+                done = false;
+                break;
+            }
+            timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        }
+        lock.Unlock();
+        Poll(timeout_ms);
+        lock.Lock();
     }
-    return true;
+    // What arrived meanwhile is for the loop.
+    if (!sent_.empty() || !posted_.empty()) SignalLocked();
+    return done;
 }
 
 bool ThreadQueue::IsDone(const CompletionPtr& c) {
@@ -259,7 +321,6 @@ void ThreadQueue::DrainSent() {
         SentItemPtr item;
         {
             pal::MutexLock lock(mutex_);
-            wake_posted_ = false;
             if (sent_.empty()) return;
             item = std::move(sent_.front());
             sent_.pop_front();
@@ -276,9 +337,44 @@ void ThreadQueue::RunItem(const SentItemPtr& item) {
     if (item->done) item->done(result, ok);
 }
 
-void ThreadQueue::OnPosted(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    LRESULT ignored = 0;
-    Dispatch(hwnd, msg, wparam, lparam, ignored);
+void ThreadQueue::Serve() {
+    Poll(0);
+    // The messages queued now are delivered in this round; what their handlers post waits for
+    // the next one, so that the loop's other events get their turn. The eventfd stays readable
+    // while anything is queued, so that a nested loop a handler runs goes on with the rest.
+    std::size_t budget;
+    {
+        pal::MutexLock lock(mutex_);
+        budget = posted_.size();
+    }
+    DrainSent();
+    while (budget > 0) {
+        PostedItem item;
+        {
+            pal::MutexLock lock(mutex_);
+            if (!sent_.empty()) {
+                lock.Unlock();
+                DrainSent();
+                continue;
+            }
+            if (posted_.empty()) break;
+            item = posted_.front();
+            posted_.pop_front();
+        }
+        --budget;
+        if (item.quit) {
+            OnQuit(item.quit_code);
+            break;  // the rest is for the loop that runs next
+        }
+        LRESULT ignored = 0;
+        Dispatch(item.hwnd, item.msg, item.wparam, item.lparam, ignored);
+    }
+    pal::MutexLock lock(mutex_);
+    SettleLocked();
+    // Without a socket notifier the receiver is woken once per signal: wake it for the rest.
+    if (signaled_ && !has_notifier_ && receiver_) {
+        Post(receiver_.get(), new QEvent(kWakeEvent), Qt::HighEventPriority);
+    }
 }
 
 void ThreadQueue::OnQuit(int code) {
@@ -357,16 +453,20 @@ void ThreadQueue::Shutdown() {
     {
         pal::MutexLock lock(mutex_);
         alive_ = false;
+        has_notifier_ = false;
         pending.swap(sent_);
+        posted_.clear();
     }
     for (auto& item : pending) {
         if (item->done) item->done(0, false);
     }
+    if (port.listen_fd >= 0 || !port.conns.empty()) RemoteHost::Instance().ClosePort(*this);
     KillThreadTimers(tid_);
     {
         pal::MutexLock lock(mutex_);
         receiver = std::move(receiver_);
     }
+    notifier_.reset();
     receiver.reset();  // on this thread; its pending events and child timers go with it
     auto& reg = GetRegistry();
     pal::MutexLock lock(reg.mutex);

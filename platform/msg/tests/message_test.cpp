@@ -1,6 +1,9 @@
 // Messages inside one process: sending, posting, handles, window lookup, registered messages
 // and sends between threads.
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -97,6 +100,56 @@ TEST(LocalMessages, FailuresReturnZeroWithTheLastError) {
     EXPECT_FALSE(IsWindow(missing));
     EXPECT_FALSE(IsWindow(0));
     EXPECT_TRUE(r.Messages().empty());
+}
+
+// A run of posted messages, all queued before the first is delivered: a handler that runs a
+// nested loop (as a dialog does) gets the rest of the run inside it, in order, without a new
+// post to wake the loop; a window destroyed during the run gets nothing more, the others all
+// of theirs.
+TEST(LocalMessages, APostedRunGoesOnInNestedLoopsAndPastADestroyedWindow) {
+    constexpr WPARAM kRun = 300;
+    constexpr WPARAM kDestroyAt = 40;
+    constexpr WPARAM kNestAt = 100;
+    RecorderTarget a;
+    auto b = std::make_unique<RecorderTarget>();
+    const HWND hb = b->hwnd();
+    std::vector<WPARAM> b_got;
+    QEventLoop* inner = nullptr;
+    std::size_t a_count_after_nested = 0;
+    a.Answer(WM_USER + 1, [&](const paltest::RecordedMessage& m) {
+        if (m.wParam == kDestroyAt) {
+            for (const auto& r : b->MessagesOf(WM_USER + 1))
+                b_got.push_back(r.wParam);
+            b.reset();
+        }
+        if (m.wParam == kRun - 2 && inner != nullptr) inner->quit();
+        if (m.wParam == kNestAt) {
+            QEventLoop nested;
+            QTimer::singleShot(std::chrono::seconds(30), &nested, &QEventLoop::quit);
+            inner = &nested;
+            nested.exec();
+            inner = nullptr;
+            a_count_after_nested = a.Count(WM_USER + 1);
+        }
+        return LRESULT{0};
+    });
+    for (WPARAM i = 0; i < kRun; ++i)
+        ASSERT_TRUE(PostMessage(i % 2 == 0 ? a.hwnd() : hb, WM_USER + 1, i, 0)) << i;
+
+    ASSERT_TRUE(a.WaitFor(WM_USER + 1, kRun / 2));
+    EXPECT_EQ(a_count_after_nested, kRun / 2);  // the rest of the run came inside the nested loop
+    std::vector<WPARAM> a_got;
+    for (const auto& m : a.MessagesOf(WM_USER + 1))
+        a_got.push_back(m.wParam);
+    std::vector<WPARAM> a_want, b_want;
+    for (WPARAM i = 0; i < kRun; i += 2)
+        a_want.push_back(i);
+    for (WPARAM i = 1; i < kDestroyAt; i += 2)
+        b_want.push_back(i);
+    EXPECT_EQ(a_got, a_want);
+    EXPECT_EQ(b_got, b_want);
+    EXPECT_FALSE(IsWindow(hb));
+    EXPECT_FALSE(PostMessage(hb, WM_USER + 1, 0, 0));
 }
 
 TEST(LocalMessages, DestroyedHandlesAreDeadAndNeverHandedOutAgain) {

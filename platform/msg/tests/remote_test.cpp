@@ -19,6 +19,7 @@
 #include "pal/sync.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
+#include "test_app.h"
 
 namespace {
 
@@ -141,6 +142,71 @@ TEST(RemoteMessages, SendsPostsAndCallsBackAcrossProcesses) {
     // A process that ended normally took its windows with it.
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(FindWindow("PalChildServer", title.c_str()), 0u);
+}
+
+// A window of a worker thread has a socket of that thread: another process's sends and posts
+// to it run on the worker thread (a send from inside another send too), and the socket goes
+// when the thread ends.
+TEST(RemoteMessages, AWorkerThreadsWindowIsServedOnItsThreadThroughItsOwnSocket) {
+    const std::string title = UniqueTitle("pal-worker");
+    paltest::LoopThread worker(title);
+    worker.target().Answer(WM_COPYDATA, 4242);
+    worker.target().Answer(WM_USER + 3, 41);
+    const UINT posted = RegisterWindowMessage("PAL_TEST_CHILD_POSTED");
+    const std::string socket_file =
+        RuntimeDir() + "/" +
+        ScopedName("sock", "pal-msg-" + std::to_string(::getpid()) + "-" + std::to_string(worker.tid()));
+    EXPECT_EQ(::access(socket_file.c_str(), F_OK), 0) << socket_file;
+
+    Child client("client", title);
+    ASSERT_NE(client.pid(), 0u);
+    EXPECT_EQ(client.WaitForExit(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return worker.target().Count(posted) == 1; }));
+    const auto copies = worker.target().MessagesOf(WM_COPYDATA);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].bytes, "hello from child");
+    EXPECT_TRUE(copies[0].in_send);
+    EXPECT_EQ(copies[0].thread, worker.tid());
+    EXPECT_EQ(worker.target().MessagesOf(posted)[0].thread, worker.tid());
+
+    // The server child, asked from this thread, sends to the worker's window while this thread
+    // waits for its answer.
+    const std::string server_title = UniqueTitle("pal-server-w");
+    Child server("server", server_title);
+    const HWND hwnd = StartServer(server, server_title);
+    ASSERT_NE(hwnd, 0u);
+    EXPECT_EQ(SendMessage(hwnd, WM_USER + 2, worker.hwnd(), 0), 42);
+    const auto back = worker.target().MessagesOf(WM_USER + 3);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].thread, worker.tid());
+    EXPECT_TRUE(back[0].in_send);
+    EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(server.WaitForExit(), 0);
+
+    EXPECT_EQ(worker.Stop(), 0);
+    // The thread's queue ends as the thread ends, a little after its loop.
+    EXPECT_TRUE(PumpUntil([&] { return ::access(socket_file.c_str(), F_OK) != 0; })) << socket_file;
+}
+
+// A burst of posts to another process and the burst of posts it answers with arrive whole and
+// in the order they were posted.
+TEST(RemoteMessages, BurstsOfPostsKeepTheirOrderBothWays) {
+    constexpr LPARAM kBurst = 3000;
+    const std::string title = UniqueTitle("pal-server-b");
+    RecorderTarget mine("PalParent", UniqueTitle("pal-burst"));
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
+    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    for (LPARAM i = 0; i < kBurst; ++i)
+        ASSERT_TRUE(PostMessage(hwnd, ping, mine.hwnd(), i)) << i << " error " << GetLastError();
+    ASSERT_TRUE(mine.WaitFor(pong, kBurst, std::chrono::seconds(60))) << mine.Count(pong);
+    const auto pongs = mine.MessagesOf(pong);
+    for (LPARAM i = 0; i < kBurst; ++i)
+        ASSERT_EQ(pongs[static_cast<std::size_t>(i)].lParam, i + 1) << i;
+    EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.WaitForExit(), 0);
 }
 
 TEST(RemoteMessages, ParentChainsCrossProcesses) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -201,17 +202,18 @@ TEST(Loops, PostThreadMessageQuitsLoopsOfOtherThreads) {
     thread.start();
     QObject in_thread;
     in_thread.moveToThread(&thread);
-    // The blocking call's hand-off both ways goes through Qt, out of the thread sanitizer's sight.
-    DWORD tid = 0;
+    // The thread's id comes back through a promise: a blocking queued call would leave Qt
+    // reading this thread's stack after the call, out of the thread sanitizer's sight.
+    std::promise<DWORD> started;
     QMetaObject::invokeMethod(
         &in_thread,
-        [&tid, handOff = pal::TsanHandOff()] {
+        [&started, handOff = pal::TsanHandOff()] {
             const pal::TsanHandOff::Receipt receipt;
-            tid = GetCurrentThreadId();
             InSendMessage();  // the thread's queue now exists
+            started.set_value(GetCurrentThreadId());
         },
-        Qt::BlockingQueuedConnection);
-    const pal::TsanHandOff::Receipt back;
+        Qt::QueuedConnection);
+    const DWORD tid = started.get_future().get();
     EXPECT_TRUE(PostThreadMessage(tid, WM_QUIT, 3, 0));
     EXPECT_TRUE(thread.wait(5000));
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
@@ -330,6 +331,72 @@ TEST_F(WexMain32Test, PublicationsAreReadOnlyFromLiveRecords) {
     EXPECT_EQ(std::string(buf), "");
     EXPECT_EQ(WexGetPb(small, buf, sizeof buf), 0);
     EXPECT_EQ(WexGetPostPb(small, buf, sizeof buf, nullptr), -1);
+}
+
+// A burst of posted publications reaches every subscribed window whole and in order, each
+// record read with WexGetPb: a window's handler that runs a nested loop in the middle of the run
+// gets the rest inside it (and so does every other window), and a window destroyed during the
+// run leaves the others their records.
+TEST_F(WexMain32Test, APostedRunReachesEachWindowInOrderThroughANestedLoopAndPastADestroyedWindow) {
+    Start();
+    constexpr std::size_t kRecords = 400;
+    paltest::RecorderTarget other{"Screen", "other"};
+    auto gone = std::make_unique<paltest::RecorderTarget>("Screen", "gone");
+    const pal::HWND goneHwnd = gone->hwnd();
+    for (const pal::HWND h : {wnd.hwnd(), other.hwnd(), goneHwnd})
+        ASSERT_GE(WexSbExt(h, "run.x", 4, 0), 10);
+
+    std::map<pal::HWND, std::vector<std::string>> got;
+    auto read = [&got](pal::HWND h, const paltest::RecordedMessage& m) {
+        char buf[32] = {};
+        const int n = WexGetPb(m.lParam, buf, sizeof buf);
+        got[h].emplace_back(buf, static_cast<std::size_t>(std::max(n, 0)));
+    };
+    QEventLoop* inner = nullptr;
+    bool restInsideNested = false;
+    gone->Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        read(goneHwnd, m);
+        return 0;
+    });
+    other.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        read(other.hwnd(), m);
+        if (got[other.hwnd()].size() == kRecords && inner != nullptr) inner->quit();
+        return 0;
+    });
+    wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        read(wnd.hwnd(), m);
+        const std::size_t n = got[wnd.hwnd()].size();
+        if (n == kRecords / 4) gone.reset();
+        if (n == kRecords / 2) {
+            QEventLoop nested;
+            QTimer::singleShot(60000, &nested, &QEventLoop::quit);
+            inner = &nested;
+            nested.exec();
+            inner = nullptr;
+            restInsideNested = got[wnd.hwnd()].size() == kRecords && got[other.hwnd()].size() == kRecords;
+        }
+        return 0;
+    });
+
+    std::vector<std::string> sent;
+    for (std::size_t i = 1; i <= kRecords; ++i) {
+        char data[16];
+        std::snprintf(data, sizeof data, "r%04zu", i);
+        sent.emplace_back(data);
+        Publish("run.x", data);
+    }
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB, kRecords, std::chrono::seconds(60)))
+        << wnd.Count(wexcli::WM_WEX_PB);
+    ASSERT_TRUE(other.WaitFor(wexcli::WM_WEX_PB, kRecords, std::chrono::seconds(60)))
+        << other.Count(wexcli::WM_WEX_PB);
+    EXPECT_TRUE(restInsideNested);
+    EXPECT_EQ(got[wnd.hwnd()], sent);
+    EXPECT_EQ(got[other.hwnd()], sent);
+    const std::vector<std::string>& early = got[goneHwnd];
+    EXPECT_GE(early.size(), kRecords / 4 - 1);
+    EXPECT_LT(early.size(), kRecords);
+    EXPECT_TRUE(std::equal(early.begin(), early.end(), sent.begin()));
+    EXPECT_FALSE(pal::IsWindow(goneHwnd));
 }
 
 class ScreenSink final : public wexexp::IWEXEXPORTSINK {

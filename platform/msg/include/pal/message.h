@@ -8,9 +8,12 @@
 //   - SendMessage on the owner thread calls WindowProc directly; from another thread (or another
 //     process) it waits until the owner thread has handled it, and while waiting serves the
 //     messages sent to the waiting thread, so two threads sending to each other do not deadlock;
-//   - PostMessage queues on the owner thread's Qt event loop (across processes too);
+//   - PostMessage queues for the owner thread's loop (across processes too); the thread's
+//     loop delivers what is queued in runs, nested loops included;
 //   - SendNotifyMessage runs directly on the owner thread and does not wait otherwise.
-// Across processes each process receives on one Unix-domain socket (mode 0600, same user only).
+// Across processes each thread that owns windows receives on a Unix-domain socket of its own
+// (mode 0600, same user only), which it reads itself: in its event loop, and while it waits
+// on a send.
 // WM_COPYDATA's bytes are copied (at most 16 MiB); the receiver's lParam points to a
 // COPYDATASTRUCT that is valid during the call. Other messages carry wParam and lParam as plain
 // numbers. A window whose process has ended is gone (IsWindow false, its entries cleaned).

@@ -201,6 +201,9 @@ void CAccGrid::BuildColumns() {
     }
     if (m_nViewKind == kAccKindHistorical) QuickSetText(ColumnOfField(0), -1, "+");
     if (m_nViewKind == kAccKindOrderStatus) SetCheckCell(ColumnOfField(0), -1, false);
+    // New columns: no heading has sorted them yet.
+    m_nSortCol = -1;
+    m_nSortDir = 0;
     FitColumns();
     RedrawAll();
 }
@@ -559,7 +562,18 @@ void CAccGrid::OnTH_LClicked(int col, long, int updn, pal::RECT*, pal::POINT*, i
         Notify(kAccGridHeading, value, col);
     } else if (m_nViewKind == kAccKindHistorical) {
         Notify(kAccGridHeading, 0xFFFF, col);
+    } else if (SortsByHeading()) {
+        // The view sorts by the clicked column: ascending first, the other way round at the
+        // next click on the same heading.
+        m_nSortDir = col == m_nSortCol && m_nSortDir == 1 ? 0 : 1;
+        m_nSortCol = col;
+        Notify(kAccGridHeading, m_nSortDir, col);
     }
+}
+
+bool CAccGrid::SortsByHeading() const {
+    return m_nViewKind == kAccKindPortfolioCash || m_nViewKind == kAccKindPortfolioCredit ||
+           m_nViewKind == kAccKindOrderStatus || m_nViewKind == kAccKindMatched;
 }
 
 int CAccGrid::SymbolColumnField() const {

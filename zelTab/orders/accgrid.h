@@ -151,6 +151,8 @@ private:
     void Notify(int code, int high, int low);
     // The kit's bottom row is the row count: the last row is fully shown.
     bool BottomReached() const;
+    // The views that sort their rows by the heading clicked: portfolio, order status, matched.
+    bool SortsByHeading() const;
     int SymbolColumnField() const;
     int BoldField() const;
     bool KeepsTextColour(int field) const;
@@ -176,6 +178,9 @@ private:
     int m_bFirstClick = 0;
     long m_nSelRow = -1;
     long m_nPrevSelRow = -1;
+    // The column whose heading sorted the view last (-1 none) and its direction (1 ascending).
+    int m_nSortCol = -1;
+    int m_nSortDir = 0;
     pal::CPen m_gridPen;
     pal::CPen m_livePen;
 };

@@ -185,8 +185,9 @@ pal::LRESULT COrderStatusWnd::EndEdit(int) {
     m_pGrid->QuickSetText(col, row, text.c_str());
     m_pGrid->RedrawRow(row);
     if (row >= 0 && row < static_cast<long>(m_store.shown.size())) {
-        const bool open = !OrderFinished(m_store.shown[static_cast<std::size_t>(row)]->record.status);
-        m_pGrid->SetRowActions(row, open, open, open);
+        // A checked row stays checked and counted.
+        ShowRowActions(static_cast<int>(row), m_store.shown[static_cast<std::size_t>(row)]);
+        UpdateBatchButton();
     }
     return 0;
 }

@@ -481,6 +481,14 @@ pal::LRESULT COrderDetailWndPopup::WindowProc(pal::UINT message, pal::WPARAM wPa
             return 0;
         case COrdDetailGrid::kNotice:
             return OnGridNotice(static_cast<int>(wParam), lParam);
+        case pal::WM_SYSCOMMAND:
+            // The popup keeps its 800 x 690: a maximise (the caption's double click, the
+            // maximise box) is refused, and one the window system made already is undone.
+            if ((wParam & 0xFFF0) == pal::SC_MAXIMIZE) {
+                if (IsZoomed()) ShowWindow(pal::SW_RESTORE);
+                return 0;
+            }
+            return CWndFrameWnd::WindowProc(message, wParam, lParam);
         default:
             return CWndFrameWnd::WindowProc(message, wParam, lParam);
     }

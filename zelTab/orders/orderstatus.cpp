@@ -126,22 +126,7 @@ void COrderStatusWnd::FillGrid(bool reset) {
 void COrderStatusWnd::ShowRow(int row, OrderRow* entry, bool redraw) {
     if (m_pGrid == nullptr || entry == nullptr || row < 0 || row >= m_pGrid->GetNumberRows()) return;
     const OrderStatusRecord& r = entry->record;
-    const int checkCol = m_pGrid->ColumnOfField(0);
-    if (OrderFinished(r.status)) {
-        m_pGrid->SetRowActions(row, false, false, false);
-        if (entry->checked) {
-            entry->checked = false;
-            if (m_nChecked > 0) --m_nChecked;
-        }
-    } else {
-        m_pGrid->SetRowActions(row, true, true, true);
-        if (entry->checked) {
-            // Checked again through the grid, whose notice sets the flag and the count back.
-            entry->checked = false;
-            --m_nChecked;
-            m_pGrid->SetCheck(checkCol, row, 1);
-        }
-    }
+    ShowRowActions(row, entry);
     const auto text = [&](int field, const std::string& value) {
         if (const int c = ColumnOf(field); c >= 0) m_pGrid->QuickSetText(c, row, value.c_str());
     };
@@ -174,6 +159,26 @@ void COrderStatusWnd::ShowRow(int row, OrderRow* entry, bool redraw) {
         m_pGrid->RedrawRow(row);
         // A notice that finished a checked order changed the count.
         UpdateBatchButton();
+    }
+}
+
+void COrderStatusWnd::ShowRowActions(int row, OrderRow* entry) {
+    if (m_pGrid == nullptr || entry == nullptr) return;
+    if (OrderFinished(entry->record.status)) {
+        m_pGrid->SetRowActions(row, false, false, false);
+        if (entry->checked) {
+            entry->checked = false;
+            if (m_nChecked > 0) --m_nChecked;
+        }
+        return;
+    }
+    // The row's actions come back with an empty check box.
+    m_pGrid->SetRowActions(row, true, true, true);
+    if (entry->checked) {
+        // Checked again through the grid, whose notice sets the flag and the count back.
+        entry->checked = false;
+        --m_nChecked;
+        m_pGrid->SetCheck(m_pGrid->ColumnOfField(0), row, 1);
     }
 }
 

@@ -45,6 +45,9 @@ public:
     void SelectAll(int state);
     // The batch cancel button's text: "Cancel (n)".
     void UpdateBatchButton();
+    // The row's Change and Cancel buttons, markers and check box by the order's state; a checked
+    // open order stays checked and counted.
+    void ShowRowActions(int row, OrderRow* entry);
     void OnCellNotify(void* data, int code) override;
     // The fonts of the list, then the window redrawn with its children.
     void ApplyFonts() override;

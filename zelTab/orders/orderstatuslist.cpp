@@ -398,10 +398,11 @@ void COrderListWnd::ApplyNotice(const OrderNotice& notice) {
                 }
             }
         } else {
+            // Every new order enters the tables; the filters decide only whether it is shown.
+            if (row->record.orderNo != 0) m_store.chains.emplace(row->record.orderNo, row);
             if (PassesFilter(*row)) {
                 row->displayIndex = static_cast<std::int32_t>(m_store.shown.size());
                 m_store.shown.push_front(row);
-                if (row->record.orderNo != 0) m_store.chains.emplace(row->record.orderNo, row);
                 if (m_pGrid != nullptr) {
                     m_pGrid->InsertRow(0);
                     m_pGrid->SetRowStyle(0);
@@ -422,11 +423,14 @@ void COrderListWnd::ApplyNotice(const OrderNotice& notice) {
     CopyNoticeFields(notice, row->record, false);
     row->notice = NoticeText(notice);
     const long r = RowOfSlot(row->displayIndex);
-    if (m_store.chains.find(row->record.orderNo) == m_store.chains.end())
-        m_store.chains.emplace(row->record.orderNo, row);
+    // An order without a number yet (a pending new order) is listed from the order table; it
+    // enters the table of numbers once it has one.
+    const std::int32_t number = row->record.orderNo;
+    if (number != 0 && m_store.chains.find(number) == m_store.chains.end())
+        m_store.chains.emplace(number, row);
     const char action = row->record.orderAction;
     if (action != 'F' && action != 'f') {
-        m_store.chains[row->record.orderNo] = row;
+        if (number != 0) m_store.chains[number] = row;
         if (r >= 0) m_store.shown[static_cast<std::size_t>(r)] = row;
     }
     if (action == 'F' || action == 'f' || row->record.status == '4') {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QPointer>
+#include <QTest>
 
 #include <filesystem>
 #include <map>
@@ -353,6 +354,49 @@ TEST_F(ActionsRoad, ChangeAndCancelThroughTheConfirmation) {
     Notice(view, kAccGridCancel, 2, 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Requests(kOrderService), 2);
+    view.DestroyWindow();
+}
+
+// A checked row edited in place stays checked and counted: the edit ends with the row's check
+// box as it was, the button's count and the batch agree with the boxes.
+TEST_F(ActionsRoad, AnEditedCheckedRowStaysInTheBatch) {
+    Connect();
+    SignOnCustomer();
+    COrderStatusWnd view;
+    Open(view, screen);
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    CAccGrid* grid = view.GetGrid();
+    const int checkCol = grid->ColumnOfField(0);
+    pal::CWnd* batch = view.GetSubWnd()->GetBatchButton()->GetWnd();
+    for (long row : {0L, 4L})
+        paltest::Click(*grid, CellCentre(view, 0, row));
+    ASSERT_EQ(view.GetCheckedCount(), 2);
+    EXPECT_EQ(batch->GetWindowText(), "Cancel (2)");
+
+    // The volume of row 0: a click links the row, the next one edits; Enter ends the edit.
+    zeltab::CEditCell* edit = view.GetEditCell();
+    paltest::Click(*grid, CellCentre(view, 9, 0));
+    paltest::Click(*grid, CellCentre(view, 9, 0));
+    ASSERT_EQ(edit->GetCol(), Col(view, 9));
+    ASSERT_TRUE(
+        PumpUntil([&] { return pal::CWnd::GetFocus() != nullptr && edit->IsChild(pal::CWnd::GetFocus()); },
+                  zcc_test::kLong));
+    QTest::keyClicks(pal::CWnd::GetFocus(), "80");
+    QTest::keyClick(pal::CWnd::GetFocus(), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetCol() == -1; }, zcc_test::kLong));
+    EXPECT_EQ(Cell(view, 9, 0), "80");
+
+    EXPECT_EQ(grid->GetCheck(checkCol, 0), 1);
+    EXPECT_EQ(view.GetCheckedCount(), 2);
+    EXPECT_EQ(batch->GetWindowText(), "Cancel (2)");
+    std::vector<int> rows;
+    view.CheckedCancelSummary(&rows);
+    EXPECT_EQ(rows, (std::vector<int>{0, 4}));
+    // Unchecking the edited row counts down from there.
+    paltest::Click(*grid, CellCentre(view, 0, 0));
+    EXPECT_EQ(grid->GetCheck(checkCol, 0), 0);
+    EXPECT_EQ(view.GetCheckedCount(), 1);
+    EXPECT_EQ(batch->GetWindowText(), "Cancel (1)");
     view.DestroyWindow();
 }
 

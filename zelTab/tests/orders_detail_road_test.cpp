@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <map>
@@ -301,6 +302,19 @@ TEST_F(DetailRoad, OpensCentredAndShowsTheOrderItsDealsAndItsHistory) {
     EXPECT_EQ(rc.bottom - rc.top, 690);
     EXPECT_EQ(rc.left, (pal::GetSystemMetrics(pal::SM_CXSCREEN) - 800) / 2);
     EXPECT_EQ(rc.top, (pal::GetSystemMetrics(pal::SM_CYSCREEN) - 690) / 2);
+    // It keeps that size: a double click on its caption and a maximise by the window system leave
+    // it where it stands.
+    const auto held = [&] {
+        pal::RECT now{};
+        popup->GetWindowRect(&now);
+        return !popup->IsZoomed() && now.left == rc.left && now.top == rc.top && now.right == rc.right &&
+               now.bottom == rc.bottom;
+    };
+    paltest::DoubleClick(*popup, pal::POINT{100, -8});
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(held());
+    popup->windowHandle()->showMaximized();
+    EXPECT_TRUE(PumpUntil(held, zcc_test::kLong));
     EXPECT_EQ(popup->GetParent(), &view);
     EXPECT_EQ(popup->GetWindowText(), "Order Detatils");
     EXPECT_EQ(OpenDetailPopup(), popup);

@@ -8,8 +8,10 @@
 
 #include "orders/matched.h"
 #include "orders_status_fixture.h"
+#include "pal/controls/combobox.h"
 #include "paltest/guitest.h"
 #include "zelcontrol/buttonex.h"
+#include "zelcontrol/combobox.h"
 
 namespace {
 
@@ -109,8 +111,12 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
     EXPECT_EQ(view.GetGrid()->GetHintText(view.GetGrid()->ColumnOfField(9), 3),
               "a full match of a shown order takes its row");
 
-    // A heading click (sent as the grid would): the order number stands in column 1.
-    view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridHeading, static_cast<pal::LPARAM>((1 << 16) | 1));
+    // A click on the order number's heading (column 1) sorts ascending, the next one descending.
+    ClickHeading(*view.GetGrid(), 1);
+    EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"12", "30", "31", "32", "40"}));
+    ClickHeading(*view.GetGrid(), 1);
+    EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"40", "32", "31", "30", "12"}));
+    ClickHeading(*view.GetGrid(), 1);
     EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"12", "30", "31", "32", "40"}));
     // A click links the row's symbol, every time.
     for (int i = 0; i < 2; ++i)
@@ -128,6 +134,36 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
     ASSERT_TRUE(PumpUntil([&] { return view.GetSubWnd()->m_hWnd != row; }, zcc_test::kLong));
     EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"12", "30", "31", "32", "40"}));
     paltest::SaveScreenshot(paltest::Grab(view), "zeltab_orders_matched");
+    view.DestroyWindow();
+}
+
+// A full match of a new order that the side filter hides is listed once the filter lets it
+// through.
+TEST_F(MatchedRoad, ANewMatchHiddenByTheFilterShowsWhenTheFilterAllows) {
+    WriteReplies(kMatchedService, {{OrderPage(0, 0, {Matched(1, 12), Matched(2, 30)})}});
+    Connect();
+    SignOnCustomer();
+    CMatchedWnd view;
+    view.SetTrWnd(&screen);
+    ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 900, 400}, &parent, 3054));
+    CodeEditItem all;
+    view.OnCellNotify(&all, 3);
+    ASSERT_TRUE(PumpUntil([&] { return view.GetStore().shown.size() == 2 && view.GetListRequestId() == 0; },
+                          zcc_test::kLong))
+        << (host->Read(), host->Out());
+    ASSERT_TRUE(Subscribed("kibtcns.C0012345.*"));
+    const auto filterSide = [&](int item) {
+        view.GetSubWnd()->GetCombo(2)->GetWnd()->SendMessage(pal::CB_SETCURSEL,
+                                                             static_cast<pal::WPARAM>(item));
+        view.GetSubWnd()->SendMessage(kOrderControlEvent, (116u << 16) | kOrderSideComboId, 0);
+    };
+    filterSide(2);  // sell orders only
+    EXPECT_TRUE(MatchedNumbers(view).empty());
+    PublishNotice("kibtcns.C0012345.1234567", OrderNoticeBytes(Matched(3, 40), "filled"));
+    ASSERT_TRUE(PumpUntil([&] { return view.GetStore().orders.size() == 3; }, zcc_test::kLong));
+    EXPECT_TRUE(MatchedNumbers(view).empty());
+    filterSide(0);
+    EXPECT_EQ(MatchedNumbers(view), (std::vector<std::string>{"40", "30", "12"}));
     view.DestroyWindow();
 }
 

@@ -210,8 +210,8 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     EXPECT_EQ(view.GetSubWnd()->GetSymbolCombo()->GetWnd()->SendMessage(pal::CB_GETCOUNT), 5);
     EXPECT_EQ(PortfolioTotal(view, 2), "5");
 
-    // Sorting by the type code (sent as the grid would): equal keys keep their order ascending and
-    // come reversed descending.
+    // Sorting by a click on the type code's heading (column 3), ascending first and descending at
+    // the next click: equal keys keep their order ascending and come reversed descending.
     struct Sort {
         int direction;
         std::vector<std::string> rows;
@@ -219,8 +219,9 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     for (const Sort& s :
          {Sort{1, {"1234567/SCC", "1234567/PTT", "1234567/AOT-R", "1234567/KBANK", "7654321/PTT"}},
           Sort{0, {"7654321/PTT", "1234567/KBANK", "1234567/AOT-R", "1234567/PTT", "1234567/SCC"}}}) {
-        view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridHeading,
-                         static_cast<pal::LPARAM>((s.direction << 16) | 3));
+        ClickHeading(*view.GetGrid(), 3);
+        EXPECT_EQ(view.GetSortField(), 3);
+        EXPECT_EQ(view.GetSortDirection(), s.direction);
         EXPECT_EQ(PortfolioRows(view, {1, 2}), s.rows) << s.direction;
         EXPECT_EQ(PortfolioRows(view, {0}), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
     }

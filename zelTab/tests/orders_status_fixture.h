@@ -16,6 +16,7 @@
 
 #include "fieldfile_testing.h"
 #include "orders/accgrid.h"
+#include "paltest/guitest.h"
 #include "recording.h"
 #include "road.h"
 #include "zelcore_testing.h"
@@ -170,6 +171,17 @@ struct KeptExport : IDataExport {
     void SaveAsExcelEx(int, int, int) override {}
     void SaveAsTextEx(int, int, int) override {}
 };
+
+// A click of the mouse on the heading of a grid column; the grid's top-level window is shown
+// first, as the mouse reaches only a shown window.
+inline void ClickHeading(CAccGrid& grid, int col) {
+    if (auto* top = dynamic_cast<pal::CWnd*>(grid.window()); top != nullptr && !top->isVisible()) {
+        EXPECT_TRUE(paltest::ShowAndExpose(*top));
+    }
+    pal::RECT rc{};
+    ASSERT_EQ(grid.GetCellRect(col, -1, &rc), UG_SUCCESS);
+    paltest::Click(grid, pal::POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+}
 
 // The texts of a grid column, row by row.
 inline std::vector<std::string> ColumnTexts(const CUGCtrl& grid, int col) {

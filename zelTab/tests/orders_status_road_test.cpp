@@ -230,8 +230,9 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     }
     EXPECT_EQ(items, (std::vector<std::string>{"All", "AOT", "PTT", "SCB"}));
 
-    // Sorting by a heading (the grid sends no sort notice: the notice is sent as the grid would).
-    // The order number stands in column 4 of this layout, the order time in column 3.
+    // Sorting by a click on a heading: ascending first, the other way round at the next click on
+    // the same heading. The order number stands in column 4 of this layout, the order time in
+    // column 3.
     struct Sort {
         int column, direction;
         std::vector<std::string> numbers;
@@ -242,8 +243,11 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
                           Sort{7, 1, {"103", "104", "200", "0", "102", "105"}},
                           Sort{7, 0, {"105", "102", "0", "200", "104", "103"}},
                           // Times: the change record of order 103 came last.
+                          Sort{3, 1, {"0", "102", "104", "105", "200", "103"}},
                           Sort{3, 0, {"103", "200", "105", "104", "102", "0"}}}) {
-        view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridHeading, StatusPacked(s.direction, s.column));
+        ClickHeading(*view.GetGrid(), s.column);
+        EXPECT_EQ(view.GetSortField(), view.GetGrid()->FieldOfColumn(s.column));
+        EXPECT_EQ(view.GetSortDirection(), s.direction);
         EXPECT_EQ(StatusNumbers(view), s.numbers) << "column " << s.column << " direction " << s.direction;
     }
 
@@ -254,13 +258,9 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
         return static_cast<long>(std::find(numbers.begin(), numbers.end(), number) - numbers.begin());
     };
     const int checks = view.GetGrid()->ColumnOfField(0);
-    // A click on the heading's check box (the grid's own notice).
-    pal::RECT head{};
-    ASSERT_EQ(view.GetGrid()->GetCellRect(checks, -1, &head), UG_SUCCESS);
-    const auto at =
-        static_cast<pal::LPARAM>((((head.top + head.bottom) / 2) << 16) | ((head.left + head.right) / 2));
-    view.GetGrid()->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, at);
-    view.GetGrid()->SendMessage(pal::WM_LBUTTONUP, 0, at);
+    // A click on the heading's check box selects; it does not sort.
+    ClickHeading(*view.GetGrid(), checks);
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"103", "200", "105", "104", "102", "0"}));
     EXPECT_EQ(view.GetCheckedCount(), 4);  // all but the matched and the cancelled orders
     EXPECT_EQ(batch->GetWnd()->GetWindowText(), "Cancel (4)");
     view.GetGrid()->SetCheck(checks, rowOf("105"), 0);
@@ -274,7 +274,8 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     EXPECT_EQ(view.GetCheckedCount(), 2);
     EXPECT_EQ(batch->GetWnd()->GetWindowText(), "Cancel (2)");
     // Sorting again keeps the checks.
-    view.SendMessage(WM_ACCGRID_NOTIFY, kAccGridHeading, StatusPacked(1, 4));
+    ClickHeading(*view.GetGrid(), 4);
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"0", "102", "103", "104", "105", "200"}));
     EXPECT_EQ(view.GetCheckedCount(), 2);
     EXPECT_EQ(view.GetGrid()->GetCheck(checks, rowOf("104")), 1);
     EXPECT_EQ(view.GetGrid()->GetCheck(checks, rowOf("105")), 0);
@@ -297,6 +298,55 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     EXPECT_EQ(kept.Cell(0, 1), "0");
     EXPECT_EQ(kept.Cell(0, 3), "105");
     paltest::SaveScreenshot(paltest::Grab(view), "zeltab_orders_status");
+    view.DestroyWindow();
+}
+
+// Every notice reaches the list, whatever the filters show: a new order hidden by a filter is
+// listed once the filter lets it through. An order without a number yet (a pending new order) is
+// one row however many notices it gets, also after it receives its number.
+TEST_F(OrderStatusRoad, HiddenNewOrdersAndPendingOrdersAreListedOnce) {
+    const OrderSpec pending = StatusOrder(2, 0, "091000", 'S', 'A');
+    WriteReplies(kStatusService, {{OrderPage(0, 0, {StatusOrder(1, 11, "090000"), pending})}});
+    Connect();
+    SignOnCustomer();
+    COrderStatusWnd view;
+    Open(view);
+    ASSERT_TRUE(Shown(view, 2)) << (host->Read(), host->Out());
+    ASSERT_TRUE(Subscribed("kibtcns.C0012345.*")) << (host->Read(), host->Out());
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"0", "11"}));
+
+    const auto publish = [&](const OrderSpec& order, const std::string& text) {
+        PublishNotice("kibtcns.C0012345." + order.account, OrderNoticeBytes(order, text));
+        return PumpUntil(
+            [&] {
+                const auto it = view.GetStore().orders.find(order.key);
+                return it != view.GetStore().orders.end() && it->second->notice == text;
+            },
+            zcc_test::kLong);
+    };
+    const auto filterSide = [&](int item) {
+        view.GetSubWnd()->GetCombo(2)->GetWnd()->SendMessage(pal::CB_SETCURSEL,
+                                                             static_cast<pal::WPARAM>(item));
+        view.GetSubWnd()->SendMessage(kOrderControlEvent, (116u << 16) | kOrderSideComboId, 0);
+    };
+    // The pending order hears of itself again, still without a number.
+    ASSERT_TRUE(publish(pending, "still pending"));
+    // Buy orders only; a new sell order comes while they are shown.
+    filterSide(1);
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"11"}));
+    ASSERT_TRUE(publish(StatusOrder(3, 12, "092000", 'S'), "new sell"));
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"11"}));
+    // All sides again: the new order is there, the pending one once.
+    filterSide(0);
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"12", "0", "11"}));
+
+    // The pending order takes its number: its row shows it, and a sort lists it once.
+    OrderSpec numbered = pending;
+    numbered.orderNo = 13, numbered.status = '0';
+    ASSERT_TRUE(publish(numbered, "numbered"));
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"12", "13", "11"}));
+    ClickHeading(*view.GetGrid(), 3);  // the order time, ascending
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"11", "13", "12"}));
     view.DestroyWindow();
 }
 

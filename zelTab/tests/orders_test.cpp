@@ -463,6 +463,37 @@ TEST_F(OrderGrid, ClicksAndHeadingsNotifyTheOwnerWithTheirWords) {
     }
 }
 
+// The views that sort by their headings (portfolio, order status, matched) hear a click on a
+// heading as 2009 (direction, column): ascending first, descending at the next click on the same
+// heading, ascending again at another; new columns start anew. The other views hear nothing.
+TEST_F(OrderGrid, HeadingClicksSortTheSortingViewsBothWays) {
+    if (RanWithFields()) return;
+    for (int kind : {kAccKindPortfolioCash, kAccKindPortfolioCredit, kAccKindOrderStatus, kAccKindMatched}) {
+        SCOPED_TRACE(kind);
+        owner.notices.clear();
+        auto grid = MakeGrid(kind);
+        grid->SetNumberRows(2);
+        for (int col : {1, 1, 1, 2})
+            paltest::Click(*grid, Centre(*grid, col, -1));
+        EXPECT_EQ(owner.notices, (std::vector<Notice>{{kAccGridHeading, 1, 1},
+                                                      {kAccGridHeading, 0, 1},
+                                                      {kAccGridHeading, 1, 1},
+                                                      {kAccGridHeading, 1, 2}}));
+        grid->BuildColumns();
+        owner.notices.clear();
+        paltest::Click(*grid, Centre(*grid, 2, -1));
+        EXPECT_EQ(owner.notices, (std::vector<Notice>{{kAccGridHeading, 1, 2}}));
+    }
+    for (int kind : {kAccKindUnmatched, kAccKindDealSummary, kAccKindOvernight}) {
+        SCOPED_TRACE(kind);
+        owner.notices.clear();
+        auto grid = MakeGrid(kind);
+        grid->SetNumberRows(2);
+        paltest::Click(*grid, Centre(*grid, 1, -1));
+        EXPECT_TRUE(owner.notices.empty());
+    }
+}
+
 TEST_F(OrderGrid, TheBottomIsReportedOnTheScrollBarsReleaseAndOnEveryWheelTurn) {
     if (RanWithFields()) return;
     auto grid = MakeGrid(kAccKindUnmatched, 770, 25 + 25 * 4);

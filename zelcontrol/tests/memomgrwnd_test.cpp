@@ -39,6 +39,8 @@ protected:
         zelcontrol::trading::SetTablesForTest(&names);
         paltest::GuiApp();
         mgr = static_cast<CCexMemoMgr*>(zelGetMemoMgr());
+        // The process's service: the memos it holds come from this test's user folder alone.
+        mgr->ClearMemos(1);
         mgr->LoadMemoFile(1);
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view caption, pal::UINT) {
             boxes.push_back(std::string(caption) + ": " + std::string(text));
@@ -51,7 +53,10 @@ protected:
         });
     }
     void TearDown() override {
-        mgr->End();
+        // The process's service ends once, when the application quits; a test leaves it without
+        // its widgets and manager window for the next one.
+        mgr->CloseMemoMgrWnd(0, 0);
+        mgr->CloseAllWidgets();
         pal::SetMessageBoxHook({});
         pal::SetMessageBoxCheckHook({});
         TradingTest::TearDown();

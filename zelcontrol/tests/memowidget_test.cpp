@@ -148,6 +148,8 @@ protected:
         paltest::GuiApp();
         // The process's service: the widget's code field reaches it too.
         mgr = static_cast<CCexMemoMgr*>(zelGetMemoMgr());
+        // The process's service: the memos it holds come from this test's user folder alone.
+        mgr->ClearMemos(1);
         mgr->LoadMemoFile(1);
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view caption, pal::UINT) {
             boxes.push_back(std::string(caption) + ": " + std::string(text));
@@ -160,7 +162,10 @@ protected:
         });
     }
     void TearDown() override {
-        mgr->End();
+        // The process's service ends once, when the application quits; a test leaves it without
+        // its widgets and manager window for the next one.
+        mgr->CloseMemoMgrWnd(0, 0);
+        mgr->CloseAllWidgets();
         pal::SetMessageBoxHook({});
         pal::SetMessageBoxCheckHook({});
         TradingTest::TearDown();

@@ -59,7 +59,11 @@ protected:
         setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
         paltest::GuiApp();
         owner_ = std::make_unique<Owner>();
-        const std::string root = qbtest::MakeTempSubdir("install");
+        // The installation and the recordings are the test's own; the data object is loaded
+        // once per program, so its library is placed once and never written while loaded.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string own = std::string("/") + test->test_suite_name() + "." + test->name();
+        const std::string root = qbtest::MakeTempSubdir("install" + own);
         server_ = wexe2e::StageServer(root, QBWEXSERVER_PATH);
         std::string error;
         ASSERT_TRUE(wexe2e::RegisterComObjects(server_, &error)) << error;
@@ -68,7 +72,7 @@ protected:
         const std::string folder = qbtest::MakeTempSubdir("dataobject");
         fs::create_directories(folder + "/System");
         const std::string library = folder + "/" + fs::path(JXDATAOBJECT_PATH).filename().string();
-        fs::copy_file(JXDATAOBJECT_PATH, library, fs::copy_options::overwrite_existing);
+        fs::copy_file(JXDATAOBJECT_PATH, library, fs::copy_options::skip_existing);
         std::ofstream(folder + "/System/jxdataobject.ini")
             << "[Server]\nProject=" << wexe2e::kProject
             << "\n[Subjects]\n1=jxiis.port.theme.list\n2=jxiis.port.theme.codes\n3=jxiis.port.strategy."
@@ -80,7 +84,7 @@ protected:
         ASSERT_NE(reg, nullptr);
         ASSERT_EQ(reg(), pal::S_OK);
 
-        record_ = qbtest::MakeTempSubdir("record");
+        record_ = qbtest::MakeTempSubdir("record" + own);
         host_ = std::make_unique<wexe2e::HostSim>(
             HOSTSIM_PATH, HOSTSIM_FIXTURES, root + "/trade/System Data/HostKey.pem",
             std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0", "--record-dir",

@@ -123,6 +123,21 @@ bool RegisterTestCmpScreen(HVDPRTE engine, const char*) {
     return br_RTEseRegisterObjectType(engine, "CmpScreen", 0, 0, 4) == 0;
 }
 
+// The script types of these tests. The process engine registers the types once, when it is
+// made, with the procedures set at that moment; whichever test of the program makes it first,
+// it is made with these.
+void UseEntryScriptTypes() {
+    SetScriptTypeRegistrar("Button", &ScriptButton::Register);
+    SetScriptTypeRegistrar("Label", &WindowlessBox::Register);
+    SetScriptTypeRegistrar("GlobalFutureHoga", &RegisterTestCmpScreen);
+}
+
+class EntryScriptTypes : public ::testing::Environment {
+public:
+    void SetUp() override { UseEntryScriptTypes(); }
+};
+::testing::Environment* const kEntryScriptTypes = ::testing::AddGlobalTestEnvironment(new EntryScriptTypes);
+
 // The host side of a screen: its window and what the screen told it.
 class TestSite : public zelcore::IZelSite, public zelcore::IZelUnknown {
 public:
@@ -195,9 +210,7 @@ class ScriptEntry : public ::testing::Test {
 protected:
     void SetUp() override {
         paltest::GuiApp();
-        SetScriptTypeRegistrar("Button", &ScriptButton::Register);
-        SetScriptTypeRegistrar("Label", &WindowlessBox::Register);
-        SetScriptTypeRegistrar("GlobalFutureHoga", &RegisterTestCmpScreen);
+        UseEntryScriptTypes();
         engine_ = VDRunner::GetInstance().m_hEngine;
         ASSERT_NE(engine_, 0u);
         folder_ = qbtest::MakeInstallRoot("entry") + "/trade/Screen";

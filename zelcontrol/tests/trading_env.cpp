@@ -60,7 +60,9 @@ const char* FabricatedTables::Name(unsigned id, const char* code) {
 }
 
 void TradingTest::SetUp() {
-    user = qbtest::MakeTempSubdir("user");
+    // A user folder of this test's own: nothing an earlier test of the program saved is there.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    user = qbtest::MakeTempSubdir(std::string("user/") + test->test_suite_name() + "." + test->name());
     zelcontrol::trading::SetUserFolderForTest(user);
     zelcontrol::trading::SetTodayForTest(today);
     zelcontrol::trading::SetTablesForTest(&tables);

@@ -170,7 +170,18 @@ std::string ChildSetting(const std::string& name) {
     return value != nullptr ? value : "";
 }
 
-InstallRoot::InstallRoot(const std::string& name) : root_(qbtest::MakeInstallRoot(name)) {
+namespace {
+
+// A folder of the test's own for each installation root: a root made earlier in this process
+// (the program file, its libraries, its user files) never reaches a later one.
+std::string FreshRootName(const std::string& name) {
+    static int made = 0;
+    return name + "-" + std::to_string(++made);
+}
+
+}  // namespace
+
+InstallRoot::InstallRoot(const std::string& name) : root_(qbtest::MakeInstallRoot(FreshRootName(name))) {
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     fs::copy_file(exe, fs::path(Trade()) / exe.filename(), fs::copy_options::overwrite_existing);
     // Every library of the build that this program has loaded.

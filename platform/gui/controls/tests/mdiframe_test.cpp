@@ -193,6 +193,34 @@ TEST(MdiFrame, ClicksOnTheFrameWindowReachTheChildrenTheirCaptionsAndTheClientAr
     EXPECT_EQ(client.clicks.size(), 3u);
 }
 
+// The boxes of a child that is not the active one act at the first click, as the active one's do.
+TEST(MdiFrame, TheCloseBoxOfABackChildClosesItAtTheFirstClick) {
+    paltest::GuiApp();
+    pal::CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 600, 450}));
+    ASSERT_TRUE(frame.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    Child back, front;
+    ASSERT_TRUE(back.Create("back", &frame, {10, 10, 210, 160}));
+    ASSERT_TRUE(front.Create("front", &frame, {250, 100, 450, 250}));
+    auto* back_frame = qobject_cast<QMdiSubWindow*>(back.parentWidget());
+    QStyleOptionTitleBar option;
+    option.initFrom(back_frame);
+    option.titleBarFlags = back_frame->windowFlags();
+    option.subControls = QStyle::SC_All;
+    option.rect = QRect(0, 0, back_frame->width(),
+                        back_frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, back_frame));
+    const QRect box =
+        back_frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, back_frame);
+    ASSERT_TRUE(box.isValid());
+    const QPoint at = InFrameWindow(frame, *back_frame, box.center());
+    QTest::mouseMove(frame.windowHandle(), at);
+    QApplication::processEvents();
+    ClickWindow(frame, at);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !back.IsWindow(); }, 3000));
+    EXPECT_EQ(frame.MDIChildren().size(), 1u);
+}
+
 // Tab and Shift+Tab, typed into a child's form of standard controls, move the focus through its
 // tab stops in creation order (a field without WS_TABSTOP is passed over) and wrap; the Tab
 // character is not typed into the field.

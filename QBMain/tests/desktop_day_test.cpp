@@ -364,7 +364,10 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
 
     // The close box closes the current-price screen (brought to the front by its caption
     // first), Escape the active screen (the start page): the menu's next line names neither.
-    desk_.Click(screen.left + 120, screen.Middle());
+    // (The start page covers the left of its caption.)
+    const int free_x = start.right < screen.left ? screen.left + 120 : (start.right + screen.MinimiseX()) / 2;
+    ASSERT_GT(free_x, start.right + 5);
+    desk_.Click(free_x, screen.Middle());
     ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().top == screen.top; }, 30s));
     desk_.Click(screen.CloseX(), screen.Middle());
     ASSERT_TRUE(WaitGone(screen));

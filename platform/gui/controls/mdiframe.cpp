@@ -6,11 +6,14 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegion>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include <typeinfo>
+#include <utility>
 
 #include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
@@ -24,13 +27,17 @@ namespace pal {
 namespace {
 
 // The inner frame of a child: closing it from its title bar sends the child WM_CLOSE, which
-// decides.
+// decides. A click on a box of its title bar acts whether or not the child was active before: Qt's
+// frame takes a press on the title bar of the active frame, boxes included, for the start of a
+// move once the pointer has rested on the title bar, and the box did nothing; the frame now acts
+// on a box pressed and released by itself when Qt did not.
 class SubFrame final : public QMdiSubWindow {
 public:
     explicit SubFrame(CMDIChildWnd* child) : child_(child) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
+        closing_ = true;
         if (child_ != nullptr && child_->m_hWnd != 0) {
             event->ignore();
             child_->PostMessage(WM_CLOSE);
@@ -39,8 +46,65 @@ protected:
         QMdiSubWindow::closeEvent(event);
     }
 
+    void mousePressEvent(QMouseEvent* event) override {
+        pressed_ = event->button() == Qt::LeftButton ? BoxAt(event->position().toPoint()) : QStyle::SC_None;
+        QMdiSubWindow::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const QStyle::SubControl pressed = std::exchange(pressed_, QStyle::SC_None);
+        const Qt::WindowStates before = windowState();
+        closing_ = false;
+        const QPointer<SubFrame> self(this);
+        QMdiSubWindow::mouseReleaseEvent(event);
+        if (!self || event->button() != Qt::LeftButton || pressed == QStyle::SC_None) return;
+        if (closing_ || windowState() != before || BoxAt(event->position().toPoint()) != pressed) return;
+        switch (pressed) {
+            case QStyle::SC_TitleBarCloseButton:
+                close();
+                break;
+            case QStyle::SC_TitleBarMaxButton:
+                showMaximized();
+                break;
+            case QStyle::SC_TitleBarMinButton:
+                showMinimized();
+                break;
+            case QStyle::SC_TitleBarNormalButton:
+                showNormal();
+                break;
+            default:
+                break;
+        }
+    }
+
 private:
+    // The box of the title bar under a point of the frame, SC_None elsewhere.
+    QStyle::SubControl BoxAt(QPoint at) const {
+        QStyleOptionTitleBar option;
+        option.initFrom(this);
+        option.titleBarFlags = windowFlags();
+        option.titleBarState = windowState();
+        option.subControls = QStyle::SC_All;
+        const int border =
+            isMaximized() ? 0 : style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int height = style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, this);
+        option.rect = QRect(border, border, width() - 2 * border, height - border);
+        const QStyle::SubControl control =
+            style()->hitTestComplexControl(QStyle::CC_TitleBar, &option, at, this);
+        switch (control) {
+            case QStyle::SC_TitleBarCloseButton:
+            case QStyle::SC_TitleBarMaxButton:
+            case QStyle::SC_TitleBarMinButton:
+            case QStyle::SC_TitleBarNormalButton:
+                return control;
+            default:
+                return QStyle::SC_None;
+        }
+    }
+
     QPointer<CMDIChildWnd> child_;
+    QStyle::SubControl pressed_ = QStyle::SC_None;
+    bool closing_ = false;
 };
 
 // The children's layer lies over the whole client, but only the children's frames are its own:

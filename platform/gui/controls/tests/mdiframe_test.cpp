@@ -193,8 +193,9 @@ TEST(MdiFrame, ClicksOnTheFrameWindowReachTheChildrenTheirCaptionsAndTheClientAr
     EXPECT_EQ(client.clicks.size(), 3u);
 }
 
-// The boxes of a child that is not the active one act at the first click, as the active one's do.
-TEST(MdiFrame, TheCloseBoxOfABackChildClosesItAtTheFirstClick) {
+// A box of a child acts at the first click, whether the child was at the back or had been
+// brought to the front by a click on its caption.
+TEST(MdiFrame, TheCloseBoxClosesABackChildAndTheActiveOneAtTheFirstClick) {
     paltest::GuiApp();
     pal::CMDIFrameWnd frame;
     ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 600, 450}));
@@ -210,8 +211,8 @@ TEST(MdiFrame, TheCloseBoxOfABackChildClosesItAtTheFirstClick) {
     option.subControls = QStyle::SC_All;
     option.rect = QRect(0, 0, back_frame->width(),
                         back_frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, back_frame));
-    const QRect box =
-        back_frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, back_frame);
+    const QRect box = back_frame->style()->subControlRect(QStyle::CC_TitleBar, &option,
+                                                          QStyle::SC_TitleBarCloseButton, back_frame);
     ASSERT_TRUE(box.isValid());
     const QPoint at = InFrameWindow(frame, *back_frame, box.center());
     QTest::mouseMove(frame.windowHandle(), at);
@@ -219,6 +220,19 @@ TEST(MdiFrame, TheCloseBoxOfABackChildClosesItAtTheFirstClick) {
     ClickWindow(frame, at);
     ASSERT_TRUE(paltest::WaitUntil([&] { return !back.IsWindow(); }, 3000));
     EXPECT_EQ(frame.MDIChildren().size(), 1u);
+
+    // The same box of the active child, once activated by a click on its caption.
+    auto* front_frame = qobject_cast<QMdiSubWindow*>(front.parentWidget());
+    Child third;
+    ASSERT_TRUE(third.Create("third", &frame, {20, 20, 220, 170}));
+    ClickWindow(frame,
+                InFrameWindow(frame, *front_frame, {front_frame->width() / 3, option.rect.height() / 2}));
+    ASSERT_EQ(frame.MDIGetActive(), &front);
+    const QPoint front_box = InFrameWindow(frame, *front_frame, box.center());  // frames of one size
+    QTest::mouseMove(frame.windowHandle(), front_box);
+    QApplication::processEvents();
+    ClickWindow(frame, front_box);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !front.IsWindow(); }, 3000));
 }
 
 // Tab and Shift+Tab, typed into a child's form of standard controls, move the focus through its

@@ -14,6 +14,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,7 @@ public:
     // What is missing to run a desktop, "" when all is there.
     static std::string Missing() {
         std::string missing;
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwd", "xprop"})
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwd", "xprop", "xwininfo"})
             if (Tool(tool).empty()) missing += std::string(missing.empty() ? "" : ", ") + tool;
         return missing;
     }
@@ -139,6 +140,29 @@ public:
         }
         return g;
     }
+    // The visible windows of an X class (WM_CLASS), which names a program's windows whatever
+    // their titles.
+    std::vector<unsigned long> WindowsOfClass(const std::string& class_pattern) const {
+        std::istringstream ids(Xdotool("search --onlyvisible --class '" + class_pattern + "'"));
+        return {std::istream_iterator<unsigned long>(ids), std::istream_iterator<unsigned long>()};
+    }
+    // The windows of an X class that the window manager does not manage (menus and other pop-ups
+    // stay children of the root), larger than a pixel, oldest first.
+    std::vector<unsigned long> Popups(const std::string& wm_class) const {
+        std::vector<unsigned long> found;
+        std::istringstream lines(Run(Tool("xwininfo") + " -root -children"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("(\"" + wm_class + "\" \"" + wm_class + "\")") == std::string::npos) continue;
+            const auto size = line.find(")  ");
+            if (size == std::string::npos || line.compare(size + 3, 4, "1x1+") == 0) continue;
+            std::istringstream fields(line);
+            std::string id;
+            fields >> id;
+            found.push_back(std::stoul(id, nullptr, 16));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
     // The window manager's word on the window: iconified or not.
     bool Iconic(unsigned long window) const {
         return Run(Tool("xprop") + " -id " + std::to_string(window) + " WM_STATE").find("Iconic") !=
@@ -153,6 +177,14 @@ public:
     void DoubleClick(int x, int y) const {
         Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
                 " click --repeat 2 --delay 80 1");
+    }
+    // A drag with the left button from one point of the screen to another, in a few steps.
+    void Drag(int from_x, int from_y, int to_x, int to_y) const {
+        Xdotool("mousemove --sync " + std::to_string(from_x) + " " + std::to_string(from_y) + " mousedown 1");
+        for (int step = 1; step <= 4; ++step)
+            Xdotool("mousemove --sync " + std::to_string(from_x + (to_x - from_x) * step / 4) + " " +
+                    std::to_string(from_y + (to_y - from_y) * step / 4));
+        Xdotool("mouseup 1");
     }
     void Move(int x, int y) const {
         Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));

@@ -43,6 +43,7 @@
 #include "paltest/recorder.h"
 #include "starter_services.h"
 #include "wexe2e/local_host.h"
+#include "world.h"
 
 namespace {
 
@@ -51,96 +52,9 @@ using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
 constexpr char kMarker[] = "QBMAIN_DEMO_WORLD";
-// The demo's own screens: a tab screen of the market cells and a composite screen.
-constexpr std::uint32_t kCurrentPriceScreen = 7010;
-constexpr std::uint32_t kComposite = 7100;
-// The order views, each a tab screen of one cell: order status, unmatched and matched orders.
-constexpr std::uint32_t kOrderStatusScreen = 7020, kUnmatchedScreen = 7021, kMatchedScreen = 7022;
-
-// The screen menu: its groups and their screens; a screen's command is 13000 and its place.
-struct MenuGroup {
-    const char* title;
-    std::vector<std::pair<std::uint32_t, const char*>> screens;
-};
-const std::vector<MenuGroup>& DemoMenu() {
-    static const std::vector<MenuGroup> menu = {
-        {"Market", {{1000, "Start page"}, {2000, "Chart"}, {kCurrentPriceScreen, "Current price"}}},
-        {"Trading",
-         {{395, "Order"},
-          {kOrderStatusScreen, "Order status"},
-          {kUnmatchedScreen, "Unmatched"},
-          {kMatchedScreen, "Matched"},
-          {kComposite + 1, "Market and order"}}},
-        {"Tab screens", {{7000, "Stock tabs"}, {7005, "Financial chart"}}},
-    };
-    return menu;
-}
-std::string MenuFile() {
-    std::string text;
-    for (const MenuGroup& group : DemoMenu()) {
-        text += std::string("{|0|") + group.title + "\n";
-        for (const auto& [screen, title] : group.screens)
-            text += "#|" + std::to_string(screen) + "|" + title + "\n";
-        text += "}|0|\n";
-    }
-    return text;
-}
-pal::WPARAM MenuCommand(std::uint32_t screen) {
-    pal::WPARAM command = 13000;
-    for (const MenuGroup& group : DemoMenu())
-        for (const auto& entry : group.screens) {
-            if (entry.first == screen) return command;
-            ++command;
-        }
-    return 0;
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
+using qbdemo::kComposite, qbdemo::kCurrentPriceScreen, qbdemo::kMatchedScreen, qbdemo::kOrderStatusScreen,
+    qbdemo::kUnmatchedScreen, qbdemo::MenuCommand, qbdemo::StageWorld;
 using wexe2e::Hex;
-
-void PutBE(std::string& r, std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i)
-        r[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
-}
-
-std::uint32_t Bits(float f) {
-    std::uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
-// A stream of index values, one a second for a few minutes.
-void WriteIndexFixtures(const std::string& fixtures) {
-    std::string indexes = "interval 1000\n";
-    const char* index_names[] = {"KOSPI", "KOSDAQ", "KOSPI200"};
-    for (int n = 0; n < 180; ++n) {
-        std::string r(110, '\0');
-        const std::string name = index_names[n % 3];
-        std::memcpy(r.data(), name.data(), name.size());
-        const int seconds = 9 * 3600 + n;
-        PutBE(r, 29,
-              static_cast<std::uint32_t>((seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60),
-              4);
-        PutBE(r, 45, Bits(2500.0f + static_cast<float>(n % 50)), 4);
-        PutBE(r, 50, Bits(static_cast<float>(n % 20) - 10.0f), 4);
-        PutBE(r, 54, Bits(static_cast<float>(n % 9) / 10.0f), 4);
-        PutBE(r, 58, 300000 + static_cast<std::uint64_t>(n) * 1000, 8);
-        indexes += "hexdata " + Hex(r) + "\n";
-    }
-    // Published under a concrete subject once the program has subscribed to its pattern.
-    Write(fixtures + "/pb/ixcr.KRX.0001.I", indexes);
-}
 
 // The subject of an account's order notices ("kibtcns.<customer>.<account>"), made from the first
 // notice subscription the host saw (of that account or of all, "*"); "" before any.
@@ -158,18 +72,6 @@ void Publish(wexe2e::HostSim& host) {
     for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
         host.Command(std::string("publish stcr.KRX.") + s.code + ".T");
     host.Command("publish ixcr.KRX.0001.I");
-}
-
-void Link(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    fs::remove(to, ec);
-    fs::create_symlink(from, to, ec);
-}
-
-void Copy(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    fs::remove(to, ec);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
 }
 
 // The windows a log line names after `text`: "<name> <handle>" pairs up to the end of the line
@@ -214,21 +116,6 @@ std::string LatestPng(const std::string& folder) {
     return latest;
 }
 
-// The screen content table of the entries, each entry's main screen number (the first field of
-// its fixed part) its own number or the composite's it opens as an alias.
-std::string WithMainNumbers(const std::vector<zctest::ScreenEntry>& entries,
-                            const std::map<std::uint32_t, std::uint32_t>& main_of) {
-    std::string bytes = zctest::BuildUiContent(entries);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::uint32_t offset = 0;
-        std::memcpy(&offset, bytes.data() + 16 + 8 * i + 4, 4);
-        const auto main = main_of.find(entries[i].screen);
-        const std::uint32_t number = main == main_of.end() ? entries[i].screen : main->second;
-        std::memcpy(bytes.data() + offset, &number, 4);
-    }
-    return bytes;
-}
-
 // The start page: the market at a glance and the day's news lines.
 std::string StartPage() {
     std::string rows;
@@ -269,103 +156,9 @@ int Demo(const std::string& out) {
         std::fprintf(stderr, "qbmain_demo: no temporary folder can be made\n");
         return 1;
     }
-    wexe2e::StageServer(root, built + "/QBWexServer");
+    StageWorld(root, {built, DEMO_FIXTURES, DEMO_SAMPLE_SCREEN, DEMO_WEB_START_PAGE});
     const std::string trade = root + "/trade";
-    for (const char* file : {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so",
-                             "vdcommondlg.so", "libWexClient.so", "libExSignOn.so"})
-        Copy(built + "/" + file, trade + "/" + file);
-    if (fs::exists(built + "/res")) Link(built + "/res", trade + "/res");
-    // The class libraries the screens make their views and data objects from (the order book's
-    // views, the report viewer, the portfolio data object) are registered by the launcher with the
-    // PC client and server; a library this build did not make is left out of the list.
-    std::string regfile = "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n";
-    for (const char* library : {"librizviews.so", "libozviewer.so", "libjxdataobject.so"})
-        if (fs::exists(built + "/" + library)) {
-            Copy(built + "/" + library, trade + "/" + library);
-            regfile += std::string("$SYS/") + library + "\n";
-        }
-    if (fs::exists(built + "/System/jxdataobject.ini"))
-        Copy(built + "/System/jxdataobject.ini", trade + "/System/jxdataobject.ini");
-    Write(trade + "/System Data/regfile.dat", regfile);
-    qbdemo::WriteCodeMaster(trade + "/System Data");
-    // The screens: the start page and a chart when the sample screen module was built, and the
-    // tab screens of the installation's list (System/tabscreens.ini) with the sample modules
-    // their cells host; the link commands of a tab screen open screen 395, here a sample too.
-    if (fs::exists(DEMO_SAMPLE_SCREEN)) {
-        Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr1000.so");
-        Copy(DEMO_SAMPLE_SCREEN, trade + "/Screen/scr2000.so");
-        for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so", "scr0395.so"})
-            Copy(built + "/Screen/" + module, trade + "/Screen/" + module);
-        // The start page is a web page of the local download server when the page engine was
-        // built, else the sample screen.
-        if (fs::exists(DEMO_WEB_START_PAGE) && fs::exists(built + "/libzelwebengine.so"))
-            Copy(DEMO_WEB_START_PAGE, trade + "/Screen/scr1000.so");
-        // The tab screens: the shipped list and the current-price screen of four market cells.
-        // The tab screens: the shipped list, the current-price screen of four market cells and the
-        // three order views (with their grid layouts).
-        Write(trade + "/System/tabscreens.ini",
-              Read(built + "/System/tabscreens.ini") + std::to_string(kCurrentPriceScreen) +
-                  "=5,3016,3017,3011,3036\n" + std::to_string(kOrderStatusScreen) + "=5,3053\n" +
-                  std::to_string(kUnmatchedScreen) + "=5,3055\n" + std::to_string(kMatchedScreen) +
-                  "=5,3054\n");
-        // The order views' grid layouts: the field file shipped with the build.
-        Copy(built + "/System/sys_field.xml", trade + "/System/sys_field.xml");
-        // A composite screen of two children in one tab control; the entries 7101 and 7102 open it
-        // at their tab (and, as the composite makes its children, the module of that tab).
-        const std::string composite = std::to_string(kComposite);
-        Write(trade + "/Screen/demo.xml",
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-              "<zelcomposite version=\"1\">\n <screen no=\"" +
-                  composite +
-                  "\">\n  <layout><tab>\n"
-                  "   <tr no=\"2001\" name=\"News\"><alias no=\"" +
-                  std::to_string(kComposite + 1) +
-                  "\"/></tr>\n"
-                  "   <tr no=\"395\" name=\"Order\"><alias no=\"" +
-                  std::to_string(kComposite + 2) +
-                  "\"/></tr>\n  </tab></layout>\n </screen>\n</zelcomposite>\n");
-        Write(trade + "/System Data/uicontent.dat",
-              WithMainNumbers({{1000, 1, {"", "Start page", "scr1000.dll"}},
-                               {2000, 1, {"", "Chart", "scr2000.dll"}},
-                               {2001, 1, {"", "News", "scr2007.dll"}},
-                               {7000, 1, {"", "Stock tabs", ""}},
-                               {7005, 1, {"", "Financial chart", ""}},
-                               {kCurrentPriceScreen, 1, {"", "Current price", ""}},
-                               {kOrderStatusScreen, 1, {"", "Order status", ""}},
-                               {kUnmatchedScreen, 1, {"", "Unmatched", ""}},
-                               {kMatchedScreen, 1, {"", "Matched", ""}},
-                               {kComposite, 4, {"", "Market and order", "demo.xml"}},
-                               {kComposite + 1, 4, {"", "News", "demo.xml;scr2007.dll"}},
-                               {kComposite + 2, 4, {"", "Order", "demo.xml;scr2004.dll"}},
-                               {395, 1, {"", "Order", "scr0395.dll"}}},
-                              {{kComposite + 1, kComposite}, {kComposite + 2, kComposite}}));
-        const std::vector<std::uint32_t> screens = {395,
-                                                    1000,
-                                                    2000,
-                                                    2001,
-                                                    7000,
-                                                    7005,
-                                                    kCurrentPriceScreen,
-                                                    kOrderStatusScreen,
-                                                    kUnmatchedScreen,
-                                                    kMatchedScreen,
-                                                    kComposite,
-                                                    kComposite + 1,
-                                                    kComposite + 2};
-        Write(trade + "/System Data/AccessControl.dat",
-              zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
-    } else {
-        Write(trade + "/openbeta.ini", "[SCREEN]\nNOSTARTPAGE=1\n");
-    }
-    Write(trade + "/System Data/screentitle.dat", MenuFile());
-    pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade);
-
     const std::string fixtures = root + "/fixtures";
-    fs::copy(DEMO_FIXTURES, fixtures, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    WriteIndexFixtures(fixtures);
-    qbdemo::WriteMarketFixtures(fixtures);
-    qbdemo::WriteCustomer(fixtures);
-    qbdemo::WriteOrderFixtures(fixtures);
     // The host keeps what each request carried, so that the demo follows the order the user
     // entered; the folder is emptied as soon as the order has been read.
     const std::string requests = root + "/requests";
@@ -387,41 +180,34 @@ int Demo(const std::string& out) {
     }
     const std::string www = root + "/www";
     fs::create_directories(www);
-    Write(www + "/master_e.dat", "master_1.dat");
-    Write(www + "/master_1.dat", "");
+    qbdemo::WriteFile(www + "/master_e.dat", "master_1.dat");
+    qbdemo::WriteFile(www + "/master_1.dat", "");
     paltest::HttpTestServer http(www, root + "/requests.log");
     if (!http.Start()) {
         std::fprintf(stderr, "qbmain_demo: the local download server did not start\n");
         return 1;
     }
-    Write(trade + "/System Data/server_list.ini",
-          "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=" + std::to_string(host.Port()) +
-              "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" + std::to_string(http.port()) +
-              "\nC_DN_IP1=127.0.0.1\n");
-    Write(trade + "/System Data/server_config.ini",
-          "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\nDN_PORTS=" +
-              std::to_string(http.port()) + "\n");
-    // The launcher's announcement page comes from the local server.
-    Write(trade + "/System/Quillbarrow.ini",
-          "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http.port()) + "/\n");
-    Write(www + "/announcement", "<html><body>Quillbarrow on this machine</body></html>");
+    qbdemo::WriteServerFiles(trade, host.Port(), http.port());
+    qbdemo::WriteFile(www + "/announcement", "<html><body>Quillbarrow on this machine</body></html>");
     std::printf("qbmain_demo: local host on 127.0.0.1:%d, download server on 127.0.0.1:%d\n", host.Port(),
                 http.port());
 
     // The start page the web start page opens, with the day's news lines.
     setenv("QB_WEB_START_PAGE_URL",
            ("http://127.0.0.1:" + std::to_string(http.port()) + "/ltdown/quillbarrow/start.html").c_str(), 1);
-    Write(www + "/start.html", StartPage());
+    qbdemo::WriteFile(www + "/start.html", StartPage());
     // The page engine refuses to start its sandbox for the super-user (a build machine's shell);
     // only then it runs without one.
     if (::geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 
     const std::string log = root + "/qbmain.log";
     setenv("QB_DEBUG_OUTPUT", log.c_str(), 1);
-    const auto saw = [&](const std::string& text) { return Read(log).find(text) != std::string::npos; };
+    const auto saw = [&](const std::string& text) {
+        return qbdemo::ReadFile(log).find(text) != std::string::npos;
+    };
     // The first number the log shows after `text`, 0 when it shows none.
     const auto number_after = [&](const std::string& text) -> unsigned long {
-        const std::string all = Read(log);
+        const std::string all = qbdemo::ReadFile(log);
         const auto at = all.find(text);
         return at == std::string::npos ? 0 : std::strtoul(all.c_str() + at + text.size(), nullptr, 10);
     };
@@ -432,9 +218,9 @@ int Demo(const std::string& out) {
     // Offscreen, the programs' screen holds the whole frame (placed a little in from its corner),
     // so that a picture of the whole screen (the order confirmation over the frame) shows it all.
     if (!has_display) {
-        Write(root + "/screen.json",
-              R"({"screens": [{"name": "demo", "x": 0, "y": 0, "width": 1440, "height": 890, )"
-              R"("logicalDpi": 96, "logicalBpp": 32, "dpr": 1}]})");
+        qbdemo::WriteFile(root + "/screen.json",
+                          R"({"screens": [{"name": "demo", "x": 0, "y": 0, "width": 1440, "height": 890, )"
+                          R"("logicalDpi": 96, "logicalBpp": 32, "dpr": 1}]})");
         setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + root + "/screen.json").c_str(), 1);
     }
 
@@ -463,7 +249,7 @@ int Demo(const std::string& out) {
     }
 
     const std::string password = pal::RuntimeDir() + "/demo.pwd";
-    Write(password, "demo1234");
+    qbdemo::WriteFile(password, "demo1234");
     ::chmod(password.c_str(), 0600);
     if (pal::Process::Spawn(trade + "/QBStarter", {"/id:demo", "/pwdfile:" + password, "/autostart"},
                             options) == 0) {
@@ -474,12 +260,14 @@ int Demo(const std::string& out) {
     std::fflush(stdout);
     if (!PumpUntil([&] { return saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*"); },
                    180s)) {
-        std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
+        std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n",
+                     qbdemo::ReadFile(log).c_str());
         return 1;
     }
     Publish(host);
     if (!PumpUntil([&] { return saw("Quillbarrow ticker stcr 40"); }, 60s)) {
-        std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n", Read(log).c_str());
+        std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n",
+                     qbdemo::ReadFile(log).c_str());
         return 1;
     }
     std::printf("qbmain_demo: the main program runs; tickers: %s\n",
@@ -506,13 +294,13 @@ int Demo(const std::string& out) {
         if (shot.empty()) return false;
         PumpUntil([] { return false; }, 500ms);  // the program finishes writing it
         const std::string path = out + "/" + name;
-        Copy(shot, path);
+        qbdemo::CopyFile(shot, path);
         std::printf("%s: %s\n", what.c_str(), path.c_str());
         std::fflush(stdout);
         // The list of pictures: each with its size and the screens open in it (the README's
         // pictures are checked against it).
         const QImage image(QString::fromStdString(path));
-        const std::string all = Read(log);
+        const std::string all = qbdemo::ReadFile(log);
         const auto at = all.rfind("; open ");
         const std::string screens =
             at == std::string::npos ? "1000" : all.substr(at + 7, all.find('\n', at) - at - 7);
@@ -577,7 +365,7 @@ int Demo(const std::string& out) {
         std::map<std::string, pal::HWND> form;
         if (step(PumpUntil([&] { return saw("Sample order screen 395 started in window "); }, 30s),
                  "order screen")) {
-            form = Handles(Read(log), "Sample order screen 395 started in window ");
+            form = Handles(qbdemo::ReadFile(log), "Sample order screen 395 started in window ");
             const qbdemo::DemoStock& stock = qbdemo::DemoStocks().front();
             const std::pair<const char*, std::string> typed[] = {
                 {"account", qbdemo::DemoAccounts().front()},
@@ -601,7 +389,7 @@ int Demo(const std::string& out) {
             Click(form["order"]);
             const std::string confirmation = "Sample order screen confirmation in window ";
             if (step(PumpUntil([&] { return saw(confirmation); }, 30s), "order confirmation")) {
-                std::map<std::string, pal::HWND> dialog = Handles(Read(log), confirmation);
+                std::map<std::string, pal::HWND> dialog = Handles(qbdemo::ReadFile(log), confirmation);
                 Click(dialog["pin"]);
                 Type(dialog["pin"], "123456");
                 PumpUntil([] { return false; }, 1000ms);
@@ -610,7 +398,7 @@ int Demo(const std::string& out) {
             }
             step(PumpUntil(
                      [&] {
-                         placed = qbdemo::ReadOrderBlock(Read(requests + "/jxvds.stkord.prc.1"));
+                         placed = qbdemo::ReadOrderBlock(qbdemo::ReadFile(requests + "/jxvds.stkord.prc.1"));
                          return placed.has_value();
                      },
                      30s),
@@ -644,7 +432,8 @@ int Demo(const std::string& out) {
                 PumpUntil([] { return false; }, 1500ms);
                 // The host takes the order: its inquiries list it, and the account hears of it.
                 qbdemo::WriteOrderFixtures(fixtures, &*placed);
-                Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::OrderNotice(*placed)) + "\n");
+                qbdemo::WriteFile(fixtures + "/pb/" + notices,
+                                  "hexdata " + Hex(qbdemo::OrderNotice(*placed)) + "\n");
                 host.Command("publish " + notices);
                 PumpUntil([] { return false; }, 2000ms);
                 capture("unmatched.png", "unmatched orders with the new buy order");
@@ -655,7 +444,8 @@ int Demo(const std::string& out) {
                 // A moment later the host fills it.
                 placed->filled = true;
                 qbdemo::WriteOrderFixtures(fixtures, &*placed);
-                Write(fixtures + "/pb/" + notices, "hexdata " + Hex(qbdemo::OrderNotice(*placed)) + "\n");
+                qbdemo::WriteFile(fixtures + "/pb/" + notices,
+                                  "hexdata " + Hex(qbdemo::OrderNotice(*placed)) + "\n");
                 host.Command("publish " + notices);
                 PumpUntil([] { return false; }, 2000ms);
                 capture("matched.png", "matched orders after the fill");
@@ -670,7 +460,7 @@ int Demo(const std::string& out) {
         std::error_code ec;
         fs::copy(trade + "/System/log", out + "/logs",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        Copy(log, out + "/logs/qbmain.log");
+        qbdemo::CopyFile(log, out + "/logs/qbmain.log");
         std::fprintf(stderr, "qbmain_demo: the program's logs are in %s/logs\n", out.c_str());
     }
     if (has_display) {
@@ -678,7 +468,7 @@ int Demo(const std::string& out) {
         std::fflush(stdout);
         PumpUntil([] { return qbstarter::FirstProcessByName("QBMain") == 0; }, std::chrono::hours(8));
     }
-    if (!shot) std::fprintf(stderr, "%s\n", Read(log).c_str());
+    if (!shot) std::fprintf(stderr, "%s\n", qbdemo::ReadFile(log).c_str());
     return shot ? 0 : 1;
 }
 

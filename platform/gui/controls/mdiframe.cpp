@@ -2,12 +2,24 @@
 
 #include "pal/controls/mdiframe.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 
+#include <typeinfo>
+#include <utility>
+
+#include "pal/controls/button.h"
+#include "pal/controls/combobox.h"
+#include "pal/controls/edit.h"
+#include "pal/controls/listbox.h"
+#include "pal/keys.h"
 #include "pal/text.h"
 
 namespace pal {
@@ -15,13 +27,17 @@ namespace pal {
 namespace {
 
 // The inner frame of a child: closing it from its title bar sends the child WM_CLOSE, which
-// decides.
+// decides. A click on a box of its title bar acts whether or not the child was active before: Qt's
+// frame takes a press on the title bar of the active frame, boxes included, for the start of a
+// move once the pointer has rested on the title bar, and the box did nothing; the frame now acts
+// on a box pressed and released by itself when Qt did not.
 class SubFrame final : public QMdiSubWindow {
 public:
     explicit SubFrame(CMDIChildWnd* child) : child_(child) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
+        closing_ = true;
         if (child_ != nullptr && child_->m_hWnd != 0) {
             event->ignore();
             child_->PostMessage(WM_CLOSE);
@@ -30,8 +46,120 @@ protected:
         QMdiSubWindow::closeEvent(event);
     }
 
+    void mousePressEvent(QMouseEvent* event) override {
+        pressed_ = event->button() == Qt::LeftButton ? BoxAt(event->position().toPoint()) : QStyle::SC_None;
+        QMdiSubWindow::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const QStyle::SubControl pressed = std::exchange(pressed_, QStyle::SC_None);
+        const Qt::WindowStates before = windowState();
+        closing_ = false;
+        const QPointer<SubFrame> self(this);
+        QMdiSubWindow::mouseReleaseEvent(event);
+        if (!self || event->button() != Qt::LeftButton || pressed == QStyle::SC_None) return;
+        if (closing_ || windowState() != before || BoxAt(event->position().toPoint()) != pressed) return;
+        switch (pressed) {
+            case QStyle::SC_TitleBarCloseButton:
+                close();
+                break;
+            case QStyle::SC_TitleBarMaxButton:
+                showMaximized();
+                break;
+            case QStyle::SC_TitleBarMinButton:
+                showMinimized();
+                break;
+            case QStyle::SC_TitleBarNormalButton:
+                showNormal();
+                break;
+            default:
+                break;
+        }
+    }
+
 private:
+    // The box of the title bar under a point of the frame, SC_None elsewhere.
+    QStyle::SubControl BoxAt(QPoint at) const {
+        QStyleOptionTitleBar option;
+        option.initFrom(this);
+        option.titleBarFlags = windowFlags();
+        option.titleBarState = windowState();
+        option.subControls = QStyle::SC_All;
+        const int border =
+            isMaximized() ? 0 : style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int height = style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, this);
+        option.rect = QRect(border, border, width() - 2 * border, height - border);
+        const QStyle::SubControl control =
+            style()->hitTestComplexControl(QStyle::CC_TitleBar, &option, at, this);
+        switch (control) {
+            case QStyle::SC_TitleBarCloseButton:
+            case QStyle::SC_TitleBarMaxButton:
+            case QStyle::SC_TitleBarMinButton:
+            case QStyle::SC_TitleBarNormalButton:
+                return control;
+            default:
+                return QStyle::SC_None;
+        }
+    }
+
     QPointer<CMDIChildWnd> child_;
+    QStyle::SubControl pressed_ = QStyle::SC_None;
+    bool closing_ = false;
+};
+
+// The children's layer lies over the whole client, but only the children's frames are its own:
+// the layer's mask is the union of the visible frames, so that a point outside every frame
+// reaches the client below (its own controls and painting), and a point on a frame reaches that
+// frame and whatever lies inside it. Qt finds the widget under the pointer through the masks;
+// a layer made transparent for the mouse would hide the frames and everything in them as well.
+// Owned by the frame's thread, as the area it watches.
+class LayerMask final : public QObject {
+public:
+    explicit LayerMask(QMdiArea* area) : QObject(area), area_(area) {
+        area_->viewport()->installEventFilter(this);
+        Update();
+    }
+
+    void Update() {
+        QRegion open;
+        for (const QObject* object : area_->viewport()->children())
+            if (const auto* sub = qobject_cast<const QMdiSubWindow*>(object);
+                sub != nullptr && !sub->isHidden())
+                open += sub->geometry();
+        open.translate(area_->viewport()->pos());
+        open &= area_->rect();
+        // An empty mask means no mask to Qt: with no frame the whole layer lets the mouse through.
+        area_->setAttribute(Qt::WA_TransparentForMouseEvents, open.isEmpty());
+        if (open.isEmpty())
+            area_->clearMask();
+        else
+            area_->setMask(open);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ChildAdded:
+                if (watched == area_->viewport())
+                    if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+                        sub->installEventFilter(this);
+                Update();
+                break;
+            case QEvent::ChildRemoved:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                Update();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    QMdiArea* area_;
 };
 
 }  // namespace
@@ -62,8 +190,7 @@ BOOL CMDIFrameWnd::CreateClient(CWnd* client, UINT id) {
     area_->setAttribute(Qt::WA_NoSystemBackground);
     area_->setFrameShape(QFrame::NoFrame);
     // Only the children's frames take the mouse; the rest of the client stays the client's own.
-    area_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    area_->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    new LayerMask(area_);  // owned by the area
     area_->show();
     LayoutClient();
     return TRUE;
@@ -146,8 +273,6 @@ BOOL CMDIChildWnd::Create(const char* title, CMDIFrameWnd* frame, const RECT& re
     sub->setWidget(this);
     sub->setWindowTitle(QString::fromStdString(FromCp949(GetWindowText())));
     frame->area_->addSubWindow(sub);
-    // The inner frame takes the mouse although the layer around it lets it through.
-    sub->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     sub_ = sub;
     ShowWindow(SW_SHOW);
     sub->move(rect.left, rect.top);
@@ -177,6 +302,45 @@ BOOL CMDIChildWnd::DestroyWindow() {
     const BOOL done = m_hWnd != 0 ? CWnd::DestroyWindow() : FALSE;
     frame_ = nullptr;
     return done;
+}
+
+namespace {
+
+// A standard control that leaves Tab to its form: one of the platform's own control classes (a
+// class derived from them may handle the key itself) that does not ask for it.
+bool LeavesTabToItsForm(CWnd* control, MSG* msg) {
+    const std::type_info& kind = typeid(*control);
+    if (kind != typeid(CEdit) && kind != typeid(CButton) && kind != typeid(CComboBox) &&
+        kind != typeid(CListBox))
+        return false;
+    const LRESULT code = control->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    return (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) == 0;
+}
+
+}  // namespace
+
+BOOL CMDIChildWnd::PreTranslateMessage(MSG* msg) {
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+        msg->wParam == static_cast<WPARAM>(VK_TAB) && GetKeyState(VK_CONTROL) >= 0 &&
+        GetKeyState(VK_MENU) >= 0) {
+        CWnd* control = CWnd::FromHandle(msg->hwnd);
+        if (control != nullptr && control != this && IsChild(control) && LeavesTabToItsForm(control, msg)) {
+            if (msg->message == WM_KEYDOWN) {
+                // The form: the control's parent, or the outermost control parent around it
+                // inside this child.
+                CWnd* form = control->GetParent();
+                while (form != nullptr && form != this && (form->GetExStyle() & WS_EX_CONTROLPARENT) != 0 &&
+                       form->GetParent() != nullptr && form->GetParent() != this)
+                    form = form->GetParent();
+                if (form != nullptr)
+                    if (CWnd* next = form->GetNextDlgTabItem(control, GetKeyState(VK_SHIFT) < 0);
+                        next != nullptr)
+                        next->SetFocus();
+            }
+            return TRUE;  // the key-down moves, its character is spent
+        }
+    }
+    return CWnd::PreTranslateMessage(msg);
 }
 
 LRESULT CMDIChildWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,13 +1,25 @@
 // The multiple-document frame: the client fills the frame, children open in the client's
-// layer over its own painting, the active child, closing through WM_CLOSE, titles.
+// layer over its own painting, the active child, closing through WM_CLOSE, titles; input given to
+// the frame's window as the window system gives it reaches the children, their frames and the
+// client around them; Tab moves between a child's fields.
 
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTest>
+#include <QWindow>
 
+#include <string>
+#include <vector>
+
+#include "pal/controls/button.h"
+#include "pal/controls/edit.h"
 #include "pal/controls/mdiframe.h"
 #include "pal/dc.h"
+#include "pal/keys.h"
 #include "paltest/guitest.h"
 
 namespace {
@@ -26,6 +38,7 @@ protected:
 class Child : public pal::CMDIChildWnd {
 public:
     bool refuse_close = false;
+    std::vector<pal::POINT> clicks;
 
 protected:
     void OnClose() override {
@@ -37,7 +50,30 @@ protected:
         GetClientRect(&rc);
         dc.FillSolidRect(&rc, pal::RGB(0, 0, 200));
     }
+    void OnLButtonDown(pal::UINT, pal::CPoint p) override { clicks.push_back({p.x, p.y}); }
 };
+
+// A client that notes where it was clicked.
+class ClickedClient : public GreenClient {
+public:
+    std::vector<pal::POINT> clicks;
+
+protected:
+    void OnLButtonDown(pal::UINT, pal::CPoint p) override { clicks.push_back({p.x, p.y}); }
+};
+
+// A point of a window in the coordinates of the frame's own window (what the window system hands
+// the program).
+QPoint InFrameWindow(const pal::CMDIFrameWnd& frame, const QWidget& w, QPoint local) {
+    return w.mapTo(&frame, local);
+}
+
+// A click as the window system gives it: to the top-level window, which finds the widget under
+// the point itself.
+void ClickWindow(pal::CMDIFrameWnd& frame, QPoint at) {
+    QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+}
 
 TEST(MdiFrame, ChildrenLiveInTheClientOverItsOwnPainting) {
     paltest::GuiApp();
@@ -97,6 +133,155 @@ TEST(MdiFrame, APlainClientWhenNoneIsGiven) {
     ASSERT_TRUE(child.Create("c", &frame, {0, 0, 50, 50}));
     child.DestroyWindow();
     EXPECT_TRUE(frame.MDIChildren().empty());
+}
+
+// The children's layer covers the client but takes only the points of the children's frames:
+// a click inside a child reaches the child, a click on a back child's caption activates it, a
+// click beside every child reaches the client; a maximised child takes the whole client, and with
+// no child left the client takes every point again.
+TEST(MdiFrame, ClicksOnTheFrameWindowReachTheChildrenTheirCaptionsAndTheClientAround) {
+    paltest::GuiApp();
+    pal::CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 600, 450}));
+    ClickedClient client;
+    ASSERT_TRUE(frame.CreateClient(&client));
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    Child back, front;
+    ASSERT_TRUE(back.Create("back", &frame, {10, 10, 210, 160}));
+    ASSERT_TRUE(front.Create("front", &frame, {250, 100, 450, 250}));
+    ASSERT_EQ(frame.MDIGetActive(), &front);
+    auto* back_frame = qobject_cast<QMdiSubWindow*>(back.parentWidget());
+    ASSERT_NE(back_frame, nullptr);
+
+    ClickWindow(frame, InFrameWindow(frame, front, {20, 30}));
+    ASSERT_EQ(front.clicks.size(), 1u);
+    EXPECT_EQ(front.clicks[0].x, 20);
+    EXPECT_EQ(front.clicks[0].y, 30);
+
+    // The back child's caption: the click activates it.
+    QStyleOptionTitleBar option;
+    option.initFrom(back_frame);
+    const int caption = back_frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, back_frame);
+    ClickWindow(frame, InFrameWindow(frame, *back_frame, {back_frame->width() / 3, caption / 2}));
+    EXPECT_EQ(frame.MDIGetActive(), &back);
+
+    // Beside both children: the client's own.
+    ClickWindow(frame, InFrameWindow(frame, client, {560, 400}));
+    ASSERT_EQ(client.clicks.size(), 1u);
+    EXPECT_EQ(client.clicks[0].x, 560);
+    EXPECT_EQ(client.clicks[0].y, 400);
+
+    // Moved, the front child takes its new place and leaves its old one to the client.
+    auto* front_frame = qobject_cast<QMdiSubWindow*>(front.parentWidget());
+    front_frame->move(300, 200);
+    ClickWindow(frame, InFrameWindow(frame, client, {255, 110}));
+    EXPECT_EQ(client.clicks.size(), 2u);
+    ClickWindow(frame, InFrameWindow(frame, front, {5, 5}));
+    EXPECT_EQ(front.clicks.size(), 2u);
+
+    // Maximised, a child takes every point of the client.
+    front_frame->showMaximized();
+    QApplication::processEvents();
+    ClickWindow(frame, InFrameWindow(frame, client, {560, 400}));
+    EXPECT_EQ(client.clicks.size(), 2u);
+    EXPECT_EQ(front.clicks.size(), 3u);
+
+    front.DestroyWindow();
+    back.DestroyWindow();
+    QApplication::processEvents();
+    ClickWindow(frame, InFrameWindow(frame, client, {100, 100}));
+    EXPECT_EQ(client.clicks.size(), 3u);
+}
+
+// A box of a child acts at the first click, whether the child was at the back or had been
+// brought to the front by a click on its caption.
+TEST(MdiFrame, TheCloseBoxClosesABackChildAndTheActiveOneAtTheFirstClick) {
+    paltest::GuiApp();
+    pal::CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 600, 450}));
+    ASSERT_TRUE(frame.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    Child back, front;
+    ASSERT_TRUE(back.Create("back", &frame, {10, 10, 210, 160}));
+    ASSERT_TRUE(front.Create("front", &frame, {250, 100, 450, 250}));
+    auto* back_frame = qobject_cast<QMdiSubWindow*>(back.parentWidget());
+    QStyleOptionTitleBar option;
+    option.initFrom(back_frame);
+    option.titleBarFlags = back_frame->windowFlags();
+    option.subControls = QStyle::SC_All;
+    option.rect = QRect(0, 0, back_frame->width(),
+                        back_frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, back_frame));
+    const QRect box = back_frame->style()->subControlRect(QStyle::CC_TitleBar, &option,
+                                                          QStyle::SC_TitleBarCloseButton, back_frame);
+    ASSERT_TRUE(box.isValid());
+    const QPoint at = InFrameWindow(frame, *back_frame, box.center());
+    QTest::mouseMove(frame.windowHandle(), at);
+    QApplication::processEvents();
+    ClickWindow(frame, at);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !back.IsWindow(); }, 3000));
+    EXPECT_EQ(frame.MDIChildren().size(), 1u);
+
+    // The same box of the active child, once activated by a click on its caption.
+    auto* front_frame = qobject_cast<QMdiSubWindow*>(front.parentWidget());
+    Child third;
+    ASSERT_TRUE(third.Create("third", &frame, {20, 20, 220, 170}));
+    ClickWindow(frame,
+                InFrameWindow(frame, *front_frame, {front_frame->width() / 3, option.rect.height() / 2}));
+    ASSERT_EQ(frame.MDIGetActive(), &front);
+    const QPoint front_box = InFrameWindow(frame, *front_frame, box.center());  // frames of one size
+    QTest::mouseMove(frame.windowHandle(), front_box);
+    QApplication::processEvents();
+    ClickWindow(frame, front_box);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !front.IsWindow(); }, 3000));
+}
+
+// Tab and Shift+Tab, typed into a child's form of standard controls, move the focus through its
+// tab stops in creation order (a field without WS_TABSTOP is passed over) and wrap; the Tab
+// character is not typed into the field.
+TEST(MdiFrame, TabMovesBetweenTheFieldsOfAChildsForm) {
+    paltest::GuiApp();
+    pal::CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 500, 400}));
+    ASSERT_TRUE(frame.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    Child child;
+    ASSERT_TRUE(child.Create("form", &frame, {10, 10, 310, 210}));
+    pal::CWnd form;
+    ASSERT_TRUE(form.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 300, 200}, &child, 1));
+    const pal::DWORD field = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::WS_TABSTOP;
+    pal::CEdit first, second, label, third;
+    pal::CButton button;
+    ASSERT_TRUE(first.Create(field, {10, 10, 100, 30}, &form, 11));
+    ASSERT_TRUE(second.Create(field, {10, 40, 100, 60}, &form, 12));
+    ASSERT_TRUE(label.Create(field & ~pal::WS_TABSTOP, {10, 70, 100, 90}, &form, 13));  // no tab stop
+    ASSERT_TRUE(button.Create("Go", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, {10, 100, 100, 120},
+                              &form, 14));
+    ASSERT_TRUE(third.Create(field, {10, 130, 100, 150}, &form, 15));
+    QApplication::processEvents();
+
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(frame.windowHandle(), static_cast<Qt::Key>(key), modifiers);
+        QApplication::processEvents();
+    };
+    first.SetFocus();
+    ASSERT_EQ(pal::CWnd::GetFocus(), &first);
+    press(Qt::Key_A);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(pal::CWnd::GetFocus(), &second);
+    EXPECT_EQ(first.GetWindowText(), "a");
+    const std::vector<pal::CWnd*> forward = {&button, &third, &first};
+    for (pal::CWnd* next : forward) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(pal::CWnd::GetFocus(), next);
+    }
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(pal::CWnd::GetFocus(), &third);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(pal::CWnd::GetFocus(), &button);
+    press(Qt::Key_B);
+    third.SetFocus();
+    press(Qt::Key_C);
+    EXPECT_EQ(third.GetWindowText(), "c");
 }
 
 }  // namespace

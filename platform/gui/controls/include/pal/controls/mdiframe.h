@@ -68,6 +68,11 @@ public:
     void MDIActivate();
     void MDIDestroy() { DestroyWindow(); }
     BOOL DestroyWindow() override;
+    // Tab and Shift+Tab on a standard control of the child (an edit, a button, a combo or list
+    // box that does not ask for the key through WM_GETDLGCODE) move the focus to the next or
+    // previous tab stop of the control's form, as a dialog does; controls of their own kind keep
+    // the key.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     // The inner frame's title follows the window text.

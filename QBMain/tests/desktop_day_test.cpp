@@ -1,0 +1,499 @@
+// A trader's day on a real X server with a window manager, in the demo's world (its installation,
+// screens and host fixtures), driven by real pointer and key events only: screens opened from the
+// frame's menu, their captions, boxes, tabs, fields and grid cells clicked, values typed, orders
+// entered and cancelled with the PIN, the screen locked and unlocked, the user logged out. Each
+// step is checked against what the host received, the program's log and the window system, and a
+// picture of the screen is saved in the test's folder.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop_session.h"
+#include "market_fixtures.h"
+#include "pal/process.h"
+#include "pal/session.h"
+#include "paltest/net_peers.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "wexe2e/local_host.h"
+#include "world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using paltest::PumpUntil;
+using qbdesktop::WindowGeometry;
+
+constexpr char kPassword[] = "demo1234";
+constexpr char kPin[] = "123456";
+
+// The caption of the active screen inside the frame, found on a picture of the screen by its
+// colour (the active inner frame's caption is the only wide band of it): its left and right ends
+// and its top and bottom rows, in screen coordinates.
+struct Caption {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    int Middle() const { return (top + bottom) / 2; }
+    int Width() const { return right - left + 1; }
+    // The three boxes at its right end.
+    int CloseX() const { return right - 13; }
+    int MaximiseX() const { return right - 33; }
+    int MinimiseX() const { return right - 53; }
+};
+
+bool CaptionBlue(QRgb c) {
+    return qBlue(c) > 150 && qRed(c) < 90 && qGreen(c) > 100 && qGreen(c) < 175;
+}
+
+std::optional<Caption> ActiveCaption(const QImage& image, const WindowGeometry& frame) {
+    if (image.isNull()) return std::nullopt;
+    const int x0 = std::max(0, frame.x), x1 = std::min(image.width(), frame.x + frame.width);
+    const int y0 = std::max(0, frame.y + 30), y1 = std::min(image.height(), frame.y + frame.height);
+    int best = -1, best_count = 0;
+    for (int y = y0; y < y1; ++y) {
+        int count = 0;
+        for (int x = x0; x < x1; ++x)
+            count += CaptionBlue(image.pixel(x, y)) ? 1 : 0;
+        if (count > best_count) best = y, best_count = count;
+    }
+    if (best_count < 150) return std::nullopt;
+    Caption c;
+    c.left = x0;
+    while (c.left < x1 && !CaptionBlue(image.pixel(c.left, best)))
+        ++c.left;
+    c.right = x1 - 1;
+    while (c.right > c.left && !CaptionBlue(image.pixel(c.right, best)))
+        --c.right;
+    c.top = c.bottom = best;
+    while (c.top > y0 && CaptionBlue(image.pixel(c.left + 3, c.top - 1)))
+        --c.top;
+    while (c.bottom + 1 < y1 && CaptionBlue(image.pixel(c.left + 3, c.bottom + 1)))
+        ++c.bottom;
+    return c;
+}
+
+class TradersDay : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+            GTEST_SKIP() << "no desktop to run on: " << missing
+                         << " not installed (scripts/setup.sh installs them)";
+        shots_ = qbtest::TempDir();
+        ASSERT_TRUE(desk_.Start(shots_)) << qbtest::ReadFile(shots_ + "/xvfb.log");
+        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
+        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
+        setenv("DISPLAY", desk_.Display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+        // The demo's world, with the sample screen as the start page.
+        root_ = qbtest::MakeTempSubdir("world");
+        qbdemo::StageWorld(root_, {QBTEST_TRADE_DIR, HOSTSIM_FIXTURES, SAMPLE_SCREEN, ""});
+        trade_ = root_ + "/trade";
+        fixtures_ = root_ + "/fixtures";
+        requests_ = root_ + "/requests";
+        host_ = std::make_unique<wexe2e::HostSim>(
+            QBTEST_TRADE_DIR "/hostsim", fixtures_, trade_ + "/System Data/HostKey.pem",
+            std::vector<std::string>{"--idle-ms", "0", "--record-dir", requests_});
+        ASSERT_GT(host_->Port(), 0);
+        const std::string www = qbtest::MakeTempSubdir("www");
+        qbtest::WriteFile(www + "/master_e.dat", "master_1.dat");
+        qbtest::WriteFile(www + "/master_1.dat", "");
+        qbtest::WriteFile(www + "/announcement", "<html><body>Local notice</body></html>");
+        http_ = std::make_unique<paltest::HttpTestServer>(www, qbtest::TempDir() + "/requests.log");
+        ASSERT_TRUE(http_->Start());
+        qbdemo::WriteServerFiles(trade_, host_->Port(), http_->port());
+        log_ = qbtest::TempDir() + "/qbmain_debug.txt";
+        setenv("QB_DEBUG_OUTPUT", log_.c_str(), 1);
+    }
+
+    void TearDown() override {
+        // The programs of this world, found by where they run from.
+        for (int round = 0; round < 3; ++round)
+            for (const auto& p : pal::Process::List())
+                if (!trade_.empty() && p.exe_path.rfind(trade_ + "/", 0) == 0) {
+                    pal::Process::Kill(p.pid);
+                    pal::Process::Wait(p.pid, 5000);
+                }
+        host_.reset();
+        http_.reset();
+        desk_.Stop();
+        unsetenv("DISPLAY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+
+    std::string Log() const { return qbtest::ReadFile(log_); }
+    bool WaitLog(const std::string& text, std::chrono::milliseconds limit = 60s) {
+        return PumpUntil([&] { return Log().find(text) != std::string::npos; }, limit);
+    }
+    int HostCount(const std::string& text) {
+        host_->Read();
+        int n = 0;
+        for (auto at = host_->Out().find(text); at != std::string::npos; at = host_->Out().find(text, at + 1))
+            ++n;
+        return n;
+    }
+    bool WaitHostCount(const std::string& text, int count, std::chrono::milliseconds limit = 60s) {
+        return PumpUntil([&] { return HostCount(text) >= count; }, limit);
+    }
+    void Shot(const std::string& name) { last_ = desk_.Grab(shots_, name); }
+    void Settle(std::chrono::milliseconds time = 700ms) {
+        PumpUntil([] { return false; }, time);
+    }
+
+    // The launcher signs the demo user on; the frame comes up with its tickers.
+    void SignOn() {
+        const std::string password = pal::RuntimeDir() + "/day.pwd";
+        qbtest::WriteFile(password, kPassword);
+        ::chmod(password.c_str(), 0600);
+        pal::SpawnOptions options;
+        options.working_dir = trade_;
+        options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
+        const pal::DWORD launcher = pal::Process::Spawn(
+            trade_ + "/QBStarter",
+            {std::string("/id:") + qbdemo::kDemoUser, "/pwdfile:" + password, "/autostart"}, options);
+        ASSERT_NE(launcher, 0u);
+        if (!WaitLog("Quillbarrow MainFrame ready", 180s)) {
+            Shot("day_00_no_frame");
+            FAIL() << "the frame did not come up\n" << Log();
+        }
+        ASSERT_TRUE(host_->WaitFor("subject=ixcr.*.*.*")) << host_->Out();
+        for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
+            host_->Command(std::string("publish stcr.KRX.") + s.code + ".T");
+        host_->Command("publish ixcr.KRX.0001.I");
+        ASSERT_TRUE(WaitLog("Quillbarrow ticker stcr 20")) << Log();
+        ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
+        // The frame: the main program's window of the X class "QBMain".
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+                    if (!desk_.Iconic(w) && desk_.Geometry(w).width > 600) frame_ = w;
+                return frame_ != 0;
+            },
+            60s));
+        desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
+        Settle(1500ms);
+        Shot("day_01_frame");
+    }
+
+    // Opens a screen from the frame's menu by a right click on the ticker background and the
+    // keys: the group (its place in the root menu), then the screen (its place in the group).
+    void OpenFromTheMenu(int group, int item, std::uint32_t screen) {
+        const WindowGeometry fg = desk_.Geometry(frame_);
+        desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
+        std::string keys;
+        for (int i = 0; i <= group; ++i)
+            keys += "Down ";
+        desk_.Key(keys + "Right");
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
+        keys.clear();
+        for (int i = 0; i < item; ++i)
+            keys += "Down ";
+        desk_.Key(keys + "Return");
+        ASSERT_TRUE(WaitLog("Quillbarrow screen " + std::to_string(screen) + " from the menu")) << Log();
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
+    }
+
+    // The active screen's caption, once the screen has settled.
+    Caption ActiveScreen() {
+        std::optional<Caption> caption;
+        PumpUntil(
+            [&] {
+                Settle(300ms);
+                last_ = desk_.Grab(shots_, "caption_search");
+                caption = ActiveCaption(last_, desk_.Geometry(frame_));
+                return caption.has_value();
+            },
+            30s);
+        fs::remove(shots_ + "/caption_search.png");
+        EXPECT_TRUE(caption.has_value()) << "no active screen caption";
+        return caption.value_or(Caption{});
+    }
+
+    // Whether the screen of a caption has gone: no active caption is left at its place.
+    bool WaitGone(const Caption& was) {
+        return PumpUntil(
+            [&] {
+                Settle(300ms);
+                const auto now = ActiveCaption(desk_.Grab(shots_, "caption_search"), desk_.Geometry(frame_));
+                return !now || std::abs(now->left - was.left) > 2 || std::abs(now->top - was.top) > 2;
+            },
+            60s);
+    }
+
+    // The screens the program names open, from its last menu line.
+    std::string OpenScreens() const {
+        const std::string all = Log();
+        const auto at = all.rfind("; open ");
+        return at == std::string::npos ? std::string() : all.substr(at + 7, all.find('\n', at) - at - 7);
+    }
+
+    // The order confirmation: the PIN clicked and typed, then Confirm.
+    void ConfirmWithThePin() {
+        std::optional<unsigned long> check;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows("^Order check$"))
+                    check = w;
+                return check.has_value();
+            },
+            30s))
+            << Log();
+        Settle();
+        const WindowGeometry cg = desk_.Geometry(*check);
+        desk_.Click(cg.x + 100, cg.y + 147);
+        desk_.Type(kPin);
+        Settle(300ms);
+        Shot("day_pin_" + std::to_string(++pins_));
+        desk_.Click(cg.x + 174, cg.y + 192);  // Confirm
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Windows("^Order check$").empty(); }, 30s));
+    }
+
+    qbdesktop::DesktopSession desk_;
+    std::string shots_, root_, trade_, fixtures_, requests_, log_;
+    std::unique_ptr<wexe2e::HostSim> host_;
+    std::unique_ptr<paltest::HttpTestServer> http_;
+    unsigned long frame_ = 0;
+    QImage last_;
+    int pins_ = 0;
+};
+
+// The market screens: the symbol picked by a click in the financial chart, the current-price
+// screen from the menu, each of its tabs by a click, its caption and boxes (maximise, restore, a
+// drag of the caption, close), a click on a back screen's caption, Escape on the active screen.
+TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    // The financial chart (Tab screens > Financial chart): a click in its chart picks the symbol,
+    // which the screens opened after it follow; then its close box closes it.
+    OpenFromTheMenu(3, 1, 7005);
+    ASSERT_TRUE(WaitLog("Sample screen 6002 started in window ")) << Log();
+    const Caption chart = ActiveScreen();
+    Shot("day_02_financial_chart");
+    desk_.Click(chart.left + chart.Width() / 2, chart.bottom + 150);
+    ASSERT_TRUE(WaitLog("Sample screen 6002 shows ")) << Log();
+    Shot("day_03_symbol_picked");
+    desk_.Click(chart.CloseX(), chart.Middle());
+    ASSERT_TRUE(WaitLog("Sample screen 6002 ends")) << Log();
+
+    // Market > Current price asks the host for the picked symbol.
+    const int quotes = HostCount("subject=jxiis.stk.curr");
+    OpenFromTheMenu(1, 2, qbdemo::kCurrentPriceScreen);
+    ASSERT_TRUE(WaitHostCount("subject=jxiis.stk.curr", quotes + 1)) << host_->Out();
+    Caption screen = ActiveScreen();
+    Shot("day_04_current_price");
+
+    // Each tab shows its own page: the body below the tabs changes with every click.
+    const int tab_y = screen.Middle() + 32;
+    const QRect body(screen.left + 4, tab_y + 20, screen.Width() - 8, 200);
+    QImage before = last_.copy(body);
+    const std::pair<int, const char*> tabs[] = {
+        {98, "details"}, {158, "quote"}, {216, "ticker"}, {35, "current"}};
+    for (const auto& [x, name] : tabs) {
+        SCOPED_TRACE(name);
+        desk_.Click(screen.left + x, tab_y);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                Settle(300ms);
+                Shot(std::string("day_05_tab_") + name);
+                return last_.copy(body) != before;
+            },
+            30s));
+        before = last_.copy(body);
+    }
+
+    // Maximised by its box: the caption spans the frame's client; restored by the same box.
+    const int normal_width = screen.Width();
+    desk_.Click(screen.MaximiseX(), screen.Middle());
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    Caption maximised;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            maximised = ActiveScreen();
+            return maximised.Width() > fg.width - 40;
+        },
+        30s))
+        << maximised.Width();
+    Shot("day_06_maximised");
+    desk_.Click(maximised.MaximiseX(), maximised.Middle());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            screen = ActiveScreen();
+            return screen.Width() == normal_width;
+        },
+        30s))
+        << screen.Width();
+
+    // Moved by a drag of its caption.
+    const Caption was = screen;
+    desk_.Drag(was.left + 120, was.Middle(), was.left + 220, was.Middle() + 60);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            screen = ActiveScreen();
+            return std::abs(screen.left - (was.left + 100)) <= 3 &&
+                   std::abs(screen.top - (was.top + 60)) <= 3;
+        },
+        30s))
+        << screen.left << "," << screen.top << " from " << was.left << "," << was.top;
+    Shot("day_07_moved");
+
+    // The start page, opened first at the client's top left corner and now behind, comes to the
+    // front by a click on its caption.
+    const WindowGeometry frame = desk_.Geometry(frame_);
+    desk_.Click(frame.x + 300, frame.y + 41);
+    Caption start;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            start = ActiveScreen();
+            return std::abs(start.Middle() - (frame.y + 41)) <= 4;
+        },
+        30s))
+        << start.Middle();
+    Shot("day_08_activated_by_caption");
+
+    // The close box closes the current-price screen (brought to the front by its caption
+    // first), Escape the active screen (the start page): the menu's next line names neither.
+    // (The start page covers the left of its caption.)
+    const int free_x = start.right < screen.left ? screen.left + 120 : (start.right + screen.MinimiseX()) / 2;
+    ASSERT_GT(free_x, start.right + 5);
+    desk_.Click(free_x, screen.Middle());
+    ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().top == screen.top; }, 30s));
+    desk_.Click(screen.CloseX(), screen.Middle());
+    ASSERT_TRUE(WaitGone(screen));
+    desk_.Click(start.left + 120, start.Middle());
+    ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().top == start.top; }, 30s));
+    desk_.Key("Escape");
+    ASSERT_TRUE(WaitGone(start));
+    Shot("day_09_closed");
+    OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen);  // Trading > Order status
+    EXPECT_EQ(OpenScreens(), std::to_string(qbdemo::kOrderStatusScreen)) << Log();
+    EXPECT_EQ(Log().find("Quillbarrow ERROR"), std::string::npos) << Log();
+}
+
+// The orders: the order screen's fields clicked, typed and stepped through with Tab, Buy, the
+// PIN, the order at the host and in the unmatched orders; a cancel from the order status view's
+// Cancel cell with the PIN; the screen locked and unlocked; the log-out.
+TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    OpenFromTheMenu(2, 0, qbdemo::kOrderScreen);  // Trading > Order
+    ASSERT_TRUE(WaitLog("Sample order screen 395 started in window ")) << Log();
+    const Caption order = ActiveScreen();
+    const int field_x = order.left + 179;
+    const auto row_y = [&](int row) { return order.Middle() + 36 + 30 * row; };
+    const std::string account = qbdemo::DemoAccounts().front();
+    const qbdemo::DemoStock& stock = qbdemo::DemoStocks().front();
+    const std::string price = std::to_string(static_cast<long>(stock.last));
+    // The account by a click, the symbol after Tab; the side button is passed with Tab, the
+    // price by Tab and the volume by a click.
+    desk_.Click(field_x, row_y(0));
+    desk_.Type(account);
+    desk_.Key("Tab");
+    desk_.Type(stock.code);
+    desk_.Key("Tab Tab");
+    desk_.Type(price);
+    desk_.Click(field_x, row_y(4));
+    desk_.Type("20");
+    Settle();
+    Shot("day_11_order_typed");
+    desk_.Click(field_x, order.Middle() + 36 + 153);  // Buy
+    ConfirmWithThePin();
+    // The host took the order as it was typed.
+    std::optional<qbdemo::PlacedOrder> placed;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            placed = qbdemo::ReadOrderBlock(qbtest::ReadFile(requests_ + "/jxvds.stkord.prc.1"));
+            return placed.has_value();
+        },
+        60s))
+        << host_->Out();
+    EXPECT_EQ(placed->account, account);
+    EXPECT_EQ(placed->symbol, stock.code);
+    EXPECT_EQ(placed->side, 'B');
+    EXPECT_EQ(placed->volume, 20);
+    EXPECT_EQ(placed->price, static_cast<std::int32_t>(stock.last) * 100);
+    EXPECT_TRUE(WaitLog("Sample order screen sent request")) << Log();
+    desk_.Click(order.CloseX(), order.Middle());
+
+    // The host lists the order and tells the account; the unmatched orders ask and show it.
+    qbdemo::WriteOrderFixtures(fixtures_, &*placed);
+    const int inquiries = HostCount("subject=jxvds.order.status.inq");
+    OpenFromTheMenu(2, 2, qbdemo::kUnmatchedScreen);  // Trading > Unmatched
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 1)) << host_->Out();
+    Settle(1500ms);
+    Shot("day_12_unmatched");
+
+    // The order status view: the Cancel cell of the first row (the newest order, the one just
+    // placed), the PIN, and the cancel at the host.
+    const int orders = HostCount("subject=jxvds.stkord.prc");
+    OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen);  // Trading > Order status
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 2)) << host_->Out();
+    Settle(1500ms);
+    const Caption status = ActiveScreen();
+    Shot("day_13_order_status");
+    desk_.Click(status.left + 105, status.Middle() + 144);
+    ConfirmWithThePin();
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.stkord.prc", orders + 1)) << host_->Out();
+    Shot("day_14_cancel_sent");
+
+    // The screen lock from the keyboard (Setup, its marked letter L); the window manager brings
+    // the frame back and the unlock is asked; the right password opens it.
+    desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
+    desk_.Key("F10");
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
+    desk_.Key("Return");
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
+    desk_.Key("l");
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Iconic(frame_); }, 30s));
+    desk_.Xdotool("windowactivate " + std::to_string(frame_));
+    const auto unlock = desk_.WaitWindow("^Screen Lock$");
+    ASSERT_TRUE(unlock);
+    Settle(1s);
+    Shot("day_15_locked");
+    const WindowGeometry ug = desk_.Geometry(*unlock);
+    desk_.Click(ug.x + 150, ug.y + 89);
+    desk_.Type(kPassword);
+    desk_.Key("Return");
+    ASSERT_TRUE(
+        PumpUntil([&] { return !desk_.Iconic(frame_) && desk_.Windows("^Screen Lock$").empty(); }, 30s))
+        << Log();
+    Shot("day_16_unlocked");
+
+    // The log-out: the frame's close button, then LOGOUT in the question; the program ends.
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    desk_.Click(fg.x + fg.width - 23, fg.y + 15);
+    std::optional<unsigned long> question;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+                if (w != frame_ && desk_.Geometry(w).width == 315) question = w;
+            return question.has_value();
+        },
+        30s))
+        << Log();
+    Shot("day_17_log_out");
+    const WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (const auto& p : pal::Process::List())
+                if (p.name == "QBMain" && p.exe_path.rfind(trade_ + "/", 0) == 0) return false;
+            return true;
+        },
+        60s));
+    EXPECT_EQ(Log().find("Quillbarrow ERROR"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find(kPin), std::string::npos);
+}
+
+}  // namespace

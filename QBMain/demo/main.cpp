@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 
 #include <chrono>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content_builders.h"
@@ -75,6 +77,21 @@ const std::vector<MenuGroup>& DemoMenu() {
     };
     return menu;
 }
+// Runs the event loop (the local host's output is read on it) until no main program of the demo's
+// world runs; the loop sleeps until the program it waits for has ended, and a program that the
+// user started again meanwhile (a change of sign-on) is waited for in turn.
+void WaitForTheProgram() {
+    while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain")) {
+        QEventLoop loop;
+        std::thread waiter([&loop, pid] {
+            pal::Process::Wait(pid, pal::INFINITE);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        waiter.join();
+    }
+}
+
 std::string MenuFile() {
     std::string text;
     for (const MenuGroup& group : DemoMenu()) {
@@ -676,7 +693,7 @@ int Demo(const std::string& out) {
     if (has_display) {
         std::printf("qbmain_demo: the program stays open for you; the demo ends when it has ended\n");
         std::fflush(stdout);
-        PumpUntil([] { return qbstarter::FirstProcessByName("QBMain") == 0; }, std::chrono::hours(8));
+        WaitForTheProgram();
     }
     if (!shot) std::fprintf(stderr, "%s\n", Read(log).c_str());
     return shot ? 0 : 1;

@@ -847,11 +847,16 @@ void CMainFrame::OpenScreenFromMenu(int command) {
     if (screen == 0) return;
     pal::TraceStep("QBMain menu command");
     app_->LT_InvokeScreen(m_hWnd, screen, 0, 0);
+    LogOpenScreens(screen, "the menu");
+}
+
+void CMainFrame::LogOpenScreens(int screen, const char* from) {
     std::string open;
     if (manager_)
         for (int n : manager_->OpenScreens())
             open += (open.empty() ? "" : ",") + std::to_string(n);
-    pal::OutputDebugString("Quillbarrow screen " + std::to_string(screen) + " from the menu; open " + open);
+    pal::OutputDebugString("Quillbarrow screen " + std::to_string(screen) + " from " + from + "; open " +
+                           open);
 }
 
 pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
@@ -906,6 +911,9 @@ pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
             return pal::TRUE;
         case 57652:
             MDITile(false);
+            return pal::TRUE;
+        case 57649:
+            MDIIconArrange();
             return pal::TRUE;
         case 57664: {  // ID_APP_ABOUT
             CAboutDlg about;
@@ -978,6 +986,7 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             return 0;
         case WM_OPEN_SCREEN:
             app_->LT_InvokeScreen(0, static_cast<int>(wParam), static_cast<int>(lParam), 0);
+            LogOpenScreens(static_cast<int>(wParam), "a message");
             return 0;
         case WM_FRAME_KEY:
             if (wParam == 27) OnEscKey();

@@ -56,7 +56,6 @@ public:
 };
 
 inline constexpr pal::UINT SC_SCREENSAVE = 0xF140;
-inline constexpr pal::UINT WM_OPEN_SCREEN = 1902;
 inline constexpr pal::UINT WM_FRAME_KEY = 1905;
 inline constexpr pal::UINT WM_AFTER_CREATE = 2024;
 inline constexpr pal::UINT WM_FRAME_COMMAND = 5367;
@@ -152,6 +151,8 @@ private:
     void OnTray(pal::LPARAM mouse);
     void ChangeSignOn();
     void OpenScreenFromMenu(int command);
+    // Tells the log which screens are open after `screen` was asked for (`from`: by what).
+    void LogOpenScreens(int screen, const char* from);
     pal::RECT CloseButtonRect() const;  // window coordinates
     void SessionEnd();
     void SetCloseState(int state);

@@ -535,6 +535,7 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
                         unlocked = fn(m_hWnd);
                 unlocking_ = false;
                 locked_ = false;
+                locked_icon_.Close();
                 if (!unlocked) {
                     PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
                     return;
@@ -680,6 +681,7 @@ void CMainFrame::OnDestroy() {
         QFile::remove(path);
     }
     tray_.Remove();
+    locked_icon_.Close();
     owner_draw_.ReleaseResources();
     menu_xp_ = false;
     idle_.Stop();
@@ -701,6 +703,9 @@ void CMainFrame::LockScreen() {
             w != nullptr && tbc_FrameStatus(w->m_hWnd) == 2)
             w->ShowWindow(pal::SW_HIDE);
     locked_ = true;
+    // A desktop without a taskbar shows nothing of an iconified window: the way back stays in
+    // view on its own.
+    locked_icon_.Open(this);
 }
 
 void CMainFrame::StartIdleLock(int minutes) {
@@ -850,6 +855,17 @@ void CMainFrame::OpenScreenFromMenu(int command) {
     LogOpenScreens(screen, "the menu");
 }
 
+void CMainFrame::LogArrangement(const char* what) {
+    std::string text = std::string("Quillbarrow arranged ") + what + ":";
+    for (pal::CMDIChildWnd* child : MDIChildren()) {
+        pal::RECT r;
+        child->GetWindowRect(&r);
+        text += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    }
+    pal::OutputDebugString(text);
+}
+
 void CMainFrame::LogOpenScreens(int screen, const char* from) {
     std::string open;
     if (manager_)
@@ -905,15 +921,19 @@ pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
             return pal::TRUE;
         case 57650:
             MDICascade();
+            LogArrangement("cascade");
             return pal::TRUE;
         case 57651:
             MDITile(true);
+            LogArrangement("tiled horizontal");
             return pal::TRUE;
         case 57652:
             MDITile(false);
+            LogArrangement("tiled vertical");
             return pal::TRUE;
         case 57649:
             MDIIconArrange();
+            LogArrangement("icons");
             return pal::TRUE;
         case 57664: {  // ID_APP_ABOUT
             CAboutDlg about;
@@ -921,6 +941,8 @@ pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
             return pal::TRUE;
         }
         default:
+            // The frame-menu commands that the settings library serves.
+            if (vds_OnCommand(m_hWnd, id)) return pal::TRUE;
             return pal::CMDIFrameWnd::OnCommand(wParam, lParam);
     }
 }

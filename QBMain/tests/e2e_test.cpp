@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -204,6 +205,22 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
         EXPECT_TRUE(fs::exists(shots + "/pictures/" + picture)) << picture;
     PumpUntil([] { return false; }, 2s);
     EXPECT_TRUE(pal::Process::IsAlive(demo));
+    // While it waits for the user to close the program the demo sleeps: a few seconds of waiting
+    // cost it a small part of one processor.
+    const auto cpu_seconds = [&] {
+        std::istringstream stat(qbtest::ReadFile("/proc/" + std::to_string(demo) + "/stat"));
+        std::string field;
+        double ticks = 0;
+        for (int i = 1; stat >> field && i <= 15; ++i)
+            if (i == 14 || i == 15) ticks += std::stod(field);  // user and system time
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    };
+    const double cpu_before = cpu_seconds();
+    const auto wall_before = std::chrono::steady_clock::now();
+    PumpUntil([] { return false; }, 5s);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+    EXPECT_LT(cpu_seconds() - cpu_before, 0.2 * waited);
     desk.Grab(shots, "demo_desktop_road");
     unsigned long frame = 0;
     for (unsigned long w : desk.Windows("^Quillbarrow$"))
@@ -300,7 +317,9 @@ protected:
         qbtest::WriteFile(trade_ + "/System/Quillbarrow.ini",
                           "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http_->port()) + "/\n");
         qbtest::WriteFile(www_ + "/announcement", "<html><body>Local notice</body></html>");
+        // The program's output of this test only (the tests of one run share the folder).
         debug_ = qbtest::TempDir() + "/qbmain_debug.txt";
+        fs::remove(debug_);
         setenv("QB_DEBUG_OUTPUT", debug_.c_str(), 1);
     }
 
@@ -827,11 +846,20 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
 
     // The screen-number box (left in the strip at the top of the client, under the 30-pixel
     // caption): 2000 and Return.
+    // Keys typed before the window manager has given the frame the focus are lost; the user
+    // then types again.
     const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
-    desk.Click(fg.x + 4 + 100, fg.y + 30 + 14);
-    desk.Type("2000");
-    desk.Key("Return");
-    ASSERT_TRUE(WaitDebug("Quillbarrow screen 2000 from a message; open 1000,2000")) << Debug();
+    for (int attempt = 0; attempt < 4 && !WaitDebug("Quillbarrow screen 2000 from a message", 0s);
+         ++attempt) {
+        desk.Xdotool("windowactivate --sync " + std::to_string(frame));
+        desk.Click(fg.x + 4 + 100, fg.y + 30 + 14);
+        PumpUntil([] { return false; }, 500ms);
+        desk.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+        desk.Type("2000");
+        desk.Key("Return");
+        WaitDebug("Quillbarrow screen 2000 from a message", 20s);
+    }
+    ASSERT_TRUE(WaitDebug("Quillbarrow screen 2000 from a message; open 1000,2000", 0s)) << Debug();
     desk.Grab(shots, "frame_01_by_number");
 
     // View: the tiles one above another, then the cascade, which keeps the tiled sizes and steps

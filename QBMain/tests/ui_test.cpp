@@ -136,6 +136,16 @@ StockRecord Stock(int n) {
     return r;
 }
 
+TEST(ScreenNumberBox, OnlyAScreenNumberWrittenInDigitsOpensAScreen) {
+    const std::pair<const char*, int> cases[] = {
+        {"7010", 7010}, {"1000", 1000}, {" 395 ", 395}, {"99999", 99999}, {"00042", 42},
+        {"", 0},        {"   ", 0},     {"0", 0},       {"100000", 0},    {"70a0", 0},
+        {"-10", 0},     {"10 20", 0},   {"+5", 0},
+    };
+    for (const auto& [text, screen] : cases)
+        EXPECT_EQ(TypedScreenNumber(text), screen) << '"' << text << '"';
+}
+
 TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
     paltest::GuiApp();
     paltest::HostWindow host(1400, 600);
@@ -521,6 +531,16 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     frame.LockScreen();
     EXPECT_TRUE(frame.ScreenLocked());
     EXPECT_TRUE(frame.IsIconic());
+    // The way back stays in view while the frame is an icon; its button goes the restore's road
+    // (the unlock), after which it is gone.
+    ASSERT_TRUE(frame.LockedIcon().IsWindow());
+    EXPECT_TRUE(frame.LockedIcon().IsWindowVisible());
+    EXPECT_FALSE(frame.LockedIcon().IsIconic());
+    frame.LockedIcon().SendMessage(pal::WM_COMMAND, 1, 0);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !frame.ScreenLocked(); }));
+    EXPECT_FALSE(frame.LockedIcon().IsWindow());
+    EXPECT_FALSE(frame.IsIconic());
+    frame.LockScreen();
     // The window system brings the locked frame back (a taskbar entry, the window manager):
     // the frame hears the restore and takes its road, the unlock (no unlock module here, so
     // it opens); the lock can be taken again afterwards.

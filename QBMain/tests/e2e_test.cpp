@@ -896,7 +896,7 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     ASSERT_TRUE(menu_command("Right Down Down Down Down Down Return"));
     const auto info = desk.WaitWindow("^User Information$", 30s, static_cast<long>(program));
     ASSERT_TRUE(info) << Debug();
-    PumpUntil([] { return false; }, 1s);  // painted
+    PumpUntil([] { return false; }, 1s);
     desk.Grab(shots, "frame_03_user_information");
     desk.Xdotool("windowactivate --sync " + std::to_string(*info));
     desk.Key("Return");
@@ -904,7 +904,7 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     ASSERT_TRUE(menu_command("Right Return"));
     const auto prefs = desk.WaitWindow("^Preferences$", 30s, static_cast<long>(program));
     ASSERT_TRUE(prefs) << Debug();
-    PumpUntil([] { return false; }, 1s);  // painted
+    PumpUntil([] { return false; }, 1s);
     desk.Grab(shots, "frame_04_preferences");
     desk.Xdotool("windowactivate --sync " + std::to_string(*prefs));
     desk.Key("space Return");

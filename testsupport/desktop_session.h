@@ -107,21 +107,24 @@ public:
     }
     std::string Xdotool(const std::string& arguments) const { return Run(Tool("xdotool") + " " + arguments); }
 
-    // The first visible window whose name matches the pattern, waiting up to `limit`.
-    std::optional<unsigned long> WaitWindow(
-        const std::string& name_pattern, std::chrono::milliseconds limit = std::chrono::seconds(60)) const {
+    // The first visible window whose name matches the pattern (of process `pid` when not 0: many
+    // windows of a program, and of two programs, share a title), waiting up to `limit`.
+    std::optional<unsigned long> WaitWindow(const std::string& name_pattern,
+                                            std::chrono::milliseconds limit = std::chrono::seconds(60),
+                                            long pid = 0) const {
         const auto until = std::chrono::steady_clock::now() + limit;
         do {
-            std::istringstream ids(Xdotool("search --onlyvisible --name '" + name_pattern + "'"));
-            unsigned long id = 0;
-            if (ids >> id) return id;
+            const std::vector<unsigned long> found = Windows(name_pattern, pid);
+            if (!found.empty()) return found.front();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         } while (std::chrono::steady_clock::now() < until);
         return std::nullopt;
     }
-    // The visible windows whose name matches.
-    std::vector<unsigned long> Windows(const std::string& name_pattern) const {
-        std::istringstream ids(Xdotool("search --onlyvisible --name '" + name_pattern + "'"));
+    // The visible windows whose name matches (of process `pid` when not 0).
+    std::vector<unsigned long> Windows(const std::string& name_pattern, long pid = 0) const {
+        std::istringstream ids(Xdotool("search --onlyvisible" +
+                                       (pid != 0 ? " --all --pid " + std::to_string(pid) : std::string()) +
+                                       " --name '" + name_pattern + "'"));
         return {std::istream_iterator<unsigned long>(ids), std::istream_iterator<unsigned long>()};
     }
     WindowGeometry Geometry(unsigned long window) const {

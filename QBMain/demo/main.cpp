@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 
 #include <chrono>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content_builders.h"
@@ -54,6 +56,22 @@ using paltest::PumpUntil;
 constexpr char kMarker[] = "QBMAIN_DEMO_WORLD";
 using qbdemo::kComposite, qbdemo::kCurrentPriceScreen, qbdemo::kMatchedScreen, qbdemo::kOrderStatusScreen,
     qbdemo::kUnmatchedScreen, qbdemo::MenuCommand, qbdemo::StageWorld;
+
+// Runs the event loop (the local host's output is read on it) until no main program of the demo's
+// world runs; the loop sleeps until the program it waits for has ended, and a program that the
+// user started again meanwhile (a change of sign-on) is waited for in turn.
+void WaitForTheProgram() {
+    while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain")) {
+        QEventLoop loop;
+        std::thread waiter([&loop, pid] {
+            pal::Process::Wait(pid, pal::INFINITE);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        waiter.join();
+    }
+}
+
 using wexe2e::Hex;
 
 // The subject of an account's order notices ("kibtcns.<customer>.<account>"), made from the first
@@ -466,7 +484,7 @@ int Demo(const std::string& out) {
     if (has_display) {
         std::printf("qbmain_demo: the program stays open for you; the demo ends when it has ended\n");
         std::fflush(stdout);
-        PumpUntil([] { return qbstarter::FirstProcessByName("QBMain") == 0; }, std::chrono::hours(8));
+        WaitForTheProgram();
     }
     if (!shot) std::fprintf(stderr, "%s\n", qbdemo::ReadFile(log).c_str());
     return shot ? 0 : 1;

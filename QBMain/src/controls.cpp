@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
@@ -441,6 +443,63 @@ void CTrayIcon::Remove() {
     if (impl_->icon) impl_->icon->hide();
     impl_->icon.reset();
     wnd_ = 0;
+}
+
+// ---- CLockedIcon --------------------------------------------------------------------------
+
+namespace {
+constexpr int kLockedIconWidth = 260, kLockedIconHeight = 64;
+constexpr pal::UINT kUnlockButton = 1;
+}  // namespace
+
+CLockedIcon::CLockedIcon() = default;
+
+CLockedIcon::~CLockedIcon() {
+    Close();
+}
+
+bool CLockedIcon::Open(pal::CWnd* frame) {
+    if (frame == nullptr) return false;
+    if (m_hWnd != 0) return true;
+    frame_ = frame->m_hWnd;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const pal::RECT rect{area.left(), area.bottom() + 1 - kLockedIconHeight, area.left() + kLockedIconWidth,
+                         area.bottom() + 1};
+    const std::string title = std::string(frame->GetWindowText()) + " - Screen Lock";
+    if (!CreateEx(0, nullptr, title.c_str(), pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU, rect, nullptr,
+                  0))
+        return false;
+    pal::RECT client;
+    GetClientRect(&client);
+    button_ = std::make_unique<pal::CButton>();
+    button_->Create("Unlock", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_DEFPUSHBUTTON,
+                    {8, 8, client.right - 8, client.bottom - 8}, this, kUnlockButton);
+    ShowWindow(pal::SW_SHOWNOACTIVATE);
+    return true;
+}
+
+void CLockedIcon::Close() {
+    button_.reset();
+    if (m_hWnd != 0) DestroyWindow();
+    frame_ = 0;
+}
+
+void CLockedIcon::AskForTheRestore() {
+    if (frame_ != 0) pal::PostMessage(frame_, pal::WM_SYSCOMMAND, pal::SC_RESTORE, 0);
+}
+
+pal::BOOL CLockedIcon::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
+    if (pal::LOWORD(wParam) == kUnlockButton) {
+        AskForTheRestore();
+        return pal::TRUE;
+    }
+    return pal::CWnd::OnCommand(wParam, lParam);
+}
+
+void CLockedIcon::OnClose() {
+    // The window stays while the frame is locked: closing it asks for the unlock as well.
+    AskForTheRestore();
 }
 
 }  // namespace qbmain

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "pal/controls/button.h"
 #include "pal/controls/edit.h"
 #include "pal/dc.h"
 #include "pal/dialog.h"
@@ -158,5 +159,25 @@ private:
 };
 
 inline constexpr pal::UINT WM_TRAYICON = 0x8000 + 0x165;
+
+// The way back to a locked frame on any desktop: while the frame lies iconified by the lock, a
+// small window of its own at the bottom left of the screen, whose button (or closing it) asks
+// the frame for the restore, the road that asks for the unlock.
+class CLockedIcon : public pal::CWnd {
+public:
+    CLockedIcon();
+    ~CLockedIcon() override;
+    bool Open(pal::CWnd* frame);
+    void Close();
+
+protected:
+    pal::BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
+    void OnClose() override;
+
+private:
+    void AskForTheRestore();
+    pal::HWND frame_ = 0;
+    std::unique_ptr<pal::CButton> button_;
+};
 
 }  // namespace qbmain

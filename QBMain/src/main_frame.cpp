@@ -563,6 +563,7 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
                         unlocked = fn(m_hWnd);
                 unlocking_ = false;
                 locked_ = false;
+                locked_icon_.Close();
                 if (!unlocked) {
                     PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
                     return;
@@ -710,6 +711,7 @@ void CMainFrame::OnDestroy() {
         QFile::remove(path);
     }
     tray_.Remove();
+    locked_icon_.Close();
     owner_draw_.ReleaseResources();
     menu_xp_ = false;
     idle_.Stop();
@@ -731,6 +733,9 @@ void CMainFrame::LockScreen() {
             w != nullptr && tbc_FrameStatus(w->m_hWnd) == 2)
             w->ShowWindow(pal::SW_HIDE);
     locked_ = true;
+    // A desktop without a taskbar shows nothing of an iconified window: the way back stays in
+    // view on its own.
+    locked_icon_.Open(this);
 }
 
 void CMainFrame::StartIdleLock(int minutes) {
@@ -877,11 +882,27 @@ void CMainFrame::OpenScreenFromMenu(int command) {
     if (screen == 0) return;
     pal::TraceStep("QBMain menu command");
     app_->LT_InvokeScreen(m_hWnd, screen, 0, 0);
+    LogOpenScreens(screen, "the menu");
+}
+
+void CMainFrame::LogArrangement(const char* what) {
+    std::string text = std::string("Quillbarrow arranged ") + what + ":";
+    for (pal::CMDIChildWnd* child : MDIChildren()) {
+        pal::RECT r;
+        child->GetWindowRect(&r);
+        text += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    }
+    pal::OutputDebugString(text);
+}
+
+void CMainFrame::LogOpenScreens(int screen, const char* from) {
     std::string open;
     if (manager_)
         for (int n : manager_->OpenScreens())
             open += (open.empty() ? "" : ",") + std::to_string(n);
-    pal::OutputDebugString("Quillbarrow screen " + std::to_string(screen) + " from the menu; open " + open);
+    pal::OutputDebugString("Quillbarrow screen " + std::to_string(screen) + " from " + from + "; open " +
+                           open);
 }
 
 pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
@@ -930,12 +951,19 @@ pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
             return pal::TRUE;
         case 57650:
             MDICascade();
+            LogArrangement("cascade");
             return pal::TRUE;
         case 57651:
             MDITile(true);
+            LogArrangement("tiled horizontal");
             return pal::TRUE;
         case 57652:
             MDITile(false);
+            LogArrangement("tiled vertical");
+            return pal::TRUE;
+        case 57649:
+            MDIIconArrange();
+            LogArrangement("icons");
             return pal::TRUE;
         case 57664: {  // ID_APP_ABOUT
             CAboutDlg about;
@@ -943,6 +971,8 @@ pal::BOOL CMainFrame::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
             return pal::TRUE;
         }
         default:
+            // The frame-menu commands that the settings library serves.
+            if (vds_OnCommand(m_hWnd, id)) return pal::TRUE;
             return pal::CMDIFrameWnd::OnCommand(wParam, lParam);
     }
 }
@@ -1012,6 +1042,7 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             return 0;
         case WM_OPEN_SCREEN:
             app_->LT_InvokeScreen(0, static_cast<int>(wParam), static_cast<int>(lParam), 0);
+            LogOpenScreens(static_cast<int>(wParam), "a message");
             return 0;
         case WM_FRAME_KEY:
             if (wParam == 27) OnEscKey();

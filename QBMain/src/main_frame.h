@@ -66,7 +66,6 @@ private:
 };
 
 inline constexpr pal::UINT SC_SCREENSAVE = 0xF140;
-inline constexpr pal::UINT WM_OPEN_SCREEN = 1902;
 inline constexpr pal::UINT WM_FRAME_KEY = 1905;
 inline constexpr pal::UINT WM_AFTER_CREATE = 2024;
 inline constexpr pal::UINT WM_FRAME_COMMAND = 5367;
@@ -112,9 +111,13 @@ public:
     CScreenMenus& Menus() { return menus_; }
     pal::HMENU FrameMenu() const { return menu_; }
     bool ScreenLocked() const { return locked_; }
+    // The window that shows the way back while the frame is locked.
+    CLockedIcon& LockedIcon() { return locked_icon_; }
     const std::string& PendingCloseMessage() const { return pending_close_; }
     bool SignedOff() const { return signed_off_; }
     WaitState& Wait() { return wait_; }
+    // Tells the log which screens are open after `screen` was asked for (`from`: by what).
+    void LogOpenScreens(int screen, const char* from);
     // The rectangle the frame takes when maximised by its own rule.
     pal::RECT MaximisedRect() const;
 
@@ -162,6 +165,8 @@ private:
     void OnTray(pal::LPARAM mouse);
     void ChangeSignOn();
     void OpenScreenFromMenu(int command);
+    // Tells the log the place and size of every screen after an arrangement.
+    void LogArrangement(const char* what);
     pal::RECT CloseButtonRect() const;  // window coordinates
     void SessionEnd();
     void SetCloseState(int state);
@@ -177,6 +182,7 @@ private:
     std::string pending_close_;
     bool locked_ = false;
     bool unlocking_ = false;  // the unlock dialog is up
+    CLockedIcon locked_icon_;
     bool after_create_done_ = false;
     bool signing_off_ = false;
     bool signed_off_ = false;

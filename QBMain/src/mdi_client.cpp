@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "pal/dc.h"
 #include "pal/debug.h"
+#include "pal/keys.h"
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zeldrawing/color.h"
@@ -108,6 +110,17 @@ TickerRow IndexRow(const IndexRecord& r) {
             Read<float>(r, 50),
             Read<float>(r, 54),
             Read<std::int64_t>(r, 58)};
+}
+
+int TypedScreenNumber(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return 0;
+    const auto last = text.find_last_not_of(' ');
+    const std::string digits = text.substr(first, last - first + 1);
+    if (digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::atoi(digits.c_str());
 }
 
 CMdiClient::CMdiClient() = default;
@@ -314,6 +327,21 @@ void CMdiClient::PaintList(const zelcontrol::dlist::DrawListItemInfo& info, int 
                                     : pal::DT_CENTER;
         dc.DrawText(cells[c], &cell, align | pal::DT_VCENTER | pal::DT_SINGLELINE | pal::DT_NOPREFIX);
     }
+}
+
+pal::BOOL CMdiClient::PreTranslateMessage(pal::MSG* msg) {
+    if (number_ && msg->hwnd == number_->m_hWnd && msg->message == pal::WM_KEYDOWN &&
+        msg->wParam == pal::VK_RETURN) {
+        const std::string text = number_->GetWindowText();
+        if (const int screen = TypedScreenNumber(text); screen > 0 && GetParent() != nullptr)
+            GetParent()->PostMessage(WM_OPEN_SCREEN, static_cast<pal::WPARAM>(screen), 0);
+        else
+            pal::OutputDebugString("Quillbarrow no screen number in \"" + text + "\"");
+        // The number stays, selected, so that the next one replaces it.
+        number_->SetSel(0, -1);
+        return pal::TRUE;
+    }
+    return pal::CWnd::PreTranslateMessage(msg);
 }
 
 pal::LRESULT CMdiClient::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {

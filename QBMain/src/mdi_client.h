@@ -16,6 +16,12 @@
 namespace qbmain {
 
 inline constexpr int kStockRecordSize = 188;
+// Message to the frame that opens a screen (wParam its number, lParam the create context).
+inline constexpr pal::UINT WM_OPEN_SCREEN = 1902;
+
+// The screen number typed into the screen-number box: 1 to 99999 written in digits (blanks
+// around them allowed), else 0.
+int TypedScreenNumber(const std::string& text);
 inline constexpr int kIndexRecordSize = 110;
 inline constexpr std::size_t kTickerRows = 100;
 
@@ -67,6 +73,8 @@ protected:
     pal::BOOL OnEraseBkgnd(pal::CDC* dc) override;
     void OnPaint() override;
     void OnSize(pal::UINT type, int cx, int cy) override;
+    // Return in the screen-number box asks the frame for the screen of the number typed.
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:

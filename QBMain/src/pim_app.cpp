@@ -162,6 +162,7 @@ bool CPimApp::InitInstance() {
         pal::TraceStep("QBMain start page opening");
         frame_->ScreenManager()->OpenScreen(0, start_page, 0, 1);
         pal::TraceStep("QBMain start page open");
+        frame_->LogOpenScreens(start_page, "the start");
     });
     pal::TraceStep("QBMain started");
     return true;

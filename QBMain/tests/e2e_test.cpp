@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -108,6 +110,24 @@ std::pair<int, std::string> RunCapturing(const std::string& folder, const std::s
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+// The windows of the frame's menu, oldest first: the program's windows that the window manager
+// does not manage (they stay children of the root), larger than a pixel.
+std::vector<unsigned long> MenuWindows(const qbdesktop::DesktopSession& desk) {
+    std::vector<unsigned long> found;
+    std::istringstream lines(desk.Run("xwininfo -root -children"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("(\"QBMain\" \"QBMain\")") == std::string::npos) continue;
+        std::istringstream fields(line);
+        std::string id;
+        fields >> id;
+        const auto size = line.find(")  ");
+        if (size == std::string::npos || line.compare(size + 3, 4, "1x1+") == 0) continue;
+        found.push_back(std::stoul(id, nullptr, 16));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {
     const std::string folder = qbtest::MakeTempSubdir("switches");
     const std::string trade = QBTEST_TRADE_DIR;
@@ -185,6 +205,22 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
         EXPECT_TRUE(fs::exists(shots + "/pictures/" + picture)) << picture;
     PumpUntil([] { return false; }, 2s);
     EXPECT_TRUE(pal::Process::IsAlive(demo));
+    // While it waits for the user to close the program the demo sleeps: a few seconds of waiting
+    // cost it a small part of one processor.
+    const auto cpu_seconds = [&] {
+        std::istringstream stat(qbtest::ReadFile("/proc/" + std::to_string(demo) + "/stat"));
+        std::string field;
+        double ticks = 0;
+        for (int i = 1; stat >> field && i <= 15; ++i)
+            if (i == 14 || i == 15) ticks += std::stod(field);  // user and system time
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    };
+    const double cpu_before = cpu_seconds();
+    const auto wall_before = std::chrono::steady_clock::now();
+    PumpUntil([] { return false; }, 5s);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+    EXPECT_LT(cpu_seconds() - cpu_before, 0.2 * waited);
     desk.Grab(shots, "demo_desktop_road");
     unsigned long frame = 0;
     for (unsigned long w : desk.Windows("^Quillbarrow$"))
@@ -281,19 +317,30 @@ protected:
         qbtest::WriteFile(trade_ + "/System/Quillbarrow.ini",
                           "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http_->port()) + "/\n");
         qbtest::WriteFile(www_ + "/announcement", "<html><body>Local notice</body></html>");
+        // The program's output of this test only (the tests of one run share the folder).
         debug_ = qbtest::TempDir() + "/qbmain_debug.txt";
+        fs::remove(debug_);
         setenv("QB_DEBUG_OUTPUT", debug_.c_str(), 1);
     }
 
     void TearDown() override {
         unsetenv("QB_WEXSERVER_RECONNECT_MS");
+        EndPrograms();
+        host_.reset();
+    }
+
+    static void EndPrograms() {
         for (const char* name : {"QBStarter", "QBMain", "FetchUpdate", "FetchPendUpdate", "QBWexServer"})
             while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
                 pal::Process::Kill(pid);
                 pal::Process::Wait(pid, 5000);
             }
-        host_.reset();
     }
+    // Declared after a test's desktop: the programs end before their X server does (a program
+    // whose server goes first reports a broken connection).
+    struct ProgramsEndFirst {
+        ~ProgramsEndFirst() { EndPrograms(); }
+    };
 
     pal::DWORD StartLauncher(const std::string& id, const std::string& password) {
         const std::string file = pal::RuntimeDir() + "/start.pwd";
@@ -307,6 +354,23 @@ protected:
     }
 
     std::string Debug() const { return qbtest::ReadFile(debug_); }
+    // The main frame on a desktop: the window of the main program's process that is named the
+    // product and is wider than any of its dialogs (the program's dialogs, and the launcher's
+    // boxes, carry the same name).
+    std::optional<unsigned long> FrameOnTheDesktop(const qbdesktop::DesktopSession& desk,
+                                                   std::chrono::milliseconds limit = 120s) {
+        std::optional<unsigned long> frame;
+        PumpUntil(
+            [&] {
+                const pal::DWORD program = qbstarter::FirstProcessByName("QBMain");
+                if (program == 0) return false;
+                for (unsigned long w : desk.Windows("^Quillbarrow$", static_cast<long>(program)))
+                    if (desk.Geometry(w).width > 600) frame = w;
+                return frame.has_value();
+            },
+            limit);
+        return frame;
+    }
     bool WaitDebug(const std::string& text, std::chrono::milliseconds limit = 90s) {
         return PumpUntil([&] { return Debug().find(text) != std::string::npos; }, limit);
     }
@@ -561,6 +625,7 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
     } restore;
+    const ProgramsEndFirst programs_end_first;
 
     // The login window: each field is clicked on its hint, then typed into.
     pal::SpawnOptions options;
@@ -588,15 +653,17 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
         PumpUntil([] { return false; }, 300ms);
         if (attempt == 0) desk.Grab(shots, "desktop_01_login");
         desk.Click(lg.x + 757, lg.y + 213);  // LOGIN
+        // The launcher's refusal is a box of the launcher's own (the main program's dialogs bear
+        // the same name); a loaded machine may take long to answer either way.
         std::optional<unsigned long> refused;
         PumpUntil(
             [&] {
-                for (unsigned long w : desk.Windows("^Quillbarrow$"))
+                for (unsigned long w : desk.Windows("^Quillbarrow$", static_cast<long>(launcher)))
                     if (desk.Geometry(w).width < 400) refused = w;
                 return refused.has_value() ||
                        Debug().find("Quillbarrow MainFrame ready") != std::string::npos;
             },
-            10s);
+            120s);
         if (!refused) break;
         desk.Xdotool("windowactivate --sync " + std::to_string(*refused));
         desk.Key("Return");
@@ -604,29 +671,13 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
     ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready", 120s)) << Debug();
     ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
     EXPECT_EQ(Debug().find("secret1"), std::string::npos);
-    const auto frame_id = desk.WaitWindow("^Quillbarrow$");
-    ASSERT_TRUE(frame_id);
+    const auto frame_id = FrameOnTheDesktop(desk);
+    ASSERT_TRUE(frame_id) << Debug();
     const unsigned long frame = *frame_id;
-    ASSERT_TRUE(PumpUntil([&] { return !desk.Iconic(frame) && desk.Geometry(frame).width > 600; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return !desk.Iconic(frame) && desk.Geometry(frame).width > 600; }, 60s));
     desk.Grab(shots, "desktop_02_frame");
 
-    // The windows of the frame's menu, oldest first: the program's windows that the window
-    // manager does not manage (they stay children of the root), larger than a pixel.
-    const auto menus = [&] {
-        std::vector<unsigned long> found;
-        std::istringstream lines(desk.Run("xwininfo -root -children"));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find("(\"QBMain\" \"QBMain\")") == std::string::npos) continue;
-            std::istringstream fields(line);
-            std::string id;
-            fields >> id;
-            const auto size = line.find(")  ");
-            if (size == std::string::npos || line.compare(size + 3, 4, "1x1+") == 0) continue;
-            found.push_back(std::stoul(id, nullptr, 16));
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    };
+    const auto menus = [&] { return MenuWindows(desk); };
 
     // By mouse: a right click on the frame, Market, then Chart in its submenu.
     const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
@@ -742,6 +793,160 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
     EXPECT_NE(qbtest::ReadFile(trade_ + "/User/zoDori.ini").find("MainFrmRect=70,60,1170,760"),
               std::string::npos)
         << qbtest::ReadFile(trade_ + "/User/zoDori.ini");
+}
+
+// The places and sizes the log gives after an arrangement ("Quillbarrow arranged <what>:" and one
+// "x,y,WxH" per screen), the last such line.
+std::vector<qbdesktop::WindowGeometry> Arranged(const std::string& log, const std::string& what) {
+    std::vector<qbdesktop::WindowGeometry> out;
+    const std::string head = "Quillbarrow arranged " + what + ":";
+    const auto at = log.rfind(head);
+    if (at == std::string::npos) return out;
+    std::istringstream line(log.substr(at + head.size(), log.find('\n', at) - at - head.size()));
+    std::string item;
+    while (line >> item) {
+        qbdesktop::WindowGeometry g;
+        if (std::sscanf(item.c_str(), "%d,%d,%dx%d", &g.x, &g.y, &g.width, &g.height) == 4) out.push_back(g);
+    }
+    return out;
+}
+
+// The frame's own controls on a desktop without a taskbar, by the user's keys and clicks: a
+// screen number typed into the frame's box opens that screen; the View menu tiles the screens
+// and cascades them, each keeping its size; Setup's User Information and Preferences show their
+// dialogs, and a preference changed there is kept; the screen lock leaves its way back in view,
+// and that way asks for the password.
+TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAWayBack) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    const std::string shots = qbtest::TempDir();
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+    setenv("DISPLAY", desk.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    struct Restore {
+        ~Restore() {
+            unsetenv("DISPLAY");
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+    } restore;
+    const ProgramsEndFirst programs_end_first;
+    const pal::DWORD launcher = StartLauncher("user1", "secret1");
+    ASSERT_NE(launcher, 0u);
+    ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready", 180s)) << Debug();
+    ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
+    const pal::DWORD program = qbstarter::FirstProcessByName("QBMain");
+    ASSERT_NE(program, 0u);
+    const auto frame_id = FrameOnTheDesktop(desk);
+    ASSERT_TRUE(frame_id) << Debug();
+    const unsigned long frame = *frame_id;
+    ASSERT_TRUE(PumpUntil([&] { return !desk.Iconic(frame) && desk.Geometry(frame).width > 600; }, 60s));
+    ASSERT_TRUE(WaitDebug("Quillbarrow screen 1000 from the start; open 1000")) << Debug();
+
+    // The screen-number box (left in the strip at the top of the client, under the 30-pixel
+    // caption): 2000 and Return.
+    // Keys typed before the window manager has given the frame the focus are lost; the user
+    // then types again.
+    const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
+    for (int attempt = 0; attempt < 4 && !WaitDebug("Quillbarrow screen 2000 from a message", 0s);
+         ++attempt) {
+        desk.Xdotool("windowactivate --sync " + std::to_string(frame));
+        desk.Click(fg.x + 4 + 100, fg.y + 30 + 14);
+        PumpUntil([] { return false; }, 500ms);
+        desk.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+        desk.Type("2000");
+        desk.Key("Return");
+        WaitDebug("Quillbarrow screen 2000 from a message", 20s);
+    }
+    ASSERT_TRUE(WaitDebug("Quillbarrow screen 2000 from a message; open 1000,2000", 0s)) << Debug();
+    desk.Grab(shots, "frame_01_by_number");
+
+    // View: the tiles one above another, then the cascade, which keeps the tiled sizes and steps
+    // each screen one title bar down and right.
+    const auto menu_command = [&](const std::string& keys) {
+        desk.Xdotool("windowactivate --sync " + std::to_string(frame));
+        desk.Key("F10");
+        if (!PumpUntil([&] { return MenuWindows(desk).size() == 1; }, 30s)) return false;
+        desk.Key(keys);
+        return true;
+    };
+    ASSERT_TRUE(menu_command("Down Down Right Down Down Down Return"));
+    ASSERT_TRUE(WaitDebug("Quillbarrow arranged tiled horizontal:")) << Debug();
+    const auto tiled = Arranged(Debug(), "tiled horizontal");
+    ASSERT_EQ(tiled.size(), 2u) << Debug();
+    EXPECT_EQ(tiled[0].width, tiled[1].width);
+    EXPECT_GT(tiled[0].width, 1000);
+    EXPECT_GT(tiled[1].y, tiled[0].y + tiled[0].height - 1);
+    ASSERT_TRUE(menu_command("Down Down Right Down Down Return"));
+    ASSERT_TRUE(WaitDebug("Quillbarrow arranged cascade:")) << Debug();
+    desk.Grab(shots, "frame_02_cascade");
+    const auto cascade = Arranged(Debug(), "cascade");
+    ASSERT_EQ(cascade.size(), 2u) << Debug();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(cascade[i].width, tiled[i].width) << i;
+        EXPECT_EQ(cascade[i].height, tiled[i].height) << i;
+    }
+    const int dx = cascade[1].x - cascade[0].x, dy = cascade[1].y - cascade[0].y;
+    EXPECT_GT(std::abs(dx), 10);
+    EXPECT_EQ(dx, dy);
+
+    // Setup: User Information, closed with Return; Preferences, where Space changes the first
+    // choice (confirm each order) and Return keeps it in the user's preference file.
+    ASSERT_TRUE(menu_command("Right Down Down Down Down Down Return"));
+    const auto info = desk.WaitWindow("^User Information$", 30s, static_cast<long>(program));
+    ASSERT_TRUE(info) << Debug();
+    PumpUntil([] { return false; }, 1s);
+    desk.Grab(shots, "frame_03_user_information");
+    desk.Xdotool("windowactivate --sync " + std::to_string(*info));
+    desk.Key("Return");
+    ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^User Information$").empty(); }, 30s));
+    ASSERT_TRUE(menu_command("Right Return"));
+    const auto prefs = desk.WaitWindow("^Preferences$", 30s, static_cast<long>(program));
+    ASSERT_TRUE(prefs) << Debug();
+    PumpUntil([] { return false; }, 1s);
+    desk.Grab(shots, "frame_04_preferences");
+    desk.Xdotool("windowactivate --sync " + std::to_string(*prefs));
+    desk.Key("space Return");
+    ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^Preferences$").empty(); }, 30s));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return qbtest::ReadFile(trade_ + "/User/Quillbarrow.ini").find("ConfirmPopupOrder=0") !=
+                   std::string::npos;
+        },
+        30s))
+        << qbtest::ReadFile(trade_ + "/User/Quillbarrow.ini");
+
+    // The lock: the frame goes to an icon that this desktop does not show; the way back stays in
+    // view, inside the screen, and asks for the password before the frame comes back.
+    ASSERT_TRUE(menu_command("Right"));
+    desk.Key("l");
+    ASSERT_TRUE(PumpUntil([&] { return desk.Iconic(frame); }, 30s));
+    const auto way_back = desk.WaitWindow("^Quillbarrow - Screen Lock$", 30s, static_cast<long>(program));
+    ASSERT_TRUE(way_back) << Debug();
+    const qbdesktop::WindowGeometry wg = desk.Geometry(*way_back);
+    EXPECT_FALSE(desk.Iconic(*way_back));
+    EXPECT_GE(wg.x, 0);
+    EXPECT_GE(wg.y, 0);
+    EXPECT_LE(wg.x + wg.width, 1600);
+    EXPECT_LE(wg.y + wg.height, 1000);
+    PumpUntil([] { return false; }, 1s);  // painted
+    desk.Grab(shots, "frame_05_locked");
+    desk.Click(wg.x + wg.width / 2, wg.y + wg.height / 2);
+    const auto unlock = desk.WaitWindow("^Screen Lock$", 30s, static_cast<long>(program));
+    ASSERT_TRUE(unlock) << Debug();
+    PumpUntil([] { return false; }, 1s);
+    EXPECT_TRUE(desk.Iconic(frame));  // not before the password
+    desk.Xdotool("windowactivate --sync " + std::to_string(*unlock));
+    desk.Type("secret1");
+    desk.Key("Return");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !desk.Iconic(frame) && desk.Windows("Screen Lock$", static_cast<long>(program)).empty();
+        },
+        30s))
+        << Debug();
+    desk.Grab(shots, "frame_06_unlocked");
 }
 
 // Tab screens from the frame's menu, with the shipped list of tab screens and the sample

@@ -31,6 +31,7 @@
 #include "pim_app.h"
 #include "qbtest.h"
 #include "screen_menus.h"
+#include "vdsetting/dialogs.h"
 #include "wexmain32/wexmain32.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
@@ -137,6 +138,57 @@ StockRecord Stock(int n) {
         r[47 + i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
     r[91] = static_cast<unsigned char>(n);  // volume, low byte
     return r;
+}
+
+// The frame menu's two dialogs: the user information shows each line's label and value; the
+// preferences show the stored choices, and OK keeps the changed ones.
+TEST(FrameMenuDialogs, UserInformationShowsItsLinesAndPreferencesKeepTheChoices) {
+    paltest::GuiApp();
+    vdsetting::CUserInfoDlg info({{{"User ID", "user1"}, {"Accounts", "1234567, 7654321"}}});
+    ASSERT_TRUE(info.CreateDlg(nullptr));
+    ASSERT_TRUE(paltest::ShowAndExpose(info));
+    const QImage shot = paltest::Grab(info);
+    paltest::SaveScreenshot(shot, "qbmain_user_information");
+    int dark = 0;  // the texts' pixels on the dialog's face
+    for (int y = 0; y < shot.height() / 2; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 80) ++dark;
+    EXPECT_GT(dark, 50);
+    EXPECT_LT(dark, shot.width() * shot.height() / 4);  // a face, not an unpainted window
+    info.DestroyWindow();
+
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    ASSERT_NE(pref, nullptr);
+    pref->SetActive(1);
+    pref->SetConfirmPopupOrder(1);
+    pref->SetAutoSaveSetting(0);
+    vdsetting::CPreferenceDlg prefs;
+    ASSERT_TRUE(prefs.CreateDlg(nullptr));
+    auto* confirm =
+        static_cast<pal::CButton*>(prefs.GetDlgItem(vdsetting::CPreferenceDlg::IDC_CONFIRM_ORDER));
+    auto* save = static_cast<pal::CButton*>(prefs.GetDlgItem(vdsetting::CPreferenceDlg::IDC_AUTO_SAVE));
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(confirm->GetCheck(), 1);
+    EXPECT_EQ(save->GetCheck(), 0);
+    confirm->SetCheck(0);
+    save->SetCheck(1);
+    prefs.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+    EXPECT_EQ(pref->IsConfirmPopupOrder(), 0);
+    EXPECT_EQ(pref->IsAutoSaveSetting(), 1);
+    pref->SetConfirmPopupOrder(1);
+    pref->SetAutoSaveSetting(0);
+    pref->SetActive(0);
+}
+
+TEST(ScreenNumberBox, OnlyAScreenNumberWrittenInDigitsOpensAScreen) {
+    const std::pair<const char*, int> cases[] = {
+        {"7010", 7010}, {"1000", 1000}, {" 395 ", 395}, {"99999", 99999}, {"00042", 42},
+        {"", 0},        {"   ", 0},     {"0", 0},       {"100000", 0},    {"70a0", 0},
+        {"-10", 0},     {"10 20", 0},   {"+5", 0},
+    };
+    for (const auto& [text, screen] : cases)
+        EXPECT_EQ(TypedScreenNumber(text), screen) << '"' << text << '"';
 }
 
 TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
@@ -524,6 +576,16 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     frame.LockScreen();
     EXPECT_TRUE(frame.ScreenLocked());
     EXPECT_TRUE(frame.IsIconic());
+    // The way back stays in view while the frame is an icon; its button goes the restore's road
+    // (the unlock), after which it is gone.
+    ASSERT_TRUE(frame.LockedIcon().IsWindow());
+    EXPECT_TRUE(frame.LockedIcon().IsWindowVisible());
+    EXPECT_FALSE(frame.LockedIcon().IsIconic());
+    frame.LockedIcon().SendMessage(pal::WM_COMMAND, 1, 0);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !frame.ScreenLocked(); }));
+    EXPECT_FALSE(frame.LockedIcon().IsWindow());
+    EXPECT_FALSE(frame.IsIconic());
+    frame.LockScreen();
     // The window system brings the locked frame back (a taskbar entry, the window manager):
     // the frame hears the restore and takes its road, the unlock (no unlock module here, so
     // it opens); the lock can be taken again afterwards.

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
+#include <algorithm>
 #include <typeinfo>
 #include <utility>
 
@@ -236,21 +237,110 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child) {
     if (child != nullptr) child->MDIActivate();
 }
 
+namespace {
+
+// The children's frames to arrange (bottom of the stacking order first): the minimised ones and
+// the others, apart. A maximised child is made normal first.
+struct Arrangeable {
+    std::vector<QMdiSubWindow*> normal, minimised;
+};
+Arrangeable ArrangeableFrames(QMdiArea* area) {
+    Arrangeable out;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
+        if (sub->isHidden()) continue;
+        if (sub->isMinimized()) {
+            out.minimised.push_back(sub);
+            continue;
+        }
+        if (sub->isMaximized()) sub->showNormal();
+        out.normal.push_back(sub);
+    }
+    return out;
+}
+
+// The height the minimised frames take along the bottom of the area (0 without any).
+int IconRowsHeight(QMdiArea* area, const std::vector<QMdiSubWindow*>& icons) {
+    if (icons.empty()) return 0;
+    const int width = std::max(area->viewport()->width(), 1);
+    int x = 0, rows = 1, height = 0;
+    for (QMdiSubWindow* icon : icons) {
+        const QSize size = icon->size();
+        if (x > 0 && x + size.width() > width) {
+            ++rows;
+            x = 0;
+        }
+        x += size.width();
+        height = std::max(height, size.height());
+    }
+    return rows * height;
+}
+
+}  // namespace
+
 void CMDIFrameWnd::MDICascade() {
-    if (area_ != nullptr) area_->cascadeSubWindows();
+    if (area_ == nullptr) return;
+    const Arrangeable frames = ArrangeableFrames(area_);
+    if (frames.normal.empty()) return MDIIconArrange();
+    // Each frame keeps its size and lies one title bar lower and further right than the one
+    // before it; a frame that would leave the area starts a new run from the top left.
+    QMdiSubWindow* first = frames.normal.front();
+    const int step = first->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, first) +
+                     first->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, first);
+    const QSize area = area_->viewport()->size();
+    const int bottom = area.height() - IconRowsHeight(area_, frames.minimised);
+    int x = 0, y = 0;
+    for (QMdiSubWindow* sub : frames.normal) {
+        if (x > 0 && (x + step > area.width() || y + step > bottom)) x = y = 0;
+        sub->move(x, y);
+        sub->raise();
+        x += step;
+        y += step;
+    }
+    MDIIconArrange();
 }
 
 void CMDIFrameWnd::MDITile(bool horizontal) {
     if (area_ == nullptr) return;
-    const auto list = area_->subWindowList(QMdiArea::CreationOrder);
-    if (list.isEmpty()) return;
-    const QSize size = area_->size();
-    const int n = static_cast<int>(list.size());
-    for (int i = 0; i < n; ++i) {
-        QRect r = horizontal ? QRect(0, size.height() * i / n, size.width(), size.height() / n)
-                             : QRect(size.width() * i / n, 0, size.width() / n, size.height());
-        list[i]->showNormal();
-        list[i]->setGeometry(r);
+    const Arrangeable frames = ArrangeableFrames(area_);
+    if (!frames.normal.empty()) {
+        // The frames share the area above the minimised ones, in the order they were made.
+        std::vector<QMdiSubWindow*> list;
+        for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::CreationOrder))
+            if (std::find(frames.normal.begin(), frames.normal.end(), sub) != frames.normal.end())
+                list.push_back(sub);
+        const QSize size(area_->viewport()->width(),
+                         std::max(area_->viewport()->height() - IconRowsHeight(area_, frames.minimised), 1));
+        const int n = static_cast<int>(list.size());
+        for (int i = 0; i < n; ++i) {
+            const QRect r = horizontal
+                                ? QRect(0, size.height() * i / n, size.width(),
+                                        size.height() * (i + 1) / n - size.height() * i / n)
+                                : QRect(size.width() * i / n, 0,
+                                        size.width() * (i + 1) / n - size.width() * i / n, size.height());
+            list[static_cast<std::size_t>(i)]->setGeometry(r);
+        }
+    }
+    MDIIconArrange();
+}
+
+void CMDIFrameWnd::MDIIconArrange() {
+    if (area_ == nullptr) return;
+    // The minimised frames in a row along the bottom, left to right, a new row above when one is
+    // full.
+    const Arrangeable frames = ArrangeableFrames(area_);
+    const QSize area = area_->viewport()->size();
+    int x = 0, y = area.height();
+    int row_height = 0;
+    for (QMdiSubWindow* icon : frames.minimised)
+        row_height = std::max(row_height, icon->height());
+    y -= row_height;
+    for (QMdiSubWindow* icon : frames.minimised) {
+        if (x > 0 && x + icon->width() > area.width()) {
+            x = 0;
+            y -= row_height;
+        }
+        icon->move(x, y);
+        x += icon->width();
     }
 }
 

@@ -463,6 +463,7 @@ protected:
 private:
     void Measure();
     void DrawStringItem(CDC& dc, const Item& item, const QRect& rc, bool hot);
+    static void DrawSubmenuArrow(CDC& dc, const QRect& q, COLORREF colour);
 
     Tracker* tracker_;
     HMENU menu_;
@@ -668,12 +669,14 @@ void MenuWindow::DrawStringItem(CDC& dc, const Item& item, const QRect& q, bool 
     RECT tr{rc.left + kGutter, rc.top, rc.right - kArrowSpace, rc.bottom};
     dc.DrawText(main, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (!accel.empty()) dc.DrawText(accel, &tr, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (item.type & MF_POPUP) {
-        // A small arrow pointing right.
-        const int cx = q.right() - 9, cy = q.top() + q.height() / 2;
-        for (int i = 0; i < 4; ++i)
-            dc.FillSolidRect(cx + i, cy - 3 + i, 1, 7 - 2 * i, text);
-    }
+    if (item.type & MF_POPUP) DrawSubmenuArrow(dc, q, text);
+}
+
+void MenuWindow::DrawSubmenuArrow(CDC& dc, const QRect& q, COLORREF colour) {
+    // A small arrow pointing right.
+    const int cx = q.right() - 9, cy = q.top() + q.height() / 2;
+    for (int i = 0; i < 4; ++i)
+        dc.FillSolidRect(cx + i, cy - 3 + i, 1, 7 - 2 * i, colour);
 }
 
 void MenuWindow::OnPaint() {
@@ -704,6 +707,12 @@ void MenuWindow::OnPaint() {
             const int saved = dc.SaveDC();
             pal::SendMessage(tracker_->owner(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
             dc.RestoreDC(saved);
+            // The owner draws the item; the arrow of a submenu is the menu's own, drawn over it.
+            if (item.type & MF_POPUP)
+                DrawSubmenuArrow(dc, q,
+                                 !Enabled(item) ? GetSysColor(COLOR_GRAYTEXT)
+                                 : hot          ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                                : GetSysColor(COLOR_MENUTEXT));
         } else {
             CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
             DrawStringItem(dc, item, q, hot);

@@ -22,6 +22,9 @@ QB_EXPORT void vds_ContextMenu(pal::HWND frame, int x, int y);
 // close are opened again (message 1902 to the frame for each).
 QB_EXPORT void vds_PostCreate(pal::HWND frame);
 QB_EXPORT void vds_OnClose(int what);
+// The frame-menu commands served here (the frame hands them on): "User Information" (7238) and
+// "Preferences" (7202) run their dialogs over the frame; false for a command not served.
+QB_EXPORT bool vds_OnCommand(pal::HWND frame, int command);
 // Writes the screen numbers of the open screens to "User/laststate.ini" of the program folder.
 QB_EXPORT void vds_SaveLastState(int what);
 

@@ -161,6 +161,39 @@ TEST(MenuTest, OwnerDrawnItemsArePaintedByTheMenuObjectAndKeysChoose) {
     EXPECT_EQ(shot.height(), 3 + 60 + 3);
 }
 
+// A submenu row that its owner draws still shows the menu's arrow at its right end, over the
+// owner's painting; a plain row shows none.
+TEST(MenuTest, AnOwnerDrawnSubmenuRowShowsTheArrow) {
+    paltest::GuiApp();
+    paltest::HostWindow owner(200, 150);
+    PaintedMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    const pal::HMENU sub = pal::CreatePopupMenu();
+    pal::AppendMenu(sub, pal::MF_STRING, 30201, "inner");
+    menu.AppendMenu(pal::MF_OWNERDRAW | pal::MF_POPUP, reinterpret_cast<pal::UINT_PTR>(sub),
+                    pal::UINT_PTR{1});
+    menu.AppendMenu(pal::MF_OWNERDRAW, 30202, pal::UINT_PTR{2});
+
+    QImage shot;
+    WhenMenuOpen([&](pal::CWnd& wnd) {
+        shot = paltest::Grab(wnd);
+        QTest::keyClick(&wnd, Qt::Key_Escape);
+    });
+    menu.TrackPopupMenu(pal::TPM_NONOTIFY | pal::TPM_RETURNCMD, 60, 50, &owner);
+    ASSERT_FALSE(shot.isNull());
+    paltest::SaveScreenshot(shot, "menu_owner_drawn_submenu");
+    const auto arrow_in_row = [&](int y) {
+        int marked = 0;
+        for (int x = shot.width() - 20; x < shot.width() - 3; ++x)
+            for (int dy = -3; dy <= 3; ++dy)
+                if (paltest::PixelAt(shot, x, y + dy) == pal::GetSysColor(pal::COLOR_MENUTEXT)) ++marked;
+        return marked;
+    };
+    EXPECT_GE(arrow_in_row(3 + 10), 10);  // a small triangle: 7 + 5 + 3 + 1 pixels
+    EXPECT_EQ(arrow_in_row(3 + 30), 0);
+    EXPECT_EQ(paltest::PixelAt(shot, shot.width() / 2, 3 + 10), PaintedMenu::kPlain);
+}
+
 // An owner that logs the notifications a menu sends.
 class Owner : public paltest::HostWindow {
 public:

@@ -36,8 +36,12 @@ public:
     CMDIChildWnd* MDIGetActive() const;
     std::vector<CMDIChildWnd*> MDIChildren() const;
     void MDIActivate(CMDIChildWnd* child);
+    // The arrangements of the children: cascade (each keeps its size, one title bar down and to
+    // the right of the one before), tiled (horizontal: one above another, else side by side) in
+    // the area above the minimised ones, and the minimised ones in rows along the bottom.
     void MDICascade();
     void MDITile(bool horizontal);
+    void MDIIconArrange();
     // Closes every child (each gets WM_CLOSE, which destroys it unless its handler declines).
     void MDICloseAll();
 

@@ -1,0 +1,196 @@
+// The user information and preference dialogs of the frame menu.
+
+#include "vdsetting/dialogs.h"
+
+#include <algorithm>
+
+#include "pal/keys.h"
+#include "zelManage/preference.h"
+#include "zeldata/accinfo.h"
+
+namespace vdsetting {
+
+namespace {
+
+std::string Trimmed(std::string text) {
+    text.resize(std::min(text.size(), std::char_traits<char>::length(text.c_str())));
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string OrDash(const std::string& text) {
+    return text.empty() ? "-" : text;
+}
+
+std::vector<std::string> UserAccounts() {
+    std::vector<std::string> accounts;
+    if (zeldata::IAccInfo* info = zeldata::GetIAccInfo()) {
+        std::vector<std::string> raw;
+        if (info->GetAccountNoList(raw))
+            for (const std::string& account : raw)
+                if (std::string a = Trimmed(account); !a.empty()) accounts.push_back(a);
+    }
+    return accounts;
+}
+
+// Return anywhere in the dialog gives OK, as the default button of a dialog does.
+bool IsReturn(const pal::MSG* msg) {
+    return msg->message == pal::WM_KEYDOWN && msg->wParam == static_cast<pal::WPARAM>(pal::VK_RETURN);
+}
+
+constexpr int kLineHeight = 22, kMargin = 14, kLabelWidth = 130, kWidth = 380;
+
+}  // namespace
+
+UserInformation ReadUserInformation() {
+    UserInformation out;
+    zeldata::IAccInfo* info = zeldata::GetIAccInfo();
+    std::string id, name, customer;
+    int type = 0;
+    if (info != nullptr) {
+        info->GetUserId(id);
+        info->GetUserName(name);
+        info->GetCustomerNo(customer);
+        type = info->GetUserType();
+    }
+    const std::string kind = type == zeldata::NC_USERTYPE_CUSTOMER ? "Customer"
+                             : type == zeldata::NC_USERTYPE_STAFF  ? "Staff"
+                             : type == 0                           ? ""
+                                                                   : "Type " + std::to_string(type);
+    std::string accounts;
+    for (const std::string& a : UserAccounts())
+        accounts += (accounts.empty() ? "" : ", ") + a;
+    out.lines = {{"User ID", OrDash(Trimmed(id))},
+                 {"Name", OrDash(Trimmed(name))},
+                 {"User type", OrDash(kind)},
+                 {"Customer number", OrDash(Trimmed(customer))},
+                 {"Accounts", OrDash(accounts)}};
+    return out;
+}
+
+// ---- CUserInfoDlg -------------------------------------------------------------------------
+
+CUserInfoDlg::CUserInfoDlg(UserInformation info, pal::CWnd* parent) : info_(std::move(info)) {
+    m_pParentWnd = parent;
+    m_template.caption = "User Information";
+    const int height = 2 * kMargin + static_cast<int>(info_.lines.size()) * kLineHeight + 44;
+    m_template.rect = {0, 0, kWidth, height};
+}
+
+CUserInfoDlg::~CUserInfoDlg() = default;
+
+pal::BOOL CUserInfoDlg::OnInitDialog() {
+    int y = kMargin;
+    for (const auto& [label, value] : info_.lines) {
+        auto l = std::make_unique<pal::CStatic>();
+        l->Create((label + ":").c_str(), pal::WS_CHILD | pal::WS_VISIBLE,
+                  {kMargin, y, kMargin + kLabelWidth, y + kLineHeight}, this);
+        texts_.push_back(std::move(l));
+        auto v = std::make_unique<pal::CStatic>();
+        v->Create(value.c_str(), pal::WS_CHILD | pal::WS_VISIBLE,
+                  {kMargin + kLabelWidth, y, kWidth - kMargin, y + kLineHeight}, this);
+        texts_.push_back(std::move(v));
+        y += kLineHeight;
+    }
+    ok_.Create("OK", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_DEFPUSHBUTTON,
+               {kWidth - kMargin - 80, y + 10, kWidth - kMargin, y + 38}, this, pal::IDOK);
+    CenterWindow();
+    ok_.SetFocus();
+    return pal::FALSE;
+}
+
+pal::BOOL CUserInfoDlg::PreTranslateMessage(pal::MSG* msg) {
+    if (IsReturn(msg)) {
+        SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
+        return pal::TRUE;
+    }
+    return pal::CDialog::PreTranslateMessage(msg);
+}
+
+// ---- CPreferenceDlg -----------------------------------------------------------------------
+
+CPreferenceDlg::CPreferenceDlg(pal::CWnd* parent) {
+    m_pParentWnd = parent;
+    m_template.caption = "Preferences";
+    m_template.rect = {0, 0, kWidth, 170};
+}
+
+CPreferenceDlg::~CPreferenceDlg() = default;
+
+pal::BOOL CPreferenceDlg::OnInitDialog() {
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    const auto check_style = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_AUTOCHECKBOX;
+    confirm_.Create("Confirm each order before it is sent", check_style,
+                    {kMargin, kMargin, kWidth - kMargin, kMargin + kLineHeight}, this, IDC_CONFIRM_ORDER);
+    auto_save_.Create("Save the settings when the program closes", check_style,
+                      {kMargin, kMargin + kLineHeight, kWidth - kMargin, kMargin + 2 * kLineHeight}, this,
+                      IDC_AUTO_SAVE);
+    const int y = kMargin + 2 * kLineHeight + 12;
+    auto label = std::make_unique<pal::CStatic>();
+    label->Create("Default account:", pal::WS_CHILD | pal::WS_VISIBLE,
+                  {kMargin, y + 3, kMargin + kLabelWidth, y + kLineHeight}, this);
+    labels_.push_back(std::move(label));
+    account_.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::CBS_DROPDOWNLIST,
+                    {kMargin + kLabelWidth, y, kWidth - kMargin, y + 160}, this, IDC_ACCOUNT);
+    accounts_ = UserAccounts();
+    const std::string current = pref != nullptr ? Trimmed(pref->GetDefaultMainAccount()) : std::string();
+    int selected = accounts_.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < accounts_.size(); ++i) {
+        account_.AddString(accounts_[i].c_str());
+        if (accounts_[i] == current) selected = static_cast<int>(i);
+    }
+    account_.SetCurSel(selected);
+    if (pref != nullptr) {
+        confirm_.SetCheck(pref->IsConfirmPopupOrder() ? 1 : 0);
+        auto_save_.SetCheck(pref->IsAutoSaveSetting() ? 1 : 0);
+    }
+    ok_.Create("OK", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_DEFPUSHBUTTON,
+               {kWidth - kMargin - 168, 122, kWidth - kMargin - 88, 150}, this, pal::IDOK);
+    cancel_.Create("Cancel", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
+                   {kWidth - kMargin - 80, 122, kWidth - kMargin, 150}, this, pal::IDCANCEL);
+    CenterWindow();
+    confirm_.SetFocus();
+    return pal::FALSE;
+}
+
+void CPreferenceDlg::OnOK() {
+    if (jxcfg::IPreference* pref = mcfg_GetIPreference()) {
+        pref->SetConfirmPopupOrder(confirm_.GetCheck() != 0 ? 1 : 0);
+        pref->SetAutoSaveSetting(auto_save_.GetCheck() != 0 ? 1 : 0);
+        const int at = account_.GetCurSel();
+        if (at >= 0 && at < static_cast<int>(accounts_.size()))
+            pref->SetDefaultMainAccount(accounts_[static_cast<std::size_t>(at)].c_str());
+        pref->SetPreferenceData();
+        pref->NotifyChanged(0);
+    }
+    EndDialog(pal::IDOK);
+}
+
+pal::BOOL CPreferenceDlg::PreTranslateMessage(pal::MSG* msg) {
+    if (IsReturn(msg)) {
+        SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
+        return pal::TRUE;
+    }
+    return pal::CDialog::PreTranslateMessage(msg);
+}
+
+}  // namespace vdsetting
+
+bool vds_OnCommand(pal::HWND frame, int command) {
+    pal::CWnd* parent = pal::CWnd::FromHandle(frame);
+    switch (command) {
+        case 7238: {
+            vdsetting::CUserInfoDlg dialog(vdsetting::ReadUserInformation(), parent);
+            dialog.DoModal();
+            return true;
+        }
+        case 7202: {
+            vdsetting::CPreferenceDlg dialog(parent);
+            dialog.DoModal();
+            return true;
+        }
+        default:
+            return false;
+    }
+}

@@ -57,7 +57,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_SHARED_LINKER_FLAGS="$SAN_FLAGS" \
     -DCMAKE_MODULE_LINKER_FLAGS="$SAN_FLAGS" \
     -DQB_BUILD_TESTS=ON -DQB_BUILD_BENCH="$([[ $KIND == address ]] && echo ON || echo OFF)" \
-    -DQB_OPTIMIZE_TESTS=OFF ${QB_CMAKE_ARGS:-}
+    -DQB_OPTIMIZE_TESTS=OFF -DQB_TEST_TIMEOUT="$TIMEOUT" ${QB_CMAKE_ARGS:-}
 
 if [[ -z $TARGETS ]]; then
     echo "sanitize.sh ($KIND): building everything"

@@ -434,28 +434,27 @@ struct Prop {
 #define ZD_MEMBER(kind, name) ZD_TYPE_##kind name{};
 #define ZD_PROP(kind, name) Prop{ZD_KIND_##kind, ZD_DECL_##kind #name, offsetof(ZD_SELF, name)},
 
-#define ZD_AO_USER(X)                                                                    \
-    X(TEXT, strChannelID)                                                                \
-    X(U16, sCMID)                                                                        \
-    X(U32, uUserType)                                                                    \
-    X(TEXT, strCommPassword)                                                             \
-    X(BYTES, acCryp_pno_e2e)                                                             \
-    X(TEXT, strSSNO) X(U32, uServerType) X(TEXT, strAcClientIP) X(BYTES, acAcSessionKey) \
-        X(U32, nPersonalScreenCnt) X(TEXTS, astrAacPersonalScreen) X(U32, nRoleCnt) X(TEXTS, astrAacRole)
+#define ZD_AO_USER(X)                                                                                        \
+    X(TEXT, strChannelID)                                                                                    \
+    X(U16, sCMID)                                                                                            \
+    X(U32, uUserType)                                                                                        \
+    X(TEXT, strCommPassword)                                                                                 \
+    X(BYTES, acCryp_pno_e2e) X(TEXT, strSSNO) X(U32, uServerType) X(TEXT, strAcClientIP)                     \
+        X(BYTES, acAcSessionKey) X(U32, nPersonalScreenCnt) X(TEXTS, astrAacPersonalScreen) X(U32, nRoleCnt) \
+            X(TEXTS, astrAacRole)
 
 #define ZD_AO_BUSINESS(X) X(TEXT, strPrevBusinessDate)
 
-#define ZD_AO_EMPLOYEE(X)                                                                                \
-    X(TEXT, strEno)                                                                                      \
-    X(TEXT, strDpt_cod)                                                                                  \
-    X(TEXT, strKorn_fnm)                                                                                 \
-    X(TEXT, strArea_hdqt_cod)                                                                            \
-    X(U8, cIp_chg_ds)                                                                                    \
-    X(TEXT, strDpt_biz_dscd) X(U8, cEmp_grd_cod) X(TEXT, strTmnl_dpt_cod) X(TEXT, strAfl_cod)            \
-        X(U8, cOcpg_ds) X(TEXT, strTmnl_bbr_cod) X(TEXT, strTmnl_co_cod) X(U8, cRpb_pe_yn)               \
-            X(U32, unDup_tmnl_tmcn) X(TEXT, strBf_biz_dt) X(TEXTS, astrRole_cod) X(TEXT, strGmn_Dpt_cod) \
-                X(U8, cOvse_cupr_req_yn) X(U8, cJpy_cupr_req_yn) X(U8, cHnk_cupr_req_yn)                 \
-                    X(U8, cShai_cupr_req_yn) X(U8, cSzen_cupr_req_yn)
+#define ZD_AO_EMPLOYEE(X)                                                                          \
+    X(TEXT, strEno)                                                                                \
+    X(TEXT, strDpt_cod)                                                                            \
+    X(TEXT, strKorn_fnm)                                                                           \
+    X(TEXT, strArea_hdqt_cod)                                                                      \
+    X(U8, cIp_chg_ds) X(TEXT, strDpt_biz_dscd) X(U8, cEmp_grd_cod) X(TEXT, strTmnl_dpt_cod)        \
+        X(TEXT, strAfl_cod) X(U8, cOcpg_ds) X(TEXT, strTmnl_bbr_cod) X(TEXT, strTmnl_co_cod)       \
+            X(U8, cRpb_pe_yn) X(U32, unDup_tmnl_tmcn) X(TEXT, strBf_biz_dt) X(TEXTS, astrRole_cod) \
+                X(TEXT, strGmn_Dpt_cod) X(U8, cOvse_cupr_req_yn) X(U8, cJpy_cupr_req_yn)           \
+                    X(U8, cHnk_cupr_req_yn) X(U8, cShai_cupr_req_yn) X(U8, cSzen_cupr_req_yn)
 
 #define ZD_AO_COMMODITY(X)    \
     X(U8, cCst_slf_dscd)      \
@@ -463,16 +462,15 @@ struct Prop {
     X(TEXT, strPrd_cod) X(TEXT, strPrd_intg_acc_dscd) X(TEXT, strPrd_nm) X(BYTES, acTrd_tp_bit)
 
 // The head that customer and multi-account records share.
-#define ZD_AO_CUSTOMER_HEAD(X)                                                                         \
-    X(U8, cSignon_gb)                                                                                  \
-    X(TEXT, strComm_ID)                                                                                \
-    X(TEXT, strName)                                                                                   \
-    X(TEXT, strSignon_id)                                                                              \
-    X(U8, cIps_grade)                                                                                  \
-    X(TEXT, strLast_conn_date) X(TEXT, strLast_conn_time) X(TEXT, strJumun_limit_volume)               \
-        X(U8, cCust_info_gb) X(U8, cJumun_gb) X(U8, cReplace_gb) X(U8, cBank_rep_gb) X(U8, cGongmo_gb) \
-            X(U8, cAfrs_key_altr_yn) X(U8, cClus_apv_yn) X(U8, cNotc_fwd_stts_cod)                     \
-                X(U8, cInvestRiskConfirmFlag) X(U8, cOnline_gb) X(TEXT, strJumun_limit_price)          \
+#define ZD_AO_CUSTOMER_HEAD(X)                                                                             \
+    X(U8, cSignon_gb)                                                                                      \
+    X(TEXT, strComm_ID)                                                                                    \
+    X(TEXT, strName)                                                                                       \
+    X(TEXT, strSignon_id)                                                                                  \
+    X(U8, cIps_grade) X(TEXT, strLast_conn_date) X(TEXT, strLast_conn_time) X(TEXT, strJumun_limit_volume) \
+        X(U8, cCust_info_gb) X(U8, cJumun_gb) X(U8, cReplace_gb) X(U8, cBank_rep_gb) X(U8, cGongmo_gb)     \
+            X(U8, cAfrs_key_altr_yn) X(U8, cClus_apv_yn) X(U8, cNotc_fwd_stts_cod)                         \
+                X(U8, cInvestRiskConfirmFlag) X(U8, cOnline_gb) X(TEXT, strJumun_limit_price)              \
                     X(U8, cHTS_grade) X(TEXT, strGyeja_no)
 
 #define ZD_AO_CUSTOMER(X)                                                                                    \
@@ -480,8 +478,7 @@ struct Prop {
     X(TEXT, strPassword)                                                                                     \
     X(BYTES, acGyejaPassword)                                                                                \
     X(U8, cPasswd_gb)                                                                                        \
-    X(U8, cRe_cert_gb)                                                                                       \
-    X(U8, cBubin_gb) X(U8, cPasswd_err_cnt) X(U8, cChNewAccFlag) X(U8, cChFutYakFlag)                        \
+    X(U8, cRe_cert_gb) X(U8, cBubin_gb) X(U8, cPasswd_err_cnt) X(U8, cChNewAccFlag) X(U8, cChFutYakFlag)     \
         X(U8, cSecureCardStatus) X(U8, cChDual_gb) X(TEXT, strBank_cd) X(U8, cHts_mngm_ds)                   \
             X(U8, cCfd_inf_ofr_yn) X(U8, cOtp_iss_ds) X(U8, cFrsec_acc_opn_yn) X(U8, cCupr_use_ds)           \
                 X(U8, cOvse_clus_apv_yn) X(U8, cConn_ip_gb) X(U8, cPKI_gb1) X(U8, cPKI_gb2)                  \
@@ -494,14 +491,13 @@ struct Prop {
                                             X(U8, cUsa_ovse_clus_apv_yn) X(U8, cTiup_gb)                     \
                                                 X(U8, cSzenA_cupr_use_ds) X(U8, cSzenA_ovse_clus_apv_yn)
 
-#define ZD_AO_MULTI_ACCOUNT(X)                                                               \
-    ZD_AO_CUSTOMER_HEAD(X)                                                                   \
-    X(BYTES, acGyejaPassword)                                                                \
-    X(U8, cPasswd_gb)                                                                        \
-    X(U8, cChDual_gb)                                                                        \
-    X(TEXT, strBank_cd)                                                                      \
-    X(TEXT, strMngm_br_cod) X(TEXT, strRsls_dpt_cod) X(TEXT, strGyeja_count) X(U8, cTiup_gb) \
-        X(COMMODITIES, aoCommodity)
+#define ZD_AO_MULTI_ACCOUNT(X)                                                                   \
+    ZD_AO_CUSTOMER_HEAD(X)                                                                       \
+    X(BYTES, acGyejaPassword)                                                                    \
+    X(U8, cPasswd_gb)                                                                            \
+    X(U8, cChDual_gb)                                                                            \
+    X(TEXT, strBank_cd) X(TEXT, strMngm_br_cod) X(TEXT, strRsls_dpt_cod) X(TEXT, strGyeja_count) \
+        X(U8, cTiup_gb) X(COMMODITIES, aoCommodity)
 
 struct AOUserInfo {
     std::int32_t refs = 1;

@@ -58,6 +58,10 @@ function(qb_apply_test_optimization target)
     endif()
 endfunction()
 
+# The limit of one test case, in seconds; the sanitizer builds give more (their checks make some
+# road tests many times slower).
+set(QB_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test case in seconds")
+
 # A test executable; every TEST of it runs as its own ctest case (own process, own
 # session, registry and temporary root, see testsupport), so `ctest -j` is safe.
 function(qb_add_test name)
@@ -80,7 +84,7 @@ function(qb_add_test name)
         add_test(NAME ${name} COMMAND ${name})
     else()
         gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 120)
+            PROPERTIES TIMEOUT ${QB_TEST_TIMEOUT})
     endif()
 endfunction()
 

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Builds a set of tests (and only what they need) with a sanitizer in a build directory of its
-# own, and runs them. Exits non-zero when a test fails or the sanitizer reports anything, in the
-# test itself or in any helper process it starts (a server started detached included).
+# Builds tests (and what they need) with a sanitizer in a build directory of its own, and runs
+# them. Exits non-zero when a test fails or the sanitizer reports anything, in the test itself or
+# in any helper process it starts (a server started detached included).
 #
 #   scripts/sanitize.sh [address|thread] [ctest arguments...]
-#     address (default): AddressSanitizer and UndefinedBehaviorSanitizer over the tests of
-#                        platform/, wex/ and tools/hostsim and the script runtime's tests of
-#                        zelcontrol/ (engine entry, modules, screens), in build-asan;
-#     thread:            ThreadSanitizer over the tests of the message layer (platform/msg),
-#                        the COM layer (platform/com) and wex/, in build-tsan.
+#     address (default): AddressSanitizer and UndefinedBehaviorSanitizer over every test of the
+#                        tree, in build-asan; everything else of the tree (programs, benchmarks)
+#                        is built with them too, so that this build can stand for the plain one;
+#     thread:            ThreadSanitizer over the parts that run on more than one thread: the
+#                        message layer (platform/msg), the COM layer (platform/com), wex/, the
+#                        core's timer queue and named objects, zelManage's timers, and the
+#                        screen libraries' timers and loaders (the view host's cells, the order
+#                        detail popup), in build-tsan.
 #   SANITIZE_BUILD_DIR  the build directory (default by kind, above)
 #   SANITIZE_JOBS       parallel compile and test jobs (default: the number of processors)
+#   SANITIZE_TEST_JOBS  parallel test jobs (default: SANITIZE_JOBS)
+#   QB_CMAKE_ARGS       further arguments for configuring (CI: -DQB_WERROR=ON and the linker)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,18 +28,19 @@ fi
 scripts/setup.sh
 
 JOBS=${SANITIZE_JOBS:-$(nproc)}
+TEST_JOBS=${SANITIZE_TEST_JOBS:-$JOBS}
 if [[ $KIND == thread ]]; then
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-tsan}
-    TESTS='^(pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test'
+    # Test programs to build, and the test cases of them to run.
+    TARGETS='^((pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test|pal_core_ipc_test|zelManage_internal_test|zeltab_tests|zeltab_orders_detail_road_test)$'
+    TESTS='^((pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test|pal_core_ipc_test)\.|^zelManage_internal_test\.TimerTest\.|^zeltab_tests\.HostCells\.|^zeltab_orders_detail_road_test\.'
     SAN_FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
     DEBUG_FLAGS="-O1 -g1"
     TIMEOUT=600
 else
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan}
-    TESTS='^((pal_|wex|Wex|hostsim)[A-Za-z0-9_]*|zelcontrol_script|zelcontrol_script_screens)_test'
-    # Scripts whose String locals the engine (AngelScript 2.35, which places value types on its
-    # stack at 4-byte steps) puts at addresses std::string may not have: UBSan stops them.
-    EXCLUDE='^zelcontrol_script_test\.(ScriptEntry\.ScreenMethodsWithoutFacilityOrUtilityLibrary|ScriptTypes\.CommonMethodsReachTheControl|ScriptModule\.(DialogControlEndsByTheModuleOrByClosing|DialogCaptionIsDrawnAndItsCloseButtonEndsTheDialog|ModelessAndPreparedModalDialogs|DialogModuleTypeCallsTheHostedModule))$|^zelcontrol_script_screens_test\.ScriptScreens\.EnterAdvancesInsideADialogsModule$'
+    TARGETS=''
+    TESTS=''
     SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     DEBUG_FLAGS="-O1 -g1"
     TIMEOUT=300
@@ -50,17 +56,23 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_EXE_LINKER_FLAGS="$SAN_FLAGS" \
     -DCMAKE_SHARED_LINKER_FLAGS="$SAN_FLAGS" \
     -DCMAKE_MODULE_LINKER_FLAGS="$SAN_FLAGS" \
-    -DQB_BUILD_TESTS=ON -DQB_BUILD_BENCH=OFF -DQB_OPTIMIZE_TESTS=OFF
+    -DQB_BUILD_TESTS=ON -DQB_BUILD_BENCH="$([[ $KIND == address ]] && echo ON || echo OFF)" \
+    -DQB_OPTIMIZE_TESTS=OFF -DQB_TEST_TIMEOUT="$TIMEOUT" ${QB_CMAKE_ARGS:-}
 
-# Only the test programs; their libraries and helper programs come along as dependencies.
-mapfile -t targets < <(cmake --build "$BUILD_DIR" --target help |
-    sed -n 's/^\([A-Za-z0-9_]*\): .*/\1/p' | grep -E "${TESTS}\$" | sort -u)
-if ((${#targets[@]} == 0)); then
-    echo "sanitize.sh: no test targets match ${TESTS}" >&2
-    exit 1
+if [[ -z $TARGETS ]]; then
+    echo "sanitize.sh ($KIND): building everything"
+    cmake --build "$BUILD_DIR" -j "$JOBS"
+else
+    # Only these test programs; their libraries and helper programs come along as dependencies.
+    mapfile -t targets < <(cmake --build "$BUILD_DIR" --target help |
+        sed -n 's/^\([A-Za-z0-9_]*\): .*/\1/p' | grep -E "${TARGETS}" | sort -u)
+    if ((${#targets[@]} == 0)); then
+        echo "sanitize.sh: no test targets match ${TARGETS}" >&2
+        exit 1
+    fi
+    echo "sanitize.sh ($KIND): building ${targets[*]}"
+    cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 fi
-echo "sanitize.sh ($KIND): building ${targets[*]}"
-cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 
 # Reports go to files, one per process: a server that a test starts through activation runs
 # detached with its standard streams on /dev/null, so its reports would otherwise be lost.
@@ -83,9 +95,9 @@ fi
 
 cd "$BUILD_DIR"
 status=0
-exclude=()
-[[ -n ${EXCLUDE:-} ]] && exclude=(-E "$EXCLUDE")
-ctest --output-on-failure -j "$JOBS" --timeout "$TIMEOUT" -R "${TESTS}\\." "${exclude[@]}" "$@" || status=$?
+select=()
+[[ -n $TESTS ]] && select=(-R "$TESTS")
+ctest --output-on-failure -j "$TEST_JOBS" --timeout "$TIMEOUT" "${select[@]}" "$@" || status=$?
 
 # Detached servers may still be finishing when the last test ends: wait (up to 30 s) until no
 # program of this build directory runs any more.

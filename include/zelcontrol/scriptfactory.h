@@ -108,7 +108,7 @@ String ScriptGetName(T* self) {
 }
 template <class T>
 void ScriptSetProperty(T* self, const String& name, const String& value) {
-    static_cast<IVDPUIC*>(self)->PutPropertyText(name.text, value.text);
+    static_cast<IVDPUIC*>(self)->PutPropertyText(name.text(), value.text());
 }
 template <class T>
 void ScriptMove(T* self, int x, int y) {
@@ -124,12 +124,12 @@ void ScriptMoveAndResize(T* self, int x, int y, int w, int h) {
 }
 template <class T>
 int ScriptCreateS(T* self, pal::HWND parent, const String& properties) {
-    return static_cast<ncsCUICFoundation*>(self)->CreateS(parent, properties.text);
+    return static_cast<ncsCUICFoundation*>(self)->CreateS(parent, properties.text());
 }
 // The name as text; the length the script gives is not needed.
 template <class T>
 void ScriptSetName(T* self, int /*length*/, const String& name) {
-    static_cast<IVDPUIC*>(self)->SetName(name.text);
+    static_cast<IVDPUIC*>(self)->SetName(name.text());
 }
 
 namespace detail {

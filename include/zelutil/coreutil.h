@@ -16,7 +16,8 @@
 namespace zelutil {
 
 struct Trim {
-    enum Enum {
+    // Any int is a mode: one that names none of these copies the field as it is.
+    enum Enum : int {
         Right = 0,            // trailing blanks
         Both = 1,             // leading and trailing blanks
         BothAndLeadZero = 2,  // both ends, then leading '0' characters

@@ -102,7 +102,7 @@ TEST(OvernightRecords, AReplyGivesOnlyTheRowsItHolds) {
         const std::vector<OvernightOrderRow> rows = ReadOvernightRows(reply, 30 + c.rowsSent * 110 + c.extra);
         ASSERT_EQ(rows.size(), c.want);
         for (std::size_t i = 0; i < rows.size(); ++i)
-            EXPECT_EQ(rows[i].orderNo, static_cast<std::int32_t>(i + 1));
+            EXPECT_EQ(+rows[i].orderNo, static_cast<std::int32_t>(i + 1));
     }
     // A received size below the header gives nothing.
     OvernightOrderReply empty{};
@@ -123,13 +123,13 @@ TEST(OvernightRecords, EveryIntegerOfEverySlotAndTheContinuationAreSwapped) {
     std::memcpy(&reply, bytes.Bytes().data(), sizeof reply);
     reply.SwapByteOrder();
     for (const OvernightOrderRow& row : {reply.rows[0], reply.rows[499]}) {
-        EXPECT_EQ(row.orderNo, -5);
-        EXPECT_EQ(row.price, 12345678);
-        EXPECT_EQ(row.volume, 1500);
-        EXPECT_EQ(row.value46, 46);
-        EXPECT_EQ(row.rowWord, 0x0A0B0C0D);
-        EXPECT_EQ(row.value70, 70);
-        EXPECT_EQ(row.value84, 84);
+        EXPECT_EQ(+row.orderNo, -5);
+        EXPECT_EQ(+row.price, 12345678);
+        EXPECT_EQ(+row.volume, 1500);
+        EXPECT_EQ(+row.value46, 46);
+        EXPECT_EQ(+row.rowWord, 0x0A0B0C0D);
+        EXPECT_EQ(+row.value70, 70);
+        EXPECT_EQ(+row.value84, 84);
     }
     const OvernightContinuation c = ReadOvernightContinuation(reply);
     EXPECT_EQ(c.key, "K12345678");

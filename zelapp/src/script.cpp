@@ -46,7 +46,7 @@ String Text(const char* text) {
 void FillTexts(CScriptArray* array, const std::vector<std::string>& texts, std::size_t n) {
     array->Resize(static_cast<AngelScript::asUINT>(n));
     for (std::size_t i = 0; i < n; ++i)
-        static_cast<String*>(array->At(static_cast<AngelScript::asUINT>(i)))->text =
+        static_cast<String*>(array->At(static_cast<AngelScript::asUINT>(i)))->text() =
             i < texts.size() ? texts[i] : "";
 }
 
@@ -94,7 +94,7 @@ String PmGetGroupName(int group, void*) {
     return Text(Port() != nullptr ? Port()->GetGroupName(group) : "");
 }
 bool PmIsValidCodeByGroup(int group, const String& code, int, void*) {
-    return Port() != nullptr && Port()->IsValidCodeByGroup(group, code.text.c_str());
+    return Port() != nullptr && Port()->IsValidCodeByGroup(group, code.text().c_str());
 }
 pal::UINT PmGetGroupItemCount(int group, void*) {
     return Port() != nullptr ? static_cast<pal::UINT>(Port()->GetGroupItemCount(group)) : 0;
@@ -103,24 +103,25 @@ pal::UINT PmGetMaxItemCount(void*) {
     return Port() != nullptr ? static_cast<pal::UINT>(Port()->GetMaxItemCount()) : 0;
 }
 bool PmAddCodeToGroup(int group, const String& code, int, void*) {
-    return Port() != nullptr && Port()->AddCodeToGroup(group, code.text.c_str());
+    return Port() != nullptr && Port()->AddCodeToGroup(group, code.text().c_str());
 }
 bool PmDeleteCodeFromGroup(int group, const String& code, int, void*) {
-    return Port() != nullptr && Port()->DeleteCodeFromGroup(group, code.text.c_str());
+    return Port() != nullptr && Port()->DeleteCodeFromGroup(group, code.text().c_str());
 }
 bool PmDeleteAllItems(int group, void*) {
     return Port() != nullptr && Port()->DeleteAllItems(group);
 }
 bool PmAddItemToGroup(int group, const String& code, const String& name, int, const String&, const String&,
                       void*) {
-    return Port() != nullptr && Port()->AddItemToGroup(group, code.text.c_str(), name.text.c_str());
+    return Port() != nullptr && Port()->AddItemToGroup(group, code.text().c_str(), name.text().c_str());
 }
 bool PmInsertItemToGroup(int group, int index, const String& code, const String& name, int, const String&,
                          const String&, void*) {
-    return Port() != nullptr && Port()->InsertItemToGroup(group, index, code.text.c_str(), name.text.c_str());
+    return Port() != nullptr &&
+           Port()->InsertItemToGroup(group, index, code.text().c_str(), name.text().c_str());
 }
 bool PmSetGroupName(int group, const String& name, void*) {
-    return Port() != nullptr && Port()->SetGroupName(group, name.text.c_str());
+    return Port() != nullptr && Port()->SetGroupName(group, name.text().c_str());
 }
 
 // ---- TCodeMgr (object first) ------------------------------------------------------------------
@@ -133,10 +134,10 @@ zeldata::IZelTiCodeMgr* Codes() {
 }
 
 bool CmIsValidShortGroup(void*, const String& key) {
-    return Short() != nullptr && Short()->IsValidShortGroup(key.text.c_str()) != 0;
+    return Short() != nullptr && Short()->IsValidShortGroup(key.text().c_str()) != 0;
 }
 String CmGetShortGroupName(void*, const String& key) {
-    return Text(Short() != nullptr ? Short()->GetShortGroupName(key.text.c_str()) : "");
+    return Text(Short() != nullptr ? Short()->GetShortGroupName(key.text().c_str()) : "");
 }
 
 }  // namespace
@@ -145,7 +146,7 @@ pal::UINT CmGetCodeListByShortGroup(void*, const String& key, CScriptArray* code
                                     CScriptArray* values) {
     if (Short() == nullptr) return 0;
     zeldata::TextList c, n;
-    const int count = Short()->GetCodeListByShortGroup(key.text.c_str(), c, n);
+    const int count = Short()->GetCodeListByShortGroup(key.text().c_str(), c, n);
     if (codes != nullptr && names != nullptr && values != nullptr && count > 0) {
         const auto size = static_cast<std::size_t>(count);
         FillTexts(codes, c, size);
@@ -158,13 +159,14 @@ pal::UINT CmGetCodeListByShortGroup(void*, const String& key, CScriptArray* code
 namespace {
 
 bool CmIsValidCodeByShortGroup(void*, const String& key, const String& code) {
-    return Short() != nullptr && Short()->IsValidCodeByShortGroup(key.text.c_str(), code.text.c_str()) != 0;
+    return Short() != nullptr &&
+           Short()->IsValidCodeByShortGroup(key.text().c_str(), code.text().c_str()) != 0;
 }
 pal::UINT CmGetStockCodeColor(void*, const String& code) {
-    return Codes() != nullptr ? static_cast<pal::UINT>(Codes()->GetStockCodeColor(code.text.c_str())) : 0;
+    return Codes() != nullptr ? static_cast<pal::UINT>(Codes()->GetStockCodeColor(code.text().c_str())) : 0;
 }
 String CmGetStockName(void*, const String& code) {
-    return Text(Codes() != nullptr ? Codes()->GetName(code.text.c_str()) : "");
+    return Text(Codes() != nullptr ? Codes()->GetName(code.text().c_str()) : "");
 }
 
 // ---- TOrder (object first) --------------------------------------------------------------------
@@ -271,37 +273,37 @@ void ZaClearGlobalCode(void*) {
     if (auto* f = Facility()) f->ClearGlobalCode();
 }
 void ZaSetGlobalCode(void*, int index, const String& code) {
-    if (auto* f = Facility()) f->SetGlobalCode(index, code.text.c_str());
+    if (auto* f = Facility()) f->SetGlobalCode(index, code.text().c_str());
 }
 String ZaGetGlobalCode(void*, int index) {
     String result;
-    if (auto* f = Facility()) f->GetGlobalCode(index, result.text);
+    if (auto* f = Facility()) f->GetGlobalCode(index, result.text());
     return result;
 }
 pal::UINT ZaGetGSACount(void*, const String& key) {
     auto* f = Facility();
-    return f != nullptr ? static_cast<pal::UINT>(f->GetGSACount(key.text.c_str())) : 0;
+    return f != nullptr ? static_cast<pal::UINT>(f->GetGSACount(key.text().c_str())) : 0;
 }
 String ZaGetGSAAt(void*, const String& key, int index) {
     auto* f = Facility();
-    return f != nullptr ? String(f->GetGSAAt(key.text.c_str(), index)) : String();
+    return f != nullptr ? String(f->GetGSAAt(key.text().c_str(), index)) : String();
 }
 bool ZaAddGSA(void*, const String& key, const String& data) {
     auto* f = Facility();
     if (f == nullptr) return false;
-    f->AddGSA(key.text.c_str(), data.text.c_str());
+    f->AddGSA(key.text().c_str(), data.text().c_str());
     return true;
 }
 bool ZaRemoveGSA(void*, const String& key, int index) {
     auto* f = Facility();
     if (f == nullptr) return false;
-    f->RemoveGSA(key.text.c_str(), index);
+    f->RemoveGSA(key.text().c_str(), index);
     return true;
 }
 bool ZaRemoveAllGSA(void*, const String& key) {
     auto* f = Facility();
     if (f == nullptr) return false;
-    f->RemoveAllGSA(key.text.c_str());
+    f->RemoveAllGSA(key.text().c_str());
     return true;
 }
 
@@ -333,11 +335,12 @@ bool ZaIsAutoPwd(void*) {
     return false;
 }
 bool ZaIsSignOnedAcc(void*, const String& account) {
-    return zeldata::IsSignOnUserId(account.text.c_str()) != 0;
+    return zeldata::IsSignOnUserId(account.text().c_str()) != 0;
 }
 bool ZaPlayVdSound(void*, pal::UINT kind, const String& comment, int link_screen, const String& code) {
     auto* f = Facility();
-    return f != nullptr && f->PlayVdSound(kind, comment.text.c_str(), link_screen, code.text.c_str()) != 0;
+    return f != nullptr &&
+           f->PlayVdSound(kind, comment.text().c_str(), link_screen, code.text().c_str()) != 0;
 }
 void ZaGetCodeTable(AngelScript::asIScriptGeneric* gen) {
     zeldata::ScriptEngine_ZelGetCodeTable(gen);

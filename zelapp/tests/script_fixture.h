@@ -63,7 +63,7 @@ struct Engine {
         HVDPRTECTX ctx = 0;
         EXPECT_EQ(Execute(instance, decl, &ctx), VDPRTE_EXEC_FINISHED) << decl;
         const auto* text = static_cast<const String*>(br_RTEscGetReturn(ctx));
-        std::string value = text != nullptr ? text->text : "<none>";
+        std::string value = text != nullptr ? text->text() : "<none>";
         br_RTEscRelease(ctx);
         return value;
     }

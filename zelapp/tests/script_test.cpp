@@ -178,13 +178,13 @@ TEST(ScriptBindings, WatchListsShortGroupsAndStockNames) {
         return ctx;
     };
     HVDPRTECTX ctx = run_with("String Name(const String &in)", a);
-    EXPECT_EQ(static_cast<const String*>(br_RTEscGetReturn(ctx))->text, na);
+    EXPECT_EQ(static_cast<const String*>(br_RTEscGetReturn(ctx))->text(), na);
     br_RTEscRelease(ctx);
     ctx = run_with("uint Colour(const String &in)", a);
     EXPECT_EQ(br_RTEscGetReturnDWord(ctx), static_cast<pal::DWORD>(codes->GetStockCodeColor(a.c_str())));
     br_RTEscRelease(ctx);
     ctx = run_with("String Short(const String &in)", b);
-    EXPECT_EQ(static_cast<const String*>(br_RTEscGetReturn(ctx))->text,
+    EXPECT_EQ(static_cast<const String*>(br_RTEscGetReturn(ctx))->text(),
               "3:" + a + ",;" + b + ",;" + c + ",;");
     br_RTEscRelease(ctx);
     ctx = run_with("int Edit(const String &in)", d);

@@ -195,7 +195,7 @@ std::string CopyIntoGlobalArray(zelcore::IZelFacility* facility, const CScriptAr
     if (facility == nullptr || texts == nullptr || texts->GetSize() == 0) return {};
     facility->RemoveAllGSA(name);
     for (asUINT i = 0; i < texts->GetSize(); ++i)
-        facility->AddGSA(name, static_cast<const String*>(texts->At(i))->text.c_str());
+        facility->AddGSA(name, static_cast<const String*>(texts->At(i))->text().c_str());
     return name;
 }
 
@@ -204,7 +204,7 @@ void CopyFromGlobalArray(zelcore::IZelFacility* facility, const char* name, CScr
     const int count = facility->GetGSACount(name);
     texts->Resize(static_cast<asUINT>(count > 0 ? count : 0));
     for (int i = 0; i < count; ++i)
-        static_cast<String*>(texts->At(static_cast<asUINT>(i)))->text = facility->GetGSAAt(name, i);
+        static_cast<String*>(texts->At(static_cast<asUINT>(i)))->text() = facility->GetGSAAt(name, i);
 }
 
 std::uint32_t StyleLow(std::uint64_t value) {
@@ -220,7 +220,7 @@ pal::UINT ScriptReportDlg(void*, pal::HWND parent, const String& parameter) {
     // The dialog's own result, not the export's 1 or 0.
     if (QApplication::instance() == nullptr || QThread::currentThread() != QApplication::instance()->thread())
         return 0;
-    CReportDlg dlg(pal::CWnd::FromHandle(parent), parameter.text);
+    CReportDlg dlg(pal::CWnd::FromHandle(parent), parameter.text());
     return static_cast<pal::UINT>(dlg.DoModal());
 }
 
@@ -259,35 +259,35 @@ int ScriptLinkInfoEditDlg(void*, pal::HWND, int screen) {
 
 int ScriptPortfolioGroupDlg(void*, pal::HWND, const String& code) {
     zelcore::IZelFacility* facility = GetZelFacility();
-    return facility != nullptr && facility->InvokePortfolioGroupDlg(code.text.c_str()) ? 1 : 2;
+    return facility != nullptr && facility->InvokePortfolioGroupDlg(code.text().c_str()) ? 1 : 2;
 }
 
 bool ScriptSelectQtyDlg(void*, pal::UINT editor_style, int x, int y, pal::HWND parent, String& quantity) {
-    return zelInvokeSelectQtyDlg(static_cast<int>(editor_style), x, y, parent, &quantity.text) != 0;
+    return zelInvokeSelectQtyDlg(static_cast<int>(editor_style), x, y, parent, &quantity.text()) != 0;
 }
 
 bool ScriptSelectPriceDlg(void*, const String& code, double current, double upper, double lower, double last,
                           int x, int y, pal::HWND parent, String& price) {
-    return zelInvokeSelectPriceDlg(code.text.c_str(), current, upper, lower, last, x, y, parent,
-                                   &price.text) != 0;
+    return zelInvokeSelectPriceDlg(code.text().c_str(), current, upper, lower, last, x, y, parent,
+                                   &price.text()) != 0;
 }
 
 pal::UINT ScriptCodeSearchDlg(void*, std::uint64_t style, pal::HWND parent, String& code, String& name) {
     return static_cast<pal::UINT>(
-        zelInvokeCodeSearchDlg(StyleLow(style), StyleHigh(style), parent, code.text, name.text));
+        zelInvokeCodeSearchDlg(StyleLow(style), StyleHigh(style), parent, code.text(), name.text()));
 }
 
 pal::UINT ScriptCodeSearchDlgEx(void*, std::uint64_t style_ex, std::uint64_t style, pal::HWND parent,
                                 String& code, String& name) {
     return static_cast<pal::UINT>(zelInvokeCodeSearchDlgEx(StyleLow(style_ex), StyleHigh(style_ex),
                                                            StyleLow(style), StyleHigh(style), parent,
-                                                           code.text, name.text));
+                                                           code.text(), name.text()));
 }
 
 // ---- TFormat (the object last) ---------------------------------------------------------------------
 
 String ScriptURLAppendToken(const String& url, void*) {
-    return String(URLAppendToken(url.text));
+    return String(URLAppendToken(url.text()));
 }
 
 struct ScriptMethod {

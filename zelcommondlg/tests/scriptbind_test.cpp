@@ -65,7 +65,7 @@ std::string RunText(HVDPRTE engine, const std::string& instance, const char* dec
     HVDPRTECTX ctx = vdprte_test::Prepare(engine, instance, decl);
     EXPECT_EQ(br_RTEscExecute(ctx), VDPRTE_EXEC_FINISHED) << decl;
     const auto* text = static_cast<const String*>(br_RTEscGetReturn(ctx));
-    std::string out = text != nullptr ? text->text : "";
+    std::string out = text != nullptr ? text->text() : "";
     br_RTEscRelease(ctx);
     return out;
 }
@@ -238,9 +238,10 @@ TEST(ScriptDlgBindings, TheEngineOpensTheLibraryWhoseTypesAndConstantsScriptsUse
         br_RTEscRelease(ctx);
         // The count, then the Strings in field order: only this test's reference is left.
         EXPECT_EQ(*static_cast<std::int32_t*>(object), 1) << o.type;
-        const auto* fields = reinterpret_cast<const String*>(static_cast<char*>(object) + sizeof(void*));
+        const auto* fields =
+            reinterpret_cast<const String*>(static_cast<char*>(object) + sizeof(std::int32_t));
         for (std::size_t i = 0; i < o.fields.size(); ++i)
-            EXPECT_EQ(fields[i].text, std::to_string(i)) << o.type << "." << o.fields[i];
+            EXPECT_EQ(fields[i].text(), std::to_string(i)) << o.type << "." << o.fields[i];
         script_engine->ReleaseScriptObject(object, script_engine->GetTypeInfoByName(o.type));
     }
 }

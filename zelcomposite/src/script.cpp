@@ -38,7 +38,7 @@ String TrTabName(CmpTRRecord* self) {
     return String();
 }
 bool TrAddEvent(CmpTRRecord* self, const String& event, const String& function) {
-    return self->events.emplace(event.text, function.text).second;
+    return self->events.emplace(event.text(), function.text()).second;
 }
 
 // ---- CmpTab --------------------------------------------------------------------------------
@@ -169,7 +169,7 @@ String ScreenGetUserData(CmpScreenRecord* self, int id) {
     return it != self->user_data.end() ? String(it->second) : String();
 }
 bool ScreenSetUserData(CmpScreenRecord* self, int id, const String& data) {
-    self->user_data[id] = data.text;
+    self->user_data[id] = data.text();
     self->modified = true;
     return true;
 }
@@ -182,7 +182,7 @@ String ScreenGetName(CmpScreenRecord* self) {
     return String(frame != nullptr ? frame->GetWindowText().substr(0, 260) : std::string());
 }
 void ScreenSetName(CmpScreenRecord* self, const String& name) {
-    if (pal::CWnd* frame = FrameOf(self)) frame->SetWindowText(name.text.c_str());
+    if (pal::CWnd* frame = FrameOf(self)) frame->SetWindowText(name.text().c_str());
 }
 
 struct MethodRow {

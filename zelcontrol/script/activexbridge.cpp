@@ -97,7 +97,7 @@ bool ArgToVariant(asIScriptGeneric* gen, int i, pal::VARTYPE declared, const std
                 // The text goes as a BSTR of its own (a script String is no BSTR).
                 const auto* s = static_cast<const String*>(p);
                 out->vt = pal::VT_BSTR;
-                out->bstrVal = s != nullptr ? pal::com::BstrFromCp949(s->text) : nullptr;
+                out->bstrVal = s != nullptr ? pal::com::BstrFromCp949(s->text()) : nullptr;
                 return true;
             }
             case pal::VT_UNKNOWN:
@@ -144,7 +144,7 @@ bool ArgToVariant(asIScriptGeneric* gen, int i, pal::VARTYPE declared, const std
         case pal::VT_BSTR: {
             const auto* s = static_cast<const String*>(p);
             out->vt = pal::VT_BSTR;
-            out->bstrVal = s != nullptr ? pal::com::BstrFromCp949(s->text) : nullptr;
+            out->bstrVal = s != nullptr ? pal::com::BstrFromCp949(s->text()) : nullptr;
             return true;
         }
         case pal::VT_BOOL:

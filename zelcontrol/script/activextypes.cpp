@@ -335,7 +335,7 @@ int ScriptArgToVariant(std::string_view type_name, const void* value, pal::VARIA
         return 2;
     } else if (type_name == "String") {
         out->vt = pal::VT_BSTR;
-        out->bstrVal = pal::com::BstrFromCp949(static_cast<const String*>(value)->text);
+        out->bstrVal = pal::com::BstrFromCp949(static_cast<const String*>(value)->text());
     } else if (type_name == "bool") {
         out->vt = pal::VT_BOOL;
         out->boolVal = read(std::uint8_t()) != 0 ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;

@@ -14,9 +14,9 @@
 #include "../scriptctl/proptable.h"
 #include "containerthunks.h"
 #include "pal/types.h"
+#include "scriptmodule.h"
 #include "vdprte/scripttypes.h"
 #include "zelcontrol/scriptfactory.h"
-#include "scriptmodule.h"
 #include "zelcontrol/scriptscreen.h"
 
 namespace zelcontrol {
@@ -36,7 +36,7 @@ int ContainerScriptOnInitialUpdate(T* self) {
 }
 template <class T>
 void ContainerScriptPutText(T* self, const String& text) {
-    self->PutPropertyText("Text", text.text);
+    self->PutPropertyText("Text", text.text());
 }
 template <class T>
 String ContainerScriptGetText(T* self) {

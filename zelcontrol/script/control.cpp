@@ -106,7 +106,7 @@ pal::VARIANT EventArgument(asIScriptEngine* engine, int type_id, const void* add
     } else if (type == "String") {
         const auto* text = static_cast<const String*>(address);
         out.vt = pal::VT_BSTR;
-        out.bstrVal = text->text.empty() ? nullptr : pal::com::BstrFromCp949(text->text);
+        out.bstrVal = text->text().empty() ? nullptr : pal::com::BstrFromCp949(text->text());
     } else if (type == "bool") {
         out.vt = pal::VT_BOOL;
         out.boolVal = read(std::uint8_t{}) != 0 ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
@@ -120,7 +120,7 @@ void ControlScriptFireEvent(asIScriptGeneric* gen) {
     const int n = gen->GetArgCount();
     if (self == nullptr || n < 1) return;
     const auto* name = static_cast<const String*>(gen->GetArgAddress(0));
-    const std::string event = name != nullptr ? name->text : std::string();
+    const std::string event = name != nullptr ? name->text() : std::string();
     std::vector<pal::VARIANT> args;
     for (int i = 1; i < n; ++i)
         args.push_back(EventArgument(gen->GetEngine(), gen->GetArgTypeId(i), gen->GetArgAddress(i)));

@@ -14,13 +14,13 @@
 #include "pal/gdi.h"
 #include "pal/msgbox.h"
 #include "pal/text.h"
-#include "zelcontrol/scriptcmpscreen.h"
 #include "scriptentry.h"
 #include "scriptmodule.h"
 #include "scriptprops.h"
 #include "scriptregistry.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/draw.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zeldrawing/color.h"
@@ -49,7 +49,7 @@ pal::DWORD ScriptGetBorderStyle(buCScreenPartCtrl* self) {
     return self->GetBorderStyle();
 }
 void ScriptPutModuleName(buCScreenPartCtrl* self, String& name) {
-    self->LoadHostedModule(name.text);
+    self->LoadHostedModule(name.text());
 }
 String ScriptGetModuleName(buCScreenPartCtrl* self) {
     return String(self->GetModuleName());

@@ -16,12 +16,12 @@
 #include "pal/message.h"
 #include "pal/text.h"
 #include "rolbase/rolbase.h"
-#include "zelcontrol/scriptcmpscreen.h"
 #include "scriptmodule.h"
 #include "scriptprops.h"
 #include "scriptregistry.h"
 #include "zelLang/zelLang.h"
 #include "zelapp/zelapp.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
@@ -59,7 +59,7 @@ pal::DWORD DlgGetDialogStyle(buCDialogCtrl* self) {
     return self->GetDialogStyle();
 }
 void DlgPutModuleName(buCDialogCtrl* self, String& name) {
-    self->SetModuleName(name.text);
+    self->SetModuleName(name.text());
 }
 String DlgGetModuleName(buCDialogCtrl* self) {
     return String(self->GetModuleName());
@@ -77,7 +77,7 @@ bool DlgGetResizeMode(buCDialogCtrl* self) {
     return self->GetResizeMode();
 }
 void DlgSetDialogTitle(buCDialogCtrl* self, const String& title) {
-    self->SetTitle(title.text.c_str());
+    self->SetTitle(title.text().c_str());
 }
 String DlgGetDialogTitle(buCDialogCtrl* self) {
     return String(self->IsWindow() ? self->GetWindowText() : std::string());
@@ -94,7 +94,7 @@ struct DialogArgs {
 DialogArgs ReadDialogArgs(asIScriptGeneric* gen) {
     DialogArgs args{static_cast<buCDialogCtrl*>(gen->GetObject()), 0, {}, 0, 0};
     if (const auto* parent = static_cast<const pal::DWORD*>(gen->GetAddressOfArg(0))) args.parent = *parent;
-    if (const auto* title = static_cast<const String*>(gen->GetArgAddress(1))) args.title = title->text;
+    if (const auto* title = static_cast<const String*>(gen->GetArgAddress(1))) args.title = title->text();
     args.x = static_cast<int>(gen->GetArgDWord(2));
     args.y = static_cast<int>(gen->GetArgDWord(3));
     return args;

@@ -64,7 +64,7 @@ pal::DWORD FileDoModal(ScriptFileDialog* self, bool open) {
 
 pal::DWORD FileDoModalEx(ScriptFileDialog* self, bool open, const String& ext, const String& name,
                          pal::DWORD flags, const String& filter) {
-    return FileRun(self, open, ext.text, name.text, flags, filter.text);
+    return FileRun(self, open, ext.text(), name.text(), flags, filter.text());
 }
 
 String FileGetExt(ScriptFileDialog* self) {
@@ -100,7 +100,7 @@ void FileGetNameList(asIScriptGeneric* gen) {
         AngelScript::CScriptArray::Create(type, static_cast<AngelScript::asUINT>(paths.size()));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::size_t slash = paths[i].rfind('/');
-        static_cast<String*>(list->At(static_cast<AngelScript::asUINT>(i)))->text =
+        static_cast<String*>(list->At(static_cast<AngelScript::asUINT>(i)))->text() =
             slash == std::string::npos ? paths[i] : paths[i].substr(slash + 1);
     }
     gen->SetReturnObject(list);

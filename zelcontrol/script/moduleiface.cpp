@@ -112,7 +112,7 @@ std::string PropertyDefault(HVDPRTE engine, const std::string& module, const std
                 break;
             default:
                 if (decl.substr(0, decl.find(' ')) == "String") {
-                    if (const auto* s = static_cast<const String*>(br_RTEscGetReturn(ctx))) text = s->text;
+                    if (const auto* s = static_cast<const String*>(br_RTEscGetReturn(ctx))) text = s->text();
                 }
                 break;
         }

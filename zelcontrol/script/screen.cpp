@@ -58,7 +58,7 @@ void ScriptGlobalCodeToAllScreen(buCScreen* self) {
     self->GlobalCodeToAllScreen();
 }
 void ScriptSetExternalCode(buCScreen* self, int index, const String& code) {
-    self->SetExternalCode(index, code.text);
+    self->SetExternalCode(index, code.text());
 }
 String ScriptGetUserScreenID(buCScreen* self, pal::DWORD token) {
     return String(self->GetUserScreenID(token));

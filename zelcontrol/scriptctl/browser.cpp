@@ -75,33 +75,33 @@ void WebGoBack(buCWebBrowser* self) {
     self->GoBack();
 }
 void WebPutUrl(buCWebBrowser* self, const String& url) {
-    self->put_Url(url.text);
+    self->put_Url(url.text());
 }
 String WebGetUrl(buCWebBrowser* self) {
     return String(self->get_Url());
 }
 void WebSetCookie(buCWebBrowser* self, String url, String name, String value) {
-    self->CHtmlViewEx::SetCookie(url.text.c_str(), name.text.c_str(), value.text.c_str());
+    self->CHtmlViewEx::SetCookie(url.text().c_str(), name.text().c_str(), value.text().c_str());
 }
 String WebGetCookie(buCWebBrowser* self, String url, String name) {
     std::string data;
-    self->CHtmlViewEx::GetCookie(url.text.c_str(), name.text.c_str(), data);
+    self->CHtmlViewEx::GetCookie(url.text().c_str(), name.text().c_str(), data);
     return String(data);
 }
 String WebEncode(buCWebBrowser*, const String& text) {
-    return String(CHtmlViewEx::BuildDatedParameter(text.text));
+    return String(CHtmlViewEx::BuildDatedParameter(text.text()));
 }
 String WebEscapeUrl(buCWebBrowser*, const String& text) {
-    return String(buCWebBrowser::EscapeUrl(text.text));
+    return String(buCWebBrowser::EscapeUrl(text.text()));
 }
 String WebUnescapeUrl(buCWebBrowser*, const String& text) {
-    return String(CHtmlViewEx::UnescapeUrl(text.text));
+    return String(CHtmlViewEx::UnescapeUrl(text.text()));
 }
 void WebSetInnerPopupMode(buCWebBrowser* self, bool on) {
     self->SetInnerPopupMode(on ? 1 : 0);
 }
 void WebReplaceCurrentDomain(buCWebBrowser* self, const String& domain) {
-    self->ReplaceCurrentDomain(domain.text);
+    self->ReplaceCurrentDomain(domain.text());
 }
 
 }  // namespace

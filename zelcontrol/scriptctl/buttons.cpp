@@ -19,13 +19,13 @@ namespace {
 // ---- Button wrappers --------------------------------------------------------------------
 
 void BtnPutText(buCButton* self, const String& text) {
-    self->SetWindowText(text.text);
+    self->SetWindowText(text.text());
 }
 String BtnGetText(buCButton* self) {
     return String(self->GetWindowText());
 }
 void BtnPutTooltip(buCButton* self, const String& text) {
-    self->SetTooltip(text.text.c_str(), 1);
+    self->SetTooltip(text.text().c_str(), 1);
 }
 String BtnGetTooltip(buCButton* self) {
     std::string text;
@@ -70,7 +70,7 @@ int BtnGetCheck(buCButton* self) {
 }
 void BtnSetImage(buCButton* self, const String& in, pal::UINT trans_in, const String& out,
                  pal::UINT trans_out) {
-    self->SetImage(in.text, trans_in, out.text, trans_out);
+    self->SetImage(in.text(), trans_in, out.text(), trans_out);
 }
 // The engine hands the handle's reference over; the button keeps its own.
 void BtnSetImageList(buCButton* self, vdprte::ImageList* list) {
@@ -81,7 +81,7 @@ void BtnSetImageList(buCButton* self, vdprte::ImageList* list) {
 // ---- CheckBox wrappers ------------------------------------------------------------------
 
 void ChkPutText(buCCheck* self, const String& text) {
-    self->SetWindowText(text.text);
+    self->SetWindowText(text.text());
 }
 String ChkGetText(buCCheck* self) {
     return String(self->GetWindowText());
@@ -433,7 +433,7 @@ namespace {
 // ---- RadioButton wrappers ------------------------------------------------------------------
 
 void RadPutItems(buCRadio* self, const String& items) {
-    self->PutItems(items.text);
+    self->PutItems(items.text());
 }
 String RadGetItems(buCRadio* self) {
     return String(self->Items());
@@ -481,7 +481,7 @@ pal::UINT RadGetTextAlign(buCRadio* self) {
     return static_cast<pal::UINT>(self->GetTextAlign());
 }
 void RadSetItemText(buCRadio* self, int item, const String& text) {
-    self->SetItemText(item, text.text.c_str());
+    self->SetItemText(item, text.text().c_str());
 }
 String RadGetItemText(buCRadio* self, int item) {
     return String(self->GetItemText(item));
@@ -517,28 +517,28 @@ std::uint32_t GrpGetBackColor(buCGroupButton* self) {
     return self->GetBackColor();
 }
 void GrpPutItems(buCGroupButton* self, const String& items) {
-    self->SetItemsText(items.text);
+    self->SetItemsText(items.text());
 }
 String GrpGetItems(buCGroupButton* self) {
     return String(self->GetItemsText());
 }
 void GrpSetButtonText(buCGroupButton* self, int id, const String& text) {
-    self->SetItemText(id, text.text.c_str());
+    self->SetItemText(id, text.text().c_str());
 }
 void GrpGetButtonText(buCGroupButton* self, int id, String& out) {
-    self->GetItemText(id, out.text);
+    self->GetItemText(id, out.text());
 }
 void GrpSetButtonIcon(buCGroupButton* self, int id, int icon) {
     self->SetItemIcon(id, icon);
 }
 bool GrpAddTextButton(buCGroupButton* self, int id, const String& text) {
-    return self->AddItem(id, text.text.c_str()) != 0;
+    return self->AddItem(id, text.text().c_str()) != 0;
 }
 bool GrpAddIconButton(buCGroupButton* self, int id, int icon) {
     return self->AddIconItem(id, icon) != 0;
 }
 void GrpSetButtonToolTip(buCGroupButton* self, int id, const String& text) {
-    self->SetItemTooltip(id, text.text.c_str());
+    self->SetItemTooltip(id, text.text().c_str());
 }
 bool GrpSetToggleButton(buCGroupButton* self, int id, bool on) {
     return self->SetItemCheckable(id, on ? 1 : 0) != 0;
@@ -574,13 +574,13 @@ int GrpGetItemCount(buCGroupButton* self) {
 // ---- SplitButton wrappers ------------------------------------------------------------------
 
 void SplPutText(buCSplitButton* self, const String& text) {
-    self->SetWindowText(text.text);
+    self->SetWindowText(text.text());
 }
 String SplGetText(buCSplitButton* self) {
     return String(self->GetWindowText());
 }
 void SplPutTooltip(buCSplitButton* self, const String& text) {
-    self->CButtonEx::SetTooltip(text.text.c_str(), 1);
+    self->CButtonEx::SetTooltip(text.text().c_str(), 1);
 }
 String SplGetTooltip(buCSplitButton* self) {
     std::string text;
@@ -612,16 +612,16 @@ bool SplGetMenuButton(buCSplitButton* self) {
     return self->GetMenuButton() != 0;
 }
 bool SplAddMenuItem(buCSplitButton* self, pal::UINT id, const String& text) {
-    return self->AddMenuItem(static_cast<int>(id), text.text.c_str(), 0) != 0;
+    return self->AddMenuItem(static_cast<int>(id), text.text().c_str(), 0) != 0;
 }
 bool SplAddMenuItemUnder(buCSplitButton* self, pal::UINT id, const String& text, pal::UINT parent) {
-    return self->AddMenuItem(static_cast<int>(id), text.text.c_str(), static_cast<int>(parent)) != 0;
+    return self->AddMenuItem(static_cast<int>(id), text.text().c_str(), static_cast<int>(parent)) != 0;
 }
 bool SplAddSubMenuItem(buCSplitButton* self, pal::UINT id, const String& text) {
-    return self->AddSubMenuItem(static_cast<int>(id), text.text.c_str(), 0) != 0;
+    return self->AddSubMenuItem(static_cast<int>(id), text.text().c_str(), 0) != 0;
 }
 bool SplAddSubMenuItemUnder(buCSplitButton* self, pal::UINT id, const String& text, pal::UINT parent) {
-    return self->AddSubMenuItem(static_cast<int>(id), text.text.c_str(), static_cast<int>(parent)) != 0;
+    return self->AddSubMenuItem(static_cast<int>(id), text.text().c_str(), static_cast<int>(parent)) != 0;
 }
 bool SplAddSystemMenuItem(buCSplitButton* self, pal::UINT type) {
     return self->AddSystemMenuItem(static_cast<int>(type), 0, nullptr) != 0;

@@ -50,13 +50,13 @@ int FireComboEvent(int code, pal::LPARAM lParam, int auto_focus,
 
 template <class T>
 void CmbPutText(T* self, const String& text) {
-    self->PutText(text.text);
+    self->PutText(text.text());
 }
 String CmbGetText(buCCombo* self) {
     return String(self->GetEditText());
 }
 void CmbPutMaskText(buCCombo* self, const String& mask) {
-    self->PutPropertyText("MaskText", mask.text);
+    self->PutPropertyText("MaskText", mask.text());
 }
 template <class T>
 String CmbGetMaskText(T* self) {
@@ -110,7 +110,7 @@ int CmbGetLeast(T* self) {
     return self->GetEditLeastText();
 }
 void CmbPutItems(buCCombo* self, const String& items) {
-    self->SetItemsText(items.text.c_str());
+    self->SetItemsText(items.text().c_str());
 }
 template <class T>
 String CmbGetItems(T* self) {
@@ -133,7 +133,7 @@ bool CmbGetDataVerify(T* self) {
     return self->GetDataVerifyFlag() != 0;
 }
 void CmbPutCodeTableKey(buCCombo* self, const String& key) {
-    self->PutPropertyText("CodeTableKey", key.text);
+    self->PutPropertyText("CodeTableKey", key.text());
 }
 template <class T>
 String CmbGetCodeTableKey(T* self) {
@@ -192,10 +192,10 @@ int CmbGetCurSel(T* self) {
 }
 template <class T>
 int CmbAddString(T* self, const String& text) {
-    return self->AddItem(text.text.c_str());
+    return self->AddItem(text.text().c_str());
 }
 int CmbInsertString(buCCombo* self, int row, const String& text) {
-    return self->InsertItem(row, text.text.c_str());
+    return self->InsertItem(row, text.text().c_str());
 }
 template <class T>
 void CmbShowDropDown(T* self, bool show) {
@@ -216,7 +216,7 @@ int CmbGetColumnCount(T* self) {
 }
 template <class T>
 void CmbSetCellText(T* self, int row, int column, const String& text) {
-    self->SetItemText(row, column, text.text.c_str());
+    self->SetItemText(row, column, text.text().c_str());
 }
 String CmbGetCellText(buCCombo* self, int row, int column) {
     std::string text;
@@ -251,10 +251,10 @@ int CmbDeleteRow(buCCombo* self, int row) {
 }
 template <class T>
 int CmbDeleteFound(T* self, int start, int column, const String& text) {
-    return self->DeleteFound(start, column, text.text.c_str());
+    return self->DeleteFound(start, column, text.text().c_str());
 }
 int CmbFindString(buCCombo* self, int start, int column, const String& text) {
-    return self->FindItem(start, column, text.text.c_str(), 1);
+    return self->FindItem(start, column, text.text().c_str(), 1);
 }
 template <class T>
 void CmbSortColumn(T* self, int column, pal::UINT type) {
@@ -267,7 +267,7 @@ String LblGetComboLabelText(buCComboLabel* self) {
     return String(self->GetText());
 }
 void LblPutMaskText(buCComboLabel* self, String& mask) {
-    self->PutPropertyText("MaskText", mask.text);
+    self->PutPropertyText("MaskText", mask.text());
 }
 String LblGetDisplayText(buCComboLabel* self) {
     return String(self->InnerCombo().CComboEx::GetText());
@@ -291,10 +291,10 @@ std::uint32_t LblGetComboBackColor(buCComboLabel* self) {
     return self->GetComboBackColor();
 }
 void LblPutItems(buCComboLabel* self, String& items) {
-    self->SetItemsText(items.text.c_str());
+    self->SetItemsText(items.text().c_str());
 }
 void LblPutCodeTableKey(buCComboLabel* self, const String& key) {
-    self->SetCodeTableKey(key.text.c_str());
+    self->SetCodeTableKey(key.text().c_str());
 }
 void LblPutClearText(buCComboLabel* self, bool on) {
     self->InnerCombo().SetDataVerifyFlagClearText(on ? 1 : 0);
@@ -312,13 +312,13 @@ pal::UINT LblGetLabelAlign(buCComboLabel* self) {
     return static_cast<pal::UINT>(self->GetLabelTextAlign());
 }
 void LblSetLabelText(buCComboLabel* self, const String& text) {
-    self->SetLabelText(text.text);
+    self->SetLabelText(text.text());
 }
 String LblGetLabelText(buCComboLabel* self) {
     return String(self->LabelText());
 }
 int LblInsertString(buCComboLabel* self, int row, const String& text) {
-    return self->InsertRow(row, text.text.c_str());
+    return self->InsertRow(row, text.text().c_str());
 }
 String LblGetLBText(buCComboLabel* self, int row) {
     return String(self->GetLBText(row));
@@ -330,13 +330,13 @@ int LblDeleteRow(buCComboLabel* self, int row) {
     return self->DeleteItem(row);
 }
 int LblFindString(buCComboLabel* self, int start, int column, const String& text) {
-    return self->FindRow(start, column, text.text.c_str());
+    return self->FindRow(start, column, text.text().c_str());
 }
 
 // ---- DatePicker wrappers -------------------------------------------------------------------
 
 void DtpPutText(buCComboPopup* self, const String& text) {
-    self->SetDateText(text.text.c_str());
+    self->SetDateText(text.text().c_str());
 }
 String DtpGetText(buCComboPopup* self) {
     return String(self->DateText());
@@ -430,7 +430,7 @@ void DtpSetDate(buCComboPopup* self, int year, int month, int day) {
 // ---- CalendarCtrl wrappers -----------------------------------------------------------------
 
 bool CalSetDate(buCCalendarCtrl* self, const String& text) {
-    return self->SetDateText(text.text);
+    return self->SetDateText(text.text());
 }
 String CalGetDate(buCCalendarCtrl* self) {
     return String(self->GetDateText());

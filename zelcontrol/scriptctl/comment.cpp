@@ -51,7 +51,7 @@ bool CmtGetCloseButton(buCCommentCtrl* self) {
     return Cmt(self)->GetMarkMode() != 0;
 }
 void CmtPutText(buCCommentCtrl* self, const String& text) {
-    if (self->m_hWnd != 0) self->SetWindowText(text.text.c_str());
+    if (self->m_hWnd != 0) self->SetWindowText(text.text().c_str());
     self->Redraw();
 }
 String CmtGetText(buCCommentCtrl* self) {

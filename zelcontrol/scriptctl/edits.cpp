@@ -16,7 +16,7 @@ using vdprte::FunctionPtr;
 namespace {
 
 void EdtPutText(buCMaskEdit* self, const String& text) {
-    self->SetText(text.text.c_str());
+    self->SetText(text.text().c_str());
 }
 String EdtGetText(buCMaskEdit* self) {
     return String(self->ScriptText());
@@ -25,7 +25,7 @@ String EdtGetDisplayText(buCMaskEdit* self) {
     return String(self->GetDisplayText());
 }
 void EdtPutMask(buCMaskEdit* self, const String& mask) {
-    self->PutMask(mask.text);
+    self->PutMask(mask.text());
 }
 String EdtGetMask(buCMaskEdit* self) {
     return String(self->GetMaskText());

@@ -45,7 +45,7 @@ bool GbxGetWindowless(buCGroupBox* self) {
     return self->m_bWindowless != 0;
 }
 void GbxPutText(buCGroupBox* self, const String& text) {
-    self->put_Text(text.text);
+    self->put_Text(text.text());
 }
 String GbxGetText(buCGroupBox* self) {
     return String(self->get_Text());

@@ -20,7 +20,7 @@ ILinkLabelEx* Link(buCLinkLabel* self) {
 }
 
 void LnkPutText(buCLinkLabel* self, const String& text) {
-    Link(self)->SetText(text.text);
+    Link(self)->SetText(text.text());
 }
 String LnkGetText(buCLinkLabel* self) {
     std::string text;
@@ -28,7 +28,7 @@ String LnkGetText(buCLinkLabel* self) {
     return String(text);
 }
 void LnkPutUrl(buCLinkLabel* self, const String& url) {
-    Link(self)->SetUrl(url.text);
+    Link(self)->SetUrl(url.text());
 }
 String LnkGetUrl(buCLinkLabel* self) {
     std::string url;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "../script/scriptprops.h"
-#include "propids.h"
 #include "numericrows.h"
+#include "propids.h"
 #include "proptable.h"
 
 namespace zelcontrol {
@@ -89,7 +89,7 @@ int NumGetLeast(buCNumericEdit* self) {
     return self->GetLeastText();
 }
 void NumPutText(buCNumericEdit* self, const String& text) {
-    self->SetText(text.text.c_str());
+    self->SetText(text.text().c_str());
 }
 String NumGetText(buCNumericEdit* self) {
     return String(self->GetPlainTextString());
@@ -100,7 +100,7 @@ String NumGetDisplayText(buCNumericEdit* self) {
     return String(text);
 }
 void NumPutMaximum(buCNumericEdit* self, const String& text) {
-    self->SetMaximumText(text.text.c_str());
+    self->SetMaximumText(text.text().c_str());
 }
 String NumGetMaximum(buCNumericEdit* self) {
     std::string text;
@@ -108,7 +108,7 @@ String NumGetMaximum(buCNumericEdit* self) {
     return String(text);
 }
 void NumPutMinimum(buCNumericEdit* self, const String& text) {
-    self->SetMinimumText(text.text.c_str());
+    self->SetMinimumText(text.text().c_str());
 }
 String NumGetMinimum(buCNumericEdit* self) {
     std::string text;

@@ -117,7 +117,7 @@ bool NumFieldGetTextRequired(T* self) {
 
 template <class T>
 void NumFieldPutText(T* self, const String& text) {
-    self->PutEditText(text.text.c_str());
+    self->PutEditText(text.text().c_str());
 }
 
 template <class T>
@@ -134,7 +134,7 @@ String NumFieldGetDisplayText(T* self) {
 
 template <class T>
 void NumFieldPutMaximum(T* self, const String& text) {
-    self->SetMaximumText(text.text.c_str());
+    self->SetMaximumText(text.text().c_str());
 }
 
 template <class T>
@@ -146,7 +146,7 @@ String NumFieldGetMaximum(T* self) {
 
 template <class T>
 void NumFieldPutMinimum(T* self, const String& text) {
-    self->SetMinimumText(text.text.c_str());
+    self->SetMinimumText(text.text().c_str());
 }
 
 template <class T>

@@ -11,7 +11,7 @@ namespace {
 
 template <class T>
 void HogaSetCode(T* self, const String& code) {
-    self->SetCode(code.text);
+    self->SetCode(code.text());
 }
 template <class T>
 double HogaGetItemData(T* self, int item) {

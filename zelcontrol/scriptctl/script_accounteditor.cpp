@@ -165,7 +165,7 @@ pal::HWND AccGetHandle(buCAccountEditor* self, pal::UINT field) {
     return self->GetFieldHwnd(static_cast<int>(field));
 }
 void AccPutTitle(buCAccountEditor* self, const String& text) {
-    self->SetAccountTitle(text.text.c_str());
+    self->SetAccountTitle(text.text().c_str());
 }
 String AccGetTitle(buCAccountEditor* self) {
     std::string text;
@@ -173,7 +173,7 @@ String AccGetTitle(buCAccountEditor* self) {
     return String(text);
 }
 void AccSetAccount(buCAccountEditor* self, const String& text) {
-    self->SetAccount(text.text.c_str());
+    self->SetAccount(text.text().c_str());
 }
 String AccGetAccount(buCAccountEditor* self) {
     std::string text;
@@ -194,10 +194,10 @@ String AccGetAccountName(buCAccountEditor* self) {
     return String(text);
 }
 void AccSetRawText(buCAccountEditor* self, const String& text) {
-    self->SetRawAccountText(text.text.c_str());
+    self->SetRawAccountText(text.text().c_str());
 }
 bool AccIsExistForHTS(buCAccountEditor* self, const String& number) {
-    return self->IsExistForHTS(number.text.c_str());
+    return self->IsExistForHTS(number.text().c_str());
 }
 
 // ---- CodeEditor wrappers ----
@@ -212,10 +212,10 @@ String CexGetCode(buCCodeEditor* self) {
     return String(self->GetCodeText());
 }
 void CexSetCode(buCCodeEditor* self, const String& code) {
-    self->SetCode(code.text.c_str(), CCEOP_DEFAULT, -1, 0);
+    self->SetCode(code.text().c_str(), CCEOP_DEFAULT, -1, 0);
 }
 void CexSetCodeOpt(buCCodeEditor* self, const String& code, pal::UINT options) {
-    self->SetCode(code.text.c_str(), options, -1, 0);
+    self->SetCode(code.text().c_str(), options, -1, 0);
 }
 int CexModifyStyle(buCCodeEditor* self, std::uint64_t remove, std::uint64_t add, int flag) {
     return self->ModifyControlStyle(remove, add, flag);
@@ -287,13 +287,13 @@ String CexGetText(buCCodeEditor* self, pal::UINT sect) {
     return String(self->GetText(sect));
 }
 void CexSetText(buCCodeEditor* self, const String& text, pal::UINT sect) {
-    self->SetText(text.text.c_str(), sect);
+    self->SetText(text.text().c_str(), sect);
 }
 bool CexIsValidCode(buCCodeEditor* self, const String& code, int& key) {
-    return self->IsValidCode(code.text.c_str(), &key);
+    return self->IsValidCode(code.text().c_str(), &key);
 }
 void CexSetValidCode(buCCodeEditor* self, int key, const String& code, int options) {
-    if (key != -1) self->SetCode(code.text.c_str(), static_cast<std::uint32_t>(options), key, 0);
+    if (key != -1) self->SetCode(code.text().c_str(), static_cast<std::uint32_t>(options), key, 0);
 }
 void CexStopReflection(buCCodeEditor* self) {
     self->StopAutoCodeReflection();

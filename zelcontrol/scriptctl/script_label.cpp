@@ -68,7 +68,7 @@ bool LblGetWindowless(buCLabel* self) {
     return self->GetWindowless() != 0;
 }
 void LblPutText(buCLabel* self, const String& text) {
-    self->SetText(text.text.c_str());
+    self->SetText(text.text().c_str());
 }
 String LblGetText(buCLabel* self) {
     return String(std::string(self->GetText()));
@@ -86,7 +86,7 @@ bool LblGetNoPrefix(buCLabel* self) {
     return self->get_NoPrefix();
 }
 void LblPutTooltip(buCLabel* self, const String& text) {
-    self->SetTooltip(text.text.c_str(), 1);
+    self->SetTooltip(text.text().c_str(), 1);
 }
 String LblGetTooltip(buCLabel* self) {
     std::string text;

@@ -20,19 +20,19 @@ constexpr pal::DWORD kListStyle = 0x5681040D;  // child, visible, clip siblings,
                                                // shown, owner-drawn rows
 
 int LstInsertColumn(buCListCtrl* self, int column, const String& text) {
-    return static_cast<IListCtrlEx*>(self)->InsertColumn(column, text.text.c_str(), 0, -1, -1);
+    return static_cast<IListCtrlEx*>(self)->InsertColumn(column, text.text().c_str(), 0, -1, -1);
 }
 int LstInsertItem(buCListCtrl* self, int row, const String& text) {
-    return static_cast<IListCtrlEx*>(self)->InsertItem(row, text.text.c_str());
+    return static_cast<IListCtrlEx*>(self)->InsertItem(row, text.text().c_str());
 }
 void LstSetItemText(buCListCtrl* self, int row, int column, const String& text) {
-    static_cast<IListCtrlEx*>(self)->SetItemText(row, column, text.text.c_str());
+    static_cast<IListCtrlEx*>(self)->SetItemText(row, column, text.text().c_str());
 }
 String LstGetItemText(buCListCtrl* self, int row, int column) {
     return String(self->GetCellText(row, column));
 }
 void LstSetColumnMask(buCListCtrl* self, int column, const String& mask) {
-    self->SetColumnMask(column, mask.text.c_str());
+    self->SetColumnMask(column, mask.text().c_str());
 }
 bool LstDeleteItem(buCListCtrl* self, int row) {
     return static_cast<IListCtrlEx*>(self)->DeleteItem(row) != 0;
@@ -73,7 +73,7 @@ void LstSetSortColumn(buCListCtrl* self, int column, bool sortable, bool numeric
     self->SetSortColumn(column, sortable ? 1 : 0, numeric ? 1 : 0);
 }
 void LstSetHeaderText(buCListCtrl* self, int column, const String& text) {
-    self->SetHeaderText(column, text.text.c_str());
+    self->SetHeaderText(column, text.text().c_str());
 }
 String LstGetHeaderText(buCListCtrl* self, int column) {
     return String(self->GetHeaderText(column));

@@ -42,7 +42,7 @@ pal::UINT PicGetUInt(buCPictureBox* self) {
     return (Pic(self)->*Op)();
 }
 void PicPutImage(buCPictureBox* self, const String& source) {
-    Pic(self)->SetImage(source.text.c_str());
+    Pic(self)->SetImage(source.text().c_str());
 }
 String PicGetImage(buCPictureBox* self) {
     return String(Pic(self)->GetImage());

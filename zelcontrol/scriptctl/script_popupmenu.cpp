@@ -16,17 +16,18 @@ namespace {
 constexpr pal::UINT kMarkerIcon = 0xB9;
 
 bool PopAddMenuItem(buCPopupMenu* self, pal::UINT id, const String& text) {
-    return self->Menu()->AddCommandItem(static_cast<int>(id), text.text.c_str(), 0, 0) != 0;
+    return self->Menu()->AddCommandItem(static_cast<int>(id), text.text().c_str(), 0, 0) != 0;
 }
 bool PopAddMenuItemUnder(buCPopupMenu* self, pal::UINT id, const String& text, pal::UINT parent) {
-    return self->Menu()->AddCommandItem(static_cast<int>(id), text.text.c_str(), static_cast<int>(parent),
+    return self->Menu()->AddCommandItem(static_cast<int>(id), text.text().c_str(), static_cast<int>(parent),
                                         0) != 0;
 }
 bool PopAddSubMenuItem(buCPopupMenu* self, pal::UINT id, const String& text) {
-    return self->Menu()->AddPopupItem(static_cast<int>(id), text.text.c_str(), 0) != 0;
+    return self->Menu()->AddPopupItem(static_cast<int>(id), text.text().c_str(), 0) != 0;
 }
 bool PopAddSubMenuItemUnder(buCPopupMenu* self, pal::UINT id, const String& text, pal::UINT parent) {
-    return self->Menu()->AddPopupItem(static_cast<int>(id), text.text.c_str(), static_cast<int>(parent)) != 0;
+    return self->Menu()->AddPopupItem(static_cast<int>(id), text.text().c_str(), static_cast<int>(parent)) !=
+           0;
 }
 bool PopAddSystemMenuItem(buCPopupMenu* self, pal::UINT kind) {
     return self->Menu()->AddStandardItems(static_cast<int>(kind), 0, "") != 0;

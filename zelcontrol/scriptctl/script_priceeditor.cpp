@@ -49,11 +49,11 @@ pal::UINT PrcGetInitialType(buCPriceEditor* self) {
 }
 void PrcShowSelect(buCPriceEditor* self, const String& code, double current, double upper, double lower,
                    double last) {
-    self->ShowPriceSelectWnd(code.text.c_str(), current, upper, lower, last);
+    self->ShowPriceSelectWnd(code.text().c_str(), current, upper, lower, last);
 }
 void PrcSetBasicData(buCPriceEditor* self, const String& code, double current, double upper, double lower,
                      double last) {
-    self->SetBasicData(code.text.c_str(), current, upper, lower, last);
+    self->SetBasicData(code.text().c_str(), current, upper, lower, last);
 }
 void PrcPutPopupButton(buCPriceEditor* self, bool on) {
     self->SetPopupButton(on ? 1 : 0);

@@ -59,22 +59,22 @@ void ReScrollEnd(buCRichEdit* self) {
     self->ScrollEnd();
 }
 void RePutText(buCRichEdit* self, const String& text) {
-    self->SetWindowText(text.text.c_str());
+    self->SetWindowText(text.text().c_str());
 }
 String ReGetText(buCRichEdit* self) {
     return String(self->GetText(0));
 }
 bool ReLoadFile(buCRichEdit* self, String& path) {
-    return self->LoadFile(path.text.c_str()) != 0;
+    return self->LoadFile(path.text().c_str()) != 0;
 }
 bool ReSaveFile(buCRichEdit* self, String& path) {
-    return self->SaveFile(path.text.c_str()) != 0;
+    return self->SaveFile(path.text().c_str()) != 0;
 }
 void ReLineScroll(buCRichEdit* self, int lines) {
     self->LineScroll(lines);
 }
 void ReSetRtfText(buCRichEdit* self, const String& rtf) {
-    self->SetRtfText(rtf.text);
+    self->SetRtfText(rtf.text());
 }
 void RePutReadOnly(buCRichEdit* self, bool on) {
     self->SetReadOnlyFlag(on ? 1 : 0);

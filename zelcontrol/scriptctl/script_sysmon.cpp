@@ -17,13 +17,13 @@ namespace {
 constexpr pal::DWORD kSysMonStyle = 0x56010000;
 
 void MonPutTooltip(buCGraphSysMon* self, const String& text) {
-    self->SetTooltipText(text.text.c_str());
+    self->SetTooltipText(text.text().c_str());
 }
 String MonGetTooltip(buCGraphSysMon* self) {
     return String(self->GetTooltipText());
 }
 void MonPutText(buCGraphSysMon* self, const String& text) {
-    self->SetText(text.text.c_str());
+    self->SetText(text.text().c_str());
 }
 String MonGetText(buCGraphSysMon* self) {
     return String(self->GetText());

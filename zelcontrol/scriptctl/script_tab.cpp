@@ -34,16 +34,16 @@ int TabGetItemCount(buCTabCtrl* self) {
     return self->GetItemCount();
 }
 int TabInsertItem(buCTabCtrl* self, int index, const String& text) {
-    return self->InsertItem(index, text.text);
+    return self->InsertItem(index, text.text());
 }
 void TabSetItemText(buCTabCtrl* self, int index, const String& text) {
-    self->SetItemText(index, text.text);
+    self->SetItemText(index, text.text());
 }
 String TabGetItemText(buCTabCtrl* self, int index) {
     return String(self->CTabCtrlEx::GetItemText(index));
 }
 void TabPutItems(buCTabCtrl* self, const String& items) {
-    self->PutItems(items.text);
+    self->PutItems(items.text());
 }
 String TabGetItems(buCTabCtrl* self) {
     return String(self->GetItems());

@@ -22,7 +22,7 @@ constexpr pal::UINT kTipMarkerIcon = 0x90;
 constexpr std::uint32_t kHideCheckMs = 1000;
 
 void TipPutText(buCToolTip* self, const String& text) {
-    self->SetText(text.text);
+    self->SetText(text.text());
 }
 String TipGetText(buCToolTip* self) {
     return String(self->GetText());

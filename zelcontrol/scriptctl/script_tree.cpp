@@ -22,16 +22,16 @@ constexpr pal::DWORD kTreeStyle = 0x56810087;  // child, visible, clip siblings,
 Item TreInsertItem(buCTreeCtrl* self, const String& name, Item parent) {
     HTREEITEM under = parent == 0 ? pal::TVI_ROOT : self->ItemOf(parent);
     if (under == nullptr) return 0;  // a parent that is gone
-    return self->IdOf(static_cast<ITreeCtrlEx*>(self)->InsertItem(name.text.c_str(), under, pal::TVI_LAST));
+    return self->IdOf(static_cast<ITreeCtrlEx*>(self)->InsertItem(name.text().c_str(), under, pal::TVI_LAST));
 }
 Item TreInsertItemImages(buCTreeCtrl* self, const String& name, Item parent, int image, int selected) {
     HTREEITEM under = self->ItemOf(parent);
     if (parent != 0 && under == nullptr) return 0;
-    return self->IdOf(static_cast<ITreeCtrlEx*>(self)->InsertItem(name.text.c_str(), image, selected, under,
+    return self->IdOf(static_cast<ITreeCtrlEx*>(self)->InsertItem(name.text().c_str(), image, selected, under,
                                                                   pal::TVI_LAST));
 }
 Item TreFindItem(buCTreeCtrl* self, const String& name) {
-    return self->IdOf(self->FindItem(name.text.c_str(), 1, 1, 1, 0, nullptr));
+    return self->IdOf(self->FindItem(name.text().c_str(), 1, 1, 1, 0, nullptr));
 }
 String TreGetItemText(buCTreeCtrl* self, Item item) {
     HTREEITEM it = self->ItemOf(item);
@@ -39,7 +39,7 @@ String TreGetItemText(buCTreeCtrl* self, Item item) {
 }
 void TreSetItemText(buCTreeCtrl* self, Item item, const String& text) {
     if (HTREEITEM it = self->ItemOf(item))
-        static_cast<ITreeCtrlEx*>(self)->SetItemText(it, text.text.c_str());
+        static_cast<ITreeCtrlEx*>(self)->SetItemText(it, text.text().c_str());
 }
 template <pal::UINT Code>
 Item TreNext(buCTreeCtrl* self, Item item) {
@@ -134,7 +134,7 @@ bool TreGetCheckItem(buCTreeCtrl* self, Item item) {
     return it != nullptr && self->GetCheckItem(it) != 0;
 }
 void TreSetItemTooltipText(buCTreeCtrl* self, Item item, const String& text) {
-    if (HTREEITEM it = self->ItemOf(item)) self->SetItemTooltipText(it, text.text.c_str());
+    if (HTREEITEM it = self->ItemOf(item)) self->SetItemTooltipText(it, text.text().c_str());
 }
 void TrePutTooltips(buCTreeCtrl* self, bool on) {
     self->put_Tooltips(on ? 1 : 0);

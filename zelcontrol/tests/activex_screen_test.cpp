@@ -101,7 +101,7 @@ protected:
         if (ctx == 0) return "<none>";
         std::string out = "<failed>";
         if (br_RTEscExecute(ctx) == VDPRTE_EXEC_FINISHED)
-            out = static_cast<const String*>(br_RTEscGetReturn(ctx))->text;
+            out = static_cast<const String*>(br_RTEscGetReturn(ctx))->text();
         br_RTEscRelease(ctx);
         return out;
     }

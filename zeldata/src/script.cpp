@@ -142,10 +142,10 @@ ZELCTPOS CtGetItemPos(ScriptCodeTable* self, int index) {
     return self->table != nullptr ? self->table->GetItemPos(index) : nullptr;
 }
 ZELCTPOS CtFind(ScriptCodeTable* self, const String& code) {
-    return self->table != nullptr ? self->table->Find(code.text.c_str()) : nullptr;
+    return self->table != nullptr ? self->table->Find(code.text().c_str()) : nullptr;
 }
 int CtFindIndex(ScriptCodeTable* self, const String& code) {
-    return self->table != nullptr ? self->table->FindIndex(code.text.c_str()) : -1;
+    return self->table != nullptr ? self->table->FindIndex(code.text().c_str()) : -1;
 }
 String CtGetCode(ScriptCodeTable* self, ZELCTPOS pos) {
     return Text(self->table != nullptr ? self->table->GetCode(pos) : nullptr);
@@ -154,7 +154,7 @@ String CtGetName(ScriptCodeTable* self, ZELCTPOS pos) {
     return Text(self->table != nullptr ? self->table->GetName(pos) : nullptr);
 }
 String CtGetNameByCode(ScriptCodeTable* self, const String& code) {
-    return Text(self->table != nullptr ? self->table->GetNameByCode(code.text.c_str()) : nullptr);
+    return Text(self->table != nullptr ? self->table->GetNameByCode(code.text().c_str()) : nullptr);
 }
 pal::UINT CtGetFieldCount(ScriptCodeTable* self) {
     return self->table != nullptr ? static_cast<pal::UINT>(self->table->GetFieldCount()) : 0;
@@ -225,7 +225,7 @@ tagSFIELDINFO10 FieldRecord(const FieldInfo& f, std::int16_t id, std::int16_t in
     tagSFIELDINFO10 r;
     r.id = id;
     r.index = index;
-    r.name = f.name.text;
+    r.name = f.name.text();
     r.width = f.width;
     r.align = f.align;
     r.format = f.format;
@@ -237,9 +237,9 @@ tagSFIELDINFO10 FieldRecord(const FieldInfo& f, std::int16_t id, std::int16_t in
 // The table record of a TableInfo; a field with id -1 takes its position as id and index.
 tagSTABLEINFO10 TableRecord(const TableInfo& info) {
     tagSTABLEINFO10 r;
-    r.url = info.url.text;
+    r.url = info.url.text();
     r.version = info.version;
-    r.name = info.name.text;
+    r.name = info.name.text();
     const pal::UINT count = info.fields != nullptr ? info.fields->GetSize() : 0;
     for (pal::UINT i = 0; i < count; ++i) {
         const FieldInfo* f = FieldAt(info.fields, i);
@@ -256,10 +256,10 @@ bool ReadTable(const String& url, TableInfo* out, int mode) {
     IFieldEditorHandler* handler = GetModuleFieldEditorHandler();
     if (handler == nullptr || out == nullptr) return false;
     tagSTABLEINFO10 table;
-    if (!handler->GetTable(url.text.c_str(), &table, mode)) return false;
-    out->name.text = table.name;
+    if (!handler->GetTable(url.text().c_str(), &table, mode)) return false;
+    out->name.text() = table.name;
     out->version = table.version;
-    out->url.text = table.url;
+    out->url.text() = table.url;
     if (out->fields == nullptr) {
         asIScriptContext* ctx = asGetActiveContext();
         out->fields = NewFieldArray(ctx != nullptr ? ctx->GetEngine() : nullptr);
@@ -272,7 +272,7 @@ bool ReadTable(const String& url, TableInfo* out, int mode) {
         if (f == nullptr) continue;
         f->id = field.id;
         f->index = field.index;
-        f->name.text = field.name;
+        f->name.text() = field.name;
         f->width = field.width;
         f->align = field.align;
         f->format = field.format;
@@ -283,7 +283,7 @@ bool ReadTable(const String& url, TableInfo* out, int mode) {
 }
 
 String TableUrl(pal::HWND parent, const String& id, void*) {
-    return Text(GetFieldEditorTableURL(parent, id.text.c_str()));
+    return Text(GetFieldEditorTableURL(parent, id.text().c_str()));
 }
 
 bool ReadEffective(const String& url, TableInfo* out, void*) {
@@ -297,12 +297,12 @@ bool ReadOwnOrDefault(const String& url, TableInfo* out, bool bDefault, void*) {
 pal::UINT ModalEditor(pal::HWND parent, const String& url, void*) {
     if (g_engine == 0) return static_cast<pal::UINT>(-1);
     br_RTEseAddRef(g_engine);
-    const int result = DoModalFieldEditor(parent, url.text.c_str());
+    const int result = DoModalFieldEditor(parent, url.text().c_str());
     br_RTEseRelease(g_engine);
     if (result != 1) return static_cast<pal::UINT>(result);
     IFieldEditorHandler* handler = GetModuleFieldEditorHandler();
     if (handler == nullptr) return 2;
-    handler->MarkTableUsed(url.text.c_str());
+    handler->MarkTableUsed(url.text().c_str());
     handler->CommitUsedTables();
     return 1;
 }
@@ -313,28 +313,29 @@ String RegisterTable(pal::HWND parent, const TableInfo* info, void*) {
 }
 
 bool UnregisterTable(const String& url, void*) {
-    return UnregisterFieldEditorTable(url.text.c_str()) != 0;
+    return UnregisterFieldEditorTable(url.text().c_str()) != 0;
 }
 
 bool TableVersion(const String& url, std::int16_t* out, bool bDefault, void*) {
     IFieldEditorHandler* handler = GetModuleFieldEditorHandler();
     if (handler == nullptr) return false;
-    return handler->GetTableVersion(url.text.c_str(), out, bDefault ? 2 : 1);
+    return handler->GetTableVersion(url.text().c_str(), out, bDefault ? 2 : 1);
 }
 
 // The handler for a change of the table, which it marks as used first.
 IFieldEditorHandler* HandlerToChange(const String& url) {
     IFieldEditorHandler* handler = GetModuleFieldEditorHandler();
-    if (handler != nullptr) handler->MarkTableUsed(url.text.c_str());
+    if (handler != nullptr) handler->MarkTableUsed(url.text().c_str());
     return handler;
 }
 
 void SetVersion(const String& url, std::int16_t version, void*) {
-    if (IFieldEditorHandler* h = HandlerToChange(url)) h->SetTableVersion(url.text.c_str(), version);
+    if (IFieldEditorHandler* h = HandlerToChange(url)) h->SetTableVersion(url.text().c_str(), version);
 }
 
 void SetName(const String& url, const String& name, void*) {
-    if (IFieldEditorHandler* h = HandlerToChange(url)) h->SetTableName(url.text.c_str(), name.text.c_str());
+    if (IFieldEditorHandler* h = HandlerToChange(url))
+        h->SetTableName(url.text().c_str(), name.text().c_str());
 }
 
 void SetField(const String& url, std::int16_t id, const FieldInfo* info, void*) {
@@ -343,25 +344,25 @@ void SetField(const String& url, std::int16_t id, const FieldInfo* info, void*) 
     if (h == nullptr) return;
     const tagSFIELDINFO10 record = FieldRecord(*info, info->id, info->index);
     const tagSFIELDINFO10* field = &record;
-    h->SetTableField(url.text.c_str(), id, field);
+    h->SetTableField(url.text().c_str(), id, field);
 }
 
 bool DelField(const String& url, std::int16_t id, void*) {
     IFieldEditorHandler* h = HandlerToChange(url);
-    return h != nullptr && h->DelTableField(url.text.c_str(), id);
+    return h != nullptr && h->DelTableField(url.text().c_str(), id);
 }
 
 // Turns the user's old field set into the order and visibility of a field editor table and
 // drops the old set.
 bool ConvertFieldSet(const String& before, const String& url, void*) {
     IZelFieldMgr* mgr = zelGetIFieldMgr();
-    const char* key = before.text.c_str();
+    const char* key = before.text().c_str();
     if (mgr == nullptr || !mgr->HasUserFileSet(key)) return false;
     IFieldEditorHandler* handler = GetFieldEditorHandler();
     if (handler == nullptr) return false;
     tagSTABLEINFO10 a;
     // Without the table there is nothing to convert into.
-    if (!handler->GetTable(url.text.c_str(), &a, kTableEffective)) return false;
+    if (!handler->GetTable(url.text().c_str(), &a, kTableEffective)) return false;
     tagSTABLEINFO10 b(a);
     const std::vector<std::int16_t> sorted = a.SortedByIdx();
     std::size_t p = 0;
@@ -391,7 +392,7 @@ bool IsProfitRateZero(void*) {
 
 void SetNewAccountSanpumRegist(void*, const String& code, int trCode) {
     if (zelcore::IZelFacility* facility = GetZelFacility())
-        facility->RunTrCommand(trCode, code.text.c_str(), trCode, 0);
+        facility->RunTrCommand(trCode, code.text().c_str(), trCode, 0);
 }
 
 void DestroyModuleHandler(asIScriptModule* module) {
@@ -616,7 +617,7 @@ void Refill(T& self, std::uint8_t character) {
     for (const Prop& p : RecordTraits<T>::Props()) {
         switch (p.kind) {
             case Kind::Text:
-                Member<String>(&self, p).text.clear();
+                Member<String>(&self, p).text().clear();
                 break;
             case Kind::U8:
                 Member<std::uint8_t>(&self, p) = character;
@@ -719,10 +720,10 @@ void GetMultiAccountInfoByIndex(asIScriptGeneric* gen) {
 }
 void GetMultiAccountInfoByAccNo(asIScriptGeneric* gen) {
     const auto* number = static_cast<const String*>(gen->GetArgAddress(0));
-    ReturnMultiAccount(gen, number != nullptr ? GetSignOnAccInfoByAccNo(number->text.c_str()) : nullptr);
+    ReturnMultiAccount(gen, number != nullptr ? GetSignOnAccInfoByAccNo(number->text().c_str()) : nullptr);
 }
 bool LogoffMultiAccount(void*, const String& number) {
-    return RemoveSignOnAccByAccNo(number.text.c_str()) != 0;
+    return RemoveSignOnAccByAccNo(number.text().c_str()) != 0;
 }
 void GetMultiAccountList(asIScriptGeneric* gen) {
     gen->SetReturnObject(nullptr);
@@ -753,7 +754,7 @@ void GetAOUserInfo(asIScriptGeneric* gen) {
 AOBusinessInfo* GetAOBusinessInfo(void*) {
     AOBusinessInfo* info = g_businessInfo.Get();
     if (info == nullptr) return nullptr;
-    info->strPrevBusinessDate.text.clear();
+    info->strPrevBusinessDate.text().clear();
     AddRefObject(info);
     return info;
 }
@@ -1041,7 +1042,7 @@ int ScriptEngine_RegisterBaseCodeTableType(HVDPRTE engine) {
 void ScriptEngine_ZelGetCodeTable(asIScriptGeneric* gen) {
     const auto* key = static_cast<const String*>(gen->GetArgAddress(0));
     ScriptCodeTable* object = NewObject<ScriptCodeTable>();
-    if (object != nullptr && key != nullptr) object->table = zelGetCodeTable(key->text.c_str());
+    if (object != nullptr && key != nullptr) object->table = zelGetCodeTable(key->text().c_str());
     gen->SetReturnObject(object);
     if (object != nullptr) ReleaseObject(object);
 }

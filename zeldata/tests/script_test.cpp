@@ -68,7 +68,7 @@ struct ScriptRoot : zdtest::Root {
     std::string RunText(const std::string& instance, const char* decl) {
         const HVDPRTECTX ctx = Run(instance, decl);
         const auto* text = static_cast<const String*>(br_RTEscGetReturn(ctx));
-        std::string value = text != nullptr ? text->text : "<none>";
+        std::string value = text != nullptr ? text->text() : "<none>";
         br_RTEscRelease(ctx);
         return value;
     }

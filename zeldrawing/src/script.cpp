@@ -96,17 +96,18 @@ void DrawButton(void*, int hdc, const String& text, int left, int top, int right
     GetIDrawHelper()->DrawButtonFace(dc, rc, fill, static_cast<int>(state), 15, 0, pal::FALSE);
     dc->SetTextColor(fore);
     if ((format & pal::DT_VCENTER) && !(format & pal::DT_SINGLELINE)) {
-        const int lines = text.text.empty()
-                              ? 0
-                              : 1 + static_cast<int>(std::count(text.text.begin(), text.text.end(), '\n'));
+        const int lines =
+            text.text().empty()
+                ? 0
+                : 1 + static_cast<int>(std::count(text.text().begin(), text.text().end(), '\n'));
         // An empty text has no lines to centre.
         if (lines > 0) {
-            const int total = dc->GetTextExtent(text.text).cy * lines;
+            const int total = dc->GetTextExtent(text.text()).cy * lines;
             const int height = rc.bottom - rc.top;
             rc.top += (height >= 0 ? height - total : height + total) / 2;
         }
     }
-    dc->DrawText(text.text, &rc, format);
+    dc->DrawText(text.text(), &rc, format);
 }
 
 void DrawIcon(void*, int hdc, UINT id, bool disabled, UINT align, int left, int top, int right, int bottom) {
@@ -211,7 +212,7 @@ int DcDrawText(DeviceContext* self, const String& text, int left, int top, int r
     pal::CDC* dc = self->Dc();
     if (dc == nullptr) return 0;
     pal::RECT rc{left, top, right, bottom};
-    return dc->DrawText(text.text, &rc, format);
+    return dc->DrawText(text.text(), &rc, format);
 }
 void DcSetSolidPen(DeviceContext* self, UINT color, int width) {
     pal::CDC* dc = self->Dc();

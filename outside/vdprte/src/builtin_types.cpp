@@ -31,21 +31,21 @@ String& StringAssign(const String& other, String* self) {
     return *self = other;
 }
 String& StringAddAssign(const String& other, String* self) {
-    self->text += other.text;
+    self->text() += other.text();
     return *self;
 }
 String StringAdd(const String& other, const String* self) {
-    return String(self->text + other.text);
+    return String(self->text() + other.text());
 }
 bool StringEquals(const String& other, const String* self) {
-    return self->text == other.text;
+    return self->text() == other.text();
 }
 int StringCompare(const String& other, const String* self) {
-    const int c = self->text.compare(other.text);
+    const int c = self->text().compare(other.text());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 asUINT StringLength(const String* self) {
-    return static_cast<asUINT>(self->text.size());
+    return static_cast<asUINT>(self->text().size());
 }
 
 // ---- Handle and Hwnd: 32-bit handle values -----------------------------------------------
@@ -139,7 +139,7 @@ int StringFactory::GetRawStringData(const void* str, char* data, asUINT* length)
     auto source = source_of_.find(str);
     // The source text of a constant; any other String by its text in UTF-8.
     const std::string utf8 =
-        source != source_of_.end() ? source->second : pal::FromCp949(static_cast<const String*>(str)->text);
+        source != source_of_.end() ? source->second : pal::FromCp949(static_cast<const String*>(str)->text());
     if (length != nullptr) *length = static_cast<asUINT>(utf8.size());
     if (data != nullptr) std::memcpy(data, utf8.data(), utf8.size());
     return asSUCCESS;

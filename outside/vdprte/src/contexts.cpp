@@ -181,7 +181,7 @@ void StoreReturn(Context& c) {
     if (type != nullptr && std::string_view(type->GetName()) == "String") {
         const auto* text = static_cast<const String*>(ctx->GetReturnObject());
         v->vt = pal::VT_BSTR;
-        v->bstrVal = pal::com::BstrFromCp949(text ? std::string_view(text->text) : std::string_view());
+        v->bstrVal = pal::com::BstrFromCp949(text ? std::string_view(text->text()) : std::string_view());
     }
 }
 

@@ -2,9 +2,12 @@
 // behaviours, properties and comparisons, and the engine-provided types.
 
 #include <angelscript/scriptarray.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,7 @@ struct Canvas {
     // Convention 3: a plain function with the object last.
     static int DrawText(const String& text, int left, int right, pal::UINT format, Canvas* self) {
         static_cast<void>(self);
-        last_text = text.text;
+        last_text = text.text();
         return (right - left) * 1000 + static_cast<int>(format);
     }
     // Convention 5.
@@ -299,15 +302,15 @@ TEST(VdprteRegistration, GlobalComparisonsBecomeOperatorsOfEitherOperand) {
 // Text, arrays, handles and rectangles of the engine-provided types, on the engine's empty
 // types.
 String Echo(void* /*object*/, const String& in, String& inout) {
-    inout.text += "!";
-    return String(in.text + "|" + pal::ToCp949("끝"));
+    inout.text() += "!";
+    return String(in.text() + "|" + pal::ToCp949("끝"));
 }
 
 void Names(asIScriptGeneric* gen) {
     asITypeInfo* type = gen->GetEngine()->GetTypeInfoByDecl("array<String>");
     AngelScript::CScriptArray* names = AngelScript::CScriptArray::Create(type, 2u);
-    static_cast<String*>(names->At(0))->text = "ab";
-    static_cast<String*>(names->At(1))->text = "cde";
+    static_cast<String*>(names->At(0))->text() = "ab";
+    static_cast<String*>(names->At(1))->text() = "cde";
     gen->SetReturnAddress(names);
 }
 
@@ -366,7 +369,7 @@ TEST(VdprteRegistration, EngineProvidedTypesCarryTextArraysHandlesAndRectangles)
     ASSERT_EQ(br_RTEscExecute(ctx), VDPRTE_EXEC_FINISHED);
     const auto* text = static_cast<const String*>(br_RTEscGetReturn(ctx));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text, pal::ToCp949("한글-|끝가!"));
+    EXPECT_EQ(text->text(), pal::ToCp949("한글-|끝가!"));
     br_RTEscRelease(ctx);
 
     EXPECT_EQ(RunDWord(e, instance, "uint Lists()"), 2333u);
@@ -377,6 +380,59 @@ TEST(VdprteRegistration, EngineProvidedTypesCarryTextArraysHandlesAndRectangles)
     ASSERT_EQ(br_RTEscExecute(ctx), VDPRTE_EXEC_FINISHED);
     EXPECT_EQ(br_RTEscGetReturnDWord(ctx), 10000u + 1000u + 22u);
     br_RTEscRelease(ctx);
+}
+
+// The engine places value types on its stack in 4-byte steps: a String local may sit at an
+// address that is 4- but not 8-aligned, and every String operation must be sound there.
+std::vector<std::pair<std::uintptr_t, std::string>> g_seen_strings;
+
+pal::UINT Seen(void* /*object*/, const String& s) {
+    g_seen_strings.emplace_back(reinterpret_cast<std::uintptr_t>(&s) % 8, s.text());
+    return static_cast<pal::UINT>(s.text().size());
+}
+
+TEST(VdprteRegistration, StringsAtFourByteStepsOfTheScriptStack) {
+    // Natively, in a block at an odd 4-byte step: construct, copy, assign, append, destroy.
+    alignas(8) unsigned char block[4 + 2 * sizeof(String)];
+    auto* a = new (block + 4) String("abc");
+    auto* b = new (block + 4 + sizeof(String)) String(*a);
+    b->text() += "de";
+    *a = *b;
+    EXPECT_EQ(a->text(), "abcde");
+    EXPECT_EQ(b->text(), "abcde");
+    a->~String();
+    b->~String();
+
+    EngineRef e;
+    ASSERT_GE(br_RTEseRegisterObjectMethod(e, "TZelapp", "uint Seen(const String &in s)",
+                                           vdprte::FunctionPtr(&Seen), kMethod),
+              0);
+    // Locals of 4 and 8 bytes between the Strings move them through both 4-byte steps.
+    const std::string instance = LoadScript(e, "Steps", R"(
+        uint Run() {
+            TZelapp app;
+            int i = 1;
+            String s = "x";
+            int8 j = 2;
+            String t = s + "y";
+            double d = 3;
+            String u;
+            u = t;
+            u += "z";
+            int k = 4;
+            String v = u + s;
+            return app.Seen(s) + app.Seen(t) * 10 + app.Seen(u) * 100 + app.Seen(v) * 1000 + uint(i + j + d + k) * 0;
+        })");
+    g_seen_strings.clear();
+    EXPECT_EQ(RunDWord(e, instance, "uint Run()"), 1u + 20u + 300u + 4000u);
+    std::vector<std::string> texts;
+    bool off_step = false;
+    for (const auto& [step, text] : g_seen_strings) {
+        texts.push_back(text);
+        off_step = off_step || step == 4;
+    }
+    EXPECT_THAT(texts, testing::UnorderedElementsAre("x", "xy", "xyz", "xyzx"));
+    EXPECT_TRUE(off_step) << "no String reached the native call at an address 4 past an 8-byte step";
 }
 
 TEST(VdprteRegistration, NativeExceptionStopsTheRunningCall) {

@@ -102,30 +102,60 @@ requires std::is_member_function_pointer_v<M> asUPtr MethodPtr(M method) {
 // carries (1, -1 and 255). Scripts use String as a value. Native code that makes a String for a
 // script call holds it by its count: Create gives one in the engine's memory with a count of 1;
 // Release at 0 destroys it and gives the memory back with asCallUserFree.
+//
+// The engine places value types on its stack in 4-byte steps, so a String may sit at an address
+// that is only 4-aligned: the text is a heap std::string owned through a pointer kept as bytes
+// (read and written with memcpy), and nothing in the String needs more than 4-byte alignment.
+// An empty String owns no text until it is first written.
 struct String {
     String() = default;
-    explicit String(std::string_view cp949) : text(cp949) {}
+    explicit String(std::string_view cp949) {
+        if (!cp949.empty()) SetTextPtr(new std::string(cp949));
+    }
     // A copy is a new String with the other's text.
-    String(const String& other) : text(other.text) {}
+    String(const String& other) : String(std::string_view(other.text())) {}
     String& operator=(const String& other) {
-        text = other.text;
+        if (this != &other) text() = other.text();
         return *this;
     }
-    ~String() = default;
+    ~String() { delete TextPtr(); }
 
     QB_EXPORT static String* Create(std::string_view cp949 = {});
     int AddRef() { return ++ref_count; }
     QB_EXPORT int Release();
 
-    std::string text;
+    const std::string& text() const {
+        static const std::string empty;
+        const std::string* t = TextPtr();
+        return t != nullptr ? *t : empty;
+    }
+    std::string& text() {
+        std::string* t = TextPtr();
+        if (t == nullptr) {
+            t = new std::string();
+            SetTextPtr(t);
+        }
+        return *t;
+    }
+
+    unsigned char text_ptr[sizeof(std::string*)] = {};
     std::int32_t ref_count = 1;
     std::int32_t reserved = -1;  // kept as a new String has it; the engine does not read it
     std::uint8_t state = 255;    // kept as a new String has it; the engine does not read it
+
+private:
+    std::string* TextPtr() const {
+        std::string* t;
+        std::memcpy(&t, text_ptr, sizeof t);
+        return t;
+    }
+    void SetTextPtr(std::string* t) { std::memcpy(text_ptr, &t, sizeof t); }
 };
+static_assert(alignof(String) <= 4);
 static_assert(std::is_standard_layout_v<String>);
-static_assert(offsetof(String, ref_count) == sizeof(std::string));
-static_assert(offsetof(String, reserved) == sizeof(std::string) + 4);
-static_assert(offsetof(String, state) == sizeof(std::string) + 8);
+static_assert(offsetof(String, ref_count) == sizeof(std::string*));
+static_assert(offsetof(String, reserved) == sizeof(std::string*) + 4);
+static_assert(offsetof(String, state) == sizeof(std::string*) + 8);
 
 // What each library with script functions exports by this name; the engine calls it once per
 // engine, before it builds a module. `module` is the library's name. 0, or -13 when the

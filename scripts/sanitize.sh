@@ -4,14 +4,15 @@
 # in any helper process it starts (a server started detached included).
 #
 #   scripts/sanitize.sh [address|thread] [ctest arguments...]
-#     address (default): AddressSanitizer and UndefinedBehaviorSanitizer over every test of the
-#                        tree, in build-asan; everything else of the tree (programs, benchmarks)
-#                        is built with them too, so that this build can stand for the plain one;
+#     address (default): AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan, over the
+#                        tests of platform/, wex/, tools/hostsim, the script runtime and
+#                        the foundation libraries; with SANITIZE_ALL=1 over every test of the
+#                        tree (everything else of the tree is built with them then);
 #     thread:            ThreadSanitizer over the parts that run on more than one thread: the
 #                        message layer (platform/msg), the COM layer (platform/com), wex/, the
-#                        core's timer queue and named objects, zelManage's timers, and the
-#                        screen libraries' timers and loaders (the view host's cells, the order
-#                        detail popup), in build-tsan.
+#                        core's timer queue and named objects and zelManage's timers, in
+#                        build-tsan; with SANITIZE_ALL=1 also the screen libraries' timers and
+#                        loaders (the view host's cells, the order detail popup).
 #   SANITIZE_BUILD_DIR  the build directory (default by kind, above)
 #   SANITIZE_JOBS       parallel compile and test jobs (default: the number of processors)
 #   SANITIZE_TEST_JOBS  parallel test jobs (default: SANITIZE_JOBS)
@@ -32,15 +33,29 @@ TEST_JOBS=${SANITIZE_TEST_JOBS:-$JOBS}
 if [[ $KIND == thread ]]; then
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-tsan}
     # Test programs to build, and the test cases of them to run.
-    TARGETS='^((pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test|pal_core_ipc_test|zelManage_internal_test|zeltab_tests|zeltab_orders_detail_road_test)$'
-    TESTS='^((pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test|pal_core_ipc_test)\.|^zelManage_internal_test\.TimerTest\.|^zeltab_tests\.HostCells\.|^zeltab_orders_detail_road_test\.'
+    # SANITIZE_ALL=1 adds the screen libraries' timers and loaders (the view host's cells, the
+    # order detail popup), which build most of the tree once more.
+    TARGETS='^((pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test|pal_core_ipc_test|zelManage_internal_test)$'
+    TESTS='^((pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test|pal_core_ipc_test)\.|^zelManage_internal_test\.TimerTest\.'
+    if [[ ${SANITIZE_ALL:-0} == 1 ]]; then
+        TARGETS="${TARGETS%)\$}|zeltab_tests|zeltab_orders_detail_road_test)\$"
+        TESTS="$TESTS|^zeltab_tests\.HostCells\.|^zeltab_orders_detail_road_test\."
+    fi
     SAN_FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
     DEBUG_FLAGS="-O1 -g1"
     TIMEOUT=600
 else
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan}
-    TARGETS=''
-    TESTS=''
+    # SANITIZE_ALL=1: every test of the tree (and everything else of it). Otherwise the platform
+    # layer, wex/, the loopback host, the script runtime (engine entry, modules, screens, the
+    # engine layer) and the foundation libraries.
+    if [[ ${SANITIZE_ALL:-0} == 1 ]]; then
+        TARGETS=''
+        TESTS=''
+    else
+        TARGETS='^((pal_|wex|Wex|hostsim)[A-Za-z0-9_]*_test|zelcontrol_script_test|zelcontrol_script_screens_test|(vdprte|zelutil|zelcore|zelLang|zelManage|vdsysmng)[A-Za-z0-9_]*_tests?)$'
+        TESTS='^((pal_|wex|Wex|hostsim)[A-Za-z0-9_]*_test|zelcontrol_script_test|zelcontrol_script_screens_test|(vdprte|zelutil|zelcore|zelLang|zelManage|vdsysmng)[A-Za-z0-9_]*_tests?)\.'
+    fi
     SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     DEBUG_FLAGS="-O1 -g1"
     TIMEOUT=300

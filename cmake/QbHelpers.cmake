@@ -63,9 +63,11 @@ endfunction()
 set(QB_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test case in seconds")
 
 # A test executable; every TEST of it runs as its own ctest case (own process, own
-# session, registry and temporary root, see testsupport), so `ctest -j` is safe.
+# session, registry and temporary root, see testsupport), so `ctest -j` is safe. TIMEOUT gives
+# its cases a longer limit than QB_TEST_TIMEOUT (the cases are found when ctest runs, so a
+# limit set on them afterwards would not hold).
 function(qb_add_test name)
-    cmake_parse_arguments(ARG "NO_DISCOVER" "" "SOURCES;LINKS;HELPERS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_DISCOVER" "TIMEOUT" "SOURCES;LINKS;HELPERS" ${ARGN})
     if(NOT QB_BUILD_TESTS)
         return()
     endif()
@@ -80,11 +82,18 @@ function(qb_add_test name)
     if(ARG_HELPERS)
         add_dependencies(${name} ${ARG_HELPERS})
     endif()
+    set(timeout ${QB_TEST_TIMEOUT})
+    if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER timeout)
+        set(timeout ${ARG_TIMEOUT})
+    endif()
     if(ARG_NO_DISCOVER)
         add_test(NAME ${name} COMMAND ${name})
+        if(ARG_TIMEOUT)
+            set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+        endif()
     else()
         gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT ${QB_TEST_TIMEOUT})
+            PROPERTIES TIMEOUT ${timeout})
     endif()
 endfunction()
 

@@ -22,9 +22,7 @@ class ILabelEx;
 class IPINPassword;
 }  // namespace zelcontrol
 
-// Exported whole: a test that reaches the running dialog through its window casts to it, and
-// UndefinedBehaviorSanitizer checks that cast against the type information.
-class QB_EXPORT COrderConfirm : public CTitleDialog {
+class COrderConfirm : public CTitleDialog {
 public:
     static constexpr pal::UINT IDD = 102;
     static constexpr int IDC_PIN_LABEL = 16013;

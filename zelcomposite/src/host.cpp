@@ -264,6 +264,9 @@ pal::HRESULT CZelScreenHost::CreateChildren(int screen) {
             if (tab == nullptr || !tab->Create(ClientRectOf(parent), parent, kTabCtrlId)) return 82;
             tabs_[node] = tab;
             tab->GetWnd()->SetWindowLongPtr(pal::GWLP_USERDATA, reinterpret_cast<pal::LONG_PTR>(node));
+            // The caption font before any child is made: a child's own first size asks the frame
+            // for the tab window around it, which must come out as the later resizes will.
+            SetTabFont(node, 3);
         } else if (node->type == kNodeTr) {
             auto* tr = static_cast<STRNODE*>(node);
             pal::CTabCtrl* tab = node->parent != nullptr ? TabWindow(node->parent) : nullptr;

@@ -221,6 +221,11 @@ TEST(ScreenManager, OpensATabScreenThatTheFrameDrivesAndEnds) {
     auto* host = dynamic_cast<ITrWnd*>(screen);
     ASSERT_NE(host, nullptr);
     EXPECT_STREQ(host->GetSymbol(), "000270");
+    // It opens at the size its content gives (its size step's), not at a fixed size that cuts it.
+    pal::RECT opened{};
+    frame->GetClientRect(&opened);
+    EXPECT_EQ(opened.right, 912);
+    EXPECT_EQ(opened.bottom, 608);
 
     // Mode 5 shows the cells of its entry: the financial chart hosts its module.
     mgr->OpenScreen(0, 7005, 0, 1);

@@ -1068,6 +1068,12 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             return OnWaitEvent(static_cast<int>(wParam), reinterpret_cast<WaitEventRecord*>(lParam));
         case WM_BRING_BACK:
             pal::TraceStep("QBMain frame shown");
+            // The restore below takes the frame from its normal place to the maximised one; it
+            // goes there while still hidden, so that it is shown and first painted in its place.
+            if (!IsWindowVisible() && m_nWindowState == 1) {
+                const pal::RECT place = MaximisedRect();
+                MoveWindow(&place, pal::FALSE);
+            }
             ShowWindow(pal::SW_SHOWNOACTIVATE);
             OnSysCommand(pal::SC_RESTORE, 0);
             return 0;

@@ -650,6 +650,54 @@ TEST(MainFrame, WorkForTheShownFrameWaitsForItsFirstPaint) {
     zodori::SetProgramFolder("");
 }
 
+// The frame goes to its place (the restore after creation takes it to the maximised place) while
+// it is still hidden: it is shown and first painted there, and does not move afterwards.
+TEST(MainFrame, TheFrameIsPlacedBeforeItIsShownAndPainted) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("first_place");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    CPimApp app("");
+    Boxes boxes;
+    CMainFrame frame(&app);
+    frame.m_bTransferSettings = false;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.InitialPlacement();
+    struct Watch : QObject {
+        CMainFrame* frame = nullptr;
+        std::vector<std::pair<QEvent::Type, pal::RECT>> seen;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (object == frame && (event->type() == QEvent::Show || event->type() == QEvent::Paint)) {
+                pal::RECT rc{};
+                frame->GetWindowRect(&rc);
+                seen.emplace_back(event->type(), rc);
+            }
+            return false;
+        }
+    } watch;
+    watch.frame = &frame;
+    frame.installEventFilter(&watch);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return frame.Painted(); }, 30000));
+    paltest::WaitUntil([] { return false; }, 300);
+    frame.removeEventFilter(&watch);
+    pal::RECT place{};
+    frame.GetWindowRect(&place);
+    EXPECT_EQ(frame.m_nWindowState, 2);
+    ASSERT_FALSE(watch.seen.empty());
+    EXPECT_EQ(watch.seen.front().first, QEvent::Show);
+    for (const auto& [type, rc] : watch.seen)
+        EXPECT_TRUE(pal::CRect(rc).EqualRect(&place)) << (type == QEvent::Show ? "shown" : "painted") << " at " << rc.left << ","
+                                 << rc.top << " " << rc.right << "x" << rc.bottom << ", placed at "
+                                 << place.left << "," << place.top << " " << place.right << "x"
+                                 << place.bottom;
+    // The caption's double click still gives the normal size and back.
+    frame.SendMessage(pal::WM_NCLBUTTONDBLCLK, pal::HTCAPTION, 0);
+    EXPECT_EQ(frame.m_nWindowState, 1);
+    frame.SendMessage(pal::WM_NCLBUTTONDBLCLK, pal::HTCAPTION, 0);
+    EXPECT_EQ(frame.m_nWindowState, 2);
+    zodori::SetProgramFolder("");
+}
+
 // The usage trace's timers and its buffer-full notice come from other threads (its timer thread, a
 // thread that records events); the frame sends the report from its own thread and lives on.
 TEST(MainFrame, TheUsageTraceTimersSendTheReportFromTheFramesThread) {

@@ -721,6 +721,48 @@ TEST_F(OrderGrid, RowTextsContrastWithTheirRowInBothThemes) {
     preference->SetActive(wasActive);
 }
 
+// Below the last row each order grid shows the theme's window colour (the dark background in theme 1, not
+// white), and its header texts stand out from the header in either theme.
+TEST_F(OrderGrid, EmptyAreasTakeTheThemesBackgroundAndHeadersStayReadable) {
+    if (RanWithFields()) return;
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    const int wasActive = preference->IsActive(), before = preference->GetColorTheme();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        const pal::COLORREF expected = theme == 1 ? zelGetColor2(0, 0) : pal::RGB(255, 255, 255);
+        for (const int kind : {kAccKindOrderStatus, kAccKindUnmatched, kAccKindMatched}) {
+            auto grid = MakeGrid(kind, 1400, 300);
+            grid->SetNumberRows(2);
+            grid->QuickSetText(1, 0, "5001");
+            const QImage shot = paltest::Grab(*grid);
+            pal::RECT last{}, header{};
+            grid->GetCellRect(grid->GetNumberCols() - 1, 1, &last);
+            grid->GetCellRect(1, -1, &header);
+            const std::string where = "theme " + std::to_string(theme) + ", kind " + std::to_string(kind);
+            // Under the rows, at the left and near the right (the columns fill the width).
+            for (const QPoint p : {QPoint(20, last.bottom + 20), QPoint(last.right - 30, last.bottom + 40)}) {
+                ASSERT_LT(p.y(), shot.height() - 20) << where;
+                EXPECT_EQ(paltest::PixelAt(shot, p.x(), p.y()), expected)
+                    << where << " at " << p.x() << "," << p.y() << std::hex << " got "
+                    << paltest::PixelAt(shot, p.x(), p.y());
+            }
+            const pal::COLORREF back = paltest::PixelAt(shot, header.left + 2, header.top + 2);
+            const QRect text(header.left + 2, header.top + 2, header.right - header.left - 4,
+                             header.bottom - header.top - 4);
+            const QRect ink = paltest::InkBounds(shot, back, text);
+            ASSERT_FALSE(ink.isEmpty()) << where;
+            double best = 1.0;
+            for (int y = ink.top(); y <= ink.bottom(); ++y)
+                for (int x = ink.left(); x <= ink.right(); ++x)
+                    best = std::max(best, ContrastRatio(paltest::PixelAt(shot, x, y), back));
+            EXPECT_GE(best, 3.0) << where << std::hex << ", header back " << back;
+        }
+    }
+    preference->SetColorTheme(before);
+    preference->SetActive(wasActive);
+}
+
 TEST_F(OrderGrid, RightClickShowsTheSharedMenuAndReportsTheChoiceWithTheRow) {
     if (RanWithFields()) return;
     auto grid = MakeGrid(kAccKindUnmatched, 770, 300);

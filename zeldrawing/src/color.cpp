@@ -131,6 +131,40 @@ int Theme() {
     return mcfg_GetColorTheme();
 }
 
+// The system colours of the dark look: the window, button and scroll-bar surfaces and their
+// texts take the theme's roles (background 0, text 2, face 5) so that whatever paints with system
+// colours (the platform's controls, the grid kit, the sample modules, dialogs) matches the
+// themed screens. Menus, tooltips and selections keep their own pairs. The classic look keeps the
+// built-in colours.
+pal::COLORREF ThemedSysColor(int index, pal::COLORREF builtin) {
+    if (Theme() != 1) return builtin;
+    switch (index) {
+        case pal::COLOR_WINDOW:
+            return zelGetColor2(0, 0);
+        case pal::COLOR_WINDOWTEXT:
+        case pal::COLOR_BTNTEXT:
+            return zelGetColor2(2, 0);
+        case pal::COLOR_BTNFACE:
+        case pal::COLOR_SCROLLBAR:
+            return zelGetColor2(5, 0);
+        case pal::COLOR_BTNHIGHLIGHT:
+            return zelJXColor(26, 0);
+        case pal::COLOR_3DLIGHT:
+            return zelJXColor(33, 0);
+        default:
+            return builtin;
+    }
+}
+
+// Installs the dark look's system colours while the library is loaded.
+struct SysColorsFromTheme {
+    SysColorsFromTheme() { pal::SetSysColorSource(&ThemedSysColor); }
+    ~SysColorsFromTheme() { pal::SetSysColorSource(nullptr); }
+    SysColorsFromTheme(const SysColorsFromTheme&) = delete;
+    SysColorsFromTheme& operator=(const SysColorsFromTheme&) = delete;
+};
+const SysColorsFromTheme g_sysColorsFromTheme;
+
 }  // namespace
 
 pal::COLORREF zelJXColor(pal::WORD index, int variant) {

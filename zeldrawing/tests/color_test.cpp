@@ -120,6 +120,31 @@ TEST(Colors, PaletteTintAndUiTypes) {
     EXPECT_EQ(zelGetColor(0, 8), kFallbackColor);
 }
 
+// The system colours follow the look: in the dark one the window, button face and their texts
+// are the theme's roles (so a grid's empty area or a dialog is not white), in the classic one
+// and without an active store they are the built-in ones. Pairs left alone stay readable.
+TEST(Colors, SystemColoursFollowTheTheme) {
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    zdtest::SetPreferences(1);
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOW), zelGetColor2(0, 0));
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOW), RGB(25, 27, 31));
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOWTEXT), RGB(255, 255, 255));
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_BTNTEXT), RGB(255, 255, 255));
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_3DFACE), zelGetColor2(5, 0));
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_INFOBK), RGB(255, 255, 225));
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_INFOTEXT), RGB(0, 0, 0));
+    pal::LOGBRUSH lb{};
+    pal::GetObject(pal::GetSysColorBrush(pal::COLOR_WINDOW), sizeof(lb), &lb);
+    EXPECT_EQ(lb.lbColor, RGB(25, 27, 31));
+    pref->SetColorTheme(0);
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOW), RGB(255, 255, 255));
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_BTNFACE), RGB(212, 208, 200));
+    EXPECT_EQ(zelGetColor2(5, 0), RGB(212, 208, 200));
+    pref->SetColorTheme(1);
+    pref->SetActive(0);
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOWTEXT), RGB(0, 0, 0));
+}
+
 TEST(Colors, ThemeChangeTakesEffectAtTheNextRequest) {
     jxcfg::IPreference* pref = mcfg_GetIPreference();
     // Before the store is active the theme reads 0: the classic look.

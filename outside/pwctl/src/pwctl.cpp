@@ -333,7 +333,17 @@ void QMDITrFrame::EndWaitCursor() {
 void QMDITrFrame::ResizeClient(int cx, int cy) {
     if (QWidget* sub = parentWidget()) {
         const QSize outer = sub->size() - size();
-        sub->resize(outer + QSize(cx, cy));
+        QSize wanted = outer + QSize(cx, cy);
+        // Inside the main frame's client area: a larger size is cut to it, and the window moves
+        // back so that it ends inside the area.
+        if (QWidget* area = sub->parentWidget()) {
+            wanted = wanted.boundedTo(area->size());
+            QPoint at = sub->pos();
+            at.setX(std::max(0, std::min(at.x(), area->width() - wanted.width())));
+            at.setY(std::max(0, std::min(at.y(), area->height() - wanted.height())));
+            sub->move(at);
+        }
+        sub->resize(wanted);
     }
 }
 

@@ -119,9 +119,9 @@ protected:
         pal::CPaintDC dc(this);
         pal::RECT rc;
         GetClientRect(&rc);
-        dc.FillSolidRect(&rc, pal::RGB(240, 240, 240));
+        dc.FillSolidRect(&rc, pal::GetSysColor(pal::COLOR_3DFACE));
         dc.SetBkMode(pal::TRANSPARENT);
-        dc.SetTextColor(pal::RGB(0, 0, 0));
+        dc.SetTextColor(pal::GetSysColor(pal::COLOR_BTNTEXT));
         const char* labels[] = {"Account", "Symbol", "Side", "Price", "Volume"};
         for (int row = 0; row < 5; ++row) {
             pal::RECT label{12, 12 + 30 * row, 96, 36 + 30 * row};

@@ -59,8 +59,8 @@ protected:
         pal::CPaintDC dc(this);
         pal::RECT rc;
         GetClientRect(&rc);
-        dc.FillSolidRect(&rc, pal::RGB(255, 255, 255));
-        dc.SetTextColor(pal::RGB(0, 0, 0));
+        dc.FillSolidRect(&rc, pal::GetSysColor(pal::COLOR_WINDOW));
+        dc.SetTextColor(pal::GetSysColor(pal::COLOR_WINDOWTEXT));
         const std::string text = GetWindowText();
         dc.DrawText(text.c_str(), -1, &rc, pal::DT_CENTER | pal::DT_VCENTER | pal::DT_SINGLELINE);
     }

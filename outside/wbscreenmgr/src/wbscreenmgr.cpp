@@ -215,6 +215,11 @@ private:
         if (!symbol.empty()) tab->SetCode(symbol);
         for (const int cell : entry.cells)
             tab->ShowCell(cell, pal::TRUE);
+        // The frame takes the size the tab screen gives for its content (its size step's, or
+        // the one the user left).
+        tab->RecalcSize();
+        const pal::SIZE basic = tbi_GetBasicSize(tbi_GetHTBI(tab->GetSafeHwnd()));
+        if (basic.cx > 0 && basic.cy > 0) frame->ResizeClient(basic.cx, basic.cy);
         frame->HoldScreenWindow(tab->GetSafeHwnd(), [tab] { tab->Destroy(); });
         frames_.emplace_back(frame);
         pal::OutputDebugString("wbScreenManager tab screen " + std::to_string(screen) + " mode " +

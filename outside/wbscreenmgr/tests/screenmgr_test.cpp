@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +27,7 @@
 #include "rolbase/rolbase.h"
 #include "screens/screens.h"
 #include "wbscreenmgr/wbscreenmgr.h"
+#include "zelManage/preference.h"
 #include "zelTab/codeitem.h"
 #include "zelTab/zeltab.h"
 #include "zelcore_testing.h"
@@ -221,6 +224,11 @@ TEST(ScreenManager, OpensATabScreenThatTheFrameDrivesAndEnds) {
     auto* host = dynamic_cast<ITrWnd*>(screen);
     ASSERT_NE(host, nullptr);
     EXPECT_STREQ(host->GetSymbol(), "000270");
+    // It opens at the size its content gives (its size step's), not at a fixed size that cuts it.
+    pal::RECT opened{};
+    frame->GetClientRect(&opened);
+    EXPECT_EQ(opened.right, 912);
+    EXPECT_EQ(opened.bottom, 608);
 
     // Mode 5 shows the cells of its entry: the financial chart hosts its module.
     mgr->OpenScreen(0, 7005, 0, 1);
@@ -236,6 +244,37 @@ TEST(ScreenManager, OpensATabScreenThatTheFrameDrivesAndEnds) {
     const auto live = reinterpret_cast<ScreensLiveFn>(dlsym(chart_module, kScreensLiveExport));
     ASSERT_NE(live, nullptr);
     EXPECT_EQ(live(), 1);
+    // The sample module's screen paints with the look's window colours: dark in the dark look,
+    // white in the classic one, its text readable in both.
+    const std::function<pal::CWnd*(pal::CWnd*)> labelOf = [&](pal::CWnd* parent) -> pal::CWnd* {
+        for (pal::CWnd* child : parent->ChildWindows()) {
+            if (child->GetWindowText() == "000270") return child;
+            if (pal::CWnd* found = labelOf(child)) return found;
+        }
+        return nullptr;
+    };
+    pal::CWnd* label = labelOf(chart_frame);
+    ASSERT_NE(label, nullptr);
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        label->Invalidate();
+        const QImage shot = paltest::Grab(*label);
+        const pal::COLORREF back = paltest::PixelAt(shot, 2, 2);
+        EXPECT_EQ(back, pal::GetSysColor(pal::COLOR_WINDOW)) << theme;
+        EXPECT_EQ(back == pal::RGB(255, 255, 255), theme == 0) << theme << std::hex << " " << back;
+        const QRect ink = paltest::InkBounds(shot, back);
+        ASSERT_FALSE(ink.isEmpty()) << theme;
+        const pal::COLORREF text = pal::GetSysColor(pal::COLOR_WINDOWTEXT);
+        bool inked = false;
+        for (int y = ink.top(); y <= ink.bottom() && !inked; ++y)
+            for (int x = ink.left(); x <= ink.right() && !inked; ++x)
+                inked = paltest::PixelAt(shot, x, y) == text;
+        EXPECT_TRUE(inked) << theme;
+        EXPECT_NE(text, back) << theme;
+    }
+    preference->SetActive(0);
 
     // 205 steps the size up: the frame's client area takes the screen's basic size.
     frame->SendMessage(pal::WM_COMMAND, 205, 0);

@@ -1,9 +1,14 @@
-// System colours and metrics: one table each, with the values of Windows' classic look.
+// System colours and metrics: one table each, with the values of Windows' classic look; the
+// application's look may supply the colours instead.
 
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "gdi_internal.h"
 
@@ -71,25 +76,39 @@ QRect ScreenRect(bool available) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<SysColorSource> g_sysColorSource{nullptr};
+
+}  // namespace
+
+void SetSysColorSource(SysColorSource source) {
+    g_sysColorSource.store(source);
+}
+
 COLORREF GetSysColor(int index) {
-    return index >= 0 && index < static_cast<int>(kSysColors.size()) ? kSysColors[static_cast<size_t>(index)]
-                                                                     : 0;
+    if (index < 0 || index >= static_cast<int>(kSysColors.size())) return 0;
+    const COLORREF builtin = kSysColors[static_cast<size_t>(index)];
+    const SysColorSource source = g_sysColorSource.load();
+    return source != nullptr ? source(index, builtin) : builtin;
 }
 
 HBRUSH GetSysColorBrush(int index) {
-    static const auto brushes = [] {
-        std::array<HBRUSH, kSysColors.size()> b{};
-        for (size_t i = 0; i < kSysColors.size(); ++i) {
-            auto obj = std::make_shared<gdi::Object>();
-            obj->type = OBJ_BRUSH;
-            obj->stock = true;
-            obj->brush.lbColor = kSysColors[i];
-            b[i] = static_cast<HBRUSH>(gdi::Add(std::move(obj)));
-        }
-        return b;
-    }();
-    return index >= 0 && index < static_cast<int>(brushes.size()) ? brushes[static_cast<size_t>(index)]
-                                                                  : nullptr;
+    if (index < 0 || index >= static_cast<int>(kSysColors.size())) return nullptr;
+    // One stock brush per index and colour, made on first use; guarded by the mutex.
+    static std::mutex mutex;
+    static std::map<std::pair<int, COLORREF>, HBRUSH> brushes;
+    const COLORREF colour = GetSysColor(index);
+    const std::lock_guard lock(mutex);
+    HBRUSH& brush = brushes[{index, colour}];
+    if (brush == nullptr) {
+        auto obj = std::make_shared<gdi::Object>();
+        obj->type = OBJ_BRUSH;
+        obj->stock = true;
+        obj->brush.lbColor = colour;
+        brush = static_cast<HBRUSH>(gdi::Add(std::move(obj)));
+    }
+    return brush;
 }
 
 int GetSystemMetrics(int index) {

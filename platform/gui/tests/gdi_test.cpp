@@ -142,6 +142,30 @@ TEST_F(GdiTest, FromHandleGivesOneWrapperPerHandle) {
     }  // the owner deletes; the temporary wrapper does not delete again
 }
 
+// A look that supplies the system colours: the colours and their brushes follow it, indexes it
+// leaves keep the table's colour, and a brush given earlier keeps its colour.
+TEST_F(GdiTest, SystemColoursFollowTheSourceAndItsBrushes) {
+    const pal::HBRUSH classic = pal::GetSysColorBrush(pal::COLOR_WINDOW);
+    pal::SetSysColorSource([](int index, pal::COLORREF builtin) {
+        return index == pal::COLOR_WINDOW ? RGB(25, 27, 31) : builtin;
+    });
+    const pal::HBRUSH dark = pal::GetSysColorBrush(pal::COLOR_WINDOW);
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOW), RGB(25, 27, 31));
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_BTNTEXT), RGB(0, 0, 0));
+    EXPECT_EQ(pal::GetSysColor(99), 0u);
+    EXPECT_EQ(pal::GetSysColorBrush(99), nullptr);
+    pal::SetSysColorSource(nullptr);
+    pal::LOGBRUSH lb;
+    for (const auto& [brush, colour] :
+         {std::pair{classic, RGB(255, 255, 255)}, std::pair{dark, RGB(25, 27, 31)}}) {
+        ASSERT_EQ(pal::GetObject(brush, sizeof(lb), &lb), static_cast<int>(sizeof(lb)));
+        EXPECT_EQ(lb.lbColor, colour);
+    }
+    EXPECT_NE(classic, dark);
+    EXPECT_EQ(pal::GetSysColorBrush(pal::COLOR_WINDOW), classic);
+    EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOW), RGB(255, 255, 255));
+}
+
 TEST_F(GdiTest, SystemColoursAndMetricsComeFromOneTable) {
     EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOW), RGB(255, 255, 255));
     EXPECT_EQ(pal::GetSysColor(pal::COLOR_BTNTEXT), RGB(0, 0, 0));

@@ -228,10 +228,19 @@ inline constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
 inline constexpr int COLOR_MENUHILIGHT = 29;
 inline constexpr int COLOR_MENUBAR = 30;
 
-// The colour of a system colour index; 0 for an index outside the table.
+// The colour of a system colour index; 0 for an index outside the table. With a source set,
+// the source's answer for the index (it gets the built-in colour to keep or replace).
 QB_EXPORT COLORREF GetSysColor(int index);
 // A stock solid brush of that colour (never deleted by DeleteObject); null outside the table.
+// The brush follows the source: when the colour changes, the next call gives a brush of the new
+// colour (the earlier brush stays valid).
 QB_EXPORT HBRUSH GetSysColorBrush(int index);
+// Where the application's look supplies the system colours: called for each index inside the
+// table with the built-in colour; it must be callable on any thread and must not call
+// GetSysColor. Null restores the built-in table. Set it once while the process starts or
+// between tests; reading threads see either the earlier or the later source.
+using SysColorSource = COLORREF (*)(int index, COLORREF builtin);
+QB_EXPORT void SetSysColorSource(SysColorSource source);
 
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;

@@ -512,6 +512,26 @@ struct RemoteHost::Impl {
         return fd;
     }
 
+    // A new connection to thread `tid` of process `pid`, watched for reading in `epfd` under the
+    // next of `next_key`. Null with SetLastError on failure.
+    static ConnPtr Connect(DWORD pid, DWORD tid, int epfd, std::uint64_t& next_key) {
+        const int fd = ConnectSocket(pid, tid);
+        if (fd < 0) return nullptr;
+        auto conn = std::make_shared<Conn>();
+        conn->fd = fd;
+        conn->pid = pid;
+        conn->tid = tid;
+        conn->outgoing = true;
+        conn->epfd = epfd;
+        conn->key = next_key++;
+        if (!Watch(epfd, fd, conn->key, kReadEvents)) {
+            ::close(fd);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        return conn;
+    }
+
     // The process's shared connection to thread `tid` of process `pid` for posted and notify
     // messages, made when needed. Null with SetLastError on failure.
     ConnPtr SharedConn(DWORD pid, DWORD tid) {
@@ -521,20 +541,8 @@ struct RemoteHost::Impl {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        const int fd = ConnectSocket(pid, tid);
-        if (fd < 0) return nullptr;
-        auto conn = std::make_shared<Conn>();
-        conn->fd = fd;
-        conn->pid = pid;
-        conn->tid = tid;
-        conn->outgoing = true;
-        conn->epfd = epoll_fd;
-        conn->key = next_key++;
-        if (!Watch(epoll_fd, fd, conn->key, kReadEvents)) {
-            ::close(fd);
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
+        ConnPtr conn = Connect(pid, tid, epoll_fd, next_key);
+        if (!conn) return nullptr;
         conns.emplace(conn->key, conn);
         outgoing[{pid, tid}] = conn;
         conn->counted = true;
@@ -551,20 +559,8 @@ struct RemoteHost::Impl {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        const int fd = ConnectSocket(pid, tid);
-        if (fd < 0) return nullptr;
-        auto conn = std::make_shared<Conn>();
-        conn->fd = fd;
-        conn->pid = pid;
-        conn->tid = tid;
-        conn->outgoing = true;
-        conn->epfd = queue.epoll_fd();
-        conn->key = port.next_key++;
-        if (!Watch(conn->epfd, fd, conn->key, kReadEvents)) {
-            ::close(fd);
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
+        ConnPtr conn = Connect(pid, tid, queue.epoll_fd(), port.next_key);
+        if (!conn) return nullptr;
         port.conns.emplace(conn->key, conn);
         port.sends[{pid, tid}] = conn;
         conn->counted = true;

@@ -1,9 +1,9 @@
 // A trader's day on a real X server with a window manager, in the demo's world (its installation,
 // screens and host fixtures), driven by real pointer and key events only: screens opened from the
-// frame's menu, their captions, boxes, tabs, fields and grid cells clicked, values typed, orders
-// entered and cancelled with the PIN, the screen locked and unlocked, the user logged out. Each
-// step is checked against what the host received, the program's log and the window system, and a
-// picture of the screen is saved in the test's folder.
+// frame's menu and by their numbers, their captions, boxes, tabs, fields, grid headings and cells
+// clicked, values typed, orders entered and cancelled with the PIN, the screen locked and
+// unlocked, the user logged out. Each step is checked against what the host received, the
+// program's log and the window system, and a picture of the screen is saved in the test's folder.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -293,8 +293,9 @@ protected:
 };
 
 // The market screens: the symbol picked by a click in the financial chart, the current-price
-// screen from the menu, each of its tabs by a click, its caption and boxes (maximise, restore, a
-// drag of the caption, close), a click on a back screen's caption, Escape on the active screen.
+// screen by its number in the frame's box, each of its tabs by a click, its caption and boxes
+// (maximise, restore, a drag of the caption, close), a click on a back screen's caption, Escape on
+// the active screen.
 TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     // The financial chart (Tab screens > Financial chart): a click in its chart picks the symbol,
@@ -431,8 +432,9 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
 }
 
 // The orders: the order screen's fields clicked, typed and stepped through with Tab, Buy, the
-// PIN, the order at the host and in the unmatched orders; a cancel from the order status view's
-// Cancel cell with the PIN; the screen locked and unlocked; the log-out.
+// PIN, the order at the host and in the unmatched orders; the order status view sorted by its
+// order-number heading both ways; a cancel from its Cancel cell with the PIN; the screen locked
+// and unlocked; the log-out.
 TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     OpenFromTheMenu(2, 0, qbdemo::kOrderScreen);  // Trading > Order

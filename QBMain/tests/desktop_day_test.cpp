@@ -1,9 +1,9 @@
 // A trader's day on a real X server with a window manager, in the demo's world (its installation,
 // screens and host fixtures), driven by real pointer and key events only: screens opened from the
-// frame's menu, their captions, boxes, tabs, fields and grid cells clicked, values typed, orders
-// entered and cancelled with the PIN, the screen locked and unlocked, the user logged out. Each
-// step is checked against what the host received, the program's log and the window system, and a
-// picture of the screen is saved in the test's folder.
+// frame's menu and by their numbers, their captions, boxes, tabs, fields, grid headings and cells
+// clicked, values typed, orders entered and cancelled with the PIN, the screen locked and
+// unlocked, the user logged out. Each step is checked against what the host received, the
+// program's log and the window system, and a picture of the screen is saved in the test's folder.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -76,10 +76,12 @@ std::optional<Caption> ActiveCaption(const QImage& image, const WindowGeometry& 
     c.right = x1 - 1;
     while (c.right > c.left && !CaptionBlue(image.pixel(c.right, best)))
         --c.right;
+    // Its height is read left of the boxes: blue further left may be a back screen's.
+    const int x = std::max(c.left, c.right - 75);
     c.top = c.bottom = best;
-    while (c.top > y0 && CaptionBlue(image.pixel(c.left + 3, c.top - 1)))
+    while (c.top > y0 && CaptionBlue(image.pixel(x, c.top - 1)))
         --c.top;
-    while (c.bottom + 1 < y1 && CaptionBlue(image.pixel(c.left + 3, c.bottom + 1)))
+    while (c.bottom + 1 < y1 && CaptionBlue(image.pixel(x, c.bottom + 1)))
         ++c.bottom;
     return c;
 }
@@ -206,6 +208,26 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
     }
 
+    // Opens a screen by its number typed into the frame's screen-number box (left in the strip
+    // at the top of the client) and Return. Keys typed before the window manager has given the
+    // frame the focus are lost; the user then types again.
+    void OpenByNumber(std::uint32_t screen) {
+        const std::string opened = "Quillbarrow screen " + std::to_string(screen) + " from a message";
+        const std::size_t before = Log().size();
+        const auto seen = [&] { return Log().find(opened, before) != std::string::npos; };
+        const WindowGeometry fg = desk_.Geometry(frame_);
+        for (int attempt = 0; attempt < 4 && !seen(); ++attempt) {
+            desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
+            desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
+            Settle(500ms);
+            desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+            desk_.Type(std::to_string(screen));
+            desk_.Key("Return");
+            PumpUntil(seen, 20s);
+        }
+        ASSERT_TRUE(seen()) << Log();
+    }
+
     // The active screen's caption, once the screen has settled.
     Caption ActiveScreen() {
         std::optional<Caption> caption;
@@ -271,8 +293,9 @@ protected:
 };
 
 // The market screens: the symbol picked by a click in the financial chart, the current-price
-// screen from the menu, each of its tabs by a click, its caption and boxes (maximise, restore, a
-// drag of the caption, close), a click on a back screen's caption, Escape on the active screen.
+// screen by its number in the frame's box, each of its tabs by a click, its caption and boxes
+// (maximise, restore, a drag of the caption, close), a click on a back screen's caption, Escape on
+// the active screen.
 TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     // The financial chart (Tab screens > Financial chart): a click in its chart picks the symbol,
@@ -287,12 +310,39 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     desk_.Click(chart.CloseX(), chart.Middle());
     ASSERT_TRUE(WaitLog("Sample screen 6002 ends")) << Log();
 
-    // Market > Current price asks the host for the picked symbol.
+    // The current-price screen by its number, typed into the frame's box, asks the host for the
+    // picked symbol. The start page, at the client's top left corner, covers the box: its caption
+    // is dragged to the right first.
+    {
+        const WindowGeometry fg = desk_.Geometry(frame_);
+        const Caption start = ActiveScreen();
+        ASSERT_LE(start.left, fg.x + 10);
+        desk_.Drag(fg.x + 300, start.Middle(), fg.x + 450, start.Middle());
+        Caption moved;
+        const bool ok = PumpUntil(
+            [&] {
+                moved = ActiveScreen();
+                return std::abs(moved.right - (start.right + 150)) <= 3;
+            },
+            30s);
+        Shot("day_03_start_page_moved");
+        ASSERT_TRUE(ok) << moved.right << "," << moved.top << " from " << start.right << "," << start.top;
+    }
     const int quotes = HostCount("subject=jxiis.stk.curr");
-    OpenFromTheMenu(1, 2, qbdemo::kCurrentPriceScreen);
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
     ASSERT_TRUE(WaitHostCount("subject=jxiis.stk.curr", quotes + 1)) << host_->Out();
     Caption screen = ActiveScreen();
     Shot("day_04_current_price");
+    // The start page goes back by its caption, above the new screen's, and comes to the front;
+    // a click on the new screen's body below it brings that back.
+    {
+        const WindowGeometry fg = desk_.Geometry(frame_);
+        desk_.Drag(fg.x + 450, fg.y + 41, fg.x + 300, fg.y + 41);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().right < screen.right; }, 30s));
+        desk_.Click(screen.right - 300, screen.Middle() + 420);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().right == screen.right; }, 30s));
+        screen = ActiveScreen();
+    }
 
     // Each tab shows its own page: the body below the tabs changes with every click.
     const int tab_y = screen.Middle() + 32;
@@ -341,11 +391,11 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     ASSERT_TRUE(PumpUntil(
         [&] {
             screen = ActiveScreen();
-            return std::abs(screen.left - (was.left + 100)) <= 3 &&
+            return std::abs(screen.right - (was.right + 100)) <= 3 &&
                    std::abs(screen.top - (was.top + 60)) <= 3;
         },
         30s))
-        << screen.left << "," << screen.top << " from " << was.left << "," << was.top;
+        << screen.right << "," << screen.top << " from " << was.right << "," << was.top;
     Shot("day_07_moved");
 
     // The start page, opened first at the client's top left corner and now behind, comes to the
@@ -382,8 +432,9 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
 }
 
 // The orders: the order screen's fields clicked, typed and stepped through with Tab, Buy, the
-// PIN, the order at the host and in the unmatched orders; a cancel from the order status view's
-// Cancel cell with the PIN; the screen locked and unlocked; the log-out.
+// PIN, the order at the host and in the unmatched orders; the order status view sorted by its
+// order-number heading both ways; a cancel from its Cancel cell with the PIN; the screen locked
+// and unlocked; the log-out.
 TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     OpenFromTheMenu(2, 0, qbdemo::kOrderScreen);  // Trading > Order
@@ -441,7 +492,45 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     Settle(1500ms);
     const Caption status = ActiveScreen();
     Shot("day_13_order_status");
-    desk_.Click(status.left + 105, status.Middle() + 144);
+    // The rows, latest first: an open order shows its Change button (blue), a finished one none.
+    // (The screen behind shows blue left of the caption: the grid is placed from its right end.)
+    const int grid_left = status.right - 643;
+    const auto list_row_y = [&](int row) { return status.Middle() + 144 + 25 * row; };
+    const auto change_button = [&](const QImage& image, int row) {
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy)
+                if (CaptionBlue(image.pixel(grid_left + 57 + dx, list_row_y(row) + dy))) return true;
+        return false;
+    };
+    const QRect rows(grid_left + 4, status.Middle() + 130, 600, 6 * 25);
+    const QImage latest_first = last_.copy(rows);
+    ASSERT_TRUE(change_button(last_, 0));   // the placed order
+    ASSERT_FALSE(change_button(last_, 1));  // a filled one
+
+    // A click on the order number's heading sorts by it, the oldest first (filled, then open);
+    // a second click the other way round, which is the order of the times again.
+    const int heading_x = grid_left + 166, heading_y = status.Middle() + 119;
+    desk_.Click(heading_x, heading_y);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("day_13_sorted_up");
+            return last_.copy(rows) != latest_first;
+        },
+        30s));
+    EXPECT_FALSE(change_button(last_, 0));  // 5001, filled
+    EXPECT_TRUE(change_button(last_, 1));   // 5002, open
+    EXPECT_TRUE(change_button(last_, 5));   // 5006, the placed order
+    desk_.Click(heading_x, heading_y);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("day_13_sorted_down");
+            return last_.copy(rows) == latest_first;
+        },
+        30s));
+
+    desk_.Click(grid_left + 105, list_row_y(0));
     ConfirmWithThePin();
     ASSERT_TRUE(WaitHostCount("subject=jxvds.stkord.prc", orders + 1)) << host_->Out();
     Shot("day_14_cancel_sent");

@@ -38,6 +38,14 @@ std::string MakeInstallRoot(const std::string& name) {
     return root.string();
 }
 
+void ResetRegistry() {
+    const char* dir = std::getenv("QB_REGISTRY_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        fs::remove_all(entry.path(), ec);
+}
+
 std::string HelperPath(const std::string& name) {
     return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
 }

@@ -15,6 +15,9 @@ std::string MakeTempSubdir(const std::string& name);
 // An empty installation root under TempDir(): <root>/trade with its usual subfolders.
 // Returns <root>.
 std::string MakeInstallRoot(const std::string& name = "root");
+// Empties the test's registry ($QB_REGISTRY_DIR): every store starts again with no keys.
+// For fixtures whose tests write the registry, so that no test sees another's entries.
+void ResetRegistry();
 // Path of a program built beside the test executables (child-process helpers).
 std::string HelperPath(const std::string& name);
 // Writes bytes to a file, creating its folders.

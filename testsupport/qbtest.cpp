@@ -29,6 +29,15 @@ std::string MakeTempSubdir(const std::string& name) {
     return p.string();
 }
 
+std::string PerTest(const std::string& name) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) return name;
+    std::string folder = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : folder)
+        if (c == '/') c = '_';  // parameterised names
+    return folder + "/" + name;
+}
+
 std::string MakeInstallRoot(const std::string& name) {
     fs::path root = fs::path(g_temp_dir) / name;
     for (const char* sub : {"trade/Screen", "trade/System", "trade/Image", "trade/User", "trade/System Data",

@@ -12,6 +12,9 @@ namespace qbtest {
 const std::string& TempDir();
 // A fresh folder under TempDir().
 std::string MakeTempSubdir(const std::string& name);
+// `name` inside a folder of the running test ("<suite>.<test>/<name>"; just `name` outside a
+// test), for MakeTempSubdir and MakeInstallRoot: each test then gets folders of its own.
+std::string PerTest(const std::string& name);
 // An empty installation root under TempDir(): <root>/trade with its usual subfolders.
 // Returns <root>.
 std::string MakeInstallRoot(const std::string& name = "root");

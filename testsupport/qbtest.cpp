@@ -29,6 +29,15 @@ std::string MakeTempSubdir(const std::string& name) {
     return p.string();
 }
 
+std::string PerTest(const std::string& name) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) return name;
+    std::string folder = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : folder)
+        if (c == '/') c = '_';  // parameterised names
+    return folder + "/" + name;
+}
+
 std::string MakeInstallRoot(const std::string& name) {
     fs::path root = fs::path(g_temp_dir) / name;
     for (const char* sub : {"trade/Screen", "trade/System", "trade/Image", "trade/User", "trade/System Data",
@@ -36,6 +45,14 @@ std::string MakeInstallRoot(const std::string& name) {
         fs::create_directories(root / sub);
     }
     return root.string();
+}
+
+void ResetRegistry() {
+    const char* dir = std::getenv("QB_REGISTRY_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        fs::remove_all(entry.path(), ec);
 }
 
 std::string HelperPath(const std::string& name) {

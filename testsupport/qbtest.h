@@ -12,9 +12,15 @@ namespace qbtest {
 const std::string& TempDir();
 // A fresh folder under TempDir().
 std::string MakeTempSubdir(const std::string& name);
+// `name` inside a folder of the running test ("<suite>.<test>/<name>"; just `name` outside a
+// test), for MakeTempSubdir and MakeInstallRoot: each test then gets folders of its own.
+std::string PerTest(const std::string& name);
 // An empty installation root under TempDir(): <root>/trade with its usual subfolders.
 // Returns <root>.
 std::string MakeInstallRoot(const std::string& name = "root");
+// Empties the test's registry ($QB_REGISTRY_DIR): every store starts again with no keys.
+// For fixtures whose tests write the registry, so that no test sees another's entries.
+void ResetRegistry();
 // Path of a program built beside the test executables (child-process helpers).
 std::string HelperPath(const std::string& name);
 // Writes bytes to a file, creating its folders.

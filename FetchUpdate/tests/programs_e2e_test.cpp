@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         UpdateFixture::SetUp();
         // The installation: root/trade holds the programs (copies) and the libraries (links).
-        down_ = qbtest::MakeInstallRoot("install");
+        down_ = qbtest::MakeInstallRoot(qbtest::PerTest("install"));
         const std::string trade = down_ + "/trade";
         for (const auto& entry : fs::directory_iterator(QBTEST_TRADE_DIR)) {
             const std::string name = entry.path().filename().string();

@@ -53,10 +53,10 @@ struct Report {
 class UpdateFixture : public testing::Test {
 protected:
     void SetUp() override {
-        www_ = qbtest::MakeTempSubdir("www");
-        down_ = qbtest::MakeTempSubdir("down");
-        server_ = std::make_unique<paltest::HttpTestServer>(www_, qbtest::TempDir() + "/requests.log",
-                                                            update::kUpdateAgent);
+        www_ = qbtest::MakeTempSubdir(qbtest::PerTest("www"));
+        down_ = qbtest::MakeTempSubdir(qbtest::PerTest("down"));
+        server_ =
+            std::make_unique<paltest::HttpTestServer>(www_, www_ + "/../requests.log", update::kUpdateAgent);
         ASSERT_TRUE(server_->Start());
         qbtest::WriteFile(www_ + "/master_e.dat", "master_1.dat");
         cancel_ = std::make_unique<pal::NamedEvent>();

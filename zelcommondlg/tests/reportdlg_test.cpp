@@ -171,6 +171,7 @@ TEST(ReportDialog, ResizingKeepsTheButtonTopLeftAndTheViewerFillingTheRest) {
 
 TEST(ReportDialog, WithoutTheViewerTheDialogStaysShutAndTheExportGivesZero) {
     // Nothing registered in this test's own registry.
+    qbtest::ResetRegistry();
     bool shown = true;
     const int result = RunReport(
         "any", [](pal::CWnd& dlg) { dlg.SendMessage(pal::WM_COMMAND, pal::IDOK); }, &shown);

@@ -86,7 +86,8 @@ struct Root {
     FakeWex wex;
 
     explicit Root(bool masters = true, MasterSizes sizes = {300, 60}) {
-        trade = qbtest::MakeInstallRoot() + "/trade";
+        qbtest::ResetRegistry();
+        trade = qbtest::MakeInstallRoot(qbtest::PerTest("root")) + "/trade";
         user = trade + "/User";
         data = trade + "/System Data";
         pal::MakeDirs(user);

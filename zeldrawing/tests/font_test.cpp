@@ -28,6 +28,7 @@ class Fonts : public ::testing::Test {
 protected:
     void SetUp() override {
         paltest::GuiApp();
+        FreeAllResources();  // no font, nor reference to one, from an earlier test
         zdtest::SetPreferences(0);
     }
 };

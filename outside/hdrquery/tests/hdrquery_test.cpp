@@ -28,7 +28,7 @@ constexpr const char* kSubject = "jxlocal.hdr.version";
 class HdrQuery : public ::testing::Test {
 protected:
     void SetUp() override {
-        trade_ = qbtest::MakeInstallRoot() + "/trade";
+        trade_ = qbtest::MakeInstallRoot(qbtest::PerTest("root")) + "/trade";
         const std::string lib = trade_ + "/libhdrquery.so";
         fs::copy_file(HDRQUERY_LIBRARY, lib);
         // The copy finds its platform library among those already loaded.

@@ -24,6 +24,7 @@
 #include "pal/registry.h"
 #include "paltest/guitest.h"
 #include "paltest/recorder.h"
+#include "qbtest.h"
 #include "wexclient/smart_client.h"
 #include "wexclient_test/local_server.h"
 #include "wexmain32/wexmain32.h"
@@ -179,6 +180,9 @@ protected:
     WexMain32Test() {
         paltest::GuiApp();
         g_log = {};
+        qbtest::ResetRegistry();
+        g_script = {};
+        g_boxes.clear();
         pal::SetMessageBoxHook([](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
             g_boxes.emplace_back(text);
             return 1;

@@ -23,6 +23,7 @@ inline const std::string kKeyB = "{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}";
 class ServerFixture : public testing::Test {
 protected:
     ServerFixture() {
+        qbtest::ResetRegistry();  // no entries from an earlier test of the process
         CWexSocket::Options options;
         options.linkFactory = [this] {
             auto link = std::make_unique<FakeLink>(shared);

@@ -98,7 +98,14 @@ const std::vector<Field> kDerivativeFields = {
 
 }  // namespace
 
-TEST(WexSvrInside, ServiceTableMatchesSubjectsExactly) {
+// The staff number is process-wide: each test starts, and leaves, without one.
+class WexSvrInside : public testing::Test {
+protected:
+    WexSvrInside() { SetEmpNo(nullptr); }
+    ~WexSvrInside() override { SetEmpNo(nullptr); }
+};
+
+TEST_F(WexSvrInside, ServiceTableMatchesSubjectsExactly) {
     for (const char* subject :
          {"ordfs.cstdvtvord", "ordss.cststkord", "ordss.cmstkord", "ordfs.cmdvtvord", "ordbs.bndord",
           "ordfs.cmedvtvord", "ordfs.erxdvtvord", "minifs.tsorder.prc", "ordfs.combdvtvord"})
@@ -108,7 +115,7 @@ TEST(WexSvrInside, ServiceTableMatchesSubjectsExactly) {
     EXPECT_EQ(0, IsRegistService(nullptr));
 }
 
-TEST(WexSvrInside, KindOneDerivativeReplyMakesOneFill) {
+TEST_F(WexSvrInside, KindOneDerivativeReplyMakesOneFill) {
     const auto r = DerivativeReply('1');
     ASSERT_EQ(1, Count("ordfs.cmdvtvord", r));
     const Publication p = Copy(0, "ordfs.cmdvtvord", r);
@@ -119,7 +126,7 @@ TEST(WexSvrInside, KindOneDerivativeReplyMakesOneFill) {
     ExpectLayout(p, r, kDerivativeFields, "\x75");
 }
 
-TEST(WexSvrInside, EmployeeNumberSelectsTheStaffSubject) {
+TEST_F(WexSvrInside, EmployeeNumberSelectsTheStaffSubject) {
     const auto r = DerivativeReply('1');
     SetEmpNo("7001");
     EXPECT_STREQ("bdvtvcns.7001.01.123456789", Copy(0, "ordfs.cmdvtvord", r).subject);
@@ -128,7 +135,7 @@ TEST(WexSvrInside, EmployeeNumberSelectsTheStaffSubject) {
     EXPECT_STREQ("dvtvcns.15.01.123456789", Copy(0, "ordfs.cmdvtvord", r).subject);
 }
 
-TEST(WexSvrInside, SubjectFieldsEndAtTheirFirstZeroAndBlanksStay) {
+TEST_F(WexSvrInside, SubjectFieldsEndAtTheirFirstZeroAndBlanksStay) {
     auto r = DerivativeReply('1');
     Put(r, 1,
         std::string_view("12 45\0"
@@ -138,7 +145,7 @@ TEST(WexSvrInside, SubjectFieldsEndAtTheirFirstZeroAndBlanksStay) {
     EXPECT_STREQ("dvtvcns.15.7.12 45", Copy(0, "ordfs.cstdvtvord", r).subject);
 }
 
-TEST(WexSvrInside, SubjectIsCutToTheRecordsSubjectField) {
+TEST_F(WexSvrInside, SubjectIsCutToTheRecordsSubjectField) {
     const auto r = DerivativeReply('1');
     SetEmpNo("12345678901234567890");
     const Publication p = Copy(0, "ordfs.cmdvtvord", r);
@@ -146,7 +153,7 @@ TEST(WexSvrInside, SubjectIsCutToTheRecordsSubjectField) {
     EXPECT_STREQ("bdvtvcns.12345678901234567890.01", p.subject);
 }
 
-TEST(WexSvrInside, KindFourTakesEachEntrysValues) {
+TEST_F(WexSvrInside, KindFourTakesEachEntrysValues) {
     auto r = DerivativeReply('4');
     PutBE16(r.data() + 50, 3);
     for (int i = 0; i < 3; ++i) {
@@ -166,7 +173,7 @@ TEST(WexSvrInside, KindFourTakesEachEntrysValues) {
     EXPECT_EQ(0, Copy(-1, "ordfs.cstdvtvord", r).ok);
 }
 
-TEST(WexSvrInside, KindFourCountIsHeldToTheEntriesInTheRecord) {
+TEST_F(WexSvrInside, KindFourCountIsHeldToTheEntriesInTheRecord) {
     auto r = DerivativeReply('4');
     PutBE16(r.data() + 50, 500);
     EXPECT_EQ(20, Count("ordfs.cmdvtvord", r));
@@ -176,7 +183,7 @@ TEST(WexSvrInside, KindFourCountIsHeldToTheEntriesInTheRecord) {
     EXPECT_EQ(0, Count("ordfs.cmdvtvord", r));
 }
 
-TEST(WexSvrInside, OtherKindCountsOneButMakesNoFill) {
+TEST_F(WexSvrInside, OtherKindCountsOneButMakesNoFill) {
     const auto r = DerivativeReply('2');
     EXPECT_EQ(1, Count("ordfs.cmdvtvord", r));
     const Publication p = Copy(0, "ordfs.cmdvtvord", r);
@@ -185,7 +192,7 @@ TEST(WexSvrInside, OtherKindCountsOneButMakesNoFill) {
     EXPECT_STREQ("", p.subject);
 }
 
-TEST(WexSvrInside, CmeConverterIgnoresTheEntryTable) {
+TEST_F(WexSvrInside, CmeConverterIgnoresTheEntryTable) {
     auto r = DerivativeReply('4', 328);
     PutBE16(r.data() + 50, 2);
     ASSERT_EQ(2, Count("ordfs.cmedvtvord", r));
@@ -195,7 +202,7 @@ TEST(WexSvrInside, CmeConverterIgnoresTheEntryTable) {
     ExpectLayout(p, r, kDerivativeFields, "\x75");
 }
 
-TEST(WexSvrInside, WrongReplySizeGivesNothingAndIsLogged) {
+TEST_F(WexSvrInside, WrongReplySizeGivesNothingAndIsLogged) {
     LogCapture log;
     const auto r = DerivativeReply('1', 326);
     EXPECT_EQ(0, Count("ordfs.cmdvtvord", r));
@@ -208,7 +215,7 @@ TEST(WexSvrInside, WrongReplySizeGivesNothingAndIsLogged) {
     EXPECT_EQ(0, Count("ordss.cststkord", r327));
 }
 
-TEST(WexSvrInside, MissingParameterIsRefusedAndLogged) {
+TEST_F(WexSvrInside, MissingParameterIsRefusedAndLogged) {
     LogCapture log;
     const auto r = DerivativeReply('1');
     char pb[1200] = {};
@@ -221,7 +228,7 @@ TEST(WexSvrInside, MissingParameterIsRefusedAndLogged) {
     EXPECT_EQ(0, Count("jxots.order", r));
 }
 
-TEST(WexSvrInside, TradingSystemOrderCarriesItsTrailingFields) {
+TEST_F(WexSvrInside, TradingSystemOrderCarriesItsTrailingFields) {
     auto r = DerivativeReply('1', 402);
     r[379] = '-';
     Put(r, 380, "0012");
@@ -241,7 +248,7 @@ TEST(WexSvrInside, TradingSystemOrderCarriesItsTrailingFields) {
     EXPECT_EQ(1.25, std::bit_cast<double>(GetBE64(Copy(0, "minifs.tsorder.prc", r).data + 368)));
 }
 
-TEST(WexSvrInside, CombinedReplyConvertsEachItem) {
+TEST_F(WexSvrInside, CombinedReplyConvertsEachItem) {
     std::vector<char> r(3274, 0);
     PutBE32(r.data(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -266,7 +273,7 @@ TEST(WexSvrInside, CombinedReplyConvertsEachItem) {
     EXPECT_EQ(0, Copy(10, "ordfs.combdvtvord", r).ok);
 }
 
-TEST(WexSvrInside, StockReplyMakesTheStockFill) {
+TEST_F(WexSvrInside, StockReplyMakesTheStockFill) {
     auto r = PatternReply(166);
     Put(r, 0, "005930   ");
     Put(r, 9, "01");
@@ -288,7 +295,7 @@ TEST(WexSvrInside, StockReplyMakesTheStockFill) {
     EXPECT_STREQ("bstkcns.7001.01.005930   ", Copy(0, "ordss.cmstkord", r).subject);
 }
 
-TEST(WexSvrInside, StockOffset80Rule) {
+TEST_F(WexSvrInside, StockOffset80Rule) {
     struct Case {
         const char* code83;
         char at142;
@@ -319,7 +326,7 @@ TEST(WexSvrInside, StockOffset80Rule) {
     }
 }
 
-TEST(WexSvrInside, BondReplyMakesTheStockFill) {
+TEST_F(WexSvrInside, BondReplyMakesTheStockFill) {
     auto r = PatternReply(169);
     Put(r, 0, "KR1035027");
     Put(r, 9, "02");
@@ -350,7 +357,7 @@ TEST(WexSvrInside, BondReplyMakesTheStockFill) {
     }
 }
 
-TEST(WexSvrInside, InsideKeyNeedsSixteenBytes) {
+TEST_F(WexSvrInside, InsideKeyNeedsSixteenBytes) {
     const unsigned char key[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     EXPECT_EQ(0, SetInsidePrivateKey(key, 15));
     EXPECT_EQ(0, SetInsidePrivateKey(nullptr, 16));

@@ -130,7 +130,8 @@ inline Reply WholePack(const std::string& pack) {
 class ServerDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = qbtest::MakeInstallRoot() + "/trade";
+        qbtest::ResetRegistry();
+        root = qbtest::MakeInstallRoot(qbtest::PerTest("root")) + "/trade";
         user = root + "/User";
         sysdata = root + "/System Data";
         zeldata::detail::SetSysPathForTest(1, root);

@@ -494,7 +494,7 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     Shot("day_13_order_status");
     // The rows, latest first: an open order shows its Change button (blue), a finished one none.
     // (The screen behind shows blue left of the caption: the grid is placed from its right end.)
-    const int grid_left = status.right - 643;
+    const int grid_left = status.right - 915;  // the view opens 912 pixels wide
     const auto list_row_y = [&](int row) { return status.Middle() + 144 + 25 * row; };
     const auto change_button = [&](const QImage& image, int row) {
         for (int dx = -3; dx <= 3; ++dx)

@@ -60,7 +60,8 @@ protected:
         CloudTest::SetUp();
         // The server runs from the installation the windows use: its pinned host key lies in
         // the same "System Data" folder.
-        const std::string server = wexe2e::StageServer(qbtest::TempDir() + "/root", QBWEXSERVER_PATH);
+        const std::string server =
+            wexe2e::StageServer(fs::path(root).parent_path().string(), QBWEXSERVER_PATH);
         std::string error;
         ASSERT_TRUE(wexe2e::RegisterComObjects(server, &error)) << error;
         fixtures = qbtest::MakeTempSubdir("fixtures");

@@ -113,19 +113,7 @@ std::pair<int, std::string> RunCapturing(const std::string& folder, const std::s
 // The windows of the frame's menu, oldest first: the program's windows that the window manager
 // does not manage (they stay children of the root), larger than a pixel.
 std::vector<unsigned long> MenuWindows(const qbdesktop::DesktopSession& desk) {
-    std::vector<unsigned long> found;
-    std::istringstream lines(desk.Run("xwininfo -root -children"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("(\"QBMain\" \"QBMain\")") == std::string::npos) continue;
-        std::istringstream fields(line);
-        std::string id;
-        fields >> id;
-        const auto size = line.find(")  ");
-        if (size == std::string::npos || line.compare(size + 3, 4, "1x1+") == 0) continue;
-        found.push_back(std::stoul(id, nullptr, 16));
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+    return desk.Popups("QBMain");
 }
 
 TEST(ProgramSwitches, HelpAnswersWithAUsageLineAndAnUnknownOptionIsNamed) {

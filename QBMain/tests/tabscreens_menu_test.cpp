@@ -217,20 +217,7 @@ TEST_F(TabScreensFromTheMenu, EveryScreenOfTheShippedListOpensWithItsTabSet) {
     unsigned long frame = 0;
     ASSERT_TRUE(PumpUntil([&] { return (frame = frame_window()) != 0 && !desk.Iconic(frame); }, 60s))
         << Debug();
-    const auto menus = [&] {
-        std::vector<unsigned long> found;
-        std::istringstream lines(desk.Run("xwininfo -root -children"));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find("(\"QBMain\" \"QBMain\")") == std::string::npos) continue;
-            std::istringstream fields(line);
-            std::string id;
-            fields >> id;
-            const auto size = line.find(")  ");
-            if (size == std::string::npos || line.compare(size + 3, 4, "1x1+") == 0) continue;
-            found.push_back(std::stoul(id, nullptr, 16));
-        }
-        return found;
-    };
+    const auto menus = [&] { return desk.Popups("QBMain"); };
     // F10 opens the menu on Setup; Down moves to the next group (`group` times), Right opens it
     // on its first entry, Down moves `entry` times along it (End: to its last), Return chooses.
     const auto choose = [&](int group, int entry) {

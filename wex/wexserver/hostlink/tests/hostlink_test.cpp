@@ -494,11 +494,14 @@ TEST_F(HostLinkTest, SilentHostIsDroppedByTheHeartbeatWatchAndTheLinkComesBack) 
 // ---- Heartbeat ----
 
 // The main link keeps its heartbeat while the second link is still being set up: a host with a
-// short watch keeps the main link although the second one is refused again and again.
+// watch keeps the main link although the second one is refused again and again. The watch is
+// long beside the beat (a beat after 20 ms of quiet, a drop after 20 s) so that a loaded machine
+// under a sanitizer, which can hold the test's thread for seconds, is not taken for a silent
+// link; a link that does not beat at all sends none of the beats counted below.
 TEST_F(HostLinkTest, MainLinkBeatsWhileTheSecondLinkIsNotReady) {
     opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
-    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 1, 0);    // a beat after 20 ms of quiet
-    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 0, 100);  // the host drops after 2 s
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 1, 0);     // a beat after 20 ms of quiet
+    WriteIni(opt_.serverHbIniPath, "Server HeartBeat", 0, 1000);  // the host drops after 20 s
     ASSERT_EQ(Connect(), 1) << error_;
     host_->Command("refuse 5 1000");
     ASSERT_TRUE(host_->WaitFor("REFUSE code=5"));

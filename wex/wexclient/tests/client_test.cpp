@@ -417,10 +417,12 @@ TEST_F(ClientTest, ANoticeReadLateStillTakesTheOlderRecordsFirst) {
         }
     };
     // Records the server writes while the client delivers: after this many deliveries, so many.
+    constexpr std::size_t kTurn = wexcli::CMngSB::kPbTurnRecords;
+    static_assert(kTurn > 160);
     const std::pair<std::size_t, int> arrivals[] = {
-        {1, 100},    // into mapping 1 while mapping 0 drains: the server's notice names 1
-        {11, 300},   // into mapping 0 once the client took from mapping 1
-        {200, 50},   // into mapping 1 again once the client went back to mapping 0
+        {1, 100},          // into mapping 1 while mapping 0 drains: the server's notice names 1
+        {11, 300},         // into mapping 0 once the client took from mapping 1
+        {kTurn - 40, 50},  // into mapping 1 again once the client went back to mapping 0
     };
     std::vector<std::string> got;
     wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
@@ -434,7 +436,7 @@ TEST_F(ClientTest, ANoticeReadLateStillTakesTheOlderRecordsFirst) {
     // The first notice's turn ends in mapping 0 with records left there; the notice the server
     // sent for mapping 1 is read next, then the client's own notice for the rest.
     ASSERT_GE(sb.TakeQueuedPB(0), 0);
-    ASSERT_EQ(got.size(), static_cast<std::size_t>(wexcli::CMngSB::kPbTurnRecords));
+    ASSERT_EQ(got.size(), kTurn);
     int map = sb.TakeQueuedPB(1);
     for (int turn = 0; map >= 0 && turn < 10; ++turn)
         map = sb.TakeQueuedPB(map);

@@ -268,6 +268,10 @@ int CMngSB::TakeQueuedPB(int nMap) {
     // that lets a further notice in (a window that pumps messages) goes on with the same
     // batch, so the order holds, and leaves the next batch to a later turn, so that the
     // record in delivery stays as it is.
+    // Each batch comes from the older mapping: the one the server does not write into while
+    // it holds records. A notice names the mapping the server wrote into when it sent it, and
+    // by the time it is read the client may have drained that one, gone on to the other (so
+    // that the server writes into the first again) and left records there.
     if (m_pbBatch.empty()) m_pbBatch.resize(kPbBatchRecords);
     struct Depth {
         int& n;
@@ -281,6 +285,7 @@ int CMngSB::TakeQueuedPB(int nMap) {
         if (m_nPbNext >= m_nPbFilled) {
             if (m_nTakeDepth > 1) return k;
             m_nPbNext = m_nPbFilled = 0;
+            k = m_pQueue->OlderPbMap();
             int n = m_pQueue->TakePBs(k, m_pbBatch.data(), kPbBatchRecords);
             if (n == 0) {
                 n = m_pQueue->TakePBs(1 - k, m_pbBatch.data(), kPbBatchRecords);

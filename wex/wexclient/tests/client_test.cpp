@@ -399,6 +399,56 @@ TEST_F(ClientTest, PublicationsAreTakenInOrderFromBothMappingsOverSeveralTurns) 
     EXPECT_EQ(got.back(), "r0700");
 }
 
+// A notice names the mapping the server wrote into when it sent it. By the time it is read,
+// the client may have drained that mapping, gone on to the other one (which makes the server
+// write into the first again) and ended its turn there: the notice's mapping then holds the
+// newer records, and the records left in the other one still come first.
+TEST_F(ClientTest, ANoticeReadLateStillTakesTheOlderRecordsFirst) {
+    wexcli::CMngSB& sb = client->SB();
+    ASSERT_GE(sb.AllocSbSeq("q.late", wnd.hwnd(), 0, wexcli::SB_IMMEDIATE), 10);
+    int next = 0;
+    const auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            MEM_PB_HEAD pb{};
+            std::strcpy(pb.szSubject, "q.late");
+            pb.lDataLen = std::snprintf(pb.szData, sizeof pb.szData, "r%04d", next++);
+            std::int32_t count = 0;
+            ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
+        }
+    };
+    // Records the server writes while the client delivers: after this many deliveries, so many.
+    constexpr std::size_t kTurn = wexcli::CMngSB::kPbTurnRecords;
+    static_assert(kTurn > 160);
+    const std::pair<std::size_t, int> arrivals[] = {
+        {1, 100},          // into mapping 1 while mapping 0 drains: the server's notice names 1
+        {11, 300},         // into mapping 0 once the client took from mapping 1
+        {kTurn - 40, 50},  // into mapping 1 again once the client went back to mapping 0
+    };
+    std::vector<std::string> got;
+    wnd.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+        const auto* d = reinterpret_cast<const wexcli::PB_DELIVERY*>(m.lParam);
+        got.emplace_back(static_cast<const char*>(d->pData), static_cast<std::size_t>(d->lSize));
+        for (const auto& [after, count] : arrivals)
+            if (got.size() == after) add(count);
+        return 0;
+    });
+    add(10);
+    // The first notice's turn ends in mapping 0 with records left there; the notice the server
+    // sent for mapping 1 is read next, then the client's own notice for the rest.
+    ASSERT_GE(sb.TakeQueuedPB(0), 0);
+    ASSERT_EQ(got.size(), kTurn);
+    int map = sb.TakeQueuedPB(1);
+    for (int turn = 0; map >= 0 && turn < 10; ++turn)
+        map = sb.TakeQueuedPB(map);
+    EXPECT_EQ(map, -1);
+    ASSERT_EQ(got.size(), 460u);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        char want[24];
+        std::snprintf(want, sizeof want, "r%04zu", i);
+        ASSERT_EQ(got[i], want) << i;
+    }
+}
+
 TEST_F(ClientTest, LatestCollapsesAndArrayGathersWithinOnePump) {
     wexcli::CMngSB& sb = client->SB();
     int latest = 0, arrays = 0, arrayCount = 0, arraySize = 0;

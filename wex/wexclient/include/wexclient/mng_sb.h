@@ -67,9 +67,11 @@ public:
     // window exists. false when a cancel was refused (the rest then stays registered).
     bool ClearWindow(pal::HWND hServerWnd, const CancelSender& send, std::intptr_t target);
 
-    // Takes queued publications, from mapping nMap on and then from the other, until none is
-    // left or kPbTurnRecords have been taken in this turn: the mapping to go on with in a
-    // later turn, or -1 when none is left (the server tells of the next one).
+    // Takes queued publications, the older mapping's first, until none is left or
+    // kPbTurnRecords have been taken in this turn: the mapping to go on with in a later turn,
+    // or -1 when none is left (the server tells of the next one). nMap is the mapping a notice
+    // names (0 or 1; any other takes nothing); the queue's head, not the notice, tells which
+    // mapping holds the older records.
     int TakeQueuedPB(int nMap);
     static constexpr int kPbTurnRecords = 256;
     static constexpr int kPbBatchRecords = 32;  // taken under one hold of the queue's section

@@ -74,7 +74,8 @@ public:
         view_ = zelCreateHtmlView();
         if (view_ == nullptr) return pal::TRUE;
         auto* view = static_cast<CHtmlViewEx*>(view_->GetWnd());
-        if (view->CreateView(pal::WS_VISIBLE, pal::RECT{0, 0, cx, cy}, window_.get(), 1)) window_->SetView(view);
+        if (view->CreateView(pal::WS_VISIBLE, pal::RECT{0, 0, cx, cy}, window_.get(), 1))
+            window_->SetView(view);
         if (const char* url = std::getenv("QB_WEB_START_PAGE_URL"); url != nullptr && url[0] != '\0')
             view->Navigate(url);
         return pal::TRUE;

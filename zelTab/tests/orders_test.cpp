@@ -733,7 +733,8 @@ TEST_F(OrderGrid, EmptyAreasTakeTheThemesBackgroundAndHeadersStayReadable) {
             const QRect text(header.left + 2, header.top + 2, header.right - header.left - 4,
                              header.bottom - header.top - 4);
             ASSERT_FALSE(paltest::InkBounds(shot, back, text).isEmpty()) << where;
-            EXPECT_GE(paltest::InkContrast(shot, back, text), 3.0) << where << std::hex << ", header back " << back;
+            EXPECT_GE(paltest::InkContrast(shot, back, text), 3.0)
+                << where << std::hex << ", header back " << back;
         }
     }
     preference->SetColorTheme(before);

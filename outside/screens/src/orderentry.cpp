@@ -57,7 +57,8 @@ constexpr pal::UINT_PTR kConfirmWatchTimer = 1;
 
 // The form's layout: a column of labels, a column of fields and buttons (a row every 30 pixels),
 // the order button, and the status line under it.
-constexpr int kMargin = 12, kLabelRight = 96, kFieldLeft = 100, kFieldRight = 260, kRowStep = 30, kRowHeight = 24;
+constexpr int kMargin = 12, kLabelRight = 96, kFieldLeft = 100, kFieldRight = 260, kRowStep = 30,
+              kRowHeight = 24;
 constexpr pal::RECT kOrderButton{kFieldLeft, 162, kFieldRight, 192};
 constexpr int kStatusTop = 200, kStatusBottom = kStatusTop + kRowHeight;
 

@@ -74,8 +74,8 @@ protected:
     }
     void OnSize(pal::UINT type, int cx, int cy) override {
         pal::CWnd::OnSize(type, cx, cy);
-        pal::OutputDebugString("Sample screen " + std::to_string(number_) + " size " + std::to_string(cx) + "x" +
-                               std::to_string(cy));
+        pal::OutputDebugString("Sample screen " + std::to_string(number_) + " size " + std::to_string(cx) +
+                               "x" + std::to_string(cy));
     }
     void OnLButtonDown(pal::UINT flags, pal::CPoint point) override {
         pal::CWnd::OnLButtonDown(flags, point);

@@ -30,9 +30,9 @@
 #include "wbscreenmgr/wbscreenmgr.h"
 #include "zelManage/preference.h"
 #include "zelTab/codeitem.h"
-#include "zeldrawing/color.h"
 #include "zelTab/zeltab.h"
 #include "zelcore_testing.h"
+#include "zeldrawing/color.h"
 #include "zodori.h"
 
 namespace {
@@ -370,7 +370,8 @@ TEST(ScreenManager, ScreensWithoutAGivenSizeOpenAtTheirContentsSize) {
     for (const int number : {395, 2004}) {
         pwctl::QMDITrFrame* frame = nullptr;
         for (pal::CMDIChildWnd* child : main.MDIChildren())
-            if (auto* f = dynamic_cast<pwctl::QMDITrFrame*>(child); f != nullptr && f->GetScreenNumber() == number)
+            if (auto* f = dynamic_cast<pwctl::QMDITrFrame*>(child);
+                f != nullptr && f->GetScreenNumber() == number)
                 frame = f;
         ASSERT_NE(frame, nullptr) << number;
         pal::CWnd* screen = pal::CWnd::FromHandle(frame->GetScreenWnd());

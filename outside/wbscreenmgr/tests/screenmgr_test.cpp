@@ -8,8 +8,10 @@
 
 #include <sys/resource.h>
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QStyle>
 #include <QTest>
 
 #include <csignal>
@@ -394,7 +396,15 @@ TEST(ScreenManager, ScreensWithoutAGivenSizeOpenAtTheirContentsSize) {
         EXPECT_TRUE(area.adjusted(4, 4, -4, -4).contains(content))
             << number << ": content " << content.right() << "," << content.bottom() << " in " << client.right
             << "x" << client.bottom;
-        EXPECT_LE(client.right - content.right(), 120) << number;
+        // Narrower than its caption the frame is not: the caption and the three buttons beside it.
+        const QWidget* sub = frame->parentWidget();
+        const int buttons = 3 * sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        EXPECT_GE(
+            sub->width(),
+            QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(sub->windowTitle()) +
+                buttons)
+            << number;
+        EXPECT_LE(client.right - std::max(content.right(), 0), 200) << number;
         EXPECT_LE(client.bottom - content.bottom(), 40) << number;
     }
     paltest::SaveScreenshot(paltest::Grab(main), "wbscreenmgr_content_sizes");

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "dialogs.h"
 #include "main_frame.h"
 #include "mdi_client.h"
+#include "pal/controls.h"
 #include "pal/dc.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
@@ -37,6 +39,7 @@
 #include "zelManage/usertrace.h"
 #include "zelManage/zelmng.h"
 #include "zeldata/zeldata.h"
+#include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zodori.h"
 
@@ -179,6 +182,58 @@ TEST(FrameMenuDialogs, UserInformationShowsItsLinesAndPreferencesKeepTheChoices)
     pref->SetConfirmPopupOrder(1);
     pref->SetAutoSaveSetting(0);
     pref->SetActive(0);
+}
+
+// In either look the frame menu's dialogs take the look's face colour for their empty areas (dark
+// in the dark look, the system's face in the classic one), and their texts stay readable on it.
+TEST(FrameMenuDialogs, TheDialogsFollowTheLook) {
+    paltest::GuiApp();
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    ASSERT_NE(pref, nullptr);
+    const int wasActive = pref->IsActive(), before = pref->GetColorTheme();
+    pref->SetActive(1);
+    const auto check = [](pal::CDialog& dialog, const std::string& name) {
+        ASSERT_TRUE(dialog.CreateDlg(nullptr)) << name;
+        ASSERT_TRUE(paltest::ShowAndExpose(dialog)) << name;
+        const QImage shot = paltest::Grab(dialog);
+        paltest::SaveScreenshot(shot, "qbmain_" + name);
+        // The picture is of the whole window: places in it count from the window's corner.
+        pal::RECT window{};
+        dialog.GetWindowRect(&window);
+        const pal::COLORREF face = zelGetColor2(5, 0);
+        int texts = 0, bottom = 0;
+        for (pal::CWnd* child : dialog.ChildWindows()) {
+            pal::RECT rc{};
+            child->GetWindowRect(&rc);
+            bottom = std::max(bottom, static_cast<int>(rc.bottom - window.top));
+            if (dynamic_cast<pal::CStatic*>(child) == nullptr) continue;
+            const QRect text(rc.left - window.left, rc.top - window.top, rc.right - rc.left,
+                             rc.bottom - rc.top);
+            ASSERT_FALSE(paltest::InkBounds(shot, face, text).isEmpty())
+                << name << " " << child->GetWindowText();
+            EXPECT_GE(paltest::InkContrast(shot, face, text), 4.5) << name << " " << child->GetWindowText();
+            ++texts;
+        }
+        EXPECT_GT(texts, 0) << name;
+        // The margins at the left and below the last control.
+        for (const QPoint p :
+             {QPoint(10, shot.height() / 2), QPoint(10, std::min(bottom + 4, shot.height() - 8))})
+            EXPECT_EQ(paltest::PixelAt(shot, p.x(), p.y()), face)
+                << name << " at " << p.x() << "," << p.y() << std::hex << " got "
+                << paltest::PixelAt(shot, p.x(), p.y());
+        dialog.DestroyWindow();
+    };
+    for (const int theme : {0, 1}) {
+        pref->SetColorTheme(theme);
+        EXPECT_EQ(zelGetColor2(5, 0) == pal::RGB(212, 208, 200), theme == 0) << theme;
+        const std::string look = theme == 1 ? "_dark" : "_classic";
+        vdsetting::CUserInfoDlg info({{{"User ID", "user1"}, {"Accounts", "1234567, 7654321"}}});
+        check(info, "user_information" + look);
+        vdsetting::CPreferenceDlg prefs;
+        check(prefs, "preferences" + look);
+    }
+    pref->SetColorTheme(before);
+    pref->SetActive(wasActive);
 }
 
 TEST(ScreenNumberBox, OnlyAScreenNumberWrittenInDigitsOpensAScreen) {
@@ -686,10 +741,10 @@ TEST(MainFrame, TheFrameIsPlacedBeforeItIsShownAndPainted) {
     ASSERT_FALSE(watch.seen.empty());
     EXPECT_EQ(watch.seen.front().first, QEvent::Show);
     for (const auto& [type, rc] : watch.seen)
-        EXPECT_TRUE(pal::CRect(rc).EqualRect(&place)) << (type == QEvent::Show ? "shown" : "painted") << " at " << rc.left << ","
-                                 << rc.top << " " << rc.right << "x" << rc.bottom << ", placed at "
-                                 << place.left << "," << place.top << " " << place.right << "x"
-                                 << place.bottom;
+        EXPECT_TRUE(pal::CRect(rc).EqualRect(&place))
+            << (type == QEvent::Show ? "shown" : "painted") << " at " << rc.left << "," << rc.top << " "
+            << rc.right << "x" << rc.bottom << ", placed at " << place.left << "," << place.top << " "
+            << place.right << "x" << place.bottom;
     // The caption's double click still gives the normal size and back.
     frame.SendMessage(pal::WM_NCLBUTTONDBLCLK, pal::HTCAPTION, 0);
     EXPECT_EQ(frame.m_nWindowState, 1);

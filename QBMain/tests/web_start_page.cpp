@@ -3,6 +3,8 @@
 // benchmark install it as screen 1000, so that the main program starts the page engine as an
 // installation with a web start page does.
 
+#include <QPointer>
+
 #include <cstdlib>
 #include <memory>
 
@@ -14,9 +16,21 @@
 
 namespace {
 
+// The screen's window; the page's view covers it at every size the frame gives it (the user
+// sizing the screen, the frame tiling its screens).
 class StartPageWindow : public pal::CWnd {
 public:
     ~StartPageWindow() override { DestroyWindow(); }
+    void SetView(pal::CWnd* view) { view_ = view; }
+
+protected:
+    void OnSize(pal::UINT type, int cx, int cy) override {
+        pal::CWnd::OnSize(type, cx, cy);
+        if (view_ != nullptr && view_->IsWindow()) view_->MoveWindow(0, 0, cx, cy);
+    }
+
+private:
+    QPointer<pal::CWnd> view_;
 };
 
 class CWebStartPage : public zelcore::CZelScreen, public zelcore::IZelUnknown {
@@ -60,7 +74,8 @@ public:
         view_ = zelCreateHtmlView();
         if (view_ == nullptr) return pal::TRUE;
         auto* view = static_cast<CHtmlViewEx*>(view_->GetWnd());
-        view->CreateView(pal::WS_VISIBLE, pal::RECT{0, 0, cx, cy}, window_.get(), 1);
+        if (view->CreateView(pal::WS_VISIBLE, pal::RECT{0, 0, cx, cy}, window_.get(), 1))
+            window_->SetView(view);
         if (const char* url = std::getenv("QB_WEB_START_PAGE_URL"); url != nullptr && url[0] != '\0')
             view->Navigate(url);
         return pal::TRUE;

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -658,20 +657,6 @@ TEST_F(OrderGrid, CopyPutsTheCurrentCellOnTheClipboard) {
     pal::CloseClipboard();
 }
 
-// The WCAG contrast ratio of two colours (1 to 21).
-double ContrastRatio(pal::COLORREF a, pal::COLORREF b) {
-    const auto luminance = [](pal::COLORREF c) {
-        const auto channel = [](int v) {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(pal::GetRValue(c)) + 0.7152 * channel(pal::GetGValue(c)) +
-               0.0722 * channel(pal::GetBValue(c));
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The price and volume texts of the order status rows (draw cells, with and without the marker
 // icon) stand out from their row in either theme: on rows as filled, on rows after the theme
 // colours were applied, and on the selected row. The plain cells beside them as well.
@@ -704,12 +689,9 @@ TEST_F(OrderGrid, RowTextsContrastWithTheirRowInBothThemes) {
                     const pal::COLORREF back = paltest::PixelAt(shot, rc.right - 3, rc.top + 3);
                     const QRect text(rc.left + 24, rc.top + 2, rc.right - rc.left - 24 - 4,
                                      rc.bottom - rc.top - 4);
-                    const QRect ink = paltest::InkBounds(shot, back, text);
-                    ASSERT_FALSE(ink.isEmpty()) << "theme " << theme << ", row " << r << ", field " << field;
-                    double best = 1.0;
-                    for (int y = ink.top(); y <= ink.bottom(); ++y)
-                        for (int x = ink.left(); x <= ink.right(); ++x)
-                            best = std::max(best, ContrastRatio(paltest::PixelAt(shot, x, y), back));
+                    ASSERT_FALSE(paltest::InkBounds(shot, back, text).isEmpty())
+                        << "theme " << theme << ", row " << r << ", field " << field;
+                    const double best = paltest::InkContrast(shot, back, text);
                     // Unreadable text stays below 1.5; the selected row's white on blue is 2.85.
                     EXPECT_GE(best, 2.5) << "theme " << theme << (applied ? ", applied" : "") << ", row " << r
                                          << ", field " << field << std::hex << ", back " << back;
@@ -750,13 +732,9 @@ TEST_F(OrderGrid, EmptyAreasTakeTheThemesBackgroundAndHeadersStayReadable) {
             const pal::COLORREF back = paltest::PixelAt(shot, header.left + 2, header.top + 2);
             const QRect text(header.left + 2, header.top + 2, header.right - header.left - 4,
                              header.bottom - header.top - 4);
-            const QRect ink = paltest::InkBounds(shot, back, text);
-            ASSERT_FALSE(ink.isEmpty()) << where;
-            double best = 1.0;
-            for (int y = ink.top(); y <= ink.bottom(); ++y)
-                for (int x = ink.left(); x <= ink.right(); ++x)
-                    best = std::max(best, ContrastRatio(paltest::PixelAt(shot, x, y), back));
-            EXPECT_GE(best, 3.0) << where << std::hex << ", header back " << back;
+            ASSERT_FALSE(paltest::InkBounds(shot, back, text).isEmpty()) << where;
+            EXPECT_GE(paltest::InkContrast(shot, back, text), 3.0)
+                << where << std::hex << ", header back " << back;
         }
     }
     preference->SetColorTheme(before);

@@ -11,7 +11,9 @@
 #include "pal/gdi.h"
 #include "paltest/guitest.h"
 #include "rolbase/rolbase.h"
+#include "zelManage/preference.h"
 #include "zelcommondlg/zelcommondlg.h"
+#include "zeldrawing/color.h"
 
 namespace {
 
@@ -240,6 +242,68 @@ TEST_F(OrderConfirmTest, WithoutAnOrderOkEndsTheDialogAndSendsNothing) {
               1);
     EXPECT_TRUE(steps.Done());
     EXPECT_EQ(result, 77);
+}
+
+// In either look the confirmation's empty areas take the look's face colour (dark in the dark
+// look, the system's face in the classic one) and its rows stay readable against it.
+TEST_F(OrderConfirmTest, TheDialogFollowsTheLook) {
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    const int wasActive = preference->IsActive(), before = preference->GetColorTheme();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        QImage shot;
+        pal::RECT pin{}, ok{}, cancel{};
+        ConfirmSteps steps({[&](COrderConfirm& dlg) {
+            // The picture is of the whole window: places in it count from the window's corner.
+            shot = paltest::Grab(dlg);
+            pal::RECT window{};
+            dlg.GetWindowRect(&window);
+            const auto place = [&](int id, pal::RECT& rc) {
+                if (pal::CWnd* item = dlg.GetDlgItem(id)) {
+                    item->GetWindowRect(&rc);
+                    rc = {rc.left - window.left, rc.top - window.top, rc.right - window.left,
+                          rc.bottom - window.top};
+                }
+            };
+            place(COrderConfirm::IDC_PIN_LABEL, pin);
+            place(pal::IDOK, ok);
+            place(pal::IDCANCEL, cancel);
+            confirm_test::Press(dlg, pal::IDCANCEL);
+            return true;
+        }});
+        int result = 0;
+        InvokeOrderConfirmDlg2(nullptr, &result, nullptr, 1, "123456789", "PTT", "100", "35.25", "Limit",
+                               "New Buy", "", 0, 0);
+        ASSERT_TRUE(steps.Done()) << theme;
+        ASSERT_FALSE(shot.isNull()) << theme;
+        paltest::SaveScreenshot(shot, "orderconfirm_look_" + std::to_string(theme));
+        const pal::COLORREF face = zelGetColor2(5, 0);
+        EXPECT_EQ(face == pal::RGB(212, 208, 200), theme == 0) << theme;
+        ASSERT_GT(pin.top, 20) << theme;
+        // The rows above the PIN, and the empty margin left of them.
+        const QRect rows(60, 8, shot.width() - 60, pin.top - 8);
+        ASSERT_FALSE(paltest::InkBounds(shot, face, rows).isEmpty()) << theme;
+        EXPECT_GE(paltest::InkContrast(shot, face, rows), 4.5) << theme;
+        // The buttons' captions, right of their icons, on the buttons' face.
+        for (const pal::RECT& button : {ok, cancel}) {
+            ASSERT_GT(button.right, button.left) << theme;
+            const int from = (button.left + button.right) / 2 - 8;
+            const QRect caption(from, button.top + 2, button.right - from - 2,
+                                button.bottom - button.top - 4);
+            const pal::COLORREF back =
+                paltest::PixelAt(shot, button.right - 4, (button.top + button.bottom) / 2);
+            ASSERT_FALSE(paltest::InkBounds(shot, back, caption).isEmpty()) << theme;
+            EXPECT_GE(paltest::InkContrast(shot, back, caption), 4.5)
+                << "theme " << theme << std::hex << ", back " << back;
+        }
+        for (const QPoint p : {QPoint(8, pin.top - 4), QPoint(shot.width() - 8, pin.top - 4)})
+            EXPECT_EQ(paltest::PixelAt(shot, p.x(), p.y()), face)
+                << "theme " << theme << " at " << p.x() << "," << p.y() << std::hex << " got "
+                << paltest::PixelAt(shot, p.x(), p.y());
+    }
+    preference->SetColorTheme(before);
+    preference->SetActive(wasActive);
 }
 
 }  // namespace

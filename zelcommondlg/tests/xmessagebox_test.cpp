@@ -28,7 +28,9 @@
 #include "pal/text.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
+#include "zelManage/preference.h"
 #include "zelcommondlg/zelcommondlg.h"
+#include "zeldrawing/color.h"
 
 using zelcommondlg::XMessageBox;
 using zelcommondlg::XMSGBOXPARAMS;
@@ -624,6 +626,53 @@ TEST(XMessageBox, ColouredBandAndIconLayout) {
         },
         "Buy 10 shares of the stock at the market price?");
     EXPECT_TRUE(checked);
+}
+
+// In either look the box takes the look's face colour (dark in the dark look, the system's face in
+// the classic one), and its text stays readable on it.
+TEST(XMessageBox, TheBoxFollowsTheLook) {
+    zelcommondlg::SetMessageBoxTickForTesting(kNever);
+    paltest::GuiApp();
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    const int wasActive = preference->IsActive(), before = preference->GetColorTheme();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        const pal::COLORREF face = zelGetColor2(5, 0);
+        EXPECT_EQ(face == pal::RGB(212, 208, 200), theme == 0) << theme;
+        bool checked = false;
+        RunBox(
+            "Look",
+            pal::MB_YESNO | pal::MB_ICONQUESTION | zelcommondlg::XMB_NOASKTODAY | zelcommondlg::XMB_NOSOUND,
+            nullptr,
+            [&](pal::CWnd& box) {
+                const QImage grab = paltest::Grab(box);
+                SaveGrab(box, "xmessagebox_look_" + std::to_string(theme));
+                // Places in the picture count from the window's corner.
+                pal::RECT window{}, text{}, yes{};
+                box.GetWindowRect(&window);
+                pal::CWnd* text_item = box.GetDlgItem(1001);
+                ASSERT_NE(text_item, nullptr);
+                text_item->GetWindowRect(&text);
+                box.GetDlgItem(pal::IDYES)->GetWindowRect(&yes);
+                const QRect message(text.left - window.left, text.top - window.top, text.right - text.left,
+                                    text.bottom - text.top);
+                // Left of the buttons, and below the text.
+                for (const QPoint p : {QPoint(message.left(), (yes.top + yes.bottom) / 2 - window.top),
+                                       QPoint(message.left(), message.bottom() + 3)})
+                    EXPECT_EQ(paltest::PixelAt(grab, p.x(), p.y()), face)
+                        << "theme " << theme << " at " << p.x() << "," << p.y() << std::hex << " got "
+                        << paltest::PixelAt(grab, p.x(), p.y());
+                ASSERT_FALSE(paltest::InkBounds(grab, face, message).isEmpty()) << theme;
+                EXPECT_GE(paltest::InkContrast(grab, face, message), 4.5) << theme;
+                checked = true;
+                Key(box, Qt::Key_Return);
+            },
+            "Buy 10 shares of the stock at the market price?");
+        EXPECT_TRUE(checked) << theme;
+    }
+    preference->SetColorTheme(before);
+    preference->SetActive(wasActive);
 }
 
 TEST(XMessageBox, LongTextWrapsWithinHalfTheScreen) {

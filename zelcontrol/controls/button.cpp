@@ -299,7 +299,7 @@ void CButtonEx::ReloadThemeColors() {
     if (theme == m_nTheme || m_bKeepCustomColors) return;
     m_nTheme = theme;
     m_crFace = m_nColorSet == 0 ? Role(17, 0) : RgbMakePimColor(pal::GetSysColor(pal::COLOR_3DFACE));
-    m_crText = Role(21, m_nColorSet);
+    m_crText = TextRole(21, m_nColorSet);
     m_crDisabledBack = Role(29, m_nColorSet);
     m_crDisabledText = Role(30, m_nColorSet);
     m_crHotFace = Role(23, m_nColorSet);

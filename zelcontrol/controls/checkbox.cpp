@@ -166,7 +166,7 @@ void CCheckEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
         if (theme != m_nTheme && !m_bKeepCustomColors) {
             m_nTheme = theme;
             m_crBack = m_nColorSet != 0 ? RgbMakePimColor(pal::GetSysColor(pal::COLOR_3DFACE)) : Role(1, 0);
-            m_crText = Role(2, m_nColorSet);
+            m_crText = TextRole(2, m_nColorSet);
             m_crBorder = Role(22, m_nColorSet);
         }
     }

@@ -134,7 +134,7 @@ void CLabelEx::ReloadThemeColors() {
     if (theme == m_nLastTheme || m_bKeepColors) return;
     m_nLastTheme = theme;
     m_crBack = RgbMakePimColor(m_nColorSet != 0 ? pal::GetSysColor(pal::COLOR_3DFACE) : zelGetColor2(1, 0));
-    m_crText = RgbMakePimColor(zelGetColor2(2, m_nColorSet));
+    m_crText = TextRole(2, m_nColorSet);
     for (PimColor& c : m_crBorder)
         c = RgbMakePimColor(zelGetColor2(22, m_nColorSet));
 }

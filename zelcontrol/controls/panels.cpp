@@ -64,7 +64,7 @@ void CGroupBoxEx::Paint(pal::CDC* dc, RECT rc) {
     if (theme != m_nTheme && !m_bKeepCustomColors) {
         m_nTheme = theme;
         m_crBack = m_nColorSet != 0 ? RgbMakePimColor(pal::GetSysColor(pal::COLOR_3DFACE)) : Role(1, 0);
-        m_crText = Role(2, m_nColorSet);
+        m_crText = TextRole(2, m_nColorSet);
     }
     const int saved = dc->SaveDC();
     dc->FillSolidRect(&rc, Rgb(m_crBack));

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@
 #include "paltest/guitest.h"
 #include "qbtest.h"
 #include "screen_fixture.h"
+#include "zelManage/preference.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
+#include "zeldrawing/color.h"
 
 namespace {
 
@@ -399,6 +402,55 @@ TEST_F(ScriptScreens, TwoOpensOfOneModuleGiveOneScreenObject) {
     br_RTEseUnloadModule(engine_, "Opener");
     second->Release();
     first->Release();
+}
+
+// A screen opened in either look paints its empty areas in the look's screen background (white
+// in the classic look, the dark background in the dark one), and the captions of its button and
+// check box stay readable on their own backgrounds.
+TEST_F(ScriptScreens, AScreenFollowsTheLook) {
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    const int wasActive = preference->IsActive(), before = preference->GetColorTheme();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        Site site(450, 250);
+        ASSERT_TRUE(paltest::ShowAndExpose(site.window));
+        zelcore::IZelUnknown* unknown = nullptr;
+        buCScreen* screen = Open(site, "Entry", &unknown);
+        ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+        const QImage shot = paltest::Grab(*screen);
+        paltest::SaveScreenshot(shot, "script_screen_look_" + std::to_string(theme));
+        const pal::COLORREF back = zelGetColor2(1, 0);
+        EXPECT_EQ(back == pal::RGB(255, 255, 255), theme == 0) << theme;
+        // Below the last row of controls, at the left and at the right. The screen paints its
+        // colour through the palette colour's lightness round trip, which may move a channel by one.
+        const auto near = [](pal::COLORREF a, pal::COLORREF b) {
+            return std::abs(pal::GetRValue(a) - pal::GetRValue(b)) <= 1 &&
+                   std::abs(pal::GetGValue(a) - pal::GetGValue(b)) <= 1 &&
+                   std::abs(pal::GetBValue(a) - pal::GetBValue(b)) <= 1;
+        };
+        for (const QPoint p : {QPoint(10, shot.height() - 20), QPoint(shot.width() - 10, shot.height() - 20)})
+            EXPECT_TRUE(near(paltest::PixelAt(shot, p.x(), p.y()), back))
+                << "theme " << theme << " at " << p.x() << "," << p.y() << std::hex << " got "
+                << paltest::PixelAt(shot, p.x(), p.y()) << ", not " << back;
+        for (const char* name : {"btnGo", "chkAll"}) {
+            pal::CWnd* control = Named<pal::CWnd>(*screen, name);
+            ASSERT_NE(control, nullptr) << name;
+            pal::RECT rc{};
+            control->GetWindowRect(&rc);
+            screen->ScreenToClient(&rc);
+            const QRect area(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+            // The caption's background: the right end of the control, past its text.
+            const pal::COLORREF under = paltest::PixelAt(shot, area.right() - 3, area.center().y());
+            ASSERT_FALSE(paltest::InkBounds(shot, under, area.adjusted(3, 3, -3, -3)).isEmpty()) << name;
+            EXPECT_GE(paltest::InkContrast(shot, under, area.adjusted(3, 3, -3, -3)), 4.5)
+                << "theme " << theme << ", " << name << std::hex << " on " << under;
+        }
+        screen->DestroyWindow();
+        unknown->Release();
+    }
+    preference->SetColorTheme(before);
+    preference->SetActive(wasActive);
 }
 
 // The focused control's window, or the window its focus is in, by the control's name.

@@ -10,11 +10,14 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -330,10 +333,33 @@ void QMDITrFrame::EndWaitCursor() {
     pwctl_QEndWaitCursor(m_hWnd);
 }
 
+namespace {
+
+// The width an inner frame needs for its title bar to show the whole caption beside its icon and
+// buttons (in the bold face the active title may take).
+int CaptionWidth(const QWidget* sub) {
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.text = sub->windowTitle();
+    option.titleBarFlags = sub->windowFlags();
+    option.subControls = QStyle::SC_All;
+    option.rect =
+        QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    const QRect label =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return sub->width() - label.width() + QFontMetrics(font).horizontalAdvance(option.text) + 8;
+}
+
+}  // namespace
+
 void QMDITrFrame::ResizeClient(int cx, int cy) {
     if (QWidget* sub = parentWidget()) {
         const QSize outer = sub->size() - size();
         QSize wanted = outer + QSize(cx, cy);
+        // A small screen keeps a frame wide enough to show its caption.
+        wanted.setWidth(std::max(wanted.width(), CaptionWidth(sub)));
         // Inside the main frame's client area: a larger size is cut to it, and the window moves
         // back so that it ends inside the area.
         if (QWidget* area = sub->parentWidget()) {

@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,22 @@ constexpr pal::UINT kEntryAccount = kOrderEntryAccountId, kEntrySymbol = kOrderE
 constexpr int kConfirmPinId = 601;
 constexpr pal::UINT_PTR kConfirmWatchTimer = 1;
 
+// The form's layout: a column of labels, a column of fields and buttons (a row every 30 pixels),
+// the order button, and the status line under it.
+constexpr int kMargin = 12, kLabelRight = 96, kFieldLeft = 100, kFieldRight = 260, kRowStep = 30,
+              kRowHeight = 24;
+constexpr pal::RECT kOrderButton{kFieldLeft, 162, kFieldRight, 192};
+constexpr int kStatusTop = 200, kStatusBottom = kStatusTop + kRowHeight;
+
+constexpr pal::RECT RowRect(int left, int right, int row) {
+    return pal::RECT{left, kMargin + kRowStep * row, right, kMargin + kRowStep * row + kRowHeight};
+}
+
+// The refusals the status line shows; the form is wide enough for the longest.
+constexpr const char* kRefusedCodes = "refused: enter the account and the symbol";
+constexpr const char* kRefusedNumbers = "refused: enter a price and a volume";
+constexpr const char* kRefusedNoConfirmation = "refused: the order confirmation is not available";
+
 // A price as typed ("72300", "72,300", "34.25") in hundredths; -1 when it is not a positive
 // number.
 int EntryHundredths(std::string text) {
@@ -82,14 +99,13 @@ public:
             return false;
         const pal::DWORD edit = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::WS_TABSTOP;
         const auto field = [&](pal::CEdit& e, pal::UINT id, int row) {
-            return e.Create(edit, pal::RECT{100, 12 + 30 * row, 260, 36 + 30 * row}, this, id) != 0;
+            return e.Create(edit, RowRect(kFieldLeft, kFieldRight, row), this, id) != 0;
         };
         const pal::DWORD button = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP;
         if (!field(account_, kEntryAccount, 0) || !field(symbol_, kEntrySymbol, 1) ||
-            !side_.Create("Buy", button, pal::RECT{100, 72, 260, 96}, this, kEntrySide) ||
+            !side_.Create("Buy", button, RowRect(kFieldLeft, kFieldRight, 2), this, kEntrySide) ||
             !field(price_, kEntryPrice, 3) || !field(volume_, kEntryVolume, 4) ||
-            !order_.Create("Buy", button | pal::BS_DEFPUSHBUTTON, pal::RECT{100, 162, 260, 192}, this,
-                           kEntryOrder))
+            !order_.Create("Buy", button | pal::BS_DEFPUSHBUTTON, kOrderButton, this, kEntryOrder))
             return false;
         pal::OutputDebugString("Sample order screen " + std::to_string(screen_) + " started in window " +
                                std::to_string(m_hWnd) + " account " + std::to_string(account_.m_hWnd) +
@@ -98,6 +114,16 @@ public:
                                " volume " + std::to_string(volume_.m_hWnd) + " order " +
                                std::to_string(order_.m_hWnd));
         return true;
+    }
+
+    // The size the form's content asks for: its columns, and the status line wide enough for
+    // the longest refusal in the form's font.
+    pal::SIZE ContentSize() {
+        pal::CClientDC dc(this);
+        int status = 0;
+        for (const char* text : {kRefusedCodes, kRefusedNumbers, kRefusedNoConfirmation})
+            status = std::max(status, static_cast<int>(dc.GetTextExtent(text).cx));
+        return pal::SIZE{std::max(kFieldRight, kMargin + status) + kMargin, kStatusBottom + kMargin};
     }
 
 protected:
@@ -124,10 +150,10 @@ protected:
         dc.SetTextColor(pal::GetSysColor(pal::COLOR_BTNTEXT));
         const char* labels[] = {"Account", "Symbol", "Side", "Price", "Volume"};
         for (int row = 0; row < 5; ++row) {
-            pal::RECT label{12, 12 + 30 * row, 96, 36 + 30 * row};
+            pal::RECT label = RowRect(kMargin, kLabelRight, row);
             dc.DrawText(labels[row], -1, &label, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
         }
-        pal::RECT line{12, 200, rc.right - 12, 224};
+        pal::RECT line{kMargin, kStatusTop, rc.right - kMargin, kStatusBottom};
         dc.DrawText(status_.c_str(), -1, &line, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
     }
 
@@ -172,10 +198,10 @@ private:
         order.nQuantity = EntryCount(volume_.GetWindowText());
         order.nScreenNo = screen_;
         if (order.strAccount.empty() || order.strSymbol.empty() || order.strSymbol.size() > 20)
-            return Report("refused: enter the account and the symbol");
-        if (order.nPrice < 0 || order.nQuantity < 0) return Report("refused: enter a price and a volume");
+            return Report(kRefusedCodes);
+        if (order.nPrice < 0 || order.nQuantity < 0) return Report(kRefusedNumbers);
         const ConfirmFn confirm = OrderConfirmEntry();
-        if (confirm == nullptr) return Report("refused: the order confirmation is not available");
+        if (confirm == nullptr) return Report(kRefusedNoConfirmation);
         char volume[16], price[32];
         std::snprintf(volume, sizeof volume, "%d", order.nQuantity);
         std::snprintf(price, sizeof price, "%.2f", order.nPrice / 100.0);
@@ -241,6 +267,9 @@ public:
             return pal::FALSE;
         }
         tbi_SetHwnd(m_hTBI, form_->m_hWnd, 0);
+        // Without a size from its host the screen asks for its content's.
+        if (const pal::SIZE given = tbi_GetBasicSize(m_hTBI); given.cx <= 0 || given.cy <= 0)
+            tbi_SetBasicSize(m_hTBI, form_->ContentSize());
         return pal::TRUE;
     }
     pal::HWND GetHwnd() override { return form_ ? form_->m_hWnd : 0; }

@@ -53,6 +53,14 @@ public:
         SetWindowText(code);
         Invalidate();
     }
+    // The size its content asks for: a line of the longest code (twelve characters) with a
+    // margin around it.
+    pal::SIZE ContentSize() {
+        constexpr int kMargin = 16;
+        pal::CClientDC dc(this);
+        const pal::CSize line = dc.GetTextExtent("000000000000");
+        return pal::SIZE{line.cx + 2 * kMargin, line.cy + 2 * kMargin};
+    }
 
 protected:
     void OnPaint() override {
@@ -66,8 +74,8 @@ protected:
     }
     void OnSize(pal::UINT type, int cx, int cy) override {
         pal::CWnd::OnSize(type, cx, cy);
-        pal::OutputDebugString("Sample screen " + std::to_string(number_) + " size " + std::to_string(cx) + "x" +
-                               std::to_string(cy));
+        pal::OutputDebugString("Sample screen " + std::to_string(number_) + " size " + std::to_string(cx) +
+                               "x" + std::to_string(cy));
     }
     void OnLButtonDown(pal::UINT flags, pal::CPoint point) override {
         pal::CWnd::OnLButtonDown(flags, point);
@@ -131,6 +139,9 @@ public:
             return pal::FALSE;
         }
         tbi_SetHwnd(m_hTBI, label_->m_hWnd, 0);
+        // Without a size from its host the screen asks for its content's.
+        if (const pal::SIZE given = tbi_GetBasicSize(m_hTBI); given.cx <= 0 || given.cy <= 0)
+            tbi_SetBasicSize(m_hTBI, label_->ContentSize());
         // Where it runs and with which codes it starts (symbol 0, order kind 10), for those who
         // drive the sample from outside.
         pal::OutputDebugString("Sample screen " + std::to_string(screen) + " started in window " +

@@ -16,6 +16,8 @@
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "vdcommondlg/screenlock.h"
+#include "zelManage/preference.h"
+#include "zeldrawing/color.h"
 
 namespace {
 
@@ -114,6 +116,55 @@ TEST(ScreenLock, ModalResultsForTheFrame) {
     });
     EXPECT_EQ(vdcommondlg::RunScreenLock(0), pal::TRUE);
     vdcommondlg::SetPasswordCheck(nullptr);
+}
+
+// In either look the lock dialog's empty areas take the look's face colour (dark in the dark look,
+// the system's face in the classic one), and its prompt and button captions stay readable.
+TEST(ScreenLock, TheDialogFollowsTheLook) {
+    paltest::GuiApp();
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    const int wasActive = preference->IsActive(), before = preference->GetColorTheme();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        CScreenLockDlg dialog([](std::string_view) { return false; });
+        ASSERT_TRUE(dialog.CreateDlg(nullptr));
+        ASSERT_TRUE(paltest::ShowAndExpose(dialog));
+        const QImage shot = paltest::Grab(dialog);
+        paltest::SaveScreenshot(shot, "vdcommondlg_screen_lock_look_" + std::to_string(theme));
+        // The picture is of the whole window: places in it count from the window's corner.
+        pal::RECT window{};
+        dialog.GetWindowRect(&window);
+        const auto place = [&](int id) {
+            pal::RECT rc{};
+            if (pal::CWnd* item = dialog.GetDlgItem(id)) item->GetWindowRect(&rc);
+            return QRect(rc.left - window.left, rc.top - window.top, rc.right - rc.left, rc.bottom - rc.top);
+        };
+        const pal::COLORREF face = zelGetColor2(5, 0);
+        EXPECT_EQ(face == pal::RGB(212, 208, 200), theme == 0) << theme;
+        const QRect prompt = place(CScreenLockDlg::IDC_PROMPT), ok = place(pal::IDOK),
+                    cancel = place(pal::IDCANCEL);
+        ASSERT_FALSE(prompt.isEmpty() || ok.isEmpty() || cancel.isEmpty()) << theme;
+        // Left of the buttons, and below them: the window holds them with a margin.
+        ASSERT_LT(cancel.bottom() + 8, shot.height()) << theme;
+        for (const QPoint p :
+             {QPoint(prompt.left() + 4, ok.center().y()), QPoint(ok.left(), cancel.bottom() + 6)})
+            EXPECT_EQ(paltest::PixelAt(shot, p.x(), p.y()), face)
+                << "theme " << theme << " at " << p.x() << "," << p.y() << std::hex << " got "
+                << paltest::PixelAt(shot, p.x(), p.y());
+        ASSERT_FALSE(paltest::InkBounds(shot, face, prompt).isEmpty()) << theme;
+        EXPECT_GE(paltest::InkContrast(shot, face, prompt), 4.5) << theme;
+        for (const QRect& button : {ok, cancel}) {
+            const QRect caption = button.adjusted(4, 4, -4, -4);
+            const pal::COLORREF back = paltest::PixelAt(shot, caption.left(), caption.center().y());
+            ASSERT_FALSE(paltest::InkBounds(shot, back, caption).isEmpty()) << theme;
+            EXPECT_GE(paltest::InkContrast(shot, back, caption), 4.5)
+                << "theme " << theme << std::hex << ", back " << back;
+        }
+        dialog.DestroyWindow();
+    }
+    preference->SetColorTheme(before);
+    preference->SetActive(wasActive);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include <sys/resource.h>
 
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QStyle>
 #include <QTest>
 
 #include <csignal>
@@ -31,6 +34,7 @@
 #include "zelTab/codeitem.h"
 #include "zelTab/zeltab.h"
 #include "zelcore_testing.h"
+#include "zeldrawing/color.h"
 #include "zodori.h"
 
 namespace {
@@ -321,6 +325,189 @@ TEST(ScreenManager, OpensATabScreenThatTheFrameDrivesAndEnds) {
     EXPECT_EQ(pal::Profile::Get("MAIN", "7000_TAB1110", "", ini), "0");
     mgr->End();
     SetZelFacility(nullptr);
+}
+
+// Screens whose module gives no size open at the size their content asks for: the order form
+// with its bottom controls and its status line, the sample label with its code. Nothing of the
+// content lies outside the frame's client area, and the area is not much larger than it.
+void PrepareSampleScreens(zctest::InstallRoot& root) {
+    root.WriteSystemData("uicontent.dat", BuildUiContent({{395, 1, {"", "Order", "scr0395.dll"}},
+                                                          {2004, 1, {"", "Watch list", "scr2004.dll"}}}));
+    root.WriteSystemData("AccessControl.dat", BuildAccessControl(16, {395, 2004}, {{15, 15}}));
+    root.PlaceModule(SCR0395, "Screen/scr0395.so");
+    root.PlaceModule(SCR2004, "Screen/scr2004.so");
+    root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "vdutility.so");
+}
+
+TEST(ScreenManager, ScreensWithoutAGivenSizeOpenAtTheirContentsSize) {
+    if (zctest::RanInInstallRoot(PrepareSampleScreens)) return;
+    zctest::App();
+    Facility facility;
+    SetZelFacility(&facility);
+    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
+    MainFrame main;
+    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 1200, 900}));
+    ASSERT_TRUE(main.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(main));
+    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
+    mgr->Start();
+    vdd_GetIGlobal()->SetGlobalCode(0, "000270");
+    mgr->OpenScreen(0, 395, 0, 1);
+    mgr->OpenScreen(0, 2004, 0, 1);
+    ASSERT_EQ(mgr->OpenScreens(), (std::vector<int>{395, 2004}));
+
+    // Where the content ends: its controls, and what it paints, in the screen window's client
+    // coordinates.
+    const auto contentOf = [](pal::CWnd& screen) {
+        QRect content;
+        for (pal::CWnd* child : screen.ChildWindows()) {
+            pal::RECT rc{};
+            child->GetWindowRect(&rc);
+            screen.ScreenToClient(&rc);
+            content |= QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+        }
+        const QImage shot = paltest::Grab(screen);
+        return content | paltest::InkBounds(shot, paltest::PixelAt(shot, 1, 1));
+    };
+    for (const int number : {395, 2004}) {
+        pwctl::QMDITrFrame* frame = nullptr;
+        for (pal::CMDIChildWnd* child : main.MDIChildren())
+            if (auto* f = dynamic_cast<pwctl::QMDITrFrame*>(child);
+                f != nullptr && f->GetScreenNumber() == number)
+                frame = f;
+        ASSERT_NE(frame, nullptr) << number;
+        pal::CWnd* screen = pal::CWnd::FromHandle(frame->GetScreenWnd());
+        ASSERT_NE(screen, nullptr) << number;
+        if (number == 395) {
+            // The order button with empty fields: the status line tells why nothing was sent.
+            pal::CWnd* order = screen->GetDlgItem(kOrderEntryOrderId);
+            ASSERT_NE(order, nullptr);
+            paltest::Click(*order, pal::POINT{10, 10});
+        }
+        pal::RECT client{}, window{};
+        frame->GetClientRect(&client);
+        screen->GetClientRect(&window);
+        EXPECT_EQ(window.right, client.right) << number;
+        EXPECT_EQ(window.bottom, client.bottom) << number;
+        const QRect content = contentOf(*screen);
+        ASSERT_FALSE(content.isEmpty()) << number;
+        const QRect area(0, 0, client.right, client.bottom);
+        // Inside, with room at the edges (a cut text would touch them).
+        EXPECT_TRUE(area.adjusted(4, 4, -4, -4).contains(content))
+            << number << ": content " << content.right() << "," << content.bottom() << " in " << client.right
+            << "x" << client.bottom;
+        // Narrower than its caption the frame is not: the caption and the three buttons beside it.
+        const QWidget* sub = frame->parentWidget();
+        const int buttons = 3 * sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        EXPECT_GE(
+            sub->width(),
+            QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(sub->windowTitle()) +
+                buttons)
+            << number;
+        EXPECT_LE(client.right - std::max(content.right(), 0), 200) << number;
+        EXPECT_LE(client.bottom - content.bottom(), 40) << number;
+    }
+    paltest::SaveScreenshot(paltest::Grab(main), "wbscreenmgr_content_sizes");
+    mgr->CloseAll();
+    mgr->End();
+    SetZelFacility(nullptr);
+}
+
+// The order form takes the look's face colour for its empty areas (dark in the dark look, the
+// system's face in the classic one), and its labels and status line stay readable in both.
+TEST(ScreenManager, TheOrderFormFollowsTheLook) {
+    if (zctest::RanInInstallRoot(PrepareSampleScreens)) return;
+    zctest::App();
+    Facility facility;
+    SetZelFacility(&facility);
+    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
+    MainFrame main;
+    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 1000, 700}));
+    ASSERT_TRUE(main.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(main));
+    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
+    mgr->Start();
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    preference->SetActive(1);
+    for (const int theme : {0, 1}) {
+        preference->SetColorTheme(theme);
+        mgr->OpenScreen(0, 395, 0, 1);
+        auto* frame = dynamic_cast<pwctl::QMDITrFrame*>(main.MDIGetActive());
+        ASSERT_NE(frame, nullptr) << theme;
+        pal::CWnd* form = pal::CWnd::FromHandle(frame->GetScreenWnd());
+        ASSERT_NE(form, nullptr) << theme;
+        pal::CWnd* order = form->GetDlgItem(kOrderEntryOrderId);
+        pal::CWnd* account = form->GetDlgItem(kOrderEntryAccountId);
+        ASSERT_TRUE(order != nullptr && account != nullptr) << theme;
+        paltest::Click(*order, pal::POINT{10, 10});  // the status line tells why nothing was sent
+        const QImage shot = paltest::Grab(*form);
+        paltest::SaveScreenshot(shot, "wbscreenmgr_order_form_" + std::to_string(theme));
+        pal::RECT fields{}, button{};
+        account->GetWindowRect(&fields);
+        order->GetWindowRect(&button);
+        form->ScreenToClient(&fields);
+        form->ScreenToClient(&button);
+        const pal::COLORREF face = zelGetColor2(5, 0);
+        EXPECT_EQ(face == pal::RGB(212, 208, 200), theme == 0) << theme;
+        // Right of the fields and at the bottom left, below the status line.
+        for (const QPoint p : {QPoint(shot.width() - 4, fields.top + 4), QPoint(3, shot.height() - 3)})
+            EXPECT_EQ(paltest::PixelAt(shot, p.x(), p.y()), face)
+                << "theme " << theme << " at " << p.x() << "," << p.y() << std::hex << " got "
+                << paltest::PixelAt(shot, p.x(), p.y());
+        const QRect labels(0, fields.top, fields.left - 2, button.top - fields.top);
+        const QRect status(0, button.bottom + 2, shot.width(), shot.height() - button.bottom - 2);
+        for (const QRect& text : {labels, status}) {
+            ASSERT_FALSE(paltest::InkBounds(shot, face, text).isEmpty()) << theme;
+            EXPECT_GE(paltest::InkContrast(shot, face, text), 4.5) << theme;
+        }
+        frame->DestroyWindow();
+    }
+    preference->SetActive(0);
+    mgr->End();
+    SetZelFacility(nullptr);
+}
+
+// ResizeClient gives the frame the client size asked for where it fits; a larger size is cut to
+// the main frame's client area, and a frame that would reach past it moves back inside.
+TEST(ScreenManager, ResizeClientKeepsTheFrameInsideTheMainFramesArea) {
+    zctest::App();
+    MainFrame main;
+    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 800, 600}));
+    ASSERT_TRUE(main.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(main));
+    QWidget* area = main.Area()->viewport();
+    auto* frame = new pwctl::QMDITrFrame();
+    frame->SetAutoDelete(true);
+    ASSERT_TRUE(frame->OpenEmpty(&main, "Sizes", {200, 150, 200 + 300, 150 + 200}));
+    QWidget* sub = frame->parentWidget();
+    ASSERT_NE(sub, nullptr);
+    const QPoint placed = sub->pos();
+    const auto clientIs = [&](int cx, int cy) {
+        pal::RECT client{};
+        frame->GetClientRect(&client);
+        return client.right == cx && client.bottom == cy;
+    };
+    const auto inside = [&] { return area->rect().contains(sub->geometry()); };
+    // Fits where it is: the size asked for, in its place.
+    frame->ResizeClient(320, 180);
+    EXPECT_TRUE(clientIs(320, 180));
+    EXPECT_EQ(sub->pos(), placed);
+    // Fits the area but not where it is: the size asked for, moved back inside.
+    const int wide = area->width() - 100;
+    frame->ResizeClient(wide, 250);
+    EXPECT_TRUE(clientIs(wide, 250));
+    EXPECT_TRUE(inside());
+    EXPECT_LT(sub->x(), placed.x());
+    EXPECT_EQ(sub->y(), placed.y());
+    // Larger than the area: cut to it.
+    frame->ResizeClient(3000, 2000);
+    EXPECT_TRUE(inside());
+    EXPECT_EQ(sub->geometry(), area->rect());
+    pal::RECT client{};
+    frame->GetClientRect(&client);
+    EXPECT_LT(client.right, 3000);
+    EXPECT_LT(client.bottom, 2000);
+    frame->DestroyWindow();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -82,6 +84,28 @@ QRect InkBounds(const QImage& image, pal::COLORREF background, QRect within) {
         }
     }
     return box;
+}
+
+double ContrastRatio(pal::COLORREF a, pal::COLORREF b) {
+    const auto luminance = [](pal::COLORREF c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(pal::GetRValue(c)) + 0.7152 * channel(pal::GetGValue(c)) +
+               0.0722 * channel(pal::GetBValue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double InkContrast(const QImage& image, pal::COLORREF background, QRect within) {
+    const QRect ink = InkBounds(image, background, within);
+    double best = 1.0;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            best = std::max(best, ContrastRatio(PixelAt(image, x, y), background));
+    return best;
 }
 
 namespace {

@@ -52,6 +52,12 @@ pal::COLORREF PixelAt(const QImage& image, int x, int y);
 // The smallest rectangle around the pixels (inside `within`, default the whole image) whose
 // colour differs from `background`; an empty rectangle when there are none.
 QRect InkBounds(const QImage& image, pal::COLORREF background, QRect within = QRect());
+// The WCAG contrast ratio of two colours (1 for equal colours to 21 for black on white).
+double ContrastRatio(pal::COLORREF a, pal::COLORREF b);
+// How well the ink inside `within` (default the whole image) stands out from `background`: the
+// highest contrast ratio of any of its pixels against it; 1 when there is no ink. Anti-aliased
+// text has a few pixels of its full colour, so readable text reaches its colour's ratio.
+double InkContrast(const QImage& image, pal::COLORREF background, QRect within = QRect());
 
 // Mouse input at a point of the window's client area, through the window system's path (the
 // top-level window's QWindow), so that it reaches the window under the point or the capture.

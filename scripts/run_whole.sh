@@ -44,7 +44,8 @@ mkdir -p "$LOGS"
 
 # The programs and their working directories, as the build registered them with ctest: the
 # discovered ones from the discovery scripts (gtest_discover_tests), the others (NO_DISCOVER) from
-# their add_test line, which runs in the folder of its CTestTestfile.
+# their add_test line, which runs in the folder of its CTestTestfile. Test programs live in
+# $BUILD/tests; other ctest commands (scripts) are no test programs.
 declare -a NAMES=() EXES=() DIRS=()
 add_program() {
     local exe=$1 dir=$2 name
@@ -69,8 +70,8 @@ done < <(find "$BUILD" -name '*_include.cmake' -print0 | sort -z)
 while IFS= read -r -d '' file; do
     dir=$(sed -n 's/^# Build directory: //p' "$file")
     while IFS= read -r exe; do
-        [[ -x $exe ]] && add_program "$exe" "$dir" "$@"
-    done < <(sed -n 's/^add_test(\[=\[[^]]*\]=\] "\([^"]*\)".*/\1/p' "$file")
+        [[ $exe == "$BUILD/tests/"* && -x $exe ]] && add_program "$exe" "$dir" "$@"
+    done < <(sed -n 's/^add_test(\[=\[[^]]*\]=\] "\([^"]*\)")$/\1/p' "$file")
 done < <(find "$BUILD" -name CTestTestfile.cmake -print0 | sort -z)
 
 if ((${#NAMES[@]} == 0)); then
@@ -97,7 +98,7 @@ for i in "${!NAMES[@]}"; do
         wait -n
         running=$((running - 1))
     fi
-    run_one "$i" &
+    run_one "$i" 2>/dev/null &  # the shell's own notes of a crash: the log says it
     running=$((running + 1))
 done
 wait
@@ -106,7 +107,7 @@ declare -a FAILED=()
 mapfile -t ORDER < <(for j in "${!NAMES[@]}"; do echo "${NAMES[$j]} $j"; done | sort | cut -d' ' -f2)
 for i in "${ORDER[@]}"; do
     name=${NAMES[$i]}
-    read -r rc took <"$LOGS/$name.rc" 2>/dev/null || { rc=255 took='?'; }
+    read -r rc took <"$LOGS/$name.rc" 2>/dev/null || { rc=-1 took='?'; }
     if ((rc == 0)); then
         printf '  ok    %-48s %5ss\n' "$name" "$took"
         ((KEEP)) || rm -f "$LOGS/$name.log"
@@ -114,6 +115,7 @@ for i in "${ORDER[@]}"; do
         case $rc in
         124 | 137) why="timed out after ${LIMIT}s" ;;
         1) why="failed" ;;
+        -1) why="did not run" ;;
         *) why="exit $rc$( ((rc > 128)) && echo " (signal $((rc - 128)))")" ;;
         esac
         printf '  FAIL  %-48s %5ss  %s\n' "$name" "$took" "$why"

@@ -53,7 +53,7 @@ class ConfigTest : public TraceTest {
 protected:
     void SetUp() override {
         TraceTest::SetUp();
-        user = qbtest::MakeTempSubdir("trade/User");
+        user = qbtest::MakeTempSubdir(qbtest::PerTest("trade/User"));
         folder = user + "/trace";
         usertrace = folder + "/usertrace.ini";
     }
@@ -241,7 +241,8 @@ TEST_F(ConfigTest, SettingValuesAreEscapedAndSecretsMasked) {
 }
 
 TEST_F(ConfigTest, WithoutATraceFolderEveryReportIsCompleteAndNoFileIsWritten) {
-    const std::string cwd = qbtest::MakeTempSubdir("cwd");
+    const std::string cwd = qbtest::MakeTempSubdir(qbtest::PerTest("cwd"));
+    const zelmng_test::ScopedCwd restore_cwd;
     ASSERT_EQ(::chdir(cwd.c_str()), 0);
     StartTrace();
     trace.SetTraceFolder(nullptr);

@@ -39,7 +39,7 @@ private:
 class ConsoleProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_userlog.SetLogFolder(qbtest::MakeTempSubdir("trade/System/log"));
+        m_userlog.SetLogFolder(qbtest::MakeTempSubdir(qbtest::PerTest("trade/System/log")));
         m_file = qbtest::TempDir() + "/console.txt";
         const auto micro = static_cast<std::uint64_t>(std::time(nullptr)) * 1000000ull;
         const auto counter = static_cast<std::uint64_t>(pal::QueryPerformanceCounter());

@@ -4,6 +4,7 @@
 // and a console object. Each records what it was given, with the calling thread.
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -19,6 +20,21 @@ namespace zelmng_test {
 
 // The field separator of log lines, as the tests expect to read it.
 inline const std::string kSep = "\xA1\xCF";
+
+// Puts the process's working folder back when a test that moves it ends.
+class ScopedCwd {
+public:
+    ScopedCwd() : m_before(std::filesystem::current_path()) {}
+    ~ScopedCwd() {
+        std::error_code ec;
+        std::filesystem::current_path(m_before, ec);
+    }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::filesystem::path m_before;
+};
 
 class FakeChannel final : public zelmng::WindowChannel {
 public:

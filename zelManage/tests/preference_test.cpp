@@ -27,7 +27,8 @@ constexpr const char* kTradeKey = "Software\\Quillbarrow\\trade";
 class PreferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        trade = qbtest::MakeInstallRoot() + "/trade";
+        qbtest::ResetRegistry();
+        trade = qbtest::MakeInstallRoot(qbtest::PerTest("root")) + "/trade";
         ASSERT_TRUE(pal::Registry::SetString(pal::HKEY_CURRENT_USER, kTradeKey, "Path", trade));
         user_file = trade + "/User/Quillbarrow.ini";
         common_file = trade + "/System Data/CommonSetting.ini";
@@ -226,7 +227,8 @@ TEST_F(PreferenceTest, ResetKeepsMaximumAndRereadsMinimum) {
 
 TEST_F(PreferenceTest, WithoutRootPathNoFileIsReadOrWritten) {
     ASSERT_TRUE(pal::Registry::DeleteTree(pal::HKEY_CURRENT_USER, kTradeKey));
-    const std::string cwd = qbtest::MakeTempSubdir("cwd");
+    const std::string cwd = qbtest::MakeTempSubdir(qbtest::PerTest("cwd"));
+    const zelmng_test::ScopedCwd restore_cwd;
     ASSERT_EQ(::chdir(cwd.c_str()), 0);
     const bool existed_before = fs::exists("/user/Quillbarrow.ini");
 

@@ -20,7 +20,9 @@ namespace zelmng_test {
 
 class TraceTest : public ::testing::Test {
 protected:
-    void SetUp() override { userlog.SetLogFolder(qbtest::MakeTempSubdir("trade/System/log")); }
+    void SetUp() override {
+        userlog.SetLogFolder(qbtest::MakeTempSubdir(qbtest::PerTest("trade/System/log")));
+    }
 
     // Base time now (or at `seconds`), sink set, started.
     void StartTrace(bool with_sink = true, std::int64_t seconds = std::time(nullptr)) {

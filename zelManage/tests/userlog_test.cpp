@@ -26,7 +26,7 @@ using zelmng_test::kSep;
 class UserLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = qbtest::MakeTempSubdir("trade/System/log");
+        folder = qbtest::MakeTempSubdir(qbtest::PerTest("trade/System/log"));
         log.SetLogFolder(folder);
     }
     // Starts the log with its clock at `seconds`; the flush timer is stopped unless asked for, so

@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, WithoutAMainWindowNothingIsPosted) {
 class ChildMatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        userlog.SetLogFolder(qbtest::MakeTempSubdir("trade/System/log"));
+        userlog.SetLogFolder(qbtest::MakeTempSubdir(qbtest::PerTest("trade/System/log")));
         ASSERT_TRUE(child.SetHandleParent(screen.hwnd()));
         ASSERT_TRUE(grandchild.SetHandleParent(child.hwnd()));
         const zelmng_test::BaseTime base = zelmng_test::MakeBaseTime(std::time(nullptr));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "zdtest.h"
 #include "zeldrawing/color.h"
@@ -50,13 +51,19 @@ constexpr std::array<pal::COLORREF, 53> kThemed = {
     RGB(20, 151, 245),  RGB(180, 21, 96),   RGB(40, 44, 56),
 };
 
-TEST(Colors, FirstCallOfTheProcessAlreadyReadsFilledTables) {
-    // Nothing has touched the colour tables in this process yet.
-    EXPECT_EQ(zelJXColor(13, 0), RGB(7, 119, 204));
-    EXPECT_EQ(zelGetColor2(3, 0), RGB(23, 43, 77));
+class Colors : public zdtest::PreferenceTest {};
+
+TEST_F(Colors, FirstCallOfTheProcessAlreadyReadsFilledTables) {
+    // In a process where nothing has touched the colour tables yet.
+    zdtest::ExpectInFreshProcess([] {
+        std::string failures;
+        if (zelJXColor(13, 0) != RGB(7, 119, 204)) failures += "palette 13 is not filled\n";
+        if (zelGetColor2(3, 0) != RGB(23, 43, 77)) failures += "role 3 is not filled\n";
+        return failures;
+    });
 }
 
-TEST(Colors, EveryRoleOfBothMappings) {
+TEST_F(Colors, EveryRoleOfBothMappings) {
     zdtest::SetPreferences(0);
     for (pal::UINT role = 0; role < 53; ++role) {
         const pal::COLORREF expected = role == 5 ? pal::GetSysColor(pal::COLOR_BTNFACE) : kClassic[role];
@@ -69,7 +76,7 @@ TEST(Colors, EveryRoleOfBothMappings) {
     }
 }
 
-TEST(Colors, ColorSetArgumentAndBounds) {
+TEST_F(Colors, ColorSetArgumentAndBounds) {
     struct Case {
         int theme;
         pal::UINT role;
@@ -98,7 +105,7 @@ TEST(Colors, ColorSetArgumentAndBounds) {
     EXPECT_EQ(kFallbackColor, 0x00FFFF00u);
 }
 
-TEST(Colors, PaletteTintAndUiTypes) {
+TEST_F(Colors, PaletteTintAndUiTypes) {
     zdtest::SetPreferences(1);
     EXPECT_EQ(zelJXColor(0, 0), kFallbackColor);
     EXPECT_EQ(zelJXColor(36, 0), kFallbackColor);
@@ -123,7 +130,7 @@ TEST(Colors, PaletteTintAndUiTypes) {
 // The system colours follow the look: in the dark one the window, button face and their texts
 // are the theme's roles (so a grid's empty area or a dialog is not white), in the classic one
 // and without an active store they are the built-in ones. Pairs left alone stay readable.
-TEST(Colors, SystemColoursFollowTheTheme) {
+TEST_F(Colors, SystemColoursFollowTheTheme) {
     jxcfg::IPreference* pref = mcfg_GetIPreference();
     zdtest::SetPreferences(1);
     EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOW), zelGetColor2(0, 0));
@@ -145,7 +152,7 @@ TEST(Colors, SystemColoursFollowTheTheme) {
     EXPECT_EQ(pal::GetSysColor(pal::COLOR_WINDOWTEXT), RGB(0, 0, 0));
 }
 
-TEST(Colors, ThemeChangeTakesEffectAtTheNextRequest) {
+TEST_F(Colors, ThemeChangeTakesEffectAtTheNextRequest) {
     jxcfg::IPreference* pref = mcfg_GetIPreference();
     // Before the store is active the theme reads 0: the classic look.
     EXPECT_EQ(zelGetColor2(1, 0), RGB(255, 255, 255));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "zdtest.h"
 #include "zeldrawing/color.h"
@@ -100,19 +101,34 @@ TEST(HslAdjustment, Modes) {
     EXPECT_EQ(RgbGetColor(RGB(7, 119, 204), 0.5f, 0.5f, -1), RGB(7, 119, 204));
 }
 
-TEST(Colorset, FilledFromTheRolesOfTheFirstCall) {
-    zdtest::SetPreferences(1);
-    EXPECT_TRUE(zdtest::NearColor(ColorsetGetColor(CCI_RISE, 0.0f, 0.0f, CGCF_SIMPLE), RGB(59, 206, 33)));
-    // The set keeps what it was filled with: a later theme change does not refill it.
-    mcfg_GetIPreference()->SetColorTheme(0);
-    EXPECT_TRUE(zdtest::NearColor(ColorsetGetColor(CCI_RISE, 0.0f, 0.0f, CGCF_SIMPLE), RGB(59, 206, 33)));
-    EXPECT_TRUE(
-        zdtest::NearColor(ColorsetGetColor(CCI_TR_TEXT, 0.0f, 0.0f, CGCF_SIMPLE), RGB(255, 255, 255)));
-    EXPECT_EQ(ColorsetGetColor(-1, 0.0f, 0.0f, CGCF_SIMPLE), RGB(0, 0, 0));
-    EXPECT_EQ(ColorsetGetColor(19, 0.5f, 0.0f, CGCF_SIMPLE), RGB(127, 127, 127));  // colour 0, lightened
+class Colorset : public zdtest::PreferenceTest {};
+
+// The set is filled at its first use in a process; here a fresh process's.
+TEST_F(Colorset, FilledFromTheRolesOfTheFirstCall) {
+    zdtest::ExpectInFreshProcess([] {
+        std::string failures;
+        const auto expect = [&](const char* what, ::testing::AssertionResult result) {
+            if (!result) failures += std::string(what) + ": " + result.message() + "\n";
+        };
+        zdtest::SetPreferences(1);
+        expect("rise",
+               zdtest::NearColor(ColorsetGetColor(CCI_RISE, 0.0f, 0.0f, CGCF_SIMPLE), RGB(59, 206, 33)));
+        // The set keeps what it was filled with: a later theme change does not refill it.
+        mcfg_GetIPreference()->SetColorTheme(0);
+        expect("rise after a theme change",
+               zdtest::NearColor(ColorsetGetColor(CCI_RISE, 0.0f, 0.0f, CGCF_SIMPLE), RGB(59, 206, 33)));
+        expect("TR text",
+               zdtest::NearColor(ColorsetGetColor(CCI_TR_TEXT, 0.0f, 0.0f, CGCF_SIMPLE), RGB(255, 255, 255)));
+        expect("outside the set",
+               zdtest::NearColor(ColorsetGetColor(-1, 0.0f, 0.0f, CGCF_SIMPLE), RGB(0, 0, 0), 0));
+        // Colour 0, lightened.
+        expect("19 lightened",
+               zdtest::NearColor(ColorsetGetColor(19, 0.5f, 0.0f, CGCF_SIMPLE), RGB(127, 127, 127), 0));
+        return failures;
+    });
 }
 
-TEST(Colorset, SetEntryAndResolvePimColors) {
+TEST_F(Colorset, SetEntryAndResolvePimColors) {
     zdtest::SetPreferences(0);
     ColorsetSetColor(CCI_RISE, RGB(255, 0, 0));
     ColorsetSetColor(19, RGB(1, 1, 1));  // ignored
@@ -128,7 +144,9 @@ TEST(Colorset, SetEntryAndResolvePimColors) {
               RgbGetColor(RGB(255, 0, 0), -0.25f, 0.0f, CGCF_SIMPLE));
 }
 
-TEST(TrColors, TypesFromRolesAndTheTable) {
+class TrColors : public zdtest::PreferenceTest {};
+
+TEST_F(TrColors, TypesFromRolesAndTheTable) {
     zdtest::SetPreferences(0);
     EXPECT_EQ(GetTRColor(1), zelGetColor2(32, 0));
     EXPECT_EQ(GetTRColor(9), zelGetColor2(9, 0));

@@ -19,7 +19,7 @@ namespace {
 constexpr pal::COLORREF kFace = RGB(0, 200, 0);
 constexpr pal::COLORREF kWhite = RGB(255, 255, 255);
 
-class Helper : public ::testing::Test {
+class Helper : public zdtest::PreferenceTest {
 protected:
     void SetUp() override {
         paltest::GuiApp();

@@ -24,7 +24,7 @@ pal::LOGFONT LogFontOf(pal::HFONT font) {
     return lf;
 }
 
-class Fonts : public ::testing::Test {
+class Fonts : public zdtest::PreferenceTest {
 protected:
     void SetUp() override {
         paltest::GuiApp();

@@ -18,12 +18,12 @@ using pal::RECT;
 namespace {
 
 // A module of test resources: PNG n (1 to 5) is n + 1 pixels wide, so an image tells its id.
-class Images : public ::testing::Test {
+class Images : public zdtest::PreferenceTest {
 protected:
     void SetUp() override {
         paltest::GuiApp();
         zdtest::SetPreferences(0);
-        root_ = qbtest::MakeTempSubdir("resources");
+        root_ = qbtest::MakeTempSubdir(qbtest::PerTest("resources"));
         for (int id = 1; id <= 5; ++id) {
             QImage image(id + 1, 3, QImage::Format_ARGB32);
             image.fill(QColor(10 * id, 0, 0));
@@ -39,7 +39,10 @@ protected:
         pal::Resources::AddRoot(root_);
         module_ = pal::Resources::ModuleHandle("zdtestmod");
     }
-    void TearDown() override { pal::Resources::RemoveRoot(root_); }
+    void TearDown() override {
+        pal::Resources::RemoveRoot(root_);
+        zdtest::PreferenceTest::TearDown();
+    }
 
     static int Width(const QImage* image) { return image != nullptr ? image->width() : 0; }
 

@@ -51,14 +51,16 @@ private:
     HVDPRTE handle_;
 };
 
-TEST(ScriptDrawingTest, RegistersOncePerEngine) {
+class ScriptDrawingTest : public zdtest::PreferenceTest {};
+
+TEST_F(ScriptDrawingTest, RegistersOncePerEngine) {
     Engine engine;
     ASSERT_NE(static_cast<HVDPRTE>(engine), 0u);
     // The engine called the export while it was made; a second call finds the guard type.
     EXPECT_EQ(RegisterTypeToScriptEngine(engine, "zeldrawing"), -13);
 }
 
-TEST(ScriptDrawingTest, ColourMethodsConstantsAndTwipsFromScripts) {
+TEST_F(ScriptDrawingTest, ColourMethodsConstantsAndTwipsFromScripts) {
     zdtest::SetPreferences(1);
     Engine engine;
     const std::string instance = engine.Load("Colours", R"(
@@ -98,7 +100,7 @@ TEST(ScriptDrawingTest, ColourMethodsConstantsAndTwipsFromScripts) {
     EXPECT_EQ(Twips2PixelHeight(30), 2);
 }
 
-TEST(ScriptDrawingTest, DrawingFunctionsAndDeviceContextPaintAndBalanceTheCache) {
+TEST_F(ScriptDrawingTest, DrawingFunctionsAndDeviceContextPaintAndBalanceTheCache) {
     zdtest::SetPreferences(1);
     paltest::GuiApp();
     Engine engine;

@@ -133,7 +133,9 @@ QRect ToQRect(const pal::RECT& r) {
     return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
-TEST(TitleWindowTest, CaptionAndFrameFollowThemeAndActivation) {
+class TitleWindowTest : public zdtest::PreferenceTest {};
+
+TEST_F(TitleWindowTest, CaptionAndFrameFollowThemeAndActivation) {
     struct Case {
         int theme;
         bool active;
@@ -176,7 +178,7 @@ TEST(TitleWindowTest, CaptionAndFrameFollowThemeAndActivation) {
     }
 }
 
-TEST(TitleWindowTest, CloseButtonPlaceByClassAndFrame) {
+TEST_F(TitleWindowTest, CloseButtonPlaceByClassAndFrame) {
     zdtest::SetPreferences(1);
     struct Case {
         Which which;
@@ -201,7 +203,7 @@ TEST(TitleWindowTest, CloseButtonPlaceByClassAndFrame) {
     }
 }
 
-TEST(TitleWindowTest, ClosePressFollowsTheMouseAndClosesOnlyOverTheButton) {
+TEST_F(TitleWindowTest, ClosePressFollowsTheMouseAndClosesOnlyOverTheButton) {
     zdtest::SetPreferences(1);
     for (Which which : {Which::Dialog, Which::Frame}) {
         Titled t = Make(which);
@@ -252,7 +254,7 @@ TEST(TitleWindowTest, ClosePressFollowsTheMouseAndClosesOnlyOverTheButton) {
     }
 }
 
-TEST(TitleWindowTest, HitTestsOfCaptionBordersAndClient) {
+TEST_F(TitleWindowTest, HitTestsOfCaptionBordersAndClient) {
     zdtest::SetPreferences(1);
     Titled dialog = Make(Which::Dialog);
     GrabWithActivation(*dialog.wnd, true);
@@ -269,7 +271,7 @@ TEST(TitleWindowTest, HitTestsOfCaptionBordersAndClient) {
     EXPECT_EQ(HitTest(*sizable.wnd, QPoint(kWidth / 2, kHeight - 2)), pal::HTBOTTOM);
 }
 
-TEST(TitleWindowTest, WithoutTheCloseFlagTheButtonIsPlainCaption) {
+TEST_F(TitleWindowTest, WithoutTheCloseFlagTheButtonIsPlainCaption) {
     zdtest::SetPreferences(1);
     Titled t = Make(Which::Dialog, kStyle, true);
     const QImage image = GrabWithActivation(*t.wnd, true);
@@ -282,7 +284,7 @@ TEST(TitleWindowTest, WithoutTheCloseFlagTheButtonIsPlainCaption) {
     EXPECT_EQ(t.closes(), 0);
 }
 
-TEST(TitleWindowTest, RegionFollowsResizeAndDisabledWindowGetsNoCaption) {
+TEST_F(TitleWindowTest, RegionFollowsResizeAndDisabledWindowGetsNoCaption) {
     zdtest::SetPreferences(1);
     Titled t = Make(Which::Frame, kStyle | pal::WS_THICKFRAME);
     pal::CWnd& wnd = *t.wnd;

@@ -4,11 +4,13 @@
 // pictures for a person to look at.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QImage>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -25,6 +27,38 @@ inline void SetPreferences(int theme, int ui_font = 0, int content_font = 0) {
     pref->SetColorTheme(theme);
     pref->SetUiFont(ui_font);
     pref->SetContentFont(content_font);
+}
+
+// The preference store as a process starts with it: inactive, so that every reading is its
+// default.
+inline void ResetPreferences() {
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    pref->SetColorTheme(0);
+    pref->SetUiFont(0);
+    pref->SetContentFont(0);
+    pref->SetActive(0);
+}
+
+// A test that sets the preferences leaves the store as it found it, so that no later test of the
+// process paints with its theme or font sizes.
+class PreferenceTest : public ::testing::Test {
+protected:
+    void TearDown() override { ResetPreferences(); }
+};
+
+// Runs `check` in a fresh process of this test program, for what the library does at the first
+// call of a process (earlier tests of this process may have made it already). `check` returns
+// what went wrong, or nothing; the test fails with that text.
+inline void ExpectInFreshProcess(const std::function<std::string()>& check) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string failures = check();
+            std::fputs(failures.c_str(), stderr);
+            std::fflush(stderr);
+            ::_exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The pixels of an image as rows of characters: white is '.', the colours of the legend their

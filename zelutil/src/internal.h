@@ -51,6 +51,9 @@ std::string LibraryFilePath();
 // Fills the table entry of a kind before its first use (tests point kinds at a temporary
 // installation); false when the entry was already filled.
 bool PresetSystemPath(int kind, const std::string& folder);
+// For tests only: empties the table, so that each kind is preset or computed again. A running
+// program never calls it (its folders do not move, and callers keep the texts of the entries).
+void ResetSystemPathsForTests();
 
 // --- server time -----------------------------------------------------------------------------
 

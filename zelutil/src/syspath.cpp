@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -23,10 +24,13 @@ std::string_view FolderOf(std::string_view file) {
     return cut == std::string_view::npos ? std::string_view{} : file.substr(0, cut);
 }
 
-// Path table: one entry per kind, filled on first use and never recomputed.
+// Path table: one entry per kind, filled on first use and never recomputed (only a test empties
+// it). An entry is written once under the mutex before its flag is raised, and read without the
+// mutex after.
 constexpr std::size_t kEntrySize = pal::MAX_PATH + 1;
+std::mutex g_table_mutex;  // guards filling and emptying the entries
 std::array<std::array<char, kEntrySize>, kSysPathKinds> g_table{};
-std::array<std::once_flag, kSysPathKinds> g_filled;
+std::array<std::atomic<bool>, kSysPathKinds> g_filled{};
 
 }  // namespace
 
@@ -58,12 +62,20 @@ void Store(std::array<char, kEntrySize>& entry, const std::string& folder) {
 
 bool PresetSystemPath(int kind, const std::string& folder) {
     if (kind < 0 || kind >= kSysPathKinds) return false;
-    bool stored = false;
-    std::call_once(g_filled[static_cast<std::size_t>(kind)], [&] {
-        Store(g_table[static_cast<std::size_t>(kind)], folder);
-        stored = true;
-    });
-    return stored;
+    const auto k = static_cast<std::size_t>(kind);
+    std::lock_guard lock(g_table_mutex);
+    if (g_filled[k].load(std::memory_order_relaxed)) return false;
+    Store(g_table[k], folder);
+    g_filled[k].store(true, std::memory_order_release);
+    return true;
+}
+
+void ResetSystemPathsForTests() {
+    std::lock_guard lock(g_table_mutex);
+    for (std::size_t k = 0; k < g_table.size(); ++k) {
+        g_filled[k].store(false, std::memory_order_relaxed);
+        g_table[k][0] = '\0';
+    }
 }
 
 }  // namespace zelutil::detail
@@ -72,13 +84,17 @@ using namespace zelutil::detail;
 
 const char* GetRawSystemPath(int kind) {
     if (kind < 0 || kind >= zelutil::kSysPathKinds) return "";
-    auto& entry = g_table[static_cast<std::size_t>(kind)];
-    std::call_once(g_filled[static_cast<std::size_t>(kind)], [&] {
-        const bool from_library = kind == 0 || kind == 6 || kind == 7;
-        Store(entry, from_library ? ComputeSystemPath(kind, {}, LibraryFilePath())
-                                  : ComputeSystemPath(kind, pal::ProgramFilePath(), {}));
-    });
-    return entry.data();
+    const auto k = static_cast<std::size_t>(kind);
+    if (!g_filled[k].load(std::memory_order_acquire)) {
+        std::lock_guard lock(g_table_mutex);
+        if (!g_filled[k].load(std::memory_order_relaxed)) {
+            const bool from_library = kind == 0 || kind == 6 || kind == 7;
+            Store(g_table[k], from_library ? ComputeSystemPath(kind, {}, LibraryFilePath())
+                                           : ComputeSystemPath(kind, pal::ProgramFilePath(), {}));
+            g_filled[k].store(true, std::memory_order_release);
+        }
+    }
+    return g_table[k].data();
 }
 
 int GetSystemPath(int kind, char* buffer, int* size, bool add_backslash) {

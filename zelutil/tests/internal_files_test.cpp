@@ -20,15 +20,24 @@
 
 namespace fs = std::filesystem;
 
-// Kinds 1, 3, 6 and 7 point into a fresh installation (each TEST runs in its own process).
+// Kinds 1, 3, 6 and 7 point into a fresh installation of the test's own. The objects that keep
+// what they read from there (the log file's lines, the INI helper's folder, the message tables)
+// go with the test.
 class InstallFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        trade_ = qbtest::MakeInstallRoot() + "/trade";
+        zelutil::detail::ResetSystemPathsForTests();
+        trade_ = qbtest::MakeInstallRoot(qbtest::PerTest("root")) + "/trade";
         ASSERT_TRUE(zelutil::detail::PresetSystemPath(1, trade_));
         ASSERT_TRUE(zelutil::detail::PresetSystemPath(3, trade_ + "/System"));
         ASSERT_TRUE(zelutil::detail::PresetSystemPath(6, trade_ + "/System Data"));
         ASSERT_TRUE(zelutil::detail::PresetSystemPath(7, trade_ + "/System"));
+    }
+    void TearDown() override {
+        zelutil::detail::DestroyLogFile();
+        zelutil::detail::DestroyIniHelper();
+        zelutil::detail::FreeMessageTables();
+        zelutil::detail::ResetSystemPathsForTests();
     }
 
     std::string TodayLog() const {
@@ -93,7 +102,7 @@ using LastCall = int (*)(int*, int*, const char**);
 
 TEST_F(InstallFiles, ViewerFeedFollowsTheUseSwitchAndSkipsAMissingViewer) {
     using zelutil::detail::ViewerWriteIn;
-    const std::string folder = qbtest::MakeTempSubdir("program");
+    const std::string folder = qbtest::MakeTempSubdir(qbtest::PerTest("program"));
     EXPECT_FALSE(ViewerWriteIn(folder, 1, 2, "no ini"));
     pal::Profile::WriteString("MH_LOGVIEW", "USE", "0", (folder + "/wex2k.ini").c_str());
     EXPECT_FALSE(ViewerWriteIn(folder, 1, 2, "switched off"));
@@ -208,15 +217,22 @@ class MessageTables : public InstallFiles {
 protected:
     void SetUp() override {
         InstallFiles::SetUp();
-        std::int32_t* block = zelutil::detail::LogSwitchBlock();
-        ASSERT_NE(block, nullptr);
-        block[0] = block[1] = 1;
+        block_ = zelutil::detail::LogSwitchBlock();
+        ASSERT_NE(block_, nullptr);
+        std::memcpy(saved_, block_, sizeof saved_);
+        block_[0] = block_[1] = 1;
         pal::SetDebugOutputSink([this](std::string_view line) { lines_.emplace_back(line); });
     }
-    void TearDown() override { pal::SetDebugOutputSink({}); }
+    void TearDown() override {
+        pal::SetDebugOutputSink({});
+        if (block_ != nullptr) std::memcpy(block_, saved_, sizeof saved_);
+        InstallFiles::TearDown();
+    }
     std::string Path(const char* name) const { return trade_ + "/System Data/" + name; }
 
     std::vector<std::string> lines_;
+    std::int32_t* block_ = nullptr;
+    std::int32_t saved_[2] = {};
 };
 
 TEST_F(MessageTables, TextsAndNamesByRecord) {

@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 
 #include "../src/internal.h"
+#include "pal/paths.h"
 
 using zelutil::detail::ComputeSystemPath;
 
-TEST(SystemPathKinds, ComeFromTheProgramOrTheLibraryFolder) {
+// The folder table is the process's; each test starts and leaves it empty.
+class SystemPathKinds : public ::testing::Test {
+protected:
+    void SetUp() override { zelutil::detail::ResetSystemPathsForTests(); }
+    void TearDown() override { zelutil::detail::ResetSystemPathsForTests(); }
+};
+
+TEST_F(SystemPathKinds, ComeFromTheProgramOrTheLibraryFolder) {
     struct Case {
         int kind;
         const char* expected;
@@ -28,10 +37,20 @@ TEST(SystemPathKinds, ComeFromTheProgramOrTheLibraryFolder) {
     EXPECT_EQ(ComputeSystemPath(2, "/A/B/QBMain", "/A/B/libzelutil.so"), "/A/B/Screen");
 }
 
-TEST(SystemPathKinds, PresetEntryIsKeptAndNeverRecomputed) {
+TEST_F(SystemPathKinds, PresetEntryIsKeptAndNeverRecomputed) {
     ASSERT_TRUE(zelutil::detail::PresetSystemPath(5, "/tmp/x/User"));
     EXPECT_FALSE(zelutil::detail::PresetSystemPath(5, "/elsewhere"));
     EXPECT_STREQ(GetRawSystemPath(5), "/tmp/x/User");
+    // A computed entry is kept as well.
+    const std::string computed = GetRawSystemPath(2);
+    EXPECT_EQ(computed, ComputeSystemPath(2, pal::ProgramFilePath(), {}));
+    EXPECT_FALSE(zelutil::detail::PresetSystemPath(2, "/elsewhere"));
+
+    // Emptied, the table takes a preset again and computes the others again.
+    zelutil::detail::ResetSystemPathsForTests();
+    ASSERT_TRUE(zelutil::detail::PresetSystemPath(5, "/other/User"));
+    EXPECT_STREQ(GetRawSystemPath(5), "/other/User");
+    EXPECT_EQ(GetRawSystemPath(2), computed);
 }
 
 namespace {

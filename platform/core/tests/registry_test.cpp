@@ -14,6 +14,7 @@
 #include "pal/error.h"
 #include "pal/paths.h"
 #include "qbtest.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -36,7 +37,17 @@ void TouchStore(pal::HKEY root) {
     qbtest::WriteFile(path, qbtest::ReadFile(path) + "# touched\n");
 }
 
-TEST(RegistryTest, TypedValuesRoundTripThroughTheFile) {
+// Each test starts with empty stores, and gets the test's own store folder back when it points
+// the stores elsewhere.
+class RegistryTest : public testing::Test {
+protected:
+    void SetUp() override { qbtest::ResetRegistry(); }
+
+private:
+    ScopedEnv registry_dir_{"QB_REGISTRY_DIR"};
+};
+
+TEST_F(RegistryTest, TypedValuesRoundTripThroughTheFile) {
     const std::string key = "Software\\Trade\\" + std::string("\xC7\xD1\xB1\xDB") + " [x]=%";
     const std::string odd_name = "na=me[%]\\\n\r\t" + std::string("\0\xFF", 2);
     ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, key, "Text", "a=b [c] %41 \\ end"));
@@ -80,7 +91,7 @@ TEST(RegistryTest, TypedValuesRoundTripThroughTheFile) {
     EXPECT_EQ(RegValue::FromBinary(std::string("\x04\x03\x02\x01", 4)).AsDword(), std::nullopt);
 }
 
-TEST(RegistryTest, NamesIgnoreCaseAndKeepTheFirstSpelling) {
+TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheFirstSpelling) {
     ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, "Software\\Trade\\SVRINFO", "HostName", "one"));
     ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, "SOFTWARE\\trade\\svrinfo", "HOSTNAME", "two"));
     EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, "software\\TRADE\\SvrInfo", "hostname"), "two");
@@ -94,7 +105,7 @@ TEST(RegistryTest, NamesIgnoreCaseAndKeepTheFirstSpelling) {
     EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, "K", "\xE7\xD1"), std::nullopt);
 }
 
-TEST(RegistryTest, EnumerationKeepsInsertionOrder) {
+TEST_F(RegistryTest, EnumerationKeepsInsertionOrder) {
     for (const char* k : {"Zeta", "alpha", "Mid"})
         ASSERT_TRUE(Registry::CreateKey(HKEY_CURRENT_USER, std::string("Root\\") + k));
     for (const char* v : {"z", "A", "m"})
@@ -113,7 +124,7 @@ TEST(RegistryTest, EnumerationKeepsInsertionOrder) {
     EXPECT_EQ(Registry::EnumValues(HKEY_CURRENT_USER, "Root\\Nope"), std::nullopt);
 }
 
-TEST(RegistryTest, DeleteRulesAndErrors) {
+TEST_F(RegistryTest, DeleteRulesAndErrors) {
     ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, "A\\B\\C", "v", "1"));
     ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, "A\\D", "v", "2"));
 
@@ -165,7 +176,7 @@ TEST(RegistryTest, DeleteRulesAndErrors) {
     EXPECT_EQ(Registry::EnumKeys(HKEY_CURRENT_USER, ""), std::vector<std::string>{});
 }
 
-TEST(RegistryTest, StoreFilesAndTheirPlaces) {
+TEST_F(RegistryTest, StoreFilesAndTheirPlaces) {
     std::string dir = std::getenv("QB_REGISTRY_DIR");
     EXPECT_EQ(Registry::StorePath(HKEY_CURRENT_USER), dir + "/user.reg");
     EXPECT_EQ(Registry::StorePath(HKEY_LOCAL_MACHINE), dir + "/machine.reg");
@@ -195,7 +206,7 @@ TEST(RegistryTest, StoreFilesAndTheirPlaces) {
     EXPECT_EQ(Registry::StorePath(HKEY_LOCAL_MACHINE), install_root + "/registry/machine.reg");
 }
 
-TEST(RegistryTest, UnwritableOrUnreadableStoreFails) {
+TEST_F(RegistryTest, UnwritableOrUnreadableStoreFails) {
     // A file where the folder should be: the store cannot be written.
     std::string blocker = qbtest::TempDir() + "/not-a-dir";
     qbtest::WriteFile(blocker, "x");
@@ -216,7 +227,7 @@ TEST(RegistryTest, UnwritableOrUnreadableStoreFails) {
     EXPECT_EQ(pal::GetLastError(), pal::ERROR_ACCESS_DENIED);
 }
 
-TEST(RegistryTest, DamagedStoreKeepsWhatCanBeRead) {
+TEST_F(RegistryTest, DamagedStoreKeepsWhatCanBeRead) {
     std::string path = Registry::StorePath(HKEY_CURRENT_USER);
     std::string damaged =
         "orphan=s:before any key\n"
@@ -243,7 +254,9 @@ TEST(RegistryTest, DamagedStoreKeepsWhatCanBeRead) {
     EXPECT_EQ(Registry::EnumKeys(HKEY_CURRENT_USER, ""), (std::vector<std::string>{"Good", "Deep"}));
     EXPECT_EQ(Registry::EnumValues(HKEY_CURRENT_USER, "Good"), (std::vector<std::string>{"A", "E", "I"}));
     EXPECT_EQ(Registry::GetString(HKEY_CURRENT_USER, "Good", "A"), "one");
-    EXPECT_EQ(Registry::GetValue(HKEY_CURRENT_USER, "Good", "E")->data, "\x01\x02");
+    auto e = Registry::GetValue(HKEY_CURRENT_USER, "Good", "E");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->data, "\x01\x02");
     EXPECT_EQ(Registry::GetDword(HKEY_CURRENT_USER, "Deep\\Er", "G"), 16u);
     EXPECT_EQ(Registry::EnumValues(HKEY_CURRENT_USER, ""), std::vector<std::string>{});
 
@@ -264,7 +277,7 @@ TEST(RegistryTest, DamagedStoreKeepsWhatCanBeRead) {
 }
 
 // Writers in two processes (and threads within one) each add their own values; none is lost.
-TEST(RegistryTest, ConcurrentWritersLoseNothing) {
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     constexpr int kPerWriter = 200;
     auto write_all = [](const std::string& who) {
         for (int i = 0; i < kPerWriter; ++i) {

@@ -3,11 +3,13 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -122,9 +124,16 @@ TEST(MessageBoxTest, HookAnswersInsteadOfTheUser) {
     EXPECT_EQ(seen[1].text, "");
     EXPECT_EQ(seen[1].caption, "Error");
 
-    // Removed: with no application there is nobody to show the box to.
+    // Removed: with no application there is nobody to show the box to. Earlier tests of this
+    // program may have made the process's application, so a fresh process answers this.
     EXPECT_TRUE(pal::SetMessageBoxHook({}));
-    EXPECT_EQ(pal::MessageBox(0, "x", "y", pal::MB_OK), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool without_app = QCoreApplication::instance() == nullptr;
+            ::_exit(without_app && pal::MessageBox(0, "x", "y", pal::MB_OK) == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     EXPECT_EQ(seen.size(), 2u);
 }
 

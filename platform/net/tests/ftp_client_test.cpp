@@ -14,8 +14,8 @@ using pal::FtpClient;
 class FtpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = qbtest::MakeTempSubdir("ftproot");
-        local = qbtest::MakeTempSubdir("local");
+        root = qbtest::MakeTempSubdir(qbtest::PerTest("ftproot"));
+        local = qbtest::MakeTempSubdir(qbtest::PerTest("local"));
         std::filesystem::create_directories(root + "/ro");
         paltest::FtpTestServer::Config config;
         config.root = root;

@@ -42,13 +42,14 @@ Fetch Get(const HttpClient& client, int port, const std::string& path,
 class HttpClientTest : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = qbtest::MakeTempSubdir("www");
+        root_ = qbtest::MakeTempSubdir(qbtest::PerTest("www"));
         content_.resize(5000);
         for (std::size_t i = 0; i < content_.size(); ++i)
             content_[i] = static_cast<char>(i * 7 + 3);
         qbtest::WriteFile(root_ + "/data.bin", content_);
         qbtest::WriteFile(root_ + "/a b.txt", "spaced");
-        server_ = std::make_unique<paltest::HttpTestServer>(root_, qbtest::TempDir() + "/http.log", kAgent);
+        server_ = std::make_unique<paltest::HttpTestServer>(
+            root_, qbtest::MakeTempSubdir(qbtest::PerTest("logs")) + "/http.log", kAgent);
         ASSERT_TRUE(server_->Start());
     }
     HttpClient::Options Options() const {
@@ -125,7 +126,7 @@ TEST_F(HttpClientTest, AReadThatStallsFails) {
 }
 
 TEST_F(HttpClientTest, ProxyCredentialsGoToTheHttpProxyOnly) {
-    paltest::TinyProxy proxy(qbtest::MakeTempSubdir("tinyproxy"), "puser", "ppass");
+    paltest::TinyProxy proxy(qbtest::MakeTempSubdir(qbtest::PerTest("tinyproxy")), "puser", "ppass");
     ASSERT_TRUE(proxy.Start());
     HttpClient::Options o = Options();
     o.proxy = {HttpClient::kHttpProxy, "127.0.0.1", proxy.port(), "puser", "ppass"};
@@ -146,7 +147,7 @@ TEST_F(HttpClientTest, ProxyCredentialsGoToTheHttpProxyOnly) {
 }
 
 TEST_F(HttpClientTest, Socks4ProxyCarriesTheUserId) {
-    paltest::Socks4TestProxy proxy(qbtest::TempDir() + "/socks.log");
+    paltest::Socks4TestProxy proxy(qbtest::MakeTempSubdir(qbtest::PerTest("logs")) + "/socks.log");
     ASSERT_TRUE(proxy.Start());
     HttpClient::Options o = Options();
     o.proxy = {HttpClient::kSocks4Proxy, "127.0.0.1", proxy.port(), "suser", "unused"};

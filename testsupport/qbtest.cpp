@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,27 @@ void ResetRegistry() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec))
         fs::remove_all(entry.path(), ec);
+}
+
+void InFreshProcess(const std::function<void()>& check) {
+    // The "threadsafe" style starts this program again (a fork would keep what this process has
+    // already made); the new process has this one's environment and temporary folder.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [&check] {
+        check();
+        // The new process's failures are shown with this test's: its error output comes back here.
+        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+        for (int i = 0; i < result.total_part_count(); ++i) {
+            const testing::TestPartResult& part = result.GetTestPartResult(i);
+            if (part.failed())
+                std::fprintf(stderr, "%s:%d: %s\n", part.file_name() != nullptr ? part.file_name() : "?",
+                             part.line_number(), part.message());
+        }
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 std::string HelperPath(const std::string& name) {

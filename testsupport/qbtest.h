@@ -3,6 +3,7 @@
 // Isolation for tests: every test process gets its own session name, registry folder,
 // runtime folder and temporary root, set in the environment before any test runs.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ std::string MakeInstallRoot(const std::string& name = "root");
 // Empties the test's registry ($QB_REGISTRY_DIR): every store starts again with no keys.
 // For fixtures whose tests write the registry, so that no test sees another's entries.
 void ResetRegistry();
+// Runs `check` in a new process of this test program: the running test starts again there (its
+// set-up and the statements before this call run again) and then runs `check`, whose failed
+// checks fail the test. For what a library does once per process, at its first use, which this
+// process may already have done in an earlier test of the same run.
+void InFreshProcess(const std::function<void()>& check);
 // Path of a program built beside the test executables (child-process helpers).
 std::string HelperPath(const std::string& name);
 // Writes bytes to a file, creating its folders.

@@ -38,7 +38,7 @@ class PendWorkerTest : public testing::Test {
 protected:
     void SetUp() override {
         paltest::GuiApp();
-        base_ = qbtest::MakeTempSubdir("base");
+        base_ = qbtest::MakeTempSubdir(qbtest::PerTest("base"));
         cache_ = base_ + "/Quillbarrow/down";
         fs::create_directories(cache_);
     }
@@ -163,7 +163,7 @@ TEST_F(PendWorkerTest, HoldersAreFoundThroughProcAndCanBeEnded) {
     const std::string target = base_ + "/trade/lib.so";
     qbtest::WriteFile(target, "library");
     qbtest::WriteFile(cache_ + "/PendUpdate.dat", Stage("lib.so", "new library"));
-    const std::string ready = qbtest::TempDir() + "/ready";
+    const std::string ready = base_ + "/ready";
     const pal::DWORD pid =
         pal::Process::Spawn(qbtest::HelperPath("update_test_helper"), {"hold", target, ready});
     ASSERT_NE(pid, 0u);

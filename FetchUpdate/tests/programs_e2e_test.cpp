@@ -33,6 +33,12 @@ protected:
         for (const char* program : {"FetchUpdate", "FetchPendUpdate"})
             fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + program, trade + "/" + program);
     }
+    void TearDown() override {
+        // The settings a test gave the programs it started.
+        unsetenv("QB_DEBUG_OUTPUT");
+        unsetenv("QB_FETCHUPDATE_UNATTENDED");
+        UpdateFixture::TearDown();
+    }
 
     // Runs a program of the installation, serving this thread's messages meanwhile; its exit code.
     int Run(const std::string& program, const std::vector<std::string>& args) {
@@ -69,8 +75,8 @@ protected:
 };
 
 TEST_F(ProgramsTest, FetchUpdatePatchesAndDownloadsDirectlyAndThroughEitherProxy) {
-    paltest::TinyProxy http(qbtest::MakeTempSubdir("tiny"));
-    paltest::Socks4TestProxy socks(qbtest::TempDir() + "/socks.log");
+    paltest::TinyProxy http(qbtest::MakeTempSubdir(qbtest::PerTest("tiny")));
+    paltest::Socks4TestProxy socks(qbtest::MakeTempSubdir(qbtest::PerTest("socks")) + "/socks.log");
     ASSERT_TRUE(http.Start());
     ASSERT_TRUE(socks.Start());
     struct Case {
@@ -152,13 +158,14 @@ TEST_F(ProgramsTest, AFileInUseIsPlacedByFetchPendUpdateWhichStartsTheGivenProgr
     Publish("trade", "busy.so", bytes);
     Hold(down_ + "/trade/busy.so");
     EXPECT_EQ(Run("FetchUpdate", FetchArgs()), 1);
+    ASSERT_FALSE(Reports().empty());
     EXPECT_EQ(Reports().back().value, UPD_RESULT_PENDING);
     EXPECT_EQ(Installed("trade", "busy.so"), "old library");
     ASSERT_TRUE(fs::exists(Cache() + "/PendUpdate.dat"));
 
     // The holder ends, as the launcher does before it starts FetchPendUpdate.
     EndHolders();
-    const std::string out = qbtest::TempDir() + "/started.txt";
+    const std::string out = qbtest::MakeTempSubdir(qbtest::PerTest("started")) + "/started.txt";
     const std::string line = "\"" + qbtest::HelperPath("update_test_helper") + "\" record " + out +
                              " /id:user /prj:trade /autostart";
     EXPECT_EQ(Run("FetchPendUpdate", {line}), 0);
@@ -199,7 +206,7 @@ TEST_F(ProgramsTest, FetchUpdateEndsWithItsCodeAfterAFailedVerification) {
         {"a damaged archive", false, [&] { qbtest::WriteFile(data + ".bz2", "BZh9 not an archive"); }},
         {"a missing archive", false, [&] { fs::remove(data + ".bz2"); }},
     };
-    const std::string debug = qbtest::TempDir() + "/fetch_debug.txt";
+    const std::string debug = qbtest::MakeTempSubdir(qbtest::PerTest("debug")) + "/fetch_debug.txt";
     setenv("QB_DEBUG_OUTPUT", debug.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const auto prepare = [&](const Case& c) {

@@ -30,6 +30,7 @@
 
 #include "content_builders.h"
 #include "desktop_session.h"
+#include "local_servers.h"
 #include "pal/message.h"
 #include "pal/process.h"
 #include "pal/profile.h"
@@ -236,27 +237,12 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     EXPECT_EQ(pal::Process::ExitCode(demo).value_or(-1), 0);
 }
 
-class MainProgramEndToEnd : public testing::Test {
+class MainProgramEndToEnd : public qbtest::LocalServersTest {
 protected:
     void SetUp() override {
-        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
-        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        root_ = qbtest::MakeTempSubdir("install");
-        wexe2e::StageServer(root_, QBWEXSERVER_PATH);
-        trade_ = root_ + "/trade";
-        fs::create_directories(trade_ + "/System/log");
-        for (const char* lib : {"libWexClient.so", "libExSignOn.so"}) {
-            fs::remove(trade_ + "/" + lib);
-            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + lib, trade_ + "/" + lib,
-                          fs::copy_options::overwrite_existing);
-        }
-        for (const char* program :
-             {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so", "vdcommondlg.so"})
-            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + program, trade_ + "/" + program,
-                          fs::copy_options::overwrite_existing);
-        qbtest::WriteFile(trade_ + "/System Data/regfile.dat",
-                          "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
+        LocalServersTest::SetUp();
+        if (HasFatalFailure()) return;
+        StageMainProgram();
         // The screens: the start page and a chart, both the sample screen module.
         fs::copy_file(SAMPLE_SCREEN, trade_ + "/Screen/scr1000.so", fs::copy_options::overwrite_existing);
         qbtest::WriteFile(trade_ + "/System Data/uicontent.dat",
@@ -266,13 +252,9 @@ protected:
                           zctest::BuildAccessControl(16, {1000, 2000}, {{15, 15}}));
         qbtest::WriteFile(trade_ + "/System Data/screentitle.dat",
                           "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n}|0|\n");
-        // The installation's folder, for the relaunch.
-        pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade_);
 
         // The host with the tickers: 105 trades and 3 index values at subscription.
-        fixtures_ = qbtest::MakeTempSubdir("fixtures");
-        fs::copy(HOSTSIM_FIXTURES, fixtures_,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        CopyHostFixtures();
         std::string stocks, indexes;
         for (int n = 1; n <= 105; ++n)
             stocks += "hexdata " + Hex(StockRecord(n)) + "\n";
@@ -281,67 +263,22 @@ protected:
         // Published under concrete subjects, which the program's patterns take.
         qbtest::WriteFile(fixtures_ + "/pb/stcr.KRX.000001.T", stocks);
         qbtest::WriteFile(fixtures_ + "/pb/ixcr.KRX.0001.I", indexes);
-        host_ = std::make_unique<wexe2e::HostSim>(
-            HOSTSIM_PATH, fixtures_, trade_ + "/System Data/HostKey.pem",
-            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0", "--key",
-                                     fixtures_ + "/host_key.pem"});
-        ASSERT_GT(host_->Port(), 0);
-
-        www_ = qbtest::MakeTempSubdir("www");
-        http_ = std::make_unique<paltest::HttpTestServer>(www_, qbtest::TempDir() + "/requests.log");
-        ASSERT_TRUE(http_->Start());
-        qbtest::WriteFile(www_ + "/master_e.dat", "master_1.dat");
-        qbtest::WriteFile(www_ + "/master_1.dat", "");
-        qbtest::WriteFile(trade_ + "/System Data/server_list.ini",
-                          "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=" + std::to_string(host_->Port()) +
-                              "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" +
-                              std::to_string(http_->port()) + "\nC_DN_IP1=127.0.0.1\n");
-        qbtest::WriteFile(
-            trade_ + "/System Data/server_config.ini",
-            "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\n"
-            "DN_PORTS=" +
-                std::to_string(http_->port()) + "\n");
-        // The announcement page comes from the local server, never from the internet.
-        qbtest::WriteFile(trade_ + "/System/Quillbarrow.ini",
-                          "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http_->port()) + "/\n");
-        qbtest::WriteFile(www_ + "/announcement", "<html><body>Local notice</body></html>");
-        // The program's output of this test only (the tests of one run share the folder).
-        debug_ = qbtest::TempDir() + "/qbmain_debug.txt";
-        fs::remove(debug_);
-        setenv("QB_DEBUG_OUTPUT", debug_.c_str(), 1);
+        StartHost();
+        if (HasFatalFailure()) return;
+        WriteServerFiles({http_->port()});
     }
 
     void TearDown() override {
         unsetenv("QB_WEXSERVER_RECONNECT_MS");
-        EndPrograms();
-        host_.reset();
+        LocalServersTest::TearDown();
     }
 
-    static void EndPrograms() {
-        for (const char* name : {"QBStarter", "QBMain", "FetchUpdate", "FetchPendUpdate", "QBWexServer"})
-            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
-                pal::Process::Kill(pid);
-                pal::Process::Wait(pid, 5000);
-            }
-    }
     // Declared after a test's desktop: the programs end before their X server does (a program
     // whose server goes first reports a broken connection).
     struct ProgramsEndFirst {
         ~ProgramsEndFirst() { EndPrograms(); }
     };
 
-    pal::DWORD StartLauncher(const std::string& id, const std::string& password) {
-        const std::string file = pal::RuntimeDir() + "/start.pwd";
-        qbtest::WriteFile(file, password);
-        ::chmod(file.c_str(), 0600);
-        pal::SpawnOptions options;
-        options.working_dir = trade_;
-        options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
-        return pal::Process::Spawn(trade_ + "/QBStarter", {"/id:" + id, "/pwdfile:" + file, "/autostart"},
-                                   options);
-    }
-
-    std::string Debug() const { return qbtest::ReadFile(debug_); }
     // The main frame on a desktop: the window of the main program's process that is named the
     // product and is wider than any of its dialogs (the program's dialogs, and the launcher's
     // boxes, carry the same name).
@@ -359,9 +296,6 @@ protected:
             limit);
         return frame;
     }
-    bool WaitDebug(const std::string& text, std::chrono::milliseconds limit = 90s) {
-        return PumpUntil([&] { return Debug().find(text) != std::string::npos; }, limit);
-    }
     pal::HWND Frame() const { return pal::FindWindow(nullptr, "Quillbarrow"); }
     // Answers the newest dialog of the program (one not answered before) with a button.
     bool Answer(int button, std::chrono::milliseconds limit = 30s) {
@@ -377,11 +311,6 @@ protected:
         return pal::PostMessage(box, kWmCommand, static_cast<pal::WPARAM>(button), 0) != 0;
     }
     pal::HWND answered_ = 0;
-    std::string LaunchKey() const {
-        return pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System",
-                                        "ncConnKey")
-            .value_or("<none>");
-    }
     int Mid() {
         const std::regex mid("VALIDATE conn=\\d+ result=1 mid=(\\d+)");
         std::smatch m;
@@ -417,10 +346,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return host_->Ended(); }, 30s));
         host_.reset();
         if (!again) return;
-        host_ = std::make_unique<wexe2e::HostSim>(
-            HOSTSIM_PATH, fixtures_, trade_ + "/System Data/HostKey.pem",
-            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0", "--key",
-                                     fixtures_ + "/host_key.pem", "--port", std::to_string(port)});
+        StartHost({"--port", std::to_string(port)});
         ASSERT_EQ(host_->Port(), port) << host_->Out();
     }
     // The user answers the lost-connection question with No: the program ends without the close
@@ -433,10 +359,6 @@ protected:
                   0u);
         EXPECT_TRUE(PumpUntil([&] { return qbstarter::FirstProcessByName("QBWexServer") == 0; }, 60s));
     }
-
-    std::string root_, trade_, www_, fixtures_, debug_;
-    std::unique_ptr<wexe2e::HostSim> host_;
-    std::unique_ptr<paltest::HttpTestServer> http_;
 };
 
 TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTerminateNotice) {
@@ -499,7 +421,7 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
     std::string made, open_to_others, left_in_temp;
     for (const auto& [path, mode] : ListWithModes(qbtest::TempDir())) {
         if (before.count(path) != 0 || path.rfind(fixtures_ + "/", 0) == 0 ||
-            path.rfind(www_ + "/", 0) == 0 || path == qbtest::TempDir() + "/requests.log")
+            path.rfind(www_ + "/", 0) == 0 || path == RequestsLog())
             continue;  // staged by the test, or written by its own peers
         char line[32];
         std::snprintf(line, sizeof line, " %04o\n", mode);
@@ -618,7 +540,7 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
     // The login window: each field is clicked on its hint, then typed into.
     pal::SpawnOptions options;
     options.working_dir = trade_;
-    options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
+    options.extra_env = UserEnv();
     const pal::DWORD launcher = pal::Process::Spawn(trade_ + "/QBStarter", {"/autostart"}, options);
     ASSERT_NE(launcher, 0u);
     const auto login = desk.WaitWindow("^Quillbarrow Launcher$");

@@ -19,6 +19,7 @@
 
 #include "content_builders.h"
 #include "desktop_session.h"
+#include "local_servers.h"
 #include "pal/process.h"
 #include "pal/profile.h"
 #include "pal/registry.h"
@@ -69,33 +70,18 @@ const std::vector<TabScreen>& Screens() {
     return screens;
 }
 
-class TabScreensFromTheMenu : public testing::Test {
+class TabScreensFromTheMenu : public qbtest::LocalServersTest {
 protected:
     void SetUp() override {
-        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
-        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        root_ = qbtest::MakeTempSubdir("install");
-        wexe2e::StageServer(root_, QBWEXSERVER_PATH);
-        trade_ = root_ + "/trade";
-        fs::create_directories(trade_ + "/System/log");
+        LocalServersTest::SetUp();
+        if (HasFatalFailure()) return;
+        StageMainProgram();
         const std::string built = QBTEST_TRADE_DIR;
-        for (const char* lib : {"libWexClient.so", "libExSignOn.so"}) {
-            fs::remove(trade_ + "/" + lib);
-            fs::copy_file(built + "/" + lib, trade_ + "/" + lib, fs::copy_options::overwrite_existing);
-        }
-        for (const char* program :
-             {"QBStarter", "FetchUpdate", "FetchPendUpdate", "QBMain", "vdutility.so", "vdcommondlg.so"})
-            fs::copy_file(built + "/" + program, trade_ + "/" + program,
-                          fs::copy_options::overwrite_existing);
-        qbtest::WriteFile(trade_ + "/System Data/regfile.dat",
-                          "$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
         // The shipped list of tab screens, the current-price panel of the order book and the sample
         // modules the cells host.
         fs::copy_file(built + "/System/tabscreens.ini", trade_ + "/System/tabscreens.ini",
                       fs::copy_options::overwrite_existing);
-        fs::copy_file(built + "/rolutility.so", trade_ + "/rolutility.so",
-                      fs::copy_options::overwrite_existing);
+        CopyFromBuild({"rolutility.so"});
         for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
             fs::copy_file(built + "/Screen/" + module, trade_ + "/Screen/" + module,
                           fs::copy_options::overwrite_existing);
@@ -114,35 +100,11 @@ protected:
             trade_ + "/System Data/AccessControl.dat",
             zctest::BuildAccessControl(16, numbers, {std::vector<std::uint8_t>(numbers.size(), 15)}));
         qbtest::WriteFile(trade_ + "/System Data/screentitle.dat", menu);
-        pal::Registry::SetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path", trade_);
 
-        fixtures_ = qbtest::MakeTempSubdir("fixtures");
-        fs::copy(HOSTSIM_FIXTURES, fixtures_,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        host_ = std::make_unique<wexe2e::HostSim>(
-            HOSTSIM_PATH, fixtures_, trade_ + "/System Data/HostKey.pem",
-            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0", "--key",
-                                     fixtures_ + "/host_key.pem"});
-        ASSERT_GT(host_->Port(), 0);
-        www_ = qbtest::MakeTempSubdir("www");
-        http_ = std::make_unique<paltest::HttpTestServer>(www_, qbtest::TempDir() + "/requests.log");
-        ASSERT_TRUE(http_->Start());
-        qbtest::WriteFile(www_ + "/master_e.dat", "master_1.dat");
-        qbtest::WriteFile(www_ + "/master_1.dat", "");
-        qbtest::WriteFile(www_ + "/announcement", "<html><body>Local notice</body></html>");
-        qbtest::WriteFile(trade_ + "/System Data/server_list.ini",
-                          "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=" + std::to_string(host_->Port()) +
-                              "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" +
-                              std::to_string(http_->port()) + "\nC_DN_IP1=127.0.0.1\n");
-        qbtest::WriteFile(
-            trade_ + "/System Data/server_config.ini",
-            "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n[TEST]\n"
-            "DN_PORTS=" +
-                std::to_string(http_->port()) + "\n");
-        qbtest::WriteFile(trade_ + "/System/Quillbarrow.ini",
-                          "[LINK]\nBASE_LINK=http://127.0.0.1:" + std::to_string(http_->port()) + "/\n");
-        debug_ = qbtest::TempDir() + "/qbmain_debug.txt";
-        setenv("QB_DEBUG_OUTPUT", debug_.c_str(), 1);
+        CopyHostFixtures();
+        StartHost();
+        if (HasFatalFailure()) return;
+        WriteServerFiles({http_->port()});
         // The framework log's general lines (the tab screens' among them) go to the debug output.
         ASSERT_TRUE(log_switches_.Open("ZELLOG_SHAREMEM_6AC94225_E1D7_4B5C_BFEF_2FAC474A8FDA", 52));
         auto* switches = static_cast<std::int32_t*>(log_switches_.data());
@@ -152,22 +114,9 @@ protected:
 
     void TearDown() override {
         if (log_switches_.IsOpen()) static_cast<std::int32_t*>(log_switches_.data())[0] = 0;
-        for (const char* name : {"QBStarter", "QBMain", "FetchUpdate", "FetchPendUpdate", "QBWexServer"})
-            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
-                pal::Process::Kill(pid);
-                pal::Process::Wait(pid, 5000);
-            }
-        host_.reset();
+        LocalServersTest::TearDown();
     }
 
-    std::string Debug() const { return qbtest::ReadFile(debug_); }
-    bool WaitDebug(const std::string& text, std::chrono::milliseconds limit = 60s) {
-        return PumpUntil([&] { return Debug().find(text) != std::string::npos; }, limit);
-    }
-
-    std::string root_, trade_, www_, fixtures_, debug_;
-    std::unique_ptr<wexe2e::HostSim> host_;
-    std::unique_ptr<paltest::HttpTestServer> http_;
     pal::SharedMemory log_switches_;
 };
 
@@ -192,16 +141,9 @@ TEST_F(TabScreensFromTheMenu, EveryScreenOfTheShippedListOpensWithItsTabSet) {
     qbdesktop::DesktopSession desk;
     ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
 
-    const std::string password = pal::RuntimeDir() + "/start.pwd";
-    qbtest::WriteFile(password, "secret1");
-    ::chmod(password.c_str(), 0600);
-    pal::SpawnOptions options;
-    options.working_dir = trade_;
     // The programs on the desktop; this process stays off it.
-    options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share",
-                         "DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
-    const pal::DWORD launcher = pal::Process::Spawn(
-        trade_ + "/QBStarter", {"/id:user1", "/pwdfile:" + password, "/autostart"}, options);
+    const pal::DWORD launcher =
+        StartLauncher("user1", "secret1", {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"});
     ASSERT_NE(launcher, 0u);
     ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready", 120s)) << Debug();
     ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);

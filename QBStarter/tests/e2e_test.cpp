@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "local_servers.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/session.h"
@@ -39,68 +40,22 @@ std::string CrcText(const std::string& bytes) {
     return text;
 }
 
-class LauncherEndToEnd : public testing::Test {
+class LauncherEndToEnd : public qbtest::LocalServersTest {
 protected:
     void SetUp() override {
-        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
-        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
-        root_ = qbtest::MakeTempSubdir("install");
-        wexe2e::StageServer(root_, QBWEXSERVER_PATH);
-        trade_ = root_ + "/trade";
-        fs::create_directories(trade_ + "/System/log");
-        // The files the launcher registers are copies: it registers only files of the installation.
-        for (const char* lib : {"libWexClient.so", "libExSignOn.so"}) {
-            fs::remove(trade_ + "/" + lib);  // a link to the build
-            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + lib, trade_ + "/" + lib,
-                          fs::copy_options::overwrite_existing);
-        }
-        for (const char* program : {"QBStarter", "FetchUpdate", "FetchPendUpdate"})
-            fs::copy_file(std::string(QBTEST_TRADE_DIR) + "/" + program, trade_ + "/" + program,
-                          fs::copy_options::overwrite_existing);
+        LocalServersTest::SetUp();
+        if (HasFatalFailure()) return;
+        // A stand-in for the main program joins the session.
         fs::copy_file(qbtest::HelperPath("qbstarter_fake_main"), trade_ + "/QBMain",
                       fs::copy_options::overwrite_existing);
-        for (const char* left :
-             {"qbmain_stop", "qbmain_done.txt", "qbmain_mode.txt", "System/log/starter.log"})
-            fs::remove(trade_ + "/" + left);
         qbtest::WriteFile(
             trade_ + "/System Data/regfile.dat",
             "' the installation's COM files\n$SYS/libWexClient.so\n$SYS/libExSignOn.so\n$SYS/QBWexServer\n");
-
-        host_ = std::make_unique<wexe2e::HostSim>(
-            HOSTSIM_PATH, HOSTSIM_FIXTURES, trade_ + "/System Data/HostKey.pem",
-            std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0"});
-        ASSERT_GT(host_->Port(), 0);
-
-        www_ = qbtest::MakeTempSubdir("www");
-        http_ = std::make_unique<paltest::HttpTestServer>(www_, qbtest::TempDir() + "/requests.log");
-        ASSERT_TRUE(http_->Start());
-        qbtest::WriteFile(www_ + "/master_e.dat", "master_1.dat");
-        qbtest::WriteFile(www_ + "/master_1.dat", "");
+        StartHost();
     }
-
     void TearDown() override {
-        qbtest::WriteFile(trade_ + "/qbmain_stop", "");
-        for (const char* name : {"QBStarter", "QBMain", "FetchUpdate", "FetchPendUpdate", "QBWexServer"})
-            while (const pal::DWORD pid = qbstarter::FirstProcessByName(name)) {
-                pal::Process::Kill(pid);
-                pal::Process::Wait(pid, 5000);
-            }
-        host_.reset();
-    }
-
-    // The server lists: the host on loopback, the download ports to try in order.
-    void WriteSettings(const std::vector<int>& download_ports, const std::string& extra = "") {
-        std::string ports;
-        for (int p : download_ports)
-            ports += (ports.empty() ? "" : ",") + std::to_string(p);
-        qbtest::WriteFile(trade_ + "/System Data/server_list.ini",
-                          "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=" + std::to_string(host_->Port()) +
-                              "\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\nC_DN_PORT=" +
-                              std::to_string(download_ports.front()) + "\nC_DN_IP1=127.0.0.1\n");
-        qbtest::WriteFile(trade_ + "/System Data/server_config.ini",
-                          "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n["
-                          "TEST]\nDN_PORTS=" +
-                              ports + "\n" + extra);
+        qbtest::WriteFile(trade_ + "/qbmain_stop", "");  // the stand-in ends when asked
+        LocalServersTest::TearDown();
     }
 
     // A release with one file that the installation lacks.
@@ -112,19 +67,6 @@ protected:
                           "M,F,notes.txt,trade," + id + "," + std::to_string(bytes.size()) + "\n");
     }
 
-    // Starts the launcher the way a user's desktop entry does, with the sign-on switches; the
-    // password travels in a file of the user's runtime folder.
-    pal::DWORD StartLauncher(const std::string& id, const std::string& password) {
-        const std::string file = pal::RuntimeDir() + "/start.pwd";
-        qbtest::WriteFile(file, password);
-        ::chmod(file.c_str(), 0600);
-        pal::SpawnOptions options;
-        options.working_dir = trade_;
-        options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
-        return pal::Process::Spawn(trade_ + "/QBStarter", {"/id:" + id, "/pwdfile:" + file, "/autostart"},
-                                   options);
-    }
-
     std::string Log() const { return qbtest::ReadFile(trade_ + "/System/log/starter.log"); }
     bool LogHas(const std::string& text) const { return Log().find(text) != std::string::npos; }
     bool WaitLog(const std::string& text, std::chrono::milliseconds limit = 90s) {
@@ -133,20 +75,11 @@ protected:
     bool NoLauncherLeft(std::chrono::milliseconds limit = 60s) {
         return PumpUntil([&] { return qbstarter::FirstProcessByName("QBStarter") == 0; }, limit);
     }
-    std::string LaunchKey() const {
-        return pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System",
-                                        "ncConnKey")
-            .value_or("<none>");
-    }
-
-    std::string root_, trade_, www_;
-    std::unique_ptr<wexe2e::HostSim> host_;
-    std::unique_ptr<paltest::HttpTestServer> http_;
 };
 
 TEST_F(LauncherEndToEnd, UpdatesRestartsRegistersSignsOnAndHandsTheSessionToTheMainProgram) {
     PublishUpdate();
-    WriteSettings({1, 2, http_->port()});  // two ports that answer nothing, then the server
+    WriteServerFiles({1, 2, http_->port()});  // two ports that answer nothing, then the server
     const pal::DWORD first = StartLauncher("user1", "secret1");
     ASSERT_NE(first, 0u);
 
@@ -178,7 +111,7 @@ TEST_F(LauncherEndToEnd, UpdatesRestartsRegistersSignsOnAndHandsTheSessionToTheM
 }
 
 TEST_F(LauncherEndToEnd, TheHostRefusesTheSignOn) {
-    WriteSettings({http_->port()}, "JOIN_LIMIT_MS=3000\n");
+    WriteServerFiles({http_->port()}, "JOIN_LIMIT_MS=3000\n");
     ASSERT_NE(StartLauncher("refused", "pw"), 0u);
     ASSERT_TRUE(WaitLog("Sign-on refused : ")) << Log();
     EXPECT_TRUE(LogHas("The user id or password is not correct.")) << Log();
@@ -188,10 +121,10 @@ TEST_F(LauncherEndToEnd, TheHostRefusesTheSignOn) {
 // An ending signal closes the login window as the user's Close does: the launcher ends through its
 // own close and its message socket goes with it.
 TEST_F(LauncherEndToEnd, AnEndingSignalClosesTheLauncherThroughItsOwnClose) {
-    WriteSettings({http_->port()});
+    WriteServerFiles({http_->port()});
     pal::SpawnOptions options;
     options.working_dir = trade_;
-    options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
+    options.extra_env = UserEnv();
     // The form waits; a switch the launcher does not know is named in its log.
     const pal::DWORD pid = pal::Process::Spawn(trade_ + "/QBStarter", {"/nosuch:1"}, options);
     ASSERT_NE(pid, 0u);
@@ -211,7 +144,7 @@ TEST_F(LauncherEndToEnd, AMainProgramThatEndsOrNeverJoinsEndsTheLauncherWithoutA
         qbtest::WriteFile(trade_ + "/qbmain_mode.txt", mode);
         fs::remove(trade_ + "/qbmain_done.txt");
         fs::remove(trade_ + "/System/log/starter.log");
-        WriteSettings({http_->port()}, "JOIN_LIMIT_MS=3000\n");
+        WriteServerFiles({http_->port()}, "JOIN_LIMIT_MS=3000\n");
         ASSERT_NE(StartLauncher("user2", "pw"), 0u);
         ASSERT_TRUE(WaitLog("Sign-on success")) << mode << Log();
         // The launcher says why on its log before it asks the user to confirm.
@@ -235,7 +168,7 @@ TEST_F(LauncherEndToEnd, AMainProgramThatEndsOrNeverJoinsEndsTheLauncherWithoutA
 
 TEST_F(LauncherEndToEnd, AFailedRegistrationOffersTheLogAndReturnsToTheForm) {
     qbtest::WriteFile(trade_ + "/System Data/regfile.dat", "$SYS/libmissing.so\n");
-    WriteSettings({http_->port()});
+    WriteServerFiles({http_->port()});
     ASSERT_NE(StartLauncher("user3", "pw"), 0u);
     ASSERT_TRUE(WaitLog("Fail to register COM")) << Log();
     EXPECT_NE(qbtest::ReadFile(trade_ + "/System/log/regfile2.log").find("LoadLibraryEx failed"),
@@ -260,7 +193,7 @@ TEST_F(LauncherEndToEnd, AnUpdaterThatEndsOrFallsSilentIsGivenUpAndTheSignOnGoes
         fs::remove(trade_ + "/FetchUpdate");
         qbtest::WriteFile(trade_ + "/FetchUpdate", c.script);
         ::chmod((trade_ + "/FetchUpdate").c_str(), 0755);
-        WriteSettings({http_->port()});
+        WriteServerFiles({http_->port()});
         ASSERT_NE(StartLauncher("user4", "pw"), 0u);
         ASSERT_TRUE(WaitLog(c.log)) << Log();
         ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
@@ -284,7 +217,7 @@ TEST_F(LauncherEndToEnd, AnUpdateThatFailsVerificationIsReportedAndTheSignOnGoes
     PublishUpdate();
     const std::string id = CrcText("a file of the new release\n");
     qbtest::WriteFile(www_ + "/_data/notes.txt/notes.txt." + id + ".bz2", "BZh9 damaged");
-    WriteSettings({http_->port()});
+    WriteServerFiles({http_->port()});
     ASSERT_NE(StartLauncher("user5", "pw"), 0u);
     ASSERT_TRUE(WaitLog("Update failed")) << Log();
     ASSERT_TRUE(WaitLog("allowed to exit")) << Log();

@@ -81,7 +81,8 @@ class LoginWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         paltest::GuiApp();
-        folder_ = qbtest::MakeInstallRoot("root") + "/trade";
+        qbtest::ResetRegistry();  // the id an earlier sign-on saved
+        folder_ = qbtest::MakeInstallRoot(qbtest::PerTest("root")) + "/trade";
         fs::create_directories(folder_ + "/system/log");
         LauncherFolders().launcher = folder_;
         TradeProject().folder = folder_;

@@ -23,7 +23,7 @@ struct Install {
 
 Install MakeInstall(const std::string& name, const std::string& list) {
     Install install;
-    install.root = qbtest::MakeTempSubdir(name);
+    install.root = qbtest::MakeTempSubdir(qbtest::PerTest(name));
     install.trade = install.root + "/trade";
     fs::create_directories(install.trade + "/system/log");
     qbtest::WriteFile(install.trade + "/system data/regfile.dat", list);
@@ -95,7 +95,7 @@ TEST(RegFile, AProgramThatDoesNotFinishStopsTheRunAndIsEnded) {
 }
 
 TEST(RegFile, RegistersOnlyFilesOfTheInstallation) {
-    const std::string outside = qbtest::MakeTempSubdir("outside");
+    const std::string outside = qbtest::MakeTempSubdir(qbtest::PerTest("outside"));
     MakeProgram(outside + "/evil");
     const Install in = MakeInstall("refuse", outside + "/evil\n$SYS/../../outside/evil\n");
     std::vector<RegEntry> entries;

@@ -22,7 +22,7 @@ using namespace qbstarter;
 namespace {
 
 std::string MakeLauncherFolder(const std::string& name) {
-    const std::string folder = qbtest::MakeTempSubdir(name);
+    const std::string folder = qbtest::MakeTempSubdir(qbtest::PerTest(name));
     fs::create_directories(folder + "/system/log");
     return folder;
 }
@@ -64,7 +64,7 @@ TEST(StarterLog, AppendsOnTheSameDayOfTheMonthAndStartsAfreshOtherwise) {
 }
 
 TEST(StarterLog, StaysSilentWhenItsFolderIsMissing) {
-    const std::string folder = qbtest::MakeTempSubdir("nolog");
+    const std::string folder = qbtest::MakeTempSubdir(qbtest::PerTest("nolog"));
     auto& log = CQBStarterLog::Instance();
     log.InitLog(folder);
     EXPECT_FALSE(log.IsOpen());
@@ -74,7 +74,7 @@ TEST(StarterLog, StaysSilentWhenItsFolderIsMissing) {
 
 // A copy of `sleep` under a launcher-like name, so that processes can be found by name.
 std::string NamedSleeper(const std::string& name) {
-    const std::string dir = qbtest::MakeTempSubdir("bin_" + name);
+    const std::string dir = qbtest::MakeTempSubdir(qbtest::PerTest("bin_" + name));
     const std::string path = dir + "/" + name;
     fs::copy_file("/bin/sleep", path);
     return path;
@@ -141,6 +141,7 @@ int CrashInChild(const std::string& folder, bool quiet) {
 }
 
 TEST(CrashReport, MarksTheRunAbnormalWritesAReportAndEndsWithAFailure) {
+    qbtest::ResetRegistry();
     const std::string folder = MakeLauncherFolder("crash");
     const int status = CrashInChild(folder, false);
     ASSERT_TRUE(WIFEXITED(status));
@@ -161,6 +162,7 @@ TEST(CrashReport, MarksTheRunAbnormalWritesAReportAndEndsWithAFailure) {
 }
 
 TEST(CrashReport, QuietModeEndsWithoutAReport) {
+    qbtest::ResetRegistry();  // no mark of an earlier run
     const std::string folder = MakeLauncherFolder("quiet");
     const int status = CrashInChild(folder, true);
     ASSERT_TRUE(WIFEXITED(status));

@@ -35,8 +35,9 @@ pal::DWORD SvrDword(const char* name) {
 }
 
 ServerSettings MakeSettings(const std::string& name, const std::string& config) {
+    qbtest::ResetRegistry();  // each case writes its values into an empty registry
     ServerSettings s;
-    s.launcher_folder = qbtest::MakeTempSubdir(name);
+    s.launcher_folder = qbtest::MakeTempSubdir(qbtest::PerTest(name));
     qbtest::WriteFile(s.launcher_folder + "/system data/server_list.ini", kList);
     qbtest::WriteFile(s.launcher_folder + "/system data/server_config.ini", config);
     return s;

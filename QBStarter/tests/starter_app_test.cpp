@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/msgbox.h"
@@ -26,10 +28,16 @@ class StarterAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         paltest::GuiApp();
-        home_ = qbtest::MakeTempSubdir("home");
+        qbtest::ResetRegistry();
+        home_ = qbtest::MakeTempSubdir(qbtest::PerTest("home"));
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_env_.emplace_back(name,
+                                    value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
         setenv("HOME", home_.c_str(), 1);
         setenv("XDG_DATA_HOME", (home_ + "/share").c_str(), 1);
-        trade_ = qbtest::MakeInstallRoot("app") + "/trade";
+        trade_ = qbtest::MakeInstallRoot(qbtest::PerTest("app")) + "/trade";
         fs::create_directories(trade_ + "/system/log");
         pal::SetMessageBoxHook([this](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
             boxes_.emplace_back(text);
@@ -43,10 +51,17 @@ protected:
                 pal::Process::Kill(pid);
                 pal::Process::Wait(pid, 5000);
             }
+        for (const auto& [name, value] : saved_env_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
     }
     // A running process of that name in this session.
     pal::DWORD Run(const std::string& name) {
-        const std::string dir = qbtest::MakeTempSubdir("bin_" + name + std::to_string(started_.size()));
+        const std::string dir =
+            qbtest::MakeTempSubdir(qbtest::PerTest("bin_" + name + std::to_string(started_.size())));
         fs::copy_file("/bin/sleep", dir + "/" + name);
         const pal::DWORD pid = pal::Process::Spawn(dir + "/" + name, {"100"});
         started_.push_back(pid);
@@ -59,6 +74,7 @@ protected:
     int answer_ = pal::IDNO;
     std::vector<std::string> boxes_;
     std::vector<pal::DWORD> started_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
 TEST_F(StarterAppTest, ASecondLauncherWithAutostartEndsTheFirstWithoutAsking) {

@@ -256,7 +256,7 @@ TEST(MasterFile, LinesFieldsCommentsAndUnsafeNames) {
 }
 
 TEST_F(DnClientTest, ALinkInTheInstallationDoesNotLeadANewFileOutOfIt) {
-    const std::string outside = qbtest::MakeTempSubdir("outside");
+    const std::string outside = qbtest::MakeTempSubdir(qbtest::PerTest("outside"));
     qbtest::WriteFile(outside + "/victim.txt", "keep me");
     fs::create_directories(down_ + "/trade");
     fs::create_directory_symlink(outside, down_ + "/trade/link");
@@ -374,11 +374,11 @@ TEST_F(DnClientTest, CheckForUpdateTellsWhetherAnUpdateIsNeeded) {
 }
 
 TEST_F(DnClientTest, ProxiesFromTheSettingsCarryTheirOwnCredentialsOnly) {
-    const std::string table = qbtest::TempDir() + "/WexKeyTable.dat";
+    const std::string table = qbtest::MakeTempSubdir(qbtest::PerTest("keys")) + "/WexKeyTable.dat";
     qbtest::WriteFile(table, KeyTableText());
     SetProxyKeyTablePath(table);
-    paltest::TinyProxy http(qbtest::MakeTempSubdir("tiny"), "proxyuser", "proxyPass42");
-    paltest::Socks4TestProxy socks(qbtest::TempDir() + "/socks.log");
+    paltest::TinyProxy http(qbtest::MakeTempSubdir(qbtest::PerTest("tiny")), "proxyuser", "proxyPass42");
+    paltest::Socks4TestProxy socks(qbtest::MakeTempSubdir(qbtest::PerTest("socks")) + "/socks.log");
     ASSERT_TRUE(http.Start());
     ASSERT_TRUE(socks.Start());
     const std::string root = kFetchUpdateProxyRoot;

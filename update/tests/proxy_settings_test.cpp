@@ -15,7 +15,7 @@ using pal::Registry;
 class ProxySettingsTest : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string table = qbtest::TempDir() + "/WexKeyTable.dat";
+        const std::string table = qbtest::MakeTempSubdir(qbtest::PerTest("keys")) + "/WexKeyTable.dat";
         qbtest::WriteFile(table, updatetest::KeyTableText());
         SetProxyKeyTablePath(table);
         Registry::DeleteTree(HKEY_CURRENT_USER, "Software\\Quillbarrow");
@@ -111,7 +111,7 @@ TEST_F(ProxySettingsTest, PasswordCipherRoundTripsAndFailsQuietly) {
     EXPECT_EQ(out, "");
 
     // Without a readable key table nothing is deciphered.
-    SetProxyKeyTablePath(qbtest::TempDir() + "/missing.dat");
+    SetProxyKeyTablePath(qbtest::MakeTempSubdir(qbtest::PerTest("nokeys")) + "/missing.dat");
     Set(kFetchUpdateProxyRoot, "CONNECTION", "PROXY_TYPE", 1);
     Set(kFetchUpdateProxyRoot, "HTTP_PROXY", "PASSWORD", EncodeProxyPassword(key, "secret"));
     ProxySettings s;

@@ -53,6 +53,7 @@ struct Report {
 class UpdateFixture : public testing::Test {
 protected:
     void SetUp() override {
+        qbtest::ResetRegistry();  // proxy settings of an earlier test
         www_ = qbtest::MakeTempSubdir(qbtest::PerTest("www"));
         down_ = qbtest::MakeTempSubdir(qbtest::PerTest("down"));
         server_ =
@@ -78,7 +79,7 @@ protected:
         const std::string data = www_ + "/_data/" + name + "/";
         qbtest::WriteFile(data + name + "." + id + ".bz2", Bz2(bytes));
         if (from != nullptr) {
-            const std::string dir = qbtest::MakeTempSubdir("diff");
+            const std::string dir = qbtest::MakeTempSubdir(qbtest::PerTest("diff"));
             qbtest::WriteFile(dir + "/old", *from);
             qbtest::WriteFile(dir + "/new", bytes);
             const std::string patch = data + name + "." + id + "." + CrcText(*from) + ".dif";
@@ -131,7 +132,8 @@ protected:
 
     // Starts a process that holds `path` open and mapped; waits until it does.
     void Hold(const std::string& path) {
-        const std::string ready = qbtest::TempDir() + "/ready" + std::to_string(holders_.size());
+        const std::string ready =
+            qbtest::MakeTempSubdir(qbtest::PerTest("holders")) + "/ready" + std::to_string(holders_.size());
         const pal::DWORD pid =
             pal::Process::Spawn(qbtest::HelperPath("update_test_helper"), {"hold", path, ready});
         ASSERT_NE(pid, 0u);

@@ -93,15 +93,15 @@ void RoadTest::StartRoad(const std::vector<std::pair<std::string, std::string>>&
         });
     zeldata::SetWexDataSource(&source);
     mcfg_GetIPreference()->SetActive(1);  // as the main program does at sign-on
-    const std::string root = qbtest::MakeInstallRoot("root");
+    const std::string root = qbtest::MakeInstallRoot(qbtest::PerTest("root"));
     const std::string server = wexe2e::StageServer(root, QBWEXSERVER_PATH);
     std::string error;
     ASSERT_TRUE(wexe2e::RegisterComObjects(server, &error)) << error;
-    const std::string dir = qbtest::MakeTempSubdir("fixtures");
+    const std::string dir = qbtest::MakeTempSubdir(qbtest::PerTest("fixtures"));
     qbtest::WriteFile(dir + "/rq/.keep", "");
     for (const auto& [subject, text] : fixtures)
         qbtest::WriteFile(dir + "/rq/" + subject, text);
-    record_dir = qbtest::MakeTempSubdir("recorded");
+    record_dir = qbtest::MakeTempSubdir(qbtest::PerTest("recorded"));
     host = std::make_unique<wexe2e::HostSim>(
         HOSTSIM_PATH, dir, root + "/trade/System Data/HostKey.pem",
         std::vector<std::string>{"--key-bits", "1024", "--tick-ms", "5", "--idle-ms", "0", "--record-dir",

@@ -286,25 +286,34 @@ TEST(FieldEditor, ScreenPathsAndRegistration) {
 
 TEST(FieldEditor, RegisteredBeforeTheFirstLoadIsReplaced) {
     TableRoot root;
-    tagSTABLEINFO10 t;
-    t.url = "early";
-    ASSERT_NE(RegisterFieldEditorTable(0, t), nullptr);
-    GetFieldEditorHandler();
-    EXPECT_FALSE(GetFieldEditorHandler()->GetTable("/early", nullptr, kTableDefault));
-    EXPECT_TRUE(GetFieldEditorHandler()->GetTable("/s/g", nullptr, kTableDefault));
+    // The system file is read once per process, at the first handler.
+    qbtest::InFreshProcess([] {
+        tagSTABLEINFO10 t;
+        t.url = "early";
+        ASSERT_NE(RegisterFieldEditorTable(0, t), nullptr);
+        GetFieldEditorHandler();
+        EXPECT_FALSE(GetFieldEditorHandler()->GetTable("/early", nullptr, kTableDefault));
+        EXPECT_TRUE(GetFieldEditorHandler()->GetTable("/s/g", nullptr, kTableDefault));
+    });
 }
 
+// The dialog library, once loaded, stays loaded for the rest of the process: which one is found
+// is seen in a process of its own.
 TEST(FieldEditor, DialogLibraryByName) {
     TableRoot root;
-    EXPECT_EQ(DoModalFieldEditor(0, "OK"), 0);
-    std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/ZELCOMMONDLG.so");
-    EXPECT_EQ(DoModalFieldEditor(0, "OK"), 1);
-    EXPECT_EQ(DoModalFieldEditor(0, "cancel"), 2);
+    qbtest::InFreshProcess([&] {
+        EXPECT_EQ(DoModalFieldEditor(0, "OK"), 0);
+        std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/ZELCOMMONDLG.so");
+        EXPECT_EQ(DoModalFieldEditor(0, "OK"), 1);
+        EXPECT_EQ(DoModalFieldEditor(0, "cancel"), 2);
+    });
 }
 
 TEST(FieldEditor, DialogLibraryUnderItsShippedName) {
     TableRoot root;
-    std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/libzelcommondlg.so");
-    EXPECT_EQ(DoModalFieldEditor(0, "OK"), 1);
-    EXPECT_EQ(DoModalFieldEditor(0, "cancel"), 2);
+    qbtest::InFreshProcess([&] {
+        std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/libzelcommondlg.so");
+        EXPECT_EQ(DoModalFieldEditor(0, "OK"), 1);
+        EXPECT_EQ(DoModalFieldEditor(0, "cancel"), 2);
+    });
 }

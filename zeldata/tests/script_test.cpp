@@ -207,10 +207,13 @@ TEST(ScriptBindings, ModalEditorThroughTheDialogLibrary) {
         text->Release();
         return r;
     };
-    EXPECT_EQ(edit("OK"), 0u);  // no dialog library
-    std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/ZELCOMMONDLG.so");
-    EXPECT_EQ(edit("OK"), 1u);
-    EXPECT_EQ(edit("cancel"), 2u);
+    // The dialog library stays loaded for the rest of the process once it is found.
+    qbtest::InFreshProcess([&] {
+        EXPECT_EQ(edit("OK"), 0u);  // no dialog library
+        std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/ZELCOMMONDLG.so");
+        EXPECT_EQ(edit("OK"), 1u);
+        EXPECT_EQ(edit("cancel"), 2u);
+    });
 }
 
 TEST(ScriptBindings, ConvertsAnOldFieldSet) {

@@ -128,10 +128,13 @@ TEST(TableRegistry, StagedDataFilesMoveIntoPlace) {
     qbtest::WriteFile(root.trade + "/data_tmp/data/b.dat", "older");
     std::filesystem::last_write_time(root.trade + "/data_tmp/data/b.dat",
                                      std::filesystem::last_write_time(root.trade + "/data/b.dat"));
-    DataMgr();
-    EXPECT_EQ(qbtest::ReadFile(root.trade + "/data/a.dat"), "new");
-    EXPECT_EQ(qbtest::ReadFile(root.trade + "/data/b.dat"), "keep");
-    EXPECT_FALSE(std::filesystem::exists(root.trade + "/data_tmp"));
+    // The staged files move when the data manager is made, once per process.
+    qbtest::InFreshProcess([&] {
+        DataMgr();
+        EXPECT_EQ(qbtest::ReadFile(root.trade + "/data/a.dat"), "new");
+        EXPECT_EQ(qbtest::ReadFile(root.trade + "/data/b.dat"), "keep");
+        EXPECT_FALSE(std::filesystem::exists(root.trade + "/data_tmp"));
+    });
 }
 
 TEST(CodeMgr, LookupsListsAndKinds) {

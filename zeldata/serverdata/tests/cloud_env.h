@@ -116,10 +116,7 @@ inline std::string MemoFileEntry(const std::string& date, const std::string& cod
 class CloudTest : public ServerDataTest {
 protected:
     void SetUp() override {
-        // Every test starts from an empty installation.
-        std::error_code ec;
-        fs::remove_all(qbtest::TempDir() + "/root", ec);
-        ServerDataTest::SetUp();
+        ServerDataTest::SetUp();  // an empty installation of the test's own
         zeldata::DataMgr().ReleaseAll();
         pal::MakeDirs(user + "/port");
         cloudSvc.portMgr = [] { return zeldata::zelGetIVDPortMgr(); };

@@ -64,10 +64,10 @@ protected:
             wexe2e::StageServer(fs::path(root).parent_path().string(), QBWEXSERVER_PATH);
         std::string error;
         ASSERT_TRUE(wexe2e::RegisterComObjects(server, &error)) << error;
-        fixtures = qbtest::MakeTempSubdir("fixtures");
+        fixtures = qbtest::MakeTempSubdir(qbtest::PerTest("fixtures"));
         fs::copy(ZD5_FIXTURES, fixtures, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(fixtures + "/pb");
-        record = qbtest::MakeTempSubdir("record");
+        record = qbtest::MakeTempSubdir(qbtest::PerTest("record"));
     }
 
     void TearDown() override {
@@ -227,10 +227,10 @@ TEST_F(RoadTest, SettingPacksTravelBothWaysAndABrokenPackKeepsTheUserFolder) {
     qbtest::WriteFile(user + "/sub/b.dat", noise);
     qbtest::WriteFile(user + "/Trace/t.log", "not packed");
 
-    const std::string pack =
-        MakeZip(qbtest::TempDir() + "/down.zip", {{"User\\restored.ini", "[R]\r\nx=1\r\n"},
-                                                  {"User\\sub\\inner.dat", std::string(3000, 'i')},
-                                                  {"User\\..\\..\\escape.txt", "outside"}});
+    const std::string packs = qbtest::MakeTempSubdir(qbtest::PerTest("packs"));
+    const std::string pack = MakeZip(packs + "/down.zip", {{"User\\restored.ini", "[R]\r\nx=1\r\n"},
+                                                           {"User\\sub\\inner.dat", std::string(3000, 'i')},
+                                                           {"User\\..\\..\\escape.txt", "outside"}});
     const auto total = static_cast<std::int32_t>(pack.size());
     const std::int32_t first = total / 2;
     WriteReplies(
@@ -261,9 +261,9 @@ TEST_F(RoadTest, SettingPacksTravelBothWaysAndABrokenPackKeepsTheUserFolder) {
         uploaded += body.substr(158, static_cast<std::size_t>(length));
         expectedOffset += length;
     }
-    qbtest::WriteFile(qbtest::TempDir() + "/up.zip", uploaded);
+    qbtest::WriteFile(packs + "/up.zip", uploaded);
     EXPECT_EQ(
-        ZipEntries(qbtest::TempDir() + "/up.zip"),
+        ZipEntries(packs + "/up.zip"),
         (std::map<std::string, std::string>{{"User\\a.ini", "[A]\r\nB=1\r\n"}, {"User\\sub\\b.dat", noise}}));
     EXPECT_FALSE(fs::exists(root + "/temp_save"));
 
@@ -277,9 +277,10 @@ TEST_F(RoadTest, SettingPacksTravelBothWaysAndABrokenPackKeepsTheUserFolder) {
     EXPECT_FALSE(fs::exists(user + "/a.ini"));
     for (const char* folder : {"Port", "_PORT", "_CPORT"})
         EXPECT_TRUE(fs::is_directory(user + "/" + folder)) << folder;
-    for (const std::string& escaped :
-         {root + "/escape.txt", qbtest::TempDir() + "/root/escape.txt", qbtest::TempDir() + "/escape.txt"})
-        EXPECT_FALSE(fs::exists(escaped)) << escaped;
+    // "User\..\..\" leads out of the installation; nothing lands there nor on the way.
+    const fs::path install = fs::path(root).parent_path();
+    for (const fs::path& escaped : {fs::path(root), install, install.parent_path()})
+        EXPECT_FALSE(fs::exists(escaped / "escape.txt")) << escaped;
     EXPECT_FALSE(fs::exists(root + "/temp_load"));
 
     // A pack that is no archive: the folder stays as it was.

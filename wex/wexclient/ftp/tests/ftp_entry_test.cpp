@@ -14,7 +14,7 @@ using namespace wexcli::ftp;
 using FtpEntryTest = FtpFixture;
 
 TEST_F(FtpEntryTest, UploadSetsTheModeAndDownloadBringsTheFile) {
-    const std::string local = qbtest::MakeTempSubdir("local");
+    const std::string local = qbtest::MakeTempSubdir(qbtest::PerTest("local"));
     qbtest::WriteFile(local + "/up.dat", "upload");
     ASSERT_EQ(FtpUpLoadFile(settings, "tester", "s3cret", "up.dat", local + "/up.dat", 600), pal::S_OK);
     EXPECT_EQ(qbtest::ReadFile(root + "/up.dat"), "upload");
@@ -41,7 +41,7 @@ TEST_F(FtpEntryTest, UploadSetsTheModeAndDownloadBringsTheFile) {
 }
 
 TEST_F(FtpEntryTest, Failures) {
-    const std::string local = qbtest::MakeTempSubdir("local");
+    const std::string local = qbtest::MakeTempSubdir(qbtest::PerTest("local"));
     qbtest::WriteFile(local + "/up.dat", "upload");
     // A missing local file fails before any network activity (no host is needed).
     FtpSettings noHost = settings;

@@ -17,7 +17,7 @@
 class FtpFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = qbtest::MakeTempSubdir("ftproot");
+        root = qbtest::MakeTempSubdir(qbtest::PerTest("ftproot"));
         std::filesystem::create_directories(root + "/ro");
         paltest::FtpTestServer::Config config;
         config.root = root;
@@ -29,8 +29,8 @@ protected:
         settings.strProject = "Trade";
         settings.strHost = address;
         settings.servers = {"localhost:1", address};
-        settings.strTransferDir = qbtest::MakeTempSubdir("transfer");
-        settings.strLogDir = qbtest::MakeTempSubdir("log");
+        settings.strTransferDir = qbtest::MakeTempSubdir(qbtest::PerTest("transfer"));
+        settings.strLogDir = qbtest::MakeTempSubdir(qbtest::PerTest("log"));
         wexcli::ftp::SetClientLogSink([this](wexcli::ftp::LogKind kind, const std::string& text) {
             std::lock_guard lock(logLock);
             (kind == wexcli::ftp::LogKind::Error ? errors : traces).push_back(text);

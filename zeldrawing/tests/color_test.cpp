@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "qbtest.h"
 #include "zdtest.h"
 #include "zeldrawing/color.h"
 
@@ -55,11 +56,9 @@ class Colors : public zdtest::PreferenceTest {};
 
 TEST_F(Colors, FirstCallOfTheProcessAlreadyReadsFilledTables) {
     // In a process where nothing has touched the colour tables yet.
-    zdtest::ExpectInFreshProcess([] {
-        std::string failures;
-        if (zelJXColor(13, 0) != RGB(7, 119, 204)) failures += "palette 13 is not filled\n";
-        if (zelGetColor2(3, 0) != RGB(23, 43, 77)) failures += "role 3 is not filled\n";
-        return failures;
+    qbtest::InFreshProcess([] {
+        EXPECT_EQ(zelJXColor(13, 0), RGB(7, 119, 204)) << "palette 13 is not filled";
+        EXPECT_EQ(zelGetColor2(3, 0), RGB(23, 43, 77)) << "role 3 is not filled";
     });
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "qbtest.h"
 #include "zdtest.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
@@ -105,26 +106,22 @@ class Colorset : public zdtest::PreferenceTest {};
 
 // The set is filled at its first use in a process; here a fresh process's.
 TEST_F(Colorset, FilledFromTheRolesOfTheFirstCall) {
-    zdtest::ExpectInFreshProcess([] {
-        std::string failures;
-        const auto expect = [&](const char* what, ::testing::AssertionResult result) {
-            if (!result) failures += std::string(what) + ": " + result.message() + "\n";
-        };
+    qbtest::InFreshProcess([] {
         zdtest::SetPreferences(1);
-        expect("rise",
-               zdtest::NearColor(ColorsetGetColor(CCI_RISE, 0.0f, 0.0f, CGCF_SIMPLE), RGB(59, 206, 33)));
+        EXPECT_TRUE(zdtest::NearColor(ColorsetGetColor(CCI_RISE, 0.0f, 0.0f, CGCF_SIMPLE), RGB(59, 206, 33)))
+            << "rise";
         // The set keeps what it was filled with: a later theme change does not refill it.
         mcfg_GetIPreference()->SetColorTheme(0);
-        expect("rise after a theme change",
-               zdtest::NearColor(ColorsetGetColor(CCI_RISE, 0.0f, 0.0f, CGCF_SIMPLE), RGB(59, 206, 33)));
-        expect("TR text",
-               zdtest::NearColor(ColorsetGetColor(CCI_TR_TEXT, 0.0f, 0.0f, CGCF_SIMPLE), RGB(255, 255, 255)));
-        expect("outside the set",
-               zdtest::NearColor(ColorsetGetColor(-1, 0.0f, 0.0f, CGCF_SIMPLE), RGB(0, 0, 0), 0));
+        EXPECT_TRUE(zdtest::NearColor(ColorsetGetColor(CCI_RISE, 0.0f, 0.0f, CGCF_SIMPLE), RGB(59, 206, 33)))
+            << "rise after a theme change";
+        EXPECT_TRUE(
+            zdtest::NearColor(ColorsetGetColor(CCI_TR_TEXT, 0.0f, 0.0f, CGCF_SIMPLE), RGB(255, 255, 255)))
+            << "TR text";
+        EXPECT_TRUE(zdtest::NearColor(ColorsetGetColor(-1, 0.0f, 0.0f, CGCF_SIMPLE), RGB(0, 0, 0), 0))
+            << "outside the set";
         // Colour 0, lightened.
-        expect("19 lightened",
-               zdtest::NearColor(ColorsetGetColor(19, 0.5f, 0.0f, CGCF_SIMPLE), RGB(127, 127, 127), 0));
-        return failures;
+        EXPECT_TRUE(zdtest::NearColor(ColorsetGetColor(19, 0.5f, 0.0f, CGCF_SIMPLE), RGB(127, 127, 127), 0))
+            << "19 lightened";
     });
 }
 

@@ -4,13 +4,11 @@
 // pictures for a person to look at.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QImage>
 
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -45,21 +43,6 @@ class PreferenceTest : public ::testing::Test {
 protected:
     void TearDown() override { ResetPreferences(); }
 };
-
-// Runs `check` in a fresh process of this test program, for what the library does at the first
-// call of a process (earlier tests of this process may have made it already). `check` returns
-// what went wrong, or nothing; the test fails with that text.
-inline void ExpectInFreshProcess(const std::function<std::string()>& check) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string failures = check();
-            std::fputs(failures.c_str(), stderr);
-            std::fflush(stderr);
-            ::_exit(failures.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 
 // The pixels of an image as rows of characters: white is '.', the colours of the legend their
 // letter, any other colour '?'.

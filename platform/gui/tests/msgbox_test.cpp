@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -19,6 +18,7 @@
 #include "pal/text.h"
 #include "pal/wnd.h"
 #include "paltest/guitest.h"
+#include "qbtest.h"
 
 namespace {
 
@@ -127,13 +127,10 @@ TEST(MessageBoxTest, HookAnswersInsteadOfTheUser) {
     // Removed: with no application there is nobody to show the box to. Earlier tests of this
     // program may have made the process's application, so a fresh process answers this.
     EXPECT_TRUE(pal::SetMessageBoxHook({}));
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const bool without_app = QCoreApplication::instance() == nullptr;
-            ::_exit(without_app && pal::MessageBox(0, "x", "y", pal::MB_OK) == 0 ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    qbtest::InFreshProcess([] {
+        ASSERT_EQ(QCoreApplication::instance(), nullptr);
+        EXPECT_EQ(pal::MessageBox(0, "x", "y", pal::MB_OK), 0);
+    });
     EXPECT_EQ(seen.size(), 2u);
 }
 

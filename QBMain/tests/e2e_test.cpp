@@ -804,6 +804,16 @@ std::vector<qbdesktop::WindowGeometry> Arranged(const std::string& log, const st
 // and cascades them, each keeping its size; Setup's User Information and Preferences show their
 // dialogs, and a preference changed there is kept; the screen lock leaves its way back in view,
 // and that way asks for the password.
+// True when the window's area in the grab has the dialog face colour somewhere: a window that
+// the program never drew stays black on this desktop.
+static bool ShowsTheFace(const QImage& grab, const qbdesktop::WindowGeometry& g) {
+    const QRgb face = qRgb(0xd4, 0xd0, 0xc8);
+    for (int y = std::max(0, g.y); y < std::min(grab.height(), g.y + g.height); ++y)
+        for (int x = std::max(0, g.x); x < std::min(grab.width(), g.x + g.width); ++x)
+            if ((grab.pixel(x, y) & 0xffffff) == (face & 0xffffff)) return true;
+    return false;
+}
+
 TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAWayBack) {
     if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
         GTEST_SKIP() << "no desktop to run on: " << missing
@@ -890,7 +900,8 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     const auto info = desk.WaitWindow("^User Information$", 30s, static_cast<long>(program));
     ASSERT_TRUE(info) << Debug();
     PumpUntil([] { return false; }, 1s);
-    desk.Grab(shots, "frame_03_user_information");
+    EXPECT_TRUE(ShowsTheFace(desk.Grab(shots, "frame_03_user_information"), desk.Geometry(*info)))
+        << "the dialog is not painted: " << shots << "/frame_03_user_information.png";
     desk.Xdotool("windowactivate --sync " + std::to_string(*info));
     desk.Key("Return");
     ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^User Information$").empty(); }, 30s));
@@ -898,7 +909,8 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     const auto prefs = desk.WaitWindow("^Preferences$", 30s, static_cast<long>(program));
     ASSERT_TRUE(prefs) << Debug();
     PumpUntil([] { return false; }, 1s);
-    desk.Grab(shots, "frame_04_preferences");
+    EXPECT_TRUE(ShowsTheFace(desk.Grab(shots, "frame_04_preferences"), desk.Geometry(*prefs)))
+        << "the dialog is not painted: " << shots << "/frame_04_preferences.png";
     desk.Xdotool("windowactivate --sync " + std::to_string(*prefs));
     desk.Key("space Return");
     ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^Preferences$").empty(); }, 30s));

@@ -169,6 +169,22 @@ TEST(FrameMenuDialogs, UserInformationShowsItsLinesAndPreferencesKeepTheChoices)
     auto* save = static_cast<pal::CButton*>(prefs.GetDlgItem(vdsetting::CPreferenceDlg::IDC_AUTO_SAVE));
     ASSERT_NE(confirm, nullptr);
     ASSERT_NE(save, nullptr);
+    // No control lies over another: the account box is one line high and leaves OK and Cancel
+    // in view.
+    const int ids[] = {vdsetting::CPreferenceDlg::IDC_CONFIRM_ORDER, vdsetting::CPreferenceDlg::IDC_AUTO_SAVE,
+                       vdsetting::CPreferenceDlg::IDC_ACCOUNT, pal::IDOK, pal::IDCANCEL};
+    for (const int a : ids)
+        for (const int b : ids) {
+            if (a >= b) continue;
+            pal::RECT ra{}, rb{};
+            ASSERT_NE(prefs.GetDlgItem(a), nullptr) << a;
+            ASSERT_NE(prefs.GetDlgItem(b), nullptr) << b;
+            prefs.GetDlgItem(a)->GetWindowRect(&ra);
+            prefs.GetDlgItem(b)->GetWindowRect(&rb);
+            EXPECT_TRUE(ra.right <= rb.left || rb.right <= ra.left || ra.bottom <= rb.top ||
+                        rb.bottom <= ra.top)
+                << a << " over " << b;
+        }
     EXPECT_EQ(confirm->GetCheck(), 1);
     EXPECT_EQ(save->GetCheck(), 0);
     confirm->SetCheck(0);
@@ -686,10 +702,10 @@ TEST(MainFrame, TheFrameIsPlacedBeforeItIsShownAndPainted) {
     ASSERT_FALSE(watch.seen.empty());
     EXPECT_EQ(watch.seen.front().first, QEvent::Show);
     for (const auto& [type, rc] : watch.seen)
-        EXPECT_TRUE(pal::CRect(rc).EqualRect(&place)) << (type == QEvent::Show ? "shown" : "painted") << " at " << rc.left << ","
-                                 << rc.top << " " << rc.right << "x" << rc.bottom << ", placed at "
-                                 << place.left << "," << place.top << " " << place.right << "x"
-                                 << place.bottom;
+        EXPECT_TRUE(pal::CRect(rc).EqualRect(&place))
+            << (type == QEvent::Show ? "shown" : "painted") << " at " << rc.left << "," << rc.top << " "
+            << rc.right << "x" << rc.bottom << ", placed at " << place.left << "," << place.top << " "
+            << place.right << "x" << place.bottom;
     // The caption's double click still gives the normal size and back.
     frame.SendMessage(pal::WM_NCLBUTTONDBLCLK, pal::HTCAPTION, 0);
     EXPECT_EQ(frame.m_nWindowState, 1);

@@ -11,7 +11,7 @@
 // have colormaps of their own (Qt gives its windows one) it puts the image together colormap by
 // colormap, reading each part through the lowest window that has the colormap, and a part
 // covered by another window reads black there (a program's dialog over its own frame came out
-// as a black rectangle).
+// as a black rectangle). The server draws no pointer, so that it stays out of the pictures.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,7 +74,7 @@ public:
         std::filesystem::create_directories(screen_dir);
         screen_file_ = screen_dir + "/Xvfb_screen0";
         server_ = Launch({Tool("Xvfb"), "-displayfd", fd, "-screen", "0", "1600x1000x24", "-dpi", "96",
-                          "-fbdir", screen_dir, "-nolisten", "tcp", "-noreset"},
+                          "-fbdir", screen_dir, "-nocursor", "-nolisten", "tcp", "-noreset"},
                          log_dir + "/xvfb.log", fds[1]);
         ::close(fds[1]);
         std::string number;

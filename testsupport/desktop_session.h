@@ -5,6 +5,13 @@
 // XTest extension (xdotool), the window manager's own roads (activation of an iconified window),
 // and grabs of the whole screen saved as PNG files. Everything started here ends with the
 // object.
+//
+// A grab reads the server's framebuffer, which Xvfb keeps in a file (-fbdir): the picture a
+// monitor would show. A client-side grab such as "xwd -root" is not that picture: when windows
+// have colormaps of their own (Qt gives its windows one) it puts the image together colormap by
+// colormap, reading each part through the lowest window that has the colormap, and a part
+// covered by another window reads black there (a program's dialog over its own frame came out
+// as a black rectangle). The server draws no pointer, so that it stays out of the pictures.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -53,7 +60,7 @@ public:
     // What is missing to run a desktop, "" when all is there.
     static std::string Missing() {
         std::string missing;
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwd", "xprop", "xwininfo"})
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"})
             if (Tool(tool).empty()) missing += std::string(missing.empty() ? "" : ", ") + tool;
         return missing;
     }
@@ -63,8 +70,11 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) return false;
         const std::string fd = std::to_string(fds[1]);
+        const std::string screen_dir = log_dir + "/screen";
+        std::filesystem::create_directories(screen_dir);
+        screen_file_ = screen_dir + "/Xvfb_screen0";
         server_ = Launch({Tool("Xvfb"), "-displayfd", fd, "-screen", "0", "1600x1000x24", "-dpi", "96",
-                          "-nolisten", "tcp", "-noreset"},
+                          "-fbdir", screen_dir, "-nocursor", "-nolisten", "tcp", "-noreset"},
                          log_dir + "/xvfb.log", fds[1]);
         ::close(fds[1]);
         std::string number;
@@ -195,12 +205,9 @@ public:
     void Type(const std::string& text) const { Xdotool("type --delay 40 '" + text + "'"); }
     void Key(const std::string& keys) const { Xdotool("key --delay 80 " + keys); }
 
-    // The whole screen as an image, saved as <dir>/<name>.png.
+    // The whole screen as the server shows it, saved as <dir>/<name>.png.
     QImage Grab(const std::string& dir, const std::string& name) const {
-        const std::string xwd = dir + "/" + name + ".xwd";
-        Run(Tool("xwd") + " -root -silent -out '" + xwd + "'");
-        QImage image = ReadXwd(xwd);
-        std::filesystem::remove(xwd);
+        QImage image = ReadXwd(screen_file_);
         if (!image.isNull()) image.save(QString::fromStdString(dir + "/" + name + ".png"), "PNG");
         return image;
     }
@@ -240,7 +247,7 @@ private:
         ::_exit(127);
     }
 
-    // An XWD file of a 24-bit TrueColor screen (what xwd writes for Xvfb's root).
+    // An XWD image of a 24-bit TrueColor screen (the form of Xvfb's framebuffer file).
     static QImage ReadXwd(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -267,6 +274,7 @@ private:
     }
 
     std::string display_;
+    std::string screen_file_;  // the server's framebuffer
     pid_t server_ = 0, wm_ = 0;
 };
 

@@ -721,6 +721,33 @@ std::vector<qbdesktop::WindowGeometry> Arranged(const std::string& log, const st
     return out;
 }
 
+// True when a dialog's area of the screen shows the dialog as the program draws it: a caption
+// bar (a row mostly of the active or the inactive caption colour near the top) over a face (the
+// commonest colour below the caption, not black) with something drawn on it. A window whose
+// picture never reaches the screen is one black rectangle.
+static bool ShowsTheDialog(const QImage& screen, const qbdesktop::WindowGeometry& g) {
+    const QRect area = QRect(g.x, g.y, g.width, g.height).intersected(screen.rect());
+    if (area.width() < 40 || area.height() < 40) return false;
+    const auto caption_colour = [](QRgb c) {
+        c &= 0xffffff;
+        return c == (qRgb(10, 36, 106) & 0xffffff) || c == (qRgb(128, 128, 128) & 0xffffff);
+    };
+    bool caption = false;
+    for (int y = area.top(); y < area.top() + 12 && !caption; ++y) {
+        int count = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += caption_colour(screen.pixel(x, y)) ? 1 : 0;
+        caption = count * 2 > area.width();
+    }
+    std::map<QRgb, int> colours;
+    for (int y = area.top() + 30; y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++colours[screen.pixel(x, y) & 0xffffff];
+    const auto face = std::max_element(colours.begin(), colours.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return caption && face != colours.end() && face->first != 0 && colours.size() > 2;
+}
+
 // The frame's own controls on a desktop without a taskbar, by the user's keys and clicks: a
 // screen number typed into the frame's box opens that screen; the View menu tiles the screens
 // and cascades them, each keeping its size; Setup's User Information and Preferences show their
@@ -807,12 +834,14 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     EXPECT_EQ(dx, dy);
 
     // Setup: User Information, closed with Return; Preferences, where Space changes the first
-    // choice (confirm each order) and Return keeps it in the user's preference file.
+    // choice (confirm each order), Tab goes on to the next one (save the settings on closing),
+    // Space changes that too, and Return keeps both in the user's preference file.
     ASSERT_TRUE(menu_command("Right Down Down Down Down Down Return"));
     const auto info = desk.WaitWindow("^User Information$", 30s, static_cast<long>(program));
     ASSERT_TRUE(info) << Debug();
     PumpUntil([] { return false; }, 1s);
-    desk.Grab(shots, "frame_03_user_information");
+    EXPECT_TRUE(ShowsTheDialog(desk.Grab(shots, "frame_03_user_information"), desk.Geometry(*info)))
+        << "the dialog is not on the screen: " << shots << "/frame_03_user_information.png";
     desk.Xdotool("windowactivate --sync " + std::to_string(*info));
     desk.Key("Return");
     ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^User Information$").empty(); }, 30s));
@@ -820,14 +849,16 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     const auto prefs = desk.WaitWindow("^Preferences$", 30s, static_cast<long>(program));
     ASSERT_TRUE(prefs) << Debug();
     PumpUntil([] { return false; }, 1s);
-    desk.Grab(shots, "frame_04_preferences");
+    EXPECT_TRUE(ShowsTheDialog(desk.Grab(shots, "frame_04_preferences"), desk.Geometry(*prefs)))
+        << "the dialog is not on the screen: " << shots << "/frame_04_preferences.png";
     desk.Xdotool("windowactivate --sync " + std::to_string(*prefs));
-    desk.Key("space Return");
+    desk.Key("space Tab space Return");
     ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^Preferences$").empty(); }, 30s));
     EXPECT_TRUE(PumpUntil(
         [&] {
-            return qbtest::ReadFile(trade_ + "/User/Quillbarrow.ini").find("ConfirmPopupOrder=0") !=
-                   std::string::npos;
+            const std::string kept = qbtest::ReadFile(trade_ + "/User/Quillbarrow.ini");
+            return kept.find("ConfirmPopupOrder=0") != std::string::npos &&
+                   kept.find("AutoSaveSetting=0") != std::string::npos;
         },
         30s))
         << qbtest::ReadFile(trade_ + "/User/Quillbarrow.ini");

@@ -172,6 +172,22 @@ TEST(FrameMenuDialogs, UserInformationShowsItsLinesAndPreferencesKeepTheChoices)
     auto* save = static_cast<pal::CButton*>(prefs.GetDlgItem(vdsetting::CPreferenceDlg::IDC_AUTO_SAVE));
     ASSERT_NE(confirm, nullptr);
     ASSERT_NE(save, nullptr);
+    // No control lies over another: the account box is one line high and leaves OK and Cancel
+    // in view.
+    const int ids[] = {vdsetting::CPreferenceDlg::IDC_CONFIRM_ORDER, vdsetting::CPreferenceDlg::IDC_AUTO_SAVE,
+                       vdsetting::CPreferenceDlg::IDC_ACCOUNT, pal::IDOK, pal::IDCANCEL};
+    for (const int a : ids)
+        for (const int b : ids) {
+            if (a >= b) continue;
+            pal::RECT ra{}, rb{};
+            ASSERT_NE(prefs.GetDlgItem(a), nullptr) << a;
+            ASSERT_NE(prefs.GetDlgItem(b), nullptr) << b;
+            prefs.GetDlgItem(a)->GetWindowRect(&ra);
+            prefs.GetDlgItem(b)->GetWindowRect(&rb);
+            EXPECT_TRUE(ra.right <= rb.left || rb.right <= ra.left || ra.bottom <= rb.top ||
+                        rb.bottom <= ra.top)
+                << a << " over " << b;
+        }
     EXPECT_EQ(confirm->GetCheck(), 1);
     EXPECT_EQ(save->GetCheck(), 0);
     confirm->SetCheck(0);

@@ -131,8 +131,10 @@ pal::BOOL CPreferenceDlg::OnInitDialog() {
     label->Create("Default account:", pal::WS_CHILD | pal::WS_VISIBLE,
                   {kMargin, y + 3, kMargin + kLabelWidth, y + kLineHeight}, this);
     labels_.push_back(std::move(label));
+    // The platform's combo box is as high as its rectangle (its list drops below it): one line,
+    // so that it leaves the buttons under it in view.
     account_.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::CBS_DROPDOWNLIST,
-                    {kMargin + kLabelWidth, y, kWidth - kMargin, y + 160}, this, IDC_ACCOUNT);
+                    {kMargin + kLabelWidth, y, kWidth - kMargin, y + kLineHeight}, this, IDC_ACCOUNT);
     accounts_ = UserAccounts();
     const std::string current = pref != nullptr ? Trimmed(pref->GetDefaultMainAccount()) : std::string();
     int selected = accounts_.empty() ? -1 : 0;

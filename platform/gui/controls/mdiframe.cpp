@@ -13,14 +13,9 @@
 #include <QStyleOptionTitleBar>
 
 #include <algorithm>
-#include <typeinfo>
 #include <utility>
 
-#include "pal/controls/button.h"
-#include "pal/controls/combobox.h"
-#include "pal/controls/edit.h"
-#include "pal/controls/listbox.h"
-#include "pal/keys.h"
+#include "pal/dialog.h"
 #include "pal/text.h"
 
 namespace pal {
@@ -394,42 +389,8 @@ BOOL CMDIChildWnd::DestroyWindow() {
     return done;
 }
 
-namespace {
-
-// A standard control that leaves Tab to its form: one of the platform's own control classes (a
-// class derived from them may handle the key itself) that does not ask for it.
-bool LeavesTabToItsForm(CWnd* control, MSG* msg) {
-    const std::type_info& kind = typeid(*control);
-    if (kind != typeid(CEdit) && kind != typeid(CButton) && kind != typeid(CComboBox) &&
-        kind != typeid(CListBox))
-        return false;
-    const LRESULT code = control->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
-    return (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) == 0;
-}
-
-}  // namespace
-
 BOOL CMDIChildWnd::PreTranslateMessage(MSG* msg) {
-    if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
-        msg->wParam == static_cast<WPARAM>(VK_TAB) && GetKeyState(VK_CONTROL) >= 0 &&
-        GetKeyState(VK_MENU) >= 0) {
-        CWnd* control = CWnd::FromHandle(msg->hwnd);
-        if (control != nullptr && control != this && IsChild(control) && LeavesTabToItsForm(control, msg)) {
-            if (msg->message == WM_KEYDOWN) {
-                // The form: the control's parent, or the outermost control parent around it
-                // inside this child.
-                CWnd* form = control->GetParent();
-                while (form != nullptr && form != this && (form->GetExStyle() & WS_EX_CONTROLPARENT) != 0 &&
-                       form->GetParent() != nullptr && form->GetParent() != this)
-                    form = form->GetParent();
-                if (form != nullptr)
-                    if (CWnd* next = form->GetNextDlgTabItem(control, GetKeyState(VK_SHIFT) < 0);
-                        next != nullptr)
-                        next->SetFocus();
-            }
-            return TRUE;  // the key-down moves, its character is spent
-        }
-    }
+    if (PreTranslateTabKey(this, msg, false)) return TRUE;
     return CWnd::PreTranslateMessage(msg);
 }
 

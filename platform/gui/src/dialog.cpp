@@ -1,11 +1,16 @@
-// Dialogs built in code and property sheets.
+// Dialogs built in code, property sheets, and the Tab navigation of forms of standard controls.
 
 #include "pal/dialog.h"
 
 #include <QImage>
 
 #include <algorithm>
+#include <typeinfo>
 
+#include "pal/controls/button.h"
+#include "pal/controls/combobox.h"
+#include "pal/controls/edit.h"
+#include "pal/controls/listbox.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
 #include "pal/message.h"
@@ -19,7 +24,39 @@ int MulDivRound(int value, int numerator, int denominator) {
     return (value * numerator + denominator / 2) / denominator;
 }
 
+// A standard control that leaves Tab to its form: one of the platform's own control classes (a
+// class derived from them may handle the key itself) that does not ask for it.
+bool LeavesTabToItsForm(CWnd* control, MSG* msg) {
+    const std::type_info& kind = typeid(*control);
+    if (kind != typeid(CEdit) && kind != typeid(CButton) && kind != typeid(CComboBox) &&
+        kind != typeid(CListBox))
+        return false;
+    const LRESULT code = control->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    return (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) == 0;
+}
+
 }  // namespace
+
+BOOL PreTranslateTabKey(CWnd* container, MSG* msg, bool container_is_form) {
+    if (container == nullptr || msg == nullptr) return FALSE;
+    if ((msg->message != WM_KEYDOWN && msg->message != WM_CHAR) ||
+        msg->wParam != static_cast<WPARAM>(VK_TAB) || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+        return FALSE;
+    CWnd* control = CWnd::FromHandle(msg->hwnd);
+    if (control == nullptr || control == container || !container->IsChild(control) ||
+        !LeavesTabToItsForm(control, msg))
+        return FALSE;
+    if (msg->message == WM_KEYDOWN) {
+        CWnd* form = control->GetParent();
+        while (form != nullptr && form != container && (form->GetExStyle() & WS_EX_CONTROLPARENT) != 0 &&
+               form->GetParent() != nullptr && (container_is_form || form->GetParent() != container))
+            form = form->GetParent();
+        if (form != nullptr)
+            if (CWnd* next = form->GetNextDlgTabItem(control, GetKeyState(VK_SHIFT) < 0); next != nullptr)
+                next->SetFocus();
+    }
+    return TRUE;  // the key-down moves, its character is spent
+}
 
 SIZE GetDialogBaseUnits(CFont* font) {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -136,6 +173,7 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         SendMessage(WM_COMMAND, static_cast<WPARAM>(IDCANCEL), 0);
         return TRUE;
     }
+    if (PreTranslateTabKey(this, msg, true)) return TRUE;
     return CWnd::PreTranslateMessage(msg);
 }
 

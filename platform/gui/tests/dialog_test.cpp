@@ -1,14 +1,19 @@
-// Dialogs built in code: the modal loop and its result, the owner disabled while it runs, and
-// the property sheet's pages.
+// Dialogs built in code: the modal loop and its result, the owner disabled while it runs, Tab
+// between the controls, and the property sheet's pages.
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
+#include <vector>
 
 #include "pal/controls.h"
+#include "pal/controls/button.h"
+#include "pal/controls/combobox.h"
+#include "pal/controls/edit.h"
 #include "pal/dialog.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
@@ -110,6 +115,68 @@ TEST(DialogTest, EndingInTheInitialisationSkipsTheLoopAndEscapeCancels) {
     EXPECT_EQ(waiting.DoModal(), pal::IDCANCEL);
     EXPECT_TRUE(pressed);
     EXPECT_EQ(waiting.shown_at_end, 1);
+}
+
+// A form of standard controls: edits, one without a tab stop and one disabled, a button, a drop
+// list, and an edit inside a control parent, which belongs to the dialog's own order.
+class FormDialog : public pal::CDialog {
+public:
+    FormDialog() {
+        m_template.caption = "form";
+        m_template.style |= pal::WS_VISIBLE;
+        m_template.rect = {40, 40, 400, 330};
+    }
+    pal::CEdit first, untabbed, disabled, grouped, last;
+    pal::CButton button;
+    pal::CComboBox list;
+    pal::CWnd group;
+    pal::BOOL OnInitDialog() override {
+        const pal::DWORD field = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::WS_TABSTOP;
+        first.Create(field, {10, 10, 150, 30}, this, 11);
+        untabbed.Create(field & ~pal::WS_TABSTOP, {10, 40, 150, 60}, this, 12);
+        disabled.Create(field | pal::WS_DISABLED, {10, 70, 150, 90}, this, 13);
+        button.Create("Go", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, {10, 100, 150, 125}, this, 14);
+        list.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::CBS_DROPDOWNLIST,
+                    {10, 135, 150, 235}, this, 15);
+        list.AddString("one");
+        group.CreateEx(pal::WS_EX_CONTROLPARENT, nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE,
+                       {160, 10, 340, 80}, this, 16);
+        grouped.Create(field, {10, 10, 150, 30}, &group, 17);
+        last.Create(field, {10, 245, 150, 265}, this, 18);
+        first.SetFocus();
+        return FALSE;
+    }
+};
+
+// Tab and Shift+Tab move the focus through the dialog's tab stops in creation order, passing over
+// a field without WS_TABSTOP and a disabled one, into and out of a control parent, and wrap; the
+// Tab is not typed into a field.
+TEST(DialogTest, TabMovesThroughTheTabStopsInCreationOrder) {
+    paltest::GuiApp();
+    FormDialog dlg;
+    ASSERT_TRUE(dlg.CreateDlg());
+    ASSERT_TRUE(paltest::ShowAndExpose(dlg));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(dlg.windowHandle(), key, modifiers);
+        QApplication::processEvents();
+    };
+    ASSERT_EQ(pal::CWnd::GetFocus(), &dlg.first);
+    press(Qt::Key_A);
+    const std::vector<pal::CWnd*> forward = {&dlg.button, &dlg.list, &dlg.grouped, &dlg.last, &dlg.first};
+    for (pal::CWnd* next : forward) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(pal::CWnd::GetFocus(), next) << next->GetDlgCtrlID();
+    }
+    EXPECT_EQ(dlg.first.GetWindowText(), "a");
+    const std::vector<pal::CWnd*> backward = {&dlg.last, &dlg.grouped, &dlg.list};
+    for (pal::CWnd* next : backward) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(pal::CWnd::GetFocus(), next) << next->GetDlgCtrlID();
+    }
+    dlg.last.SetFocus();
+    press(Qt::Key_B);
+    EXPECT_EQ(dlg.last.GetWindowText(), "b");
+    dlg.DestroyWindow();
 }
 
 TEST(DialogTest, DialogUnitsFollowTheTemplateFontAndGiveTheClientArea) {

@@ -4,8 +4,9 @@
 // (Create). There are no dialog resources: the dialog's template (style, rectangle, caption,
 // font) is a member that the derived class fills before the window is made, and the controls
 // are made in OnInitDialog. IDOK and IDCANCEL commands end a modal dialog through OnOK and
-// OnCancel; WM_CLOSE and the Escape key of a top-level dialog count as IDCANCEL. A dialog
-// ended from OnInitDialog is never shown.
+// OnCancel; WM_CLOSE and the Escape key of a top-level dialog count as IDCANCEL; Tab and
+// Shift+Tab move the focus between its controls. A dialog ended from OnInitDialog is never
+// shown.
 //
 // CPropertySheet: a dialog that shows one of its pages (CPropertyPage, child dialogs) at a
 // time in its client area. It draws no tab strip: the owner switches pages with
@@ -58,6 +59,16 @@ inline DialogTemplate DialogUnitTemplate(std::string caption, std::string font_f
 QB_EXPORT SIZE GetDialogBaseUnits(CFont* font);
 // Converts a rectangle from dialog units to pixels with the given base units.
 QB_EXPORT void MapDialogUnits(const SIZE& base_units, RECT* rect);
+
+// The keyboard navigation of a form of standard controls, which dialogs and MDI children share:
+// a Tab key on an edit, button, combo box or list box inside `container` that does not ask for
+// the key itself (WM_GETDLGCODE) moves the focus to the next tab stop of the control's form in
+// creation order, Shift+Tab to the one before. The form is the control's parent, or the
+// outermost control parent (WS_EX_CONTROLPARENT) around it: up to the container when the
+// container is a form itself (a dialog), else up to the window under the container (an MDI
+// child holds its form). TRUE when the message was such a key (its key-down moved the focus,
+// its character is spent).
+QB_EXPORT BOOL PreTranslateTabKey(CWnd* container, MSG* msg, bool container_is_form);
 
 class QB_EXPORT CDialog : public CWnd {
 public:

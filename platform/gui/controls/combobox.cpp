@@ -92,6 +92,17 @@ RECT CComboBox::FieldRect() const {
                 rc.bottom - kFieldFrame};
 }
 
+// The height of one line of the combo's text and a pixel above and below it.
+int CComboBox::TextLineHeight() {
+    CClientDC dc(this);
+    CFont* font = GetFont();
+    CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    TEXTMETRIC tm{};
+    const bool measured = dc.GetTextMetrics(&tm) != FALSE;
+    if (old != nullptr) dc.SelectObject(old);
+    return measured && tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) + 2 : 16;
+}
+
 void CComboBox::Notify(UINT code) {
     if (CWnd* parent = GetParent()) parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), code), m_hWnd);
 }
@@ -191,6 +202,18 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             RECT rc{};
             GetClientRect(&rc);
             field_height_ = std::max(1, rc.bottom - rc.top - 2 * kFieldFrame);
+            if ((style & 3) != CBS_SIMPLE) {
+                // A drop-down's rectangle may hold its open list as well, as dialog layouts
+                // give it: the combo keeps a field one text line high and the rest is the list's.
+                const int line = TextLineHeight();
+                if (field_height_ > 2 * line) {
+                    list_height_ = field_height_ - line;
+                    field_height_ = line;
+                    SetWindowPos(nullptr, 0, 0, rc.right - rc.left, field_height_ + 2 * kFieldFrame,
+                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                    GetClientRect(&rc);
+                }
+            }
             DWORD list_style = WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
             if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) list_style |= LBS_OWNERDRAWFIXED;
             if (style & CBS_HASSTRINGS) list_style |= LBS_HASSTRINGS;
@@ -333,7 +356,8 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             GetWindowRect(&window);
             const int count = list_ok ? list_->GetCount() : 0;
             const int row = list_ok ? std::max(1, list_->GetItemHeight(0)) : 1;
-            const int rows = std::max(1, std::min(count, kMostRowsShown));
+            const int most = list_height_ > 0 ? std::max(1, list_height_ / row) : kMostRowsShown;
+            const int rows = std::max(1, std::min(count, most));
             const int width = std::max(dropped_width_, static_cast<int>(window.right - window.left));
             *out = RECT{window.left, window.bottom, window.left + width, window.bottom + rows * row + 2};
             return TRUE;

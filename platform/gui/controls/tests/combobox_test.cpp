@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "pal/keys.h"
@@ -151,6 +152,36 @@ TEST(ComboBoxTest, ADropDownListOpensChoosesAndCancelsByKeys) {
     EXPECT_EQ(combo.GetItemHeight(-1), 30);
     combo.GetWindowRect(&window);
     EXPECT_EQ(window.bottom - window.top, 36);
+}
+
+// A dialog layout gives a drop-down the height of its open list: the combo stays one line high
+// over the controls below it, and its list opens that high. A simple combo and a short
+// rectangle keep the height they were given.
+TEST(ComboBoxTest, ATallRectangleIsTheOpenListsHeight) {
+    paltest::GuiApp();
+    Owner owner;
+    pal::CComboBox tall;
+    ASSERT_TRUE(tall.Create(pal::WS_VISIBLE | pal::CBS_DROPDOWNLIST, pal::RECT{10, 10, 160, 170}, &owner, 9));
+    pal::RECT window{};
+    tall.GetWindowRect(&window);
+    EXPECT_LT(window.bottom - window.top, 40);
+    EXPECT_GE(window.bottom - window.top, 16);
+    for (int i = 0; i < 40; ++i)
+        tall.AddString(std::to_string(i).c_str());
+    pal::RECT list{};
+    tall.GetDroppedControlRect(&list);
+    EXPECT_EQ(list.top, window.bottom);
+    EXPECT_LE(list.bottom - list.top, 160);
+    EXPECT_GE(list.bottom - list.top, 100);
+
+    pal::CComboBox simple;
+    ASSERT_TRUE(simple.Create(pal::WS_VISIBLE | pal::CBS_SIMPLE, pal::RECT{10, 10, 160, 170}, &owner, 10));
+    simple.GetWindowRect(&window);
+    EXPECT_EQ(window.bottom - window.top, 160);
+    pal::CComboBox shortOne;
+    ASSERT_TRUE(shortOne.Create(pal::WS_VISIBLE | pal::CBS_DROPDOWN, pal::RECT{10, 10, 160, 34}, &owner, 11));
+    shortOne.GetWindowRect(&window);
+    EXPECT_EQ(window.bottom - window.top, 24);
 }
 
 TEST(ComboBoxTest, TheMouseOpensTheListAndChoosesARow) {

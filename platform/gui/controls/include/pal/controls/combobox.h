@@ -180,6 +180,7 @@ private:
     bool ListTookFocus(const CWnd* new_focus) const;
     void SyncFieldText();
     void LayoutEdit();
+    int TextLineHeight();
     LRESULT ForwardOwnerDraw(UINT message, WPARAM wParam, LPARAM lParam);
 
     CEdit own_edit_;
@@ -191,6 +192,7 @@ private:
     bool extended_ui_ = false;
     bool focused_ = false;
     int field_height_ = 0;
+    int list_height_ = 0;  // the open list's height a tall creation rectangle gave, or 0
     int dropped_width_ = 0;
 };
 

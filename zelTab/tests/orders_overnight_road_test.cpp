@@ -169,8 +169,10 @@ protected:
         edit->Notify(code,
                      static_cast<pal::LPARAM>((edit->GetRow() & 0xFFFF) << 16 | (edit->GetCol() & 0xFFFF)));
     }
-    // The lines the running confirmation shows.
-    static std::vector<std::string> DialogLines(pal::CWnd& dlg) {
+    // The lines the running confirmation shows. The dialog library keeps its class's type
+    // information to itself (it exports its entries only), so the sanitizer's check of this
+    // downcast, which would need it, is left out here, and only here.
+    __attribute__((no_sanitize("vptr"))) static std::vector<std::string> DialogLines(pal::CWnd& dlg) {
         auto& confirm = static_cast<COrderConfirm&>(dlg);
         std::vector<std::string> lines;
         for (int i = 0; i < 7; ++i)

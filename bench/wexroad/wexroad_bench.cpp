@@ -1114,7 +1114,9 @@ void BM_ShmCopy(benchmark::State& state) {
     auto* shm = static_cast<char*>(p);
     std::vector<std::string> records;
     for (int i = 0; i < kStreamRecords; ++i) {
-        char r[kRecordSize + 1];
+        // Room for any int, so that the compiler sees no truncation; the record is its first
+        // kRecordSize characters.
+        char r[64];
         std::snprintf(r, sizeof r, "stream record %04d %-21s", i + 1, ".....................");
         records.emplace_back(r, kRecordSize);
     }

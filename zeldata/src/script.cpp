@@ -110,11 +110,14 @@ CScriptArray* CopyArray(const CScriptArray* source) {
 
 std::uint32_t g_iidCodeTable = CCT_IID_CODETABLE;
 
-// Equal when both operands are there and hold the same value, or both are missing.
+// Equal when both operands are there and hold the same value, or both are missing. The script
+// engine keeps values on a stack of 4-byte slots, so the position is copied out, not loaded in
+// place.
 bool PosEquals(const void* pos, const void* number) {
     if (pos == nullptr || number == nullptr) return pos == number;
-    return reinterpret_cast<std::uintptr_t>(*static_cast<const ZELCTPOS*>(pos)) ==
-           *static_cast<const std::uint32_t*>(number);
+    ZELCTPOS value;
+    std::memcpy(&value, pos, sizeof value);
+    return reinterpret_cast<std::uintptr_t>(value) == *static_cast<const std::uint32_t*>(number);
 }
 void PosEqualsUint(asIScriptGeneric* gen) {
     gen->SetReturnByte(PosEquals(gen->GetArgAddress(0), gen->GetArgAddress(1)) ? 1 : 0);

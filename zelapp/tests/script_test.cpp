@@ -70,9 +70,11 @@ public:
         if (screen != nullptr) screens.push_back(screen);
         return screen;
     }
+    // The facility's ReleaseUIContent leaves the screen to its host: this host gives its
+    // reference back, as the composite's host does.
     ~AppFacility() override {
         for (zelcore::IZelScreen* s : screens)
-            ReleaseUIContent(s->GetUnknown());
+            s->GetUnknown()->Release();
     }
 };
 

@@ -182,11 +182,13 @@ TEST(ScreenManager, OpensActivatesAndClosesScreensInMdiFrames) {
 // it when closed.
 void PrepareTabScreens(zctest::InstallRoot& root) {
     Prepare(root);
-    // The tab-screen library with the libraries it links that the test program does not.
+    // The tab-screen library with the libraries it links that the test program does not: those
+    // named "lib*.so", and the outside utility library, named without the prefix (an instrumented
+    // build of the tab library needs it at load time; an optimised link may leave it out).
     const std::filesystem::path built = std::filesystem::path(ZELTAB_LIBRARY).parent_path();
     for (const auto& entry : std::filesystem::directory_iterator(built)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("lib", 0) == 0 && entry.path().extension() == ".so" &&
+        if ((name.rfind("lib", 0) == 0 || name == "rolutility.so") && entry.path().extension() == ".so" &&
             !std::filesystem::exists(std::filesystem::path(root.Trade()) / name))
             root.PlaceModule(entry.path().string(), name);
     }

@@ -2,7 +2,8 @@
 #
 #   qb_add_library(name [STATIC] SOURCES ... [LINKS ...] [PRIVATE_LINKS ...] [INCLUDES ...])
 #   qb_add_program(name SOURCES ... [LINKS ...])
-#   qb_add_test(name SOURCES ... [LINKS ...] [HELPERS target...] [NO_DISCOVER])
+#   qb_add_test(name SOURCES ... [LINKS ...] [HELPERS target...] [NO_DISCOVER]
+#               [ENVIRONMENT_MODIFICATION op...])
 #
 # Libraries and programs land in the install tree build/dist/trade; tests in build/tests.
 
@@ -62,12 +63,19 @@ endfunction()
 # road tests many times slower).
 set(QB_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test case in seconds")
 
+# For tests whose process runs Qt WebEngine: its Chromium frees some objects with a sized delete
+# of another type's size, inside the library (not built with the sanitizer), which
+# AddressSanitizer takes for a fault of the program. Only these processes leave that one check
+# out; every other check stays on in them.
+set(QB_WEBENGINE_ASAN_OPTIONS "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+
 # A test executable; every TEST of it runs as its own ctest case (own process, own
 # session, registry and temporary root, see testsupport), so `ctest -j` is safe. TIMEOUT gives
 # its cases a longer limit than QB_TEST_TIMEOUT (the cases are found when ctest runs, so a
-# limit set on them afterwards would not hold).
+# limit set on them afterwards would not hold). ENVIRONMENT_MODIFICATION reaches every case of
+# the test the same way (ctest's property of that name).
 function(qb_add_test name)
-    cmake_parse_arguments(ARG "NO_DISCOVER" "TIMEOUT" "SOURCES;LINKS;HELPERS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_DISCOVER" "TIMEOUT" "SOURCES;LINKS;HELPERS;ENVIRONMENT_MODIFICATION" ${ARGN})
     if(NOT QB_BUILD_TESTS)
         return()
     endif()
@@ -86,14 +94,21 @@ function(qb_add_test name)
     if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER timeout)
         set(timeout ${ARG_TIMEOUT})
     endif()
+    set(environment)
+    if(ARG_ENVIRONMENT_MODIFICATION)
+        set(environment ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+    endif()
     if(ARG_NO_DISCOVER)
         add_test(NAME ${name} COMMAND ${name})
         if(ARG_TIMEOUT)
             set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
         endif()
+        if(environment)
+            set_tests_properties(${name} PROPERTIES ${environment})
+        endif()
     else()
         gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT ${timeout})
+            PROPERTIES TIMEOUT ${timeout} ${environment})
     endif()
 endfunction()
 

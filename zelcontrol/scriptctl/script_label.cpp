@@ -277,7 +277,6 @@ void buCLabel::OnContextMenu(pal::UINT /*flags*/, int x, int y) {
     menu.AppendItem(EXLC("Copy"), 0, kCopyCommand);
     const auto command = static_cast<int>(
         menu.TrackPopupMenu(pal::TPM_NONOTIFY | pal::TPM_RETURNCMD, screen.x, screen.y, parent));
-    menu.DestroyMenu();
     if (command == kCopyCommand) CopyCp949TextToClipboard(m_hParent, GetText());
 }
 

@@ -42,7 +42,9 @@ bool SignOnSource::GetData(int key, const zeldata::WexValue& in, zeldata::WexVal
             std::string wanted = in.bytes;
             wanted.erase(wanted.find_last_not_of(' ') + 1);
             hit = id == wanted;
-            for (int a = 0; a < std::clamp(r->accountCount, 0, 50) && !hit; ++a)
+            // Copied out: the packed record's field may sit at any address.
+            const int count = r->accountCount;
+            for (int a = 0; a < std::clamp(count, 0, 50) && !hit; ++a)
                 hit = std::string(r->accounts[a].accountNo, 7) == wanted;
         }
         if (hit) {

@@ -218,11 +218,13 @@ TEST_F(StaffRoadTest, AccountInquiryFillsTheNameAndTheHistory) {
 
 // Runs the steps one after another once the dialog is up.
 void RunSteps(zelcontrol::CAccountSearchDlg& dlg, std::vector<std::function<void()>> steps) {
+    // The runner holds itself only weakly (a strong hold would keep it and the steps for ever);
+    // the pending timer holds it.
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [&dlg, steps, next](std::size_t i) {
+    *next = [&dlg, steps, self = std::weak_ptr(next)](std::size_t i) {
         if (i >= steps.size()) return;
         steps[i]();
-        QTimer::singleShot(0, [next, i] { (*next)(i + 1); });
+        QTimer::singleShot(0, [runner = self.lock(), i] { (*runner)(i + 1); });
     };
     QTimer::singleShot(0, [next] { (*next)(0); });
 }

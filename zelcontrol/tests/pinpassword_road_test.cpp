@@ -146,11 +146,13 @@ TEST_F(PinRoadTest, FocusOffersTheResetAndResultOneClearsTheFlag) {
 
     // Answers the reset dialog with `entry` twice once it is up.
     auto answer_dialog = [](std::string entry) {
+        // The poll holds itself only weakly (a strong hold would keep it for ever); the pending
+        // timer holds it.
         auto poll = std::make_shared<std::function<void()>>();
-        *poll = [poll, entry] {
+        *poll = [self = std::weak_ptr(poll), entry] {
             pal::CWnd* focus = pal::CWnd::GetFocus();
             if (focus == nullptr || focus->GetDlgCtrlID() != zelcontrol::CResetPINDlg::IDC_NEWPIN) {
-                QTimer::singleShot(10, [poll] { (*poll)(); });
+                QTimer::singleShot(10, [runner = self.lock()] { (*runner)(); });
                 return;
             }
             pal::CWnd* dlg = focus->GetParent();

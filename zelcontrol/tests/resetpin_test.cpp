@@ -31,11 +31,13 @@ protected:
 
     // Runs the dialog: `steps` run one after another once it is up.
     pal::INT_PTR Run(zelcontrol::CResetPINDlg& dlg, std::vector<std::function<void()>> steps) {
+        // The runner holds itself only weakly (a strong hold would keep it and the steps for ever);
+        // the pending timer holds it.
         auto next = std::make_shared<std::function<void(std::size_t)>>();
-        *next = [&, steps, next](std::size_t i) {
+        *next = [&, steps, self = std::weak_ptr(next)](std::size_t i) {
             if (i >= steps.size()) return;
             steps[i]();
-            QTimer::singleShot(0, [next, i] { (*next)(i + 1); });
+            QTimer::singleShot(0, [runner = self.lock(), i] { (*runner)(i + 1); });
         };
         QTimer::singleShot(0, [next] { (*next)(0); });
         return dlg.DoModal();

@@ -100,7 +100,11 @@ protected:
         setenv("DISPLAY", desk_.Display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-        // The demo's world, with the sample screen as the start page.
+        // The demo's world, with the sample screen as the start page. What an earlier test of the
+        // binary left there goes first: its log would answer the waits for this test's program,
+        // its host's records the reads of this test's requests.
+        fs::remove_all(qbtest::TempDir() + "/world");
+        fs::remove(qbtest::TempDir() + "/qbmain_debug.txt");
         root_ = qbtest::MakeTempSubdir("world");
         qbdemo::StageWorld(root_, {QBTEST_TRADE_DIR, HOSTSIM_FIXTURES, SAMPLE_SCREEN, ""});
         trade_ = root_ + "/trade";

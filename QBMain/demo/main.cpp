@@ -74,16 +74,6 @@ void WaitForTheProgram() {
 
 using wexe2e::Hex;
 
-// The subject of an account's order notices ("kibtcns.<customer>.<account>"), made from the first
-// notice subscription the host saw (of that account or of all, "*"); "" before any.
-std::string OrderNoticeSubject(const std::string& host_lines, const std::string& account) {
-    const auto at = host_lines.find("subject=kibtcns.");
-    if (at == std::string::npos) return {};
-    const std::string subject = host_lines.substr(at + 8, host_lines.find_first_of(" \n", at + 8) - at - 8);
-    const auto dot = subject.rfind('.');
-    return dot == std::string::npos ? std::string() : subject.substr(0, dot + 1) + account;
-}
-
 // Starts the trades of every stock and the index values (the tickers and the open screens take
 // what they subscribed to).
 void Publish(wexe2e::HostSim& host) {
@@ -442,7 +432,7 @@ int Demo(const std::string& out) {
             open(kUnmatchedScreen);
             if (step(PumpUntil(
                          [&] {
-                             notices = OrderNoticeSubject(host.Out(), placed->account);
+                             notices = qbdemo::OrderNoticeSubject(host.Out(), placed->account);
                              return replies() >= asked + 2 && !notices.empty();  // its request and reply
                          },
                          30s),

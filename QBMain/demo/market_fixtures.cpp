@@ -230,7 +230,9 @@ struct DemoOrder {
     char side;
     std::int32_t volume, price;  // price in hundredths
     std::int32_t matched, open;
-    char status;  // '0' open, '1' partly matched, '2' matched
+    char status;        // '0' open, '1' partly matched, '2' matched, '4' cancelled, '5' changed
+    char action = 'D';  // 'D' new, 'G' change, 'F' cancel
+    const char* cancelTime = nullptr;  // a cancelled order's
 };
 
 const std::vector<DemoOrder>& DemoOrders() {
@@ -246,10 +248,11 @@ const std::vector<DemoOrder>& DemoOrders() {
 
 std::string OrderRow(const DemoOrder& o) {
     Record r(170);
-    r.Text(0, kDemoUser).I32(45, 1).Text(49, o.account).Byte(59, 'D').I32(60, o.key).I32(72, o.orderNo);
+    r.Text(0, kDemoUser).I32(45, 1).Text(49, o.account).Byte(59, o.action).I32(60, o.key).I32(72, o.orderNo);
     r.Text(80, o.time).Text(86, o.symbol).Byte(106, ' ').Byte(107, o.side).I32(108, o.volume);
     r.I32(116, o.price).I32(120, o.matched).I32(124, o.matched > 0 ? o.price : 0).Byte(128, o.status);
     r.Text(129, "000").Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').I32(162, o.open);
+    if (o.cancelTime != nullptr) r.I32(152, o.volume - o.matched).Text(156, o.cancelTime);
     return r.Bytes();
 }
 
@@ -270,29 +273,61 @@ std::string OrderPage(const std::vector<DemoOrder>& orders, Keep keep) {
 
 std::string Notice(const DemoOrder& o) {
     Record n(430);
-    n.Text(2, kDemoUser).I32(67, 1).Text(71, o.account).Byte(81, 'D').I32(82, o.key).I32(94, o.orderNo);
+    n.Text(2, kDemoUser).I32(67, 1).Text(71, o.account).Byte(81, o.action).I32(82, o.key).I32(94, o.orderNo);
     n.Text(98, o.symbol).Byte(118, ' ').Byte(119, o.side).I32(120, o.volume).I32(128, o.price);
-    n.Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').Text(156, o.time).I32(166, o.matched);
-    n.I32(170, o.matched > 0 ? o.price : 0).I32(182, o.open).Byte(190, o.status).Text(191, "000");
+    // The time: the order's (its change's) for a record the account has not heard of, the
+    // cancel's for a cancel.
+    n.Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').Text(156, o.cancelTime != nullptr ? o.cancelTime : o.time);
+    n.I32(166, o.matched).I32(170, o.matched > 0 ? o.price : 0).I32(182, o.open).Byte(190, o.status);
+    n.Text(191, "000");
     char text[64] = "Order accepted";
     if (o.status == '2')
         std::snprintf(text, sizeof text, "Matched %d shares at %.2f", o.matched, o.price / 100.0);
+    else if (o.status == '4')
+        std::snprintf(text, sizeof text, "Cancelled %d shares", o.volume - o.matched);
+    else if (o.status == '5')
+        std::snprintf(text, sizeof text, "Changed to %.2f", o.price / 100.0);
     n.Text(204, text);
     return n.Bytes();
 }
 
-// The placed order as the host keeps it: the key and order number after the customer's orders.
+// The placed order as the host keeps it: the key and order number after the customer's orders;
+// a change is the order's record from then on, under the next key.
 DemoOrder HostOrder(const PlacedOrder& placed) {
     const DemoOrder& last = DemoOrders().back();
     DemoOrder o{last.key + 1, last.orderNo + 1, placed.account.c_str(), "094015", placed.symbol.c_str(),
                 placed.side,  placed.volume,    placed.price,           0,        placed.volume,
                 '0'};
+    if (placed.changed) {
+        o.key += 1;
+        o.action = 'G';
+        o.time = "094530";
+        o.status = '5';
+    }
     if (placed.filled) {
         o.matched = o.volume;
         o.open = 0;
         o.status = '2';
+    } else if (placed.cancelled) {
+        o.open = 0;
+        o.status = '4';
+        o.action = 'F';
+        o.cancelTime = "094610";
     }
     return o;
+}
+
+// The order detail popup's answer of an order: its details (one record of 320 bytes).
+std::string DetailsReply(const DemoOrder& o) {
+    Record head(20);
+    head.I32(16, 1);
+    Record r(320);
+    r.Text(49, o.account).I32(60, o.key).I32(72, o.orderNo).I32(76, 20261214).Text(80, o.time);
+    r.Text(86, "T001").Text(90, o.symbol).Byte(110, ' ').Byte(111, o.side).I32(112, o.volume);
+    r.I32(120, o.price).I32(124, o.matched).Byte(132, o.status).Text(133, "000").Byte(136, ' ');
+    r.Byte(137, ' ').Byte(138, ' ');
+    if (o.cancelTime != nullptr) r.Text(143, o.cancelTime).I32(149, o.volume - o.matched);
+    return head.Bytes() + r.Bytes();
 }
 
 std::string FieldText(const std::string& block, std::size_t at, std::size_t size) {
@@ -309,6 +344,16 @@ std::int32_t BeInt(const std::string& block, std::size_t at) {
 }
 
 }  // namespace
+
+std::optional<OrderAmendment> ReadAmendmentBlock(const std::string& block) {
+    // The kind at 124, the order number at 137, volume and price as for a new order.
+    if (block.size() != 230 || (block[124] != 'G' && block[124] != 'F')) return std::nullopt;
+    return OrderAmendment{block[124], BeInt(block, 137), BeInt(block, 163), BeInt(block, 171)};
+}
+
+std::int32_t PlacedOrderNo() {
+    return DemoOrders().back().orderNo + 1;
+}
 
 std::optional<PlacedOrder> ReadOrderBlock(const std::string& block) {
     // The block: account at 101 (10), kind at 124, symbol at 141 (20), side at 162, volume at
@@ -339,10 +384,28 @@ void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed) 
                                                            "\nreply\nhexdata " + Hex(all) + "\n");
     // The host takes every order: its answer is the order block itself.
     WriteText(fixtures + "/rq/jxvds.stkord.prc", "echo\n");
+    // The detail popup: an order's details by its number (at offset 0); no deals and no changes
+    // to list.
+    std::string details;
+    for (const DemoOrder& o : orders)
+        details += "reply 0 " + Hex(Record(4).I32(0, o.orderNo).Bytes()) + "\nhexdata " +
+                   Hex(DetailsReply(o)) + "\n";
+    WriteText(fixtures + "/rq/jxvds.order.details.inq", details);
+    const std::string empty = "hexdata " + Hex(Record(20).Bytes()) + "\n";
+    WriteText(fixtures + "/rq/jxvds.deal.details.inq", empty);
+    WriteText(fixtures + "/rq/jxvds.change.history.inq", empty);
 }
 
 std::string OrderNotice(const PlacedOrder& placed) {
     return Notice(HostOrder(placed));
+}
+
+std::string OrderNoticeSubject(const std::string& host_lines, const std::string& account) {
+    const auto at = host_lines.find("subject=kibtcns.");
+    if (at == std::string::npos) return {};
+    const std::string subject = host_lines.substr(at + 8, host_lines.find_first_of(" \n", at + 8) - at - 8);
+    const auto dot = subject.rfind('.');
+    return dot == std::string::npos ? std::string() : subject.substr(0, dot + 1) + account;
 }
 
 void WriteMarketFixtures(const std::string& fixtures) {

@@ -1,9 +1,10 @@
 // A trader's day on a real X server with a window manager, in the demo's world (its installation,
 // screens and host fixtures), driven by real pointer and key events only: screens opened from the
 // frame's menu and by their numbers, their captions, boxes, tabs, fields, grid headings and cells
-// clicked, values typed, orders entered and cancelled with the PIN, the screen locked and
-// unlocked, the user logged out. Each step is checked against what the host received, the
-// program's log and the window system, and a picture of the screen is saved in the test's folder.
+// clicked, values typed, orders entered, changed and cancelled with the PIN, an order's details
+// and the grid's menu opened from its row, the screen locked and unlocked, the user logged out.
+// Each step is checked against what the host received, the program's log and the window system,
+// and a picture of the screen is saved in the test's folder.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -99,7 +100,11 @@ protected:
         setenv("DISPLAY", desk_.Display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-        // The demo's world, with the sample screen as the start page.
+        // The demo's world, with the sample screen as the start page. What an earlier test of the
+        // binary left there goes first: its log would answer the waits for this test's program,
+        // its host's records the reads of this test's requests.
+        fs::remove_all(qbtest::TempDir() + "/world");
+        fs::remove(qbtest::TempDir() + "/qbmain_debug.txt");
         root_ = qbtest::MakeTempSubdir("world");
         qbdemo::StageWorld(root_, {QBTEST_TRADE_DIR, HOSTSIM_FIXTURES, SAMPLE_SCREEN, ""});
         trade_ = root_ + "/trade";
@@ -433,8 +438,11 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
 
 // The orders: the order screen's fields clicked, typed and stepped through with Tab, Buy, the
 // PIN, the order at the host and in the unmatched orders; the order status view sorted by its
-// order-number heading both ways; a cancel from its Cancel cell with the PIN; the screen locked
-// and unlocked; the log-out.
+// order-number heading both ways; the order's price changed in place from its Change cell with
+// the PIN, and the row showing the host's change; its details by a double click, the grid's menu
+// by a right click; a cancel from its Cancel cell with the PIN and the row finished by the host's
+// cancel, the view staying the active screen after each confirmation; the screen locked and
+// unlocked; the log-out.
 TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
     OpenFromTheMenu(2, 0, qbdemo::kOrderScreen);  // Trading > Order
@@ -530,10 +538,148 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
         },
         30s));
 
-    desk_.Click(grid_left + 105, list_row_y(0));
+    // The account's order notices, which the host sends to tell of what it made of an order.
+    std::string notices;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            host_->Read();
+            notices = qbdemo::OrderNoticeSubject(host_->Out(), placed->account);
+            return !notices.empty();
+        },
+        30s))
+        << host_->Out();
+    const auto tell = [&] {
+        qbdemo::WriteOrderFixtures(fixtures_, &*placed);
+        qbtest::WriteFile(fixtures_ + "/pb/" + notices,
+                          "hexdata " + wexe2e::Hex(qbdemo::OrderNotice(*placed)) + "\n");
+        host_->Command("publish " + notices);
+    };
+    // What the host received of the n-th order.
+    const auto amendment = [&](int n) {
+        std::optional<qbdemo::OrderAmendment> got;
+        PumpUntil(
+            [&] {
+                got = qbdemo::ReadAmendmentBlock(
+                    qbtest::ReadFile(requests_ + "/jxvds.stkord.prc." + std::to_string(n)));
+                return got.has_value();
+            },
+            30s);
+        return got;
+    };
+    const auto the_order_status_is_active = [&] {
+        const Caption now = ActiveScreen();
+        return now.top == status.top && now.right == status.right;
+    };
+
+    // The placed order's price changed in place: a click on its Change cell while nothing is
+    // changed opens its price for editing and sends nothing; the new price is typed over it,
+    // Enter takes it into the row, and Change sends it with the PIN.
+    const int change_x = grid_left + 57, cancel_x = grid_left + 105, price_x = grid_left + 530;
+    const QRect price_cell(price_x - 45, list_row_y(0) - 10, 90, 20);
+    QImage cell = last_.copy(price_cell);
+    desk_.Click(change_x, list_row_y(0));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("day_14_price_edit");
+            return last_.copy(price_cell) != cell;
+        },
+        30s));
+    cell = last_.copy(price_cell);
+    const long new_price = static_cast<long>(stock.last) - 800;
+    // The price opens selected: what is typed takes its place.
+    desk_.Type(std::to_string(new_price));
+    desk_.Key("Return");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("day_14_price_typed");
+            return last_.copy(price_cell) != cell;
+        },
+        30s));
+    EXPECT_EQ(HostCount("subject=jxvds.stkord.prc"), orders) << "the unchanged order went to the host";
+    desk_.Click(change_x, list_row_y(0));
     ConfirmWithThePin();
     ASSERT_TRUE(WaitHostCount("subject=jxvds.stkord.prc", orders + 1)) << host_->Out();
-    Shot("day_14_cancel_sent");
+    const std::optional<qbdemo::OrderAmendment> change = amendment(2);
+    ASSERT_TRUE(change.has_value());
+    EXPECT_EQ(change->kind, 'G');
+    EXPECT_EQ(change->orderNo, qbdemo::PlacedOrderNo());
+    EXPECT_EQ(change->volume, placed->volume);
+    EXPECT_EQ(change->price, new_price * 100);
+    // The user goes on in the order status view, not in the screen that was opened first.
+    EXPECT_TRUE(PumpUntil(the_order_status_is_active, 30s));
+
+    // The host changes the order and tells the account: the row shows the change's record, its
+    // time among it; the order stays open (its Change button stays).
+    const QRect row0(grid_left + 132, list_row_y(0) - 10, 440, 20);
+    const QImage before_change = last_.copy(row0);
+    placed->price = static_cast<std::int32_t>(new_price * 100);
+    placed->changed = true;
+    tell();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("day_15_changed");
+            return last_.copy(row0) != before_change;
+        },
+        30s));
+    EXPECT_TRUE(change_button(last_, 0));
+
+    // A double click on the order's row opens its details, which the popup asks the host for;
+    // its Close button closes it, and the order status view is the active screen again.
+    const int symbol_x = grid_left + 387;
+    const int details = HostCount("subject=jxvds.order.details.inq");
+    desk_.DoubleClick(symbol_x, list_row_y(0));
+    const auto popup = desk_.WaitWindow("^Order Detatils$", 30s);
+    ASSERT_TRUE(popup) << Log();
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.order.details.inq", details + 1)) << host_->Out();
+    {
+        // The inquiry names the order by its number, big-endian at its start.
+        const std::string asked = qbtest::ReadFile(requests_ + "/jxvds.order.details.inq.1");
+        ASSERT_GE(asked.size(), 4u);
+        std::int32_t number = 0;
+        for (int i = 0; i < 4; ++i)
+            number = (number << 8) | static_cast<unsigned char>(asked[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(number, qbdemo::PlacedOrderNo());
+    }
+    Settle(1s);
+    Shot("day_16_order_details");
+    const WindowGeometry pg = desk_.Geometry(*popup);
+    desk_.Click(pg.x + pg.width / 2, pg.y + pg.height - 16);  // Close
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Windows("^Order Detatils$").empty(); }, 30s));
+    EXPECT_TRUE(PumpUntil(the_order_status_is_active, 30s));
+
+    // A right click on the row opens the grid's menu; Escape closes it and opens nothing.
+    const std::string open_before = OpenScreens();
+    desk_.Click(symbol_x, list_row_y(0), 3);
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
+    Shot("day_17_row_menu");
+    desk_.Key("Escape");
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
+    EXPECT_EQ(OpenScreens(), open_before);
+
+    // The cancel from the row's Cancel cell with the PIN; the confirmation gone, the order status
+    // view is still the active screen.
+    desk_.Click(cancel_x, list_row_y(0));
+    ConfirmWithThePin();
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.stkord.prc", orders + 2)) << host_->Out();
+    const std::optional<qbdemo::OrderAmendment> cancel = amendment(3);
+    ASSERT_TRUE(cancel.has_value());
+    EXPECT_EQ(cancel->kind, 'F');
+    EXPECT_EQ(cancel->orderNo, qbdemo::PlacedOrderNo());
+    EXPECT_TRUE(PumpUntil(the_order_status_is_active, 30s));
+    Shot("day_18_cancel_sent");
+    // The host cancels the order: the row is finished, its Change and Cancel buttons go.
+    placed->cancelled = true;
+    tell();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("day_19_cancelled");
+            return !change_button(last_, 0);
+        },
+        30s));
 
     // The screen lock from the keyboard (Setup, its marked letter L); the window manager brings
     // the frame back and the unlock is asked; the right password opens it.
@@ -548,7 +694,7 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     const auto unlock = desk_.WaitWindow("^Screen Lock$");
     ASSERT_TRUE(unlock);
     Settle(1s);
-    Shot("day_15_locked");
+    Shot("day_20_locked");
     const WindowGeometry ug = desk_.Geometry(*unlock);
     desk_.Click(ug.x + 150, ug.y + 89);
     desk_.Type(kPassword);
@@ -556,7 +702,7 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     ASSERT_TRUE(
         PumpUntil([&] { return !desk_.Iconic(frame_) && desk_.Windows("^Screen Lock$").empty(); }, 30s))
         << Log();
-    Shot("day_16_unlocked");
+    Shot("day_21_unlocked");
 
     // The log-out: the frame's close button, then LOGOUT in the question; the program ends.
     const WindowGeometry fg = desk_.Geometry(frame_);
@@ -570,7 +716,7 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
         },
         30s))
         << Log();
-    Shot("day_17_log_out");
+    Shot("day_22_log_out");
     const WindowGeometry qg = desk_.Geometry(*question);
     desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
     ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log();

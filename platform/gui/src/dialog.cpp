@@ -2,7 +2,9 @@
 
 #include "pal/dialog.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPointer>
 
 #include <algorithm>
 #include <typeinfo>
@@ -129,7 +131,11 @@ BOOL CDialog::CreateDlg(CWnd* parent) {
 }
 
 INT_PTR CDialog::DoModal() {
-    // The owner is disabled first, so that the dialog's initialisation sees it so.
+    // The owner is disabled first, so that the dialog's initialisation sees it so. That takes the
+    // focus from the field in it that had it; the field gets it back when the dialog ends, with
+    // its window activated again (else the window's first field would take it, which may lie in
+    // another child of a multiple-document frame and activate that child).
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     CWnd* owner = m_pParentWnd;
     const bool owner_enabled = owner != nullptr && owner->IsWindow() && owner->IsWindowEnabled();
     if (owner_enabled) owner->EnableWindow(FALSE);
@@ -149,6 +155,10 @@ INT_PTR CDialog::DoModal() {
     ended_ = false;
     if (owner_enabled && owner->IsWindow()) owner->EnableWindow(TRUE);
     if (IsWindow()) DestroyWindow();
+    if (focus != nullptr && focus->isVisible() && focus->isEnabled()) {
+        if (QWidget* top = focus->window(); !top->isActiveWindow()) top->activateWindow();
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "pal/controls/edit.h"
 #include "pal/controls/mdiframe.h"
 #include "pal/dc.h"
+#include "pal/dialog.h"
 #include "pal/keys.h"
 #include "paltest/guitest.h"
 
@@ -350,6 +352,49 @@ TEST(MdiFrame, ArrangementsKeepSizesShareTheClientAndLineUpTheMinimised) {
     frame.MDICascade();
     EXPECT_EQ(subs[0]->size(), tiled);
     EXPECT_TRUE(subs[2]->isMinimized());
+}
+
+// A modal dialog opened from a window inside the child the user works in: while the dialog runs
+// its owner is disabled, which takes the focus from the field in it; when the dialog ends, that
+// field has the focus again and its child is still the active one (not the child made first,
+// whose field comes first in the frame's focus chain).
+TEST(MdiFrame, AModalDialogHandsTheFocusBackToTheChildItWasOpenedFrom) {
+    paltest::GuiApp();
+    pal::CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 600, 450}));
+    ASSERT_TRUE(frame.CreateClient());
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    const pal::DWORD field = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::WS_TABSTOP;
+    Child first, working;
+    ASSERT_TRUE(first.Create("first", &frame, {10, 10, 260, 160}));
+    pal::CEdit first_field;
+    ASSERT_TRUE(first_field.Create(field, {10, 10, 100, 30}, &first, 11));
+    ASSERT_TRUE(working.Create("working", &frame, {200, 100, 500, 300}));
+    // The view inside the child, whose field has the focus, opens the dialog.
+    pal::CWnd view;
+    ASSERT_TRUE(view.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, {0, 0, 300, 200}, &working, 1));
+    pal::CEdit working_field;
+    ASSERT_TRUE(working_field.Create(field, {10, 10, 100, 30}, &view, 12));
+    QApplication::processEvents();
+    working_field.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &working_field; }, 3000));
+    ASSERT_EQ(frame.MDIGetActive(), &working);
+
+    pal::CDialog dialog(100u, &view);
+    dialog.m_template.caption = "question";
+    dialog.m_template.rect = {50, 50, 250, 180};
+    bool owner_disabled = false;
+    QTimer::singleShot(300, [&] {
+        owner_disabled = !view.IsWindowEnabled();
+        dialog.SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(pal::IDOK), 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), pal::IDOK);
+    EXPECT_TRUE(owner_disabled);
+    // The window system gives the frame back its activation.
+    frame.windowHandle()->requestActivate();
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &working_field; }, 3000))
+        << pal::CWnd::GetFocus();
+    EXPECT_EQ(frame.MDIGetActive(), &working);
 }
 
 }  // namespace

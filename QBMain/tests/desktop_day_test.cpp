@@ -175,11 +175,19 @@ protected:
             Shot("day_00_no_frame");
             FAIL() << "the frame did not come up\n" << Log();
         }
+        ASSERT_TRUE(host_->WaitFor("subject=stcr.*.*.*")) << host_->Out();
         ASSERT_TRUE(host_->WaitFor("subject=ixcr.*.*.*")) << host_->Out();
-        for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
-            host_->Command(std::string("publish stcr.KRX.") + s.code + ".T");
-        host_->Command("publish ixcr.KRX.0001.I");
-        ASSERT_TRUE(WaitLog("Quillbarrow ticker stcr 20")) << Log();
+        // The tickers fill from the host's publications. A round that finds the frame's
+        // subscriptions not yet in place everywhere on the road (seen once on a loaded machine)
+        // is published again.
+        bool filled = false;
+        for (int round = 0; round < 3 && !filled; ++round) {
+            for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
+                host_->Command(std::string("publish stcr.KRX.") + s.code + ".T");
+            host_->Command("publish ixcr.KRX.0001.I");
+            filled = WaitLog("Quillbarrow ticker stcr 20", 30s);
+        }
+        ASSERT_TRUE(filled) << Log();
         ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
         // The frame: the main program's window of the X class "QBMain".
         ASSERT_TRUE(PumpUntil(

@@ -50,8 +50,9 @@ std::optional<PlacedOrder> ReadOrderBlock(const std::string& block);
 
 // The customer's orders: "rq/jxvds.order.status.inq" answers the inquiries of all, matched and
 // unmatched orders (open orders, a filled one and a partly filled one on both accounts, and the
-// placed order when given); "rq/jxvds.stkord.prc" takes every order.
-void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed = nullptr);
+// placed order when given, and `earlier` filled orders of the morning before them, for a list
+// longer than a screen); "rq/jxvds.stkord.prc" takes every order.
+void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed = nullptr, int earlier = 0);
 // The order notice of the placed order (430 bytes): accepted and open, or filled.
 std::string OrderNotice(const PlacedOrder& placed);
 

@@ -221,7 +221,8 @@ void CUGCtrl::Invalidate2() {
 void CUGCtrl::SyncVScroll() {
     if (!IsWindow()) return;
     if (!VScrollShown()) {
-        if (vscroll_ && vscroll_->IsWindow() && vscroll_->IsWindowVisible()) vscroll_->ShowWindow(pal::SW_HIDE);
+        if (vscroll_ && vscroll_->IsWindow() && vscroll_->IsWindowVisible())
+            vscroll_->ShowWindow(pal::SW_HIDE);
         return;
     }
     const pal::RECT place = GetVScrollRect();
@@ -233,8 +234,10 @@ void CUGCtrl::SyncVScroll() {
     pal::RECT now{};
     vscroll_->GetWindowRect(&now);
     ScreenToClient(&now);
-    if (now.left != place.left || now.top != place.top || now.right != place.right || now.bottom != place.bottom)
-        vscroll_->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top, pal::TRUE);
+    if (now.left != place.left || now.top != place.top || now.right != place.right ||
+        now.bottom != place.bottom)
+        vscroll_->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top,
+                             pal::TRUE);
     // The scrolled rows are the range, the rows that fit below the top row the page.
     pal::SCROLLINFO want;
     want.fMask = pal::SIF_ALL;

@@ -167,7 +167,8 @@ TEST(UGSlots, TheScrollBarHidesWhileTheRowsFitAndScrollsByItsArrowsPagesAndThumb
     paltest::MouseRelease(g, pal::POINT{x, bar.bottom + 30});
     EXPECT_EQ(g.GetTopRow(), 6);
     ASSERT_FALSE(g_slotEvents.empty());
-    EXPECT_NE(std::find(g_slotEvents.begin(), g_slotEvents.end(), code(pal::SB_THUMBTRACK)), g_slotEvents.end());
+    EXPECT_NE(std::find(g_slotEvents.begin(), g_slotEvents.end(), code(pal::SB_THUMBTRACK)),
+              g_slotEvents.end());
     EXPECT_EQ(g_slotEvents.back(), code(pal::SB_ENDSCROLL));
     // The last page: rows 6 to 9; the grid scrolls no further.
     g.SetTopRow(100);

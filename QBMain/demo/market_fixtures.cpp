@@ -342,8 +342,8 @@ void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed, 
         const DemoStock& stock = DemoStocks()[static_cast<std::size_t>(i) % DemoStocks().size()];
         const auto price = static_cast<std::int32_t>(stock.last * 100);
         orders.push_back({101 + i, 4001 + i, accounts[static_cast<std::size_t>(i) % accounts.size()].c_str(),
-                          times[static_cast<std::size_t>(i)].c_str(), stock.code, 'B', 10 + i, price, 10 + i, 0,
-                          '2'});
+                          times[static_cast<std::size_t>(i)].c_str(), stock.code, 'B', 10 + i, price, 10 + i,
+                          0, '2'});
     }
     orders.insert(orders.end(), DemoOrders().begin(), DemoOrders().end());
     if (placed != nullptr) orders.push_back(HostOrder(*placed));

@@ -266,4 +266,150 @@ TEST_F(ScreensOnTheDesktop, TheViewMenuArrangesThemAndTheirFramesMoveSizeAndClos
     }
 }
 
+// The vertical shift (in pixels, 0 to `most`) that brings the rows of `before` to where they are
+// in `after` (content moved up by that much), -1 when none does. Both are the same region of two
+// pictures.
+int RowsShift(const QImage& before, const QImage& after, int most) {
+    for (int shift = 0; shift <= most && shift < before.height(); ++shift) {
+        bool same = true;
+        for (int y = 0; same && y + shift < before.height(); ++y)
+            for (int x = 0; same && x < before.width(); ++x)
+                same = before.pixel(x, y + shift) == after.pixel(x, y);
+        if (same) return shift;
+    }
+    return -1;
+}
+
+// The order status, maximised, over a day of orders longer than it shows: its grid scrolls a row
+// by the scroll bar's down arrow, three rows a notch of the wheel, to the last row by the thumb
+// dragged down; its account box opens on a click, the keys choose an account, the grid shows that
+// account's orders only; a click on "All" in the box shows them all again.
+TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
+    qbdemo::WriteOrderFixtures(fixtures_, nullptr, 30);
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const int inquiries = HostCount("subject=jxvds.order.status.inq");
+    OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen);
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 1)) << host_->Out();
+    const Caption opened = ActiveScreen();
+    desk_.Click(opened.MaximiseX(), opened.Middle());
+    const QRect area = ClientArea();
+    Caption status;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            status = ActiveScreen();
+            return status.Width() > area.width() - 10;
+        },
+        30s));
+    Settle(1000ms);
+    Shot("arrange_20_order_status");
+    // The grid below the view's filters and its heading; its scroll bar along its right end.
+    const int bar_x = status.right - 12;
+    const int up_arrow_y = status.Middle() + 140, down_arrow_y = area.bottom() - 13;
+    const QRect rows(area.left() + 10, status.Middle() + 170, bar_x - 30 - area.left(), 500);
+    const auto shift_from = [&](const QImage& before) {
+        Settle(500ms);
+        Shot("arrange_scroll");
+        return RowsShift(before, last_.copy(rows), rows.height() / 2);
+    };
+    const QImage top = last_.copy(rows);
+
+    // The down arrow: one row.
+    desk_.Click(bar_x, down_arrow_y);
+    int row = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            row = shift_from(top);
+            return row > 0;
+        },
+        30s));
+    Shot("arrange_21_arrow");
+    EXPECT_GE(row, 20);
+    EXPECT_LE(row, 30);
+    // A notch of the wheel over the rows: three more.
+    const QImage one_down = last_.copy(rows);
+    desk_.Move(rows.center().x(), rows.center().y());
+    desk_.Xdotool("click 5");
+    int wheel = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            wheel = shift_from(one_down);
+            return wheel > 0;
+        },
+        30s));
+    EXPECT_EQ(wheel, 3 * row);
+    Shot("arrange_22_wheel");
+    // The thumb (most of the bar long: the grid shows most of its rows) dragged from the middle
+    // of the bar to its bottom: the last rows show; the grid goes no further down.
+    const QImage four_down = last_.copy(rows);
+    const int middle = (up_arrow_y + down_arrow_y) / 2;
+    desk_.Drag(bar_x, middle, bar_x, middle + (down_arrow_y - up_arrow_y) / 2);
+    int dragged = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            dragged = shift_from(four_down);
+            return dragged > 0;
+        },
+        30s));
+    EXPECT_EQ(dragged % row, 0) << dragged;
+    Shot("arrange_23_thumb");
+    const QImage bottom = last_.copy(rows);
+    desk_.Click(bar_x, down_arrow_y);
+    Settle(1000ms);
+    Shot("arrange_24_at_the_bottom");
+    EXPECT_EQ(last_.copy(rows), bottom);
+
+    // The account box (the first of the filters above the grid's Account column): its list
+    // opens below it on a click; Down and Return choose the first account and close the list,
+    // Return on the closed box applies it (the box tells its screen of a choice ended by Return
+    // in the open list only by that second Return). The Account column then shows that account
+    // on every row.
+    const QPoint account_box(area.left() + 330, status.Middle() + 88);
+    const QRect accounts(area.left() + 300, rows.top(), 70, 8 * row);
+    const auto one_account = [&] {
+        const QImage column = last_.copy(accounts);
+        const int h = column.height() - row;
+        return column.copy(0, 0, column.width(), h) == column.copy(0, row, column.width(), h);
+    };
+    EXPECT_FALSE(one_account());  // the accounts take turns
+    const auto open_list = [&]() -> std::optional<WindowGeometry> {
+        desk_.Click(account_box.x(), account_box.y());
+        std::optional<WindowGeometry> list;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.WindowsOfClass("^QBMain$")) {
+                    const WindowGeometry g = desk_.Geometry(w);
+                    if (g.width < 300 && std::abs(g.x - (account_box.x() - 30)) < 60 &&
+                        g.y > account_box.y() && g.y < account_box.y() + 60)
+                        list = g;
+                }
+                return list.has_value();
+            },
+            30s);
+        return list;
+    };
+    ASSERT_TRUE(open_list()) << "the account box's list did not open";
+    Shot("arrange_25_account_list");
+    desk_.Key("Down Return");
+    Settle(500ms);
+    desk_.Key("Return");
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Settle(500ms);
+            Shot("arrange_26_one_account");
+            return one_account();
+        },
+        30s));
+    // "All", the list's first item, by a click: every account again.
+    const std::optional<WindowGeometry> list = open_list();
+    ASSERT_TRUE(list) << "the account box's list did not open again";
+    desk_.Click(list->x + list->width / 2, list->y + 10);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Settle(500ms);
+            Shot("arrange_27_all_accounts");
+            return !one_account();
+        },
+        30s));
+}
+
 }  // namespace

@@ -4,8 +4,8 @@
 // maximised, restored, moved, sized by its edge and closed by its boxes; the order status grid
 // scrolled by its arrows, the wheel and its thumb; its account box opened and chosen from by the
 // keys and by a click. Each step is checked against the program's log (the places and sizes of
-// the screens after an arrangement, a screen's own size) and the screen's picture, which is
-// saved in the test's folder.
+// the screens after an arrangement, the screens open, the host's record of the inquiry) and the
+// screen's picture, which is saved in the test's folder.
 
 #include <algorithm>
 #include <string>
@@ -20,6 +20,20 @@ using namespace qbdesktop;
 // The frame's own border (left, right and bottom) and caption, around its client area.
 constexpr int kFrameBorder = 4;
 constexpr int kFrameCaption = 30;
+
+// The vertical shift (in pixels, 0 to `most`) that brings the rows of `before` to where they are
+// in `after` (content moved up by that much), -1 when none does. Both are the same region of two
+// pictures.
+int RowsShift(const QImage& before, const QImage& after, int most) {
+    for (int shift = 0; shift <= most && shift < before.height(); ++shift) {
+        bool same = true;
+        for (int y = 0; same && y + shift < before.height(); ++y)
+            for (int x = 0; same && x < before.width(); ++x)
+                same = before.pixel(x, y + shift) == after.pixel(x, y);
+        if (same) return shift;
+    }
+    return -1;
+}
 
 class ScreensOnTheDesktop : public TraderDesktop {
 protected:
@@ -50,17 +64,6 @@ protected:
         MenuKeys(keys + " Return");
         return WaitArranged(before, what);
     }
-    // The last size the sample screen `screen` gave in the log, after `log_before`.
-    std::string SampleSize(int screen, std::size_t log_before = 0) const {
-        const std::string all = Log(), head = "Sample screen " + std::to_string(screen) + " size ";
-        const auto at = all.rfind(head);
-        if (at == std::string::npos || at < log_before) return {};
-        return all.substr(at + head.size(), all.find('\n', at) - at - head.size());
-    }
-    bool WaitSampleSize(int screen, const std::string& size, std::size_t log_before) {
-        return PumpUntil([&] { return SampleSize(screen, log_before) == size; }, 30s);
-    }
-
     // The client area of the frame (screen coordinates), inside its own caption and border.
     QRect ClientArea() const {
         const WindowGeometry fg = desk_.Geometry(frame_);
@@ -76,8 +79,12 @@ std::string SizeText(const WindowGeometry& g) {
 // The View menu: the screens cascade, each keeping its size; they tile one above another (the
 // menu worked by the mouse) and side by side, filling the client area; a back screen comes
 // forward by its caption and is maximised, restored, moved, sized by its edge and closed; the
-// minimised screens, one of them dragged away, line up again along the bottom.
-TEST_F(ScreensOnTheDesktop, TheViewMenuArrangesThemAndTheirFramesMoveSizeAndClose) {
+// minimised screens line up along the bottom; "Close All Screen" closes them. The order status,
+// opened again and maximised, shows a day of orders longer than it: its grid scrolls and its
+// account box chooses.
+TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
+    // A day of orders longer than the order status shows.
+    qbdemo::WriteOrderFixtures(fixtures_, nullptr, 30);
     ASSERT_NO_FATAL_FAILURE(SignOn());
     OpenFromTheMenu(2, 0, qbdemo::kOrderScreen);        // Trading > Order
     OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen);  // Trading > Order status
@@ -264,35 +271,24 @@ TEST_F(ScreensOnTheDesktop, TheViewMenuArrangesThemAndTheirFramesMoveSizeAndClos
             light += qGray(last_.pixel(x, area.bottom() - step / 2)) > 100 ? 1 : 0;
         EXPECT_GT(light, icon_width / 2) << icon.x;
     }
-}
 
-// The vertical shift (in pixels, 0 to `most`) that brings the rows of `before` to where they are
-// in `after` (content moved up by that much), -1 when none does. Both are the same region of two
-// pictures.
-int RowsShift(const QImage& before, const QImage& after, int most) {
-    for (int shift = 0; shift <= most && shift < before.height(); ++shift) {
-        bool same = true;
-        for (int y = 0; same && y + shift < before.height(); ++y)
-            for (int x = 0; same && x < before.width(); ++x)
-                same = before.pixel(x, y + shift) == after.pixel(x, y);
-        if (same) return shift;
-    }
-    return -1;
-}
-
-// The order status, maximised, over a day of orders longer than it shows: its grid scrolls a row
-// by the scroll bar's down arrow, three rows a notch of the wheel, to the last row by the thumb
-// dragged down; its account box opens on a click, the keys choose an account, the grid shows that
-// account's orders only; a click on "All" in the box shows them all again.
-TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
-    qbdemo::WriteOrderFixtures(fixtures_, nullptr, 30);
-    ASSERT_NO_FATAL_FAILURE(SignOn());
+    // "Close All Screen" closes the minimised screens: the order status opened again is the only
+    // open screen.
+    MenuKeys("End Right Down Down Down Down Down Down Return");
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
+    Settle(300ms);
+    Shot("arrange_10_all_closed");
     const int inquiries = HostCount("subject=jxvds.order.status.inq");
     OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen);
+    EXPECT_EQ(OpenScreens(), std::to_string(qbdemo::kOrderStatusScreen)) << Log();
     ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 1)) << host_->Out();
-    const Caption opened = ActiveScreen();
-    desk_.Click(opened.MaximiseX(), opened.Middle());
-    const QRect area = ClientArea();
+
+    // The order status, maximised, over a day of orders longer than it shows: its grid scrolls a
+    // row by the scroll bar's down arrow, three rows a notch of the wheel, to the last row by the
+    // thumb dragged down; its account box opens on a click, the keys choose an account, the grid
+    // shows that account's orders only; a click on "All" in the box shows them all again.
+    const Caption reopened = ActiveScreen();
+    desk_.Click(reopened.MaximiseX(), reopened.Middle());
     Caption status;
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -301,17 +297,17 @@ TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
         },
         30s));
     Settle(1000ms);
-    Shot("arrange_20_order_status");
+    Shot("arrange_11_order_status");
     // The grid below the view's filters and its heading; its scroll bar along its right end.
     const int bar_x = status.right - 12;
     const int up_arrow_y = status.Middle() + 140, down_arrow_y = area.bottom() - 13;
-    const QRect rows(area.left() + 10, status.Middle() + 170, bar_x - 30 - area.left(), 500);
+    const QRect lines(area.left() + 10, status.Middle() + 170, bar_x - 30 - area.left(), 500);
     const auto shift_from = [&](const QImage& before) {
         Settle(500ms);
         Shot("arrange_scroll");
-        return RowsShift(before, last_.copy(rows), rows.height() / 2);
+        return RowsShift(before, last_.copy(lines), lines.height() / 2);
     };
-    const QImage top = last_.copy(rows);
+    const QImage top = last_.copy(lines);
 
     // The down arrow: one row.
     desk_.Click(bar_x, down_arrow_y);
@@ -322,12 +318,12 @@ TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
             return row > 0;
         },
         30s));
-    Shot("arrange_21_arrow");
+    Shot("arrange_12_arrow");
     EXPECT_GE(row, 20);
     EXPECT_LE(row, 30);
-    // A notch of the wheel over the rows: three more.
-    const QImage one_down = last_.copy(rows);
-    desk_.Move(rows.center().x(), rows.center().y());
+    // A notch of the wheel over the lines: three more.
+    const QImage one_down = last_.copy(lines);
+    desk_.Move(lines.center().x(), lines.center().y());
     desk_.Xdotool("click 5");
     int wheel = 0;
     EXPECT_TRUE(PumpUntil(
@@ -337,10 +333,10 @@ TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
         },
         30s));
     EXPECT_EQ(wheel, 3 * row);
-    Shot("arrange_22_wheel");
-    // The thumb (most of the bar long: the grid shows most of its rows) dragged from the middle
-    // of the bar to its bottom: the last rows show; the grid goes no further down.
-    const QImage four_down = last_.copy(rows);
+    Shot("arrange_13_wheel");
+    // The thumb (most of the bar long: the grid shows most of its lines) dragged from the middle
+    // of the bar to its bottom: the last lines show; the grid goes no further down.
+    const QImage four_down = last_.copy(lines);
     const int middle = (up_arrow_y + down_arrow_y) / 2;
     desk_.Drag(bar_x, middle, bar_x, middle + (down_arrow_y - up_arrow_y) / 2);
     int dragged = 0;
@@ -351,12 +347,12 @@ TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
         },
         30s));
     EXPECT_EQ(dragged % row, 0) << dragged;
-    Shot("arrange_23_thumb");
-    const QImage bottom = last_.copy(rows);
+    Shot("arrange_14_thumb");
+    const QImage bottom = last_.copy(lines);
     desk_.Click(bar_x, down_arrow_y);
     Settle(1000ms);
-    Shot("arrange_24_at_the_bottom");
-    EXPECT_EQ(last_.copy(rows), bottom);
+    Shot("arrange_15_at_the_bottom");
+    EXPECT_EQ(last_.copy(lines), bottom);
 
     // The account box (the first of the filters above the grid's Account column): its list
     // opens below it on a click; Down and Return choose the first account and close the list,
@@ -364,7 +360,7 @@ TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
     // in the open list only by that second Return). The Account column then shows that account
     // on every row.
     const QPoint account_box(area.left() + 330, status.Middle() + 88);
-    const QRect accounts(area.left() + 300, rows.top(), 70, 8 * row);
+    const QRect accounts(area.left() + 300, lines.top(), 70, 8 * row);
     const auto one_account = [&] {
         const QImage column = last_.copy(accounts);
         const int h = column.height() - row;
@@ -388,14 +384,14 @@ TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
         return list;
     };
     ASSERT_TRUE(open_list()) << "the account box's list did not open";
-    Shot("arrange_25_account_list");
+    Shot("arrange_16_account_list");
     desk_.Key("Down Return");
     Settle(500ms);
     desk_.Key("Return");
     EXPECT_TRUE(PumpUntil(
         [&] {
             Settle(500ms);
-            Shot("arrange_26_one_account");
+            Shot("arrange_17_one_account");
             return one_account();
         },
         30s));
@@ -406,7 +402,7 @@ TEST_F(ScreensOnTheDesktop, TheOrderGridScrollsAndItsAccountBoxChooses) {
     EXPECT_TRUE(PumpUntil(
         [&] {
             Settle(500ms);
-            Shot("arrange_27_all_accounts");
+            Shot("arrange_18_all_accounts");
             return !one_account();
         },
         30s));

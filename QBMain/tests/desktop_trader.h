@@ -195,6 +195,7 @@ protected:
     // Opens a screen from the frame's menu by a right click on the ticker background and the
     // keys: the group (its place in the root menu), then the screen (its place in the group).
     void OpenFromTheMenu(int group, int item, std::uint32_t screen) {
+        const std::size_t before = Log().size();
         const WindowGeometry fg = desk_.Geometry(frame_);
         desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
         ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
@@ -207,7 +208,8 @@ protected:
         for (int i = 0; i < item; ++i)
             keys += "Down ";
         desk_.Key(keys + "Return");
-        ASSERT_TRUE(WaitLog("Quillbarrow screen " + std::to_string(screen) + " from the menu")) << Log();
+        const std::string opened = "Quillbarrow screen " + std::to_string(screen) + " from the menu";
+        ASSERT_TRUE(PumpUntil([&] { return Log().find(opened, before) != std::string::npos; }, 60s)) << Log();
         ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
     }
 

@@ -86,8 +86,8 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     // A day of orders longer than the order status shows.
     qbdemo::WriteOrderFixtures(fixtures_, nullptr, 30);
     ASSERT_NO_FATAL_FAILURE(SignOn());
-    OpenFromTheMenu(2, 0, qbdemo::kOrderScreen);        // Trading > Order
-    OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen);  // Trading > Order status
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 0, qbdemo::kOrderScreen));        // Trading > Order
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen));  // Trading > Order status
     const QRect area = ClientArea();
 
     // With no screen minimised, the icons' line-up moves nothing: the log gives the screens as
@@ -117,7 +117,7 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     std::vector<WindowGeometry> rows;
     {
         const std::size_t before = Log().size();
-        MenuKeys("");
+        ASSERT_NO_FATAL_FAILURE(MenuKeys(""));
         const std::vector<unsigned long> menus = desk_.Popups("QBMain");
         ASSERT_EQ(menus.size(), 1u);
         const WindowGeometry root = desk_.Geometry(menus.front());
@@ -170,8 +170,8 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
         }
     }
     // Both tilings fill the client area; the cascade began at its top left.
-    const QRect first(columns[0].x - frame_border, columns[0].y - caption, 0, 0);
-    EXPECT_EQ(first.topLeft(), area.topLeft());
+    EXPECT_EQ(columns[0].x - frame_border, area.left());
+    EXPECT_EQ(columns[0].y - caption, area.top());
     EXPECT_EQ(columns[2].x + columns[2].width + frame_border, area.right() + 1);
     EXPECT_EQ(columns[0].y + columns[0].height + frame_border, area.bottom() + 1);
     EXPECT_EQ(rows[0].x - frame_border, area.left());
@@ -265,21 +265,27 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     EXPECT_GT(icon_width, 50);
     EXPECT_LT(icon_width, area.width() / 3);
     // Their captions are there on the screen, over the frame's dark background.
-    for (const WindowGeometry& icon : icons) {
+    const auto light_in_row = [&](const WindowGeometry& icon) {
         int light = 0;
         for (int x = icon.x; x < icon.x + icon_width - 2 * frame_border; ++x)
             light += qGray(last_.pixel(x, area.bottom() - step / 2)) > 100 ? 1 : 0;
-        EXPECT_GT(light, icon_width / 2) << icon.x;
-    }
+        return light;
+    };
+    for (const WindowGeometry& icon : icons)
+        EXPECT_GT(light_in_row(icon), icon_width / 2) << icon.x;
 
-    // "Close All Screen" closes the minimised screens: the order status opened again is the only
-    // open screen.
-    MenuKeys("End Right Down Down Down Down Down Down Return");
-    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
-    Settle(300ms);
-    Shot("arrange_10_all_closed");
+    // "Close All Screen" closes the minimised screens (their captions go); the order status
+    // opened again is the only open screen.
+    ASSERT_NO_FATAL_FAILURE(MenuKeys("End Right Down Down Down Down Down Down Return"));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("arrange_10_all_closed");
+            return light_in_row(icons[0]) + light_in_row(icons[1]) < icon_width / 4;
+        },
+        30s));
     const int inquiries = HostCount("subject=jxvds.order.status.inq");
-    OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen);
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen));
     EXPECT_EQ(OpenScreens(), std::to_string(qbdemo::kOrderStatusScreen)) << Log();
     ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 1)) << host_->Out();
 

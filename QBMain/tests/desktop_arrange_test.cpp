@@ -373,21 +373,23 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
         return column.copy(0, 0, column.width(), h) == column.copy(0, row, column.width(), h);
     };
     EXPECT_FALSE(one_account());  // the accounts take turns
+    // The box's list, while it shows (a window of its own just below the box).
+    const auto shown_list = [&]() -> std::optional<WindowGeometry> {
+        for (unsigned long w : desk_.WindowsOfClass("^QBMain$")) {
+            const WindowGeometry g = desk_.Geometry(w);
+            if (g.width < 300 && std::abs(g.x - (account_box.x() - 30)) < 60 && g.y > account_box.y() &&
+                g.y < account_box.y() + 60)
+                return g;
+        }
+        return std::nullopt;
+    };
+    // A click on the box once the list is closed; the list where it settles.
     const auto open_list = [&]() -> std::optional<WindowGeometry> {
+        if (!PumpUntil([&] { return !shown_list(); }, 30s)) return std::nullopt;
         desk_.Click(account_box.x(), account_box.y());
-        std::optional<WindowGeometry> list;
-        PumpUntil(
-            [&] {
-                for (unsigned long w : desk_.WindowsOfClass("^QBMain$")) {
-                    const WindowGeometry g = desk_.Geometry(w);
-                    if (g.width < 300 && std::abs(g.x - (account_box.x() - 30)) < 60 &&
-                        g.y > account_box.y() && g.y < account_box.y() + 60)
-                        list = g;
-                }
-                return list.has_value();
-            },
-            30s);
-        return list;
+        if (!PumpUntil([&] { return shown_list().has_value(); }, 30s)) return std::nullopt;
+        Settle(500ms);
+        return shown_list();
     };
     ASSERT_TRUE(open_list()) << "the account box's list did not open";
     Shot("arrange_16_account_list");

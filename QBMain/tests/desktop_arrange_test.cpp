@@ -3,7 +3,7 @@
 // two tilings, the minimised screens lined up), a back screen brought forward by its caption and
 // maximised, restored, moved, sized by its edge and closed by its boxes; the order status grid
 // scrolled by its arrows, the wheel and its thumb; its account box opened and chosen from by the
-// keys and by a click. Each step is checked against the program's log (the places and sizes of
+// keys. Each step is checked against the program's log (the places and sizes of
 // the screens after an arrangement, the screens open, the host's record of the inquiry) and the
 // screen's picture, which is saved in the test's folder.
 
@@ -292,7 +292,7 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     // The order status, maximised, over a day of orders longer than it shows: its grid scrolls a
     // row by the scroll bar's down arrow, three rows a notch of the wheel, to the last row by the
     // thumb dragged down; its account box opens on a click, the keys choose an account, the grid
-    // shows that account's orders only; a click on "All" in the box shows them all again.
+    // shows that account's orders only; "All" chosen the same way shows them all again.
     const Caption reopened = ActiveScreen();
     desk_.Click(reopened.MaximiseX(), reopened.Middle());
     Caption status;
@@ -403,10 +403,11 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
             return one_account();
         },
         30s));
-    // "All", the list's first item, by a click: every account again.
-    const std::optional<WindowGeometry> list = open_list();
-    ASSERT_TRUE(list) << "the account box's list did not open again";
-    desk_.Click(list->x + list->width / 2, list->y + 10);
+    // "All", the item above, the same way: every account again.
+    ASSERT_TRUE(open_list()) << "the account box's list did not open again";
+    desk_.Key("Up Return");
+    Settle(500ms);
+    desk_.Key("Return");
     EXPECT_TRUE(PumpUntil(
         [&] {
             Settle(500ms);

@@ -50,6 +50,23 @@ struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The places and sizes of the screens that the main program's log gives after an arrangement of
+// its screens ("Quillbarrow arranged <what>:" and one "x,y,WxH" per screen, in the order the
+// screens were opened), from the last such line.
+inline std::vector<WindowGeometry> Arranged(const std::string& log, const std::string& what) {
+    std::vector<WindowGeometry> out;
+    const std::string head = "Quillbarrow arranged " + what + ":";
+    const auto at = log.rfind(head);
+    if (at == std::string::npos) return out;
+    std::istringstream line(log.substr(at + head.size(), log.find('\n', at) - at - head.size()));
+    std::string item;
+    while (line >> item) {
+        WindowGeometry g;
+        if (std::sscanf(item.c_str(), "%d,%d,%dx%d", &g.x, &g.y, &g.width, &g.height) == 4) out.push_back(g);
+    }
+    return out;
+}
+
 class DesktopSession {
 public:
     DesktopSession() = default;

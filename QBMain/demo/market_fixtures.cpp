@@ -371,9 +371,26 @@ std::optional<PlacedOrder> ReadOrderBlock(const std::string& block) {
     return o;
 }
 
-void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed) {
+void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed, int earlier) {
     using wexe2e::Hex;
-    std::vector<DemoOrder> orders = DemoOrders();
+    // The earlier orders: filled buys of the demo's stocks, on both accounts in turn, a minute
+    // apart from 08:00 on; their order numbers lie below the customer's orders.
+    std::vector<std::string> times;
+    for (int i = 0; i < earlier; ++i) {
+        char time[8];
+        std::snprintf(time, sizeof time, "08%02d00", i % 60);
+        times.emplace_back(time);
+    }
+    std::vector<DemoOrder> orders;
+    const std::vector<std::string>& accounts = DemoAccounts();
+    for (int i = 0; i < earlier; ++i) {
+        const DemoStock& stock = DemoStocks()[static_cast<std::size_t>(i) % DemoStocks().size()];
+        const auto price = static_cast<std::int32_t>(stock.last * 100);
+        orders.push_back({101 + i, 4001 + i, accounts[static_cast<std::size_t>(i) % accounts.size()].c_str(),
+                          times[static_cast<std::size_t>(i)].c_str(), stock.code, 'B', 10 + i, price, 10 + i,
+                          0, '2'});
+    }
+    orders.insert(orders.end(), DemoOrders().begin(), DemoOrders().end());
     if (placed != nullptr) orders.push_back(HostOrder(*placed));
     // The query kind at offset 49: '0' all orders, '1' matched, '2' unmatched.
     const std::string all = OrderPage(orders, [](const DemoOrder&) { return true; });

@@ -63,10 +63,11 @@ std::int32_t PlacedOrderNo();
 
 // The customer's orders: "rq/jxvds.order.status.inq" answers the inquiries of all, matched and
 // unmatched orders (open orders, a filled one and a partly filled one on both accounts, and the
-// placed order as it stands when given); "rq/jxvds.stkord.prc" takes every order; the order
-// detail inquiries ("jxvds.order.details.inq" by order number, "jxvds.deal.details.inq" and
+// placed order as it stands when given, and `earlier` filled orders of the morning before them,
+// for a list longer than a screen); "rq/jxvds.stkord.prc" takes every order; the order detail
+// inquiries ("jxvds.order.details.inq" by order number, "jxvds.deal.details.inq" and
 // "jxvds.change.history.inq") answer for each of them.
-void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed = nullptr);
+void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed = nullptr, int earlier = 0);
 // The order notice of the placed order as it stands (430 bytes): accepted and open, changed
 // (the change's record), filled or cancelled.
 std::string OrderNotice(const PlacedOrder& placed);

@@ -705,21 +705,7 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
         << qbtest::ReadFile(trade_ + "/User/zoDori.ini");
 }
 
-// The places and sizes the log gives after an arrangement ("Quillbarrow arranged <what>:" and one
-// "x,y,WxH" per screen), the last such line.
-std::vector<qbdesktop::WindowGeometry> Arranged(const std::string& log, const std::string& what) {
-    std::vector<qbdesktop::WindowGeometry> out;
-    const std::string head = "Quillbarrow arranged " + what + ":";
-    const auto at = log.rfind(head);
-    if (at == std::string::npos) return out;
-    std::istringstream line(log.substr(at + head.size(), log.find('\n', at) - at - head.size()));
-    std::string item;
-    while (line >> item) {
-        qbdesktop::WindowGeometry g;
-        if (std::sscanf(item.c_str(), "%d,%d,%dx%d", &g.x, &g.y, &g.width, &g.height) == 4) out.push_back(g);
-    }
-    return out;
-}
+using qbdesktop::Arranged;
 
 // True when a dialog's area of the screen shows the dialog as the program draws it: a caption
 // bar (a row mostly of the active or the inactive caption colour near the top) over a face (the

@@ -511,17 +511,22 @@ TEST_F(OrderGrid, TheBottomIsReportedOnTheScrollBarsReleaseAndOnEveryWheelTurn) 
         grid->SendMessage(pal::WM_MOUSEWHEEL, pal::MAKEWPARAM(0, static_cast<pal::WORD>(-120)), 0);
     EXPECT_EQ(bottoms(), 2);
     owner.notices.clear();
-    // Pressing the bar pages; only its release (SB_ENDSCROLL) with the last row shown reports.
+    // The bar's down arrow scrolls a row, a press below its thumb a page; only a release
+    // (SB_ENDSCROLL) with the last row shown reports.
     grid->SetTopRow(0);
-    const pal::POINT low{(bar.left + bar.right) / 2, bar.bottom - 3};
-    const pal::POINT lower{(bar.left + bar.right) / 2, bar.bottom - 20};
-    paltest::MousePress(*grid, low);
-    EXPECT_EQ(bottoms(), 0);
-    paltest::MouseRelease(*grid, low);
-    EXPECT_EQ(bottoms(), 0);  // one page down is not the bottom yet
-    paltest::MousePress(*grid, lower);
+    const pal::POINT arrow{(bar.left + bar.right) / 2, bar.bottom - 3};
+    const pal::POINT page{(bar.left + bar.right) / 2, bar.bottom - 20};
+    paltest::MousePress(*grid, arrow);
+    paltest::MouseRelease(*grid, arrow);
+    EXPECT_EQ(grid->GetTopRow(), 1);
+    paltest::MousePress(*grid, page);
+    paltest::MouseRelease(*grid, page);
+    EXPECT_EQ(grid->GetTopRow(), 5);
+    EXPECT_EQ(bottoms(), 0);  // rows 5 to 8: not the bottom yet
+    paltest::MousePress(*grid, page);
+    EXPECT_EQ(grid->GetTopRow(), 6);
     EXPECT_EQ(bottoms(), 0);  // the last row shows now, but the bar is still held
-    paltest::MouseRelease(*grid, lower);
+    paltest::MouseRelease(*grid, page);
     EXPECT_EQ(bottoms(), 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "pal/controls/scrollbar.h"
 #include "pal/dc.h"
 #include "pal/text.h"
 #include "zodori.h"
@@ -211,7 +212,44 @@ int CUGCtrl::Scaled(int base, float factor) const {
 
 void CUGCtrl::Invalidate2() {
     if (grid_wnd_ && grid_wnd_->IsWindow() && update_) grid_wnd_->Invalidate(pal::FALSE);
-    if (update_ && IsWindow()) Invalidate(pal::FALSE);
+    if (update_ && IsWindow()) {
+        Invalidate(pal::FALSE);
+        SyncVScroll();
+    }
+}
+
+void CUGCtrl::SyncVScroll() {
+    if (!IsWindow()) return;
+    if (!VScrollShown()) {
+        if (vscroll_ && vscroll_->IsWindow() && vscroll_->IsWindowVisible())
+            vscroll_->ShowWindow(pal::SW_HIDE);
+        return;
+    }
+    const pal::RECT place = GetVScrollRect();
+    if (!vscroll_) {
+        auto bar = std::make_unique<pal::CScrollBar>();
+        if (!bar->Create(pal::SBS_VERT, place, this, 0)) return;
+        vscroll_ = std::move(bar);
+    }
+    pal::RECT now{};
+    vscroll_->GetWindowRect(&now);
+    ScreenToClient(&now);
+    if (now.left != place.left || now.top != place.top || now.right != place.right ||
+        now.bottom != place.bottom)
+        vscroll_->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top,
+                             pal::TRUE);
+    // The scrolled rows are the range, the rows that fit below the top row the page.
+    pal::SCROLLINFO want;
+    want.fMask = pal::SIF_ALL;
+    want.nMin = locked_rows_;
+    want.nMax = static_cast<int>(std::max<long>(locked_rows_, rows_ - 1));
+    want.nPage = static_cast<pal::UINT>(std::max(1, ScrollRowCount()));
+    want.nPos = static_cast<int>(top_row_);
+    pal::SCROLLINFO had;
+    vscroll_->GetScrollInfo(&had, pal::SIF_ALL);
+    if (had.nMin != want.nMin || had.nMax != want.nMax || had.nPage != want.nPage || had.nPos != want.nPos)
+        vscroll_->SetScrollInfo(&want, pal::TRUE);
+    if (!vscroll_->IsWindowVisible()) vscroll_->ShowWindow(pal::SW_SHOWNA);
 }
 
 int CUGCtrl::SetNumberCols(int count, pal::BOOL redraw) {
@@ -1012,23 +1050,18 @@ void CUGCtrl::PaintCell(pal::CDC* dc, int col, long row, pal::RECT rect) {
 }
 
 void CUGCtrl::PaintScrollBar(pal::CDC* dc) {
+    // The bar's column beside the top heading; the bar control covers the rest of it.
     if (!VScrollShown()) return;
     const pal::RECT g = GetGridRect();
     pal::RECT client;
     GetClientRect(&client);
-    pal::RECT bar{g.right, client.top, client.right, g.bottom};
-    dc->FillSolidRect(&bar, pal::GetSysColor(pal::COLOR_SCROLLBAR));
-    const long scrolled = rows_ - locked_rows_;
-    const int shown = ScrollRowCount();
-    if (scrolled <= shown) return;
-    const int track = bar.bottom - bar.top;
-    const int thumb = std::max(8, static_cast<int>(track * shown / scrolled));
-    const int y = bar.top + static_cast<int>((track - thumb) * (top_row_ - locked_rows_) /
-                                             std::max(1L, scrolled - shown));
-    dc->FillSolidRect(bar.left + 2, y, vs_width_ - 4, thumb, pal::GetSysColor(pal::COLOR_3DSHADOW));
+    pal::RECT strip{g.right, client.top, client.right, g.bottom};
+    dc->FillSolidRect(&strip, pal::GetSysColor(pal::COLOR_SCROLLBAR));
 }
 
 void CUGCtrl::OnPaint() {
+    // Rows or sizes changed without a redraw reach the bar here.
+    SyncVScroll();
     pal::CPaintDC dc(this);
     PaintAll(&dc);
 }
@@ -1080,19 +1113,6 @@ void CUGCtrl::PaintAll(pal::CDC* dcp) {
 void CUGCtrl::Click(int button, int updn, pal::CPoint point) {
     int col = 0;
     long row = 0;
-    if (VScrollShown() && (button == 0 || button == 2)) {
-        const pal::RECT g = GetGridRect();
-        if (point.x >= g.right && point.y >= g.top && point.y < g.bottom) {
-            // A press in the scroll bar pages up or down from the thumb's side; its release
-            // ends the scrolling.
-            if (updn == 1) {
-                const int mid = (g.top + g.bottom) / 2;
-                vs_pressed_ = true;
-                OnVScroll(point.y < mid ? pal::SB_PAGEUP : pal::SB_PAGEDOWN, 0, nullptr);
-            }
-            return;
-        }
-    }
     if (!HitTest(point, &col, &row)) return;
     pal::RECT rc{};
     GetCellRect(col, row, &rc);
@@ -1194,12 +1214,6 @@ void CUGCtrl::OnLButtonUp(pal::UINT, pal::CPoint point) {
         TrackSizing(point);
         sizing_ = Sizing::None;
         ReleaseCapture();
-        return;
-    }
-    if (vs_pressed_) {
-        vs_pressed_ = false;
-        down_ = false;
-        OnVScroll(pal::SB_ENDSCROLL, 0, nullptr);
         return;
     }
     if (!down_) return;

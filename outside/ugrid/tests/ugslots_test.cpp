@@ -1,10 +1,11 @@
 // What the order views' grids take of the kit beyond its cells: cell types that see clicks, keys,
-// mouse moves and focus loss first, a vertical scroll bar that hides while the rows fit and ends
-// its scrolling on release, the current-cell modes, the re-made default font and the data-area
-// window.
+// mouse moves and focus loss first, a vertical scroll bar that hides while the rows fit and
+// scrolls by its arrows, page areas and thumb, the current-cell modes, the re-made default font
+// and the data-area window.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,7 @@ TEST(UGSlots, CellTypesSeeClicksKeysMovesAndFocusLossBeforeTheGrid) {
     EXPECT_EQ(g_slotEvents, (std::vector<std::string>{"type F2,1"}));
 }
 
-TEST(UGSlots, TheScrollBarHidesWhileTheRowsFitAndItsReleaseEndsTheScrolling) {
+TEST(UGSlots, TheScrollBarHidesWhileTheRowsFitAndScrollsByItsArrowsPagesAndThumb) {
     SlotFixture f;
     ASSERT_TRUE(f.created);
     SlotGrid& g = f.grid;
@@ -137,18 +138,46 @@ TEST(UGSlots, TheScrollBarHidesWhileTheRowsFitAndItsReleaseEndsTheScrolling) {
     bar = g.GetVScrollRect();
     EXPECT_EQ(bar.right - bar.left, 16);
     EXPECT_EQ(g.GetGridRect().right, 184);
-    const pal::POINT low{(bar.left + bar.right) / 2, bar.bottom - 2};
-    paltest::MousePress(g, low);
-    EXPECT_EQ(g_slotEvents, (std::vector<std::string>{"scroll " + std::to_string(pal::SB_PAGEDOWN)}));
-    EXPECT_EQ(g.GetTopRow(), 4);
-    paltest::MouseRelease(g, low);
-    EXPECT_EQ(g_slotEvents.back(), "scroll " + std::to_string(pal::SB_ENDSCROLL));
+    // The bar, 80 pixels beside four rows of ten: arrows of 16 at its ends, a page area between
+    // them and the thumb. Each press scrolls, its release ends the scrolling.
+    const int x = (bar.left + bar.right) / 2;
+    struct Press {
+        int y;
+        pal::UINT code;
+        long top;
+    };
+    const auto code = [](pal::UINT c) { return "scroll " + std::to_string(c); };
+    for (const Press& p : {Press{bar.bottom - 4, pal::SB_LINEDOWN, 1},   // the down arrow
+                           Press{bar.bottom - 20, pal::SB_PAGEDOWN, 5},  // below the thumb
+                           Press{bar.top + 4, pal::SB_LINEUP, 4}}) {     // the up arrow
+        SCOPED_TRACE(p.code);
+        g_slotEvents.clear();
+        paltest::MousePress(g, pal::POINT{x, p.y});
+        EXPECT_EQ(g.GetTopRow(), p.top);
+        paltest::MouseRelease(g, pal::POINT{x, p.y});
+        EXPECT_EQ(g_slotEvents, (std::vector<std::string>{code(p.code), code(pal::SB_ENDSCROLL)}));
+    }
+    // The thumb (rows 4 to 7 of 10: 19 pixels, 19 below the track's top) dragged past the end
+    // shows the last page while it moves; its release places it there.
+    g_slotEvents.clear();
+    const int thumb = bar.top + 16 + 19 + 9;
+    paltest::MousePress(g, pal::POINT{x, thumb});
+    paltest::MouseMove(g, pal::POINT{x, bar.bottom + 30});
+    EXPECT_EQ(g.GetTopRow(), 6);
+    paltest::MouseRelease(g, pal::POINT{x, bar.bottom + 30});
+    EXPECT_EQ(g.GetTopRow(), 6);
+    ASSERT_FALSE(g_slotEvents.empty());
+    EXPECT_NE(std::find(g_slotEvents.begin(), g_slotEvents.end(), code(pal::SB_THUMBTRACK)),
+              g_slotEvents.end());
+    EXPECT_EQ(g_slotEvents.back(), code(pal::SB_ENDSCROLL));
     // The last page: rows 6 to 9; the grid scrolls no further.
     g.SetTopRow(100);
     EXPECT_EQ(g.GetTopRow(), 6);
     g.SetNumberRows(3);
     g.SetTopRow(2);
     EXPECT_EQ(g.GetTopRow(), 0);
+    bar = g.GetVScrollRect();
+    EXPECT_EQ(bar.right - bar.left, 0);
 }
 
 TEST(UGSlots, CurrentCellModesTheRemadeDefaultFontAndTheDataArea) {

@@ -108,6 +108,8 @@ private:
 // reaches the client below (its own controls and painting), and a point on a frame reaches that
 // frame and whatever lies inside it. Qt finds the widget under the pointer through the masks;
 // a layer made transparent for the mouse would hide the frames and everything in them as well.
+// Where a frame was and is no more (moved, sized, hidden, closed), the layer no longer paints:
+// the client and its controls paint that part again, or the old frame would stay on the screen.
 // Owned by the frame's thread, as the area it watches.
 class LayerMask final : public QObject {
 public:
@@ -130,6 +132,9 @@ public:
             area_->clearMask();
         else
             area_->setMask(open);
+        if (const QRegion left = shown_ - open; !left.isEmpty())
+            if (QWidget* client = area_->parentWidget()) Repaint(client, left.translated(area_->pos()));
+        shown_ = open;
     }
 
 protected:
@@ -155,7 +160,20 @@ protected:
     }
 
 private:
+    // Paints `region` (the widget's coordinates) of the widget and of every control inside it
+    // but the layer: Qt does not repaint an opaque control for its parent's update.
+    void Repaint(QWidget* widget, const QRegion& region) {
+        widget->update(region);
+        for (QObject* object : widget->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child == nullptr || child == area_ || child->isWindow() || !child->isVisible()) continue;
+            const QRegion inside = region.translated(-child->pos()) & child->rect();
+            if (!inside.isEmpty()) Repaint(child, inside);
+        }
+    }
+
     QMdiArea* area_;
+    QRegion shown_;  // the frames as the mask last had them (the layer's coordinates)
 };
 
 }  // namespace

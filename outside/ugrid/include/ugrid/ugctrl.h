@@ -54,6 +54,10 @@ inline constexpr int UG_SCROLLNORMAL = 0;
 // A colour that says "not set".
 inline constexpr pal::COLORREF UG_NOCOLOR = 0xFFFFFFFF;
 
+namespace pal {
+class CScrollBar;
+}
+
 class CUGCtrl;
 class CUGGridWnd;
 
@@ -441,6 +445,8 @@ private:
     // Shifts the cells, heights and joins of rows from `row` on by `by`.
     void ShiftRows(long row, long by);
     void PaintScrollBar(pal::CDC* dc);
+    // Shows, places and sets the vertical scroll bar control as the rows and sizes now are.
+    void SyncVScroll();
     // A press on a heading's edge starts a size change when the grid allows it (OnCanSize...).
     bool StartSizing(pal::CPoint point);
     void TrackSizing(pal::CPoint point);
@@ -474,9 +480,11 @@ private:
     bool excel_borders_ = true, title_borders_ = true, col_swapping_ = false;
     bool highlight_row_ = false, cancel_mode_ = false, use_hints_ = false;
     bool vs_auto_hide_ = false;
-    bool vs_pressed_ = false;  // a press in the scroll bar, ended by SB_ENDSCROLL on release
     int cur_cell_mode_ = 1;
     std::unique_ptr<pal::CWnd> grid_wnd_;
+    // The vertical scroll bar: a scroll bar control beside the cells (arrows, thumb, page
+    // areas), made when first shown; its requests reach OnVScroll as WM_VSCROLL.
+    std::unique_ptr<pal::CScrollBar> vscroll_;
     bool update_ = true;
     int cur_col_ = -1;
     long cur_row_ = -1;

@@ -7,6 +7,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
@@ -124,6 +125,38 @@ TEST(MdiFrame, ChildrenLiveInTheClientOverItsOwnPainting) {
     ASSERT_EQ(frame.MDIChildren().size(), 1u);  // `two` declined
     EXPECT_EQ(frame.MDIChildren()[0], &two);
     EXPECT_FALSE(one.IsWindow());
+}
+
+// What the window shows (the window system's copy, not a fresh painting): where a child was
+// before it moved or shrank, the client's own painting and its controls show again.
+TEST(MdiFrame, TheClientAndItsControlsShowAgainWhereAChildWas) {
+    paltest::GuiApp();
+    pal::CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 500, 400}));
+    GreenClient client;
+    ASSERT_TRUE(frame.CreateClient(&client));
+    // A control of the client's own (as the ticker's lists are), under the children's layer.
+    GreenClient control;
+    ASSERT_TRUE(control.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, {80, 80, 140, 140}, &client, 7));
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    const auto shown = [&](QPoint in_client) {
+        QApplication::processEvents();
+        const QPoint at = client.mapTo(frame.window(), in_client);
+        const QImage image = frame.windowHandle()->screen()->grabWindow(frame.window()->winId()).toImage();
+        return image.pixelColor(at).rgb() & 0xFFFFFF;
+    };
+    const QRgb green = qRgb(0, 160, 0) & 0xFFFFFF;
+    ASSERT_TRUE(paltest::WaitUntil([&] { return shown({100, 100}) == green; }));
+    Child child;
+    ASSERT_TRUE(child.Create("child", &frame, {10, 10, 210, 160}));
+    ASSERT_TRUE(paltest::WaitUntil([&] { return shown({100, 100}) != green; }));  // the child
+    QMdiSubWindow* sub = frame.Area()->subWindowList().front();
+    sub->move(250, 200);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return shown({100, 100}) == green; }));
+    sub->move(0, 0);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return shown({100, 100}) != green; }));
+    sub->resize(60, 60);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return shown({100, 100}) == green; }));
 }
 
 TEST(MdiFrame, APlainClientWhenNoneIsGiven) {

@@ -7,273 +7,23 @@
 // and a picture of the screen is saved in the test's folder.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <csignal>
 
-#include <QImage>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "desktop_session.h"
-#include "market_fixtures.h"
-#include "pal/process.h"
-#include "pal/session.h"
-#include "paltest/net_peers.h"
-#include "paltest/recorder.h"
-#include "qbtest.h"
-#include "wexe2e/local_host.h"
-#include "world.h"
+#include "desktop_trader.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using paltest::PumpUntil;
-using qbdesktop::WindowGeometry;
+using namespace qbdesktop;
 
-constexpr char kPassword[] = "demo1234";
 constexpr char kPin[] = "123456";
 
-// The caption of the active screen inside the frame, found on a picture of the screen by its
-// colour (the active inner frame's caption is the only wide band of it): its left and right ends
-// and its top and bottom rows, in screen coordinates.
-struct Caption {
-    int left = 0, right = 0, top = 0, bottom = 0;
-    int Middle() const { return (top + bottom) / 2; }
-    int Width() const { return right - left + 1; }
-    // The three boxes at its right end.
-    int CloseX() const { return right - 13; }
-    int MaximiseX() const { return right - 33; }
-    int MinimiseX() const { return right - 53; }
-};
-
-bool CaptionBlue(QRgb c) {
-    return qBlue(c) > 150 && qRed(c) < 90 && qGreen(c) > 100 && qGreen(c) < 175;
-}
-
-std::optional<Caption> ActiveCaption(const QImage& image, const WindowGeometry& frame) {
-    if (image.isNull()) return std::nullopt;
-    const int x0 = std::max(0, frame.x), x1 = std::min(image.width(), frame.x + frame.width);
-    const int y0 = std::max(0, frame.y + 30), y1 = std::min(image.height(), frame.y + frame.height);
-    int best = -1, best_count = 0;
-    for (int y = y0; y < y1; ++y) {
-        int count = 0;
-        for (int x = x0; x < x1; ++x)
-            count += CaptionBlue(image.pixel(x, y)) ? 1 : 0;
-        if (count > best_count) best = y, best_count = count;
-    }
-    if (best_count < 150) return std::nullopt;
-    Caption c;
-    c.left = x0;
-    while (c.left < x1 && !CaptionBlue(image.pixel(c.left, best)))
-        ++c.left;
-    c.right = x1 - 1;
-    while (c.right > c.left && !CaptionBlue(image.pixel(c.right, best)))
-        --c.right;
-    // Its height is read left of the boxes: blue further left may be a back screen's.
-    const int x = std::max(c.left, c.right - 75);
-    c.top = c.bottom = best;
-    while (c.top > y0 && CaptionBlue(image.pixel(x, c.top - 1)))
-        --c.top;
-    while (c.bottom + 1 < y1 && CaptionBlue(image.pixel(x, c.bottom + 1)))
-        ++c.bottom;
-    return c;
-}
-
-class TradersDay : public testing::Test {
+class TradersDay : public TraderDesktop {
 protected:
-    void SetUp() override {
-        if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
-            GTEST_SKIP() << "no desktop to run on: " << missing
-                         << " not installed (scripts/setup.sh installs them)";
-        shots_ = qbtest::TempDir();
-        ASSERT_TRUE(desk_.Start(shots_)) << qbtest::ReadFile(shots_ + "/xvfb.log");
-        setenv("QB_WEXSERVER_SHUTDOWN_MS", "150", 1);
-        setenv("QB_WEXSERVER_EXIT_MS", "150", 1);
-        setenv("DISPLAY", desk_.Display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-
-        // The demo's world, with the sample screen as the start page. What an earlier test of the
-        // binary left there goes first: its log would answer the waits for this test's program,
-        // its host's records the reads of this test's requests.
-        fs::remove_all(qbtest::TempDir() + "/world");
-        fs::remove(qbtest::TempDir() + "/qbmain_debug.txt");
-        root_ = qbtest::MakeTempSubdir("world");
-        qbdemo::StageWorld(root_, {QBTEST_TRADE_DIR, HOSTSIM_FIXTURES, SAMPLE_SCREEN, ""});
-        trade_ = root_ + "/trade";
-        fixtures_ = root_ + "/fixtures";
-        requests_ = root_ + "/requests";
-        host_ = std::make_unique<wexe2e::HostSim>(
-            QBTEST_TRADE_DIR "/hostsim", fixtures_, trade_ + "/System Data/HostKey.pem",
-            std::vector<std::string>{"--idle-ms", "0", "--record-dir", requests_});
-        ASSERT_GT(host_->Port(), 0);
-        const std::string www = qbtest::MakeTempSubdir("www");
-        qbtest::WriteFile(www + "/master_e.dat", "master_1.dat");
-        qbtest::WriteFile(www + "/master_1.dat", "");
-        qbtest::WriteFile(www + "/announcement", "<html><body>Local notice</body></html>");
-        http_ = std::make_unique<paltest::HttpTestServer>(www, qbtest::TempDir() + "/requests.log");
-        ASSERT_TRUE(http_->Start());
-        qbdemo::WriteServerFiles(trade_, host_->Port(), http_->port());
-        log_ = qbtest::TempDir() + "/qbmain_debug.txt";
-        setenv("QB_DEBUG_OUTPUT", log_.c_str(), 1);
-    }
-
-    void TearDown() override {
-        // The programs of this world, found by where they run from.
-        for (int round = 0; round < 3; ++round)
-            for (const auto& p : pal::Process::List())
-                if (!trade_.empty() && p.exe_path.rfind(trade_ + "/", 0) == 0) {
-                    pal::Process::Kill(p.pid);
-                    pal::Process::Wait(p.pid, 5000);
-                }
-        host_.reset();
-        http_.reset();
-        desk_.Stop();
-        unsetenv("DISPLAY");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-
-    std::string Log() const { return qbtest::ReadFile(log_); }
-    bool WaitLog(const std::string& text, std::chrono::milliseconds limit = 60s) {
-        return PumpUntil([&] { return Log().find(text) != std::string::npos; }, limit);
-    }
-    int HostCount(const std::string& text) {
-        host_->Read();
-        int n = 0;
-        for (auto at = host_->Out().find(text); at != std::string::npos; at = host_->Out().find(text, at + 1))
-            ++n;
-        return n;
-    }
-    bool WaitHostCount(const std::string& text, int count, std::chrono::milliseconds limit = 60s) {
-        return PumpUntil([&] { return HostCount(text) >= count; }, limit);
-    }
-    void Shot(const std::string& name) { last_ = desk_.Grab(shots_, name); }
-    void Settle(std::chrono::milliseconds time = 700ms) {
-        PumpUntil([] { return false; }, time);
-    }
-
-    // The launcher signs the demo user on; the frame comes up with its tickers.
-    void SignOn() {
-        const std::string password = pal::RuntimeDir() + "/day.pwd";
-        qbtest::WriteFile(password, kPassword);
-        ::chmod(password.c_str(), 0600);
-        pal::SpawnOptions options;
-        options.working_dir = trade_;
-        options.extra_env = {"HOME=" + qbtest::TempDir(), "XDG_DATA_HOME=" + qbtest::TempDir() + "/share"};
-        const pal::DWORD launcher = pal::Process::Spawn(
-            trade_ + "/QBStarter",
-            {std::string("/id:") + qbdemo::kDemoUser, "/pwdfile:" + password, "/autostart"}, options);
-        ASSERT_NE(launcher, 0u);
-        if (!WaitLog("Quillbarrow MainFrame ready", 180s)) {
-            Shot("day_00_no_frame");
-            FAIL() << "the frame did not come up\n" << Log();
-        }
-        ASSERT_TRUE(host_->WaitFor("subject=stcr.*.*.*")) << host_->Out();
-        ASSERT_TRUE(host_->WaitFor("subject=ixcr.*.*.*")) << host_->Out();
-        // The tickers fill from the host's publications. A round that finds the frame's
-        // subscriptions not yet in place everywhere on the road (seen once on a loaded machine)
-        // is published again.
-        bool filled = false;
-        for (int round = 0; round < 3 && !filled; ++round) {
-            for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
-                host_->Command(std::string("publish stcr.KRX.") + s.code + ".T");
-            host_->Command("publish ixcr.KRX.0001.I");
-            filled = WaitLog("Quillbarrow ticker stcr 20", 30s);
-        }
-        ASSERT_TRUE(filled) << Log();
-        ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
-        // The frame: the main program's window of the X class "QBMain".
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
-                    if (!desk_.Iconic(w) && desk_.Geometry(w).width > 600) frame_ = w;
-                return frame_ != 0;
-            },
-            60s));
-        desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
-        Settle(1500ms);
-        Shot("day_01_frame");
-    }
-
-    // Opens a screen from the frame's menu by a right click on the ticker background and the
-    // keys: the group (its place in the root menu), then the screen (its place in the group).
-    void OpenFromTheMenu(int group, int item, std::uint32_t screen) {
-        const WindowGeometry fg = desk_.Geometry(frame_);
-        desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
-        std::string keys;
-        for (int i = 0; i <= group; ++i)
-            keys += "Down ";
-        desk_.Key(keys + "Right");
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
-        keys.clear();
-        for (int i = 0; i < item; ++i)
-            keys += "Down ";
-        desk_.Key(keys + "Return");
-        ASSERT_TRUE(WaitLog("Quillbarrow screen " + std::to_string(screen) + " from the menu")) << Log();
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
-    }
-
-    // Opens a screen by its number typed into the frame's screen-number box (left in the strip
-    // at the top of the client) and Return. Keys typed before the window manager has given the
-    // frame the focus are lost; the user then types again.
-    void OpenByNumber(std::uint32_t screen) {
-        const std::string opened = "Quillbarrow screen " + std::to_string(screen) + " from a message";
-        const std::size_t before = Log().size();
-        const auto seen = [&] { return Log().find(opened, before) != std::string::npos; };
-        const WindowGeometry fg = desk_.Geometry(frame_);
-        for (int attempt = 0; attempt < 4 && !seen(); ++attempt) {
-            desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
-            desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
-            Settle(500ms);
-            desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-            desk_.Type(std::to_string(screen));
-            desk_.Key("Return");
-            PumpUntil(seen, 20s);
-        }
-        ASSERT_TRUE(seen()) << Log();
-    }
-
-    // The active screen's caption, once the screen has settled.
-    Caption ActiveScreen() {
-        std::optional<Caption> caption;
-        PumpUntil(
-            [&] {
-                Settle(300ms);
-                last_ = desk_.Grab(shots_, "caption_search");
-                caption = ActiveCaption(last_, desk_.Geometry(frame_));
-                return caption.has_value();
-            },
-            30s);
-        fs::remove(shots_ + "/caption_search.png");
-        EXPECT_TRUE(caption.has_value()) << "no active screen caption";
-        return caption.value_or(Caption{});
-    }
-
-    // Whether the screen of a caption has gone: no active caption is left at its place.
-    bool WaitGone(const Caption& was) {
-        return PumpUntil(
-            [&] {
-                Settle(300ms);
-                const auto now = ActiveCaption(desk_.Grab(shots_, "caption_search"), desk_.Geometry(frame_));
-                return !now || std::abs(now->left - was.left) > 2 || std::abs(now->top - was.top) > 2;
-            },
-            60s);
-    }
-
-    // The screens the program names open, from its last menu line.
-    std::string OpenScreens() const {
-        const std::string all = Log();
-        const auto at = all.rfind("; open ");
-        return at == std::string::npos ? std::string() : all.substr(at + 7, all.find('\n', at) - at - 7);
-    }
+    TradersDay() : TraderDesktop("day") {}
 
     // The order confirmation: the PIN clicked and typed, then Confirm.
     void ConfirmWithThePin() {
@@ -296,12 +46,6 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return desk_.Windows("^Order check$").empty(); }, 30s));
     }
 
-    qbdesktop::DesktopSession desk_;
-    std::string shots_, root_, trade_, fixtures_, requests_, log_;
-    std::unique_ptr<wexe2e::HostSim> host_;
-    std::unique_ptr<paltest::HttpTestServer> http_;
-    unsigned long frame_ = 0;
-    QImage last_;
     int pins_ = 0;
 };
 

@@ -102,7 +102,11 @@ protected:
         setenv("DISPLAY", desk_.Display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-        // The demo's world, with the sample screen as the start page.
+        // The demo's world, with the sample screen as the start page. What an earlier test of the
+        // binary left there goes first: its log would answer the waits for this test's program,
+        // its host's records the reads of this test's requests.
+        fs::remove_all(qbtest::TempDir() + "/world");
+        fs::remove(qbtest::TempDir() + "/qbmain_debug.txt");
         root_ = qbtest::MakeTempSubdir("world");
         qbdemo::StageWorld(root_, {QBTEST_TRADE_DIR, HOSTSIM_FIXTURES, SAMPLE_SCREEN, ""});
         trade_ = root_ + "/trade";
@@ -174,10 +178,18 @@ protected:
             FAIL() << "the frame did not come up\n" << Log();
         }
         ASSERT_TRUE(host_->WaitFor("subject=ixcr.*.*.*")) << host_->Out();
-        for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
-            host_->Command(std::string("publish stcr.KRX.") + s.code + ".T");
-        host_->Command("publish ixcr.KRX.0001.I");
-        ASSERT_TRUE(WaitLog("Quillbarrow ticker stcr 20")) << Log();
+        ASSERT_TRUE(host_->WaitFor("subject=stcr.*.*.*")) << host_->Out();
+        // The tickers fill from the host's publications. A round that finds the frame's
+        // subscriptions not yet in place everywhere on the road (seen once on a loaded machine)
+        // is published again.
+        bool filled = false;
+        for (int round = 0; round < 3 && !filled; ++round) {
+            for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
+                host_->Command(std::string("publish stcr.KRX.") + s.code + ".T");
+            host_->Command("publish ixcr.KRX.0001.I");
+            filled = WaitLog("Quillbarrow ticker stcr 20", 30s);
+        }
+        ASSERT_TRUE(filled) << Log();
         ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
         // The frame: the main program's window of the X class "QBMain".
         ASSERT_TRUE(PumpUntil(

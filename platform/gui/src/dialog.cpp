@@ -135,9 +135,14 @@ INT_PTR CDialog::DoModal() {
     // focus from the field in it that had it; the field gets it back when the dialog ends, with
     // its window activated again (else the window's first field would take it, which may lie in
     // another child of a multiple-document frame and activate that child).
-    const QPointer<QWidget> focus = QApplication::focusWidget();
     CWnd* owner = m_pParentWnd;
     const bool owner_enabled = owner != nullptr && owner->IsWindow() && owner->IsWindowEnabled();
+    // Only a field of the owner itself is handed the focus back: one that was not the owner's
+    // gets it back, if at all, as the window system gives it.
+    CWnd* had_focus = owner_enabled ? CWnd::GetFocus() : nullptr;
+    const QPointer<QWidget> focus = had_focus != nullptr && (had_focus == owner || owner->IsChild(had_focus))
+                                        ? QApplication::focusWidget()
+                                        : nullptr;
     if (owner_enabled) owner->EnableWindow(FALSE);
     modal_ = true;
     ended_ = false;

@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 
-namespace zctest {
+namespace qbtest {
 
 inline const bool kWebEngineSetUp = [] {
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
@@ -16,4 +16,4 @@ inline const bool kWebEngineSetUp = [] {
     return true;
 }();
 
-}  // namespace zctest
+}  // namespace qbtest

@@ -64,20 +64,28 @@ void Prepare(zctest::InstallRoot& root) {
     root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "vdutility.so");
 }
 
+// The test's facility, its main frame shown at the given size, and a screen manager started in it
+// (null when the frame could not be shown).
+std::unique_ptr<wbscreenmgr::IScreenManager> StartManager(Facility& facility, MainFrame& main, int width,
+                                                          int height) {
+    SetZelFacility(&facility);
+    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
+    if (!main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, width, height}) || !main.CreateClient() ||
+        !paltest::ShowAndExpose(main))
+        return nullptr;
+    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
+    mgr->Start();
+    return mgr;
+}
+
 TEST(ScreenManager, OpensActivatesAndClosesScreensInMdiFrames) {
     if (zctest::RanInInstallRoot(Prepare)) return;
     zctest::App();
     zctest::MessageBoxCatcher boxes;
     Facility facility;
-    SetZelFacility(&facility);
-    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
-
     MainFrame main;
-    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 900, 700}));
-    ASSERT_TRUE(main.CreateClient());
-    ASSERT_TRUE(paltest::ShowAndExpose(main));
-    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
-    mgr->Start();
+    const std::unique_ptr<wbscreenmgr::IScreenManager> mgr = StartManager(facility, main, 900, 700);
+    ASSERT_TRUE(mgr);
     EXPECT_TRUE(mgr->IsStarted());
 
     EXPECT_EQ(mgr->OpenScreen(0, 0, 0, 1), 0);  // nothing
@@ -205,14 +213,9 @@ TEST(ScreenManager, OpensATabScreenThatTheFrameDrivesAndEnds) {
     if (zctest::RanInInstallRoot(PrepareTabScreens)) return;
     zctest::App();
     Facility facility;
-    SetZelFacility(&facility);
-    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
     MainFrame main;
-    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 1200, 900}));
-    ASSERT_TRUE(main.CreateClient());
-    ASSERT_TRUE(paltest::ShowAndExpose(main));
-    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
-    mgr->Start();
+    const std::unique_ptr<wbscreenmgr::IScreenManager> mgr = StartManager(facility, main, 1200, 900);
+    ASSERT_TRUE(mgr);
     mgr->OpenScreen(0, 1000, 0, 1);
     // The host gives a new tab screen the current symbol.
     vdd_GetIGlobal()->SetGlobalCode(0, "000270");
@@ -345,14 +348,9 @@ TEST(ScreenManager, ScreensWithoutAGivenSizeOpenAtTheirContentsSize) {
     if (zctest::RanInInstallRoot(PrepareSampleScreens)) return;
     zctest::App();
     Facility facility;
-    SetZelFacility(&facility);
-    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
     MainFrame main;
-    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 1200, 900}));
-    ASSERT_TRUE(main.CreateClient());
-    ASSERT_TRUE(paltest::ShowAndExpose(main));
-    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
-    mgr->Start();
+    const std::unique_ptr<wbscreenmgr::IScreenManager> mgr = StartManager(facility, main, 1200, 900);
+    ASSERT_TRUE(mgr);
     vdd_GetIGlobal()->SetGlobalCode(0, "000270");
     mgr->OpenScreen(0, 395, 0, 1);
     mgr->OpenScreen(0, 2004, 0, 1);
@@ -421,14 +419,9 @@ TEST(ScreenManager, TheOrderFormFollowsTheLook) {
     if (zctest::RanInInstallRoot(PrepareSampleScreens)) return;
     zctest::App();
     Facility facility;
-    SetZelFacility(&facility);
-    facility.LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
     MainFrame main;
-    ASSERT_TRUE(main.CreateFrame("Main", pal::WS_OVERLAPPEDWINDOW, {0, 0, 1000, 700}));
-    ASSERT_TRUE(main.CreateClient());
-    ASSERT_TRUE(paltest::ShowAndExpose(main));
-    std::unique_ptr<wbscreenmgr::IScreenManager> mgr(screenmanage_create_instance(&main));
-    mgr->Start();
+    const std::unique_ptr<wbscreenmgr::IScreenManager> mgr = StartManager(facility, main, 1000, 700);
+    ASSERT_TRUE(mgr);
     jxcfg::IPreference* preference = mcfg_GetIPreference();
     preference->SetActive(1);
     for (const int theme : {0, 1}) {

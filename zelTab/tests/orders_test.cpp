@@ -356,7 +356,14 @@ TEST_F(OrderGrid, ColumnsComeFromTheFieldSetAndFitTheWindow) {
     ASSERT_EQ(grid->GetNumberCols(), 10);
     EXPECT_EQ(grid->GetFieldSetName(), "4004_UNMATCHED_4");
     EXPECT_STREQ(grid->QuickGetText(3, -1), "Symbol");
-    EXPECT_EQ(grid->GetTotalBaseWidth(), 770);
+    // The bases sum to 770; a heading wider than its base ("Open Volume" over 70) widens it.
+    const int total = grid->GetTotalBaseWidth();
+    int widened = 0;
+    for (int col = 0; col < 10; ++col)
+        widened += std::max(grid->GetBaseWidths()[col], grid->GetHeadingWidths()[col]);
+    EXPECT_EQ(total, widened);
+    EXPECT_GT(grid->GetHeadingWidths()[8], 70);
+    grid->MoveWindow(0, 0, 2 * total, 300);
     EXPECT_EQ(grid->GetColWidth(0), 140);  // ratio 2
     EXPECT_EQ(grid->GetLeadingColumnsWidth(3), 140 + 120 + 160);
     EXPECT_EQ(grid->GetLeadingColumnsWidth(0), 0);

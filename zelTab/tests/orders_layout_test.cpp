@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,22 +62,25 @@ TEST(OrderViewLayout, EveryColumnAndWholeHeadingsShowInTheTabScreensSize) {
         return;
     paltest::GuiApp();
     Preference preference;
+    paltest::HostWindow frame(1200, 800);
+    // The account views' tab screen as the screen manager makes it: size step 12, and the frame
+    // gives it the size that step asks for.
+    const auto destroy = [](CTabWnd* screen) { screen->Destroy(); };
+    std::unique_ptr<CTabWnd, decltype(destroy)> tab(new CTabWnd(), destroy);
+    ASSERT_TRUE(tab->Create(2, 0, 0, 600, 400, frame.m_hWnd, 7007, kTabScreenDefaultWindowId));
+    tab->SetFontSize(12);
+    const pal::SIZE size = tab->GetBasicSize();
+    ASSERT_EQ(size.cx, 912);
+    tab->SetWindowPos(0, 0, size.cx, size.cy, pal::SWP_NOZORDER);
+    // The views are made in the first size; in the second, each one shown again takes the
+    // larger font.
     for (const int contentFont : {0, 2}) {  // 12 and 13 pixels
         SCOPED_TRACE(contentFont);
         mcfg_GetIPreference()->SetContentFont(contentFont);
-        paltest::HostWindow frame(1200, 800);
-        // The account views' tab screen as the screen manager makes it: size step 12, and the
-        // frame gives it the size that step asks for.
-        auto* tab = new CTabWnd();
-        ASSERT_TRUE(tab->Create(2, 0, 0, 600, 400, frame.m_hWnd, 7007, kTabScreenDefaultWindowId));
-        tab->SetFontSize(12);
-        const pal::SIZE size = tab->GetBasicSize();
-        ASSERT_EQ(size.cx, 912);
-        tab->SetWindowPos(0, 0, size.cx, size.cy, pal::SWP_NOZORDER);
         for (int index = 0; index < static_cast<int>(tab->GetTabIds().size()); ++index) {
             SCOPED_TRACE(tab->GetTabIds()[static_cast<std::size_t>(index)]);
             tab->SelectTab(index);
-            CAccGrid* grid = ShownGrid(tab);
+            CAccGrid* grid = ShownGrid(tab.get());
             ASSERT_NE(grid, nullptr);
             // More rows than the grid shows: its vertical bar comes.
             grid->SetNumberRows(60);
@@ -104,7 +108,7 @@ TEST(OrderViewLayout, EveryColumnAndWholeHeadingsShowInTheTabScreensSize) {
             // its left edge, and its right edge once its row is scrolled to the end.
             pal::RECT whole{};
             grid->GetWindowRect(&whole);
-            const pal::RECT seen = InView(grid, tab);
+            const pal::RECT seen = InView(grid, tab.get());
             EXPECT_EQ(seen.left, whole.left);
             EXPECT_EQ(seen.bottom, whole.bottom);
             if (seen.right < whole.right) {
@@ -112,11 +116,10 @@ TEST(OrderViewLayout, EveryColumnAndWholeHeadingsShowInTheTabScreensSize) {
                 ASSERT_TRUE(row->GetStyle() & pal::WS_HSCROLL) << "columns out of view without a scroll bar";
                 row->SendMessage(pal::WM_HSCROLL, pal::MAKEWPARAM(pal::SB_THUMBPOSITION, 0x7FFF), 0);
                 grid->GetWindowRect(&whole);
-                EXPECT_EQ(InView(grid, tab).right, whole.right);
+                EXPECT_EQ(InView(grid, tab.get()).right, whole.right);
                 row->SendMessage(pal::WM_HSCROLL, pal::MAKEWPARAM(pal::SB_THUMBPOSITION, 0), 0);
             }
         }
-        tab->Destroy();
     }
 }
 

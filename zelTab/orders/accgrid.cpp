@@ -286,7 +286,7 @@ void CAccGrid::FitColumns() {
     const int barWidth = bar.right - bar.left;
     const int available = client.right - client.left - barWidth;
     // A heading wider than its column's base widens the column: the base is what the layout
-    // asks, the heading what the font (of the current size step) needs.
+    // asks, the heading what the grid's font needs.
     MeasureHeadings();
     const std::vector<int> widths =
         FitAccColumnWidths(GetFitBaseWidths(), m_nLastVisible, available, barWidth, m_headingWidths);

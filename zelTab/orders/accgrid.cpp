@@ -161,6 +161,7 @@ bool CAccGrid::LoadLayout() {
     m_colToField.clear();
     m_headings.clear();
     m_widths.clear();
+    m_headingWidths.clear();
     m_aligns.clear();
     if (m_pFieldMgr == nullptr) m_pFieldMgr = zeldata::zelGetIFieldMgr();
     if (m_pFieldMgr == nullptr) return true;
@@ -209,7 +210,7 @@ void CAccGrid::BuildColumns() {
 }
 
 std::vector<int> FitAccColumnWidths(const std::vector<int>& bases, int lastVisible, int available,
-                                    int barWidth) {
+                                    int barWidth, const std::vector<int>& needs) {
     std::vector<int> out(bases.size(), 0);
     long total = 0;
     for (int b : bases)
@@ -229,6 +230,51 @@ std::vector<int> FitAccColumnWidths(const std::vector<int>& bases, int lastVisib
         out[i] = w;
         sum += w;
     }
+    KeepAccColumnNeeds(out, needs, lastVisible);
+    return out;
+}
+
+void KeepAccColumnNeeds(std::vector<int>& widths, const std::vector<int>& needs, int lastVisible) {
+    const std::size_t n =
+        std::min({widths.size(), needs.size(), static_cast<std::size_t>(std::max(lastVisible + 1, 0))});
+    long deficit = 0, room = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (widths[i] > 0 && widths[i] < needs[i]) {
+            deficit += needs[i] - widths[i];
+            widths[i] = needs[i];
+        } else if (widths[i] > needs[i]) {
+            room += widths[i] - needs[i];
+        }
+    }
+    if (deficit == 0 || room == 0) return;
+    // What the narrow columns took comes back from the others, each giving in proportion to
+    // what it has beyond its own need; what the rounding leaves is taken from the last ones.
+    const long take = std::min(deficit, room);
+    long taken = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (widths[i] <= needs[i]) continue;
+        const long cut = take * (widths[i] - needs[i]) / room;
+        widths[i] -= static_cast<int>(cut);
+        taken += cut;
+    }
+    for (std::size_t i = n; i-- > 0 && taken < take;) {
+        if (widths[i] <= needs[i]) continue;
+        const long cut = std::min<long>(take - taken, widths[i] - needs[i]);
+        widths[i] -= static_cast<int>(cut);
+        taken += cut;
+    }
+}
+
+void CAccGrid::MeasureHeadings() {
+    m_headingWidths.assign(m_widths.size(), 0);
+    for (std::size_t i = 0; i < m_widths.size(); ++i)
+        if (m_widths[i] > 0) m_headingWidths[i] = GetTH_TextWidth(static_cast<int>(i));
+}
+
+std::vector<int> CAccGrid::GetFitBaseWidths() const {
+    std::vector<int> out = m_widths;
+    for (std::size_t i = 0; i < out.size() && i < m_headingWidths.size(); ++i)
+        if (out[i] > 0) out[i] = std::max(out[i], m_headingWidths[i]);
     return out;
 }
 
@@ -239,10 +285,21 @@ void CAccGrid::FitColumns() {
     const pal::RECT bar = GetVScrollRect();
     const int barWidth = bar.right - bar.left;
     const int available = client.right - client.left - barWidth;
-    const std::vector<int> widths = FitAccColumnWidths(m_widths, m_nLastVisible, available, barWidth);
+    // A heading wider than its column's base widens the column: the base is what the layout
+    // asks, the heading what the grid's font needs.
+    MeasureHeadings();
+    const std::vector<int> widths =
+        FitAccColumnWidths(GetFitBaseWidths(), m_nLastVisible, available, barWidth, m_headingWidths);
     for (std::size_t i = 0; i < widths.size(); ++i)
         SetColWidth(static_cast<int>(i), widths[i]);
     RedrawAll();
+}
+
+void CAccGrid::OnAdjustComponentSizes(pal::RECT* grid, pal::RECT*, pal::RECT*, pal::RECT*, pal::RECT*,
+                                      pal::RECT*, pal::RECT*) {
+    // The cell area changed (the vertical bar came or went with the rows, or the font changed):
+    // the columns are fitted to it again, so the last one never lies under the bar.
+    if (grid->right > grid->left && grid->bottom > grid->top) FitColumns();
 }
 
 void CAccGrid::RefitColumns() {
@@ -254,7 +311,7 @@ void CAccGrid::RefitColumns() {
 int CAccGrid::GetTotalBaseWidth() const {
     if (m_widths.empty()) return -1;
     int sum = 0;
-    for (int w : m_widths)
+    for (int w : GetFitBaseWidths())
         sum += w;
     return sum;
 }

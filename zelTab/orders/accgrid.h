@@ -91,7 +91,10 @@ public:
     void BuildColumns();
     void FitColumns();
     void RefitColumns();
+    // The sum of the base widths, each widened to its heading's width (-1 without columns).
     int GetTotalBaseWidth() const;
+    // The widths the headings need (0 for hidden columns), as the last fitting measured them.
+    const std::vector<int>& GetHeadingWidths() const { return m_headingWidths; }
     int GetLeadingColumnsWidth(int n) const;
     int ColumnOfField(int field) const;
     int FieldOfColumn(int col) const;
@@ -146,8 +149,14 @@ protected:
     void OnVScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) override;
     pal::BOOL OnMouseWheel(pal::UINT flags, short delta, pal::CPoint screen_point) override;
     void OnSize(pal::UINT type, int cx, int cy) override;
+    void OnAdjustComponentSizes(pal::RECT* grid, pal::RECT* topHdg, pal::RECT* sideHdg, pal::RECT* cnrBtn,
+                                pal::RECT* vScroll, pal::RECT* hScroll, pal::RECT* tabs) override;
 
 private:
+    // Measures the heading of every visible column in the grid's font.
+    void MeasureHeadings();
+    // The base widths, each widened to its heading's width.
+    std::vector<int> GetFitBaseWidths() const;
     void Notify(int code, int high, int low);
     // The kit's bottom row is the row count: the last row is fully shown.
     bool BottomReached() const;
@@ -171,6 +180,7 @@ private:
     std::map<int, int> m_colToField;
     std::vector<std::string> m_headings;
     std::vector<int> m_widths;
+    std::vector<int> m_headingWidths;
     std::vector<std::string> m_aligns;
     int m_nLastVisible = -1;
     zeldata::IZelFieldMgr* m_pFieldMgr = nullptr;
@@ -189,8 +199,13 @@ private:
 // every column before the last visible one gets base x ratio truncated (its base when the ratio
 // is exactly 1), the last visible one the rest (when the ratio is 1, its base less `barWidth`);
 // columns after it keep 0. All zero when the bases sum to 0 or less (every item invisible).
+// Then no visible column stays below its width in `needs` (KeepAccColumnNeeds).
 std::vector<int> FitAccColumnWidths(const std::vector<int>& bases, int lastVisible, int available,
-                                    int barWidth);
+                                    int barWidth, const std::vector<int>& needs = {});
+// Widens every visible column (up to the last visible one) that is narrower than its need to
+// that need, and takes the pixels back from the columns wider than their needs, in proportion to
+// what each has beyond it; when those have too little, the columns end wider than before.
+void KeepAccColumnNeeds(std::vector<int>& widths, const std::vector<int>& needs, int lastVisible);
 
 // ---- functions shared by the views ----
 

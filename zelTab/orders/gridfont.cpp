@@ -16,5 +16,8 @@ void ResetGridFont(CUGCtrl* grid) {
     // takes the new size), takes index 0 and redraws.
     if (grid->RemakeDefFont(lf) != UG_SUCCESS) return;
     grid->SetDefFont(0);
+    // Texts of another size: the grid places its parts again (an order grid fits its columns
+    // to the headings' new widths).
+    grid->AdjustComponentSizes();
     grid->RedrawAll();
 }

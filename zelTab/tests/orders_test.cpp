@@ -19,12 +19,14 @@
 #include "orders/acctab.h"
 #include "orders/chkboxtype.h"
 #include "orders/editcell.h"
+#include "orders/gridfont.h"
 #include "orders/orderrecords.h"
 #include "orders_testing.h"
 #include "pal/clipboard.h"
 #include "pal/com/class_registry.h"
 #include "pal/controls/mdiframe.h"
 #include "pal/controls/menu.h"
+#include "pal/dc.h"
 #include "pal/global_memory.h"
 #include "pal/msgbox.h"
 #include "road.h"
@@ -316,6 +318,7 @@ TEST_F(OrderBase, FittedColumnWidths) {
         std::vector<int> bases;
         int last, available, bar;
         std::vector<int> widths;
+        std::vector<int> needs = {};
     };
     const Case cases[] = {
         {{100, 100, 100}, 2, 600, 0, {200, 200, 200}},        // ratio 2
@@ -326,9 +329,22 @@ TEST_F(OrderBase, FittedColumnWidths) {
         {{100, 100, 100}, 2, 300, 17, {100, 100, 83}},  // ratio exactly 1: the bar comes off the last
         {{0, 0}, -1, 500, 0, {0, 0}},                   // every item invisible: no division
         {{}, -1, 500, 0, {}},
+        // Needs within the fitted widths change nothing.
+        {{100, 100, 100}, 2, 600, 0, {200, 200, 200}, {150, 200, 10}},
+        // Shrunk below its need, a column keeps it; the others give the pixels back in
+        // proportion to what they have beyond their own needs.
+        {{100, 100, 100}, 2, 240, 0, {90, 75, 75}, {90, 0, 0}},
+        {{100, 100, 100}, 2, 240, 0, {90, 80, 70}, {90, 80, 40}},
+        // The last column under its need after the bar came off: the rounding's pixel comes
+        // from the column before it.
+        {{100, 100, 100}, 2, 300, 17, {97, 96, 90}, {0, 0, 90}},
+        // An invisible column needs nothing and gives nothing.
+        {{100, 0, 100}, 2, 100, 0, {60, 0, 40}, {60, 40, 0}},
+        // Needs beyond the room: the columns keep them and end wider than the room.
+        {{100, 100}, 1, 100, 0, {80, 60}, {80, 60}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FitAccColumnWidths(c.bases, c.last, c.available, c.bar), c.widths) << c.available;
+        EXPECT_EQ(FitAccColumnWidths(c.bases, c.last, c.available, c.bar, c.needs), c.widths) << c.available;
 }
 
 // ---- the order grid ----
@@ -356,7 +372,14 @@ TEST_F(OrderGrid, ColumnsComeFromTheFieldSetAndFitTheWindow) {
     ASSERT_EQ(grid->GetNumberCols(), 10);
     EXPECT_EQ(grid->GetFieldSetName(), "4004_UNMATCHED_4");
     EXPECT_STREQ(grid->QuickGetText(3, -1), "Symbol");
-    EXPECT_EQ(grid->GetTotalBaseWidth(), 770);
+    // The bases sum to 770; a heading wider than its base ("Open Volume" over 70) widens it.
+    const int total = grid->GetTotalBaseWidth();
+    int widened = 0;
+    for (int col = 0; col < 10; ++col)
+        widened += std::max(grid->GetBaseWidths()[col], grid->GetHeadingWidths()[col]);
+    EXPECT_EQ(total, widened);
+    EXPECT_GT(grid->GetHeadingWidths()[8], 70);
+    grid->MoveWindow(0, 0, 2 * total, 300);
     EXPECT_EQ(grid->GetColWidth(0), 140);  // ratio 2
     EXPECT_EQ(grid->GetLeadingColumnsWidth(3), 140 + 120 + 160);
     EXPECT_EQ(grid->GetLeadingColumnsWidth(0), 0);
@@ -491,6 +514,56 @@ TEST_F(OrderGrid, HeadingClicksSortTheSortingViewsBothWays) {
         paltest::Click(*grid, Centre(*grid, 1, -1));
         EXPECT_TRUE(owner.notices.empty());
     }
+}
+
+// The columns fill the cell area beside the vertical bar as rows make it come and go, and keep
+// every heading whole, in the content font's larger size too.
+TEST_F(OrderGrid, ColumnsFollowTheBarAndKeepTheirHeadingsWholeInEitherFontSize) {
+    if (RanWithFields()) return;
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    preference->SetActive(1);
+    struct Restore {
+        jxcfg::IPreference* p;
+        ~Restore() {
+            p->SetContentFont(0);
+            p->SetActive(0);
+        }
+    } restore{preference};
+    // Narrower than the layout's 770: the columns shrink, but not below their headings.
+    auto grid = MakeGrid(kAccKindUnmatched, 600, 25 + 25 * 4);
+    const auto columnsEnd = [&] {
+        int right = 0;
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            right += grid->GetColWidth(col);
+        return right;
+    };
+    const auto cutHeadings = [&] {
+        std::vector<std::string> cut;
+        pal::CClientDC dc(grid.get());
+        pal::CFont* old = dc.SelectObject(grid->GetDefFont());
+        for (int col = 0; col < grid->GetNumberCols(); ++col)
+            if (const char* text = grid->QuickGetText(col, -1);
+                text != nullptr && grid->GetColWidth(col) < dc.GetTextExtent(text).cx + 4)
+                cut.emplace_back(text);
+        dc.SelectObject(old);
+        return cut;
+    };
+    EXPECT_EQ(columnsEnd(), 600);
+    EXPECT_EQ(cutHeadings(), std::vector<std::string>{});
+    grid->SetNumberRows(10);
+    const pal::RECT bar = grid->GetVScrollRect();
+    ASSERT_EQ(bar.right - bar.left, 17);
+    EXPECT_EQ(columnsEnd(), bar.left);
+    EXPECT_EQ(cutHeadings(), std::vector<std::string>{});
+    grid->SetNumberRows(2);
+    EXPECT_EQ(columnsEnd(), 600);
+
+    const int openVolume = grid->GetColWidth(8);
+    preference->SetContentFont(2);
+    ResetGridFont(grid.get());
+    EXPECT_EQ(cutHeadings(), std::vector<std::string>{});
+    EXPECT_GT(grid->GetColWidth(8), openVolume);
+    EXPECT_EQ(columnsEnd(), 600);
 }
 
 TEST_F(OrderGrid, TheBottomIsReportedOnTheScrollBarsReleaseAndOnEveryWheelTurn) {

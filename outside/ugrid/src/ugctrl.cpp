@@ -47,6 +47,13 @@ void CUGCell::AddInfoFrom(const CUGCell& s) {
 
 // ---- cell types ----
 
+namespace {
+
+// The room a cell keeps between its text and each of its side edges.
+constexpr int kCellTextMargin = 2;
+
+}  // namespace
+
 void CUGCellType::DrawText(pal::CDC* dc, pal::RECT* rect, CUGCell* cell, bool lines) {
     if (cell->GetBackColor() != UG_NOCOLOR) dc->FillSolidRect(rect, cell->GetBackColor());
     const char* text = cell->GetText();
@@ -76,8 +83,8 @@ void CUGCellType::DrawText(pal::CDC* dc, pal::RECT* rect, CUGCell* cell, bool li
             format |= pal::DT_BOTTOM;
     }
     pal::RECT rc = *rect;
-    rc.left += 2;
-    rc.right -= 2;
+    rc.left += kCellTextMargin;
+    rc.right -= kCellTextMargin;
     dc->DrawText(text, &rc, format);
     if (old != nullptr) dc->SelectObject(old);
 }
@@ -220,7 +227,11 @@ void CUGCtrl::Invalidate2() {
 
 void CUGCtrl::SyncVScroll() {
     if (!IsWindow()) return;
-    if (!VScrollShown()) {
+    const bool shown = VScrollShown();
+    // The bar came or went with the rows: the cell area narrows or widens by it, so the
+    // components are placed again (and the grid hears of it) before the bar is.
+    if (shown != vs_shown_) AdjustComponentSizes();
+    if (!shown) {
         if (vscroll_ && vscroll_->IsWindow() && vscroll_->IsWindowVisible())
             vscroll_->ShowWindow(pal::SW_HIDE);
         return;
@@ -305,6 +316,25 @@ int CUGCtrl::SetTH_RowHeight(int row, int height) {
     th_heights_[static_cast<std::size_t>(i)] = height;
     Invalidate2();
     return UG_SUCCESS;
+}
+
+int CUGCtrl::GetTH_TextWidth(int col) {
+    if (col < 0 || col >= GetNumberCols() || !IsWindow()) return 0;
+    pal::CClientDC dc(this);
+    int widest = 0;
+    for (long row = -1; row >= -GetTH_NumberRows(); --row) {
+        CUGCell cell;
+        GetCell(col, row, &cell);
+        OnGetCell(col, row, &cell);
+        const char* text = cell.GetText();
+        if (text == nullptr || *text == '\0') continue;
+        pal::CFont* font = cell.GetFont() != nullptr ? cell.GetFont() : def_font_;
+        pal::CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        const pal::SIZE size = dc.GetTextExtent(text);
+        if (old != nullptr) dc.SelectObject(old);
+        widest = std::max(widest, static_cast<int>(size.cx) + 2 * kCellTextMargin);
+    }
+    return widest;
 }
 
 int CUGCtrl::SetSH_NumberCols(int count) {
@@ -559,6 +589,7 @@ long CUGCtrl::GetBottomRow() const {
 }
 
 void CUGCtrl::AdjustComponentSizes() {
+    vs_shown_ = VScrollShown();
     pal::RECT client{0, 0, 0, 0};
     if (IsWindow()) GetClientRect(&client);
     pal::RECT grid = GetGridRect();

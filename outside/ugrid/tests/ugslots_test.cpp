@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pal/dc.h"
 #include "pal/keys.h"
 #include "paltest/guitest.h"
 #include "ugrid/ugctrl.h"
@@ -75,7 +76,13 @@ public:
         g_slotEvents.push_back("scroll " + std::to_string(code));
         CUGCtrl::OnVScroll(code, pos, bar);
     }
+    void OnAdjustComponentSizes(pal::RECT* grid, pal::RECT*, pal::RECT*, pal::RECT*, pal::RECT*, pal::RECT*,
+                                pal::RECT*) override {
+        adjustedRight.push_back(grid->right);
+    }
     SlotType type;
+    // The cell area's right edge each time the parts were placed.
+    std::vector<int> adjustedRight;
 };
 
 struct SlotApp {
@@ -178,6 +185,62 @@ TEST(UGSlots, TheScrollBarHidesWhileTheRowsFitAndScrollsByItsArrowsPagesAndThumb
     EXPECT_EQ(g.GetTopRow(), 0);
     bar = g.GetVScrollRect();
     EXPECT_EQ(bar.right - bar.left, 0);
+}
+
+// Rows that bring the bar, or take it away, narrow or widen the cell area without a size change:
+// the parts are placed again (the data area with them) and the grid hears of it.
+TEST(UGSlots, TheCellAreaMakesRoomForTheBarWhenRowsBringIt) {
+    SlotFixture f;
+    ASSERT_TRUE(f.created);
+    SlotGrid& g = f.grid;
+    pal::CWnd* area = g.GetGridWnd();
+    ASSERT_NE(area, nullptr);
+    const auto areaWidth = [&] {
+        pal::RECT rc{};
+        area->GetClientRect(&rc);
+        return static_cast<int>(rc.right);
+    };
+    EXPECT_EQ(areaWidth(), 200);
+    g.adjustedRight.clear();
+    g.SetNumberRows(10);
+    EXPECT_EQ(areaWidth(), 184);
+    EXPECT_EQ(g.adjustedRight, std::vector<int>{184});
+    g.SetNumberRows(12);  // the bar stays: nothing to place
+    EXPECT_EQ(g.adjustedRight, std::vector<int>{184});
+    g.SetNumberRows(2);
+    EXPECT_EQ(areaWidth(), 200);
+    EXPECT_EQ(g.adjustedRight, (std::vector<int>{184, 200}));
+}
+
+// A column's heading text measured in the font it is drawn with, with a cell's margins.
+TEST(UGSlots, HeadingTextsAreMeasuredInTheirFonts) {
+    SlotFixture f;
+    ASSERT_TRUE(f.created);
+    SlotGrid& g = f.grid;
+    pal::LOGFONT lf{};
+    lf.lfHeight = -12;
+    ASSERT_EQ(g.RemakeDefFont(lf), UG_SUCCESS);
+    g.QuickSetText(0, -1, "Matched Volume");
+    g.QuickSetText(1, -1, "");
+    const auto measured = [&](pal::CFont* font, const char* text) {
+        pal::CClientDC dc(&g);
+        pal::CFont* old = dc.SelectObject(font);
+        const int width = dc.GetTextExtent(text).cx;
+        dc.SelectObject(old);
+        return width;
+    };
+    const int small = g.GetTH_TextWidth(0);
+    EXPECT_EQ(small, measured(g.GetDefFont(), "Matched Volume") + 4);
+    EXPECT_EQ(g.GetTH_TextWidth(1), 0);  // no text
+    EXPECT_EQ(g.GetTH_TextWidth(2), 0);
+    EXPECT_EQ(g.GetTH_TextWidth(3), 0);  // no such column
+    // A heading cell with a font of its own is measured in that font.
+    lf.lfHeight = -20;
+    pal::CFont large;
+    ASSERT_TRUE(large.CreateFontIndirect(&lf));
+    g.QuickSetFont(0, -1, &large);
+    EXPECT_EQ(g.GetTH_TextWidth(0), measured(&large, "Matched Volume") + 4);
+    EXPECT_GT(g.GetTH_TextWidth(0), small);
 }
 
 TEST(UGSlots, CurrentCellModesTheRemadeDefaultFontAndTheDataArea) {

@@ -223,6 +223,9 @@ public:
     int SetTH_Height(int height);
     int GetTH_Height() const;
     int SetTH_RowHeight(int row, int height);  // row -1 .. -count
+    // The width the top-heading texts of a column need in their fonts, with the margins a cell
+    // keeps round its text; 0 when its headings have no text (or the grid has no window).
+    int GetTH_TextWidth(int col);
     int SetSH_NumberCols(int count);
     int GetSH_NumberCols() const { return static_cast<int>(sh_widths_.size()); }
     int SetSH_Width(int width);
@@ -258,7 +261,8 @@ public:
     void SetVScrollAutoHide(pal::BOOL on);
     // The rectangle of the vertical scroll bar (window coordinates); empty while it is hidden.
     pal::RECT GetVScrollRect() const;
-    // Places headings, cell area and scroll bars after a size change; calls OnAdjustComponentSizes.
+    // Places headings, cell area and scroll bars after a size change, and when the vertical bar
+    // comes or goes with the rows; calls OnAdjustComponentSizes.
     void AdjustComponentSizes();
     // The cell area (window coordinates).
     pal::RECT GetGridRect() const;
@@ -480,6 +484,8 @@ private:
     bool excel_borders_ = true, title_borders_ = true, col_swapping_ = false;
     bool highlight_row_ = false, cancel_mode_ = false, use_hints_ = false;
     bool vs_auto_hide_ = false;
+    // Whether the vertical bar was shown when the components were last placed.
+    bool vs_shown_ = false;
     int cur_cell_mode_ = 1;
     std::unique_ptr<pal::CWnd> grid_wnd_;
     // The vertical scroll bar: a scroll bar control beside the cells (arrows, thumb, page

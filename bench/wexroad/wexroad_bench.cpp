@@ -432,8 +432,10 @@ void BM_RoadRoundTrip(benchmark::State& state) {
     char buf[kPayload];
     std::memset(buf, 'p', sizeof buf);
     // The chain's turns need neither the host nor the server: their processor time over the
-    // loop is the road's.
-    const std::uint64_t host0 = CpuNs(hostPid), server0 = CpuNs(g_road->serverPid);
+    // loop is the road's; the relay's, taken the same way, is what a process in the middle of
+    // the chain costs when it does nothing but pass the bytes on.
+    const std::uint64_t host0 = CpuNs(hostPid), server0 = CpuNs(g_road->serverPid),
+                        relay0 = CpuNs(chain.relay);
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const int id =
@@ -463,6 +465,7 @@ void BM_RoadRoundTrip(benchmark::State& state) {
         const double n = static_cast<double>(us.size());
         g_rate["cpu/host"] = static_cast<double>(CpuNs(hostPid) - host0) / 1000.0 / n;
         g_rate["cpu/server"] = static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / n;
+        g_rate["cpu/relay"] = static_cast<double>(CpuNs(chain.relay) - relay0) / 1000.0 / n;
     }
     g_latency["chain"] = Percentiles(chainUs);
     Report(state, "road", us);
@@ -1221,6 +1224,8 @@ void PrintSummary() {
         "");
     Row("server processor time per round trip", g_rate["cpu/server"], "round trip p50", L["road"].p50, "us",
         "");
+    Row("server processor time per round trip", g_rate["cpu/server"], "raw chain's relay, per round trip",
+        g_rate["cpu/relay"], "us", "");
     std::printf("  (a latency of %d us stands for that much or more)\n", kBuckets * kBucketUs);
 }
 

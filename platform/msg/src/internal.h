@@ -102,7 +102,8 @@ struct PostedItem {
 // message connections share an epoll set; the thread's Qt event loop watches that set with a
 // socket notifier (so nested loops serve it too), and a thread waiting on a send waits on it
 // directly. A run of posted messages is therefore delivered under one wake-up, and a message
-// from another process costs one wake-up of the thread that handles it.
+// from another process costs one wake-up of the thread that handles it (what the thread reads
+// off its own connections needs no round of the eventfd).
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 public:
     explicit ThreadQueue(DWORD tid);
@@ -135,7 +136,8 @@ public:
     void DrainSent();
     void RunItem(const SentItemPtr& item);
     // On this thread: reads the thread's connections (their messages join the queues), runs the
-    // sent items, then delivers the posted messages that were queued when it started.
+    // sent items, then delivers the posted messages that were queued when it started and a
+    // bounded number of those posted meanwhile.
     void Serve();
 
     // Loops of this thread (pushed and popped on it; ended from any thread).
@@ -170,7 +172,10 @@ private:
     // Marks the queues as holding work: the eventfd becomes readable (and, while the thread has
     // no socket notifier, its receiver gets a Qt event).
     void SignalLocked() PAL_REQUIRES(mutex_);
-    // Empties the eventfd when the queues hold nothing.
+    // Before a handler runs: the eventfd is readable while anything is left in the queues, so
+    // that a nested loop the handler runs serves it.
+    void MarkLeftLocked() PAL_REQUIRES(mutex_);
+    // At the end of a round: the eventfd is readable while anything is left, else empty.
     void SettleLocked() PAL_REQUIRES(mutex_);
 
     DWORD tid_;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <unordered_map>
+#include <utility>
 
 #include "internal.h"
 #include "pal/debug.h"
@@ -64,6 +65,10 @@ struct Holder {
 };
 thread_local bool t_ended = false;
 thread_local Holder t_holder;
+// The queue whose connections this thread is reading (in Poll): what they bring is served by
+// the code that called Poll, which signals the queue itself before a handler runs while
+// anything is left, so the reading costs no round of the wake-up counter.
+thread_local const ThreadQueue* t_reading = nullptr;
 
 Holder::~Holder() {
     t_ended = true;
@@ -193,15 +198,23 @@ QObject* ThreadQueue::receiver() {
 }
 
 void ThreadQueue::SignalLocked() {
-    if (signaled_) return;
+    if (signaled_ || t_reading == this) return;
     signaled_ = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof(one));
     if (!has_notifier_ && receiver_) Post(receiver_.get(), new QEvent(kWakeEvent), Qt::HighEventPriority);
 }
 
+void ThreadQueue::MarkLeftLocked() {
+    if (!sent_.empty() || !posted_.empty()) SignalLocked();
+}
+
 void ThreadQueue::SettleLocked() {
-    if (!signaled_ || !sent_.empty() || !posted_.empty()) return;
+    if (!sent_.empty() || !posted_.empty()) {
+        SignalLocked();  // what the round leaves (a nested loop or the next round serves it)
+        return;
+    }
+    if (!signaled_) return;
     signaled_ = false;
     std::uint64_t value = 0;
     [[maybe_unused]] ssize_t n = ::read(wake_fd_, &value, sizeof(value));
@@ -268,9 +281,11 @@ void ThreadQueue::Poll(int timeout_ms) {
     const int n = ::epoll_wait(epoll_fd_, events, kEvents, timeout_ms);
     if (n <= 0) return;  // time-out or a signal: the caller looks again
     RemoteHost& host = RemoteHost::Instance();
+    const ThreadQueue* const outer = std::exchange(t_reading, this);
     for (int i = 0; i < n; ++i) {
         if (events[i].data.u64 != kPortWakeKey) host.OnPortEvent(*this, events[i].data.u64, events[i].events);
     }
+    t_reading = outer;
 }
 
 bool ThreadQueue::Wait(const CompletionPtr& c, std::optional<std::chrono::steady_clock::time_point> deadline,
@@ -281,6 +296,7 @@ bool ThreadQueue::Wait(const CompletionPtr& c, std::optional<std::chrono::steady
         if (!block && !sent_.empty()) {
             SentItemPtr item = std::move(sent_.front());
             sent_.pop_front();
+            MarkLeftLocked();
             lock.Unlock();
             RunItem(item);
             lock.Lock();
@@ -324,6 +340,7 @@ void ThreadQueue::DrainSent() {
             if (sent_.empty()) return;
             item = std::move(sent_.front());
             sent_.pop_front();
+            MarkLeftLocked();
         }
         RunItem(item);
     }
@@ -339,13 +356,16 @@ void ThreadQueue::RunItem(const SentItemPtr& item) {
 
 void ThreadQueue::Serve() {
     Poll(0);
-    // The messages queued now are delivered in this round; what their handlers post waits for
-    // the next one, so that the loop's other events get their turn. The eventfd stays readable
-    // while anything is queued, so that a nested loop a handler runs goes on with the rest.
+    // The messages queued now are delivered in this round, and up to kFollowOn more that come
+    // during it (what the handlers post, as a reply's notice posts the reply to its window), so
+    // that a message and what it leads to cost one wake-up; a run longer than that lets the
+    // loop's other events have their turn first. The eventfd stays readable while anything is
+    // queued, so that a nested loop a handler runs goes on with the rest.
+    constexpr std::size_t kFollowOn = 64;
     std::size_t budget;
     {
         pal::MutexLock lock(mutex_);
-        budget = posted_.size();
+        budget = posted_.size() + kFollowOn;
     }
     DrainSent();
     while (budget > 0) {
@@ -360,6 +380,7 @@ void ThreadQueue::Serve() {
             if (posted_.empty()) break;
             item = posted_.front();
             posted_.pop_front();
+            MarkLeftLocked();
         }
         --budget;
         if (item.quit) {
@@ -370,9 +391,11 @@ void ThreadQueue::Serve() {
         Dispatch(item.hwnd, item.msg, item.wparam, item.lparam, ignored);
     }
     pal::MutexLock lock(mutex_);
+    const bool was_signaled = signaled_;
     SettleLocked();
-    // Without a socket notifier the receiver is woken once per signal: wake it for the rest.
-    if (signaled_ && !has_notifier_ && receiver_) {
+    // Without a socket notifier the receiver is woken once per signal: wake it for the rest
+    // (a signal SettleLocked gave just now woke it already).
+    if (was_signaled && signaled_ && !has_notifier_ && receiver_) {
         Post(receiver_.get(), new QEvent(kWakeEvent), Qt::HighEventPriority);
     }
 }

@@ -1,5 +1,8 @@
 // Messages between processes, against the child program pal_msg_child.
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -11,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pal/error.h"
 #include "pal/message.h"
@@ -205,6 +210,53 @@ TEST(RemoteMessages, BurstsOfPostsKeepTheirOrderBothWays) {
     const auto pongs = mine.MessagesOf(pong);
     for (LPARAM i = 0; i < kBurst; ++i)
         ASSERT_EQ(pongs[static_cast<std::size_t>(i)].lParam, i + 1) << i;
+    EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.WaitForExit(), 0);
+}
+
+// A run of posted messages read off the connection in one go: the handler of the first runs a
+// nested loop, which gets the rest of the run at once, in order (the run was read already, so
+// no further bytes on the socket would wake the nested loop for it).
+TEST(RemoteMessages, ARunReadInOneGoGoesOnInANestedLoop) {
+    constexpr LPARAM kRun = 20;
+    const std::string title = UniqueTitle("pal-server-n");
+    RecorderTarget mine("PalParent", UniqueTitle("pal-nested"));
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
+    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    std::vector<LPARAM> inNested;
+    bool nestedEndedByTheRun = false;
+    QEventLoop* nested = nullptr;
+    mine.Answer(pong, [&](const paltest::RecordedMessage& m) {
+        if (nested != nullptr) {
+            inNested.push_back(m.lParam);
+            if (m.lParam == kRun) nested->quit();
+        } else if (m.lParam == 1) {
+            QEventLoop loop;
+            bool timedOut = false;
+            QTimer::singleShot(std::chrono::seconds(20), &loop, [&] {
+                timedOut = true;
+                loop.quit();
+            });
+            nested = &loop;
+            loop.exec();
+            nested = nullptr;
+            nestedEndedByTheRun = !timedOut;
+        }
+        return LRESULT{0};
+    });
+    for (LPARAM i = 0; i < kRun; ++i)
+        ASSERT_TRUE(PostMessage(hwnd, ping, mine.hwnd(), i)) << i;
+    // This thread reads nothing meanwhile: the pongs wait on its socket together.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(mine.WaitFor(pong, kRun, std::chrono::seconds(30))) << mine.Count(pong);
+    EXPECT_TRUE(nestedEndedByTheRun);
+    std::vector<LPARAM> want;
+    for (LPARAM i = 2; i <= kRun; ++i)
+        want.push_back(i);
+    EXPECT_EQ(inNested, want);
     EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.WaitForExit(), 0);
 }

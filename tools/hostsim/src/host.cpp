@@ -745,8 +745,9 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
             wexshare::SessionCipherCrypt(s->cipher.encCtx, nullptr, f.data() + sizeof(WexPbHeader),
                                          static_cast<std::int32_t>(len));
         }
-        Log("PB conn=" + std::to_string(connId) + " subject=" + subject + " seq=" + std::to_string(c->pbSeq) +
-            " len=" + std::to_string(len) + " enc=" + (enc ? "1" : "0"));
+        if (!opt_.quietRequests)
+            Log("PB conn=" + std::to_string(connId) + " subject=" + subject + " seq=" +
+                std::to_string(c->pbSeq) + " len=" + std::to_string(len) + " enc=" + (enc ? "1" : "0"));
         batch.insert(batch.end(), f.begin(), f.end());
         if (fx->intervalMs > 0 && i + 1 < fx->items.size()) {
             SendNow(*c, batch);

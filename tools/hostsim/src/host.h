@@ -41,7 +41,7 @@ struct Options {
     int idleMs = 300000;         // no connection for this long: quit (0 = never)
     int hbUnitMs = 1000;         // length of one heartbeat "second"
     int tickMs = 100;            // heartbeat watch period
-    bool quietRequests = false;  // no RQ and RP lines (a benchmark's many requests)
+    bool quietRequests = false;  // no RQ, RP and PB lines (a benchmark's many requests and records)
 };
 
 class Host : public QObject {

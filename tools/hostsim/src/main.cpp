@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
          QStringLiteral("ms"), QStringLiteral("1000")},
         {QStringLiteral("tick-ms"), QStringLiteral("Heartbeat watch period."), QStringLiteral("ms"),
          QStringLiteral("100")},
-        {QStringLiteral("quiet-requests"), QStringLiteral("Write no RQ and RP lines.")},
+        {QStringLiteral("quiet-requests"), QStringLiteral("Write no RQ, RP and PB lines.")},
     });
     if (!p.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "hostsim: %s\n", qPrintable(p.errorText()));

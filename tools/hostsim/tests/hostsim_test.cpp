@@ -569,7 +569,8 @@ TEST(HostSim, EncipheredContinuedReplyIsEncipheredWholeBeforeItIsCut) {
 
 // Replies chosen by the request's bytes and served in sequence; compressed requests are
 // uncompressed before they are matched, echoed and recorded.
-// A benchmark's many requests: answered as ever, and no RQ or RP line for them.
+// A benchmark's many requests and publications: answered and sent as ever, and no RQ, RP or
+// PB line for them (the subscription itself is still told).
 TEST(HostSim, QuietRequestsAreAnsweredWithoutTheirLines) {
     HostProc host({"--quiet-requests"});
     ASSERT_TRUE(host.Started());
@@ -580,10 +581,22 @@ TEST(HostSim, QuietRequestsAreAnsweredWithoutTheirLines) {
     auto rp = c.Next(FRAME_REPLY);
     ASSERT_TRUE(rp);
     EXPECT_EQ(ReplyData(*rp), "quiet please");
+    Bytes sb = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
+    PutBE32(&sb[7], 10);
+    c.Send(sb);
+    for (int i = 1; i <= 3; ++i) {
+        auto pb = c.Next(FRAME_PUBLICATION);
+        ASSERT_TRUE(pb) << i;
+        EXPECT_EQ(PbData(*pb), "tick " + std::to_string(i));
+    }
+    host.Command("publish demo.tick");
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(c.Next(FRAME_PUBLICATION)) << i;
     // The host writes its lines before the bytes they lead to.
+    EXPECT_TRUE(host.WaitLine({"SB ", "subject=demo.tick"}));
     host.Pump(50);
     for (const std::string& l : host.Lines())
-        EXPECT_TRUE(!l.starts_with("RQ ") && !l.starts_with("RP ")) << l;
+        EXPECT_TRUE(!l.starts_with("RQ ") && !l.starts_with("RP ") && !l.starts_with("PB ")) << l;
 }
 
 TEST(HostSim, RepliesFollowTheRequestDataInSequenceAndRequestsAreRecorded) {

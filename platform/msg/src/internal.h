@@ -136,8 +136,7 @@ public:
     void DrainSent();
     void RunItem(const SentItemPtr& item);
     // On this thread: reads the thread's connections (their messages join the queues), runs the
-    // sent items, then delivers the posted messages that were queued when it started and a
-    // bounded number of those posted meanwhile.
+    // sent items, then delivers the posted messages that were queued when it started.
     void Serve();
 
     // Loops of this thread (pushed and popped on it; ended from any thread).

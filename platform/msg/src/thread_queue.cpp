@@ -356,16 +356,13 @@ void ThreadQueue::RunItem(const SentItemPtr& item) {
 
 void ThreadQueue::Serve() {
     Poll(0);
-    // The messages queued now are delivered in this round, and up to kFollowOn more that come
-    // during it (what the handlers post, as a reply's notice posts the reply to its window), so
-    // that a message and what it leads to cost one wake-up; a run longer than that lets the
-    // loop's other events have their turn first. The eventfd stays readable while anything is
-    // queued, so that a nested loop a handler runs goes on with the rest.
-    constexpr std::size_t kFollowOn = 64;
+    // The messages queued now are delivered in this round; what their handlers post waits for
+    // the next one, so that the loop's other events get their turn. The eventfd stays readable
+    // while anything is queued, so that a nested loop a handler runs goes on with the rest.
     std::size_t budget;
     {
         pal::MutexLock lock(mutex_);
-        budget = posted_.size() + kFollowOn;
+        budget = posted_.size();
     }
     DrainSent();
     while (budget > 0) {

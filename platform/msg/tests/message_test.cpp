@@ -1,7 +1,6 @@
 // Messages inside one process: sending, posting, handles, window lookup, registered messages
 // and sends between threads.
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -151,33 +150,6 @@ TEST(LocalMessages, APostedRunGoesOnInNestedLoopsAndPastADestroyedWindow) {
     EXPECT_EQ(b_got, b_want);
     EXPECT_FALSE(IsWindow(hb));
     EXPECT_FALSE(PostMessage(hb, WM_USER + 1, 0, 0));
-}
-
-// What a handler posts to its own thread comes in the same turn of the loop (one wake-up for a
-// message and what it leads to), in order; a handler that posts again and again still lets the
-// loop's other events have their turn.
-TEST(LocalMessages, WhatAHandlerPostsComesInTheSameTurnUpToABound) {
-    std::atomic<bool> again{true};
-    RecorderTarget r;
-    r.Answer(WM_USER + 1, [&](const paltest::RecordedMessage&) {
-        PostMessage(r.hwnd(), WM_USER + 2, 0, 0);
-        PostMessage(r.hwnd(), WM_USER + 3, 0, 0);
-        return LRESULT{0};
-    });
-    ASSERT_TRUE(PostMessage(r.hwnd(), WM_USER + 1, 0, 0));
-    QCoreApplication::processEvents();  // one turn
-    EXPECT_EQ(MessageNumbers(r), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
-
-    r.Answer(WM_USER + 4, [&](const paltest::RecordedMessage&) {
-        if (again) PostMessage(r.hwnd(), WM_USER + 4, 0, 0);
-        return LRESULT{0};
-    });
-    bool timerRan = false;
-    QTimer::singleShot(0, [&] { timerRan = true; });
-    ASSERT_TRUE(PostMessage(r.hwnd(), WM_USER + 4, 0, 0));
-    EXPECT_TRUE(PumpUntil([&] { return timerRan; }, std::chrono::seconds(10)));
-    EXPECT_GT(r.Count(WM_USER + 4), 1u);
-    again = false;
 }
 
 TEST(LocalMessages, DestroyedHandlesAreDeadAndNeverHandedOutAgain) {

@@ -69,9 +69,15 @@ set(QB_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test case in seconds")
 # out; every other check stays on in them.
 set(QB_WEBENGINE_ASAN_OPTIONS "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
 
+# When the test cases of a test executable are listed for ctest: POST_BUILD right after its link,
+# as a step of the build (in parallel with the rest of it); PRE_TEST when ctest starts, one
+# executable after another (minutes for the sanitizer builds, whose programs start slowly).
+set(QB_TEST_DISCOVERY POST_BUILD CACHE STRING "When test cases are listed: POST_BUILD or PRE_TEST")
+set_property(CACHE QB_TEST_DISCOVERY PROPERTY STRINGS POST_BUILD PRE_TEST)
+
 # A test executable; every TEST of it runs as its own ctest case (own process, own
 # session, registry and temporary root, see testsupport), so `ctest -j` is safe. TIMEOUT gives
-# its cases a longer limit than QB_TEST_TIMEOUT (the cases are found when ctest runs, so a
+# its cases a longer limit than QB_TEST_TIMEOUT (the cases are found only when listed, so a
 # limit set on them afterwards would not hold). ENVIRONMENT_MODIFICATION reaches every case of
 # the test the same way (ctest's property of that name).
 function(qb_add_test name)
@@ -107,7 +113,8 @@ function(qb_add_test name)
             set_tests_properties(${name} PROPERTIES ${environment})
         endif()
     else()
-        gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE ${QB_TEST_DISCOVERY}
+            DISCOVERY_TIMEOUT 60
             PROPERTIES TIMEOUT ${timeout} ${environment})
     endif()
 endfunction()

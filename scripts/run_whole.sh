@@ -43,9 +43,10 @@ rm -rf "$LOGS"
 mkdir -p "$LOGS"
 
 # The programs and their working directories, as the build registered them with ctest: the
-# discovered ones from the discovery scripts (gtest_discover_tests), the others (NO_DISCOVER) from
-# their add_test line, which runs in the folder of its CTestTestfile. Test programs live in
-# $BUILD/tests; other ctest commands (scripts) are no test programs.
+# discovered ones from the discovery scripts (gtest_discover_tests; listed when ctest starts) or
+# from the lists of cases made at the link (QB_TEST_DISCOVERY=POST_BUILD), the others
+# (NO_DISCOVER) from their add_test line, which runs in the folder of its CTestTestfile. Test
+# programs live in $BUILD/tests; other ctest commands (scripts) are no test programs.
 declare -a NAMES=() EXES=() DIRS=()
 add_program() {
     local exe=$1 dir=$2 name
@@ -67,6 +68,16 @@ while IFS= read -r -d '' file; do
     dir=$(sed -n 's/^ *TEST_WORKING_DIR \[==\[\(.*\)\]==\]$/\1/p' "$file")
     [[ -n $exe && -x $exe ]] && add_program "$exe" "$dir" "$@"
 done < <(find "$BUILD" -name '*_include.cmake' -print0 | sort -z)
+while IFS= read -r -d '' file; do
+    exe=$(sed -n '1s/^add_test(\[=\[[^]]*\]=\] *\([^ ]*\) .*/\1/p' "$file")
+    dir=$(sed -n '2s/.* PROPERTIES WORKING_DIRECTORY \([^ ]*\) .*/\1/p' "$file")
+    known=0
+    for e in "${EXES[@]}"; do
+        [[ $e == "$exe" ]] && known=1
+    done
+    ((known)) && continue
+    [[ -n $exe && -x $exe ]] && add_program "$exe" "$dir" "$@"
+done < <(find "$BUILD" -name '*_tests.cmake' -print0 | sort -z)
 while IFS= read -r -d '' file; do
     dir=$(sed -n 's/^# Build directory: //p' "$file")
     while IFS= read -r exe; do

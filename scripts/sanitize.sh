@@ -61,6 +61,26 @@ else
     TIMEOUT=300
 fi
 
+# Reports go to files, one per process: a server that a test starts through activation runs
+# detached with its standard streams on /dev/null, so its reports would otherwise be lost. The
+# options hold from the build on: a test program lists its cases right after its link.
+case $BUILD_DIR in
+/*) LOGS="$BUILD_DIR/sanitizer-logs" ;;
+*) LOGS="$PWD/$BUILD_DIR/sanitizer-logs" ;;
+esac
+rm -rf "$LOGS"
+mkdir -p "$LOGS"
+if [[ $KIND == thread ]]; then
+    # Races inside Qt and other uninstrumented libraries are suppressed in scripts/tsan.supp;
+    # ours are not.
+    export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:log_path=$LOGS/tsan"
+else
+    # Leaks inside outside libraries are suppressed in scripts/lsan.supp; ours are not.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1:log_path=$LOGS/asan"
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOGS/ubsan"
+fi
+
 # Debug keeps the asserts and Qt's own checks on; -O1 keeps the instrumented code fast enough;
 # line tables (-g1) are all the reports need, at little more than half the compile time of -g;
 # the tests' own code is compiled at -O0.
@@ -87,25 +107,6 @@ else
     fi
     echo "sanitize.sh ($KIND): building ${targets[*]}"
     cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
-fi
-
-# Reports go to files, one per process: a server that a test starts through activation runs
-# detached with its standard streams on /dev/null, so its reports would otherwise be lost.
-case $BUILD_DIR in
-/*) LOGS="$BUILD_DIR/sanitizer-logs" ;;
-*) LOGS="$PWD/$BUILD_DIR/sanitizer-logs" ;;
-esac
-rm -rf "$LOGS"
-mkdir -p "$LOGS"
-if [[ $KIND == thread ]]; then
-    # Races inside Qt and other uninstrumented libraries are suppressed in scripts/tsan.supp;
-    # ours are not.
-    export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:log_path=$LOGS/tsan"
-else
-    # Leaks inside outside libraries are suppressed in scripts/lsan.supp; ours are not.
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1:log_path=$LOGS/asan"
-    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOGS/ubsan"
 fi
 
 cd "$BUILD_DIR"

@@ -124,6 +124,12 @@ TEST(StarterProcesses, LeavesProcessesOfAnotherSessionAlone) {
     EXPECT_TRUE(EndProcessRemotely(other, 2000));
 }
 
+// A real access violation: the undefined-behaviour checks would end the process before the fault.
+__attribute__((no_sanitize("null"), noinline)) void StoreThroughNull() {
+    volatile int* null_pointer = nullptr;
+    *null_pointer = 1;
+}
+
 int CrashInChild(const std::string& folder, bool quiet) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -131,8 +137,7 @@ int CrashInChild(const std::string& folder, bool quiet) {
         CQBStarterLog::Instance().InitLog(folder);
         InstallCrashFilter();
         SetCrashFilterQuiet(quiet);
-        volatile int* null_pointer = nullptr;
-        *null_pointer = 1;
+        StoreThroughNull();
         _exit(0);
     }
     int status = 0;

@@ -134,8 +134,8 @@ TEST_F(RoadTest, OrderableQuantitiesAndTheirPages) {
     EXPECT_EQ(block[85], 'Y');
     EXPECT_EQ(block[86], '2');
     auto* buyResult = ResultOf<zelCoreCom::BUYENABLE_REPLY>(b.get());
-    EXPECT_EQ(buyResult->nValues[0], 5000000000);
-    EXPECT_EQ(buyResult->nValues[50], -7);
+    EXPECT_EQ(+buyResult->nValues[0], 5000000000);
+    EXPECT_EQ(+buyResult->nValues[50], -7);
 
     id = Send(b.get(), "acc=123456789;accFlag=01;E2E_AUTO=1", wnd.hwnd());
     ASSERT_TRUE(Answer(b.get(), id, message));
@@ -145,7 +145,7 @@ TEST_F(RoadTest, OrderableQuantitiesAndTheirPages) {
     id = b->Request("acc=123456789;accFlag=01;E2E_AUTO=1", wnd.hwnd());  // no Reset: the result stays
     EXPECT_FALSE(Answer(b.get(), id, message));
     EXPECT_NE(message.find("no price"), std::string::npos) << message;
-    EXPECT_EQ(ResultOf<zelCoreCom::BUYENABLE_REPLY>(b.get())->nValues[0], 5000000000);  // stays
+    EXPECT_EQ(+ResultOf<zelCoreCom::BUYENABLE_REPLY>(b.get())->nValues[0], 5000000000);  // stays
     EXPECT_EQ(std::string(ResultOf<zelCoreCom::BUYENABLE_REPLY>(b.get())->head, 4), "HEAD");
 
     // The sellable list: three pages.
@@ -255,8 +255,8 @@ TEST_F(RoadTest, OriginalOrdersInBothFormsAndTheirRefusals) {
         << RqLine(kOrigin, 1);  // no session
     auto* r = ResultOf<zelCoreCom::ORIGIN_REPLY>(o.get());
     EXPECT_EQ(std::string(r->head, 8), "ORIGINAL");
-    EXPECT_EQ(r->nValues[1], -2);
-    EXPECT_EQ(r->nValues[2], 3000000000);
+    EXPECT_EQ(+r->nValues[1], -2);
+    EXPECT_EQ(+r->nValues[2], 3000000000);
     for (const char* bad : {"acc=12345678;orgRecentflag=10;orgCodeRecentFlag=0",
                             "acc=12;orgRecentflag=1;orgCodeRecentFlag=1", "acc=12345678;orgCodeRecentFlag=1"})
         EXPECT_EQ(Send(o.get(), bad, wnd.hwnd()), kEFail) << bad;
@@ -275,8 +275,8 @@ TEST_F(RoadTest, OriginalOrdersInBothFormsAndTheirRefusals) {
     EXPECT_EQ(Hex(Received(kRes, 1)), Hex(expected));
     EXPECT_NE(RqLine(kRes, 1).find(" screen=00703 "), std::string::npos) << RqLine(kRes, 1);
     auto* rr = ResultOf<zelCoreCom::RESORIGIN_REPLY>(ro.get());
-    EXPECT_EQ(rr->nValue407, 11);
-    EXPECT_EQ(rr->nValue490, -13);
+    EXPECT_EQ(+rr->nValue407, 11);
+    EXPECT_EQ(+rr->nValue490, -13);
     EXPECT_EQ(Send(ro.get(), "acc=123456789;accPwd=123", wnd.hwnd()), kEFail);
     EXPECT_EQ(Send(ro.get(), "acc=12;E2E_AUTO=1", wnd.hwnd()), kEFail);
     EXPECT_GE(Send(ro.get(), "acc=123;E2E_AUTO=1", wnd.hwnd()), 10);

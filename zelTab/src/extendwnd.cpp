@@ -225,7 +225,9 @@ pal::BOOL CExtendWnd::ActivateCell(int id) {
                              this, static_cast<pal::UINT>(id)) != pal::FALSE;
             // A cell whose window could not be made is deleted and nothing is shown.
             if (!made) return pal::FALSE;
-            if (id == 3026) static_cast<CDllLoaderWnd*>(cell.get())->LoadScreenDll();
+            // The class table may hold another kind of cell under the watchlist's id.
+            if (auto* loader = id == 3026 ? dynamic_cast<CDllLoaderWnd*>(cell.get()) : nullptr)
+                loader->LoadScreenDll();
             ICellCommon* held = cell.get();
             cells_.emplace(id, std::move(cell));
             if (id == 3060) {
@@ -323,7 +325,9 @@ ICellCommon* CExtendWnd::CreateCell(int id, pal::CWnd* parent, void* context) {
     if (!cell->Create(nullptr, nullptr, kContainerCellStyle, pal::RECT{0, 0, 0, 0}, parent,
                       static_cast<pal::UINT>(id)))
         return nullptr;
-    if (id == 3026) static_cast<CDllLoaderWnd*>(cell.get())->LoadScreenDll();
+    // The class table may hold another kind of cell under the watchlist's id.
+    if (auto* loader = id == 3026 ? dynamic_cast<CDllLoaderWnd*>(cell.get()) : nullptr)
+        loader->LoadScreenDll();
     if (IsOrderView(id)) {
         CodeEditItem record;
         cell->OnCellNotify(&record, kCellNoticeShown);

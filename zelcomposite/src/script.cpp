@@ -2,6 +2,8 @@
 
 #include "script.h"
 
+#include <cstring>
+
 #include "host.h"
 #include "pal/com/variant.h"
 #include "pal/message.h"
@@ -20,6 +22,14 @@ constexpr int kBehaviourRelease = 36;
 const std::uint32_t kChildTypeTab = kNodeTab;
 const std::uint32_t kChildTypeSplitter = 2;
 const std::uint32_t kChildTypeTr = kNodeTr;
+
+// Hands a record to an &out handle with a reference taken for it. The engine keeps such a handle
+// in a slot of its stack, which is 4-aligned only, so the pointer is copied in, not stored in place.
+template <class Record>
+void PutHandle(void* out, Record* record) {
+    if (record != nullptr) ++record->refs;
+    std::memcpy(out, &record, sizeof record);
+}
 
 // ---- CmpTR ---------------------------------------------------------------------------------
 
@@ -59,9 +69,9 @@ int TabActive(CmpTabRecord* self) {
 int TabGetChild(CmpTabRecord* self, int index, CmpTRRecord** out) {
     STRNODE* tr = self->host->TrOfTab(self->node, index);
     if (tr == nullptr || out == nullptr) return -1;
-    *out = TrRecordOf(self->host, tr);
-    if (*out != nullptr) ++(*out)->refs;
-    return *out != nullptr ? 0 : -1;
+    CmpTRRecord* record = TrRecordOf(self->host, tr);
+    PutHandle(out, record);
+    return record != nullptr ? 0 : -1;
 }
 int TabFindIndex(CmpTabRecord* self, int screen) {
     pal::CTabCtrl* tab = self->host->TabWindow(self->node);
@@ -122,10 +132,7 @@ int ScreenChildType(CmpScreenRecord* self, int index) {
 int ScreenFindTab(CmpScreenRecord* self, int from, CmpTabRecord** out) {
     for (int i = from < 0 ? 0 : from; SLAYOUTNODE* node = NodeAt(self, i); ++i) {
         if (node->type != kNodeTab) continue;
-        if (out != nullptr) {
-            *out = TabRecordOf(self->host, static_cast<STABNODE*>(node));
-            if (*out != nullptr) ++(*out)->refs;
-        }
+        if (out != nullptr) PutHandle(out, TabRecordOf(self->host, static_cast<STABNODE*>(node)));
         return i;
     }
     return -1;
@@ -133,10 +140,7 @@ int ScreenFindTab(CmpScreenRecord* self, int from, CmpTabRecord** out) {
 int ScreenFindTR(CmpScreenRecord* self, int from, int screen, CmpTRRecord** out) {
     for (int i = from < 0 ? 0 : from; SLAYOUTNODE* node = NodeAt(self, i); ++i) {
         if (node->type != kNodeTr || static_cast<STRNODE*>(node)->number != screen) continue;
-        if (out != nullptr) {
-            *out = TrRecordOf(self->host, static_cast<STRNODE*>(node));
-            if (*out != nullptr) ++(*out)->refs;
-        }
+        if (out != nullptr) PutHandle(out, TrRecordOf(self->host, static_cast<STRNODE*>(node)));
         return i;
     }
     return -1;
@@ -150,16 +154,13 @@ int ScreenGetChild(CmpScreenRecord* self, int index, void* ref, int type_id) {
     AngelScript::asITypeInfo* type = ctx->GetEngine()->GetTypeInfoById(type_id);
     const std::string name = type != nullptr && type->GetName() != nullptr ? type->GetName() : "";
     if (node->type == kNodeTab && name == "CmpTab") {
-        CmpTabRecord* record = TabRecordOf(self->host, static_cast<STABNODE*>(node));
-        ++record->refs;
-        *static_cast<void**>(ref) = record;
+        PutHandle(ref, TabRecordOf(self->host, static_cast<STABNODE*>(node)));
         return 0;
     }
     if (node->type == kNodeTr && name == "CmpTR") {
         CmpTRRecord* record = TrRecordOf(self->host, static_cast<STRNODE*>(node));
         if (record == nullptr) return -1;
-        ++record->refs;
-        *static_cast<void**>(ref) = record;
+        PutHandle(ref, record);
         return 0;
     }
     return -1;

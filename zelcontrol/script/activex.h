@@ -44,6 +44,11 @@ struct ActiveXEventInfo {
 };
 
 struct ActiveXTypeInfo {
+    ActiveXTypeInfo() = default;
+    ActiveXTypeInfo(const ActiveXTypeInfo&) = delete;
+    ActiveXTypeInfo& operator=(const ActiveXTypeInfo&) = delete;
+    ~ActiveXTypeInfo();  // frees the texts of last_exception
+
     int member_slots = 0;
     std::vector<ActiveXMemberInfo> members;  // empty until a non-event interface fills it
     std::vector<ActiveXEventInfo> events;    // empty until a source interface fills it

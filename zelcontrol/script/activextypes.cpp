@@ -206,12 +206,13 @@ ActiveXMemberInfo* FindMemberByKey(ActiveXTypeInfo* info, std::string_view name,
     return it == info->member_map.end() ? nullptr : it->second;
 }
 
+ActiveXTypeInfo::~ActiveXTypeInfo() {
+    pal::SysFreeString(last_exception.bstrSource);
+    pal::SysFreeString(last_exception.bstrDescription);
+    pal::SysFreeString(last_exception.bstrHelpFile);
+}
+
 void FreeActiveXTypeInfos() {
-    for (auto& [name, info] : TypeInfos()) {
-        pal::SysFreeString(info->last_exception.bstrSource);
-        pal::SysFreeString(info->last_exception.bstrDescription);
-        pal::SysFreeString(info->last_exception.bstrHelpFile);
-    }
     TypeInfos().clear();
 }
 

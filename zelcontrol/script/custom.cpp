@@ -65,6 +65,8 @@ CScreenPartCtrl::CScreenPartCtrl() {
 
 CScreenPartCtrl::~CScreenPartCtrl() {
     if (IsWindow()) DestroyWindow();
+    // A control that never had a window still holds the engine it made for its module.
+    LeaveEngine();
     DropControlHandle(this);
 }
 
@@ -244,12 +246,7 @@ int CScreenPartCtrl::OnCreate(pal::LPCREATESTRUCT cs) {
     return 0;
 }
 
-void CScreenPartCtrl::OnDestroy() {
-    if (m_pRoot != nullptr) {
-        IVDPUIC* root = m_pRoot;
-        m_pRoot = nullptr;
-        if (root->GetHandle() != 0) root->Destroy();
-    }
+void CScreenPartCtrl::LeaveEngine() {
     if (m_hEngine != 0) {
         if (!m_strInstance.empty() && br_RTEseIsLoadedModule(m_hEngine, m_strInstance.c_str()))
             br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
@@ -261,6 +258,15 @@ void CScreenPartCtrl::OnDestroy() {
     }
     m_hEngine = 0;
     m_bModuleRunning = false;
+}
+
+void CScreenPartCtrl::OnDestroy() {
+    if (m_pRoot != nullptr) {
+        IVDPUIC* root = m_pRoot;
+        m_pRoot = nullptr;
+        if (root->GetHandle() != 0) root->Destroy();
+    }
+    LeaveEngine();
     Children().clear();
     Layouter().RemoveAll();
     CWnd::OnDestroy();

@@ -237,6 +237,9 @@ protected:
 private:
     void HandleChildNotice(int code, pal::LPARAM lParam);
     void RedrawFrame();
+    // Unloads the module instance, releases the engine when this control made it, and lets go of
+    // the engine.
+    void LeaveEngine();
     void HostFromSections(const std::string& module, const std::map<std::string, std::string>& sections,
                           int style);
 };

@@ -90,8 +90,8 @@ inline ControlLines LinesOf(const std::vector<Control>& controls) {
 }
 
 // Runs the function `decl` of a module instance, with one 32-bit argument when `with_arg`; its
-// 32-bit result, -1000 - the engine's state when it did not finish, -2000 when there is no such
-// function.
+// 32-bit result (0 for a void function, whose result register holds whatever ran last), -1000 -
+// the engine's state when it did not finish, -2000 when there is no such function.
 inline int Run(HVDPRTE engine, const std::string& instance, const char* decl, int arg = 0,
                bool with_arg = false) {
     int type = -1;
@@ -101,7 +101,9 @@ inline int Run(HVDPRTE engine, const std::string& instance, const char* decl, in
     br_RTEscPrepare_NEW(ctx, fn, nullptr, 0);
     if (with_arg) br_RTEscSetArgDWord(ctx, 0, static_cast<pal::DWORD>(arg));
     const int r = br_RTEscExecute(ctx);
-    const int value = r == VDPRTE_EXEC_FINISHED ? static_cast<int>(br_RTEscGetReturnDWord(ctx)) : -1000 - r;
+    int value = -1000 - r;
+    if (r == VDPRTE_EXEC_FINISHED)
+        value = type == VDPRTE_TYPE_VOID ? 0 : static_cast<int>(br_RTEscGetReturnDWord(ctx));
     br_RTEscRelease(ctx);
     return value;
 }

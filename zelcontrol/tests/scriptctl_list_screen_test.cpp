@@ -280,7 +280,7 @@ TEST_F(ScriptCtlItemsScreen, ItemAndDisplayControlsRunTheModulesFunctions) {
 
     // The tooltip near the bottom-right corner stays on the screen.
     QCursor::setPos(screen_w - 3, screen_h - 3);
-    EXPECT_GT(Run(module, "void ShowTip()"), -1000);  // ran to its end
+    EXPECT_EQ(Run(module, "void ShowTip()"), 0);  // ran to its end
     ASSERT_NE(tip->m_hWnd, 0u);
     EXPECT_TRUE(tip->IsWindowVisible());
     pal::RECT rc{};

@@ -194,21 +194,22 @@ TEST(ScriptBindings, FieldTablesRegisterReadAndChangeThroughModules) {
 }
 
 TEST(ScriptBindings, ModalEditorThroughTheDialogLibrary) {
-    ScriptRoot root;
-    const std::string m = root.Load("Modal", R"(
-        uint Edit(const String &in url) { TFieldEditor fe; return fe.DoModalFieldEditor(Hwnd(0), url); })");
-    const auto edit = [&](const char* url) {
-        const HVDPRTECTX ctx = root.Prepare(m, "uint Edit(const String &in)");
-        String* text = String::Create(url);
-        br_RTEscSetArgObject(ctx, 0, text);
-        EXPECT_EQ(br_RTEscExecute(ctx), VDPRTE_EXEC_FINISHED);
-        const pal::DWORD r = br_RTEscGetReturnDWord(ctx);
-        br_RTEscRelease(ctx);
-        text->Release();
-        return r;
-    };
-    // The dialog library stays loaded for the rest of the process once it is found.
-    qbtest::InFreshProcess([&] {
+    // The dialog library stays loaded for the rest of the process once it is found. The engine is
+    // made and released inside the fresh process, which ends without unwinding this frame.
+    qbtest::InFreshProcess([] {
+        ScriptRoot root;
+        const std::string m = root.Load("Modal", R"(
+            uint Edit(const String &in url) { TFieldEditor fe; return fe.DoModalFieldEditor(Hwnd(0), url); })");
+        const auto edit = [&](const char* url) {
+            const HVDPRTECTX ctx = root.Prepare(m, "uint Edit(const String &in)");
+            String* text = String::Create(url);
+            br_RTEscSetArgObject(ctx, 0, text);
+            EXPECT_EQ(br_RTEscExecute(ctx), VDPRTE_EXEC_FINISHED);
+            const pal::DWORD r = br_RTEscGetReturnDWord(ctx);
+            br_RTEscRelease(ctx);
+            text->Release();
+            return r;
+        };
         EXPECT_EQ(edit("OK"), 0u);  // no dialog library
         std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/ZELCOMMONDLG.so");
         EXPECT_EQ(edit("OK"), 1u);

@@ -176,9 +176,10 @@ public:
         std::istringstream ids(Xdotool("search --onlyvisible --class '" + class_pattern + "'"));
         return {std::istream_iterator<unsigned long>(ids), std::istream_iterator<unsigned long>()};
     }
-    // The windows of an X class that the window manager does not manage (menus and other pop-ups
-    // stay children of the root), larger than a pixel, oldest first.
+    // The shown windows of an X class that the window manager does not manage (menus and other
+    // pop-ups stay children of the root), larger than a pixel, oldest first.
     std::vector<unsigned long> Popups(const std::string& wm_class) const {
+        const std::vector<unsigned long> shown = WindowsOfClass("^" + wm_class + "$");
         std::vector<unsigned long> found;
         std::istringstream lines(Run(Tool("xwininfo") + " -root -children"));
         for (std::string line; std::getline(lines, line);) {
@@ -188,7 +189,8 @@ public:
             std::istringstream fields(line);
             std::string id;
             fields >> id;
-            found.push_back(std::stoul(id, nullptr, 16));
+            const unsigned long window = std::stoul(id, nullptr, 16);
+            if (std::find(shown.begin(), shown.end(), window) != shown.end()) found.push_back(window);
         }
         std::sort(found.begin(), found.end());
         return found;
@@ -197,6 +199,12 @@ public:
     bool Iconic(unsigned long window) const {
         return Run(Tool("xprop") + " -id " + std::to_string(window) + " WM_STATE").find("Iconic") !=
                std::string::npos;
+    }
+
+    // The window manager stopped and let go on again: while it is stopped, nothing waits on it
+    // (a window it manages is not mapped, placed or activated).
+    void FreezeWindowManager(bool frozen) const {
+        if (wm_ > 0) ::kill(wm_, frozen ? SIGSTOP : SIGCONT);
     }
 
     // Real input (XTest): a click at a point of the screen, typing, keys.

@@ -3,7 +3,7 @@
 // two tilings, the minimised screens lined up), a back screen brought forward by its caption and
 // maximised, restored, moved, sized by its edge and closed by its boxes; the order status grid
 // scrolled by its arrows, the wheel and its thumb; its account box opened and chosen from by the
-// keys. Each step is checked against the program's log (the places and sizes of
+// mouse and by the keys. Each step is checked against the program's log (the places and sizes of
 // the screens after an arrangement, the screens open, the host's record of the inquiry) and the
 // screen's picture, which is saved in the test's folder.
 
@@ -291,8 +291,9 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
 
     // The order status, maximised, over a day of orders longer than it shows: its grid scrolls a
     // row by the scroll bar's down arrow, three rows a notch of the wheel, to the last row by the
-    // thumb dragged down; its account box opens on a click, the keys choose an account, the grid
-    // shows that account's orders only; "All" chosen the same way shows them all again.
+    // thumb dragged down; its account box opens on a click, a click in its list chooses an
+    // account, the grid shows that account's orders only; "All" chosen by the keys shows them all
+    // again.
     const Caption reopened = ActiveScreen();
     desk_.Click(reopened.MaximiseX(), reopened.Middle());
     Caption status;
@@ -361,10 +362,9 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     EXPECT_EQ(last_.copy(lines), bottom);
 
     // The account box (the first of the filters above the grid's Account column): its list
-    // opens below it on a click; Down and Return choose the first account and close the list,
-    // Return on the closed box applies it (the box tells its screen of a choice ended by Return
-    // in the open list only by that second Return). The Account column then shows that account
-    // on every row.
+    // opens below it on a click; a click on the first account (the list's second row; its rows
+    // are 25 pixels high, under a border of one) chooses it and closes the list. The Account
+    // column then shows that account on every row.
     const QPoint account_box(area.left() + 330, status.Middle() + 88);
     const QRect accounts(area.left() + 300, lines.top(), 70, 8 * row);
     const auto one_account = [&] {
@@ -391,11 +391,10 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
         Settle(500ms);
         return shown_list();
     };
-    ASSERT_TRUE(open_list()) << "the account box's list did not open";
+    const std::optional<WindowGeometry> list = open_list();
+    ASSERT_TRUE(list) << "the account box's list did not open";
     Shot("arrange_16_account_list");
-    desk_.Key("Down Return");
-    Settle(500ms);
-    desk_.Key("Return");
+    desk_.Click(list->x + list->width / 2, list->y + 1 + 25 + 12);
     EXPECT_TRUE(PumpUntil(
         [&] {
             Settle(500ms);
@@ -403,7 +402,9 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
             return one_account();
         },
         30s));
-    // "All", the item above, the same way: every account again.
+    // "All", the row above, by the keys: Up and Return choose it and close the list, Return on
+    // the closed box applies it (the box tells its screen of a choice ended by Return in the open
+    // list only by that second Return). Every account again.
     ASSERT_TRUE(open_list()) << "the account box's list did not open again";
     desk_.Key("Up Return");
     Settle(500ms);

@@ -604,9 +604,8 @@ bool MenuWindow::Open(QPoint anchor, UINT flags, int parent_item_height) {
     if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuClassName, "", WS_POPUP, rc,
                   nullptr, 0))
         return false;
-    // A menu is no window of the window manager's: placed, stacked and shown at once, above
-    // the windows it manages (a managed tool window may be framed and stacked after it shows).
-    setWindowFlag(Qt::BypassWindowManagerHint, true);
+    // A menu is no window of the window manager's (a caption-less pop-up that never takes the
+    // activation): placed, stacked and shown at once, above the windows it manages.
     ShowWindow(SW_SHOWNA);
     return true;
 }

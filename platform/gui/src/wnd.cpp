@@ -144,6 +144,12 @@ bool HandlerBusy(const CWnd* wnd) {
     return false;
 }
 
+// A top-level pop-up without a caption that never takes the activation.
+bool IsUnmanagedPopup(DWORD style, DWORD ex_style) {
+    return (style & WS_POPUP) && !(style & WS_CHILD) && (style & WS_CAPTION) != WS_CAPTION &&
+           (ex_style & WS_EX_NOACTIVATE);
+}
+
 QPointer<CWnd> g_capture;
 QPointer<CWnd> g_cursor_window;  // the window under the mouse while WM_SETCURSOR is sent
 QPointer<CWnd> g_focus_leaving;  // the window losing the focus, while the focus moves
@@ -451,6 +457,11 @@ BOOL CWnd::CreateEx(DWORD ex_style, const char* class_name, const char* window_n
         Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
         if (ex_style_ & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
         if (ex_style_ & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        // A pop-up without a caption that never takes the activation (a menu, a combo box's list,
+        // a tooltip) is placed, stacked and shown by the program alone, at once: no window of the
+        // window manager's, which would frame it after it shows and, while doing so, leave the
+        // program a wrong idea of where it is (a click on it then misses it).
+        if (IsUnmanagedPopup(style_, ex_style_)) flags |= Qt::BypassWindowManagerHint;
         // The owner of a top-level window is the top-level window of the given parent.
         CWnd* owner = parent_wnd != nullptr ? parent_wnd->GetTopLevelParent() : nullptr;
         setParent(owner, flags);
@@ -1709,6 +1720,9 @@ void CWnd::SetVisible(bool visible, int cmd) {
             show();
             break;
     }
+    // Nobody else stacks an unmanaged pop-up: a topmost one comes up above the windows it was
+    // under while it was hidden.
+    if ((ex_style_ & WS_EX_TOPMOST) && IsUnmanagedPopup(style_, ex_style_)) raise();
 }
 
 BOOL CWnd::ShowWindow(int cmd) {

@@ -22,7 +22,9 @@ namespace {
 using com::ComPtr;
 using Clock = std::chrono::steady_clock;
 
-constexpr DWORD kServerStartTimeoutMs = 30000;
+// How long a client waits for a local server to show its class window (as long as the system's
+// own activation waits): a loaded machine can take tens of seconds to start a server.
+constexpr DWORD kServerStartTimeoutMs = 120000;
 constexpr auto kStartPoll = std::chrono::milliseconds(5);
 
 thread_local int t_init_count = 0;

@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
-#include "desktop_session.h"
 #include "extendwnd.h"
 #include "market/stdtable.h"
 #include "pal/controls/tabctrl.h"
 #include "paltest/guitest.h"
+#include "program_desktop.h"
 #include "road.h"
 #include "tabwnd.h"
 #include "zelCoreCom/stockorder.h"
@@ -33,22 +33,11 @@ using zcc_test::PumpUntil;
 
 constexpr char kOrderService[] = "jxvds.stkord.prc";
 
-// The desktop of this test program, started before the first test makes the application, so that
-// the application is an X client; null when the desktop tools are missing or it did not start.
-qbdesktop::DesktopSession* g_desk = nullptr;
-
-class DesktopEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (!qbdesktop::DesktopSession::Missing().empty()) return;
-        static qbdesktop::DesktopSession desk;
-        if (!desk.Start(qbtest::TempDir())) return;
-        setenv("DISPLAY", desk.Display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        g_desk = &desk;
-    }
-};
-testing::Environment* const kDesktopEnvironment = testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+testing::Environment* const kDesktopEnvironment =
+    testing::AddGlobalTestEnvironment(new qbdesktop::ProgramDesktop);
+qbdesktop::DesktopSession& Desk() {
+    return *qbdesktop::ProgramDesktop::Get();
+}
 
 class DesktopRoad : public zcc_test::RoadTest {};
 
@@ -60,7 +49,7 @@ std::pair<int, int> Middle(const pal::RECT& rc) {
 // The user clicks the tab screen's Details tab, then confirms a buy order: clicks into the PIN
 // field of the confirmation, types the PIN and clicks OK. The order reaches the host with that PIN.
 TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
-    if (g_desk == nullptr)
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
         GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
                      << " (scripts/setup.sh installs the tools)";
     Layout curr(1872);
@@ -90,7 +79,7 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
     auto* table = dynamic_cast<CStdTableWnd*>(tab->GetContainer()->GetCellOf(3016));
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return table->GetSubscriptionId() != 0; }, zcc_test::kLong)) << host->Out();
-    ASSERT_TRUE(g_desk->WaitWindow("^Current price$"));
+    ASSERT_TRUE(Desk().WaitWindow("^Current price$"));
     PumpUntil([] { return false; }, 500ms);  // placed by the window manager
 
     // The Details tab, by the pointer.
@@ -101,7 +90,7 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
     ASSERT_TRUE(strip->SendMessage(pal::TCM_GETITEMRECT, 1, reinterpret_cast<pal::LPARAM>(&item)));
     strip->ClientToScreen(&item);
     const auto [tab_x, tab_y] = Middle(item);
-    g_desk->Click(tab_x, tab_y);
+    Desk().Click(tab_x, tab_y);
     ASSERT_TRUE(PumpUntil(
         [&] {
             pal::CWnd* details = dynamic_cast<pal::CWnd*>(tab->GetContainer()->GetCellOf(3017));
@@ -109,7 +98,7 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
                    details->IsWindowVisible();
         },
         30s));
-    g_desk->Grab(qbtest::TempDir(), "desktop_tab_details");
+    Desk().Grab(qbtest::TempDir(), "desktop_tab_details");
 
     // The order confirmation: while it runs modally, the places of its PIN field and OK button are
     // read on a timer and the user's hand (another thread) clicks and types there.
@@ -135,14 +124,14 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
         while (ok_x == 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(50ms);
         if (ok_x == 0) return;
-        if (!g_desk->WaitWindow("^Order check$", 30s)) return;
+        if (!Desk().WaitWindow("^Order check$", 30s)) return;
         std::this_thread::sleep_for(500ms);  // placed and shown
-        g_desk->Click(pin_x, pin_y);
+        Desk().Click(pin_x, pin_y);
         std::this_thread::sleep_for(300ms);
-        g_desk->Type("739184");
+        Desk().Type("739184");
         std::this_thread::sleep_for(300ms);
-        g_desk->Grab(qbtest::TempDir(), "desktop_order_confirmation");
-        g_desk->Click(ok_x, ok_y);
+        Desk().Grab(qbtest::TempDir(), "desktop_order_confirmation");
+        Desk().Click(ok_x, ok_y);
     });
     zelCoreCom::STOCK_ORDER_RECORD order;
     order.nOrderKind = 'N';

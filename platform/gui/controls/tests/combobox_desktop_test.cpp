@@ -9,31 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "desktop_session.h"
 #include "pal/controls/combobox.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
+#include "program_desktop.h"
 #include "qbtest.h"
 
 namespace {
 
-// The desktop of this test program, started before the first test makes the application, so
-// that the application is an X client; null when the desktop tools are missing or it did not
-// start.
-qbdesktop::DesktopSession* g_desk = nullptr;
-
-class DesktopEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (!qbdesktop::DesktopSession::Missing().empty()) return;
-        static qbdesktop::DesktopSession desk;
-        if (!desk.Start(qbtest::TempDir())) return;
-        setenv("DISPLAY", desk.Display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        g_desk = &desk;
-    }
-};
-testing::Environment* const kDesktopEnvironment = testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+testing::Environment* const kDesktopEnvironment =
+    testing::AddGlobalTestEnvironment(new qbdesktop::ProgramDesktop);
+qbdesktop::DesktopSession& Desk() {
+    return *qbdesktop::ProgramDesktop::Get();
+}
 
 constexpr int kLong = 30000;  // ms: generous, for a loaded machine
 
@@ -46,7 +34,7 @@ public:
         : HostWindow(320, 300, QPoint(200, 150), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE),
           freeze_at_drop_(freeze_at_drop) {}
     ~Frame() override {
-        if (frozen_) g_desk->FreezeWindowManager(false);
+        if (frozen_) Desk().FreezeWindowManager(false);
     }
     std::vector<pal::UINT> codes;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
@@ -54,7 +42,7 @@ public:
             const pal::UINT code = pal::HIWORD(static_cast<pal::DWORD>(wParam));
             codes.push_back(code);
             if (code == pal::CBN_DROPDOWN && freeze_at_drop_ && !frozen_) {
-                g_desk->FreezeWindowManager(true);
+                Desk().FreezeWindowManager(true);
                 frozen_ = true;
             }
         }
@@ -72,7 +60,7 @@ private:
 // manager stopped as the list opens: the list is the program's own window, shown and placed at
 // once, whatever the window manager does.
 TEST(ComboOnADesktop, AClickOnARowOfTheOpenListChoosesIt) {
-    if (g_desk == nullptr)
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
         GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
                      << " (scripts/setup.sh installs the tools)";
     paltest::GuiApp();
@@ -99,25 +87,25 @@ TEST(ComboOnADesktop, AClickOnARowOfTheOpenListChoosesIt) {
         ASSERT_NE(list, nullptr);
         const std::string list_id = std::to_string(list->winId());
         const auto viewable = [&] {
-            return g_desk->Run("xwininfo -id " + list_id).find("IsViewable") != std::string::npos;
+            return Desk().Run("xwininfo -id " + list_id).find("IsViewable") != std::string::npos;
         };
 
         pal::RECT button = info.rcButton;
         combo.ClientToScreen(&button);
-        g_desk->Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        Desk().Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
         // What the user sees: the list on the screen, below the box.
         ASSERT_TRUE(paltest::WaitUntil(viewable, kLong)) << "the list did not show";
         pal::RECT box{}, placed{}, item{};
         combo.GetWindowRect(&box);
         list->GetWindowRect(&placed);
-        const qbdesktop::WindowGeometry seen = g_desk->Geometry(list->winId());
+        const qbdesktop::WindowGeometry seen = Desk().Geometry(list->winId());
         EXPECT_EQ(seen.x, box.left);
         EXPECT_EQ(seen.y, box.bottom);
         EXPECT_EQ(seen.x, placed.left);
         EXPECT_EQ(seen.y, placed.top);
         ASSERT_NE(list->SendMessage(pal::LB_GETITEMRECT, c.row, reinterpret_cast<pal::LPARAM>(&item)),
                   pal::LB_ERR);
-        g_desk->Click(seen.x + 10, seen.y + 1 + (item.top + item.bottom) / 2);
+        Desk().Click(seen.x + 10, seen.y + 1 + (item.top + item.bottom) / 2);
 
         EXPECT_TRUE(paltest::WaitUntil([&] { return frame.Count(pal::CBN_SELENDOK) == 1; }, kLong));
         EXPECT_TRUE(paltest::WaitUntil([&] { return !viewable(); }, kLong)) << "the list stayed open";
@@ -125,7 +113,7 @@ TEST(ComboOnADesktop, AClickOnARowOfTheOpenListChoosesIt) {
         EXPECT_EQ(combo.GetWindowText(), rows[static_cast<std::size_t>(c.row)]);
         EXPECT_FALSE(combo.GetDroppedState());
         EXPECT_EQ(frame.Count(pal::CBN_SELENDCANCEL), 0);
-        if (HasFailure()) g_desk->Grab(qbtest::TempDir(), "combo_desktop_failed");
+        if (HasFailure()) Desk().Grab(qbtest::TempDir(), "combo_desktop_failed");
     }
 }
 

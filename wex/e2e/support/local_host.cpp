@@ -187,8 +187,10 @@ std::string StageServer(const std::string& root, const std::string& builtServer)
     return (trade / built.filename()).string();
 }
 
+// The server registers itself in a process of its own: on a loaded machine its start alone can
+// take tens of seconds.
 bool RegisterComObjects(const std::string& server, std::string* error) {
-    if (const int rc = RunProgram(server, {"/RegServer"}, 15000ms); rc != 0) {
+    if (const int rc = RunProgram(server, {"/RegServer"}, 120000ms); rc != 0) {
         if (error != nullptr) *error = server + " /RegServer ended with " + std::to_string(rc);
         return false;
     }

@@ -13,6 +13,10 @@ class AppEnvironment : public testing::Environment {
 public:
     void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
     void TearDown() override { app_.reset(); }
+    // A test that ends its process with std::exit (a check in a fresh process) destroys this
+    // environment among the exit handlers, after Qt's own statics have gone: the application is
+    // left to the process then, as one on main's stack would be.
+    ~AppEnvironment() override { (void)app_.release(); }
 
 private:
     int argc_ = 1;

@@ -1,11 +1,14 @@
 #include "wexclient/mng_qclient.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include "pal/process.h"
 #include "pal/sync.h"
+#include "pal/thread_annotations.h"
 #include "wexclient/wexclient_defs.h"
 #include "zelutil/zellog.h"
 
@@ -23,9 +26,46 @@ struct CServerWatch::State {
     std::thread thread;
 };
 
+namespace {
+
+// The watches whose thread runs. A watch still running when the process ends (its client never
+// released) is stopped and joined by an exit handler before the message layer's tables go: exit
+// handlers and static destructors run in the reverse order of their registration, and the handler
+// is registered with the first watch, after the notify window it posts to made those tables.
+struct LiveWatches {
+    pal::Mutex mutex;
+    std::set<CServerWatch::State*> states PAL_GUARDED_BY(mutex);
+};
+
+LiveWatches& Live() {
+    // Never destroyed: the exit handler and a watch's own end may come after static destructors.
+    static LiveWatches* const live = [] {
+        auto owned = std::make_unique<LiveWatches>();
+        std::atexit([] {
+            std::set<CServerWatch::State*> states;
+            {
+                pal::MutexLock lock(Live().mutex);
+                states.swap(Live().states);
+            }
+            for (CServerWatch::State* state : states) {
+                state->stop.store(true);
+                if (state->thread.joinable()) state->thread.join();
+            }
+        });
+        return owned.release();
+    }();
+    return *live;
+}
+
+}  // namespace
+
 CServerWatch::CServerWatch(pal::DWORD dwServerPid, pal::HWND hNotifyWnd)
     : m_state(std::make_unique<State>()) {
     State* state = m_state.get();
+    // What the thread uses is made before the exit handler is registered, so that it goes after
+    // the handler ran (the window's tables exist with the window already).
+    (void)pal::Process::Wait(dwServerPid, 0);
+    LiveWatches& live = Live();
     state->thread = std::thread([state, dwServerPid, hNotifyWnd] {
         // Short waits, so that a stop is seen soon.
         constexpr pal::DWORD kSliceMs = 50;
@@ -35,9 +75,16 @@ CServerWatch::CServerWatch(pal::DWORD dwServerPid, pal::HWND hNotifyWnd)
             return;
         }
     });
+    pal::MutexLock lock(live.mutex);
+    live.states.insert(state);
 }
 
 CServerWatch::~CServerWatch() {
+    {
+        // Taken out first: the exit handler joins only the threads still listed.
+        pal::MutexLock lock(Live().mutex);
+        if (Live().states.erase(m_state.get()) == 0) return;  // stopped and joined at exit
+    }
     m_state->stop.store(true);
     if (m_state->thread.joinable()) m_state->thread.join();
 }

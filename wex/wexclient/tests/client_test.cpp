@@ -6,9 +6,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -848,6 +850,29 @@ TEST(NotifyWindow, ThePumpTimerAndTheServerWatchCallOnTheWindowsThread) {
     EXPECT_EQ(handler.gone, 1);
     EXPECT_EQ(handler.foreign, 0);
     queue.DestroyNotifyWindow();
+}
+
+// A client never released leaves its server watch running when the program ends, and the server
+// may end meanwhile: the watch stops before the message layer's tables go, so that it posts
+// nothing into freed memory (which the sanitizer build tells) and the program ends cleanly.
+TEST(NotifyWindow, AWatchLeftRunningAtTheProgramsEndStopsBeforeTheMessageTablesGo) {
+    qbtest::InFreshProcess([] {
+        // Exit work runs in the reverse order of its registration: this runs after the process
+        // tables the check makes below went, and the watched process ends during it.
+        std::atexit([] { std::this_thread::sleep_for(1500ms); });
+        // Neither the queue nor the watch is ever destroyed, as with a client never released.
+        static wexcli::CMngQClient* const queue = std::make_unique<wexcli::CMngQClient>().release();
+        const pal::HWND window = queue->CreateNotifyWindow();
+        ASSERT_NE(window, 0u);
+        const pal::DWORD server = pal::Process::Spawn("/bin/sh", {"-c", "sleep 0.3"}, {});
+        ASSERT_NE(server, 0u);
+        static wexcli::CServerWatch* const watch =
+            std::make_unique<wexcli::CServerWatch>(server, window).release();
+        EXPECT_NE(watch, nullptr);
+        // The window goes with the application (its timer is the application's); the watch may
+        // still post to its handle, which then finds no window.
+        queue->DestroyNotifyWindow();
+    });
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ public:
     CServerWatch(const CServerWatch&) = delete;
     CServerWatch& operator=(const CServerWatch&) = delete;
 
-private:
     struct State;
+
+private:
     std::unique_ptr<State> m_state;
 };
 

@@ -77,11 +77,9 @@ protected:
         if (HasFatalFailure()) return;
         StageMainProgram();
         const std::string built = QBTEST_TRADE_DIR;
-        // The shipped list of tab screens, the current-price panel of the order book and the sample
-        // modules the cells host.
+        // The shipped list of tab screens and the sample modules the cells host.
         fs::copy_file(built + "/System/tabscreens.ini", trade_ + "/System/tabscreens.ini",
                       fs::copy_options::overwrite_existing);
-        CopyFromBuild({"rolutility.so"});
         for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
             fs::copy_file(built + "/Screen/" + module, trade_ + "/Screen/" + module,
                           fs::copy_options::overwrite_existing);

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "pal/debug.h"
 #include "pal/file_util.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
@@ -580,6 +581,9 @@ void* pwctl_GetExternalModuleHandle(const char* name) {
         if (auto found = pal::FindFileNoCase(ProgramFolder() + "/" + file)) {
             handle = dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
             if (handle != nullptr) break;
+            // Found but not loadable (a library it needs is missing, an unresolved symbol): say why.
+            const char* why = dlerror();
+            pal::OutputDebugString("pwctl: " + *found + " cannot be loaded: " + (why != nullptr ? why : "?"));
         }
     }
     if (handle != nullptr) modules[key] = handle;

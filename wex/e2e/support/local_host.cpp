@@ -180,7 +180,10 @@ std::string StageServer(const std::string& root, const std::string& builtServer)
     fs::copy_file(built, trade / built.filename());
     for (const auto& entry : fs::directory_iterator(built.parent_path())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("lib", 0) != 0 || name.find(".so") == std::string::npos) continue;
+        // The libraries, and the outside utility library the screen libraries may link, which has
+        // no lib prefix (a build may keep its link where another drops it as unused).
+        if ((name.rfind("lib", 0) != 0 || name.find(".so") == std::string::npos) && name != "rolutility.so")
+            continue;
         fs::remove(trade / name, ec);
         fs::create_symlink(entry.path(), trade / name);
     }

@@ -119,14 +119,14 @@ QJsonValue FromVariant(const pal::VARIANT& v) {
 
 class EnginePage;
 
-// The cookies seen in the profile's store, by domain, path and name.
-class CookieMirror {
+// The cookies seen in the profile's store, by domain, path and name. One per profile, a child of
+// it found by its name: it goes with the profile.
+class CookieMirror : public QObject {
 public:
     static CookieMirror& Of(QWebEngineProfile* profile) {
-        static std::map<QWebEngineProfile*, CookieMirror*> mirrors;
-        auto it = mirrors.find(profile);
-        if (it == mirrors.end()) it = mirrors.emplace(profile, new CookieMirror(profile)).first;
-        return *it->second;
+        if (auto* mirror = profile->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+            return *static_cast<CookieMirror*>(mirror);
+        return *new CookieMirror(profile);
     }
     bool Get(const QUrl& url, const std::string& name, std::string* data) const {
         const std::string host = Std(url.host().toLower());
@@ -147,11 +147,14 @@ public:
     }
 
 private:
-    explicit CookieMirror(QWebEngineProfile* profile) {
+    static constexpr char kName[] = "zelcontrol.cookieMirror";
+
+    explicit CookieMirror(QWebEngineProfile* profile) : QObject(profile) {
+        setObjectName(QLatin1String(kName));
         QWebEngineCookieStore* store = profile->cookieStore();
-        QObject::connect(store, &QWebEngineCookieStore::cookieAdded,
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, this,
                          [this](const QNetworkCookie& c) { cookies_[Key(c)] = c.value().toStdString(); });
-        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved,
+        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, this,
                          [this](const QNetworkCookie& c) { cookies_.erase(Key(c)); });
         store->loadAllCookies();
     }

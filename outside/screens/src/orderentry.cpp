@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "pal/debug.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
+#include "pal/paths.h"
 #include "pal/wnd.h"
 #include "qb/export.h"
 #include "rolbase/rolbase.h"
@@ -41,9 +43,17 @@ namespace {
 
 using ConfirmFn = decltype(&InvokeOrderConfirmDlg2);
 
-// The dialog library's order confirmation, from the library the program has loaded.
+// The dialog library's order confirmation: the library the program has loaded, else the one in the
+// installation's folder above this module's. By its path, not through the loader's search, which
+// depends on who calls it (a sanitizer's wrapper of the loader has no search path of ours).
 ConfirmFn OrderConfirmEntry() {
-    static void* const library = ::dlopen("libzelcommondlg.so", RTLD_NOW | RTLD_LOCAL);
+    static void* const library = [] {
+        constexpr char kLibrary[] = "libzelcommondlg.so";
+        if (void* loaded = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) return loaded;
+        const std::filesystem::path self(
+            pal::ModulePathOf(reinterpret_cast<const void*>(&OrderConfirmEntry)));
+        return ::dlopen((self.parent_path().parent_path() / kLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }();
     return library == nullptr ? nullptr
                               : reinterpret_cast<ConfirmFn>(::dlsym(library, "InvokeOrderConfirmDlg2"));
 }

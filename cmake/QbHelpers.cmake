@@ -63,10 +63,10 @@ endfunction()
 # road tests many times slower).
 set(QB_TEST_TIMEOUT 120 CACHE STRING "Time limit of one test case in seconds")
 
-# For tests whose process runs Qt WebEngine: its Chromium frees some objects with a sized delete
-# of another type's size, inside the library (not built with the sanitizer), which
-# AddressSanitizer takes for a fault of the program. Only these processes leave that one check
-# out; every other check stays on in them.
+# For tests whose process, or a program they start, runs Qt WebEngine: its Chromium frees some
+# objects with a sized delete of another type's size, inside the library (not built with the
+# sanitizer), which AddressSanitizer takes for a fault of the program. Only these processes leave
+# that one check out; every other check stays on in them.
 set(QB_WEBENGINE_ASAN_OPTIONS "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
 
 # When the test cases of a test executable are listed for ctest: POST_BUILD right after its link,

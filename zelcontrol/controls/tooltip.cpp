@@ -23,8 +23,10 @@ namespace {
 class CGlobalToolTipCtrl : public IGlobalToolTipCtrl {
 public:
     virtual ~CGlobalToolTipCtrl() {
-        // At the process's end the window goes with the window system.
-        (void)m_tip.release();
+        // At the process's end the window goes with the window system: it is left to the process,
+        // held where the leak check sees it.
+        [[maybe_unused]] static pal::CToolTipCtrl* volatile left_at_exit = nullptr;
+        left_at_exit = m_tip.release();
     }
 
     pal::BOOL Create(pal::CWnd* parent) override {

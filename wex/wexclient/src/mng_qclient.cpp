@@ -62,8 +62,9 @@ LiveWatches& Live() {
 CServerWatch::CServerWatch(pal::DWORD dwServerPid, pal::HWND hNotifyWnd)
     : m_state(std::make_unique<State>()) {
     State* state = m_state.get();
-    // What the thread uses is made before the exit handler is registered, so that it goes after
-    // the handler ran (the window's tables exist with the window already).
+    // What the thread uses (the process table its waits read) is made before the exit handler is
+    // registered, so that it goes only after the handler has run; the window's tables exist with
+    // the window already.
     (void)pal::Process::Wait(dwServerPid, 0);
     LiveWatches& live = Live();
     state->thread = std::thread([state, dwServerPid, hNotifyWnd] {

@@ -24,6 +24,7 @@
 #include <qbtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -291,6 +292,13 @@ Bytes Request(const Session& s, const std::string& subject, std::uint32_t inx, s
     std::memcpy(svc + sizeof(WexServiceHeader), data.data(), data.size());
     if (flags & RQ_FLAG_CIPHER)
         wexshare::SessionCipherCrypt(s.cipher.encCtx, nullptr, svc, static_cast<std::int32_t>(f.size() - 62));
+    return f;
+}
+
+// A subscribe frame: the subject (or pattern) and the subscription's key.
+Bytes Subscribe(const Session& s, const std::string& subject, std::uint32_t key) {
+    Bytes f = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, subject);
+    PutBE32(&f[offsetof(WexRqHeader, dwInxID)], key);
     return f;
 }
 
@@ -581,9 +589,7 @@ TEST(HostSim, QuietRequestsAreAnsweredWithoutTheirLines) {
     auto rp = c.Next(FRAME_REPLY);
     ASSERT_TRUE(rp);
     EXPECT_EQ(ReplyData(*rp), "quiet please");
-    Bytes sb = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
-    PutBE32(&sb[7], 10);
-    c.Send(sb);
+    c.Send(Subscribe(s, "demo.tick", 10));
     for (int i = 1; i <= 3; ++i) {
         auto pb = c.Next(FRAME_PUBLICATION);
         ASSERT_TRUE(pb) << i;
@@ -745,9 +751,7 @@ TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {
     ASSERT_TRUE(Login(c, host.Port(), s));
 
     // A single subscribe frame.
-    Bytes sb = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
-    PutBE32(&sb[7], 10);
-    c.Send(sb);
+    c.Send(Subscribe(s, "demo.tick", 10));
     for (int i = 1; i <= 3; ++i) {
         auto pb = c.Next(FRAME_PUBLICATION);
         ASSERT_TRUE(pb) << i;
@@ -797,9 +801,7 @@ TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {
     // matches; the publication carries the concrete subject. A pattern that does not match, or
     // a subject of more than four components, reaches nothing.
     for (const char* pattern : {"demo.*.*.123456789", "demo.fill.*.999"}) {
-        Bytes p = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, pattern);
-        PutBE32(&p[7], 11);
-        c.Send(p);
+        c.Send(Subscribe(s, pattern, 11));
         ASSERT_TRUE(host.WaitLine({"SB", std::string("subject=") + pattern}));
     }
     host.Command("publish demo.fill.7.123456789");
@@ -829,9 +831,7 @@ TEST(HostSim, ReconnectionUnderItsMidResumesTheSessionsSubscriptions) {
     second.Answer('I', 'S', s.mid, s.trustKey);
     ASSERT_TRUE(second.Next(FRAME_READY));
 
-    Bytes sb = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
-    PutBE32(&sb[7], 10);
-    main.Send(sb);
+    main.Send(Subscribe(s, "demo.tick", 10));
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(main.Next(FRAME_PUBLICATION)) << i;
     second.Send(ListFrame(s, MSLIST_SUBJECT, {{LIST_ITEM_SUBSCRIBE, "demo.*.*.123456789"}}));
@@ -918,9 +918,7 @@ TEST(HostSim, PaceSendsStampedRecordsAtItsRateToSubscribedLinks) {
     Client c;
     Session s;
     ASSERT_TRUE(Login(c, host.Port(), s));
-    Bytes sb = Header(DM_SB_ID, sizeof(WexRqHeader), s.mid, "demo.tick");
-    PutBE32(&sb[7], 10);
-    c.Send(sb);
+    c.Send(Subscribe(s, "demo.tick", 10));
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(c.Next(FRAME_PUBLICATION)) << i;
 

@@ -162,6 +162,8 @@ const std::vector<pal::DWORD>& CMngSB::MatchedClients(const std::string& strSubj
 void CMngSB::WatchIndex(const wexshare::MEM_PB_HEAD& record) {
     if (std::strncmp(record.szSubject, kIndexSubject, sizeof(record.szSubject)) != 0) return;
     const pal::DWORD now = pal::GetTickCount();
+    // The two values are read only from a publication that carries them (offset 25 and its four
+    // bytes): the bytes behind a shorter one are not its own.
     if (m_dwIndexTick != 0 && now - m_dwIndexTick > 5000 && record.lDataLen >= 29) {
         const std::uint32_t hhmmss = wexlink::GetBE32(record.szData + 12);
         const std::uint32_t value = wexlink::GetBE32(record.szData + 25);

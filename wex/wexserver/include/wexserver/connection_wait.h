@@ -1,7 +1,8 @@
 #pragma once
 
 // The time-out of a host link's connection wait: how long a connect waits for the host to take
-// the link before it gives up.
+// the link before it gives up. The wait ends at the time-out itself (a deadline), not at the
+// first tick of a 100 ms timer past it.
 
 #include <cstdint>
 

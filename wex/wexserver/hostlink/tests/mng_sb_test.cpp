@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -13,6 +12,7 @@
 #include "log_capture.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
+#include "queue_clients.h"
 #include "wexserver/hostlink/mng_sb.h"
 #include "wexshare/mng_qitem.h"
 #include "wexshare/mng_recvq.h"
@@ -83,22 +83,10 @@ TEST(SubjectRegistry, ListedSubjectsBeginWithAServiceId) {
 
 class FanOut : public testing::Test {
 protected:
-    struct Client {
-        paltest::RecorderTarget window{"WexClientNotify"};
-        wexshare::CMngQItem queue{wexshare::QueueSide::Client};
-        pal::DWORD cookie = 0;
-    };
+    using Client = hostlink_test::QueueClient;
     void SetUp() override {
-        for (int i = 0; i < 2; ++i) {
-            auto c = std::make_unique<Client>();
-            std::string mapName, meteredName;
-            c->cookie = recvq.AddClient("QBMain", 4242, c->window.hwnd(), &mapName, &meteredName);
-            ASSERT_NE(c->cookie, 0u);
-            ASSERT_NE(c->queue.OpenQueueMap(mapName.c_str(), meteredName.c_str()), nullptr);
-            clients.push_back(std::move(c));
-        }
-        std::sort(clients.begin(), clients.end(),
-                  [](const auto& a, const auto& b) { return a->cookie < b->cookie; });
+        clients = hostlink_test::AttachClients(recvq, 2);
+        ASSERT_EQ(clients.size(), 2u);
         registry.SetRecvQ(&recvq);
     }
     // The subjects each client has received, in order.

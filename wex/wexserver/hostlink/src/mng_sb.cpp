@@ -124,7 +124,10 @@ void CMngSB::RemoveClient(pal::DWORD dwCookie) {
             ++it;
             continue;
         }
-        if (--client->second <= 0) it->second.clients.erase(client);
+        // The client leaves whatever its count: a count left behind would keep the subject
+        // registered for a client that is gone, publications routed to nobody and the host's
+        // subscription never cancelled.
+        it->second.clients.erase(client);
         if (!it->second.clients.empty()) {
             ++it;
             continue;

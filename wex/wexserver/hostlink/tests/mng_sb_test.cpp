@@ -7,12 +7,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log_capture.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "queue_clients.h"
+#include "wexlink/records.h"
 #include "wexserver/hostlink/mng_sb.h"
 #include "wexshare/mng_qitem.h"
 #include "wexshare/mng_recvq.h"
@@ -59,6 +61,37 @@ TEST(SubjectRegistry, EachClientCountsItsOwnSubscriptions) {
     registry.AllocSbKey(1, "stock.b", &count);
     EXPECT_EQ(registry.ReleaseSbKey(3, "stock.b", &count), 0);
     EXPECT_TRUE(log.Contains("Unregistered Cookie(3), Subject(stock.b)")) << log.All();
+}
+
+// A client that closes leaves every subject it subscribed to, however often it subscribed: a
+// subject left without a client is cancelled at the host, and no publication is routed to the
+// closed client any more.
+TEST(SubjectRegistry, AClosedClientLeavesEverySubject) {
+    CMngSB registry;
+    std::vector<std::pair<std::uint16_t, std::string>> cancels;  // key, subject
+    CMngSB::Owner owner;
+    owner.sendFrame = [&](std::uint8_t* message) {
+        wexlink::WexRqHeader h;
+        std::memcpy(&h, message, sizeof h);
+        EXPECT_EQ(h.cType, wexlink::DM_SBC_ID);
+        cancels.emplace_back(static_cast<std::uint16_t>(h.dwInxID), h.szSubject);
+        return 1;
+    };
+    owner.mid = [] { return std::uint16_t{7}; };
+    registry.SetOwner(owner);
+    std::uint16_t count = 0;
+    const std::uint16_t twice = registry.AllocSbKey(1, "stock.twice", &count);
+    registry.AllocSbKey(1, "stock.twice", &count);
+    registry.AllocSbKey(1, "stock.shared", &count);
+    registry.AllocSbKey(2, "stock.shared", &count);
+
+    registry.RemoveClient(1);
+    EXPECT_EQ(cancels, (std::vector<std::pair<std::uint16_t, std::string>>{{twice, "stock.twice"}}));
+    EXPECT_EQ(registry.GetCount(), 1u);
+    std::set<pal::DWORD> matched;
+    registry.MatchClients("stock.twice", &matched);
+    registry.MatchClients("stock.shared", &matched);
+    EXPECT_EQ(matched, std::set<pal::DWORD>{2});
 }
 
 // The service id list is read once per process: each case runs in a process of its own.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "wexserver/connection_wait.h"
 #include "wexserver/hostlink/socket_ex.h"
 #include "wexserver/system_tray.h"
 #include "wexserver/wex_socket.h"
@@ -14,6 +15,10 @@ HostLinkFactory ServerHostLinkFactory(std::uint32_t reconnectMs) {
         auto self = std::make_shared<const IHostLink*>(nullptr);
         HostLinkOptions options;
         if (reconnectMs != 0) options.reconnectShortMs = options.reconnectLongMs = reconnectMs;
+        // The connection wait of the installation's setting. The link keeps it from its making:
+        // its connect and every reconnection wait that long, and a changed file counts for the
+        // links made after it.
+        options.handshakeTimeoutMs = ConnectionWaitTimeoutMs();
         options.clientClosed = [](pal::DWORD cookie) {
             if (CWexSocket* socket = CWexSocket::Instance()) socket->PostClientCleanup(cookie);
         };

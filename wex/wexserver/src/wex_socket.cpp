@@ -550,6 +550,9 @@ void CWexSocket::OnClientExited(pal::DWORD dwCookie) {
 }
 
 void CWexSocket::PostClientCleanup(pal::DWORD dwCookie) {
+    // The clean-up travels through the tray window; a server without one (no tray, or the tray
+    // window could not be made) still runs it through its command window, since otherwise the
+    // ended client's count and reference would stay and the server would never end.
     const pal::HWND target = m_hTrayWnd != 0 ? m_hTrayWnd : GetCmdWnd();
     pal::PostMessage(target, UM_CLIENT_CLEANUP, 0, static_cast<pal::LPARAM>(dwCookie));
 }

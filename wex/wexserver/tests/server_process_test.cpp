@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +25,7 @@
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "wexserver/info_keys.h"
+#include "wexserver/restart.h"
 #include "wexshare/iwexsocket.h"
 
 namespace {
@@ -256,6 +260,46 @@ TEST_F(ServerProcess, AKilledClientsReferencesGoAndTheServerEnds) {
     Process::Kill(childPid);
     Process::Wait(childPid, 5000);
     EXPECT_TRUE(ServerEnds());
+}
+
+// A host that takes the connection and never answers: the connect gives up after the
+// installation's CONNECT_TIMEOUT, not after a wait of its own.
+TEST_F(ServerProcess, ConnectWaitsTheInstallationsConnectTimeout) {
+    qbtest::ResetRegistry();
+    ASSERT_EQ(RunProgram(QBWEXSERVER_PATH, {"/RegServer"}), 0);
+    const std::string dir = qbtest::MakeTempSubdir(qbtest::PerTest("install"));
+    qbtest::WriteFile(dir + "/wex2k.ini", "[MAIN]\nCONNECT_TIMEOUT=1000\n");
+    ASSERT_TRUE(Registry::SetString(HKEY_CURRENT_USER, wexsvr::TRADE_KEY, wexsvr::INSTALL_PATH_VALUE, dir));
+    // The kernel completes the connection in the listen queue; nobody ever reads or writes it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+
+    ComPtr<IWexSocket> socket = Create();
+    ASSERT_TRUE(socket);
+    Bstr key(kKey), prj("trade"), addr("127.0.0.1"), map, metered, err;
+    LONG pid = 0;
+    ULONG cookie = 0;
+    paltest::RecorderTarget clientWnd("TestClient", "client");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(socket->Connect(key.get(), prj.get(), addr.get(), ntohs(at.sin_port), 1, 1, 1, clientWnd.hwnd(),
+                              &pid, &cookie, map.Out(), metered.Out(), err.Out()),
+              E_FAIL);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::close(listener);
+    EXPECT_GE(waited, std::chrono::milliseconds(1000));
+    // The link's own wait is far longer; a loaded machine adds little to a second.
+    EXPECT_LT(waited, std::chrono::seconds(12));
+    EXPECT_EQ(cookie, 0u);
+    socket.reset();
+    EXPECT_TRUE(ServerEnds());
+    qbtest::ResetRegistry();
 }
 
 TEST_F(ServerProcess, TimerOneIsCancelledByAReturningClientAndTheServersDeathIsNoticed) {

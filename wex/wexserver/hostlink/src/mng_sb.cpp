@@ -124,7 +124,10 @@ void CMngSB::RemoveClient(pal::DWORD dwCookie) {
             ++it;
             continue;
         }
-        if (--client->second <= 0) it->second.clients.erase(client);
+        // The client leaves whatever its count: a count left behind would keep the subject
+        // registered for a client that is gone, publications routed to nobody and the host's
+        // subscription never cancelled.
+        it->second.clients.erase(client);
         if (!it->second.clients.empty()) {
             ++it;
             continue;
@@ -162,6 +165,8 @@ const std::vector<pal::DWORD>& CMngSB::MatchedClients(const std::string& strSubj
 void CMngSB::WatchIndex(const wexshare::MEM_PB_HEAD& record) {
     if (std::strncmp(record.szSubject, kIndexSubject, sizeof(record.szSubject)) != 0) return;
     const pal::DWORD now = pal::GetTickCount();
+    // The two values are read only from a publication that carries them (offset 25 and its four
+    // bytes): the bytes behind a shorter one are not its own.
     if (m_dwIndexTick != 0 && now - m_dwIndexTick > 5000 && record.lDataLen >= 29) {
         const std::uint32_t hhmmss = wexlink::GetBE32(record.szData + 12);
         const std::uint32_t value = wexlink::GetBE32(record.szData + 25);

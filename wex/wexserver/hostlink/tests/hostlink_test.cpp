@@ -26,6 +26,7 @@
 #include "pal/timer.h"
 #include "paltest/recorder.h"
 #include "pcid/pcid.h"
+#include "queue_clients.h"
 #include "wexlink/records.h"
 #include "wexserver/hostlink/mng_sb.h"
 #include "wexserver/hostlink/ms_socket.h"
@@ -1029,22 +1030,9 @@ TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
         std::vector<std::int32_t> hung;
     } owner;
     wexshare::CMngRecvQ recvq(&owner);
-    struct Client {
-        paltest::RecorderTarget window{"WexClientNotify"};
-        wexshare::CMngQItem queue{wexshare::QueueSide::Client};
-        pal::DWORD cookie = 0;
-    };
-    std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 3; ++i) {
-        auto c = std::make_unique<Client>();
-        std::string mapName, meteredName;
-        c->cookie = recvq.AddClient("QBMain", 4242, c->window.hwnd(), &mapName, &meteredName);
-        ASSERT_NE(c->cookie, 0u);
-        ASSERT_NE(c->queue.OpenQueueMap(mapName.c_str(), meteredName.c_str()), nullptr);
-        clients.push_back(std::move(c));
-    }
-    std::sort(clients.begin(), clients.end(),
-              [](const auto& a, const auto& b) { return a->cookie < b->cookie; });
+    using Client = hostlink_test::QueueClient;
+    const auto clients = hostlink_test::AttachClients(recvq, 3);
+    ASSERT_EQ(clients.size(), 3u);
     wexsvr::CMngSB registry;
     registry.SetOwner({&owner, {}, {}, {}});
     registry.SetRecvQ(&recvq);

@@ -63,8 +63,8 @@ public:
     // The subject's key when its last client has left, else 0.
     std::uint16_t ReleaseSbKey(pal::DWORD dwCookie, const std::string& strSubject, std::uint16_t* pwCount);
     bool IsListed(const std::string& strSubject) const;
-    // Takes a closing client out of every subject; subjects left without a client are
-    // cancelled at the host with single cancel messages.
+    // Takes a closing client out of every subject, however often it subscribed; subjects left
+    // without a client are cancelled at the host with single cancel messages.
     void RemoveClient(pal::DWORD dwCookie);
     // Delivers a publication (its flags bit 0x08: data enciphered). Within a block it is kept
     // for the block's end.

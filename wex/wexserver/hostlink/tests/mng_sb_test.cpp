@@ -1,0 +1,171 @@
+// The subject registry of a host link: subscription keys and counts, the listed flag from the
+// service id list, and the fan-out of publications to wildcard and exact subscribers.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log_capture.h"
+#include "paltest/recorder.h"
+#include "qbtest.h"
+#include "queue_clients.h"
+#include "wexlink/records.h"
+#include "wexserver/hostlink/mng_sb.h"
+#include "wexshare/mng_qitem.h"
+#include "wexshare/mng_recvq.h"
+
+namespace {
+
+using wexshare_test::LogCapture;
+using wexsvr::CMngSB;
+
+TEST(SubjectRegistry, KeysAreGivenFromTenAndTakenAgainWhenFree) {
+    CMngSB registry;
+    std::uint16_t count = 7;
+    EXPECT_EQ(registry.AllocSbKey(1, "stock.a", &count), 10);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(registry.AllocSbKey(1, "stock.b", &count), 11);
+    // The subject that holds the key given last goes: the next new subject gets that key.
+    EXPECT_EQ(registry.ReleaseSbKey(1, "stock.b", &count), 11);
+    EXPECT_EQ(registry.AllocSbKey(1, "stock.c", &count), 11);
+
+    // After 32767 the search starts again at 10.
+    registry.SetNextKeyForTest(32767);
+    EXPECT_EQ(registry.AllocSbKey(1, "stock.d", &count), 32767);
+    EXPECT_EQ(registry.ReleaseSbKey(1, "stock.a", &count), 10);
+    EXPECT_EQ(registry.AllocSbKey(1, "stock.e", &count), 10);
+}
+
+TEST(SubjectRegistry, EachClientCountsItsOwnSubscriptions) {
+    LogCapture log;
+    CMngSB registry;
+    std::uint16_t count = 0;
+    const std::uint16_t key = registry.AllocSbKey(1, "stock.a", &count);
+    EXPECT_EQ(registry.AllocSbKey(1, "stock.a", &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(registry.AllocSbKey(2, "stock.a", &count), 0);
+    EXPECT_EQ(count, 0);  // a new client of a known subject
+    EXPECT_EQ(registry.ReleaseSbKey(1, "stock.a", &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(registry.ReleaseSbKey(1, "stock.a", &count), 0);  // client 2 remains
+    EXPECT_EQ(registry.ReleaseSbKey(2, "stock.a", &count), key);
+    EXPECT_EQ(registry.GetCount(), 0u);
+
+    EXPECT_EQ(registry.ReleaseSbKey(2, "stock.a", &count), 0);
+    EXPECT_TRUE(log.Contains("Unregistered Subject(stock.a)")) << log.All();
+    registry.AllocSbKey(1, "stock.b", &count);
+    EXPECT_EQ(registry.ReleaseSbKey(3, "stock.b", &count), 0);
+    EXPECT_TRUE(log.Contains("Unregistered Cookie(3), Subject(stock.b)")) << log.All();
+}
+
+// A client that closes leaves every subject it subscribed to, however often it subscribed: a
+// subject left without a client is cancelled at the host, and no publication is routed to the
+// closed client any more.
+TEST(SubjectRegistry, AClosedClientLeavesEverySubject) {
+    CMngSB registry;
+    std::vector<std::pair<std::uint16_t, std::string>> cancels;  // key, subject
+    CMngSB::Owner owner;
+    owner.sendFrame = [&](std::uint8_t* message) {
+        wexlink::WexRqHeader h;
+        std::memcpy(&h, message, sizeof h);
+        EXPECT_EQ(h.cType, wexlink::DM_SBC_ID);
+        cancels.emplace_back(static_cast<std::uint16_t>(h.dwInxID), h.szSubject);
+        return 1;
+    };
+    owner.mid = [] { return std::uint16_t{7}; };
+    registry.SetOwner(owner);
+    std::uint16_t count = 0;
+    const std::uint16_t twice = registry.AllocSbKey(1, "stock.twice", &count);
+    registry.AllocSbKey(1, "stock.twice", &count);
+    registry.AllocSbKey(1, "stock.shared", &count);
+    registry.AllocSbKey(2, "stock.shared", &count);
+
+    registry.RemoveClient(1);
+    EXPECT_EQ(cancels, (std::vector<std::pair<std::uint16_t, std::string>>{{twice, "stock.twice"}}));
+    EXPECT_EQ(registry.GetCount(), 1u);
+    std::set<pal::DWORD> matched;
+    registry.MatchClients("stock.twice", &matched);
+    registry.MatchClients("stock.shared", &matched);
+    EXPECT_EQ(matched, std::set<pal::DWORD>{2});
+}
+
+// The service id list is read once per process: each case runs in a process of its own.
+TEST(SubjectRegistry, ListedSubjectsBeginWithAServiceId) {
+    qbtest::InFreshProcess([] {
+        const std::string file = qbtest::MakeTempSubdir(qbtest::PerTest("data")) + "/JxPbSvcId.dat";
+        qbtest::WriteFile(file, "  jxpb \r\n \t \n\nordr.\n");
+        CMngSB registry(file);
+        EXPECT_EQ(wexsvr::PbServiceList(), (std::vector<std::string>{"jxpb", "ordr."}));
+        std::uint16_t count = 0;
+        const struct {
+            const char* subject;
+            bool listed;
+        } cases[] = {{"jxpb", true}, {"jxpbx.1", true}, {"ordr.fill", true}, {"ordr", false}, {"jx", false}};
+        for (const auto& c : cases) {
+            registry.AllocSbKey(1, c.subject, &count);
+            EXPECT_EQ(registry.IsListed(c.subject), c.listed) << c.subject;
+        }
+        EXPECT_FALSE(registry.IsListed("jxpb.unregistered"));
+    });
+}
+
+class FanOut : public testing::Test {
+protected:
+    using Client = hostlink_test::QueueClient;
+    void SetUp() override {
+        clients = hostlink_test::AttachClients(recvq, 2);
+        ASSERT_EQ(clients.size(), 2u);
+        registry.SetRecvQ(&recvq);
+    }
+    // The subjects each client has received, in order.
+    std::vector<std::string> Taken(Client& c) {
+        std::vector<std::string> subjects;
+        auto record = std::make_unique<wexshare::MEM_PB_HEAD>();
+        for (int k : {0, 1, 0})
+            while (c.queue.TakePB(k, record.get()) == 1)
+                subjects.emplace_back(record->szSubject);
+        return subjects;
+    }
+    void Publish(const char* subject, std::int32_t length = 4) {
+        auto pb = std::make_unique<wexshare::MEM_PB_HEAD>();
+        std::strcpy(pb->szSubject, subject);
+        pb->lDataLen = length;
+        registry.FanOutPB(pb.get());
+    }
+
+    wexshare::CMngRecvQ recvq{nullptr};
+    std::vector<std::unique_ptr<Client>> clients;
+    CMngSB registry;
+};
+
+TEST_F(FanOut, WildcardAndExactSubscribersGetAPublicationOnceEach) {
+    LogCapture log;
+    std::uint16_t count = 0;
+    registry.AllocSbKey(clients[0]->cookie, "stcr.*.*.*", &count);
+    registry.AllocSbKey(clients[1]->cookie, "stcr.1.2.3", &count);
+    registry.AllocSbKey(clients[1]->cookie, "stcr.1.*.3", &count);
+    std::set<pal::DWORD> matched;
+    registry.MatchClients("stcr.1.2.3", &matched);
+    EXPECT_EQ(matched, (std::set<pal::DWORD>{clients[0]->cookie, clients[1]->cookie}));
+
+    Publish("stcr.1.2.3");
+    Publish("stcr.1.2.4");
+    Publish("stcr.9.2.3");
+    Publish("other.1");
+    EXPECT_EQ(Taken(*clients[0]), (std::vector<std::string>{"stcr.1.2.3", "stcr.1.2.4", "stcr.9.2.3"}));
+    EXPECT_EQ(Taken(*clients[1]), (std::vector<std::string>{"stcr.1.2.3"}));
+    EXPECT_TRUE(log.Contains("Unregistered Subject -other.1")) << log.All();
+
+    // A body longer than a publication's data field reaches nobody.
+    Publish("stcr.1.2.3", wexshare::PB_DATA + 1);
+    EXPECT_TRUE(log.Contains("PB buffer is abnormally large -1201 (max 1200)")) << log.All();
+    EXPECT_TRUE(Taken(*clients[0]).empty());
+    EXPECT_TRUE(Taken(*clients[1]).empty());
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "wexlink/records.h"
+
 namespace wexsvr {
 
 // The text without leading and trailing blanks, tabs and line ends.
@@ -22,5 +24,10 @@ inline constexpr char kTextAbnormal[] =
 inline constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
 inline constexpr char kTextPinMismatch[] =
     "The host's public key does not match the key pinned in this installation. The connection was refused.";
+
+// Traces the fields of an answer to the host's challenge (in wire order) between `banner` and a
+// closing line, when tracing is on. The trust key is not written: it is the session key
+// enciphered for the host, and a second link presents it to join the session.
+void TraceAnswer(const wexlink::WexCtrlAnswer& answer, const char* banner);
 
 }  // namespace wexsvr

@@ -270,6 +270,7 @@ int CMSSocket::Solve(const std::uint8_t* pFrame) {
                m_lRetry >= 1 ? EXLC("[MS CtrlSolve] Reconnect Settings (R) MID(%d)")
                              : EXLC("[MS CtrlSolve] New connection setting (S) MID(%d)"),
                mid);
+    wexsvr::TraceAnswer(*answer, "################### MS ###################");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.get());
     int sent = 0;
     while (sent < static_cast<int>(sizeof(WexCtrlAnswer))) {

@@ -66,6 +66,24 @@ void WriteDisconnectLog(const std::string& strDir, const std::string& strText) {
     std::fclose(f);
 }
 
+void TraceAnswer(const wexlink::WexCtrlAnswer& answer, const char* banner) {
+    char skey[33] = {};
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(skey + 2 * i, 3, "%02x", static_cast<unsigned char>(answer.szCryptSKey[i]));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "%s", banner);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## cResult => %02x", answer.cResult);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## wMid => %u", wexlink::GetBE16(&answer.wMid));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## cSessType => %c", answer.cSessType);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## szCryptSKey => %s", skey);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## cConnectPurpose => %c", answer.cConnectPurpose);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## cClientType => %c", answer.cClientType);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## IsTrustKeyCrypted => %u", wexlink::GetBE32(&answer.IsTrustKeyCrypted));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## wVersion => %u", wexlink::GetBE16(&answer.wVersion));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## nTrustKeyLen => %u", wexlink::GetBE32(&answer.nTrustKeyLen));
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "## acTrustKey => (not logged)");
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "##########################################");
+}
+
 }  // namespace wexsvr
 
 namespace {
@@ -413,6 +431,8 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
         SetLastError(wexsvr::kTextPinMismatch, kErrHostKey, 0);
         return 0;
     }
+    // The session key is never traced, in no form: whoever reads the log could decipher the
+    // session's services and sign on as this link.
     if (!m_bFirstDone || m_TrustKey.empty()) {
         if (!m_bHaveSessionKey) {
             ZLOG_ERR0(ZELLOG_TAG_SVRD, "Encryption Key Generation Failed");
@@ -454,6 +474,7 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
     PutBE16(&answer->wVersion, 1);
     PutBE32(&answer->nTrustKeyLen, static_cast<std::uint32_t>(m_TrustKey.size()));
     std::memcpy(answer->acTrustKey, m_TrustKey.data(), m_TrustKey.size());
+    wexsvr::TraceAnswer(*answer, "################### JX ###################");
     // The answer goes straight to the socket, ahead of anything queued.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.get());
     int sent = 0;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "hostsim/host_process.h"
+#include "log_capture.h"
 #include "pal/clock.h"
 #include "pal/timer.h"
 #include "paltest/recorder.h"
@@ -208,6 +209,40 @@ TEST_F(HostLinkTest, HandshakeBringsLinkUpAndSetsHeartbeat) {
     // The second link answers with the same session and is enabled.
     EXPECT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->IsEnabled(); }));
     EXPECT_TRUE(link_->IsConnected());
+}
+
+// Both links trace their answer to the host's challenge field by field, and neither the session
+// key nor the trust key that carries it ever reaches the log.
+TEST_F(HostLinkTest, HandshakeAnswersAreTracedWithoutTheirKeys) {
+    wexshare_test::LogCapture log;
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->IsEnabled(); }));
+    const std::string all = log.All();
+    for (const char* banner :
+         {"################### JX ###################", "################### MS ###################"})
+        EXPECT_EQ(log.Count(banner), 1) << banner << "\n" << all;
+    EXPECT_EQ(log.Count("##########################################"), 2) << all;
+    for (const char* field : {"## cSessType => A", "## cSessType => I", "## cConnectPurpose => S",
+                              "## cClientType => C", "## IsTrustKeyCrypted => 2147483648", "## wVersion => 1",
+                              "## szCryptSKey => 00000000000000000000000000000000"})
+        EXPECT_TRUE(log.Contains(field)) << field << "\n" << all;
+    EXPECT_EQ(log.Count("## nTrustKeyLen => " + std::to_string(link_->TrustKey().size())), 2) << all;
+    EXPECT_EQ(log.Count("## wMid => 0"), 1) << all;
+    EXPECT_EQ(log.Count("## wMid => " + std::to_string(link_->GetMid())), 1) << all;
+    EXPECT_EQ(log.Count("## acTrustKey => (not logged)"), 2) << all;
+    // Neither key appears, in any case of hexadecimal digits.
+    wexsvr::ShareVar key;
+    ASSERT_EQ(link_->GetData(wexsvr::INFO_SESSIONKEY, &key, nullptr), 1);
+    ASSERT_EQ(key.bytes.size(), 16u);
+    std::string lower = all;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const std::vector<std::uint8_t>& secret : {key.bytes, link_->TrustKey()}) {
+        char hex[17] = {};
+        for (int i = 0; i < 8; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", secret[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(lower.find(hex), std::string::npos) << hex;
+    }
 }
 
 TEST_F(HostLinkTest, HostKeyThatIsNotPinnedRefusesTheLink) {

@@ -397,10 +397,7 @@ void CMSSocket::OnDisconnected() {
     m_lReady = 0;
     m_bHbArmed = false;
     if (!m_bEnabled) return;
-    // Bytes of the dead connection never go out on the next one.
-    m_SendQ.clear();
-    m_RecvBlocks.clear();
-    m_Cutter.Clear();
+    DropDeadConnectionBytes();
     KillReconnectTimer();
     if (m_lRetry > wexsvr::RECONNECT_LIMIT - 1) {
         m_pOwner->Close(0);

@@ -691,12 +691,12 @@ void CSocketEx::OnDisconnected() {
         m_bConnected = false;
         m_lLinkState = 0;
         m_RecvQ.SetLinkUpAll(0);
-        // Bytes of the dead session never go out on the next one.
-        m_SendQ.clear();
-        m_RecvBlocks.clear();
-        m_Cutter.Clear();
-        // Requests still waiting are answered now rather than left without a reply.
-        m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT);
+        DropDeadConnectionBytes();
+        // Requests still waiting are answered now rather than left without a reply, and their
+        // frames still queued go with them.
+        std::vector<std::uint32_t> failed;
+        m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT, &failed);
+        DropRequestFrames(failed);
         m_SB.PublishLocalValue("pclocal.reconnect", 0);
     }
     SetReconnectTimer();
@@ -713,12 +713,7 @@ void CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
         // must not reach the host after the client was told they failed.
         std::vector<std::uint32_t> failed;
         m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT, &failed);
-        std::erase_if(m_SendQ, [&failed](const std::vector<std::uint8_t>& b) {
-            if (b.size() < sizeof(WexRqHeader) || b[offsetof(WexRqHeader, cType)] != DM_RQ_ID) return false;
-            const std::uint32_t key = wexsvr::CMngRQ::MakeKey(GetBE32(&b[offsetof(WexRqHeader, dwInxID)]),
-                                                              GetBE32(&b[offsetof(WexRqHeader, dwRqID)]));
-            return std::find(failed.begin(), failed.end(), key) != failed.end();
-        });
+        DropRequestFrames(failed);
         m_RQ.Clear();
         SetLineState(0);
         m_Cutter.Clear();
@@ -783,6 +778,24 @@ void CSocketEx::ReconnectEnded(bool ok, const std::string& strAddr, std::int32_t
     } else {
         GiveUp(m_lLastError, m_lLastErrorRaw, m_strLastError);
     }
+}
+
+void CSocketEx::DropRequestFrames(const std::vector<std::uint32_t>& keys) {
+    if (keys.empty()) return;
+    // A partly sent head is never a frame of its own (a whole frame's header leads it).
+    const bool keepHead = m_bHeadPartlySent && !m_SendQ.empty();
+    std::vector<std::uint8_t> head;
+    if (keepHead) {
+        head = std::move(m_SendQ.front());
+        m_SendQ.pop_front();
+    }
+    std::erase_if(m_SendQ, [&keys](const std::vector<std::uint8_t>& b) {
+        if (b.size() < sizeof(WexRqHeader) || b[offsetof(WexRqHeader, cType)] != DM_RQ_ID) return false;
+        const std::uint32_t key = wexsvr::CMngRQ::MakeKey(GetBE32(&b[offsetof(WexRqHeader, dwInxID)]),
+                                                          GetBE32(&b[offsetof(WexRqHeader, dwRqID)]));
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    });
+    if (keepHead) m_SendQ.push_front(std::move(head));
 }
 
 void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string& strText) {

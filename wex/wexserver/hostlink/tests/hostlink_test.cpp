@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -669,6 +670,35 @@ INSTANTIATE_TEST_SUITE_P(Loss, SecondLinkReconnect,
                                                         "[MS] Disconnected because HeartBeat is not sent("}),
                          [](const auto& info) { return info.param.command[0] == 'd' ? "Drop" : "Silent"; });
 
+// Subscription lists wait for the second link while its last handshake stands refused; its
+// connection is then lost. The lists are whole frames that never began to leave: they go out on
+// its next connection, none lost.
+TEST_F(HostLinkTest, ListsWaitingForTheSecondLinkOutliveItsLostConnection) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    CMSSocket* ms = link_->SecondLink();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1; }));
+    host_->Command("refuse 3 1");  // IP_INUSE: the attempt fails, the link stays connected
+    host_->Command("drop second");
+    ASSERT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 1)) << host_->Out();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 2 && ms->IsConnected(); }));
+    const int refused = host_->Count({"ACCEPT"});
+    int flag = 0;
+    for (const char* subject : {"demo.w1", "demo.w2"}) {
+        ASSERT_EQ(link_->SendSB(cookie_, subject, &flag), 1);
+        ASSERT_EQ(flag, 1);
+        // Each subject in a list frame of its own, handed to the second link.
+        ASSERT_TRUE(
+            paltest::PumpUntil([&] { return link_->ListSize(2) == 0 && link_->DeferredCount() == 0; }));
+    }
+    host_->Command("drop all");
+    ASSERT_TRUE(paltest::PumpUntil(
+        [&] { return host_->ConnOf("second") > refused && ms->GetReady() == 1 && link_->IsConnected(); }));
+    const std::string list = "LIST conn=" + std::to_string(host_->ConnOf("second")) + " ";
+    EXPECT_TRUE(host_->WaitForCount({list, "subject=mslist.subject items=1"}, 2)) << host_->Out();
+    EXPECT_EQ(host_->Count({"SB conn=", "demo.w1"}), 1) << host_->Out();
+    EXPECT_EQ(host_->Count({"SB conn=", "demo.w2"}), 1) << host_->Out();
+}
+
 TEST_F(HostLinkTest, ClosingTheLastClientEndsBothLinksAndReleasesTheSecondSocket) {
     ASSERT_EQ(Connect(), 1) << error_;
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
@@ -736,6 +766,54 @@ TEST_F(HostLinkTest, RequestMadeWhileTheLinkIsDownIsAnsweredAndNeverSent) {
     EXPECT_EQ(+replies[1].lIndexID, 32);
     EXPECT_EQ(host_->Count({"RQ conn=", "inx=32 "}), 1);
     EXPECT_EQ(host_->Count({"RQ conn=", "inx=31 "}), 0);
+}
+
+// The host stops reading: requests fill the socket until frames wait in the link's own queue
+// (the first of them the rest of a frame that began to leave), and a subscription list waits
+// behind them. The link's watch then drops the silent connection. The requests are answered
+// with the disconnect text and never reach the host; the list leaves on the next connection.
+TEST_F(HostLinkTest, FramesWaitingAtALostConnectionLeaveOnTheNextUnlessAnswered) {
+    opt_.secondLink = false;
+    opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 0, 10);  // no beats; dropped after 200 ms
+    pal::VirtualTime time;
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsHeartbeatArmed(); }));
+    const int main = host_->ConnOf("main");
+    const auto hostPid = static_cast<pid_t>(host_->Pid());
+    ASSERT_EQ(::kill(hostPid, SIGSTOP), 0);
+    const std::string data(60000, 'r');
+    int sent = 0;
+    while (link_->SendQueueBlocks() < 4 && sent < 200) {
+        ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest(data), 100 + sent, "demo.echo", 0, 60, 1), 10);
+        ++sent;
+        paltest::PumpFor(0ms);
+    }
+    ASSERT_GE(link_->SendQueueBlocks(), 4u) << sent;
+    int flag = 0;
+    ASSERT_EQ(link_->SendSB(cookie_, "lst.kept", &flag), 1);
+    time.Advance(opt_.listMs);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->ListSize(1) == 0 && link_->DeferredCount() == 0; }));
+    ASSERT_TRUE(paltest::PumpUntil(
+        [&] {
+            if (link_->GetLinkState() == 1) time.Advance(opt_.tickMs);
+            return link_->GetLinkState() != 1;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(::kill(hostPid, SIGCONT), 0);
+
+    const auto replies = TakeReplies(static_cast<std::size_t>(sent));
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(sent));
+    for (const auto& r : replies)
+        EXPECT_STREQ(r.szData + 220, wexsvr::DISCONNECT_ANSWER_TEXT) << r.lIndexID;
+    time.Advance(opt_.reconnectShortMs);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return Reconnected() && host_->ConnOf("main") != main; }));
+    const std::string conn = "conn=" + std::to_string(host_->ConnOf("main")) + " ";
+    EXPECT_TRUE(host_->WaitFor("LIST " + conn + "subject=list.subject items=1")) << host_->Out();
+    // A request of the new session: the answered ones would have left ahead of it.
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("fresh"), 99, "demo.echo", 0, 60, 1), 10);
+    EXPECT_TRUE(host_->WaitFor("RQ " + conn));
+    EXPECT_EQ(host_->Count({"RQ " + conn}), 1) << host_->Out();
 }
 
 TEST_F(HostLinkTest, ReconnectOfOneLinkLeavesAnotherLinksRequestsAlone) {

@@ -73,6 +73,8 @@ int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
 
 void CMSSocket::Close() {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    // Only an error of its own replaces the main link's: a link that never failed has nothing
+    // to tell, and the main link's reason would be lost for an empty one.
     if (!m_strLastError.empty()) m_pOwner->SetLastError(m_strLastError, m_lLastError, m_lLastState);
     // The link waits for the main link's next connect rather than retrying on its own.
     m_bClosed = true;
@@ -106,6 +108,7 @@ std::int32_t CMSSocket::QueueSend(const void* pFrame, std::int32_t lLength) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     const auto* bytes = static_cast<const std::uint8_t*>(pFrame);
     m_SendQ.emplace_back(bytes, bytes + lLength);
+    // Until the host has validated the connection the frames wait: the host takes none before.
     if (m_lReady == 1) DrainSendQueue();
     return lLength;
 }

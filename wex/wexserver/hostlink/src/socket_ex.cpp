@@ -200,6 +200,10 @@ void CSocketEx::SetLastError(const std::string& strText, std::int32_t lCode, std
 int CSocketEx::InitSocketClass() {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
+    // The request ids run on rather than starting at 10 again: the counter is the whole server's,
+    // and another link's requests still waiting may hold the low ids. The store keeps its values:
+    // each survives a new session as the store's own rules say, and the connect and the handshake
+    // set those that change (address, port, signed-on flag, MID, local address, session key).
     m_RQ.Clear();
     m_SB.Clear();
     m_Cutter.Clear();
@@ -318,6 +322,8 @@ int CSocketEx::FinishSession(const std::string& strPrjName, const std::string& s
         if (pstrErrMsg != nullptr) *pstrErrMsg = m_strLastError.substr(0, 255);
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Client authentication failed for connection! - IP(%s) Port(%d)",
                  strAddr.c_str(), static_cast<int>(lPort));
+        // A failed set-up leaves no socket behind: the host might still send on it, and the next
+        // attempt would close it before connecting anyway.
         CloseConnection();
         m_bConnected = false;
         return 0;
@@ -405,6 +411,7 @@ int CSocketEx::OnControl(std::uint8_t* pFrame, int len) {
 }
 
 void CSocketEx::OnReady() {
+    // The tray shows its running icon from its start on, so the link up changes nothing there.
     m_lLinkState = 1;
     m_RecvQ.SetLinkUpAll(1);
     // Frames made while the link was down leave now, behind the handshake.
@@ -639,6 +646,8 @@ int CSocketEx::OnHeartbeatSet(const std::uint8_t* pFrame) {
     ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Set Heartbeat Success");
     m_bHbArmed = true;
     m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
+    // A second link still in its handshake is armed when the host validates it: the host beats
+    // it only from then on, and its watch would otherwise drop a link that is merely refused.
     if (m_pMS && m_pMS->GetReady() == 1) m_pMS->ArmHeartbeat(true);
     return 1;
 }

@@ -342,6 +342,11 @@ TEST_F(HostLinkTest, EncipheredRequestIsEchoedBackInClear) {
     const auto replies = TakeReplies(1);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_NE(replies[0].lFlags & 0x08, 0);  // enciphered reply, as the request was
+    // A body too short for a service header still never travels in clear.
+    const std::string shortBody(100, 's');
+    const int raw = clientMem_.AddRQ(shortBody.data(), static_cast<std::int32_t>(shortBody.size()));
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, raw, 6, "demo.echo", 0, 20, 0), 10);
+    EXPECT_TRUE(host_->WaitForCount({"RQ conn=", " inx=6 ", " len=100 ", " enc=1"}, 1)) << host_->Out();
 }
 
 TEST_F(HostLinkTest, SilentHostTimesRequestOutWithTheTimeoutText) {

@@ -724,6 +724,9 @@ void CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
         m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT, &failed);
         DropRequestFrames(failed);
         m_RQ.Clear();
+        // The request slots are not cleared: their mappings are the whole server's, and a client
+        // of another link may have filled a slot it has yet to name. A client of this link frees
+        // its own slot when its command fails while the link is down.
         SetLineState(0);
         m_Cutter.Clear();
         m_RecvBlocks.clear();

@@ -3,6 +3,8 @@
 // Texts of the host links (internal to wexserver_hostlink): trimming of fields and list lines,
 // and the messages a dropped or refused link reports.
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "wexlink/records.h"
@@ -15,6 +17,13 @@ inline std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(ws);
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// The client address a validation frame reports (as the host saw it), trimmed.
+inline std::string ValidatedAddress(const std::uint8_t* pValidation) {
+    const char* text =
+        reinterpret_cast<const char*>(pValidation) + offsetof(wexlink::WexCtrlValidate, szClientIp);
+    return Trim(std::string(text, strnlen(text, sizeof(wexlink::WexCtrlValidate::szClientIp))));
 }
 
 inline constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";

@@ -295,6 +295,11 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
     const std::uint16_t code = GetBE16(pFrame + 86);
     const bool retried = m_lRetry >= 1;
     if (result == 1) {
+        // The address the host saw becomes the session's local address (an empty one makes the
+        // store work out the machine's own).
+        const std::string ip = wexsvr::ValidatedAddress(pFrame);
+        m_pStore->SetData(wexsvr::INFO_LOCAL_IP, wexsvr::ShareVar::Text(ip.empty() ? std::string(" ") : ip),
+                          {});
         ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS CtrlValidate] OK!");
         if (code == MID_ALLOC)
             ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS CtrlValidate] Receive MID_ALLOC");

@@ -584,9 +584,7 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
         }
         return 0;
     }
-    std::string ip(reinterpret_cast<const char*>(pFrame + 70),
-                   strnlen(reinterpret_cast<const char*>(pFrame + 70), 16));
-    ip = wexsvr::Trim(ip);
+    const std::string ip = wexsvr::ValidatedAddress(pFrame);
     if (reconnect && !m_strClientIp.empty() && ip != m_strClientIp) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD,
                   "[CtrlValidate] The reconnected Client IP is different from the existing one");

@@ -246,6 +246,19 @@ TEST_F(HostLinkTest, HandshakeAnswersAreTracedWithoutTheirKeys) {
     }
 }
 
+// The second link's validation, like the main link's, keeps the address the host saw as the
+// session's local address.
+TEST_F(HostLinkTest, SecondLinkValidationKeepsTheAddressTheHostSaw) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    // The second link's handshake runs on the thread's loop, which has not turned yet.
+    ASSERT_FALSE(link_->SecondLink()->IsEnabled());
+    ASSERT_EQ(link_->SetData(wexsvr::INFO_LOCAL_IP, wexsvr::ShareVar::Text("10.1.2.3"), {}), 1);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->IsEnabled(); }));
+    wexsvr::ShareVar ip;
+    ASSERT_EQ(link_->GetData(wexsvr::INFO_LOCAL_IP, &ip, nullptr), 1);
+    EXPECT_EQ(ip.text, "127.0.0.1");
+}
+
 TEST_F(HostLinkTest, HostKeyThatIsNotPinnedRefusesTheLink) {
     std::ofstream(TempDir() + "/other.pem")
         << "-----BEGIN RSA PUBLIC KEY-----\nAAAA\n-----END RSA PUBLIC KEY-----\n";

@@ -54,8 +54,7 @@ int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     CloseSocket();
     m_bConnected = false;
-    m_Cutter.Clear();
-    m_RecvBlocks.clear();
+    ClearReceived();
     ++m_lRetry;
     if (Connect(strAddr, lPort) == 1) return 1;
     ZLOG_ERR(ZELLOG_TAG_SVRD, "[MS] Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(),
@@ -102,6 +101,12 @@ void CMSSocket::ResetBuffers() {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     ResetQueues();
     KillReconnectTimer();
+}
+
+void CMSSocket::ClearReceived() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    m_RecvBlocks.clear();
+    m_Cutter.Clear();
 }
 
 std::int32_t CMSSocket::QueueSend(const void* pFrame, std::int32_t lLength) {

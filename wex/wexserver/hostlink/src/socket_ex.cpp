@@ -204,11 +204,17 @@ int CSocketEx::InitSocketClass() {
     // and another link's requests still waiting may hold the low ids. The store keeps its values:
     // each survives a new session as the store's own rules say, and the connect and the handshake
     // set those that change (address, port, signed-on flag, MID, local address, session key).
+    // A link whose socket is connected is in a session already, which goes on: the server object
+    // asks for a new one whenever the link does not count as connected, also while only its
+    // second link waits to reconnect, and clearing the link then would drop the pending requests
+    // and the subscriptions of the clients attached.
+    if (m_bConnected) return 1;
     m_RQ.Clear();
     m_SB.Clear();
     m_Cutter.Clear();
     m_RecvBlocks.clear();
-    if (m_pMS) m_pMS->ResetBuffers();
+    // Only the second link's received bytes go: its queued frames and its own reconnection stay.
+    if (m_pMS) m_pMS->ClearReceived();
     m_Mem.CloseMaps();
     m_Mem.OpenRqMap();
     m_RQ.SetOwner(this);
@@ -297,7 +303,13 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
                            std::string* pstrMapName, std::string* pstrMeteredName, std::string* pstrErrMsg) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
-    if (m_bConnected) return 1;
+    if (m_bConnected) {
+        // The client joins the session that is there (it would otherwise be told it is
+        // connected without a queue of its own).
+        if (dwClientPid != 0 && hClientWnd != 0)
+            AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName);
+        return 1;
+    }
     PrepareSession(strAddr, lPort);
     if (CUT_WSClient::Connect(lPort, strAddr.c_str(), m_Opt.connectTimeoutMs) != 0) {
         ConnectFailed(strAddr, lPort, pstrErrMsg);

@@ -717,6 +717,63 @@ TEST_F(HostLinkTest, ListsWaitingForTheSecondLinkOutliveItsLostConnection) {
     EXPECT_EQ(host_->Count({"SB conn=", "demo.w2"}), 1) << host_->Out();
 }
 
+struct LossBeforeAConnect {
+    const char* command;
+    bool sessionGoesOn;  // the main link stays connected
+};
+
+void PrintTo(const LossBeforeAConnect& c, std::ostream* os) {
+    *os << c.command;
+}
+
+class ConnectDuringALoss : public HostLinkTest, public testing::WithParamInterface<LossBeforeAConnect> {};
+
+// A connection is lost and a client connects before it is back. The link does not count as
+// connected, so the server object sets it up again for the client. The second link comes back
+// on its own all the same. When only the second link was lost the session goes on: the first
+// client's subscriptions stay registered and the new client is attached to it.
+TEST_P(ConnectDuringALoss, TheSecondLinkComesBackAndTheClientIsAttached) {
+    pal::VirtualTime time;  // the links' next attempts wait until the test lets them
+    ASSERT_EQ(Connect(), 1) << error_;
+    CMSSocket* ms = link_->SecondLink();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1; }));
+    int flag = 0;
+    ASSERT_EQ(link_->SendSB(cookie_, "demo.kept", &flag), 1);
+    ASSERT_EQ(flag, 1);
+    host_->Command(GetParam().command);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return !ms->IsConnected(); }));
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsSocketConnected() == GetParam().sessionGoesOn; }));
+    ASSERT_FALSE(link_->IsConnected());
+
+    paltest::RecorderTarget other{"HostLinkClient2"};
+    pal::DWORD cookie = 0;
+    std::string map, metered, error;
+    ASSERT_EQ(link_->InitSocketClass(), 1);
+    ASSERT_EQ(link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
+                                 other.hwnd(), &cookie, &map, &metered, &error),
+              1)
+        << error;
+    EXPECT_NE(cookie, 0u);
+    EXPECT_FALSE(map.empty());
+    EXPECT_NE(link_->GetShareDataPtr(cookie), nullptr);
+    if (GetParam().sessionGoesOn) {
+        // Registered still: a second subscription of the first client is no new subject.
+        ASSERT_EQ(link_->SendSB(cookie_, "demo.kept", &flag), 1);
+        EXPECT_EQ(flag, 0);
+    }
+    EXPECT_TRUE(paltest::PumpUntil([&] {
+        time.Advance(opt_.reconnectShortMs);
+        return ms->GetReady() == 1 && link_->IsConnected();
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, ConnectDuringALoss,
+                         testing::Values(LossBeforeAConnect{"drop second", true},
+                                         LossBeforeAConnect{"drop all", false}),
+                         [](const auto& info) {
+                             return info.param.sessionGoesOn ? "SecondLink" : "BothLinks";
+                         });
+
 TEST_F(HostLinkTest, ClosingTheLastClientEndsBothLinksAndReleasesTheSecondSocket) {
     ASSERT_EQ(Connect(), 1) << error_;
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));

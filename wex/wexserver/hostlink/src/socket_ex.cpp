@@ -358,6 +358,8 @@ int CSocketEx::FinishSession(const std::string& strPrjName, const std::string& s
     }
     if (dwClientPid != 0 && hClientWnd != 0)
         AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName);
+    // A reconnection armed before a client's connect brought the link back would only drop it.
+    m_ReconnectTimer.Stop();
     m_bStop = false;
     return 1;
 }

@@ -731,7 +731,9 @@ class ConnectDuringALoss : public HostLinkTest, public testing::WithParamInterfa
 // A connection is lost and a client connects before it is back. The link does not count as
 // connected, so the server object sets it up again for the client. The second link comes back
 // on its own all the same. When only the second link was lost the session goes on: the first
-// client's subscriptions stay registered and the new client is attached to it.
+// client's subscriptions stay registered and the new client is attached to it. When the main
+// link was lost as well, the client's connect brings it back, and no reconnection of the main
+// link armed before follows.
 TEST_P(ConnectDuringALoss, TheSecondLinkComesBackAndTheClientIsAttached) {
     pal::VirtualTime time;  // the links' next attempts wait until the test lets them
     ASSERT_EQ(Connect(), 1) << error_;
@@ -756,6 +758,8 @@ TEST_P(ConnectDuringALoss, TheSecondLinkComesBackAndTheClientIsAttached) {
     EXPECT_NE(cookie, 0u);
     EXPECT_FALSE(map.empty());
     EXPECT_NE(link_->GetShareDataPtr(cookie), nullptr);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() == 1; }));
+    const int main = host_->ConnOf("main");
     if (GetParam().sessionGoesOn) {
         // Registered still: a second subscription of the first client is no new subject.
         ASSERT_EQ(link_->SendSB(cookie_, "demo.kept", &flag), 1);
@@ -765,6 +769,8 @@ TEST_P(ConnectDuringALoss, TheSecondLinkComesBackAndTheClientIsAttached) {
         time.Advance(opt_.reconnectShortMs);
         return ms->GetReady() == 1 && link_->IsConnected();
     }));
+    // The main link's connection stands: a reconnection armed before the client came is over.
+    EXPECT_EQ(host_->ConnOf("main"), main) << host_->Out();
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, ConnectDuringALoss,

@@ -127,6 +127,18 @@ protected:
         std::memcpy(body.data() + 220, data.data(), data.size());
         return clientMem_.AddRQ(body.data(), static_cast<std::int32_t>(body.size()));
     }
+    // Another client process connecting as the server object connects it: the link is set up
+    // again and connects (or is found connected), and the client is attached.
+    struct OtherClient {
+        paltest::RecorderTarget wnd{"HostLinkClient2"};
+        pal::DWORD cookie = 0;
+        std::string map, metered, error;
+    };
+    int ConnectOther(OtherClient& c) {
+        if (link_->InitSocketClass() != 1) return 0;
+        return link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
+                                  c.wnd.hwnd(), &c.cookie, &c.map, &c.metered, &c.error);
+    }
     // The replies the client takes from its queue until `n` have arrived.
     std::vector<wexshare::MEM_RP_SLOT> TakeReplies(std::size_t n) {
         if (!queue_) {
@@ -503,14 +515,8 @@ TEST_F(HostLinkTest, ReconnectionGivesUpAfterTheLastAttemptAndTellsTheClients) {
     EXPECT_EQ(client_.MessagesOf(disconnect).size(), 1u);
 
     // A client that connects again brings both links back.
-    paltest::RecorderTarget again{"HostLinkClient2"};
-    pal::DWORD cookie = 0;
-    std::string map, metered, error;
-    ASSERT_EQ(link_->InitSocketClass(), 1);
-    ASSERT_EQ(link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
-                                 again.hwnd(), &cookie, &map, &metered, &error),
-              1)
-        << error;
+    OtherClient again;
+    ASSERT_EQ(ConnectOther(again), 1) << again.error;
     EXPECT_TRUE(paltest::PumpUntil([&] { return host_->ConnOf("second") != second; }));
     EXPECT_TRUE(paltest::PumpUntil([&] { return link_->IsConnected(); }));
 }
@@ -747,17 +753,11 @@ TEST_P(ConnectDuringALoss, TheSecondLinkComesBackAndTheClientIsAttached) {
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsSocketConnected() == GetParam().sessionGoesOn; }));
     ASSERT_FALSE(link_->IsConnected());
 
-    paltest::RecorderTarget other{"HostLinkClient2"};
-    pal::DWORD cookie = 0;
-    std::string map, metered, error;
-    ASSERT_EQ(link_->InitSocketClass(), 1);
-    ASSERT_EQ(link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
-                                 other.hwnd(), &cookie, &map, &metered, &error),
-              1)
-        << error;
-    EXPECT_NE(cookie, 0u);
-    EXPECT_FALSE(map.empty());
-    EXPECT_NE(link_->GetShareDataPtr(cookie), nullptr);
+    OtherClient other;
+    ASSERT_EQ(ConnectOther(other), 1) << other.error;
+    EXPECT_NE(other.cookie, 0u);
+    EXPECT_FALSE(other.map.empty());
+    EXPECT_NE(link_->GetShareDataPtr(other.cookie), nullptr);
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() == 1; }));
     const int main = host_->ConnOf("main");
     if (GetParam().sessionGoesOn) {

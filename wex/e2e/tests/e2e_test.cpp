@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ protected:
         ASSERT_TRUE(wexe2e::SetHostAddress(kProject, host_->Port()));
     }
     void TearDown() override {
+        unsetenv("QB_WEXSERVER_RECONNECT_MS");
         WexMainEnd();
         for (pal::DWORD pid : {childPid_, ServerPid()})
             if (pid != 0 && pal::Process::IsAlive(pid)) {
@@ -167,6 +169,17 @@ protected:
             out.emplace_back(buf, static_cast<std::size_t>(std::max(n, 0)));
         }
         return out;
+    }
+
+    // The connection number of the latest main link the host made ready.
+    int LatestMainConnection() {
+        host_->Read();
+        int conn = -1;
+        std::istringstream in(host_->Out());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("READY conn=", 0) == 0 && line.find(" link=main ") != std::string::npos)
+                conn = std::atoi(line.c_str() + 11);
+        return conn;
     }
 
     std::string trade_, server_;
@@ -390,6 +403,30 @@ TEST_F(EndToEnd, TwoClientProcessesShareOneLinkAndAKilledOneIsCleanedUp) {
     WexMainEnd();
     EXPECT_TRUE(PumpUntil([&] { return !pal::Process::IsAlive(serverPid_); }, kLong));
     EXPECT_TRUE(host_->WaitForCount({"SESSIONCLOSE"}, 1)) << host_->Out();
+}
+
+// The host drops the main link mid-frame again and again while the second link is up, and the
+// server is kept busy by a publication stream meanwhile: every new main connection of the
+// session is told "Nagle off" again, as the first one was once the second link was enabled.
+TEST_F(EndToEnd, EveryNewMainConnectionIsToldNagleOffAfterADrop) {
+    setenv("QB_WEXSERVER_RECONNECT_MS", "20", 1);
+    Connect();
+    ASSERT_TRUE(host_->WaitForCount({"READY", "link=second"}, 1));
+    ASSERT_TRUE(host_->WaitForCount({"NAGLEOFF"}, 1)) << host_->Out();
+    ASSERT_GE(WexSbExt(wnd.hwnd(), "demo.pace", 4, 0), 10);
+    ASSERT_TRUE(host_->WaitForCount({"SB", "demo.pace"}, 1));
+    constexpr int kRounds = 12;
+    for (int round = 1; round <= kRounds; ++round) {
+        host_->Command("pace demo.pace 2000 300");
+        host_->Command("drop main");
+        ASSERT_TRUE(host_->WaitForCount({"READY", "link=main"}, round + 1, kLong)) << host_->Out();
+        const int conn = LatestMainConnection();
+        ASSERT_TRUE(host_->WaitFor("NAGLEOFF conn=" + std::to_string(conn) + " ", kLong))
+            << "round " << round << "\n"
+            << host_->Out();
+        ASSERT_TRUE(host_->WaitForCount({"PACED subject=demo.pace"}, round, kLong));
+    }
+    EXPECT_EQ(Ask("demo.echo", "after the drops").data, "after the drops");
 }
 
 // One client process that stops taking messages holds up nobody: the other client gets every

@@ -45,6 +45,9 @@ void ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
     if (len > 62)
         std::memcpy(pOut + 222, pFrame + 62, static_cast<std::size_t>(std::min(len - 62, MAX_BODY)));
     SwapRqHeader(pOut);
+    // The length is the one the frame was cut by (bytes 2 and 3), not the whole length field:
+    // bytes 0 and 1 are never read, and a frame that set them would otherwise claim a body far
+    // beyond what was received.
     auto* h = reinterpret_cast<WexRqHeader*>(pOut);
     h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
 }

@@ -37,7 +37,9 @@ void CipherServiceList::Clear() {
 
 int CipherServiceList::Matches(const std::string& strSubject) const {
     if (m_subjects.count(strSubject) != 0) return 1;
-    // A family covers the subjects that begin with its whole prefix followed by a '.'.
+    // A family covers the subjects that begin with its whole prefix followed by a '.'. Comparing
+    // only the text before a subject's first '.' would leave a family of two or more parts
+    // matching nothing, and its services would go out in clear.
     for (std::size_t dot = strSubject.find('.'); dot != std::string::npos;
          dot = strSubject.find('.', dot + 1)) {
         if (m_families.count(strSubject.substr(0, dot)) != 0) return 1;

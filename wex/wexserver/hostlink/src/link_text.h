@@ -3,7 +3,11 @@
 // Texts of the host links (internal to wexserver_hostlink): trimming of fields and list lines,
 // and the messages a dropped or refused link reports.
 
+#include <cstddef>
+#include <cstring>
 #include <string>
+
+#include "wexlink/records.h"
 
 namespace wexsvr {
 
@@ -15,6 +19,13 @@ inline std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
+// The client address a validation frame reports (as the host saw it), trimmed.
+inline std::string ValidatedAddress(const std::uint8_t* pValidation) {
+    const char* text =
+        reinterpret_cast<const char*>(pValidation) + offsetof(wexlink::WexCtrlValidate, szClientIp);
+    return Trim(std::string(text, strnlen(text, sizeof(wexlink::WexCtrlValidate::szClientIp))));
+}
+
 inline constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
 inline constexpr char kTextGiveUp[] = "Disconnected to server(reconnect). Please reconnect after a while.";
 inline constexpr char kTextAbnormal[] =
@@ -22,5 +33,10 @@ inline constexpr char kTextAbnormal[] =
 inline constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
 inline constexpr char kTextPinMismatch[] =
     "The host's public key does not match the key pinned in this installation. The connection was refused.";
+
+// Traces the fields of an answer to the host's challenge (in wire order) between `banner` and a
+// closing line, when tracing is on. The trust key is not written: it is the session key
+// enciphered for the host, and a second link presents it to join the session.
+void TraceAnswer(const wexlink::WexCtrlAnswer& answer, const char* banner);
 
 }  // namespace wexsvr

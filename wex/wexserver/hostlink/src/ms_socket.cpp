@@ -54,8 +54,7 @@ int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     CloseSocket();
     m_bConnected = false;
-    m_Cutter.Clear();
-    m_RecvBlocks.clear();
+    ClearReceived();
     ++m_lRetry;
     if (Connect(strAddr, lPort) == 1) return 1;
     ZLOG_ERR(ZELLOG_TAG_SVRD, "[MS] Socket ReConnect Fail! - Addr(%s) Port(%ld)", strAddr.c_str(),
@@ -73,6 +72,8 @@ int CMSSocket::Reconnect(const std::string& strAddr, std::int32_t lPort) {
 
 void CMSSocket::Close() {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    // Only an error of its own replaces the main link's: a link that never failed has nothing
+    // to tell, and the main link's reason would be lost for an empty one.
     if (!m_strLastError.empty()) m_pOwner->SetLastError(m_strLastError, m_lLastError, m_lLastState);
     // The link waits for the main link's next connect rather than retrying on its own.
     m_bClosed = true;
@@ -102,10 +103,17 @@ void CMSSocket::ResetBuffers() {
     KillReconnectTimer();
 }
 
+void CMSSocket::ClearReceived() {
+    PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
+    m_RecvBlocks.clear();
+    m_Cutter.Clear();
+}
+
 std::int32_t CMSSocket::QueueSend(const void* pFrame, std::int32_t lLength) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     const auto* bytes = static_cast<const std::uint8_t*>(pFrame);
     m_SendQ.emplace_back(bytes, bytes + lLength);
+    // Until the host has validated the connection the frames wait: the host takes none before.
     if (m_lReady == 1) DrainSendQueue();
     return lLength;
 }
@@ -270,6 +278,7 @@ int CMSSocket::Solve(const std::uint8_t* pFrame) {
                m_lRetry >= 1 ? EXLC("[MS CtrlSolve] Reconnect Settings (R) MID(%d)")
                              : EXLC("[MS CtrlSolve] New connection setting (S) MID(%d)"),
                mid);
+    wexsvr::TraceAnswer(*answer, "################### MS ###################");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.get());
     int sent = 0;
     while (sent < static_cast<int>(sizeof(WexCtrlAnswer))) {
@@ -291,6 +300,11 @@ int CMSSocket::Validate(const std::uint8_t* pFrame) {
     const std::uint16_t code = GetBE16(pFrame + 86);
     const bool retried = m_lRetry >= 1;
     if (result == 1) {
+        // The address the host saw becomes the session's local address (an empty one makes the
+        // store work out the machine's own).
+        const std::string ip = wexsvr::ValidatedAddress(pFrame);
+        m_pStore->SetData(wexsvr::INFO_LOCAL_IP, wexsvr::ShareVar::Text(ip.empty() ? std::string(" ") : ip),
+                          {});
         ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS CtrlValidate] OK!");
         if (code == MID_ALLOC)
             ZLOG_TRACE0(ZELLOG_TAG_SVRD, "[MS CtrlValidate] Receive MID_ALLOC");
@@ -396,10 +410,7 @@ void CMSSocket::OnDisconnected() {
     m_lReady = 0;
     m_bHbArmed = false;
     if (!m_bEnabled) return;
-    // Bytes of the dead connection never go out on the next one.
-    m_SendQ.clear();
-    m_RecvBlocks.clear();
-    m_Cutter.Clear();
+    DropDeadConnectionBytes();
     KillReconnectTimer();
     if (m_lRetry > wexsvr::RECONNECT_LIMIT - 1) {
         m_pOwner->Close(0);

@@ -66,6 +66,24 @@ void WriteDisconnectLog(const std::string& strDir, const std::string& strText) {
     std::fclose(f);
 }
 
+void TraceAnswer(const wexlink::WexCtrlAnswer& answer, const char* banner) {
+    char skey[33] = {};
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(skey + 2 * i, 3, "%02x", static_cast<unsigned char>(answer.szCryptSKey[i]));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "%s", banner);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## cResult => %02x", answer.cResult);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## wMid => %u", wexlink::GetBE16(&answer.wMid));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## cSessType => %c", answer.cSessType);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## szCryptSKey => %s", skey);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## cConnectPurpose => %c", answer.cConnectPurpose);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## cClientType => %c", answer.cClientType);
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## IsTrustKeyCrypted => %u", wexlink::GetBE32(&answer.IsTrustKeyCrypted));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## wVersion => %u", wexlink::GetBE16(&answer.wVersion));
+    ZLOG_TRACE(ZELLOG_TAG_SVRD, "## nTrustKeyLen => %u", wexlink::GetBE32(&answer.nTrustKeyLen));
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "## acTrustKey => (not logged)");
+    ZLOG_TRACE0(ZELLOG_TAG_SVRD, "##########################################");
+}
+
 }  // namespace wexsvr
 
 namespace {
@@ -182,11 +200,21 @@ void CSocketEx::SetLastError(const std::string& strText, std::int32_t lCode, std
 int CSocketEx::InitSocketClass() {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
+    // The request ids run on rather than starting at 10 again: the counter is the whole server's,
+    // and another link's requests still waiting may hold the low ids. The store keeps its values:
+    // each survives a new session as the store's own rules say, and the connect and the handshake
+    // set those that change (address, port, signed-on flag, MID, local address, session key).
+    // A link whose socket is connected is in a session already, which goes on: the server object
+    // asks for a new one whenever the link does not count as connected, also while only its
+    // second link waits to reconnect, and clearing the link then would drop the pending requests
+    // and the subscriptions of the clients attached.
+    if (m_bConnected) return 1;
     m_RQ.Clear();
     m_SB.Clear();
     m_Cutter.Clear();
     m_RecvBlocks.clear();
-    if (m_pMS) m_pMS->ResetBuffers();
+    // Only the second link's received bytes go: its queued frames and its own reconnection stay.
+    if (m_pMS) m_pMS->ClearReceived();
     m_Mem.CloseMaps();
     m_Mem.OpenRqMap();
     m_RQ.SetOwner(this);
@@ -275,7 +303,13 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
                            std::string* pstrMapName, std::string* pstrMeteredName, std::string* pstrErrMsg) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_csLink);
-    if (m_bConnected) return 1;
+    if (m_bConnected) {
+        // The client joins the session that is there (it would otherwise be told it is
+        // connected without a queue of its own).
+        if (dwClientPid != 0 && hClientWnd != 0)
+            AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName);
+        return 1;
+    }
     PrepareSession(strAddr, lPort);
     if (CUT_WSClient::Connect(lPort, strAddr.c_str(), m_Opt.connectTimeoutMs) != 0) {
         ConnectFailed(strAddr, lPort, pstrErrMsg);
@@ -300,6 +334,8 @@ int CSocketEx::FinishSession(const std::string& strPrjName, const std::string& s
         if (pstrErrMsg != nullptr) *pstrErrMsg = m_strLastError.substr(0, 255);
         ZLOG_ERR(ZELLOG_TAG_SVRD, "Client authentication failed for connection! - IP(%s) Port(%d)",
                  strAddr.c_str(), static_cast<int>(lPort));
+        // A failed set-up leaves no socket behind: the host might still send on it, and the next
+        // attempt would close it before connecting anyway.
         CloseConnection();
         m_bConnected = false;
         return 0;
@@ -322,6 +358,8 @@ int CSocketEx::FinishSession(const std::string& strPrjName, const std::string& s
     }
     if (dwClientPid != 0 && hClientWnd != 0)
         AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName);
+    // A reconnection armed before a client's connect brought the link back would only drop it.
+    m_ReconnectTimer.Stop();
     m_bStop = false;
     return 1;
 }
@@ -387,6 +425,7 @@ int CSocketEx::OnControl(std::uint8_t* pFrame, int len) {
 }
 
 void CSocketEx::OnReady() {
+    // The tray shows its running icon from its start on, so the link up changes nothing there.
     m_lLinkState = 1;
     m_RecvQ.SetLinkUpAll(1);
     // Frames made while the link was down leave now, behind the handshake.
@@ -413,6 +452,8 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
         SetLastError(wexsvr::kTextPinMismatch, kErrHostKey, 0);
         return 0;
     }
+    // The session key is never traced, in no form: whoever reads the log could decipher the
+    // session's services and sign on as this link.
     if (!m_bFirstDone || m_TrustKey.empty()) {
         if (!m_bHaveSessionKey) {
             ZLOG_ERR0(ZELLOG_TAG_SVRD, "Encryption Key Generation Failed");
@@ -454,6 +495,7 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
     PutBE16(&answer->wVersion, 1);
     PutBE32(&answer->nTrustKeyLen, static_cast<std::uint32_t>(m_TrustKey.size()));
     std::memcpy(answer->acTrustKey, m_TrustKey.data(), m_TrustKey.size());
+    wexsvr::TraceAnswer(*answer, "################### JX ###################");
     // The answer goes straight to the socket, ahead of anything queued.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(answer.get());
     int sent = 0;
@@ -556,9 +598,7 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
         }
         return 0;
     }
-    std::string ip(reinterpret_cast<const char*>(pFrame + 70),
-                   strnlen(reinterpret_cast<const char*>(pFrame + 70), 16));
-    ip = wexsvr::Trim(ip);
+    const std::string ip = wexsvr::ValidatedAddress(pFrame);
     if (reconnect && !m_strClientIp.empty() && ip != m_strClientIp) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD,
                   "[CtrlValidate] The reconnected Client IP is different from the existing one");
@@ -618,6 +658,8 @@ int CSocketEx::OnHeartbeatSet(const std::uint8_t* pFrame) {
     ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Set Heartbeat Success");
     m_bHbArmed = true;
     m_dwLastFrame = m_dwLastSend = pal::TimerTickCount();
+    // A second link still in its handshake is armed when the host validates it: the host beats
+    // it only from then on, and its watch would otherwise drop a link that is merely refused.
     if (m_pMS && m_pMS->GetReady() == 1) m_pMS->ArmHeartbeat(true);
     return 1;
 }
@@ -670,12 +712,12 @@ void CSocketEx::OnDisconnected() {
         m_bConnected = false;
         m_lLinkState = 0;
         m_RecvQ.SetLinkUpAll(0);
-        // Bytes of the dead session never go out on the next one.
-        m_SendQ.clear();
-        m_RecvBlocks.clear();
-        m_Cutter.Clear();
-        // Requests still waiting are answered now rather than left without a reply.
-        m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT);
+        DropDeadConnectionBytes();
+        // Requests still waiting are answered now rather than left without a reply, and their
+        // frames still queued go with them.
+        std::vector<std::uint32_t> failed;
+        m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT, &failed);
+        DropRequestFrames(failed);
         m_SB.PublishLocalValue("pclocal.reconnect", 0);
     }
     SetReconnectTimer();
@@ -692,13 +734,11 @@ void CSocketEx::Reconnect(const std::string& strAddr, std::int32_t lPort) {
         // must not reach the host after the client was told they failed.
         std::vector<std::uint32_t> failed;
         m_RQ.FailAll(wexsvr::DISCONNECT_ANSWER_TEXT, &failed);
-        std::erase_if(m_SendQ, [&failed](const std::vector<std::uint8_t>& b) {
-            if (b.size() < sizeof(WexRqHeader) || b[offsetof(WexRqHeader, cType)] != DM_RQ_ID) return false;
-            const std::uint32_t key = wexsvr::CMngRQ::MakeKey(GetBE32(&b[offsetof(WexRqHeader, dwInxID)]),
-                                                              GetBE32(&b[offsetof(WexRqHeader, dwRqID)]));
-            return std::find(failed.begin(), failed.end(), key) != failed.end();
-        });
+        DropRequestFrames(failed);
         m_RQ.Clear();
+        // The request slots are not cleared: their mappings are the whole server's, and a client
+        // of another link may have filled a slot it has yet to name. A client of this link frees
+        // its own slot when its command fails while the link is down.
         SetLineState(0);
         m_Cutter.Clear();
         m_RecvBlocks.clear();
@@ -762,6 +802,24 @@ void CSocketEx::ReconnectEnded(bool ok, const std::string& strAddr, std::int32_t
     } else {
         GiveUp(m_lLastError, m_lLastErrorRaw, m_strLastError);
     }
+}
+
+void CSocketEx::DropRequestFrames(const std::vector<std::uint32_t>& keys) {
+    if (keys.empty()) return;
+    // A partly sent head is never a frame of its own (a whole frame's header leads it).
+    const bool keepHead = m_bHeadPartlySent && !m_SendQ.empty();
+    std::vector<std::uint8_t> head;
+    if (keepHead) {
+        head = std::move(m_SendQ.front());
+        m_SendQ.pop_front();
+    }
+    std::erase_if(m_SendQ, [&keys](const std::vector<std::uint8_t>& b) {
+        if (b.size() < sizeof(WexRqHeader) || b[offsetof(WexRqHeader, cType)] != DM_RQ_ID) return false;
+        const std::uint32_t key = wexsvr::CMngRQ::MakeKey(GetBE32(&b[offsetof(WexRqHeader, dwInxID)]),
+                                                          GetBE32(&b[offsetof(WexRqHeader, dwRqID)]));
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    });
+    if (keepHead) m_SendQ.push_front(std::move(head));
 }
 
 void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string& strText) {

@@ -142,6 +142,8 @@ void CSocketEx::CompleteServiceHeader(WexServiceHeader* svc, std::uint32_t dwRqI
 
 int CSocketEx::EncryptRequest(std::uint8_t* pBody, std::int32_t lLen, std::uint32_t* pdwFlags,
                               pal::DWORD dwInxID, std::uint32_t dwRqID, const std::string& strSubject) {
+    // A body shorter than a service header has none to complete: its fields would be written
+    // past the bytes that are sent. Such a body is still enciphered when its subject asks for it.
     if (lLen >= static_cast<std::int32_t>(sizeof(WexServiceHeader))) {
         auto* svc = reinterpret_cast<WexServiceHeader*>(pBody);
         CompleteServiceHeader(svc, dwRqID, dwInxID, strSubject);
@@ -193,9 +195,10 @@ std::int32_t CSocketEx::SendRQ(pal::DWORD dwCookie, pal::DWORD dwHandle, std::in
         return rqId;
     }
     auto flags = static_cast<std::uint32_t>(lUserFlag);
-    if (m_CipherList.Matches(strSubject) == 1 && len >= static_cast<std::int32_t>(sizeof(WexServiceHeader))) {
+    if (m_CipherList.Matches(strSubject) == 1) {
         flags |= RQ_FLAG_CIPHER;
-        reinterpret_cast<WexServiceHeader*>(body)->wSvcFlags |= SVC_FLAG_CIPHER;
+        if (len >= static_cast<std::int32_t>(sizeof(WexServiceHeader)))
+            reinterpret_cast<WexServiceHeader*>(body)->wSvcFlags |= SVC_FLAG_CIPHER;
     }
     // A subject that the header-version library takes is never enciphered.
     char version[wexsvr::CHdrQuery::VERSION_TEXT];

@@ -268,12 +268,14 @@ void CUT_WSClient::DrainSendQueue() {
             ZLOG_ERR(ZELLOG_TAG_SVRD, "%sSend Fail! FD_WRITE Send Src(%d) , Send(%d) - Queue Size(%ld)",
                      m_pszTag, len, sent, static_cast<long>(m_SendQ.size()));
             front.erase(front.begin(), front.begin() + sent);
+            m_bHeadPartlySent = true;
             return;
         }
         ZLOG_TRACE(ZELLOG_TAG_SVRD,
                    "%sSend Succeeded size(%d)! Would block Waiting FD_WRITE - Queue Size(%ld)", m_pszTag, len,
                    static_cast<long>(m_SendQ.size()));
         m_SendQ.pop_front();
+        m_bHeadPartlySent = false;
     }
 }
 
@@ -293,6 +295,7 @@ std::int32_t CUT_WSClient::QueueBlock(const void* pBlock, std::int32_t lLength) 
     m_dwLastSend = pal::TimerTickCount();
     if (sent < lLength) {
         m_SendQ.emplace_back(bytes + sent, bytes + lLength);
+        m_bHeadPartlySent = true;
         ZLOG_TRACE(ZELLOG_TAG_SVRD, "%sSend Fail size(%d)! Send Src(%d) , Send(%d)- Queue Size(%ld)",
                    m_pszTag, lLength - sent, lLength, sent, static_cast<long>(m_SendQ.size()));
     }
@@ -316,5 +319,13 @@ bool CUT_WSClient::MoveReceivedBlocks() {
 void CUT_WSClient::ResetQueues() {
     m_RecvBlocks.clear();
     m_SendQ.clear();
+    m_bHeadPartlySent = false;
     m_Cutter.Clear();
+}
+
+void CUT_WSClient::DropDeadConnectionBytes() {
+    m_RecvBlocks.clear();
+    m_Cutter.Clear();
+    if (m_bHeadPartlySent && !m_SendQ.empty()) m_SendQ.pop_front();
+    m_bHeadPartlySent = false;
 }

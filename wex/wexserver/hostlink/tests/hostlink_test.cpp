@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "hostsim/host_process.h"
+#include "log_capture.h"
 #include "pal/clock.h"
 #include "pal/timer.h"
 #include "paltest/recorder.h"
@@ -126,6 +128,18 @@ protected:
         std::memcpy(body.data() + 220, data.data(), data.size());
         return clientMem_.AddRQ(body.data(), static_cast<std::int32_t>(body.size()));
     }
+    // Another client process connecting as the server object connects it: the link is set up
+    // again and connects (or is found connected), and the client is attached.
+    struct OtherClient {
+        paltest::RecorderTarget wnd{"HostLinkClient2"};
+        pal::DWORD cookie = 0;
+        std::string map, metered, error;
+    };
+    int ConnectOther(OtherClient& c) {
+        if (link_->InitSocketClass() != 1) return 0;
+        return link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
+                                  c.wnd.hwnd(), &c.cookie, &c.map, &c.metered, &c.error);
+    }
     // The replies the client takes from its queue until `n` have arrived.
     std::vector<wexshare::MEM_RP_SLOT> TakeReplies(std::size_t n) {
         if (!queue_) {
@@ -209,6 +223,53 @@ TEST_F(HostLinkTest, HandshakeBringsLinkUpAndSetsHeartbeat) {
     // The second link answers with the same session and is enabled.
     EXPECT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->IsEnabled(); }));
     EXPECT_TRUE(link_->IsConnected());
+}
+
+// Both links trace their answer to the host's challenge field by field, and neither the session
+// key nor the trust key that carries it ever reaches the log.
+TEST_F(HostLinkTest, HandshakeAnswersAreTracedWithoutTheirKeys) {
+    wexshare_test::LogCapture log;
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->IsEnabled(); }));
+    const std::string all = log.All();
+    for (const char* banner :
+         {"################### JX ###################", "################### MS ###################"})
+        EXPECT_EQ(log.Count(banner), 1) << banner << "\n" << all;
+    EXPECT_EQ(log.Count("##########################################"), 2) << all;
+    for (const char* field : {"## cSessType => A", "## cSessType => I", "## cConnectPurpose => S",
+                              "## cClientType => C", "## IsTrustKeyCrypted => 2147483648", "## wVersion => 1",
+                              "## szCryptSKey => 00000000000000000000000000000000"})
+        EXPECT_TRUE(log.Contains(field)) << field << "\n" << all;
+    EXPECT_EQ(log.Count("## nTrustKeyLen => " + std::to_string(link_->TrustKey().size())), 2) << all;
+    EXPECT_EQ(log.Count("## wMid => 0"), 1) << all;
+    EXPECT_EQ(log.Count("## wMid => " + std::to_string(link_->GetMid())), 1) << all;
+    EXPECT_EQ(log.Count("## acTrustKey => (not logged)"), 2) << all;
+    // Neither key appears, in any case of hexadecimal digits.
+    wexsvr::ShareVar key;
+    ASSERT_EQ(link_->GetData(wexsvr::INFO_SESSIONKEY, &key, nullptr), 1);
+    ASSERT_EQ(key.bytes.size(), 16u);
+    std::string lower = all;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const std::vector<std::uint8_t>& secret : {key.bytes, link_->TrustKey()}) {
+        char hex[17] = {};
+        for (int i = 0; i < 8; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02x", secret[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(lower.find(hex), std::string::npos) << hex;
+    }
+}
+
+// The second link's validation, like the main link's, keeps the address the host saw as the
+// session's local address.
+TEST_F(HostLinkTest, SecondLinkValidationKeepsTheAddressTheHostSaw) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    // The second link's handshake runs on the thread's loop, which has not turned yet.
+    ASSERT_FALSE(link_->SecondLink()->IsEnabled());
+    ASSERT_EQ(link_->SetData(wexsvr::INFO_LOCAL_IP, wexsvr::ShareVar::Text("10.1.2.3"), {}), 1);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->IsEnabled(); }));
+    wexsvr::ShareVar ip;
+    ASSERT_EQ(link_->GetData(wexsvr::INFO_LOCAL_IP, &ip, nullptr), 1);
+    EXPECT_EQ(ip.text, "127.0.0.1");
 }
 
 TEST_F(HostLinkTest, HostKeyThatIsNotPinnedRefusesTheLink) {
@@ -307,6 +368,11 @@ TEST_F(HostLinkTest, EncipheredRequestIsEchoedBackInClear) {
     const auto replies = TakeReplies(1);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_NE(replies[0].lFlags & 0x08, 0);  // enciphered reply, as the request was
+    // A body too short for a service header still never travels in clear.
+    const std::string shortBody(100, 's');
+    const int raw = clientMem_.AddRQ(shortBody.data(), static_cast<std::int32_t>(shortBody.size()));
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, raw, 6, "demo.echo", 0, 20, 0), 10);
+    EXPECT_TRUE(host_->WaitForCount({"RQ conn=", " inx=6 ", " len=100 ", " enc=1"}, 1)) << host_->Out();
 }
 
 TEST_F(HostLinkTest, SilentHostTimesRequestOutWithTheTimeoutText) {
@@ -450,14 +516,8 @@ TEST_F(HostLinkTest, ReconnectionGivesUpAfterTheLastAttemptAndTellsTheClients) {
     EXPECT_EQ(client_.MessagesOf(disconnect).size(), 1u);
 
     // A client that connects again brings both links back.
-    paltest::RecorderTarget again{"HostLinkClient2"};
-    pal::DWORD cookie = 0;
-    std::string map, metered, error;
-    ASSERT_EQ(link_->InitSocketClass(), 1);
-    ASSERT_EQ(link_->ConnectHost("prj", "127.0.0.1", host_->Port(), static_cast<pal::DWORD>(getpid()),
-                                 again.hwnd(), &cookie, &map, &metered, &error),
-              1)
-        << error;
+    OtherClient again;
+    ASSERT_EQ(ConnectOther(again), 1) << again.error;
     EXPECT_TRUE(paltest::PumpUntil([&] { return host_->ConnOf("second") != second; }));
     EXPECT_TRUE(paltest::PumpUntil([&] { return link_->IsConnected(); }));
 }
@@ -635,6 +695,92 @@ INSTANTIATE_TEST_SUITE_P(Loss, SecondLinkReconnect,
                                                         "[MS] Disconnected because HeartBeat is not sent("}),
                          [](const auto& info) { return info.param.command[0] == 'd' ? "Drop" : "Silent"; });
 
+// Subscription lists wait for the second link while its last handshake stands refused; its
+// connection is then lost. The lists are whole frames that never began to leave: they go out on
+// its next connection, none lost.
+TEST_F(HostLinkTest, ListsWaitingForTheSecondLinkOutliveItsLostConnection) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    CMSSocket* ms = link_->SecondLink();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1; }));
+    host_->Command("refuse 3 1");  // IP_INUSE: the attempt fails, the link stays connected
+    host_->Command("drop second");
+    ASSERT_TRUE(host_->WaitForCount({"VALIDATE", "result=0"}, 1)) << host_->Out();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 2 && ms->IsConnected(); }));
+    const int refused = host_->Count({"ACCEPT"});
+    int flag = 0;
+    for (const char* subject : {"demo.w1", "demo.w2"}) {
+        ASSERT_EQ(link_->SendSB(cookie_, subject, &flag), 1);
+        ASSERT_EQ(flag, 1);
+        // Each subject in a list frame of its own, handed to the second link.
+        ASSERT_TRUE(
+            paltest::PumpUntil([&] { return link_->ListSize(2) == 0 && link_->DeferredCount() == 0; }));
+    }
+    host_->Command("drop all");
+    ASSERT_TRUE(paltest::PumpUntil(
+        [&] { return host_->ConnOf("second") > refused && ms->GetReady() == 1 && link_->IsConnected(); }));
+    const std::string list = "LIST conn=" + std::to_string(host_->ConnOf("second")) + " ";
+    EXPECT_TRUE(host_->WaitForCount({list, "subject=mslist.subject items=1"}, 2)) << host_->Out();
+    EXPECT_EQ(host_->Count({"SB conn=", "demo.w1"}), 1) << host_->Out();
+    EXPECT_EQ(host_->Count({"SB conn=", "demo.w2"}), 1) << host_->Out();
+}
+
+struct LossBeforeAConnect {
+    const char* command;
+    bool sessionGoesOn;  // the main link stays connected
+};
+
+void PrintTo(const LossBeforeAConnect& c, std::ostream* os) {
+    *os << c.command;
+}
+
+class ConnectDuringALoss : public HostLinkTest, public testing::WithParamInterface<LossBeforeAConnect> {};
+
+// A connection is lost and a client connects before it is back. The link does not count as
+// connected, so the server object sets it up again for the client. The second link comes back
+// on its own all the same. When only the second link was lost the session goes on: the first
+// client's subscriptions stay registered and the new client is attached to it. When the main
+// link was lost as well, the client's connect brings it back, and no reconnection of the main
+// link armed before follows.
+TEST_P(ConnectDuringALoss, TheSecondLinkComesBackAndTheClientIsAttached) {
+    pal::VirtualTime time;  // the links' next attempts wait until the test lets them
+    ASSERT_EQ(Connect(), 1) << error_;
+    CMSSocket* ms = link_->SecondLink();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return ms->GetReady() == 1; }));
+    int flag = 0;
+    ASSERT_EQ(link_->SendSB(cookie_, "demo.kept", &flag), 1);
+    ASSERT_EQ(flag, 1);
+    host_->Command(GetParam().command);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return !ms->IsConnected(); }));
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsSocketConnected() == GetParam().sessionGoesOn; }));
+    ASSERT_FALSE(link_->IsConnected());
+
+    OtherClient other;
+    ASSERT_EQ(ConnectOther(other), 1) << other.error;
+    EXPECT_NE(other.cookie, 0u);
+    EXPECT_FALSE(other.map.empty());
+    EXPECT_NE(link_->GetShareDataPtr(other.cookie), nullptr);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() == 1; }));
+    const int main = host_->ConnOf("main");
+    if (GetParam().sessionGoesOn) {
+        // Registered still: a second subscription of the first client is no new subject.
+        ASSERT_EQ(link_->SendSB(cookie_, "demo.kept", &flag), 1);
+        EXPECT_EQ(flag, 0);
+    }
+    EXPECT_TRUE(paltest::PumpUntil([&] {
+        time.Advance(opt_.reconnectShortMs);
+        return ms->GetReady() == 1 && link_->IsConnected();
+    }));
+    // The main link's connection stands: a reconnection armed before the client came is over.
+    EXPECT_EQ(host_->ConnOf("main"), main) << host_->Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, ConnectDuringALoss,
+                         testing::Values(LossBeforeAConnect{"drop second", true},
+                                         LossBeforeAConnect{"drop all", false}),
+                         [](const auto& info) {
+                             return info.param.sessionGoesOn ? "SecondLink" : "BothLinks";
+                         });
+
 TEST_F(HostLinkTest, ClosingTheLastClientEndsBothLinksAndReleasesTheSecondSocket) {
     ASSERT_EQ(Connect(), 1) << error_;
     ASSERT_TRUE(paltest::PumpUntil([&] { return link_->SecondLink()->GetReady() == 1; }));
@@ -702,6 +848,54 @@ TEST_F(HostLinkTest, RequestMadeWhileTheLinkIsDownIsAnsweredAndNeverSent) {
     EXPECT_EQ(+replies[1].lIndexID, 32);
     EXPECT_EQ(host_->Count({"RQ conn=", "inx=32 "}), 1);
     EXPECT_EQ(host_->Count({"RQ conn=", "inx=31 "}), 0);
+}
+
+// The host stops reading: requests fill the socket until frames wait in the link's own queue
+// (the first of them the rest of a frame that began to leave), and a subscription list waits
+// behind them. The link's watch then drops the silent connection. The requests are answered
+// with the disconnect text and never reach the host; the list leaves on the next connection.
+TEST_F(HostLinkTest, FramesWaitingAtALostConnectionLeaveOnTheNextUnlessAnswered) {
+    opt_.secondLink = false;
+    opt_.clientHbIniPath = TempDir() + "/client_hb.ini";
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 0, 10);  // no beats; dropped after 200 ms
+    pal::VirtualTime time;
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->IsHeartbeatArmed(); }));
+    const int main = host_->ConnOf("main");
+    const auto hostPid = static_cast<pid_t>(host_->Pid());
+    ASSERT_EQ(::kill(hostPid, SIGSTOP), 0);
+    const std::string data(60000, 'r');
+    int sent = 0;
+    while (link_->SendQueueBlocks() < 4 && sent < 200) {
+        ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest(data), 100 + sent, "demo.echo", 0, 60, 1), 10);
+        ++sent;
+        paltest::PumpFor(0ms);
+    }
+    ASSERT_GE(link_->SendQueueBlocks(), 4u) << sent;
+    int flag = 0;
+    ASSERT_EQ(link_->SendSB(cookie_, "lst.kept", &flag), 1);
+    time.Advance(opt_.listMs);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->ListSize(1) == 0 && link_->DeferredCount() == 0; }));
+    ASSERT_TRUE(paltest::PumpUntil(
+        [&] {
+            if (link_->GetLinkState() == 1) time.Advance(opt_.tickMs);
+            return link_->GetLinkState() != 1;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(::kill(hostPid, SIGCONT), 0);
+
+    const auto replies = TakeReplies(static_cast<std::size_t>(sent));
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(sent));
+    for (const auto& r : replies)
+        EXPECT_STREQ(r.szData + 220, wexsvr::DISCONNECT_ANSWER_TEXT) << r.lIndexID;
+    time.Advance(opt_.reconnectShortMs);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return Reconnected() && host_->ConnOf("main") != main; }));
+    const std::string conn = "conn=" + std::to_string(host_->ConnOf("main")) + " ";
+    EXPECT_TRUE(host_->WaitFor("LIST " + conn + "subject=list.subject items=1")) << host_->Out();
+    // A request of the new session: the answered ones would have left ahead of it.
+    ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("fresh"), 99, "demo.echo", 0, 60, 1), 10);
+    EXPECT_TRUE(host_->WaitFor("RQ " + conn));
+    EXPECT_EQ(host_->Count({"RQ " + conn}), 1) << host_->Out();
 }
 
 TEST_F(HostLinkTest, ReconnectOfOneLinkLeavesAnotherLinksRequestsAlone) {

@@ -56,6 +56,8 @@ public:
     void Close();
     void CloseSocket();
     void ResetBuffers();
+    // Drops the received bytes not yet handled.
+    void ClearReceived();
     std::int32_t QueueSend(const void* pFrame, std::int32_t lLength);
     // The heartbeat step of a tick of the main link.
     void HeartbeatStep(pal::DWORD now, std::int32_t lInterval, std::int32_t lTimeout, std::uint32_t unitMs);

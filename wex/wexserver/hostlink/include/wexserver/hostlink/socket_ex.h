@@ -117,6 +117,8 @@ public:
     std::string DisconnectLogDir() const override;
     bool IsSocketConnected() const { return m_bConnected; }
     std::size_t ListSize(int which) const { return which == 1 ? m_ListA.size() : m_ListB.size(); }
+    // Blocks waiting in the link's own send queue (behind what the socket holds).
+    std::size_t SendQueueBlocks() const { return SendQueueSize(); }
 
 protected:
     void OnSocketEvent(std::uint16_t event, std::uint16_t error) override;
@@ -137,6 +139,8 @@ private:
     void LoadHeartbeatSettings();
     void SendHeartbeat();
     void GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string& strText);
+    // Takes the queued frames of the requests of `keys` (answered already) out of the send queue.
+    void DropRequestFrames(const std::vector<std::uint32_t>& keys);
     void ResetLink();
     // The session's setup: the socket connect, the host's handshake, then the rest.
     void PrepareSession(const std::string& strAddr, std::int32_t lPort);

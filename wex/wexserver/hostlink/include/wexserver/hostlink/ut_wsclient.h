@@ -121,6 +121,11 @@ protected:
     virtual void OnReceiveBufferFull() {}
     // Drops every queued block and the frame buffer.
     void ResetQueues();
+    // The connection has ended: the received bytes go, and so does the block at the head of the
+    // send queue when part of it has left (the rest of that frame would open the next
+    // connection out of step). The whole frames behind it stay queued and leave on the next
+    // connection.
+    void DropDeadConnectionBytes();
     // Waits on the socket alone, its events (and so its frames, handled at once) served as they
     // come, until `settled` answers true, the socket is gone or `deadline` passes.
     void WaitOnSocket(const std::function<bool()>& settled, std::chrono::steady_clock::time_point deadline);
@@ -133,8 +138,9 @@ protected:
     wexlink::FrameCutter m_Cutter;
     std::deque<std::vector<std::uint8_t>> m_RecvBlocks;
     std::deque<std::vector<std::uint8_t>> m_SendQ;
-    pal::DWORD m_dwLastSend = 0;   // tick of the last bytes the socket took
-    pal::DWORD m_dwLastFrame = 0;  // tick of the last frame handled
+    bool m_bHeadPartlySent = false;  // the head of m_SendQ is the rest of a frame that began to leave
+    pal::DWORD m_dwLastSend = 0;     // tick of the last bytes the socket took
+    pal::DWORD m_dwLastFrame = 0;    // tick of the last frame handled
     // A link (its socket, timers and notify window) is used on the thread that made it.
     pal::ThreadOwner m_thread;
 

@@ -374,6 +374,12 @@ void Host::SendChallenge(Conn& c) {
                             static_cast<std::uint32_t>(c.id * 40503);
     c.a = static_cast<std::uint8_t>(r >> 8);
     c.b = static_cast<std::uint8_t>(r >> 16);
+    if (shortChallenges_ > 0) {
+        --shortChallenges_;
+        Send(c, ControlFrame(sizeof(WexCtrlHeader), CTRL_CHALLENGE, 0));
+        Log("CHALLENGE conn=" + std::to_string(c.id) + " short");
+        return;
+    }
     const std::size_t size = sizeof(WexCtrlChallenge) + pubPem_.size() + 1;
     auto f = ControlFrame(size, CTRL_CHALLENGE, 0);
     f[66] = c.a;
@@ -892,6 +898,13 @@ void Host::RunCommand(const std::string& line) {
         } catch (...) {
             Log("BADCMD " + line);
         }
+    } else if (cmd == "shortchallenge") {
+        // shortchallenge [COUNT]: the next COUNT connections are challenged with the bare header.
+        shortChallenges_ =
+            arg1.empty() || arg1.find_first_not_of("0123456789") != std::string::npos || arg1.size() > 4
+                ? 1
+                : std::stoi(arg1);
+        Log("SHORTCHALLENGE count=" + std::to_string(shortChallenges_));
     } else if (cmd == "oversize" && !arg1.empty() &&
                arg1.find_first_not_of("0123456789") == std::string::npos && arg1.size() <= 5 &&
                std::stoul(arg1) > sizeof(WexServiceHeader) &&

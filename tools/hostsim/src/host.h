@@ -139,6 +139,7 @@ private:
     std::map<std::uint16_t, std::unique_ptr<Session>> sessions_;
     std::uint16_t refuseCode_ = 0;
     int refuseCount_ = 0;
+    int shortChallenges_ = 0;   // the next challenges carry only the control header
     std::size_t oversize_ = 0;  // the next reply goes in one part of this many body bytes
     std::FILE* log_ = nullptr;
     std::string out_, logOut_;             // event lines not written yet (stdout, the --log file)

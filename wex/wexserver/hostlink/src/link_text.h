@@ -26,6 +26,24 @@ inline std::string ValidatedAddress(const std::uint8_t* pValidation) {
     return Trim(std::string(text, strnlen(text, sizeof(wexlink::WexCtrlValidate::szClientIp))));
 }
 
+// Whether a control frame from the host carries every field its code is read for. A challenge,
+// validation or heartbeat result cut short is refused by the caller, never read past its end.
+inline bool ControlFrameIsWhole(std::uint32_t code, int len) {
+    using namespace wexlink;
+    static constexpr struct {
+        std::uint32_t code;
+        std::size_t size;
+    } kSizes[] = {
+        {CTRL_CHALLENGE, offsetof(WexCtrlChallenge, dwKeyLen)},
+        {CTRL_VALIDATE, sizeof(WexCtrlValidate)},
+        {CTRL_HEARTBEAT_RESULT, sizeof(WexCtrlHeartbeatResult)},
+    };
+    std::size_t need = sizeof(WexCtrlHeader);
+    for (const auto& k : kSizes)
+        if (k.code == code) need = k.size;
+    return len >= 0 && static_cast<std::size_t>(len) >= need;
+}
+
 inline constexpr char kTextLost[] = "Disconnected to server. Please reconnect after a while.";
 inline constexpr char kTextGiveUp[] = "Disconnected to server(reconnect). Please reconnect after a while.";
 inline constexpr char kTextAbnormal[] =

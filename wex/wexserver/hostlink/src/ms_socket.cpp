@@ -227,7 +227,7 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
                 break;
             }
             std::vector<std::uint8_t> copy(pFrame, pFrame + len);
-            result = OnControl(copy.data());
+            result = OnControl(copy.data(), len);
             break;
         }
         default:
@@ -242,10 +242,12 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
     return 1;
 }
 
-int CMSSocket::OnControl(std::uint8_t* pFrame) {
+int CMSSocket::OnControl(std::uint8_t* pFrame, int len) {
     const std::uint32_t code = GetBE32(pFrame + offsetof(WexCtrlHeader, dwCode));
     int result = 0;
-    if (code == CTRL_CHALLENGE)
+    if (!wexsvr::ControlFrameIsWhole(code, len))
+        result = 0;
+    else if (code == CTRL_CHALLENGE)
         result = Solve(pFrame);
     else if (code == CTRL_VALIDATE)
         result = Validate(pFrame);
@@ -260,7 +262,8 @@ int CMSSocket::Solve(const std::uint8_t* pFrame) {
     std::memset(answer.get(), 0, sizeof(*answer));
     answer->ctl.hdr.nLen = sizeof(WexCtrlAnswer);
     answer->ctl.hdr.cType = FRAME_CONTROL;
-    answer->cResult = static_cast<std::uint8_t>(pFrame[66] ^ pFrame[67]);
+    answer->cResult = static_cast<std::uint8_t>(pFrame[offsetof(WexCtrlChallenge, cA)] ^
+                                                pFrame[offsetof(WexCtrlChallenge, cB)]);
     answer->cSessType = 'I';
     char local[260] = {};
     if (GetLocalAddress(local) == 0)
@@ -296,8 +299,8 @@ int CMSSocket::Solve(const std::uint8_t* pFrame) {
 }
 
 int CMSSocket::Validate(const std::uint8_t* pFrame) {
-    const std::uint16_t result = GetBE16(pFrame + 66);
-    const std::uint16_t code = GetBE16(pFrame + 86);
+    const std::uint16_t result = GetBE16(pFrame + offsetof(WexCtrlValidate, wResult));
+    const std::uint16_t code = GetBE16(pFrame + offsetof(WexCtrlValidate, wCode));
     const bool retried = m_lRetry >= 1;
     if (result == 1) {
         // The address the host saw becomes the session's local address (an empty one makes the

@@ -402,17 +402,18 @@ int CSocketEx::OnControl(std::uint8_t* pFrame, int len) {
         return 0;
     }
     const std::uint32_t code = GetBE32(pFrame + offsetof(WexCtrlHeader, dwCode));
+    const bool whole = wexsvr::ControlFrameIsWhole(code, len);
     int result = 0;
     switch (code) {
         case CTRL_CHALLENGE:
-            result = CtrlSolve(pFrame, len);
+            result = whole ? CtrlSolve(pFrame, len) : 0;
             break;
         case CTRL_VALIDATE:
-            result = len >= static_cast<int>(sizeof(WexCtrlValidate)) ? CtrlValidate(pFrame) : 0;
+            result = whole ? CtrlValidate(pFrame) : 0;
             if (result == 1) OnReady();
             break;
         case CTRL_HEARTBEAT_RESULT:
-            if (len >= static_cast<int>(sizeof(WexCtrlHeartbeatResult))) OnHeartbeatSet(pFrame);
+            if (whole) OnHeartbeatSet(pFrame);
             return 1;
         default:
             break;
@@ -434,13 +435,14 @@ void CSocketEx::OnReady() {
 }
 
 int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
-    const std::uint8_t a = pFrame[66];
-    const std::uint8_t b = pFrame[67];
+    const std::uint8_t a = pFrame[offsetof(WexCtrlChallenge, cA)];
+    const std::uint8_t b = pFrame[offsetof(WexCtrlChallenge, cB)];
     ZLOG_TRACE(ZELLOG_TAG_SVRD, "[CtrlRiddle] Check %d^%d=%d", a, b, a ^ b);
     std::string pem;
-    if (len > 72) {
-        const char* text = reinterpret_cast<const char*>(pFrame + 72);
-        pem.assign(text, strnlen(text, static_cast<std::size_t>(len - 72)));
+    constexpr int kPemAt = sizeof(WexCtrlChallenge);
+    if (len > kPemAt) {
+        const char* text = reinterpret_cast<const char*>(pFrame + kPemAt);
+        pem.assign(text, strnlen(text, static_cast<std::size_t>(len - kPemAt)));
     }
     // The host must present the key pinned in this installation, at every handshake.
     if (m_strPinnedKey.empty())
@@ -514,8 +516,8 @@ int CSocketEx::CtrlSolve(const std::uint8_t* pFrame, int len) {
 }
 
 int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
-    const std::uint16_t result = GetBE16(pFrame + 66);
-    const std::uint16_t code = GetBE16(pFrame + 86);
+    const std::uint16_t result = GetBE16(pFrame + offsetof(WexCtrlValidate, wResult));
+    const std::uint16_t code = GetBE16(pFrame + offsetof(WexCtrlValidate, wCode));
     const bool reconnect = m_bFirstDone;
     if (result != 1) {
         std::string text;
@@ -649,8 +651,8 @@ void CSocketEx::LoadHeartbeatSettings() {
 }
 
 int CSocketEx::OnHeartbeatSet(const std::uint8_t* pFrame) {
-    const std::uint32_t result = GetBE32(pFrame + 66);
-    const std::uint32_t error = GetBE32(pFrame + 70);
+    const std::uint32_t result = GetBE32(pFrame + offsetof(WexCtrlHeartbeatResult, dwResult));
+    const std::uint32_t error = GetBE32(pFrame + offsetof(WexCtrlHeartbeatResult, dwError));
     if (result == 0) {
         ZLOG_TRACE(ZELLOG_TAG_SVRD, "Set Heartbeat Error[%d]", static_cast<int>(error));
         return 1;

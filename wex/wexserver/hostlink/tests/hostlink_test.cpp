@@ -281,6 +281,19 @@ TEST_F(HostLinkTest, HostKeyThatIsNotPinnedRefusesTheLink) {
     EXPECT_FALSE(host_->Saw("VALIDATE"));
 }
 
+// A challenge cut to its control header carries neither the riddle nor the host's key: the link
+// refuses it without reading past its end and answers nothing; the next connection is whole.
+TEST_F(HostLinkTest, AChallengeCutShortIsRefusedUnanswered) {
+    host_->Command("shortchallenge");
+    ASSERT_TRUE(host_->WaitFor("SHORTCHALLENGE"));
+    EXPECT_EQ(Connect(), 0);
+    EXPECT_TRUE(host_->Saw("CHALLENGE conn=1 short"));
+    EXPECT_EQ(error_.find("pinned"), std::string::npos) << error_;
+    EXPECT_FALSE(host_->Saw("ANSWER"));
+    link_.reset();
+    EXPECT_EQ(Connect(), 1) << error_;
+}
+
 TEST_F(HostLinkTest, RequestReachesHostAndContinuedReplyLandsInClientQueue) {
     ASSERT_EQ(Connect(), 1) << error_;
     const int slot = StoreRequest("hello");

@@ -79,7 +79,7 @@ protected:
 
 private:
     int HandleFrame(const std::uint8_t* pFrame, int len);
-    int OnControl(std::uint8_t* pFrame);
+    int OnControl(std::uint8_t* pFrame, int len);
     int Solve(const std::uint8_t* pFrame);
     int Validate(const std::uint8_t* pFrame);
     void OnDisconnected();

@@ -17,10 +17,6 @@ namespace {
 
 using namespace qbdesktop;
 
-// The frame's own border (left, right and bottom) and caption, around its client area.
-constexpr int kFrameBorder = 4;
-constexpr int kFrameCaption = 30;
-
 // The vertical shift (in pixels, 0 to `most`) that brings the rows of `before` to where they are
 // in `after` (content moved up by that much), -1 when none does. Both are the same region of two
 // pictures.
@@ -64,11 +60,12 @@ protected:
         MenuKeys(keys + " Return");
         return WaitArranged(before, what);
     }
-    // The client area of the frame (screen coordinates), inside its own caption and border.
+    // The screens' area of the frame (screen coordinates): its client inside its own caption and
+    // border, below the screen-number strip.
     QRect ClientArea() const {
         const WindowGeometry fg = desk_.Geometry(frame_);
-        return QRect(fg.x + kFrameBorder, fg.y + kFrameCaption, fg.width - 2 * kFrameBorder,
-                     fg.height - kFrameCaption - kFrameBorder);
+        return QRect(fg.x + kFrameBorder, fg.y + kScreensTop, fg.width - 2 * kFrameBorder,
+                     fg.height - kScreensTop - kFrameBorder);
     }
 };
 

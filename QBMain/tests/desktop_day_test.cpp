@@ -66,8 +66,8 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     ASSERT_TRUE(WaitLog("Sample screen 6002 ends")) << Log();
 
     // The current-price screen by its number, typed into the frame's box, asks the host for the
-    // picked symbol. The start page, at the client's top left corner, covers the box: its caption
-    // is dragged to the right first.
+    // picked symbol. The start page, at the top left corner of the screens' area where the new
+    // screen opens too, is dragged to the right by its caption first.
     {
         const WindowGeometry fg = desk_.Geometry(frame_);
         const Caption start = ActiveScreen();
@@ -92,7 +92,7 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     // a click on the new screen's body below it brings that back.
     {
         const WindowGeometry fg = desk_.Geometry(frame_);
-        desk_.Drag(fg.x + 450, fg.y + 41, fg.x + 300, fg.y + 41);
+        desk_.Drag(fg.x + 450, fg.y + kScreensTop + 11, fg.x + 300, fg.y + kScreensTop + 11);
         ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().right < screen.right; }, 30s));
         desk_.Click(screen.right - 300, screen.Middle() + 420);
         ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().right == screen.right; }, 30s));
@@ -156,12 +156,12 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     // The start page, opened first at the client's top left corner and now behind, comes to the
     // front by a click on its caption.
     const WindowGeometry frame = desk_.Geometry(frame_);
-    desk_.Click(frame.x + 300, frame.y + 41);
+    desk_.Click(frame.x + 300, frame.y + kScreensTop + 11);
     Caption start;
     ASSERT_TRUE(PumpUntil(
         [&] {
             start = ActiveScreen();
-            return std::abs(start.Middle() - (frame.y + 41)) <= 4;
+            return std::abs(start.Middle() - (frame.y + kScreensTop + 11)) <= 4;
         },
         30s))
         << start.Middle();

@@ -192,17 +192,10 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
         << active.left << ".." << active.right;
     Shot("arrange_05_start_page_forward");
     // Its maximise box: it takes the client area; its restore box brings back the tile.
-    desk_.Click(active.MaximiseX(), active.Middle());
-    Caption maximised;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            maximised = ActiveScreen();
-            return maximised.Width() > area.width() - 10;
-        },
-        30s))
-        << maximised.Width();
+    const std::optional<Caption> maximised = Maximise(active, area.width() - 10);
+    ASSERT_TRUE(maximised);
     Shot("arrange_06_maximised");
-    desk_.Click(maximised.MaximiseX(), maximised.Middle());
+    desk_.Click(maximised->MaximiseX(), maximised->Middle());
     Caption restored;
     EXPECT_TRUE(PumpUntil(
         [&] {
@@ -291,15 +284,9 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     // thumb dragged down; its account box opens on a click, a click in its list chooses an
     // account, the grid shows that account's orders only; "All" chosen by the keys shows them all
     // again.
-    const Caption reopened = ActiveScreen();
-    desk_.Click(reopened.MaximiseX(), reopened.Middle());
-    Caption status;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            status = ActiveScreen();
-            return status.Width() > area.width() - 10;
-        },
-        30s));
+    const std::optional<Caption> maximised_status = Maximise(ActiveScreen(), area.width() - 10);
+    ASSERT_TRUE(maximised_status);
+    const Caption status = *maximised_status;
     Settle(1000ms);
     Shot("arrange_11_order_status");
     // The grid below the view's filters and its heading; its scroll bar along its right end.

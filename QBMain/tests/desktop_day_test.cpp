@@ -120,18 +120,10 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
 
     // Maximised by its box: the caption spans the frame's client; restored by the same box.
     const int normal_width = screen.Width();
-    desk_.Click(screen.MaximiseX(), screen.Middle());
-    const WindowGeometry fg = desk_.Geometry(frame_);
-    Caption maximised;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            maximised = ActiveScreen();
-            return maximised.Width() > fg.width - 40;
-        },
-        30s))
-        << maximised.Width();
+    const std::optional<Caption> maximised = Maximise(screen, desk_.Geometry(frame_).width - 40);
+    ASSERT_TRUE(maximised);
     Shot("day_06_maximised");
-    desk_.Click(maximised.MaximiseX(), maximised.Middle());
+    desk_.Click(maximised->MaximiseX(), maximised->Middle());
     ASSERT_TRUE(PumpUntil(
         [&] {
             screen = ActiveScreen();
@@ -433,13 +425,7 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
 
     // The screen lock from the keyboard (Setup, its marked letter L); the window manager brings
     // the frame back and the unlock is asked; the right password opens it.
-    desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
-    desk_.Key("F10");
-    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
-    desk_.Key("Return");
-    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
-    desk_.Key("l");
-    ASSERT_TRUE(PumpUntil([&] { return desk_.Iconic(frame_); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(LockByKeys());
     desk_.Xdotool("windowactivate " + std::to_string(frame_));
     const auto unlock = desk_.WaitWindow("^Screen Lock$");
     ASSERT_TRUE(unlock);
@@ -457,15 +443,8 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     // The log-out: the frame's close button, then LOGOUT in the question; the program ends.
     const WindowGeometry fg = desk_.Geometry(frame_);
     desk_.Click(fg.x + fg.width - 23, fg.y + 15);
-    std::optional<unsigned long> question;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
-                if (w != frame_ && desk_.Geometry(w).width == 315) question = w;
-            return question.has_value();
-        },
-        30s))
-        << Log();
+    const std::optional<unsigned long> question = WaitCloseQuestion();
+    ASSERT_TRUE(question) << Log();
     Shot("day_22_log_out");
     const WindowGeometry qg = desk_.Geometry(*question);
     desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT

@@ -25,15 +25,9 @@ class LockAndStrip : public TraderDesktop {
 protected:
     LockAndStrip() : TraderDesktop("lock") {}
 
-    // The screen lock from the frame's menu by the keys (Setup, its marked letter L).
+    // The screen lock by the keys, with its way back to the unlock in view.
     void Lock() {
-        desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
-        desk_.Key("F10");
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
-        desk_.Key("Return");
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
-        desk_.Key("l");
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Iconic(frame_); }, 30s)) << Log();
+        ASSERT_NO_FATAL_FAILURE(LockByKeys());
         ASSERT_TRUE(desk_.WaitWindow(kWayBack, 30s)) << "no way back to the unlock";
     }
 
@@ -62,15 +56,8 @@ protected:
 
     // The quit question that an unlock not given leads to, declined with CANCEL.
     void DeclineToQuit(const std::string& shot) {
-        std::optional<unsigned long> question;
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
-                    if (w != frame_ && desk_.Geometry(w).width == 315) question = w;
-                return question.has_value();
-            },
-            30s))
-            << Log();
+        const std::optional<unsigned long> question = WaitCloseQuestion();
+        ASSERT_TRUE(question) << Log();
         Settle(500ms);
         Shot(shot);
         const WindowGeometry qg = desk_.Geometry(*question);
@@ -229,18 +216,10 @@ TEST_F(LockAndStrip, TheScreenNumberBoxIsSeenAndReachedOverTheScreens) {
     ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
 
     // The new screen maximised by its box.
-    const Caption screen = ActiveScreen();
-    desk_.Click(screen.MaximiseX(), screen.Middle());
-    Caption maximised;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            maximised = ActiveScreen();
-            return maximised.Width() > fg.width - 40;
-        },
-        30s))
-        << maximised.Width();
+    const std::optional<Caption> maximised = Maximise(ActiveScreen(), fg.width - 40);
+    ASSERT_TRUE(maximised);
     Shot("lock_22_maximised");
-    EXPECT_GE(maximised.top, client_y + kStripHeight);
+    EXPECT_GE(maximised->top, client_y + kStripHeight);
     EXPECT_TRUE(the_strip_shows(last_));
     ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kMatchedScreen));
 }

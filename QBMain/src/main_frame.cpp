@@ -271,6 +271,8 @@ bool CMainFrame::LoadFrame() {
 int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CMDIFrameWnd::OnCreate(cs) == -1) return -1;
     if (!CreateClient(&client_)) return -1;
+    // The screen-number strip stays in view: the screens take the client below it.
+    SetClientStrip(CMdiClient::kStripHeight);
     m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
     m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
     if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->SetSink(this);
@@ -552,8 +554,9 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
         case pal::SC_RESTORE: {
             if (locked_) {
                 ShowWindow(pal::SW_MINIMIZE);
-                // While the unlock is being asked, every other road back (the desktop's restore,
-                // an activation) only finds the frame minimised again.
+                // While the unlock or the quit question of a locked frame is being asked, every
+                // other road back (the desktop's restore, an activation) only finds the frame
+                // minimised again.
                 if (unlocking_) return;
                 using UnlockFn = pal::BOOL (*)(pal::HWND);
                 pal::BOOL unlocked = pal::TRUE;
@@ -562,12 +565,16 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
                     if (auto fn = reinterpret_cast<UnlockFn>(dlsym(module, "EX_SCREENLOCK")))
                         unlocked = fn(m_hWnd);
                 unlocking_ = false;
-                locked_ = false;
-                locked_icon_.Close();
                 if (!unlocked) {
+                    // An unlock abandoned or failed asks to quit, and the lock holds meanwhile:
+                    // the flag, the hidden screens and the way back to the password stay, so
+                    // that declining to quit leaves the frame locked. Only the password, or
+                    // quitting, ends the lock.
                     PostMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE);
                     return;
                 }
+                locked_ = false;
+                locked_icon_.Close();
                 ShowWindow(pal::SW_RESTORE);
                 pwctl::ITrManager* manager = pwctl_TrManager();
                 for (int i = 0; i < manager->GetCount(); ++i)
@@ -620,8 +627,11 @@ void CMainFrame::CloseRoad() {
     // and there is no session left to stay in: the road goes on without the close question.
     if (!m_bConnectionLost) {
         vdd_SetESCKeyEnable(0);
+        // A locked frame stays minimised while it asks (see the restore).
+        const bool was_unlocking = std::exchange(unlocking_, unlocking_ || locked_);
         CCloseConfirmDlg confirm;
         const auto answer = confirm.DoModal();
+        unlocking_ = was_unlocking;
         vdd_SetESCKeyEnable(1);
         if (answer != pal::IDOK) return;
     }

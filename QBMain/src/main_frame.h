@@ -181,7 +181,7 @@ private:
     std::unique_ptr<CNullDlg> wait_dialog_;
     std::string pending_close_;
     bool locked_ = false;
-    bool unlocking_ = false;  // the unlock dialog is up
+    bool unlocking_ = false;  // the unlock dialog, or the quit question of a locked frame, is up
     CLockedIcon locked_icon_;
     bool after_create_done_ = false;
     bool signing_off_ = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "pal/dc.h"
 #include "pal/debug.h"
@@ -137,11 +138,13 @@ zelcontrol::dlist::IDrawList* CMdiClient::List(int id) const {
 
 int CMdiClient::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CWnd::OnCreate(cs) == -1) return -1;
-    number_ = std::make_unique<pal::CEdit>();
-    number_->Create(
-        pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_TABSTOP | pal::ES_AUTOHSCROLL,
-        {82, 4, 124, 24}, this, IDC_SCREEN_NUMBER);
-    number_->SetFont(zelGetCFont(4));
+    number_ = zelCreateEdit();
+    if (number_ != nullptr) {
+        number_->Create(
+            pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_TABSTOP | pal::ES_AUTOHSCROLL,
+            {82, 4, 124, 24}, this, IDC_SCREEN_NUMBER);
+        number_->GetWnd()->SetFont(zelGetCFont(4));
+    }
     for (int id = IDC_CODES; id <= IDC_NEWS; ++id) {
         zelcontrol::dlist::IDrawList* list = zelcontrol_IDrawList();
         list->CreateEx(0, nullptr, nullptr,
@@ -171,7 +174,7 @@ void CMdiClient::EndTicker() {
     if (stock_sb_ != 0) WexSbc(m_hWnd, stock_sb_);
     if (index_sb_ != 0) WexSbc(m_hWnd, index_sb_);
     stock_sb_ = index_sb_ = 0;
-    number_.reset();
+    if (number_ != nullptr) std::exchange(number_, nullptr)->GetUnknown()->Release();
     for (auto& list : lists_) {
         if (list == nullptr) continue;
         list->DestroyWindow();
@@ -228,7 +231,7 @@ void CMdiClient::Layout() {
     if (m_hWnd == 0) return;
     pal::RECT rc;
     GetClientRect(&rc);
-    if (number_) number_->MoveWindow(rc.left + 82, rc.top + 4, 42, 20);
+    if (number_ != nullptr) number_->GetWnd()->MoveWindow(rc.left + 82, rc.top + 4, 42, 20);
     // The four lists in a row, 8 pixels apart, at 122, 482, 482 and 282 pixels on a client of
     // 1392; any other width shares the room in the same proportions and the last list reaches
     // the right edge.
@@ -330,9 +333,9 @@ void CMdiClient::PaintList(const zelcontrol::dlist::DrawListItemInfo& info, int 
 }
 
 pal::BOOL CMdiClient::PreTranslateMessage(pal::MSG* msg) {
-    if (number_ && msg->hwnd == number_->m_hWnd && msg->message == pal::WM_KEYDOWN &&
+    if (number_ != nullptr && msg->hwnd == number_->GetWnd()->m_hWnd && msg->message == pal::WM_KEYDOWN &&
         msg->wParam == pal::VK_RETURN) {
-        const std::string text = number_->GetWindowText();
+        const std::string text = number_->GetWnd()->GetWindowText();
         if (const int screen = TypedScreenNumber(text); screen > 0 && GetParent() != nullptr)
             GetParent()->PostMessage(WM_OPEN_SCREEN, static_cast<pal::WPARAM>(screen), 0);
         else

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "pal/controls/edit.h"
 #include "pal/wnd.h"
 #include "zelcontrol/drawlist.h"
+#include "zelcontrol/editex.h"
 
 namespace qbmain {
 
@@ -46,6 +46,9 @@ class CMdiClient : public pal::CWnd, public zelcontrol::dlist::CDrawListBase {
 public:
     static constexpr int IDC_SCREEN_NUMBER = 3000;
     static constexpr int IDC_CODES = 3001, IDC_STOCKS = 3002, IDC_INDEXES = 3003, IDC_NEWS = 3004;
+    // The strip at the top of the client that holds the screen-number label and box: the
+    // screens are kept below it (the frame's children's layer begins there).
+    static constexpr int kStripHeight = 28;
 
     CMdiClient();
     ~CMdiClient() override;
@@ -82,7 +85,8 @@ private:
     void PaintList(const zelcontrol::dlist::DrawListItemInfo& info, int list);
     void PaintHeader(pal::CDC& dc, const pal::RECT& rc, int list);
 
-    std::unique_ptr<pal::CEdit> number_;
+    // The screen-number box, the system's edit control (its frame and colours follow the look).
+    zelcontrol::IEditEx* number_ = nullptr;
     std::array<zelcontrol::dlist::IDrawList*, 4> lists_{};
     std::deque<StockRecord> stocks_;
     std::deque<IndexRecord> indexes_;

@@ -17,10 +17,6 @@ namespace {
 
 using namespace qbdesktop;
 
-// The frame's own border (left, right and bottom) and caption, around its client area.
-constexpr int kFrameBorder = 4;
-constexpr int kFrameCaption = 30;
-
 // The vertical shift (in pixels, 0 to `most`) that brings the rows of `before` to where they are
 // in `after` (content moved up by that much), -1 when none does. Both are the same region of two
 // pictures.
@@ -64,11 +60,12 @@ protected:
         MenuKeys(keys + " Return");
         return WaitArranged(before, what);
     }
-    // The client area of the frame (screen coordinates), inside its own caption and border.
+    // The screens' area of the frame (screen coordinates): its client inside its own caption and
+    // border, below the screen-number strip.
     QRect ClientArea() const {
         const WindowGeometry fg = desk_.Geometry(frame_);
-        return QRect(fg.x + kFrameBorder, fg.y + kFrameCaption, fg.width - 2 * kFrameBorder,
-                     fg.height - kFrameCaption - kFrameBorder);
+        return QRect(fg.x + kFrameBorder, fg.y + kScreensTop, fg.width - 2 * kFrameBorder,
+                     fg.height - kScreensTop - kFrameBorder);
     }
 };
 
@@ -195,17 +192,10 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
         << active.left << ".." << active.right;
     Shot("arrange_05_start_page_forward");
     // Its maximise box: it takes the client area; its restore box brings back the tile.
-    desk_.Click(active.MaximiseX(), active.Middle());
-    Caption maximised;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            maximised = ActiveScreen();
-            return maximised.Width() > area.width() - 10;
-        },
-        30s))
-        << maximised.Width();
+    const std::optional<Caption> maximised = Maximise(active, area.width() - 10);
+    ASSERT_TRUE(maximised);
     Shot("arrange_06_maximised");
-    desk_.Click(maximised.MaximiseX(), maximised.Middle());
+    desk_.Click(maximised->MaximiseX(), maximised->Middle());
     Caption restored;
     EXPECT_TRUE(PumpUntil(
         [&] {
@@ -294,15 +284,9 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     // thumb dragged down; its account box opens on a click, a click in its list chooses an
     // account, the grid shows that account's orders only; "All" chosen by the keys shows them all
     // again.
-    const Caption reopened = ActiveScreen();
-    desk_.Click(reopened.MaximiseX(), reopened.Middle());
-    Caption status;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            status = ActiveScreen();
-            return status.Width() > area.width() - 10;
-        },
-        30s));
+    const std::optional<Caption> maximised_status = Maximise(ActiveScreen(), area.width() - 10);
+    ASSERT_TRUE(maximised_status);
+    const Caption status = *maximised_status;
     Settle(1000ms);
     Shot("arrange_11_order_status");
     // The grid below the view's filters and its heading; its scroll bar along its right end.

@@ -66,8 +66,8 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     ASSERT_TRUE(WaitLog("Sample screen 6002 ends")) << Log();
 
     // The current-price screen by its number, typed into the frame's box, asks the host for the
-    // picked symbol. The start page, at the client's top left corner, covers the box: its caption
-    // is dragged to the right first.
+    // picked symbol. The start page, at the top left corner of the screens' area where the new
+    // screen opens too, is dragged to the right by its caption first.
     {
         const WindowGeometry fg = desk_.Geometry(frame_);
         const Caption start = ActiveScreen();
@@ -92,7 +92,7 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     // a click on the new screen's body below it brings that back.
     {
         const WindowGeometry fg = desk_.Geometry(frame_);
-        desk_.Drag(fg.x + 450, fg.y + 41, fg.x + 300, fg.y + 41);
+        desk_.Drag(fg.x + 450, fg.y + kScreensTop + 11, fg.x + 300, fg.y + kScreensTop + 11);
         ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().right < screen.right; }, 30s));
         desk_.Click(screen.right - 300, screen.Middle() + 420);
         ASSERT_TRUE(PumpUntil([&] { return ActiveScreen().right == screen.right; }, 30s));
@@ -120,18 +120,10 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
 
     // Maximised by its box: the caption spans the frame's client; restored by the same box.
     const int normal_width = screen.Width();
-    desk_.Click(screen.MaximiseX(), screen.Middle());
-    const WindowGeometry fg = desk_.Geometry(frame_);
-    Caption maximised;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            maximised = ActiveScreen();
-            return maximised.Width() > fg.width - 40;
-        },
-        30s))
-        << maximised.Width();
+    const std::optional<Caption> maximised = Maximise(screen, desk_.Geometry(frame_).width - 40);
+    ASSERT_TRUE(maximised);
     Shot("day_06_maximised");
-    desk_.Click(maximised.MaximiseX(), maximised.Middle());
+    desk_.Click(maximised->MaximiseX(), maximised->Middle());
     ASSERT_TRUE(PumpUntil(
         [&] {
             screen = ActiveScreen();
@@ -156,12 +148,12 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     // The start page, opened first at the client's top left corner and now behind, comes to the
     // front by a click on its caption.
     const WindowGeometry frame = desk_.Geometry(frame_);
-    desk_.Click(frame.x + 300, frame.y + 41);
+    desk_.Click(frame.x + 300, frame.y + kScreensTop + 11);
     Caption start;
     ASSERT_TRUE(PumpUntil(
         [&] {
             start = ActiveScreen();
-            return std::abs(start.Middle() - (frame.y + 41)) <= 4;
+            return std::abs(start.Middle() - (frame.y + kScreensTop + 11)) <= 4;
         },
         30s))
         << start.Middle();
@@ -433,13 +425,7 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
 
     // The screen lock from the keyboard (Setup, its marked letter L); the window manager brings
     // the frame back and the unlock is asked; the right password opens it.
-    desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
-    desk_.Key("F10");
-    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
-    desk_.Key("Return");
-    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
-    desk_.Key("l");
-    ASSERT_TRUE(PumpUntil([&] { return desk_.Iconic(frame_); }, 30s));
+    ASSERT_NO_FATAL_FAILURE(LockByKeys());
     desk_.Xdotool("windowactivate " + std::to_string(frame_));
     const auto unlock = desk_.WaitWindow("^Screen Lock$");
     ASSERT_TRUE(unlock);
@@ -457,15 +443,8 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     // The log-out: the frame's close button, then LOGOUT in the question; the program ends.
     const WindowGeometry fg = desk_.Geometry(frame_);
     desk_.Click(fg.x + fg.width - 23, fg.y + 15);
-    std::optional<unsigned long> question;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
-                if (w != frame_ && desk_.Geometry(w).width == 315) question = w;
-            return question.has_value();
-        },
-        30s))
-        << Log();
+    const std::optional<unsigned long> question = WaitCloseQuestion();
+    ASSERT_TRUE(question) << Log();
     Shot("day_22_log_out");
     const WindowGeometry qg = desk_.Geometry(*question);
     desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT

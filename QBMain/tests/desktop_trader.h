@@ -38,6 +38,10 @@ using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
 inline constexpr char kPassword[] = "demo1234";
+// The frame's own caption and border; the screen-number strip at the top of its client, which
+// the screens leave free; the top of the screens' area, all from the frame's top.
+inline constexpr int kFrameBorder = 4, kFrameCaption = 30, kStripHeight = 28;
+inline constexpr int kScreensTop = kFrameCaption + kStripHeight;
 
 // The caption of the active screen inside the frame, found on a picture of the screen by its
 // colour (the active inner frame's caption is the only wide band of it): its left and right ends
@@ -245,6 +249,31 @@ protected:
         ASSERT_TRUE(seen()) << Log();
     }
 
+    // The screen lock from the frame's menu by the keys (Setup, its marked letter L): the frame
+    // is minimised.
+    void LockByKeys() {
+        desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
+        desk_.Key("F10");
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
+        desk_.Key("Return");
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
+        desk_.Key("l");
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Iconic(frame_); }, 30s)) << Log();
+    }
+
+    // The close question (the program's window 315 pixels wide beside the frame), once it is up.
+    std::optional<unsigned long> WaitCloseQuestion() {
+        std::optional<unsigned long> question;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+                    if (w != frame_ && desk_.Geometry(w).width == 315) question = w;
+                return question.has_value();
+            },
+            30s);
+        return question;
+    }
+
     // The active screen's caption, once the screen has settled.
     Caption ActiveScreen() {
         std::optional<Caption> caption;
@@ -259,6 +288,22 @@ protected:
         fs::remove(shots_ + "/caption_search.png");
         EXPECT_TRUE(caption.has_value()) << "no active screen caption";
         return caption.value_or(Caption{});
+    }
+
+    // The screen of `screen`, the active one, maximised by its box: its caption then spans the
+    // frame's client, wider than `width` (nothing when it does not within the wait).
+    std::optional<Caption> Maximise(const Caption& screen, int width) {
+        desk_.Click(screen.MaximiseX(), screen.Middle());
+        Caption maximised;
+        if (PumpUntil(
+                [&] {
+                    maximised = ActiveScreen();
+                    return maximised.Width() > width;
+                },
+                30s))
+            return maximised;
+        ADD_FAILURE() << "not maximised: " << maximised.Width() << " wide";
+        return std::nullopt;
     }
 
     // Whether the screen of a caption has gone: no active caption is left at its place.

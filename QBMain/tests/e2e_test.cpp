@@ -772,10 +772,10 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     // Keys typed before the window manager has given the frame the focus are lost; the user
     // then types again.
     const qbdesktop::WindowGeometry fg = desk.Geometry(frame);
-    // The start page opens at the client's top left, over the strip (which lies behind the
-    // screens): the user first moves it down by its caption.
+    // The start page opens at the top left of the screens' area, below the 28-pixel strip: the
+    // user first moves it down by its caption.
     desk.Xdotool("windowactivate --sync " + std::to_string(frame));
-    desk.Drag(fg.x + 300, fg.y + 30 + 10, fg.x + 300, fg.y + 30 + 130);
+    desk.Drag(fg.x + 300, fg.y + 30 + 28 + 10, fg.x + 300, fg.y + 30 + 28 + 130);
     PumpUntil([] { return false; }, 500ms);
     for (int attempt = 0; attempt < 4 && !WaitDebug("Quillbarrow screen 2000 from a message", 0s);
          ++attempt) {

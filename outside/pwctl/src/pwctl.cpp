@@ -166,12 +166,30 @@ public:
 
 pal::HWND g_main_frame = 0;
 
+// Whether a key pressed in `widget` is one of the screens': pressed in the main frame (the
+// screens inside it included) or in a screen's own frame floating beside it, while that window
+// takes input. The program's dialogs run the platform's modal loop, which Qt does not count as
+// modal: a key pressed in one of them (the screen lock's password prompt, a message box) is the
+// dialog's alone, and a window behind a dialog that its owner disabled takes no keys either.
+bool KeyOfTheScreens(QWidget* widget) {
+    if (QApplication::activeModalWidget() != nullptr) return false;
+    QWidget* top = widget->window();
+    if (!top->isEnabled() || !top->isActiveWindow()) return false;
+    if (pal::CWnd* main = pal::CWnd::FromHandle(g_main_frame); main != nullptr && top == main) return true;
+    ITrManager* manager = pwctl_TrManager();
+    for (int i = 0; i < manager->GetCount(); ++i)
+        if (pal::CWnd* w = pal::CWnd::FromHandle(manager->GetAt(i).window);
+            w != nullptr && w->window() == top)
+            return true;
+    return false;
+}
+
 class KeyHook final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            !static_cast<QKeyEvent*>(event)->isAutoRepeat() && QApplication::activeModalWidget() == nullptr &&
-            watched->isWidgetType() && static_cast<QWidget*>(watched)->isActiveWindow()) {
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched->isWidgetType() &&
+            KeyOfTheScreens(static_cast<QWidget*>(watched))) {
             // One notice per key press: only the widget that first receives it reports.
             if (watched == QApplication::focusWidget() || QApplication::focusWidget() == nullptr) {
                 if (pal::CWnd* main = pal::CWnd::FromHandle(g_main_frame)) main->SendMessage(kMsgKey, 27, 0);

@@ -216,9 +216,15 @@ void CMDIFrameWnd::LayoutClient() {
     GetClientRect(&rc);
     client_->MoveWindow(&rc);
     if (area_ != nullptr) {
-        area_->setGeometry(0, 0, rc.right - rc.left, rc.bottom - rc.top);
+        const int strip = std::clamp(strip_, 0, static_cast<int>(rc.bottom - rc.top));
+        area_->setGeometry(0, strip, rc.right - rc.left, rc.bottom - rc.top - strip);
         area_->raise();
     }
+}
+
+void CMDIFrameWnd::SetClientStrip(int height) {
+    strip_ = std::max(0, height);
+    LayoutClient();
 }
 
 void CMDIFrameWnd::OnSize(UINT type, int cx, int cy) {

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/controls/button.h"
@@ -385,6 +387,45 @@ TEST(MdiFrame, ArrangementsKeepSizesShareTheClientAndLineUpTheMinimised) {
     frame.MDICascade();
     EXPECT_EQ(subs[0]->size(), tiled);
     EXPECT_TRUE(subs[2]->isMinimized());
+}
+
+// A strip kept at the top of the client stays the client's own: a child opened at the top left,
+// maximised or tiled lies below it, and a click in the strip reaches the client.
+TEST(MdiFrame, TheClientsStripStaysFreeOfTheChildren) {
+    paltest::GuiApp();
+    pal::CMDIFrameWnd frame;
+    ClickedClient client;
+    ASSERT_TRUE(frame.CreateFrame("Frame", pal::WS_OVERLAPPEDWINDOW, {0, 0, 900, 700}));
+    ASSERT_TRUE(frame.CreateClient(&client));
+    frame.SetClientStrip(28);
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    Child a, b;
+    ASSERT_TRUE(a.Create("a", &frame, {0, 0, 320, 240}));
+    ASSERT_TRUE(b.Create("b", &frame, {40, 20, 300, 200}));
+    const auto subs = frame.Area()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 2);
+    pal::RECT rc;
+    client.GetClientRect(&rc);
+    // The top of a child's frame, in the client's coordinates.
+    const auto top_in_client = [&](QWidget* sub) { return sub->mapTo(&client, QPoint(0, 0)).y(); };
+    const auto arrange = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"opened", [] {}},
+        {"maximised", [&] { subs[1]->showMaximized(); }},
+        {"tiled", [&] { frame.MDITile(true); }},
+        {"cascaded", [&] { frame.MDICascade(); }},
+    };
+    for (const auto& [what, how] : arrange) {
+        SCOPED_TRACE(what);
+        how();
+        QApplication::processEvents();
+        for (QMdiSubWindow* sub : subs)
+            EXPECT_GE(top_in_client(sub), 28);
+        client.clicks.clear();
+        ClickWindow(frame, InFrameWindow(frame, client, QPoint(rc.right / 2, 10)));
+        ASSERT_EQ(client.clicks.size(), 1u);
+        EXPECT_EQ(client.clicks[0].y, 10);
+    }
+    EXPECT_EQ(subs[0]->width(), rc.right);  // the tiles span the client's width
 }
 
 // A modal dialog opened from a window inside the child the user works in: while the dialog runs

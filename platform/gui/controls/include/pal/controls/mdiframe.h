@@ -32,6 +32,11 @@ public:
     // every size change), with the children's layer over it. null makes a plain client window.
     BOOL CreateClient(CWnd* client = nullptr, UINT id = AFX_IDW_PANE_FIRST);
     CWnd* GetMDIClient() const { return client_; }
+    // Keeps the top `height` pixels of the client to the client's own controls: the children's
+    // layer, and with it every place a child can take (opened, moved, maximised, tiled,
+    // cascaded), begins below them, so that no child covers them. The children's positions count
+    // from the layer's top. 0, the default, leaves the whole client to the children.
+    void SetClientStrip(int height);
 
     CMDIChildWnd* MDIGetActive() const;
     std::vector<CMDIChildWnd*> MDIChildren() const;
@@ -56,6 +61,7 @@ private:
 
     CWnd* client_ = nullptr;
     CWnd* own_client_ = nullptr;
+    int strip_ = 0;
     QMdiArea* area_ = nullptr;
 };
 

@@ -426,12 +426,6 @@ OrderDesk::OrderDesk(hostsim::HostProcess& host, std::string fixtures, std::stri
     WriteOrderFixtures(fixtures_);
 }
 
-const DemoOrder* OrderDesk::Order(std::int32_t orderNo) const {
-    for (auto it = book_.rbegin(); it != book_.rend(); ++it)
-        if (it->orderNo == orderNo) return &*it;
-    return nullptr;
-}
-
 DemoOrder* OrderDesk::Current(std::int32_t orderNo) {
     for (auto it = book_.rbegin(); it != book_.rend(); ++it)
         if (it->orderNo == orderNo) return &*it;

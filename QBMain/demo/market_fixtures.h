@@ -107,12 +107,11 @@ public:
     bool Fill(std::int32_t orderNo);
     // The orders placed through the host, in order.
     const std::vector<std::int32_t>& Placed() const { return placed_; }
-    // The current record of an order; null for an order the desk does not know.
-    const DemoOrder* Order(std::int32_t orderNo) const;
 
 private:
     void Take(const std::string& block);
     void Tell(const DemoOrder& record);
+    // The current record of an order; null for an order the desk does not know.
     DemoOrder* Current(std::int32_t orderNo);
     std::string Now() const;
 

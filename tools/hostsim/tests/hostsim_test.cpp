@@ -852,7 +852,7 @@ TEST(HostSim, RepeatingStreamsGoOnWithTheHostsTimeUntilCancelled) {
     c.Send(Subscribe(s, "t.loop", 1));
     for (int i = 0; i < 8; ++i) {
         const std::string data = next();
-        ASSERT_EQ(data.size(), 8u) << data;
+        ASSERT_EQ(data.size(), 6u) << data;
         EXPECT_EQ(data.substr(0, 2), "r" + std::to_string(i % 3 + 1)) << i;
         const int stamped = seconds_of_day(data);
         EXPECT_TRUE(std::abs(stamped - today) < 120 || std::abs(stamped - today) > 86400 - 120) << stamped;

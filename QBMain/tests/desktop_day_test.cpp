@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <memory>
@@ -32,16 +33,25 @@ protected:
     TradersDay() : TraderDesktop("day") {}
 
     void SetUp() override {
+        // The desk is polled on the event loop that the test's waits run.
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "qbmain_desktop_day_test";
+            static char* argv[] = {name, nullptr};
+            app_ = std::make_unique<QCoreApplication>(argc, argv);
+        }
         TraderDesktop::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
         orders_ = std::make_unique<qbdemo::OrderDesk>(*host_, fixtures_, requests_, false);
-        QObject::connect(&poll_, &QTimer::timeout, [this] { orders_->Poll(); });
-        poll_.start(100);
+        poll_ = std::make_unique<QTimer>();
+        QObject::connect(poll_.get(), &QTimer::timeout, [this] { orders_->Poll(); });
+        poll_->start(100);
     }
     void TearDown() override {
-        poll_.stop();
+        poll_.reset();
         orders_.reset();
         TraderDesktop::TearDown();
+        app_.reset();
     }
 
     // The order confirmation (of one order, or of a batch): the PIN clicked and typed, then Confirm.
@@ -67,7 +77,8 @@ protected:
 
     int pins_ = 0;
     std::unique_ptr<qbdemo::OrderDesk> orders_;
-    QTimer poll_;
+    std::unique_ptr<QTimer> poll_;
+    std::unique_ptr<QCoreApplication> app_;
 };
 
 // The market screens: the symbol picked by a click in the financial chart, the current-price

@@ -13,5 +13,7 @@ scripts/build.sh
 # once the host has filled it, the matched orders. A picture of each step goes
 # to the folder given (default build/demo-pictures) and its path is printed. Without a display it
 # runs offscreen and ends once the pictures are taken; with one it walks the same road in front of
-# the user and leaves the program running (the user is "demo", the password "demo1234").
+# the user and leaves the program running (the user is "demo", the password "demo1234", the PIN
+# "123456"); the tickers go on and the host answers orders, changes and cancels for as long as it
+# runs. The main program's log stays beside the pictures (qbmain.log).
 exec "${BUILD_DIR:-build}/dist/trade/qbmain_demo" "${1:-${BUILD_DIR:-build}/demo-pictures}"

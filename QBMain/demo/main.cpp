@@ -9,6 +9,9 @@
 // "./demo-pictures"), its path is printed, and "pictures.txt" there lists each picture with its size and the
 // screens open. Without a display everything runs offscreen and the demo ends once the pictures are taken;
 // with one the same road runs in front of the user, and the demo ends when the user has closed the program.
+// For as long as it runs, the host plays its tickers again and again, and its order desk takes the
+// orders the user enters, changes and cancels (a batch cancel's PIN check among them) and tells the
+// accounts; the main program's log stays in the output folder as "qbmain.log".
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -71,8 +75,6 @@ void WaitForTheProgram() {
         waiter.join();
     }
 }
-
-using wexe2e::Hex;
 
 // Starts the trades of every stock and the index values (the tickers and the open screens take
 // what they subscribed to).
@@ -167,11 +169,15 @@ int Demo(const std::string& out) {
     StageWorld(root, {built, DEMO_FIXTURES, DEMO_SAMPLE_SCREEN, DEMO_WEB_START_PAGE});
     const std::string trade = root + "/trade";
     const std::string fixtures = root + "/fixtures";
-    // The host keeps what each request carried, so that the demo follows the order the user
-    // entered; the folder is emptied as soon as the order has been read.
+    // The host keeps what each request carried, so that its order desk follows the orders the
+    // user enters, changes and cancels; the desk removes each request's file once read.
     const std::string requests = root + "/requests";
     wexe2e::HostSim host(built + "/hostsim", fixtures, trade + "/System Data/HostKey.pem",
                          {"--idle-ms", "0", "--record-dir", requests});
+    qbdemo::OrderDesk desk(host, fixtures, requests, true);
+    QTimer desk_timer;
+    QObject::connect(&desk_timer, &QTimer::timeout, [&desk] { desk.Poll(); });
+    desk_timer.start(200);
     // However the demo ends, the programs it started in its world end with it.
     struct EndPrograms {
         ~EndPrograms() {
@@ -208,7 +214,10 @@ int Demo(const std::string& out) {
     // only then it runs without one.
     if (::geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 
-    const std::string log = root + "/qbmain.log";
+    // The main program's log is kept with the pictures, for the user to read after the log-out.
+    fs::create_directories(out);
+    const std::string log = out + "/qbmain.log";
+    fs::remove(log);
     setenv("QB_DEBUG_OUTPUT", log.c_str(), 1);
     const auto saw = [&](const std::string& text) {
         return qbdemo::ReadFile(log).find(text) != std::string::npos;
@@ -232,7 +241,6 @@ int Demo(const std::string& out) {
         setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + root + "/screen.json").c_str(), 1);
     }
 
-    fs::create_directories(out);
     fs::remove(out + "/pictures.txt");
     // The login window as the launcher shows it (offscreen: the launcher signs on by itself and
     // shows no window).
@@ -392,7 +400,7 @@ int Demo(const std::string& out) {
         // Unmatched: the host takes the order and tells the account, and the view shows it among
         // the unmatched orders; then Trading > Matched, and the host fills it: the fill notice
         // moves it to the matched orders.
-        std::optional<qbdemo::PlacedOrder> placed;
+        std::optional<std::int32_t> placed;
         if (!form.empty()) {
             Click(form["order"]);
             const std::string confirmation = "Sample order screen confirmation in window ";
@@ -406,7 +414,7 @@ int Demo(const std::string& out) {
             }
             step(PumpUntil(
                      [&] {
-                         placed = qbdemo::ReadOrderBlock(qbdemo::ReadFile(requests + "/jxvds.stkord.prc.1"));
+                         if (!desk.Placed().empty()) placed = desk.Placed().front();
                          return placed.has_value();
                      },
                      30s),
@@ -414,9 +422,6 @@ int Demo(const std::string& out) {
             if (const pal::HWND child = pal::GetParentHandle(form["window"]))
                 pal::PostMessage(child, 0x0010, 0, 0);  // WM_CLOSE
         }
-        // What the host kept of the requests (the sign-on and the order's PIN among them) goes.
-        std::error_code gone;
-        fs::remove_all(requests, gone);
         // The host's event lines of a kind so far (each view asks for its orders itself).
         const auto host_lines = [&](const std::string& text) {
             host.Read();
@@ -427,34 +432,19 @@ int Demo(const std::string& out) {
         };
         const auto replies = [&] { return host_lines("subject=jxvds.order.status.inq"); };
         int asked = replies();
-        std::string notices;
         if (placed) {
+            // The host took the order: its inquiries list it, and the account hears of it.
             open(kUnmatchedScreen);
-            if (step(PumpUntil(
-                         [&] {
-                             notices = qbdemo::OrderNoticeSubject(host.Out(), placed->account);
-                             return replies() >= asked + 2 && !notices.empty();  // its request and reply
-                         },
-                         30s),
+            if (step(PumpUntil([&] { return replies() >= asked + 2; }, 30s),  // its request and reply
                      "unmatched orders")) {
-                PumpUntil([] { return false; }, 1500ms);
-                // The host takes the order: its inquiries list it, and the account hears of it.
-                qbdemo::WriteOrderFixtures(fixtures, &*placed);
-                qbdemo::WriteFile(fixtures + "/pb/" + notices,
-                                  "hexdata " + Hex(qbdemo::OrderNotice(*placed)) + "\n");
-                host.Command("publish " + notices);
-                PumpUntil([] { return false; }, 2000ms);
+                PumpUntil([] { return false; }, 3500ms);
                 capture("unmatched.png", "unmatched orders with the new buy order");
                 asked = replies();
                 open(kMatchedScreen);
                 PumpUntil([&] { return replies() >= asked + 2; }, 30s);
                 PumpUntil([] { return false; }, 1500ms);
                 // A moment later the host fills it.
-                placed->filled = true;
-                qbdemo::WriteOrderFixtures(fixtures, &*placed);
-                qbdemo::WriteFile(fixtures + "/pb/" + notices,
-                                  "hexdata " + Hex(qbdemo::OrderNotice(*placed)) + "\n");
-                host.Command("publish " + notices);
+                desk.Fill(*placed);
                 PumpUntil([] { return false; }, 2000ms);
                 capture("matched.png", "matched orders after the fill");
             }
@@ -468,7 +458,6 @@ int Demo(const std::string& out) {
         std::error_code ec;
         fs::copy(trade + "/System/log", out + "/logs",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        qbdemo::CopyFile(log, out + "/logs/qbmain.log");
         std::fprintf(stderr, "qbmain_demo: the program's logs are in %s/logs\n", out.c_str());
     }
     if (has_display) {
@@ -477,6 +466,7 @@ int Demo(const std::string& out) {
         WaitForTheProgram();
     }
     if (!shot) std::fprintf(stderr, "%s\n", qbdemo::ReadFile(log).c_str());
+    std::printf("qbmain_demo: the main program's log: %s\n", log.c_str());
     return shot ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "market_fixtures.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
+#include <utility>
 
 #include "pal/text.h"
 #include "wexe2e/local_host.h"
@@ -221,20 +224,6 @@ const std::vector<std::string>& DemoAccounts() {
 
 namespace {
 
-// One order of the customer as the host keeps it.
-struct DemoOrder {
-    std::int32_t key, orderNo;
-    const char* account;
-    const char* time;
-    const char* symbol;
-    char side;
-    std::int32_t volume, price;  // price in hundredths
-    std::int32_t matched, open;
-    char status;        // '0' open, '1' partly matched, '2' matched, '4' cancelled, '5' changed
-    char action = 'D';  // 'D' new, 'G' change, 'F' cancel
-    const char* cancelTime = nullptr;  // a cancelled order's
-};
-
 const std::vector<DemoOrder>& DemoOrders() {
     static const std::vector<DemoOrder> orders = {
         {1, 5001, "1234567", "090512", "005930", 'B', 10, 7220000, 10, 0, '2'},
@@ -252,7 +241,7 @@ std::string OrderRow(const DemoOrder& o) {
     r.Text(80, o.time).Text(86, o.symbol).Byte(106, ' ').Byte(107, o.side).I32(108, o.volume);
     r.I32(116, o.price).I32(120, o.matched).I32(124, o.matched > 0 ? o.price : 0).Byte(128, o.status);
     r.Text(129, "000").Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').I32(162, o.open);
-    if (o.cancelTime != nullptr) r.I32(152, o.volume - o.matched).Text(156, o.cancelTime);
+    if (!o.cancelTime.empty()) r.I32(152, o.volume - o.matched).Text(156, o.cancelTime);
     return r.Bytes();
 }
 
@@ -277,7 +266,7 @@ std::string Notice(const DemoOrder& o) {
     n.Text(98, o.symbol).Byte(118, ' ').Byte(119, o.side).I32(120, o.volume).I32(128, o.price);
     // The time: the order's (its change's) for a record the account has not heard of, the
     // cancel's for a cancel.
-    n.Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').Text(156, o.cancelTime != nullptr ? o.cancelTime : o.time);
+    n.Byte(132, ' ').Byte(133, ' ').Byte(134, ' ').Text(156, o.cancelTime.empty() ? o.time : o.cancelTime);
     n.I32(166, o.matched).I32(170, o.matched > 0 ? o.price : 0).I32(182, o.open).Byte(190, o.status);
     n.Text(191, "000");
     char text[64] = "Order accepted";
@@ -291,32 +280,6 @@ std::string Notice(const DemoOrder& o) {
     return n.Bytes();
 }
 
-// The placed order as the host keeps it: the key and order number after the customer's orders;
-// a change is the order's record from then on, under the next key.
-DemoOrder HostOrder(const PlacedOrder& placed) {
-    const DemoOrder& last = DemoOrders().back();
-    DemoOrder o{last.key + 1, last.orderNo + 1, placed.account.c_str(), "094015", placed.symbol.c_str(),
-                placed.side,  placed.volume,    placed.price,           0,        placed.volume,
-                '0'};
-    if (placed.changed) {
-        o.key += 1;
-        o.action = 'G';
-        o.time = "094530";
-        o.status = '5';
-    }
-    if (placed.filled) {
-        o.matched = o.volume;
-        o.open = 0;
-        o.status = '2';
-    } else if (placed.cancelled) {
-        o.open = 0;
-        o.status = '4';
-        o.action = 'F';
-        o.cancelTime = "094610";
-    }
-    return o;
-}
-
 // The order detail popup's answer of an order: its details (one record of 320 bytes).
 std::string DetailsReply(const DemoOrder& o) {
     Record head(20);
@@ -326,7 +289,7 @@ std::string DetailsReply(const DemoOrder& o) {
     r.Text(86, "T001").Text(90, o.symbol).Byte(110, ' ').Byte(111, o.side).I32(112, o.volume);
     r.I32(120, o.price).I32(124, o.matched).Byte(132, o.status).Text(133, "000").Byte(136, ' ');
     r.Byte(137, ' ').Byte(138, ' ');
-    if (o.cancelTime != nullptr) r.Text(143, o.cancelTime).I32(149, o.volume - o.matched);
+    if (!o.cancelTime.empty()) r.Text(143, o.cancelTime).I32(149, o.volume - o.matched);
     return head.Bytes() + r.Bytes();
 }
 
@@ -371,27 +334,50 @@ std::optional<PlacedOrder> ReadOrderBlock(const std::string& block) {
     return o;
 }
 
-void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed, int earlier) {
-    using wexe2e::Hex;
-    // The earlier orders: filled buys of the demo's stocks, on both accounts in turn, a minute
-    // apart from 08:00 on; their order numbers lie below the customer's orders.
-    std::vector<std::string> times;
-    for (int i = 0; i < earlier; ++i) {
-        char time[8];
-        std::snprintf(time, sizeof time, "08%02d00", i % 60);
-        times.emplace_back(time);
-    }
+namespace {
+
+// The customer's orders of the day: `earlier` filled buys of the demo's stocks, on both accounts in
+// turn, a minute apart from 08:00 on (their order numbers below the customer's orders), then the
+// customer's orders.
+std::vector<DemoOrder> Morning(int earlier) {
     std::vector<DemoOrder> orders;
     const std::vector<std::string>& accounts = DemoAccounts();
     for (int i = 0; i < earlier; ++i) {
         const DemoStock& stock = DemoStocks()[static_cast<std::size_t>(i) % DemoStocks().size()];
-        const auto price = static_cast<std::int32_t>(stock.last * 100);
-        orders.push_back({101 + i, 4001 + i, accounts[static_cast<std::size_t>(i) % accounts.size()].c_str(),
-                          times[static_cast<std::size_t>(i)].c_str(), stock.code, 'B', 10 + i, price, 10 + i,
-                          0, '2'});
+        char time[8];
+        std::snprintf(time, sizeof time, "08%02d00", i % 60);
+        DemoOrder o;
+        o.key = 101 + i;
+        o.orderNo = 4001 + i;
+        o.account = accounts[static_cast<std::size_t>(i) % accounts.size()];
+        o.time = time;
+        o.symbol = stock.code;
+        o.volume = o.matched = 10 + i;
+        o.price = static_cast<std::int32_t>(stock.last * 100);
+        o.status = '2';
+        orders.push_back(o);
     }
     orders.insert(orders.end(), DemoOrders().begin(), DemoOrders().end());
-    if (placed != nullptr) orders.push_back(HostOrder(*placed));
+    return orders;
+}
+
+// The orders as the inquiries list them: each order once, by its current (last) record.
+std::vector<DemoOrder> Current(const std::vector<DemoOrder>& book) {
+    std::vector<DemoOrder> orders;
+    for (const DemoOrder& o : book) {
+        const auto same = std::find_if(orders.begin(), orders.end(),
+                                       [&](const DemoOrder& listed) { return listed.orderNo == o.orderNo; });
+        if (same == orders.end())
+            orders.push_back(o);
+        else
+            *same = o;
+    }
+    return orders;
+}
+
+void WriteBook(const std::string& fixtures, const std::vector<DemoOrder>& book) {
+    using wexe2e::Hex;
+    const std::vector<DemoOrder> orders = Current(book);
     // The query kind at offset 49: '0' all orders, '1' matched, '2' unmatched.
     const std::string all = OrderPage(orders, [](const DemoOrder&) { return true; });
     const std::string matched = OrderPage(orders, [](const DemoOrder& o) { return o.matched > 0; });
@@ -399,8 +385,6 @@ void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed, 
     WriteText(fixtures + "/rq/jxvds.order.status.inq", "reply 49 31\nhexdata " + Hex(matched) +
                                                            "\nreply 49 32\nhexdata " + Hex(unmatched) +
                                                            "\nreply\nhexdata " + Hex(all) + "\n");
-    // The host takes every order: its answer is the order block itself.
-    WriteText(fixtures + "/rq/jxvds.stkord.prc", "echo\n");
     // The detail popup: an order's details by its number (at offset 0); no deals and no changes
     // to list.
     std::string details;
@@ -408,13 +392,21 @@ void WriteOrderFixtures(const std::string& fixtures, const PlacedOrder* placed, 
         details += "reply 0 " + Hex(Record(4).I32(0, o.orderNo).Bytes()) + "\nhexdata " +
                    Hex(DetailsReply(o)) + "\n";
     WriteText(fixtures + "/rq/jxvds.order.details.inq", details);
+}
+
+}  // namespace
+
+void WriteOrderFixtures(const std::string& fixtures, int earlier) {
+    using wexe2e::Hex;
+    WriteBook(fixtures, Morning(earlier));
+    // The host takes every order: its answer is the order block itself.
+    WriteText(fixtures + "/rq/jxvds.stkord.prc", "echo\n");
     const std::string empty = "hexdata " + Hex(Record(20).Bytes()) + "\n";
     WriteText(fixtures + "/rq/jxvds.deal.details.inq", empty);
     WriteText(fixtures + "/rq/jxvds.change.history.inq", empty);
-}
-
-std::string OrderNotice(const PlacedOrder& placed) {
-    return Notice(HostOrder(placed));
+    // The PIN check (of a batch of orders) takes the customer's PIN only.
+    WriteText(fixtures + "/rq/jxvds.chkpin.prc",
+              "reply 77 " + Hex(kPin) + "\nhexdata 31\nreply\nerror 00001 Invalid PIN.\n");
 }
 
 std::string OrderNoticeSubject(const std::string& host_lines, const std::string& account) {
@@ -425,6 +417,129 @@ std::string OrderNoticeSubject(const std::string& host_lines, const std::string&
     return dot == std::string::npos ? std::string() : subject.substr(0, dot + 1) + account;
 }
 
+OrderDesk::OrderDesk(hostsim::HostProcess& host, std::string fixtures, std::string requests, bool forget)
+    : host_(host),
+      fixtures_(std::move(fixtures)),
+      requests_(std::move(requests)),
+      forget_(forget),
+      book_(Morning(0)) {
+    WriteOrderFixtures(fixtures_);
+}
+
+DemoOrder* OrderDesk::Current(std::int32_t orderNo) {
+    for (auto it = book_.rbegin(); it != book_.rend(); ++it)
+        if (it->orderNo == orderNo) return &*it;
+    return nullptr;
+}
+
+// The desk's clock: the demo's morning goes on from 09:40:15, a second a second.
+std::string OrderDesk::Now() const {
+    const auto since =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - opened_);
+    const long seconds =
+        std::min<long>(9 * 3600 + 40 * 60 + 15 + static_cast<long>(since.count()), 15 * 3600);
+    char time[8];
+    std::snprintf(time, sizeof time, "%02ld%02ld%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return time;
+}
+
+void OrderDesk::Poll() {
+    host_.Read();
+    const std::string& out = host_.Out();
+    for (auto end = out.find('\n', scanned_); end != std::string::npos; end = out.find('\n', scanned_)) {
+        const std::string line = out.substr(scanned_, end - scanned_);
+        scanned_ = end + 1;
+        if (line.rfind("CMD publish kibtcns.", 0) == 0 && publishing_ > 0) --publishing_;
+        if (line.rfind("RECORD subject=", 0) != 0) continue;
+        // "RECORD subject=<subject> n=<n> len=<len>": the request's data in <requests>/<subject>.<n>.
+        std::istringstream fields(line.substr(15));
+        std::string subject, n;
+        fields >> subject >> n;
+        if (n.rfind("n=", 0) != 0) continue;
+        const std::string file = requests_ + "/" + subject + "." + n.substr(2);
+        if (subject == "jxvds.stkord.prc") {
+            std::ifstream in(file, std::ios::binary);
+            Take(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        if (forget_) {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    }
+    // The notices go out one publication at a time: the notice file of a subject is written again
+    // only once the host has taken the command that published it before.
+    if (publishing_ > 0 || notices_.empty()) return;
+    const auto [account, notice] = notices_.front();
+    const std::string subject = OrderNoticeSubject(out, account);
+    notices_.erase(notices_.begin());
+    if (subject.empty()) return;  // nobody listens to the account yet: the inquiries tell it
+    WriteText(fixtures_ + "/pb/" + subject, "hexdata " + wexe2e::Hex(notice) + "\n");
+    ++publishing_;
+    host_.Command("publish " + subject);
+}
+
+void OrderDesk::Take(const std::string& block) {
+    if (const std::optional<PlacedOrder> placed = ReadOrderBlock(block)) {
+        DemoOrder o;
+        for (const DemoOrder& b : book_) {
+            o.key = std::max(o.key, b.key + 1);
+            o.orderNo = std::max(o.orderNo, b.orderNo + 1);
+        }
+        o.account = placed->account;
+        o.time = Now();
+        o.symbol = placed->symbol;
+        o.side = placed->side;
+        o.volume = o.open = placed->volume;
+        o.price = placed->price;
+        book_.push_back(o);
+        placed_.push_back(o.orderNo);
+        Tell(o);
+        return;
+    }
+    const std::optional<OrderAmendment> amendment = ReadAmendmentBlock(block);
+    DemoOrder* order = amendment ? Current(amendment->orderNo) : nullptr;
+    if (order == nullptr || order->open <= 0) return;  // nothing left to change or cancel
+    if (amendment->kind == 'F') {
+        order->action = 'F';
+        order->status = '4';
+        order->open = 0;
+        order->cancelTime = Now();
+        Tell(*order);
+        return;
+    }
+    // A change: the order's open volume moves to a new record of the order (a new key) at the
+    // new price; the volume asked for counts what was matched before.
+    const std::int32_t volume = amendment->volume - order->matched;
+    if (volume <= 0 || amendment->price <= 0) return;
+    DemoOrder changed = *order;
+    order->open = 0;
+    for (const DemoOrder& b : book_)
+        changed.key = std::max(changed.key, b.key + 1);
+    changed.action = 'G';
+    changed.time = Now();
+    changed.volume = changed.open = volume;
+    changed.matched = 0;
+    changed.price = amendment->price;
+    changed.status = '5';
+    book_.push_back(changed);
+    Tell(changed);
+}
+
+bool OrderDesk::Fill(std::int32_t orderNo) {
+    DemoOrder* order = Current(orderNo);
+    if (order == nullptr || order->open <= 0) return false;
+    order->matched += order->open;
+    order->open = 0;
+    order->status = '2';
+    Tell(*order);
+    return true;
+}
+
+void OrderDesk::Tell(const DemoOrder& record) {
+    WriteBook(fixtures_, book_);
+    notices_.emplace_back(record.account, Notice(record));
+}
+
 void WriteMarketFixtures(const std::string& fixtures) {
     using wexe2e::Hex;
     std::string curr, trades, ticks;
@@ -433,8 +548,10 @@ void WriteMarketFixtures(const std::string& fixtures) {
         curr += "reply 0 " + code + "\nhexdata " + Hex(CurrReply(s)) + "\n";
         trades += "reply 0 " + code + "\nhexdata " + Hex(TradeReply(s)) + "\n";
         ticks += "reply 0 " + code + "\nhexdata " + Hex(TickReply(s)) + "\n";
-        std::string stream = "interval 1500\n";
-        for (int n = 0; n < 200; ++n)
+        // A short round of trades that the host plays again for as long as it runs, each trade
+        // stamped with the host's time of day as it goes out.
+        std::string stream = "interval " + std::to_string(kTradeIntervalMs) + "\nrepeat\ntime 31\n";
+        for (int n = 0; n < kTradesInARound; ++n)
             stream += "hexdata " + Hex(Trade(s, n)) + "\n";
         WriteText(fixtures + "/pb/stcr.KRX." + s.code + ".T", stream);
     }

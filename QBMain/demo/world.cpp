@@ -75,11 +75,12 @@ std::uint32_t Bits(float f) {
     return b;
 }
 
-// A stream of index values, one a second for a few minutes.
+// A stream of index values, one a second, in a round of half a minute that the host plays again
+// for as long as it runs, each value stamped with the host's time of day as it goes out.
 void WriteIndexFixtures(const std::string& fixtures) {
-    std::string indexes = "interval 1000\n";
+    std::string indexes = "interval 1000\nrepeat\ntime 29\n";
     const char* index_names[] = {"KOSPI", "KOSDAQ", "KOSPI200"};
-    for (int n = 0; n < 180; ++n) {
+    for (int n = 0; n < 30; ++n) {
         std::string r(110, '\0');
         const std::string name = index_names[n % 3];
         std::memcpy(r.data(), name.data(), name.size());

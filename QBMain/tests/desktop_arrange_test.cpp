@@ -81,7 +81,7 @@ std::string SizeText(const WindowGeometry& g) {
 // account box chooses.
 TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     // A day of orders longer than the order status shows.
-    qbdemo::WriteOrderFixtures(fixtures_, nullptr, 30);
+    qbdemo::WriteOrderFixtures(fixtures_, 30);
     ASSERT_NO_FATAL_FAILURE(SignOn());
     ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 0, qbdemo::kOrderScreen));        // Trading > Order
     ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen));  // Trading > Order status

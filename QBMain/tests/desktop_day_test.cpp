@@ -1,14 +1,21 @@
 // A trader's day on a real X server with a window manager, in the demo's world (its installation,
 // screens and host fixtures), driven by real pointer and key events only: screens opened from the
 // frame's menu and by their numbers, their captions, boxes, tabs, fields, grid headings and cells
-// clicked, values typed, orders entered, changed and cancelled with the PIN, an order's details
-// and the grid's menu opened from its row, the screen locked and unlocked, the user logged out.
+// clicked, values typed, orders entered, changed and cancelled with the PIN (one by one and in a
+// batch), which the host's order desk takes and tells the account of, an order's details and the
+// grid's menu opened from its row, the tickers going on past the host's round of trades, the
+// screen locked and unlocked, the user logged out.
 // Each step is checked against what the host received, the program's log and the window system,
 // and a picture of the screen is saved in the test's folder.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "desktop_trader.h"
@@ -17,18 +24,42 @@ namespace {
 
 using namespace qbdesktop;
 
-constexpr char kPin[] = "123456";
+using qbdemo::kPin;
 
+// The demo's world with its host's order desk, which takes the orders, changes and cancels the
+// host receives and tells the accounts of them.
 class TradersDay : public TraderDesktop {
 protected:
     TradersDay() : TraderDesktop("day") {}
 
-    // The order confirmation: the PIN clicked and typed, then Confirm.
-    void ConfirmWithThePin() {
+    void SetUp() override {
+        // The desk is polled on the event loop that the test's waits run.
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "qbmain_desktop_day_test";
+            static char* argv[] = {name, nullptr};
+            app_ = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        TraderDesktop::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        orders_ = std::make_unique<qbdemo::OrderDesk>(*host_, fixtures_, requests_, false);
+        poll_ = std::make_unique<QTimer>();
+        QObject::connect(poll_.get(), &QTimer::timeout, [this] { orders_->Poll(); });
+        poll_->start(100);
+    }
+    void TearDown() override {
+        poll_.reset();
+        orders_.reset();
+        TraderDesktop::TearDown();
+        app_.reset();
+    }
+
+    // The order confirmation (of one order, or of a batch): the PIN clicked and typed, then Confirm.
+    void ConfirmWithThePin(const std::string& title = "^Order check$") {
         std::optional<unsigned long> check;
         ASSERT_TRUE(PumpUntil(
             [&] {
-                for (unsigned long w : desk_.Windows("^Order check$"))
+                for (unsigned long w : desk_.Windows(title))
                     check = w;
                 return check.has_value();
             },
@@ -41,10 +72,13 @@ protected:
         Settle(300ms);
         Shot("day_pin_" + std::to_string(++pins_));
         desk_.Click(cg.x + 174, cg.y + 192);  // Confirm
-        ASSERT_TRUE(PumpUntil([&] { return desk_.Windows("^Order check$").empty(); }, 30s));
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Windows(title).empty(); }, 30s)) << Log();
     }
 
     int pins_ = 0;
+    std::unique_ptr<qbdemo::OrderDesk> orders_;
+    std::unique_ptr<QTimer> poll_;
+    std::unique_ptr<QCoreApplication> app_;
 };
 
 // The market screens: the symbol picked by a click in the financial chart, the current-price
@@ -176,6 +210,25 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen);  // Trading > Order status
     EXPECT_EQ(OpenScreens(), std::to_string(qbdemo::kOrderStatusScreen)) << Log();
     EXPECT_EQ(Log().find("Quillbarrow ERROR"), std::string::npos) << Log();
+
+    // The tickers go on after the host's round of trades has ended: the round is short, and a
+    // stock's trades still come once two rounds have passed since the sign-on published them.
+    const std::string subject = std::string("subject=stcr.KRX.") + qbdemo::DemoStocks().front().code + ".T";
+    std::istringstream stream(qbtest::ReadFile(fixtures_ + "/pb/" + subject.substr(8)));
+    int trades = 0, interval = 0;
+    for (std::string keyword, rest; stream >> keyword && std::getline(stream, rest);) {
+        if (keyword == "hexdata") ++trades;
+        if (keyword == "interval") interval = std::stoi(rest);
+    }
+    const std::chrono::milliseconds round(trades * interval);
+    ASSERT_GT(round.count(), 0);
+    ASSERT_LE(round, 30s);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > published_ + 2 * round; }, 2 * round + 5s);
+    const int trades_so_far = host_->Count({"PB", subject});
+    const std::size_t ticks = Log().size();
+    EXPECT_TRUE(host_->WaitForCount({"PB", subject}, trades_so_far + 2, 30s)) << host_->Out();
+    EXPECT_TRUE(
+        PumpUntil([&] { return Log().find("Quillbarrow ticker stcr", ticks) != std::string::npos; }, 30s));
 }
 
 // The orders: the order screen's fields clicked, typed and stepped through with Tab, Buy, the
@@ -227,7 +280,6 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     desk_.Click(order.CloseX(), order.Middle());
 
     // The host lists the order and tells the account; the unmatched orders ask and show it.
-    qbdemo::WriteOrderFixtures(fixtures_, &*placed);
     const int inquiries = HostCount("subject=jxvds.order.status.inq");
     OpenFromTheMenu(2, 2, qbdemo::kUnmatchedScreen);  // Trading > Unmatched
     ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 1)) << host_->Out();
@@ -280,22 +332,6 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
         },
         30s));
 
-    // The account's order notices, which the host sends to tell of what it made of an order.
-    std::string notices;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            host_->Read();
-            notices = qbdemo::OrderNoticeSubject(host_->Out(), placed->account);
-            return !notices.empty();
-        },
-        30s))
-        << host_->Out();
-    const auto tell = [&] {
-        qbdemo::WriteOrderFixtures(fixtures_, &*placed);
-        qbtest::WriteFile(fixtures_ + "/pb/" + notices,
-                          "hexdata " + wexe2e::Hex(qbdemo::OrderNotice(*placed)) + "\n");
-        host_->Command("publish " + notices);
-    };
     // What the host received of the n-th order.
     const auto amendment = [&](int n) {
         std::optional<qbdemo::OrderAmendment> got;
@@ -340,6 +376,9 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
         },
         30s));
     EXPECT_EQ(HostCount("subject=jxvds.stkord.prc"), orders) << "the unchanged order went to the host";
+    // (The row as it is before the change goes: the host's answer may come at once.)
+    const QRect row0(grid_left + 132, list_row_y(0) - 10, 440, 20);
+    const QImage before_change = last_.copy(row0);
     desk_.Click(change_x, list_row_y(0));
     ConfirmWithThePin();
     ASSERT_TRUE(WaitHostCount("subject=jxvds.stkord.prc", orders + 1)) << host_->Out();
@@ -354,11 +393,6 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
 
     // The host changes the order and tells the account: the row shows the change's record, its
     // time among it; the order stays open (its Change button stays).
-    const QRect row0(grid_left + 132, list_row_y(0) - 10, 440, 20);
-    const QImage before_change = last_.copy(row0);
-    placed->price = static_cast<std::int32_t>(new_price * 100);
-    placed->changed = true;
-    tell();
     EXPECT_TRUE(PumpUntil(
         [&] {
             Settle(300ms);
@@ -413,13 +447,38 @@ TEST_F(TradersDay, AnOrderIsTypedConfirmedCancelledAndTheDayEndsWithTheLogOut) {
     EXPECT_TRUE(PumpUntil(the_order_status_is_active, 30s));
     Shot("day_18_cancel_sent");
     // The host cancels the order: the row is finished, its Change and Cancel buttons go.
-    placed->cancelled = true;
-    tell();
     EXPECT_TRUE(PumpUntil(
         [&] {
             Settle(300ms);
             Shot("day_19_cancelled");
             return !change_button(last_, 0);
+        },
+        30s));
+
+    // The batch cancel: the check boxes of two open orders (KBANK's and PTT's, rows 2 and 4 of the
+    // latest-first list), the batch button at the left end of the toolbar above the grid, the
+    // PIN, which the host checks, and both orders cancelled by the host: their rows are finished.
+    ASSERT_TRUE(change_button(last_, 2));
+    ASSERT_TRUE(change_button(last_, 4));
+    const int check_x = grid_left + 20;
+    desk_.Click(check_x, list_row_y(2));
+    desk_.Click(check_x, list_row_y(4));
+    Settle();
+    Shot("day_19_checked");
+    desk_.Click(grid_left + 30, heading_y - 25);
+    ConfirmWithThePin("^Batch Order check$");
+    EXPECT_TRUE(host_->WaitForCount({"RP", "subject=jxvds.chkpin.prc", "error=0"}, 1)) << host_->Out();
+    for (const auto& [n, order] : {std::pair{4, 5004}, std::pair{5, 5002}}) {
+        const std::optional<qbdemo::OrderAmendment> batch = amendment(n);
+        ASSERT_TRUE(batch.has_value()) << n;
+        EXPECT_EQ(batch->kind, 'F');
+        EXPECT_EQ(batch->orderNo, order);
+    }
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Settle(300ms);
+            Shot("day_19_batch_cancelled");
+            return !change_button(last_, 2) && !change_button(last_, 4);
         },
         30s));
 

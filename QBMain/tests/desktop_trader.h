@@ -191,6 +191,7 @@ protected:
             for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
                 host_->Command(std::string("publish stcr.KRX.") + s.code + ".T");
             host_->Command("publish ixcr.KRX.0001.I");
+            published_ = std::chrono::steady_clock::now();
             filled = WaitLog("Quillbarrow ticker stcr 20", 30s);
         }
         ASSERT_TRUE(filled) << Log();
@@ -331,6 +332,7 @@ protected:
     std::unique_ptr<paltest::HttpTestServer> http_;
     unsigned long frame_ = 0;
     QImage last_;
+    std::chrono::steady_clock::time_point published_;  // the tickers' streams last started
 };
 
 }  // namespace qbdesktop

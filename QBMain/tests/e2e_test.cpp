@@ -157,6 +157,10 @@ TEST(DemoPictures, TheReadmePicturesAreWhatTheDemoShows) {
         EXPECT_NE(readme.find("QBMain/doc/" + name), std::string::npos) << "the README does not show it";
         EXPECT_NE(out.find(shots + "/pictures/" + name), std::string::npos) << "its path was not printed";
     }
+    // The main program's log stays with the pictures, its path printed.
+    const std::string log = shots + "/pictures/qbmain.log";
+    EXPECT_NE(out.find("qbmain_demo: the main program's log: " + log), std::string::npos) << out;
+    EXPECT_NE(qbtest::ReadFile(log).find("Quillbarrow MainFrame ready"), std::string::npos);
 }
 
 // The demo on a display: it signs on by itself and walks its road in front of the user (the
@@ -235,6 +239,9 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     desk.Click(qg.x + 157, qg.y + 312);  // LOGOUT
     ASSERT_EQ(pal::Process::Wait(demo, 120000), 0u);
     EXPECT_EQ(pal::Process::ExitCode(demo).value_or(-1), 0);
+    // The main program's log is still there after the log-out, to the sign-off's end.
+    EXPECT_NE(qbtest::ReadFile(shots + "/pictures/qbmain.log").find("Quillbarrow SignOff done"),
+              std::string::npos);
 }
 
 class MainProgramEndToEnd : public qbtest::LocalServersTest {

@@ -176,14 +176,10 @@ int Soak(double minutes) {
     } else {
         // Settle: the start page and the first subscriptions.
         PumpUntil([] { return false; }, 5s);
-        // Each stock's stream is a trade every 1.5 s for 5 minutes: a new round starts as the
-        // last one ends, so the rate stays that of one stream a stock.
-        const auto publish = [&] {
-            for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
-                host.Command(std::string("publish stcr.KRX.") + s.code + ".T");
-        };
-        constexpr auto kStreamLength = 300s;
-        auto next_round = std::chrono::steady_clock::now();
+        // Each stock's stream is a trade every 1.5 s in a round that the host plays again for as
+        // long as it runs: one stream a stock.
+        for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
+            host.Command(std::string("publish stcr.KRX.") + s.code + ".T");
         std::printf("main program %d signed on; soak of %.1f min under the host's publications\n",
                     static_cast<int>(pid), minutes);
         const Figures first = Measure(pid);
@@ -200,10 +196,6 @@ int Soak(double minutes) {
         bool have_warmed = false;
         bool died = false;
         while (!ending && std::chrono::steady_clock::now() - start < length) {
-            if (std::chrono::steady_clock::now() >= next_round) {
-                publish();
-                next_round += kStreamLength;
-            }
             PumpUntil([&] { return ending; }, 1s);
             last = Measure(pid);
             if (!last.alive || Gone(pid)) {

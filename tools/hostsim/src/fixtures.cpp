@@ -49,6 +49,7 @@ std::optional<std::vector<Line>> ReadLines(const std::string& path) {
 
 std::optional<StreamFixture> ParseStream(const std::vector<Line>& lines, std::string* error) {
     StreamFixture f;
+    const Line* repeat = nullptr;
     for (const Line& l : lines) {
         std::string bytes;
         bool ok = true;
@@ -67,6 +68,12 @@ std::optional<StreamFixture> ParseStream(const std::vector<Line>& lines, std::st
             ok = ok && f.intervalMs >= 0;
         } else if (l.keyword == "cipher") {
             f.cipher = true;
+        } else if (l.keyword == "repeat" && l.rest.empty()) {
+            f.repeat = true;
+            repeat = &l;
+        } else if (l.keyword == "time" && !l.rest.empty() && l.rest.size() <= 5 &&
+                   l.rest.find_first_not_of("0123456789") == std::string::npos) {
+            f.timeAt.push_back(std::stoul(l.rest));
         } else {
             ok = false;
         }
@@ -74,6 +81,11 @@ std::optional<StreamFixture> ParseStream(const std::vector<Line>& lines, std::st
             *error = At(l) + "bad line '" + l.keyword + "'";
             return std::nullopt;
         }
+    }
+    // A stream that starts again at once would never leave the host's loop.
+    if (repeat != nullptr && f.intervalMs == 0) {
+        *error = At(*repeat) + "bad line 'repeat' (no interval)";
+        return std::nullopt;
     }
     return f;
 }

@@ -31,6 +31,10 @@ struct StreamFixture {
     std::vector<std::string> items;
     int intervalMs = 0;   // gap between publications
     bool cipher = false;  // publications enciphered with the session key
+    bool repeat = false;  // after the last publication the stream starts again (needs a gap)
+    // Offsets of 32-bit big-endian time-of-day fields (HHMMSS) set to the host's clock as each
+    // publication goes out.
+    std::vector<std::size_t> timeAt;
 };
 
 // One reply of an rq/ file with the request bytes it answers (none: any request).

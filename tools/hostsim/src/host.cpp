@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTime>
 
 #include <zlib.h>
 
@@ -697,7 +698,7 @@ void Host::HandleList(Conn& c, std::span<const std::uint8_t> f) {
 void Host::Subscribe(Conn& c, const std::string& subject, const char* how) {
     Log("SB conn=" + std::to_string(c.id) + " subject=" + subject + " " + how);
     if (std::set<std::string>* subjects = SubjectsOf(c)) subjects->insert(subject);
-    PublishStream(c.id, subject, 0);
+    StartStream(c.id, subject);
 }
 
 void Host::Cancel(Conn& c, const std::string& subject, const char* how) {
@@ -732,18 +733,37 @@ bool Host::Reaches(const Conn& c, const std::string& subject) {
     return false;
 }
 
-void Host::PublishStream(int connId, const std::string& subject, std::size_t from) {
+void Host::StartStream(int connId, const std::string& subject) {
+    const std::uint64_t run = nextRun_++;
+    streamRuns_[{connId, subject}] = run;
+    PublishStream(connId, subject, 0, run);
+}
+
+void Host::PublishStream(int connId, const std::string& subject, std::size_t from, std::uint64_t run) {
+    const auto current = streamRuns_.find({connId, subject});
+    if (current == streamRuns_.end() || current->second != run) return;
     Conn* c = FindConn(connId);
-    if (c == nullptr || !Reaches(*c, subject)) return;
+    if (c == nullptr || !Reaches(*c, subject)) {
+        streamRuns_.erase(current);
+        return;
+    }
     std::string why;
     const std::optional<StreamFixture> fx = fixtures_.Stream(subject, &why);
     if (!why.empty()) Log("FIXTUREERROR " + why);
     if (!fx) return;
     Session* s = SessionOf(*c);
+    // The host's time of day (HHMMSS) for the stamped fields.
+    const QTime now = QTime::currentTime();
+    const auto hhmmss = static_cast<std::uint32_t>(now.hour() * 10000 + now.minute() * 100 + now.second());
+    // A file rewritten shorter meanwhile: a repeating stream starts again.
+    if (fx->repeat && from >= fx->items.size()) from = 0;
     // A stream without gaps goes out in one write.
     std::vector<std::uint8_t> batch;
     for (std::size_t i = from; i < fx->items.size(); ++i) {
-        std::vector<std::uint8_t> f = PublicationFrame(*c, subject, fx->items[i].substr(0, MAX_BODY));
+        std::string data = fx->items[i].substr(0, MAX_BODY);
+        for (const std::size_t at : fx->timeAt)
+            if (at + 4 <= data.size()) PutBE32(reinterpret_cast<std::uint8_t*>(data.data()) + at, hhmmss);
+        std::vector<std::uint8_t> f = PublicationFrame(*c, subject, data);
         const std::size_t len = f.size() - sizeof(WexPbHeader);
         const bool enc = fx->cipher && s != nullptr;
         if (enc) {
@@ -755,16 +775,21 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
             Log("PB conn=" + std::to_string(connId) + " subject=" + subject + " seq=" +
                 std::to_string(c->pbSeq) + " len=" + std::to_string(len) + " enc=" + (enc ? "1" : "0"));
         batch.insert(batch.end(), f.begin(), f.end());
-        if (fx->intervalMs > 0 && i + 1 < fx->items.size()) {
+        // A repeating stream goes on from its first publication after its last, as long as the
+        // link stays subscribed and no new run of it has started.
+        const bool last = i + 1 == fx->items.size();
+        if (fx->intervalMs > 0 && (!last || fx->repeat)) {
             SendNow(*c, batch);
-            QTimer::singleShot(fx->intervalMs, this, [this, connId, subject, i] {
-                PublishStream(connId, subject, i + 1);
+            const std::size_t next = last ? 0 : i + 1;
+            QTimer::singleShot(fx->intervalMs, this, [this, connId, subject, next, run] {
+                PublishStream(connId, subject, next, run);
                 FlushLog();
             });
             return;
         }
     }
     if (!batch.empty()) SendNow(*c, batch);
+    streamRuns_.erase({connId, subject});
 }
 
 // ---- Paced publication ----
@@ -929,7 +954,7 @@ void Host::RunCommand(const std::string& line) {
         for (auto& [id, c] : conns_)
             if (!c->closed && Reaches(*c, arg1)) ids.push_back(id);
         for (int id : ids)
-            PublishStream(id, arg1, 0);
+            StartStream(id, arg1);
     } else {
         Log("BADCMD " + line);
     }

@@ -105,7 +105,11 @@ private:
     // The subscriptions of a link: its session's, for the link's role; null before validation.
     std::set<std::string>* SubjectsOf(const Conn& c);
     bool Reaches(const Conn& c, const std::string& subject);
-    void PublishStream(int connId, const std::string& subject, std::size_t from);
+    // Starts a subject's stream on a link from its first publication; a run of it already going
+    // there ends (one run of a subject a link at a time).
+    void StartStream(int connId, const std::string& subject);
+    // Sends the stream's publications from `from` on while `run` is the link's current run.
+    void PublishStream(int connId, const std::string& subject, std::size_t from, std::uint64_t run);
     // One publication frame of `data` on the link, its sequence number taken from the link.
     std::vector<std::uint8_t> PublicationFrame(Conn& c, const std::string& subject, const std::string& data);
     // `pace`: publications of stamped records at a steady rate (see OnPace).
@@ -144,6 +148,8 @@ private:
     std::FILE* log_ = nullptr;
     std::string out_, logOut_;             // event lines not written yet (stdout, the --log file)
     std::map<std::string, int> recorded_;  // requests recorded per subject
+    std::map<std::pair<int, std::string>, std::uint64_t> streamRuns_;  // (link, subject) -> its run
+    std::uint64_t nextRun_ = 1;
 
     struct Pace {
         std::string subject;

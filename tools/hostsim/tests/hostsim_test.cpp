@@ -23,8 +23,10 @@
 
 #include <qbtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -814,6 +816,77 @@ TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {
     auto after = c.Next(FRAME_PUBLICATION);
     ASSERT_TRUE(after);
     EXPECT_EQ(PbSubject(*after), "demo.tick");
+}
+
+// A repeating stream starts again after its last publication for as long as the link stays
+// subscribed, its stamped fields carrying the host's time of day; "publish" starts it anew in place
+// of the run going on, and a cancel ends it. A repeat without a gap is a bad fixture.
+TEST(HostSim, RepeatingStreamsGoOnWithTheHostsTimeUntilCancelled) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/pb")));
+    std::ofstream(root + "/pb/t.loop")
+        << "interval 20\nrepeat\ntime 2\ndata r1....\ndata r2....\ndata r3....\n";
+    std::ofstream(root + "/pb/t.busy") << "repeat\ndata x\n";
+    EXPECT_EQ(hostsim::CheckFolder(root),
+              std::vector<std::string>{root + "/pb/t.busy: line 1: bad line 'repeat' (no interval)"});
+    HostProc host({"--fixtures", QString::fromStdString(root)});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    const auto next = [&] {
+        const auto pb = c.Next(FRAME_PUBLICATION);
+        return pb ? PbData(*pb) : std::string("(none)");
+    };
+    const auto seconds_of_day = [](const std::string& data) {
+        const std::uint32_t t = GetBE32(reinterpret_cast<const std::uint8_t*>(data.data()) + 2);
+        return static_cast<int>(t / 10000 * 3600 + t / 100 % 100 * 60 + t % 100);
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int today = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+
+    c.Send(Subscribe(s, "t.loop", 1));
+    for (int i = 0; i < 8; ++i) {
+        const std::string data = next();
+        ASSERT_EQ(data.size(), 6u) << data;
+        EXPECT_EQ(data.substr(0, 2), "r" + std::to_string(i % 3 + 1)) << i;
+        const int stamped = seconds_of_day(data);
+        EXPECT_TRUE(std::abs(stamped - today) < 120 || std::abs(stamped - today) > 86400 - 120) << stamped;
+    }
+    // A publish starts the stream from its first publication, not a second run beside the first.
+    // (What the earlier run had sent before the command is passed by its sequence number: the
+    // new run begins with the first publication the host logs after the command.)
+    host.Command("publish t.loop");
+    int first = 0;
+    for (QDeadlineTimer d(kWaitMs); first == 0 && !d.hasExpired(); host.Pump(5)) {
+        const auto& lines = host.Lines();
+        const auto cmd = std::find(lines.begin(), lines.end(), "CMD publish t.loop");
+        for (auto it = cmd; cmd != lines.end() && it != lines.end() && first == 0; ++it)
+            if (it->rfind("PB ", 0) == 0) first = std::stoi(it->substr(it->find("seq=") + 4));
+    }
+    ASSERT_GT(first, 0);
+    std::optional<Bytes> pb;
+    do
+        pb = c.Next(FRAME_PUBLICATION);
+    while (pb && GetBE16(&(*pb)[62]) < first);
+    ASSERT_TRUE(pb);
+    EXPECT_EQ(PbData(*pb).substr(0, 2), "r1");
+    for (const char* expected : {"r2", "r3", "r1", "r2", "r3", "r1"})
+        EXPECT_EQ(next().substr(0, 2), expected);
+
+    // The cancel ends it: after what was on its way, nothing more comes.
+    c.Send(Header(DM_SBC_ID, sizeof(WexRqHeader), s.mid, "t.loop"));
+    ASSERT_TRUE(host.WaitLine({"SBC", "subject=t.loop"}));
+    c.Pump(200);
+    c.Frames().clear();
+    for (QDeadlineTimer d(300); !d.hasExpired();)
+        c.Pump(20);
+    for (const Bytes& f : c.Frames())
+        EXPECT_NE(f[4], FRAME_PUBLICATION) << PbData(f);
 }
 
 // Subscriptions belong to the session: both links, dropped by the host's own command, come back

@@ -341,17 +341,17 @@ int Demo(const std::string& out) {
     const bool shot = capture("main_frame.png", "main frame");
     step(shot, "main frame");
     if (shot && fs::exists(trade + "/System/tabscreens.ini")) {
-        // The financial chart (Tab screens > Financial chart): a click in its chart picks the
+        // The financial chart (Tab screens > Fin. Chart): a click in its chart picks the
         // symbol, which the screens opened after it follow.
-        open(7005);
+        open(3003);
         if (step(PumpUntil([&] { return saw("Sample screen 6002 started in window "); }, 30s),
                  "financial chart")) {
             const auto chart = static_cast<pal::HWND>(number_after("Sample screen 6002 started in window "));
             pal::PostMessage(chart, 0x0201, 1, (5 << 16) | 5);  // WM_LBUTTONDOWN
             pal::PostMessage(chart, 0x0202, 0, (5 << 16) | 5);  // WM_LBUTTONUP
             step(PumpUntil([&] { return saw("Sample screen 6002 shows "); }, 30s), "symbol from the chart");
-            PumpUntil([&] { return saw("tab screen 7005 mode 5 frame "); }, 10s);
-            close_frame("tab screen 7005 mode 5 frame ");
+            PumpUntil([&] { return saw("tab screen 3003 mode 5 frame "); }, 10s);
+            close_frame("tab screen 3003 mode 5 frame ");
         }
         // Market > Current price: the current-price table, details, order book and ticks.
         open(kCurrentPriceScreen);

@@ -12,6 +12,7 @@
 
 #include "content_builders.h"
 #include "market_fixtures.h"
+#include "pal/profile.h"
 #include "pal/registry.h"
 #include "wexe2e/local_host.h"
 
@@ -24,11 +25,17 @@ using wexe2e::Hex;
 
 // The screen menu: its groups and their screens; a screen's command is 13000 and its place.
 struct MenuGroup {
-    const char* title;
-    std::vector<std::pair<std::uint32_t, const char*>> screens;
+    std::string title;
+    std::vector<std::pair<std::uint32_t, std::string>> screens;
 };
-const std::vector<MenuGroup>& DemoMenu() {
-    static const std::vector<MenuGroup> menu = {
+// The list of tab screens of the installation being staged; its menu table ([MENU]) gives the
+// menu's group of the tab screens, every one the list reaches.
+std::string& TabScreensFile() {
+    static std::string file;
+    return file;
+}
+std::vector<MenuGroup> DemoMenu() {
+    std::vector<MenuGroup> menu = {
         {"Market", {{1000, "Start page"}, {2000, "Chart"}, {kCurrentPriceScreen, "Current price"}}},
         {"Trading",
          {{395, "Order"},
@@ -36,9 +43,21 @@ const std::vector<MenuGroup>& DemoMenu() {
           {kUnmatchedScreen, "Unmatched"},
           {kMatchedScreen, "Matched"},
           {kComposite + 1, "Market and order"}}},
-        {"Tab screens", {{7000, "Stock tabs"}, {7005, "Financial chart"}}},
+        {"Tab screens", {}},
     };
+    if (!TabScreensFile().empty())
+        for (const std::string& key : pal::Profile::Keys("MENU", TabScreensFile()))
+            menu.back().screens.emplace_back(static_cast<std::uint32_t>(std::stoul(key)),
+                                             pal::Profile::Get("MENU", key, "", TabScreensFile()));
     return menu;
+}
+// The entries of the tab screens' group for the content table and the access table.
+std::vector<zctest::ScreenEntry> TabScreenContent() {
+    std::vector<zctest::ScreenEntry> entries;
+    const std::vector<MenuGroup> menu = DemoMenu();
+    for (const auto& [screen, title] : menu.back().screens)
+        entries.push_back({screen, 1, {"", title, ""}});
+    return entries;
 }
 std::string MenuFile() {
     std::string text;
@@ -180,6 +199,7 @@ void StageWorld(const std::string& root, const WorldSources& sources) {
                       "=5,3016,3017,3011,3036\n" + std::to_string(kOrderStatusScreen) + "=5,3053\n" +
                       std::to_string(kUnmatchedScreen) + "=5,3055\n" + std::to_string(kMatchedScreen) +
                       "=5,3054\n");
+        TabScreensFile() = trade + "/System/tabscreens.ini";
         // The order views' grid layouts: the field file shipped with the build.
         CopyFile(built + "/System/sys_field.xml", trade + "/System/sys_field.xml");
         // A composite screen of two children in one tab control; the entries 7101 and 7102 open it
@@ -196,34 +216,35 @@ void StageWorld(const std::string& root, const WorldSources& sources) {
                       "   <tr no=\"395\" name=\"Order\"><alias no=\"" +
                       std::to_string(kComposite + 2) +
                       "\"/></tr>\n  </tab></layout>\n </screen>\n</zelcomposite>\n");
+        std::vector<zctest::ScreenEntry> content = {
+            {1000, 1, {"", "Start page", "scr1000.dll"}},
+            {2000, 1, {"", "Chart", "scr2000.dll"}},
+            {2001, 1, {"", "News", "scr2007.dll"}},
+            {kCurrentPriceScreen, 1, {"", "Current price", ""}},
+            {kOrderStatusScreen, 1, {"", "Order status", ""}},
+            {kUnmatchedScreen, 1, {"", "Unmatched", ""}},
+            {kMatchedScreen, 1, {"", "Matched", ""}},
+            {kComposite, 4, {"", "Market and order", "demo.xml"}},
+            {kComposite + 1, 4, {"", "News", "demo.xml;scr2007.dll"}},
+            {kComposite + 2, 4, {"", "Order", "demo.xml;scr2004.dll"}},
+            {395, 1, {"", "Order", "scr0395.dll"}}};
+        const std::vector<zctest::ScreenEntry> tab_screens = TabScreenContent();
+        content.insert(content.end(), tab_screens.begin(), tab_screens.end());
         WriteFile(trade + "/System Data/uicontent.dat",
-                  WithMainNumbers({{1000, 1, {"", "Start page", "scr1000.dll"}},
-                                   {2000, 1, {"", "Chart", "scr2000.dll"}},
-                                   {2001, 1, {"", "News", "scr2007.dll"}},
-                                   {7000, 1, {"", "Stock tabs", ""}},
-                                   {7005, 1, {"", "Financial chart", ""}},
-                                   {kCurrentPriceScreen, 1, {"", "Current price", ""}},
-                                   {kOrderStatusScreen, 1, {"", "Order status", ""}},
-                                   {kUnmatchedScreen, 1, {"", "Unmatched", ""}},
-                                   {kMatchedScreen, 1, {"", "Matched", ""}},
-                                   {kComposite, 4, {"", "Market and order", "demo.xml"}},
-                                   {kComposite + 1, 4, {"", "News", "demo.xml;scr2007.dll"}},
-                                   {kComposite + 2, 4, {"", "Order", "demo.xml;scr2004.dll"}},
-                                   {395, 1, {"", "Order", "scr0395.dll"}}},
-                                  {{kComposite + 1, kComposite}, {kComposite + 2, kComposite}}));
-        const std::vector<std::uint32_t> screens = {395,
-                                                    1000,
-                                                    2000,
-                                                    2001,
-                                                    7000,
-                                                    7005,
-                                                    kCurrentPriceScreen,
-                                                    kOrderStatusScreen,
-                                                    kUnmatchedScreen,
-                                                    kMatchedScreen,
-                                                    kComposite,
-                                                    kComposite + 1,
-                                                    kComposite + 2};
+                  WithMainNumbers(content, {{kComposite + 1, kComposite}, {kComposite + 2, kComposite}}));
+        std::vector<std::uint32_t> screens = {395,
+                                              1000,
+                                              2000,
+                                              2001,
+                                              kCurrentPriceScreen,
+                                              kOrderStatusScreen,
+                                              kUnmatchedScreen,
+                                              kMatchedScreen,
+                                              kComposite,
+                                              kComposite + 1,
+                                              kComposite + 2};
+        for (const zctest::ScreenEntry& entry : tab_screens)
+            screens.push_back(entry.screen);
         WriteFile(trade + "/System Data/AccessControl.dat",
                   zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
     } else {

@@ -87,9 +87,10 @@ protected:
 // the active screen.
 TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
     ASSERT_NO_FATAL_FAILURE(SignOn());
-    // The financial chart (Tab screens > Financial chart): a click in its chart picks the symbol,
-    // which the screens opened after it follow; then its close box closes it.
-    OpenFromTheMenu(3, 1, 7005);
+    // The financial chart (Tab screens > Fin. Chart, its place in that group after the first, the
+    // stock tabs): a click in its chart picks the symbol, which the screens opened after it follow;
+    // then its close box closes it.
+    OpenFromTheMenu(3, static_cast<int>(qbdemo::MenuCommand(3003) - qbdemo::MenuCommand(7000)), 3003);
     ASSERT_TRUE(WaitLog("Sample screen 6002 started in window ")) << Log();
     const Caption chart = ActiveScreen();
     Shot("day_02_financial_chart");

@@ -901,19 +901,19 @@ TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWith
                       fs::copy_options::overwrite_existing);
     fs::copy_file(built + "/System/tabscreens.ini", trade_ + "/System/tabscreens.ini",
                   fs::copy_options::overwrite_existing);
-    ASSERT_NE(qbtest::ReadFile(trade_ + "/System/tabscreens.ini").find("7005=5,3062"), std::string::npos);
+    ASSERT_NE(qbtest::ReadFile(trade_ + "/System/tabscreens.ini").find("3003=5,3062"), std::string::npos);
     // Screen 395, which the link commands open, is the watch-list sample on its own.
     qbtest::WriteFile(trade_ + "/System Data/uicontent.dat",
                       zctest::BuildUiContent({{1000, 1, {"", "Start page", "scr1000.dll"}},
                                               {2000, 1, {"", "Chart", "scr1000.dll"}},
                                               {7000, 1, {"", "Stock tabs", ""}},
-                                              {7005, 1, {"", "Financial chart", ""}},
+                                              {3003, 1, {"", "Financial chart", ""}},
                                               {395, 1, {"", "Order", "scr2004.dll"}}}));
     qbtest::WriteFile(trade_ + "/System Data/AccessControl.dat",
-                      zctest::BuildAccessControl(16, {395, 1000, 2000, 7000, 7005}, {{15, 15}}));
+                      zctest::BuildAccessControl(16, {395, 1000, 2000, 7000, 3003}, {{15, 15}}));
     qbtest::WriteFile(trade_ + "/System Data/screentitle.dat",
                       "{|0|Market\n#|1000|Start page\n~|0|\n#|2000|Chart\n#|7000|Stock tabs\n"
-                      "#|7005|Financial chart\n}|0|\n");
+                      "#|3003|Financial chart\n}|0|\n");
     const std::string ini = trade_ + "/User/zelTab.ini";
     SignOnAndWaitForTheFrame();
     const pal::HWND main = Frame();
@@ -962,11 +962,11 @@ TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWith
     // Mode 5 from the menu: the financial chart cell hosts sample 6002.
     pal::PostMessage(main, kWmInitMenuPopup, 0, 0);
     pal::PostMessage(main, kWmCommand, 13003, 0);
-    ASSERT_TRUE(WaitDebug("Quillbarrow screen 7005 from the menu")) << Debug();
+    ASSERT_TRUE(WaitDebug("Quillbarrow screen 3003 from the menu")) << Debug();
     ASSERT_TRUE(WaitDebug("Sample screen 6002 started in window ")) << Debug();
-    ASSERT_TRUE(WaitDebug("tab screen 7005 mode 5 frame ")) << Debug();
+    ASSERT_TRUE(WaitDebug("tab screen 3003 mode 5 frame ")) << Debug();
     const pal::HWND chart_frame =
-        static_cast<pal::HWND>(number("tab screen 7005 mode 5 frame (\\d+) window"));
+        static_cast<pal::HWND>(number("tab screen 3003 mode 5 frame (\\d+) window"));
     const pal::HWND chart = static_cast<pal::HWND>(number("Sample screen 6002 started in window (\\d+)"));
     ASSERT_NE(chart_frame, 0u) << Debug();
     ASSERT_NE(chart, 0u);
@@ -996,7 +996,7 @@ TEST_F(MainProgramEndToEnd, TabScreensOpenFromTheMenuFollowTheirSymbolAndEndWith
     ASSERT_TRUE(WaitDebug("Sample screen 6002 ends")) << Debug();
     ASSERT_TRUE(
         PumpUntil([&] { return qbtest::ReadFile(ini).find("MAIN_WIDTH") != std::string::npos; }, 30s));
-    EXPECT_NE(qbtest::ReadFile(ini).find("7005_TAB1110=0"), std::string::npos) << qbtest::ReadFile(ini);
+    EXPECT_NE(qbtest::ReadFile(ini).find("3003_TAB1110=0"), std::string::npos) << qbtest::ReadFile(ini);
     EXPECT_NE(qbtest::ReadFile(ini).find("MAIN_WIDTH=912"), std::string::npos) << qbtest::ReadFile(ini);
     EXPECT_NE(qbtest::ReadFile(ini).find("MAIN_HEIGHT=608"), std::string::npos) << qbtest::ReadFile(ini);
 

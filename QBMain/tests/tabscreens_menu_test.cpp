@@ -1,5 +1,6 @@
-// The shipped list of tab screens from the screen menu of the real main program on a desktop: the
-// user signs on, opens each screen of the list from the menu by keys, sees it open with its tab
+// The shipped list of tab screens from the screen menu of the real main program on a desktop, the
+// menu made from the list's own menu table: the user signs on, opens each screen of the list from
+// the menu by keys, sees it open with its tab
 // set (the tab-screen library writes its number, mode and tabs into the framework log) and closes
 // it again from the View menu, whereupon the tab screen keeps its tab under its number in
 // "zelTab.ini".
@@ -36,38 +37,46 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
-// A screen of the shipped list: its number, title in the menu, mode and the tabs it shows.
+// What a screen of the shipped list opens with: its number, mode and the tabs it shows.
 struct TabScreen {
     std::uint32_t number;
-    const char* title;
     int mode;
     const char* tabs;
 };
 
 const std::vector<TabScreen>& Screens() {
     static const std::vector<TabScreen> screens = {
-        {7000, "Stock tabs", 0, "3011,3014,3027,3036,3021,3026"},
-        {7006, "News and financials", 1, "3014,3060,3061,3037"},
-        {7007, "Accounts", 2, "3052,3053,3054,3055,3056,3057,3058"},
-        {7008, "Accounts (3)", 3, "3052,3053,3054,3055,3056,3057,3058"},
-        {7009, "Stock tabs without chart", 4, "3011,3014,3036,3021,3026"},
-        {7024, "Quote", 5, "3011"},
-        {4500, "AUTO", 5, "3020"},
-        {7221, "Details", 5, "3017"},
-        {7001, "News", 5, "3014"},
-        {7059, "Watchlist", 5, "3026"},
-        {7400, "Chart", 5, "3027"},
-        {7031, "Current", 5, "3016"},
-        {7032, "Technical Signals", 5, "3020,3018"},
-        {7033, "Daily", 5, "3021"},
-        {7034, "Ticker", 5, "3036"},
-        {3001, "Fin. Highlight", 5, "3060"},
-        {3002, "Fin. Summary", 5, "3061"},
-        {7005, "Fin. Chart", 5, "3062"},
-        {7035, "Fin. Shareholders", 5, "3063"},
-        {8888, "AutoTrade Status", 5, "3059"},
+        {7000, 0, "3011,3014,3027,3036,3021,3026"},
+        {7006, 1, "3014,3060,3061,3037"},
+        {7007, 2, "3052,3053,3054,3055,3056,3057,3058"},
+        {7008, 3, "3052,3053,3054,3055,3056,3057,3058"},
+        {7009, 4, "3011,3014,3036,3021,3026"},
+        {7024, 5, "3011"},
+        {4500, 5, "3020"},
+        {7221, 5, "3017"},
+        {7001, 5, "3014"},
+        {7059, 5, "3026"},
+        {7400, 5, "3027"},
+        {7031, 5, "3016"},
+        {7032, 5, "3020,3018"},
+        {7033, 5, "3021"},
+        {7034, 5, "3036"},
+        {3001, 5, "3060"},
+        {3002, 5, "3061"},
+        {3003, 5, "3062"},
+        {7035, 5, "3063"},
+        {8888, 5, "3059"},
     };
     return screens;
+}
+
+// The installed list's menu table ([MENU]): the screens in menu order with their titles.
+std::vector<std::pair<std::uint32_t, std::string>> InstalledMenu(const std::string& file) {
+    std::vector<std::pair<std::uint32_t, std::string>> menu;
+    for (const std::string& key : pal::Profile::Keys("MENU", file))
+        menu.emplace_back(static_cast<std::uint32_t>(std::stoul(key)),
+                          pal::Profile::Get("MENU", key, "", file));
+    return menu;
 }
 
 class TabScreensFromTheMenu : public qbtest::LocalServersTest {
@@ -83,14 +92,15 @@ protected:
         for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so"})
             fs::copy_file(built + "/Screen/" + module, trade_ + "/Screen/" + module,
                           fs::copy_options::overwrite_existing);
-        // The screen menu: one group of every screen of the list, each one the user may open.
+        // The screen menu: one group, the installed list's menu table, each screen one the user
+        // may open.
         std::vector<zctest::ScreenEntry> content;
         std::vector<std::uint32_t> numbers;
         std::string menu = "{|0|Tab screens\n";
-        for (const TabScreen& s : Screens()) {
-            content.push_back({s.number, 1, {"", s.title, ""}});
-            numbers.push_back(s.number);
-            menu += "#|" + std::to_string(s.number) + "|" + s.title + "\n";
+        for (const auto& [number, title] : InstalledMenu(trade_ + "/System/tabscreens.ini")) {
+            content.push_back({number, 1, {"", title, ""}});
+            numbers.push_back(number);
+            menu += "#|" + std::to_string(number) + "|" + title + "\n";
         }
         menu += "}|0|\n";
         qbtest::WriteFile(trade_ + "/System Data/uicontent.dat", zctest::BuildUiContent(content));
@@ -122,18 +132,21 @@ TEST_F(TabScreensFromTheMenu, EveryScreenOfTheShippedListOpensWithItsTabSet) {
     if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
         GTEST_SKIP() << "no desktop to run on: " << missing
                      << " not installed (scripts/setup.sh installs them)";
-    // Every screen of the shipped list is in the menu of this test, and the other way round.
-    const std::string shipped = qbtest::ReadFile(trade_ + "/System/tabscreens.ini");
+    // The installed menu table offers every screen of the shipped list once, and nothing else;
+    // each opens as this test expects.
+    const std::string list = trade_ + "/System/tabscreens.ini";
+    const auto menu = InstalledMenu(list);
+    std::vector<std::string> offered, listed = pal::Profile::Keys("TABSCREENS", list);
+    for (const auto& entry : menu)
+        offered.push_back(std::to_string(entry.first));
+    std::sort(offered.begin(), offered.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(offered, listed);
+    ASSERT_EQ(menu.size(), Screens().size());
     for (const TabScreen& s : Screens()) {
-        const std::string value =
-            pal::Profile::Get("TABSCREENS", std::to_string(s.number), "", trade_ + "/System/tabscreens.ini");
+        const std::string value = pal::Profile::Get("TABSCREENS", std::to_string(s.number), "", list);
         EXPECT_EQ(value.substr(0, value.find(',')), std::to_string(s.mode)) << s.number;
     }
-    std::size_t entries = 0;
-    std::istringstream lines(shipped);
-    for (std::string line; std::getline(lines, line);)
-        entries += !line.empty() && line[0] >= '0' && line[0] <= '9' ? 1 : 0;
-    EXPECT_EQ(entries, Screens().size());
 
     const std::string shots = qbtest::TempDir();
     qbdesktop::DesktopSession desk;
@@ -177,10 +190,13 @@ TEST_F(TabScreensFromTheMenu, EveryScreenOfTheShippedListOpensWithItsTabSet) {
     };
 
     const std::string ini = trade_ + "/User/zelTab.ini";
-    for (std::size_t i = 0; i < Screens().size(); ++i) {
-        const TabScreen& s = Screens()[i];
+    for (std::size_t i = 0; i < menu.size(); ++i) {
+        const auto expected = std::find_if(Screens().begin(), Screens().end(),
+                                           [&](const TabScreen& t) { return t.number == menu[i].first; });
+        ASSERT_NE(expected, Screens().end()) << menu[i].first;
+        const TabScreen& s = *expected;
         const std::string number = std::to_string(s.number);
-        SCOPED_TRACE(number + " " + s.title);
+        SCOPED_TRACE(number + " " + menu[i].second);
         ASSERT_TRUE(choose(1, static_cast<int>(i))) << Debug();
         ASSERT_TRUE(WaitDebug("Quillbarrow screen " + number + " from the menu")) << Debug();
         ASSERT_TRUE(

@@ -91,21 +91,27 @@ void CBasicWnd::OnCellCommand(int code) {
     if (code == kBasicCommandLoad && GetCellContext() != nullptr) LoadFromBlock();
 }
 
+// Without a block (none fetched yet, or none to be had) the figures stay as they are and the
+// cell still subscribes: the publications bring what they carry, and the block, when it comes,
+// is loaded by the next command.
 void CBasicWnd::LoadFromBlock() {
     auto* sink = static_cast<ICellSink*>(GetCellContext());
     // The block is cleared before it is asked for: a context that answers without filling it
     // leaves a zeroed record, never unset memory.
     std::vector<unsigned char> block(kBasicBlockSize, 0);
-    if (!sink->QueryEnabled(block.data(), kBasicBlockCell)) return;
-    const int screen = m_pTrWnd != nullptr ? m_pTrWnd->GetScreenNumber() : 0;
-    LoadBasicRecord(record_, block.data(), screen, &BasicFirstNonZero);
+    if (sink->QueryEnabled(block.data(), kBasicBlockCell)) {
+        const int screen = m_pTrWnd != nullptr ? m_pTrWnd->GetScreenNumber() : 0;
+        LoadBasicRecord(record_, block.data(), screen, &BasicFirstNonZero);
+    }
     Subscribe();
     RebuildItems();
     RecalcLayout();
     Invalidate(pal::FALSE);
 }
 
+// The subscriptions of the symbol, in place of any held.
 void CBasicWnd::Subscribe() {
+    Unsubscribe();
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : nullptr;
     if (symbol == nullptr || *symbol == '\0' || m_hWnd == 0) return;
     for (int i = 0; i < 4; ++i) {

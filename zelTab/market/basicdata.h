@@ -17,9 +17,8 @@ inline constexpr int kBasicPgmSize = 77;
 inline constexpr int kBasicInvtSize = 43;
 
 // The order book's data block, the figures of the symbol that the basic-information cell starts
-// from: asked for with the 40-byte input of "jxiis.stk.curr" (the code and '0' at 20), numbers
-// big-endian on the wire; the order book keeps it swapped into host order.
-inline constexpr const char* kBasicBlockSubject = "jxiis.stk.basic";
+// from: what the order book's current-price panel fetched (numbers big-endian), swapped into host
+// order by the order book when a cell asks for it.
 inline constexpr int kBasicBlockCell = 3020;
 // The command that has a basic-information cell load the block again.
 inline constexpr int kBasicCommandLoad = 1100;

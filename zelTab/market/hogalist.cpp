@@ -19,7 +19,7 @@
 #include "zelcontrol/popupmenu.h"
 #include "zeldrawing/font.h"
 
-static_assert(kBasicBlockSize == kCellBlockSize);
+static_assert(kBasicBlockSize == kCellBlockSize && kBasicBlockSize == kVdBlockSize);
 
 namespace {
 
@@ -167,6 +167,7 @@ void CHogaListWnd::RecalcLayout() {
 
 void CHogaListWnd::SetCode(const char* code) {
     const std::string symbol = code != nullptr ? code : "";
+    block_announced_ = false;
     pal::com::Bstr params("SCODE=" + symbol);
     if (panel_) panel_->SetCode(symbol.c_str());
     if (rizviews::ISHogaList2* view = GetView()) view->SetCode(params.get());
@@ -175,7 +176,6 @@ void CHogaListWnd::SetCode(const char* code) {
     ticks_.clear();
     profile_.clear();
     SendTickInquiry(symbol);
-    SendBlockInquiry(symbol);
 }
 
 void CHogaListWnd::SendTickInquiry(const std::string& code) {
@@ -188,38 +188,24 @@ void CHogaListWnd::SendTickInquiry(const std::string& code) {
     if (tick_request_ >= 10) pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
 }
 
-// The block of the previous symbol is dropped at once: until the new one comes the cell has none,
-// and the cells that read it are told to load it again when it comes.
-void CHogaListWnd::SendBlockInquiry(const std::string& code) {
-    block_.clear();
-    block_code_ = code;
-    block_request_ = 0;
-    if (code.empty() || m_hWnd == 0) return;
-    const std::string input = CurrRequestInput(code.c_str());
-    block_request_ = WexRq(m_hWnd, kBasicBlockSubject, input.data(), static_cast<int>(input.size()),
-                           0x1000000, 20, 1, 0, 0);
-    if (block_request_ < 10) block_request_ = 0;
-}
-
-pal::LRESULT CHogaListWnd::OnBlockReply(pal::LPARAM map) {
-    block_request_ = 0;
-    std::vector<unsigned char> reply(kBasicBlockSize, 0);
-    const int read = WexGetRp(m_hWnd, static_cast<int>(map), nullptr, reply.data(), kBasicBlockSize, nullptr,
-                              nullptr, 0, nullptr);
-    if (read < 1) return 0;
-    SwapBasicBlock(reply.data());
-    block_ = std::move(reply);
-    if (auto* sink = static_cast<ICellSink*>(GetCellContext())) sink->NotifyAllCells(kBasicCommandLoad);
-    return 1;
-}
-
+// The symbol's data block is the one the panel fetched for the screen's symbol (a cell that
+// follows the symbol may ask before this one was told the new symbol), swapped to host order.
 bool CHogaListWnd::CopyDataBlock(int cell, void* buffer) const {
-    if (cell != kBasicBlockCell || block_.empty() || buffer == nullptr) return false;
-    // A cell that follows the screen's symbol may ask before this one was told the new symbol.
-    const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : nullptr;
-    if (symbol == nullptr || block_code_ != symbol) return false;
-    std::memcpy(buffer, block_.data(), block_.size());
+    if (cell != kBasicBlockCell || buffer == nullptr || !panel_ || m_pTrWnd == nullptr) return false;
+    std::vector<unsigned char> block(kBasicBlockSize, 0);
+    if (!panel_->GetDataBlock(m_pTrWnd->GetSymbol(), block.data(), kBasicBlockSize)) return false;
+    SwapBasicBlock(block.data());
+    std::memcpy(buffer, block.data(), block.size());
     return true;
+}
+
+// The end of a load of the panel or the view: once the panel holds the symbol's block, the
+// cells that read it are told to load it, once per symbol.
+void CHogaListWnd::OnLoadEnded() {
+    std::vector<unsigned char> block(kBasicBlockSize, 0);
+    if (block_announced_ || !CopyDataBlock(kBasicBlockCell, block.data())) return;
+    block_announced_ = true;
+    if (auto* sink = static_cast<ICellSink*>(GetCellContext())) sink->NotifyAllCells(kBasicCommandLoad);
 }
 
 pal::LRESULT CHogaListWnd::OnTickReply(pal::WPARAM request, pal::LPARAM map) {
@@ -348,13 +334,12 @@ pal::LRESULT CHogaListWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal
     switch (message) {
         case WM_ZELTAB_VIEWLOADING:
             RelayViewLoading(this, wParam, 3011);
+            if (wParam != 1) OnLoadEnded();
             return 0;
         case WM_ZELTAB_PRICEPICKED:
             OnPricePicked(wParam, lParam);
             return 0;
         case kHogaWexReply:
-            if (block_request_ != 0 && static_cast<int>(wParam) == block_request_)
-                return OnBlockReply(lParam);
             return OnTickReply(wParam, lParam);
         case kHogaWexPublish:
             return 0;

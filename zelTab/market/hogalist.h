@@ -52,7 +52,7 @@ public:
     void ApplyFonts() override;
     void OnCellNotify(void* data, int code) override;
     void SetAutomatic(bool on) override { compact_ = on ? 1 : 0; }
-    // The symbol's data block (cell 3020), once its reply has come.
+    // The symbol's data block (cell 3020), once the panel has it.
     bool CopyDataBlock(int cell, void* buffer) const override;
 
     // What the cell holds (tests and the AUTO cell's owner read them).
@@ -62,7 +62,6 @@ public:
     CSignalWnd* GetSignals() const { return signals_.get(); }
     int GetViewLayout() const { return layout_; }
     int GetTickRequest() const { return tick_request_; }
-    int GetBlockRequest() const { return block_request_; }
     int GetChartFlag() const { return chart_flag_; }
     int GetSliderPos() const { return slider_pos_; }
     int GetScrollPos() const { return scroll_pos_; }
@@ -84,8 +83,7 @@ protected:
 private:
     void CreateChildren();
     void SendTickInquiry(const std::string& code);
-    void SendBlockInquiry(const std::string& code);
-    pal::LRESULT OnBlockReply(pal::LPARAM map);
+    void OnLoadEnded();
     pal::LRESULT OnTickReply(pal::WPARAM request, pal::LPARAM map);
     void OnPricePicked(pal::WPARAM wParam, pal::LPARAM lParam);
     void OnViewEvent(pal::DISPID id, const std::vector<pal::VARIANT>& args);
@@ -94,9 +92,7 @@ private:
     CHostedView view_;
     std::unique_ptr<CSignalWnd> signals_;
     int tick_request_ = 0;
-    int block_request_ = 0;
-    std::vector<unsigned char> block_;  // host order; empty until the symbol's reply came
-    std::string block_code_;            // the symbol of the block
+    bool block_announced_ = false;  // the cells were told to load the symbol's block
     int chart_flag_ = 1;
     int slider_pos_ = -1;
     int scroll_pos_ = 0;

@@ -354,11 +354,12 @@ void CStdTableWnd::OnLButtonDown(pal::UINT flags, pal::CPoint point) {
                 price = low_;
                 break;
             case 11:
-                // The ceiling and floor cells hand the prices they show.
-                price = ceiling_;
+                // The ceiling and floor cells hand the price pair (A and B), kept current by the
+                // publications, not the reply's figures they show.
+                price = pair_a_;
                 break;
             case 15:
-                price = floor_;
+                price = pair_b_;
                 break;
             default:
                 price = prev_close_;

@@ -1,4 +1,4 @@
-// A tab screen and the dialog library's order confirmation on a real desktop: an X server in
+// Tab screens and the dialog library's order confirmation on a real desktop: an X server in
 // memory with a window manager, real pointer and key input (XTest). The tab screen, the request
 // API and the dialog run in this process on the X display; QBWexServer and hostsim answer over
 // the real road.
@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "extendwnd.h"
+#include "market/hogalist.h"
 #include "market/stdtable.h"
+#include "pal/com/class_registry.h"
 #include "pal/controls/tabctrl.h"
 #include "paltest/guitest.h"
 #include "program_desktop.h"
@@ -24,6 +26,7 @@
 #include "zelCoreCom/stockorder.h"
 #include "zelManage/preference.h"
 #include "zelcommondlg/zelcommondlg.h"
+#include "zeldrawing/color.h"
 
 namespace {
 
@@ -46,6 +49,117 @@ std::pair<int, int> Middle(const pal::RECT& rc) {
     return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
+// A framed tab screen of mode 5 on the desktop for the symbol 005930: the current table's tab first,
+// then the tab of `second`; the table's tab is shown. Destroyed with the object.
+class DesktopTabScreen {
+public:
+    DesktopTabScreen(const char* title, int second) {
+        frame_.SetWindowText(title);
+        made_ = tab_->Create(5, 0, 0, 880, 600, frame_.m_hWnd, 7010, kTabScreenDefaultWindowId) != pal::FALSE;
+        if (!made_) return;
+        tab_->SetCode("005930");
+        for (int id : {3016, second})
+            tab_->ShowCell(id, pal::FALSE);
+        tab_->GetContainer()->SelectTab(0, pal::TRUE);
+    }
+    ~DesktopTabScreen() { tab_->Destroy(); }
+    DesktopTabScreen(const DesktopTabScreen&) = delete;
+    DesktopTabScreen& operator=(const DesktopTabScreen&) = delete;
+
+    bool Made() const { return made_; }
+    pal::CWnd* Frame() { return &frame_; }
+    CTabWnd* Tab() const { return tab_; }
+    pal::CWnd* Strip() const { return tab_->GetContainer()->GetStripWnd(); }
+    CStdTableWnd* Table() const { return dynamic_cast<CStdTableWnd*>(tab_->GetContainer()->GetCellOf(3016)); }
+    // The user clicks the strip's tab `index` with the pointer; false when it has no place.
+    bool ClickTab(int index) const {
+        pal::RECT item{};
+        if (Strip() == nullptr ||
+            !Strip()->SendMessage(pal::TCM_GETITEMRECT, index, reinterpret_cast<pal::LPARAM>(&item)))
+            return false;
+        Strip()->ClientToScreen(&item);
+        const auto [x, y] = Middle(item);
+        Desk().Click(x, y);
+        return true;
+    }
+
+private:
+    paltest::HostWindow frame_{900, 640, QPoint(80, 60), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE};
+    CTabWnd* tab_ = new CTabWnd();  // ends itself with Destroy
+    bool made_ = false;
+};
+
+// What the screen shows at a point, as a colour reference (0x00BBGGRR).
+pal::COLORREF ShownColor(const QImage& screen, int x, int y) {
+    const QColor c = screen.pixelColor(x, y);
+    return pal::RGB(static_cast<pal::BYTE>(c.red()), static_cast<pal::BYTE>(c.green()),
+                    static_cast<pal::BYTE>(c.blue()));
+}
+
+// In the dark theme the user reads the current price table, then clicks the Quote tab: the order
+// book's price panel shows the table's last price, and the panel and the order book view are
+// drawn in the theme's background, not a light one of their own.
+TEST_F(DesktopRoad, TheQuoteTabAgreesWithTheCurrentTabInTheTheme) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
+    Layout curr(1872);
+    curr.Text(22, "Sample Co");
+    curr.I32(710, std::bit_cast<std::int32_t>(129800.0f)).I32(642, std::bit_cast<std::int32_t>(128500.0f));
+    curr.I32(666, std::bit_cast<std::int32_t>(129000.0f)).I32(674, std::bit_cast<std::int32_t>(130500.0f));
+    curr.I32(678, std::bit_cast<std::int32_t>(128800.0f));
+    qbtest::WriteFile(fixtures + "/rq/jxiis.stk.curr", "hexdata " + zcc_test::Hex(curr.Bytes()) + "\n");
+    Connect();
+    jxcfg::IPreference* preference = mcfg_GetIPreference();
+    const int theme = preference->GetColorTheme();
+    preference->SetActive(1);  // as the main program does at sign-on
+    preference->SetColorTheme(1);
+    ASSERT_NE(zelGetColor2(1, 0), pal::RGB(255, 255, 255));  // the dark look
+    struct RestoreTheme {
+        jxcfg::IPreference* preference;
+        int theme;
+        ~RestoreTheme() { preference->SetColorTheme(theme); }
+    } restore_theme{preference, theme};
+
+    DesktopTabScreen screen("Quote and current", 3011);
+    ASSERT_TRUE(screen.Made());
+    CStdTableWnd* table = screen.Table();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return table->CellText(0, 1) == "129,800.00"; }, zcc_test::kLong))
+        << table->CellText(0, 1) << "\n"
+        << host->Out();
+    ASSERT_TRUE(Desk().WaitWindow("^Quote and current$"));
+    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
+
+    // The Quote tab, by the pointer.
+    ASSERT_TRUE(screen.ClickTab(1));
+    CHogaListWnd* book = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            book = dynamic_cast<CHogaListWnd*>(screen.Tab()->GetContainer()->GetCellOf(3011));
+            return book != nullptr && book->IsWindowVisible() && book->GetPanel() != nullptr &&
+                   book->GetPanel()->GetWindowText().find("Last ") != std::string::npos;
+        },
+        30s))
+        << (book != nullptr && book->GetPanel() != nullptr ? book->GetPanel()->GetWindowText() : "no panel");
+    EXPECT_NE(book->GetPanel()->GetWindowText().find("Last " + table->CellText(0, 1)), std::string::npos)
+        << book->GetPanel()->GetWindowText();
+    ASSERT_NE(book->GetViewHost(), nullptr);
+
+    // The theme's background where the panel and the view have drawn nothing else: their bottom
+    // left corners, below their lines.
+    PumpUntil([] { return false; }, 500ms);  // painted
+    const QImage shown = Desk().Grab(qbtest::TempDir(), "desktop_tab_quote_dark");
+    for (pal::CWnd* part : {static_cast<pal::CWnd*>(book->GetPanel()), book->GetViewHost()}) {
+        pal::RECT rc{};
+        part->GetWindowRect(&rc);
+        ASSERT_GT(rc.bottom - rc.top, 20);
+        EXPECT_EQ(ShownColor(shown, rc.left + 3, rc.bottom - 4), zelGetColor2(1, 0))
+            << (part == book->GetViewHost() ? "view" : "panel");
+    }
+}
+
 // The user clicks the tab screen's Details tab, then confirms a buy order: clicks into the PIN
 // field of the confirmation, types the PIN and clicks OK. The order reaches the host with that PIN.
 TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
@@ -64,36 +178,22 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
     mcfg_SetAccountPINSave(0, "");
     mcfg_SetRessetPin(0);
 
-    paltest::HostWindow frame(900, 640, QPoint(80, 60), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE);
-    frame.SetWindowText("Current price");
-    auto* tab = new CTabWnd();
-    ASSERT_TRUE(tab->Create(5, 0, 0, 880, 600, frame.m_hWnd, 7010, kTabScreenDefaultWindowId));
-    struct DestroyTab {
-        CTabWnd* tab;
-        ~DestroyTab() { tab->Destroy(); }
-    } destroy_tab{tab};
-    tab->SetCode("005930");
-    for (int id : {3016, 3017})
-        tab->ShowCell(id, pal::FALSE);
-    tab->GetContainer()->SelectTab(0, pal::TRUE);
-    auto* table = dynamic_cast<CStdTableWnd*>(tab->GetContainer()->GetCellOf(3016));
+    DesktopTabScreen screen("Current price", 3017);
+    ASSERT_TRUE(screen.Made());
+    CStdTableWnd* table = screen.Table();
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return table->GetSubscriptionId() != 0; }, zcc_test::kLong)) << host->Out();
     ASSERT_TRUE(Desk().WaitWindow("^Current price$"));
     PumpUntil([] { return false; }, 500ms);  // placed by the window manager
 
     // The Details tab, by the pointer.
-    pal::CWnd* strip = tab->GetContainer()->GetStripWnd();
+    pal::CWnd* strip = screen.Strip();
     ASSERT_NE(strip, nullptr);
     ASSERT_EQ(strip->SendMessage(pal::TCM_GETCURSEL, 0, 0), 0);
-    pal::RECT item{};
-    ASSERT_TRUE(strip->SendMessage(pal::TCM_GETITEMRECT, 1, reinterpret_cast<pal::LPARAM>(&item)));
-    strip->ClientToScreen(&item);
-    const auto [tab_x, tab_y] = Middle(item);
-    Desk().Click(tab_x, tab_y);
+    ASSERT_TRUE(screen.ClickTab(1));
     ASSERT_TRUE(PumpUntil(
         [&] {
-            pal::CWnd* details = dynamic_cast<pal::CWnd*>(tab->GetContainer()->GetCellOf(3017));
+            pal::CWnd* details = dynamic_cast<pal::CWnd*>(screen.Tab()->GetContainer()->GetCellOf(3017));
             return strip->SendMessage(pal::TCM_GETCURSEL, 0, 0) == 1 && details != nullptr &&
                    details->IsWindowVisible();
         },
@@ -146,8 +246,8 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
     order.nQuantity = 10;
     order.nScreenNo = 7010;
     int result = 0;
-    const int answer = InvokeOrderConfirmDlg2(&order, &result, &frame, 1, "1234567", "005930", "10", "72300",
-                                              "Limit", "New Buy", nullptr, 0, 0);
+    const int answer = InvokeOrderConfirmDlg2(&order, &result, screen.Frame(), 1, "1234567", "005930", "10",
+                                              "72300", "Limit", "New Buy", nullptr, 0, 0);
     places.stop();
     hand.join();
     ASSERT_EQ(answer, 1) << "the confirmation was not confirmed";

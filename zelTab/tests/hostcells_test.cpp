@@ -101,6 +101,24 @@ TEST(HostCells, WatchlistAndNewsShowTheSamplesAndNewsFollowsTheSymbol) {
     watch->ScreenToClient(&placed);
     EXPECT_EQ((std::vector<int>{placed.left, placed.top, placed.right, placed.bottom}),
               (std::vector<int>{mapped.left, mapped.top, mapped.right, mapped.bottom}));
+    // At the design's font the manager's rectangle is the client area. At twice that font it is
+    // scaled by the font from the size the manager last took and stretched by the change of size
+    // since: no longer the client area, and the screen still takes the manager's rectangle.
+    zelcontrol::IScrFontMgr* fonts = watch->GetFontMgr();
+    const double neutral = fonts->GetFontPixels();
+    fonts->CreateOptions();
+    fonts->SetLayoutMode(2);
+    fonts->SetFontPixels(2 * neutral);
+    watch->MoveWindow(0, 29, 700, 460);
+    watch->GetClientRect(&client);
+    fonts->MapRect(&mapped, client, client.right, client.bottom,
+                   zelcontrol::SCRFONT_ANCHORS{0.0, 0.0, 1.0, 1.0}, 0);
+    EXPECT_NE((std::vector<int>{mapped.left, mapped.top, mapped.right, mapped.bottom}),
+              (std::vector<int>{client.left, client.top, client.right, client.bottom}));
+    pal::CWnd::FromHandle(watch->GetScreenHwnd())->GetWindowRect(&placed);
+    watch->ScreenToClient(&placed);
+    EXPECT_EQ((std::vector<int>{placed.left, placed.top, placed.right, placed.bottom}),
+              (std::vector<int>{mapped.left, mapped.top, mapped.right, mapped.bottom}));
     container->SelectTab(1, pal::TRUE);
     tab->SetCode("005930");
     EXPECT_EQ(WindowText(news->GetScreenHwnd()), "005930");

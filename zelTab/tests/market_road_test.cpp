@@ -18,6 +18,7 @@
 #include "market/tradebargrid.h"
 #include "road.h"
 #include "rolbase/rolbase.h"
+#include "rolutility/vdpanels.h"
 #include "tabwnd.h"
 
 using namespace zcc_test;
@@ -222,14 +223,14 @@ TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscript
     EXPECT_EQ(table->CellText(0, 1), "1,240.00");
     EXPECT_EQ(table->CellText(0, 3), "+1.47%");  // (1240 - 1222) * 100 / 1222, not the record's rate
 
-    // A click on a price hands it to the frame; ceiling and floor hand what they show; a label
-    // nothing.
+    // A click on a price hands it to the frame; ceiling and floor hand the price pair A and B
+    // (as the publication left them), not what they show; a label nothing.
     table->MoveWindow(0, 0, 600, 200);
     struct Click {
         int row, col;
         float price;  // 0: no hand-over expected
     };
-    const Click clicks[] = {{0, 1, 1240.0f}, {3, 3, 900.0f}, {2, 3, 1500.0f}, {5, 1, 1222.0f}, {1, 0, 0}};
+    const Click clicks[] = {{0, 1, 1240.0f}, {3, 3, 870.0f}, {2, 3, 1580.0f}, {5, 1, 1222.0f}, {1, 0, 0}};
     for (const Click& c : clicks) {
         pal::RECT rc{};
         ASSERT_TRUE(table->GetTableCell(c.row, c.col, &rc));
@@ -286,7 +287,7 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
     WriteByCode("jxiis.stk.curr", {{"12345", c.Bytes()}});
     const std::vector<Trade> trades = {{10.5f, 100, '2'}, {11.0f, 50, '1'}, {10.5f, 30, 'x'}};
     WriteByCode("jxiis.stk.cntg.rlim", {{"12345", TradeReply(trades)}});
-    WriteByCode(kBasicBlockSubject, {{"12345", std::string(kBasicBlockSize, '\0')}});
+    WriteByCode(kVdBlockSubject, {{"12345", std::string(kBasicBlockSize, '\0')}});
     Connect();
     Open(3017, "12345");
     auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
@@ -471,7 +472,7 @@ TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayI
         boxes.emplace_back(text);
         return pal::IDOK;
     });
-    WriteByCode(kBasicBlockSubject, {{"ABCDEFGHIJKLMNOPQRST", std::string(kBasicBlockSize, '\0')}});
+    WriteByCode(kVdBlockSubject, {{"ABCDEFGHIJKLMNOPQRST", std::string(kBasicBlockSize, '\0')}});
     ShowOrderBook();
     tab->SetCode("ABCDEFGHIJKLMNOPQRSTUVW");
     ASSERT_TRUE(PumpUntil([&] { return HasBlock(); }, kLong)) << host->Out();

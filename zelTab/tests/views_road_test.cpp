@@ -133,14 +133,15 @@ TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     cell.DestroyWindow();
 }
 
-// Two quick symbol changes in a real tab screen of mode 0: the order book's view replaces its
-// pending fetch, and the tab screen's count of outstanding requests and its wait cursor still
-// come back to rest, as does the order book's own wait cursor of its tick inquiry.
+// Two quick symbol changes in a real tab screen of mode 0: the order book's view and panel replace
+// their pending fetches (the view its ticks, the panel its prices and its block), and the tab
+// screen's count of outstanding requests and its wait cursor still come back to rest, as does the
+// order book's own wait cursor of its tick inquiry.
 TEST_F(ViewsRoad, TwoQuickSymbolChangesLeaveNoRequestOutstanding) {
     ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
     WriteReplies(kTickSubject,
                  {{TickFixture(1, {{9301500, 10.0f, 5, 2}}).substr(0, kTickHeaderSize + kTickRecordSize)}});
-    WriteByCode(kBasicBlockSubject,
+    WriteByCode(kVdBlockSubject,
                 {{"PTT", BlockFixture(1000000, 5000)}, {"KGI", BlockFixture(2000000, 3000)}});
     Connect();
     TabFrame frame;
@@ -149,10 +150,11 @@ TEST_F(ViewsRoad, TwoQuickSymbolChangesLeaveNoRequestOutstanding) {
     auto* book = dynamic_cast<CHogaListWnd*>(tab->GetContainer()->GetCellOf(3011));
     ASSERT_NE(book, nullptr);
     ASSERT_NE(book->GetView(), nullptr);
+    ASSERT_NE(book->GetPanel(), nullptr);
     tab->SetCode("PTT");
-    EXPECT_EQ(tab->GetOutstandingRequests(), 1);
+    EXPECT_EQ(tab->GetOutstandingRequests(), 3);
     tab->SetCode("KGI");  // before the first reply
-    EXPECT_EQ(tab->GetOutstandingRequests(), 1);
+    EXPECT_EQ(tab->GetOutstandingRequests(), 3);
     ASSERT_TRUE(PumpUntil(
         [&] {
             return Requests(kTickSubject) >= 4 && tab->GetOutstandingRequests() == 0 &&
@@ -181,14 +183,21 @@ TEST_F(ViewsRoad, ThePanelAndTheChartEndEveryLoadTheyBegin) {
     Connect();
     std::unique_ptr<IVdCurrent> panel(make_panel());
     std::unique_ptr<IVdChart> chart(make_chart());
+    // The panel asks twice for a symbol (its prices and its data block), the chart once.
     struct Case {
         const char* subject;
         pal::CWnd* wnd;
         std::function<void(const char*)> set_code;
+        std::vector<int> symbol_changes;  // the notices of PTT and of KGI replacing it
+        std::vector<int> closing;         // those of SCB, its window gone before the replies
     };
     const Case cases[] = {
-        {kCurrSubject, panel.get(), [&](const char* code) { panel->SetCode(code); }},
-        {kTickSubject, chart.get(), [&](const char* code) { chart->SetCode(code); }},
+        {kCurrSubject,
+         panel.get(),
+         [&](const char* code) { panel->SetCode(code); },
+         {1, 1, 0, 0, 1, 1, 0, 0},
+         {1, 1, 0, 0}},
+        {kTickSubject, chart.get(), [&](const char* code) { chart->SetCode(code); }, {1, 0, 1, 0}, {1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subject);
@@ -197,23 +206,28 @@ TEST_F(ViewsRoad, ThePanelAndTheChartEndEveryLoadTheyBegin) {
         const int asked = Requests(c.subject);
         c.set_code("PTT");
         c.set_code("KGI");
-        ASSERT_TRUE(PumpUntil([&] { return Requests(c.subject) >= asked + 2 && parent.loading.size() >= 4; },
-                              zcc_test::kLong))
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return Requests(c.subject) >= asked + 2 && parent.loading.size() >= c.symbol_changes.size();
+            },
+            zcc_test::kLong))
             << (host->Read(), host->Out());
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));  // a late notice would come now
-        EXPECT_EQ(parent.loading, (std::vector<int>{1, 0, 1, 0}));
+        EXPECT_EQ(parent.loading, c.symbol_changes);
         c.set_code("SCB");
         c.wnd->DestroyWindow();  // before its reply
-        EXPECT_EQ(parent.loading, (std::vector<int>{1, 0, 1, 0, 1, 0}));
+        std::vector<int> all = c.symbol_changes;
+        all.insert(all.end(), c.closing.begin(), c.closing.end());
+        EXPECT_EQ(parent.loading, all);
     }
 }
 
-// The basic-information cell in a real tab screen: the tab screen hands over the block that the
-// order book of the screen keeps from its reply (0 while there is none), the cell loads its
+// The basic-information cell in a real tab screen, the block answered: the tab screen hands over
+// the block that the order book's panel fetched (0 while there is none), the cell loads its
 // figures from it, and after a symbol change the block of the new symbol reaches the shown cell.
 TEST_F(ViewsRoad, TheBasicCellLoadsTheOrderBooksBlockInARealTabScreen) {
     ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
-    WriteByCode(kBasicBlockSubject,
+    WriteByCode(kVdBlockSubject,
                 {{"PTT", BlockFixture(1000000, 5000)}, {"KGI", BlockFixture(2000000, 3000)}});
     Connect();
     TabFrame frame;
@@ -231,7 +245,7 @@ TEST_F(ViewsRoad, TheBasicCellLoadsTheOrderBooksBlockInARealTabScreen) {
     ASSERT_TRUE(PumpUntil([&] { return tab->QueryEnabled(buffer.data(), kBasicBlockCell) != pal::FALSE; },
                           zcc_test::kLong))
         << (host->Read(), host->Out());
-    EXPECT_EQ(Received(kBasicBlockSubject, 1).substr(0, 4), std::string("PTT\0", 4));
+    EXPECT_EQ(Received(kVdBlockSubject, 1).substr(0, 4), std::string("PTT\0", 4));
     EXPECT_EQ(buffer, HostBlock(1000000, 5000));
 
     tab->GetContainer()->SelectTab(1, pal::TRUE);
@@ -263,7 +277,7 @@ TEST_F(ViewsRoad, TheBasicCellLoadsTheOrderBooksBlockInARealTabScreen) {
     ASSERT_TRUE(PumpUntil([&] { return basic->GetRecord().listed_shares == 2000000u; }, zcc_test::kLong))
         << (host->Read(), host->Out());
     EXPECT_EQ(basic->GetRecord().price, 3000);
-    EXPECT_EQ(Received(kBasicBlockSubject, 2).substr(0, 4), std::string("KGI\0", 4));
+    EXPECT_EQ(Received(kVdBlockSubject, 2).substr(0, 4), std::string("KGI\0", 4));
     tab->Destroy();
 }
 
@@ -278,6 +292,57 @@ std::string Publication(std::size_t size, const std::vector<std::pair<std::size_
     for (auto [at, c] : bytes)
         pub.Byte(at, c);
     return pub.Bytes();
+}
+
+// The same cell when the host does not answer the block (hostsim sends its error reply "no reply
+// for" the subject): the error reply is never taken as a block, and the cell still subscribes and
+// shows what the publications bring.
+TEST_F(ViewsRoad, TheBasicCellWithoutTheBlockFollowsThePublications) {
+    ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
+    Connect();
+    TabFrame frame;
+    auto* tab = new CTabWnd();
+    ASSERT_TRUE(tab->Create(5, 0, 0, 880, 680, frame.m_hWnd, 1, kTabScreenDefaultWindowId));
+    tab->ShowCell(3020, pal::FALSE);
+    tab->ShowCell(3018, pal::FALSE);
+    tab->SetCode("PTT");
+    tab->GetContainer()->SelectTab(0, pal::TRUE);
+    ASSERT_NE(dynamic_cast<CHogaListWnd*>(tab->GetContainer()->GetCellOf(3020)), nullptr);
+    // The host answered with its error reply; the panel's inquiries have then ended when the tab
+    // screen has no request outstanding.
+    ASSERT_TRUE(host->WaitForCount({"RP", std::string("subject=") + kVdBlockSubject + " ", "error=1"}, 1,
+                                   zcc_test::kLong))
+        << host->Out();
+    ASSERT_TRUE(PumpUntil([&] { return tab->GetOutstandingRequests() == 0; }, zcc_test::kLong))
+        << (host->Read(), host->Out());
+    std::vector<unsigned char> buffer(kCellBlockSize, 0xEE);
+    EXPECT_FALSE(tab->QueryEnabled(buffer.data(), kBasicBlockCell));
+    EXPECT_EQ(buffer[0], 0xEE);
+
+    tab->GetContainer()->SelectTab(1, pal::TRUE);
+    auto* basic = dynamic_cast<CBasicWnd*>(tab->GetContainer()->GetCellOf(3018));
+    ASSERT_NE(basic, nullptr);
+    for (int id : {0, 1, 2, 3})
+        EXPECT_GE(basic->GetSubscriptions()[id], 1) << id;
+    EXPECT_EQ(basic->GetRightItems().size(), 11u);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return host->Count({"SB", "stock.cur.*.PTT"}) > 0;
+        },
+        zcc_test::kLong))
+        << (host->Read(), host->Out());
+    qbtest::WriteFile(fixtures + "/pb/stock.cur.A.PTT",
+                      "hexdata " +
+                          zcc_test::Hex(Publication(kBasicCurSize, {{26, 5200}, {34, 5300}, {38, 5100}}, {},
+                                                    {{105, '2'}})) +
+                          "\n");
+    host->Command("publish stock.cur.A.PTT");
+    ASSERT_TRUE(PumpUntil([&] { return basic->GetRecord().price == 5200; }, zcc_test::kLong))
+        << (host->Read(), host->Out());
+    EXPECT_EQ(basic->GetRecord().day_high, 5300);
+    EXPECT_EQ(basic->GetRecord().high52, 5200);  // raised by the price from an empty record
+    paltest::SaveScreenshot(paltest::Grab(*basic), "zeltab_basic_without_block");
+    tab->Destroy();
 }
 
 TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {

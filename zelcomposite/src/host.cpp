@@ -367,6 +367,14 @@ zelcore::IZelScreen* CZelScreenHost::CreateChildScreen(int kind, STRNODE* node, 
     void* events = nullptr;
     if (child->GetUnknown()->QueryInterface(zelcore::IID_IZelEventFrameMediator, &events) == pal::S_OK)
         static_cast<zelcore::IZelEventFrameMediator*>(events)->OnFrameNotify();
+    // The host takes the client area of the window that holds the child's parent (for a child
+    // of the host itself: the frame's).
+    if (pal::CWnd* outer = parent != nullptr ? parent->GetParent() : nullptr) {
+        pal::RECT client{};
+        outer->GetClientRect(&client);
+        SetWindowPos(nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                     pal::SWP_NOMOVE | pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
+    }
     flags_ &= ~kCreatingChild;
     return child;
 }

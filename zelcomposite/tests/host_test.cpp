@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "content_builders.h"
@@ -53,6 +54,8 @@ constexpr int kUnlinked = 7450, kUnlinkedAlias = 7451, kUnlinkedFirst = 7460, kU
 constexpr int kScaled = 7500, kScaledAlias = 7501, kScaledChild = 7510;
 // Composites whose first child closes itself while it is being made: strict and not.
 constexpr int kSelfClosing = 7600, kSelfClosingLoose = 7610, kClosingChild = 7620;
+// A composite whose one child is the host's own (no tab).
+constexpr int kPlain = 7700;
 constexpr int kTabId = 59646;
 
 // The library is loaded (not called) before any installation root is made, so that the root gets
@@ -198,6 +201,7 @@ std::string ContentTable() {
         {kSelfClosingLoose,
          {kSelfClosingLoose, 4, {"", "self closing loose", "selfclose_loose.xml;Closing.vdx", "Closing"}}},
         {kClosingChild, {kClosingChild, 2, {"", "closing child", "", "Closing"}}},
+        {kPlain, {kPlain, 4, {"", "plain", "plain.xml"}}},
     };
     std::vector<zctest::ScreenEntry> plain;
     for (const auto& [main, entry] : entries) {
@@ -220,10 +224,11 @@ void Prepare(zctest::InstallRoot& root) {
     root.PlaceModule(ZELCOMPOSITE_STRINGS, "res/zelcomposite/strings.txt");
     root.WriteSystemData("uicontent.dat", ContentTable());
     const std::vector<std::uint32_t> screens = {
-        kComposite,   kFirstAlias,   kAliasOpen,   kStrict,        kCloseAll,         kCloseAlias,
-        kBadName,     kChild1,       kChild2,      kMissing,       kLinked,           kLinkedAlias,
-        kLinkedFirst, kLinkedSecond, kUnlinked,    kUnlinkedAlias, kUnlinkedFirst,    kUnlinkedSecond,
-        kScaled,      kScaledAlias,  kScaledChild, kSelfClosing,   kSelfClosingLoose, kClosingChild};
+        kComposite,     kFirstAlias,    kAliasOpen,        kStrict,       kCloseAll,
+        kCloseAlias,    kBadName,       kChild1,           kChild2,       kMissing,
+        kLinked,        kLinkedAlias,   kLinkedFirst,      kLinkedSecond, kUnlinked,
+        kUnlinkedAlias, kUnlinkedFirst, kUnlinkedSecond,   kScaled,       kScaledAlias,
+        kScaledChild,   kSelfClosing,   kSelfClosingLoose, kClosingChild, kPlain};
     root.WriteSystemData(
         "AccessControl.dat",
         zctest::BuildAccessControl(16, screens, {std::vector<std::uint8_t>(screens.size(), 15)}));
@@ -270,6 +275,9 @@ void Prepare(zctest::InstallRoot& root) {
                               std::to_string(kClosingChild) + "\"><alias no=\"" + std::to_string(number) +
                               "\"/></tr><tr no=\"7100\"/></tab></layout></screen></zelcomposite>");
     qbtest::WriteFile(root.Screen() + "/Closing.vdx", kClosingScript);
+    qbtest::WriteFile(root.Screen() + "/plain.xml",
+                      "<zelcomposite><screen no=\"7700\"><layout><tr no=\"7200\"/></layout></screen>"
+                      "</zelcomposite>");
     root.PlaceModule(ZELCORE_SAMPLE_SCREEN, "Screen/sample.so");
     qbtest::WriteFile(root.Screen() + "/Child1.vdx", kChild1Script);
     qbtest::WriteFile(root.Screen() + "/Child2.vdx", ChildScript("child two"));
@@ -295,9 +303,16 @@ public:
     std::vector<pal::SIZE> sizes;
     int close_requests = 0;
     bool follow = false;
+    // A size the frame takes while a child is being made (the host asks its site for the create
+    // context's value then), its screen left as it is.
+    pal::SIZE frame_size{0, 0};
     void ResizeClient(int cx, int cy) override {
         sizes.push_back(pal::SIZE{cx, cy});
         if (pal::CWnd* screen = follow ? host_->GetDlgItem(1000) : nullptr) screen->MoveWindow(0, 0, cx, cy);
+    }
+    int GetUserValue() override {
+        if (frame_size.cx > 0) host_->MoveWindow(0, 0, std::exchange(frame_size.cx, 0), frame_size.cy);
+        return zctest::TestSite::GetUserValue();
     }
     int Query16() override {
         ++close_requests;
@@ -316,8 +331,10 @@ struct Opened {
     zelcore::IZelScreen* screen = nullptr;
 
     // The frame's settings: font size, vectored; with `follow` the site sizes the screen.
-    explicit Opened(int number, int font_size = 9, bool vectored = false, bool follow = false) {
+    explicit Opened(int number, int font_size = 9, bool vectored = false, bool follow = false,
+                    pal::SIZE frame_size = {0, 0}) {
         site.follow = follow;
+        site.frame_size = frame_size;
         zelcore::CTBCX_CREATECONTEXT ctx(tbcx_MakeTRCREATECONTEXT());
         tbcx_SetSubTrCode(ctx.m_hCtx, number);
         tbcx_SetCallerFrameType(ctx.m_hCtx, PFMODE_MDICHILD);
@@ -476,6 +493,26 @@ TEST(CompositeHost, TabsChildrenPlaceholdersAndActivation) {
     pal::CWnd* second_placeholder = open.Tab()->GetDlgItem(59646);
     ASSERT_NE(second_placeholder, nullptr);
     EXPECT_TRUE(ShowsDarkRedText(paltest::Grab(*second_placeholder)));
+}
+
+// A child made in the host itself while the frame changes its size: the host then takes the
+// client area of the window that holds it, the frame's, not the size it was started with.
+TEST(CompositeHost, AChildOfTheHostSizesTheHostToTheFrame) {
+    ASSERT_NE(g_compositeLibrary, nullptr) << dlerror();
+    if (zctest::RanInInstallRoot(Prepare)) return;
+    Opened open(kPlain, 9, false, false, pal::SIZE{620, 470});
+    ASSERT_NE(open.screen, nullptr) << open.Trace();
+    EXPECT_EQ(open.site.frame_size.cx, 0);  // the frame was resized while the child was made
+    ASSERT_EQ(open.Tab(), nullptr);
+    pal::CWnd* child = open.Host()->GetWindow(pal::GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetWindowText(), "child two");
+    pal::RECT host{}, frame{};
+    open.Host()->GetWindowRect(&host);
+    open.frame.GetClientRect(&frame);
+    EXPECT_NE((std::vector<int>{frame.right, frame.bottom}), (std::vector<int>{500, 400}));
+    EXPECT_EQ((std::vector<int>{host.right - host.left, host.bottom - host.top}),
+              (std::vector<int>{frame.right, frame.bottom}));
 }
 
 TEST(CompositeHost, RequestedNumberChoosesTheTab) {

@@ -20,6 +20,7 @@
 #include "pal/wnd.h"
 #include "qb/export.h"
 #include "wexmain32/wexmain32.h"
+#include "zeldrawing/color.h"
 #include "zodori.h"
 
 using namespace pal;
@@ -167,12 +168,13 @@ protected:
         CDC* dc = BeginPaint(&ps);
         RECT rc;
         GetClientRect(&rc);
-        dc->FillSolidRect(&rc, RGB(255, 255, 255));
+        // The colours of the user's theme: background, headings and text roles.
+        dc->FillSolidRect(&rc, zelGetColor2(1, 0));
         dc->SetBkMode(TRANSPARENT);
         int y = state_.kind == RizKind::WeekList ? state_.header_height : 0;
         if (state_.kind == RizKind::WeekList) {
             RECT head{0, 0, rc.right, state_.header_height};
-            dc->FillSolidRect(&head, RGB(230, 230, 240));
+            dc->FillSolidRect(&head, zelGetColor2(5, 0));
             DrawColumns(dc, {"Date", "Price", "Volume"}, head);
         }
         for (const RizRow& row : state_.rows) {
@@ -229,7 +231,7 @@ private:
         for (std::size_t i = 0; i < cells.size(); ++i) {
             RECT cell{line.left + width * static_cast<int>(i), line.top,
                       line.left + width * static_cast<int>(i + 1) - 4, line.bottom};
-            dc->SetTextColor(RGB(0, 0, 0));
+            dc->SetTextColor(zelGetColor2(2, 0));
             dc->DrawText(cells[i], &cell, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
     }

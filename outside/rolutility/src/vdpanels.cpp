@@ -12,6 +12,9 @@
 #include "pal/paths.h"
 #include "pal/profile.h"
 #include "wexmain32/wexmain32.h"
+#include "zelCoreCom/corecomm.h"
+#include "zeldrawing/color.h"
+#include "zelutil/coreutil.h"
 
 namespace {
 
@@ -37,10 +40,10 @@ std::string VdChartFile() {
     return folder + "/vdchart.ini";
 }
 
-// What the panel and the chart share: one inquiry at a time, 0x804 around it. Every 1 gets its
-// 0: when a new inquiry replaces a pending one, or the window goes first, the end is told then.
+// One inquiry at a time of a window, 0x804 around it. Every 1 gets its 0: when a new inquiry
+// replaces a pending one, or the window goes first, the end is told then.
 class VdRequester {
-protected:
+public:
     // Sends the inquiry for the window; false when it was not sent.
     bool Ask(pal::CWnd* wnd, const char* subject, const std::vector<unsigned char>& input) {
         Drop(wnd);
@@ -52,15 +55,19 @@ protected:
         Tell(wnd, 0);
         return false;
     }
-    // The reply of the pending inquiry into `out`; -1 for another message or reply.
-    int Receive(pal::CWnd* wnd, pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
-                std::vector<unsigned char>& out) {
-        if (message != kVdWexReply || request_ == 0 || static_cast<int>(wParam) != request_) return -1;
+    // The reply of the pending inquiry: read into `out` and handed to `take` (the count read and
+    // the reply's user flag) before the end is told; false for another message or reply.
+    template <class Take>
+    bool Receive(pal::CWnd* wnd, pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
+                 std::vector<unsigned char>& out, Take take) {
+        if (message != kVdWexReply || request_ == 0 || static_cast<int>(wParam) != request_) return false;
         request_ = 0;
+        int flag = 0;
         const int read = WexGetRp(wnd->m_hWnd, static_cast<int>(lParam), nullptr, out.data(),
-                                  static_cast<int>(out.size()), nullptr, nullptr, 0, nullptr);
+                                  static_cast<int>(out.size()), &flag, nullptr, 0, nullptr);
+        take(read, static_cast<std::uint32_t>(flag));
         Tell(wnd, 0);
-        return read;
+        return true;
     }
     // Forgets the pending inquiry, telling its end; its reply is then ignored.
     void Drop(pal::CWnd* wnd) {
@@ -77,8 +84,9 @@ private:
     int request_ = 0;
 };
 
-// The panel: code, last price, change, volume and the day's range from "jxiis.stk.curr".
-class VdCurrentPanel final : public IVdCurrent, private VdRequester {
+// The panel: code, last price, open, high and low from "jxiis.stk.curr", and the symbol's data
+// block from "jxiis.stk.basic" (see the header).
+class VdCurrentPanel final : public IVdCurrent {
 public:
     void SetOption1(int value) override { options_[0] = value; }
     void SetOption2(int value) override { options_[1] = value; }
@@ -87,42 +95,64 @@ public:
     void SetCode(const char* code) override {
         code_ = code != nullptr ? code : "";
         lines_.clear();
-        if (m_hWnd != 0) Drop(this);
-        if (m_hWnd != 0) Invalidate();
-        if (code_.empty() || m_hWnd == 0) return;
+        block_.clear();
+        if (m_hWnd == 0) return;
+        quote_.Drop(this);
+        block_request_.Drop(this);
+        Show();
+        if (code_.empty()) return;
         std::vector<unsigned char> input(40, 0);
         std::memcpy(input.data(), code_.data(), std::min<std::size_t>(code_.size(), 20));
         input[20] = '0';
-        Ask(this, "jxiis.stk.curr", input);
+        quote_.Ask(this, "jxiis.stk.curr", input);
+        block_code_ = code_;
+        block_request_.Ask(this, kVdBlockSubject, input);
+    }
+    bool GetDataBlock(const char* code, void* buffer, int size) const override {
+        if (block_.empty() || code == nullptr || block_code_ != code || buffer == nullptr || size <= 0)
+            return false;
+        std::memset(buffer, 0, static_cast<std::size_t>(size));
+        std::memcpy(buffer, block_.data(), std::min(block_.size(), static_cast<std::size_t>(size)));
+        return true;
     }
 
 protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
-        if (message == pal::WM_DESTROY) Drop(this);
-        std::vector<unsigned char> reply(1872, 0);
-        const int read = Receive(this, message, wParam, lParam, reply);
-        if (read == -1) return pal::CWnd::WindowProc(message, wParam, lParam);
-        if (read >= 654) {
-            char text[64];
-            lines_ = {code_};
-            for (const auto& [name, at] :
-                 {std::pair{"Last", 638}, {"Open", 642}, {"High", 646}, {"Low", 650}}) {
-                std::snprintf(text, sizeof text, "%s %.2f", name, static_cast<double>(VdBeFloat(&reply[at])));
-                lines_.emplace_back(text);
-            }
+        if (message == pal::WM_DESTROY) {
+            quote_.Drop(this);
+            block_request_.Drop(this);
         }
-        Invalidate();
-        return 1;
+        std::vector<unsigned char> reply(1872, 0);
+        if (quote_.Receive(this, message, wParam, lParam, reply, [&](int read, std::uint32_t flag) {
+                if (read < 714 || (flag & zelCoreCom::RP_FLAG_FAILED) != 0) return;
+                lines_ = {code_};
+                for (const auto& [name, at] :
+                     {std::pair{"Last", 710}, {"Open", 666}, {"High", 674}, {"Low", 678}})
+                    lines_.push_back(std::string(name) + " " +
+                                     FormattedDouble(VdBeFloat(&reply[at]), 2, FMT_COMMA));
+            })) {
+            Show();
+            return 1;
+        }
+        std::vector<unsigned char> block(kVdBlockSize, 0);
+        if (block_request_.Receive(this, message, wParam, lParam, block, [&](int read, std::uint32_t flag) {
+                // An error reply carries a message, never a block.
+                if (read < 1 || (flag & zelCoreCom::RP_FLAG_FAILED) != 0) return;
+                block_ = std::move(block);
+            }))
+            return 1;
+        return pal::CWnd::WindowProc(message, wParam, lParam);
     }
     void OnPaint() override {
         pal::PAINTSTRUCT ps;
         pal::CDC* dc = BeginPaint(&ps);
         pal::RECT rc;
         GetClientRect(&rc);
-        dc->FillSolidRect(&rc, pal::RGB(250, 250, 245));
+        dc->FillSolidRect(&rc, zelGetColor2(1, 0));
         dc->SetBkMode(pal::TRANSPARENT);
+        dc->SetTextColor(zelGetColor2(2, 0));
         int y = 4;
-        for (const std::string& line : lines_.empty() ? std::vector<std::string>{code_} : lines_) {
+        for (const std::string& line : Shown()) {
             pal::RECT row{6, y, rc.right - 6, y + 20};
             dc->DrawText(line, &row, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
             y += 22;
@@ -131,13 +161,29 @@ protected:
     }
 
 private:
+    std::vector<std::string> Shown() const {
+        return lines_.empty() ? std::vector<std::string>{code_} : lines_;
+    }
+    // The window text follows what is shown; then the window is painted again.
+    void Show() {
+        std::string text;
+        for (const std::string& line : Shown())
+            text += (text.empty() ? "" : "\n") + line;
+        SetWindowText(text.c_str());
+        Invalidate();
+    }
+
     int options_[4] = {};
     std::string code_;
     std::vector<std::string> lines_;
+    VdRequester quote_;
+    VdRequester block_request_;
+    std::vector<unsigned char> block_;  // as the host sent it; empty while there is none
+    std::string block_code_;            // the symbol of the block
 };
 
 // The chart: the prices of the symbol's ticks as a line, oldest on the left.
-class VdChart final : public IVdChart, private VdRequester {
+class VdChart final : public IVdChart {
 public:
     void SetOption1(int) override {}
     void SetOption2(int, int, int) override {}
@@ -178,15 +224,16 @@ public:
 
 protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
-        if (message == pal::WM_DESTROY) Drop(this);
+        if (message == pal::WM_DESTROY) ticks_.Drop(this);
         std::vector<unsigned char> reply(90 + 251 * 230, 0);
-        const int read = Receive(this, message, wParam, lParam, reply);
-        if (read == -1) return pal::CWnd::WindowProc(message, wParam, lParam);
-        prices_.clear();
-        const int held = std::max(0, (read - 90) / 251);
-        const int count = std::min<int>({static_cast<int>(VdBe32(&reply[38])), 230, held});
-        for (int k = count - 1; k >= 0; --k)
-            prices_.push_back(VdBeFloat(&reply[static_cast<std::size_t>(90 + 251 * k + 16)]));
+        if (!ticks_.Receive(this, message, wParam, lParam, reply, [&](int read, std::uint32_t) {
+                prices_.clear();
+                const int held = std::max(0, (read - 90) / 251);
+                const int count = std::min<int>({static_cast<int>(VdBe32(&reply[38])), 230, held});
+                for (int k = count - 1; k >= 0; --k)
+                    prices_.push_back(VdBeFloat(&reply[static_cast<std::size_t>(90 + 251 * k + 16)]));
+            }))
+            return pal::CWnd::WindowProc(message, wParam, lParam);
         Invalidate();
         return 1;
     }
@@ -225,7 +272,7 @@ private:
     void Fetch() {
         prices_.clear();
         if (m_hWnd == 0) return;
-        Drop(this);
+        ticks_.Drop(this);
         Invalidate();
         if (code_.empty()) return;
         std::vector<unsigned char> input(61, 0);
@@ -233,9 +280,10 @@ private:
         input[20] = '0';
         input[21] = static_cast<unsigned char>(period_);
         input[41] = 230;
-        Ask(this, "jxiis.stk.tick", input);
+        ticks_.Ask(this, "jxiis.stk.tick", input);
     }
 
+    VdRequester ticks_;
     std::string code_;
     char period_ = 'D';
     std::vector<float> prices_;

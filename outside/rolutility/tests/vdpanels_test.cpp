@@ -50,14 +50,16 @@ TEST(VdPanels, WindowsAndLoadingNotices) {
     std::unique_ptr<IVdChart> chart(vdc_GetIVdChart());
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(chart, nullptr);
+    // The panel asks twice for a symbol (its prices and its data block), the chart once.
     struct Case {
         const char* what;
         pal::CWnd* wnd;
         std::function<void(const char*)> set_code;
+        std::vector<int> notices;
     };
     const Case cases[] = {
-        {"panel", panel.get(), [&](const char* code) { panel->SetCode(code); }},
-        {"chart", chart.get(), [&](const char* code) { chart->SetCode(code); }},
+        {"panel", panel.get(), [&](const char* code) { panel->SetCode(code); }, {1, 0, 1, 0}},
+        {"chart", chart.get(), [&](const char* code) { chart->SetCode(code); }, {1, 0}},
     };
     EXPECT_EQ(chart->GetWnd(), nullptr);
     for (const Case& c : cases) {
@@ -70,7 +72,7 @@ TEST(VdPanels, WindowsAndLoadingNotices) {
         c.set_code("");
         EXPECT_TRUE(parent.loading.empty());
         c.set_code("005930");
-        EXPECT_EQ(parent.loading, (std::vector<int>{1, 0}));
+        EXPECT_EQ(parent.loading, c.notices);
         c.wnd->DestroyWindow();
     }
     EXPECT_EQ(chart->GetWnd(), nullptr);

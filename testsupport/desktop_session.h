@@ -108,6 +108,7 @@ public:
         if (number.find('\n') == std::string::npos) return false;
         display_ = ":" + number.substr(0, number.find('\n'));
         wm_ = Launch({Tool("openbox"), "--sm-disable"}, log_dir + "/openbox.log", -1);
+        KeepGlDriverLoaded();
         // The window manager is up once it owns the screen's manager selection.
         for (int waited = 0; waited < 30000; waited += 100) {
             if (Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
@@ -253,6 +254,16 @@ public:
     }
 
 private:
+    // Under LeakSanitizer the programs started from here on (and this process's own windows)
+    // keep Mesa's software GL driver loaded to their end, through the stand-in of
+    // testsupport/keep_gl_driver.c: unloaded at the end, the driver's own strings are reported
+    // as leaks that name no module. The server and the window manager are started before.
+    static void KeepGlDriverLoaded() {
+#if defined(__SANITIZE_ADDRESS__) && defined(QBTEST_GL_DRIVER_DIR)
+        ::setenv("LIBGL_DRIVERS_PATH", QBTEST_GL_DRIVER_DIR, 1);
+#endif
+    }
+
     pid_t Launch(const std::vector<std::string>& argv, const std::string& log, int keep_fd) const {
         const pid_t pid = ::fork();
         if (pid != 0) return pid;

@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "qbtest.h"
+
 namespace qbdesktop {
 
 // Where a program of the desktop tools lives, "" when it is not installed.
@@ -259,8 +261,10 @@ private:
     // testsupport/keep_gl_driver.c: unloaded at the end, the driver's own strings are reported
     // as leaks that name no module. The server and the window manager are started before.
     static void KeepGlDriverLoaded() {
-#if defined(__SANITIZE_ADDRESS__) && defined(QBTEST_GL_DRIVER_DIR)
-        ::setenv("LIBGL_DRIVERS_PATH", QBTEST_GL_DRIVER_DIR, 1);
+#if defined(__SANITIZE_ADDRESS__)
+        const std::string folder = qbtest::HelperPath("gl-driver");
+        if (std::filesystem::exists(folder + "/swrast_dri.so"))
+            ::setenv("LIBGL_DRIVERS_PATH", folder.c_str(), 1);
 #endif
     }
 

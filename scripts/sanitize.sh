@@ -37,10 +37,10 @@ case $ALL in
 auto)
     if (($(nproc) >= 8)); then
         ALL=1
-        WHY="SANITIZE_ALL=auto and $(nproc) processors (8 or more)"
+        WHY="SANITIZE_ALL=auto: $(nproc) processors, 8 or more"
     else
         ALL=0
-        WHY="SANITIZE_ALL=auto and only $(nproc) processors (fewer than 8)"
+        WHY="SANITIZE_ALL=auto: $(nproc) processors, fewer than 8"
     fi
     ;;
 1) WHY="SANITIZE_ALL=1" ;;

@@ -80,7 +80,8 @@ else
     fi
     SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     DEBUG_FLAGS="-O1 -g1"
-    TIMEOUT=300
+    # The desktop walks of the whole set take five minutes and more on a busy machine.
+    TIMEOUT=600
 fi
 
 if ((ALL)); then

@@ -100,26 +100,27 @@ TEST(DialogAnswer, FailsInsteadOfHanging) {
         void accept() override {}
     };
     Stubborn stubborn;
-    int result = -1;
-    EXPECT_NONFATAL_FAILURE(
-        {
-            const auto answer =
-                paltest::AnswerDialog<QDialog>([](QDialog* dialog) { dialog->accept(); }, 300);
-            result = stubborn.exec();
-        },
-        "the QDialog stayed after its answer within 300 ms");
-    EXPECT_EQ(result, QDialog::Rejected);
-
     QDialog other;
-    result = -1;
-    EXPECT_NONFATAL_FAILURE(
-        {
-            const auto answer =
-                paltest::AnswerDialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); }, 300);
-            result = other.exec();
-        },
-        "no QFileDialog showed within 300 ms");
-    EXPECT_EQ(result, QDialog::Rejected);
+    const struct {
+        QDialog* running;
+        const QMetaObject* awaited;
+        const char* failure;
+    } cases[] = {
+        {&stubborn, &QDialog::staticMetaObject, "the QDialog stayed after its answer within 300 ms"},
+        {&other, &QFileDialog::staticMetaObject, "no QFileDialog showed within 300 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        int result = -1;
+        EXPECT_NONFATAL_FAILURE(
+            {
+                const paltest::DialogAnswer answer(
+                    *c.awaited, [](QDialog* dialog) { dialog->accept(); }, 300);
+                result = c.running->exec();
+            },
+            c.failure);
+        EXPECT_EQ(result, QDialog::Rejected);
+    }
 
     EXPECT_NONFATAL_FAILURE(
         { const auto answer = paltest::AnswerDialog<QColorDialog>([](QColorDialog*) {}); },

@@ -13,6 +13,9 @@
 #                        core's timer queue and named objects and zelManage's timers, in
 #                        build-tsan; with SANITIZE_ALL=1 also the screen libraries' timers and
 #                        loaders (the view host's cells, the order detail popup).
+#   SANITIZE_ALL        1: the whole sets above; 0 (default): the bounded ones; auto: the whole
+#                       sets on a machine of 8 or more processors (where they end in CI's time),
+#                       else the bounded ones (CI)
 #   SANITIZE_BUILD_DIR  the build directory (default by kind, above)
 #   SANITIZE_JOBS       parallel compile and test jobs (default: the number of processors)
 #   SANITIZE_TEST_JOBS  parallel test jobs (default: SANITIZE_JOBS)
@@ -28,6 +31,25 @@ fi
 
 scripts/setup.sh
 
+# The whole sets or the bounded ones, and why.
+ALL=${SANITIZE_ALL:-0}
+case $ALL in
+auto)
+    if (($(nproc) >= 8)); then
+        ALL=1
+        WHY="SANITIZE_ALL=auto: $(nproc) processors, 8 or more"
+    else
+        ALL=0
+        WHY="SANITIZE_ALL=auto: $(nproc) processors, fewer than 8"
+    fi
+    ;;
+1) WHY="SANITIZE_ALL=1" ;;
+*)
+    ALL=0
+    WHY="SANITIZE_ALL is not 1"
+    ;;
+esac
+
 JOBS=${SANITIZE_JOBS:-$(nproc)}
 TEST_JOBS=${SANITIZE_TEST_JOBS:-$JOBS}
 if [[ $KIND == thread ]]; then
@@ -37,7 +59,7 @@ if [[ $KIND == thread ]]; then
     # order detail popup), which build most of the tree once more.
     TARGETS='^((pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test|pal_core_ipc_test|zelManage_internal_test)$'
     TESTS='^((pal_msg|pal_com|wex|Wex)[A-Za-z0-9_]*_test|pal_core_ipc_test)\.|^zelManage_internal_test\.TimerTest\.'
-    if [[ ${SANITIZE_ALL:-0} == 1 ]]; then
+    if ((ALL)); then
         TARGETS="${TARGETS%)\$}|zeltab_tests|zeltab_orders_detail_road_test)\$"
         TESTS="$TESTS|^zeltab_tests\.HostCells\.|^zeltab_orders_detail_road_test\."
     fi
@@ -49,7 +71,7 @@ else
     # SANITIZE_ALL=1: every test of the tree (and everything else of it). Otherwise the platform
     # layer, wex/, the loopback host, the script runtime (engine entry, modules, screens, the
     # engine layer) and the foundation libraries.
-    if [[ ${SANITIZE_ALL:-0} == 1 ]]; then
+    if ((ALL)); then
         TARGETS=''
         TESTS=''
     else
@@ -58,7 +80,14 @@ else
     fi
     SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     DEBUG_FLAGS="-O1 -g1"
-    TIMEOUT=300
+    # The desktop walks of the whole set take five minutes and more on a busy machine.
+    TIMEOUT=600
+fi
+
+if ((ALL)); then
+    echo "sanitize.sh ($KIND): the whole set ($WHY)"
+else
+    echo "sanitize.sh ($KIND): the bounded set ($WHY): the tests matching ${TESTS}"
 fi
 
 # Reports go to files, one per process: a server that a test starts through activation runs
@@ -84,7 +113,7 @@ fi
 
 # Debug keeps the asserts and Qt's own checks on; -O1 keeps the instrumented code fast enough;
 # line tables (-g1) are all the reports need, at little more than half the compile time of -g;
-# the tests' own code is compiled at -O0.
+# the tests' own code is compiled at -O0 (the project's default).
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS_DEBUG="$DEBUG_FLAGS" -DCMAKE_CXX_FLAGS_DEBUG="$DEBUG_FLAGS" \
@@ -93,7 +122,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_SHARED_LINKER_FLAGS="$SAN_FLAGS" \
     -DCMAKE_MODULE_LINKER_FLAGS="$SAN_FLAGS" \
     -DQB_BUILD_TESTS=ON -DQB_BUILD_BENCH="$([[ $KIND == address ]] && echo ON || echo OFF)" \
-    -DQB_OPTIMIZE_TESTS=OFF -DQB_TEST_TIMEOUT="$TIMEOUT" ${QB_CMAKE_ARGS:-}
+    -DQB_TEST_TIMEOUT="$TIMEOUT" ${QB_CMAKE_ARGS:-}
 
 if [[ -z $TARGETS ]]; then
     echo "sanitize.sh ($KIND): building everything"

@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "qbtest.h"
+
 namespace qbdesktop {
 
 // Where a program of the desktop tools lives, "" when it is not installed.
@@ -108,6 +110,7 @@ public:
         if (number.find('\n') == std::string::npos) return false;
         display_ = ":" + number.substr(0, number.find('\n'));
         wm_ = Launch({Tool("openbox"), "--sm-disable"}, log_dir + "/openbox.log", -1);
+        KeepGlDriverLoaded();
         // The window manager is up once it owns the screen's manager selection.
         for (int waited = 0; waited < 30000; waited += 100) {
             if (Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
@@ -253,6 +256,18 @@ public:
     }
 
 private:
+    // Under LeakSanitizer the programs started from here on (and this process's own windows)
+    // keep Mesa's software GL driver loaded to their end, through the stand-in of
+    // testsupport/keep_gl_driver.c: unloaded at the end, the driver's own strings are reported
+    // as leaks that name no module. The server and the window manager are started before.
+    static void KeepGlDriverLoaded() {
+#if defined(__SANITIZE_ADDRESS__)
+        const std::string folder = qbtest::HelperPath("gl-driver");
+        if (std::filesystem::exists(folder + "/swrast_dri.so"))
+            ::setenv("LIBGL_DRIVERS_PATH", folder.c_str(), 1);
+#endif
+    }
+
     pid_t Launch(const std::vector<std::string>& argv, const std::string& log, int keep_fd) const {
         const pid_t pid = ::fork();
         if (pid != 0) return pid;

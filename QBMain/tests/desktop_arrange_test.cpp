@@ -254,15 +254,22 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
     const int icon_width = icons[1].x - icons[0].x;
     EXPECT_GT(icon_width, 50);
     EXPECT_LT(icon_width, area.width() / 3);
-    // Their captions are there on the screen, over the frame's dark background.
+    // Their captions are there on the screen, over the frame's dark background: light across
+    // more than half of each icon's width. Where they were, the frame's tickers show when they
+    // are gone; the light pixels of a line through the tickers' text (a tenth to a quarter of
+    // the width, by what the tickers show there) stay well under half of it.
     const auto light_in_row = [&](const WindowGeometry& icon) {
         int light = 0;
         for (int x = icon.x; x < icon.x + icon_width - 2 * frame_border; ++x)
             light += qGray(last_.pixel(x, area.bottom() - step / 2)) > 100 ? 1 : 0;
         return light;
     };
+    const auto caption_shown = [&](const WindowGeometry& icon) {
+        return light_in_row(icon) > icon_width / 2;
+    };
     for (const WindowGeometry& icon : icons)
-        EXPECT_GT(light_in_row(icon), icon_width / 2) << icon.x;
+        EXPECT_TRUE(caption_shown(icon))
+            << icon.x << ": " << light_in_row(icon) << " light of " << icon_width;
 
     // "Close All Screen" closes the minimised screens (their captions go); the order status
     // opened again is the only open screen.
@@ -271,9 +278,11 @@ TEST_F(ScreensOnTheDesktop, AreArrangedMovedSizedScrolledAndChosenFrom) {
         [&] {
             Settle(300ms);
             Shot("arrange_10_all_closed");
-            return light_in_row(icons[0]) + light_in_row(icons[1]) < icon_width / 4;
+            return !caption_shown(icons[0]) && !caption_shown(icons[1]);
         },
-        30s));
+        30s))
+        << light_in_row(icons[0]) << " and " << light_in_row(icons[1]) << " light of " << icon_width << "\n"
+        << Log();
     const int inquiries = HostCount("subject=jxvds.order.status.inq");
     ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen));
     EXPECT_EQ(OpenScreens(), std::to_string(qbdemo::kOrderStatusScreen)) << Log();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -124,12 +126,20 @@ TEST(StarterProcesses, LeavesProcessesOfAnotherSessionAlone) {
     EXPECT_TRUE(EndProcessRemotely(other, 2000));
 }
 
-// A real access violation: the undefined-behaviour checks would end the process before the fault.
-__attribute__((no_sanitize("null"), noinline)) void StoreThroughNull() {
-    volatile int* null_pointer = nullptr;
-    *null_pointer = 1;
+// What the child ends with when its fault did not come.
+constexpr int kNoFault = 97;
+
+// A real access violation that no optimiser may remove: a store to a page mapped without access.
+// The compiler knows nothing of the page (it comes from the kernel), so the store stays, and it is
+// no undefined behaviour the sanitizers would end the process for before the fault.
+void StoreToPageWithoutAccess() {
+    void* page = ::mmap(nullptr, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return;
+    *static_cast<volatile int*>(page) = 1;
 }
 
+// The exit status of a child that installs the crash filter and faults; kNoFault when it lived on.
 int CrashInChild(const std::string& folder, bool quiet) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -137,20 +147,26 @@ int CrashInChild(const std::string& folder, bool quiet) {
         CQBStarterLog::Instance().InitLog(folder);
         InstallCrashFilter();
         SetCrashFilterQuiet(quiet);
-        StoreThroughNull();
-        _exit(0);
+        StoreToPageWithoutAccess();
+        _exit(kNoFault);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     return status;
+}
+
+// The crash filter ends the process with the fault's signal in its exit status.
+void ExpectEndedByTheFilter(int status) {
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    ASSERT_NE(WEXITSTATUS(status), kNoFault) << "the store to a page without access did not fault";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGSEGV);
 }
 
 TEST(CrashReport, MarksTheRunAbnormalWritesAReportAndEndsWithAFailure) {
     qbtest::ResetRegistry();
     const std::string folder = MakeLauncherFolder("crash");
-    const int status = CrashInChild(folder, false);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedByTheFilter(CrashInChild(folder, false)));
     pal::DWORD flag = 0;
     GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag);
     EXPECT_EQ(flag, 1u);
@@ -169,9 +185,7 @@ TEST(CrashReport, MarksTheRunAbnormalWritesAReportAndEndsWithAFailure) {
 TEST(CrashReport, QuietModeEndsWithoutAReport) {
     qbtest::ResetRegistry();  // no mark of an earlier run
     const std::string folder = MakeLauncherFolder("quiet");
-    const int status = CrashInChild(folder, true);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedByTheFilter(CrashInChild(folder, true)));
     pal::DWORD flag = 0;
     EXPECT_EQ(GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &flag), 0);
     for (const auto& entry : fs::directory_iterator(folder + "/system/log"))

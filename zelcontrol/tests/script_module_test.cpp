@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "zelcontrol/scriptcmpscreen.h"
 #include "../script/scriptdialogs.h"
 #include "../script/scriptentry.h"
 #include "../script/scriptmodule.h"
@@ -25,9 +24,11 @@
 #include "pal/controls/edit.h"
 #include "pal/msgbox.h"
 #include "pal/printdc.h"
+#include "paltest/guitest.h"
 #include "qbtest.h"
 #include "screen_fixture.h"
 #include "script_fixture.h"
+#include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scriptscreen.h"
 #include "zelcore/zelcore.h"
@@ -233,21 +234,6 @@ TEST_F(ScriptModule, InvokeMemberCallsAModuleFunctionFromAHostWithoutScript) {
     part->UnknownPart()->Release();
 }
 
-// Runs `answer` on the modal dialog of type D as soon as it shows.
-template <class D>
-void WhenShown(std::function<void(D*)> answer) {
-    auto* timer = new QTimer();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
-}
-
 // The choosers of scripts: OK keeps the choice, Cancel empties the value, Escape handling of
 // the main frame is off exactly while a chooser runs.
 TEST_F(ScriptModule, FileAndColourChoosersOfScripts) {
@@ -269,30 +255,39 @@ TEST_F(ScriptModule, FileAndColourChoosersOfScripts) {
     ASSERT_EQ(br_RTEseLoadModule(engine_, "Files", &instance), 0);
 
     int esc_while_shown = -1;
-    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
-        esc_while_shown = vdd_GetESCKeyEnable();
-        dialog->setDirectory(QString::fromStdString(dir));
-        dialog->selectFile("\"a.txt\" \"b.txt\"");
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    EXPECT_EQ(Run(instance, "uint Open()"), 1);
+    {
+        const auto answer = paltest::AnswerDialog<QFileDialog>([&](QFileDialog* dialog) {
+            esc_while_shown = vdd_GetESCKeyEnable();
+            dialog->setDirectory(QString::fromStdString(dir));
+            ASSERT_TRUE(paltest::TypeFileNames(dialog, "\"a.txt\" \"b.txt\""));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        EXPECT_EQ(Run(instance, "uint Open()"), 1);
+    }
     EXPECT_EQ(esc_while_shown, 0);
     EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
     EXPECT_EQ(Run(instance, "int Check()"), 2 * 100 + 10 + 1);
 
-    WhenShown<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-    EXPECT_EQ(Run(instance, "uint Open()"), 2);
+    {
+        const auto answer = paltest::AnswerDialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        EXPECT_EQ(Run(instance, "uint Open()"), 2);
+    }
     EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
     EXPECT_EQ(Run(instance, "int Check()"), -100);
 
-    WhenShown<QColorDialog>([](QColorDialog* dialog) {
-        dialog->setCurrentColor(QColor(10, 20, 30));
-        dialog->accept();
-    });
-    EXPECT_EQ(Run(instance, "uint Color()"), 1);
+    {
+        const auto answer = paltest::AnswerDialog<QColorDialog>([](QColorDialog* dialog) {
+            dialog->setCurrentColor(QColor(10, 20, 30));
+            dialog->accept();
+        });
+        EXPECT_EQ(Run(instance, "uint Color()"), 1);
+    }
     EXPECT_EQ(static_cast<pal::COLORREF>(Run(instance, "uint GetColor()")), pal::RGB(10, 20, 30));
-    WhenShown<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
-    EXPECT_EQ(Run(instance, "uint Color()"), 2);
+    {
+        const auto answer =
+            paltest::AnswerDialog<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
+        EXPECT_EQ(Run(instance, "uint Color()"), 2);
+    }
     EXPECT_EQ(Run(instance, "uint GetColor()"), 0);
     br_RTEseUnloadModule(engine_, instance.c_str());
 

@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +164,106 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+bool TypeFileNames(QFileDialog* dialog, const QString& names) {
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (box == nullptr) return false;
+    box->setText(names);
+    return true;
+}
+
+namespace {
+
+// A shown modal dialog of the type: the active modal widget when it is one, else any other.
+QDialog* ShownModal(const QMetaObject& type) {
+    const auto fits = [&](QWidget* widget) -> QDialog* {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        return dialog != nullptr && dialog->isVisible() && dialog->isModal() &&
+                       dialog->metaObject()->inherits(&type)
+                   ? dialog
+                   : nullptr;
+    };
+    if (QDialog* dialog = fits(QApplication::activeModalWidget())) return dialog;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (QDialog* dialog = fits(widget)) return dialog;
+    return nullptr;
+}
+
+// Rejects (closes) every shown modal widget, the top one first.
+void RejectModals() {
+    for (int round = 0; round < 16; ++round) {
+        QWidget* top = QApplication::activeModalWidget();
+        if (top == nullptr) return;
+        if (auto* dialog = qobject_cast<QDialog*>(top))
+            dialog->reject();
+        else
+            top->close();
+    }
+}
+
+}  // namespace
+
+// Lives on the GUI thread, as the timer that polls for the dialog; the timer is deleted first.
+struct DialogAnswer::Watch {
+    const QMetaObject* type = nullptr;
+    std::function<void(QDialog*)> answer;
+    int limit_ms = 0;
+    QElapsedTimer since;       // since the watch began, then since the answer
+    QPointer<QDialog> dialog;  // the dialog answered
+    bool answered = false;
+    bool gave_up = false;
+    std::unique_ptr<QTimer> timer;
+
+    void Poll() {
+        if (!answered) {
+            if (QDialog* shown = ShownModal(*type)) {
+                answered = true;
+                dialog = shown;
+                since.restart();
+                // From the event loop rather than from this poll, so that the poll goes on while
+                // the answer runs a loop of its own.
+                QTimer::singleShot(0, timer.get(), [this] {
+                    if (dialog) answer(dialog);
+                });
+            } else if (since.elapsed() > limit_ms) {
+                GiveUp("no " + std::string(type->className()) + " showed");
+            }
+            return;
+        }
+        if (dialog.isNull() || !dialog->isVisible()) {
+            timer->stop();
+        } else if (since.elapsed() > limit_ms) {
+            GiveUp("the " + std::string(type->className()) + " stayed after its answer");
+        }
+    }
+    void GiveUp(const std::string& what) {
+        ADD_FAILURE() << what << " within " << limit_ms << " ms";
+        gave_up = true;
+        timer->stop();
+        RejectModals();
+    }
+};
+
+DialogAnswer::DialogAnswer(const QMetaObject& type, std::function<void(QDialog*)> answer, int limit_ms)
+    : watch_(std::make_shared<Watch>()) {
+    watch_->type = &type;
+    watch_->answer = std::move(answer);
+    watch_->limit_ms = limit_ms;
+    watch_->since.start();
+    watch_->timer = std::make_unique<QTimer>();
+    watch_->timer->setInterval(10);
+    QObject::connect(watch_->timer.get(), &QTimer::timeout, [watch = watch_.get()] { watch->Poll(); });
+    watch_->timer->start();
+}
+
+DialogAnswer::~DialogAnswer() {
+    watch_->timer.reset();
+    if (watch_->gave_up) return;
+    if (!watch_->answered)
+        ADD_FAILURE() << "no " << watch_->type->className() << " showed";
+    else if (watch_->dialog && watch_->dialog->isVisible())
+        ADD_FAILURE() << "the " << watch_->type->className() << " is still shown after its answer";
 }
 
 }  // namespace paltest

@@ -4,9 +4,12 @@
 // under QB_TEST_TMP, pixel reads and mouse input at client coordinates.
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "pal/dc.h"
@@ -70,5 +73,34 @@ void MouseRelease(pal::CWnd& wnd, pal::POINT client, Qt::MouseButton button = Qt
 void MouseMove(pal::CWnd& wnd, pal::POINT client);
 // Runs the event loop until `done` or the time-out; true when done.
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+
+// Answers the next modal dialog of a type (a QDialog subclass) that the code under test runs in
+// its own modal loop, from that loop: once a dialog of the type shows modal, `answer` runs on it,
+// and the dialog must then close. A dialog that does not show within the limit, or stays after
+// its answer (a refused accept, a box of its own over it), fails the test, and every modal
+// dialog then shown is rejected, so that the loop that waits for it ends: never a hang. Made
+// before the call that runs the dialog; its end checks that the dialog was answered and closed.
+class DialogAnswer {
+public:
+    DialogAnswer(const QMetaObject& type, std::function<void(QDialog*)> answer, int limit_ms);
+    ~DialogAnswer();
+    DialogAnswer(const DialogAnswer&) = delete;
+    DialogAnswer& operator=(const DialogAnswer&) = delete;
+
+private:
+    struct Watch;
+    std::shared_ptr<Watch> watch_;  // shared with the timer that polls
+};
+
+// Types `names` into the file chooser's name box ("\"a.txt\" \"b.txt\"" for more than one), as a
+// user does: QFileDialog::selectFile leaves the box alone while it has the keyboard focus, which
+// it takes once the chooser is active. False when the chooser has no such box.
+bool TypeFileNames(QFileDialog* dialog, const QString& names);
+
+template <class D>
+DialogAnswer AnswerDialog(std::function<void(D*)> answer, int limit_ms = 30000) {
+    return DialogAnswer(
+        D::staticMetaObject, [answer](QDialog* dialog) { answer(static_cast<D*>(dialog)); }, limit_ms);
+}
 
 }  // namespace paltest

@@ -25,14 +25,10 @@ qbdesktop::DesktopSession& Desk() {
     return *qbdesktop::ProgramDesktop::Get();
 }
 
-using namespace std::chrono_literals;
-constexpr auto kLong = 30s;  // generous, for a loaded machine
+constexpr std::chrono::seconds kLong(30);  // generous, for a loaded machine
 
 bool Poll(const std::function<bool()>& done) {
-    for (auto until = std::chrono::steady_clock::now() + kLong; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(100ms))
-        if (done()) return true;
-    return false;
+    return qbdesktop::WaitFor(done, kLong);
 }
 
 // The user: waits for the box titled `caption` to have the keyboard focus, types `keys` and

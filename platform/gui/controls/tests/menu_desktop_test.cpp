@@ -34,7 +34,6 @@ qbdesktop::DesktopSession& Desk() {
     return *qbdesktop::ProgramDesktop::Get();
 }
 
-using namespace std::chrono_literals;
 constexpr int kLong = 60000;     // ms: generous, for a loaded machine
 constexpr int kItemHeight = 20;  // of every owner-drawn item
 constexpr int kItemWidth = 120;
@@ -118,10 +117,7 @@ std::vector<unsigned long> MenuWindows(unsigned long frame) {
 }
 
 bool Poll(const std::function<bool()>& done) {
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLong);
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
-        if (done()) return true;
-    return false;
+    return qbdesktop::WaitFor(done, std::chrono::milliseconds(kLong));
 }
 
 // The user: a right click at `at`, the pointer onto row `opener` of the menu, a click there, and

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -67,6 +68,16 @@ inline std::vector<WindowGeometry> Arranged(const std::string& log, const std::s
         if (std::sscanf(item.c_str(), "%d,%d,%dx%d", &g.x, &g.y, &g.width, &g.height) == 4) out.push_back(g);
     }
     return out;
+}
+
+// Waits until `done` holds, asking every 100 ms, at most `limit`; whether it came to hold. For a
+// thread that drives the desktop as a user does while the program's loop runs on another.
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    for (const auto until = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        if (done()) return true;
+    return false;
 }
 
 class DesktopSession {

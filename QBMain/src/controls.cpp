@@ -148,7 +148,7 @@ void ncButton::SetFaces(pal::COLORREF backdrop, std::uint32_t normal, std::uint3
 void ncButton::PaintFlat(pal::CDC& dc, const pal::RECT& rc) {
     const bool enabled = IsWindowEnabled();
     dc.FillSolidRect(&rc, backdrop_);
-    const std::uint32_t face = !enabled ? 0xFFB4B4B4u : pressed_ ? faces_[1] : hover_ ? faces_[2] : faces_[0];
+    const std::uint32_t face = !enabled ? 0xFFB4B4B4u : Held() ? faces_[1] : hover_ ? faces_[2] : faces_[0];
     if ((face >> 24) != 0) dc.FillSolidRect(&rc, FromArgb(face));
     const pal::COLORREF ink =
         !enabled ? pal::RGB(0x78, 0x78, 0x78) : FromArgb(hover_ ? hover_color_ : text_color_);
@@ -179,8 +179,9 @@ void ncButton::OnPaint() {
         return;
     }
     const bool enabled = IsWindowEnabled();
+    const bool pressed = Held();
     dc.FillSolidRect(&rc, pal::RGB(255, 255, 255));
-    if (pressed_) {
+    if (pressed) {
         Gradient(dc, rc, 0xDD, 0xAB);
     } else if (enabled) {
         pal::RECT upper = rc;
@@ -195,7 +196,7 @@ void ncButton::OnPaint() {
                         {rc.right - 2, rc.bottom - 2}})
         dc.SetPixel(x, y, pal::RGB(0x9C, 0x9C, 0x9C));
     pal::RECT inner{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
-    if (!pressed_ && hover_)
+    if (!pressed && hover_)
         dc.Draw3dRect(&inner, pal::RGB(0xFF, 0xF0, 0x00), pal::RGB(0xFF, 0xA0, 0x00));
     else if (default_ || GetFocus() == this)
         dc.Draw3dRect(&inner, pal::RGB(0x64, 0xF0, 0xFF), pal::RGB(0x32, 0x64, 0xFF));
@@ -251,11 +252,11 @@ void ncButton::OnTimer(pal::UINT_PTR id) {
 
 pal::LRESULT ncButton::DefWindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     if (message == pal::WM_SETTEXT) {
-        const pal::LRESULT r = pal::CWnd::DefWindowProc(message, wParam, lParam);
+        const pal::LRESULT r = pal::CButton::DefWindowProc(message, wParam, lParam);
         Invalidate(pal::FALSE);
         return r;
     }
-    return pal::CWnd::DefWindowProc(message, wParam, lParam);
+    return pal::CButton::DefWindowProc(message, wParam, lParam);
 }
 
 // ---- ncCheck ------------------------------------------------------------------------------

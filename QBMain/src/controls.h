@@ -29,8 +29,10 @@ std::uint32_t ToArgb(pal::COLORREF rgb);
 pal::CFont* BoldFont(int points);
 
 // A push button drawn by the program: a white face with a grey gradient, a 3D frame, hover and
-// focus frames, its text centred; a click sends WM_COMMAND (id, BN_CLICKED) to the parent.
-class ncButton : public pal::CWnd {
+// focus frames, its text centred; a click sends WM_COMMAND (id, BN_CLICKED) to the parent. It is
+// the platform's push button underneath, so that the keyboard works it as any push button: Space
+// on it while it has the focus presses it and clicks it when let go.
+class ncButton : public pal::CButton {
 public:
     ncButton() = default;
     ~ncButton() override;
@@ -42,6 +44,7 @@ public:
     // ARGB colours of the text at rest and hovered.
     void SetColors(std::uint32_t text, std::uint32_t hover);
     void SetDefault(bool is_default) { default_ = is_default; }
+    bool IsDefault() const { return default_; }
     // A flat picture button: the colour of the parent under it, then a face of its own for each
     // state (ARGB: normal, pressed, hover); `cross` draws a close mark in the text colour.
     void SetFaces(pal::COLORREF backdrop, std::uint32_t normal, std::uint32_t pressed, std::uint32_t hover,
@@ -59,6 +62,8 @@ protected:
 
 private:
     void PaintFlat(pal::CDC& dc, const pal::RECT& rc);
+    // Held down by the mouse or by Space.
+    bool Held() const { return pressed_ || (GetState() & pal::BST_PUSHED) != 0; }
 
     int images_[3] = {};
     bool flat_ = false;

@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstring>
 
 #include "pal/controls.h"
+#include "pal/keys.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
 #include "wexmain32/wexmain32.h"
@@ -89,9 +91,53 @@ pal::BOOL CSystemMessageBox::OnInitDialog() {
         buttons_.push_back(std::move(button));
         x += 90;
     }
-    if (!buttons_.empty()) buttons_.front()->SetDefault(true);
     Centre(*this);
-    return pal::TRUE;
+    // The first button is the default one and has the focus, as in the system's box.
+    if (buttons_.empty()) return pal::TRUE;
+    buttons_.front()->SetDefault(true);
+    buttons_.front()->SetFocus();
+    return pal::FALSE;
+}
+
+pal::BOOL CSystemMessageBox::PreTranslateMessage(pal::MSG* msg) {
+    if (msg->message != pal::WM_KEYDOWN || buttons_.empty()) return pal::CDialog::PreTranslateMessage(msg);
+    const auto at = std::find_if(buttons_.begin(), buttons_.end(),
+                                 [](const auto& button) { return pal::CWnd::GetFocus() == button.get(); });
+    ncButton* focused = at != buttons_.end() ? at->get() : nullptr;
+    const bool shift = pal::GetKeyState(pal::VK_SHIFT) < 0;
+    switch (msg->wParam) {
+        case pal::VK_RETURN: {
+            // Enter presses the button with the focus, else the default one.
+            const auto mark = std::find_if(buttons_.begin(), buttons_.end(),
+                                           [](const auto& button) { return button->IsDefault(); });
+            ncButton* button = focused != nullptr       ? focused
+                               : mark != buttons_.end() ? mark->get()
+                                                        : buttons_.front().get();
+            SendMessage(pal::WM_COMMAND, pal::MAKEWPARAM(button->GetDlgCtrlID(), pal::BN_CLICKED),
+                        static_cast<pal::LPARAM>(button->m_hWnd));
+            return pal::TRUE;
+        }
+        case pal::VK_TAB:
+        case pal::VK_LEFT:
+        case pal::VK_UP:
+        case pal::VK_RIGHT:
+        case pal::VK_DOWN: {
+            // Tab and the arrows move the focus round the buttons; the default mark goes with it,
+            // as among the push buttons of a dialog.
+            const bool back =
+                msg->wParam == pal::VK_TAB ? shift : msg->wParam == pal::VK_LEFT || msg->wParam == pal::VK_UP;
+            pal::CWnd* next = GetNextDlgTabItem(focused, back ? pal::TRUE : pal::FALSE);
+            if (next == nullptr) return pal::TRUE;
+            for (const auto& button : buttons_) {
+                button->SetDefault(button.get() == next);
+                button->Invalidate(pal::FALSE);
+            }
+            next->SetFocus();
+            return pal::TRUE;
+        }
+        default:
+            return pal::CDialog::PreTranslateMessage(msg);
+    }
 }
 
 pal::BOOL CSystemMessageBox::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {

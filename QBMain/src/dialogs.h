@@ -17,11 +17,15 @@ namespace qbmain {
 
 // Every message box of the program: a topmost dialog of class "#32770" titled by its caption,
 // with the text and the buttons of the type; ends with the id of the button (a WM_COMMAND of a
-// button id it has ends it too).
+// button id it has ends it too). Its keys are the system box's: the first button is the default
+// one and has the focus; Enter presses the button with the focus, Space the focused one, Tab,
+// Shift+Tab and the arrows move the focus (and the default mark) round the buttons, Escape
+// closes the box.
 class CSystemMessageBox : public pal::CDialog {
 public:
     CSystemMessageBox(std::string text, std::string caption, pal::UINT type);
     pal::BOOL OnInitDialog() override;
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
     static int Show(pal::HWND owner, std::string_view text, std::string_view caption, pal::UINT type);
 
 protected:

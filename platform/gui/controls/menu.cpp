@@ -445,8 +445,14 @@ public:
 
     HMENU menu() const { return menu_; }
     int hot() const { return hot_; }
-    // Measures the items and shows the window with its top-left corner placed for `anchor`.
-    bool Open(QPoint anchor, UINT flags, int parent_item_height);
+    // What a submenu opens from, in screen coordinates: its parent menu's window and the item.
+    struct Opener {
+        QRect menu;
+        QRect item;
+    };
+    // Measures the items and shows the window: a menu of its own at `anchor` by the TPM_
+    // alignment flags, a submenu beside its opener.
+    bool Open(QPoint anchor, UINT flags, const Opener* opener = nullptr);
     void SetHot(int index);
     void MoveHot(int step);
     int ItemAt(QPoint client) const;
@@ -578,25 +584,40 @@ void MenuWindow::Measure() {
     size_ = QSize(width + 2 * kFrame, y + kFrame);
 }
 
-bool MenuWindow::Open(QPoint anchor, UINT flags, int parent_item_height) {
+bool MenuWindow::Open(QPoint anchor, UINT flags, const Opener* opener) {
     Measure();
+    // A submenu starts on the parent's right frame line with its first item level with the
+    // opener.
+    if (opener != nullptr) anchor = QPoint(opener->menu.right(), opener->item.top() - kFrame);
     QRect area(anchor, size_);
-    if (flags & TPM_RIGHTALIGN)
-        area.moveLeft(anchor.x() - size_.width());
-    else if (flags & TPM_CENTERALIGN)
-        area.moveLeft(anchor.x() - size_.width() / 2);
-    if (flags & TPM_BOTTOMALIGN)
-        area.moveTop(anchor.y() - size_.height());
-    else if (flags & TPM_VCENTERALIGN)
-        area.moveTop(anchor.y() - size_.height() / 2);
-    // Kept on the screen: flipped to the other side of the anchor when it does not fit.
-    QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (opener == nullptr) {
+        if (flags & TPM_RIGHTALIGN)
+            area.moveLeft(anchor.x() - size_.width());
+        else if (flags & TPM_CENTERALIGN)
+            area.moveLeft(anchor.x() - size_.width() / 2);
+        if (flags & TPM_BOTTOMALIGN)
+            area.moveTop(anchor.y() - size_.height());
+        else if (flags & TPM_VCENTERALIGN)
+            area.moveTop(anchor.y() - size_.height() / 2);
+    }
+    QScreen* screen = QGuiApplication::screenAt(opener != nullptr ? opener->item.center() : anchor);
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     if (screen != nullptr) {
         const QRect bounds = screen->availableGeometry();
-        if (area.right() > bounds.right()) area.moveRight(std::min(anchor.x() - 1, bounds.right()));
-        if (area.bottom() > bounds.bottom())
-            area.moveBottom(std::min(anchor.y() + parent_item_height - 1, bounds.bottom()));
+        if (opener == nullptr) {
+            // Kept on the screen: flipped to the other side of the point when it does not fit.
+            if (area.right() > bounds.right()) area.moveRight(std::min(anchor.x() - 1, bounds.right()));
+            if (area.bottom() > bounds.bottom()) area.moveBottom(std::min(anchor.y() - 1, bounds.bottom()));
+        } else {
+            // Without room on the right a submenu lies left of its parent menu (on the parent's
+            // left frame line), never over the item that opened it; without room below it rises
+            // until its last item is level with the opener.
+            if (area.right() > bounds.right() && opener->menu.left() - area.width() + 1 >= bounds.left())
+                area.moveRight(opener->menu.left());
+            if (area.bottom() > bounds.bottom())
+                area.moveBottom(std::min(opener->item.bottom() + kFrame, bounds.bottom()));
+            if (area.right() > bounds.right()) area.moveRight(bounds.right());
+        }
         if (area.left() < bounds.left()) area.moveLeft(bounds.left());
         if (area.top() < bounds.top()) area.moveTop(bounds.top());
     }
@@ -949,9 +970,10 @@ void Tracker::OpenSubmenu(int level, int index, bool select_first) {
     if (notify()) SendMessage(owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(index, 0));
     if (finished_ || GetMenuItemCount(sub) <= 0) return;
     const QRect& rc = parent->rects()[static_cast<std::size_t>(index)];
-    const QPoint anchor = parent->mapToGlobal(QPoint(rc.right() + kFrame, rc.top() - kFrame));
+    const MenuWindow::Opener opener{QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()),
+                                    QRect(parent->mapToGlobal(rc.topLeft()), rc.size())};
     auto window = std::make_unique<MenuWindow>(this, sub, level + 1);
-    if (!window->Open(anchor, TPM_LEFTALIGN, rc.height())) return;
+    if (!window->Open(QPoint(), TPM_LEFTALIGN, &opener)) return;
     levels_.push_back(std::move(window));
     if (select_first) levels_.back()->MoveHot(1);
 }
@@ -969,7 +991,7 @@ void Tracker::Finish(UINT result) {
 
 UINT Tracker::Run(HMENU menu, int x, int y) {
     auto root = std::make_unique<MenuWindow>(this, menu, 0);
-    if (!root->Open(QPoint(x, y), flags_, 0)) return 0;
+    if (!root->Open(QPoint(x, y), flags_)) return 0;
     levels_.push_back(std::move(root));
     loop_hwnd_ = levels_.front()->m_hWnd;
     qApp->installEventFilter(this);

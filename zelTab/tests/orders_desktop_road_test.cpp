@@ -16,6 +16,7 @@
 #include "orders/editcell.h"
 #include "orders/orderstatus.h"
 #include "orders_status_fixture.h"
+#include "orders_testing.h"
 #include "pal/controls/scrollbar.h"
 #include "paltest/guitest.h"
 #include "program_desktop.h"
@@ -55,23 +56,11 @@ protected:
     }
 };
 
-// The part of a window that shows on the screen: its rectangle cut by the client rectangles of
-// its parents (screen coordinates).
+// The part of a window that shows on the screen (empty when none does).
 pal::RECT ShownPart(const pal::CWnd& wnd) {
-    pal::RECT shown{};
-    wnd.GetWindowRect(&shown);
-    for (const pal::CWnd* p = wnd.GetParent(); p != nullptr; p = p->GetParent()) {
-        pal::RECT client{};
-        p->GetClientRect(&client);
-        p->ClientToScreen(&client);
-        shown.left = std::max(shown.left, client.left);
-        shown.top = std::max(shown.top, client.top);
-        shown.right = std::min(shown.right, client.right);
-        shown.bottom = std::min(shown.bottom, client.bottom);
-        if ((p->GetStyle() & pal::WS_CHILD) == 0) break;
-    }
-    if (shown.right < shown.left) shown.right = shown.left;
-    if (shown.bottom < shown.top) shown.bottom = shown.top;
+    pal::RECT shown = InView(&wnd);
+    shown.right = std::max(shown.right, shown.left);
+    shown.bottom = std::max(shown.bottom, shown.top);
     return shown;
 }
 
@@ -270,10 +259,13 @@ TEST_F(OrdersDesktop, TheBatchCancelButtonDrawsItsCountAsRowsAreChecked) {
     ASSERT_NO_FATAL_FAILURE(Open());
     pal::CWnd* button = view.GetSubWnd()->GetBatchButton()->GetWnd();
     ASSERT_EQ(button->GetWindowText(), "Cancel (0)");
-    pal::RECT rc{};
-    button->GetWindowRect(&rc);
-    const QRect face(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-    const auto drawn = [&] { return Desk().Grab(qbtest::TempDir(), "orders_desktop_batch").copy(face); };
+    // The button's face on the screen, where the button is now.
+    const auto face = [&] {
+        pal::RECT rc{};
+        button->GetWindowRect(&rc);
+        return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    };
+    const auto drawn = [&] { return Desk().Grab(qbtest::TempDir(), "orders_desktop_batch").copy(face()); };
     const auto [awayX, awayY] = CellOnScreen(10, 6);
     Desk().Move(awayX, awayY);
     // The button as it shows with no row checked, once it is drawn (its caption on its face).
@@ -301,7 +293,7 @@ TEST_F(OrdersDesktop, TheBatchCancelButtonDrawsItsCountAsRowsAreChecked) {
     EXPECT_TRUE(changed) << "the button still shows what it showed with no row checked";
 
     // The pointer over the button and away again: the button is drawn anew, as it shows now.
-    Desk().Move((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    Desk().Move(face().center().x(), face().center().y());
     PumpUntil([] { return false; }, 500ms);
     Desk().Move(awayX, awayY);
     QImage repainted;

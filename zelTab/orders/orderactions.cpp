@@ -179,8 +179,13 @@ pal::LRESULT COrderStatusWnd::EndEdit(int) {
     edit->SetCell(-1, -1);
     edit->ShowWindow(pal::SW_HIDE);
     std::string text = edit->GetText();
-    // An empty or zero entry keeps what the cell showed.
-    if (std::atof(ActionNumberText(text).c_str()) <= 0) text = m_pGrid->QuickGetText(col, row);
+    const double typed = std::atof(ActionNumberText(text).c_str());
+    // An empty or zero entry keeps what the cell showed; a price taken shows as the grid shows
+    // prices ("131" typed reads "131.00").
+    if (typed <= 0)
+        text = m_pGrid->QuickGetText(col, row);
+    else if (col == ColumnOf(kActionPriceField))
+        text = OrderPriceValueText(typed);
     m_pGrid->QuickSetCellType(col, row, -1);
     m_pGrid->QuickSetText(col, row, text.c_str());
     m_pGrid->RedrawRow(row);

@@ -66,7 +66,11 @@ std::string OrderLinkText(const OrderStatusRecord& record) {
 }
 
 std::string OrderPriceText(std::int32_t hundredths) {
-    return FormattedDouble(hundredths / 100.0, 2, 1);
+    return OrderPriceValueText(hundredths / 100.0);
+}
+
+std::string OrderPriceValueText(double price) {
+    return FormattedDouble(price, 2, FMT_COMMA);
 }
 
 bool OrderFinished(char status) {

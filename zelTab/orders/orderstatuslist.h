@@ -213,5 +213,7 @@ std::string OrderVolumeText(std::int32_t volume);
 std::string OrderLinkText(const OrderStatusRecord& record);
 // The price divided by 100 with 2 decimals and thousands separators.
 std::string OrderPriceText(std::int32_t hundredths);
+// A price (in units, not hundredths) as the grid shows prices: 2 decimals, thousands separators.
+std::string OrderPriceValueText(double price);
 // Whether an order is finished (matched, cancelled or rejected).
 bool OrderFinished(char status);

@@ -13,6 +13,7 @@
 
 #include "fieldfile_testing.h"
 #include "orders/accgrid.h"
+#include "orders_testing.h"
 #include "pal/dc.h"
 #include "paltest/guitest.h"
 #include "tabwnd.h"
@@ -29,23 +30,6 @@ CAccGrid* ShownGrid(pal::CWnd* parent) {
         if (CAccGrid* grid = ShownGrid(child)) return grid;
     }
     return nullptr;
-}
-
-// The part of a window that its ancestors up to `top` leave in view, in screen coordinates.
-pal::RECT InView(pal::CWnd* wnd, pal::CWnd* top) {
-    pal::RECT seen{};
-    wnd->GetWindowRect(&seen);
-    for (pal::CWnd* p = wnd->GetParent(); p != nullptr; p = p->GetParent()) {
-        pal::RECT client{};
-        p->GetClientRect(&client);
-        p->ClientToScreen(&client);
-        seen.left = std::max(seen.left, client.left);
-        seen.top = std::max(seen.top, client.top);
-        seen.right = std::min(seen.right, client.right);
-        seen.bottom = std::min(seen.bottom, client.bottom);
-        if (p == top) break;
-    }
-    return seen;
 }
 
 struct Preference {
@@ -89,7 +73,8 @@ TEST(OrderViewLayout, EveryColumnAndWholeHeadingsShowInTheTabScreensSize) {
             ASSERT_GT(bar.right - bar.left, 0);
 
             // Every heading's text, with the two pixels a cell keeps on each side, fits its
-            // column; the columns end where the bar starts.
+            // column; the columns end where the cell area ends, which leaves the bar its room at
+            // the grid's right end.
             pal::CClientDC dc(grid);
             pal::CFont* old = dc.SelectObject(grid->GetDefFont());
             int right = grid->GetGridRect().left;
@@ -101,14 +86,15 @@ TEST(OrderViewLayout, EveryColumnAndWholeHeadingsShowInTheTabScreensSize) {
                     << "column " << col << " \"" << heading << "\"";
             }
             dc.SelectObject(old);
-            EXPECT_LE(right, bar.left);
-            EXPECT_GE(right, bar.left - 2);  // and fill the room before it
+            const int cells = grid->GetGridRect().right;
+            EXPECT_LE(right, cells);
+            EXPECT_GE(right, cells - 2);  // and fill the room before it
 
             // The grid, its bar among it, shows inside the view; a grid wider than the view shows
             // its left edge, and its right edge once its row is scrolled to the end.
             pal::RECT whole{};
             grid->GetWindowRect(&whole);
-            const pal::RECT seen = InView(grid, tab.get());
+            const pal::RECT seen = ordertest::InView(grid, tab.get());
             EXPECT_EQ(seen.left, whole.left);
             EXPECT_EQ(seen.bottom, whole.bottom);
             if (seen.right < whole.right) {
@@ -116,7 +102,9 @@ TEST(OrderViewLayout, EveryColumnAndWholeHeadingsShowInTheTabScreensSize) {
                 ASSERT_TRUE(row->GetStyle() & pal::WS_HSCROLL) << "columns out of view without a scroll bar";
                 row->SendMessage(pal::WM_HSCROLL, pal::MAKEWPARAM(pal::SB_THUMBPOSITION, 0x7FFF), 0);
                 grid->GetWindowRect(&whole);
-                EXPECT_EQ(InView(grid, tab.get()).right, whole.right);
+                EXPECT_EQ(ordertest::InView(grid, tab.get()).right, whole.right);
+                // The bar, kept in view meanwhile, stands beside the last column again.
+                EXPECT_EQ(grid->GetVScrollRect().left, cells);
                 row->SendMessage(pal::WM_HSCROLL, pal::MAKEWPARAM(pal::SB_THUMBPOSITION, 0), 0);
             }
         }

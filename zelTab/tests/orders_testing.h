@@ -4,6 +4,7 @@
 // holds them, sign-on records handed to zeldata, and an owner window that records the grid's
 // notices and answers its hints.
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,5 +124,23 @@ public:
         return paltest::HostWindow::WindowProc(msg, wParam, lParam);
     }
 };
+
+// The part of a window that its parents leave in view, up to `top` (up to its top-level window
+// when null), in screen coordinates.
+inline pal::RECT InView(const pal::CWnd* wnd, const pal::CWnd* top = nullptr) {
+    pal::RECT seen{};
+    wnd->GetWindowRect(&seen);
+    for (const pal::CWnd* p = wnd->GetParent(); p != nullptr; p = p->GetParent()) {
+        pal::RECT client{};
+        p->GetClientRect(&client);
+        p->ClientToScreen(&client);
+        seen.left = std::max(seen.left, client.left);
+        seen.top = std::max(seen.top, client.top);
+        seen.right = std::min(seen.right, client.right);
+        seen.bottom = std::min(seen.bottom, client.bottom);
+        if (p == top || (p->GetStyle() & pal::WS_CHILD) == 0) break;
+    }
+    return seen;
+}
 
 }  // namespace ordertest

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <QEvent>
 #include <QString>
 
 #include "pal/controls/scrollbar.h"
@@ -227,6 +228,11 @@ void CUGCtrl::Invalidate2() {
 
 void CUGCtrl::SyncVScroll() {
     if (!IsWindow()) return;
+    if (QWidget* parent = parentWidget(); parent != watched_parent_) {
+        if (watched_parent_) watched_parent_->removeEventFilter(this);
+        watched_parent_ = parent;
+        if (parent != nullptr) parent->installEventFilter(this);
+    }
     const bool shown = VScrollShown();
     // The bar came or went with the rows: the cell area narrows or widens by it, so the
     // components are placed again (and the grid hears of it) before the bar is.
@@ -246,9 +252,15 @@ void CUGCtrl::SyncVScroll() {
     vscroll_->GetWindowRect(&now);
     ScreenToClient(&now);
     if (now.left != place.left || now.top != place.top || now.right != place.right ||
-        now.bottom != place.bottom)
+        now.bottom != place.bottom) {
         vscroll_->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top,
                              pal::TRUE);
+        // Over the cells (the data-area window among them) when the parent cuts the grid off;
+        // the cells where it stood before are painted again.
+        vscroll_->raise();
+        Invalidate(pal::FALSE);
+        if (grid_wnd_ && grid_wnd_->IsWindow()) grid_wnd_->Invalidate(pal::FALSE);
+    }
     // The scrolled rows are the range, the rows that fit below the top row the page.
     pal::SCROLLINFO want;
     want.fMask = pal::SIF_ALL;
@@ -501,7 +513,31 @@ void CUGCtrl::SetVScrollAutoHide(pal::BOOL on) {
 pal::RECT CUGCtrl::GetVScrollRect() const {
     if (!VScrollShown()) return pal::RECT{0, 0, 0, 0};
     const pal::RECT g = GetGridRect();
-    return pal::RECT{g.right, g.top, g.right + vs_width_, g.bottom};
+    const int right = std::clamp(ShownRight(), g.left + vs_width_, g.right + vs_width_);
+    return pal::RECT{right - vs_width_, g.top, right, g.bottom};
+}
+
+int CUGCtrl::ShownRight() const {
+    pal::RECT rc{0, 0, 0, 0};
+    if (!IsWindow()) return rc.right;
+    GetClientRect(&rc);
+    const pal::CWnd* parent = (GetStyle() & pal::WS_CHILD) != 0 ? GetParent() : nullptr;
+    if (parent == nullptr) return rc.right;
+    pal::RECT shown{};
+    parent->GetClientRect(&shown);
+    parent->ClientToScreen(&shown);
+    ScreenToClient(&shown);
+    return std::min(rc.right, shown.right);
+}
+
+void CUGCtrl::OnMove(int x, int y) {
+    pal::CWnd::OnMove(x, y);
+    if (update_) SyncVScroll();
+}
+
+bool CUGCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_parent_ && event->type() == QEvent::Resize && update_) SyncVScroll();
+    return pal::CWnd::eventFilter(watched, event);
 }
 
 pal::RECT CUGCtrl::GetGridRect() const {
@@ -1083,10 +1119,10 @@ void CUGCtrl::PaintCell(pal::CDC* dc, int col, long row, pal::RECT rect) {
 void CUGCtrl::PaintScrollBar(pal::CDC* dc) {
     // The bar's column beside the top heading; the bar control covers the rest of it.
     if (!VScrollShown()) return;
-    const pal::RECT g = GetGridRect();
+    const pal::RECT bar = GetVScrollRect();
     pal::RECT client;
     GetClientRect(&client);
-    pal::RECT strip{g.right, client.top, client.right, g.bottom};
+    pal::RECT strip{bar.left, client.top, bar.right, bar.bottom};
     dc->FillSolidRect(&strip, pal::GetSysColor(pal::COLOR_SCROLLBAR));
 }
 

@@ -15,6 +15,8 @@
 // - OnMouseMove, OnKeyDown, OnVScroll and OnKillFocus are both window handlers and kit
 //   notifications: a grid that overrides one form adds `using CUGCtrl::<name>;`.
 
+#include <QPointer>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -259,7 +261,10 @@ public:
     // The vertical scroll bar hides itself while every data row fits the cell area (the cell area
     // then takes its width). Off by default: the bar is shown whenever its width is above 0.
     void SetVScrollAutoHide(pal::BOOL on);
-    // The rectangle of the vertical scroll bar (window coordinates); empty while it is hidden.
+    // The rectangle of the vertical scroll bar (window coordinates); empty while it is hidden. It
+    // lies at the right edge of the cell area, or at the right edge of the part of the grid that
+    // its parent shows when the parent cuts the grid off before that (a grid in a window that
+    // scrolls sideways keeps its bar in view; the bar then covers the cells beneath it).
     pal::RECT GetVScrollRect() const;
     // Places headings, cell area and scroll bars after a size change, and when the vertical bar
     // comes or goes with the rows; calls OnAdjustComponentSizes.
@@ -428,6 +433,11 @@ protected:
     void OnKillFocus(pal::CWnd* new_focus) override;
     void OnVScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) override;
     void OnKeyDown(pal::UINT ch, pal::UINT repeat, pal::UINT flags) override;
+    // The grid moved in its parent (a parent that scrolls sideways moves it): the part that shows
+    // changed, and the vertical bar with it.
+    void OnMove(int x, int y) override;
+    // The parent's size changes the part of the grid that shows as well.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Paints one cell (after OnGetCell) in rect.
     void PaintCell(pal::CDC* dc, int col, long row, pal::RECT rect);
@@ -438,6 +448,8 @@ private:
     // Paints headings, cells and the scroll bar into `dc` (window coordinates of the grid).
     void PaintAll(pal::CDC* dc);
     bool VScrollShown() const;
+    // The right edge (window coordinates) of the part of the grid inside its parent's client area.
+    int ShownRight() const;
     int Scaled(int base, float factor) const;
     bool ValidCell(int col, long row) const;
     CUGCell& Slot(int col, long row);
@@ -491,6 +503,8 @@ private:
     // The vertical scroll bar: a scroll bar control beside the cells (arrows, thumb, page
     // areas), made when first shown; its requests reach OnVScroll as WM_VSCROLL.
     std::unique_ptr<pal::CScrollBar> vscroll_;
+    // The parent whose size changes are watched (the one the grid had when the bar was last set).
+    QPointer<QWidget> watched_parent_;
     bool update_ = true;
     int cur_col_ = -1;
     long cur_row_ = -1;

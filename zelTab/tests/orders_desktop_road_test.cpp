@@ -1,0 +1,348 @@
+// The order status view in a window of its own on a real desktop (an X server in memory with a
+// window manager, real pointer and key input through XTest), its list from hostsim over the real
+// road: what a trader meets when the window is made shorter by its edge, when rows are checked
+// for the batch cancel, and when a price is changed in place.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "orders/editcell.h"
+#include "orders/orderstatus.h"
+#include "orders_status_fixture.h"
+#include "orders_testing.h"
+#include "pal/controls/scrollbar.h"
+#include "paltest/guitest.h"
+#include "program_desktop.h"
+#include "zelManage/preference.h"
+#include "zelcontrol/buttonex.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ordertest;
+using zcc_test::PumpUntil;
+
+constexpr char kListService[] = "jxvds.order.status.inq";
+constexpr int kRows = 30;
+
+testing::Environment* const kDesktopEnvironment =
+    testing::AddGlobalTestEnvironment(new qbdesktop::ProgramDesktop);
+qbdesktop::DesktopSession& Desk() {
+    return *qbdesktop::ProgramDesktop::Get();
+}
+
+// A top-level window that the view fills, as a screen's window holds its cell.
+class ViewFrame : public paltest::HostWindow {
+public:
+    ViewFrame() : HostWindow(720, 520, QPoint(60, 40), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE) {}
+    pal::CWnd* view = nullptr;
+    int edgePresses = 0;  // presses on the window's frame
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_NCLBUTTONDOWN) ++edgePresses;
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+    void OnSize(pal::UINT type, int cx, int cy) override {
+        HostWindow::OnSize(type, cx, cy);
+        if (view != nullptr && view->IsWindow()) view->MoveWindow(0, 0, cx, cy, pal::TRUE);
+    }
+};
+
+// The part of a window that shows on the screen (empty when none does).
+pal::RECT ShownPart(const pal::CWnd& wnd) {
+    pal::RECT shown = InView(&wnd);
+    shown.right = std::max(shown.right, shown.left);
+    shown.bottom = std::max(shown.bottom, shown.top);
+    return shown;
+}
+
+bool Inside(const pal::RECT& inner, const pal::RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom && inner.right > inner.left && inner.bottom > inner.top;
+}
+
+std::string Text(const pal::RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// The shown scroll bars of one direction among a window's descendants, each with the part of it
+// that shows on the screen.
+std::vector<std::pair<pal::CScrollBar*, pal::RECT>> ShownBars(pal::CWnd& root, bool vertical) {
+    std::vector<std::pair<pal::CScrollBar*, pal::RECT>> out;
+    for (auto* bar : root.findChildren<pal::CScrollBar*>()) {
+        if (!bar->IsWindowVisible() || ((bar->GetStyle() & pal::SBS_VERT) != 0) != vertical) continue;
+        const pal::RECT shown = ShownPart(*bar);
+        if (shown.right > shown.left && shown.bottom > shown.top) out.emplace_back(bar, shown);
+    }
+    return out;
+}
+
+// The shown vertical bars that stand beside the rows of a grid (from its heading down to its
+// bottom).
+std::vector<std::pair<pal::CScrollBar*, pal::RECT>> ShownRowBars(pal::CWnd& root, const CUGCtrl& grid) {
+    const pal::RECT rows = ShownPart(grid);
+    std::vector<std::pair<pal::CScrollBar*, pal::RECT>> out = ShownBars(root, true);
+    std::erase_if(out, [&](const auto& bar) {
+        return bar.second.top > rows.top + grid.GetTH_Height() || bar.second.bottom < rows.bottom - 2;
+    });
+    return out;
+}
+
+class OrdersDesktop : public OrderRoadTest {
+protected:
+    void SetUp() override {
+        if (qbdesktop::ProgramDesktop::Get() == nullptr)
+            GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                         << " (scripts/setup.sh installs the tools)";
+        OrderRoadTest::SetUp();
+        if (HasFatalFailure()) return;
+        mcfg_GetIPreference()->SetActive(1);
+        std::vector<OrderSpec> rows;
+        for (int i = 0; i < kRows; ++i) {
+            OrderSpec o;
+            o.key = 100 + i;
+            o.orderNo = 300 + i;
+            const int seconds = 3600 * 10 - 60 * i;
+            char time[7];
+            std::snprintf(time, sizeof time, "%02d%02d%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+            o.time = time;
+            o.symbol = i % 2 == 0 ? "PTT" : "AOT";
+            o.volume = o.open = 100 + i;
+            o.price = 3650 + 25 * i;
+            rows.push_back(o);
+        }
+        WriteReplies(kListService, {{OrderPage(0, 0, rows)}});
+    }
+
+    // The view in its window, the list shown, the window placed by the window manager.
+    void Open() {
+        Connect();
+        SignOnCustomer();
+        view.SetTrWnd(&screen);
+        pal::RECT client{};
+        frame.GetClientRect(&client);
+        ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, client, &frame, 3053));
+        frame.view = &view;
+        CodeEditItem all;
+        view.OnCellNotify(&all, 3);
+        ASSERT_TRUE(
+            PumpUntil([&] { return view.GetStore().shown.size() == kRows && view.GetListRequestId() == 0; },
+                      zcc_test::kLong))
+            << (host->Read(), host->Out());
+        PumpUntil([] { return false; }, 500ms);  // placed and painted
+    }
+
+    // The screen point in the middle of a grid cell.
+    std::pair<int, int> CellOnScreen(int field, long row) {
+        CAccGrid* grid = view.GetGrid();
+        pal::RECT r{};
+        EXPECT_EQ(grid->GetCellRect(grid->ColumnOfField(field), row, &r), UG_SUCCESS);
+        grid->ClientToScreen(&r);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    ViewFrame frame;
+    COrderStatusWnd view;
+    viewtest::RecordingHost screen;
+};
+
+// The window is narrower than the grid, so the grid scrolls sideways; made shorter by a drag of
+// its bottom edge, the grid's rows overflow: a vertical scroll bar shows inside the window, and
+// its down arrow brings the last row fully into view above the horizontal bar.
+TEST_F(OrdersDesktop, AShorterWindowShowsTheVerticalBarWhileTheGridScrollsSideways) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CAccGrid* grid = view.GetGrid();
+    ASSERT_LT(frame.width(), grid->GetTotalBaseWidth() - 120);
+
+    pal::RECT before{};
+    frame.GetWindowRect(&before);
+    // The window's bottom edge (its sizing frame, inside its rectangle).
+    const int edgeX = (before.left + before.right) / 2;
+    const int edgeY = before.bottom - 2;
+    // The window hands the drag to the window manager when it takes the press: the pointer moves
+    // on once it has, and is let go once the window is shorter.
+    const auto shorter = [&] {
+        pal::RECT rc{};
+        view.GetClientRect(&rc);
+        return rc.bottom - rc.top < before.bottom - before.top - 150;
+    };
+    Desk().Xdotool("mousemove --sync " + std::to_string(edgeX) + " " + std::to_string(edgeY) +
+                   " mousedown 1");
+    ASSERT_TRUE(PumpUntil([&] { return frame.edgePresses > 0; }, 30s));
+    for (int step = 1; step <= 8; ++step) {
+        PumpUntil([] { return false; }, 150ms);
+        Desk().Move(edgeX, edgeY - 30 * step);
+    }
+    const bool dragged = PumpUntil(shorter, 30s);
+    Desk().Xdotool("mouseup 1");
+    ASSERT_TRUE(dragged) << "the window was not made shorter by its edge";
+    PumpUntil([] { return false; }, 500ms);
+    Desk().Grab(qbtest::TempDir(), "orders_desktop_shorter");
+    // The vertical bar shows, whole, within the part of the grid that shows.
+    const pal::RECT gridShown = ShownPart(*grid);
+    std::vector<std::pair<pal::CScrollBar*, pal::RECT>> bars;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bars = ShownRowBars(view, *grid);
+            return !bars.empty();
+        },
+        30s))
+        << "no vertical bar shows; the grid shows at " << Text(gridShown);
+    pal::RECT barRect{};
+    bars.front().first->GetWindowRect(&barRect);
+    EXPECT_TRUE(Inside(barRect, bars.front().second))
+        << "the bar at " << Text(barRect) << " shows only at " << Text(bars.front().second);
+
+    // Its down arrow, pressed until the grid goes no further: the last row shows whole.
+    const pal::RECT shown = bars.front().second;
+    const int arrowX = (shown.left + shown.right) / 2, arrowY = shown.bottom - 6;
+    long top = -1;
+    for (int i = 0; i < kRows && grid->GetTopRow() != top; ++i) {
+        top = grid->GetTopRow();
+        Desk().Click(arrowX - i % 2, arrowY);  // the pointer moves for every click
+        PumpUntil([&] { return grid->GetTopRow() != top; }, 2s);
+        // Clicks apart in time, so that none is taken for a double click.
+        PumpUntil([] { return false; }, 500ms);
+    }
+    PumpUntil([] { return false; }, 300ms);
+    Desk().Grab(qbtest::TempDir(), "orders_desktop_last_row");
+    pal::RECT last{};
+    ASSERT_EQ(grid->GetCellRect(grid->ColumnOfField(6), kRows - 1, &last), UG_SUCCESS);
+    grid->ClientToScreen(&last);
+    const pal::RECT cells = ShownPart(*grid);
+    EXPECT_TRUE(last.top >= cells.top && last.bottom <= cells.bottom)
+        << "the last row at " << Text(last) << ", the grid shows " << Text(cells);
+    EXPECT_GT(grid->GetTopRow(), 0);
+
+    // Scrolled sideways to the right end by clicks in the horizontal bar's track right of its
+    // thumb: the vertical bar goes along and stands whole at the grid's right end.
+    // (the wide one under the grid)
+    std::vector<std::pair<pal::CScrollBar*, pal::RECT>> across = ShownBars(view, false);
+    std::erase_if(across, [&](const auto& bar) {
+        return bar.second.top < gridShown.bottom - 2 || bar.second.right - bar.second.left < 200;
+    });
+    ASSERT_EQ(across.size(), 1u);
+    const pal::RECT track = across.front().second;
+    COrderListSubWnd* row = view.GetSubWnd();
+    int position = -1;
+    for (int i = 0; i < 30 && row->GetScrollPosition() != position; ++i) {
+        position = row->GetScrollPosition();
+        Desk().Click(track.right - 30 - i % 2, (track.top + track.bottom) / 2);
+        PumpUntil([&] { return row->GetScrollPosition() != position; }, 2s);
+        PumpUntil([] { return false; }, 500ms);
+    }
+    PumpUntil([] { return false; }, 300ms);
+    Desk().Grab(qbtest::TempDir(), "orders_desktop_right_end");
+    pal::RECT gridRect{};
+    grid->GetWindowRect(&gridRect);
+    ASSERT_EQ(ShownPart(*grid).right, gridRect.right) << "the grid's right end is not in view";
+    bars = ShownRowBars(view, *grid);
+    ASSERT_EQ(bars.size(), 1u);
+    bars.front().first->GetWindowRect(&barRect);
+    EXPECT_TRUE(Inside(barRect, bars.front().second));
+    EXPECT_EQ(barRect.right, gridRect.right);
+}
+
+// Two rows checked by clicks on their check boxes: the batch cancel button shows "Cancel (2)"
+// at once, drawn as it is drawn after the pointer passed over it, while the pointer stays in the
+// grid.
+TEST_F(OrdersDesktop, TheBatchCancelButtonDrawsItsCountAsRowsAreChecked) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    pal::CWnd* button = view.GetSubWnd()->GetBatchButton()->GetWnd();
+    ASSERT_EQ(button->GetWindowText(), "Cancel (0)");
+    // The button's face on the screen, where the button is now.
+    const auto face = [&] {
+        pal::RECT rc{};
+        button->GetWindowRect(&rc);
+        return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    };
+    const auto drawn = [&] { return Desk().Grab(qbtest::TempDir(), "orders_desktop_batch").copy(face()); };
+    const auto [awayX, awayY] = CellOnScreen(10, 6);
+    Desk().Move(awayX, awayY);
+    // The button as it shows with no row checked, once it is drawn (its caption on its face).
+    QImage none;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            none = drawn();
+            return !paltest::InkBounds(none, paltest::PixelAt(none, 1, 1)).isEmpty();
+        },
+        30s));
+
+    for (long row : {0L, 2L}) {
+        const auto [x, y] = CellOnScreen(0, row);
+        Desk().Click(x, y);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return view.GetCheckedCount() == 2; }, 30s));
+    EXPECT_EQ(button->GetWindowText(), "Cancel (2)");
+    QImage counted;
+    const bool changed = PumpUntil(
+        [&] {
+            counted = drawn();
+            return counted != none;
+        },
+        10s);
+    EXPECT_TRUE(changed) << "the button still shows what it showed with no row checked";
+
+    // The pointer over the button and away again: the button is drawn anew, as it shows now.
+    Desk().Move(face().center().x(), face().center().y());
+    PumpUntil([] { return false; }, 500ms);
+    Desk().Move(awayX, awayY);
+    QImage repainted;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            repainted = drawn();
+            return repainted == counted;
+        },
+        10s))
+        << "the count drawn before the pointer passed over the button differs from the count drawn after";
+    EXPECT_NE(repainted, none);
+}
+
+// A price changed in place: two clicks on the price cell of an open order (the first links the
+// row), the price typed and Enter. The cell shows the price in the grid's number format.
+TEST_F(OrdersDesktop, APriceChangedInPlaceShowsInTheGridsFormat) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CAccGrid* grid = view.GetGrid();
+    zeltab::CEditCell* edit = view.GetEditCell();
+    const int priceCol = grid->ColumnOfField(8);
+    struct Case {
+        long row;
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{0, "131", "131.00"}, Case{2, "129000", "129,000.00"}, Case{4, "7.5", "7.50"}}) {
+        SCOPED_TRACE(c.typed);
+        // The row linked by a click on its symbol, then its price cell clicked.
+        const std::size_t linked = screen.codes.size();
+        const auto [sx, sy] = CellOnScreen(6, c.row);
+        Desk().Click(sx, sy);
+        ASSERT_TRUE(PumpUntil([&] { return screen.codes.size() == linked + 1; }, 30s));
+        const auto [px, py] = CellOnScreen(8, c.row);
+        Desk().Click(px, py);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                pal::CWnd* focus = pal::CWnd::GetFocus();
+                return edit->GetCol() == priceCol && edit->GetRow() == c.row && focus != nullptr &&
+                       (focus == edit || edit->IsChild(focus));
+            },
+            30s));
+        Desk().Key("ctrl+a BackSpace");
+        Desk().Type(c.typed);
+        Desk().Key("Return");
+        ASSERT_TRUE(PumpUntil([&] { return edit->GetCol() == -1; }, 30s));
+        EXPECT_STREQ(grid->QuickGetText(priceCol, c.row), c.shown);
+    }
+    Desk().Grab(qbtest::TempDir(), "orders_desktop_prices");
+}
+
+}  // namespace

@@ -187,12 +187,8 @@ void COrderStatusWnd::UpdateBatchButton() {
     std::string text = EXLC("Cancel (%d)");
     if (const auto at = text.find("%d"); at != std::string::npos)
         text.replace(at, 2, std::to_string(m_nChecked));
-    if (pal::CWnd* w = m_pSubWnd->GetBatchButton()->GetWnd(); w != nullptr && w->IsWindow()) {
+    if (pal::CWnd* w = m_pSubWnd->GetBatchButton()->GetWnd(); w != nullptr && w->IsWindow())
         w->SetWindowText(text);
-        // The button draws its caption itself and is not repainted for a new text: without this
-        // the count showed only once the pointer passed over it.
-        w->Invalidate(pal::FALSE);
-    }
 }
 
 void COrderStatusWnd::SelectAll(int state) {

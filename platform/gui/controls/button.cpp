@@ -193,6 +193,13 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ENABLE:
             Invalidate();
             return 0;
+        case WM_SETTEXT: {
+            // The caption is drawn in the client area: a new text is drawn at once, as the
+            // system's buttons (owner-drawn ones too) redraw on a text change.
+            const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
+            Invalidate();
+            return r;
+        }
         case WM_NCHITTEST:
             // A group box lets the pointer through to the controls it frames.
             if ((GetStyle() & BS_TYPEMASK) == BS_GROUPBOX) return HTTRANSPARENT;

@@ -50,6 +50,21 @@ TEST(ButtonTest, TheDefaultButtonHasADarkOuterFrame) {
     EXPECT_NE(at(plain, 0, 0), dark);
 }
 
+// A new caption is drawn at once: the button is not left showing its old text until something
+// else repaints it.
+TEST(ButtonTest, ANewTextIsDrawnAtOnce) {
+    paltest::GuiApp();
+    paltest::CommandParent parent;
+    pal::CButton button;
+    ASSERT_TRUE(button.Create("Cancel (0)", pal::BS_PUSHBUTTON | pal::WS_VISIBLE, pal::RECT{10, 10, 110, 40},
+                              &parent, 1));
+    button.UpdateWindow();
+    const QImage before = button.Surface().copy();
+    button.SetWindowText("Cancel (2)");
+    button.UpdateWindow();
+    EXPECT_NE(button.Surface(), before);
+}
+
 // Check boxes draw their box at the left with a mark when checked; a group box draws its frame
 // and lets the pointer through to what it frames.
 TEST(ButtonTest, CheckBoxesAndGroupBoxesDrawThemselves) {

@@ -436,10 +436,10 @@ DemoOrder* OrderDesk::Current(std::int32_t orderNo) {
 std::string OrderDesk::Now() const {
     const auto since =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - opened_);
-    const long seconds =
-        std::min<long>(9 * 3600 + 40 * 60 + 15 + static_cast<long>(since.count()), 15 * 3600);
-    char time[8];
-    std::snprintf(time, sizeof time, "%02ld%02ld%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    const unsigned seconds = static_cast<unsigned>(
+        std::clamp<long>(9 * 3600 + 40 * 60 + 15 + static_cast<long>(since.count()), 0, 15 * 3600));
+    char time[16];
+    std::snprintf(time, sizeof time, "%02u%02u%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
     return time;
 }
 

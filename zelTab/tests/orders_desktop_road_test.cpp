@@ -151,8 +151,9 @@ protected:
     }
 
     ViewFrame frame;
-    COrderStatusWnd view;
+    // The screen outlives the view: the view's cells leave it as they go.
     viewtest::RecordingHost screen;
+    COrderStatusWnd view;
 };
 
 // The window is narrower than the grid, so the grid scrolls sideways; made shorter by a drag of

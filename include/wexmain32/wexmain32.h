@@ -17,6 +17,11 @@ inline constexpr int WEX_TEXT_BUF = 1024;
 inline constexpr int WEX_SIGNON_RP_LEN = 7890;
 inline constexpr int WEX_SESSION_HEADER_LEN = 45;
 
+// Bits of the reply flag word WexGetRp gives: the host refused the request (the reply is its
+// message, never data), and more of the answer follows in a further reply.
+inline constexpr std::uint32_t WEX_RP_FAILED = 0x20000000u;
+inline constexpr std::uint32_t WEX_RP_CONTINUES = 0x80000000u;
+
 namespace wexexp {
 // The main program's sink: slot 1 answers the number of the screen that holds a window.
 class IWEXEXPORTSINK {

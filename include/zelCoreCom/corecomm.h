@@ -15,12 +15,13 @@
 
 #include "pal/types.h"
 #include "qb/export.h"
+#include "wexmain32/wexmain32.h"
 
 namespace zelCoreCom {
 
 // Reply user-flag bits (the flag word WexGetRp gives).
-inline constexpr std::uint32_t RP_FLAG_FAILED = 0x20000000u;
-inline constexpr std::uint32_t RP_FLAG_CONTINUES = 0x80000000u;
+inline constexpr std::uint32_t RP_FLAG_FAILED = WEX_RP_FAILED;
+inline constexpr std::uint32_t RP_FLAG_CONTINUES = WEX_RP_CONTINUES;
 // Request user flags.
 inline constexpr int RQ_USERFLAG = 0x2000;
 inline constexpr int RQ_USERFLAG_NEXT = 0x2040;

@@ -12,7 +12,6 @@
 #include "pal/paths.h"
 #include "pal/profile.h"
 #include "wexmain32/wexmain32.h"
-#include "zelCoreCom/corecomm.h"
 #include "zeldrawing/color.h"
 #include "zelutil/coreutil.h"
 
@@ -124,7 +123,7 @@ protected:
         }
         std::vector<unsigned char> reply(1872, 0);
         if (quote_.Receive(this, message, wParam, lParam, reply, [&](int read, std::uint32_t flag) {
-                if (read < 714 || (flag & zelCoreCom::RP_FLAG_FAILED) != 0) return;
+                if (read < 714 || (flag & WEX_RP_FAILED) != 0) return;
                 lines_ = {code_};
                 for (const auto& [name, at] :
                      {std::pair{"Last", 710}, {"Open", 666}, {"High", 674}, {"Low", 678}})
@@ -137,7 +136,7 @@ protected:
         std::vector<unsigned char> block(kVdBlockSize, 0);
         if (block_request_.Receive(this, message, wParam, lParam, block, [&](int read, std::uint32_t flag) {
                 // An error reply carries a message, never a block.
-                if (read < 1 || (flag & zelCoreCom::RP_FLAG_FAILED) != 0) return;
+                if (read < 1 || (flag & WEX_RP_FAILED) != 0) return;
                 block_ = std::move(block);
             }))
             return 1;

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <angelscript/scriptarray.h>
 
@@ -21,6 +19,7 @@
 #include "content_builders.h"
 #include "master_gen.h"
 #include "pal/profile.h"
+#include "paltest/guitest.h"
 #include "rolbase/rolbase.h"
 #include "sample_screen.h"
 #include "script_fixture.h"
@@ -351,19 +350,23 @@ TEST(ScriptBindings, OrderSettingsThroughTheSettingsLibrary) {
 
     // The dialog: saved gives true and the edited value, cancelled gives false.
     const auto answer = [](bool save, const char* sell) {
-        QTimer::singleShot(0, [save, sell] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialog = qobject_cast<QDialog*>(modal);
-            if (dialog == nullptr) return;
-            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ORDERSET_SELLQTY")))
-                edit->setText(sell);
-            save ? dialog->accept() : dialog->reject();
-        });
+        return std::make_unique<paltest::DialogAnswer>(
+            QDialog::staticMetaObject,
+            [save, sell](QDialog* dialog) {
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ORDERSET_SELLQTY")))
+                    edit->setText(sell);
+                save ? dialog->accept() : dialog->reject();
+            },
+            30000);
     };
-    answer(true, "20");
-    EXPECT_EQ(e.RunDWord(m, "bool Dialog()") & 0xFF, 1u);
+    {
+        const auto saved = answer(true, "20");
+        EXPECT_EQ(e.RunDWord(m, "bool Dialog()") & 0xFF, 1u);
+    }
     EXPECT_EQ(pal::Profile::Get("NEWORDERSET_ORDER", "ORDERSET_SELLQTY", "", ini), "20");
-    answer(false, "30");
-    EXPECT_EQ(e.RunDWord(m, "bool Dialog()") & 0xFF, 0u);
+    {
+        const auto cancelled = answer(false, "30");
+        EXPECT_EQ(e.RunDWord(m, "bool Dialog()") & 0xFF, 0u);
+    }
     EXPECT_EQ(pal::Profile::Get("NEWORDERSET_ORDER", "ORDERSET_SELLQTY", "", ini), "20");
 }

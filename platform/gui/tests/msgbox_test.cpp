@@ -24,6 +24,9 @@ namespace {
 
 using pal::UINT;
 
+// How long a box may take to show on a loaded machine before the test gives up on it.
+constexpr int kAnswerLimitMs = 30000;
+
 struct BoxCase {
     UINT type;
     std::vector<QMessageBox::StandardButton> buttons;  // in the box
@@ -74,24 +77,26 @@ TEST(MessageBoxTest, ButtonSetsDefaultsAndAnswers) {
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.type);
         bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            seen = true;
-            EXPECT_EQ(box->text().toStdString(), "주문 확인\r\nOK?");
-            EXPECT_EQ(box->windowTitle().toStdString(), "캡션");
-            EXPECT_EQ(box->parentWidget(), &owner);
-            EXPECT_EQ(box->icon(), c.icon);
-            std::vector<QMessageBox::StandardButton> buttons;
-            for (QAbstractButton* b : box->buttons())
-                buttons.push_back(box->standardButton(b));
-            std::sort(buttons.begin(), buttons.end());
-            std::vector<QMessageBox::StandardButton> expected = c.buttons;
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(buttons, expected);
-            EXPECT_EQ(box->standardButton(box->defaultButton()), c.expected_default);
-            box->button(c.press)->click();
-        });
+        const paltest::DialogAnswer answer(
+            QMessageBox::staticMetaObject,
+            [&](QDialog* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                seen = true;
+                EXPECT_EQ(box->text().toStdString(), "주문 확인\r\nOK?");
+                EXPECT_EQ(box->windowTitle().toStdString(), "캡션");
+                EXPECT_EQ(box->parentWidget(), &owner);
+                EXPECT_EQ(box->icon(), c.icon);
+                std::vector<QMessageBox::StandardButton> buttons;
+                for (QAbstractButton* b : box->buttons())
+                    buttons.push_back(box->standardButton(b));
+                std::sort(buttons.begin(), buttons.end());
+                std::vector<QMessageBox::StandardButton> expected = c.buttons;
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(buttons, expected);
+                EXPECT_EQ(box->standardButton(box->defaultButton()), c.expected_default);
+                box->button(c.press)->click();
+            },
+            kAnswerLimitMs);
         EXPECT_EQ(pal::MessageBox(owner.m_hWnd, text.c_str(), pal::ToCp949("캡션").c_str(), c.type),
                   c.expected);
         EXPECT_TRUE(seen);
@@ -150,26 +155,32 @@ TEST(MessageBoxTest, CheckBoxStateComesBackFromTheBoxAndFromTheHook) {
          {Case{true, true, QMessageBox::No, pal::IDNO}, Case{false, true, QMessageBox::Yes, pal::IDYES},
           Case{true, false, QMessageBox::Yes, pal::IDYES}}) {
         pal::MessageBoxCheck check{label, c.initial};
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            ASSERT_NE(box->checkBox(), nullptr);
-            EXPECT_EQ(box->checkBox()->text().toStdString(), "다시 보지 않기");
-            EXPECT_EQ(box->checkBox()->isChecked(), c.initial);
-            if (c.toggle) box->checkBox()->click();
-            box->button(c.press)->click();
-        });
+        const paltest::DialogAnswer answer(
+            QMessageBox::staticMetaObject,
+            [&](QDialog* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                ASSERT_NE(box->checkBox(), nullptr);
+                EXPECT_EQ(box->checkBox()->text().toStdString(), "다시 보지 않기");
+                EXPECT_EQ(box->checkBox()->isChecked(), c.initial);
+                if (c.toggle) box->checkBox()->click();
+                box->button(c.press)->click();
+            },
+            kAnswerLimitMs);
         EXPECT_EQ(pal::MessageBox(owner.m_hWnd, "Q?", "T", pal::MB_YESNO, &check), c.expected);
         EXPECT_EQ(check.checked, c.toggle ? !c.initial : c.initial);
     }
     // Without a check box the box is the plain one.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->checkBox(), nullptr);
-        box->button(QMessageBox::Ok)->click();
-    });
-    EXPECT_EQ(pal::MessageBox(owner.m_hWnd, "Q", "T", pal::MB_OK), pal::IDOK);
+    {
+        const paltest::DialogAnswer answer(
+            QMessageBox::staticMetaObject,
+            [](QDialog* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                EXPECT_EQ(box->checkBox(), nullptr);
+                box->button(QMessageBox::Ok)->click();
+            },
+            kAnswerLimitMs);
+        EXPECT_EQ(pal::MessageBox(owner.m_hWnd, "Q", "T", pal::MB_OK), pal::IDOK);
+    }
 
     std::vector<std::string> seen;
     pal::SetMessageBoxCheckHook(

@@ -25,7 +25,6 @@ pal::INT_PTR CNoBlockMainframeDialog::DoModal() {
         return result;
     }
     // Only the parent (the owner given at construction) waits; the main frame is not touched.
-    m_nModalResult = pal::IDCANCEL;
     m_bRunning = true;
     const pal::INT_PTR result = CTitleDialog::DoModal();
     m_bRunning = false;
@@ -39,14 +38,13 @@ pal::LRESULT CNoBlockMainframeDialog::OnKickIdle(pal::WPARAM, pal::LPARAM) {
 
 pal::LRESULT CNoBlockMainframeDialog::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     if (message == pal::WM_KICKIDLE) return OnKickIdle(wParam, lParam);
-    if (message == pal::WM_COMMAND && m_bBlockMainframe != 1) {
-        const int id = static_cast<int>(wParam & 0xFFFF);
-        if (id == pal::IDOK || id == pal::IDCANCEL) m_nModalResult = id;
-    }
     return CTitleDialog::WindowProc(message, wParam, lParam);
 }
 
 void CNoBlockMainframeDialog::OnDestroy() {
     CTitleDialog::OnDestroy();
-    if (m_bRunning && pal::IsInModalLoop(m_hWnd)) pal::EndModalLoop(m_hWnd, m_nModalResult);
+    // A window destroyed from outside (with its screen) leaves its loop. A result EndDialog set
+    // has already ended the loop and stays; otherwise none was set, and the dialog was not
+    // accepted (an OK the dialog refused is no answer).
+    if (m_bRunning && pal::IsInModalLoop(m_hWnd)) pal::EndModalLoop(m_hWnd, pal::IDCANCEL);
 }

@@ -28,5 +28,4 @@ protected:
 private:
     int m_bBlockMainframe = 0;
     bool m_bRunning = false;
-    pal::INT_PTR m_nModalResult = pal::IDCANCEL;
 };

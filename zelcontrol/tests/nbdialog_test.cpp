@@ -60,6 +60,20 @@ TEST_F(NoBlock, WithTheBlockFlagTheMainFrameWaitsToo) {
     EXPECT_TRUE(f.main.IsWindowEnabled());
 }
 
+// A dialog whose OK refuses until something is chosen, as the code selection dialogs do.
+class RefusingDialog : public CNoBlockMainframeDialog {
+public:
+    explicit RefusingDialog(pal::CWnd* parent) : CNoBlockMainframeDialog(100u, parent) {
+        m_template.rect = RECT{0, 0, 120, 80};
+    }
+    bool chosen = false;
+
+protected:
+    void OnOK() override {
+        if (chosen) CNoBlockMainframeDialog::OnOK();
+    }
+};
+
 TEST_F(NoBlock, DestroyedFromOutsideItEndsWithTheResultSoFar) {
     Frame f;
     CNoBlockMainframeDialog dialog(100u, &f.screen);
@@ -67,6 +81,19 @@ TEST_F(NoBlock, DestroyedFromOutsideItEndsWithTheResultSoFar) {
     QTimer::singleShot(0, [&] { dialog.DestroyWindow(); });
     EXPECT_EQ(dialog.DoModal(), pal::IDCANCEL);
     EXPECT_FALSE(dialog.IsWindow());
+
+    // An OK the dialog refused sets no result: its screen closing then is no OK.
+    RefusingDialog refusing(&f.screen);
+    QTimer::singleShot(0, [&] {
+        refusing.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
+        refusing.DestroyWindow();
+    });
+    EXPECT_EQ(refusing.DoModal(), pal::IDCANCEL);
+    // An OK it took ends it with OK.
+    RefusingDialog taking(&f.screen);
+    taking.chosen = true;
+    QTimer::singleShot(0, [&] { taking.SendMessage(pal::WM_COMMAND, pal::IDOK, 0); });
+    EXPECT_EQ(taking.DoModal(), pal::IDOK);
 }
 
 }  // namespace

@@ -156,6 +156,8 @@ LRESULT CMatrixSelWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                     }
                 }
                 if (changed) {
+                    // A cell's index names another cell once the column count changed: the
+                    // block is taken again from the pointer.
                     m_nHovered = -1;
                     Layout(true);
                     Invalidate(pal::TRUE);

@@ -14,7 +14,8 @@ using pal::UINT;
 
 namespace {
 
-// The drag bar: a transient top-level window over the screen in the halftone pattern, one for
+// The drag bar: a transient top-level window over the screen in the halftone pattern (a window
+// system with a compositor gives no screen device context to invert on), one for
 // the whole process; showing it elsewhere moves it, hiding it removes it.
 class DragBarWindow : public pal::CWnd {
 public:

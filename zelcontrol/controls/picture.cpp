@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "pal/dc.h"
+#include "pal/paths.h"
 #include "pal/resources.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
@@ -23,21 +23,19 @@ namespace {
 
 constexpr std::size_t kMaxPath = 260;
 
-// The file a "sys:" name stands for in the screen folder; empty when the name is too long or
-// leads out of the folder.
+// The file a "sys:" name stands for in the screen folder. The screens write '\\' separators and
+// names in any case; empty when the name is too long or leads out of the folder.
 std::string ScreenFile(const std::string& name) {
     char folder[kMaxPath] = {};
     int size = static_cast<int>(sizeof(folder));
     GetSystemPath(2, folder, &size, true);
-    const std::string path = std::string(folder) + name;
-    if (path.size() >= kMaxPath) return {};
-    namespace fs = std::filesystem;
-    const fs::path base = fs::path(folder).lexically_normal();
-    const fs::path file = fs::path(path).lexically_normal();
-    if (fs::path(name).is_absolute() || name.find('\\') != std::string::npos) return {};
-    const auto rel = file.lexically_relative(base);
-    if (rel.empty() || *rel.begin() == "..") return {};
-    return path;
+    if (std::string(folder).size() + name.size() >= kMaxPath) return {};
+    // Appended to the folder, as the name always was: a leading separator stays inside it.
+    std::string native = pal::NativePath(name);
+    native.erase(0, native.find_first_not_of('/'));
+    if (native.empty()) return {};
+    const std::string path = pal::ResolvePath(std::string(folder) + native);
+    return pal::PathInsideFolder(path, folder) ? path : std::string();
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../controls/picture.h"
 #include "zctest.h"
 #include "zelcontrol/draw.h"
+#include "zelutil/syspath.h"
 
 using pal::CRect;
 
@@ -110,6 +113,26 @@ TEST_F(Picture, ScreenFolderNamesStayInsideTheFolder) {
     // A missing resource shows only the background.
     made.iface->SetImage("resico:65000");
     EXPECT_TRUE(made.box->ShownPicture().isNull());
+
+    // Names as the screens write them: '\\' separators, any case.
+    const std::string folder = std::string(GetRawSystemPath(2)) + "/Pictures" + std::to_string(getpid());
+    ASSERT_TRUE(std::filesystem::create_directories(folder + "/Sub"));
+    ASSERT_TRUE(QImage(12, 7, QImage::Format_RGB32).save(QString::fromStdString(folder + "/Sub/Logo.png")));
+    const std::string relative = folder.substr(folder.rfind('/') + 1);
+    for (const std::string& name :
+         {"sys:" + relative + "\\Sub\\Logo.png", "sys:" + relative + "/sub/LOGO.PNG"}) {
+        made.iface->SetImage("sys:");
+        made.iface->SetImage(name.c_str());
+        EXPECT_EQ(made.box->ShownPicture().width(), 12) << name;
+    }
+    // A picture beside the screen folder is not reached with '\\' either.
+    const std::string beside = "Beside" + std::to_string(getpid()) + ".png";
+    const std::string beside_path = std::string(GetRawSystemPath(2)) + "/../" + beside;
+    ASSERT_TRUE(QImage(5, 5, QImage::Format_RGB32).save(QString::fromStdString(beside_path)));
+    made.iface->SetImage(("sys:" + relative + "\\..\\..\\" + beside).c_str());
+    EXPECT_TRUE(made.box->ShownPicture().isNull());
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(beside_path);
 
     QTemporaryDir dir;
     const std::string file = dir.filePath("p.png").toStdString();

@@ -28,6 +28,9 @@ inline constexpr int kSysPathKinds = 8;
 
 // The folder of a kind as a copy, with a trailing '/' when `add_backslash` is set.
 QB_EXPORT std::string GetRawSystemPathString(int kind, bool add_backslash);
+// The file a screen names in the Screen folder ("logo.bmp", "img\\Logo.png": '\\' separators, any
+// case), or "" when the name is too long for a path or leads out of the folder.
+QB_EXPORT std::string GetScreenFile(const std::string& name);
 
 }  // namespace zelutil
 

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "pal/dc.h"
-#include "pal/paths.h"
 #include "pal/resources.h"
 #include "zelcontrol/draw.h"
 #include "zeldrawing/color.h"
@@ -18,27 +17,6 @@
 
 ZELCONTROL_DEFINE_CLASS(CPictureBoxEx)
 ZELCONTROL_DEFINE_CREATOR(zelCreatePictureBox, 513, zelcontrol::IPictureBoxEx)
-
-namespace {
-
-constexpr std::size_t kMaxPath = 260;
-
-// The file a "sys:" name stands for in the screen folder. The screens write '\\' separators and
-// names in any case; empty when the name is too long or leads out of the folder.
-std::string ScreenFile(const std::string& name) {
-    char folder[kMaxPath] = {};
-    int size = static_cast<int>(sizeof(folder));
-    GetSystemPath(2, folder, &size, true);
-    if (std::string(folder).size() + name.size() >= kMaxPath) return {};
-    // Appended to the folder, as the name always was: a leading separator stays inside it.
-    std::string native = pal::NativePath(name);
-    native.erase(0, native.find_first_not_of('/'));
-    if (native.empty()) return {};
-    const std::string path = pal::ResolvePath(std::string(folder) + native);
-    return pal::PathInsideFolder(path, folder) ? path : std::string();
-}
-
-}  // namespace
 
 CPictureBoxEx::CPictureBoxEx()
     : m_crBack(zelGetColor2(1, 0)), m_crFore(zelGetColor2(2, 0)), m_crBorder(zelGetColor2(14, 0)) {}
@@ -60,7 +38,7 @@ void CPictureBoxEx::SetImage(const char* source) {
         return;
     }
     if (s.compare(0, 4, "sys:") == 0) {
-        const std::string path = ScreenFile(s.substr(4));
+        const std::string path = zelutil::GetScreenFile(s.substr(4));
         m_shown = path.empty() ? QImage() : QImage(QString::fromStdString(path));
     } else if (s.size() > 7) {
         const auto id = static_cast<pal::UINT>(std::atol(s.c_str() + 7) & 0xFFFF);

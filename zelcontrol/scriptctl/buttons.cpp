@@ -8,6 +8,7 @@
 #include "proptable.h"
 
 #include "zeldrawing/colorset.h"
+#include "zelutil/syspath.h"
 
 namespace zelcontrol {
 
@@ -164,15 +165,10 @@ pal::HBITMAP buCButton::ImageFor(const std::string& text) const {
     constexpr std::string_view kSys = "sys:";
     constexpr std::string_view kList = "il:";
     if (text.rfind(kSys, 0) == 0) {
-        const std::string name = text.substr(kSys.size());
-        // Only a file of the Screen folder itself.
-        if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-            name.find("..") != std::string::npos)
-            return nullptr;
-        const std::string folder = GetScreenFolder();
-        if (folder.empty()) return nullptr;
+        const std::string file = zelutil::GetScreenFile(text.substr(kSys.size()));
+        if (file.empty()) return nullptr;
         return static_cast<pal::HBITMAP>(
-            pal::LoadImage(nullptr, (folder + name).c_str(), pal::IMAGE_BITMAP, 0, 0, pal::LR_LOADFROMFILE));
+            pal::LoadImage(nullptr, file.c_str(), pal::IMAGE_BITMAP, 0, 0, pal::LR_LOADFROMFILE));
     }
     if (text.rfind(kList, 0) == 0 && m_pImageList != nullptr) {
         auto* image = static_cast<pal::HBITMAP>(m_pImageList->At(TextToInt(text.substr(kList.size()))));

@@ -32,7 +32,8 @@ struct DownloadItem {
 using DownloadItems = std::map<int, DownloadItem>;
 
 // The kind by the name's last extension as written (".xls", ".doc", ".ppt" or these with an
-// "x" after them); -1 for any other name.
+// "x" after them); -1 for any other name. A name that only holds one of them in its middle
+// ("a.xls.exe") is no office document and is never handed to an office program.
 QB_EXPORT int DocumentKind(const std::string& name);
 // The documents of a "$PRINT" link: "Text=<name>&URL=<url>" items separated by "[!]" after the
 // marker and three characters. Names without a known kind, and URLs that are not http or https

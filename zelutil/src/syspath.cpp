@@ -121,6 +121,18 @@ std::string GetRawSystemPathString(int kind, bool add_backslash) {
     return text;
 }
 
+std::string GetScreenFile(const std::string& name) {
+    constexpr std::size_t kMaxPath = 260;
+    const std::string folder = GetRawSystemPathString(ESP_SCREEN, true);
+    if (folder.size() + name.size() >= kMaxPath) return {};
+    // Appended to the folder, as the name always was: a leading separator stays inside it.
+    std::string native = pal::NativePath(name);
+    native.erase(0, native.find_first_not_of('/'));
+    if (native.empty()) return {};
+    const std::string path = pal::ResolvePath(folder + native);
+    return pal::PathInsideFolder(path, folder) ? path : std::string();
+}
+
 }  // namespace zelutil
 
 const char* zelGetRegistryRoot(int index) {

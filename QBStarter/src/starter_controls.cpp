@@ -133,7 +133,9 @@ bool ncEdit2::HintShown() const {
 
 void ncEdit2::OnTextChanged() {
     if (!hint_) return;
-    // The hint never takes input: it is shown only while there is nothing to type over.
+    // The hint never takes input: it is shown only while there is nothing to type over. It is a
+    // window over the edit, so it also gives way while the edit has the focus: the caret and the
+    // first typed letters are never drawn under it.
     hint_->ShowWindow(GetWindowTextLength() == 0 && !has_focus_ ? pal::SW_SHOW : pal::SW_HIDE);
 }
 

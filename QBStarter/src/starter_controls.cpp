@@ -366,8 +366,23 @@ void CTitleDialog::OnMouseMove(pal::UINT flags, pal::CPoint point) {
     if (hot != close_hot_) {
         close_hot_ = hot;
         Invalidate(FALSE);
+        if (hot) {
+            // The box sits at the dialog's edge: the pointer may leave the dialog from it.
+            pal::TRACKMOUSEEVENT tme;
+            tme.dwFlags = pal::TME_LEAVE;
+            tme.hwndTrack = m_hWnd;
+            pal::TrackMouseEvent(&tme);
+        }
     }
     CDialog::OnMouseMove(flags, point);
+}
+
+void CTitleDialog::OnMouseLeave() {
+    if (close_hot_) {
+        close_hot_ = false;
+        Invalidate(FALSE);
+    }
+    CDialog::OnMouseLeave();
 }
 
 void CTitleDialog::OnLButtonDown(pal::UINT flags, pal::CPoint point) {

@@ -48,6 +48,11 @@ CHoldersDialog::CHoldersDialog(const std::map<unsigned, std::string>& holders, Q
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
 }
 
+void CHoldersDialog::reject() {
+    // Escape and the close box give up as "Cancel" does.
+    done(IDCANCEL);
+}
+
 CProgressDialog::CProgressDialog(CPendUpdater::Callbacks callbacks, std::string base) {
     setWindowTitle(kDialogCaption);
     QFont font("Tahoma");
@@ -60,7 +65,12 @@ CProgressDialog::CProgressDialog(CPendUpdater::Callbacks callbacks, std::string 
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("cancel");
     layout->addWidget(cancel);
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    // "Cancel" carries the identifier of OK: it stops the worker between files and ends the run
+    // like a completed one, so the program named on the command line (the launcher) still starts.
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        m_updater->Cancel();
+        done(IDOK);
+    });
 
     // Reports reach the dialog on its own thread, in order.
     QPointer<CProgressDialog> self(this);
@@ -103,7 +113,7 @@ void CProgressDialog::StartWorker() {
 }
 
 void CProgressDialog::reject() {
-    // Cancel stops the worker between files and is not taken for a completed run.
+    // Escape and the close box end the dialog with 2: nothing is started.
     m_updater->Cancel();
     done(IDCANCEL);
 }

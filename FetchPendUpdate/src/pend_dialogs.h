@@ -23,20 +23,25 @@ inline constexpr int kRetryButton = 1004;
 inline constexpr int kTerminateButton = 1005;
 inline constexpr char kDialogCaption[] = "Trade System Update Utility";
 
-// Dialog 129: Retry ends with 1, Terminate and Retry ends the holders and then 1, Cancel 2.
+// Dialog 129: Retry ends with 1, Terminate and Retry ends the holders and then 1, Cancel (also
+// Escape and the close box) 2.
 class CHoldersDialog : public QDialog {
 public:
     CHoldersDialog(const std::map<unsigned, std::string>& holders, QWidget* parent);
     const std::map<unsigned, std::string>& holders() const { return m_holders; }
     QListWidget* list() const { return m_list; }
 
+protected:
+    void reject() override;
+
 private:
     std::map<unsigned, std::string> m_holders;
     QListWidget* m_list = nullptr;
 };
 
-// Dialog 103: "Progress n%" while the worker runs; ends with 1 when every file is in place or the
-// user gives up in dialog 129, with 2 when the user cancels.
+// Dialog 103: "Progress n%" while the worker runs; ends with 1 when every file is in place, when
+// the user presses its "Cancel" (the identifier of OK) or gives up in dialog 129; with 2 on Escape
+// or its close box.
 class CProgressDialog : public QDialog {
 public:
     explicit CProgressDialog(CPendUpdater::Callbacks callbacks, std::string base);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -67,6 +69,12 @@ protected:
     std::map<std::string, int> heldAttempts_;
     int pauses_ = 0;
 };
+
+// The Escape key as the dialog receives it.
+void Escape(QWidget& dialog) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &press);
+}
 
 TEST_F(PendWorkerTest, LinesOfPendUpdateDat) {
     const std::string root = base_;
@@ -191,7 +199,7 @@ TEST_F(PendWorkerTest, HoldersAreFoundThroughProcAndCanBeEnded) {
     EXPECT_EQ(qbtest::ReadFile(target), "new library");
 }
 
-TEST_F(PendWorkerTest, TheProgressDialogEndsWithOneWhenDoneAndTwoWhenCancelled) {
+TEST_F(PendWorkerTest, TheProgressDialogEndsWithOneWhenDoneOrCancelledAndTwoOnEscape) {
     qbtest::WriteFile(base_ + "/trade/a.txt", "old");
     qbtest::WriteFile(cache_ + "/PendUpdate.dat", Stage("a.txt", "new"));
     {
@@ -201,7 +209,9 @@ TEST_F(PendWorkerTest, TheProgressDialogEndsWithOneWhenDoneAndTwoWhenCancelled) 
     }
     EXPECT_EQ(qbtest::ReadFile(base_ + "/trade/a.txt"), "new");
 
-    // A file that stays held: Cancel ends the dialog as cancelled, not as a completed run.
+    // A file that stays held. "Cancel" carries the identifier of OK: the worker stops and the
+    // run ends like a completed one (the launcher starts again); Escape and the close box end
+    // it with 2. Either way the held file stays as it was.
     const std::string target = base_ + "/trade/b.txt";
     qbtest::WriteFile(target, "old");
     qbtest::WriteFile(cache_ + "/PendUpdate.dat", Stage("b.txt", "new"));
@@ -209,21 +219,49 @@ TEST_F(PendWorkerTest, TheProgressDialogEndsWithOneWhenDoneAndTwoWhenCancelled) 
     heldAttempts_[target] = 1000000;
     CPendUpdater::Callbacks c = Callbacks();
     c.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
-    CProgressDialog dialog(c, base_);
-    QTimer::singleShot(200, &dialog, [&] { dialog.findChild<QPushButton*>("cancel")->click(); });
-    EXPECT_EQ(dialog.exec(), IDCANCEL);
-    dialog.JoinWorker();
-    EXPECT_EQ(qbtest::ReadFile(target), "old");
-
-    // Files left after six attempts open the holders dialog; its Cancel still ends with 1.
-    CProgressDialog left(c, base_);
-    int shown = 0;
-    left.runHolders = [&](CHoldersDialog&) {
-        ++shown;
-        return IDCANCEL;
+    const struct {
+        const char* how;
+        std::function<void(CProgressDialog&)> end;
+        int result;
+    } cases[] = {
+        {"Cancel", [](CProgressDialog& d) { d.findChild<QPushButton*>("cancel")->click(); }, IDOK},
+        {"Escape", [](CProgressDialog& d) { Escape(d); }, IDCANCEL},
+        {"close box", [](CProgressDialog& d) { d.close(); }, IDCANCEL},
     };
-    EXPECT_EQ(left.exec(), IDOK);
-    EXPECT_EQ(shown, 1);
+    for (const auto& one : cases) {
+        CProgressDialog dialog(c, base_);
+        dialog.runHolders = [](CHoldersDialog&) { return 0; };  // never answered: the dialog stays
+        QTimer::singleShot(100, &dialog, [&] { one.end(dialog); });
+        EXPECT_EQ(dialog.exec(), one.result) << one.how;
+        EXPECT_TRUE(dialog.updater().Cancelled()) << one.how;
+        dialog.JoinWorker();
+        EXPECT_EQ(qbtest::ReadFile(target), "old") << one.how;
+    }
+
+    // Files left after six attempts open the holders dialog; giving up there (its Cancel, Escape
+    // or close box, all 2) still ends with 1.
+    const struct {
+        const char* how;
+        std::function<void(CHoldersDialog&)> end;
+    } giveUps[] = {
+        {"Cancel", [](CHoldersDialog& d) { d.findChild<QPushButton*>("cancel")->click(); }},
+        {"Escape", [](CHoldersDialog& d) { Escape(d); }},
+        {"close box", [](CHoldersDialog& d) { d.close(); }},
+    };
+    for (const auto& one : giveUps) {
+        CProgressDialog left(c, base_);
+        int shown = 0, answer = -1;
+        left.runHolders = [&](CHoldersDialog& holders) {
+            ++shown;
+            QTimer::singleShot(50, &holders, [&] { one.end(holders); });
+            answer = holders.exec();
+            return answer;
+        };
+        QTimer::singleShot(30000, &left, [&] { left.done(-1); });  // a dialog left open fails, never hangs
+        EXPECT_EQ(left.exec(), IDOK) << one.how;
+        EXPECT_EQ(shown, 1) << one.how;
+        EXPECT_EQ(answer, IDCANCEL) << one.how;
+    }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
+#include "desktop_session.h"
 #include "pal/registry.h"
 #include "update/proxy_settings.h"
 #include "update_fixture.h"
@@ -245,6 +247,84 @@ TEST_F(ProgramsTest, FetchUpdateEndsWithItsCodeAfterAFailedVerification) {
     EXPECT_TRUE(Of(Reports(), UPD_RESULT).empty());
     pal::Process::Kill(pid);
     pal::Process::Wait(pid, 10000);
+}
+
+// FetchPendUpdate on a desktop of its own, a file it must replace still held: the user gives up,
+// with the progress dialog's "Cancel" (clicked while the worker retries) or with Escape in the
+// dialog of holding processes. Either way the held file stays as it was and the program named on
+// the command line (the launcher) starts, so the user is never left without it.
+TEST_F(ProgramsTest, DesktopGivingUpOnFetchPendUpdateStillStartsTheLauncher) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    const std::string shots = qbtest::TempDir();
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+
+    Install("trade", "busy.so", "old library");
+    Hold(down_ + "/trade/busy.so");
+    const std::string staged = Cache() + "/busy.so.0BADF00D.org";
+    const std::string out = qbtest::MakeTempSubdir(qbtest::PerTest("started")) + "/started.txt";
+    const std::string line =
+        "\"" + qbtest::HelperPath("update_test_helper") + "\" record " + out + " /id:user /autostart";
+    pal::SpawnOptions options;
+    options.extra_env = {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
+    const std::string title = "Trade System Update Utility";
+
+    const struct {
+        const char* how;
+        bool holdersDialog;  // give up in the dialog of holding processes, else in the progress dialog
+    } roads[] = {{"the progress dialog's Cancel", false}, {"Escape in the holders dialog", true}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.how);
+        fs::remove(out);
+        qbtest::WriteFile(staged, "new library");
+        qbtest::WriteFile(Cache() + "/PendUpdate.dat", down_ + "/trade/busy.so," + staged + "\n");
+        const pal::DWORD pid = pal::Process::Spawn(down_ + "/trade/FetchPendUpdate", {line}, options);
+        ASSERT_NE(pid, 0u);
+        const auto ended = [&] { return pal::Process::Wait(pid, 0) == pal::WAIT_OBJECT_0; };
+        const auto windows = [&] { return desk.Windows(title, pid); };
+        bool gaveUp = false;
+        // The worker retries the held file for some seconds before the holders dialog opens over
+        // the progress dialog; a click that came too late finds the holders dialog, which is
+        // answered with Retry (Return) for another round.
+        for (int round = 0; round < 5 && !gaveUp && !ended(); ++round) {
+            const std::size_t wanted = road.holdersDialog ? 2 : 1;
+            ASSERT_TRUE(qbdesktop::WaitFor([&] { return windows().size() == wanted || ended(); },
+                                           std::chrono::seconds(60)))
+                << windows().size();
+            if (road.holdersDialog) {
+                desk.Grab(shots, "pend_holders_dialog");
+                desk.Key("Escape");
+                gaveUp = true;
+                break;
+            }
+            const auto shown = windows();
+            if (shown.size() != 1) continue;
+            const auto g = desk.Geometry(shown[0]);
+            desk.Grab(shots, "pend_progress_dialog");
+            // "Cancel" lies in the middle of the dialog's bottom row.
+            desk.Xdotool("mousemove --window " + std::to_string(shown[0]) + " " +
+                         std::to_string(g.width / 2) + " " + std::to_string(g.height - 22) + " click 1");
+            if (qbdesktop::WaitFor([&] { return ended() || windows().size() == 2; },
+                                   std::chrono::seconds(30)) &&
+                !ended()) {
+                desk.Key("Return");  // the holders dialog came first: Retry
+                continue;
+            }
+            gaveUp = true;
+        }
+        ASSERT_TRUE(qbdesktop::WaitFor(ended, std::chrono::seconds(60)));
+
+        EXPECT_EQ(pal::Process::ExitCode(pid).value_or(-1), 0);
+        ASSERT_TRUE(qbdesktop::WaitFor([&] { return fs::exists(out); }, std::chrono::seconds(30)))
+            << qbtest::ReadFile(Cache() + "/dnlog.txt");
+        EXPECT_EQ(qbtest::ReadFile(out), "/id:user\n/autostart\n");
+        EXPECT_EQ(Installed("trade", "busy.so"), "old library");
+        const std::string log = qbtest::ReadFile(Cache() + "/dnlog.txt");
+        EXPECT_NE(log.rfind(" Execute : \""), std::string::npos);
+        EXPECT_EQ(log.find("DialogBox Ret"), std::string::npos);
+    }
 }
 
 }  // namespace

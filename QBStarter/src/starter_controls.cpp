@@ -133,7 +133,9 @@ bool ncEdit2::HintShown() const {
 
 void ncEdit2::OnTextChanged() {
     if (!hint_) return;
-    // The hint never takes input: it is shown only while there is nothing to type over.
+    // The hint never takes input: it is shown only while there is nothing to type over. It is a
+    // window over the edit, so it also gives way while the edit has the focus: the caret and the
+    // first typed letters are never drawn under it.
     hint_->ShowWindow(GetWindowTextLength() == 0 && !has_focus_ ? pal::SW_SHOW : pal::SW_HIDE);
 }
 
@@ -364,8 +366,23 @@ void CTitleDialog::OnMouseMove(pal::UINT flags, pal::CPoint point) {
     if (hot != close_hot_) {
         close_hot_ = hot;
         Invalidate(FALSE);
+        if (hot) {
+            // The box sits at the dialog's edge: the pointer may leave the dialog from it.
+            pal::TRACKMOUSEEVENT tme;
+            tme.dwFlags = pal::TME_LEAVE;
+            tme.hwndTrack = m_hWnd;
+            pal::TrackMouseEvent(&tme);
+        }
     }
     CDialog::OnMouseMove(flags, point);
+}
+
+void CTitleDialog::OnMouseLeave() {
+    if (close_hot_) {
+        close_hot_ = false;
+        Invalidate(FALSE);
+    }
+    CDialog::OnMouseLeave();
 }
 
 void CTitleDialog::OnLButtonDown(pal::UINT flags, pal::CPoint point) {

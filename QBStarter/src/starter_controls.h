@@ -153,6 +153,7 @@ protected:
     void OnLButtonDown(pal::UINT flags, pal::CPoint point) override;
     void OnLButtonUp(pal::UINT flags, pal::CPoint point) override;
     void OnMouseMove(pal::UINT flags, pal::CPoint point) override;
+    void OnMouseLeave() override;
     // Draws the body under the caption.
     virtual void PaintBody(pal::CDC& dc, const pal::RECT& body);
     pal::RECT CloseBox() const;

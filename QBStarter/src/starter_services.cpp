@@ -147,7 +147,7 @@ CQBStarterLog& CQBStarterLog::Instance() {
 
 void CQBStarterLog::InitLog(const std::string& launcher_folder) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::timed_mutex> lock(mutex_);
         if (file_) {
             std::fclose(file_);
             file_ = nullptr;
@@ -170,13 +170,25 @@ void CQBStarterLog::InitLog(const std::string& launcher_folder) {
 }
 
 void CQBStarterLog::Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
     if (file_) std::fclose(file_);
     file_ = nullptr;
 }
 
 void CQBStarterLog::Write(int level, const char* function, const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
+    writer_.store(std::this_thread::get_id());
+    WriteLocked(level, function, text);
+    writer_.store(std::thread::id());
+}
+
+void CQBStarterLog::WriteFromCrash(int level, const char* function, const std::string& text) {
+    if (writer_.load() == std::this_thread::get_id()) return;
+    std::unique_lock<std::timed_mutex> lock(mutex_, std::chrono::seconds(2));
+    if (lock.owns_lock()) WriteLocked(level, function, text);
+}
+
+void CQBStarterLog::WriteLocked(int level, const char* function, const std::string& text) {
     if (!file_) return;
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -269,17 +281,25 @@ void ReportCrash(int sig, siginfo_t* info, void* context) {
     if (fd < 0) {
         char text[400];
         std::snprintf(text, sizeof text, "Failed to create dump file '%s' (error %d)", report.c_str(), errno);
-        WriteStarterLog(0, "TopLevelExceptionFilter", text);
+        CQBStarterLog::Instance().WriteFromCrash(0, "TopLevelExceptionFilter", text);
     } else {
-        ssize_t written = ::write(fd, header, std::strlen(header));
+        const ssize_t written = ::write(fd, header, std::strlen(header));
+        const int error = written > 0 ? 0 : errno;
         void* frames[64];
         const int count = backtrace(frames, 64);
         backtrace_symbols_fd(frames, count, fd);
         ::close(fd);
-        WriteStarterLog(
-            0, "TopLevelExceptionFilter",
-            (written > 0 ? "Success: Saved dump file to '" : "Failed to save dump file to '") + report + "'");
+        char text[400];
+        if (written > 0) {
+            std::snprintf(text, sizeof text, "Success: Saved dump file to '%s'", report.c_str());
+        } else {
+            std::snprintf(text, sizeof text, "Failed to save dump file to '%s' (error %d)", report.c_str(),
+                          error);
+        }
+        CQBStarterLog::Instance().WriteFromCrash(0, "TopLevelExceptionFilter", text);
     }
+    // The text goes to the error output, not into a message box: no window can be shown safely
+    // from inside a fault.
     ssize_t shown = ::write(STDERR_FILENO, header, std::strlen(header));
     (void)shown;
 }
@@ -290,6 +310,8 @@ void CrashHandler(int sig, siginfo_t* info, void* context) {
     for (int s : kFatalSignals)
         ::signal(s, SIG_DFL);
     if (!g_quiet.load() && !g_report_made.exchange(true)) ReportCrash(sig, info, context);
+    // Ended with a failure, as the shell reports a signal: a crash is never an exit code 0 that a
+    // watching program would take for a normal end.
     ::_exit(128 + sig);
 }
 

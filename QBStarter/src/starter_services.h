@@ -3,9 +3,11 @@
 // The launcher's small services: its registry key, finding and ending other processes by
 // image name, the text log "starter.log" and the crash report.
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "pal/types.h"
 
@@ -24,10 +26,13 @@ int WriteRegistryString(const char* key_path, const char* name, const std::strin
 int ReadPathValue(const char* key_path, std::string* text);
 
 // Processes of this user and session whose program name, upper-cased and without a ".EXE"
-// suffix, equals `upper_name` likewise treated; the calling process never matches.
+// suffix, equals `upper_name` likewise treated; the calling process never matches. Whole names,
+// not a part of one: a program whose name merely contains the text (a "QBMAIN_SOAK" for
+// "QBMAIN") is never taken for ours and ended.
 int FindProcessByName(const std::string& upper_name);
 // Ends the first match: asked to end, then forced after a bounded wait. 0 when it ended or
-// none matched, 1 when it could not be ended.
+// none matched, 1 when it could not be ended. The wait for the process's end stands in for a
+// fixed pause after ending it: the caller goes on once the process is really gone.
 int KillProcessByName(const std::string& upper_name);
 // Ends one process with a bounded wait (asked first, then forced); true when it is gone.
 bool EndProcessRemotely(pal::DWORD pid, pal::DWORD wait_ms = 4000);
@@ -50,10 +55,16 @@ public:
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     void Write(int level, const char* function, const std::string& text);
+    // A line of the crash report, from the faulting thread: skipped when that thread faulted
+    // inside a line of its own (its lock is never given back), and waits at most two seconds for
+    // another thread's line, so that the report never keeps the process from ending.
+    void WriteFromCrash(int level, const char* function, const std::string& text);
     const std::string& Path() const { return path_; }
 
 private:
-    std::mutex mutex_;
+    void WriteLocked(int level, const char* function, const std::string& text);
+    std::timed_mutex mutex_;  // guards file_ and path_; written from the dialog and registration threads
+    std::atomic<std::thread::id> writer_{};  // the thread inside Write, while one is
     std::FILE* file_ = nullptr;
     std::string path_;
 };
@@ -71,7 +82,8 @@ struct LauncherRuntimeFlags {
 
 // Crash report: installs the handlers of fatal signals. A crash sets OPTIONS
 // "NORMAL_TERMINATE" to 1, writes a backtrace report into the log folder (once per process)
-// and ends the process with a non-zero exit code.
+// and ends the process with a non-zero exit code. The report is a text in place of a minidump
+// and lies with starter.log, whose line names it.
 void InstallCrashFilter();
 // Quiet mode: a crash ends the process without a report.
 void SetCrashFilterQuiet(bool quiet);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <set>
@@ -462,6 +463,30 @@ TEST_F(LoginWindowTest, ThePinDialogRefusesAnEmptyPin) {
     EXPECT_EQ(boxes_[0], "Please enter the new PIN.");
     EXPECT_EQ(boxes_[1], "Initial PIN and confirming PIN do not match.");
     EXPECT_EQ(dialog.m_strNewPIN, "1234");
+}
+
+// The close box of the small dialogs lights while the pointer is over it, and goes out when the
+// pointer leaves the dialog from it (the box sits at the dialog's edge).
+TEST_F(LoginWindowTest, TheCloseBoxGoesOutWhenThePointerLeavesTheDialog) {
+    CResetPINDlg dialog;
+    ASSERT_TRUE(dialog.CreateDlg());
+    paltest::ShowAndExpose(dialog);
+    pal::RECT rc{};
+    dialog.GetClientRect(&rc);
+    const pal::POINT box{rc.right - CTitleDialog::kCaptionHeight / 2, CTitleDialog::kCaptionHeight / 2};
+    const auto lit = [&] {
+        const QColor c = paltest::Grab(dialog).pixelColor(box.x - 6, box.y);
+        return c.red() > 150 && c.green() < 90;
+    };
+    EXPECT_FALSE(lit());
+    paltest::MouseMove(dialog, box);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return dialog.CloseBoxHot(); }));
+    EXPECT_TRUE(lit());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(dialog.windowHandle(), &leave);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return !dialog.CloseBoxHot(); }));
+    EXPECT_FALSE(lit());
+    dialog.DestroyWindow();
 }
 
 TEST_F(LoginWindowTest, TheSpecialModesTakeTheirPasswordsFromTheSettings) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pal/debug.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "qbtest.h"
@@ -139,27 +140,38 @@ void StoreToPageWithoutAccess() {
     *static_cast<volatile int*>(page) = 1;
 }
 
-// The exit status of a child that installs the crash filter and faults; kNoFault when it lived on.
-int CrashInChild(const std::string& folder, bool quiet) {
+// What the child ends with when it was still running after the limit (and was ended).
+constexpr int kHung = 98;
+
+// The exit status of a child that installs the crash filter and faults (by `fault`, a store to
+// a page without access by default); kNoFault when it lived on, kHung when it did not end.
+int CrashInChild(const std::string& folder, bool quiet, void (*fault)() = StoreToPageWithoutAccess) {
     const pid_t pid = fork();
     if (pid == 0) {
         LauncherFolders().launcher = folder;
         CQBStarterLog::Instance().InitLog(folder);
         InstallCrashFilter();
         SetCrashFilterQuiet(quiet);
-        StoreToPageWithoutAccess();
+        fault();
         _exit(kNoFault);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (int waited = 0; waited < 30000; waited += 20) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0 && errno != EINTR) return status;
+        usleep(20000);
     }
-    return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return kHung << 8;
 }
 
 // The crash filter ends the process with the fault's signal in its exit status.
 void ExpectEndedByTheFilter(int status) {
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     ASSERT_NE(WEXITSTATUS(status), kNoFault) << "the store to a page without access did not fault";
+    ASSERT_NE(WEXITSTATUS(status), kHung) << "the crash did not end the process";
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGSEGV);
 }
 
@@ -180,6 +192,24 @@ TEST(CrashReport, MarksTheRunAbnormalWritesAReportAndEndsWithAFailure) {
     EXPECT_EQ(reports, 1);
     EXPECT_NE(qbtest::ReadFile(folder + "/system/log/starter.log").find("Success: Saved dump file to '"),
               std::string::npos);
+}
+
+// A fault in the middle of a log line (here: in the debugger output the line goes to) still ends
+// the process with its report; the report's own log line does not wait for the broken one.
+TEST(CrashReport, AFaultWhileALogLineIsWrittenStillEndsTheProcess) {
+    qbtest::ResetRegistry();
+    const std::string folder = MakeLauncherFolder("crash_in_log");
+    const auto fault = [] {
+        pal::SetDebugOutputSink([](std::string_view line) {
+            if (line.find("fault here") != std::string_view::npos) StoreToPageWithoutAccess();
+        });
+        WriteStarterLog(0, "Fn", "fault here");
+    };
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedByTheFilter(CrashInChild(folder, false, fault)));
+    int reports = 0;
+    for (const auto& entry : fs::directory_iterator(folder + "/system/log"))
+        reports += entry.path().extension() == ".txt";
+    EXPECT_EQ(reports, 1);
 }
 
 TEST(CrashReport, QuietModeEndsWithoutAReport) {

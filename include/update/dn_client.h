@@ -74,7 +74,9 @@ struct DnFileRecord {
 // Parses one master text: lines cut of " \t\v\n\r", comment lines ('/'), lines of fewer than six
 // fields and lines whose folder or name is not a safe relative path or whose identity is not
 // hexadecimal are skipped. `skipScreens`: mode M leaves category 'S' to mode S. Each file is taken
-// once: a later line for the same folder and name replaces the earlier one in its place.
+// once: a later line for the same folder and name replaces the earlier one in its place (two
+// records of one file would stage it twice into one cache file, and the second, whose staged copy
+// the first had already put in place, would fail verification).
 std::vector<DnFileRecord> ParseMaster(const std::string& text, bool skipScreens);
 // The master map key of a folder and name: upper-cased, joined by '/', with '\' read as '/'.
 std::string MasterKey(const std::string& folder, const std::string& name);

@@ -45,7 +45,9 @@ std::string EncodeProxyPassword(const std::string& key16, const std::string& pas
 std::string ProxyCipherKey();
 
 // The proxy of an update session: HOST, PORT, USE_AUTH, USER and the password under `root`.
-// `proxyString` is "host:port" (HTTP) or "socks=host:port" (SOCKS4), empty when direct.
+// `proxyString` is "host:port" (HTTP) or "socks=host:port" (SOCKS4), empty when direct. USER and
+// the password are kept under the proxy's key and are the proxy's: they go to the proxy only,
+// never to the update server, which asks for none.
 struct ProxyConfig {
     pal::HttpClient::Proxy proxy;
     std::string proxyString;

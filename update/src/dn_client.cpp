@@ -97,6 +97,9 @@ void LogMore(const std::string& text) {
     WriteUpdateLog("%s", text.c_str());
 }
 
+// The number that makes each request of "master_e.dat" a new address for the caches between
+// here and the server. Seeded, so that it differs from one run to the next: a sequence that
+// started alike in every run would ask for addresses a cache has already seen.
 std::string MasterNumber() {
     static std::mt19937 generator{std::random_device{}()};
     return std::to_string(static_cast<unsigned>(generator() & 0x7FFFFFFFu));
@@ -669,7 +672,8 @@ int CDnClient::PlaceFiles() {
     const bool cancelled = IsCancelled();
     for (auto& record : m_files) {
         if (record.state == kStateParsed || record.state == kStateCurrent) continue;
-        // A cancelled run places what it staged and leaves the rest alone without a message.
+        // A cancelled run places what it staged and leaves the rest alone without a message: a
+        // file the user's cancel kept from being fetched is no failed verification to warn of.
         if (cancelled && record.state != kStateStaged) continue;
         const std::string staged = CachePath(record.name + "." + record.expected + ".org");
         const std::string target = InstalledPath(record);

@@ -451,6 +451,9 @@ pal::HRESULT CSmartClient::Close() {
     m_dwCookie = 0;
     m_hServerWnd = 0;
     m_bLinkClosed = true;
+    // A link closed on purpose tells nothing more, not even the later end of its server (which
+    // the queue's alive check still sees once the server has let its last client go).
+    m_bServerEndPosted = true;
     m_sUserType = 1;
     m_sProtocol = 1;
     LinkReset();

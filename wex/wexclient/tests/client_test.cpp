@@ -304,6 +304,44 @@ TEST_F(ClientTest, TimeoutGivesTheTimeoutText) {
     EXPECT_EQ(msg, "Service is Timeout - Please try again later. (jxots.slow) QBWex(jxots.slow)");
 }
 
+// The server object of a test whose process is `g_serverPid`, a process of the test's own.
+CWexSocket* g_pidSocket = nullptr;
+pal::DWORD g_serverPid = 0;
+std::unique_ptr<wexcli::IServerObject> MakeServerOfPid(pal::HRESULT* hr) {
+    struct Server : wexcli_test::LocalServer {
+        using LocalServer::LocalServer;
+        pal::HRESULT Connect(const std::string& key, const std::string& prj, const std::string& addr,
+                             std::int32_t port, std::uint16_t protocol, std::uint16_t userType,
+                             std::int32_t pid, pal::HWND wnd, std::int32_t* spid, std::uint32_t* cookie,
+                             std::string* map, std::string* mutex, std::string* err) override {
+            const pal::HRESULT result = LocalServer::Connect(key, prj, addr, port, protocol, userType, pid,
+                                                             wnd, spid, cookie, map, mutex, err);
+            *spid = static_cast<std::int32_t>(g_serverPid);
+            return result;
+        }
+    };
+    *hr = pal::S_OK;
+    return std::make_unique<Server>(*g_pidSocket);
+}
+
+TEST_F(ClientTest, AServerEndAfterTheLinkWasClosedIsToldToNobody) {
+    g_pidSocket = socket.get();
+    g_serverPid = pal::Process::Spawn("/bin/sh", {"-c", "sleep 60"}, {});
+    ASSERT_NE(g_serverPid, 0u);
+    client = std::make_unique<wexcli::CSmartClient>(
+        wexcli::CSmartClient::Options{&MakeServerOfPid, "/nonexistent", false});
+    paltest::RecorderTarget app("App", "app");
+    client->SetParentHandle(app.hwnd());
+    ASSERT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    ASSERT_EQ(client->Close(), pal::S_OK);
+    ASSERT_TRUE(pal::Process::Kill(g_serverPid));
+    ASSERT_EQ(pal::Process::Wait(g_serverPid, 10000), pal::WAIT_OBJECT_0);
+    // What the queue's alive timer does every 2 seconds.
+    EXPECT_EQ(client->QClient().CheckServerAlive(), 0);
+    paltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(app.Count(wexcli::WexServerKillMessage()), 0u);
+}
+
 TEST_F(ClientTest, SequencesStayUniqueAmongWaitingRequests) {
     wexcli::CMngRQ rq(nullptr, nullptr);
     const std::uint32_t first = rq.NextRequestSequence(7);

@@ -209,6 +209,8 @@ CMngRQ::~CMngRQ() = default;
 
 std::int32_t CMngRQ::NextMapID() {
     static std::uint32_t counter = 9;  // process-wide, never reset
+    // Map ids travel as signed 32-bit values (lParam of WM_WEX_RP, RecvWexRP's argument), so
+    // the counter starts again at 10 before it would turn negative, not only at 0xFFFFFFFF.
     counter = counter + 1 >= 0x7FFFFFFFu ? 10 : counter + 1;
     return static_cast<std::int32_t>(counter);
 }

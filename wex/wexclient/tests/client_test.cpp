@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "pal/process.h"
 #include "pal/registry.h"
+#include "pal/session.h"
 #include "paltest/ftp_test_server.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
@@ -304,10 +306,12 @@ TEST_F(ClientTest, TimeoutGivesTheTimeoutText) {
     EXPECT_EQ(msg, "Service is Timeout - Please try again later. (jxots.slow) QBWex(jxots.slow)");
 }
 
-// The server object of a test whose process is `g_serverPid`, a process of the test's own.
-CWexSocket* g_pidSocket = nullptr;
+// The server object of a test with some of its connect answers replaced: the server's process
+// when g_serverPid is set, the name of the client's queue when g_queueName is.
+CWexSocket* g_alteredSocket = nullptr;
 pal::DWORD g_serverPid = 0;
-std::unique_ptr<wexcli::IServerObject> MakeServerOfPid(pal::HRESULT* hr) {
+std::string g_queueName;
+std::unique_ptr<wexcli::IServerObject> MakeAlteredServer(pal::HRESULT* hr) {
     struct Server : wexcli_test::LocalServer {
         using LocalServer::LocalServer;
         pal::HRESULT Connect(const std::string& key, const std::string& prj, const std::string& addr,
@@ -316,20 +320,21 @@ std::unique_ptr<wexcli::IServerObject> MakeServerOfPid(pal::HRESULT* hr) {
                              std::string* map, std::string* mutex, std::string* err) override {
             const pal::HRESULT result = LocalServer::Connect(key, prj, addr, port, protocol, userType, pid,
                                                              wnd, spid, cookie, map, mutex, err);
-            *spid = static_cast<std::int32_t>(g_serverPid);
+            if (g_serverPid != 0) *spid = static_cast<std::int32_t>(g_serverPid);
+            if (!g_queueName.empty()) *map = g_queueName;
             return result;
         }
     };
     *hr = pal::S_OK;
-    return std::make_unique<Server>(*g_pidSocket);
+    return std::make_unique<Server>(*g_alteredSocket);
 }
 
 TEST_F(ClientTest, AServerEndAfterTheLinkWasClosedIsToldToNobody) {
-    g_pidSocket = socket.get();
+    g_alteredSocket = socket.get();
     g_serverPid = pal::Process::Spawn("/bin/sh", {"-c", "sleep 60"}, {});
     ASSERT_NE(g_serverPid, 0u);
     client = std::make_unique<wexcli::CSmartClient>(
-        wexcli::CSmartClient::Options{&MakeServerOfPid, "/nonexistent", false});
+        wexcli::CSmartClient::Options{&MakeAlteredServer, "/nonexistent", false});
     paltest::RecorderTarget app("App", "app");
     client->SetParentHandle(app.hwnd());
     ASSERT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
@@ -340,6 +345,35 @@ TEST_F(ClientTest, AServerEndAfterTheLinkWasClosedIsToldToNobody) {
     EXPECT_EQ(client->QClient().CheckServerAlive(), 0);
     paltest::PumpFor(std::chrono::milliseconds(100));
     EXPECT_EQ(app.Count(wexcli::WexServerKillMessage()), 0u);
+    g_serverPid = 0;
+}
+
+// A queue that cannot be opened under the name the server gave fails the connection: the client
+// would otherwise report success and then refuse every request as not connected.
+TEST_F(ClientTest, AQueueThatCannotBeOpenedFailsTheConnection) {
+    g_alteredSocket = socket.get();
+    g_queueName = "VIZOZIQ/SHAREMAP//blocked";
+    // A folder where the mapping's lock file would go keeps the mapping from opening.
+    const std::string blocker = pal::RuntimeDir() + "/" + pal::ScopedName("shm", g_queueName) + ".lock";
+    ASSERT_TRUE(std::filesystem::create_directories(blocker));
+    struct Unblock {
+        std::string path;
+        ~Unblock() {
+            std::filesystem::remove(path);
+            g_queueName.clear();
+        }
+    } unblock{blocker};
+    client = std::make_unique<wexcli::CSmartClient>(
+        wexcli::CSmartClient::Options{&MakeAlteredServer, "/nonexistent", false});
+    const std::int32_t refs = socket->GetClientRefCount();
+    const int attached = link->recvq.GetCount();
+    EXPECT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::E_FAIL);
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(client->GetCookie(), 0u);
+    EXPECT_EQ(client->GetServerWnd(), 0u);
+    // The server let the client go again.
+    EXPECT_EQ(socket->GetClientRefCount(), refs);
+    EXPECT_EQ(link->recvq.GetCount(), attached);
 }
 
 TEST_F(ClientTest, SequencesStayUniqueAmongWaitingRequests) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "log_capture.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/session.h"
@@ -293,6 +294,17 @@ TEST_F(ClientTest, FileModeReplyFromTheQueueRunsTheTransferAndThenReachesTheWind
     const auto m = wnd.MessagesOf(wexcli::WM_WEX_RP).front();
     EXPECT_EQ(m.wParam, static_cast<pal::WPARAM>(id));
     EXPECT_EQ(Recv(static_cast<std::int32_t>(m.lParam)), "BODY");
+}
+
+// The trace of a received reply names the bits of its flag word.
+TEST_F(ClientTest, TheReplyTraceNamesTheFlagBits) {
+    wexshare_test::LogCapture log;
+    Request();
+    Reply(wexcli::NC_CF_SINGLE, MakeReply("B", "x", wexcli::HF_MSGFLAG | wexcli::HF_HOTTR | 0x8000));
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+    EXPECT_TRUE(
+        log.Contains("Total(222) Header(220) Message(1) UserBody(1) Flags(MsgFlag HotTR SenderEndian)"))
+        << log.All();
 }
 
 TEST_F(ClientTest, TimeoutGivesTheTimeoutText) {

@@ -405,6 +405,22 @@ TEST_F(ClientTest, SequencesStayUniqueAmongWaitingRequests) {
     EXPECT_EQ(cont.Add(999, "x", 1, 0, "s", "", ""), a);  // the freed index, never a live one
 }
 
+// The priority service ids are read as the PC server reads the same file: trimmed lines of at
+// most 63 characters, a longer line giving one id per piece. The list is read once per process.
+TEST(PriorityList, LinesAreReadInPiecesOf63AsTheServerReadsThem) {
+    qbtest::InFreshProcess([] {
+        const std::string file = qbtest::MakeTempSubdir(qbtest::PerTest("data")) + "/JxPbSvcId.dat";
+        qbtest::WriteFile(file, " jxpb. \r\n\t\n" + std::string(63, 'x') + "tail\n");
+        wexcli::CMngSB sb(nullptr, nullptr, file.c_str());
+        const struct {
+            const char* subject;
+            bool priority;
+        } cases[] = {{"jxpb.fill", true}, {"jxpb", false}, {"tail.1", true}, {"xxxx", false}};
+        for (const auto& c : cases)
+            EXPECT_EQ(sb.IsPriority(c.subject), c.priority) << c.subject;
+    });
+}
+
 TEST_F(ClientTest, SubscriptionsAreTrimmedSentOnceEachAndMatchPatterns) {
     std::vector<std::int32_t> ids;
     for (const char* s : {" a.b.c\t", "a.b.*", "a.*.c", "a.*.*", "*.b.c", "a.b.*"}) {

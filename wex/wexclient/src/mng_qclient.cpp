@@ -14,13 +14,6 @@
 
 namespace wexcli {
 
-SBJ_TABLE* OpenSubjectTable(pal::SharedMemory& map) {
-    if (!map.IsOpen() &&
-        !map.Open(SUBJECT_TABLE_NAME, sizeof(SBJ_TABLE), pal::SharedMemory::Mode::CreateOrOpen))
-        return nullptr;
-    return static_cast<SBJ_TABLE*>(map.data());
-}
-
 struct CServerWatch::State {
     std::atomic<bool> stop{false};
     std::thread thread;
@@ -107,7 +100,7 @@ pal::HWND CMngQClient::CreateNotifyWindow() {
     m_pWnd = std::move(wnd);
     m_hNotifyWnd = hwnd;
     m_nPumpTimer = pal::SetTimer(hwnd, kPumpTimerId, kPumpTimerMs);
-    if (SBJ_TABLE* table = OpenSubjectTable(m_subjectTable)) table->dwNotifyWnd = hwnd;
+    if (wexshare::SBJ_MAP* table = wexshare::OpenSubjectStringMap(m_subjectTable)) table->dwNotifyWnd = hwnd;
     return hwnd;
 }
 

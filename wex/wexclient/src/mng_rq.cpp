@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "pal/clock.h"
 #include "wexclient/wexclient_defs.h"
@@ -54,6 +56,21 @@ std::string MessageOf(const std::vector<std::uint8_t>& reply, const RP_LENGTHS& 
     if (len.lMessage <= 0 || len.lMessage > RP_MSG_MAX) return {};
     const char* text = reinterpret_cast<const char*>(reply.data() + len.lHeader);
     return Field(text, static_cast<std::size_t>(len.lMessage));
+}
+
+// The names of the set bits of a reply's flag word, as the trace shows them.
+std::string FlagNames(std::uint32_t flags) {
+    static constexpr std::pair<std::uint32_t, const char*> kNames[] = {
+        {HF_COMP, "Comp"},     {HF_MSGFLAG, "MsgFlag"},   {HF_PKI_SIGN, "PKI_sign"},
+        {HF_CIPHER, "Cipher"}, {HF_FILEMODE, "FileMode"}, {HF_ERR, "Err"},
+        {HF_CONT, "Cont"},     {HF_HOTTR, "HotTR"},       {0x8000, "SenderEndian"}};
+    std::string text;
+    for (const auto& [bit, name] : kNames) {
+        if ((flags & bit) == 0) continue;
+        if (!text.empty()) text += ' ';
+        text += name;
+    }
+    return text;
 }
 
 }  // namespace
@@ -209,6 +226,8 @@ CMngRQ::~CMngRQ() = default;
 
 std::int32_t CMngRQ::NextMapID() {
     static std::uint32_t counter = 9;  // process-wide, never reset
+    // Map ids travel as signed 32-bit values (lParam of WM_WEX_RP, RecvWexRP's argument), so
+    // the counter starts again at 10 before it would turn negative, not only at 0xFFFFFFFF.
     counter = counter + 1 >= 0x7FFFFFFFu ? 10 : counter + 1;
     return static_cast<std::int32_t>(counter);
 }
@@ -426,9 +445,9 @@ bool CMngRQ::FinishReply(const tagMEM_CLIENT& waiting, std::uint32_t dwSlotFlags
     data.resize(static_cast<std::size_t>(len.lTotal));
     std::uint32_t flags = 0;
     std::memcpy(&flags, data.data() + kReplyFlagsAt, 4);
-    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%X)",
+    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%s)",
          static_cast<long>(len.lTotal), static_cast<long>(len.lHeader), static_cast<long>(len.lMessage),
-         static_cast<long>(len.lUserBody), flags & 0xFFFFu);
+         static_cast<long>(len.lUserBody), FlagNames(flags).c_str());
     if ((flags & HF_COMP) == 0) return true;
 
     const std::int32_t bodyAt = len.lTotal - len.lUserBody;

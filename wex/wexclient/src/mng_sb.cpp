@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "pal/message.h"
 #include "wexclient/mng_qclient.h"
 #include "wexclient/wexclient_defs.h"
+#include "wexshare/subjects.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
@@ -113,18 +113,12 @@ std::string NormalizeSubject(std::string_view subject, bool* pbCut) {
 }
 
 void CMngSB::LoadPriorityList(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() > 63) line.resize(63);
-        _ttrimString(line, kBlanks);
-        if (!line.empty()) PriorityList().push_back(line);
-    }
+    PriorityList() = wexshare::ReadPbServiceIds(path);
 }
 
 CMngSB::CMngSB(IClientOwner* pOwner, wexshare::CMngQItem* pQueue, const char* pszPriorityFile)
     : m_pOwner(pOwner), m_pQueue(pQueue) {
-    OpenSubjectTable(m_subjectTable);
+    wexshare::OpenSubjectStringMap(m_subjectTable);
     if (PriorityList().empty()) {
         const std::string path =
             pszPriorityFile != nullptr
@@ -668,13 +662,13 @@ int CMngSB::TakeStoredData(const void* pAddress, void* pDest, std::int32_t nSize
 }
 
 void CMngSB::DumpTable() {
-    auto* table = static_cast<SBJ_TABLE*>(m_subjectTable.data());
+    auto* table = static_cast<wexshare::SBJ_MAP*>(m_subjectTable.data());
     if (table == nullptr) return;
     int n = 0;
     for (const auto& [subject, subs] : m_mapSubjects) {
         for (const auto& [id, info] : subs) {
-            if (n >= SUBJECT_TABLE_MAX) break;
-            SBJ_TABLE_ENTRY& e = table->entries[n++];
+            if (n >= wexshare::SUBJECT_MAP_MAX) break;
+            wexshare::SBJ_MAP_ENTRY& e = table->entries[n++];
             e.lSbID = id;
             e.lTarget = static_cast<std::int32_t>(info.target);
             std::memset(e.szSubject, 0, sizeof e.szSubject);

@@ -367,8 +367,14 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
     }
     m_qclient.SetOwner(this);
     m_qclient.CloseMaps();
-    m_qclient.OpenQueueMap(m_strMapName.empty() ? nullptr : m_strMapName.c_str(),
-                           m_strLockName.empty() ? nullptr : m_strLockName.c_str());
+    // A queue that cannot be opened leaves no road for replies: the connection is given up
+    // rather than reported as made, and the clean-up tells the server (the object is kept for
+    // that), so that it lets the client go.
+    if (m_qclient.OpenQueueMap(m_strMapName.empty() ? nullptr : m_strMapName.c_str(),
+                               m_strLockName.empty() ? nullptr : m_strLockName.c_str()) == nullptr) {
+        ZLOG_ERR0(ZELLOG_TAG_CLND, "MngQClient Initialize Fail!");
+        return fail(pal::E_FAIL);
+    }
     if (m_qclient.GetNotifyWnd() == 0) {
         m_pServer.reset();
         ZLOG_ERR0(ZELLOG_TAG_CLND, "MngQClient Initialize Fail!");
@@ -451,6 +457,9 @@ pal::HRESULT CSmartClient::Close() {
     m_dwCookie = 0;
     m_hServerWnd = 0;
     m_bLinkClosed = true;
+    // A link closed on purpose tells nothing more, not even the later end of its server (which
+    // the queue's alive check still sees once the server has let its last client go).
+    m_bServerEndPosted = true;
     m_sUserType = 1;
     m_sProtocol = 1;
     LinkReset();

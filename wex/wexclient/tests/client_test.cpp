@@ -8,14 +8,17 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "log_capture.h"
 #include "pal/process.h"
 #include "pal/registry.h"
+#include "pal/session.h"
 #include "paltest/ftp_test_server.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
@@ -293,6 +296,17 @@ TEST_F(ClientTest, FileModeReplyFromTheQueueRunsTheTransferAndThenReachesTheWind
     EXPECT_EQ(Recv(static_cast<std::int32_t>(m.lParam)), "BODY");
 }
 
+// The trace of a received reply names the bits of its flag word.
+TEST_F(ClientTest, TheReplyTraceNamesTheFlagBits) {
+    wexshare_test::LogCapture log;
+    Request();
+    Reply(wexcli::NC_CF_SINGLE, MakeReply("B", "x", wexcli::HF_MSGFLAG | wexcli::HF_HOTTR | 0x8000));
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+    EXPECT_TRUE(
+        log.Contains("Total(222) Header(220) Message(1) UserBody(1) Flags(MsgFlag HotTR SenderEndian)"))
+        << log.All();
+}
+
 TEST_F(ClientTest, TimeoutGivesTheTimeoutText) {
     Request("jxots.slow");
     Reply(-1, {}, -1);
@@ -302,6 +316,76 @@ TEST_F(ClientTest, TimeoutGivesTheTimeoutText) {
     Recv(static_cast<std::int32_t>(wnd.MessagesOf(wexcli::WM_WEX_RP)[0].lParam), &r, &msg);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(msg, "Service is Timeout - Please try again later. (jxots.slow) QBWex(jxots.slow)");
+}
+
+// The server object of a test with some of its connect answers replaced: the server's process
+// when g_serverPid is set, the name of the client's queue when g_queueName is.
+CWexSocket* g_alteredSocket = nullptr;
+pal::DWORD g_serverPid = 0;
+std::string g_queueName;
+std::unique_ptr<wexcli::IServerObject> MakeAlteredServer(pal::HRESULT* hr) {
+    struct Server : wexcli_test::LocalServer {
+        using LocalServer::LocalServer;
+        pal::HRESULT Connect(const std::string& key, const std::string& prj, const std::string& addr,
+                             std::int32_t port, std::uint16_t protocol, std::uint16_t userType,
+                             std::int32_t pid, pal::HWND wnd, std::int32_t* spid, std::uint32_t* cookie,
+                             std::string* map, std::string* mutex, std::string* err) override {
+            const pal::HRESULT result = LocalServer::Connect(key, prj, addr, port, protocol, userType, pid,
+                                                             wnd, spid, cookie, map, mutex, err);
+            if (g_serverPid != 0) *spid = static_cast<std::int32_t>(g_serverPid);
+            if (!g_queueName.empty()) *map = g_queueName;
+            return result;
+        }
+    };
+    *hr = pal::S_OK;
+    return std::make_unique<Server>(*g_alteredSocket);
+}
+
+TEST_F(ClientTest, AServerEndAfterTheLinkWasClosedIsToldToNobody) {
+    g_alteredSocket = socket.get();
+    g_serverPid = pal::Process::Spawn("/bin/sh", {"-c", "sleep 60"}, {});
+    ASSERT_NE(g_serverPid, 0u);
+    client = std::make_unique<wexcli::CSmartClient>(
+        wexcli::CSmartClient::Options{&MakeAlteredServer, "/nonexistent", false});
+    paltest::RecorderTarget app("App", "app");
+    client->SetParentHandle(app.hwnd());
+    ASSERT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    ASSERT_EQ(client->Close(), pal::S_OK);
+    ASSERT_TRUE(pal::Process::Kill(g_serverPid));
+    ASSERT_EQ(pal::Process::Wait(g_serverPid, 10000), pal::WAIT_OBJECT_0);
+    // What the queue's alive timer does every 2 seconds.
+    EXPECT_EQ(client->QClient().CheckServerAlive(), 0);
+    paltest::PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(app.Count(wexcli::WexServerKillMessage()), 0u);
+    g_serverPid = 0;
+}
+
+// A queue that cannot be opened under the name the server gave fails the connection: the client
+// would otherwise report success and then refuse every request as not connected.
+TEST_F(ClientTest, AQueueThatCannotBeOpenedFailsTheConnection) {
+    g_alteredSocket = socket.get();
+    g_queueName = "VIZOZIQ/SHAREMAP//blocked";
+    // A folder where the mapping's lock file would go keeps the mapping from opening.
+    const std::string blocker = pal::RuntimeDir() + "/" + pal::ScopedName("shm", g_queueName) + ".lock";
+    ASSERT_TRUE(std::filesystem::create_directories(blocker));
+    struct Unblock {
+        std::string path;
+        ~Unblock() {
+            std::filesystem::remove(path);
+            g_queueName.clear();
+        }
+    } unblock{blocker};
+    client = std::make_unique<wexcli::CSmartClient>(
+        wexcli::CSmartClient::Options{&MakeAlteredServer, "/nonexistent", false});
+    const std::int32_t refs = socket->GetClientRefCount();
+    const int attached = link->recvq.GetCount();
+    EXPECT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::E_FAIL);
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_EQ(client->GetCookie(), 0u);
+    EXPECT_EQ(client->GetServerWnd(), 0u);
+    // The server let the client go again.
+    EXPECT_EQ(socket->GetClientRefCount(), refs);
+    EXPECT_EQ(link->recvq.GetCount(), attached);
 }
 
 TEST_F(ClientTest, SequencesStayUniqueAmongWaitingRequests) {
@@ -319,6 +403,22 @@ TEST_F(ClientTest, SequencesStayUniqueAmongWaitingRequests) {
     EXPECT_EQ(cont.Add(999, "x", 1, 0, "s", "", ""), -1);  // all 255 in use
     cont.RemoveByKey(1);
     EXPECT_EQ(cont.Add(999, "x", 1, 0, "s", "", ""), a);  // the freed index, never a live one
+}
+
+// The priority service ids are read as the PC server reads the same file: trimmed lines of at
+// most 63 characters, a longer line giving one id per piece. The list is read once per process.
+TEST(PriorityList, LinesAreReadInPiecesOf63AsTheServerReadsThem) {
+    qbtest::InFreshProcess([] {
+        const std::string file = qbtest::MakeTempSubdir(qbtest::PerTest("data")) + "/JxPbSvcId.dat";
+        qbtest::WriteFile(file, " jxpb. \r\n\t\n" + std::string(63, 'x') + "tail\n");
+        wexcli::CMngSB sb(nullptr, nullptr, file.c_str());
+        const struct {
+            const char* subject;
+            bool priority;
+        } cases[] = {{"jxpb.fill", true}, {"jxpb", false}, {"tail.1", true}, {"xxxx", false}};
+        for (const auto& c : cases)
+            EXPECT_EQ(sb.IsPriority(c.subject), c.priority) << c.subject;
+    });
 }
 
 TEST_F(ClientTest, SubscriptionsAreTrimmedSentOnceEachAndMatchPatterns) {

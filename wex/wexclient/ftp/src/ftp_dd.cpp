@@ -323,8 +323,12 @@ void CFtpDd::ThreadProc(pal::HWND hNotifyWnd) {
         completed = RunFtpDd(BuildInstruction(slot), m_settings, log) == 1;
     }
     PatchSlot(slot, completed);
-    if (!pal::PostMessage(hNotifyWnd, RecvFtpMessage(), reinterpret_cast<pal::WPARAM>(m_pBuffer.get()), 0))
+    if (!pal::PostMessage(hNotifyWnd, RecvFtpMessage(), reinterpret_cast<pal::WPARAM>(m_pBuffer.get()), 0)) {
+        // The client closed meanwhile (its requests went with it): nothing hands the slot back,
+        // so the mark is cleared here, or no file-mode reply would ever get a transfer again.
         ClientLog(LogKind::Error, EXLC("FTP_DD: the notify window is gone"));
+        m_bInFlight = false;
+    }
 }
 
 wexshare::MEM_RP_SLOT* CFtpDd::OnRecvFtp(pal::WPARAM wParam) {

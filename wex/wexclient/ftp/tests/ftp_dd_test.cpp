@@ -125,6 +125,24 @@ TEST_F(FtpDdTest, RefusedAtStartOrTooShort) {
     EXPECT_EQ(out->lDataLen, 0);
 }
 
+// The notify window went before the transfer ended (the client closed meanwhile): nothing can
+// be handed back, and the next file-mode reply still gets its transfer.
+TEST_F(FtpDdTest, AHandBackWithoutItsWindowLeavesTheNextTransferFree) {
+    qbtest::WriteFile(root + "/remote.dat", "x");
+    CFtpDd dd;
+    dd.SetSettings(settings);
+    auto slot = MakeSlot("G", address + ",tester,s3cret,remote.dat,gone.dat", "");
+    pal::HWND gone = 0;
+    {
+        paltest::RecorderTarget closed("Gone", "gone");
+        gone = closed.hwnd();
+    }
+    ASSERT_EQ(dd.StartFtpDd(*slot, 3, 0, gone), 1);
+    EXPECT_TRUE(paltest::PumpUntil([&] { return !dd.IsInFlight(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(ErrorLogged("FTP_DD: the notify window is gone"));
+    ASSERT_NE(RunThroughWorker(dd, *slot), nullptr);
+}
+
 TEST_F(FtpDdTest, InstructionChecks) {
     qbtest::WriteFile(root + "/remote.dat", "r");
     qbtest::WriteFile(settings.strTransferDir + "/up.dat", "u");

@@ -12,33 +12,9 @@
 #include "pal/shared_memory.h"
 #include "wexshare/mng_qitem.h"
 #include "wexshare/records.h"
+#include "wexshare/subjects.h"
 
 namespace wexcli {
-
-// The machine-wide subscription table "_NCS_STR_SBJ_MAP__" (written on request for outside
-// viewers) with the notify window of the client that created its window last.
-inline constexpr char SUBJECT_TABLE_NAME[] = "_NCS_STR_SBJ_MAP__";
-inline constexpr int SUBJECT_TABLE_MAX = 5120;
-#pragma pack(push, 1)
-struct SBJ_TABLE_ENTRY {
-    std::int32_t lSbID;
-    std::int32_t lTarget;
-    char szSubject[33];
-};
-struct SBJ_TABLE {
-    std::uint16_t usCount;
-    std::int32_t lReserved;
-    std::uint32_t dwNotifyWnd;
-    SBJ_TABLE_ENTRY entries[SUBJECT_TABLE_MAX];
-};
-#pragma pack(pop)
-static_assert(sizeof(SBJ_TABLE_ENTRY) == 41);
-static_assert(offsetof(SBJ_TABLE, dwNotifyWnd) == 6);
-static_assert(offsetof(SBJ_TABLE, entries) == 10);
-static_assert(sizeof(SBJ_TABLE) == 209930);
-
-// Opens (or creates, zero-filled) the subject table; null when it cannot.
-SBJ_TABLE* OpenSubjectTable(pal::SharedMemory& map);
 
 // What the notify window's messages ask for.
 class INotifyHandler {

@@ -52,8 +52,9 @@ public:
     // Sends one cancel (dwData 3) of a subject to the server: the server's answer.
     using CancelSender = std::function<pal::LRESULT(const std::string& subject)>;
 
-    // pszPriorityFile: the list of priority service ids; null for "data/JxPbSvcId.dat" beside
-    // the client library.
+    // pszPriorityFile: the list of priority service ids; null for "data/JxPbSvcId.dat" in the
+    // program folder, which in the installation is the client library's folder too (the PC
+    // server reads the same file the same way).
     CMngSB(IClientOwner* pOwner, wexshare::CMngQItem* pQueue, const char* pszPriorityFile = nullptr);
     ~CMngSB();
     CMngSB(const CMngSB&) = delete;

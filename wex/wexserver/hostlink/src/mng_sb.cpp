@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
-#include "link_text.h"
 #include "pal/clock.h"
 #include "wexlink/records.h"
 #include "zelutil/zellog.h"
@@ -23,16 +21,7 @@ constexpr char kIndexSubject[] = "stock.indexi.180";
 
 void LoadPbServiceList(const std::string& strPath) {
     if (!g_pbServices.empty() || strPath.empty()) return;
-    std::ifstream in(strPath, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        // Lines longer than 63 characters are taken in pieces, each piece a line.
-        for (std::size_t pos = 0; pos < line.size() || pos == 0; pos += 63) {
-            const std::string id = Trim(line.substr(pos, 63));
-            if (!id.empty()) g_pbServices.push_back(id);
-            if (line.empty()) break;
-        }
-    }
+    g_pbServices = wexshare::ReadPbServiceIds(strPath);
 }
 
 const std::vector<std::string>& PbServiceList() {
@@ -40,7 +29,7 @@ const std::vector<std::string>& PbServiceList() {
 }
 
 CMngSB::CMngSB(const std::string& strPbServiceListPath) {
-    m_DumpMap.Open(SUBJECT_DUMP_MAP, SUBJECT_DUMP_BYTES);
+    wexshare::OpenSubjectStringMap(m_DumpMap);
     LoadPbServiceList(strPbServiceListPath);
 }
 
@@ -339,17 +328,17 @@ void CMngSB::PublishLocalValue(const std::string& strSubject, std::int32_t lValu
 
 void CMngSB::DumpSubjects() {
     if (!m_DumpMap.IsOpen()) return;
-    auto* base = static_cast<char*>(m_DumpMap.data());
+    auto* table = static_cast<wexshare::SBJ_MAP*>(m_DumpMap.data());
     std::uint16_t n = 0;
     for (const auto& [subject, entry] : m_mapSubjects) {
-        if (n >= SUBJECT_DUMP_MAX) break;
-        char* text = base + 41 * n + 18;
+        if (n >= wexshare::SUBJECT_MAP_MAX) break;
+        char* text = table->entries[n].szSubject;
         const std::size_t len = std::min<std::size_t>(subject.size(), 32);
         std::memcpy(text, subject.data(), len);
         text[len] = '\0';
         ++n;
     }
-    std::memcpy(base, &n, sizeof(n));
+    table->usCount = n;
 }
 
 void CMngSB::Clear() {

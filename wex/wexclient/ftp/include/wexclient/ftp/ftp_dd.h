@@ -61,7 +61,9 @@ std::string BuildInstruction(const wexshare::MEM_RP_SLOT& slot);
 // Resolves a host-given local name in place (see the class comment): "@WINDOWS@rel" under the
 // Windows stand-in, "@PIM@rel" under the project's "Path" setting, "@other@rel" and a plain
 // name under the transfer folder. Creates the result's folder. false (with the reason in
-// *pstrError) when the name is absolute, holds "..", or ends outside the transfer folder.
+// *pstrError) when the name is absolute, holds "..", or ends outside the transfer folder, and
+// for "@PIM@" without a project or a "Path": the name is not kept as it came, since the file
+// would then land in a folder the host did not mean.
 bool ResolveFtpLocalPath(std::string& strName, const FtpSettings& settings, std::string* pstrError = nullptr);
 
 // Runs one instruction: 1 on a completed transfer, else 0.

@@ -20,12 +20,9 @@
 #include "wexshare/mng_recvq.h"
 #include "wexshare/records.h"
 #include "wexshare/session_cipher.h"
+#include "wexshare/subjects.h"
 
 namespace wexsvr {
-
-inline constexpr char SUBJECT_DUMP_MAP[] = "_NCS_STR_SBJ_MAP__";
-inline constexpr std::size_t SUBJECT_DUMP_BYTES = 209930;
-inline constexpr int SUBJECT_DUMP_MAX = 5120;
 
 // The service ids of "JxPbSvcId.dat": read once per process, from the first registry built
 // while the list is empty.

@@ -110,23 +110,9 @@ bool CPimApp::InitInstance() {
         pref->SetActive(1);
         pref->GetPreferenceData();
     }
-    if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) {
-        if (ProgramIni("openbeta.ini", "USERTRACE", "CONSOLE_DIALOG") != 0) trace->SetMode(11);
-        trace->SetTraceFolder(GetRawSystemPath(5));
-        zelmng_nlog(0, "UserTrace Start !!");
-        trace->Start();
-        zelmng_nlog(0, "Quillbarrow SignOn OK !!");
-        char now[32] = {};
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        std::strftime(now, sizeof now, "%y-%m-%d %H:%M:%S", &tm);
-        zelmng_NormalTrace2(0, 1, 1, "Quillbarrow PC Time(%s)", now);
-        std::string host, mid;
-        vdd_GetIWex()->GetItem(6, host);
-        vdd_GetIWex()->GetItem(7, mid);
-        zelmng_NormalTrace2(0, 1, 11, "HOST(%s) MID(%s)", host.c_str(), mid.c_str());
-    }
+    if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace())
+        StartUsageTrace(*trace, ReadTraceStartFacts(),
+                        ProgramIni("openbeta.ini", "USERTRACE", "CONSOLE_DIALOG") != 0, GetRawSystemPath(5));
     // A crash of the previous run is told once the log runs.
     ReportEarlierCrash(CrashReportFolder());
     if (!SignonCommand()) {

@@ -24,8 +24,10 @@
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
+#include "zelManage/usertrace.h"
 #include "zelManage/zelmng.h"
 #include "zeldata/accinfo.h"
+#include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"
 #include "zelutil/zellog.h"
 #include "zodori.h"
@@ -91,6 +93,81 @@ long long MillisOf(long hhmmssmmm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value of a data key in the union of the VARIANT that holds it (the second one when it
+// holds one, else the first); false when the call failed.
+template <typename Read>
+bool ReadWexNumber(int key, Read read) {
+    pal::VARIANT v1, v2;
+    pal::VariantInit(&v1);
+    pal::VariantInit(&v2);
+    bool ok = false;
+    if (::WexGetData(key, &v1, &v2) != 0) {
+        const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
+        if (v.vt != pal::VT_BSTR) {
+            read(v);
+            ok = true;
+        }
+    }
+    pal::VariantClear(&v1);
+    pal::VariantClear(&v2);
+    return ok;
+}
+
+}  // namespace
+
+bool DataKeyIsSet(int key) {
+    pal::SHORT value = 0;
+    return ReadWexNumber(key, [&](const pal::VARIANT& v) { value = v.iVal; }) && value != 0;
+}
+
+std::int64_t DataKey64(int key) {
+    std::int64_t value = 0;
+    ReadWexNumber(key, [&](const pal::VARIANT& v) { value = v.llVal; });
+    return value;
+}
+
+TraceStartFacts ReadTraceStartFacts() {
+    TraceStartFacts facts;
+    facts.dev_server = DataKeyIsSet(104);
+    facts.base_time = DataKey64(105);
+    facts.base_counter = DataKey64(106);
+    std::string address;
+    facts.staff_on_internal_host = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0 &&
+                                   ReadWexText(31, address) && address == kInternalHostAddress;
+    return facts;
+}
+
+void StartUsageTrace(zelmng::IUserTrace& trace, const TraceStartFacts& facts, bool console,
+                     const std::string& folder) {
+    if (facts.dev_server || console) trace.SetMode(11);
+    const auto low = [](std::int64_t v) { return static_cast<pal::DWORD>(static_cast<std::uint64_t>(v)); };
+    const auto high = [](std::int64_t v) {
+        return static_cast<pal::DWORD>(static_cast<std::uint64_t>(v) >> 32);
+    };
+    trace.SetBaseTime(low(facts.base_time), high(facts.base_time), low(facts.base_counter),
+                      high(facts.base_counter));
+    trace.SetTraceFolder(folder.c_str());
+    zelmng_nlog(0, "UserTrace Start !!");
+    trace.Start();
+    if (facts.dev_server || facts.staff_on_internal_host) {
+        zelmng_mnglog_encrypt(0);
+        zelmng_log_onoff(1);
+    }
+    zelmng_nlog(0, "Quillbarrow SignOn OK !!");
+    char now[32] = {};
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    if (localtime_r(&t, &tm) == nullptr || std::strftime(now, sizeof now, "%y-%m-%d %H:%M:%S", &tm) == 0)
+        now[0] = '\0';
+    zelmng_NormalTrace2(0, 1, 1, "Quillbarrow PC Time(%s)", now);
+    std::string host, mid;
+    vdd_GetIWex()->GetItem(6, host);
+    vdd_GetIWex()->GetItem(7, mid);
+    zelmng_NormalTrace2(0, 1, 11, "HOST(%s) MID(%s)", host.c_str(), mid.c_str());
+}
 
 std::string ProjectFromCommandLine(const std::string& line) {
     const std::string upper = Upper(line);

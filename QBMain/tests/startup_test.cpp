@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "comm_sink.h"
 #include "controls.h"
+#include "pal/clock.h"
 #include "pal/crash_report.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
@@ -22,6 +24,7 @@
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "startup.h"
+#include "zelManage/usertrace.h"
 
 namespace {
 
@@ -160,6 +163,24 @@ TEST(Startup, TheDefaultMainAccountOfACustomerIsOneOfTheirs) {
     EXPECT_EQ(ChooseDefaultMainAccount(true, "", mine, [] { return std::string(); }), "");
 }
 
+// The usage trace runs on the server's clock: the base time and counter value the PC client
+// gives at start-up.
+TEST(Startup, TheUsageTraceTakesTheServersClock) {
+    zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
+    ASSERT_NE(trace, nullptr);
+    const std::string folder = qbtest::MakeTempSubdir("trace_start");
+    std::tm day{};
+    day.tm_year = 2024 - 1900, day.tm_mon = 0, day.tm_mday = 2, day.tm_hour = 10, day.tm_isdst = -1;
+    const std::int64_t server_seconds = std::mktime(&day);
+    TraceStartFacts facts;
+    facts.base_time = server_seconds * 1000000;
+    facts.base_counter = pal::QueryPerformanceCounter();
+    StartUsageTrace(*trace, facts, false, folder);
+    EXPECT_NEAR(static_cast<double>(trace->GetCurrentTimeT()), static_cast<double>(server_seconds), 60.0);
+    EXPECT_EQ(trace->GetLoginDate(), 20240102);
+    trace->Stop();
+}
+
 TEST(CommSink, TerminateNoticeForThisSessionOnly) {
     std::string data(610, '\0');
     std::memcpy(data.data(), "user1   ", 8);
@@ -178,6 +199,25 @@ TEST(CommSink, TerminateNoticeForThisSessionOnly) {
     const std::uint32_t handle = 0x12345;
     EXPECT_EQ(DestroyAllHandle(reinterpret_cast<const char*>(&handle), 4), 0x12345u);
     EXPECT_EQ(DestroyAllHandle(reinterpret_cast<const char*>(&handle), 3), 0u);
+}
+
+TEST(CommSink, ClientRequestLogText) {
+    const struct {
+        int screen;
+        const char *text1, *text2, *code, *text4;
+        const char* expected;
+    } cases[] = {
+        {1000, "rq", "jxvds.quote", "005930", "12ms", "S=1000,rq,jxvds.quote,CO=005930,12ms,"},
+        {16, "", nullptr, "", "only", "S=16,only,"},
+        {0, nullptr, nullptr, nullptr, nullptr, "S=0,"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TraceRecordText(c.screen, c.text1, c.text2, c.code, c.text4), c.expected);
+    // A long text is cut so that it fits the buffer with its terminating zero.
+    const std::string long_text(kTraceBuffer, 'x');
+    const std::string cut = TraceRecordText(7, "", "", "", long_text.c_str());
+    EXPECT_EQ(cut.size(), static_cast<std::size_t>(kTraceBuffer - 1));
+    EXPECT_EQ(cut.rfind("S=7,xxx", 0), 0u);
 }
 
 TEST(CommSink, TraceConfigurationClearsScreensWithOlderOrMissingFiles) {

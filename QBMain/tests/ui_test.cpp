@@ -32,6 +32,7 @@
 #include "paltest/guitest.h"
 #include "pim_app.h"
 #include "qbtest.h"
+#include "rolbase/rolbase.h"
 #include "screen_menus.h"
 #include "vdsetting/dialogs.h"
 #include "wexmain32/wexmain32.h"
@@ -814,6 +815,65 @@ TEST(MainFrame, TheUsageTraceTimersSendTheReportFromTheFramesThread) {
     }
     zelmng::SetTraceTimerIntervals({});
     zodori::SetProgramFolder("");
+}
+
+// The trace's calls for its setting records (4 by the timer, 5 when full) send nothing: only
+// the calls for the usage events (1, 2) take the events' report.
+TEST(MainFrame, TheSettingRecordCallsOfTheUsageTraceSendNothing) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("trace_codes");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
+    ASSERT_NE(trace, nullptr);
+    const auto reports = [] {
+        zelmng::CInfo info;
+        zelmng_GetIConsole()->GetInfo(&info);
+        return info.m_nEventReports;
+    };
+    {
+        CPimApp app("");
+        Boxes boxes;
+        CMainFrame frame(&app);
+        frame.m_bTransferSettings = false;
+        ASSERT_TRUE(frame.LoadFrame());
+        trace->Start();
+        zelmng_NormalTrace(0, 1, 2, "waiting event");
+        const int before = reports();
+        frame.OnSendTimer(4);
+        frame.OnBufferFull(5);
+        EXPECT_EQ(reports(), before);
+        frame.OnSendTimer(1);
+        EXPECT_EQ(reports(), before + 1);
+        trace->Stop();
+    }
+    zodori::SetProgramFolder("");
+}
+
+// A window finds its screen number through the screen that keeps its block in its window's user
+// data (as a script screen does), also inside a screen frame; a window of a frame without such a
+// screen has none.
+TEST(MainFrame, TheScreenNumberComesFromTheScreenThatKeepsItsBlock) {
+    paltest::GuiApp();
+    CPimApp app("");
+    Boxes boxes;
+    CMainFrame frame(&app);
+    frame.m_bTransferSettings = false;
+    ASSERT_TRUE(frame.LoadFrame());
+    pal::CWnd child_frame, screen, plain;
+    ASSERT_TRUE(child_frame.CreateEx(pal::WS_EX_MDICHILD, "ScreenFrame", "", pal::WS_CHILD,
+                                     pal::RECT{0, 0, 200, 200}, &frame.MdiClient(), 1));
+    ASSERT_TRUE(screen.Create("Screen", "", pal::WS_CHILD, pal::RECT{0, 0, 100, 100}, &child_frame, 2));
+    ASSERT_TRUE(plain.Create("Plain", "", pal::WS_CHILD, pal::RECT{0, 0, 100, 100}, &child_frame, 3));
+    const HTBI block = tbi_MakeTBI();
+    tbi_SetTBIType(block, TBITYPE_SCREEN, 1);
+    tbi_SetSubTrCode(block, 2004);
+    tbi_SetHwnd(block, screen.m_hWnd, 0);
+    screen.SetWindowLongPtr(pal::GWL_USERDATA, static_cast<pal::LONG_PTR>(block));
+    EXPECT_EQ(frame.GetScreenNumber(screen.m_hWnd), 2004);
+    EXPECT_EQ(frame.GetScreenNumber(plain.m_hWnd), 0);
+    EXPECT_EQ(frame.GetScreenNumber(0), 0);
+    tbi_RemoveTBI(block);
 }
 
 TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {

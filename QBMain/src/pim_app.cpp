@@ -122,6 +122,8 @@ bool CPimApp::InitInstance() {
     pal::TraceStep("QBMain signed on");
     // The screens this user may open.
     LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
+    // No browser emulation level is written: the pages are shown by the page engine of the
+    // browser control, which has no such level to choose.
     pwctl_InitSystemObject();
     vdd_SetMainFontSize(14);
 
@@ -131,6 +133,7 @@ bool CPimApp::InitInstance() {
         return Fail("Quillbarrow ERROR : Filed in pMainFrame->LoadFrame(IDR_MAINFRAME)");
     pal::TraceStep("QBMain frame loaded");
     vds_Init();
+    PlayProfileSound(AppProfilePath(), "InitSoundFile", false);
     frame_->InitialPlacement();
     // Staff: the screen-saver time of the settings (minutes, low 16 bits). This desktop has no
     // screen saver to set and restore; the frame's idle lock stands in for it.
@@ -138,6 +141,8 @@ bool CPimApp::InitInstance() {
         screen_saver_minutes_ = vdd_GetScreenSaverTime() & 0xFFFF;
         frame_->StartIdleLock(screen_saver_minutes_);
     }
+    // The memo store is not loaded here: the memo manager loads it at its first use, whichever
+    // of its operations comes first.
     Debug("Quillbarrow InitInstance 2");
     SetDefaultMainAccountAtStart();
     // The start page (its screen may hold a web page, which starts the page engine) opens once
@@ -169,6 +174,7 @@ void CPimApp::StartLauncherOnSignOff() {
 int CPimApp::ExitInstance() {
     Debug("Quillbarrow ExitInstance 1");
     WriteRestartFlag(0);
+    PlayProfileSound(AppProfilePath(), "ExitSoundFile", true);
     char setup[21] = {};
     pal::Profile::GetString("VADRO WIN95", "ClientSetup", "NO", setup, sizeof setup,
                             (std::string(GetRawSystemPath(5)) + "/pim.ini").c_str());

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include "pal/com.h"
 #include "pal/crash_report.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "pal/process.h"
+#include "pal/profile.h"
 #include "pal/registry.h"
 #include "pal/session.h"
 #include "wexmain32/wexmain32.h"
@@ -29,6 +31,7 @@
 #include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"
+#include "zelutil/waveplayer.h"
 #include "zelutil/zellog.h"
 #include "zodori.h"
 
@@ -167,6 +170,24 @@ void StartUsageTrace(zelmng::IUserTrace& trace, const TraceStartFacts& facts, bo
     vdd_GetIWex()->GetItem(6, host);
     vdd_GetIWex()->GetItem(7, mid);
     zelmng_NormalTrace2(0, 1, 11, "HOST(%s) MID(%s)", host.c_str(), mid.c_str());
+}
+
+std::string AppProfilePath() {
+    return std::string(GetRawSystemPath(1)) + "/QBMain.ini";
+}
+
+void PlayProfileSound(const std::string& profile, const char* key, bool wait) {
+    if (pal::Profile::GetInt("System", "USESound", 0, profile.c_str()) == 0) return;
+    char file[260] = {};
+    pal::Profile::GetString("System", key, "", file, sizeof file, profile.c_str());
+    if (file[0] == '\0') return;
+    // A sound waited for is counted (kind bit 1) so that its end can be seen.
+    zelutil::SPlayOption option;
+    if (wait) option.mask = 1, option.kind = 2;
+    if (!zelutil::PlaySoundA(file, option) || !wait) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (zelutil::IsPlaySoundOnAir(2) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 std::string ProjectFromCommandLine(const std::string& line) {

@@ -63,6 +63,13 @@ inline constexpr const char* kInternalHostAddress = "10.10.10.10";
 void StartUsageTrace(zelmng::IUserTrace& trace, const TraceStartFacts& facts, bool console,
                      const std::string& folder);
 
+// The application profile of the program: "QBMain.ini" in the program folder.
+std::string AppProfilePath();
+// Plays the wave file that `key` of the profile's [System] names, when [System] "USESound" is
+// not 0 and the name is not empty; with `wait` it returns once the sound has played (30
+// seconds at most), else at once.
+void PlayProfileSound(const std::string& profile, const char* key, bool wait);
+
 // One running copy per user session: a lock on a file of the runtime folder, held until the
 // process ends (an ended or crashed copy leaves nothing behind).
 class InstanceLock {

@@ -21,6 +21,7 @@
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/thread_check.h"
+#include "pal/wave_out_fake.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "startup.h"
@@ -179,6 +180,50 @@ TEST(Startup, TheUsageTraceTakesTheServersClock) {
     EXPECT_NEAR(static_cast<double>(trace->GetCurrentTimeT()), static_cast<double>(server_seconds), 60.0);
     EXPECT_EQ(trace->GetLoginDate(), 20240102);
     trace->Stop();
+}
+
+// The start and exit sounds of the application profile: played only with "USESound" on; the
+// exit sound is waited for.
+TEST(Startup, TheProfileSoundsPlayWhenTheProfileSaysSo) {
+    const std::string folder = qbtest::MakeTempSubdir("profile_sounds");
+    const auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(v >> (8 * i));
+        return out;
+    };
+    const std::string samples(64, '\x10');
+    const std::string body = "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
+                             le(2, 2) + le(16, 2) + "data" +
+                             le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
+    qbtest::WriteFile(folder + "/start.wav", "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body);
+    const std::string profile = folder + "/QBMain.ini";
+    const std::string sounds =
+        "InitSoundFile=" + folder + "/start.wav\nExitSoundFile=" + folder + "/start.wav\n";
+    pal::FakeWaveOutDevices devices;
+
+    qbtest::WriteFile(profile, "[System]\nUSESound=0\n" + sounds);
+    PlayProfileSound(profile, "InitSoundFile", false);
+    EXPECT_EQ(devices.WriteCount(), 0u);
+
+    qbtest::WriteFile(profile, "[System]\nUSESound=1\n" + sounds);
+    PlayProfileSound(profile, "InitSoundFile", false);
+    EXPECT_EQ(devices.WriteCount(), 1u);
+    EXPECT_EQ(devices.LastBuffer(), samples);
+    devices.FinishAll();
+
+    // The exit sound: the call returns once the sound has played.
+    std::thread device([&] {
+        while (devices.WriteCount() < 2)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(200ms);
+        devices.FinishAll();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    PlayProfileSound(profile, "ExitSoundFile", true);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 200ms);
+    EXPECT_EQ(devices.PlayingCount(), 0u);
+    device.join();
 }
 
 TEST(CommSink, TerminateNoticeForThisSessionOnly) {

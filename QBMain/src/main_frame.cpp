@@ -306,6 +306,8 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     SetClientStrip(CMdiClient::kStripHeight);
     m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
     m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
+    // A staff machine's screen saver is not installed from the program's files: this desktop
+    // has no system screen saver to set up, and the frame's idle lock stands in for it.
     if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->SetSink(this);
     m_nTraceMode = DataKeyIsSet(98) ? 2 : DataKeyIsSet(104) ? 1 : 0;
     // The caption's tooltip: one tool for the frame window.
@@ -678,11 +680,13 @@ void CMainFrame::SignOff() {
     }
     vds_Shutdown();
     if (manager_) manager_->CloseAll();
+    // Without the link there is nothing to upload to: the transfer would only wait out its time.
     if (!m_bConnectionLost && m_bTransferSettings) {
         CTransferDlg upload(0);
         upload.DoModal();
     }
     vdd_GetITRLog()->Close();
+    if (m_bStaff) vdd_GetIPerfTrace()->Close();
     WexLogOff(static_cast<std::int32_t>(m_hWnd), zelGetProductName());
     if (!pending_close_.empty()) {
         Box(pending_close_.c_str(), pal::MB_OK);
@@ -716,6 +720,8 @@ void CMainFrame::SessionEnd() {
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
     if (vdd_GetIsLastScreenSaveMode()) vds_SaveLastState(80);
     vds_End();
+    // A pending close message is not shown here: the desktop session is ending, and a box
+    // nobody answers would hold up its end.
     WexLogOff(static_cast<std::int32_t>(m_hWnd), zelGetProductName());
     zeldataWexEnd();
     WexMainEnd();
@@ -1155,6 +1161,17 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         case WM_QUERYENDSESSION:
             SessionEnd();
             return 1;
+        case pal::WM_SYSCOLORCHANGE: {
+            // Colours changed (the theme, a code's colour): the frame paints its caption and
+            // border again, the ticker background hears of it, and so does every screen window.
+            OnNcPaint();
+            Invalidate(pal::FALSE);
+            if (client_.IsWindow()) client_.SendMessage(pal::WM_SYSCOLORCHANGE, wParam, lParam);
+            pwctl::ITrManager* manager = pwctl_TrManager();
+            for (int i = 0; i < manager->GetCount(); ++i)
+                pal::SendMessage(manager->GetAt(i).window, pal::WM_SYSCOLORCHANGE, wParam, lParam);
+            return 0;
+        }
         case pal::WM_ENABLE:
             EnableAllTrFrames(wParam != 0 ? pal::TRUE : pal::FALSE);
             break;

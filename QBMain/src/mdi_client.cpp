@@ -361,6 +361,15 @@ pal::LRESULT CMdiClient::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             return 0;
         case 0xBD1:
             return 0;
+        case pal::WM_SYSCOLORCHANGE:
+            // Painted again in the theme's colours, the lists' background with them.
+            for (zelcontrol::dlist::IDrawList* list : lists_)
+                if (list != nullptr && list->IsWindow()) {
+                    list->SetBackColor(zelGetColor2(8, 0));
+                    list->Invalidate(pal::FALSE);
+                }
+            Invalidate(pal::FALSE);
+            return 0;
         default:
             return pal::CWnd::WindowProc(message, wParam, lParam);
     }

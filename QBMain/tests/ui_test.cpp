@@ -31,6 +31,7 @@
 #include "pal/timer.h"
 #include "paltest/guitest.h"
 #include "pim_app.h"
+#include "pwctl/pwctl.h"
 #include "qbtest.h"
 #include "rolbase/rolbase.h"
 #include "screen_menus.h"
@@ -874,6 +875,48 @@ TEST(MainFrame, TheScreenNumberComesFromTheScreenThatKeepsItsBlock) {
     EXPECT_EQ(frame.GetScreenNumber(plain.m_hWnd), 0);
     EXPECT_EQ(frame.GetScreenNumber(0), 0);
     tbi_RemoveTBI(block);
+}
+
+// A change of colours told to the frame (zeldata tells it when a code's colour changes) reaches
+// every screen window.
+TEST(MainFrame, AColourChangeReachesEveryScreen) {
+    paltest::GuiApp();
+    CPimApp app("");
+    Boxes boxes;
+    CMainFrame frame(&app);
+    frame.m_bTransferSettings = false;
+    ASSERT_TRUE(frame.LoadFrame());
+    struct Screen : pal::CWnd {
+        int told = 0;
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == pal::WM_SYSCOLORCHANGE) ++told;
+            return pal::CWnd::WindowProc(message, wParam, lParam);
+        }
+    } docked, floating;
+    ASSERT_TRUE(docked.Create("Screen", "", pal::WS_CHILD, pal::RECT{0, 0, 100, 100}, &frame.MdiClient(), 1));
+    ASSERT_TRUE(floating.CreateEx(0, "Screen", "", pal::WS_POPUP, pal::RECT{0, 0, 100, 100}, nullptr, 0));
+    pwctl_TrManager()->Register(docked.m_hWnd, pwctl::TRKIND_SCREEN, frame.m_hWnd);
+    pwctl_TrManager()->Register(floating.m_hWnd, pwctl::TRKIND_SCREEN, floating.m_hWnd);
+    frame.SendMessage(pal::WM_SYSCOLORCHANGE);
+    EXPECT_EQ(docked.told, 1);
+    EXPECT_EQ(floating.told, 1);
+    pwctl_TrManager()->Unregister(docked.m_hWnd);
+    pwctl_TrManager()->Unregister(floating.m_hWnd);
+}
+
+// The sign-off closes the screen-request log, and on a staff machine the performance trace.
+TEST(MainFrame, TheSignOffClosesTheStaffsPerformanceTrace) {
+    paltest::GuiApp();
+    CPimApp app("");
+    Boxes boxes;
+    CMainFrame frame(&app);
+    frame.m_bTransferSettings = false;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.m_bStaff = true;
+    frame.SignOff();
+    EXPECT_TRUE(frame.SignedOff());
+    EXPECT_TRUE(vdd_GetITRLog()->IsClosed());
+    EXPECT_TRUE(vdd_GetIPerfTrace()->IsClosed());
 }
 
 TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {

@@ -1125,9 +1125,7 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
                 menus_.Build(vdd_GetITit()->GetList(), [this](int screen, ScreenInfo& info) {
                     zelcore::STUICONTENTINFO* content = nullptr;
                     if (!app_->FindUIContentInfo(screen, content) || content == nullptr) return false;
-                    info.title = content->pszText[1] != nullptr ? content->pszText[1] : "";
-                    info.access = content->byAccess;
-                    info.hidden = vdd_GetITit()->IsHidden(screen);
+                    info = ScreenInfoOf(*content);
                     return true;
                 });
                 menus_.Attach(menu_);

@@ -75,6 +75,25 @@ ScreenLookup Lookup() {
     };
 }
 
+// The content table's entry marks a screen hidden in byte 5 of its fixed part.
+TEST(ScreenMenus, TheContentEntryMarksAHiddenScreen) {
+    const struct {
+        char byte5;
+        bool hidden;
+    } cases[] = {{'H', true}, {'\0', false}, {'h', false}, {'1', false}};
+    for (const auto& c : cases) {
+        pal::BYTE fixed[14] = {};
+        fixed[5] = static_cast<pal::BYTE>(c.byte5);
+        zelcore::STUICONTENTINFO content;
+        content.pFixed = fixed;
+        content.pszText[1] = "Orders";
+        content.byAccess = 0;
+        const ScreenInfo info = ScreenInfoOf(content);
+        EXPECT_EQ(info.hidden, c.hidden) << c.byte5;
+        EXPECT_EQ(info.title, "Orders");
+    }
+}
+
 TEST(ScreenMenus, TreeCommandsAndTexts) {
     const std::vector<TitleEntry> table = {{'{', 0, "Market", ""}, {'#', 1000, "", ""}, {'#', 3000, "", ""},
                                            {'~', 0, "", ""},       {'#', 9999, "", ""}, {'{', 0, "Empty", ""},

@@ -166,6 +166,9 @@ int CMdiClient::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CMdiClient::StartTicker() {
+    // Plain subscriptions, not latest-value ones: every trade and every index value is a row of
+    // its ticker, and a latest-value subscription would let a burst collapse into its last
+    // publication.
     if (stock_sb_ == 0) stock_sb_ = WexSbExt(m_hWnd, "stcr.*.*.*", 0, 0);
     if (index_sb_ == 0) index_sb_ = WexSbExt(m_hWnd, "ixcr.*.*.*", 0, 0);
 }

@@ -599,6 +599,34 @@ TEST(Dialogs, LogoutBodyLayout) {
 
 // ---- the frame ------------------------------------------------------------------------------
 
+// Told of a change of colours by the frame, the ticker background's lists take the theme's
+// colour for the room below their rows.
+TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
+    paltest::GuiApp();
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    ASSERT_NE(pref, nullptr);
+    const int was_active = pref->IsActive();
+    pref->SetActive(1);
+    const int theme = mcfg_GetColorTheme();
+    CPimApp app("");
+    Boxes boxes;
+    CMainFrame frame(&app);
+    frame.m_bTransferSettings = false;
+    ASSERT_TRUE(frame.LoadFrame());
+    frame.InitialPlacement();
+    frame.ShowWindow(pal::SW_SHOW);
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    const pal::COLORREF before = zelGetColor2(8, 0);
+    pref->SetColorTheme(theme == 1 ? 0 : 1);
+    ASSERT_NE(zelGetColor2(8, 0), before);
+    frame.SendMessage(pal::WM_SYSCOLORCHANGE);
+    zelcontrol::dlist::IDrawList* list = frame.MdiClient().List(CMdiClient::IDC_NEWS);
+    const QImage image = paltest::Grab(*list);
+    EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, image.height() - 4), zelGetColor2(8, 0));
+    pref->SetColorTheme(theme);
+    pref->SetActive(was_active);
+}
+
 TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     paltest::GuiApp();
     const std::string folder = qbtest::MakeTempSubdir("prog");

@@ -54,25 +54,33 @@ std::string SystemKey() {
     return std::string(zelGetRegistryRoot(1)) + "\\System";
 }
 
-// A data key of the PC client as text: true when the client answered.
-bool ReadWexText(int key, std::string& text) {
+// Reads a data key of the PC client: `read` gets the VARIANT that holds the value (the second
+// one when it holds one, else the first) and says whether it took it; false when the call
+// failed or it did not.
+template <typename Read>
+bool ReadWexValue(int key, Read read) {
     pal::VARIANT v1, v2;
     pal::VariantInit(&v1);
     pal::VariantInit(&v2);
-    bool ok = false;
-    if (::WexGetData(key, &v1, &v2) != 0) {
-        const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
-        if (v.vt == pal::VT_BSTR) {
-            text = pal::com::BstrToCp949(v.bstrVal);
-            ok = true;
-        } else if (v.vt == pal::VT_I4) {
-            text = std::to_string(v.lVal);
-            ok = true;
-        }
-    }
+    const bool ok = ::WexGetData(key, &v1, &v2) != 0 && read(v2.vt != pal::VT_EMPTY ? v2 : v1);
     pal::VariantClear(&v1);
     pal::VariantClear(&v2);
     return ok;
+}
+
+// A data key of the PC client as text: true when the client answered.
+bool ReadWexText(int key, std::string& text) {
+    return ReadWexValue(key, [&](const pal::VARIANT& v) {
+        if (v.vt == pal::VT_BSTR) {
+            text = pal::com::BstrToCp949(v.bstrVal);
+            return true;
+        }
+        if (v.vt == pal::VT_I4) {
+            text = std::to_string(v.lVal);
+            return true;
+        }
+        return false;
+    });
 }
 
 TimeOfDay LocalTimeOfDay() {
@@ -97,38 +105,24 @@ long long MillisOf(long hhmmssmmm) {
 
 }  // namespace
 
-namespace {
-
-// The value of a data key in the union of the VARIANT that holds it (the second one when it
-// holds one, else the first); false when the call failed.
-template <typename Read>
-bool ReadWexNumber(int key, Read read) {
-    pal::VARIANT v1, v2;
-    pal::VariantInit(&v1);
-    pal::VariantInit(&v2);
-    bool ok = false;
-    if (::WexGetData(key, &v1, &v2) != 0) {
-        const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
-        if (v.vt != pal::VT_BSTR) {
-            read(v);
-            ok = true;
-        }
-    }
-    pal::VariantClear(&v1);
-    pal::VariantClear(&v2);
-    return ok;
-}
-
-}  // namespace
-
 bool DataKeyIsSet(int key) {
+    // A number in the VARIANT's union, whatever its type; a text is not one.
     pal::SHORT value = 0;
-    return ReadWexNumber(key, [&](const pal::VARIANT& v) { value = v.iVal; }) && value != 0;
+    return ReadWexValue(key,
+                        [&](const pal::VARIANT& v) {
+                            if (v.vt == pal::VT_BSTR) return false;
+                            value = v.iVal;
+                            return true;
+                        }) &&
+           value != 0;
 }
 
 std::int64_t DataKey64(int key) {
     std::int64_t value = 0;
-    ReadWexNumber(key, [&](const pal::VARIANT& v) { value = v.llVal; });
+    ReadWexValue(key, [&](const pal::VARIANT& v) {
+        if (v.vt != pal::VT_BSTR) value = v.llVal;
+        return v.vt != pal::VT_BSTR;
+    });
     return value;
 }
 

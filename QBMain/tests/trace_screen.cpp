@@ -7,38 +7,13 @@
 
 #include "pal/wnd.h"
 #include "qb/export.h"
-#include "rolbase/rolbase.h"
+#include "test_screen.h"
 #include "zelManage/usertrace.h"
-#include "zelcore/zelcore.h"
 
 namespace {
 
-class CTraceScreen : public zelcore::CZelScreen, public zelcore::IZelUnknown {
+class CTraceScreen : public qbmain_test::CTestScreen {
 public:
-    CTraceScreen() { m_hTBI = tbi_MakeTBI(); }
-    ~CTraceScreen() override {
-        window_.reset();
-        tbi_RemoveTBI(m_hTBI);
-    }
-
-    pal::HRESULT QueryInterface(int id, void** out) override {
-        if (id == zelcore::IID_IZelUnknown) {
-            *out = static_cast<zelcore::IZelUnknown*>(this);
-        } else if (id == zelcore::IID_IZelScreen) {
-            *out = static_cast<zelcore::IZelScreen*>(this);
-        } else {
-            return pal::E_FAIL;
-        }
-        return 0;
-    }
-    int AddRef() override { return ++refs_; }
-    int Release() override {
-        const int left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-    zelcore::IZelUnknown* GetUnknown() override { return this; }
     pal::BOOL StartScreen(pal::HWND parent, int, pal::DWORD, int x, int y, int cx, int cy) override {
         window_ = std::make_unique<pal::CWnd>();
         if (!window_->Create("TraceScreen", "", pal::WS_CHILD | pal::WS_VISIBLE,
@@ -52,13 +27,8 @@ public:
         return pal::TRUE;
     }
     pal::HWND GetHwnd() override { return window_ ? window_->m_hWnd : 0; }
-    int OnFrameNotify8(int) override { return 1; }
-    int OnFrameNotify9(int) override { return 1; }
-    int OnFrameNotify10(int) override { return 1; }
-    int OnFrameNotify11(int, int, int) override { return 1; }
 
 private:
-    int refs_ = 1;
     std::unique_ptr<pal::CWnd> window_;
 };
 

@@ -400,6 +400,26 @@ struct Boxes {
     pal::MessageBoxHook previous;
 };
 
+// A loaded frame with no PC server behind it: its message boxes answered, no transfer of the
+// user's settings.
+struct OfflineFrame {
+    OfflineFrame() {
+        frame.m_bTransferSettings = false;
+        loaded = frame.LoadFrame();
+    }
+    CPimApp app{""};
+    Boxes boxes;
+    CMainFrame frame{&app};
+    bool loaded = false;
+};
+
+// The usage reports the trace has made so far.
+int EventReports() {
+    zelmng::CInfo info;
+    zelmng_GetIConsole()->GetInfo(&info);
+    return info.m_nEventReports;
+}
+
 TEST(Dialogs, TheConnectionWaitPollsUntilConnected) {
     paltest::GuiApp();
     CWexConnectDlg dialog;
@@ -608,11 +628,9 @@ TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
     const int was_active = pref->IsActive();
     pref->SetActive(1);
     const int theme = mcfg_GetColorTheme();
-    CPimApp app("");
-    Boxes boxes;
-    CMainFrame frame(&app);
-    frame.m_bTransferSettings = false;
-    ASSERT_TRUE(frame.LoadFrame());
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
     frame.InitialPlacement();
     frame.ShowWindow(pal::SW_SHOW);
     ASSERT_TRUE(paltest::ShowAndExpose(frame));
@@ -832,11 +850,7 @@ TEST(MainFrame, TheUsageTraceTimersSendTheReportFromTheFramesThread) {
     zelmng::SetTraceTimerIntervals(fast);
     zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
     ASSERT_NE(trace, nullptr);
-    const auto reports = [] {
-        zelmng::CInfo info;
-        zelmng_GetIConsole()->GetInfo(&info);
-        return info.m_nEventReports;
-    };
+    const auto reports = EventReports;
     {
         CPimApp app("");
         Boxes boxes;
@@ -869,45 +883,26 @@ TEST(MainFrame, TheUsageTraceTimersSendTheReportFromTheFramesThread) {
 // the calls for the usage events (1, 2) take the events' report.
 TEST(MainFrame, TheSettingRecordCallsOfTheUsageTraceSendNothing) {
     paltest::GuiApp();
-    const std::string folder = qbtest::MakeTempSubdir("trace_codes");
-    std::filesystem::create_directories(folder + "/User");
-    zodori::SetProgramFolder(folder);
     zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
     ASSERT_NE(trace, nullptr);
-    const auto reports = [] {
-        zelmng::CInfo info;
-        zelmng_GetIConsole()->GetInfo(&info);
-        return info.m_nEventReports;
-    };
-    {
-        CPimApp app("");
-        Boxes boxes;
-        CMainFrame frame(&app);
-        frame.m_bTransferSettings = false;
-        ASSERT_TRUE(frame.LoadFrame());
-        trace->Start();
-        zelmng_NormalTrace(0, 1, 2, "waiting event");
-        const int before = reports();
-        frame.OnSendTimer(4);
-        frame.OnBufferFull(5);
-        EXPECT_EQ(reports(), before);
-        frame.OnSendTimer(1);
-        EXPECT_EQ(reports(), before + 1);
-        trace->Stop();
-    }
-    zodori::SetProgramFolder("");
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    trace->Start();
+    zelmng_NormalTrace(0, 1, 2, "waiting event");
+    const int before = EventReports();
+    offline.frame.OnSendTimer(4);
+    offline.frame.OnBufferFull(5);
+    EXPECT_EQ(EventReports(), before);
+    offline.frame.OnSendTimer(1);
+    EXPECT_EQ(EventReports(), before + 1);
+    trace->Stop();
 }
 
-// A window finds its screen number through the screen that keeps its block in its window's user
-// data (as a script screen does), also inside a screen frame; a window of a frame without such a
-// screen has none.
 TEST(MainFrame, TheScreenNumberComesFromTheScreenThatKeepsItsBlock) {
     paltest::GuiApp();
-    CPimApp app("");
-    Boxes boxes;
-    CMainFrame frame(&app);
-    frame.m_bTransferSettings = false;
-    ASSERT_TRUE(frame.LoadFrame());
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
     pal::CWnd child_frame, screen, plain;
     ASSERT_TRUE(child_frame.CreateEx(pal::WS_EX_MDICHILD, "ScreenFrame", "", pal::WS_CHILD,
                                      pal::RECT{0, 0, 200, 200}, &frame.MdiClient(), 1));
@@ -928,11 +923,9 @@ TEST(MainFrame, TheScreenNumberComesFromTheScreenThatKeepsItsBlock) {
 // every screen window.
 TEST(MainFrame, AColourChangeReachesEveryScreen) {
     paltest::GuiApp();
-    CPimApp app("");
-    Boxes boxes;
-    CMainFrame frame(&app);
-    frame.m_bTransferSettings = false;
-    ASSERT_TRUE(frame.LoadFrame());
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
     struct Screen : pal::CWnd {
         int told = 0;
         pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
@@ -954,11 +947,9 @@ TEST(MainFrame, AColourChangeReachesEveryScreen) {
 // The sign-off closes the screen-request log, and on a staff machine the performance trace.
 TEST(MainFrame, TheSignOffClosesTheStaffsPerformanceTrace) {
     paltest::GuiApp();
-    CPimApp app("");
-    Boxes boxes;
-    CMainFrame frame(&app);
-    frame.m_bTransferSettings = false;
-    ASSERT_TRUE(frame.LoadFrame());
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
     frame.m_bStaff = true;
     frame.SignOff();
     EXPECT_TRUE(frame.SignedOff());

@@ -42,6 +42,20 @@ bool TerminateIsForUs(const TerminateNotice& notice, const std::string& user, co
     return end != mid.c_str() && value == notice.mid;
 }
 
+std::string TraceRecordText(int screen, const char* text1, const char* text2, const char* code,
+                            const char* text4) {
+    std::string text = "S=" + std::to_string(screen) + ",";
+    const auto add = [&](const char* prefix, const char* part) {
+        if (part != nullptr && *part != '\0') text.append(prefix).append(part).append(",");
+    };
+    add("", text1);
+    add("", text2);
+    add("CO=", code);
+    add("", text4);
+    if (text.size() > kTraceBuffer - 1) text.resize(kTraceBuffer - 1);
+    return text;
+}
+
 pal::HWND DestroyAllHandle(const char* data, int length) {
     if (data == nullptr || length < 4) return 0;
     std::uint32_t handle = 0;

@@ -23,6 +23,16 @@ TerminateNotice ParseTerminate(const char* data, int length);
 // The notice ends this session: same user id and the session's MID (decimal text).
 bool TerminateIsForUs(const TerminateNotice& notice, const std::string& user, const std::string& mid);
 
+// The usage-trace request texts travel in a buffer of this size, their terminating zero
+// included.
+inline constexpr int kTraceBuffer = 61440;
+
+// A client request log as the host takes it: "S=<screen>," then each non-empty text with a
+// comma, the code as "CO=<code>,"; cut to fit the trace buffer with its terminating zero.
+// Null texts count as empty.
+std::string TraceRecordText(int screen, const char* text1, const char* text2, const char* code,
+                            const char* text4);
+
 // "pclocalpb.destroyall": the window handle in the first 4 bytes (0 for a short record).
 pal::HWND DestroyAllHandle(const char* data, int length);
 

@@ -260,6 +260,9 @@ pal::BOOL CCloseConfirmDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
     }
 }
 
+// The installation ships no pictures for this dialog (its background and the buttons'
+// states): the dialog draws the same layout in the program's colours, a header naming the
+// product over a dark band, and the buttons draw flat faces of their own.
 void CCloseConfirmDlg::OnPaint() {
     pal::CPaintDC dc(this);
     pal::RECT rc;
@@ -321,6 +324,9 @@ pal::BOOL CReconnectDlg::OnInitDialog() {
     ok_.Create("OK", {161, 323, 230, 353}, this, pal::IDOK);
     cancel_.Create("Cancel", {240, 323, 309, 353}, this, pal::IDCANCEL);
     Centre(*this);
+    // Every window here has an input context of its own that starts in the alphanumeric mode,
+    // so typing starts there without switching a shared native mode off. There is no background
+    // picture in the installation ("change_signon_back.png"): the dialog paints its own.
     id_.SetFocus();
     return pal::FALSE;
 }

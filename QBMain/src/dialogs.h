@@ -40,7 +40,10 @@ private:
 };
 
 // Connection wait: polls the request library every 100 ms and ends with IDOK once connected;
-// only CANCEL (or closing it) ends it otherwise.
+// only CANCEL (or closing it) ends it otherwise. It does not give up at its first tick: the
+// link to the PC server may still be coming up then (a PC server that the join had to start
+// answers later than 100 ms), and ending the start-up for that would leave a signed-on user
+// without the program; the user cancels a wait that does not end.
 class CWexConnectDlg : public pal::CDialog {
 public:
     CWexConnectDlg();

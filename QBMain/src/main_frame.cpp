@@ -50,7 +50,6 @@ namespace {
 constexpr int kBorder = 4;
 constexpr int kCaption = 30;
 constexpr pal::UINT_PTR kWaitTimer = 0x5741;
-constexpr int kTraceBuffer = 61440;
 constexpr pal::UINT ID_APP_EXIT = 57665;
 constexpr pal::UINT WM_QUERYENDSESSION = 0x0011;
 
@@ -167,9 +166,7 @@ bool mtBaseComm::SendTraceLog(int type) {
         int count = 0;
         const char* report = trace->GetEventReport(kTraceBuffer - 1, &count);
         if (report == nullptr || *report == '\0') return false;
-        const std::string text = std::string(report).substr(0, kTraceBuffer - 1);
-        WexRq(m_hFrameWnd, "jxvds.channel.trlog.prc", text.c_str(), static_cast<int>(text.size()) + 1,
-              0x1000000, 1, 0, 0, 0);
+        SendTrace(std::string(report).substr(0, kTraceBuffer - 1));
         return true;
     }
     if (type != 6) return false;
@@ -190,12 +187,39 @@ bool mtBaseComm::SendTraceLog(int type) {
     return true;
 }
 
+void mtBaseComm::SendTrace(const std::string& text) {
+    // A failed send is not reported: the records are the host's statistics only.
+    WexRq(m_hFrameWnd, "jxvds.channel.trlog.prc", text.c_str(), static_cast<int>(text.size()) + 1, 0x1000000,
+          1, 0, 0, 0);
+}
+
+void mtBaseComm::WriteTraceRecord(int number, const char* text1, const char* text2, const char* text3,
+                                  const char* text4) {
+    SendTrace(TraceRecordText(number, text1, text2, text3, text4));
+}
+
+void mtBaseComm::OnClientTrLog(int screen, const char* text1, const char* text2, const char* code,
+                               const char* text4) {
+    const pal::HWND frame = m_hFrameWnd;
+    if (frame != 0 && pal::GetWindowThreadProcessId(frame, nullptr) == pal::GetCurrentThreadId()) {
+        WriteTraceRecord(screen, text1, text2, code, text4);
+        return;
+    }
+    if (frame != 0) {
+        const std::lock_guard<std::mutex> hold(records_lock_);
+        records_.push_back(TraceRecordText(screen, text1, text2, code, text4));
+    }
+    HandToFrame(3, 0);
+}
+
 int mtBaseComm::GetScreenNumber(pal::HWND window) {
     if (window == 0) return 0;
+    // A window that keeps a screen's block in its user data is that screen's.
+    const bool keeps_block = pal::GetWindowLongPtr(window, pal::GWL_USERDATA) > 0xFFFF;
     for (pal::CWnd* w = pal::CWnd::FromHandle(window); w != nullptr; w = w->GetParent()) {
         if (!(w->GetStyle() & pal::WS_CHILD)) return 0;
         if (w->GetExStyle() & pal::WS_EX_MDICHILD) return Quillbarrow_GetScreenNumFromChild(0);
-        if (w->GetParent() == nullptr) break;
+        if (keeps_block || w->GetParent() == nullptr) break;
     }
     return Quillbarrow_GetScreenNumFromChild(window);
 }
@@ -230,11 +254,18 @@ void mtBaseComm::OnTraceSend(pal::WPARAM kind, int code) {
     PAL_ASSERT_THREAD(
         m_hFrameWnd == 0 || pal::GetWindowThreadProcessId(m_hFrameWnd, nullptr) == pal::GetCurrentThreadId(),
         "the usage trace's report is sent on the frame's thread");
-    if (kind == 1) {
-        while (SendTraceLog(code == 2 ? 2 : 1)) {
+    if (kind == 3) {
+        std::vector<std::string> records;
+        {
+            const std::lock_guard<std::mutex> hold(records_lock_);
+            records.swap(records_);
         }
+        for (const std::string& text : records)
+            SendTrace(text);
     } else {
-        while (SendTraceLog(code == 1 ? 1 : 0)) {
+        // The trace's code is the type: 1 and 2 send the usage events; 4 and 5, its calls for
+        // the setting records, send nothing.
+        while (SendTraceLog(code)) {
         }
     }
 }
@@ -275,22 +306,10 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     SetClientStrip(CMdiClient::kStripHeight);
     m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
     m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
+    // A staff machine's screen saver is not installed from the program's files: this desktop
+    // has no system screen saver to set up, and the frame's idle lock stands in for it.
     if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) trace->SetSink(this);
-    {
-        pal::VARIANT v1, v2;
-        pal::VariantInit(&v1);
-        pal::VariantInit(&v2);
-        auto nonzero = [&](int key) {
-            pal::VariantClear(&v1);
-            pal::VariantClear(&v2);
-            if (::WexGetData(key, &v1, &v2) == 0) return false;
-            const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
-            return (v.vt == pal::VT_I2 && v.iVal != 0) || (v.vt == pal::VT_I4 && v.lVal != 0);
-        };
-        m_nTraceMode = nonzero(98) ? 2 : nonzero(104) ? 1 : 0;
-        pal::VariantClear(&v1);
-        pal::VariantClear(&v2);
-    }
+    m_nTraceMode = DataKeyIsSet(98) ? 2 : DataKeyIsSet(104) ? 1 : 0;
     // The caption's tooltip: one tool for the frame window.
     if (tooltip_.Create(this)) {
         tooltip_.AddTool(this, "");
@@ -661,11 +680,13 @@ void CMainFrame::SignOff() {
     }
     vds_Shutdown();
     if (manager_) manager_->CloseAll();
+    // Without the link there is nothing to upload to: the transfer would only wait out its time.
     if (!m_bConnectionLost && m_bTransferSettings) {
         CTransferDlg upload(0);
         upload.DoModal();
     }
     vdd_GetITRLog()->Close();
+    if (m_bStaff) vdd_GetIPerfTrace()->Close();
     WexLogOff(static_cast<std::int32_t>(m_hWnd), zelGetProductName());
     if (!pending_close_.empty()) {
         Box(pending_close_.c_str(), pal::MB_OK);
@@ -699,6 +720,8 @@ void CMainFrame::SessionEnd() {
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
     if (vdd_GetIsLastScreenSaveMode()) vds_SaveLastState(80);
     vds_End();
+    // A pending close message is not shown here: the desktop session is ending, and a box
+    // nobody answers would hold up its end.
     WexLogOff(static_cast<std::int32_t>(m_hWnd), zelGetProductName());
     zeldataWexEnd();
     WexMainEnd();
@@ -1102,9 +1125,7 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
                 menus_.Build(vdd_GetITit()->GetList(), [this](int screen, ScreenInfo& info) {
                     zelcore::STUICONTENTINFO* content = nullptr;
                     if (!app_->FindUIContentInfo(screen, content) || content == nullptr) return false;
-                    info.title = content->pszText[1] != nullptr ? content->pszText[1] : "";
-                    info.access = content->byAccess;
-                    info.hidden = vdd_GetITit()->IsHidden(screen);
+                    info = ScreenInfoOf(*content);
                     return true;
                 });
                 menus_.Attach(menu_);
@@ -1138,6 +1159,17 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         case WM_QUERYENDSESSION:
             SessionEnd();
             return 1;
+        case pal::WM_SYSCOLORCHANGE: {
+            // Colours changed (the theme, a code's colour): the frame paints its caption and
+            // border again, the ticker background hears of it, and so does every screen window.
+            OnNcPaint();
+            Invalidate(pal::FALSE);
+            if (client_.IsWindow()) client_.SendMessage(pal::WM_SYSCOLORCHANGE, wParam, lParam);
+            pwctl::ITrManager* manager = pwctl_TrManager();
+            for (int i = 0; i < manager->GetCount(); ++i)
+                pal::SendMessage(manager->GetAt(i).window, pal::WM_SYSCOLORCHANGE, wParam, lParam);
+            return 0;
+        }
         case pal::WM_ENABLE:
             EnableAllTrFrames(wParam != 0 ? pal::TRUE : pal::FALSE);
             break;

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "broadcast.h"
 #include "comm_sink.h"
@@ -54,7 +56,14 @@ public:
     // Called by the usage trace, from its timer thread too: the report goes on the frame's thread.
     void OnBufferFull(int code) override;
     void OnSendTimer(int code) override;
-    // The frame's thread sends what the trace asked for (wParam 1 buffer full, 2 send timer).
+    // A client request log of the usage trace, from any thread: sent on the frame's thread.
+    void OnClientTrLog(int screen, const char* text1, const char* text2, const char* code,
+                       const char* text4) override;
+    // Sends a client request log to the host (the frame's thread).
+    void WriteTraceRecord(int number, const char* text1, const char* text2, const char* text3,
+                          const char* text4);
+    // The frame's thread sends what the trace asked for (wParam 1 buffer full, 2 send timer,
+    // 3 the client request logs that wait).
     void OnTraceSend(pal::WPARAM kind, int code);
     // The message that carries a trace request to the frame's thread.
     static pal::UINT TraceSendMessage();
@@ -63,6 +72,13 @@ private:
     // Posts the request to the frame's thread when called on another one (dropped without a
     // frame); false when the caller is on the frame's thread and does the work itself.
     bool HandToFrame(pal::WPARAM kind, int code);
+    // Sends one text of usage records to the host.
+    void SendTrace(const std::string& text);
+
+    // Client request logs written on other threads, waiting for the frame's thread; the mutex
+    // guards the list.
+    std::mutex records_lock_;
+    std::vector<std::string> records_;
 };
 
 inline constexpr pal::UINT SC_SCREENSAVE = 0xF140;

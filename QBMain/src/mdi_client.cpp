@@ -166,6 +166,9 @@ int CMdiClient::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CMdiClient::StartTicker() {
+    // Plain subscriptions, not latest-value ones: every trade and every index value is a row of
+    // its ticker, and a latest-value subscription would let a burst collapse into its last
+    // publication.
     if (stock_sb_ == 0) stock_sb_ = WexSbExt(m_hWnd, "stcr.*.*.*", 0, 0);
     if (index_sb_ == 0) index_sb_ = WexSbExt(m_hWnd, "ixcr.*.*.*", 0, 0);
 }
@@ -360,6 +363,15 @@ pal::LRESULT CMdiClient::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
                           static_cast<int>(wParam));
             return 0;
         case 0xBD1:
+            return 0;
+        case pal::WM_SYSCOLORCHANGE:
+            // Painted again in the theme's colours, the lists' background with them.
+            for (zelcontrol::dlist::IDrawList* list : lists_)
+                if (list != nullptr && list->IsWindow()) {
+                    list->SetBackColor(zelGetColor2(8, 0));
+                    list->Invalidate(pal::FALSE);
+                }
+            Invalidate(pal::FALSE);
             return 0;
         default:
             return pal::CWnd::WindowProc(message, wParam, lParam);

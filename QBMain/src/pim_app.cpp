@@ -110,23 +110,9 @@ bool CPimApp::InitInstance() {
         pref->SetActive(1);
         pref->GetPreferenceData();
     }
-    if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace()) {
-        if (ProgramIni("openbeta.ini", "USERTRACE", "CONSOLE_DIALOG") != 0) trace->SetMode(11);
-        trace->SetTraceFolder(GetRawSystemPath(5));
-        zelmng_nlog(0, "UserTrace Start !!");
-        trace->Start();
-        zelmng_nlog(0, "Quillbarrow SignOn OK !!");
-        char now[32] = {};
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        std::strftime(now, sizeof now, "%y-%m-%d %H:%M:%S", &tm);
-        zelmng_NormalTrace2(0, 1, 1, "Quillbarrow PC Time(%s)", now);
-        std::string host, mid;
-        vdd_GetIWex()->GetItem(6, host);
-        vdd_GetIWex()->GetItem(7, mid);
-        zelmng_NormalTrace2(0, 1, 11, "HOST(%s) MID(%s)", host.c_str(), mid.c_str());
-    }
+    if (zelmng::IUserTrace* trace = zelmng_GetIUserTrace())
+        StartUsageTrace(*trace, ReadTraceStartFacts(),
+                        ProgramIni("openbeta.ini", "USERTRACE", "CONSOLE_DIALOG") != 0, GetRawSystemPath(5));
     // A crash of the previous run is told once the log runs.
     ReportEarlierCrash(CrashReportFolder());
     if (!SignonCommand()) {
@@ -136,6 +122,8 @@ bool CPimApp::InitInstance() {
     pal::TraceStep("QBMain signed on");
     // The screens this user may open.
     LoadUIContentInfo(nullptr, nullptr, 0, nullptr, 0, 0);
+    // No browser emulation level is written: the pages are shown by the page engine of the
+    // browser control, which has no such level to choose.
     pwctl_InitSystemObject();
     vdd_SetMainFontSize(14);
 
@@ -145,6 +133,7 @@ bool CPimApp::InitInstance() {
         return Fail("Quillbarrow ERROR : Filed in pMainFrame->LoadFrame(IDR_MAINFRAME)");
     pal::TraceStep("QBMain frame loaded");
     vds_Init();
+    PlayProfileSound(AppProfilePath(), "InitSoundFile", false);
     frame_->InitialPlacement();
     // Staff: the screen-saver time of the settings (minutes, low 16 bits). This desktop has no
     // screen saver to set and restore; the frame's idle lock stands in for it.
@@ -152,6 +141,8 @@ bool CPimApp::InitInstance() {
         screen_saver_minutes_ = vdd_GetScreenSaverTime() & 0xFFFF;
         frame_->StartIdleLock(screen_saver_minutes_);
     }
+    // The memo store is not loaded here: the memo manager loads it at its first use, whichever
+    // of its operations comes first.
     Debug("Quillbarrow InitInstance 2");
     SetDefaultMainAccountAtStart();
     // The start page (its screen may hold a web page, which starts the page engine) opens once
@@ -183,6 +174,7 @@ void CPimApp::StartLauncherOnSignOff() {
 int CPimApp::ExitInstance() {
     Debug("Quillbarrow ExitInstance 1");
     WriteRestartFlag(0);
+    PlayProfileSound(AppProfilePath(), "ExitSoundFile", true);
     char setup[21] = {};
     pal::Profile::GetString("VADRO WIN95", "ClientSetup", "NO", setup, sizeof setup,
                             (std::string(GetRawSystemPath(5)) + "/pim.ini").c_str());

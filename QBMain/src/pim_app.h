@@ -36,6 +36,8 @@ public:
     // IZelUnknown
     pal::HRESULT QueryInterface(int id, void** out) override;
     int AddRef() override { return ++refs_; }
+    // The application object lives for the program's whole run (main owns it): the count never
+    // frees it.
     int Release() override { return --refs_; }
 
     // IZelFacility, what the application answers itself.

@@ -6,6 +6,14 @@
 
 namespace qbmain {
 
+ScreenInfo ScreenInfoOf(const zelcore::STUICONTENTINFO& content) {
+    ScreenInfo info;
+    info.title = content.pszText[1] != nullptr ? content.pszText[1] : "";
+    info.access = content.byAccess;
+    info.hidden = content.pFixed != nullptr && content.pFixed[5] == 'H';
+    return info;
+}
+
 int CScreenMenus::FillNode(MenuNode& node, const std::vector<TitleEntry>& table, std::size_t& at,
                            const ScreenLookup& lookup) {
     int added = 0;

@@ -10,6 +10,7 @@
 
 #include "pal/controls/menu.h"
 #include "pal/resources.h"
+#include "zelcore/zelcore.h"
 #include "zodori.h"
 
 namespace qbmain {
@@ -39,6 +40,9 @@ struct ScreenInfo {
     bool hidden = false;
 };
 using ScreenLookup = std::function<bool(int screen, ScreenInfo& info)>;
+// A screen's entry of the content table as the menus see it: its title (the second text), its
+// access bits, and hidden when byte 5 of the entry's fixed part is 'H'.
+ScreenInfo ScreenInfoOf(const zelcore::STUICONTENTINFO& content);
 
 class CScreenMenus {
 public:

@@ -13,20 +13,25 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include "pal/com.h"
 #include "pal/crash_report.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "pal/process.h"
+#include "pal/profile.h"
 #include "pal/registry.h"
 #include "pal/session.h"
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
+#include "zelManage/usertrace.h"
 #include "zelManage/zelmng.h"
 #include "zeldata/accinfo.h"
+#include "zeldata/zeldata.h"
 #include "zelutil/syspath.h"
+#include "zelutil/waveplayer.h"
 #include "zelutil/zellog.h"
 #include "zodori.h"
 
@@ -49,25 +54,33 @@ std::string SystemKey() {
     return std::string(zelGetRegistryRoot(1)) + "\\System";
 }
 
-// A data key of the PC client as text: true when the client answered.
-bool ReadWexText(int key, std::string& text) {
+// Reads a data key of the PC client: `read` gets the VARIANT that holds the value (the second
+// one when it holds one, else the first) and says whether it took it; false when the call
+// failed or it did not.
+template <typename Read>
+bool ReadWexValue(int key, Read read) {
     pal::VARIANT v1, v2;
     pal::VariantInit(&v1);
     pal::VariantInit(&v2);
-    bool ok = false;
-    if (::WexGetData(key, &v1, &v2) != 0) {
-        const pal::VARIANT& v = v2.vt != pal::VT_EMPTY ? v2 : v1;
-        if (v.vt == pal::VT_BSTR) {
-            text = pal::com::BstrToCp949(v.bstrVal);
-            ok = true;
-        } else if (v.vt == pal::VT_I4) {
-            text = std::to_string(v.lVal);
-            ok = true;
-        }
-    }
+    const bool ok = ::WexGetData(key, &v1, &v2) != 0 && read(v2.vt != pal::VT_EMPTY ? v2 : v1);
     pal::VariantClear(&v1);
     pal::VariantClear(&v2);
     return ok;
+}
+
+// A data key of the PC client as text: true when the client answered.
+bool ReadWexText(int key, std::string& text) {
+    return ReadWexValue(key, [&](const pal::VARIANT& v) {
+        if (v.vt == pal::VT_BSTR) {
+            text = pal::com::BstrToCp949(v.bstrVal);
+            return true;
+        }
+        if (v.vt == pal::VT_I4) {
+            text = std::to_string(v.lVal);
+            return true;
+        }
+        return false;
+    });
 }
 
 TimeOfDay LocalTimeOfDay() {
@@ -91,6 +104,85 @@ long long MillisOf(long hhmmssmmm) {
 }
 
 }  // namespace
+
+bool DataKeyIsSet(int key) {
+    // A number in the VARIANT's union, whatever its type; a text is not one.
+    pal::SHORT value = 0;
+    return ReadWexValue(key,
+                        [&](const pal::VARIANT& v) {
+                            if (v.vt == pal::VT_BSTR) return false;
+                            value = v.iVal;
+                            return true;
+                        }) &&
+           value != 0;
+}
+
+std::int64_t DataKey64(int key) {
+    std::int64_t value = 0;
+    ReadWexValue(key, [&](const pal::VARIANT& v) {
+        if (v.vt != pal::VT_BSTR) value = v.llVal;
+        return v.vt != pal::VT_BSTR;
+    });
+    return value;
+}
+
+TraceStartFacts ReadTraceStartFacts() {
+    TraceStartFacts facts;
+    facts.dev_server = DataKeyIsSet(104);
+    facts.base_time = DataKey64(105);
+    facts.base_counter = DataKey64(106);
+    std::string address;
+    facts.staff_on_internal_host = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0 &&
+                                   ReadWexText(31, address) && address == kInternalHostAddress;
+    return facts;
+}
+
+void StartUsageTrace(zelmng::IUserTrace& trace, const TraceStartFacts& facts, bool console,
+                     const std::string& folder) {
+    if (facts.dev_server || console) trace.SetMode(11);
+    const auto low = [](std::int64_t v) { return static_cast<pal::DWORD>(static_cast<std::uint64_t>(v)); };
+    const auto high = [](std::int64_t v) {
+        return static_cast<pal::DWORD>(static_cast<std::uint64_t>(v) >> 32);
+    };
+    trace.SetBaseTime(low(facts.base_time), high(facts.base_time), low(facts.base_counter),
+                      high(facts.base_counter));
+    trace.SetTraceFolder(folder.c_str());
+    zelmng_nlog(0, "UserTrace Start !!");
+    trace.Start();
+    if (facts.dev_server || facts.staff_on_internal_host) {
+        zelmng_mnglog_encrypt(0);
+        zelmng_log_onoff(1);
+    }
+    zelmng_nlog(0, "Quillbarrow SignOn OK !!");
+    char now[32] = {};
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    if (localtime_r(&t, &tm) == nullptr || std::strftime(now, sizeof now, "%y-%m-%d %H:%M:%S", &tm) == 0)
+        now[0] = '\0';
+    zelmng_NormalTrace2(0, 1, 1, "Quillbarrow PC Time(%s)", now);
+    std::string host, mid;
+    vdd_GetIWex()->GetItem(6, host);
+    vdd_GetIWex()->GetItem(7, mid);
+    zelmng_NormalTrace2(0, 1, 11, "HOST(%s) MID(%s)", host.c_str(), mid.c_str());
+}
+
+std::string AppProfilePath() {
+    return std::string(GetRawSystemPath(1)) + "/QBMain.ini";
+}
+
+void PlayProfileSound(const std::string& profile, const char* key, bool wait) {
+    if (pal::Profile::GetInt("System", "USESound", 0, profile.c_str()) == 0) return;
+    char file[260] = {};
+    pal::Profile::GetString("System", key, "", file, sizeof file, profile.c_str());
+    if (file[0] == '\0') return;
+    // A sound waited for is counted (kind bit 1) so that its end can be seen.
+    zelutil::SPlayOption option;
+    if (wait) option.mask = 1, option.kind = 2;
+    if (!zelutil::PlaySoundA(file, option) || !wait) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (zelutil::IsPlaySoundOnAir(2) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 std::string ProjectFromCommandLine(const std::string& line) {
     const std::string upper = Upper(line);

@@ -10,6 +10,10 @@
 
 #include "pal/types.h"
 
+namespace zelmng {
+class IUserTrace;
+}
+
 namespace qbmain {
 
 // The project named by "/PRJ:<name>" on the command line (any case), up to the next blank,
@@ -35,6 +39,36 @@ TimeOfDay ServerTimeFromKeys(const TimeOfDay& local, long receive, long bp);
 // tells the session object of the sign-on; false (and "Try again after sign-on" when the client
 // answered another value) when not signed on.
 bool SignonCommand();
+
+// A data key of the PC client read as a number: the short value of a key that answers one
+// (a flag, a short), true when the call succeeded and it is not 0.
+bool DataKeyIsSet(int key);
+// The 64-bit value of a data key (0 when the call failed).
+std::int64_t DataKey64(int key);
+
+// What the PC client tells the usage trace at start-up.
+struct TraceStartFacts {
+    bool dev_server = false;              // key 104
+    std::int64_t base_time = 0;           // key 105: the server's time (microseconds)
+    std::int64_t base_counter = 0;        // key 106: the counter value at that time
+    bool staff_on_internal_host = false;  // staff signed on at the internal host (key 31)
+};
+TraceStartFacts ReadTraceStartFacts();
+// The host address at which staff sign on inside the firm: their user log is written plain.
+inline constexpr const char* kInternalHostAddress = "10.10.10.10";
+
+// Starts the usage trace: the console mode (a development server or `console`), the server's
+// clock base, the trace folder (`folder`), the start; the user log of a development server, or
+// of staff on the internal host, is switched on and written plain; then the first lines.
+void StartUsageTrace(zelmng::IUserTrace& trace, const TraceStartFacts& facts, bool console,
+                     const std::string& folder);
+
+// The application profile of the program: "QBMain.ini" in the program folder.
+std::string AppProfilePath();
+// Plays the wave file that `key` of the profile's [System] names, when [System] "USESound" is
+// not 0 and the name is not empty; with `wait` it returns once the sound has played (30
+// seconds at most), else at once.
+void PlayProfileSound(const std::string& profile, const char* key, bool wait);
 
 // One running copy per user session: a lock on a file of the runtime folder, held until the
 // process ends (an ended or crashed copy leaves nothing behind).

@@ -441,6 +441,29 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
     EXPECT_EQ(left_in_temp, "") << made;
 }
 
+// A screen's client request log goes from the usage trace through the frame to the host, as
+// the request "jxvds.channel.trlog.prc": the screen's number, its texts and the code, each with
+// a comma, and the terminating zero.
+TEST_F(MainProgramEndToEnd, AScreensClientRequestLogReachesTheHost) {
+    fs::copy_file(TRACE_SCREEN, trade_ + "/Screen/scr1000.so", fs::copy_options::overwrite_existing);
+    const std::string records = qbtest::MakeTempSubdir(qbtest::PerTest("records"));
+    host_.reset();
+    StartHost({"--record-dir", records});
+    ASSERT_FALSE(HasFatalFailure());
+    WriteServerFiles({http_->port()});
+    SignOnAndWaitForTheFrame();
+    const std::string expected = std::string("S=1000,start,screen,CO=005930,tracescreen,") + '\0';
+    std::string sent;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            sent = qbtest::ReadFile(records + "/jxvds.channel.trlog.prc.1");
+            return !sent.empty();
+        },
+        60s))
+        << host_->Out();
+    EXPECT_EQ(sent, expected);
+}
+
 // The start with a start page that is a web page: the steps of the launcher and of the main
 // program (their step trace) come in the order of the start-up, and the frame is painted on the
 // screen before the start page opens and its web view starts the page engine.

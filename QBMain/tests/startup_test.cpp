@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,14 +15,17 @@
 
 #include "comm_sink.h"
 #include "controls.h"
+#include "pal/clock.h"
 #include "pal/crash_report.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "pal/thread_check.h"
+#include "pal/wave_out_fake.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "startup.h"
+#include "zelManage/usertrace.h"
 
 namespace {
 
@@ -160,6 +164,68 @@ TEST(Startup, TheDefaultMainAccountOfACustomerIsOneOfTheirs) {
     EXPECT_EQ(ChooseDefaultMainAccount(true, "", mine, [] { return std::string(); }), "");
 }
 
+// The usage trace runs on the server's clock: the base time and counter value the PC client
+// gives at start-up.
+TEST(Startup, TheUsageTraceTakesTheServersClock) {
+    zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
+    ASSERT_NE(trace, nullptr);
+    const std::string folder = qbtest::MakeTempSubdir("trace_start");
+    std::tm day{};
+    day.tm_year = 2024 - 1900, day.tm_mon = 0, day.tm_mday = 2, day.tm_hour = 10, day.tm_isdst = -1;
+    const std::int64_t server_seconds = std::mktime(&day);
+    TraceStartFacts facts;
+    facts.base_time = server_seconds * 1000000;
+    facts.base_counter = pal::QueryPerformanceCounter();
+    StartUsageTrace(*trace, facts, false, folder);
+    EXPECT_NEAR(static_cast<double>(trace->GetCurrentTimeT()), static_cast<double>(server_seconds), 60.0);
+    EXPECT_EQ(trace->GetLoginDate(), 20240102);
+    trace->Stop();
+}
+
+// The start and exit sounds of the application profile: played only with "USESound" on; the
+// exit sound is waited for.
+TEST(Startup, TheProfileSoundsPlayWhenTheProfileSaysSo) {
+    const std::string folder = qbtest::MakeTempSubdir("profile_sounds");
+    const auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(v >> (8 * i));
+        return out;
+    };
+    const std::string samples(64, '\x10');
+    const std::string body = "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
+                             le(2, 2) + le(16, 2) + "data" +
+                             le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
+    qbtest::WriteFile(folder + "/start.wav", "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body);
+    const std::string profile = folder + "/QBMain.ini";
+    const std::string sounds =
+        "InitSoundFile=" + folder + "/start.wav\nExitSoundFile=" + folder + "/start.wav\n";
+    pal::FakeWaveOutDevices devices;
+
+    qbtest::WriteFile(profile, "[System]\nUSESound=0\n" + sounds);
+    PlayProfileSound(profile, "InitSoundFile", false);
+    EXPECT_EQ(devices.WriteCount(), 0u);
+
+    qbtest::WriteFile(profile, "[System]\nUSESound=1\n" + sounds);
+    PlayProfileSound(profile, "InitSoundFile", false);
+    EXPECT_EQ(devices.WriteCount(), 1u);
+    EXPECT_EQ(devices.LastBuffer(), samples);
+    devices.FinishAll();
+
+    // The exit sound: the call returns once the sound has played.
+    std::thread device([&] {
+        while (devices.WriteCount() < 2)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(200ms);
+        devices.FinishAll();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    PlayProfileSound(profile, "ExitSoundFile", true);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 200ms);
+    EXPECT_EQ(devices.PlayingCount(), 0u);
+    device.join();
+}
+
 TEST(CommSink, TerminateNoticeForThisSessionOnly) {
     std::string data(610, '\0');
     std::memcpy(data.data(), "user1   ", 8);
@@ -178,6 +244,25 @@ TEST(CommSink, TerminateNoticeForThisSessionOnly) {
     const std::uint32_t handle = 0x12345;
     EXPECT_EQ(DestroyAllHandle(reinterpret_cast<const char*>(&handle), 4), 0x12345u);
     EXPECT_EQ(DestroyAllHandle(reinterpret_cast<const char*>(&handle), 3), 0u);
+}
+
+TEST(CommSink, ClientRequestLogText) {
+    const struct {
+        int screen;
+        const char *text1, *text2, *code, *text4;
+        const char* expected;
+    } cases[] = {
+        {1000, "rq", "jxvds.quote", "005930", "12ms", "S=1000,rq,jxvds.quote,CO=005930,12ms,"},
+        {16, "", nullptr, "", "only", "S=16,only,"},
+        {0, nullptr, nullptr, nullptr, nullptr, "S=0,"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TraceRecordText(c.screen, c.text1, c.text2, c.code, c.text4), c.expected);
+    // A long text is cut so that it fits the buffer with its terminating zero.
+    const std::string long_text(kTraceBuffer, 'x');
+    const std::string cut = TraceRecordText(7, "", "", "", long_text.c_str());
+    EXPECT_EQ(cut.size(), static_cast<std::size_t>(kTraceBuffer - 1));
+    EXPECT_EQ(cut.rfind("S=7,xxx", 0), 0u);
 }
 
 TEST(CommSink, TraceConfigurationClearsScreensWithOlderOrMissingFiles) {

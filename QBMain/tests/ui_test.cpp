@@ -31,7 +31,9 @@
 #include "pal/timer.h"
 #include "paltest/guitest.h"
 #include "pim_app.h"
+#include "pwctl/pwctl.h"
 #include "qbtest.h"
+#include "rolbase/rolbase.h"
 #include "screen_menus.h"
 #include "vdsetting/dialogs.h"
 #include "wexmain32/wexmain32.h"
@@ -71,6 +73,25 @@ ScreenLookup Lookup() {
                 return false;  // unknown
         }
     };
+}
+
+// The content table's entry marks a screen hidden in byte 5 of its fixed part.
+TEST(ScreenMenus, TheContentEntryMarksAHiddenScreen) {
+    const struct {
+        char byte5;
+        bool hidden;
+    } cases[] = {{'H', true}, {'\0', false}, {'h', false}, {'1', false}};
+    for (const auto& c : cases) {
+        pal::BYTE fixed[14] = {};
+        fixed[5] = static_cast<pal::BYTE>(c.byte5);
+        zelcore::STUICONTENTINFO content;
+        content.pFixed = fixed;
+        content.pszText[1] = "Orders";
+        content.byAccess = 0;
+        const ScreenInfo info = ScreenInfoOf(content);
+        EXPECT_EQ(info.hidden, c.hidden) << c.byte5;
+        EXPECT_EQ(info.title, "Orders");
+    }
 }
 
 TEST(ScreenMenus, TreeCommandsAndTexts) {
@@ -379,6 +400,26 @@ struct Boxes {
     pal::MessageBoxHook previous;
 };
 
+// A loaded frame with no PC server behind it: its message boxes answered, no transfer of the
+// user's settings.
+struct OfflineFrame {
+    OfflineFrame() {
+        frame.m_bTransferSettings = false;
+        loaded = frame.LoadFrame();
+    }
+    CPimApp app{""};
+    Boxes boxes;
+    CMainFrame frame{&app};
+    bool loaded = false;
+};
+
+// The usage reports the trace has made so far.
+int EventReports() {
+    zelmng::CInfo info;
+    zelmng_GetIConsole()->GetInfo(&info);
+    return info.m_nEventReports;
+}
+
 TEST(Dialogs, TheConnectionWaitPollsUntilConnected) {
     paltest::GuiApp();
     CWexConnectDlg dialog;
@@ -577,6 +618,32 @@ TEST(Dialogs, LogoutBodyLayout) {
 }
 
 // ---- the frame ------------------------------------------------------------------------------
+
+// Told of a change of colours by the frame, the ticker background's lists take the theme's
+// colour for the room below their rows.
+TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
+    paltest::GuiApp();
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    ASSERT_NE(pref, nullptr);
+    const int was_active = pref->IsActive();
+    pref->SetActive(1);
+    const int theme = mcfg_GetColorTheme();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    frame.InitialPlacement();
+    frame.ShowWindow(pal::SW_SHOW);
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    const pal::COLORREF before = zelGetColor2(8, 0);
+    pref->SetColorTheme(theme == 1 ? 0 : 1);
+    ASSERT_NE(zelGetColor2(8, 0), before);
+    frame.SendMessage(pal::WM_SYSCOLORCHANGE);
+    zelcontrol::dlist::IDrawList* list = frame.MdiClient().List(CMdiClient::IDC_NEWS);
+    const QImage image = paltest::Grab(*list);
+    EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, image.height() - 4), zelGetColor2(8, 0));
+    pref->SetColorTheme(theme);
+    pref->SetActive(was_active);
+}
 
 TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     paltest::GuiApp();
@@ -783,11 +850,7 @@ TEST(MainFrame, TheUsageTraceTimersSendTheReportFromTheFramesThread) {
     zelmng::SetTraceTimerIntervals(fast);
     zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
     ASSERT_NE(trace, nullptr);
-    const auto reports = [] {
-        zelmng::CInfo info;
-        zelmng_GetIConsole()->GetInfo(&info);
-        return info.m_nEventReports;
-    };
+    const auto reports = EventReports;
     {
         CPimApp app("");
         Boxes boxes;
@@ -814,6 +877,84 @@ TEST(MainFrame, TheUsageTraceTimersSendTheReportFromTheFramesThread) {
     }
     zelmng::SetTraceTimerIntervals({});
     zodori::SetProgramFolder("");
+}
+
+// The trace's calls for its setting records (4 by the timer, 5 when full) send nothing: only
+// the calls for the usage events (1, 2) take the events' report.
+TEST(MainFrame, TheSettingRecordCallsOfTheUsageTraceSendNothing) {
+    paltest::GuiApp();
+    zelmng::IUserTrace* trace = zelmng_GetIUserTrace();
+    ASSERT_NE(trace, nullptr);
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    trace->Start();
+    zelmng_NormalTrace(0, 1, 2, "waiting event");
+    const int before = EventReports();
+    offline.frame.OnSendTimer(4);
+    offline.frame.OnBufferFull(5);
+    EXPECT_EQ(EventReports(), before);
+    offline.frame.OnSendTimer(1);
+    EXPECT_EQ(EventReports(), before + 1);
+    trace->Stop();
+}
+
+TEST(MainFrame, TheScreenNumberComesFromTheScreenThatKeepsItsBlock) {
+    paltest::GuiApp();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    pal::CWnd child_frame, screen, plain;
+    ASSERT_TRUE(child_frame.CreateEx(pal::WS_EX_MDICHILD, "ScreenFrame", "", pal::WS_CHILD,
+                                     pal::RECT{0, 0, 200, 200}, &frame.MdiClient(), 1));
+    ASSERT_TRUE(screen.Create("Screen", "", pal::WS_CHILD, pal::RECT{0, 0, 100, 100}, &child_frame, 2));
+    ASSERT_TRUE(plain.Create("Plain", "", pal::WS_CHILD, pal::RECT{0, 0, 100, 100}, &child_frame, 3));
+    const HTBI block = tbi_MakeTBI();
+    tbi_SetTBIType(block, TBITYPE_SCREEN, 1);
+    tbi_SetSubTrCode(block, 2004);
+    tbi_SetHwnd(block, screen.m_hWnd, 0);
+    screen.SetWindowLongPtr(pal::GWL_USERDATA, static_cast<pal::LONG_PTR>(block));
+    EXPECT_EQ(frame.GetScreenNumber(screen.m_hWnd), 2004);
+    EXPECT_EQ(frame.GetScreenNumber(plain.m_hWnd), 0);
+    EXPECT_EQ(frame.GetScreenNumber(0), 0);
+    tbi_RemoveTBI(block);
+}
+
+// A change of colours told to the frame (zeldata tells it when a code's colour changes) reaches
+// every screen window.
+TEST(MainFrame, AColourChangeReachesEveryScreen) {
+    paltest::GuiApp();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    struct Screen : pal::CWnd {
+        int told = 0;
+        pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+            if (message == pal::WM_SYSCOLORCHANGE) ++told;
+            return pal::CWnd::WindowProc(message, wParam, lParam);
+        }
+    } docked, floating;
+    ASSERT_TRUE(docked.Create("Screen", "", pal::WS_CHILD, pal::RECT{0, 0, 100, 100}, &frame.MdiClient(), 1));
+    ASSERT_TRUE(floating.CreateEx(0, "Screen", "", pal::WS_POPUP, pal::RECT{0, 0, 100, 100}, nullptr, 0));
+    pwctl_TrManager()->Register(docked.m_hWnd, pwctl::TRKIND_SCREEN, frame.m_hWnd);
+    pwctl_TrManager()->Register(floating.m_hWnd, pwctl::TRKIND_SCREEN, floating.m_hWnd);
+    frame.SendMessage(pal::WM_SYSCOLORCHANGE);
+    EXPECT_EQ(docked.told, 1);
+    EXPECT_EQ(floating.told, 1);
+    pwctl_TrManager()->Unregister(docked.m_hWnd);
+    pwctl_TrManager()->Unregister(floating.m_hWnd);
+}
+
+// The sign-off closes the screen-request log, and on a staff machine the performance trace.
+TEST(MainFrame, TheSignOffClosesTheStaffsPerformanceTrace) {
+    paltest::GuiApp();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    frame.m_bStaff = true;
+    frame.SignOff();
+    EXPECT_TRUE(frame.SignedOff());
+    EXPECT_TRUE(vdd_GetITRLog()->IsClosed());
+    EXPECT_TRUE(vdd_GetIPerfTrace()->IsClosed());
 }
 
 TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {

@@ -11,6 +11,7 @@
 #include "pal/wnd.h"
 #include "qb/export.h"
 #include "rolbase/rolbase.h"
+#include "test_screen.h"
 #include "zelcontrol/htmlview.h"
 #include "zelcore/zelcore.h"
 
@@ -33,36 +34,16 @@ private:
     QPointer<pal::CWnd> view_;
 };
 
-class CWebStartPage : public zelcore::CZelScreen, public zelcore::IZelUnknown {
+class CWebStartPage : public qbmain_test::CTestScreen {
 public:
-    CWebStartPage() { m_hTBI = tbi_MakeTBI(); }
     ~CWebStartPage() override {
         if (view_ != nullptr) {
             static_cast<CHtmlViewEx*>(view_->GetWnd())->DestroyWindow();
             view_->GetUnknown()->Release();
         }
         window_.reset();
-        tbi_RemoveTBI(m_hTBI);
     }
 
-    pal::HRESULT QueryInterface(int id, void** out) override {
-        if (id == zelcore::IID_IZelUnknown) {
-            *out = static_cast<zelcore::IZelUnknown*>(this);
-        } else if (id == zelcore::IID_IZelScreen) {
-            *out = static_cast<zelcore::IZelScreen*>(this);
-        } else {
-            return pal::E_FAIL;
-        }
-        return 0;
-    }
-    int AddRef() override { return ++refs_; }
-    int Release() override {
-        const int left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-    zelcore::IZelUnknown* GetUnknown() override { return this; }
     pal::BOOL StartScreen(pal::HWND parent, int, pal::DWORD, int x, int y, int cx, int cy) override {
         window_ = std::make_unique<StartPageWindow>();
         if (!window_->Create("WebStartPage", "", pal::WS_CHILD | pal::WS_VISIBLE,
@@ -81,13 +62,8 @@ public:
         return pal::TRUE;
     }
     pal::HWND GetHwnd() override { return window_ ? window_->m_hWnd : 0; }
-    int OnFrameNotify8(int) override { return 1; }
-    int OnFrameNotify9(int) override { return 1; }
-    int OnFrameNotify10(int) override { return 1; }
-    int OnFrameNotify11(int, int, int) override { return 1; }
 
 private:
-    int refs_ = 1;
     std::unique_ptr<StartPageWindow> window_;
     zelcontrol::IHtmlViewEx* view_ = nullptr;
 };

@@ -555,7 +555,6 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
             " rqid=" + std::to_string(GetBE32(&f[13])) + " mid=" + std::to_string(GetBE16(&f[5])) +
             " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0") +
             SessionFields(body));
-    if (noReply) return;
 
     // The service header of the reply starts as the request's; the data is its last D bytes.
     std::vector<std::uint8_t> svc(sizeof(WexServiceHeader), 0);
@@ -581,6 +580,7 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         }
     }
     if (!opt_.recordDir.empty()) Record(subject, rqData);
+    if (noReply) return;
 
     std::string why;
     std::optional<ReplyFixture> fx = fixtures_.Reply(subject, rqData, &why);

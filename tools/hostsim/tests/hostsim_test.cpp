@@ -685,7 +685,10 @@ TEST(HostSim, RepliesFollowTheRequestDataInSequenceAndRequestsAreRecorded) {
     EXPECT_EQ(ReplyData(*raw), lying);
     EXPECT_TRUE(host.WaitLine({"BADCOMPRESS", "subject=demo.echo"}));
 
-    ASSERT_TRUE(host.WaitLine({"RECORD", "subject=demo.echo", "n=2"}));
+    // A request that wants no reply is recorded too.
+    c.Send(Request(s, "demo.echo", 1, 53, "no reply wanted", RQ_FLAG_NO_REPLY));
+    ASSERT_TRUE(host.WaitLine({"RECORD", "subject=demo.echo n=3 len=15"}));
+    EXPECT_EQ(qbtest::ReadFile(root + "/record/demo.echo.3"), "no reply wanted");
     EXPECT_EQ(qbtest::ReadFile(root + "/record/demo.echo.1"), plain);
     EXPECT_EQ(qbtest::ReadFile(root + "/record/t.pick.1"), "2");
     EXPECT_EQ(qbtest::ReadFile(root + "/record/t.pick.2"), "1x");

@@ -49,6 +49,23 @@ std::string CodeField(const char* field, std::size_t width) {
     return std::string(field, strnlen(field, width));
 }
 
+// The text of a cancel by a requester that does not hold the subscription: a requester that is
+// a window is named by its title too.
+std::string NotOwnerText(std::intptr_t lCW, std::int32_t nSBID, std::intptr_t owner,
+                         const std::string& subject) {
+    char text[512];
+    const auto wnd = static_cast<pal::HWND>(lCW);
+    if (pal::IsWindow(wnd))
+        std::snprintf(text, sizeof text, EXLC("There is no Window(%s)(%d) for SBID(%d) SRC(%d)%s"),
+                      pal::GetWindowTitle(wnd).c_str(), static_cast<int>(lCW), static_cast<int>(nSBID),
+                      static_cast<int>(owner), subject.c_str());
+    else
+        std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
+                      static_cast<int>(lCW), static_cast<int>(nSBID), static_cast<int>(owner),
+                      subject.c_str());
+    return text;
+}
+
 }  // namespace
 
 std::uint32_t RequestFlagByte(std::uint32_t f) {
@@ -935,11 +952,8 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
                 ZLOG_ERR(ZELLOG_TAG_CLND, "SBID(%d) not found,%s", static_cast<int>(nSBID), subject.c_str());
                 return pal::S_OK;
             }
-            char text[512];
-            std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
-                          static_cast<int>(lCW), static_cast<int>(nSBID), static_cast<int>(owner),
-                          subject.c_str());
-            ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text);
+            const std::string text = NotOwnerText(lCW, nSBID, owner, subject);
+            ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text.c_str());
             ReportError(text);
             return pal::E_FAIL;
         }
@@ -1110,11 +1124,8 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
                 if (owner == 0) {
                     ZLOG_ERR(ZELLOG_TAG_CLND, "SBID(%d) not found.", static_cast<int>(sid));
                 } else {
-                    char text[512];
-                    std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
-                                  static_cast<int>(lCW), static_cast<int>(sid), static_cast<int>(owner),
-                                  found.c_str());
-                    ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text);
+                    const std::string text = NotOwnerText(lCW, sid, owner, found);
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text.c_str());
                     ReportError(text);
                 }
                 continue;

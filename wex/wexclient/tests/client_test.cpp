@@ -364,6 +364,36 @@ TEST_F(ClientTest, SubscriptionsAreTrimmedSentOnceEachAndMatchPatterns) {
                                         static_cast<pal::WPARAM>(ids[2]), static_cast<pal::WPARAM>(ids[3])}));
 }
 
+// A cancel of a subscription that another requester holds is refused and told to the host (no
+// reply wanted): a requester that is a window is named by its title, any other by its number.
+TEST_F(ClientTest, ACancelByAnotherRequesterIsRefusedAndReportedToTheHost) {
+    std::int32_t id = 0;
+    ASSERT_EQ(client->SendZovSB(wnd.hwnd(), 0, "a.b.c", wexcli::SB_PLAIN, &id), pal::S_OK);
+    EXPECT_EQ(client->SendZovSBClr(wnd.hwnd(), 9), pal::E_FAIL);
+    const std::int32_t before = link->nextId;
+    paltest::RecorderTarget other{"Other", "Other window"};
+    const std::string head = "WEXSVR|0.0.0|" + std::string(45, 'u') + "|NULL|";
+    const std::string src = " for SBID(" + std::to_string(id) + ") SRC(" + std::to_string(wnd.hwnd()) + ")";
+    const std::pair<std::intptr_t, std::string> cases[] = {
+        {other.hwnd(),
+         "There is no Window(Other window)(" + std::to_string(other.hwnd()) + ")" + src + "a.b.c"},
+        {5, "There is no Handle(5)" + src + " a.b.c"},
+    };
+    for (const auto& [requester, text] : cases) {
+        EXPECT_EQ(client->SendZovSBClr(requester, id), pal::E_FAIL);
+        EXPECT_EQ(link->last.subject, "vamon.pcerror.save");
+        EXPECT_EQ(link->last.handle, 12345678u);
+        EXPECT_EQ(link->last.flag, 0x01000000);
+        EXPECT_EQ(link->last.timeout, 20);
+        EXPECT_EQ(link->last.reply, 0);
+        ASSERT_EQ(link->last.body.size(), 220 + 5 + head.size() + text.size());
+        EXPECT_EQ(std::string(link->last.body.data() + 220, 4), std::string(4, '\0'));
+        EXPECT_EQ(std::string(link->last.body.data() + 224), head + text);
+    }
+    EXPECT_EQ(link->nextId, before + 2);
+    EXPECT_TRUE(link->sbcSubjects.empty());  // the subscription stands
+}
+
 // The server tells of publications only when the client had taken all of them: the client
 // takes both mappings to empty, over several turns when there are many, in order.
 TEST_F(ClientTest, PublicationsAreTakenInOrderFromBothMappingsOverSeveralTurns) {

@@ -290,7 +290,7 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
             std::snprintf(text, sizeof text, "IWexSocket CoCreateInstance Fail! - %X",
                           static_cast<unsigned>(hr));
             ShowMessageBox(text, "WexServer");
-            return hr;
+            return fail(hr);
         }
         m_bServerLive = true;
     }
@@ -459,10 +459,28 @@ pal::HRESULT CSmartClient::Close() {
     PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_cs);
     pal::HRESULT result = pal::S_OK;
+    // The link's address and port, for the log lines.
+    std::string address;
+    int port = 0;
     if (ServerLive()) {
-        if (pal::FAILED(m_pServer->Close(m_dwCookie))) ZLOG_ERR0(ZELLOG_TAG_CLND, "WexSocker Close Fail!");
+        wexsvr::ShareVar v1, v2;
+        if (pal::SUCCEEDED(m_pServer->GetData(m_strServerKey, 31, &v1, &v2)) && v1.type == wexsvr::vt::BSTR)
+            address = v1.text;
+        else
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "GetData Fail! ( INFO_ADDRESS )");
+        v1 = {};
+        v2 = {};
+        if (pal::SUCCEEDED(m_pServer->GetData(m_strServerKey, 32, &v1, &v2)) && v1.type == wexsvr::vt::BSTR)
+            port = std::atoi(v1.text.c_str());
+        else
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "GetData Fail! ( INFO_PORT )");
+        if (pal::FAILED(m_pServer->Close(m_dwCookie)))
+            ZLOG_ERR(ZELLOG_TAG_CLND, "WexSocker Close Fail! - Address(%s) , port(%d)", address.c_str(),
+                     port);
         result = m_pServer->ReleaseRefClient();
-        if (pal::FAILED(result)) ZLOG_ERR0(ZELLOG_TAG_CLND, "WexSocker ReleaseRefClient Fail!");
+        if (pal::FAILED(result))
+            ZLOG_ERR(ZELLOG_TAG_CLND, "WexSocker ReleaseRefClient Fail! - Address(%s) , port(%d)",
+                     address.c_str(), port);
         m_pServer.reset();
     }
     m_dwCookie = 0;
@@ -474,7 +492,7 @@ pal::HRESULT CSmartClient::Close() {
     m_qclient.DestroyNotifyWindow();
     m_strMapName.clear();
     m_strLockName.clear();
-    ZLOG_TRACE0(ZELLOG_TAG_CLND, "WexSocker Close Succeeded!");
+    ZLOG_TRACE(ZELLOG_TAG_CLND, "WexSocker Close Succeeded! - Add(%s) , port(%d)", address.c_str(), port);
     return result;
 }
 

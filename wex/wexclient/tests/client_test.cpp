@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "log_capture.h"
 #include "pal/process.h"
 #include "pal/registry.h"
 #include "paltest/ftp_test_server.h"
@@ -205,6 +206,26 @@ TEST_F(ClientTest, RestartCallsGoToTheServerObjectAndFailWithoutOne) {
     client->Close();
     EXPECT_EQ(client->RestartVadro(), pal::E_FAIL);
     EXPECT_EQ(client->RestartVadroConfirm(), pal::E_FAIL);
+}
+
+// Close names the link's address and port, which it asks of the server, in its log lines.
+TEST_F(ClientTest, CloseLogsTheLinksAddressAndPort) {
+    wexshare_test::LogCapture log;
+    EXPECT_EQ(client->Close(), pal::S_OK);
+    EXPECT_TRUE(log.Contains("WexSocker Close Succeeded! - Add(127.0.0.1) , port(7000)")) << log.All();
+}
+
+// A connect whose server object cannot be made after the server died leaves the manager closed:
+// no cookie, no server window, no notify window.
+TEST_F(ClientTest, AConnectThatCannotMakeTheServerObjectLeavesTheManagerClosed) {
+    ASSERT_NE(client->QClient().GetNotifyWnd(), 0u);
+    client->OnServerDead(1);
+    wexcli_test::SetServerSocket(nullptr);
+    EXPECT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(client->GetCookie(), 0u);
+    EXPECT_EQ(client->GetServerWnd(), 0u);
+    EXPECT_EQ(client->QClient().GetNotifyWnd(), 0u);
+    EXPECT_TRUE(client->IsLinkClosed());
 }
 
 TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {

@@ -29,8 +29,12 @@ public:
     void SetLinkInfo(std::uint16_t, std::uint16_t, const std::string&, const std::string&) override {}
     bool IsConnected() override { return true; }
     int InitSocketClass() override { return 1; }
-    int ConnectHost(const std::string& prj, const std::string&, std::int32_t, pal::DWORD pid, pal::HWND wnd,
-                    pal::DWORD* cookie, std::string* map, std::string* metered, std::string*) override {
+    // The link keeps its address and port as the server's share data does (keys 31 and 32).
+    int ConnectHost(const std::string& prj, const std::string& addr, std::int32_t port, pal::DWORD pid,
+                    pal::HWND wnd, pal::DWORD* cookie, std::string* map, std::string* metered,
+                    std::string*) override {
+        data[31] = wexsvr::ShareVar::Text(addr);
+        data[32] = wexsvr::ShareVar::Text(std::to_string(port));
         return AttachClient(prj, pid, wnd, cookie, map, metered);
     }
     int AttachClient(const std::string& prj, pal::DWORD pid, pal::HWND wnd, pal::DWORD* cookie,
@@ -162,7 +166,8 @@ inline std::unique_ptr<CWexSocket> MakeLocalSocket(wexsvr::HostLinkFactory links
     return std::make_unique<CWexSocket>(std::move(o));
 }
 
-// Makes CWexSocket `socket` the server that MakeServer hands to the client.
+// Makes CWexSocket `socket` the server that MakeServer hands to the client; null: MakeServer
+// fails as a class that is not registered.
 void SetServerSocket(CWexSocket* socket);
 
 // A server object factory for the client: a LocalServer over the socket set by SetServerSocket.

@@ -534,6 +534,9 @@ void CSmartClient::OnServerKill(std::int32_t /*lCookie*/) {
 
 void CSmartClient::DisconnectProcess() {
     PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
+    // The server is asked at once, without a second's wait for a server that is still ending:
+    // the server watch tells its end the moment it comes, and MSG_WEXSERVERKILL still follows
+    // a DISCONNECT_TCPMSG (PostNotice), so the thread is not held up for it.
     pal::UINT msg = wexshare::DisconnectTcpMessage();
     if (m_lServerPid != 0 && !pal::Process::IsAlive(static_cast<pal::DWORD>(m_lServerPid))) {
         msg = WexServerKillMessage();
@@ -820,6 +823,7 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
     std::string screenId;
     if (pSession != nullptr && head != nullptr) {
         const auto* session = reinterpret_cast<const char*>(pSession);
+        // The session record's fields are blank-padded: a blank channel is an empty one.
         if (session[13] != 0 && session[13] != ' ')
             std::memcpy(head->szChannel, session + 13, sizeof head->szChannel);
         if (session[16] != 0) {

@@ -544,7 +544,8 @@ QB_EXPORT_C pal::HRESULT DllGetClassObject(pal::REFCLSID clsid, pal::REFIID iid,
     return pal::com::MakeObject<wexcli::HubFactory>()->QueryInterface(iid, object);
 }
 
-// The library stays loaded for the life of the process.
+// The library stays loaded for the life of the process: the platform never unloads an in-process
+// library, and the process's connection manager and its registered messages live in this one.
 QB_EXPORT_C pal::HRESULT DllCanUnloadNow() {
     return pal::S_FALSE;
 }

@@ -228,6 +228,41 @@ TEST_F(ClientTest, AConnectThatCannotMakeTheServerObjectLeavesTheManagerClosed) 
     EXPECT_TRUE(client->IsLinkClosed());
 }
 
+// The manager's settings: the compression threshold from the registry, else from the
+// installation's wexinfo.ini, else 8000; the option flags go to the server at connect; the
+// project's protocol and user type are asked for at connect.
+TEST_F(ClientTest, SettingsOfTheRegistryAndTheInstallationAreRead) {
+    struct ResetAfter {
+        ~ResetAfter() { qbtest::ResetRegistry(); }
+    } resetAfter;  // the later tests of this process connect with the defaults
+    const std::string root1 = zelGetRegistryRoot(1), options = root1 + "\\OPTIONS";
+    const auto threshold = [] {
+        return wexcli::CSmartClient(wexcli::CSmartClient::Options{&MakeServer, "/nonexistent", true})
+            .GetCompressionThreshold();
+    };
+    EXPECT_EQ(threshold(), 8000);
+    const std::string install = qbtest::MakeTempSubdir(qbtest::PerTest("install"));
+    qbtest::WriteFile(install + "/data/wexinfo.ini", "[COMPRESSION]\nMAX_SIZE=300\n");
+    ASSERT_TRUE(WriteRegString(pal::HKEY_CURRENT_USER, root1.c_str(), "Path", install.c_str()));
+    EXPECT_EQ(threshold(), 300);
+    ASSERT_TRUE(WriteRegLong(pal::HKEY_CURRENT_USER, options.c_str(), "COMPRESSION", 100));
+    EXPECT_EQ(threshold(), 100);
+
+    ASSERT_TRUE(WriteRegLong(pal::HKEY_CURRENT_USER, options.c_str(), "AUTO_PKI_PASSWORD", 1));
+    ASSERT_TRUE(WriteRegLong(pal::HKEY_CURRENT_USER, options.c_str(), "SISE_ONLY", 1));
+    const std::string svrinfo = std::string(zelGetRegistryRoot(0)) + "trade\\SVRINFO";
+    ASSERT_TRUE(
+        WriteRegString(pal::HKEY_CURRENT_USER, (svrinfo + "\\CONNECTION").c_str(), "PROTOCOL", "LEASED"));
+    ASSERT_TRUE(WriteRegString(pal::HKEY_CURRENT_USER, (svrinfo + "\\TCP").c_str(), "USERTYPE", "Employee"));
+    client->Close();
+    ASSERT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    EXPECT_EQ(link->data[50].text, "1");
+    EXPECT_EQ(link->data[47].text, "0");
+    EXPECT_EQ(link->data[49].text, "1");
+    EXPECT_EQ(link->protocol, 0);
+    EXPECT_EQ(link->userType, 3);
+}
+
 TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {
     const std::string plain(5000, 'q');
     std::vector<std::uint8_t> z(compressBound(plain.size()) + 4);

@@ -26,7 +26,10 @@ inline const std::string kKey = "{11111111-2222-3333-4444-555555555555}";
 // request body is read back from the request mappings.
 class QueueLink : public wexsvr::IHostLink {
 public:
-    void SetLinkInfo(std::uint16_t, std::uint16_t, const std::string&, const std::string&) override {}
+    void SetLinkInfo(std::uint16_t p, std::uint16_t u, const std::string&, const std::string&) override {
+        protocol = p;
+        userType = u;
+    }
     bool IsConnected() override { return true; }
     int InitSocketClass() override { return 1; }
     // The link keeps its address and port as the server's share data does (keys 31 and 32).
@@ -97,6 +100,7 @@ public:
     wexshare::CMngRecvQ recvq;
     wexshare::CMngMem mem;
     pal::DWORD cookie = 0;
+    std::uint16_t protocol = 0, userType = 0;  // as the client asked at connect
     std::int32_t nextId = 100;
     Request last{};
     std::vector<std::string> sbSubjects, sbcSubjects;

@@ -278,6 +278,10 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
                    static_cast<long>(lPort));
         return pal::S_OK;
     }
+    // An attachment kept from an earlier connection whose host link was lost is given back
+    // first: otherwise the server keeps that client and counts this process twice, and a later
+    // Close leaves a count behind that keeps the server from ending.
+    if (ServerLive() && m_dwCookie != 0) Close();
     LinkReset();
     // The object of a server process that has ended answers nothing: a new server is started.
     if (m_pServer != nullptr && !m_bServerLive) m_pServer.reset();

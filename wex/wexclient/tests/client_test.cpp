@@ -263,6 +263,18 @@ TEST_F(ClientTest, SettingsOfTheRegistryAndTheInstallationAreRead) {
     EXPECT_EQ(link->userType, 3);
 }
 
+// A connect after the host link was lost gives the earlier attachment back first: the server
+// counts the process once, and after Close not at all.
+TEST_F(ClientTest, AConnectAfterALostLinkLeavesNoCountOfTheEarlierOne) {
+    ASSERT_EQ(socket->GetClientRefCount(), 1);
+    client->QClient().SetHeadValue(0);  // the server tells the host link down
+    client->DisconnectProcess();
+    ASSERT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    EXPECT_EQ(socket->GetClientRefCount(), 1);
+    EXPECT_EQ(client->Close(), pal::S_OK);
+    EXPECT_EQ(socket->GetClientRefCount(), 0);
+}
+
 TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {
     const std::string plain(5000, 'q');
     std::vector<std::uint8_t> z(compressBound(plain.size()) + 4);

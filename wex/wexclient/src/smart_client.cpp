@@ -299,6 +299,10 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
         m_bServerLive = true;
     }
     wexsvr::ShareVar v1, v2;
+    // The server answers whether it knows the key in pVal2 and leaves the key in pVal1, so only
+    // a server answering "0" in pVal1 refuses here: a key that names no link opens a new one at
+    // the server's Connect, which the sign-on component and the data object rely on (they
+    // connect with keys of their own making).
     if (!strServerKey.empty()) {
         v1 = wexsvr::ShareVar::Text(strServerKey);
         const pal::HRESULT hr = m_pServer->GetData(strServerKey, 60, &v1, &v2);
@@ -466,7 +470,10 @@ pal::HRESULT CSmartClient::Close() {
     // The link's address and port, for the log lines.
     std::string address;
     int port = 0;
-    if (ServerLive()) {
+    // Only an attachment gives back the server's count of this process: a connect that failed
+    // before the server took the process in (no cookie) took none, and giving one back would
+    // end the server under the processes that are still connected.
+    if (ServerLive() && m_dwCookie != 0) {
         wexsvr::ShareVar v1, v2;
         if (pal::SUCCEEDED(m_pServer->GetData(m_strServerKey, 31, &v1, &v2)) && v1.type == wexsvr::vt::BSTR)
             address = v1.text;
@@ -485,8 +492,8 @@ pal::HRESULT CSmartClient::Close() {
         if (pal::FAILED(result))
             ZLOG_ERR(ZELLOG_TAG_CLND, "WexSocker ReleaseRefClient Fail! - Address(%s) , port(%d)",
                      address.c_str(), port);
-        m_pServer.reset();
     }
+    if (ServerLive()) m_pServer.reset();
     m_dwCookie = 0;
     m_hServerWnd = 0;
     m_bLinkClosed = true;

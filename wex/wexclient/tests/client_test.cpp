@@ -275,6 +275,18 @@ TEST_F(ClientTest, AConnectAfterALostLinkLeavesNoCountOfTheEarlierOne) {
     EXPECT_EQ(socket->GetClientRefCount(), 0);
 }
 
+// A connect that fails before the server took the process in (no project) gives back no count
+// it never took: the server's count of the connected client stays.
+TEST_F(ClientTest, AFailedConnectLeavesTheServersCountOfOthersAlone) {
+    ASSERT_EQ(socket->GetClientRefCount(), 1);
+    wexcli::CSmartClient other(wexcli::CSmartClient::Options{&MakeServer, "/nonexistent", false});
+    EXPECT_EQ(other.Connect(kKey, "", "127.0.0.1", 7000), pal::E_FAIL);
+    EXPECT_EQ(other.Close(), pal::S_OK);
+    EXPECT_EQ(socket->GetClientRefCount(), 1);
+    EXPECT_EQ(client->Close(), pal::S_OK);
+    EXPECT_EQ(socket->GetClientRefCount(), 0);
+}
+
 TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {
     const std::string plain(5000, 'q');
     std::vector<std::uint8_t> z(compressBound(plain.size()) + 4);

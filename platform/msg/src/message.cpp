@@ -262,6 +262,12 @@ BOOL IsWindow(HWND hwnd) {
     return info && info->pid != kSelfPid ? TRUE : FALSE;
 }
 
+std::string GetWindowTitle(HWND hwnd) {
+    if (!IsWindow(hwnd)) return {};
+    auto info = Directory::Instance().Lookup(hwnd);
+    return info ? info->title : std::string();
+}
+
 HWND FindWindow(const char* class_name, const char* window_name) {
     return Directory::Instance().Find(class_name, window_name);
 }

@@ -25,6 +25,7 @@
 #include "qbtest.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
+#include "zelutil/syspath.h"
 
 namespace {
 
@@ -302,6 +303,23 @@ TEST_F(EndToEnd, LargeAndEncipheredRequestsAndEveryKindOfSubscription) {
         << latest << "|" << gathered;
     EXPECT_EQ(gathered, "tick 1tick 2tick 3");  // each record once, in order
     EXPECT_EQ(Publications(patternWnd, 3), (std::vector<std::string>{"tick 1", "tick 2", "tick 3"}));
+}
+
+// The compression limit is the user's setting (trade's OPTIONS "COMPRESSION"): a body below the
+// built-in 8000 bytes but above the setting travels compressed to the host and comes back whole.
+TEST_F(EndToEnd, TheCompressionLimitSettingDecidesWhatTravelsCompressed) {
+    const std::string options = std::string(zelGetRegistryRoot(1)) + "\\OPTIONS";
+    ASSERT_TRUE(pal::Registry::SetDword(pal::HKEY_CURRENT_USER, options, "COMPRESSION", 1000));
+    Connect();
+    std::string body;
+    while (body.size() < 2000)
+        body += "line " + std::to_string(body.size() % 50) + ";";
+    EXPECT_EQ(Ask("demo.echo", body).data, body);
+    ASSERT_TRUE(host_->WaitForCount({"RQ", "subject=demo.echo"}, 1));
+    const std::string out = host_->Out();
+    const auto at = out.find(" len=", out.find("RQ conn="));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stoul(out.substr(at + 5)), body.size()) << "sent uncompressed";
 }
 
 TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {

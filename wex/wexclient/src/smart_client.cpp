@@ -49,6 +49,23 @@ std::string CodeField(const char* field, std::size_t width) {
     return std::string(field, strnlen(field, width));
 }
 
+// The text of a cancel by a requester that does not hold the subscription: a requester that is
+// a window is named by its title too.
+std::string NotOwnerText(std::intptr_t lCW, std::int32_t nSBID, std::intptr_t owner,
+                         const std::string& subject) {
+    char text[512];
+    const auto wnd = static_cast<pal::HWND>(lCW);
+    if (pal::IsWindow(wnd))
+        std::snprintf(text, sizeof text, EXLC("There is no Window(%s)(%d) for SBID(%d) SRC(%d)%s"),
+                      pal::GetWindowTitle(wnd).c_str(), static_cast<int>(lCW), static_cast<int>(nSBID),
+                      static_cast<int>(owner), subject.c_str());
+    else
+        std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
+                      static_cast<int>(lCW), static_cast<int>(nSBID), static_cast<int>(owner),
+                      subject.c_str());
+    return text;
+}
+
 }  // namespace
 
 std::uint32_t RequestFlagByte(std::uint32_t f) {
@@ -261,6 +278,10 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
                    static_cast<long>(lPort));
         return pal::S_OK;
     }
+    // An attachment kept from an earlier connection whose host link was lost is given back
+    // first: otherwise the server keeps that client and counts this process twice, and a later
+    // Close leaves a count behind that keeps the server from ending.
+    if (ServerLive() && m_dwCookie != 0) Close();
     LinkReset();
     // The object of a server process that has ended answers nothing: a new server is started.
     if (m_pServer != nullptr && !m_bServerLive) m_pServer.reset();
@@ -273,11 +294,15 @@ pal::HRESULT CSmartClient::Connect(const std::string& strServerKey, const std::s
             std::snprintf(text, sizeof text, "IWexSocket CoCreateInstance Fail! - %X",
                           static_cast<unsigned>(hr));
             ShowMessageBox(text, "WexServer");
-            return hr;
+            return fail(hr);
         }
         m_bServerLive = true;
     }
     wexsvr::ShareVar v1, v2;
+    // The server answers whether it knows the key in pVal2 and leaves the key in pVal1, so only
+    // a server answering "0" in pVal1 refuses here: a key that names no link opens a new one at
+    // the server's Connect, which the sign-on component and the data object rely on (they
+    // connect with keys of their own making).
     if (!strServerKey.empty()) {
         v1 = wexsvr::ShareVar::Text(strServerKey);
         const pal::HRESULT hr = m_pServer->GetData(strServerKey, 60, &v1, &v2);
@@ -448,12 +473,33 @@ pal::HRESULT CSmartClient::Close() {
     PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
     pal::RecursiveMutexLock lock(m_cs);
     pal::HRESULT result = pal::S_OK;
-    if (ServerLive()) {
-        if (pal::FAILED(m_pServer->Close(m_dwCookie))) ZLOG_ERR0(ZELLOG_TAG_CLND, "WexSocker Close Fail!");
+    // The link's address and port, for the log lines.
+    std::string address;
+    int port = 0;
+    // Only an attachment gives back the server's count of this process: a connect that failed
+    // before the server took the process in (no cookie) took none, and giving one back would
+    // end the server under the processes that are still connected.
+    if (ServerLive() && m_dwCookie != 0) {
+        wexsvr::ShareVar v1, v2;
+        if (pal::SUCCEEDED(m_pServer->GetData(m_strServerKey, 31, &v1, &v2)) && v1.type == wexsvr::vt::BSTR)
+            address = v1.text;
+        else
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "GetData Fail! ( INFO_ADDRESS )");
+        v1 = {};
+        v2 = {};
+        if (pal::SUCCEEDED(m_pServer->GetData(m_strServerKey, 32, &v1, &v2)) && v1.type == wexsvr::vt::BSTR)
+            port = std::atoi(v1.text.c_str());
+        else
+            ZLOG_ERR0(ZELLOG_TAG_CLND, "GetData Fail! ( INFO_PORT )");
+        if (pal::FAILED(m_pServer->Close(m_dwCookie)))
+            ZLOG_ERR(ZELLOG_TAG_CLND, "WexSocker Close Fail! - Address(%s) , port(%d)", address.c_str(),
+                     port);
         result = m_pServer->ReleaseRefClient();
-        if (pal::FAILED(result)) ZLOG_ERR0(ZELLOG_TAG_CLND, "WexSocker ReleaseRefClient Fail!");
-        m_pServer.reset();
+        if (pal::FAILED(result))
+            ZLOG_ERR(ZELLOG_TAG_CLND, "WexSocker ReleaseRefClient Fail! - Address(%s) , port(%d)",
+                     address.c_str(), port);
     }
+    if (ServerLive()) m_pServer.reset();
     m_dwCookie = 0;
     m_hServerWnd = 0;
     m_bLinkClosed = true;
@@ -466,7 +512,7 @@ pal::HRESULT CSmartClient::Close() {
     m_qclient.DestroyNotifyWindow();
     m_strMapName.clear();
     m_strLockName.clear();
-    ZLOG_TRACE0(ZELLOG_TAG_CLND, "WexSocker Close Succeeded!");
+    ZLOG_TRACE(ZELLOG_TAG_CLND, "WexSocker Close Succeeded! - Add(%s) , port(%d)", address.c_str(), port);
     return result;
 }
 
@@ -508,6 +554,9 @@ void CSmartClient::OnServerKill(std::int32_t /*lCookie*/) {
 
 void CSmartClient::DisconnectProcess() {
     PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
+    // The server is asked at once, without a second's wait for a server that is still ending:
+    // the server watch tells its end the moment it comes, and MSG_WEXSERVERKILL still follows
+    // a DISCONNECT_TCPMSG (PostNotice), so the thread is not held up for it.
     pal::UINT msg = wexshare::DisconnectTcpMessage();
     if (m_lServerPid != 0 && !pal::Process::IsAlive(static_cast<pal::DWORD>(m_lServerPid))) {
         msg = WexServerKillMessage();
@@ -794,6 +843,7 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
     std::string screenId;
     if (pSession != nullptr && head != nullptr) {
         const auto* session = reinterpret_cast<const char*>(pSession);
+        // The session record's fields are blank-padded: a blank channel is an empty one.
         if (session[13] != 0 && session[13] != ' ')
             std::memcpy(head->szChannel, session + 13, sizeof head->szChannel);
         if (session[16] != 0) {
@@ -944,11 +994,8 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
                 ZLOG_ERR(ZELLOG_TAG_CLND, "SBID(%d) not found,%s", static_cast<int>(nSBID), subject.c_str());
                 return pal::S_OK;
             }
-            char text[512];
-            std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
-                          static_cast<int>(lCW), static_cast<int>(nSBID), static_cast<int>(owner),
-                          subject.c_str());
-            ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text);
+            const std::string text = NotOwnerText(lCW, nSBID, owner, subject);
+            ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text.c_str());
             ReportError(text);
             return pal::E_FAIL;
         }
@@ -1119,11 +1166,8 @@ pal::HRESULT CSmartClient::SendZovMultiSBC(std::intptr_t lCW, std::int16_t /*sRe
                 if (owner == 0) {
                     ZLOG_ERR(ZELLOG_TAG_CLND, "SBID(%d) not found.", static_cast<int>(sid));
                 } else {
-                    char text[512];
-                    std::snprintf(text, sizeof text, EXLC("There is no Handle(%d) for SBID(%d) SRC(%d) %s"),
-                                  static_cast<int>(lCW), static_cast<int>(sid), static_cast<int>(owner),
-                                  found.c_str());
-                    ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text);
+                    const std::string text = NotOwnerText(lCW, sid, owner, found);
+                    ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text.c_str());
                     ReportError(text);
                 }
                 continue;

@@ -292,16 +292,20 @@ public:
         const std::int32_t r =
             M().RQ().RecvRP(lMapID, subject, &flags, &order, msg, &msgSize, VariantAddress(varData), &size);
         if (r < 0) {
-            char text[96];
-            std::snprintf(text, sizeof text, "There is no data in the MapID(%d)!", static_cast<int>(lMapID));
+            char noData[96];
+            std::snprintf(noData, sizeof noData, "There is no data in the MapID(%d)!",
+                          static_cast<int>(lMapID));
             if (r == -1)
-                ZLOG_ERR(ZELLOG_TAG_CLND, "%s", text);
+                ZLOG_ERR(ZELLOG_TAG_CLND, "%s", noData);
             else
                 ZLOG_ERR(ZELLOG_TAG_CLND, "Different from the original DataSize! - MapID(%ld), Sbj(%s)",
                          static_cast<long>(lMapID), subject);
             if (plSize) *plSize = r;
             if (plUserFlag) *plUserFlag = static_cast<pal::LONG>(convert ? ToUserFlag(HF_ERR) : HF_ERR);
-            if (pMsg) *pMsg = pal::com::BstrFromCp949(r == -1 ? text : "");
+            // A reply kept for a read with larger buffers carries the store's text of why.
+            if (pMsg)
+                *pMsg = pal::com::BstrFromCp949(r == -1 ? std::string(noData)
+                                                        : std::string(msg, strnlen(msg, text.size())));
             return pal::E_FAIL;
         }
         if (pSubject) *pSubject = pal::com::BstrFromCp949(subject);
@@ -544,7 +548,8 @@ QB_EXPORT_C pal::HRESULT DllGetClassObject(pal::REFCLSID clsid, pal::REFIID iid,
     return pal::com::MakeObject<wexcli::HubFactory>()->QueryInterface(iid, object);
 }
 
-// The library stays loaded for the life of the process.
+// The library stays loaded for the life of the process: the platform never unloads an in-process
+// library, and the process's connection manager and its registered messages live in this one.
 QB_EXPORT_C pal::HRESULT DllCanUnloadNow() {
     return pal::S_FALSE;
 }

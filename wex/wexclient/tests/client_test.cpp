@@ -210,6 +210,85 @@ TEST_F(ClientTest, RestartCallsGoToTheServerObjectAndFailWithoutOne) {
     EXPECT_EQ(client->RestartVadroConfirm(), pal::E_FAIL);
 }
 
+// Close names the link's address and port, which it asks of the server, in its log lines.
+TEST_F(ClientTest, CloseLogsTheLinksAddressAndPort) {
+    wexshare_test::LogCapture log;
+    EXPECT_EQ(client->Close(), pal::S_OK);
+    EXPECT_TRUE(log.Contains("WexSocker Close Succeeded! - Add(127.0.0.1) , port(7000)")) << log.All();
+}
+
+// A connect whose server object cannot be made after the server died leaves the manager closed:
+// no cookie, no server window, no notify window.
+TEST_F(ClientTest, AConnectThatCannotMakeTheServerObjectLeavesTheManagerClosed) {
+    ASSERT_NE(client->QClient().GetNotifyWnd(), 0u);
+    client->OnServerDead(1);
+    wexcli_test::SetServerSocket(nullptr);
+    EXPECT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(client->GetCookie(), 0u);
+    EXPECT_EQ(client->GetServerWnd(), 0u);
+    EXPECT_EQ(client->QClient().GetNotifyWnd(), 0u);
+    EXPECT_TRUE(client->IsLinkClosed());
+}
+
+// The manager's settings: the compression threshold from the registry, else from the
+// installation's wexinfo.ini, else 8000; the option flags go to the server at connect; the
+// project's protocol and user type are asked for at connect.
+TEST_F(ClientTest, SettingsOfTheRegistryAndTheInstallationAreRead) {
+    struct ResetAfter {
+        ~ResetAfter() { qbtest::ResetRegistry(); }
+    } resetAfter;  // the later tests of this process connect with the defaults
+    const std::string root1 = zelGetRegistryRoot(1), options = root1 + "\\OPTIONS";
+    const auto threshold = [] {
+        return wexcli::CSmartClient(wexcli::CSmartClient::Options{&MakeServer, "/nonexistent", true})
+            .GetCompressionThreshold();
+    };
+    EXPECT_EQ(threshold(), 8000);
+    const std::string install = qbtest::MakeTempSubdir(qbtest::PerTest("install"));
+    qbtest::WriteFile(install + "/data/wexinfo.ini", "[COMPRESSION]\nMAX_SIZE=300\n");
+    ASSERT_TRUE(WriteRegString(pal::HKEY_CURRENT_USER, root1.c_str(), "Path", install.c_str()));
+    EXPECT_EQ(threshold(), 300);
+    ASSERT_TRUE(WriteRegLong(pal::HKEY_CURRENT_USER, options.c_str(), "COMPRESSION", 100));
+    EXPECT_EQ(threshold(), 100);
+
+    ASSERT_TRUE(WriteRegLong(pal::HKEY_CURRENT_USER, options.c_str(), "AUTO_PKI_PASSWORD", 1));
+    ASSERT_TRUE(WriteRegLong(pal::HKEY_CURRENT_USER, options.c_str(), "SISE_ONLY", 1));
+    const std::string svrinfo = std::string(zelGetRegistryRoot(0)) + "trade\\SVRINFO";
+    ASSERT_TRUE(
+        WriteRegString(pal::HKEY_CURRENT_USER, (svrinfo + "\\CONNECTION").c_str(), "PROTOCOL", "LEASED"));
+    ASSERT_TRUE(WriteRegString(pal::HKEY_CURRENT_USER, (svrinfo + "\\TCP").c_str(), "USERTYPE", "Employee"));
+    client->Close();
+    ASSERT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    EXPECT_EQ(link->data[50].text, "1");
+    EXPECT_EQ(link->data[47].text, "0");
+    EXPECT_EQ(link->data[49].text, "1");
+    EXPECT_EQ(link->protocol, 0);
+    EXPECT_EQ(link->userType, 3);
+}
+
+// A connect after the host link was lost gives the earlier attachment back first: the server
+// counts the process once, and after Close not at all.
+TEST_F(ClientTest, AConnectAfterALostLinkLeavesNoCountOfTheEarlierOne) {
+    ASSERT_EQ(socket->GetClientRefCount(), 1);
+    client->QClient().SetHeadValue(0);  // the server tells the host link down
+    client->DisconnectProcess();
+    ASSERT_EQ(client->Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    EXPECT_EQ(socket->GetClientRefCount(), 1);
+    EXPECT_EQ(client->Close(), pal::S_OK);
+    EXPECT_EQ(socket->GetClientRefCount(), 0);
+}
+
+// A connect that fails before the server took the process in (no project) gives back no count
+// it never took: the server's count of the connected client stays.
+TEST_F(ClientTest, AFailedConnectLeavesTheServersCountOfOthersAlone) {
+    ASSERT_EQ(socket->GetClientRefCount(), 1);
+    wexcli::CSmartClient other(wexcli::CSmartClient::Options{&MakeServer, "/nonexistent", false});
+    EXPECT_EQ(other.Connect(kKey, "", "127.0.0.1", 7000), pal::E_FAIL);
+    EXPECT_EQ(other.Close(), pal::S_OK);
+    EXPECT_EQ(socket->GetClientRefCount(), 1);
+    EXPECT_EQ(client->Close(), pal::S_OK);
+    EXPECT_EQ(socket->GetClientRefCount(), 0);
+}
+
 TEST_F(ClientTest, CompressedBodyIsUncompressedAndALyingSizeIsRefused) {
     const std::string plain(5000, 'q');
     std::vector<std::uint8_t> z(compressBound(plain.size()) + 4);
@@ -462,6 +541,36 @@ TEST_F(ClientTest, SubscriptionsAreTrimmedSentOnceEachAndMatchPatterns) {
     EXPECT_EQ(got,
               (std::vector<pal::WPARAM>{static_cast<pal::WPARAM>(ids[3]), static_cast<pal::WPARAM>(ids[5]),
                                         static_cast<pal::WPARAM>(ids[2]), static_cast<pal::WPARAM>(ids[3])}));
+}
+
+// A cancel of a subscription that another requester holds is refused and told to the host (no
+// reply wanted): a requester that is a window is named by its title, any other by its number.
+TEST_F(ClientTest, ACancelByAnotherRequesterIsRefusedAndReportedToTheHost) {
+    std::int32_t id = 0;
+    ASSERT_EQ(client->SendZovSB(wnd.hwnd(), 0, "a.b.c", wexcli::SB_PLAIN, &id), pal::S_OK);
+    EXPECT_EQ(client->SendZovSBClr(wnd.hwnd(), 9), pal::E_FAIL);
+    const std::int32_t before = link->nextId;
+    paltest::RecorderTarget other{"Other", "Other window"};
+    const std::string head = "WEXSVR|0.0.0|" + std::string(45, 'u') + "|NULL|";
+    const std::string src = " for SBID(" + std::to_string(id) + ") SRC(" + std::to_string(wnd.hwnd()) + ")";
+    const std::pair<std::intptr_t, std::string> cases[] = {
+        {other.hwnd(),
+         "There is no Window(Other window)(" + std::to_string(other.hwnd()) + ")" + src + "a.b.c"},
+        {5, "There is no Handle(5)" + src + " a.b.c"},
+    };
+    for (const auto& [requester, text] : cases) {
+        EXPECT_EQ(client->SendZovSBClr(requester, id), pal::E_FAIL);
+        EXPECT_EQ(link->last.subject, "vamon.pcerror.save");
+        EXPECT_EQ(link->last.handle, 12345678u);
+        EXPECT_EQ(link->last.flag, 0x01000000);
+        EXPECT_EQ(link->last.timeout, 20);
+        EXPECT_EQ(link->last.reply, 0);
+        ASSERT_EQ(link->last.body.size(), 220 + 5 + head.size() + text.size());
+        EXPECT_EQ(std::string(link->last.body.data() + 220, 4), std::string(4, '\0'));
+        EXPECT_EQ(std::string(link->last.body.data() + 224), head + text);
+    }
+    EXPECT_EQ(link->nextId, before + 2);
+    EXPECT_TRUE(link->sbcSubjects.empty());  // the subscription stands
 }
 
 // The server tells of publications only when the client had taken all of them: the client

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "pal/com/hresult.h"
 #include "wexlink/records.h"
 
 namespace wexcli_test {
@@ -18,6 +19,10 @@ void SetServerSocket(CWexSocket* socket) {
 }
 
 std::unique_ptr<wexcli::IServerObject> MakeServer(pal::HRESULT* hr) {
+    if (g_socket == nullptr) {
+        *hr = pal::REGDB_E_CLASSNOTREG;
+        return nullptr;
+    }
     *hr = pal::S_OK;
     return std::make_unique<LocalServer>(*g_socket);
 }

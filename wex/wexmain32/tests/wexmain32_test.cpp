@@ -289,6 +289,19 @@ TEST_F(WexMain32Test, RequestReplyReachesTheWindowAndFailuresGiveNoSize) {
     EXPECT_EQ(WexGetRp(0, mapId, subject, data, sizeof data, &flag, msg, 0, nullptr), -1);
     EXPECT_NE(flag & 0x20000000, 0);
     EXPECT_EQ(WexRq(wnd.hwnd(), "multi.sbc", "", 0, 0, 20, 1, 0, 0), 0);
+
+    // A buffer too small: no size, the Err bit, and a message that says why; the reply stays
+    // for a read with room enough.
+    wnd.Clear();
+    ASSERT_GE(WexRq(wnd.hwnd(), "jxots.acct.inq", "abc", 3, 0, 20, 1, 0, 0), 10);
+    Reply(MakeReply("BODYBODY", "ok"));
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+    const int kept = static_cast<int>(wnd.MessagesOf(wexcli::WM_WEX_RP).front().lParam);
+    EXPECT_EQ(WexGetRp(0, kept, subject, data, 4, &flag, msg, 0, nullptr), -2);
+    EXPECT_EQ(flag, 0x20000000);
+    EXPECT_EQ(std::string(msg), "00000 Data buffer size is too small!(jxots.acct.inq), Src(8)>Trg(4)");
+    EXPECT_EQ(WexGetRp(0, kept, subject, data, sizeof data, &flag, msg, 0, nullptr), 8);
+    EXPECT_EQ(std::string(data, 8), "BODYBODY");
 }
 
 TEST_F(WexMain32Test, PublicationsAreReadOnlyFromLiveRecords) {

@@ -237,6 +237,9 @@ QB_EXPORT BOOL InSendMessage();
 
 // ---- Windows ----
 QB_EXPORT BOOL IsWindow(HWND hwnd);
+// The title of a window of any process as the window directory holds it (GetWindowText of a
+// handle); empty for a handle that is no window.
+QB_EXPORT std::string GetWindowTitle(HWND hwnd);
 // Finds a window without a parent by class name and/or title (nullptr: any), newest first.
 // Case-insensitive as on Windows. Returns 0 when none matches.
 QB_EXPORT HWND FindWindow(const char* class_name, const char* window_name);

@@ -1,9 +1,12 @@
 #include "wexclient/ftp/ftp_entry.h"
 
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "fmt.h"
 #include "pal/ftp_client.h"
+#include "pal/text.h"
 #include "zelLang/zelLang.h"
 
 namespace wexcli::ftp {
@@ -95,16 +98,29 @@ pal::HRESULT FtpDownLoadFile(const FtpSettings& settings, const std::string& str
 }
 
 void ClearCachedCopies(const std::string& strWindowsDir, const std::string& strLocalFile) {
-    const fs::path name = fs::path(strLocalFile).filename();
-    if (name.empty() || name == "." || name == "..") return;
+    const fs::path file = fs::path(strLocalFile).filename();
+    if (file.empty() || file == "." || file == "..") return;
+    // The browser keeps its copies as the name, a number in brackets and the extension
+    // ("list[1].txt"): every file of the name, anything, then the extension goes, compared
+    // without regard to case as the Windows folder does.
+    const std::string stem = file.stem().string(), ext = file.extension().string();
+    const auto matches = [&](const std::string& name) {
+        return name.size() >= stem.size() + ext.size() &&
+               pal::EqualsNoCase(std::string_view(name).substr(0, stem.size()), stem) &&
+               pal::EqualsNoCase(std::string_view(name).substr(name.size() - ext.size()), ext);
+    };
     const fs::path cache = fs::path(strWindowsDir) / "Temporary Internet Files";
     std::vector<fs::path> folders = {cache};
     for (int i = 1; i <= 4; ++i)
         folders.push_back(cache / Fmt("Cache%d", i));
     for (const auto& folder : folders) {
-        const fs::path copy = folder / name;
         std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(copy, ec))) fs::remove(copy, ec);
+        std::vector<fs::path> copies;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && !it->is_symlink(ec) && matches(it->path().filename().string()))
+                copies.push_back(it->path());
+        for (const auto& copy : copies)
+            fs::remove(copy, ec);
     }
 }
 

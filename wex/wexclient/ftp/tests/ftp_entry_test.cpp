@@ -22,21 +22,23 @@ TEST_F(FtpEntryTest, UploadSetsTheModeAndDownloadBringsTheFile) {
     ASSERT_EQ(::stat((root + "/up.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // the decimal digits are read as octal by the server
 
-    // Cached copies of exactly the downloaded name go; other names and folders stay.
+    // The cached copies of the downloaded name go: name, anything, extension ("list[1].txt"),
+    // in the cache folder and its Cache1 to Cache4; other names, Cache5 and folders stay.
     const std::string cache = settings.strTransferDir + "/Windows/Temporary Internet Files";
     for (const char* f :
-         {"/list.txt", "/list[1].txt", "/Cache1/list.txt", "/Cache4/list.txt", "/Cache5/list.txt"})
+         {"/list.txt", "/list[1].txt", "/LIST[2].TXT", "/Cache1/list.txt", "/Cache3/list[3].txt",
+          "/Cache4/list.txt", "/Cache5/list.txt", "/list.dat", "/alist.txt", "/list.txt.bak"})
         qbtest::WriteFile(cache + f, "old");
-    fs::create_directories(cache + "/Cache2/list.txt");
+    fs::create_directories(cache + "/Cache2/list[1].txt");
     qbtest::WriteFile(root + "/list.txt", "fresh");
     ASSERT_EQ(FtpDownLoadFile(settings, "tester", "s3cret", "list.txt", local + "/list.txt"), pal::S_OK);
     EXPECT_EQ(qbtest::ReadFile(local + "/list.txt"), "fresh");
-    EXPECT_FALSE(fs::exists(cache + "/list.txt"));
-    EXPECT_FALSE(fs::exists(cache + "/Cache1/list.txt"));
-    EXPECT_FALSE(fs::exists(cache + "/Cache4/list.txt"));
-    EXPECT_TRUE(fs::exists(cache + "/list[1].txt"));
-    EXPECT_TRUE(fs::exists(cache + "/Cache5/list.txt"));
-    EXPECT_TRUE(fs::is_directory(cache + "/Cache2/list.txt"));
+    for (const char* gone : {"/list.txt", "/list[1].txt", "/LIST[2].TXT", "/Cache1/list.txt",
+                             "/Cache3/list[3].txt", "/Cache4/list.txt"})
+        EXPECT_FALSE(fs::exists(cache + gone)) << gone;
+    for (const char* kept : {"/Cache5/list.txt", "/list.dat", "/alist.txt", "/list.txt.bak"})
+        EXPECT_TRUE(fs::exists(cache + kept)) << kept;
+    EXPECT_TRUE(fs::is_directory(cache + "/Cache2/list[1].txt"));
     EXPECT_EQ(AllClientLog().find("s3cret"), std::string::npos);
 }
 

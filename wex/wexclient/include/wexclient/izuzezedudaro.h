@@ -2,9 +2,13 @@
 
 // IZuzezeDudaro: the PC client's COM object, its class and its event interfaces.
 //
-// The platform's COM layer has no IDispatch: the dual interface is used through its vtable
-// (slots from 3 on, in the order of the type library), and each dispatch event interface is a
-// vtable interface of the same methods under the dispinterface's id.
+// The dual interface is used through its vtable (slots from 3 on, in the order of the type
+// library), and each dispatch event interface is a vtable interface of the same methods under
+// the dispinterface's id. Every caller of the client is compiled code that binds early, and the
+// platform's cross-process proxies are written by hand: no IDispatch, type library or
+// "Programmable" key would have a reader, so the class offers none. Nor does it offer
+// ISupportErrorInfo or aggregation, which the platform's COM layer has no use for (no error
+// objects; its class factories make whole objects only).
 //
 // Data buffers travel as VARIANTs that hold an address: VT_I8 (or VT_BYREF) in this process;
 // VT_I4 only where the address fits 32 bits.

@@ -287,7 +287,6 @@ private:
     bool m_bServerLive = false;
     std::unique_ptr<CServerWatch> m_pServerWatch;  // while connected to a server process
     std::string m_strLastError;
-    std::uint32_t m_dwSeqCounter = 9;
     // The client runs on its owner thread only; the entry points still take this lock, so no
     // member depends on it.
     pal::RecursiveMutex m_cs;

@@ -26,11 +26,18 @@ inline const std::string kKey = "{11111111-2222-3333-4444-555555555555}";
 // request body is read back from the request mappings.
 class QueueLink : public wexsvr::IHostLink {
 public:
-    void SetLinkInfo(std::uint16_t, std::uint16_t, const std::string&, const std::string&) override {}
+    void SetLinkInfo(std::uint16_t p, std::uint16_t u, const std::string&, const std::string&) override {
+        protocol = p;
+        userType = u;
+    }
     bool IsConnected() override { return true; }
     int InitSocketClass() override { return 1; }
-    int ConnectHost(const std::string& prj, const std::string&, std::int32_t, pal::DWORD pid, pal::HWND wnd,
-                    pal::DWORD* cookie, std::string* map, std::string* metered, std::string*) override {
+    // The link keeps its address and port as the server's share data does (keys 31 and 32).
+    int ConnectHost(const std::string& prj, const std::string& addr, std::int32_t port, pal::DWORD pid,
+                    pal::HWND wnd, pal::DWORD* cookie, std::string* map, std::string* metered,
+                    std::string*) override {
+        data[31] = wexsvr::ShareVar::Text(addr);
+        data[32] = wexsvr::ShareVar::Text(std::to_string(port));
         return AttachClient(prj, pid, wnd, cookie, map, metered);
     }
     int AttachClient(const std::string& prj, pal::DWORD pid, pal::HWND wnd, pal::DWORD* cookie,
@@ -93,6 +100,7 @@ public:
     wexshare::CMngRecvQ recvq;
     wexshare::CMngMem mem;
     pal::DWORD cookie = 0;
+    std::uint16_t protocol = 0, userType = 0;  // as the client asked at connect
     std::int32_t nextId = 100;
     Request last{};
     std::vector<std::string> sbSubjects, sbcSubjects;
@@ -162,7 +170,8 @@ inline std::unique_ptr<CWexSocket> MakeLocalSocket(wexsvr::HostLinkFactory links
     return std::make_unique<CWexSocket>(std::move(o));
 }
 
-// Makes CWexSocket `socket` the server that MakeServer hands to the client.
+// Makes CWexSocket `socket` the server that MakeServer hands to the client; null: MakeServer
+// fails as a class that is not registered.
 void SetServerSocket(CWexSocket* socket);
 
 // A server object factory for the client: a LocalServer over the socket set by SetServerSocket.

@@ -19,7 +19,7 @@ pal::HRESULT FtpDownLoadFile(const FtpSettings& settings, const std::string& str
                              const std::string& strPassword, const std::string& strHostFile,
                              const std::string& strLocalFile);
 
-// Deletes the cached copies of a file about to be downloaded: the file of the same name in
+// Deletes the cached copies of a file about to be downloaded: the files "<name>*<extension>" in
 // "<Windows>/Temporary Internet Files" and its Cache1 to Cache4 subfolders (files only).
 void ClearCachedCopies(const std::string& strWindowsDir, const std::string& strLocalFile);
 

@@ -108,25 +108,25 @@ bool CPrjList::CloseSocket() {
                         "ZuzezeDudaro creation failed -> It seems that com is not registered yet.");
         return false;
     }
-    pal::VARIANT project, first, second;
+    // The project's name goes in with the first value; its link's cookie comes back in the second.
+    pal::VARIANT project, cookie;
     project.vt = pal::VT_BSTR;
     project.bstrVal = pal::com::BstrFromCp949("trade");
-    const pal::HRESULT hr = client->GetData(64, &first, &second);
-    pal::VariantClear(&project);
+    const pal::HRESULT hr = client->GetData(64, &project, &cookie);
     bool ok = false;
     if (pal::FAILED(hr)) {
         WriteStarterLog(1, "CPrjList::CloseSocket", "ZuzezeDudaro::GetData failed");
-    } else if (first.vt != pal::VT_I4) {
+    } else if (cookie.vt != pal::VT_I4) {
         WriteStarterLog(1, "CPrjList::CloseSocket", "No linked projects.");
     } else {
-        pal::VARIANT cookie, empty;
-        cookie.vt = pal::VT_I4;
-        cookie.lVal = first.lVal;
-        ok = pal::SUCCEEDED(client->SetData(65, cookie, empty));
+        pal::VARIANT link, empty;
+        link.vt = pal::VT_I4;
+        link.lVal = cookie.lVal;
+        ok = pal::SUCCEEDED(client->SetData(65, link, empty));
         if (!ok) WriteStarterLog(1, "CPrjList::CloseSocket", "ZuzezeDudaro :: SetData failed");
     }
-    pal::VariantClear(&first);
-    pal::VariantClear(&second);
+    pal::VariantClear(&project);
+    pal::VariantClear(&cookie);
     return ok;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_pc_client.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "pal/registry.h"
@@ -119,6 +120,12 @@ TEST(StarterSwitches, TestAndAutostartAreArgumentsOfTheirOwn) {
 }
 
 TEST_F(StarterAppTest, ARunningMainProgramIsEndedOnlyWhenTheUserSaysSo) {
+    // The PC client holds the link of project "trade" that the ended program leaves behind.
+    auto factory = pal::com::MakeObject<pal::com::SingletonFactory<FakePcClient>>();
+    pal::DWORD class_cookie = 0;
+    ASSERT_EQ(pal::CoRegisterClassObject(CLSID_ZuzezeDudaro, factory.get(), pal::CLSCTX_INPROC_SERVER,
+                                         pal::REGCLS_MULTIPLEUSE, &class_cookie),
+              pal::S_OK);
     const pal::DWORD main = Run("QBMain");
     CduDaduvuvApp test_mode("/TEST", trade_ + "/QBStarter");
     test_mode.ParseStartSwitches();
@@ -131,9 +138,29 @@ TEST_F(StarterAppTest, ARunningMainProgramIsEndedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(boxes_[0],
               "The same program (QBMain) is already running. Are you sure you want to exit the program?");
     EXPECT_TRUE(pal::Process::IsAlive(main));
+    EXPECT_EQ(factory->instance(), nullptr);  // declined: the link is not touched
     answer_ = pal::IDYES;
+    {
+        // The link's cookie is asked for by the project's name and the link closed with it.
+        pal::com::ComPtr<IZuzezeDudaro> made;
+        ASSERT_EQ(pal::CoCreateInstance(CLSID_ZuzezeDudaro, nullptr, pal::CLSCTX_ALL, IZuzezeDudaro::kIid,
+                                        made.put_void()),
+                  pal::S_OK);
+        factory->instance()->linked_project = "trade";
+        factory->instance()->link_cookie = 77;
+    }
     EXPECT_EQ(app.CheckMainProgram(), 0);
     EXPECT_FALSE(pal::Process::IsAlive(main));
+    EXPECT_EQ(factory->instance()->calls,
+              (std::vector<std::string>{"GetData 64 trade", "SetData 65 77 empty"}));
+    EXPECT_EQ(factory->instance()->link_cookie, 0);
+    // Without a link of the project nothing is closed, and the log says so.
+    factory->instance()->calls.clear();
+    EXPECT_FALSE(CPrjList::CloseSocket());
+    EXPECT_EQ(factory->instance()->calls, (std::vector<std::string>{"GetData 64 trade"}));
+    EXPECT_NE(qbtest::ReadFile(trade_ + "/system/log/starter.log").find("No linked projects."),
+              std::string::npos);
+    pal::CoRevokeClassObject(class_cookie);
     EXPECT_EQ(fs::current_path(), fs::path(trade_));
     EXPECT_EQ(pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path"),
               trade_);

@@ -781,7 +781,9 @@ void CQBStarter::OnTimerTick(int id) {
                 FinishExec(false);
                 return;
             }
-            if (Now() - exec_start_ > join_limit_ms_) {
+            // A test-mode run starts no program and waits for a process to join, without a limit.
+            const bool test = context_.test_mode && *context_.test_mode;
+            if (!test && Now() - exec_start_ > join_limit_ms_) {
                 const char* late = "We are closing this program due to connection timeout.";
                 WriteStarterLog(0, "CQBStarter::DoExec", late);
                 // The key and the program go first: nothing waits for the user's answer.
@@ -948,6 +950,9 @@ bool CQBStarter::DoExec() {
     return true;
 }
 
+// A program that joined ends the launcher with IDOK and leaves the session's key for it. One that
+// ended or never joined is a failed run: the key becomes "-1" and the dialog ends with IDCANCEL,
+// so that no later main program takes up a session that nothing started for it.
 void CQBStarter::FinishExec(bool joined) {
     KillTimer(kTimerJoin);
     main_pid_ = 0;

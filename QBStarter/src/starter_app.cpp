@@ -1,5 +1,6 @@
 #include "starter_app.h"
 
+#include <QFontDatabase>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "pal/process.h"
+#include "pal/registry.h"
 #include "pal/resources.h"
 #include "pal/sync.h"
 #include "pal/text.h"
@@ -154,6 +156,38 @@ void CduDaduvuvApp::ChangeStartIcon() {
     }
 }
 
+void InstallFonts(const std::string& launcher_folder) {
+    struct Face {
+        const char* file;
+        const char* label;
+    };
+    static constexpr Face kFaces[] = {
+        {"Kib-Regular.ttf", "Kib (TrueType)"},
+        {"Kib-Bold.ttf", "Kib Bold (TrueType)"},
+        {"Kib-ExtraBold.ttf", "Kib ExtraBold (TrueType)"},
+        {"Kib_Text-Regular.ttf", "Kib Text (TrueType)"},
+        {"Kib_Text-Bold.ttf", "Kib Text Bold (TrueType)"},
+        {"Kib_Text-Light.ttf", "Kib Text Light (TrueType)"},
+    };
+    // The user's fonts folder, which fontconfig reads for every program of the user.
+    const std::string fonts =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/fonts";
+    for (const Face& face : kFaces) {
+        const std::string target = fonts + "/" + face.file;
+        std::error_code ec;
+        if (fs::exists(target, ec)) continue;
+        const std::string source = launcher_folder + "/" + face.file;
+        if (!fs::exists(source, ec)) continue;
+        fs::create_directories(fonts, ec);
+        if (!fs::copy_file(source, target, ec)) continue;
+        // Added to this process's font table at once; the record of the installed face follows.
+        if (QFontDatabase::addApplicationFont(QString::fromStdString(target)) < 0) continue;
+        pal::Registry::SetString(pal::HKEY_LOCAL_MACHINE,
+                                 "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", face.label,
+                                 face.file);
+    }
+}
+
 int CduDaduvuvApp::CheckMainProgram() {
     SetLauncherPaths();
     CQBStarterLog::Instance().InitLog(m_strLauncherFolder);
@@ -171,7 +205,12 @@ int CduDaduvuvApp::InitInstance() {
     pal::CoInitialize();
     ParseStartSwitches();
     if (CheckSingleInstance() != 0) return 1;
+    // The run-time package check has nothing to install here: the run-time the program needs comes
+    // with the system's packages, so the installer's query answers "present".
     if (CheckMainProgram() != 0) return 1;
+    InstallFonts(m_strLauncherFolder);
+    // No browser emulation level to set: the announcement view is the toolkit's own browser, not
+    // the system's, and takes no such setting.
     pal::DWORD abnormal = 0;
     GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &abnormal);
     if (abnormal == 1) {

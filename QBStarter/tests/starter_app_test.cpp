@@ -188,4 +188,24 @@ TEST_F(StarterAppTest, AfterACrashTheRepairToolRunsOnceInsteadOfTheLoginWindow) 
     EXPECT_FALSE(fs::exists(entry));
 }
 
+TEST_F(StarterAppTest, TheInstallationsFontsAreCopiedOnceIntoTheUsersFontsFolder) {
+    // Any TrueType face serves as the installation's regular face.
+    const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ASSERT_TRUE(fs::exists(face));
+    fs::copy_file(face, trade_ + "/Kib-Regular.ttf");
+    fs::copy_file(face, trade_ + "/Kib-Bold.ttf");
+    const std::string fonts = home_ + "/share/fonts";
+    fs::create_directories(fonts);
+    qbtest::WriteFile(fonts + "/Kib-Bold.ttf", "the user's own copy");
+
+    InstallFonts(trade_);
+    EXPECT_TRUE(qbtest::ReadFile(fonts + "/Kib-Regular.ttf") == qbtest::ReadFile(face)) << "not copied";
+    EXPECT_EQ(qbtest::ReadFile(fonts + "/Kib-Bold.ttf"), "the user's own copy");  // there already
+    EXPECT_FALSE(fs::exists(fonts + "/Kib-ExtraBold.ttf"));                       // not shipped
+    const char* key = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+    EXPECT_EQ(pal::Registry::GetString(pal::HKEY_LOCAL_MACHINE, key, "Kib (TrueType)"),
+              std::optional<std::string>("Kib-Regular.ttf"));
+    EXPECT_EQ(pal::Registry::GetString(pal::HKEY_LOCAL_MACHINE, key, "Kib Bold (TrueType)"), std::nullopt);
+}
+
 }  // namespace

@@ -112,6 +112,7 @@ CQBStarter::~CQBStarter() {
     timers_.clear();
     if (reg_thread_.joinable()) reg_thread_.join();
     StopFetchUpdate();
+    if (icon_ != nullptr) pal::DestroyIcon(icon_);
 }
 
 void CQBStarter::EndWith(int result) {
@@ -206,6 +207,9 @@ BOOL CQBStarter::OnInitDialog() {
     pal::CDialog::OnInitDialog();
     if (m_bHidden) ShowWindow(pal::SW_HIDE);
     CenterWindow();
+    icon_ = pal::LoadIcon(pal::Resources::ModuleHandle(kResourceModule), kLauncherIcon);
+    SetIcon(icon_, TRUE);
+    SetIcon(icon_, FALSE);
     SetWindowText("Quillbarrow Launcher");
     settings_.LoadSettings();
     settings_.BuildOptionsBar();

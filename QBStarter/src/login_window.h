@@ -190,6 +190,7 @@ private:
     pal::RECT panel_[8]{};
     int hover_[8]{};
     QImage picture_, panel_image_, check_on_, check_off_;
+    pal::HICON icon_ = nullptr;  // the window's icon, made here and destroyed with the window object
 };
 
 }  // namespace qbstarter

@@ -145,6 +145,9 @@ void CduDaduvuvApp::ChangeStartIcon() {
                         "Failed to get Desktop and Start Menu Folder !!");
         return;
     }
+    // The entry's icon is the launcher's own, as the shortcut takes the first icon of its target.
+    const std::string icon = pal::Resources::DefaultRoot() + "/" + kResourceModule + "/icon/" +
+                             std::to_string(kLauncherIcon) + ".png";
     for (const QString& folder : {desktop, menu}) {
         const std::string dir = folder.toStdString();
         std::error_code ec;
@@ -152,7 +155,7 @@ void CduDaduvuvApp::ChangeStartIcon() {
         fs::create_directories(dir, ec);
         std::ofstream entry(dir + "/QUILL BARROW.desktop");
         entry << "[Desktop Entry]\nType=Application\nName=QUILL BARROW\nExec=\"" << m_strLauncherFolder
-              << "/QBStarter\"\nPath=" << m_strLauncherFolder << "\nTerminal=false\n";
+              << "/QBStarter\"\nPath=" << m_strLauncherFolder << "\nIcon=" << icon << "\nTerminal=false\n";
     }
 }
 

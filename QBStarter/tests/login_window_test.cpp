@@ -161,8 +161,8 @@ TEST_F(LoginWindowTest, PaintsEachFormState) {
 }
 
 // The left picture is the installation's "Image/login_image1.png" when it has one, else the
-// launcher's own banner; the close box shows its pictures. Nothing is left an empty panel or a
-// blank box.
+// launcher's own banner; the close box shows its pictures; the window has its icon. Nothing is left
+// an empty panel or a blank box.
 TEST_F(LoginWindowTest, TheLeftPictureAndTheCloseBoxAreNeverBlank) {
     const auto colours = [](const QImage& image, const QRect& area) {
         std::set<QRgb> seen;
@@ -177,6 +177,10 @@ TEST_F(LoginWindowTest, TheLeftPictureAndTheCloseBoxAreNeverBlank) {
         paltest::SaveScreenshot(image, "login_own_banner");
         EXPECT_GT(colours(image, QRect(0, 0, 600, 417)), 50u);  // a picture, not a flat field
         EXPECT_GT(colours(image, QRect(880, 5, 30, 30)), 2u);   // the close box's cross
+        // The window carries the launcher's icon, the one its desktop entry shows.
+        const QImage icon = window->windowIcon().pixmap(48, 48).toImage();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_GT(colours(icon, icon.rect()), 2u);
     }
     QImage own(600, 417, QImage::Format_RGB32);
     own.fill(QColor(200, 30, 40));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QImage>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -183,6 +185,12 @@ TEST_F(StarterAppTest, AfterACrashTheRepairToolRunsOnceInsteadOfTheLoginWindow) 
     const std::string entry = home_ + "/share/applications/QUILL BARROW.desktop";
     ASSERT_TRUE(fs::exists(entry));
     EXPECT_NE(qbtest::ReadFile(entry).find("Exec=\"" + trade_ + "/QBStarter\""), std::string::npos);
+    // Its icon is the launcher's own.
+    const std::string text = qbtest::ReadFile(entry);
+    const auto icon_at = text.find("\nIcon=");
+    ASSERT_NE(icon_at, std::string::npos) << text;
+    const std::string icon = text.substr(icon_at + 6, text.find('\n', icon_at + 1) - icon_at - 6);
+    EXPECT_FALSE(QImage(QString::fromStdString(icon)).isNull()) << icon;
     fs::remove(entry);
     app.ChangeStartIcon();
     EXPECT_FALSE(fs::exists(entry));

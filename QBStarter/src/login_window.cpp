@@ -232,6 +232,7 @@ BOOL CQBStarter::OnInitDialog() {
     GetUserInfo();
     SetFormState(0);
     WriteStarterLog(1, "CQBStarter::OnInitDialog", "duDaduvuvDlg OnInitDialog end");
+    // Posted, so that the connect runs once the dialog's own loop has shown the window.
     if (m_bAutoSignOn) PostMessage(pal::WM_COMMAND, kConnect, 0);
     m_progress.SetRange(0, 100);
     m_progress.SetPos(0);
@@ -808,6 +809,8 @@ void CQBStarter::OnTimerTick(int id) {
 void CQBStarter::StartComRegistration() {
     m_dPercent = 100;
     m_progress.SetPos(100);
+    // An update that failed keeps its status text while the registration runs, so that the user
+    // sees why no update took place.
     if (m_strStatus != "Fail to Update") m_strStatus = "Registering COM ...";
     SetFormState(3);
     if (context_.test_mode && *context_.test_mode) {

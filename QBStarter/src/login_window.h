@@ -34,7 +34,7 @@ struct LaunchContext {
     std::string command_line;  // the switches, as one line
     std::string launcher_folder;
     int* test_mode = nullptr;  // the application's test mode flag
-    bool socket_ok = true;
+    bool socket_ok = true;     // sockets need no start-up here: always usable
 };
 
 inline constexpr pal::UINT WM_DO_NEXT_STEP = 0x571;

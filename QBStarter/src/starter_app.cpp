@@ -78,6 +78,8 @@ void CduDaduvuvApp::SetLauncherPaths() {
     WriteRegistryString(kRegRoot, "Path", m_strLauncherFolder);
 }
 
+// Both look for the main program by its whole program name, not by a part of it: a part would
+// also find the programs whose names hold it ("QBMain" in "qbmain_demo", for one).
 int WaitForProgramEnd(const std::string& name) {
     const pal::DWORD pid = FirstProcessByName(name);
     if (pid == 0) return 0;
@@ -137,7 +139,9 @@ void CduDaduvuvApp::ChangeStartIcon() {
     GetRegDword("OPTIONS", "Shortcut_Icon", 0, &done);
     if (done == 1) return;
     SetRegDword("OPTIONS", "Shortcut_Icon", 1);
-    // Desktop entries stand for the shortcuts of the desktop and the start menu.
+    // The user's desktop and applications folders stand for the desktop and start-menu folders,
+    // desktop entries for the shortcuts; with one kind of system there is no family of it to
+    // choose the folders by, nor to log.
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (desktop.isEmpty() || menu.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 
 #include "cmd_line_parser.h"
 #include "pal/controls.h"
+#include "pal/controls/menu.h"
 #include "pal/debug.h"
 #include "pal/keys.h"
 #include "pal/msgbox.h"
@@ -205,6 +207,14 @@ void CQBStarter::TranslateShellParameters() {
 
 BOOL CQBStarter::OnInitDialog() {
     pal::CDialog::OnInitDialog();
+    // The desktop gives this window no system menu: the window keeps its own, with the system
+    // menu's close command, to which the launcher's item is appended (it opens the about box).
+    window_menu_ = pal::CreatePopupMenu();
+    pal::AppendMenu(window_menu_, pal::MF_STRING, pal::SC_CLOSE, "Close");
+    if (const std::string item = Resource(101, ""); !item.empty()) {
+        pal::AppendMenu(window_menu_, pal::MF_SEPARATOR, 0, static_cast<const char*>(nullptr));
+        pal::AppendMenu(window_menu_, pal::MF_STRING, 0x10, item.c_str());
+    }
     if (m_bHidden) ShowWindow(pal::SW_HIDE);
     CenterWindow();
     icon_ = pal::LoadIcon(pal::Resources::ModuleHandle(kResourceModule), kLauncherIcon);
@@ -1075,6 +1085,15 @@ void CQBStarter::OnCancel() {
     EndWith(pal::IDCANCEL);
 }
 
+void CQBStarter::contextMenuEvent(QContextMenuEvent* event) {
+    const pal::POINT at{event->globalPos().x(), event->globalPos().y()};
+    if (window_menu_ == nullptr || OnNcHitTest(pal::CPoint(at)) != pal::HTCAPTION) return event->ignore();
+    event->accept();
+    const auto chosen = pal::TrackPopupMenu(window_menu_, pal::TPM_RETURNCMD, at.x, at.y, 0, m_hWnd);
+    if (chosen != 0)
+        SendMessage(pal::WM_SYSCOMMAND, static_cast<pal::WPARAM>(chosen), pal::MAKELPARAM(at.x, at.y));
+}
+
 void CQBStarter::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
     if (id >= 0x10 && id <= 0x1F) {
         CAboutDlg about(this);
@@ -1257,6 +1276,7 @@ void CQBStarter::OnDestroy() {
     for (auto& [id, timer] : timers_)
         timer->Stop();
     m_html.DestroyWindow();
+    if (window_menu_ != nullptr) pal::DestroyMenu(std::exchange(window_menu_, nullptr));
     m_signOn.Release();
     m_signOn.DestroyWindow();
     WriteStarterLog(1, "CQBStarter::OnDestroy", "exception handler ended");

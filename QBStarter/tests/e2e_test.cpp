@@ -250,15 +250,10 @@ TEST_F(LauncherEndToEnd, OnADesktopTheWindowMenuOpensTheAboutBoxAndCloses) {
     const std::string shots = qbtest::TempDir();
     qbdesktop::DesktopSession desk;
     ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
-    setenv("DISPLAY", desk.Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    struct Restore {
-        ~Restore() {
-            EndPrograms();  // before the X server goes
-            unsetenv("DISPLAY");
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        }
-    } restore;
+    const qbdesktop::ProgramsOnDesktop on_desktop(desk);
+    struct EndProgramsFirst {
+        ~EndProgramsFirst() { EndPrograms(); }  // before the X server goes
+    } end_programs_first;
 
     pal::SpawnOptions options;
     options.working_dir = trade_;

@@ -329,4 +329,20 @@ private:
     pid_t server_ = 0, wm_ = 0;
 };
 
+// While it lives, the programs a test starts show their windows on the desktop (its display, the
+// xcb platform); after, they are offscreen again.
+class ProgramsOnDesktop {
+public:
+    explicit ProgramsOnDesktop(const DesktopSession& desk) {
+        setenv("DISPLAY", desk.Display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    ~ProgramsOnDesktop() {
+        unsetenv("DISPLAY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    ProgramsOnDesktop(const ProgramsOnDesktop&) = delete;
+    ProgramsOnDesktop& operator=(const ProgramsOnDesktop&) = delete;
+};
+
 }  // namespace qbdesktop

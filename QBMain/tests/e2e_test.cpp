@@ -557,14 +557,7 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
     const std::string shots = qbtest::TempDir();
     qbdesktop::DesktopSession desk;
     ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
-    setenv("DISPLAY", desk.Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    struct Restore {
-        ~Restore() {
-            unsetenv("DISPLAY");
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        }
-    } restore;
+    const qbdesktop::ProgramsOnDesktop on_desktop(desk);
     const ProgramsEndFirst programs_end_first;
 
     // The login window: each field is clicked on its hint, then typed into.
@@ -776,14 +769,7 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     const std::string shots = qbtest::TempDir();
     qbdesktop::DesktopSession desk;
     ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
-    setenv("DISPLAY", desk.Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    struct Restore {
-        ~Restore() {
-            unsetenv("DISPLAY");
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        }
-    } restore;
+    const qbdesktop::ProgramsOnDesktop on_desktop(desk);
     const ProgramsEndFirst programs_end_first;
     const pal::DWORD launcher = StartLauncher("user1", "secret1");
     ASSERT_NE(launcher, 0u);

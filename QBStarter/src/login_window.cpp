@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 
 #include "cmd_line_parser.h"
 #include "pal/controls.h"
+#include "pal/controls/menu.h"
 #include "pal/debug.h"
 #include "pal/keys.h"
 #include "pal/msgbox.h"
@@ -112,6 +114,7 @@ CQBStarter::~CQBStarter() {
     timers_.clear();
     if (reg_thread_.joinable()) reg_thread_.join();
     StopFetchUpdate();
+    if (icon_ != nullptr) pal::DestroyIcon(icon_);
 }
 
 void CQBStarter::EndWith(int result) {
@@ -204,8 +207,19 @@ void CQBStarter::TranslateShellParameters() {
 
 BOOL CQBStarter::OnInitDialog() {
     pal::CDialog::OnInitDialog();
+    // The desktop gives this window no system menu: the window keeps its own, with the system
+    // menu's close command, to which the launcher's item is appended (it opens the about box).
+    window_menu_ = pal::CreatePopupMenu();
+    pal::AppendMenu(window_menu_, pal::MF_STRING, pal::SC_CLOSE, "Close");
+    if (const std::string item = Resource(101, ""); !item.empty()) {
+        pal::AppendMenu(window_menu_, pal::MF_SEPARATOR, 0, static_cast<const char*>(nullptr));
+        pal::AppendMenu(window_menu_, pal::MF_STRING, 0x10, item.c_str());
+    }
     if (m_bHidden) ShowWindow(pal::SW_HIDE);
     CenterWindow();
+    icon_ = pal::LoadIcon(pal::Resources::ModuleHandle(kResourceModule), kLauncherIcon);
+    SetIcon(icon_, TRUE);
+    SetIcon(icon_, FALSE);
     SetWindowText("Quillbarrow Launcher");
     settings_.LoadSettings();
     settings_.BuildOptionsBar();
@@ -228,6 +242,7 @@ BOOL CQBStarter::OnInitDialog() {
     GetUserInfo();
     SetFormState(0);
     WriteStarterLog(1, "CQBStarter::OnInitDialog", "duDaduvuvDlg OnInitDialog end");
+    // Posted, so that the connect runs once the dialog's own loop has shown the window.
     if (m_bAutoSignOn) PostMessage(pal::WM_COMMAND, kConnect, 0);
     m_progress.SetRange(0, 100);
     m_progress.SetPos(0);
@@ -781,7 +796,9 @@ void CQBStarter::OnTimerTick(int id) {
                 FinishExec(false);
                 return;
             }
-            if (Now() - exec_start_ > join_limit_ms_) {
+            // A test-mode run starts no program and waits for a process to join, without a limit.
+            const bool test = context_.test_mode && *context_.test_mode;
+            if (!test && Now() - exec_start_ > join_limit_ms_) {
                 const char* late = "We are closing this program due to connection timeout.";
                 WriteStarterLog(0, "CQBStarter::DoExec", late);
                 // The key and the program go first: nothing waits for the user's answer.
@@ -802,6 +819,8 @@ void CQBStarter::OnTimerTick(int id) {
 void CQBStarter::StartComRegistration() {
     m_dPercent = 100;
     m_progress.SetPos(100);
+    // An update that failed keeps its status text while the registration runs, so that the user
+    // sees why no update took place.
     if (m_strStatus != "Fail to Update") m_strStatus = "Registering COM ...";
     SetFormState(3);
     if (context_.test_mode && *context_.test_mode) {
@@ -948,6 +967,9 @@ bool CQBStarter::DoExec() {
     return true;
 }
 
+// A program that joined ends the launcher with IDOK and leaves the session's key for it. One that
+// ended or never joined is a failed run: the key becomes "-1" and the dialog ends with IDCANCEL,
+// so that no later main program takes up a session that nothing started for it.
 void CQBStarter::FinishExec(bool joined) {
     KillTimer(kTimerJoin);
     main_pid_ = 0;
@@ -1061,6 +1083,15 @@ void CQBStarter::OnCancel() {
     SetFormState(5);
     SetLaunchKey("-1");
     EndWith(pal::IDCANCEL);
+}
+
+void CQBStarter::contextMenuEvent(QContextMenuEvent* event) {
+    const pal::POINT at{event->globalPos().x(), event->globalPos().y()};
+    if (window_menu_ == nullptr || OnNcHitTest(pal::CPoint(at)) != pal::HTCAPTION) return event->ignore();
+    event->accept();
+    const auto chosen = pal::TrackPopupMenu(window_menu_, pal::TPM_RETURNCMD, at.x, at.y, 0, m_hWnd);
+    if (chosen != 0)
+        SendMessage(pal::WM_SYSCOMMAND, static_cast<pal::WPARAM>(chosen), pal::MAKELPARAM(at.x, at.y));
 }
 
 void CQBStarter::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
@@ -1245,6 +1276,7 @@ void CQBStarter::OnDestroy() {
     for (auto& [id, timer] : timers_)
         timer->Stop();
     m_html.DestroyWindow();
+    if (window_menu_ != nullptr) pal::DestroyMenu(std::exchange(window_menu_, nullptr));
     m_signOn.Release();
     m_signOn.DestroyWindow();
     WriteStarterLog(1, "CQBStarter::OnDestroy", "exception handler ended");

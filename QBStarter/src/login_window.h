@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exsignon_wnd.h"
+#include "pal/controls/menu.h"
 #include "pal/dialog.h"
 #include "pal/sync.h"
 #include "pal/timer.h"
@@ -34,7 +35,7 @@ struct LaunchContext {
     std::string command_line;  // the switches, as one line
     std::string launcher_folder;
     int* test_mode = nullptr;  // the application's test mode flag
-    bool socket_ok = true;
+    bool socket_ok = true;     // sockets need no start-up here: always usable
 };
 
 inline constexpr pal::UINT WM_DO_NEXT_STEP = 0x571;
@@ -103,6 +104,8 @@ protected:
     BOOL OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) override;
     void OnCancel() override;
     void OnOK() override { OnConnect(); }
+    // A right click where the window is dragged opens its window menu, as on a caption.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Steps.
@@ -190,6 +193,8 @@ private:
     pal::RECT panel_[8]{};
     int hover_[8]{};
     QImage picture_, panel_image_, check_on_, check_off_;
+    pal::HMENU window_menu_ = nullptr;  // the window menu (close, the launcher's item); owned here
+    pal::HICON icon_ = nullptr;         // the window's icon, made here and destroyed with the window object
 };
 
 }  // namespace qbstarter

@@ -1,5 +1,6 @@
 #include "starter_app.h"
 
+#include <QFontDatabase>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "pal/process.h"
+#include "pal/registry.h"
 #include "pal/resources.h"
 #include "pal/sync.h"
 #include "pal/text.h"
@@ -76,6 +78,8 @@ void CduDaduvuvApp::SetLauncherPaths() {
     WriteRegistryString(kRegRoot, "Path", m_strLauncherFolder);
 }
 
+// Both look for the main program by its whole program name, not by a part of it: a part would
+// also find the programs whose names hold it ("QBMain" in "qbmain_demo", for one).
 int WaitForProgramEnd(const std::string& name) {
     const pal::DWORD pid = FirstProcessByName(name);
     if (pid == 0) return 0;
@@ -108,25 +112,25 @@ bool CPrjList::CloseSocket() {
                         "ZuzezeDudaro creation failed -> It seems that com is not registered yet.");
         return false;
     }
-    pal::VARIANT project, first, second;
+    // The project's name goes in with the first value; its link's cookie comes back in the second.
+    pal::VARIANT project, cookie;
     project.vt = pal::VT_BSTR;
     project.bstrVal = pal::com::BstrFromCp949("trade");
-    const pal::HRESULT hr = client->GetData(64, &first, &second);
-    pal::VariantClear(&project);
+    const pal::HRESULT hr = client->GetData(64, &project, &cookie);
     bool ok = false;
     if (pal::FAILED(hr)) {
         WriteStarterLog(1, "CPrjList::CloseSocket", "ZuzezeDudaro::GetData failed");
-    } else if (first.vt != pal::VT_I4) {
+    } else if (cookie.vt != pal::VT_I4) {
         WriteStarterLog(1, "CPrjList::CloseSocket", "No linked projects.");
     } else {
-        pal::VARIANT cookie, empty;
-        cookie.vt = pal::VT_I4;
-        cookie.lVal = first.lVal;
-        ok = pal::SUCCEEDED(client->SetData(65, cookie, empty));
+        pal::VARIANT link, empty;
+        link.vt = pal::VT_I4;
+        link.lVal = cookie.lVal;
+        ok = pal::SUCCEEDED(client->SetData(65, link, empty));
         if (!ok) WriteStarterLog(1, "CPrjList::CloseSocket", "ZuzezeDudaro :: SetData failed");
     }
-    pal::VariantClear(&first);
-    pal::VariantClear(&second);
+    pal::VariantClear(&project);
+    pal::VariantClear(&cookie);
     return ok;
 }
 
@@ -135,7 +139,9 @@ void CduDaduvuvApp::ChangeStartIcon() {
     GetRegDword("OPTIONS", "Shortcut_Icon", 0, &done);
     if (done == 1) return;
     SetRegDword("OPTIONS", "Shortcut_Icon", 1);
-    // Desktop entries stand for the shortcuts of the desktop and the start menu.
+    // The user's desktop and applications folders stand for the desktop and start-menu folders,
+    // desktop entries for the shortcuts; with one kind of system there is no family of it to
+    // choose the folders by, nor to log.
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (desktop.isEmpty() || menu.isEmpty()) {
@@ -143,6 +149,9 @@ void CduDaduvuvApp::ChangeStartIcon() {
                         "Failed to get Desktop and Start Menu Folder !!");
         return;
     }
+    // The entry's icon is the launcher's own, as the shortcut takes the first icon of its target.
+    const std::string icon = pal::Resources::DefaultRoot() + "/" + kResourceModule + "/icon/" +
+                             std::to_string(kLauncherIcon) + ".png";
     for (const QString& folder : {desktop, menu}) {
         const std::string dir = folder.toStdString();
         std::error_code ec;
@@ -150,7 +159,39 @@ void CduDaduvuvApp::ChangeStartIcon() {
         fs::create_directories(dir, ec);
         std::ofstream entry(dir + "/QUILL BARROW.desktop");
         entry << "[Desktop Entry]\nType=Application\nName=QUILL BARROW\nExec=\"" << m_strLauncherFolder
-              << "/QBStarter\"\nPath=" << m_strLauncherFolder << "\nTerminal=false\n";
+              << "/QBStarter\"\nPath=" << m_strLauncherFolder << "\nIcon=" << icon << "\nTerminal=false\n";
+    }
+}
+
+void InstallFonts(const std::string& launcher_folder) {
+    struct Face {
+        const char* file;
+        const char* label;
+    };
+    static constexpr Face kFaces[] = {
+        {"Kib-Regular.ttf", "Kib (TrueType)"},
+        {"Kib-Bold.ttf", "Kib Bold (TrueType)"},
+        {"Kib-ExtraBold.ttf", "Kib ExtraBold (TrueType)"},
+        {"Kib_Text-Regular.ttf", "Kib Text (TrueType)"},
+        {"Kib_Text-Bold.ttf", "Kib Text Bold (TrueType)"},
+        {"Kib_Text-Light.ttf", "Kib Text Light (TrueType)"},
+    };
+    // The user's fonts folder, which fontconfig reads for every program of the user.
+    const std::string fonts =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/fonts";
+    for (const Face& face : kFaces) {
+        const std::string target = fonts + "/" + face.file;
+        std::error_code ec;
+        if (fs::exists(target, ec)) continue;
+        const std::string source = launcher_folder + "/" + face.file;
+        if (!fs::exists(source, ec)) continue;
+        fs::create_directories(fonts, ec);
+        if (!fs::copy_file(source, target, ec)) continue;
+        // Added to this process's font table at once; the record of the installed face follows.
+        if (QFontDatabase::addApplicationFont(QString::fromStdString(target)) < 0) continue;
+        pal::Registry::SetString(pal::HKEY_LOCAL_MACHINE,
+                                 "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", face.label,
+                                 face.file);
     }
 }
 
@@ -171,7 +212,12 @@ int CduDaduvuvApp::InitInstance() {
     pal::CoInitialize();
     ParseStartSwitches();
     if (CheckSingleInstance() != 0) return 1;
+    // The run-time package check has nothing to install here: the run-time the program needs comes
+    // with the system's packages, so the installer's query answers "present".
     if (CheckMainProgram() != 0) return 1;
+    InstallFonts(m_strLauncherFolder);
+    // No browser emulation level to set: the announcement view is the toolkit's own browser, not
+    // the system's, and takes no such setting.
     pal::DWORD abnormal = 0;
     GetRegDword("OPTIONS", "NORMAL_TERMINATE", 0, &abnormal);
     if (abnormal == 1) {

@@ -38,6 +38,9 @@ int WaitForProgramEnd(const std::string& name);
 // Offers to end a running main program: 0 to go on, 1 when start-up ends.
 int AskToEndRunningProgram(const std::string& name);
 
+// Copies the installation's fonts that the user's fonts folder lacks into it.
+void InstallFonts(const std::string& launcher_folder);
+
 struct CPrjList {
     // Closes the PC client's link of project "trade".
     static bool CloseSocket();

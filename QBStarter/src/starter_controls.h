@@ -27,6 +27,8 @@ inline bool PtInRect(const pal::RECT* r, pal::POINT p) {
 
 // The module whose resources (images and strings) the launcher uses.
 inline constexpr char kResourceModule[] = "QBStarter";
+// The launcher's icon: its windows' and its desktop entries'.
+inline constexpr unsigned kLauncherIcon = 0x81;
 // A colour 0xAARRGGBB as the COLORREF of its RGB part.
 constexpr pal::COLORREF ArgbColor(unsigned argb) {
     return pal::RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);

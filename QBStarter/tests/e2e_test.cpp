@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "desktop_session.h"
 #include "fixtures.h"
 #include "local_servers.h"
 #include "pal/process.h"
 #include "pal/registry.h"
+#include "pal/resources.h"
 #include "pal/session.h"
 #include "pal/sync.h"
 #include "paltest/net_peers.h"
@@ -228,6 +230,77 @@ TEST_F(LauncherEndToEnd, AnUpdateThatFailsVerificationIsReportedAndTheSignOnGoes
     qbtest::WriteFile(trade_ + "/qbmain_stop", "");
     while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))
         pal::Process::Wait(pid, 5000);
+}
+
+}  // namespace
+
+namespace {
+
+// The login window on a desktop: it shows the launcher's icon, and its window menu (a right click
+// where the window is dragged) opens the about box and closes the launcher.
+TEST_F(LauncherEndToEnd, OnADesktopTheWindowMenuOpensTheAboutBoxAndCloses) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    WriteServerFiles({http_->port()});
+    // The launcher's pictures and texts, as the installation ships them.
+    fs::create_directories(trade_ + "/res/QBStarter");
+    fs::copy(pal::Resources::DefaultRoot() + "/QBStarter", trade_ + "/res/QBStarter",
+             fs::copy_options::recursive);
+    const std::string shots = qbtest::TempDir();
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+    const qbdesktop::ProgramsOnDesktop on_desktop(desk);
+    struct EndProgramsFirst {
+        ~EndProgramsFirst() { EndPrograms(); }  // before the X server goes
+    } end_programs_first;
+
+    pal::SpawnOptions options;
+    options.working_dir = trade_;
+    options.extra_env = UserEnv();
+    const pal::DWORD launcher = pal::Process::Spawn(trade_ + "/QBStarter", {}, options);
+    ASSERT_NE(launcher, 0u);
+    const auto login = desk.WaitWindow("^Quillbarrow Launcher$", 120s);
+    ASSERT_TRUE(login) << Log();
+    EXPECT_NE(desk.Run("xprop -id " + std::to_string(*login) + " _NET_WM_ICON").find("Icon ("),
+              std::string::npos);
+    const qbdesktop::WindowGeometry lg = desk.Geometry(*login);
+
+    // A right click on the picture opens the window menu; its last item opens the about box.
+    const auto open_menu = [&] {
+        std::vector<unsigned long> menus;
+        for (int attempt = 0; attempt < 5 && menus.empty(); ++attempt) {
+            desk.Xdotool("windowactivate --sync " + std::to_string(*login));
+            desk.Click(lg.x + 300, lg.y + 300, 3);
+            PumpUntil(
+                [&] {
+                    menus = desk.Popups("QBStarter");
+                    return !menus.empty();
+                },
+                10s);
+        }
+        return menus;
+    };
+    auto menus = open_menu();
+    ASSERT_FALSE(menus.empty());
+    desk.Grab(shots, "launcher_window_menu");
+    desk.Key("End Return");
+    const auto about = desk.WaitWindow("^QBStarter info$", 60s);
+    ASSERT_TRUE(about);
+    desk.Grab(shots, "launcher_about_box");
+    const qbdesktop::WindowGeometry ag = desk.Geometry(*about);
+    desk.Click(ag.x + 240, ag.y + 124);  // its Confirm
+    ASSERT_TRUE(PumpUntil([&] { return desk.Windows("^QBStarter info$").empty(); }, 60s));
+    EXPECT_EQ(pal::Process::Wait(launcher, 0), static_cast<pal::DWORD>(pal::WAIT_TIMEOUT));
+
+    // The menu's first item closes the launcher as its close box would, leaving no launch key.
+    menus = open_menu();
+    ASSERT_FALSE(menus.empty());
+    const qbdesktop::WindowGeometry mg = desk.Geometry(menus.front());
+    desk.Click(mg.x + mg.width / 2, mg.y + 10);
+    ASSERT_TRUE(PumpUntil([&] { return pal::Process::Wait(launcher, 0) == pal::WAIT_OBJECT_0; }, 60s))
+        << Log();
+    EXPECT_EQ(LaunchKey(), "-1");
 }
 
 }  // namespace

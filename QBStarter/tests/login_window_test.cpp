@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_pc_client.h"
 #include "login_window.h"
 #include "pal/com.h"
 #include "pal/keys.h"
@@ -51,10 +52,13 @@ public:
         calls.push_back("Close");
         return pal::S_OK;
     }
-    pal::HRESULT QuerySession(pal::VARIANT*) override { return pal::E_FAIL; }
+    // The session's PC client, when a test gives one.
+    static inline pal::com::ComPtr<FakePcClient> session;
+    pal::HRESULT QuerySession(pal::VARIANT*) override { return session ? pal::S_OK : pal::E_FAIL; }
     pal::HRESULT GetInfoObject(pal::IUnknown** object) override {
         *object = nullptr;
-        return pal::E_FAIL;
+        if (!session) return pal::E_FAIL;
+        return session->QueryInterface(pal::IID_IUnknown, reinterpret_cast<void**>(object));
     }
     pal::HRESULT ResetPIN(pal::BSTR pin) override {
         calls.push_back("ResetPIN " + pal::com::BstrToCp949(pin));
@@ -98,6 +102,7 @@ protected:
         });
     }
     void TearDown() override {
+        FakeSignOn::session = {};
         pal::SetMessageBoxHook({});
         pal::CoRevokeClassObject(cookie_);
     }
@@ -157,8 +162,8 @@ TEST_F(LoginWindowTest, PaintsEachFormState) {
 }
 
 // The left picture is the installation's "Image/login_image1.png" when it has one, else the
-// launcher's own banner; the close box shows its pictures. Nothing is left an empty panel or a
-// blank box.
+// launcher's own banner; the close box shows its pictures; the window has its icon. Nothing is left
+// an empty panel or a blank box.
 TEST_F(LoginWindowTest, TheLeftPictureAndTheCloseBoxAreNeverBlank) {
     const auto colours = [](const QImage& image, const QRect& area) {
         std::set<QRgb> seen;
@@ -173,6 +178,10 @@ TEST_F(LoginWindowTest, TheLeftPictureAndTheCloseBoxAreNeverBlank) {
         paltest::SaveScreenshot(image, "login_own_banner");
         EXPECT_GT(colours(image, QRect(0, 0, 600, 417)), 50u);  // a picture, not a flat field
         EXPECT_GT(colours(image, QRect(880, 5, 30, 30)), 2u);   // the close box's cross
+        // The window carries the launcher's icon, the one its desktop entry shows.
+        const QImage icon = window->windowIcon().pixmap(48, 48).toImage();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_GT(colours(icon, icon.rect()), 2u);
     }
     QImage own(600, 417, QImage::Format_RGB32);
     own.fill(QColor(200, 30, 40));
@@ -322,6 +331,35 @@ TEST_F(LoginWindowTest, SignOnOutcomes) {
     EXPECT_EQ(window->EndResult(), pal::IDCANCEL);
     EXPECT_EQ(boxes_.back(), "Session of the client conneted to server not found");
     EXPECT_EQ(LaunchKey(), "-1");
+}
+
+TEST_F(LoginWindowTest, InTestModeTheSignedOnLauncherWaitsForTheJoinWithoutATimeLimit) {
+    test_mode_ = 1;
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini",
+                      "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n[TEST]\nJOIN_LIMIT_MS=300\n");
+    FakeSignOn::session = pal::com::MakeObject<FakePcClient>();
+    FakeSignOn::session->client_count = 1;
+    FakeSignOn::session->server_key = "{0C0FFEE0-1111-2222-3333-444455556666}";
+    auto window = Open("/id:user1 /pwd:pw /autostart");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    FakeSignOn::last->Fire(1, "");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return LaunchKey() == FakeSignOn::session->server_key; },
+                                   std::chrono::seconds(30)));
+    // No main program is started: the launcher polls the session well past the limit of a real run.
+    const auto polls = [&] {
+        return std::count(FakeSignOn::session->calls.begin(), FakeSignOn::session->calls.end(),
+                          "GetData 53 ");
+    };
+    ASSERT_TRUE(paltest::PumpUntil([&] { return polls() >= 5 || window->EndResult() != 0; },
+                                   std::chrono::seconds(60)));
+    EXPECT_EQ(window->EndResult(), 0);
+    for (const auto& box : boxes_)
+        EXPECT_EQ(box.find("connection timeout"), std::string::npos) << box;
+    // Another process joins the session: the launcher ends as after a start.
+    FakeSignOn::session->client_count = 2;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(window->EndResult(), pal::IDOK);
+    EXPECT_EQ(LaunchKey(), FakeSignOn::session->server_key);
 }
 
 TEST_F(LoginWindowTest, DecliningThePinResetCountsAsSignedOn) {

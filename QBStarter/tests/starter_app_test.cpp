@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QImage>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_pc_client.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
 #include "pal/registry.h"
@@ -119,6 +122,12 @@ TEST(StarterSwitches, TestAndAutostartAreArgumentsOfTheirOwn) {
 }
 
 TEST_F(StarterAppTest, ARunningMainProgramIsEndedOnlyWhenTheUserSaysSo) {
+    // The PC client holds the link of project "trade" that the ended program leaves behind.
+    auto factory = pal::com::MakeObject<pal::com::SingletonFactory<FakePcClient>>();
+    pal::DWORD class_cookie = 0;
+    ASSERT_EQ(pal::CoRegisterClassObject(CLSID_ZuzezeDudaro, factory.get(), pal::CLSCTX_INPROC_SERVER,
+                                         pal::REGCLS_MULTIPLEUSE, &class_cookie),
+              pal::S_OK);
     const pal::DWORD main = Run("QBMain");
     CduDaduvuvApp test_mode("/TEST", trade_ + "/QBStarter");
     test_mode.ParseStartSwitches();
@@ -131,9 +140,29 @@ TEST_F(StarterAppTest, ARunningMainProgramIsEndedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(boxes_[0],
               "The same program (QBMain) is already running. Are you sure you want to exit the program?");
     EXPECT_TRUE(pal::Process::IsAlive(main));
+    EXPECT_EQ(factory->instance(), nullptr);  // declined: the link is not touched
     answer_ = pal::IDYES;
+    {
+        // The link's cookie is asked for by the project's name and the link closed with it.
+        pal::com::ComPtr<IZuzezeDudaro> made;
+        ASSERT_EQ(pal::CoCreateInstance(CLSID_ZuzezeDudaro, nullptr, pal::CLSCTX_ALL, IZuzezeDudaro::kIid,
+                                        made.put_void()),
+                  pal::S_OK);
+        factory->instance()->linked_project = "trade";
+        factory->instance()->link_cookie = 77;
+    }
     EXPECT_EQ(app.CheckMainProgram(), 0);
     EXPECT_FALSE(pal::Process::IsAlive(main));
+    EXPECT_EQ(factory->instance()->calls,
+              (std::vector<std::string>{"GetData 64 trade", "SetData 65 77 empty"}));
+    EXPECT_EQ(factory->instance()->link_cookie, 0);
+    // Without a link of the project nothing is closed, and the log says so.
+    factory->instance()->calls.clear();
+    EXPECT_FALSE(CPrjList::CloseSocket());
+    EXPECT_EQ(factory->instance()->calls, (std::vector<std::string>{"GetData 64 trade"}));
+    EXPECT_NE(qbtest::ReadFile(trade_ + "/system/log/starter.log").find("No linked projects."),
+              std::string::npos);
+    pal::CoRevokeClassObject(class_cookie);
     EXPECT_EQ(fs::current_path(), fs::path(trade_));
     EXPECT_EQ(pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path"),
               trade_);
@@ -156,9 +185,35 @@ TEST_F(StarterAppTest, AfterACrashTheRepairToolRunsOnceInsteadOfTheLoginWindow) 
     const std::string entry = home_ + "/share/applications/QUILL BARROW.desktop";
     ASSERT_TRUE(fs::exists(entry));
     EXPECT_NE(qbtest::ReadFile(entry).find("Exec=\"" + trade_ + "/QBStarter\""), std::string::npos);
+    // Its icon is the launcher's own.
+    const std::string text = qbtest::ReadFile(entry);
+    const auto icon_at = text.find("\nIcon=");
+    ASSERT_NE(icon_at, std::string::npos) << text;
+    const std::string icon = text.substr(icon_at + 6, text.find('\n', icon_at + 1) - icon_at - 6);
+    EXPECT_FALSE(QImage(QString::fromStdString(icon)).isNull()) << icon;
     fs::remove(entry);
     app.ChangeStartIcon();
     EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(StarterAppTest, TheInstallationsFontsAreCopiedOnceIntoTheUsersFontsFolder) {
+    // Any TrueType face serves as the installation's regular face.
+    const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ASSERT_TRUE(fs::exists(face));
+    fs::copy_file(face, trade_ + "/Kib-Regular.ttf");
+    fs::copy_file(face, trade_ + "/Kib-Bold.ttf");
+    const std::string fonts = home_ + "/share/fonts";
+    fs::create_directories(fonts);
+    qbtest::WriteFile(fonts + "/Kib-Bold.ttf", "the user's own copy");
+
+    InstallFonts(trade_);
+    EXPECT_TRUE(qbtest::ReadFile(fonts + "/Kib-Regular.ttf") == qbtest::ReadFile(face)) << "not copied";
+    EXPECT_EQ(qbtest::ReadFile(fonts + "/Kib-Bold.ttf"), "the user's own copy");  // there already
+    EXPECT_FALSE(fs::exists(fonts + "/Kib-ExtraBold.ttf"));                       // not shipped
+    const char* key = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+    EXPECT_EQ(pal::Registry::GetString(pal::HKEY_LOCAL_MACHINE, key, "Kib (TrueType)"),
+              std::optional<std::string>("Kib-Regular.ttf"));
+    EXPECT_EQ(pal::Registry::GetString(pal::HKEY_LOCAL_MACHINE, key, "Kib Bold (TrueType)"), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // draw_artwork: draws the pictures the launcher and the main frame ship as resources (the login
-// window's banner and panel, the close boxes in their states) into the resource folders of the
-// source tree. Run by hand after a change of the drawing; the pictures are kept in the tree:
+// window's banner and panel, the close boxes in their states, the launcher's icon) into the
+// resource folders of the source tree. Run by hand after a change of the drawing; the pictures
+// are kept in the tree:
 //
 //     build/dist/trade/draw_artwork <source tree>
 
@@ -104,6 +105,22 @@ QImage CloseBox(int width, int height, QColor face, QColor ink) {
     return image;
 }
 
+// The launcher's icon, 48 x 48: the product's initial on its blue.
+QImage AppIcon() {
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x14, 0x97, 0xF5));
+    p.drawRoundedRect(QRectF(2, 2, 44, 44), 9, 9);
+    p.fillRect(QRectF(12, 36, 14, 3), QColor(0xB4, 0x15, 0x60));
+    p.setPen(QColor(255, 255, 255));
+    p.setFont(Face(30, QFont::Bold));
+    p.drawText(QRect(2, 0, 44, 44), Qt::AlignCenter, "Q");
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +138,8 @@ int main(int argc, char** argv) {
     ok = ok && Save(CloseBox(30, 30, QColor(), QColor(0x99, 0x99, 0x99)), launcher + "648.png") &&
          Save(CloseBox(30, 30, QColor(0x2C, 0x30, 0x4A), QColor(255, 255, 255)), launcher + "649.png") &&
          Save(CloseBox(30, 30, QColor(0xB4, 0x15, 0x60), QColor(255, 255, 255)), launcher + "650.png");
+    // The launcher's window icon (the icon of its program file on Windows).
+    ok = ok && Save(AppIcon(), tree + "/QBStarter/res/QBStarter/icon/129.png");
     // The main frame's close box on its green caption: normal, hover, pressed.
     ok = ok && Save(CloseBox(36, 20, QColor(0xB4, 0x15, 0x60), QColor(255, 255, 255)), frame + "1.png") &&
          Save(CloseBox(36, 20, QColor(0xE8, 0x11, 0x23), QColor(255, 255, 255)), frame + "2.png") &&

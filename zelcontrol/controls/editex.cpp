@@ -347,6 +347,40 @@ void CEditEx::PaintDisabled() {
     dc.SelectObject(old);
 }
 
+// The caret of a masked line: as wide as a digit in overwrite mode, the system's thin caret in
+// insert mode. The edit here draws the caret itself, so only its width is given; its height
+// stays the line's.
+void CEditEx::ShapeCaret() {
+    if (!SingleLine() || GetMaskText().empty() || GetFocus() != this) return;
+    int width = 0;
+    if (!m_bInsertMode) {
+        pal::CClientDC dc(this);
+        pal::CFont* old = dc.SelectObject(GetFont());
+        width = dc.GetTextExtent("0").cx;
+        dc.SelectObject(old);
+    }
+    SetCaretWidth(width);
+}
+
+// Keys and clicks come by the message loop; the focus and a new font, which are sent, shape it
+// at the end of their own handling (WindowProc), as the focus may arrive after the click here.
+BOOL CEditEx::PreTranslateMessage(pal::MSG* msg) {
+    const BOOL result = pal::CEdit::PreTranslateMessage(msg);
+    if (msg->hwnd == m_hWnd) {
+        switch (msg->message) {
+            case pal::WM_KEYDOWN:
+            case pal::WM_KEYUP:
+            case pal::WM_LBUTTONDOWN:
+            case pal::WM_LBUTTONUP:
+                ShapeCaret();
+                break;
+            default:
+                break;
+        }
+    }
+    return result;
+}
+
 // --- keys --------------------------------------------------------------------------------------
 
 LRESULT CEditEx::HandleKeyDown(WPARAM wParam, LPARAM lParam) {
@@ -642,6 +676,7 @@ LRESULT CEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 result = pal::CEdit::WindowProc(message, wParam, lParam);
             }
             RecalcFrame();
+            ShapeCaret();
             return result;
         }
         case pal::WM_KEYDOWN:
@@ -698,6 +733,7 @@ LRESULT CEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             Event(120, static_cast<LPARAM>(wParam));
             if (IsWindow()) SetImeMode(m_nImeMode);
+            if (IsWindow()) ShapeCaret();
             return 0;
         }
         case pal::WM_KILLFOCUS: {

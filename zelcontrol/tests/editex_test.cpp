@@ -385,6 +385,30 @@ TEST_F(EditEx, TheCaretShowsTheTypingMode) {
     EXPECT_EQ(caret_width(), 1);
 }
 
+// With both scroll bars the square between them takes the field's colour, in both looks and
+// for a read-only field.
+TEST_F(EditEx, TheScrollBarCornerIsPainted) {
+    Make("", pal::ES_MULTILINE | pal::WS_HSCROLL | pal::WS_VSCROLL);
+    paltest::ShowAndExpose(*host);
+    RECT window{}, client{};
+    edit->GetWindowRect(&window);
+    edit->GetClientRect(&client);
+    pal::POINT origin{0, 0};
+    edit->ClientToScreen(&origin);
+    // A point inside the square between the bars, clear of the frame.
+    const int x = origin.x - window.left + client.right + pal::GetSystemMetrics(pal::SM_CXVSCROLL) / 2;
+    const int y = origin.y - window.top + client.bottom + pal::GetSystemMetrics(pal::SM_CYHSCROLL) / 2;
+    auto corner = [&] { return paltest::PixelAt(paltest::Grab(*edit), x, y); };
+    edit->SetBackColor(RgbMakePimColor(pal::RGB(1, 2, 3)));
+    EXPECT_EQ(corner(), zctest::Stored(pal::RGB(1, 2, 3)));
+    edit->SendMessage(pal::EM_SETREADONLY, 1);
+    edit->RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_FRAME | pal::RDW_UPDATENOW);
+    EXPECT_EQ(corner(), zctest::Stored(zelGetColor2(29, 0)));
+    edit->SetLook(2);
+    edit->RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_FRAME | pal::RDW_UPDATENOW);
+    EXPECT_EQ(corner(), zctest::Stored(pal::RGB(0xCC, 0xCC, 0xCA)));
+}
+
 TEST_F(EditEx, KoreanThroughTheInputMethodIsShownInAnUnmaskedEdit) {
     Make("");
     edit->SetImeMode(zelcontrol::CIME_KOREAN);

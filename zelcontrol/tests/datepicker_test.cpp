@@ -12,8 +12,6 @@
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "zctest.h"
-#include "zeldrawing/color.h"
-#include "zeldrawing/draw.h"
 #include "zodori.h"
 
 using pal::RECT;
@@ -338,13 +336,7 @@ TEST_F(DatePicker, FocusMarkIsClearedWhenTheFocusLeaves) {
 TEST_F(DatePicker, EveryMoveRetestsTheButtonsHotLook) {
     Make();
     const RECT button = field->ButtonRect();
-    auto button_picture = [&](int state) {
-        paltest::ImageDC dc(button.right, button.bottom);
-        GetIDrawHelper()->DrawDropDownButton(&dc, button, zelGetColor2(17, 0), state, 0x2000, 0);
-        return dc.Image()
-            .copy(button.left, button.top, button.right - button.left, button.bottom - button.top)
-            .convertToFormat(QImage::Format_RGB32);
-    };
+    auto button_picture = [&](int state) { return zctest::DropDownButtonPicture(button, state); };
     auto shown = [&] {
         return paltest::Grab(*field)
             .copy(button.left, button.top, button.right - button.left, button.bottom - button.top)

@@ -20,7 +20,6 @@
 #include "zctest.h"
 #include "zelcontrol/editex.h"
 #include "zeldrawing/color.h"
-#include "zeldrawing/draw.h"
 
 using pal::RECT;
 
@@ -79,14 +78,8 @@ TEST_F(ControlsOnADesktop, TheDateFieldsButtonTurnsHotUnderThePointer) {
                                RECT{20, 20, 160, 44}, screen.get(), 7));
     ASSERT_TRUE(Desk().WaitWindow("^Date field$", std::chrono::milliseconds(kLong)));
     const RECT button = field.ButtonRect();
-    auto picture = [&](int state) {
-        paltest::ImageDC dc(button.right, button.bottom);
-        GetIDrawHelper()->DrawDropDownButton(&dc, button, zelGetColor2(17, 0), state, 0x2000, 0);
-        return dc.Image()
-            .copy(button.left, button.top, button.right - button.left, button.bottom - button.top)
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const QImage cold = picture(1), hot = picture(2);
+    const QImage cold = zctest::DropDownButtonPicture(button, 1),
+                 hot = zctest::DropDownButtonPicture(button, 2);
     ASSERT_NE(cold, hot);
     const int x = (button.left + button.right) / 2;
     MoveTo(OnScreen(field, pal::POINT{x, 1}));  // the frame, above the button

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -39,6 +38,12 @@ std::unique_ptr<paltest::HostWindow> Screen(const char* title, QPoint at, int wi
         std::make_unique<paltest::HostWindow>(width, height, at, pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE);
     screen->SetWindowText(title);
     return screen;
+}
+
+// Whether the screen titled `title` shows, waiting with the application's events running (its
+// window is mapped and named through them).
+bool Shows(const std::string& title) {
+    return paltest::WaitUntil([&] { return !Desk().Windows("^" + title + "$").empty(); }, kLong);
 }
 
 // Where a client point of a window lies on the screen.
@@ -76,7 +81,7 @@ TEST_F(ControlsOnADesktop, TheDateFieldsButtonTurnsHotUnderThePointer) {
     CComboPopupEx field;
     ASSERT_TRUE(field.CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
                                RECT{20, 20, 160, 44}, screen.get(), 7));
-    ASSERT_TRUE(Desk().WaitWindow("^Date field$", std::chrono::milliseconds(kLong)));
+    ASSERT_TRUE(Shows("Date field"));
     const RECT button = field.ButtonRect();
     const QImage cold = zctest::DropDownButtonPicture(button, 1),
                  hot = zctest::DropDownButtonPicture(button, 2);
@@ -101,7 +106,7 @@ TEST_F(ControlsOnADesktop, AButtonsTipOutlivesTheScreenThatSetTheFirstTip) {
                               second_screen.get(), 2));
     first.SetTooltip("Buy now", pal::TRUE);
     second.SetTooltip("Sell now", pal::TRUE);
-    ASSERT_TRUE(Desk().WaitWindow("^Second screen$", std::chrono::milliseconds(kLong)));
+    ASSERT_TRUE(Shows("Second screen"));
     first_screen.reset();
     ASSERT_TRUE(paltest::WaitUntil([&] { return Desk().Windows("^First screen$").empty(); }, kLong));
 
@@ -131,7 +136,7 @@ TEST_F(ControlsOnADesktop, TheMaskedEditsCaretShowsTheTypingMode) {
     ASSERT_TRUE(lines.Create(pal::WS_VISIBLE | pal::ES_MULTILINE | pal::WS_HSCROLL | pal::WS_VSCROLL,
                              RECT{20, 60, 220, 140}, screen.get(), 10));
     lines.SetBackColor(RgbMakePimColor(pal::RGB(0x20, 0x40, 0x60)));
-    ASSERT_TRUE(Desk().WaitWindow("^Masked edit$", std::chrono::milliseconds(kLong)));
+    ASSERT_TRUE(Shows("Masked edit"));
     RECT client{};
     edit.GetClientRect(&client);
     int digit = 0;

@@ -199,6 +199,8 @@ public:
     int TopInset() const { return m_nTopInset; }
 
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    // After the base handling: the caret of a focused masked line shows the typing mode.
+    pal::BOOL PreTranslateMessage(pal::MSG* msg) override;
 
 protected:
     pal::BOOL OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
@@ -221,6 +223,7 @@ private:
     pal::LRESULT HandleChar(pal::WPARAM wParam, pal::LPARAM lParam);
     pal::LRESULT HandleClipboard(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam);
     void PaintDisabled();
+    void ShapeCaret();
     std::string TrimmedText();
 
     pal::CBrush m_brBack;

@@ -177,5 +177,5 @@ const char* bu_GetEnumListWithPropertyType(tagEVDPPROPERTYDATATYPE data_type) {
 }
 
 void bu_DeInitControl() {
-    GetGlobalToolTipCtrl()->DestroyTipWindow();
+    GetButtonToolTipCtrl()->DestroyTipWindow();
 }

@@ -106,7 +106,7 @@ void CButtonEx::SetTooltip(const char* text, BOOL activate) {
     if (text == nullptr) return;
     m_bHasTooltip = pal::TRUE;
     if (!IsWindow()) return;
-    zelcontrol::IGlobalToolTipCtrl* tip = zelcontrol::GetGlobalToolTipCtrl();
+    zelcontrol::IGlobalToolTipCtrl* tip = zelcontrol::GetButtonToolTipCtrl();
     if (!tip->Create(this)) return;
     const std::string copy = zelcontrol::ExpandTipBreaks(text);
     tip->RemoveTool(this);
@@ -125,7 +125,7 @@ void CButtonEx::SetTooltipById(UINT string_id, BOOL activate) {
 void CButtonEx::GetTooltip(std::string* text) {
     if (text == nullptr) return;
     text->clear();
-    if (IsWindow()) zelcontrol::GetGlobalToolTipCtrl()->GetText(*text, this);
+    if (IsWindow()) zelcontrol::GetButtonToolTipCtrl()->GetText(*text, this);
 }
 
 int CButtonEx::SetSystemLook(BOOL on, BOOL redraw) {
@@ -697,7 +697,7 @@ void CButtonEx::PreSubclassWindow() {
 BOOL CButtonEx::PreTranslateMessage(pal::MSG* msg) {
     if (msg->hwnd == m_hWnd) {
         if (m_bHasTooltip) {
-            zelcontrol::IGlobalToolTipCtrl* tip = zelcontrol::GetGlobalToolTipCtrl();
+            zelcontrol::IGlobalToolTipCtrl* tip = zelcontrol::GetButtonToolTipCtrl();
             if (msg->message == pal::WM_MOUSEMOVE || msg->message == pal::WM_LBUTTONDOWN ||
                 msg->message == pal::WM_LBUTTONUP) {
                 if (tip->Create(this)) tip->RelayEvent(msg);
@@ -805,7 +805,7 @@ LRESULT CButtonEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return r;
         }
         case pal::WM_DESTROY:
-            zelcontrol::GetGlobalToolTipCtrl()->RemoveTool(this);
+            zelcontrol::GetButtonToolTipCtrl()->RemoveTool(this);
             break;
         default:
             break;

@@ -246,6 +246,8 @@ void CColourPopup::ChangeSelection(int index) {
         m_pPicker->SendMessage(zelcontrol::CPN_SELCHANGE, m_crResult, 0);
 }
 
+// The boxes are hit where they are drawn (the point before the margin shift); the shifted point
+// finds the grid's cells.
 void CColourPopup::OnMouseMove(UINT, CPoint point) {
     point.x -= m_nMargin;
     point.y -= m_nMargin;
@@ -433,6 +435,8 @@ void CColourPicker::LayoutArrow() {
     m_rcArrow = {width - arrow - cx_edge, cy_edge, width - cx_edge, height - cy_edge};
 }
 
+// Windows here are made in code and never subclassed after creation: this runs as the window is
+// made, before WM_CREATE, which lays the picker out.
 void CColourPicker::PreSubclassWindow() {
     ModifyStyle(pal::BS_TYPEMASK, pal::BS_OWNERDRAW);
     pal::CButton::PreSubclassWindow();
@@ -469,6 +473,8 @@ void CColourPicker::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     dc->DrawFrameControl(
         &arrow, pal::DFC_SCROLL,
         pal::DFCS_SCROLLDOWN | (pressed ? pal::DFCS_PUSHED : 0) | (disabled ? pal::DFCS_INACTIVE : 0));
+    // The full raised edge, two pixels: the face below is shrunk by the edge metrics (two
+    // pixels), and the inner edge alone would leave a ring that nothing paints.
     dc->DrawEdge(&rc, pal::EDGE_RAISED, pal::BF_RECT);
     const int cx_edge = pal::GetSystemMetrics(pal::SM_CXEDGE),
               cy_edge = pal::GetSystemMetrics(pal::SM_CYEDGE);

@@ -557,6 +557,11 @@ LRESULT CComboPopupEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
+        case pal::WM_MOUSEMOVE:
+            // Every move: the hover notice comes once a visit, and the pointer may reach the
+            // button from the field's own frame without leaving the field.
+            OnMouseEnter(pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam));
+            break;
         case pal::WM_LBUTTONUP:
             m_nPressed = 0;
             OnMouseEnter(pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam));

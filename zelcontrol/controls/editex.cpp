@@ -139,6 +139,8 @@ void CEditEx::SetLimitText(int limit) {
     if (IsWindow()) SendMessage(pal::EM_LIMITTEXT, static_cast<WPARAM>(std::max(limit, 0)), 0);
 }
 
+// The mask's text is written once the window is made. An existing edit is never subclassed here
+// (windows are made in code), so there is no subclassing step that writes it.
 BOOL CEditEx::Create(pal::DWORD style, const RECT& rect, pal::CWnd* parent, UINT id) {
     if (!pal::CEdit::Create(style, rect, parent, id)) return FALSE;
     SendMessage(pal::EM_LIMITTEXT, static_cast<WPARAM>(std::max(m_nLimit, 0)), 0);
@@ -265,6 +267,8 @@ void CEditEx::OnNcCalcSize(BOOL calc_valid_rects, pal::NCCALCSIZE_PARAMS* params
         RECT& r = params->rgrc[0];
         if (SingleLine()) {
             m_nTopInset = inset;
+            // The line's height is that of the font: the formatting rectangle here is the client
+            // area less its margins, which this very computation decides.
             pal::CClientDC dc(this);
             pal::CFont* old = dc.SelectObject(GetFont());
             const int text_height = dc.GetTextExtent("0").cy;
@@ -291,8 +295,20 @@ void CEditEx::OnNcPaint() {
     const bool enabled = IsWindowEnabled() != 0;
     const int inset = m_bBorder ? 2 : 0;
     zelcontrol::CzelControlDraw* painter = zelcontrol::GetControlDraw();
+    // With both scroll bars, the square between them (from the client area's bottom-right corner
+    // to the window's) takes the field's colour; the frame goes over its outer edge.
+    RECT corner{};
+    if ((GetStyle() & (pal::WS_HSCROLL | pal::WS_VSCROLL)) == (pal::WS_HSCROLL | pal::WS_VSCROLL)) {
+        RECT client{};
+        GetClientRect(&client);
+        pal::POINT origin{0, 0};
+        ClientToScreen(&origin);
+        corner = {origin.x - window.left + client.right, origin.y - window.top + client.bottom, rc.right,
+                  rc.bottom};
+    }
     if (m_nLook == 2) {
         const COLORREF fill = !enabled || ReadOnlyLook() ? kFlatGrey : kFlatWhite;
+        if (corner.right > corner.left) dc.FillSolidRect(&corner, fill);
         if (m_bBorder) {
             RECT frame = rc;
             painter->DrawBorder(&dc, zelcontrol::CBS_THINCOLOR, &frame, kFlatFrame);
@@ -307,6 +323,12 @@ void CEditEx::OnNcPaint() {
         RECT band{inset, inset, rc.right - inset, m_nTopInset};
         if (band.bottom > band.top) dc.FillSolidRect(&band, fill);
         return;
+    }
+    if (corner.right > corner.left) {
+        const COLORREF fill = !enabled         ? zelGetColor2(1, m_nColorSet)
+                              : ReadOnlyLook() ? zelGetColor2(29, m_nColorSet)
+                                               : Rgb(m_crBack);
+        dc.FillSolidRect(&corner, fill);
     }
     if (m_bBorder) {
         COLORREF inner = zelGetColor2(19, m_nColorSet);
@@ -345,6 +367,40 @@ void CEditEx::PaintDisabled() {
                                                     m_nLook == 2 ? 0xA8A8A8 : zelGetColor2(21, m_nColorSet),
                                                     text.c_str(), 0, text_rect);
     dc.SelectObject(old);
+}
+
+// The caret of a masked line: as wide as a digit in overwrite mode, the system's thin caret in
+// insert mode. The edit here draws the caret itself, so only its width is given; its height
+// stays the line's.
+void CEditEx::ShapeCaret() {
+    if (!SingleLine() || GetMaskText().empty() || GetFocus() != this) return;
+    int width = 0;
+    if (!m_bInsertMode) {
+        pal::CClientDC dc(this);
+        pal::CFont* old = dc.SelectObject(GetFont());
+        width = dc.GetTextExtent("0").cx;
+        dc.SelectObject(old);
+    }
+    SetCaretWidth(width);
+}
+
+// Keys and clicks come by the message loop; the focus and a new font, which are sent, shape it
+// at the end of their own handling (WindowProc), as the focus may arrive after the click here.
+BOOL CEditEx::PreTranslateMessage(pal::MSG* msg) {
+    const BOOL result = pal::CEdit::PreTranslateMessage(msg);
+    if (msg->hwnd == m_hWnd) {
+        switch (msg->message) {
+            case pal::WM_KEYDOWN:
+            case pal::WM_KEYUP:
+            case pal::WM_LBUTTONDOWN:
+            case pal::WM_LBUTTONUP:
+                ShapeCaret();
+                break;
+            default:
+                break;
+        }
+    }
+    return result;
 }
 
 // --- keys --------------------------------------------------------------------------------------
@@ -642,6 +698,7 @@ LRESULT CEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 result = pal::CEdit::WindowProc(message, wParam, lParam);
             }
             RecalcFrame();
+            ShapeCaret();
             return result;
         }
         case pal::WM_KEYDOWN:
@@ -698,6 +755,7 @@ LRESULT CEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             Event(120, static_cast<LPARAM>(wParam));
             if (IsWindow()) SetImeMode(m_nImeMode);
+            if (IsWindow()) ShapeCaret();
             return 0;
         }
         case pal::WM_KILLFOCUS: {

@@ -61,6 +61,10 @@ zelcore::IZelUnknown* Construct() {
 // window object is made on first use and freed at unload only while the application lives.
 struct LibraryObjects {
     CzelControlDraw painter;
+    // The two system-monitor colours (both near black). The first is colour 9 darkened by
+    // (-0.4, -0.2), as the library's own list of these objects gives it, though the panel's
+    // description reads it unadjusted: one value serves the panel's title frame and the info
+    // tip's frame alike.
     pal::COLORREF sysmon_colors[2] = {PimColorGetColor(9, -0.4f, -0.2f), PimColorGetColor(11, 0.0f, 0.0f)};
     std::string account_editor_text;
     std::string portfolio_captions[8];

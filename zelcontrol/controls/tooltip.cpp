@@ -6,6 +6,7 @@
 #include <set>
 
 #include "pal/controls/tooltip.h"
+#include "zeldrawing/font.h"
 
 namespace zelcontrol {
 
@@ -20,8 +21,12 @@ std::string ExpandTipBreaks(const char* text) {
 
 namespace {
 
+// One tooltip window shared by many controls. The push buttons' own tooltip belongs to no window
+// (it outlives every button), takes the library's font and only becomes top-most again on later
+// uses; the other one is owned by the first control that registers and goes with its window.
 class CGlobalToolTipCtrl : public IGlobalToolTipCtrl {
 public:
+    explicit CGlobalToolTipCtrl(bool for_buttons) : m_bForButtons(for_buttons) {}
     virtual ~CGlobalToolTipCtrl() {
         // At the process's end the window goes with the window system: it is left to the process,
         // held where the leak check sees it.
@@ -30,15 +35,18 @@ public:
     }
 
     pal::BOOL Create(pal::CWnd* parent) override {
-        if (HasWindow()) return pal::TRUE;
+        if (HasWindow()) {
+            if (m_bForButtons) MakeTopMost();
+            return pal::TRUE;
+        }
         if (!m_tip) m_tip = std::make_unique<pal::CToolTipCtrl>();
-        if (!m_tip->Create(parent, 0)) return pal::FALSE;
+        if (!m_tip->Create(m_bForButtons ? nullptr : parent, 0)) return pal::FALSE;
         // A new window knows no tool yet.
         m_tools.clear();
+        if (m_bForButtons) m_tip->SetFont(zelGetCFont(4));
         m_tip->Activate(pal::FALSE);
         m_tip->SetMaxTipWidth(500);
-        m_tip->SetWindowPos(pal::wndTopMost, 0, 0, 0, 0,
-                            pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOACTIVATE);
+        MakeTopMost();
         return pal::TRUE;
     }
     void SetTooltip(pal::CWnd* tool, const char* text, int activate) override {
@@ -78,7 +86,12 @@ public:
 
 private:
     bool HasWindow() const { return m_tip && m_tip->IsWindow(); }
+    void MakeTopMost() {
+        m_tip->SetWindowPos(pal::wndTopMost, 0, 0, 0, 0,
+                            pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOACTIVATE);
+    }
 
+    const bool m_bForButtons;
     std::unique_ptr<pal::CToolTipCtrl> m_tip;
     std::set<pal::CWnd*> m_tools;
 };
@@ -86,7 +99,12 @@ private:
 }  // namespace
 
 IGlobalToolTipCtrl* GetGlobalToolTipCtrl() {
-    static CGlobalToolTipCtrl service;
+    static CGlobalToolTipCtrl service(false);
+    return &service;
+}
+
+IGlobalToolTipCtrl* GetButtonToolTipCtrl() {
+    static CGlobalToolTipCtrl service(true);
     return &service;
 }
 

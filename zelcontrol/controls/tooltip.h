@@ -1,7 +1,8 @@
 #pragma once
 
-// The hover-tracking base of the skinned controls (CTrackCtrl<Base>) and the tooltip window that
-// labels, radio buttons and the group button's drop window share (GetGlobalToolTipCtrl).
+// The hover-tracking base of the skinned controls (CTrackCtrl<Base>), the tooltip window that
+// labels, radio buttons and the group button's drop window share (GetGlobalToolTipCtrl) and the
+// one the push buttons share (GetButtonToolTipCtrl).
 
 #include <string>
 
@@ -30,6 +31,9 @@ protected:
 
 // The process's shared tooltip service (made on first use, freed when the library unloads).
 QB_EXPORT IGlobalToolTipCtrl* GetGlobalToolTipCtrl();
+// The push buttons' shared tooltip: the same service over a window of its own that no control
+// owns, in the library's font.
+QB_EXPORT IGlobalToolTipCtrl* GetButtonToolTipCtrl();
 
 // Every four-character "\r\n" (backslash r backslash n) of a tip text becomes CR LF.
 QB_EXPORT std::string ExpandTipBreaks(const char* text);

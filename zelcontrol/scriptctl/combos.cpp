@@ -415,10 +415,7 @@ void DtpGetSel(buCComboPopup* self, int& start, int& end) {
     self->GetEditSel(start, end);
 }
 bool DtpSetDateTime(buCComboPopup* self, const vdprte::DateTime& date) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%04d%02d%02d", date.nYear, date.nMonth, date.nDay);
-    self->SetDateText(text);
-    return true;
+    return self->SetDateTime(date);
 }
 vdprte::DateTime DtpGetDateTime(buCComboPopup* self) {
     return self->GetDateTime();
@@ -890,6 +887,14 @@ void buCComboPopup::SetStyle(pal::UINT style) {
     } else if (style == CCBT_DROPDOWN) {
         SetReadOnly(0);
     }
+}
+
+bool buCComboPopup::SetDateTime(const vdprte::DateTime& date) {
+    if (!date.bValid || GetFormat() != zelcontrol::CDPT_DATE) return false;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04d%02d%02d", date.nYear, date.nMonth, date.nDay);
+    SetDateText(text);
+    return true;
 }
 
 vdprte::DateTime buCComboPopup::GetDateTime() {

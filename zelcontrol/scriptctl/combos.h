@@ -83,6 +83,9 @@ public:
     std::string DateText();
     // The shown date as a DateTime; not valid without a full date.
     vdprte::DateTime GetDateTime();
+    // The script's SetDate: a valid date-time into a full-date field (format 0); false otherwise,
+    // and nothing changes.
+    bool SetDateTime(const vdprte::DateTime& date);
 
     static const ScriptTypeBinding& Binding();
     static bool RegisterScriptType(HVDPRTE engine, const char* name);

@@ -261,7 +261,7 @@ TEST_F(BuilderExports, DialogModuleRecordIsKeptUnderTheModuleName) {
 
 TEST_F(BuilderExports, DeInitControlTakesDownTheButtonsSharedTooltipWindow) {
     paltest::HostWindow parent(200, 100);
-    zelcontrol::IGlobalToolTipCtrl* tip = zelcontrol::GetGlobalToolTipCtrl();
+    zelcontrol::IGlobalToolTipCtrl* tip = zelcontrol::GetButtonToolTipCtrl();
     bu_.deinit();  // nothing to take down
     IVDPUIC* button = bu_.create("Button");
     ASSERT_NE(button, nullptr);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,25 @@ TEST_F(Buttons, CaptionAndTooltipTakeTheEscapedLineBreak) {
     std::string tip;
     two.GetTooltip(&tip);
     EXPECT_EQ(tip, "\xB0\xA1\r\n\xB3\xAA");
+}
+
+// The buttons' shared tooltip belongs to no window: the screen whose button set the first tip
+// may close while the buttons of another screen keep theirs, and a label's tip is another window.
+TEST_F(Buttons, SharedTooltipOutlivesTheScreenThatMadeIt) {
+    auto first_screen = std::make_unique<ButtonParent>();
+    ButtonParent second_screen;
+    CButtonEx first, second;
+    ASSERT_TRUE(
+        first.Create("A", pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 90, 40}, first_screen.get(), 1));
+    ASSERT_TRUE(second.Create("B", pal::WS_CHILD | pal::WS_VISIBLE, RECT{10, 10, 90, 40}, &second_screen, 2));
+    first.SetTooltip("first tip", pal::TRUE);
+    second.SetTooltip("second tip", pal::TRUE);
+    first_screen.reset();
+    std::string tip;
+    second.GetTooltip(&tip);
+    EXPECT_EQ(tip, "second tip");
+    EXPECT_EQ(zelcontrol::GetButtonToolTipCtrl()->GetToolCount(), 1);
+    EXPECT_EQ(zelcontrol::GetGlobalToolTipCtrl()->GetToolCount(), 0);
 }
 
 TEST_F(Buttons, RestingBitmapIsFivePercentDarker) {

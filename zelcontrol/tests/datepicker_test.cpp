@@ -331,6 +331,27 @@ TEST_F(DatePicker, FocusMarkIsClearedWhenTheFocusLeaves) {
     EXPECT_EQ(host->events.back().lParam, static_cast<pal::LPARAM>(host->m_hWnd));
 }
 
+// The button turns hot when the pointer moves onto it from the field's own frame, without
+// leaving the field first: every move re-tests the point (the hover notice comes once a visit).
+TEST_F(DatePicker, EveryMoveRetestsTheButtonsHotLook) {
+    Make();
+    const RECT button = field->ButtonRect();
+    auto button_picture = [&](int state) { return zctest::DropDownButtonPicture(button, state); };
+    auto shown = [&] {
+        return paltest::Grab(*field)
+            .copy(button.left, button.top, button.right - button.left, button.bottom - button.top)
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_NE(button_picture(1), button_picture(2));
+    // The pointer rests on the left frame first: its hover notice finds no button there.
+    field->SendMessage(pal::WM_MOUSEMOVE, 0, (12 << 16) | 1);
+    field->SendMessage(pal::WM_MOUSEHOVER, 0, (12 << 16) | 1);
+    EXPECT_EQ(shown(), button_picture(1));
+    const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+    field->SendMessage(pal::WM_MOUSEMOVE, 0, (y << 16) | x);
+    EXPECT_EQ(shown(), button_picture(2));
+}
+
 TEST_F(DatePicker, AQuitRequestEndsThePopupLoopAndReachesTheOuterLoop) {
     Make();
     QTimer::singleShot(0, [] { pal::PostQuitMessage(3); });

@@ -3,6 +3,7 @@
 // lParam, the clipboard, focus, the frame and Korean typed through the input method.
 
 #include <QInputMethodEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,71 @@ TEST_F(EditEx, ThePreFilterAndFocusEvents) {
     ASSERT_TRUE(paltest::WaitUntil([&] { return host->events.size() >= 2; }));
     EXPECT_EQ(host->Codes(), (std::vector<int>{120, 121}));
     EXPECT_EQ(host->events[1].lParam, static_cast<pal::LPARAM>(host->m_hWnd));
+}
+
+// A focused masked edit shows a caret as wide as a digit while it overwrites and the system's
+// thin caret once Insert has switched insert mode on; the clicks and keys reach it as a user's.
+TEST_F(EditEx, TheCaretShowsTheTypingMode) {
+    Make("9999");
+    edit->SetFullSelectionMode(0);
+    ASSERT_FALSE(edit->InsertMode());
+    paltest::ShowAndExpose(*host);
+    RECT client{};
+    edit->GetClientRect(&client);
+    int digit = 0;
+    {
+        pal::CClientDC dc(edit.get());
+        pal::CFont* old = dc.SelectObject(edit->GetFont());
+        digit = dc.GetTextExtent("0").cx;
+        dc.SelectObject(old);
+    }
+    ASSERT_GT(digit, 1);
+    // The picture holds the frame too: the client area starts where its origin lies.
+    RECT window{};
+    edit->GetWindowRect(&window);
+    pal::POINT origin{0, 0};
+    edit->ClientToScreen(&origin);
+    const int left = origin.x - window.left, top = origin.y - window.top;
+    // The field holds prompt spaces only: the caret is the one mark across the middle row.
+    auto caret_width = [&] {
+        const QImage image = paltest::Grab(*edit);
+        const int y = top + (client.bottom - client.top) / 2;
+        const pal::COLORREF back = paltest::PixelAt(image, left + client.right - 2, y);
+        int marked = 0;
+        for (int x = left; x < left + client.right; ++x)
+            if (paltest::PixelAt(image, x, y) != back) ++marked;
+        return marked;
+    };
+    paltest::Click(*edit, pal::POINT{4, (client.bottom - client.top) / 2});
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == edit.get(); }));
+    EXPECT_EQ(caret_width(), digit);
+    QTest::keyClick(edit.get(), Qt::Key_Insert);
+    ASSERT_TRUE(edit->InsertMode());
+    EXPECT_EQ(caret_width(), 1);
+}
+
+// With both scroll bars the square between them takes the field's colour, in both looks and
+// for a read-only field.
+TEST_F(EditEx, TheScrollBarCornerIsPainted) {
+    Make("", pal::ES_MULTILINE | pal::WS_HSCROLL | pal::WS_VSCROLL);
+    paltest::ShowAndExpose(*host);
+    RECT window{}, client{};
+    edit->GetWindowRect(&window);
+    edit->GetClientRect(&client);
+    pal::POINT origin{0, 0};
+    edit->ClientToScreen(&origin);
+    // A point inside the square between the bars, clear of the frame.
+    const int x = origin.x - window.left + client.right + pal::GetSystemMetrics(pal::SM_CXVSCROLL) / 2;
+    const int y = origin.y - window.top + client.bottom + pal::GetSystemMetrics(pal::SM_CYHSCROLL) / 2;
+    auto corner = [&] { return paltest::PixelAt(paltest::Grab(*edit), x, y); };
+    edit->SetBackColor(RgbMakePimColor(pal::RGB(1, 2, 3)));
+    EXPECT_EQ(corner(), zctest::Stored(pal::RGB(1, 2, 3)));
+    edit->SendMessage(pal::EM_SETREADONLY, 1);
+    edit->RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_FRAME | pal::RDW_UPDATENOW);
+    EXPECT_EQ(corner(), zctest::Stored(zelGetColor2(29, 0)));
+    edit->SetLook(2);
+    edit->RedrawWindow(nullptr, nullptr, pal::RDW_INVALIDATE | pal::RDW_FRAME | pal::RDW_UPDATENOW);
+    EXPECT_EQ(corner(), zctest::Stored(pal::RGB(0xCC, 0xCC, 0xCA)));
 }
 
 TEST_F(EditEx, KoreanThroughTheInputMethodIsShownInAnUnmaskedEdit) {

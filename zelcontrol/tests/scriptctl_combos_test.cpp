@@ -187,6 +187,25 @@ TEST(ScriptCtlDatePicker, DateTimeInAndOut) {
     const vdprte::DateTime shown = date.GetDateTime();
     EXPECT_TRUE(shown.bValid);
     EXPECT_EQ(shown.nYear * 10000 + shown.nMonth * 100 + shown.nDay, 20261213);
+
+    // A date-time goes in only when it is valid and the field holds full dates.
+    vdprte::DateTime in;
+    in.nYear = 2027, in.nMonth = 1, in.nDay = 2;
+    EXPECT_FALSE(date.SetDateTime(in));
+    EXPECT_EQ(date.DateText(), "20261213");
+    in.bValid = true;
+    date.SetFormat(zelcontrol::CDPT_YEARMONTH);
+    auto raw = [&] {
+        std::string text;
+        date.GetRawText(text);
+        return text;
+    };
+    const std::string year_month = raw();
+    EXPECT_FALSE(date.SetDateTime(in));
+    EXPECT_EQ(raw(), year_month);
+    date.SetFormat(zelcontrol::CDPT_DATE);
+    EXPECT_TRUE(date.SetDateTime(in));
+    EXPECT_EQ(date.DateText(), "20270102");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 
 #include "paltest/guitest.h"
 #include "zelManage/preference.h"
+#include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
+#include "zeldrawing/draw.h"
 
 namespace zctest {
 
@@ -55,6 +57,16 @@ struct AppFirst {
 // A colour as it reads back once stored as a PimColor.
 inline pal::COLORREF Stored(pal::COLORREF color) {
     return PimColorGetColor(RgbMakePimColor(color), 0.0f, 0.0f);
+}
+
+// The date field's drop-down button (client rectangle `button`) as the themed painter draws it
+// in `state` with the field's button face (role 17 after the first paint).
+inline QImage DropDownButtonPicture(const pal::RECT& button, int state) {
+    paltest::ImageDC dc(button.right, button.bottom);
+    GetIDrawHelper()->DrawDropDownButton(&dc, button, zelGetColor2(17, 0), state, 0x2000, 0);
+    return dc.Image()
+        .copy(button.left, button.top, button.right - button.left, button.bottom - button.top)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 inline void SetTheme(int theme) {

@@ -519,8 +519,16 @@ void CEdit::OnLButtonDblClk(UINT flags, CPoint point) {
     CWnd::OnLButtonDblClk(flags, point);
 }
 
+void CEdit::SetCaretWidth(int width) {
+    width = std::max(0, width);
+    if (width == caret_width_) return;
+    caret_width_ = width;
+    if (focused_ && m_hWnd != 0) Invalidate(FALSE);
+}
+
 void CEdit::OnSetFocus(CWnd* old_focus) {
     focused_ = true;
+    caret_width_ = 0;
     CWnd::OnSetFocus(old_focus);
     Invalidate(FALSE);
     Notify(EN_SETFOCUS);
@@ -583,7 +591,7 @@ void CEdit::OnPaint() {
             dc.InvertRect(&sel);
         }
         const int x = x_of(caret);
-        RECT caret_rect{x, text_rect.top + 3, x + 1, text_rect.bottom - 3};
+        RECT caret_rect{x, text_rect.top + 3, x + std::max(1, caret_width_), text_rect.bottom - 3};
         dc.InvertRect(&caret_rect);
     }
     dc.SelectObject(old_font);

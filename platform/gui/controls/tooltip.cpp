@@ -219,9 +219,17 @@ void CToolTipCtrl::Relay(const MSG& msg) {
     }
 }
 
+// The font given with WM_SETFONT, else the system's.
+void CToolTipCtrl::SelectTipFont(CDC& dc) {
+    if (CFont* font = GetFont(); font != nullptr && font->m_hObject != nullptr)
+        dc.SelectObject(font);
+    else
+        dc.SelectObject(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 QSize CToolTipCtrl::TipSize(const std::string& text) {
     CClientDC dc(nullptr);
-    dc.SelectObject(GetStockObject(DEFAULT_GUI_FONT));
+    SelectTipFont(dc);
     RECT r{0, 0, max_width_ >= 0 ? max_width_ : 4000, 0};
     UINT format = DT_CALCRECT | (max_width_ >= 0 ? DT_WORDBREAK : DT_SINGLELINE);
     if (GetStyle() & TTS_NOPREFIX) format |= DT_NOPREFIX;
@@ -263,7 +271,7 @@ void CToolTipCtrl::Paint(CDC& dc) {
     dc.Draw3dRect(&rc, text_color_, text_color_);
     const Tool* tool = shown_ ? Find(shown_->first, shown_->second) : nullptr;
     if (tool == nullptr) return;
-    dc.SelectObject(GetStockObject(DEFAULT_GUI_FONT));
+    SelectTipFont(dc);
     dc.SetTextColor(text_color_);
     dc.SetBkMode(TRANSPARENT);
     RECT text{rc.left + 1 + kPadX, rc.top + 1 + kPadY, rc.right - 1 - kPadX, rc.bottom - 1 - kPadY};

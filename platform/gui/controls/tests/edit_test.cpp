@@ -1,7 +1,8 @@
 // The single-line edit: typing, Backspace and Delete at the caret, typing over a selection,
 // password stars, the length limit and EN_CHANGE to the parent; CP949 offsets and double-byte
 // characters, the EM_ messages and ES_ styles, the clipboard messages, characters seen by a
-// derived class first, the input method's compositions and modes, and the non-client frame.
+// derived class first, the input method's compositions and modes, a caret width given from
+// outside, and the non-client frame.
 
 #include "pal/controls/edit.h"
 
@@ -307,6 +308,26 @@ TEST(EditTest, KoreanFromTheInputMethodIsComposedShownAndTyped) {
     const QImage typed = paltest::Grab(edit);
     paltest::SaveScreenshot(typed, "edit_korean_typed");
     EXPECT_EQ(typed, paltest::Grab(plain));
+}
+
+// A caret width given by the control that owns the edit holds until the focus comes again, when
+// the edit takes its own thin caret back.
+TEST(EditTest, AGivenCaretWidthLastsUntilTheFocusComesAgain) {
+    paltest::GuiApp();
+    paltest::CommandParent parent;
+    pal::CEdit edit;
+    ASSERT_TRUE(edit.Create(pal::WS_VISIBLE, pal::RECT{10, 10, 150, 35}, &parent, 1));
+    paltest::ShowAndExpose(parent);
+    edit.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &edit; }));
+    edit.SetCaretWidth(7);
+    EXPECT_EQ(edit.GetCaretWidth(), 7);
+    parent.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &parent; }));
+    EXPECT_EQ(edit.GetCaretWidth(), 7);
+    edit.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &edit; }));
+    EXPECT_EQ(edit.GetCaretWidth(), 0);
 }
 
 TEST(EditTest, TheInputMethodModeFollowsTheConversionStatus) {

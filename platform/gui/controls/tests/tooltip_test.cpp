@@ -1,5 +1,5 @@
 // The tooltip control: window and rectangle tools, the delays, hiding on a press, relayed
-// and watched mouse moves, tracking tips and multi-line tips.
+// and watched mouse moves, tracking tips, multi-line tips and the tooltip's font.
 
 #include <QTest>
 
@@ -140,6 +140,15 @@ TEST(ToolTipTest, TrackingTipsAndLineBreaks) {
     pal::CRect two;
     f.tip.GetWindowRect(&two);
     EXPECT_GT(two.Height(), one.Height() + 8);
+
+    // A font given to the tooltip sizes and draws its tips.
+    pal::CFont big;
+    ASSERT_TRUE(big.CreateFont(-40, 0, 0, 0, pal::FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans"));
+    f.tip.SetFont(&big);
+    f.tip.UpdateTipText("One line\r\nand another", &f.tool);
+    pal::CRect larger;
+    f.tip.GetWindowRect(&larger);
+    EXPECT_GT(larger.Height(), two.Height() + 8);
 
     f.tip.Pop();
     EXPECT_FALSE(Visible(f.tip));

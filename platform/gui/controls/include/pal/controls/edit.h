@@ -104,6 +104,11 @@ public:
     void Clear() { SendMessage(WM_CLEAR); }
     // The text area inside the client area (client coordinates): margins on each side.
     void SetTextMargins(const RECT& margins) { margins_ = margins; }
+    // The width of the caret the edit draws while it has the focus (0: the system's width, one
+    // pixel): the form here of a control making the edit's caret itself with CreateCaret on the
+    // edit's window. As on the system, the edit takes its own caret again when the focus arrives.
+    void SetCaretWidth(int width);
+    int GetCaretWidth() const { return caret_width_; }
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -138,6 +143,7 @@ private:
     RECT margins_{1, 1, 1, 1};
     bool focused_ = false;
     bool modified_ = false;
+    int caret_width_ = 0;
     bool dragging_ = false;
     int pending_lead_ = -1;  // the lead byte of a double-byte character being typed
 };

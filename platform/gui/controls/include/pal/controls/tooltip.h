@@ -131,6 +131,7 @@ private:
     void Watch(const Tool& tool, bool watch);
     void ShowTip(const Tool& tool, QPoint at, bool below_cursor);
     void Hide();
+    void SelectTipFont(CDC& dc);
     QSize TipSize(const std::string& text);
     void Paint(CDC& dc);
 

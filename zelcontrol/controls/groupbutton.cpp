@@ -529,9 +529,9 @@ void CGroupButton::OnClicked() {
 
 void CGroupButton::ShowMoreWindow() {
     if (m_bMoreOpen || !IsWindow()) return;
-    std::list<CGrpBtnItem*> cut;
+    std::list<CGrpBtnItem*> cut;  // every cut record, separators too: they part the listed items
     for (auto& item : m_items)
-        if (item->nKind == 0 && item->nWidth == 0) cut.push_back(item.get());
+        if (item->nWidth == 0) cut.push_back(item.get());
     m_bMoreOpen = true;
     const int chosen =
         RunGroupButtonSelection(this, PimColorGetColor(m_crBack, 0.0f, 0.0f), m_nGap, cut, &m_font);

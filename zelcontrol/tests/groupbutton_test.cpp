@@ -186,25 +186,25 @@ TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
         return probe.GetItemTextWidth("Buy");
     }();
     Make(buy + 2 + 20);
-    button->SetItemsText("$Buy;$Sell;$Hold");
+    button->SetItemsText("$Buy;$Sell;|;$Hold");  // the separator is cut with the items round it
     button->SetItemCheckable(2, pal::TRUE);
     ASSERT_TRUE(button->IsCut());
-    std::vector<int> listed;
+    std::vector<std::pair<int, int>> listed;  // id and kind
     QTimer::singleShot(0, [&] {
         CGrpBtnSelectWnd* popup = OpenDropWindow();
         ASSERT_NE(popup, nullptr);
         for (const auto& item : popup->Items())
-            listed.push_back(item->nId);
+            listed.emplace_back(item->nId, item->nKind);
         zctest::SaveArtefact(paltest::Grab(*popup), "group_button_drop_window");
-        // The second row: Hold.
-        const int y = 4 + 20 + 2 + 5;
+        // The second row, under the separator: Hold.
+        const int y = 4 + 20 + 2 + (2 + 2 * 2) + 5;
         popup->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, (y << 16) | 6);
         popup->SendMessage(pal::WM_LBUTTONUP, 0, (y << 16) | 6);
     });
     RECT rc{};
     button->GetClientRect(&rc);
     paltest::Click(*button, pal::POINT{rc.right - 5, 10});
-    EXPECT_EQ(listed, (std::vector<int>{1, 2}));
+    EXPECT_EQ(listed, (std::vector<std::pair<int, int>>{{1, 0}, {-1, 1}, {2, 0}}));
     ASSERT_FALSE(host->events.empty());
     EXPECT_EQ(host->events.back().first, zelcontrol::MakeEventWParam(21, 111));
     EXPECT_EQ(host->events.back().second, 2);

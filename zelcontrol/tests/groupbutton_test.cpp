@@ -212,6 +212,38 @@ TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
     EXPECT_EQ(OpenDropWindow(), nullptr);
 }
 
+// Tab from the last shown item gives the more button the focus; Enter then opens the drop window
+// wherever the pointer is.
+TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {
+    const int buy = [] {
+        CGroupButton probe;
+        return probe.GetItemTextWidth("Buy");
+    }();
+    Make(buy + 2 + 20);
+    button->SetItemsText("$Buy;$Sell;$Hold");
+    ASSERT_TRUE(button->IsCut());
+    button->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    pal::MSG tab{};
+    tab.hwnd = button->m_hWnd;
+    tab.message = pal::WM_KEYDOWN;
+    tab.wParam = pal::VK_TAB;
+    EXPECT_TRUE(button->PreTranslateMessage(&tab));
+    EXPECT_TRUE(button->MoreButton().bFocus);
+    EXPECT_FALSE(button->Items().front()->bFocus);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        CGrpBtnSelectWnd* popup = OpenDropWindow();
+        opened = popup != nullptr;
+        if (popup != nullptr) popup->SendMessage(pal::WM_ACTIVATE, pal::WA_INACTIVE, 0);  // closes unchosen
+    });
+    button->SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+    button->SendMessage(pal::WM_KEYUP, pal::VK_RETURN, 0xC0000001);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return opened; }));
+    EXPECT_TRUE(host->events.empty());
+    EXPECT_EQ(OpenDropWindow(), nullptr);
+}
+
 TEST(GroupButtonFactory, MadeFromItsTypeId) {
     paltest::GuiApp();
     zelcontrol::IGroupButton* made = zelCreateGroupButton();

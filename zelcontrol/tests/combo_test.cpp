@@ -139,6 +139,13 @@ TEST_F(ComboEx, SortModesMoveWholeRows) {
     combo->SetItemsText("1,200;30%;4;");
     combo->SortItems(0, 3);
     EXPECT_EQ(Rows(), "4;30%;1,200;");
+    // The items text of the sorted rows gives the same rows again, empty cells in their columns.
+    combo->SetItemsText("|b|2;|a|;");
+    combo->SortItems(1, 1);
+    EXPECT_EQ(Rows(), "|a|;|b|2;");
+    EXPECT_EQ(combo->GetItemsText(), "|a|;|b|2;");
+    combo->SetItemsText(combo->GetItemsText().c_str());
+    EXPECT_EQ(Rows(), "|a|;|b|2;");
 }
 
 TEST_F(ComboEx, DataVerifyOnTheEditPartsEnter) {

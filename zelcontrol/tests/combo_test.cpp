@@ -203,6 +203,32 @@ TEST_F(ComboEx, TheDroppedListsHeightWidthKeysAndTheEscSwitch) {
     EXPECT_EQ(combo->UpdateDroppedWidth(), combo->CharsToPixels(5) * pal::GetSystemMetrics(pal::SM_CXBORDER));
 }
 
+// With auto-fit the window is as wide as the edit's mask, or else the display column's text,
+// needs, with room for the button.
+TEST_F(ComboEx, AutoFitWidthFollowsTheMaskOrTheDisplayColumn) {
+    Make(pal::CBS_DROPDOWN);
+    const auto width = [&] {
+        RECT rc{};
+        combo->GetWindowRect(&rc);
+        return static_cast<int>(rc.right - rc.left);
+    };
+    combo->SetAutoFitWidth(1);
+    EXPECT_EQ(width(), 160);  // no text and no mask: nothing to fit
+    combo->AddItem("ABCDEFGH");
+    EXPECT_EQ(width(), combo->CharsToPixels(8) + 13);
+    combo->SetEditMaskedText("####");
+    EXPECT_EQ(width(), combo->CharsToPixels(4) + 13);
+    combo->SetFitToMask(0);
+    combo->SetAutoFitWidth(1);
+    EXPECT_EQ(width(), combo->CharsToPixels(8) + 13);
+    // An empty list: the display column chosen gives the width at once.
+    combo->ResetContent();
+    ASSERT_TRUE(combo->SetColumnCount(2));
+    combo->SetColumnChars(1, 12);
+    combo->SetDisplayColumn(1);
+    EXPECT_EQ(width(), combo->CharsToPixels(12) + 13);
+}
+
 TEST_F(ComboEx, EnterInAnOpenListAfterMovingConsumesTheChoice) {
     Make(pal::CBS_DROPDOWNLIST);
     combo->SetItemsText("a;b;c;");

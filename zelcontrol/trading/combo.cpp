@@ -258,7 +258,7 @@ void CComboEx::SetDisplayColumn(int column) {
     if (column < 0 || column >= m_nColumns || column == m_nDisplayColumn) return;
     const int old = m_nDisplayColumn;
     m_nDisplayColumn = column;
-    if (Count() > 0) ReAddItems(old);
+    if (IsWindow()) ReAddItems(old);  // also for an empty list: the widths follow the new column
 }
 
 // Every row again with its text in the new display column; the records (user data and all

@@ -292,7 +292,8 @@ void CComboEx::ReAddItems(int old_display) {
 // The items text: rows separated by ';' (empty rows dropped), cells by '|'. An empty cell stays
 // empty in its column; cells past the column count of the first row are dropped. Dropping the
 // empty cell and moving the cells after it one column to the left, as a tokenizer would, puts
-// data in the wrong column: "A||1" counts three columns and its 1 belongs in the third.
+// data in the wrong column: "A||1" counts three columns and its 1 belongs in the third. A row's
+// other cells are set once the row exists, also those left of the display column.
 void CComboEx::FillFromItemsText(const std::string& text) {
     if (Count() > 0) ResetContent();
     std::vector<std::string> rows;

@@ -27,16 +27,9 @@ namespace {
 
 testing::Environment* const kDesktopEnvironment =
     testing::AddGlobalTestEnvironment(new qbdesktop::ProgramDesktop);
-qbdesktop::DesktopSession& Desk() {
-    return *qbdesktop::ProgramDesktop::Get();
-}
+using qbdesktop::Desk;
 
 constexpr int kLong = 30000;  // ms: generous, for a loaded machine
-
-#define SKIP_WITHOUT_DESKTOP()                                                       \
-    if (qbdesktop::ProgramDesktop::Get() == nullptr)                                 \
-    GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing() \
-                 << " (scripts/setup.sh installs the tools)"
 
 // The centre of a client rectangle of `wnd` on the screen.
 pal::POINT ScreenCentre(pal::CWnd& wnd, const pal::RECT& rc) {
@@ -63,7 +56,7 @@ public:
 // The user clicks a day of the calendar on a script screen: the script hears of it, the day is
 // the calendar's date and the calendar stays on the screen.
 TEST(ControlsOnADesktop, ADayClickedInAScriptCalendarIsTheScriptsEvent) {
-    SKIP_WITHOUT_DESKTOP();
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
     paltest::GuiApp();
     scriptctl_test::Container screen;
     zelcontrol::buCCalendarCtrl calendar;
@@ -92,7 +85,7 @@ std::vector<unsigned long> Popups(unsigned long frame) {
 // click on Buy is two presses; a click on the more button opens the drop window below its right
 // end with Sell, the separator and Hold, and a click on Hold there presses Hold.
 TEST(ControlsOnADesktop, TheGroupButtonsPressesAndTheDropWindowOfItsCutItems) {
-    SKIP_WITHOUT_DESKTOP();
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
     paltest::GuiApp();
     Frame frame;
     CGroupButton button;
@@ -158,7 +151,7 @@ TEST(ControlsOnADesktop, TheGroupButtonsPressesAndTheDropWindowOfItsCutItems) {
 // The year-and-month popup (243 x 56) holds under its frame the top of the quarter row, which it
 // does not draw: a click there picks nothing and the popup stays; a click on a month picks it.
 TEST(ControlsOnADesktop, ThePeriodPopupPicksOnlyWhatItShows) {
-    SKIP_WITHOUT_DESKTOP();
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
     paltest::GuiApp();
     Frame frame;
     CCalendarCtrl2 popup(1);

@@ -47,6 +47,18 @@ protected:
         ASSERT_TRUE(button->Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
                                    RECT{10, 10, 10 + width, 30}, host.get(), 21));
     }
+    // Tab on the control as the dialog's loop hands it over: whether the control kept it.
+    bool Tab() {
+        pal::MSG tab{};
+        tab.hwnd = button->m_hWnd;
+        tab.message = pal::WM_KEYDOWN;
+        tab.wParam = pal::VK_TAB;
+        return button->PreTranslateMessage(&tab) != 0;
+    }
+    static int TextWidth(const char* text) {
+        CGroupButton probe;
+        return probe.GetItemTextWidth(text);
+    }
     std::vector<int> Widths() const {
         std::vector<int> w;
         for (const auto& item : button->Items())
@@ -134,11 +146,7 @@ TEST_F(GroupButtonControl, KeysPressTheKeyboardFocusedItem) {
     button->SetFocus();
     ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
     // Tab skips the disabled item; the pointer is nowhere near the row.
-    pal::MSG tab{};
-    tab.hwnd = button->m_hWnd;
-    tab.message = pal::WM_KEYDOWN;
-    tab.wParam = pal::VK_TAB;
-    EXPECT_TRUE(button->PreTranslateMessage(&tab));
+    EXPECT_TRUE(Tab());
     EXPECT_TRUE(button->Items().back()->bFocus);
     for (int vk : {pal::VK_RETURN, pal::VK_SPACE}) {
         host->events.clear();
@@ -150,7 +158,7 @@ TEST_F(GroupButtonControl, KeysPressTheKeyboardFocusedItem) {
     }
     EXPECT_EQ(button->GetItemChecked(2), 0);  // toggled twice
     // Tab from the last item leaves the control to the dialog.
-    EXPECT_FALSE(button->PreTranslateMessage(&tab));
+    EXPECT_FALSE(Tab());
 }
 
 TEST_F(GroupButtonControl, TipsAreCutAt255BytesOnACharacterBoundary) {
@@ -181,11 +189,7 @@ TEST_F(GroupButtonControl, TipsAreCutAt255BytesOnACharacterBoundary) {
 }
 
 TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
-    const int buy = [] {
-        CGroupButton probe;
-        return probe.GetItemTextWidth("Buy");
-    }();
-    Make(buy + 2 + 20);
+    Make(TextWidth("Buy") + 2 + 20);
     button->SetItemsText("$Buy;$Sell;|;$Hold");  // the separator is cut with the items round it
     button->SetItemCheckable(2, pal::TRUE);
     ASSERT_TRUE(button->IsCut());
@@ -215,20 +219,12 @@ TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
 // Tab from the last shown item gives the more button the focus; Enter then opens the drop window
 // wherever the pointer is.
 TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {
-    const int buy = [] {
-        CGroupButton probe;
-        return probe.GetItemTextWidth("Buy");
-    }();
-    Make(buy + 2 + 20);
+    Make(TextWidth("Buy") + 2 + 20);
     button->SetItemsText("$Buy;$Sell;$Hold");
     ASSERT_TRUE(button->IsCut());
     button->SetFocus();
     ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
-    pal::MSG tab{};
-    tab.hwnd = button->m_hWnd;
-    tab.message = pal::WM_KEYDOWN;
-    tab.wParam = pal::VK_TAB;
-    EXPECT_TRUE(button->PreTranslateMessage(&tab));
+    EXPECT_TRUE(Tab());
     EXPECT_TRUE(button->MoreButton().bFocus);
     EXPECT_FALSE(button->Items().front()->bFocus);
     bool opened = false;

@@ -29,4 +29,15 @@ private:
     inline static DesktopSession* session_ = nullptr;
 };
 
+// The program's desktop, once a test has made sure there is one (QBDESKTOP_SKIP_WITHOUT_DESKTOP).
+inline DesktopSession& Desk() {
+    return *ProgramDesktop::Get();
+}
+
 }  // namespace qbdesktop
+
+// The first line of a test that needs the program's desktop: without one it is skipped.
+#define QBDESKTOP_SKIP_WITHOUT_DESKTOP()                                             \
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)                                 \
+    GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing() \
+                 << " (scripts/setup.sh installs the tools)"

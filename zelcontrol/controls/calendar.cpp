@@ -190,6 +190,8 @@ CCalendarCtrl::CCalendarCtrl() {
     normalFont.CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Kib Text");
     boldFont.CreateFont(-12, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Kib Text");
     headerFont.CreateFont(-10, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Kib Text");
+    // PopupAt takes the colours again for each drop-down; the child calendar of a script screen
+    // is never popped up and paints with these.
     LoadColors();
 }
 

@@ -34,6 +34,12 @@ bool ShownCode(int mode, int code) {
     return mode == 2 && (code == 0 || (code >= 21 && code <= 24) || code == 31 || code == 32);
 }
 
+// The period cells a mode draws, from the first: the months in mode 1, every period in mode 2,
+// none in the year popup.
+int ShownCells(int mode) {
+    return mode == 1 ? 12 : mode == 2 ? 19 : 0;
+}
+
 }  // namespace
 
 CCalendarCtrl2::CCalendarCtrl2(int mode_) : mode(mode_) {
@@ -123,7 +129,9 @@ const RECT* CCalendarCtrl2::CellRect(int hit) const {
 int CCalendarCtrl2::HitTest(CPoint p) const {
     for (int i = 0; i < 5; ++i)
         if (Inside(yearRects[i], p)) return i;
-    for (int i = 0; i < 19; ++i)
+    // Only the cells the mode draws: the next row's cells begin under the frame of a popup sized
+    // for the mode, and a click there would pick a period the field cannot hold.
+    for (int i = 0; i < ShownCells(mode); ++i)
         if (Inside(periodRects[i], p)) return 5 + i;
     return -1;
 }
@@ -166,8 +174,7 @@ void CCalendarCtrl2::OnPaint() {
     if (year > kMinYear) text_in(year_text(year - 1), yearRects[1], &normalFont, pal::RGB(110, 110, 110));
     if (year < kMaxYear) text_in(year_text(year + 1), yearRects[3], &normalFont, pal::RGB(110, 110, 110));
 
-    const int cells = mode == 1 ? 12 : mode == 2 ? 19 : 0;
-    for (int i = 0; i < cells; ++i) {
+    for (int i = 0; i < ShownCells(mode); ++i) {
         const RECT& rc = periodRects[i];
         std::string text;
         if (i < 12) {

@@ -426,6 +426,8 @@ void CGroupButton::ClearFocus() {
     m_more.bFocus = pal::FALSE;
 }
 
+// Forward, a cut item gives the more button the focus; a cut separator does not, since the row
+// shows the more button only in the place of a cut item.
 bool CGroupButton::MoveItemFocus(int start, bool backward) {
     std::vector<CGrpBtnItem*> list;
     for (auto& item : m_items)
@@ -502,7 +504,9 @@ BOOL CGroupButton::PreTranslateMessage(pal::MSG* msg) {
 
 // --- pressing ----------------------------------------------------------------------------------
 
-// A press from the keyboard takes the focused item even when the pointer is elsewhere.
+// A press from the keyboard takes the focused item even when the pointer is elsewhere: the
+// focus that Tab moves between the items is there for this press, and asking for the pointer over
+// the item as well, as a click does, would leave Enter and Space doing nothing at the keyboard.
 void CGroupButton::OnClicked() {
     const bool keyboard = m_bKeyPress;
     m_bKeyPress = false;
@@ -529,9 +533,9 @@ void CGroupButton::OnClicked() {
 
 void CGroupButton::ShowMoreWindow() {
     if (m_bMoreOpen || !IsWindow()) return;
-    std::list<CGrpBtnItem*> cut;
+    std::list<CGrpBtnItem*> cut;  // every cut record, separators too: they part the listed items
     for (auto& item : m_items)
-        if (item->nKind == 0 && item->nWidth == 0) cut.push_back(item.get());
+        if (item->nWidth == 0) cut.push_back(item.get());
     m_bMoreOpen = true;
     const int chosen =
         RunGroupButtonSelection(this, PimColorGetColor(m_crBack, 0.0f, 0.0f), m_nGap, cut, &m_font);

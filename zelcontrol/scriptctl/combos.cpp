@@ -1067,6 +1067,9 @@ bool buCComboPopup::RegisterScriptType(HVDPRTE engine, const char* name) {
 // ---- buCCalendarCtrl ----------------------------------------------------------------------
 
 int buCCalendarCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
+    // A child of its screen: a picked day is the script's event, and the calendar neither hides
+    // itself nor takes the popup's keys and frame.
+    embedded = true;
     return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
         return CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) != 0;
     });

@@ -379,6 +379,31 @@ TEST_F(PeriodCalendar, YearModePicksFromTheYearCellsAndStopsAtTheLimits) {
     EXPECT_EQ(low.year, 2100);
 }
 
+// The quarter cells begin inside the year-and-month popup's window (243 x 56) and the month cells
+// inside the year popup's (179 x 34), under their frames, undrawn: a click there picks nothing
+// and makes no quarter of a month field. A mouse move there lights nothing.
+TEST_F(PeriodCalendar, CellsAModeDoesNotShowCannotBePicked) {
+    struct Case {
+        int mode, w, h, cell;
+    };
+    for (const Case c :
+         {Case{1, 243, 56, 12}, Case{1, 243, 56, 13}, Case{3, 179, 34, 0}, Case{3, 179, 34, 5}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", cell " << c.cell);
+        CCalendarCtrl2 cal(c.mode);
+        Open(cal, 2024, 3, c.w, c.h);
+        const RECT& rc = cal.periodRects[c.cell];
+        ASSERT_LT(rc.top + 2, c.h);
+        const pal::LPARAM at = ((rc.top + 2) << 16) | (rc.left + 5);
+        cal.SendMessage(pal::WM_MOUSEMOVE, 0, at);
+        EXPECT_EQ(cal.hoverRect.right, cal.hoverRect.left);
+        cal.SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, at);
+        cal.SendMessage(pal::WM_LBUTTONUP, 0, at);
+        EXPECT_EQ(cal.period, 3);
+        EXPECT_EQ(cal.dateChosen, 0);
+        EXPECT_EQ(cal.shown, 1);
+    }
+}
+
 TEST_F(PeriodCalendar, PopupOpensAboveNearTheBottom) {
     const int right =
         pal::GetSystemMetrics(pal::SM_XVIRTUALSCREEN) + pal::GetSystemMetrics(pal::SM_CXVIRTUALSCREEN);

@@ -139,6 +139,13 @@ TEST_F(ComboEx, SortModesMoveWholeRows) {
     combo->SetItemsText("1,200;30%;4;");
     combo->SortItems(0, 3);
     EXPECT_EQ(Rows(), "4;30%;1,200;");
+    // The items text of the sorted rows gives the same rows again, empty cells in their columns.
+    combo->SetItemsText("|b|2;|a|;");
+    combo->SortItems(1, 1);
+    EXPECT_EQ(Rows(), "|a|;|b|2;");
+    EXPECT_EQ(combo->GetItemsText(), "|a|;|b|2;");
+    combo->SetItemsText(combo->GetItemsText().c_str());
+    EXPECT_EQ(Rows(), "|a|;|b|2;");
 }
 
 TEST_F(ComboEx, DataVerifyOnTheEditPartsEnter) {
@@ -194,6 +201,32 @@ TEST_F(ComboEx, TheDroppedListsHeightWidthKeysAndTheEscSwitch) {
     EXPECT_LE(combo->pal::CComboBox::GetDroppedWidth(), 170);
     combo->SetColumnHidden(0, 0);
     EXPECT_EQ(combo->UpdateDroppedWidth(), combo->CharsToPixels(5) * pal::GetSystemMetrics(pal::SM_CXBORDER));
+}
+
+// With auto-fit the window is as wide as the edit's mask, or else the display column's text,
+// needs, with room for the button.
+TEST_F(ComboEx, AutoFitWidthFollowsTheMaskOrTheDisplayColumn) {
+    Make(pal::CBS_DROPDOWN);
+    const auto width = [&] {
+        RECT rc{};
+        combo->GetWindowRect(&rc);
+        return static_cast<int>(rc.right - rc.left);
+    };
+    combo->SetAutoFitWidth(1);
+    EXPECT_EQ(width(), 160);  // no text and no mask: nothing to fit
+    combo->AddItem("ABCDEFGH");
+    EXPECT_EQ(width(), combo->CharsToPixels(8) + 13);
+    combo->SetEditMaskedText("####");
+    EXPECT_EQ(width(), combo->CharsToPixels(4) + 13);
+    combo->SetFitToMask(0);
+    combo->SetAutoFitWidth(1);
+    EXPECT_EQ(width(), combo->CharsToPixels(8) + 13);
+    // An empty list: the display column chosen gives the width at once.
+    combo->ResetContent();
+    ASSERT_TRUE(combo->SetColumnCount(2));
+    combo->SetColumnChars(1, 12);
+    combo->SetDisplayColumn(1);
+    EXPECT_EQ(width(), combo->CharsToPixels(12) + 13);
 }
 
 TEST_F(ComboEx, EnterInAnOpenListAfterMovingConsumesTheChoice) {

@@ -47,6 +47,18 @@ protected:
         ASSERT_TRUE(button->Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
                                    RECT{10, 10, 10 + width, 30}, host.get(), 21));
     }
+    // Tab on the control as the dialog's loop hands it over: whether the control kept it.
+    bool Tab() {
+        pal::MSG tab{};
+        tab.hwnd = button->m_hWnd;
+        tab.message = pal::WM_KEYDOWN;
+        tab.wParam = pal::VK_TAB;
+        return button->PreTranslateMessage(&tab) != 0;
+    }
+    static int TextWidth(const char* text) {
+        CGroupButton probe;
+        return probe.GetItemTextWidth(text);
+    }
     std::vector<int> Widths() const {
         std::vector<int> w;
         for (const auto& item : button->Items())
@@ -134,11 +146,7 @@ TEST_F(GroupButtonControl, KeysPressTheKeyboardFocusedItem) {
     button->SetFocus();
     ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
     // Tab skips the disabled item; the pointer is nowhere near the row.
-    pal::MSG tab{};
-    tab.hwnd = button->m_hWnd;
-    tab.message = pal::WM_KEYDOWN;
-    tab.wParam = pal::VK_TAB;
-    EXPECT_TRUE(button->PreTranslateMessage(&tab));
+    EXPECT_TRUE(Tab());
     EXPECT_TRUE(button->Items().back()->bFocus);
     for (int vk : {pal::VK_RETURN, pal::VK_SPACE}) {
         host->events.clear();
@@ -150,7 +158,7 @@ TEST_F(GroupButtonControl, KeysPressTheKeyboardFocusedItem) {
     }
     EXPECT_EQ(button->GetItemChecked(2), 0);  // toggled twice
     // Tab from the last item leaves the control to the dialog.
-    EXPECT_FALSE(button->PreTranslateMessage(&tab));
+    EXPECT_FALSE(Tab());
 }
 
 TEST_F(GroupButtonControl, TipsAreCutAt255BytesOnACharacterBoundary) {
@@ -181,34 +189,54 @@ TEST_F(GroupButtonControl, TipsAreCutAt255BytesOnACharacterBoundary) {
 }
 
 TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
-    const int buy = [] {
-        CGroupButton probe;
-        return probe.GetItemTextWidth("Buy");
-    }();
-    Make(buy + 2 + 20);
-    button->SetItemsText("$Buy;$Sell;$Hold");
+    Make(TextWidth("Buy") + 2 + 20);
+    button->SetItemsText("$Buy;$Sell;|;$Hold");  // the separator is cut with the items round it
     button->SetItemCheckable(2, pal::TRUE);
     ASSERT_TRUE(button->IsCut());
-    std::vector<int> listed;
+    std::vector<std::pair<int, int>> listed;  // id and kind
     QTimer::singleShot(0, [&] {
         CGrpBtnSelectWnd* popup = OpenDropWindow();
         ASSERT_NE(popup, nullptr);
         for (const auto& item : popup->Items())
-            listed.push_back(item->nId);
+            listed.emplace_back(item->nId, item->nKind);
         zctest::SaveArtefact(paltest::Grab(*popup), "group_button_drop_window");
-        // The second row: Hold.
-        const int y = 4 + 20 + 2 + 5;
+        // The second row, under the separator: Hold.
+        const int y = 4 + 20 + 2 + (2 + 2 * 2) + 5;
         popup->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, (y << 16) | 6);
         popup->SendMessage(pal::WM_LBUTTONUP, 0, (y << 16) | 6);
     });
     RECT rc{};
     button->GetClientRect(&rc);
     paltest::Click(*button, pal::POINT{rc.right - 5, 10});
-    EXPECT_EQ(listed, (std::vector<int>{1, 2}));
+    EXPECT_EQ(listed, (std::vector<std::pair<int, int>>{{1, 0}, {-1, 1}, {2, 0}}));
     ASSERT_FALSE(host->events.empty());
     EXPECT_EQ(host->events.back().first, zelcontrol::MakeEventWParam(21, 111));
     EXPECT_EQ(host->events.back().second, 2);
     EXPECT_EQ(button->GetItemChecked(2), 1);
+    EXPECT_EQ(OpenDropWindow(), nullptr);
+}
+
+// Tab from the last shown item gives the more button the focus; Enter then opens the drop window
+// wherever the pointer is.
+TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {
+    Make(TextWidth("Buy") + 2 + 20);
+    button->SetItemsText("$Buy;$Sell;$Hold");
+    ASSERT_TRUE(button->IsCut());
+    button->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    EXPECT_TRUE(Tab());
+    EXPECT_TRUE(button->MoreButton().bFocus);
+    EXPECT_FALSE(button->Items().front()->bFocus);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        CGrpBtnSelectWnd* popup = OpenDropWindow();
+        opened = popup != nullptr;
+        if (popup != nullptr) popup->SendMessage(pal::WM_ACTIVATE, pal::WA_INACTIVE, 0);  // closes unchosen
+    });
+    button->SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+    button->SendMessage(pal::WM_KEYUP, pal::VK_RETURN, 0xC0000001);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return opened; }));
+    EXPECT_TRUE(host->events.empty());
     EXPECT_EQ(OpenDropWindow(), nullptr);
 }
 

@@ -173,6 +173,24 @@ TEST(ScriptCtlCalendar, DateTextAndNoInterfaceOfItsOwn) {
     EXPECT_EQ(host.calls[0].function, "void cal_OnDaySelected()");
 }
 
+// The calendar of a script screen is a child: a day clicked is the script's event and the
+// calendar stays on the screen (a popup would hide itself).
+TEST(ScriptCtlCalendar, AClickedDayIsTheScriptsEventAndTheCalendarStays) {
+    paltest::GuiApp();
+    Container host;
+    buCCalendarCtrl calendar;
+    static_cast<IVDPUIC&>(calendar).SetName("cal");
+    ASSERT_GT(static_cast<IVDPUIC&>(calendar).Create(host.m_hWnd, 0, 0, 249, 328, 0), 0);
+    ASSERT_TRUE(paltest::ShowAndExpose(host));
+    ASSERT_TRUE(calendar.SetDateText("20261209"));
+    const pal::RECT& cell = calendar.dayRects[calendar.CellOfDay(16)];  // a Wednesday
+    paltest::Click(calendar, pal::POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    EXPECT_EQ(calendar.GetDateText(), "20261216");
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].function, "void cal_OnDaySelected()");
+    EXPECT_TRUE(calendar.IsWindowVisible());
+}
+
 }  // namespace
 
 namespace {

@@ -258,7 +258,7 @@ void CComboEx::SetDisplayColumn(int column) {
     if (column < 0 || column >= m_nColumns || column == m_nDisplayColumn) return;
     const int old = m_nDisplayColumn;
     m_nDisplayColumn = column;
-    if (Count() > 0) ReAddItems(old);
+    if (IsWindow()) ReAddItems(old);  // also for an empty list: the widths follow the new column
 }
 
 // Every row again with its text in the new display column; the records (user data and all
@@ -290,7 +290,10 @@ void CComboEx::ReAddItems(int old_display) {
 }
 
 // The items text: rows separated by ';' (empty rows dropped), cells by '|'. An empty cell stays
-// empty in its column; cells past the column count of the first row are dropped.
+// empty in its column; cells past the column count of the first row are dropped. Dropping the
+// empty cell and moving the cells after it one column to the left, as a tokenizer would, puts
+// data in the wrong column: "A||1" counts three columns and its 1 belongs in the third. A row's
+// other cells are set once the row exists, also those left of the display column.
 void CComboEx::FillFromItemsText(const std::string& text) {
     if (Count() > 0) ResetContent();
     std::vector<std::string> rows;
@@ -381,7 +384,11 @@ std::string CComboEx::GetEditText() {
 
 // --- sorting -----------------------------------------------------------------------------------
 
-// Whole rows move (texts, user data and empty cells together); the display column stays.
+// Whole rows move (texts, user data and empty cells together); the display column and the
+// selected row stay, and rows without cells follow the others. Rebuilding the list from the
+// sorted items text instead, as the items text is parsed, would set every user data word to 0,
+// put the display column back to 0 and move the cells after an empty one into the wrong column:
+// a sort would lose what the screen attached to its rows.
 void CComboEx::SortItems(int column, int mode) {
     if (!IsWindow() || column < 0 || column >= m_nColumns) return;
     std::vector<CComboListRowData*> order;
@@ -438,12 +445,11 @@ void CComboEx::SortItems(int column, int mode) {
             }
         }
     }
+    // Every cell with its '|', empty ones too, so that the text gives these rows again.
     std::string items;
     for (CComboListRowData* rec : order) {
-        for (const std::string& cell : rec->texts) {
-            if (!items.empty() && items.back() != ';') items += '|';
-            items += cell;
-        }
+        for (std::size_t c = 0; c < rec->texts.size(); ++c)
+            items += (c != 0 ? "|" : "") + rec->texts[c];
         items += ';';
     }
     if (items.empty()) return;

@@ -679,9 +679,11 @@ LRESULT CWnd::DeliverInput(UINT message, WPARAM wParam, LPARAM lParam, QPoint sc
         w = guard->GetParent();
     }
     if (!self || m_hWnd == 0) return 0;
+    // The message as PreTranslateMessage left it, as the dispatch after it gets it on Windows (a
+    // control may make a double click a second press).
     HandlerScope handling(this);
-    MessageScope scope(m_hWnd, message, wParam, lParam, screen);
-    return WindowProc(message, wParam, lParam);
+    MessageScope scope(m_hWnd, msg.message, msg.wParam, msg.lParam, screen);
+    return WindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
 bool CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -43,6 +43,7 @@ public:
     CRect last_paint;
     CWnd* focus_other = nullptr;
     UINT swallow = 0;  // a message of this window or its children that PreTranslateMessage keeps
+    std::pair<UINT, UINT> retranslate{0, 0};  // a message that PreTranslateMessage turns into another
     UINT reflected = 0;
 
     pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
@@ -53,6 +54,7 @@ public:
         return static_cast<int>(std::count(log_->begin(), log_->end(), entry));
     }
     pal::BOOL PreTranslateMessage(pal::MSG* msg) override {
+        if (msg->message == retranslate.first) msg->message = retranslate.second;
         if (msg->message != swallow) return pal::FALSE;
         Note("pretranslate");
         return pal::TRUE;
@@ -233,6 +235,13 @@ TEST_F(WndTest, AClickArrivesAsButtonMessagesWithClientCoordinates) {
     EXPECT_EQ(host.log(),
               (std::vector<std::string>{"child ldown", "child lup", "child ldblclk", "child lup"}));
     EXPECT_EQ(child.last_point, CPoint(3, 3));
+    // What PreTranslateMessage changes in the message is what the window gets: a double click
+    // made a second press.
+    host.retranslate = {pal::WM_LBUTTONDBLCLK, pal::WM_LBUTTONDOWN};
+    host.log().clear();
+    paltest::DoubleClick(child, {3, 3});
+    EXPECT_EQ(host.log(), (std::vector<std::string>{"child ldown", "child lup", "child ldown", "child lup"}));
+    host.retranslate = {0, 0};
 }
 
 TEST_F(WndTest, WindowProcGetsTheWindowsMessageNumbers) {

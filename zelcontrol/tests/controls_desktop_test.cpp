@@ -1,0 +1,187 @@
+// The basic controls on a real X server with a window manager (Xvfb and openbox), driven by real
+// pointer input (XTest): a day clicked in the calendar of a script screen, the group button's
+// presses and the drop window of its cut items, and the period popup that picks only the cells
+// it shows.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "../controls/calendar.h"
+#include "../controls/groupbutton.h"
+#include "../scriptctl/combos.h"
+#include "pal/message.h"
+#include "paltest/guitest.h"
+#include "program_desktop.h"
+#include "qbtest.h"
+#include "scriptctl_fixture.h"
+
+namespace {
+
+testing::Environment* const kDesktopEnvironment =
+    testing::AddGlobalTestEnvironment(new qbdesktop::ProgramDesktop);
+using qbdesktop::Desk;
+
+constexpr int kLong = 30000;  // ms: generous, for a loaded machine
+
+// The centre of a client rectangle of `wnd` on the screen.
+pal::POINT ScreenCentre(pal::CWnd& wnd, const pal::RECT& rc) {
+    pal::POINT at{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    wnd.ClientToScreen(&at);
+    return at;
+}
+
+void ClickAt(const pal::POINT& at) {
+    Desk().Click(at.x, at.y);
+}
+
+// A frame of the window manager's that records the control events of its children.
+class Frame : public paltest::HostWindow {
+public:
+    Frame() : HostWindow(320, 200, QPoint(200, 150), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE) {}
+    std::vector<std::pair<pal::WPARAM, pal::LPARAM>> events;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == zelcontrol::WM_ZELCTRL_EVENT) events.emplace_back(wParam, lParam);
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The user clicks a day of the calendar on a script screen: the script hears of it, the day is
+// the calendar's date and the calendar stays on the screen.
+TEST(ControlsOnADesktop, ADayClickedInAScriptCalendarIsTheScriptsEvent) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    scriptctl_test::Container screen;
+    zelcontrol::buCCalendarCtrl calendar;
+    static_cast<zelcontrol::IVDPUIC&>(calendar).SetName("cal");
+    ASSERT_GT(static_cast<zelcontrol::IVDPUIC&>(calendar).Create(screen.m_hWnd, 0, 0, 249, 290, 0), 0);
+    ASSERT_TRUE(paltest::ShowAndExpose(screen));
+    ASSERT_TRUE(calendar.SetDateText("20261209"));
+    ClickAt(ScreenCentre(calendar, calendar.dayRects[calendar.CellOfDay(16)]));  // a Wednesday
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !screen.calls.empty(); }, kLong))
+        << "the script heard nothing";
+    EXPECT_EQ(screen.calls[0].function, "void cal_OnDaySelected()");
+    EXPECT_EQ(calendar.GetDateText(), "20261216");
+    EXPECT_TRUE(calendar.IsWindowVisible());
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "script_calendar_desktop_failed");
+}
+
+// The shown windows of this process but the frame: the group button's drop window.
+std::vector<unsigned long> Popups(unsigned long frame) {
+    std::vector<unsigned long> found;
+    for (unsigned long w : Desk().Windows("", ::getpid()))
+        if (w != frame) found.push_back(w);
+    return found;
+}
+
+// The group button with the row Buy, Sell, a separator and Hold, of which only Buy fits. A double
+// click on Buy is two presses; a click on the more button opens the drop window below its right
+// end with Sell, the separator and Hold, and a click on Hold there presses Hold.
+TEST(ControlsOnADesktop, TheGroupButtonsPressesAndTheDropWindowOfItsCutItems) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    Frame frame;
+    CGroupButton button;
+    const int buy = button.GetItemTextWidth("Buy");
+    constexpr int kHeight = 20, kGap = 2;
+    ASSERT_TRUE(button.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
+                              pal::RECT{10, 10, 10 + buy + kGap + kHeight, 10 + kHeight}, &frame, 21));
+    button.SetItemsText("$Buy;$Sell;|;$Hold");
+    ASSERT_TRUE(button.IsCut());
+    ASSERT_TRUE(paltest::WaitUntil([&] { return button.IsWindowVisible() != 0; }, kLong));
+
+    const pal::POINT on_buy = ScreenCentre(button, pal::RECT{0, 0, buy, kHeight});
+    Desk().DoubleClick(on_buy.x, on_buy.y);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return frame.events.size() == 2; }, kLong))
+        << frame.events.size() << " presses";
+    for (const auto& event : frame.events) {
+        EXPECT_EQ(event.first, zelcontrol::MakeEventWParam(21, 111));
+        EXPECT_EQ(event.second, 0);
+    }
+    frame.events.clear();
+
+    const pal::POINT on_more = ScreenCentre(button, pal::RECT{buy + kGap, 0, buy + kGap + kHeight, kHeight});
+    pal::RECT row{};
+    button.GetWindowRect(&row);
+    const unsigned long frame_window = frame.winId();
+    std::string trouble;
+    qbdesktop::WindowGeometry seen;
+    std::atomic<bool> walked{false};
+    std::thread user([&] {
+        ClickAt(on_more);
+        std::vector<unsigned long> popups;
+        if (!qbdesktop::WaitFor([&] { return (popups = Popups(frame_window)).size() == 1; },
+                                std::chrono::milliseconds(kLong))) {
+            trouble = "the drop window did not open (" + std::to_string(popups.size()) + " windows)";
+            Desk().Click(on_buy.x, on_buy.y + 60);  // a click on the frame closes what opened
+        } else {
+            seen = Desk().Geometry(popups.front());
+            // Sell, the separator (its gaps and line), Hold: a click in the middle of Hold.
+            const int hold_top = 4 + kHeight + kGap + (2 + 2 * kGap);
+            Desk().Click(seen.x + 10, seen.y + hold_top + kHeight / 2);
+            if (!qbdesktop::WaitFor([&] { return Popups(frame_window).empty(); },
+                                    std::chrono::milliseconds(kLong))) {
+                trouble = "the drop window stayed open";
+                Desk().Click(on_buy.x, on_buy.y + 60);
+            }
+        }
+        walked = true;
+    });
+    // The drop window's loop runs inside this wait, from the click on the more button on.
+    const bool done = paltest::WaitUntil([&] { return walked.load(); }, 3 * kLong);
+    user.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(trouble, "");
+    EXPECT_EQ(seen.x, row.right - kHeight);
+    EXPECT_EQ(seen.y, row.bottom + 1);
+    EXPECT_EQ(seen.height, 2 * kHeight + 8 + kGap + (2 + 2 * kGap));  // two rows and the separator
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !frame.events.empty(); }, kLong)) << "nothing was pressed";
+    EXPECT_EQ(frame.events.back().first, zelcontrol::MakeEventWParam(21, 111));
+    EXPECT_EQ(frame.events.back().second, 2);
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "group_button_desktop_failed");
+}
+
+// The year-and-month popup (243 x 56) holds under its frame the top of the quarter row, which it
+// does not draw: a click there picks nothing and the popup stays; a click on a month picks it.
+TEST(ControlsOnADesktop, ThePeriodPopupPicksOnlyWhatItShows) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    Frame frame;
+    CCalendarCtrl2 popup(1);
+    ASSERT_TRUE(popup.Create(frame.m_hWnd));
+    popup.SetDate(2024, 3);
+    pal::RECT client{};
+    frame.GetClientRect(&client);
+    frame.ClientToScreen(&client);
+    popup.PopupAt(client.left + 20, client.top + 40, 243, 56);
+    const std::string id = std::to_string(popup.winId());
+    ASSERT_TRUE(paltest::WaitUntil(
+        [&] { return Desk().Run("xwininfo -id " + id).find("IsViewable") != std::string::npos; }, kLong))
+        << "the popup did not show";
+    const qbdesktop::WindowGeometry seen = Desk().Geometry(popup.winId());
+    ASSERT_EQ(seen.height, 56);
+
+    const pal::RECT& quarter = popup.periodRects[12];
+    ClickAt(pal::POINT{seen.x + quarter.left + 10, seen.y + quarter.top + 2});
+    // The pointer onto May: once the popup lights it, it has had the click before.
+    const pal::RECT& may = popup.periodRects[4];
+    const pal::POINT on_may{seen.x + (may.left + may.right) / 2, seen.y + (may.top + may.bottom) / 2};
+    Desk().Move(on_may.x, on_may.y);
+    ASSERT_TRUE(paltest::WaitUntil(
+        [&] { return popup.hoverRect.left == may.left && popup.hoverRect.top == may.top; }, kLong))
+        << "the popup is gone: the click under its frame picked " << popup.period;
+    Desk().Xdotool("click 1");  // where the pointer is
+    ASSERT_TRUE(paltest::WaitUntil([&] { return popup.dateChosen != 0; }, kLong)) << "nothing was picked";
+    EXPECT_EQ(popup.GetDateText(), "202405");
+    EXPECT_EQ(popup.shown, 0);
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "period_popup_desktop_failed");
+}
+
+}  // namespace

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "../controls/colourpicker.h"
 #include "pal/keys.h"
 #include "pal/message.h"
+#include "paltest/guitest.h"
 #include "zctest.h"
 #include "zeldrawing/color.h"
 
@@ -157,15 +157,17 @@ TEST_F(ColourPicker, ColourDialogAnswersTheMoreBox) {
         ASSERT_NE(popup, nullptr);
         Key(popup, pal::VK_DOWN);  // from nothing: the "More Colours..." box
         EXPECT_EQ(popup->HotIndex(), -2);
-        QTimer::singleShot(0, [accept] {
-            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            dialog->setCurrentColor(QColor(1, 2, 3));
-            if (accept)
-                dialog->accept();
-            else
-                dialog->reject();
-        });
+        const paltest::DialogAnswer answer(
+            QColorDialog::staticMetaObject,
+            [accept](QDialog* shown) {
+                auto* dialog = qobject_cast<QColorDialog*>(shown);
+                dialog->setCurrentColor(QColor(1, 2, 3));
+                if (accept)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            },
+            30000);
         Key(popup, pal::VK_RETURN);
         EXPECT_EQ(OpenColourPopup(), nullptr);
         ASSERT_FALSE(parent->notices.empty());

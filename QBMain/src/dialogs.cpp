@@ -411,7 +411,7 @@ void CReconnectDlg::OnReply(int request, int map_id) {
                  nullptr);
     }
     // The host refused the sign-off: the session stands; say so and let the user try again.
-    if ((static_cast<unsigned>(flags) & 0x20000000u) != 0) {
+    if ((static_cast<unsigned>(flags) & WEX_RP_FAILED) != 0) {
         last_message = "Sign-Off Failed";
         pal::MessageBox(m_hWnd, last_message.c_str(), EXLC(Cp949("정보")), pal::MB_OK);
         EnableInputs(true);

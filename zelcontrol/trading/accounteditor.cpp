@@ -567,7 +567,7 @@ void CAccountEditor::OnReply(int id, int map_id) {
     char message[WEX_TEXT_BUF] = {};
     int flags = 0;
     const int r = WexGetRp(m_hWnd, map_id, subject, buffer.data(), kReplyBuffer, &flags, message, 0, nullptr);
-    if (r == -2 || (flags & 0x20000000) != 0) {
+    if (r == -2 || (flags & WEX_RP_FAILED) != 0) {
         BusyOff();
         pal::MessageBox(m_hWnd, message, zelGetProductName(), pal::MB_OK);
         ClearInfo();

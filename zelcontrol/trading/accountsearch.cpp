@@ -265,7 +265,7 @@ void CAccountSearchDlg::OnReply(int id, int map_id) {
     int flags = 0;
     const int r =
         WexGetRp(m_hWnd, map_id, subject, buffer.data(), kSearchReplyBuffer, &flags, message, 0, nullptr);
-    if (r == -2 || (flags & 0x20000000) != 0) {
+    if (r == -2 || (flags & WEX_RP_FAILED) != 0) {
         end_wait();
         pal::MessageBox(m_hWnd, message, zelGetProductName(), pal::MB_OK);
         return;

@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kMessageTitle = "Morvath Duvuvozozi Vadro";
 constexpr const char* kCheckSubject = "jxiis.cld.memo.vnchk";
-constexpr int kErrorFlag = 0x20000000;
 constexpr int kCountOffset = 49;
 
 // The frame around every memo cloud dialog: Escape handling off while it runs, the main window
@@ -169,7 +168,7 @@ pal::LRESULT CCexMemoMgrWnd::OnWexReply(pal::WPARAM id, pal::LPARAM map) {
                               static_cast<int>(data.size()), &flag, message, 0, &order);
     cloudRequestId = size;  // a second reply of the same id is ignored
     const int count = ReplyMemoCount(data.data(), size);
-    if ((size <= 0 && (flag & kErrorFlag) != 0) || count < 0) {
+    if ((size <= 0 && (static_cast<unsigned>(flag) & WEX_RP_FAILED) != 0) || count < 0) {
         EndWait();
         CloudFailed();
         return -1;

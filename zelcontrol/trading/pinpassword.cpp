@@ -290,7 +290,7 @@ void CPinPassword::OnReply(int id, int map_id) {
         m_nCheckId = 0;
         char data[1] = {};
         const int r = WexGetRp(m_hWnd, map_id, subject, data, sizeof data, &flags, message, 0, nullptr);
-        const bool failed = r == -2 || (flags & 0x20000000) != 0;
+        const bool failed = r == -2 || (flags & WEX_RP_FAILED) != 0;
         if (m_bNotifyParent) {
             m_bNotifyParent = 0;
             m_strReply = failed ? message : "TRUE";
@@ -313,7 +313,7 @@ void CPinPassword::OnReply(int id, int map_id) {
         m_nResetId = 0;
         zelcontrol::PIN_RESET_RP reply{};
         const int r = WexGetRp(m_hWnd, map_id, subject, &reply, sizeof reply, &flags, message, 0, nullptr);
-        if (r == -2 || (flags & 0x20000000) != 0) {
+        if (r == -2 || (flags & WEX_RP_FAILED) != 0) {
             Warn(m_hWnd, message);
             return;
         }

@@ -230,4 +230,8 @@ bool RegisterScriptObjectType(HVDPRTE engine, const char* type, const ScriptMeth
 // carries index i. Run after the module is loaded, before its initialisation.
 QB_EXPORT void NameScriptArrayElements(HVDPRTE engine, const char* instance);
 
+// Loads a module to run (a screen's, a custom control's or a dialog's) and names the elements
+// of its control arrays; the engine's answer.
+QB_EXPORT int LoadScriptModule(HVDPRTE engine, const char* module, std::string* instance);
+
 }  // namespace zelcontrol

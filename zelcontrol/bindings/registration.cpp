@@ -155,6 +155,12 @@ void NameScriptArrayElements(HVDPRTE engine, const char* instance) {
     }
 }
 
+int LoadScriptModule(HVDPRTE engine, const char* module, std::string* instance) {
+    const int result = br_RTEseLoadModule(engine, module, instance);
+    if (result >= 0) NameScriptArrayElements(engine, instance->c_str());
+    return result;
+}
+
 }  // namespace zelcontrol
 
 int RegisterTypeToScriptEngine(HVDPRTE engine, const char* module) {

@@ -148,7 +148,7 @@ void CScreenPartCtrl::LoadHostedModule(const std::string& module) {
     m_strInstance.clear();
 
     std::string instance;
-    if (br_RTEseLoadModule(m_hEngine, module.c_str(), &instance) != 0) {
+    if (LoadScriptModule(m_hEngine, module.c_str(), &instance) != 0) {
         RaiseHostingFailure("Failed to load module %s.");
         return;
     }

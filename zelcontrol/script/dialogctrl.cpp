@@ -282,7 +282,7 @@ bool buCDialogCtrl::HostModule(bool unload_first) {
         br_RTEseUnloadModule(m_hEngine, m_strInstance.c_str());
     m_strInstance.clear();
     std::string instance;
-    if (br_RTEseLoadModule(m_hEngine, m_strModuleName.c_str(), &instance) != 0) {
+    if (LoadScriptModule(m_hEngine, m_strModuleName.c_str(), &instance) != 0) {
         if (asGetActiveContext() != nullptr) Raise("put_ModuleName", "Failed to load module %s.");
         return false;
     }

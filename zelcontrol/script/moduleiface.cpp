@@ -611,7 +611,7 @@ std::string RebuildInstanceFromSections(HVDPRTE engine, const std::string& modul
         br_RTEseUnloadModule(engine, previous.c_str());
     std::string instance;
     if (sections.empty()) {
-        br_RTEseLoadModule(engine, module.c_str(), &instance);
+        LoadScriptModule(engine, module.c_str(), &instance);
         return instance;
     }
     const int index = br_RTEseGetInstanceModuleIdx(engine);
@@ -623,6 +623,7 @@ std::string RebuildInstanceFromSections(HVDPRTE engine, const std::string& modul
         br_RTEseAddScriptSection(engine, wanted, &instance, name.c_str(), text.data(), text.size());
     if (br_RTEseBuild(engine, instance.c_str()) != 0) return {};
     br_RTEseLoadAndBindAllImportedFunctions(engine, instance.c_str());
+    NameScriptArrayElements(engine, instance.c_str());
     return instance;
 }
 

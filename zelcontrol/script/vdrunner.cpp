@@ -84,12 +84,11 @@ zelcore::IZelUnknown* VDRunner::LoadVDX(std::string& name) {
     // A module loaded already gives its screen object again: one screen object per module.
     if (br_RTEseGetModuleStyle(m_hEngine, name.c_str()) == 0) {
         std::string instance;
-        if (br_RTEseLoadModule(m_hEngine, name.c_str(), &instance) < 0) {
+        if (LoadScriptModule(m_hEngine, name.c_str(), &instance) < 0) {
             if (!silent) Message("[VDRunner :: LoadVDX] Could not load module %s.", name.c_str());
             return nullptr;
         }
         name = instance;
-        NameScriptArrayElements(m_hEngine, name.c_str());
     }
     void* screen = br_RTEseGetScreenGlovalVariable(m_hEngine, name.c_str());
     IVDPUIC* control = ControlFromScriptObject(screen);

@@ -601,6 +601,60 @@ TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
     unknown->Release();
 }
 
+// The elements of a hosted module's control arrays carry the array's name, as a screen's do:
+// their events run "<array>_<event>(uint unArrayIndex)". Both hosts: a custom control and a
+// dialog control.
+TEST_F(ScriptModule, ArrayElementsOfHostedModulesAreNamedByTheirArray) {
+    const std::string arrays =
+        "Button[] keys(2);\n"
+        "int Named() { return (keys[0].get_Name() == \"keys\" ? 1 : 0) + (keys[1].get_Name() == \"keys\" ? 2 "
+        ": 0); "
+        "}\n";
+    qbtest::WriteFile(folder_ + "/order.view.vdx", kOrderView + arrays);
+    qbtest::WriteFile(
+        folder_ + "/order.ask.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n" +
+            arrays);
+    qbtest::WriteFile(
+        folder_ + "/Both.vdx",
+        "//vdx style=1\n//section main\n"
+        "Screen g_screen; CustomCtrl ctlOrder; DialogCtrl dlg;\n"
+        "int _OnInitialize(Hwnd h) { g_screen._SetName(4, \"Both\");\n"
+        "  if (g_screen.Create(h, 0, 0, 300, 200, 0) < 0) return 0;\n"
+        "  ctlOrder._SetName(8, \"ctlOrder\"); ctlOrder.Create(g_screen.GetHandle(), 10, 10, 200, 100, 0);\n"
+        "  String v = \"order.view\"; ctlOrder.put_ModuleName(v);\n"
+        "  String a = \"order.ask\"; dlg.put_ModuleName(a); return g_screen.OnInitialUpdate(); }\n"
+        "int Modeless() { return dlg.CreateDialog(g_screen.GetHandle(), \"M\", 5, 5) ? 1 : 0; }\n"
+        "void Close() { dlg.DestroyDialog(); }\n");
+    Site site(400, 300);
+    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Both", nullptr);
+    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
+    void* z = nullptr;
+    unknown->QueryInterface(0x8004, &z);
+    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
+    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
+    void* wnd = nullptr;
+    unknown->QueryInterface(1, &wnd);
+    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+
+    ASSERT_EQ(screen->Children().size(), 1u);
+    auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(Run(custom->GetInstanceName(), "int Named()"), 3);
+
+    EXPECT_EQ(Run(screen->ModuleName(), "int Modeless()"), 1);
+    ASSERT_EQ(screen->Floating().size(), 1u);
+    auto* dialog = dynamic_cast<buCDialogCtrl*>(screen->Floating().front());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Run(dialog->GetInstanceName(), "int Named()"), 3);
+    Run(screen->ModuleName(), "void Close()");
+    screen->DestroyWindow();
+    unknown->Release();
+}
+
 const char* const kStockView =
     "//vdx style=2\n//section main\n"
     "interface SPProperty { String get_Title(); void set_Title(const String &in t); bool get_Active();"

@@ -102,11 +102,11 @@ mkdir -p "$LOGS"
 if [[ $KIND == thread ]]; then
     # Races inside Qt and other uninstrumented libraries are suppressed in scripts/tsan.supp;
     # ours are not.
-    export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:log_path=$LOGS/tsan"
+    export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:log_exe_name=1:log_path=$LOGS/tsan"
 else
     # Leaks and interceptor reports inside outside libraries are suppressed in scripts/lsan.supp
     # and scripts/asan.supp; ours are not.
-    export ASAN_OPTIONS="suppressions=$PWD/scripts/asan.supp:detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1:log_path=$LOGS/asan"
+    export ASAN_OPTIONS="suppressions=$PWD/scripts/asan.supp:detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1:log_exe_name=1:log_path=$LOGS/asan"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOGS/ubsan"
 fi

@@ -207,8 +207,8 @@ TEST_F(ControlsOnADesktop, TheNumericEditSelectsOnTheFocusClickAndFormatsTypedDi
     ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &edit; }, kLong));
     EXPECT_TRUE(paltest::WaitUntil([&] { return selection() == std::make_pair(0, 5); }, kLong))
         << selection().first << "," << selection().second;
-    // The second click places the caret.
-    Desk().Click(middle.x, middle.y);
+    // The second click, further left (beyond a double click's reach), places the caret.
+    Desk().Click(middle.x - 40, middle.y);
     EXPECT_TRUE(paltest::WaitUntil([&] { return selection().first == selection().second; }, kLong))
         << selection().first << "," << selection().second;
     // Select everything and type over it.

@@ -123,15 +123,31 @@ public:
         wm_ = Launch({Tool("openbox"), "--sm-disable"}, log_dir + "/openbox.log", -1);
         KeepGlDriverLoaded();
         // The window manager is up once it owns the screen's manager selection.
+        bool owned = false;
+        for (int waited = 0; waited < 30000 && !owned; waited += 100) {
+            owned =
+                Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+            if (!owned) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        // It owns the screen before its start is over, and a window mapped in between can be left
+        // unmapped and unmanaged on a loaded machine. A desktop switch is answered by its event
+        // loop alone: once the current desktop follows a request (there and back), the loop runs.
+        return owned && SwitchDesktop(1) && SwitchDesktop(0);
+    }
+
+    const std::string& Display() const { return display_; }
+
+    // Asks the window manager for another current desktop and waits until it is current.
+    bool SwitchDesktop(int desktop) const {
+        const std::string current = "= " + std::to_string(desktop) + "\n";
         for (int waited = 0; waited < 30000; waited += 100) {
-            if (Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+            Xdotool("set_desktop " + std::to_string(desktop));
+            if (Run(Tool("xprop") + " -root _NET_CURRENT_DESKTOP").find(current) != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
     }
-
-    const std::string& Display() const { return display_; }
 
     // Runs a command line on this display and returns what it printed.
     std::string Run(const std::string& command) const {

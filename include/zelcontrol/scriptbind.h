@@ -2,9 +2,9 @@
 
 // The look-ups of the script bindings: method and event declarations, property numbers,
 // enumeration constants, control type ids, the ActiveX controls that scripts may create, the
-// window ids of script-created controls and two text helpers. The tables are built once when
-// the library starts (InitScriptBindingTables) and freed when it ends; they are read on the UI
-// thread only.
+// window ids of script-created controls and two text helpers. The tables are built once, by
+// the first look-up or by InitScriptBindingTables, and freed when the process ends (or by
+// FreeScriptBindingTables); they are read on the UI thread only.
 
 #include <cstddef>
 #include <cstdint>

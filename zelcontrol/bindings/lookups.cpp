@@ -59,7 +59,11 @@ std::unique_ptr<LookupTables>& TablesPtr() {
     return tables;
 }
 
-// The tables, built on first use when the library's start has not built them yet.
+// The tables, built on first use when the library's start has not built them yet. Nothing builds
+// them while the library loads: reading the ActiveX list then would fix the program folder
+// (GetRawSystemPath caches a kind on its first use) before a program or a test can preset it
+// (PresetSystemPath). They are freed with this static at the process's end, or earlier by
+// FreeScriptBindingTables.
 LookupTables& T() {
     auto& t = TablesPtr();
     if (!t) InitScriptBindingTables();

@@ -297,7 +297,9 @@ void CzelControlDraw::DrawMultiLineText(CDC* dc, int inset, int placement, COLOR
             DrawDistributedText(dc, rc, pal::Cp949ToUtf16(s), 0, placement, color);
             return;
         }
-        const int group = placement % 3;  // 1 middle, 2 bottom
+        // The middle rows (1, 4, 7) and the bottom rows (2, 5, 8) move; any other placement stays
+        // at the top.
+        const int group = placement >= 0 && placement <= 8 ? placement % 3 : 0;  // 1 middle, 2 bottom
         if (group != 0) {
             RECT m = rc;
             dc->DrawText(s, &m, pal::DT_CALCRECT | pal::DT_WORDBREAK | pal::DT_VCENTER | flags);
@@ -427,7 +429,9 @@ void CzelControlDraw::DrawFourColorFrame(CDC* dc, RECT* rc, COLORREF blank, COLO
 void CzelControlDraw::DrawRoundCheck(CDC* dc, RECT rc, int state, pal::BOOL focused, pal::BOOL checked,
                                      pal::BOOL show_chip, COLORREF /*back*/, COLORREF text, COLORREF chip,
                                      const char* caption, int align, int colorset) {
-    // The mark sits on the rectangle's vertical middle (its top plus half its height).
+    // The mark sits on the rectangle's vertical middle (its top plus half its height). Half the
+    // height alone would put it above its caption in any rectangle that does not start at the
+    // DC's top, as every check box but the first of a screen drawn in one DC.
     const int x = rc.left;
     const int y = rc.top + (rc.bottom - rc.top) / 2 - 7;
     const int theme = mcfg_GetColorTheme();
@@ -568,6 +572,10 @@ void CzelControlDraw::DrawClassicRadio(CDC* dc, RECT rc, int state, pal::BOOL fo
     }
     const COLORREF color = disabled ? 0xF3F3F3 : text;
     const int placement = PlacementOfAlign(align, 1);
+    if (placement == 11) {
+        cap.left += 2;
+        cap.right -= 2;
+    }
     const std::string s = ExpandEscapedBreaks(caption ? caption : "");
     DrawMultiLineText(dc, 0, placement, color, s.c_str(), 0, cap);
     if (focused && !title_mode && !s.empty()) DrawCaptionFocus(dc, cap, s, align, color, back, true);

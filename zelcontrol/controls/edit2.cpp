@@ -14,6 +14,7 @@
 #include "zeldrawing/font.h"
 
 ZELCONTROL_DEFINE_CLASS(CEditEx2)
+ZELCONTROL_DEFINE_CREATOR(zelCreateEdit2, 538, zelcontrol::IEditEx2)
 
 using pal::BOOL;
 using pal::COLORREF;

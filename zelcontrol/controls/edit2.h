@@ -81,3 +81,6 @@ private:
     int m_nTheme = 2;
     int m_bFixedColors = 0;
 };
+
+// The creator export of type 538: the main interface of a new self-drawn edit (count 1, no window).
+QB_EXPORT_C zelcontrol::IEditEx2* zelCreateEdit2();

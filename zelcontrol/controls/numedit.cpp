@@ -489,6 +489,8 @@ LRESULT CNumericEditEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case pal::WM_KILLFOCUS: {
             const LRESULT r = pal::CEdit::WindowProc(message, wParam, lParam);
             m_bSelectOnFocusClick = false;
+            // As on Enter, a plain-mode text (a fractional price such as 112'16) is not clamped:
+            // it is no decimal number the limits could be held against.
             if (!m_model.PlainMode()) m_model.Clamp();
             Event(kFocusOut, static_cast<LPARAM>(wParam));
             return r;

@@ -129,12 +129,9 @@ int CPopupMenuEx::ResetTarget() {
     return 1;
 }
 
-// A caller that shows the built menu itself hands the choice here: the command is carried out
-// as after the menu's own show (linked screens, watch list, memo, screenshots), for the window
-// the record was made for.
-int CPopupMenuEx::OnMenuCommand(int id) {
-    const auto it = m_items.find(id);
-    if (id != 0 && it != m_items.end()) RunCommand(id, it->second->target);
+// The end of a command its owner handled (the linked-screen commands screens and grids route
+// here): the records go when one-shot is set; nothing is carried out, that is TrackPopup's.
+int CPopupMenuEx::OnMenuCommand(int /*id*/) {
     ResetTarget();
     return 1;
 }
@@ -366,7 +363,7 @@ int CPopupMenuEx::TrackPopup(int x, int y, pal::CWnd* owner, int /*unused*/, int
     if (forward && window != 0 && pal::IsWindow(window)) {
         if (!one_shot) {
             pal::SendMessage(window, pal::WM_COMMAND, static_cast<pal::WPARAM>(id), 0);
-            ResetTarget();  // the command ran above; OnMenuCommand would run it again
+            OnMenuCommand(id);
         } else {
             pal::PostMessage(window, pal::WM_COMMAND, static_cast<pal::WPARAM>(id), 0);
         }

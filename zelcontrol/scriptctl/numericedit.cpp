@@ -146,11 +146,14 @@ PropertyTable<buCNumericEdit> buCNumericEdit::PropertyRows() {
     using namespace scriptctl;
     using Row = prop::Rows<buCNumericEdit>;
     static const PropertyRow<buCNumericEdit> rows[] = {
-        // A field that holds a value formats the new text; an empty one takes it as given.
+        // A field with a mask formats the new text (and refuses one the mask cannot show); one
+        // without a mask takes it as given.
         Row::Text(
             kText, [](buCNumericEdit& s) { return s.GetPlainTextString(); },
             [](buCNumericEdit& s, std::string_view v) {
-                if (!s.GetPlainTextString().empty()) {
+                std::string mask;
+                s.GetMaskText(mask);
+                if (!mask.empty()) {
                     s.SetText(std::string(v).c_str());
                 } else {
                     s.SetWindowText(std::string(v).c_str());

@@ -1,8 +1,9 @@
 // The basic controls on a real X server with a window manager (Xvfb and openbox), met the way a
 // user meets them: the real pointer (XTest) moving over the date field onto its drop-down button,
 // resting on a push button for its tip after another screen closed, and a click and the Insert
-// key in a masked edit, whose caret shows the typing mode. What the user sees is read from the
-// server's own picture of the screen.
+// key in a masked edit, whose caret shows the typing mode, clicks and typed digits in a numeric
+// edit, and a click on an item of the process-wide context menu. What the user sees is read from the server's
+// own picture of the screen.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,11 @@
 #include <string>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "../controls/datepicker.h"
+#include "../controls/numedit.h"
+#include "../controls/popupmenu.h"
 #include "../controls/skinbutton.h"
 #include "pal/controls/tooltip.h"
 #include "paltest/guitest.h"
@@ -177,6 +181,76 @@ TEST_F(ControlsOnADesktop, TheMaskedEditsCaretShowsTheTypingMode) {
         },
         kLong))
         << std::hex << seen;
+}
+
+// The numeric edit under the real pointer and keys: the click that brings the focus selects the
+// whole text, the next click places the caret, and typed digits are formatted as they come.
+TEST_F(ControlsOnADesktop, TheNumericEditSelectsOnTheFocusClickAndFormatsTypedDigits) {
+    auto screen = Screen("Numeric edit", QPoint(60, 60), 320, 120);
+    CEditEx other;
+    ASSERT_TRUE(other.Create(pal::WS_VISIBLE, RECT{20, 70, 220, 94}, screen.get(), 11));
+    CNumericEditEx edit;
+    ASSERT_TRUE(edit.Create(pal::WS_CHILD | pal::WS_VISIBLE, RECT{20, 20, 220, 44}, screen.get(), 12));
+    edit.SetText("1234");
+    ASSERT_TRUE(Shows("Numeric edit"));
+    other.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &other; }, kLong));
+    auto selection = [&] {
+        int start = 0, end = 0;
+        edit.GetSel(&start, &end);
+        return std::make_pair(start, end);
+    };
+    RECT client{};
+    edit.GetClientRect(&client);
+    const pal::POINT middle = OnScreen(edit, pal::POINT{client.right / 2, client.bottom / 2});
+    Desk().Click(middle.x, middle.y);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &edit; }, kLong));
+    EXPECT_TRUE(paltest::WaitUntil([&] { return selection() == std::make_pair(0, 5); }, kLong))
+        << selection().first << "," << selection().second;
+    // The second click, further left (beyond a double click's reach), places the caret.
+    Desk().Click(middle.x - 40, middle.y);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return selection().first == selection().second; }, kLong))
+        << selection().first << "," << selection().second;
+    // Select everything and type over it.
+    edit.SetSel(0, -1);
+    Desk().Type("98765");
+    std::string shown;
+    EXPECT_TRUE(paltest::WaitUntil(
+        [&] {
+            edit.GetText(shown);
+            return shown == "98,765";
+        },
+        kLong))
+        << shown;
+    EXPECT_EQ(selection(), std::make_pair(6, 6));
+}
+
+// The context menu shown over a screen: its owner-drawn items stand where the user clicks them,
+// the invisible first item taking no room, and the clicked item's id comes back.
+TEST_F(ControlsOnADesktop, TheContextMenusItemsAreChosenWithThePointer) {
+    auto screen = Screen("Context menu", QPoint(60, 60), 320, 200);
+    ASSERT_TRUE(Shows("Context menu"));
+    zelcontrol::CPopupMenuEx menu;
+    // Shows the menu at a point of the screen and clicks the point `dy` pixels below the top of
+    // the menu window (`dy` negative: above its bottom).
+    auto choose = [&](int dy) {
+        menu.AddCommandItem(9001, "First", 0, 0);
+        menu.AddSeparator(0);
+        menu.AddCommandItem(9002, "Second", 0, 0);
+        QTimer::singleShot(0, [dy] {
+            if (!paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; }, kLong)) return;
+            pal::RECT rc{};
+            pal::GetWindowRect(pal::GetTrackedMenuWindow(), &rc);
+            // The window is mapped on the server before the pointer goes there.
+            paltest::WaitUntil([&] { return pal::IsWindowVisible(pal::GetTrackedMenuWindow()); }, kLong);
+            Desk().Click(rc.left + 20, dy >= 0 ? rc.top + dy : rc.bottom + dy);
+        });
+        const pal::POINT at = OnScreen(*screen, pal::POINT{40, 30});
+        return menu.TrackPopup(at.x, at.y, screen.get(), 0, 1);
+    };
+    EXPECT_EQ(choose(-8), 9002);
+    EXPECT_EQ(choose(8), 9001);
+    EXPECT_EQ(menu.GetItemCount(), 0);
 }
 
 }  // namespace

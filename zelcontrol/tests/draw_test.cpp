@@ -111,6 +111,25 @@ TEST_F(Painter, EscapedLineBreaksGiveTwoLinesAndPlainTextOneCentredLine) {
     EXPECT_NEAR(ink1.center().y(), 30, 4);
 }
 
+// Two lines are moved down to the middle or the bottom only by the placements of those rows;
+// every other placement leaves them at the top.
+TEST_F(Painter, OnlyMiddleAndBottomPlacementsMoveSeveralLinesDown) {
+    const struct {
+        int placement;
+        int row;  // 0 top, 1 middle, 2 bottom
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0},  {4, 1},  {5, 2},
+                 {7, 1}, {8, 2}, {9, 0}, {13, 0}, {14, 0}, {-2, 0}};
+    for (const auto& c : cases) {
+        paltest::ImageDC dc(80, 90);
+        draw.DrawMultiLineText(&dc, 0, c.placement, RGB(0, 0, 0), "a\\r\\nb", 0, RECT{0, 0, 80, 90});
+        const QRect ink = paltest::InkBounds(dc.Image(), RGB(255, 255, 255));
+        ASSERT_FALSE(ink.isEmpty()) << c.placement;
+        const int free = 90 - ink.height();
+        const int expected_top = c.row == 0 ? 0 : c.row == 1 ? free / 2 : free;
+        EXPECT_NEAR(ink.top(), expected_top, 6) << c.placement;
+    }
+}
+
 TEST_F(Painter, DistributedTextSpreadsLettersAndPutsASingleLetterAtTheRightEdge) {
     paltest::ImageDC dc(100, 20);
     draw.DrawDistributedText(&dc, RECT{0, 0, 100, 20}, u"I", 0, 10, RGB(0, 0, 0));
@@ -138,6 +157,26 @@ TEST_F(Painter, ClippedTextDrawsAtMostTheGivenCountAndRestoresTheAlignment) {
     EXPECT_EQ(cut.GetTextAlign(), pal::TA_BASELINE);
     EXPECT_EQ(paltest::InkBounds(full.Image(), RGB(255, 255, 255)),
               paltest::InkBounds(cut.Image(), RGB(255, 255, 255)));
+}
+
+// The classic radio places its caption as the round one does: a distributed caption keeps 2 px
+// free at the right edge in both.
+TEST_F(Painter, ClassicAndRoundRadiosNarrowADistributedCaptionAlike) {
+    auto right_edge = [this](bool classic) {
+        paltest::ImageDC dc(100, 20);
+        const RECT rc{0, 0, 100, 20};
+        if (classic) {
+            draw.DrawClassicRadio(&dc, rc, 0, pal::FALSE, pal::FALSE, RGB(255, 255, 255), RGB(0, 0, 0), "IbI",
+                                  zelcontrol::CALIGN_DISTRIBUTED, pal::FALSE);
+        } else {
+            draw.DrawRoundRadio(&dc, rc, 0, pal::FALSE, pal::FALSE, RGB(255, 255, 255), RGB(0, 0, 0), "IbI",
+                                zelcontrol::CALIGN_DISTRIBUTED, pal::FALSE, 0);
+        }
+        return paltest::InkBounds(dc.Image(), RGB(255, 255, 255), QRect(60, 0, 40, 20)).right();
+    };
+    const int round = right_edge(false);
+    EXPECT_LE(round, 97);
+    EXPECT_EQ(right_edge(true), round);
 }
 
 TEST_F(Painter, OperationsRestoreTheDeviceContext) {

@@ -2,6 +2,7 @@
 // reference count, the creator exports, the parent notices, and what the trading part installs
 // when the library loads.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,6 +93,50 @@ TEST(Factory, TypeTableNamesTheScriptTypes) {
     EXPECT_EQ(name_of(514), "Canvas");
     EXPECT_EQ(name_of(536), "(none)");
     EXPECT_EQ(name_of(533), "(absent)");
+}
+
+// Every creator export of the library is there under its plain name and gives the main interface
+// of a new control of its id (the reference the factory gave, count 1). (The custom control's
+// creator hands out an interface without the common head; the script tests make it.)
+TEST(Factory, EveryCreatorExportMakesTheControlOfItsId) {
+    paltest::GuiApp();
+    BoxRecorder rec;
+    const std::pair<const char*, unsigned> exports[] = {
+        {"zelCreateButton", 500},       {"zelCreateLabel", 501},         {"zelCreateEdit", 502},
+        {"zelCreateNumericEdit", 503},  {"zelCreateRadioButton", 504},   {"zelCreateTitleCtrl", 504},
+        {"zelCreateTabCtrl", 505},      {"zelCreateCheckBox", 506},      {"zelCreateComboBox", 507},
+        {"zelCreateDatePicker", 508},   {"zelCreateComboPopup", 508},    {"zelCreateSpinButton", 509},
+        {"zelCreateTreeCtrl", 510},     {"zelCreateListCtrl", 511},      {"zelCreateGroupBox", 512},
+        {"zelCreatePictureBox", 513},   {"zelCreateHtmlView", 516},      {"zelCreateVolumeEditor", 517},
+        {"zelCreatePriceEditor", 518},  {"zelCreateSplitButton", 519},   {"zelCreateProgressCtrl", 520},
+        {"zelCreateSliderCtrl", 521},   {"zelCreateAccountEditor", 522}, {"zelCreateScrollBar", 524},
+        {"zelCreateGroupButton", 525},  {"zelCreateRichEdit", 526},      {"zelCreateSplitter", 528},
+        {"zelCreateLinkLabel", 529},    {"zelCreateCommentCtrl", 530},   {"zelCreateCodeEditor", 531},
+        {"zelCreateComboLabel", 532},   {"zelCreateMenu", 536},          {"zelCreateMatrixButton", 537},
+        {"zelCreateEdit2", 538},        {"zelCreateColourPicker", 539},  {"zelCreateGraphSysMon", 540},
+        {"zelCreateCandleScroll", 541}, {"zelCreateDateCalendar", 544},  {"zelPINPassword", 545},
+        {"zelCreateRichEditCtrl", 546},
+    };
+    // The head every control interface starts with.
+    struct Head {
+        ZELCONTROL_INTERFACE_HEAD;
+
+    protected:
+        ~Head() = default;
+    };
+    for (const auto& [name, id] : exports) {
+        void* symbol = dlsym(RTLD_DEFAULT, name);
+        ASSERT_NE(symbol, nullptr) << name;
+        auto* main = reinterpret_cast<void* (*)()>(symbol)();
+        ASSERT_NE(main, nullptr) << name;
+        zelcore::IZelUnknown* unknown = static_cast<Head*>(main)->GetUnknown();
+        ASSERT_NE(unknown, nullptr) << name;
+        void* answer = nullptr;
+        EXPECT_EQ(unknown->QueryInterface(512, &answer), 0) << name;
+        EXPECT_EQ(answer, main) << name;
+        EXPECT_EQ(unknown->Release(), 0) << name << " " << id;
+    }
+    EXPECT_TRUE(rec.boxes.empty());
 }
 
 template <class T>

@@ -207,13 +207,12 @@ TEST_F(PopupMenu, StockMemoOpensTheCodesMemoAndIsNotForwarded) {
     EXPECT_EQ(calls[0].owner, owner.m_hWnd);
     EXPECT_EQ(calls[0].x + calls[0].y + calls[0].cx + calls[0].cy, -4);
     EXPECT_TRUE(owner.commands.empty());
-    // The caller's own show reaches the same routine (no window: the record has no target).
+    // A choice handed to OnMenuCommand (a caller's own show) only drops the records.
     menu_.AddStandardItems(15, 0, "000660");
-    menu_.BuildMenu();
-    menu_.OnMenuCommand(zelcontrol::kCmdStockMemo);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].code, "000660");
-    EXPECT_EQ(calls[1].owner, 0u);
+    ASSERT_NE(menu_.BuildMenu(), nullptr);
+    EXPECT_EQ(menu_.OnMenuCommand(zelcontrol::kCmdStockMemo), 1);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(menu_.GetItemCount(), 0);
 }
 
 TEST_F(PopupMenu, PrintThisScreenshotPrintsOnceASecondLaterOnTheUiThread) {
@@ -333,21 +332,17 @@ TEST_F(PopupMenu, LinkedScreensFromTheInstallationOpenThroughTheFacility) {
     EXPECT_EQ(code, "");  // cleared first
     Pump();
     EXPECT_TRUE(owner.commands.empty());
-    // A caller that shows the built menu itself hands the choice to OnMenuCommand, which opens
-    // the screen the same way and then drops the records.
+    // A linked-screen command handed to OnMenuCommand (a screen's WM_COMMAND) opens nothing; the
+    // records are dropped.
     menu->SetTargetInfo(owner.m_hWnd, 7, "005930", 1, 0, 0);
     ASSERT_NE(menu->BuildMenu(), nullptr);
     EXPECT_EQ(menu->OnMenuCommand(44001), 1);
-    ASSERT_EQ(scope.facility.opened.size(), 2u);
-    EXPECT_EQ(scope.facility.opened[1].sender, owner.m_hWnd);
-    EXPECT_EQ(scope.facility.opened[1].screen, 1001);
+    EXPECT_EQ(scope.facility.opened.size(), 1u);
     EXPECT_EQ(menu->GetItemCount(), 0);
-    EXPECT_EQ(menu->OnMenuCommand(44001), 1);  // gone: nothing more opens
-    EXPECT_EQ(scope.facility.opened.size(), 2u);
     // Without the code link the choice is left to the caller.
     menu->SetTargetInfo(owner.m_hWnd, 7, "", 0, 0, 0);
     EXPECT_EQ(Show(menu, owner, 1), 45001);
-    EXPECT_EQ(scope.facility.opened.size(), 2u);
+    EXPECT_EQ(scope.facility.opened.size(), 1u);
     // The lists of the link files.
     std::vector<int> user{1}, system;
     menu->GetLinkScreens(7, user, system);

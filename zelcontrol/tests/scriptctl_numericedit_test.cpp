@@ -1,5 +1,5 @@
 // The script-bound numeric edit: its property texts (common names answered 1), the text
-// formatted once a value is held, the enter and character events.
+// formatted under the field's mask, the enter and character events.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,22 @@ TEST(ScriptCtlNumericEdit, PropertyTextsAndTheirResults) {
     std::string shown;
     edit.GetText(shown);
     EXPECT_EQ(shown, "1,234.50");
+
+    // An empty field formats the text all the same, and refuses one its mask cannot show.
+    edit.PutPropertyText("InitialValueType", "CNEIT_BLANK");
+    edit.PutPropertyText("DecimalPlaces", "0");
+    edit.PutPropertyText("Text", "");
+    ASSERT_EQ(edit.GetText(shown), 0);
+    edit.PutPropertyText("Text", "12ab");
+    EXPECT_EQ(edit.GetText(shown), 0);
+    edit.PutPropertyText("Text", "1234567");
+    edit.GetText(shown);
+    EXPECT_EQ(shown, "1,234,567");
+    // Without a mask the text is taken as it is.
+    edit.InstallMask("");
+    edit.PutPropertyText("Text", "12ab");
+    edit.GetText(shown);
+    EXPECT_EQ(shown, "12ab");
 }
 
 TEST(ScriptCtlNumericEdit, EnterAndCharactersReachTheScript) {

@@ -36,6 +36,8 @@ QB_EXPORT_C const zelcontrol::tagSVDPControlInfo& bu_GetControlInfo(const char* 
 QB_EXPORT_C zelcontrol::tagSVDPControlInfo* bu_GetSPControlUserInfo(const char* name);
 // The data type of the named property (its first entry of that name, compared without case)
 // in the kept record of the control; EVDP_PDT_NONE when the record or the property is missing.
+// The property is looked up by its name: the list's first entry is "Name", a text, in every
+// control with the common properties, so its type would be the wrong answer for all the others.
 QB_EXPORT_C tagEVDPPROPERTYDATATYPE bu_GetSPCPropertyDataType(const char* control_name,
                                                               const char* property_name);
 // The constant names of an enumerated data type joined by ";", or null; the text stays valid

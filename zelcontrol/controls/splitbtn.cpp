@@ -201,11 +201,7 @@ LRESULT CSplitButtonEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CSplitButtonEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     pal::CDC* dc = pal::CDC::FromHandle(dis->hDC);
     if (dc == nullptr) return;
-    const int theme = mcfg_GetColorTheme();
-    if (theme != m_nThemeSeen && !m_bKeep) {
-        m_nThemeSeen = theme;
-        CButtonEx::SetKeepCustomColors(pal::FALSE);
-    }
+    ReloadThemeColors(m_nSplitColorSet);
     UINT state = dis->itemState;
     if (GetAlwaysPressed()) state = pal::ODS_SELECTED;
     m_bPressedState = (state & pal::ODS_SELECTED) != 0;

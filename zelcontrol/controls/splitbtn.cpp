@@ -63,6 +63,7 @@ void CSplitButtonEx::SetSplitLook(int look) {
 }
 
 void CSplitButtonEx::SetColorSet(int colorset) {
+    // The menu takes no colour set of its own: its look always comes from colour set 0.
     m_nSplitColorSet = colorset;
     if (IsWindow()) Invalidate(pal::TRUE);
 }

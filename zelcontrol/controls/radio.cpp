@@ -135,6 +135,8 @@ void CRadioEx::SetItemTooltip(int index, const char* text) {
     if (!Valid(index)) return;
     m_bHasTooltips = 1;
     m_items[static_cast<std::size_t>(index)]->tooltip = text != nullptr ? text : "";
+    // Only a window can be a tool: before the window exists the item keeps the text, but no tip
+    // is registered for it.
     if (IsWindow()) zelcontrol::GetGlobalToolTipCtrl()->SetTooltip(this, text != nullptr ? text : "", 1);
 }
 

@@ -294,22 +294,22 @@ void CButtonEx::SetImageSet(pal::HINSTANCE module, UINT normal_id, UINT pressed_
     Redraw();
 }
 
-void CButtonEx::ReloadThemeColors() {
+void CButtonEx::ReloadThemeColors(int colorset) {
     const int theme = mcfg_GetColorTheme();
     if (theme == m_nTheme || m_bKeepCustomColors) return;
     m_nTheme = theme;
-    m_crFace = m_nColorSet == 0 ? Role(17, 0) : RgbMakePimColor(pal::GetSysColor(pal::COLOR_3DFACE));
-    m_crText = TextRole(21, m_nColorSet);
-    m_crDisabledBack = Role(29, m_nColorSet);
-    m_crDisabledText = Role(30, m_nColorSet);
-    m_crHotFace = Role(23, m_nColorSet);
-    m_crPressedText = Role(24, m_nColorSet);
+    m_crFace = colorset == 0 ? Role(17, 0) : RgbMakePimColor(pal::GetSysColor(pal::COLOR_3DFACE));
+    m_crText = TextRole(21, colorset);
+    m_crDisabledBack = Role(29, colorset);
+    m_crDisabledText = Role(30, colorset);
+    m_crHotFace = Role(23, colorset);
+    m_crPressedText = Role(24, colorset);
 }
 
 void CButtonEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     pal::CDC* dc = pal::CDC::FromHandle(dis->hDC);
     if (dc == nullptr) return;
-    ReloadThemeColors();
+    ReloadThemeColors(m_nColorSet);
     UINT state = dis->itemState;
     if (m_bAlwaysPressed) state = pal::ODS_SELECTED;
     const BOOL selected = (state & pal::ODS_SELECTED) != 0;

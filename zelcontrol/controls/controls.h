@@ -155,7 +155,11 @@ public:
 protected:
     void OnRButtonDown(pal::UINT flags, pal::CPoint point) override;
     void OnDestroy() override;
-    void ReloadThemeColors();
+    // Loads the theme's colours when the theme changed since they were last loaded and custom
+    // colours are not kept. A painter that stands in for the label's own paint (the windowless
+    // form) passes `first` on its first drawing: the colours as they stand are then taken as the
+    // current theme's, so that colours set before it are kept.
+    void ReloadThemeColors(bool first = false);
     void RefreshLook();
     // Shows the copy menu at a client point; 100 copies the text. Returns the command chosen.
     virtual int TrackCopyMenu(pal::CPoint client_point);

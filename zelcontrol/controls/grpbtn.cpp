@@ -141,6 +141,7 @@ void CGrpBtnSelectWnd::ShowAt(int x, int y, int row_height) {
             ++n;
         }
     }
+    // Without any item row there is no gap between rows to count (not one gap less).
     const int height = n * row_height + 8 + (n > 0 ? (n - 1) * m_nGap : 0) + s;
     const int width = m_nWidest + 8;
     RECT desktop{0, 0, pal::GetSystemMetrics(0 /*SM_CXSCREEN*/), pal::GetSystemMetrics(1 /*SM_CYSCREEN*/)};
@@ -261,6 +262,8 @@ int CGrpBtnSelectWnd::HitTrack(Hit mode, pal::CPoint point) {
         if (item.bDisabled) item.bCaptured = item.bFocus = item.bHot = item.bPressed = pal::FALSE;
     }
     if (IsWindow()) Invalidate(pal::TRUE);
+    // Every move hands the text on, also an unchanged one: the tip shows the same text in place
+    // again, and an empty text keeps a hidden tip hidden, so nothing shows differently.
     if (mode == Hit::kMove) m_tip.SetText(m_strTip.c_str());
     return result;
 }

@@ -129,8 +129,9 @@ LRESULT CLabelEx::SendCtrlEvent(WPARAM wParam, LPARAM lParam) {
     return zelcontrol::SendToParent(this, zelcontrol::WM_ZELCTRL_EVENT, wParam, lParam);
 }
 
-void CLabelEx::ReloadThemeColors() {
+void CLabelEx::ReloadThemeColors(bool first) {
     const int theme = mcfg_GetColorTheme();
+    if (first) m_nLastTheme = theme;
     if (theme == m_nLastTheme || m_bKeepColors) return;
     m_nLastTheme = theme;
     m_crBack = RgbMakePimColor(m_nColorSet != 0 ? pal::GetSysColor(pal::COLOR_3DFACE) : zelGetColor2(1, 0));

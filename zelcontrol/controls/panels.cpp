@@ -59,13 +59,17 @@ void CGroupBoxEx::OnPaint() {
     Paint(&dc, rc);
 }
 
-void CGroupBoxEx::Paint(pal::CDC* dc, RECT rc) {
+void CGroupBoxEx::ReloadThemeColors(bool first) {
     const int theme = mcfg_GetColorTheme();
-    if (theme != m_nTheme && !m_bKeepCustomColors) {
-        m_nTheme = theme;
-        m_crBack = m_nColorSet != 0 ? RgbMakePimColor(pal::GetSysColor(pal::COLOR_3DFACE)) : Role(1, 0);
-        m_crText = TextRole(2, m_nColorSet);
-    }
+    if (first) m_nTheme = theme;
+    if (theme == m_nTheme || m_bKeepCustomColors) return;
+    m_nTheme = theme;
+    m_crBack = m_nColorSet != 0 ? RgbMakePimColor(pal::GetSysColor(pal::COLOR_3DFACE)) : Role(1, 0);
+    m_crText = TextRole(2, m_nColorSet);
+}
+
+void CGroupBoxEx::Paint(pal::CDC* dc, RECT rc) {
+    ReloadThemeColors();
     const int saved = dc->SaveDC();
     dc->FillSolidRect(&rc, Rgb(m_crBack));
     pal::CFont* font = IsWindow() ? GetFont() : nullptr;

@@ -82,6 +82,11 @@ public:
 
 protected:
     void OnPaint() override;
+    // Loads the theme's back and text colours when the theme changed since they were last loaded
+    // and custom colours are not kept. A painter that stands in for the box's own paint (the
+    // windowless form) passes `first` on its first drawing: the colours as they stand are then
+    // taken as the current theme's, so that colours set before it are kept.
+    void ReloadThemeColors(bool first = false);
 
 private:
     void ApplyLook();

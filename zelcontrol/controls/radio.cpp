@@ -34,7 +34,24 @@ using pal::UINT;
 using pal::WPARAM;
 using zelcontrol::RadioItem;
 
-namespace {}  // namespace
+namespace {
+
+// The non-empty pieces of a text split at ";".
+std::vector<std::string> Pieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : text + ";") {
+        if (c != ';') {
+            piece += c;
+            continue;
+        }
+        if (!piece.empty()) pieces.push_back(piece);
+        piece.clear();
+    }
+    return pieces;
+}
+
+}  // namespace
 
 zelcontrol::RadioItem::RadioItem() : text_color(RgbMakePimColor(zelGetColor2(2, 0))) {}
 
@@ -65,6 +82,7 @@ void CRadioEx::InvalidateAll() {
 
 void CRadioEx::SetItemCount(int count) {
     m_items.clear();
+    // A negative count is taken as none: the count always matches the item records.
     m_nItemCount = std::max(0, count);
     for (int i = 0; i < m_nItemCount; ++i)
         m_items.push_back(std::make_unique<RadioItem>());
@@ -117,6 +135,8 @@ void CRadioEx::SetItemTooltip(int index, const char* text) {
     if (!Valid(index)) return;
     m_bHasTooltips = 1;
     m_items[static_cast<std::size_t>(index)]->tooltip = text != nullptr ? text : "";
+    // Only a window can be a tool: before the window exists the item keeps the text, but no tip
+    // is registered for it.
     if (IsWindow()) zelcontrol::GetGlobalToolTipCtrl()->SetTooltip(this, text != nullptr ? text : "", 1);
 }
 
@@ -181,16 +201,7 @@ void CRadioEx::SetColorSet(int colorset) {
 
 void CRadioEx::SetItems(const char* text) {
     m_strItems = text != nullptr ? text : "";
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (char c : m_strItems + ";") {
-        if (c != ';') {
-            piece += c;
-            continue;
-        }
-        if (!piece.empty()) pieces.push_back(piece);
-        piece.clear();
-    }
+    const std::vector<std::string> pieces = Pieces(m_strItems);
     SetItemCount(static_cast<int>(pieces.size()));
     for (std::size_t i = 0; i < pieces.size(); ++i)
         SetItemText(static_cast<int>(i), pieces[i].c_str());
@@ -204,16 +215,12 @@ int CRadioEx::ItemWidth(int index) {
     for (std::size_t at = text.find("\\r\\n"); at != std::string::npos; at = text.find("\\r\\n"))
         text.replace(at, 4, "\r\n");
     if (text.find("\r\n") != std::string::npos) {
-        std::string longest, piece;
-        for (std::size_t i = 0; i <= text.size(); ++i) {
-            if (i == text.size() || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-                if (piece.size() > longest.size()) longest = piece;
-                piece.clear();
-                ++i;
-            } else {
-                piece += text[i];
-            }
-        }
+        // Every line break becomes ";", and the first of the longest ";"-separated pieces counts.
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n"))
+            text.replace(at, 2, ";");
+        std::string longest;
+        for (const std::string& piece : Pieces(text))
+            if (piece.size() > longest.size()) longest = piece;
         text = longest;
     }
     pal::CClientDC dc(nullptr);

@@ -416,7 +416,9 @@ void CZelRichEditCtrl::PaintFrame() {
     CRect r;
     GetWindowRect(&r);
     const int w = r.Width(), h = r.Height();
-    // The one-pixel ring outside the text area: top, right, bottom and left in their colours.
+    // The one-pixel ring outside the text area: top, right, bottom and left in their colours. No
+    // fill of the whole window in the back colour first: the four sides cover the ring, and the
+    // text area inside is painted again by the control anyway.
     dc->FillSolidRect(0, 0, w, 1, m_crTop);
     dc->FillSolidRect(w - 1, 0, 1, h, m_crRight);
     dc->FillSolidRect(0, h - 1, w, 1, m_crBottom);

@@ -138,6 +138,12 @@ public:
     pal::BOOL IsToggle() const { return m_bToggle; }
     const char* LinkTarget() const { return m_szLinkTarget; }
 
+protected:
+    // At paint time: when the colour theme differs from the one the colours were last loaded for
+    // and custom colours are not kept, loads the theme's face, text, disabled, hot and pressed
+    // colours of `colorset`.
+    void ReloadThemeColors(int colorset);
+
 private:
     struct BitmapRecord {
         pal::HBITMAP hBitmap = nullptr;
@@ -149,7 +155,6 @@ private:
 
     void Redraw();
     void Repaint();
-    void ReloadThemeColors();
     void OnClicked();
     void TrackHover();
     void EndHover();

@@ -63,6 +63,7 @@ void CSplitButtonEx::SetSplitLook(int look) {
 }
 
 void CSplitButtonEx::SetColorSet(int colorset) {
+    // The menu takes no colour set of its own: its look always comes from colour set 0.
     m_nSplitColorSet = colorset;
     if (IsWindow()) Invalidate(pal::TRUE);
 }
@@ -201,11 +202,7 @@ LRESULT CSplitButtonEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CSplitButtonEx::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     pal::CDC* dc = pal::CDC::FromHandle(dis->hDC);
     if (dc == nullptr) return;
-    const int theme = mcfg_GetColorTheme();
-    if (theme != m_nThemeSeen && !m_bKeep) {
-        m_nThemeSeen = theme;
-        CButtonEx::SetKeepCustomColors(pal::FALSE);
-    }
+    ReloadThemeColors(m_nSplitColorSet);
     UINT state = dis->itemState;
     if (GetAlwaysPressed()) state = pal::ODS_SELECTED;
     m_bPressedState = (state & pal::ODS_SELECTED) != 0;

@@ -92,10 +92,6 @@ public:
     void SetSplitLook(int look) override;
     void SetColorSet(int colorset) override;
     using CButtonEx::SetColorSet;
-    void SetKeepCustomColors(pal::BOOL keep) override {
-        m_bKeep = keep;
-        CButtonEx::SetKeepCustomColors(keep);
-    }
 
     // The event path of the button's notices (107 main click, 108 menu command with the item
     // id, 109 drop click: a nonzero answer keeps the menu closed); by default WM_USER+2001 to
@@ -132,6 +128,4 @@ private:
     zelcontrol::CPopupMenuEx m_menu;
     int m_nSplitLook = 1;
     int m_nSplitColorSet = 0;
-    int m_nThemeSeen = 2;
-    pal::BOOL m_bKeep = pal::FALSE;
 };

@@ -126,6 +126,10 @@ void buCGroupBox::Draw(pal::CDC* dc, int left, int top, int right, int bottom) {
         return;
     }
     if (get_Visible() == 0) return;
+    // Painted by the container in place of the box's own paint: after a change of theme the
+    // theme's colours, as the box's own paint loads them.
+    ReloadThemeColors(!m_bDrawn);
+    m_bDrawn = true;
     const int saved = dc->SaveDC();
     const pal::COLORREF back = Rgb(GetBackColor());
     dc->FillSolidRect(&rc, back);

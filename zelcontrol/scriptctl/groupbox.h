@@ -53,6 +53,7 @@ private:
     pal::HFONT m_hFont;
     pal::HWND m_hParent = 0;
     pal::RECT m_rcCaption{};
+    bool m_bDrawn = false;  // the container has drawn the windowless box once
 };
 
 }  // namespace zelcontrol

@@ -217,6 +217,10 @@ void buCLabel::Draw(pal::CDC* dc, int left, int top, int right, int bottom) {
         return;
     }
     if (get_Visible() == 0) return;
+    // Painted by the container in place of the label's own paint: after a change of theme the
+    // theme's colours, as the label's own paint loads them.
+    ReloadThemeColors(!m_bDrawn);
+    m_bDrawn = true;
     CzelControlDraw* draw = GetControlDraw();
     const int saved = dc->SaveDC();
     const pal::COLORREF back = Rgb(GetBackColor());

@@ -62,6 +62,7 @@ private:
     pal::HWND m_hParent = 0;
     pal::BYTE m_bDesign = 0;
     pal::DWORD m_dwExtraStyle = 0;
+    bool m_bDrawn = false;  // the container has drawn the windowless label once
 };
 
 // Puts a CP949 text on the clipboard as Unicode text, the clipboard opened with `owner`; false

@@ -2,8 +2,8 @@
 // user meets them: the real pointer (XTest) moving over the date field onto its drop-down button,
 // resting on a push button for its tip after another screen closed, and a click and the Insert
 // key in a masked edit, whose caret shows the typing mode, clicks and typed digits in a numeric
-// edit, and a click on an item of the process-wide context menu. What the user sees is read from the server's
-// own picture of the screen.
+// edit, a click on an item of the process-wide context menu, and a right click and Ctrl+A in a
+// rich edit. What the user sees is read from the server's own picture of the screen.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,9 @@
 #include "../controls/datepicker.h"
 #include "../controls/numedit.h"
 #include "../controls/popupmenu.h"
+#include "../controls/richedit.h"
 #include "../controls/skinbutton.h"
+#include "pal/controls/menu.h"
 #include "pal/controls/tooltip.h"
 #include "paltest/guitest.h"
 #include "program_desktop.h"
@@ -251,6 +253,51 @@ TEST_F(ControlsOnADesktop, TheContextMenusItemsAreChosenWithThePointer) {
     EXPECT_EQ(choose(-8), 9002);
     EXPECT_EQ(choose(8), 9001);
     EXPECT_EQ(menu.GetItemCount(), 0);
+}
+
+// A right click in a rich edit opens its menu once (the press opens it; letting go brings no
+// second one); Select All, chosen with the keys, selects the whole text, and so does Ctrl+A.
+TEST_F(ControlsOnADesktop, TheRichEditsMenuOpensOnceOnARightClick) {
+    auto screen = Screen("Rich edit", QPoint(60, 60));
+    CRichEditEx edit;
+    ASSERT_TRUE(edit.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::ES_MULTILINE, RECT{20, 20, 280, 110},
+                            screen.get(), 11));
+    edit.SetText("colour me", 0);
+    ASSERT_TRUE(Shows("Rich edit"));
+    // Every menu that shows is counted; the first gets Select All (the fourth entry) from the
+    // keys, any later one is closed.
+    int menus = 0;
+    bool open = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const bool shown = pal::GetTrackedMenuWindow() != 0;
+        if (shown && !open) Desk().Key(++menus == 1 ? "Down Down Down Down Return" : "Escape");
+        open = shown;
+    });
+    watch.start(20);
+    auto selected = [&] {
+        long start = -1, end = -1;
+        edit.GetSel(start, end);
+        return std::make_pair(start, end);
+    };
+    // A left click puts the caret in the edit; the right press leaves caret and focus as they are.
+    const pal::POINT at = OnScreen(edit, pal::POINT{200, 10});
+    Desk().Click(at.x, at.y);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &edit; }, kLong));
+    ASSERT_TRUE(paltest::WaitUntil([&] { return selected() == std::make_pair(9L, 9L); }, kLong));
+    Desk().Click(at.x, at.y, 3);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return selected() == std::make_pair(0L, 9L); }, kLong));
+    // End reaches the edit only once every earlier input has been handled: a second menu would
+    // have been counted by then (and would have taken the key).
+    Desk().Key("End");
+    ASSERT_TRUE(paltest::WaitUntil([&] { return selected() == std::make_pair(9L, 9L); }, kLong))
+        << menus << " menus";
+    EXPECT_EQ(menus, 1);
+    Desk().Key("ctrl+a");
+    EXPECT_TRUE(paltest::WaitUntil([&] { return selected() == std::make_pair(0L, 9L); }, kLong));
+    EXPECT_EQ(edit.GetText(0), "colour me");
+    watch.stop();
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "richedit_menu_failed");
 }
 
 }  // namespace

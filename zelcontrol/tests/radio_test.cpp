@@ -79,6 +79,33 @@ TEST_F(Radio, FactoryItemsAndSelection) {
     EXPECT_TRUE(f.parent.selections.empty());
 }
 
+// Cells as wide as their texts: the widest line of a text with line breaks (typed "\\r\\n" or
+// real ones, a break counting as ";"), plus 4 and the 14 of the radio mark (none in a title group).
+TEST_F(Radio, AutoWidthCellsMeasureTheLongestPiece) {
+    struct Case {
+        const char* text;
+        const char* measured;
+        int title;
+    };
+    const Case cases[] = {
+        {"Market", "Market", 0},
+        {"Ab\\r\\nLonger", "Longer", 0},
+        {"Wide;x\r\nab", "Wide", 0},
+        {"abc;abd\r\nab", "abc", 1},
+    };
+    RadioFixture f;
+    f.radio.SetCellAutoWidth(1);
+    pal::CClientDC dc(nullptr);
+    pal::HGDIOBJ old = dc.SelectObject(static_cast<pal::HGDIOBJ>(zelGetFont(4)));
+    for (const Case& c : cases) {
+        f.radio.SetTitleMode(c.title);
+        f.radio.SetItemText(0, c.text);
+        const pal::RECT cell = f.radio.HitCell(0);
+        EXPECT_EQ(cell.right - cell.left, dc.GetTextExtent(c.measured).cx + 4 + (c.title ? 0 : 14)) << c.text;
+    }
+    dc.SelectObject(old);
+}
+
 TEST_F(Radio, ClicksNotifyAndTakeTheFocus) {
     RadioFixture f;
     f.radio.SetItems("One;Two;Three");

@@ -20,6 +20,7 @@
 #include "pal/dc.h"
 #include "screen_fixture.h"
 #include "scriptctl_fixture.h"
+#include "zelManage/preference.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 
@@ -176,6 +177,40 @@ TEST(ScriptCtlLabel, OwnerDrawRunsOnDrawWithTheOriginAtTheLabel) {
     paltest::ImageDC hidden(100, 60);
     label.Draw(&hidden, rc.left, rc.top, rc.right, rc.bottom);
     EXPECT_EQ(hidden.Pixel(30, 20), pal::RGB(255, 255, 255));
+}
+
+// The container paints a windowless label or group box in place of its own paint: after a
+// theme switch the next drawing fills with the new theme's back colour, as a windowed one does.
+TEST(ScriptCtlWindowless, ThemeSwitchReloadsTheBackColour) {
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    pref->SetActive(1);
+    const int before = mcfg_GetColorTheme();
+    pref->SetColorTheme(0);
+    Stage stage;
+    buCLabel label;
+    buCGroupBox box;
+    const std::pair<const char*, IVDPUIC*> cases[] = {{"label", &label}, {"group box", &box}};
+    for (const auto& [name, control] : cases) {
+        ASSERT_GT(control->Create(stage.canvas.GetHandle(), 10, 10, 80, 40, 0), 0) << name;
+        auto* windowless = dynamic_cast<IWindowlessCtrl*>(control);
+        ASSERT_NE(windowless, nullptr) << name;
+        auto back_drawn = [&] {
+            pal::RECT rc{};
+            windowless->GetRect(&rc);
+            paltest::ImageDC dc(120, 80);
+            windowless->Draw(&dc, rc.left, rc.top, rc.right, rc.bottom);
+            return dc.Pixel(rc.left + 40, rc.bottom - 5);
+        };
+        // The theme's role 1 as it reads back once stored as a colour reference.
+        auto role1 = [] { return PimColorGetColor(RgbMakePimColor(zelGetColor2(1, 0)), 0.0f, 0.0f); };
+        pref->SetColorTheme(0);
+        const pal::COLORREF light = role1();
+        EXPECT_EQ(back_drawn(), light) << name;
+        pref->SetColorTheme(1);
+        ASSERT_NE(role1(), light);
+        EXPECT_EQ(back_drawn(), role1()) << name;
+    }
+    pref->SetColorTheme(before);
 }
 
 TEST(ScriptCtlLabel, CopyMenuPutsTheTextOnTheClipboardAsUnicode) {

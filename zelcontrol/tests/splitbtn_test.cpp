@@ -150,6 +150,46 @@ TEST_F(SplitButton, MenuButtonOpensFromAnywhereAndNeverSends107) {
     EXPECT_EQ(f.parent.events[1].second, 601);
 }
 
+// A theme switch reloads the face: the main part and the strip are painted as the themed
+// painter paints them in the new theme's face colour, as a plain button turns.
+TEST_F(SplitButton, ThemeSwitchReloadsTheFace) {
+    const int before = mcfg_GetColorTheme();
+    zctest::SetTheme(0);
+    SplitFixture f;
+    f.button.SetText("");
+    auto expected = [&f] {
+        pal::RECT rc;
+        f.button.GetClientRect(&rc);
+        paltest::ImageDC dc(rc.right, rc.bottom);
+        const pal::RECT drop = f.button.DropRect();
+        const pal::COLORREF face = zctest::Stored(zelGetColor2(17, 0));
+        GetIDrawHelper()->DrawButtonFace(&dc, pal::RECT{0, 0, drop.left + 1, rc.bottom}, face, 1, 5, 0,
+                                         pal::FALSE);
+        GetIDrawHelper()->DrawDropDownButton(&dc, drop, face, 1, 15, 0);
+        return dc.Image();
+    };
+    const pal::POINT main{20, 12}, strip{f.button.DropRect().left + 3, 3};
+    QImage image = paltest::Grab(f.button);
+    QImage want = expected();
+    EXPECT_EQ(paltest::PixelAt(image, main.x, main.y), paltest::PixelAt(want, main.x, main.y));
+    const pal::COLORREF light = paltest::PixelAt(image, main.x, main.y);
+    zctest::SetTheme(1);
+    f.button.Invalidate();
+    image = paltest::Grab(f.button);
+    zctest::SaveArtefact(image, "splitbutton_theme1");
+    want = expected();
+    EXPECT_NE(paltest::PixelAt(image, main.x, main.y), light);
+    EXPECT_EQ(paltest::PixelAt(image, main.x, main.y), paltest::PixelAt(want, main.x, main.y));
+    EXPECT_EQ(paltest::PixelAt(image, strip.x, strip.y), paltest::PixelAt(want, strip.x, strip.y));
+    // Kept colours survive the switch back.
+    f.button.SetKeepCustomColors(pal::TRUE);
+    zctest::SetTheme(0);
+    f.button.Invalidate();
+    EXPECT_EQ(paltest::PixelAt(paltest::Grab(f.button), main.x, main.y),
+              paltest::PixelAt(want, main.x, main.y));
+    zctest::SetTheme(before);
+}
+
 TEST_F(SplitButton, NarrowButtonAndSpaceKeyTakeTheMenuPath) {
     SplitFixture f(10);
     EXPECT_EQ(f.button.DropRect().left, 0);

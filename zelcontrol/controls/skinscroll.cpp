@@ -413,6 +413,8 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // --- the frame ---
 
+// Frames by their target window. The target's user-data slot is left alone: the target is any
+// window of the caller's, which may keep its own value there.
 std::map<pal::HWND, CSkinScrollWnd*>& CSkinScrollWnd::Frames() {
     static std::map<pal::HWND, CSkinScrollWnd*> frames;
     return frames;

@@ -100,6 +100,8 @@ int CCexContainer::OnCreate(pal::LPCREATESTRUCT cs) {
         SendMessage(pal::WM_SETFONT, reinterpret_cast<WPARAM>(zelGetFont(4)), static_cast<LPARAM>(m_hWnd));
     ApplyTabOrder();
     RestoreLastCode(0x13);
+    m_dragImages.Create(pal::Resources::ModuleName(GetResourceInstance()), 1015, 27, 0,
+                        pal::RGB(255, 0, 255));
     m_autoTimer.Start(kAutoTimerMs, true);
     return 0;
 }
@@ -168,6 +170,7 @@ void CCexContainer::OnDestroy() {
         WriteCodeEditorAutoList(m_style, m_options, m_sect.autoList);
     DestroyPopups();
     m_dragImage.reset();
+    m_dragImages.DeleteImageList();
     zelGetMemoMgr()->SaveMemoFile(m_style);
     m_autoTimer.Stop();
     if (zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr()) port->RemoveNotifyWindow1677(m_hWnd);

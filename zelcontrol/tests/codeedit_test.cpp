@@ -430,6 +430,11 @@ TEST(CodeEditor, SetCodeNotifiesKeepsHistoryAndSetsTheGlobalCode) {
     e.object->ModifyControlAttribute(0, 0x100, 0);
     e.wnd->SetCode("A000006", CCEOP_ALL, -1, 0);
     EXPECT_EQ(e.Global(), "A000005");
+    // A script's SetCode with the code alone keeps the code in the history too, and tells nobody.
+    e.wnd->SetCode("A000007");
+    EXPECT_STREQ(e.object->GetCode(), "A000007");
+    EXPECT_STREQ(zelGetCodeHistoryMgr()->GetRecentCode(1, 0, &table), "A000007");
+    EXPECT_EQ(e.host.changed, 2);
     // The style word's rules: a partly set remove mask clears nothing; all ones replaces.
     e.wnd->ModifyControlStyle(3, 0, 0);
     EXPECT_EQ(e.object->GetEditorStyle(), 1u);
@@ -743,6 +748,8 @@ TEST(CodeEditor, ObjectBeforeAndAfterCreate) {
     EXPECT_EQ(wnd.ModifyControlStyleEx(0, 0, 1), -1);
     EXPECT_EQ(wnd.GetText(1), "");
     EXPECT_EQ(wnd.ModifyControlStyle(0, CCES_ELW, 1), 1);  // no window check for the style
+    wnd.SetCode("A000008");  // a script's SetCode without a window keeps nothing
+    EXPECT_EQ(wnd.SavedCode(), "");
 }
 
 namespace {

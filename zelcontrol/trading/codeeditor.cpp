@@ -396,6 +396,11 @@ bool CCexContainer::CheckWindow(const char* operation) {
     return false;
 }
 
+void CCexContainer::SetCode(const char* code) {
+    if (!CheckWindow("SetCode")) return;
+    SetCode(code, CCEOP_SAVECODE | CCEOP_ADDHISTORY | CCEOP_SETNAME, -1, 0);
+}
+
 bool CCexContainer::IsValidCode(const char* code, int* tableId) {
     const int id = GetCodeKind(code);
     if (tableId != nullptr) *tableId = id;

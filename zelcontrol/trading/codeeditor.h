@@ -76,6 +76,8 @@ public:
     void UnregisterWindow(pal::HWND wnd);
 
     // Script operations.
+    // "void SetCode(const String& strCode)": the code shown, kept in the history and saved.
+    void SetCode(const char* code);
     bool IsValidCode(const char* code, int* tableId);
     std::string GetText(std::uint32_t sect);
     void SetText(const char* text, std::uint32_t sect);

@@ -267,6 +267,10 @@ void CCexContainer::OnPaint() {
     RECT client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, m_crBack);
+    // The section fills its inside in the edit's own colour (read-only and custom colours
+    // included) and draws its frame; the inside is not filled again in the frame colour 17 (or
+    // the button face), which equals the edit colour in both themes and would otherwise leave a
+    // band of another colour between the frame and a read-only or recoloured edit box.
     if (m_sections & CCEC_EDIT) m_sect.Paint(&dc);
     if ((m_sections & CCEC_CODEDETAIL) && m_detail && m_detail->IsWindow()) m_detail->Invalidate();
 }

@@ -343,6 +343,8 @@ void CCexContainer::SetCode(const char* code, std::uint32_t options, int tableId
     if (options & CCEOP_SAVECODE) m_strSavedCode = text;
     if ((options & CCEOP_SETFOCUS) && m_sect.GetEdit() != nullptr) m_sect.SetFocus();
     if (options & CCEOP_PARENTNOTIFY) NotifyCodeChanged(noticeArg);
+    // The broadcast names the editor's window (the one to skip, the active screen's key): an
+    // editor without its window broadcasts nothing.
     if ((options & CCEOP_BROADCAST) && !(m_options & 0x300) && IsBroadcastTable(tableId) && IsWindow()) {
         char trace[256];
         if (m_strSearchText.empty())

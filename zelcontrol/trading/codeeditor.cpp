@@ -205,6 +205,8 @@ void CCexContainer::RecalcLayout() {
             m_sect.MoveTo(m_sect.rect.left, m_sect.rect.top, m_sect.rect.top + height, cw - 20);
             x = cw - 20;
         } else {
+            // A section not measured yet (no font given so far) counts as 0 wide: the buttons
+            // are placed all the same, where they would otherwise stay unplaced at (0, 0).
             int width = m_sect.Width();
             if (width <= 0) width = 0;
             m_sect.MoveTo(0, m_sect.rect.top, m_sect.rect.top + height, width);

@@ -206,7 +206,7 @@ void CCexContainer::RecalcLayout() {
             x = cw - 20;
         } else {
             // A section not measured yet (no font given so far) counts as 0 wide: the buttons
-            // are placed all the same, where they would otherwise stay unplaced at (0, 0).
+            // are placed all the same instead of keeping the empty rectangle they were made with.
             int width = m_sect.Width();
             if (width <= 0) width = 0;
             m_sect.MoveTo(0, m_sect.rect.top, m_sect.rect.top + height, width);

@@ -173,7 +173,8 @@ void CCexContainer::OnDestroy() {
     m_dragImages.DeleteImageList();
     zelGetMemoMgr()->SaveMemoFile(m_style);
     m_autoTimer.Stop();
-    if (zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr()) port->RemoveNotifyWindow1677(m_hWnd);
+    // The window stays in the watch-list manager's list of notice 0x68C, which keeps every window
+    // it is given; window handles never come back, so a notice to a gone editor goes nowhere.
     pal::CWnd::OnDestroy();
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QTest>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -200,7 +202,7 @@ TEST(ControlsOnADesktop, ACodeDraggedOutOfTheCodeEditorCarriesTheDragPicture) {
     const pal::RECT rc{20, 20, 170, 42};
     ASSERT_TRUE(editor->CreateEx(&rc, frame.m_hWnd, 77, CCES_STOCK, 0, 0x200, CCEC_ALL));
     auto* wnd = static_cast<CCexContainer*>(editor->GetContainer());
-    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, kLong));
     pal::CImageList pictures;
     ASSERT_TRUE(pictures.Create("zeldrawing", 1015, 27, 0, pal::RGB(255, 0, 255)));
     const QImage want = pictures.GetImage(0).convertToFormat(QImage::Format_ARGB32);

@@ -212,7 +212,7 @@ String CexGetCode(buCCodeEditor* self) {
     return String(self->GetCodeText());
 }
 void CexSetCode(buCCodeEditor* self, const String& code) {
-    self->SetCode(code.text().c_str(), CCEOP_DEFAULT, -1, 0);
+    self->SetCode(code.text().c_str());
 }
 void CexSetCodeOpt(buCCodeEditor* self, const String& code, pal::UINT options) {
     self->SetCode(code.text().c_str(), options, -1, 0);

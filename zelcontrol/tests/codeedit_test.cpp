@@ -23,14 +23,18 @@
 #include "../trading/codesearch.h"
 #include "master_gen.h"
 #include "masters_root.h"
+#include "pal/controls/dragimage.h"
+#include "pal/controls/imagelist.h"
 #include "pal/controls/menu.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/msgbox.h"
+#include "pal/resources.h"
 #include "pal/timer.h"
 #include "paltest/guitest.h"
 #include "rolbase/rolbase.h"
 #include "tradingdata.h"
+#include "zelManage/usertrace.h"
 #include "zelcontrol/autosearch.h"
 #include "zelcontrol/codeedit.h"
 #include "zelcontrol/codeeditor.h"
@@ -426,6 +430,11 @@ TEST(CodeEditor, SetCodeNotifiesKeepsHistoryAndSetsTheGlobalCode) {
     e.object->ModifyControlAttribute(0, 0x100, 0);
     e.wnd->SetCode("A000006", CCEOP_ALL, -1, 0);
     EXPECT_EQ(e.Global(), "A000005");
+    // A script's SetCode with the code alone keeps the code in the history too, and tells nobody.
+    e.wnd->SetCode("A000007");
+    EXPECT_STREQ(e.object->GetCode(), "A000007");
+    EXPECT_STREQ(zelGetCodeHistoryMgr()->GetRecentCode(1, 0, &table), "A000007");
+    EXPECT_EQ(e.host.changed, 2);
     // The style word's rules: a partly set remove mask clears nothing; all ones replaces.
     e.wnd->ModifyControlStyle(3, 0, 0);
     EXPECT_EQ(e.object->GetEditorStyle(), 1u);
@@ -584,6 +593,11 @@ TEST(CodeEditor, HistoryPopupFunctionKeysAndTab) {
 
 TEST(CodeEditor, DroppingTheCode) {
     if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    // The drawing library's pictures, as the installation has them.
+    struct BuiltPictures {
+        BuiltPictures() { pal::Resources::AddRoot(ZELCONTROL_BUILT_RESOURCES); }
+        ~BuiltPictures() { pal::Resources::RemoveRoot(ZELCONTROL_BUILT_RESOURCES); }
+    } pictureRoot;
     Editor e;
     e.wnd->SetCode("A000009", CCEOP_SAVECODE, -1, 0);
     // A screen in a frame, to the right of the editor.
@@ -607,6 +621,26 @@ TEST(CodeEditor, DroppingTheCode) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(frame.posted.empty());
     paltest::MousePress(*e.wnd, pal::POINT{5, 5});
+    // On its way the code is the library's drag picture, bitmap 1015's first image.
+    paltest::MouseMove(*e.wnd, pal::POINT{100, 10});
+    {
+        const pal::CDragImage* drag = e.wnd->DragImage();
+        ASSERT_NE(drag, nullptr);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return drag->IsShown() != 0; }));
+        pal::CImageList pictures;
+        ASSERT_TRUE(pictures.Create("zeldrawing", 1015, 27, 0, pal::RGB(255, 0, 255)));
+        const QImage want = pictures.GetImage(0).convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = paltest::Grab(*drag->GetWnd()).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), want.size());
+        int opaque = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x) {
+                if (qAlpha(want.pixel(x, y)) != 255) continue;
+                ++opaque;
+                EXPECT_EQ(shown.pixel(x, y), want.pixel(x, y)) << x << "," << y;
+            }
+        EXPECT_GT(opaque, 0);
+    }
     paltest::MouseMove(*e.wnd, at);
     paltest::MouseRelease(*e.wnd, at);
     QCoreApplication::processEvents();
@@ -714,6 +748,8 @@ TEST(CodeEditor, ObjectBeforeAndAfterCreate) {
     EXPECT_EQ(wnd.ModifyControlStyleEx(0, 0, 1), -1);
     EXPECT_EQ(wnd.GetText(1), "");
     EXPECT_EQ(wnd.ModifyControlStyle(0, CCES_ELW, 1), 1);  // no window check for the style
+    wnd.SetCode("A000008");  // a script's SetCode without a window keeps nothing
+    EXPECT_EQ(wnd.SavedCode(), "");
 }
 
 namespace {
@@ -727,13 +763,14 @@ CCexCodeSelectContainerDlg* OpenSearch() {
 }
 
 // While a search dialog runs: types `text` into its search field and double-clicks row `row`
-// (or cancels it with row -1).
-void PickInSearch(const std::string& text, int row) {
+// (or cancels it with row -1); `owner` receives the window that owns the dialog.
+void PickInSearch(const std::string& text, int row, pal::HWND* owner = nullptr) {
     auto* timer = new QTimer;
     auto stage = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, text, row, stage] {
+    QObject::connect(timer, &QTimer::timeout, [timer, text, row, stage, owner] {
         CCexCodeSelectContainerDlg* dlg = OpenSearch();
         if (dlg == nullptr) return;
+        if (owner != nullptr) *owner = dlg->GetOwner() != nullptr ? dlg->GetOwner()->m_hWnd : 0;
         if (row < 0) {
             timer->stop();
             timer->deleteLater();
@@ -762,6 +799,9 @@ TEST(CodeEditor, SearchDialogFromTheEditorAndTheExports) {
     if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     Editor e;
     e.wnd->SetCode("A000001", CCEOP_ALL, -1, 0);
+    zelmng_GetIUserTrace()->Start();
+    int count = 0;
+    zelmng_GetIUserTrace()->GetEventReport(61440, &count);
     PickInSearch("A00002", 1);
     pal::MSG f5{};
     f5.hwnd = e.Field().m_hWnd;
@@ -770,6 +810,10 @@ TEST(CodeEditor, SearchDialogFromTheEditorAndTheExports) {
     EXPECT_TRUE(e.wnd->PreTranslateMessage(&f5));
     EXPECT_STREQ(e.object->GetCode(), "A000021");
     EXPECT_EQ(e.Global(), "A000021");
+    // The symbol's trace names what was typed in the dialog to find it.
+    const std::string events = zelmng_GetIUserTrace()->GetEventReport(61440, &count);
+    zelmng_GetIUserTrace()->Stop();
+    EXPECT_NE(events.find("CO=A000021_SEARCH$A00002|"), std::string::npos) << events;
     // Search mode 2: F5 is taken and does nothing.
     e.object->SetSearchMode(2);
     EXPECT_TRUE(e.wnd->PreTranslateMessage(&f5));
@@ -780,6 +824,15 @@ TEST(CodeEditor, SearchDialogFromTheEditorAndTheExports) {
     EXPECT_EQ(zelInvokeCodeSearchDlg(1, 0, e.host.m_hWnd, code, name), pal::IDOK);
     EXPECT_EQ(code, "A000021");
     EXPECT_EQ(name, zdtest::StockName(21));
+    // Without a parent the dialog belongs to the application's main window.
+    Host mainWindow;
+    pal::SetMainWindow(mainWindow.m_hWnd);
+    pal::HWND owner = 0;
+    PickInSearch("A00001", 0, &owner);
+    EXPECT_EQ(zelInvokeCodeSearchDlg(1, 0, 0, code, name), pal::IDOK);
+    pal::SetMainWindow(0);
+    EXPECT_EQ(owner, mainWindow.m_hWnd);
+    EXPECT_EQ(code, "A000010");
     // Cancelled with the Esc switch already off: both strings and the switch stay.
     vdd_SetESCKeyEnable(0);
     code = "old", name = "kept";

@@ -1,10 +1,12 @@
 // The basic controls on a real X server with a window manager (Xvfb and openbox), driven by real
 // pointer input (XTest): a day clicked in the calendar of a script screen, the group button's
-// presses and the drop window of its cut items, and the period popup that picks only the cells
-// it shows.
+// presses and the drop window of its cut items, the period popup that picks only the cells it
+// shows, and the drag picture of a code dragged out of the stock-code editor.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,9 @@
 #include "../controls/calendar.h"
 #include "../controls/groupbutton.h"
 #include "../scriptctl/combos.h"
+#include "../trading/codeeditor.h"
+#include "../trading/tradingdata.h"
+#include "pal/controls/imagelist.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
 #include "program_desktop.h"
@@ -182,6 +187,51 @@ TEST(ControlsOnADesktop, ThePeriodPopupPicksOnlyWhatItShows) {
     EXPECT_EQ(popup.GetDateText(), "202405");
     EXPECT_EQ(popup.shown, 0);
     if (HasFailure()) Desk().Grab(qbtest::TempDir(), "period_popup_desktop_failed");
+}
+
+// The user drags the code out of a stock-code editor: on its way the pointer carries the drawing
+// library's drag picture, shown on the screen at the pointer less its hot spot (15, 5); dropped
+// back on the editor, the code goes nowhere and the picture is gone.
+TEST(ControlsOnADesktop, ACodeDraggedOutOfTheCodeEditorCarriesTheDragPicture) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    zelcontrol::trading::SetUserFolderForTest(qbtest::MakeTempSubdir(qbtest::PerTest("user")));
+    Frame frame;
+    zelcontrol::IZelCodeEditor* editor = zelCreateCodeEditor();
+    ASSERT_NE(editor, nullptr);
+    const pal::RECT rc{20, 20, 170, 42};
+    ASSERT_TRUE(editor->CreateEx(&rc, frame.m_hWnd, 77, CCES_STOCK, 0, 0x200, CCEC_ALL));
+    auto* wnd = static_cast<CCexContainer*>(editor->GetContainer());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, kLong));
+    pal::CImageList pictures;
+    ASSERT_TRUE(pictures.Create("zeldrawing", 1015, 27, 0, pal::RGB(255, 0, 255)));
+    const QImage want = pictures.GetImage(0).convertToFormat(QImage::Format_ARGB32);
+
+    // The press lands on the editor itself, in the gap between the code field and its button.
+    pal::POINT start{wnd->Sect().Width() + 2, 11};
+    wnd->ClientToScreen(&start);
+    Desk().Xdotool("mousemove --sync " + std::to_string(start.x) + " " + std::to_string(start.y) +
+                   " mousedown 1");
+    const pal::POINT away{start.x + 60, start.y + 90};
+    Desk().Move(away.x, away.y);
+    const auto shows = [&] {
+        const QImage screen = Desk()
+                                  .Grab(qbtest::TempDir(), "codeeditor_drag")
+                                  .copy(away.x - 15, away.y - 5, want.width(), want.height())
+                                  .convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                if (qAlpha(want.pixel(x, y)) == 255 && screen.pixel(x, y) != want.pixel(x, y)) return false;
+        return true;
+    };
+    EXPECT_TRUE(paltest::WaitUntil(shows, kLong)) << "the pointer carries no drag picture";
+    Desk().Move(start.x, start.y);
+    Desk().Xdotool("mouseup 1");
+    EXPECT_TRUE(paltest::WaitUntil(
+        [&] { return wnd->DragImage() != nullptr && !wnd->DragImage()->IsShown(); }, kLong));
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "codeeditor_drag_failed");
+    editor->GetUnknown()->Release();
+    zelcontrol::trading::SetUserFolderForTest("");
 }
 
 }  // namespace

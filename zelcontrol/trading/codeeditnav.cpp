@@ -711,6 +711,16 @@ void CCexContainer::OnLButtonDown(UINT flags, pal::CPoint point) {
         m_ptDragStart = screen;
         m_bDragStartValid = true;
         m_bDragging = true;
+        // The drag picture: the first image of the drag bitmap, in a small frameless window
+        // that follows the pointer, hidden until the pointer has left the start.
+        if (!m_dragImage) m_dragImage = std::make_unique<pal::CDragImage>();
+        int cx = 27, cy = 16;
+        m_dragImages.GetIconSize(&cx, &cy);
+        m_dragImage->SetPicture(this, pal::SIZE{cx, cy}, pal::POINT{15, 5},
+                                [this](pal::CDC& dc, const RECT&) {
+                                    m_dragImages.Draw(&dc, 0, pal::POINT{0, 0}, pal::ILD_TRANSPARENT);
+                                });
+        m_dragImage->Hide();
         SetCapture();
     }
     pal::CWnd::OnLButtonDown(flags, point);
@@ -725,12 +735,7 @@ void CCexContainer::OnMouseMove(UINT flags, pal::CPoint point) {
             if (m_dragImage) m_dragImage->Hide();
         } else {
             m_bDragStartValid = false;
-            if (!m_dragImage) {
-                // The drag image: a small frameless window that follows the pointer.
-                m_dragImage = std::make_unique<pal::CDragImage>();
-                m_dragImage->SetPicture(this, pal::SIZE{27, 16}, pal::POINT{15, 5});
-            }
-            m_dragImage->Move(screen);
+            if (m_dragImage) m_dragImage->Move(screen);
         }
     }
     pal::CWnd::OnMouseMove(flags, point);

@@ -100,6 +100,8 @@ int CCexContainer::OnCreate(pal::LPCREATESTRUCT cs) {
         SendMessage(pal::WM_SETFONT, reinterpret_cast<WPARAM>(zelGetFont(4)), static_cast<LPARAM>(m_hWnd));
     ApplyTabOrder();
     RestoreLastCode(0x13);
+    m_dragImages.Create(pal::Resources::ModuleName(GetResourceInstance()), 1015, 27, 0,
+                        pal::RGB(255, 0, 255));
     m_autoTimer.Start(kAutoTimerMs, true);
     return 0;
 }
@@ -168,9 +170,11 @@ void CCexContainer::OnDestroy() {
         WriteCodeEditorAutoList(m_style, m_options, m_sect.autoList);
     DestroyPopups();
     m_dragImage.reset();
+    m_dragImages.DeleteImageList();
     zelGetMemoMgr()->SaveMemoFile(m_style);
     m_autoTimer.Stop();
-    if (zeldata::IVDPortMgr* port = zeldata::zelGetIVDPortMgr()) port->RemoveNotifyWindow1677(m_hWnd);
+    // The window stays in the watch-list manager's list of notice 0x68C, which keeps every window
+    // it is given; window handles never come back, so a notice to a gone editor goes nowhere.
     pal::CWnd::OnDestroy();
 }
 
@@ -202,6 +206,8 @@ void CCexContainer::RecalcLayout() {
             m_sect.MoveTo(m_sect.rect.left, m_sect.rect.top, m_sect.rect.top + height, cw - 20);
             x = cw - 20;
         } else {
+            // A section not measured yet (no font given so far) counts as 0 wide: the buttons
+            // are placed all the same instead of keeping the empty rectangle they were made with.
             int width = m_sect.Width();
             if (width <= 0) width = 0;
             m_sect.MoveTo(0, m_sect.rect.top, m_sect.rect.top + height, width);
@@ -264,6 +270,10 @@ void CCexContainer::OnPaint() {
     RECT client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, m_crBack);
+    // The section fills its inside in the edit's own colour (read-only and custom colours
+    // included) and draws its frame; the inside is not filled again in the frame colour 17 (or
+    // the button face), which equals the edit colour in both themes and would otherwise leave a
+    // band of another colour between the frame and a read-only or recoloured edit box.
     if (m_sections & CCEC_EDIT) m_sect.Paint(&dc);
     if ((m_sections & CCEC_CODEDETAIL) && m_detail && m_detail->IsWindow()) m_detail->Invalidate();
 }
@@ -336,6 +346,8 @@ void CCexContainer::SetCode(const char* code, std::uint32_t options, int tableId
     if (options & CCEOP_SAVECODE) m_strSavedCode = text;
     if ((options & CCEOP_SETFOCUS) && m_sect.GetEdit() != nullptr) m_sect.SetFocus();
     if (options & CCEOP_PARENTNOTIFY) NotifyCodeChanged(noticeArg);
+    // The broadcast names the editor's window (the one to skip, the active screen's key): an
+    // editor without its window broadcasts nothing.
     if ((options & CCEOP_BROADCAST) && !(m_options & 0x300) && IsBroadcastTable(tableId) && IsWindow()) {
         char trace[256];
         if (m_strSearchText.empty())
@@ -391,6 +403,11 @@ bool CCexContainer::CheckWindow(const char* operation) {
     if (IsWindow()) return true;
     br_RTESetException(operation, EXLC("The window handle of the code editor was not created."));
     return false;
+}
+
+void CCexContainer::SetCode(const char* code) {
+    if (!CheckWindow("SetCode")) return;
+    SetCode(code, CCEOP_SAVECODE | CCEOP_ADDHISTORY | CCEOP_SETNAME, -1, 0);
 }
 
 bool CCexContainer::IsValidCode(const char* code, int* tableId) {

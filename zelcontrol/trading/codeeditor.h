@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pal/controls/dragimage.h"
+#include "pal/controls/imagelist.h"
 #include "pal/gdi.h"
 #include "pal/timer.h"
 #include "pal/wnd.h"
@@ -75,6 +76,8 @@ public:
     void UnregisterWindow(pal::HWND wnd);
 
     // Script operations.
+    // "void SetCode(const String& strCode)": the code shown, kept in the history and saved.
+    void SetCode(const char* code);
     bool IsValidCode(const char* code, int* tableId);
     std::string GetText(std::uint32_t sect);
     void SetText(const char* text, std::uint32_t sect);
@@ -139,6 +142,7 @@ public:
     int SearchMode() const { return m_nSearchMode; }
     bool AutoListPending() const { return m_autoTimer.IsActive(); }
     const std::vector<CexCodeItem>& GroupList() const { return m_groupList; }
+    const pal::CDragImage* DragImage() const { return m_dragImage.get(); }
     // Builds the auto-search list now, as its timer does.
     void BuildAutoSearchList(bool on);
 
@@ -234,6 +238,7 @@ private:
     int m_nTheme = 2;
     bool m_bKeepColors = false;
     bool m_bSystemColors = false;
+    pal::CImageList m_dragImages;  // the drawing library's bitmap 1015, 27 pixels a picture
     std::unique_ptr<pal::CDragImage> m_dragImage;
 };
 

@@ -3,6 +3,8 @@
 
 #include "codeeditor.h"
 #include "codesearch.h"
+#include "pal/message.h"
+#include "zelcontrol/codeselect.h"
 #include "zodori.h"
 
 namespace {
@@ -20,8 +22,9 @@ int RunEditorSearch(CCexContainer* editor, std::string* code, std::string* name,
         *code = dlg.GetSelectedCode();
         *name = dlg.GetSelectedName() != nullptr ? dlg.GetSelectedName() : "";
     }
-    searchText->clear();  // the dialog keeps no search text of its own
-    *tableId = -1;        // the editor finds the table of the code
+    // What was typed in the view's search field when the code was taken.
+    *searchText = dlg.View() != nullptr ? dlg.View()->GetTypedText() : std::string();
+    *tableId = -1;  // the editor finds the table of the code
     return result;
 }
 
@@ -29,13 +32,14 @@ int RunEditorSearch(CCexContainer* editor, std::string* code, std::string* name,
 
 int InvokeSearch(std::uint32_t styleLo, std::uint32_t styleHi, std::uint32_t extLo, std::uint32_t extHi,
                  pal::HWND parent, std::string& code, std::string& name, int flag) {
-    // The parent, or no owner when there is none (this system has no application main window).
-    pal::CWnd* owner = parent != 0 ? pal::CWnd::FromHandle(parent) : nullptr;
+    // The parent, or the application's main window when there is none.
+    const pal::HWND ownerHandle = parent != 0 ? parent : pal::GetMainWindow();
+    pal::CWnd* owner = ownerHandle != 0 ? pal::CWnd::FromHandle(ownerHandle) : nullptr;
     CCexCodeSelectContainerDlg dlg(owner, styleLo, styleHi, extLo, extHi, flag);
     const int escWas = vdd_GetESCKeyEnable();
     if (escWas) vdd_SetESCKeyEnable(0);
     const int result = static_cast<int>(dlg.DoModal());
-    const bool parentLives = parent == 0 || pal::IsWindow(parent);
+    const bool parentLives = ownerHandle == 0 || pal::IsWindow(ownerHandle);
     if (parentLives && result == pal::IDOK) {
         const char* picked = dlg.GetSelectedCode();
         code = picked != nullptr ? picked : "";

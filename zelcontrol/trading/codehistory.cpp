@@ -125,6 +125,8 @@ void CCexCodeHistory::Load(CexHistoryRecord& h) {
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // A line without "|" is skipped (not the end of the file: the lines after it are kept).
+        // Ending the load there would lose them for good: the next save writes the history
+        // without them.
         if (line.find('|') == std::string::npos) {
             if (!line.empty()) dropped = true;
             continue;

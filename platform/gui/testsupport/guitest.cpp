@@ -30,10 +30,13 @@ QApplication& GuiApp() {
 }
 
 bool ShowAndExpose(pal::CWnd& wnd) {
+    // The toolkit's five seconds are not enough on a loaded machine; the waits end as soon as the
+    // window is there.
+    constexpr int kLimitMs = 30000;
     wnd.ShowWindow(pal::SW_SHOW);
-    if (!QTest::qWaitForWindowExposed(&wnd)) return false;
+    if (!QTest::qWaitForWindowExposed(&wnd, kLimitMs)) return false;
     wnd.activateWindow();
-    return QTest::qWaitForWindowActive(&wnd);
+    return QTest::qWaitForWindowActive(&wnd, kLimitMs);
 }
 
 HostWindow::HostWindow(int width, int height, QPoint screen_pos, pal::DWORD style) {

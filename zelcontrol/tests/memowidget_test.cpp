@@ -295,6 +295,12 @@ TEST_F(MemoWidgets, ACodeChangeSavesTheOldMemoAndLoadsTheNewCodes) {
     EXPECT_EQ(w->MemoText(), "second code");
     EXPECT_EQ(mgr->Widgets()[0].code, "A000002");
     EXPECT_EQ(Stored("A000001", "20240102"), "first code");
+    // Colours change with a reload of the code tables: the name is looked up again.
+    EXPECT_FALSE(w->codeName.empty());
+    tables.missing.insert(80000130);
+    w->SendMessage(pal::WM_SYSCOLORCHANGE);
+    EXPECT_EQ(w->codeName, "");
+    tables.missing.clear();
 }
 
 TEST_F(MemoWidgets, NoCodeGivesTheStandInCodeAndTransparencyBecomesOpacity) {

@@ -63,6 +63,7 @@ pal::BOOL CCexMemoListCtrl::Create(pal::DWORD style, const pal::RECT& rect, pal:
     headerCtrl.ownerList = this;
     headerCtrl.ModifyStyle(0, pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN);
     if (normalFont != nullptr) headerCtrl.SetFont(normalFont, pal::FALSE);
+    if (m_tips.Create(this)) m_tips.SetMaxTipWidth(500);
     return pal::TRUE;
 }
 
@@ -247,6 +248,42 @@ std::string CCexMemoListCtrl::TipText(int row, int column) const {
     return GetItemText(row, column);
 }
 
+void CCexMemoListCtrl::TrackTip(pal::POINT client) {
+    if (!m_tips.IsWindow()) return;
+    const int row = (GetStyle() & pal::LVS_TYPEMASK) == pal::LVS_REPORT ? HitTest(client) : -1;
+    int column = -1;
+    pal::RECT cell{};
+    for (int c = 0; row >= 0 && c < GetColumnCount(); ++c) {
+        pal::RECT rc{};
+        if (GetSubItemRect(row, c, pal::LVIR_LABEL, &rc) && client.x >= rc.left && client.x < rc.right) {
+            column = c;
+            cell = rc;
+            break;
+        }
+    }
+    const pal::UINT_PTR tool =
+        column >= 0 ? (static_cast<pal::UINT_PTR>(row) << 10) + static_cast<pal::UINT_PTR>(column) + 1 : 0;
+    if (tool == m_tipTool) return;
+    if (m_tipTool != 0) m_tips.DelTool(this, m_tipTool);
+    m_tipTool = 0;
+    if (tool == 0) return;
+    pal::RECT clientRect;
+    GetClientRect(&clientRect);
+    cell.left = std::max(cell.left, clientRect.left);
+    cell.top = std::max(cell.top, clientRect.top);
+    cell.right = std::min(cell.right, clientRect.right);
+    cell.bottom = std::min(cell.bottom, clientRect.bottom);
+    tipText = TipText(row, column);
+    if (m_tips.AddTool(this, tipText.c_str(), &cell, tool)) m_tipTool = tool;
+    // The move that found the cell starts the tip's wait.
+    pal::MSG msg{};
+    msg.hwnd = m_hWnd;
+    msg.message = pal::WM_MOUSEMOVE;
+    msg.pt = client;
+    ClientToScreen(&msg.pt);
+    m_tips.RelayEvent(&msg);
+}
+
 void CCexMemoListCtrl::MeasureItem(pal::LPMEASUREITEMSTRUCT mis) {
     int height = 20;
     if (normalFont != nullptr) {
@@ -413,6 +450,7 @@ pal::LRESULT CCexMemoListCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam,
             break;
         case pal::WM_MOUSEMOVE:
             Report(listKind == 1 ? 1132 : 1127);
+            TrackTip(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)});
             break;
         case pal::WM_SIZE:
             if (wParam == pal::SIZE_RESTORED || wParam == pal::SIZE_MAXIMIZED) refitOnDraw = 1;
@@ -430,9 +468,23 @@ pal::LRESULT CCexMemoListCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam,
         case pal::WM_DESTROY:
             FreeRows();
             headerCtrl.ownerList = nullptr;
+            m_tipTool = 0;
+            if (m_tips.IsWindow()) m_tips.DestroyWindow();
             break;
         default:
             break;
     }
     return pal::CListCtrl::WindowProc(message, wParam, lParam);
+}
+
+void CCexMemoListCtrl::OnNcPaint() {
+    pal::CListCtrl::OnNcPaint();
+    pal::CDC* dc = GetWindowDC();
+    if (dc == nullptr) return;
+    pal::RECT rc;
+    GetWindowRect(&rc);
+    const pal::RECT frame{0, 0, rc.right - rc.left, rc.bottom - rc.top};
+    pal::CBrush line(kLineColour);
+    dc->FrameRect(&frame, &line);
+    ReleaseDC(dc);
 }

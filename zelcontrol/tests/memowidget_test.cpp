@@ -17,6 +17,7 @@
 #include "pal/clipboard.h"
 #include "pal/controls/button.h"
 #include "pal/controls/slider.h"
+#include "pal/controls/tooltip.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
@@ -116,6 +117,16 @@ TEST(MemoSettingsDialog, SliderTopBecomes99AndUntouchedValuesComeBack) {
             auto* slider = dynamic_cast<pal::CSliderCtrl*>(dlg.GetDlgItem(CCexMWMGRDlg::kSlider));
             ASSERT_NE(slider, nullptr);
             EXPECT_EQ(slider->GetPos(), 40);
+            if (c.slider == 100) {
+                // Dragging the thumb shows the position beside it.
+                pal::CRect thumb;
+                slider->GetThumbRect(&thumb);
+                const pal::CPoint at = thumb.CenterPoint();
+                slider->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, pal::MAKELPARAM(at.x, at.y));
+                slider->SendMessage(pal::WM_MOUSEMOVE, pal::MK_LBUTTON, pal::MAKELPARAM(at.x + 20, at.y));
+                EXPECT_TRUE(slider->GetToolTips() != nullptr && slider->GetToolTips()->IsWindowVisible());
+                slider->SendMessage(pal::WM_LBUTTONUP, 0, pal::MAKELPARAM(at.x + 20, at.y));
+            }
             if (c.slider >= 0) slider->SetPos(c.slider);
             if (c.slider == 100) {
                 auto* del = dynamic_cast<pal::CButton*>(dlg.GetDlgItem(CCexMWMGRDlg::kConfirmDelete));

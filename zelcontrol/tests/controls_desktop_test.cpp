@@ -3,6 +3,8 @@
 // presses and the drop window of its cut items, the period popup that picks only the cells it
 // shows, and the memo list's cell tips.
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,7 +72,7 @@ TEST(ControlsOnADesktop, TheMemoListsTipShowsTheCellUnderThePointer) {
     list.SetColumnStretch(1, 1);
     list.InsertItem(0, "name", "A000001", "first line", 0, 0);
     list.SetItemText(0, 1, "first line");
-    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, kLong));
     for (int column : {0, 1}) {
         SCOPED_TRACE(column);
         pal::RECT cell{};

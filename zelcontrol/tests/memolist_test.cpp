@@ -175,6 +175,16 @@ TEST(MemoList, TheCellUnderTheMouseIsTheTipsToolAndTheFrameIsDrawn) {
     }
     EXPECT_EQ(m.list.Tips().GetMaxTipWidth(), 500);
     EXPECT_EQ(m.list.Tips().GetToolCount(), 0);
+    // The cell's tip follows a change of its text; the rows' going takes it away.
+    const pal::LPARAM onText = pal::MAKELPARAM(second.left + 5, y);
+    m.list.SendMessage(pal::WM_MOUSEMOVE, 0, onText);
+    m.list.SetItemText(0, 1, "changed");
+    m.list.SendMessage(pal::WM_MOUSEMOVE, 0, onText);
+    std::string text;
+    m.list.Tips().GetText(text, &m.list, 2);
+    EXPECT_EQ(text, "changed");
+    m.list.DeleteAllItems();
+    EXPECT_EQ(m.list.Tips().GetToolCount(), 0);
     // A one-pixel frame of the list's line colour on the outer edge.
     const QImage shot = m.list.grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, shot.height() / 2), QColor(0x49, 0x8A, 0xB1));

@@ -210,6 +210,9 @@ void CCexMemoListCtrl::FreeRows() {
 }
 
 pal::BOOL CCexMemoListCtrl::DeleteAllItems() {
+    // The tip's cell goes with its row.
+    if (m_tipTool != 0 && m_tips.IsWindow()) m_tips.DelTool(this, m_tipTool);
+    m_tipTool = 0;
     FreeRows();
     return pal::CListCtrl::DeleteAllItems();
 }
@@ -263,7 +266,14 @@ void CCexMemoListCtrl::TrackTip(pal::POINT client) {
     }
     const pal::UINT_PTR tool =
         column >= 0 ? (static_cast<pal::UINT_PTR>(row) << 10) + static_cast<pal::UINT_PTR>(column) + 1 : 0;
-    if (tool == m_tipTool) return;
+    if (tool != 0 && tool == m_tipTool) {
+        // The same cell: its text may have changed since (a refill, a sort).
+        if (std::string text = TipText(row, column); text != tipText) {
+            tipText = std::move(text);
+            m_tips.UpdateTipText(tipText.c_str(), this, tool);
+        }
+        return;
+    }
     if (m_tipTool != 0) m_tips.DelTool(this, m_tipTool);
     m_tipTool = 0;
     if (tool == 0) return;

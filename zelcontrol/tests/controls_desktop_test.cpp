@@ -3,8 +3,6 @@
 // presses and the drop window of its cut items, the period popup that picks only the cells it
 // shows, and the memo list's cell tips.
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,17 +70,22 @@ TEST(ControlsOnADesktop, TheMemoListsTipShowsTheCellUnderThePointer) {
     list.SetColumnStretch(1, 1);
     list.InsertItem(0, "name", "A000001", "first line", 0, 0);
     list.SetItemText(0, 1, "first line");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, kLong));
+    // A loaded desktop may map and place the screen late: the pointer comes again until the tip
+    // shows.
     for (int column : {0, 1}) {
         SCOPED_TRACE(column);
         pal::RECT cell{};
         ASSERT_TRUE(list.GetSubItemRect(0, column, pal::LVIR_LABEL, &cell));
-        const pal::POINT at = ScreenCentre(list, cell);
-        Desk().Move(at.x - 3, at.y);
-        Desk().Move(at.x, at.y);
         const pal::UINT_PTR tool = static_cast<pal::UINT_PTR>(column) + 1;
-        EXPECT_TRUE(paltest::WaitUntil(
-            [&] { return list.TipTool() == tool && list.Tips().IsWindowVisible(); }, kLong));
+        bool shown = false;
+        for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
+            const pal::POINT at = ScreenCentre(list, cell);
+            Desk().Move(at.x - 3, at.y);
+            Desk().Move(at.x, at.y);
+            shown = paltest::WaitUntil(
+                [&] { return list.TipTool() == tool && list.Tips().IsWindowVisible(); }, kLong / 10);
+        }
+        EXPECT_TRUE(shown);
         std::string text;
         list.Tips().GetText(text, &list, tool);
         EXPECT_EQ(text, column == 0 ? "name(A000001)" : "first line");

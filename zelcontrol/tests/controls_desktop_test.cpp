@@ -1,7 +1,8 @@
 // The basic controls on a real X server with a window manager (Xvfb and openbox), driven by real
 // pointer input (XTest): a day clicked in the calendar of a script screen, the group button's
 // presses and the drop window of its cut items, the period popup that picks only the cells it
-// shows, and the drag picture of a code dragged out of the stock-code editor.
+// shows, the drag picture of a code dragged out of the stock-code editor, and the memo list's
+// cell tips.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "../controls/groupbutton.h"
 #include "../scriptctl/combos.h"
 #include "../trading/codeeditor.h"
+#include "../trading/memolist.h"
 #include "../trading/tradingdata.h"
 #include "pal/controls/imagelist.h"
 #include "pal/message.h"
@@ -57,6 +59,45 @@ public:
         return HostWindow::WindowProc(message, wParam, lParam);
     }
 };
+
+// The pointer comes to rest on a memo's stock cell and then on its text: each time the memo
+// list's tip shows that cell's whole text (the name with the code, the memo's first line).
+TEST(ControlsOnADesktop, TheMemoListsTipShowsTheCellUnderThePointer) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    Frame frame;
+    CCexMemoListCtrl list;
+    ASSERT_TRUE(list.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_BORDER | pal::LVS_REPORT |
+                                pal::LVS_OWNERDRAWFIXED | pal::LVS_SHOWSELALWAYS | pal::LVS_SINGLESEL,
+                            pal::RECT{10, 10, 300, 180}, &frame, 31));
+    list.InsertColumn(0, "Stock");
+    list.InsertColumn(1, "Contents");
+    list.SetColumnStretch(0, 1);
+    list.SetColumnStretch(1, 1);
+    list.InsertItem(0, "name", "A000001", "first line", 0, 0);
+    list.SetItemText(0, 1, "first line");
+    // A loaded desktop may map and place the screen late: the pointer comes again until the tip
+    // shows.
+    for (int column : {0, 1}) {
+        SCOPED_TRACE(column);
+        pal::RECT cell{};
+        ASSERT_TRUE(list.GetSubItemRect(0, column, pal::LVIR_LABEL, &cell));
+        const pal::UINT_PTR tool = static_cast<pal::UINT_PTR>(column) + 1;
+        bool shown = false;
+        for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
+            const pal::POINT at = ScreenCentre(list, cell);
+            Desk().Move(at.x - 3, at.y);
+            Desk().Move(at.x, at.y);
+            shown = paltest::WaitUntil(
+                [&] { return list.TipTool() == tool && list.Tips().IsWindowVisible(); }, kLong / 10);
+        }
+        EXPECT_TRUE(shown);
+        std::string text;
+        list.Tips().GetText(text, &list, tool);
+        EXPECT_EQ(text, column == 0 ? "name(A000001)" : "first line");
+    }
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "memo_list_tip_failed");
+}
 
 // The user clicks a day of the calendar on a script screen: the script hears of it, the day is
 // the calendar's date and the calendar stays on the screen.

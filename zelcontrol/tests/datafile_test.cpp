@@ -1,6 +1,7 @@
 // The INI data file: its reading rules, its writing, and the code editor's settings file.
 
 #include "../trading/datafile.h"
+#include "pal/debug.h"
 #include "pal/profile.h"
 #include "qbtest.h"
 #include "trading_env.h"
@@ -63,17 +64,23 @@ TEST_F(DataFileTest, SaveWritesWhatReadsBack) {
     EXPECT_EQ(again.GetKey("n", "new")->comment, "\n; note");
     EXPECT_TRUE(again.DeleteSection("s"));
     EXPECT_FALSE(again.DeleteSection("S"));
+    // The reports go to the standard output and the debug output alike.
+    std::string debug;
+    const pal::DebugSink before = pal::SetDebugOutputSink([&debug](std::string_view text) { debug += text; });
     testing::internal::CaptureStdout();
     CDataFile none(Path("none.ini"));
     EXPECT_FALSE(none.Save());
     CDataFile lost(Path("no/such/folder/c.ini"));
     lost.SetValue("k", "v", "", "S");
     EXPECT_FALSE(lost.Save());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "<info> [CDataFile::Load] Unable to open file. Does it exist?\n"
-              "<info> [CDataFile::Save] Nothing to save.\n"
-              "<info> [CDataFile::Load] Unable to open file. Does it exist?\n"
-              "<error> [CDataFile::Save] Unable to save file.\n");
+    const std::string reports =
+        "<info> [CDataFile::Load] Unable to open file. Does it exist?\n"
+        "<info> [CDataFile::Save] Nothing to save.\n"
+        "<info> [CDataFile::Load] Unable to open file. Does it exist?\n"
+        "<error> [CDataFile::Save] Unable to save file.\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), reports);
+    pal::SetDebugOutputSink(before);
+    EXPECT_EQ(debug, reports);
 }
 
 TEST_F(DataFileTest, CodeEditorSettingsFile) {

@@ -146,6 +146,51 @@ TEST(MemoList, RightClickReportsThenTheMenuCommandAndKindOneHasNoMenu) {
     }
 }
 
+TEST(MemoList, TheCellUnderTheMouseIsTheTipsToolAndTheFrameIsDrawn) {
+    MemoList m;
+    m.list.ModifyStyle(0, pal::WS_BORDER, pal::SWP_FRAMECHANGED);
+    m.list.InsertColumn(0, "Stock");
+    m.list.InsertColumn(1, "Contents");
+    m.list.SetColumnStretch(0, 1);
+    m.list.SetColumnStretch(1, 1);
+    m.list.InsertItem(0, "name", "A000001", "first line\nsecond", 0, 0);
+    m.list.SetItemText(0, 1, "first line\nsecond");
+    pal::RECT first{}, second{};
+    ASSERT_TRUE(m.list.GetSubItemRect(0, 0, pal::LVIR_LABEL, &first));
+    ASSERT_TRUE(m.list.GetSubItemRect(0, 1, pal::LVIR_LABEL, &second));
+    struct Case {
+        pal::POINT at;
+        pal::UINT_PTR tool;
+        std::string text;
+    };
+    const int y = (first.top + first.bottom) / 2;
+    for (const Case& c :
+         {Case{{first.left + 5, y}, 1, "name(A000001)"}, Case{{second.left + 5, y}, 2, "first line\nsecond"},
+          Case{{5, first.bottom + 40}, 0, ""}}) {
+        m.list.SendMessage(pal::WM_MOUSEMOVE, 0, pal::MAKELPARAM(c.at.x, c.at.y));
+        EXPECT_EQ(m.list.TipTool(), c.tool);
+        std::string text;
+        if (c.tool != 0) m.list.Tips().GetText(text, &m.list, c.tool);
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(m.list.Tips().GetMaxTipWidth(), 500);
+    EXPECT_EQ(m.list.Tips().GetToolCount(), 0);
+    // The cell's tip follows a change of its text; the rows' going takes it away.
+    const pal::LPARAM onText = pal::MAKELPARAM(second.left + 5, y);
+    m.list.SendMessage(pal::WM_MOUSEMOVE, 0, onText);
+    m.list.SetItemText(0, 1, "changed");
+    m.list.SendMessage(pal::WM_MOUSEMOVE, 0, onText);
+    std::string text;
+    m.list.Tips().GetText(text, &m.list, 2);
+    EXPECT_EQ(text, "changed");
+    m.list.DeleteAllItems();
+    EXPECT_EQ(m.list.Tips().GetToolCount(), 0);
+    // A one-pixel frame of the list's line colour on the outer edge.
+    const QImage shot = m.list.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, shot.height() / 2), QColor(0x49, 0x8A, 0xB1));
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 1), QColor(0x49, 0x8A, 0xB1));
+}
+
 TEST(MemoListHeader, HeightFollowsTheFontAndDividersDoNotResize) {
     MemoList m;
     m.list.InsertColumn(0, "Stock");

@@ -17,6 +17,7 @@
 #include "pal/clipboard.h"
 #include "pal/controls/button.h"
 #include "pal/controls/slider.h"
+#include "pal/controls/tooltip.h"
 #include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "qbtest.h"
@@ -116,6 +117,16 @@ TEST(MemoSettingsDialog, SliderTopBecomes99AndUntouchedValuesComeBack) {
             auto* slider = dynamic_cast<pal::CSliderCtrl*>(dlg.GetDlgItem(CCexMWMGRDlg::kSlider));
             ASSERT_NE(slider, nullptr);
             EXPECT_EQ(slider->GetPos(), 40);
+            if (c.slider == 100) {
+                // Dragging the thumb shows the position beside it.
+                pal::CRect thumb;
+                slider->GetThumbRect(&thumb);
+                const pal::CPoint at = thumb.CenterPoint();
+                slider->SendMessage(pal::WM_LBUTTONDOWN, pal::MK_LBUTTON, pal::MAKELPARAM(at.x, at.y));
+                slider->SendMessage(pal::WM_MOUSEMOVE, pal::MK_LBUTTON, pal::MAKELPARAM(at.x + 20, at.y));
+                EXPECT_TRUE(slider->GetToolTips() != nullptr && slider->GetToolTips()->IsWindowVisible());
+                slider->SendMessage(pal::WM_LBUTTONUP, 0, pal::MAKELPARAM(at.x + 20, at.y));
+            }
             if (c.slider >= 0) slider->SetPos(c.slider);
             if (c.slider == 100) {
                 auto* del = dynamic_cast<pal::CButton*>(dlg.GetDlgItem(CCexMWMGRDlg::kConfirmDelete));
@@ -295,6 +306,12 @@ TEST_F(MemoWidgets, ACodeChangeSavesTheOldMemoAndLoadsTheNewCodes) {
     EXPECT_EQ(w->MemoText(), "second code");
     EXPECT_EQ(mgr->Widgets()[0].code, "A000002");
     EXPECT_EQ(Stored("A000001", "20240102"), "first code");
+    // Colours change with a reload of the code tables: the name is looked up again.
+    EXPECT_FALSE(w->codeName.empty());
+    tables.missing.insert(80000130);
+    w->SendMessage(pal::WM_SYSCOLORCHANGE);
+    EXPECT_EQ(w->codeName, "");
+    tables.missing.clear();
 }
 
 TEST_F(MemoWidgets, NoCodeGivesTheStandInCodeAndTransparencyBecomesOpacity) {

@@ -218,6 +218,12 @@ TEST_F(PortTreeRoad, RebuildAsksThemesThenStrategiesInOrderWithAllPages) {
     EXPECT_EQ(tree_->GetItemTextByKey("BIND_TYPE=2;THEME_CODE=T01"), std::string("Semiconductors"));
     owner_->Drain();
     EXPECT_EQ(host_->Count({"RQ", "jxiis.port.theme.list"}), before);
+
+    // With strategies too, the held theme list lets the strategy requests go out at once.
+    tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
+    EXPECT_TRUE(BuiltBoth()) << Dump();
+    EXPECT_EQ(Children("master_fv"), (std::vector<std::string>{"Fav one"}));
+    EXPECT_EQ(host_->Count({"RQ", "jxiis.port.theme.list"}), before);
 }
 
 TEST_F(PortTreeRoad, ThemeAndStrategyCodesArriveAsBindResult) {

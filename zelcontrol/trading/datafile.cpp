@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "pal/debug.h"
 #include "pal/profile.h"
 #include "pal/text.h"
 #include "tradingdata.h"
@@ -47,6 +48,7 @@ void DataFileReport(int level, const char* format, ...) {
     std::string line = level >= 0 && level <= 5 ? prefixes[level] : "";
     line += text;
     if (line.empty() || (line.back() != '\n' && line.back() != '\r')) line += '\n';
+    pal::OutputDebugString(line);
     std::fputs(line.c_str(), stdout);
 }
 

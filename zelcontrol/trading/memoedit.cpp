@@ -217,7 +217,8 @@ pal::BOOL CCexMWMGRDlg::OnInitDialog() {
     group->Create(EXLC("transparency"), child | pal::BS_GROUPBOX, place(7, 7, 145, 60), this, 0xFFFF);
     add(std::move(group));
     auto slider = std::make_unique<pal::CSliderCtrl>();
-    slider->Create(child | pal::WS_TABSTOP | pal::TBS_BOTH, place(11, 19, 134, 25), this, kSlider);
+    slider->Create(child | pal::WS_TABSTOP | pal::TBS_BOTH | pal::TBS_TOOLTIPS, place(11, 19, 134, 25), this,
+                   kSlider);
     slider->SetRange(0, 100);
     slider->SetPos(transparency);
     for (int tick : {0, 25, 50, 75, 100})

@@ -63,6 +63,7 @@ pal::BOOL CCexMemoListCtrl::Create(pal::DWORD style, const pal::RECT& rect, pal:
     headerCtrl.ownerList = this;
     headerCtrl.ModifyStyle(0, pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN);
     if (normalFont != nullptr) headerCtrl.SetFont(normalFont, pal::FALSE);
+    if (m_tips.Create(this)) m_tips.SetMaxTipWidth(500);
     return pal::TRUE;
 }
 
@@ -209,6 +210,9 @@ void CCexMemoListCtrl::FreeRows() {
 }
 
 pal::BOOL CCexMemoListCtrl::DeleteAllItems() {
+    // The tip's cell goes with its row.
+    if (m_tipTool != 0 && m_tips.IsWindow()) m_tips.DelTool(this, m_tipTool);
+    m_tipTool = 0;
     FreeRows();
     return pal::CListCtrl::DeleteAllItems();
 }
@@ -245,6 +249,49 @@ std::string CCexMemoListCtrl::TipText(int row, int column) const {
         return (*cells)[0].text + "(" + (*cells)[0].text2 + ")";
     }
     return GetItemText(row, column);
+}
+
+void CCexMemoListCtrl::TrackTip(pal::POINT client) {
+    if (!m_tips.IsWindow()) return;
+    const int row = (GetStyle() & pal::LVS_TYPEMASK) == pal::LVS_REPORT ? HitTest(client) : -1;
+    int column = -1;
+    pal::RECT cell{};
+    for (int c = 0; row >= 0 && c < GetColumnCount(); ++c) {
+        pal::RECT rc{};
+        if (GetSubItemRect(row, c, pal::LVIR_LABEL, &rc) && client.x >= rc.left && client.x < rc.right) {
+            column = c;
+            cell = rc;
+            break;
+        }
+    }
+    const pal::UINT_PTR tool =
+        column >= 0 ? (static_cast<pal::UINT_PTR>(row) << 10) + static_cast<pal::UINT_PTR>(column) + 1 : 0;
+    if (tool != 0 && tool == m_tipTool) {
+        // The same cell: its text may have changed since (a refill, a sort).
+        if (std::string text = TipText(row, column); text != tipText) {
+            tipText = std::move(text);
+            m_tips.UpdateTipText(tipText.c_str(), this, tool);
+        }
+        return;
+    }
+    if (m_tipTool != 0) m_tips.DelTool(this, m_tipTool);
+    m_tipTool = 0;
+    if (tool == 0) return;
+    pal::RECT clientRect;
+    GetClientRect(&clientRect);
+    cell.left = std::max(cell.left, clientRect.left);
+    cell.top = std::max(cell.top, clientRect.top);
+    cell.right = std::min(cell.right, clientRect.right);
+    cell.bottom = std::min(cell.bottom, clientRect.bottom);
+    tipText = TipText(row, column);
+    if (m_tips.AddTool(this, tipText.c_str(), &cell, tool)) m_tipTool = tool;
+    // The move that found the cell starts the tip's wait.
+    pal::MSG msg{};
+    msg.hwnd = m_hWnd;
+    msg.message = pal::WM_MOUSEMOVE;
+    msg.pt = client;
+    ClientToScreen(&msg.pt);
+    m_tips.RelayEvent(&msg);
 }
 
 void CCexMemoListCtrl::MeasureItem(pal::LPMEASUREITEMSTRUCT mis) {
@@ -413,6 +460,7 @@ pal::LRESULT CCexMemoListCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam,
             break;
         case pal::WM_MOUSEMOVE:
             Report(listKind == 1 ? 1132 : 1127);
+            TrackTip(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)});
             break;
         case pal::WM_SIZE:
             if (wParam == pal::SIZE_RESTORED || wParam == pal::SIZE_MAXIMIZED) refitOnDraw = 1;
@@ -430,9 +478,23 @@ pal::LRESULT CCexMemoListCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam,
         case pal::WM_DESTROY:
             FreeRows();
             headerCtrl.ownerList = nullptr;
+            m_tipTool = 0;
+            if (m_tips.IsWindow()) m_tips.DestroyWindow();
             break;
         default:
             break;
     }
     return pal::CListCtrl::WindowProc(message, wParam, lParam);
+}
+
+void CCexMemoListCtrl::OnNcPaint() {
+    pal::CListCtrl::OnNcPaint();
+    pal::CDC* dc = GetWindowDC();
+    if (dc == nullptr) return;
+    pal::RECT rc;
+    GetWindowRect(&rc);
+    const pal::RECT frame{0, 0, rc.right - rc.left, rc.bottom - rc.top};
+    pal::CBrush line(kLineColour);
+    dc->FrameRect(&frame, &line);
+    ReleaseDC(dc);
 }

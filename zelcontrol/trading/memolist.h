@@ -11,6 +11,7 @@
 
 #include "memoheader.h"
 #include "pal/controls/listctrl.h"
+#include "pal/controls/tooltip.h"
 #include "zelcontrol/list.h"
 
 class CCexMemoListCtrl;
@@ -80,6 +81,10 @@ public:
     const std::vector<Cell>* RowCells(int row) const;
     // The tooltip text of a cell.
     std::string TipText(int row, int column) const;
+    // The tip of the cell under the mouse (a tool of the list with the id (row << 10) + column
+    // + 1 and the cell's rectangle); the id of the tool it holds, 0 for none.
+    pal::CToolTipCtrl& Tips() { return m_tips; }
+    pal::UINT_PTR TipTool() const { return m_tipTool; }
     // Stretches the columns over the client width.
     void FitColumns();
     // Shows the context menu of a row at a screen point (list kind 0 only) and reports the command.
@@ -88,6 +93,7 @@ public:
     void DrawItem(pal::LPDRAWITEMSTRUCT dis) override;
     void MeasureItem(pal::LPMEASUREITEMSTRUCT mis) override;
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
+    void OnNcPaint() override;
     pal::BOOL OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,
                             pal::LRESULT* result) override;
     pal::BOOL OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::LRESULT* result) override;
@@ -120,5 +126,9 @@ private:
     void FreeRows();
     int AverageCharWidth();
     std::vector<Cell>* Cells(int row) const;
+    void TrackTip(pal::POINT client);
     bool sorting_ = false;
+    // The cell tip: one tool at a time, the cell under the mouse.
+    pal::CToolTipCtrl m_tips;
+    pal::UINT_PTR m_tipTool = 0;
 };

@@ -309,6 +309,8 @@ void CCexMemoWidget::SetHovered(bool on) {
     if (m_code != nullptr) m_code->Show(show);
     if (m_label) {
         m_label->ShowWindow(show);
+        // The label keeps one form (YYYY/MM/DD) whatever shows it, rather than switching to the
+        // picker's DD/MM/YYYY after the first hover.
         if (m_date) ShowDate(LabelDate(m_date->GetDateText()));
     }
     pal::RECT band{0, 0, 0, kTitleHeight};
@@ -438,6 +440,8 @@ void CCexMemoWidget::LoadMemo() {
 void CCexMemoWidget::TakeDateFromField() {
     if (!m_date) return;
     const std::string shown = m_date->GetDateText();
+    // A field left without a whole date keeps the memo's day: "00000000" would store the text
+    // under no day at all.
     if (IsEightDigits(shown)) memoDate = shown;
 }
 
@@ -621,6 +625,11 @@ pal::LRESULT CCexMemoWidget::WindowProc(pal::UINT message, pal::WPARAM wParam, p
             m_code != nullptr && m_code->GetCode() != nullptr ? m_code->GetCode() : memoCode;
         if (code != nullptr && day != nullptr && field == code && memoDate == day) LoadMemo();
         return 0;
+    }
+    if (message == pal::WM_SYSCOLORCHANGE) {
+        // Sent with a reload of the code tables too: the code's name may have changed.
+        LookUpName();
+        return pal::CWnd::WindowProc(message, wParam, lParam);
     }
     if (message == kNcRButtonDown) {
         m_text.ShowContextMenu(this, 0, static_cast<short>(pal::LOWORD(static_cast<pal::DWORD>(lParam))),

@@ -40,6 +40,8 @@ int CMessageBoxX::DoModal() {
             style |= pal::MB_ICONQUESTION;
     }
     if (hasCheckBox == 0) return pal::MessageBox(ownerWnd, text.c_str(), caption.c_str(), style);
+    // The platform's box lays the check box out itself, between the text and the buttons, and
+    // grows to hold it: a long check text widens the box instead of being cut.
     pal::MessageBoxCheck check{checkText, checked != 0};
     const int result = pal::MessageBox(ownerWnd, text.c_str(), caption.c_str(), style, &check);
     checked = check.checked ? 1 : 0;

@@ -724,8 +724,10 @@ void CPortTree::BuildThemes() {
     m_bBuilding = 1;
     Append(Captions().theme, pal::TVI_ROOT);
     m_nPendingKind = PORTTREE_THEME;
+    m_bThemeListAsked = false;
     if (m_themes.empty()) {
-        if (SendBindRequest(Format("BIND_TYPE=%d", 1)) == 0) m_bBuilding = 0;
+        m_bThemeListAsked = SendBindRequest(Format("BIND_TYPE=%d", 1)) != 0;
+        if (!m_bThemeListAsked) m_bBuilding = 0;
     } else {
         FillThemeBranch();
     }
@@ -765,7 +767,9 @@ void CPortTree::BuildStrategies() {
     m_mapFolderId[favorites] = "-1";
     m_mapFolderId[received] = "99999999";
     m_bBuilding = 0;
-    if (!(m_nGroupMask & PORTTREE_THEME)) {
+    // The strategy groups wait for the theme list only when that is on its way: a theme list
+    // already held (or one that could not be asked for) never arrives to start them.
+    if (!(m_nGroupMask & PORTTREE_THEME) || !m_bThemeListAsked) {
         m_nStrategyGroupIndex = 0;
         AskStrategyGroups(0, 0);
     }

@@ -167,5 +167,7 @@ private:
     // announced.
     bool m_bHasQueued = false;
     QueuedRequest m_queued;
+    // The rebuild sent the theme-list request: its answer starts the strategy requests.
+    bool m_bThemeListAsked = false;
     std::string m_strPathBuffer, m_strKeyBuffer, m_strTextBuffer;
 };

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <string>
+
 #include "../src/scroll_bar_part.h"
+#include "pal/controls/tooltip.h"
 #include "pal/dc.h"
 #include "pal/keys.h"
 
@@ -82,6 +85,32 @@ bool CSliderCtrl::Move(int pos, UINT code) {
     const bool thumb = code == TB_THUMBTRACK || code == TB_THUMBPOSITION;
     if (changed || thumb) Notify(code, thumb ? pos_ : 0);
     return changed;
+}
+
+// The position tip: a tracking tool of the slider, shown above the thumb (beside it on a
+// vertical slider) with the position as its text.
+void CSliderCtrl::PositionTip(bool show) {
+    if (!(GetStyle() & TBS_TOOLTIPS) || m_hWnd == 0) return;
+    if (!show) {
+        if (tip_ && tip_->IsWindow()) tip_->SendMessage(TTM_TRACKACTIVATE, FALSE, 0);
+        return;
+    }
+    if (!tip_) {
+        tip_ = std::make_unique<CToolTipCtrl>();
+        if (!tip_->Create(this) || !tip_->AddTool(this, "", nullptr, 1)) {
+            tip_.reset();
+            return;
+        }
+    }
+    tip_->UpdateTipText(std::to_string(pos_).c_str(), this, 1);
+    const QRect thumb = Thumb();
+    POINT at = Vertical() ? POINT{thumb.right() + 4, thumb.top()} : POINT{thumb.left(), thumb.top() - 22};
+    ClientToScreen(&at);
+    tip_->SendMessage(TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
+    TOOLINFO ti;
+    ti.hwnd = m_hWnd;
+    ti.uId = 1;
+    tip_->SendMessage(TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
 }
 
 void CSliderCtrl::PageRepeat() {
@@ -204,6 +233,8 @@ LRESULT CSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return std::exchange(line_, static_cast<int>(lParam));
         case TBM_GETLINESIZE:
             return line_;
+        case TBM_GETTOOLTIPS:
+            return reinterpret_cast<LRESULT>(tip_.get());
         case TBM_GETTHUMBRECT:
         case TBM_GETCHANNELRECT:
             if (lParam != 0) {
@@ -229,6 +260,7 @@ LRESULT CSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 drag_offset_ = Vertical() ? point.y() - (thumb.top() + kThumbLength / 2)
                                           : point.x() - (thumb.left() + kThumbLength / 2);
                 Invalidate(FALSE);
+                PositionTip(true);
             } else {
                 press_ = Press::kPage;
                 PageRepeat();
@@ -240,7 +272,10 @@ LRESULT CSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 const QPoint at = Vertical() ? QPoint(point.x(), point.y() - drag_offset_)
                                              : QPoint(point.x() - drag_offset_, point.y());
                 const int pos = PosAt(at);
-                if (pos != pos_) Move(pos, TB_THUMBTRACK);
+                if (pos != pos_) {
+                    Move(pos, TB_THUMBTRACK);
+                    PositionTip(true);
+                }
             } else if (press_ == Press::kPage) {
                 press_point_ = point;
             }
@@ -251,7 +286,10 @@ LRESULT CSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             const Press ended = std::exchange(press_, Press::kNone);
             repeat_.stop();
             if (message == WM_LBUTTONUP && GetCapture() == this) ReleaseCapture();
-            if (ended == Press::kThumb) Notify(TB_THUMBPOSITION, pos_);
+            if (ended == Press::kThumb) {
+                PositionTip(false);
+                Notify(TB_THUMBPOSITION, pos_);
+            }
             Notify(TB_ENDTRACK);
             Invalidate(FALSE);
             return 0;

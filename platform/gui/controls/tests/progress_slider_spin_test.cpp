@@ -12,6 +12,7 @@
 #include "pal/controls/progress.h"
 #include "pal/controls/slider.h"
 #include "pal/controls/spin.h"
+#include "pal/controls/tooltip.h"
 #include "paltest/guitest.h"
 
 namespace {
@@ -158,6 +159,42 @@ TEST(SliderTest, KeysMouseAndDragMoveThePositionAndTellTheParent) {
     EXPECT_EQ(parent.scrolls[2], (Scroll{pal::WM_HSCROLL, pal::TB_THUMBPOSITION, 100, from}));
     EXPECT_EQ(parent.scrolls[3].code, pal::TB_ENDTRACK);
     EXPECT_EQ(slider.GetPos(), 100);
+}
+
+// With TBS_TOOLTIPS a drag of the thumb shows the position in a tip above it until the release;
+// without, no tip is made.
+TEST(SliderTest, ADragShowsThePositionTipOnlyWithTooltips) {
+    paltest::GuiApp();
+    for (const pal::DWORD tips : {pal::TBS_TOOLTIPS, pal::DWORD{0}}) {
+        SCOPED_TRACE(tips);
+        Recorder parent;
+        parent.ShowWindow(pal::SW_SHOW);
+        pal::CSliderCtrl slider;
+        ASSERT_TRUE(slider.Create(pal::TBS_HORZ | pal::WS_VISIBLE | tips, {10, 60, 126, 90}, &parent, 6));
+        pal::CRect thumb;
+        slider.GetThumbRect(&thumb);
+        const int y = thumb.CenterPoint().y;
+        paltest::MousePress(slider, {thumb.CenterPoint().x, y});
+        paltest::MouseMove(slider, {58, y});
+        pal::CToolTipCtrl* tip = slider.GetToolTips();
+        if (tips == 0) {
+            EXPECT_EQ(tip, nullptr);
+            paltest::MouseRelease(slider, {58, y});
+            continue;
+        }
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->IsWindowVisible());
+        std::string text;
+        tip->GetText(text, &slider, 1);
+        EXPECT_EQ(text, "50");
+        pal::RECT shown, at;
+        tip->GetWindowRect(&shown);
+        slider.GetThumbRect(&at);
+        slider.ClientToScreen(&at);
+        EXPECT_LE(shown.bottom, at.top);  // above the thumb
+        paltest::MouseRelease(slider, {58, y});
+        EXPECT_FALSE(tip->IsWindowVisible());
+    }
 }
 
 TEST(SpinTest, StepsAskTheParentAndMoveTheBuddy) {

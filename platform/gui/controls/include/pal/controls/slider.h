@@ -8,12 +8,15 @@
 // parent with WM_HSCROLL (WM_VSCROLL with TBS_VERT), wParam = MAKEWPARAM(code, position for the
 // thumb codes), lParam = the slider's handle, and end with TB_ENDTRACK.
 //
+// With TBS_TOOLTIPS a tip beside the thumb shows the position while the thumb is dragged.
+//
 // Before painting it asks its parent for the background with WM_CTLCOLORSTATIC (reflected to
 // the slider first, CWnd::OnChildNotify); a null answer leaves the background unpainted.
 // Painting, the mouse and the keys are the default handling (DefWindowProc).
 
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 #include "pal/wnd.h"
@@ -31,6 +34,7 @@ inline constexpr DWORD TBS_RIGHT = 0x0000;
 inline constexpr DWORD TBS_BOTH = 0x0008;
 inline constexpr DWORD TBS_NOTICKS = 0x0010;
 inline constexpr DWORD TBS_NOTHUMB = 0x0080;
+inline constexpr DWORD TBS_TOOLTIPS = 0x0100;
 
 inline constexpr UINT TB_LINEUP = 0;
 inline constexpr UINT TB_LINEDOWN = 1;
@@ -60,6 +64,9 @@ inline constexpr UINT TBM_SETLINESIZE = WM_USER + 23;  // 0, size → previous s
 inline constexpr UINT TBM_GETLINESIZE = WM_USER + 24;
 inline constexpr UINT TBM_GETTHUMBRECT = WM_USER + 25;    // 0, RECT*
 inline constexpr UINT TBM_GETCHANNELRECT = WM_USER + 26;  // 0, RECT*
+inline constexpr UINT TBM_GETTOOLTIPS = WM_USER + 30;  // → the position tip (CToolTipCtrl*), null without
+
+class CToolTipCtrl;
 
 class QB_EXPORT CSliderCtrl : public CWnd {
 public:
@@ -89,6 +96,9 @@ public:
     int GetLineSize() const { return static_cast<int>(SendMessage(TBM_GETLINESIZE)); }
     void GetChannelRect(RECT* rc) const { SendMessage(TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(rc)); }
     void GetThumbRect(RECT* rc) const { SendMessage(TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(rc)); }
+    CToolTipCtrl* GetToolTips() const {
+        return reinterpret_cast<CToolTipCtrl*>(SendMessage(TBM_GETTOOLTIPS));
+    }
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -102,6 +112,7 @@ private:
     void Paint(CDC& dc);
     void PageRepeat();
     void Key(UINT vk);
+    void PositionTip(bool show);
 
     int min_ = 0;
     int max_ = 100;
@@ -115,6 +126,7 @@ private:
     int drag_offset_ = 0;
     QPoint press_point_;
     QTimer repeat_;
+    std::unique_ptr<CToolTipCtrl> tip_;  // TBS_TOOLTIPS: made at the first drag
 };
 
 }  // namespace pal

@@ -153,7 +153,11 @@ TEST_F(MemoManager, SelectionStaysOverARefreshAndASortAndCommandsUseTheRowsCode)
     w.SendMessage(pal::WM_COMMAND, CCexMemoMgrWnd::kEditMemo, 0);
     ASSERT_EQ(mgr->GetWidgetCount(), 1);
     EXPECT_EQ(mgr->Widgets()[0].code, "A000002");
+    const pal::HWND opened = mgr->Widgets()[0].widget->m_hWnd;
     w.SendMessage(CCexMemoListCtrl::kMessage0, CCexMemoListCtrl::kDeleteMemo, 0);
+    // The deleted memo's widget closes with it, without writing its text back.
+    EXPECT_EQ(mgr->GetWidgetCount(), 0);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::FromHandle(opened) == nullptr; }, 20000));
     mgr->SetCurrentDate("20240102");
     std::string text;
     EXPECT_EQ(mgr->GetMemo(1, "A000001", &text), 1);

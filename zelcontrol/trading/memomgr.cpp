@@ -641,8 +641,11 @@ int CCexMemoMgr::DeleteMemoConfirm(std::uint64_t sel, const char* code, const ch
     DeleteMemo(sel, code);
     // Deleted from the manager window's list: the widget showing that memo closes with it.
     if (m_managerWnd != nullptr && hwnd != 0 && m_managerWnd->m_hWnd == hwnd) {
-        if (MemoWidgetInfo* open = FindWidget(m_currentCode, &m_currentDate); open != nullptr)
+        if (MemoWidgetInfo* open = FindWidget(m_currentCode, &m_currentDate); open != nullptr) {
+            // The memo is gone: its widget closes without writing its text back.
+            if (open->widget != nullptr) open->widget->saveOnClose = 0;
             RemoveWidget(open->widget);
+        }
         pal::SendMessage(hwnd, WM_CEXMEMO_REFRESH, 0, 0);
     }
     return 1;

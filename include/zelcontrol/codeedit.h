@@ -154,6 +154,8 @@ public:
     int buttonMode = 1;
     std::uint32_t editStyle = 0;
     int buttonLook = 0;
+    // Kept for the editor; the skinned button has no user-value field and nothing reads one, so
+    // the buttons the section makes are not given it.
     int buttonUserValue = 0;
     int colorSet = 0;
     // Read and written by the editor window.

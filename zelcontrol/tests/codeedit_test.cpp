@@ -353,6 +353,11 @@ TEST(CodeHistoryPopup, PinsPicksAndCloses) {
     EXPECT_EQ(vdd_GetESCKeyEnable(), 0);
     ASSERT_EQ(popup.items.size(), 4u);
     EXPECT_STREQ(popup.items[0].GetCode(), "A000004");  // pinned first
+    // The list reads its texts from the records: code, name and pin text.
+    ASSERT_NE(popup.List(), nullptr);
+    EXPECT_EQ(popup.List()->GetItemText(0, 0), "A000004");
+    EXPECT_EQ(popup.List()->GetItemText(0, 1), popup.items[0].GetName());
+    EXPECT_EQ(popup.List()->GetItemText(0, 2), "Static");
 
     auto choose = [&](int row, int presses) {
         QTimer::singleShot(0, [presses] {

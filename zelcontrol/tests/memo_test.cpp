@@ -354,6 +354,10 @@ TEST_F(MemoTest, DayMonthAndLatestQueries) {
     EXPECT_EQ(m.GetMonthMemoDays("20240115", "31", &list, &counts), 1);
     EXPECT_EQ(counts, (std::map<std::string, std::string>{{"20240102", "1"}, {"20240131", "2"}}));
     EXPECT_EQ(list.size(), 2u);  // stock memos only
+    // A second month's query starts from an empty list.
+    EXPECT_EQ(m.GetMonthMemoDays("20240201", "29", &list, &counts), 1);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text, "c");
     m.GetMemosByDate("20240131", &list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].code, "A000001");

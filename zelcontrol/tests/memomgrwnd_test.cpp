@@ -153,7 +153,11 @@ TEST_F(MemoManager, SelectionStaysOverARefreshAndASortAndCommandsUseTheRowsCode)
     w.SendMessage(pal::WM_COMMAND, CCexMemoMgrWnd::kEditMemo, 0);
     ASSERT_EQ(mgr->GetWidgetCount(), 1);
     EXPECT_EQ(mgr->Widgets()[0].code, "A000002");
+    const pal::HWND opened = mgr->Widgets()[0].widget->m_hWnd;
     w.SendMessage(CCexMemoListCtrl::kMessage0, CCexMemoListCtrl::kDeleteMemo, 0);
+    // The deleted memo's widget closes with it, without writing its text back.
+    EXPECT_EQ(mgr->GetWidgetCount(), 0);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::FromHandle(opened) == nullptr; }, 20000));
     mgr->SetCurrentDate("20240102");
     std::string text;
     EXPECT_EQ(mgr->GetMemo(1, "A000001", &text), 1);
@@ -233,6 +237,36 @@ TEST_F(MemoManager, SettingsCapTheTransparencyAt99AndSetTheConfirmations) {
     EXPECT_EQ(w.hoverActive, 1);
     EXPECT_FALSE(w.GetExStyle() & pal::WS_EX_LAYERED);
     EXPECT_GT(w.hoverTimer, 0);
+}
+
+TEST_F(MemoManager, WidgetRecordsFollowTheMemoCommands) {
+    Memo("A000001", "20240102", "shown");
+    Memo("A000001", "20240103", "not shown");
+    CCexMemoMgrWnd& w = Open();
+    const pal::HWND shown = mgr->OpenMemoWidgetOfDate(1, "A000001", "20240102", 0, 10, 10, 260, 200);
+    ASSERT_NE(shown, 0u);
+    // The memo list names the widget that shows a memo.
+    std::vector<MemoRecord> list;
+    mgr->GetMemoList(1, &list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].hwndWidget, shown);
+    EXPECT_EQ(list[1].hwndWidget, 0u);
+    // A delete asked from elsewhere closes no widget; from the manager window it closes the one
+    // showing the memo.
+    mgr->SetCurrentDate("20240103");
+    EXPECT_EQ(mgr->DeleteMemoConfirm(1, "A000001", "", 0), 1);
+    EXPECT_EQ(mgr->GetWidgetCount(), 1);
+    mgr->SetCurrentDate("20240102");
+    EXPECT_EQ(mgr->DeleteMemoConfirm(1, "A000001", "", w.m_hWnd), 1);
+    EXPECT_EQ(mgr->GetWidgetCount(), 0);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::FromHandle(shown) == nullptr; }, 20000));
+    // A memo stored under a widget's new code takes that widget's record along, with its day.
+    mgr->CloseAllWidgets();
+    ASSERT_NE(mgr->OpenMemoWidget(1, "A000003", 0, 10, 10, 260, 200), 0u);
+    std::string text = "moved";
+    EXPECT_EQ(mgr->ModifyMemoConfirm(80000130, "A000003", "20240105", &text, 0, "A000004", "", 1), 1);
+    ASSERT_EQ(mgr->GetWidgetCount(), 1);
+    EXPECT_EQ(mgr->Widgets()[0].code + "@" + mgr->Widgets()[0].date, "A000004@20240105");
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ void CCexHistoryListCtrl::OnKillFocus(pal::CWnd* new_focus) {
     if (dialog != nullptr && dialog->IsWindow() && dialog->IsWindowVisible()) dialog->OnCancel();
 }
 
+// A dragged scroll thumb needs no turning into pixels here, nor a repaint after the scroll: the
+// platform's list follows the thumb row by row and repaints what it scrolled.
 LRESULT CCexHistoryListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == pal::WM_SETFONT) {
         font = reinterpret_cast<pal::HFONT>(wParam);
@@ -397,6 +399,25 @@ void CCexHistoryDlg::RunMenu(int row) {
 BOOL CCexHistoryDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const auto* nm = reinterpret_cast<const pal::NMITEMACTIVATE*>(lParam);
     if (nm != nullptr && nm->hdr.idFrom == static_cast<pal::UINT_PTR>(kHistoryListId)) {
+        if (nm->hdr.code == pal::LVN_GETDISPINFOA) {
+            // The list holds no texts of its own: code, name and pin text of the record.
+            auto* di = reinterpret_cast<pal::NMLVDISPINFO*>(lParam);
+            const int row = di->item.iItem;
+            if ((di->item.mask & pal::LVIF_TEXT) && row >= 0 && row < static_cast<int>(items.size()) &&
+                di->item.pszText != nullptr && di->item.cchTextMax > 0) {
+                const CexCodeItem& r = items[static_cast<size_t>(row)];
+                const int sub = di->item.iSubItem;
+                const char* text = sub == 0   ? r.GetCode()
+                                   : sub == 1 ? r.GetName()
+                                   : sub == 2 ? PinText(r)
+                                              : "";
+                const size_t n = std::min(std::strlen(text != nullptr ? text : ""),
+                                          static_cast<size_t>(di->item.cchTextMax - 1));
+                std::memcpy(di->item.pszText, text != nullptr ? text : "", n);
+                di->item.pszText[n] = '\0';
+            }
+            return pal::TRUE;
+        }
         if (nm->hdr.code == pal::NM_CLICK && nm->iItem >= 0) {
             OnOK();
             return pal::TRUE;

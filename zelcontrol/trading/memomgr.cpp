@@ -288,6 +288,9 @@ void CCexMemoMgr::ConvertMemo2(const std::string& path) {
         if (text.size() > 512) text.resize(512);
         std::string marker = code;
         marker.erase(0, marker.find_first_not_of(' '));
+        // Kept whatever table holds the code, as the newer file's memos are: the next save deletes
+        // this file, so a memo left out here would be gone for good; the lists that filter by table
+        // leave out what they do not show.
         if (code.empty() || text.empty() || marker == "VER0317") continue;
         if (m_memos.count(code + today) != 0) continue;  // the newer file's memo of the day wins
         PutMemo(code, today, text);
@@ -424,7 +427,8 @@ int CCexMemoMgr::GetMemoList(std::uint64_t sel, std::vector<MemoRecord>* out) {
         if (id == -1) continue;
         MemoRecord copy = r;
         copy.name = Tables().Name(static_cast<unsigned>(id), r.code.c_str());
-        copy.hwndWidget = 0;
+        const MemoWidgetInfo* open = FindWidget(r.code, &r.date);
+        copy.hwndWidget = open != nullptr && open->widget != nullptr ? open->widget->m_hWnd : 0;
         out->push_back(std::move(copy));
     }
     return 1;
@@ -521,6 +525,7 @@ int CCexMemoMgr::GetMonthMemoDays(const char* day, const char* count, std::vecto
     if (value < 19001231 || value > 21001231) return 0;
     const long year = value / 10000, month = value / 100 % 100;
     const int n = std::atoi(Str(count).c_str());
+    if (out != nullptr) out->clear();
     for (int d = 1; d <= n; ++d) {
         char key[40];
         std::snprintf(key, sizeof key, "%04ld%02ld%02d", year, month, d);
@@ -634,15 +639,29 @@ int CCexMemoMgr::DeleteMemoConfirm(std::uint64_t sel, const char* code, const ch
                                   "Delete memo", "Do not look again", hwnd, m_skipDelete))
         return 0;
     DeleteMemo(sel, code);
-    // The memo manager window (and its widgets) come with the memo windows.
+    // Deleted from the manager window's list: the widget showing that memo closes with it.
+    if (m_managerWnd != nullptr && hwnd != 0 && m_managerWnd->m_hWnd == hwnd) {
+        if (MemoWidgetInfo* open = FindWidget(m_currentCode, &m_currentDate); open != nullptr) {
+            // The memo is gone: its widget closes without writing its text back.
+            if (open->widget != nullptr) open->widget->saveOnClose = 0;
+            RemoveWidget(open->widget);
+        }
+        pal::SendMessage(hwnd, WM_CEXMEMO_REFRESH, 0, 0);
+    }
     return 1;
 }
 
 int CCexMemoMgr::ModifyMemo(std::uint64_t kind, const std::string& code, const std::string& day,
-                            pal::HWND sender, const std::string&, const std::string& text) {
+                            pal::HWND sender, const std::string& widgetCode, const std::string& text) {
     m_currentCode = code;
     m_currentDate = day;
     if (!KindAccepted(kind)) return 0;
+    // The memo moves to the widget's new code: the widget's record follows it, with the day.
+    if (widgetCode != code)
+        if (MemoWidgetInfo* open = FindWidget(code, nullptr); open != nullptr) {
+            open->code = widgetCode;
+            open->date = m_currentDate;
+        }
     StoreOrRemove(code, day, text, true);
     SaveMemoFile(kind);
     NotifyOthers(sender, code, day);
@@ -747,17 +766,21 @@ void CCexMemoMgr::GetConfirmFlags(int* skipDelete, int* skipModify) {
 
 // ---- widget registry ----
 
+MemoWidgetInfo* CCexMemoMgr::FindWidget(const std::string& code, const std::string* day) {
+    for (MemoWidgetInfo& r : m_widgets)
+        if (r.code == code && (day == nullptr || r.date == *day)) return &r;
+    return nullptr;
+}
+
 bool CCexMemoMgr::FocusOpenWidget(const std::string& code, const std::string* day, pal::HWND* found) {
-    for (const MemoWidgetInfo& r : m_widgets) {
-        if (r.code != code || (day != nullptr && r.date != *day)) continue;
-        *found = 0;
-        if (r.widget != nullptr) {
-            r.widget->SetFocus();
-            *found = r.widget->m_hWnd;
-        }
-        return true;
+    const MemoWidgetInfo* r = FindWidget(code, day);
+    if (r == nullptr) return false;
+    *found = 0;
+    if (r->widget != nullptr) {
+        r->widget->SetFocus();
+        *found = r->widget->m_hWnd;
     }
-    return false;
+    return true;
 }
 
 bool CCexMemoMgr::AtWidgetLimit(pal::HWND parent) {

@@ -150,6 +150,8 @@ private:
     std::string FilePath(const char* name) const;
     void ReadMemo3(const std::string& path);
     void ConvertMemo2(const std::string& path);
+    // The record of the first widget of the code (and of the day, when one is given), or null.
+    MemoWidgetInfo* FindWidget(const std::string& code, const std::string* day);
     bool FocusOpenWidget(const std::string& code, const std::string* day, pal::HWND* found);
     bool AtWidgetLimit(pal::HWND parent);
     void PlaceNewWidget(int& x, int& y, int width, int height, pal::HWND reference) const;

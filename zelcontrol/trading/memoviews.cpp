@@ -143,7 +143,8 @@ void CCexMemoMgrWnd::SelectRemembered(const std::string& code, const std::string
             return;
         }
     }
-    // No row before and none matching: no row is selected.
+    // No row before, or the remembered row is gone: the first row is selected, since the list
+    // selects one row only and a row index of -1 would stand for every row.
     SelectRow(memoList, index >= 0 && index < memoList.GetItemCount() ? index : 0);
 }
 
@@ -288,6 +289,8 @@ void CCexMemoMgrWnd::DeleteMemo() {
     const int at = FindRecord(row);
     if (at < 0) return;
     const MemoRecord r = memoRows[static_cast<std::size_t>(at)];
+    // The service deletes the memo of its current day, which a widget opened since the row was
+    // clicked may have moved: the row's own day goes with the request.
     Service().SetCurrentDate(r.date.c_str());
     Service().DeleteMemoConfirm(1, r.code.c_str(), memoList.GetItemText(row, 1).c_str(), m_hWnd);
     if (viewMode == 1) {

@@ -338,9 +338,9 @@ void CAccountSearchDlg::OnDestroy() {
 }
 
 int CAccountSearchDlg::TrackLanguageMenu() {
-    IMenuEx* menu = zelCreateMenu();
     pal::CWnd* button = GetDlgItem(IDC_LANGUAGE);
-    if (menu == nullptr || button == nullptr) return 0;
+    IMenuEx* menu = button != nullptr ? zelCreateMenu() : nullptr;
+    if (menu == nullptr) return 0;
     pal::CMenu* items = menu->GetMenu();
     items->CreatePopupMenu();
     menu->SetBackColor(zelGetColor2(1, 1));

@@ -20,6 +20,7 @@ public:
 
     // On the builder's design surface: no account-name requests, an editable account combo.
     bool IsRequestOff() override { return m_bDesignMode != 0; }
+    IVDPContainer* GetLayoutContainer() override { return static_cast<IVDPUIC*>(this)->GetContainer(); }
     bool IsDesignMode() const { return m_bDesignMode != 0; }
     // Selects the combo row shown as `text`, for staff only, without validation or look-up.
     void SetRawAccountText(const char* text);

@@ -1,17 +1,19 @@
 // The basic controls on a real X server with a window manager (Xvfb and openbox), driven by real
 // pointer input (XTest): a day clicked in the calendar of a script screen, the group button's
 // presses and the drop window of its cut items, the period popup that picks only the cells it
-// shows, the drag picture of a code dragged out of the stock-code editor, and the memo list's
-// cell tips.
+// shows, the drag picture of a code dragged out of the stock-code editor, the memo list's cell
+// tips, and the name-language menu of the account search.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "../controls/calendar.h"
 #include "../controls/groupbutton.h"
 #include "../scriptctl/combos.h"
+#include "../trading/accountsearch.h"
 #include "../trading/codeeditor.h"
 #include "../trading/memolist.h"
 #include "../trading/tradingdata.h"
@@ -29,6 +32,7 @@
 #include "program_desktop.h"
 #include "qbtest.h"
 #include "scriptctl_fixture.h"
+#include "zeldrawing/color.h"
 
 namespace {
 
@@ -273,6 +277,117 @@ TEST(ControlsOnADesktop, ACodeDraggedOutOfTheCodeEditorCarriesTheDragPicture) {
     if (HasFailure()) Desk().Grab(qbtest::TempDir(), "codeeditor_drag_failed");
     editor->GetUnknown()->Release();
     zelcontrol::trading::SetUserFolderForTest("");
+}
+
+// The pixels of `image` inside `area` that have the colour `color`.
+int PixelsOf(const QImage& image, const qbdesktop::WindowGeometry& area, pal::COLORREF color) {
+    const QRgb want = qRgb(pal::GetRValue(color), pal::GetGValue(color), pal::GetBValue(color));
+    int found = 0;
+    for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, image.height()); ++y)
+        for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, image.width()); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF)) ++found;
+    return found;
+}
+
+// The user clicks the language button of the account search: the skinned menu of the two name
+// languages opens below it, its rows on the control back colour and the row under the pointer in
+// the selection colour, and a click on "English" makes English the language of the search.
+TEST(ControlsOnADesktop, TheAccountSearchsLanguageMenuIsTheSkinnedMenu) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    zelcontrol::CAccountSearchDlg dlg(nullptr);
+    ASSERT_EQ(dlg.Language(), 2);
+    const pal::COLORREF back = zelGetColor2(1, 1), select = zelGetColor2(23, 0);
+    ASSERT_NE(back, select);
+
+    // The language button's centre on the screen, as the dialog sees it while it runs.
+    std::mutex guard;
+    pal::POINT on_language{};
+    std::atomic<bool> placed{false};
+    std::atomic<bool> give_up{false};  // the walk failed: the dialog is ended from here
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (give_up && dlg.IsWindow()) dlg.EndDialog(pal::IDABORT);
+        pal::CWnd* button = dlg.IsWindow() && dlg.IsWindowVisible()
+                                ? dlg.GetDlgItem(zelcontrol::CAccountSearchDlg::IDC_LANGUAGE)
+                                : nullptr;
+        if (button == nullptr) return;
+        pal::RECT rc{};
+        button->GetWindowRect(&rc);
+        std::lock_guard<std::mutex> lock(guard);
+        on_language = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        placed = true;
+    });
+    poll.start(50);
+
+    std::string trouble;
+    int back_pixels = 0, select_pixels = 0;
+    std::thread user([&] {
+        const auto limit = std::chrono::milliseconds(kLong);
+        std::vector<unsigned long> dialog;
+        if (!qbdesktop::WaitFor(
+                [&] {
+                    return placed.load() && !(dialog = Desk().Windows("Account Search", ::getpid())).empty();
+                },
+                limit)) {
+            trouble = "the account search did not show";
+            give_up = true;
+            return;
+        }
+        pal::POINT at{};
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            at = on_language;
+        }
+        ClickAt(at);
+        std::vector<unsigned long> menus;
+        const auto others = [&] {
+            menus.clear();
+            for (unsigned long w : Desk().Windows("", ::getpid()))
+                if (w != dialog.front()) menus.push_back(w);
+            return menus.size() == 1;
+        };
+        if (!qbdesktop::WaitFor(others, limit)) {
+            trouble = "the language menu did not open";
+        } else {
+            const qbdesktop::WindowGeometry menu = Desk().Geometry(menus.front());
+            // The pointer on the first row ("English") selects it.
+            const pal::POINT english{menu.x + menu.width / 2, menu.y + 8};
+            Desk().Move(english.x, english.y);
+            qbdesktop::WaitFor(
+                [&] {
+                    const QImage screen = Desk().Grab(qbtest::TempDir(), "account_search_language_menu");
+                    select_pixels = PixelsOf(screen, menu, select);
+                    back_pixels = PixelsOf(screen, menu, back);
+                    return select_pixels >= 20 && back_pixels >= 20;
+                },
+                limit);
+            // A click a little beside the pointer (a move to where it is already waits in vain).
+            ClickAt({english.x + 2, english.y});
+            const auto shown = [&](unsigned long window) {
+                const std::vector<unsigned long> all = Desk().Windows("", ::getpid());
+                return std::find(all.begin(), all.end(), window) != all.end();
+            };
+            if (!qbdesktop::WaitFor([&] { return !shown(menus.front()); }, limit))
+                trouble = "the language menu stayed open";
+        }
+        Desk().Key("Escape");  // the search ends without an account
+        if (!qbdesktop::WaitFor([&] { return Desk().Windows("Account Search", ::getpid()).empty(); },
+                                limit)) {
+            trouble += " the account search stayed open";
+            give_up = true;
+        }
+    });
+    // The dialog's loop runs inside DoModal, from the click on the language button on.
+    const pal::INT_PTR result = dlg.DoModal();
+    user.join();
+    poll.stop();
+    EXPECT_EQ(trouble, "");
+    EXPECT_EQ(result, pal::IDCANCEL);
+    EXPECT_GE(back_pixels, 20) << "no row on the control back colour";
+    EXPECT_GE(select_pixels, 20) << "no row in the selection colour";
+    EXPECT_EQ(dlg.Language(), 1);
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "account_search_desktop_failed");
 }
 
 }  // namespace

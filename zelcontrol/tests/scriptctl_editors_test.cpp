@@ -131,6 +131,63 @@ TEST(ScriptCtlAccountEditor, DesignFlagTurnsTheRequestsOff) {
     EXPECT_TRUE(design.IsRequestOff());
 }
 
+// A zoomed container: design units become twice as many pixels across.
+class DoubleWidth : public IVDPContainer {
+public:
+    virtual ~DoubleWidth() = default;
+    IVDPUIC* GetOwner() override { return nullptr; }
+    int GetLayoutMode() override { return 2; }
+    const double* GetScale() override { return scale_; }
+    const pal::RECT* GetMarginRect() override { return &margin_; }
+    void InitLayout(int, int, const pal::RECT*) override {}
+    int SetLayoutMode(int) override { return 2; }
+    void ResizeEx(int, int, pal::UINT) override {}
+    int D2RX(int x) override { return 2 * x; }
+    int D2RY(int y) override { return y; }
+    int R2DX(int x) override { return x / 2; }
+    int R2DY(int y) override { return y; }
+    void RecalcLayout() override {}
+    void ApplyTextSize(int, int, int, bool) override {}
+    void SetBoldAll(int, bool) override {}
+
+private:
+    double scale_[2] = {2.0, 1.0};
+    pal::RECT margin_{};
+};
+
+// In a zoomed container the title, the account field and the gap between them grow with the
+// container's scale once their design widths are known.
+TEST(ScriptCtlAccountEditor, InnerWidthsAndGapsFollowTheContainersScale) {
+    paltest::GuiApp();
+    Container host;
+    buCAccountEditor editor;
+    ASSERT_GT(static_cast<IVDPUIC&>(editor).Create(host.m_hWnd, 0, 0, 390, 24, 0), 0);
+    editor.SetField(CAEF_ACCOUNTTITLE | CAEF_ACCOUNT | CAEF_ACCOUNTNAME);
+    editor.SetEditorStyle(0);
+    auto placed = [&](pal::CWnd* child) {
+        pal::RECT rc{};
+        child->GetWindowRect(&rc);
+        editor.ScreenToClient(&rc);
+        return rc;
+    };
+    const pal::RECT combo = placed(editor.Combo()), label = placed(editor.NameLabel());
+    const int title = combo.left - editor.GetInnerHorzGap();
+    const int account = combo.right - combo.left;
+    ASSERT_GT(title, 0);
+    ASSERT_GT(account, 0);
+    ASSERT_EQ(label.left, combo.right + editor.GetInnerHorzGap());
+
+    DoubleWidth zoom;
+    static_cast<IVDPUIC&>(editor).SetContainer(&zoom);
+    editor.MoveWindow(0, 0, 400, 24);  // a layout of the known widths
+    const pal::RECT zoomed = placed(editor.Combo()), zoomed_label = placed(editor.NameLabel());
+    EXPECT_EQ(zoomed.left, 2 * title + 2 * editor.GetInnerHorzGap());
+    EXPECT_EQ(zoomed.right - zoomed.left, 2 * account);
+    EXPECT_EQ(zoomed_label.left, zoomed.right + 2 * editor.GetInnerHorzGap());
+    EXPECT_EQ(zoomed_label.right - zoomed_label.left, 2 * (label.right - label.left));
+    static_cast<IVDPUIC&>(editor).SetContainer(nullptr);
+}
+
 TEST(ScriptCtlCodeEditor, PropertyTextsAndTheirResults) {
     paltest::GuiApp();
     Container host;

@@ -25,6 +25,7 @@
 #include "zelManage/usertrace.h"
 #include "zelapp/zelapp.h"
 #include "zelcontrol/draw.h"
+#include "zelcontrol/scriptuic.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
@@ -140,6 +141,11 @@ int CAccountEditor::OnCreate(pal::LPCREATESTRUCT cs) {
     m_combo->SetEditMaskedText("#######");
     m_combo->SetTextRequired(m_bTextRequired ? 1 : 0);
     m_combo->SetColumnCount(2);
+    // The editor keeps the account field's width itself (its width cache, SetAccountWidthByChar)
+    // and places the combo there: the combo's own automatic width would resize it after every
+    // change of rows behind this layout, leaving the name label where the old width put it, and a
+    // dropped-row count of 0 would open the staff history as a list two pixels high. So neither
+    // is switched on, and staff accounts start 12 characters wide like a reset width.
     m_combo->SetColumnChars(0, m_bCustomer ? 8 : 12);
     if (!m_button->Create("", 0x56010000u, RECT{0, 0, 0, 0}, this, kButtonId)) return -1;
     m_button->SetIcon(14);
@@ -153,10 +159,16 @@ int CAccountEditor::OnCreate(pal::LPCREATESTRUCT cs) {
     return 0;
 }
 
+int CAccountEditor::Scaled(int design) {
+    zelcontrol::IVDPContainer* container = GetLayoutContainer();
+    return container != nullptr ? container->D2RX(design) : design;
+}
+
 int CAccountEditor::FieldWidth(int field) {
     if (!Shown(field)) return 0;
+    // A known width is a design width: the layout container scales it.
     for (const auto& [f, w] : m_widthCache)
-        if (f == field) return w;
+        if (f == field) return Scaled(w);
     int width = 0;
     pal::CClientDC dc(nullptr);
     const pal::HGDIOBJ old = dc.SelectObject(zelGetFont(4));
@@ -188,11 +200,12 @@ void CAccountEditor::Layout(bool reset_cache) {
     const int h = client.bottom - client.top;
     if (m_button->IsWindow()) m_button->MoveWindow(client.right - 20, 0, 20, h);
     if (m_nEditorStyle >= 0 && m_nEditorStyle <= 3) {
+        const int gap = Scaled(m_nHorzGap);
         int x = FieldWidth(CAEF_ACCOUNTTITLE);
-        if (m_nEditorStyle == 0 && x != 0) x += m_nHorzGap;
+        if (m_nEditorStyle == 0 && x != 0) x += gap;
         const int account = FieldWidth(CAEF_ACCOUNT);
         if (m_combo->IsWindow()) m_combo->MoveWindow(x, 0, account, h);
-        if (account != 0) x += account + m_nHorzGap;
+        if (account != 0) x += account + gap;
         if (m_label->IsWindow()) {
             m_label->MoveWindow(x, 0, FieldWidth(CAEF_ACCOUNTNAME), h);
             m_label->Invalidate();
@@ -229,9 +242,10 @@ void CAccountEditor::OnPaint() {
     dc.SetBkMode(pal::TRANSPARENT);
     const pal::HGDIOBJ old = dc.SelectObject(zelGetFont(4));
     int width = FieldWidth(CAEF_ACCOUNTTITLE);
-    if (m_nEditorStyle == 0) width += m_nHorzGap;
+    if (m_nEditorStyle == 0) width += Scaled(m_nHorzGap);
     const RECT rc{client.left, client.top, client.left + width, client.bottom};
-    zelcontrol::GetControlDraw()->DrawTextByStyle(&dc, 2, color, m_strTitle.c_str(), rc, m_nTitleAlign);
+    zelcontrol::GetControlDraw()->DrawTextByStyle(&dc, Scaled(2), color, m_strTitle.c_str(), rc,
+                                                  m_nTitleAlign);
     if (old != nullptr) dc.SelectObject(old);
 }
 
@@ -469,6 +483,8 @@ void CAccountEditor::FillCustomerList() {
 
 void CAccountEditor::FillStaffList() {
     const std::string typed = m_combo->GetText();
+    // Emptying the combo also takes its columns back to one plain column: the two columns and
+    // the account width are set again (a new column record has its option word clear).
     m_combo->ResetContent();
     m_combo->SetColumnCount(2);
     m_combo->SetColumnChars(0, 12);

@@ -26,6 +26,10 @@ class CComboEx;
 class CLabelEx;
 class CButtonEx;
 
+namespace zelcontrol {
+class IVDPContainer;
+}
+
 // CAEF_ flags and IAccountEditor: zelcontrol/accounteditor.h.
 
 namespace zelcontrol {
@@ -114,6 +118,9 @@ public:
 
     virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
     virtual bool IsRequestOff() { return false; }
+    // The container whose design-to-screen conversion (D2RX) scales the inner widths, the gap and
+    // the title's indent once a width is known; none for the plain control.
+    virtual zelcontrol::IVDPContainer* GetLayoutContainer() { return nullptr; }
 
     // The history menu's commands: 1 removes the shown account from the history, 2 all of it.
     void OnHistoryCommand(int command);
@@ -140,6 +147,7 @@ protected:
 
 private:
     int FieldWidth(int field);
+    int Scaled(int design);  // D2RX of the layout container, or the value itself
     void Layout(bool reset_cache);
     void Redraw();
     void FillCustomerList();

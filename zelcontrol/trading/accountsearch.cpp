@@ -24,6 +24,7 @@
 #include "zelLang/zelLang.h"
 #include "zelapp/zelapp.h"
 #include "zelcontrol/editex.h"
+#include "zelcontrol/menuex.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zelutil/coreutil.h"
@@ -336,6 +337,29 @@ void CAccountSearchDlg::OnDestroy() {
     CTitleDialog::OnDestroy();
 }
 
+int CAccountSearchDlg::TrackLanguageMenu() {
+    pal::CWnd* button = GetDlgItem(IDC_LANGUAGE);
+    IMenuEx* menu = button != nullptr ? zelCreateMenu() : nullptr;
+    if (menu == nullptr) return 0;
+    pal::CMenu* items = menu->GetMenu();
+    items->CreatePopupMenu();
+    menu->SetBackColor(zelGetColor2(1, 1));
+    menu->SetGutterColor(zelGetColor2(1, 1));
+    menu->SetSelectColor(zelGetColor2(23, 0));
+    menu->SetSelectBorderColor(zelGetColor2(25, 0));
+    menu->SetTextColor(zelGetColor2(2, 1));
+    menu->AppendItem(EXLC("English"), pal::MF_STRING | (m_nLanguage == 1 ? pal::MF_CHECKED : 0u), 1);
+    menu->AppendItem(EXLC("Thai"), pal::MF_STRING | (m_nLanguage == 2 ? pal::MF_CHECKED : 0u), 2);
+    pal::RECT rc{};
+    button->GetWindowRect(&rc);
+    const int choice =
+        static_cast<int>(pal::TrackPopupMenu(items->GetSafeHmenu(), pal::TPM_RETURNCMD | pal::TPM_NONOTIFY,
+                                             rc.left, rc.bottom, 0, m_hWnd, nullptr));
+    menu->Destroy();
+    menu->GetUnknown()->Release();
+    return choice;
+}
+
 pal::BOOL CAccountSearchDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
     const int id = pal::LOWORD(wParam), code = pal::HIWORD(wParam);
     if (code == pal::BN_CLICKED && id == IDC_SEARCH) {
@@ -347,14 +371,7 @@ pal::BOOL CAccountSearchDlg::OnCommand(pal::WPARAM wParam, pal::LPARAM lParam) {
         return pal::TRUE;
     }
     if (code == pal::BN_CLICKED && id == IDC_LANGUAGE) {
-        pal::HMENU menu = pal::CreatePopupMenu();
-        pal::AppendMenu(menu, pal::MF_STRING | (m_nLanguage == 1 ? pal::MF_CHECKED : 0), 1, EXLC("English"));
-        pal::AppendMenu(menu, pal::MF_STRING | (m_nLanguage == 2 ? pal::MF_CHECKED : 0), 2, EXLC("Thai"));
-        pal::RECT rc{};
-        GetDlgItem(IDC_LANGUAGE)->GetWindowRect(&rc);
-        const int choice = pal::TrackPopupMenu(menu, pal::TPM_RETURNCMD | pal::TPM_NONOTIFY, rc.left,
-                                               rc.bottom, 0, m_hWnd, nullptr);
-        pal::DestroyMenu(menu);
+        const int choice = TrackLanguageMenu();
         if (choice == 1 || choice == 2) SetLanguage(choice);
         return pal::TRUE;
     }

@@ -115,6 +115,8 @@ private:
     void OnReply(int id, int map_id);
     void ShowLanguage();
     void FocusText();
+    // The owner-drawn menu of the two name languages below the language button: the chosen one.
+    int TrackLanguageMenu();
 
     std::unique_ptr<pal::CComboBox> m_pKind;
     std::unique_ptr<pal::CListCtrl> m_pList;

@@ -235,6 +235,8 @@ bool CPinPassword::SendPinCheck() {
     Scrub(&body, sizeof body);
     if (m_nCheckId < 10) {
         m_nCheckId = 0;
+        // No reply will come to clear it: a later tick of the check box must not be taken for
+        // the screen's check.
         m_bNotifyParent = 0;
         Warn(m_hWnd, EXLC("Rq Error.(jxvds.check.pin.prc)"));
         return false;
@@ -268,6 +270,8 @@ bool CPinPassword::SendPinReset(const std::string& pin) {
 }
 
 void CPinPassword::OnFieldFocus() {
+    // The focus comes back to the field when the question or the dialog closes: it is not asked
+    // again from inside itself.
     if (m_bInReset || !mcfg_IsResetPin()) return;
     m_bInReset = true;
     if (pal::MessageBox(m_hWnd, "Do you want to reset PIN?", "Quillbarrow", pal::MB_YESNO) == pal::IDYES) {

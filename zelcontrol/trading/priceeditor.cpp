@@ -110,7 +110,9 @@ void CPriceEditor::ShowPriceSelectWnd(const char* code, double current, double u
 
 void CPriceEditor::ShowPriceSelectWndAt(const char* code, double current, double upper, double lower,
                                         double last, int x, int y) {
-    if (!IsWindow() || m_pPopup != nullptr) return;  // one window at a time
+    // One window at a time: an open window's loop runs further up this stack, and destroying the
+    // window here would pull it from under that loop.
+    if (!IsWindow() || m_pPopup != nullptr) return;
     SetBasicData(code, current, upper, lower, last);
     RECT button{0, 0, 0, 0};
     if (m_button->IsWindow()) m_button->GetWindowRect(&button);

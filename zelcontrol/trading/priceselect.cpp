@@ -414,7 +414,10 @@ void CPriceSelectWnd::BuildRows() {
     const bool pre_found = pre_row >= 0 || preselect == lower || preselect == upper;
     m_list.SetRows(std::move(rows));
 
-    // The chosen row is shown with five rows above and below it where the list allows.
+    // The chosen row (the preselect price, else the current price) is selected itself and shown
+    // with five rows above and below it where the list allows: near the ends too, where moving the
+    // selection five rows on would mark a price that was not asked for. When neither price is a
+    // row (no quote yet), no row is selected.
     auto select_and_centre = [&](int row) {
         m_list.SelectRow(row);
         m_list.EnsureVisible(std::min(row + 5, count - 1));

@@ -120,11 +120,17 @@ public:
         ::close(fds[0]);
         if (number.find('\n') == std::string::npos) return false;
         display_ = ":" + number.substr(0, number.find('\n'));
-        wm_ = Launch({Tool("openbox"), "--sm-disable"}, log_dir + "/openbox.log", -1);
+        // The window manager is up once it has finished starting: a window mapped while it still
+        // starts (after it owns the screen's manager selection) can be lost to it and never
+        // shows. It runs its start-up command just before it begins to serve requests.
+        const std::string started = log_dir + "/openbox.started";
+        std::filesystem::remove(started);
+        wm_ = Launch({Tool("openbox"), "--sm-disable", "--startup", "touch '" + started + "'"},
+                     log_dir + "/openbox.log", -1);
         KeepGlDriverLoaded();
-        // The window manager is up once it owns the screen's manager selection.
         for (int waited = 0; waited < 30000; waited += 100) {
-            if (Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
+            if (std::filesystem::exists(started) &&
+                Run(Tool("xprop") + " -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

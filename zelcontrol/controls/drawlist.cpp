@@ -269,6 +269,7 @@ void CDrawListWnd::SetBarPos(int pos) {
 
 void CDrawListWnd::SetShowScrollBar(int show) {
     m_bShowScrollBar = show;
+    // Switched off, a bar already shown goes too: the update below only ever shows it.
     if (!show) {
         m_bScrollBarShown = 0;
         if (IsWindow()) ShowScrollBar(pal::SB_VERT, pal::FALSE);
@@ -385,6 +386,9 @@ void CDrawListWnd::RedrawRow(int row) {
 
 int CDrawListWnd::HitTestColumn(RECT row, pal::POINT point) {
     for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
+        // A hidden column keeps its width but takes no room: its rectangle would lie over the
+        // next visible column's, which is the one the point is in.
+        if (m_columns[static_cast<std::size_t>(c)].m_dwFlags & 1) continue;
         RECT rc;
         GetColumnRect(&rc, c, row);
         if (point.x >= rc.left && point.x < rc.right && point.y >= rc.top && point.y < rc.bottom) return c;
@@ -431,6 +435,8 @@ void CDrawListWnd::OnSize(UINT type, int cx, int cy) {
     }
 }
 
+// The owner paints the header and every row and the paint fills the rest, so an erase first
+// would only flicker.
 BOOL CDrawListWnd::OnEraseBkgnd(pal::CDC*) {
     return pal::TRUE;
 }
@@ -528,7 +534,7 @@ BOOL CDrawListWnd::OnMouseWheel(UINT flags, short delta, pal::CPoint screen_poin
 void CDrawListWnd::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
     switch (ch) {
         case pal::VK_PRIOR:
-            if (m_nSelected >= 0) SelectRow(std::max(m_nSelected - m_nVisibleRows, 0), 1);
+            SelectRow(std::max(m_nSelected - m_nVisibleRows, 0), 1);
             break;
         case pal::VK_NEXT:
             SelectRow(m_nSelected + m_nVisibleRows, 2);
@@ -559,6 +565,7 @@ LRESULT CDrawListWnd::Notify(UINT message, int row, pal::CPoint point) {
 void CDrawListWnd::OnLButtonDown(UINT flags, pal::CPoint point) {
     SetFocus();
     const int hit = HitTestRows(point.x, point.y);
+    // A press on the header is no row: it leaves the selection alone.
     if (hit != -1 && hit != zelcontrol::dlist::kHitHeader && hit != m_nSelected) SelectRow(hit, 0);
     m_bDragging = 1;
     SetCapture();
@@ -584,7 +591,8 @@ void CDrawListWnd::OnMouseMove(UINT flags, pal::CPoint point) {
 
 void CDrawListWnd::OnTimer(pal::UINT_PTR id) {
     if (id == zelcontrol::dlist::kAutoScrollTimer && m_nAutoStep != 0 && m_bScrollBarShown) {
-        // With nothing selected an upward tick has no row to move from.
+        // With nothing selected an upward tick has no row to move from; a step past the first
+        // row stops at it (a row below 0 would select the last row).
         if (!(m_nSelected < 0 && m_nAutoStep < 0)) {
             SelectRow(std::max(0, m_nSelected + m_nAutoStep), m_nAutoStep > 0 ? 2 : 1);
         }

@@ -318,12 +318,14 @@ void PrintScreenWindow(pal::CWnd* wnd) {
         wnd->UpdateWindow();
     } else {
         moved = true;
-        saved_rect = rc;
-        if (pal::CWnd* parent = (wnd->GetStyle() & pal::WS_CHILD) ? wnd->GetParent() : nullptr)
-            parent->ScreenToClient(&saved_rect);
+        // The placement kept is the normal one: its state, and the place and size it has when
+        // restored; the capture is taken in the normal state at that size.
         saved_show = wnd->IsZoomed() ? pal::SW_SHOWMAXIMIZED : wnd->IsIconic() ? pal::SW_SHOWMINIMIZED : 0;
         if (saved_show != 0) wnd->ShowWindow(pal::SW_RESTORE);
-        wnd->SetWindowPos(nullptr, 0, 0, width, height, pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
+        wnd->GetWindowRect(&saved_rect);
+        if (pal::CWnd* parent = (wnd->GetStyle() & pal::WS_CHILD) ? wnd->GetParent() : nullptr)
+            parent->ScreenToClient(&saved_rect);
+        wnd->SetWindowPos(nullptr, 0, 0, 0, 0, pal::SWP_NOZORDER | pal::SWP_NOACTIVATE | pal::SWP_NOSIZE);
         wnd->RedrawWindow(nullptr, nullptr,
                           pal::RDW_INVALIDATE | pal::RDW_UPDATENOW | pal::RDW_ERASE | pal::RDW_ALLCHILDREN);
         if (main != nullptr && main != wnd)
@@ -400,9 +402,10 @@ pal::RECT LayoutPrintRect(pal::CDC* dc, int option, int x_scale, int y_scale, in
                                     (static_cast<double>(cx_inch) * dib_width)) -
                    2 * m;
     } else if (option == PRINT_SCALE) {
-        // The picture is the scale times the window's size, from the margin.
-        r.right = m + x_scale * dib_width;
-        r.bottom = m + y_scale * dib_height;
+        // The scale search keeps the scaled size inside the page, so taking the margins off it
+        // keeps the picture, and the warning line under it, on the page.
+        r.right = x_scale * dib_width - 2 * m;
+        r.bottom = y_scale * dib_height - 2 * m;
     }
     return r;
 }

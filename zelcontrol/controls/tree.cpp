@@ -587,6 +587,9 @@ LRESULT CTreeCtrlEx::CustomDraw(pal::NMTVCUSTOMDRAW* cd) {
             RECT measured = label;
             dc->DrawText(caption, &measured,
                          pal::DT_CALCRECT | pal::DT_NOPREFIX | pal::DT_SINGLELINE | pal::DT_BOTTOM);
+            // The text's box keeps the label's height and the text is centred in it, where the
+            // control's own label text stands: a box only as high as the text, at the label's top,
+            // would leave the selection colour short of the row and the text off its centre.
             measured.top = label.top;
             measured.bottom = label.bottom;
             dc->SetTextColor(Rgb(text));

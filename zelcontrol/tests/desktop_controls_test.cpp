@@ -2,8 +2,9 @@
 // user meets them: the real pointer (XTest) moving over the date field onto its drop-down button,
 // resting on a push button for its tip after another screen closed, and a click and the Insert
 // key in a masked edit, whose caret shows the typing mode, clicks and typed digits in a numeric
-// edit, a click on an item of the process-wide context menu, and a right click and Ctrl+A in a
-// rich edit. What the user sees is read from the server's own picture of the screen.
+// edit, a click on an item of the process-wide context menu, a right click and Ctrl+A in a rich
+// edit, and Page Up in a draw list with nothing selected. What the user sees is read from the
+// server's own picture of the screen.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "paltest/guitest.h"
 #include "program_desktop.h"
 #include "zctest.h"
+#include "zelcontrol/drawlist.h"
 #include "zelcontrol/editex.h"
 #include "zeldrawing/color.h"
 
@@ -298,6 +300,53 @@ TEST_F(ControlsOnADesktop, TheRichEditsMenuOpensOnceOnARightClick) {
     EXPECT_EQ(edit.GetText(0), "colour me");
     watch.stop();
     if (HasFailure()) Desk().Grab(qbtest::TempDir(), "richedit_menu_failed");
+}
+
+// A screen that paints the rows of its draw lists: the selected row blue, the others green.
+class DrawListScreen : public paltest::HostWindow {
+public:
+    DrawListScreen() : HostWindow(320, 200, QPoint(60, 60), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE) {
+        SetWindowText("Draw list");
+    }
+    static constexpr pal::COLORREF kSelected = pal::RGB(0, 0, 200);
+    static constexpr pal::COLORREF kRow = pal::RGB(0, 150, 0);
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == zelcontrol::dlist::WM_DLIST_DRAWITEM) {
+            auto* info = reinterpret_cast<zelcontrol::dlist::DrawListItemInfo*>(lParam);
+            info->pDC->FillSolidRect(info->pRect, info->nKind == 0    ? pal::RGB(90, 90, 90)
+                                                  : info->nState == 0 ? kSelected
+                                                                      : kRow);
+            return 1;
+        }
+        return HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A click in a draw list below its rows selects nothing; Page Up then selects the first row.
+TEST_F(ControlsOnADesktop, PageUpInADrawListWithNothingSelectedGoesToTheFirstRow) {
+    DrawListScreen screen;
+    std::unique_ptr<CDrawListWnd> list(static_cast<CDrawListWnd*>(zelcontrol_IDrawList()));
+    ASSERT_TRUE(list->CreateEx(0, pal::AfxRegisterWndClass(0), "",
+                               pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_CLIPSIBLINGS | pal::WS_CLIPCHILDREN,
+                               RECT{10, 10, 210, 130}, &screen, 3001));
+    list->AddColumn(0, 1, 1);
+    for (std::uint32_t key = 1; key <= 3; ++key)
+        list->AddItem(pal::TRUE, zelcontrol::dlist::CDListUnit(key, 0, {0}), pal::TRUE);
+    ASSERT_TRUE(Shows("Draw list"));
+    const RECT first_row{20, 20, 180, 40};  // header 20 pixels, rows 20 pixels
+    auto first_row_is = [&](pal::COLORREF colour) {
+        return paltest::PixelAt(Shown(*list, first_row, "drawlist_first_row"), 40, 10) == colour;
+    };
+    ASSERT_TRUE(paltest::WaitUntil([&] { return first_row_is(DrawListScreen::kRow); }, kLong));
+
+    const pal::POINT below = OnScreen(*list, pal::POINT{60, 100});
+    Desk().Click(below.x, below.y);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == list.get(); }, kLong));
+    EXPECT_EQ(list->GetSelectedIndex(), -1);
+    Desk().Key("Prior");
+    EXPECT_TRUE(paltest::WaitUntil([&] { return list->GetSelectedIndex() == 0; }, kLong))
+        << list->GetSelectedIndex();
+    EXPECT_TRUE(paltest::WaitUntil([&] { return first_row_is(DrawListScreen::kSelected); }, kLong));
 }
 
 }  // namespace

@@ -173,6 +173,18 @@ TEST_F(DrawList, ItemValuesAndEdgeCases) {
     EXPECT_EQ(list->GetSelectedIndex(), -1);
     list->SendMessage(pal::WM_KEYDOWN, pal::VK_DOWN, 0);
     EXPECT_EQ(list->GetSelectedIndex(), 0);
+    // Page Up with nothing selected goes to the first row.
+    list->SelectRow(2, 0);
+    list->SelectRow(-1, 0);
+    list->SendMessage(pal::WM_KEYDOWN, pal::VK_PRIOR, 0);
+    EXPECT_EQ(list->GetSelectedIndex(), 0);
+
+    // A point is in the visible column that shows there, never in a hidden one.
+    list->SetColumnFlags(0, 1);
+    const RECT row{0, 20, 200, 40};
+    EXPECT_EQ(list->HitTestColumn(row, pal::POINT{10, 30}), 1);
+    EXPECT_EQ(list->HitTestColumn(row, pal::POINT{60, 30}), 2);
+    EXPECT_EQ(list->HitTestColumn(row, pal::POINT{10, 50}), -1);
 }
 
 TEST_F(DrawList, RowsAddedAtTheTopKeepTheSelectionOnItsRowAndTheFirstRowInView) {

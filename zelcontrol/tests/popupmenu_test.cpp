@@ -299,7 +299,7 @@ TEST_F(PopupMenu, LinkedScreensFromTheInstallationOpenThroughTheFacility) {
                 "20=2001\r\n[ALL_LINK_SCREEN]\r\nSUB_MENU=20\r\n20=2001\r\n");
             qbtest::WriteFile(root.Trade() + "/System/Syslink.INI",
                               "[Link]\r\nMULTICODE=1001,,2001\r\n0007=1001,,0,1002\r\n12345=5\r\n");
-            qbtest::WriteFile(root.Trade() + "/USER/0007.ltf", "// mine\r\n  1004 \r\n\r\n/2222\r\nabc\r\n");
+            qbtest::WriteFile(root.Trade() + "/User/0007.ltf", "// mine\r\n  1004 \r\n\r\n/2222\r\nabc\r\n");
         }))
         return;
     FacilityScope scope;

@@ -14,6 +14,7 @@
 
 #include "../controls/printscreen.h"
 #include "pal/dib.h"
+#include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/printdc.h"
 #include "pal/wnd.h"
@@ -236,7 +237,8 @@ TEST_F(PrintScreenTest, PrintWindowScalesTheCaptureAndStampsThePage) {
 
         const QImage& page = pages_[0].image;
         const int m = 300 / 4;
-        const QRect picture(m, m, 4 * 200, 4 * 100);  // four times the window, from the margin
+        // Four times the window less the margins, from the margin.
+        const QRect picture(QPoint(m, m), QPoint(4 * 200 - 2 * m - 1, 4 * 100 - 2 * m - 1));
         EXPECT_EQ(paltest::PixelAt(page, picture.center().x(), picture.top() + 2), kTop);
         EXPECT_EQ(paltest::PixelAt(page, picture.center().x(), picture.bottom() - 2), kBottom);
         EXPECT_EQ(Count(page, picture.adjusted(-2, -2, 2, 2).translated(picture.width() + 4, 0), kTop), 0);
@@ -251,6 +253,22 @@ TEST_F(PrintScreenTest, PrintWindowScalesTheCaptureAndStampsThePage) {
         else
             EXPECT_EQ(Count(page, page.rect(), kRed), 0);
     }
+}
+
+TEST_F(PrintScreenTest, AScaleThatJustFitsThePageKeepsTheWarningLineOnIt) {
+    TwoToneWindow wnd;
+    ASSERT_TRUE(Make(wnd, 30, 40, 200, 100));
+    pal::CPrinterDC dc(pal::PrinterTarget{"", Pdf("tall"), pal::DMORIENT_PORTRAIT, 300});
+    const int page_h = dc.GetDeviceCaps(pal::VERTRES);
+    ASSERT_GT(page_h, 1000);
+    // The largest height scale the scale search can give: its height just below the page's.
+    const auto scale = static_cast<pal::WORD>((page_h - 1) / 100);
+    ASSERT_EQ(PrintWindow(&wnd, PW_WINDOW, PRINT_SCALE, 2, scale, "tall", &dc, 1), PRINT_OK);
+    ASSERT_EQ(pages_.size(), 1u);
+    const QImage& page = pages_[0].image;
+    const int m = 300 / 4;
+    EXPECT_GT(Count(page, QRect(0, page.height() / 2, page.width(), page.height() / 2), kRed), 20);
+    EXPECT_EQ(paltest::PixelAt(page, m + 5, scale * 100 - 2 * m - 3), kBottom);
 }
 
 TEST_F(PrintScreenTest, ReportsEachFailureWithItsCode) {
@@ -342,6 +360,32 @@ TEST_F(PrintScreenTest, PrintScreenWindowTellsTheUserWhenThePrintFailsButNotWhen
     EXPECT_TRUE(told.empty());
 }
 
+TEST_F(PrintScreenTest, PrintScreenWindowKeepsTheNormalPlacementOfAMaximisedScreen) {
+    TwoToneWindow main;
+    ASSERT_TRUE(Make(main, 400, 300, 200, 150));
+    pal::SetMainWindow(main.m_hWnd);
+    TwoToneWindow wnd;
+    ASSERT_TRUE(Make(wnd, 10, 20, 80, 60));
+    wnd.ShowWindow(pal::SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return wnd.IsZoomed() != 0; }, 20000));
+    const std::string pdf = Pdf("maximised");
+    pal::SetDefaultPrinterOverride(pal::PrinterTarget{"", pdf, pal::DMORIENT_PORTRAIT, 300});
+    pal::SetPrintDialogHook([&](pal::PrinterTarget* target) { return target->pdf_file == pdf; });
+    PrintScreenWindow(&wnd);  // not inside the main window: moved for the capture
+    pal::SetMainWindow(0);
+    ASSERT_EQ(pages_.size(), 1u);
+    EXPECT_TRUE(wnd.IsZoomed());
+    // Its normal placement is the one it had: restored, it is back at its own place and size.
+    wnd.ShowWindow(pal::SW_RESTORE);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return wnd.IsZoomed() == 0; }, 20000));
+    RECT after;
+    wnd.GetWindowRect(&after);
+    EXPECT_EQ(after.left, 10);
+    EXPECT_EQ(after.top, 20);
+    EXPECT_EQ(after.right - after.left, 80);
+    EXPECT_EQ(after.bottom - after.top, 60);
+}
+
 TEST_F(PrintScreenTest, PrintScreenWindowBringsTheWindowIntoViewAndMarksWarningScreens) {
     const std::string data = std::string(GetRawSystemPath(1)) + "/data";
     const std::string list = data + "/ShowWarningScreen.dat";
@@ -374,10 +418,10 @@ TEST_F(PrintScreenTest, PrintScreenWindowBringsTheWindowIntoViewAndMarksWarningS
     EXPECT_EQ(after.left, -40);  // put back where it was
     EXPECT_EQ(after.top, 20);
 
-    // A small window prints 8 times as large, from the margin.
+    // A small window prints 8 times as large (less the margins), from the margin.
     const QImage& page = pages_[0].image;
     const int m = 75;
-    const QRect picture(m, m, 8 * 80, 8 * 60);
+    const QRect picture(QPoint(m, m), QPoint(8 * 80 - 2 * m - 1, 8 * 60 - 2 * m - 1));
     EXPECT_EQ(paltest::PixelAt(page, picture.left() + 3, picture.top() + 3), kTop);  // the whole window
     EXPECT_EQ(paltest::PixelAt(page, picture.right() - 3, picture.bottom() - 3), kBottom);
     EXPECT_EQ(Count(page, QRect(picture.right() + 2, m, 20, picture.height()), kTop), 0);

@@ -158,6 +158,8 @@ pal::CWnd* CHtmlViewEx::ParentFrame() const {
 
 // --- interface ---------------------------------------------------------------------------
 
+// The engine has no load that replaces the current history entry, so the program's own
+// navigations enter the page history like any other.
 int CHtmlViewEx::Navigate(const char* url) {
     if (IsWindow() && page_ && url != nullptr) page_->Navigate(url);
     return 1;
@@ -177,6 +179,8 @@ pal::BOOL CHtmlViewEx::GetCookie(const char* url, const char* name, std::string&
     return TRUE;
 }
 
+// The engine has no preview of its own print: the print dialog (which can print into a file
+// to look at) stands in for it.
 void CHtmlViewEx::PrintPreview() {
     Print();
 }
@@ -267,7 +271,10 @@ void CHtmlViewEx::OnTitleChanged(const std::string& title) {
 void CHtmlViewEx::OnGeometryRequested(int /*x*/, int /*y*/, int width, int height) {
     pal::CWnd* frame = m_bInPopupFrame != 0 ? GetParent() : nullptr;
     if (frame == nullptr || m_bFrameSizing == 0 || width <= 0 || height <= 0) return;
-    // The frame around the page's size, kept on the virtual screen.
+    // The frame around the page's size, kept on the virtual screen. The engine reports the
+    // place the page asked for in screen coordinates, not the page's offset inside its frame, so
+    // x and y are not added to the size; the frame keeps its place and only moves to stay on
+    // the screen.
     const int w = width + 2 * pal::GetSystemMetrics(pal::SM_CXFRAME);
     const int h =
         height + pal::GetSystemMetrics(pal::SM_CYCAPTION) + 2 * pal::GetSystemMetrics(pal::SM_CYFRAME);

@@ -347,6 +347,7 @@ bool RunScreenLink(const std::string& url, pal::HWND view) {
         const std::size_t eq = tokens[i].find('=');
         if (eq == std::string::npos || eq == 0) continue;
         const int index = std::atoi(tokens[i].substr(0, eq).c_str());
+        // The engine hands addresses over percent-encoded: a code is the text the page wrote.
         const std::string value = UnescapeUrl(tokens[i].substr(eq + 1));
         if (value.empty() || facility == nullptr) continue;
         facility->SetGlobalCode(index, value.c_str());

@@ -4,13 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 
 #include "../controls/popupmenu.h"
-#include "pal/paths.h"
 #include "pal/profile.h"
 #include "tradingdata.h"
+#include "zelapp/zelapp.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/accinfo.h"
 #include "zelutil/syspath.h"
@@ -114,18 +113,10 @@ std::vector<long> ReadMultiCodeScreens() {
 
 void ReadLinkScreenLists(int screen, std::vector<int>& user, std::vector<int>& system) {
     if (GetZelFacility() == nullptr) return;
-    const std::string name = ProgramFolder() + "/USER/" + CPopupMenuEx::ScreenNumberText(screen) + ".ltf";
-    const auto path = pal::FindFileNoCase(name);
-    std::ifstream in(path ? *path : name);
-    std::string line;
-    while (in && std::getline(in, line)) {
-        const auto first = line.find_first_not_of(" \t\v\n\r");
-        if (first == std::string::npos) continue;
-        line = line.substr(first, line.find_last_not_of(" \t\v\n\r") - first + 1);
-        if (line[0] == '/') continue;
-        const int number = std::atoi(line.c_str());
-        if (number >= 0) user.push_back(number);
-    }
+    // The user's link file has one reader, shared with the application library.
+    std::vector<int> numbers;
+    zelapp::ReadLinkScreenFile(screen, numbers);
+    user.insert(user.end(), numbers.begin(), numbers.end());
     const std::string value = ReadIni("Syslink.INI", "Link", CPopupMenuEx::ScreenNumberText(screen), 255);
     std::string piece;
     for (char c : value + ",") {

@@ -16,6 +16,9 @@ pal::BOOL CWebPopupWnd::Create(pal::HWND owner_view) {
     m_hOwnerView = owner_view;
     pal::POINT at{0, 0};
     pal::GetCursorPos(&at);
+    // The frame starts with the title its blank first page gives it: the engine need not report
+    // a title for that page before the asked-for page arrives, and until then the frame is the
+    // one a further new window of the page reuses.
     const pal::BOOL created = CreateEx(
         0, pal::AfxRegisterWndClass(0), "[WEB] about:blank", pal::WS_POPUP | pal::WS_OVERLAPPEDWINDOW,
         pal::RECT{at.x, at.y, at.x + 800, at.y + 500}, pal::CWnd::FromHandle(pal::GetMainWindow()), 0);

@@ -195,7 +195,9 @@ void buCScreen::SetSite(zelcore::IZelSite* site) {
     }
     m_pSite = site;
     m_bSiteReferenced = false;
-    // The screen keeps its site: it holds a reference, which its end gives back.
+    // The screen keeps its site: it holds a reference, which its end gives back. Only that
+    // reference goes back at the last release, so an externally started screen, whose host
+    // keeps its own, is treated the same.
     if (site != nullptr) {
         if (zelcore::IZelUnknown* unknown = site->GetUnknown()) {
             unknown->AddRef();

@@ -77,6 +77,10 @@ QB_EXPORT void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& 
                                        CWindowlessChildren& windowless, std::vector<IVDPUIC*>& floating,
                                        zelcore::IZelSite* site, int code, pal::LPARAM lParam);
 
+// The dot grid of a design surface: a black pixel at every multiple of the steps inside the
+// device context's clip box; nothing unless both steps are above 0.
+QB_EXPORT void PaintDesignGrid(pal::CDC* dc, int step_x, int step_y);
+
 // Waits while a script call is suspended, running the application's events: the final state
 // of the context, -1 without an application.
 QB_EXPORT int RunWhileSuspended(HVDPRTECTX context);
@@ -156,6 +160,8 @@ public:
     int get_MessageUI() override { return m_nMessageUI; }
     int CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) override;
     void LoadProperties(IScriptPropertyManager* properties) override;
+    // The builder's dot grid on the design view (show 1, steps in pixels).
+    void SetDesignOption(int show, pal::WPARAM step_x, pal::LPARAM step_y) override;
 
     // The script's "int OnInitialUpdate()": the screen's handle for its module's
     // "_OnInitialize".
@@ -179,8 +185,8 @@ public:
     // The composite screen's script object (its GetCompositeInfo); null outside a composite.
     void* GetCmpScreen();
     // Appends the screen path (the composite's path and "/" inside a composite screen, then
-    // the module name) to the 260-byte buffer.
-    void AppendScreenPath(char* buffer);
+    // the module name) to the 260-byte buffer; the composite gets `lParam` as it came.
+    void AppendScreenPath(char* buffer, pal::LPARAM lParam);
     std::uint32_t GetBackColor() const { return m_nBackColor; }
     void SetBackColor(std::uint32_t color);
     void SetLimit(int property, double value);
@@ -240,6 +246,9 @@ private:
     std::vector<IVDPUIC*> m_floating;  // children with an open dialog
     bool m_bInitialized = false;
     bool m_bDesignView = false;
+    bool m_bGrid = false;
+    int m_nGridX = 0;
+    int m_nGridY = 0;
     bool m_bScriptSizing = false;
     bool m_bSiteSizing = false;
     bool m_bExternalStart = false;

@@ -81,6 +81,8 @@ template <class T>
 void ContainerScriptBeginWaitCursor(T* self) {
     if (zelcore::IZelSite* site = WaitCursorSite(self)) site->BeginWaitCursor();
 }
+// The site's wait cursor runs until EndWaitCursor and takes no time-out, so the seconds the
+// script gives have nowhere to go.
 template <class T>
 void ContainerScriptBeginWaitCursorFor(T* self, int /*seconds*/) {
     if (zelcore::IZelSite* site = WaitCursorSite(self)) site->BeginWaitCursor();

@@ -278,12 +278,7 @@ void buCControl::OnPaint() {
     pal::RECT rc{};
     GetClientRect(&rc);
     dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
-    if (m_bDesignView && m_bGrid && m_nGridX > 0 && m_nGridY > 0) {
-        for (int y = 0; y < rc.bottom; y += m_nGridY) {
-            for (int x = 0; x < rc.right; x += m_nGridX)
-                dc.SetPixel(x, y, pal::RGB(0, 0, 0));
-        }
-    }
+    if (m_bDesignView && m_bGrid) PaintDesignGrid(&dc, m_nGridX, m_nGridY);
 }
 
 void buCControl::FireEvent(int position, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind) {

@@ -22,6 +22,7 @@
 #include "scriptprops.h"
 #include "scriptregistry.h"
 #include "wexmain32/wexmain32.h"
+#include "zelcontrol/draw.h"
 #include "zelcontrol/scriptcmpscreen.h"
 #include "zelcontrol/scriptfactory.h"
 #include "zelcontrol/scripthandles.h"
@@ -142,6 +143,9 @@ pal::HRESULT buCScreen::QueryInterface(int id, void** out) {
             answer = static_cast<pal::CWnd*>(this);
             break;
         case kScalingPartId:
+            // The id of the control part: a composite screen asks it for the scaling part it
+            // drives (layout mode, font step, scale); the control part itself is reached
+            // through the screen's script handle, never through this id.
             answer = static_cast<IScreenScaling*>(this);
             break;
         case 0x8001:
@@ -191,7 +195,9 @@ void buCScreen::SetSite(zelcore::IZelSite* site) {
     }
     m_pSite = site;
     m_bSiteReferenced = false;
-    // The screen keeps its site: it holds a reference, which its end gives back.
+    // The screen keeps its site: it holds a reference, which its end gives back. Only that
+    // reference goes back at the last release, so an externally started screen, whose host
+    // keeps its own, is treated the same.
     if (site != nullptr) {
         if (zelcore::IZelUnknown* unknown = site->GetUnknown()) {
             unknown->AddRef();
@@ -371,6 +377,33 @@ void buCScreen::OnPaint() {
     pal::RECT rc{};
     GetClientRect(&rc);
     dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
+    if (!m_bDesignView) return;
+    // The design view draws straight into the paint context: the platform buffers a window's
+    // painting already, so no memory context is needed against flicker.
+    if (m_bGrid) PaintDesignGrid(&dc, m_nGridX, m_nGridY);
+    const pal::RECT* margin = GetMarginRect();
+    if (margin->left != 0 || margin->top != 0 || margin->right != 0 || margin->bottom != 0) {
+        DrawFrameRect(&dc, pal::RGB(0, 0, 255),
+                      pal::RECT{rc.left + margin->left, rc.top + margin->top, rc.right - margin->right,
+                                rc.bottom - margin->bottom});
+    }
+}
+
+void buCScreen::SetDesignOption(int show, pal::WPARAM step_x, pal::LPARAM step_y) {
+    m_bGrid = show == 1;
+    m_nGridX = static_cast<int>(step_x);
+    m_nGridY = static_cast<int>(step_y);
+    Redraw();
+}
+
+void PaintDesignGrid(pal::CDC* dc, int step_x, int step_y) {
+    if (dc == nullptr || step_x <= 0 || step_y <= 0) return;
+    pal::RECT clip{};
+    dc->GetClipBox(&clip);
+    for (int y = clip.top / step_y * step_y; y < clip.bottom; y += step_y) {
+        for (int x = clip.left / step_x * step_x; x < clip.right; x += step_x)
+            dc->SetPixel(x, y, pal::RGB(0, 0, 0));
+    }
 }
 
 void buCScreen::OnDestroy() {
@@ -445,7 +478,7 @@ pal::LRESULT buCScreen::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::L
             SetInitialFocus();
             return 0;
         case UM_GETSCREENPATH:
-            AppendScreenPath(reinterpret_cast<char*>(wParam));
+            AppendScreenPath(reinterpret_cast<char*>(wParam), lParam);
             return 0;
         case UM_APPLYGLOBALCODE:
             GlobalCodeNotifyOn();
@@ -542,9 +575,12 @@ void buCScreen::ScreenCommand(pal::WPARAM code, pal::LPARAM lParam) {
         case 1: {
             const auto* ints = reinterpret_cast<const int*>(lParam);
             if (m_pSite != nullptr) {
-                if (pal::CWnd* frame = m_pSite->GetWnd(); frame != nullptr && frame->IsWindow())
+                if (pal::CWnd* frame = m_pSite->GetWnd(); frame != nullptr && frame->IsWindow()) {
+                    if (frame->IsIconic()) frame->ShowWindow(pal::SW_RESTORE);
                     frame->BringWindowToTop();
+                }
             }
+            SetInitialFocus();
             const int screen = ints ? ints[1] : 0;
             const int style_int = ints ? ints[2] : 0;
             const pal::DWORD style =
@@ -768,7 +804,7 @@ void* buCScreen::GetCmpScreen() {
     return composite != nullptr ? composite->GetCompositeInfo() : nullptr;
 }
 
-void buCScreen::AppendScreenPath(char* buffer) {
+void buCScreen::AppendScreenPath(char* buffer, pal::LPARAM lParam) {
     if (buffer == nullptr) return;
     auto append = [buffer](const char* text) {
         const std::size_t used = strnlen(buffer, kScreenPathSize - 1);
@@ -776,7 +812,7 @@ void buCScreen::AppendScreenPath(char* buffer) {
     };
     if (zelcore::IZelCompositeScreen* composite = m_hTBI != 0 ? tbi_GetCmpScreen(m_hTBI) : nullptr) {
         if (pal::CWnd* wnd = pal::CWnd::FromHandle(composite->GetHwnd()))
-            wnd->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(buffer), 0);
+            wnd->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(buffer), lParam);
         append("/");
     }
     if (m_dispatcher.Engine() != 0 && !ModuleName().empty()) {

@@ -112,6 +112,44 @@ TEST_F(BuilderExports, EveryTypeIsMadeAndDestroyedOrRefusedWithTheMessage) {
     EXPECT_EQ(bu_.destroy(nullptr), 1u);
 }
 
+// A screen on the design surface shows the builder's dot grid while asked to and frames its
+// margins in blue.
+TEST_F(BuilderExports, ScreenDesignViewShowsGridAndMargins) {
+    paltest::HostWindow parent(300, 200);
+    IVDPUIC* screen = bu_.create("Screen");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_GE(screen->Create(parent.m_hWnd, 0, 0, 120, 80, 8), 0);
+    screen->SetDesignOption(1, 10, 10);
+    for (const auto& [name, value] : {std::pair{"IndentLeft", "5"}, std::pair{"IndentTop", "7"},
+                                      std::pair{"IndentRight", "6"}, std::pair{"IndentBottom", "4"}})
+        EXPECT_EQ(screen->PutPropertyText(name, value), 1) << name;
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    pal::CWnd* wnd = pal::CWnd::FromHandle(screen->GetHandle());
+    ASSERT_NE(wnd, nullptr);
+    const pal::COLORREF black = pal::RGB(0, 0, 0);
+    const pal::COLORREF blue = pal::RGB(0, 0, 255);
+    QImage image = paltest::Grab(*wnd);
+    EXPECT_EQ(paltest::PixelAt(image, 20, 30), black);
+    EXPECT_EQ(paltest::PixelAt(image, 110, 70), black);
+    const pal::COLORREF back = paltest::PixelAt(image, 21, 30);
+    EXPECT_NE(back, black);
+    EXPECT_NE(back, blue);
+    // The frame: the client rectangle less the margins, right and bottom edges exclusive.
+    EXPECT_EQ(paltest::PixelAt(image, 5, 15), blue);
+    EXPECT_EQ(paltest::PixelAt(image, 50, 7), blue);
+    EXPECT_EQ(paltest::PixelAt(image, 113, 15), blue);
+    EXPECT_EQ(paltest::PixelAt(image, 50, 75), blue);
+    EXPECT_EQ(paltest::PixelAt(image, 4, 15), back);
+    EXPECT_EQ(paltest::PixelAt(image, 114, 15), back);
+
+    // Without the grid only the frame stays.
+    screen->SetDesignOption(0, 10, 10);
+    image = paltest::Grab(*wnd);
+    EXPECT_EQ(paltest::PixelAt(image, 20, 30), back);
+    EXPECT_EQ(paltest::PixelAt(image, 5, 15), blue);
+    EXPECT_EQ(bu_.destroy(screen), 1u);
+}
+
 TEST_F(BuilderExports, NamesOutsideTheTableAndEmptyNames) {
     for (const char* name : {"FutureHoga", "GlobalFutureHoga", "NoSuchCtrl"}) {
         boxes_.clear();

@@ -99,8 +99,10 @@ public:
     public:
         Window() : HostWindow(300, 200) {}
         std::vector<pal::WPARAM> fonts;
+        pal::LPARAM path_param = 0;
         pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
             if (message == UM_GETSCREENPATH) {
+                path_param = lParam;
                 std::snprintf(reinterpret_cast<char*>(wParam), kScreenPathSize, "%d", 8123);
                 return 0;
             }
@@ -701,6 +703,14 @@ TEST_F(ScriptEntry, TabMovesInZOrderAndEnterFindsNoFieldAmongButtons) {
     call.nMoveFocus = 1;
     screen->SendMessage(UM_SCRIPTEVENT, 50u << 16, reinterpret_cast<pal::LPARAM>(&call));
     EXPECT_EQ(pal::CWnd::GetFocus(), order[3]);
+
+    // Activation by the frame restores a minimised frame and gives the initial focus again.
+    site.window.ShowWindow(pal::SW_MINIMIZE);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return site.window.IsIconic() != 0; }));
+    int activation[3] = {12, 3101, 1};
+    screen->SendMessage(UM_SCREENCOMMAND, 1, reinterpret_cast<pal::LPARAM>(activation));
+    EXPECT_FALSE(site.window.IsIconic());
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == order[0]; }));
     screen->DestroyWindow();
     unknown->Release();
 }
@@ -803,8 +813,9 @@ TEST_F(ScriptEntry, ScreenPathGlobalCodeAndCompositeLinks) {
     TestComposite composite;
     tbi_SetCmpScreen(screen->GetHTBI(), &composite);
     path[0] = '\0';
-    screen->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(path), 0);
+    screen->SendMessage(UM_GETSCREENPATH, reinterpret_cast<pal::WPARAM>(path), 17);
     EXPECT_EQ(std::string(path), "8123/" + module);
+    EXPECT_EQ(composite.window.path_param, 17);  // the question goes on as it came
     EXPECT_EQ(Get(screen, 1), 1);
     // Ratio sizing leaves the composite alone; a zoom asks it to lay out with the bold font.
     screen->MoveWindow(0, 0, 220, 110);

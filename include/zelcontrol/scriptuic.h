@@ -165,7 +165,9 @@ protected:
 class QB_EXPORT ncsCUICFoundation : public IVDPUIC {
 public:
     ncsCUICFoundation() = default;
-    // A control that registered with a container window unregisters from it (code 2).
+    // A control that registered with a container window unregisters from it (code 2) unless its
+    // window's end already did: a control object can end before its window is destroyed, and
+    // the container must not keep a pointer to it.
     ~ncsCUICFoundation() override;
     ncsCUICFoundation(const ncsCUICFoundation&) = delete;
     ncsCUICFoundation& operator=(const ncsCUICFoundation&) = delete;
@@ -322,7 +324,9 @@ int ncsCUICFoundation::CreateChildWindow(pal::HWND parent, pal::UINT flags, F&& 
         style |= pal::WS_VISIBLE;
     }
     const int id = NextControlId();
-    // Only a control whose window exists registers with its container.
+    // Only a control whose window exists registers with its container: a failed creation gives
+    // the script -1, and a registered child without a window would be kept, laid out and
+    // notified by the container although it never becomes part of the screen.
     if (!create(style, id) || LiveWnd() == nullptr) return -1;
     SendRegisterNotice(this, parent);
     pal::SetWindowPos(GetHandle(), 0, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE);

@@ -150,6 +150,10 @@ void SetArgument(HVDPRTECTX ctx, asIScriptEngine* as, pal::UINT arg, int type_id
 
 }  // namespace
 
+// The application's events run in place of a message pump with idle processing (the platform
+// has no idle phase). A quit request made meanwhile is not taken here: it is held by the loop
+// that runs the application, which ends once this call has returned; only an application that
+// is already closing down ends the wait (-1).
 int RunWhileSuspended(HVDPRTECTX context) {
     if (QCoreApplication::instance() == nullptr) return -1;
     br_RTEscAddRef(context);

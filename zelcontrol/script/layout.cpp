@@ -122,8 +122,11 @@ int CUILayouter::ZoomTo(double width, double height) {
     if (!m_bReady) return kLayoutInvalidState;
     const double fx = m_nFixedLeft + m_nFixedRight;
     const double fy = m_nFixedTop + m_nFixedBottom;
-    const double sx = (width - fx) / (m_dDesignWidth - fx);
-    const double sy = (height - fy) / (m_dDesignHeight - fy);
+    // An axis without a design extent beyond its fixed margins (a container created at no size)
+    // has nothing to scale by: its factor stays 1.0 rather than becoming infinite or NaN, which
+    // every child's placement and the container's conversions would inherit.
+    const double sx = m_dDesignWidth - fx > 0 ? (width - fx) / (m_dDesignWidth - fx) : 1.0;
+    const double sy = m_dDesignHeight - fy > 0 ? (height - fy) / (m_dDesignHeight - fy) : 1.0;
     if (sx == m_dScale[0] && sy == m_dScale[1]) return 0;
     m_dScale[0] = sx;
     m_dScale[1] = sy;
@@ -144,6 +147,8 @@ int CUILayouter::ZoomByFont(pal::HFONT font, pal::HFONT reference) {
     const Metrics s = MetricsOf(reference != 0 ? reference : zelGetFont(4));
     const double fx = m_nFixedLeft + m_nFixedRight;
     const double fy = m_nFixedTop + m_nFixedBottom;
+    // Fonts made at their default aspect report a logical width of 0 (and heights may be given
+    // as negative character heights): such a font's width follows its height.
     const double w = fx + (m_dDesignWidth - fx) *
                               Ratio(f.width != 0 ? f.width : f.height, s.width != 0 ? s.width : s.height);
     const double h = fy + (m_dDesignHeight - fy) * Ratio(f.height, s.height);
@@ -181,6 +186,7 @@ void CUILayouter::ApplyFont(IVDPUIC* control, Item& item, double sx, double sy) 
     }
     const int bold = m_nBold == 1 ? 1 : (control->get_TextBold() != 0 ? 1 : 0);
     std::uint32_t key = PackKey(static_cast<int>(kw), static_cast<int>(kh), bold);
+    // A new item has no font yet: it gets one even when its key happens to read 0.
     if (key == item.key && item.font != 0) return;
     pal::HFONT font = zelGetFont(bold != 0 ? 3 : 4);
     Forget(item);

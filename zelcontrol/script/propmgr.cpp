@@ -1,5 +1,6 @@
 // The property-list reader of CreateS.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "scriptprops.h"
@@ -30,23 +31,26 @@ int CScriptPropertyManager::Parse(std::string_view text) {
     entries_.clear();
     by_name_.clear();
     std::size_t pos = 0;
-    // Records follow each other until the text ends; an empty value does not end the list, a
-    // length that runs past the text does.
+    // Records follow each other until the text ends. An empty value (an empty caption, say)
+    // does not end the list: ending there would silently drop every later property of the
+    // control, its position and size among them. A text that ends inside a value gives the
+    // shorter value and ends the list.
     while (pos < text.size()) {
         std::string_view name;
         std::string_view length_text;
         if (!NextToken(text, &pos, &name) || !NextToken(text, &pos, &length_text)) break;
-        const long length = LeadingNumber(length_text);
-        const std::size_t value_start = pos + 1;  // after the length's separator
-        if (length < 0 || value_start > text.size() ||
-            static_cast<std::size_t>(length) > text.size() - value_start)
-            break;
+        const long length = std::max(LeadingNumber(length_text), 0L);
+        const std::size_t value_start = std::min(pos + 1, text.size());  // after the length's separator
+        const std::size_t left = text.size() - value_start;
+        const bool short_text = static_cast<std::size_t>(length) > left;
+        const std::size_t taken = short_text ? left : static_cast<std::size_t>(length);
         Entry entry;
         entry.name = std::string(name);
-        entry.value = std::string(text.substr(value_start, static_cast<std::size_t>(length)));
-        pos = value_start + static_cast<std::size_t>(length) + 1;  // the value's separator
+        entry.value = std::string(text.substr(value_start, taken));
+        pos = value_start + taken + 1;  // the value's separator
         by_name_.try_emplace(entry.name, entries_.size());
         entries_.push_back(std::move(entry));
+        if (short_text) break;
     }
     return 1;
 }

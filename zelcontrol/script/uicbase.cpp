@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "../scriptctl/proptable.h"
+#include "pal/controls/mdiframe.h"
 #include "pal/message.h"
 #include "pal/wnd.h"
 #include "rolbase/rolbase.h"
@@ -232,12 +233,10 @@ void ncsCUICFoundation::SetFocus() {
     // A script moves the focus only inside the frame that the user works in.
     if ((pal::CWnd::FromHandle(frame)->GetExStyle() & pal::WS_EX_MDICHILD) != 0) {
         // An MDI child frame: only the active child of the main frame, when there is one.
-        constexpr pal::UINT kMdiGetActive = 0x0229;
         const pal::HWND main = pal::GetMainWindow();
-        pal::CWnd* main_wnd = main != 0 ? pal::CWnd::FromHandle(main) : nullptr;
-        const auto active_child =
-            main_wnd != nullptr ? static_cast<pal::HWND>(main_wnd->SendMessage(kMdiGetActive, 0, 0)) : 0;
-        if (active_child == 0 || active_child == frame) wnd->SetFocus();
+        auto* mdi = main != 0 ? dynamic_cast<pal::CMDIFrameWnd*>(pal::CWnd::FromHandle(main)) : nullptr;
+        const pal::CMDIChildWnd* active_child = mdi != nullptr ? mdi->MDIGetActive() : nullptr;
+        if (active_child == nullptr || active_child->m_hWnd == frame) wnd->SetFocus();
         return;
     }
     pal::CWnd* active = pal::CWnd::GetActiveWindow();

@@ -103,6 +103,27 @@ TEST_F(ScriptLayout, ZoomPlacesByTheFactorsAndKeepsTheDesign) {
     EXPECT_EQ(Text(child->Placed()), "10,10,110,30");
 }
 
+TEST_F(ScriptLayout, ContainerWithoutDesignExtentKeepsScaleOne) {
+    // A container created at no size (a script's Create with 0 x 0, a property list without
+    // Width and Height) has no design extent to scale by.
+    ncsCContainerBase empty;
+    TestCtrl empty_owner;
+    empty_owner.own = &empty;
+    empty.SetOwner(&empty_owner);
+    empty_owner.uic().Create(host_.m_hWnd, 0, 0, 0, 0, 0);
+    EXPECT_EQ(empty.GetScale()[0], 1.0);
+    EXPECT_EQ(empty.GetScale()[1], 1.0);
+    EXPECT_EQ(empty.Layouter().Zoom(400, 300), 0);
+    EXPECT_EQ(empty.GetScale()[0], 1.0);
+    EXPECT_EQ(empty.GetScale()[1], 1.0);
+    EXPECT_EQ(empty.D2RX(10), 10);
+    // An axis that has an extent still zooms.
+    empty.Layouter().SetDesignSize(200, 0, 1);
+    EXPECT_EQ(empty.Layouter().Zoom(400, 300), 0);
+    EXPECT_EQ(empty.GetScale()[0], 2.0);
+    EXPECT_EQ(empty.GetScale()[1], 1.0);
+}
+
 TEST_F(ScriptLayout, FontIsSentOnlyWhenTheChildsKeyChanges) {
     auto child = Child(0, 0, 0, 0);
     ASSERT_EQ(child->fonts.size(), 1u);

@@ -49,8 +49,9 @@ TEST(ScriptPropertyList, RecordsAreReadByTheirByteLength) {
         {"Caption|0||Width|3|100|", "Caption=;Width=100;"},
         // The last record may lack its final separator.
         {"Width|3|100", "Width=100;"},
-        // A length past the end of the text ends the list.
-        {"Name|2|ab|Text|9|short|", "Name=ab;"},
+        // A length past the end of the text gives what is left as the value and ends the list.
+        {"Name|2|ab|Text|9|short|", "Name=ab;Text=short|;"},
+        {"Name|2|ab|Width|3", "Name=ab;Width=;"},
         // A missing or non-numeric length reads as 0.
         {"Name|x||Width|2|50|", "Name=;Width=50;"},
         {"Name", ""},

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pal/controls/mdiframe.h"
+#include "rolbase/rolbase.h"
 #include "script_fixture.h"
 
 namespace {
@@ -163,6 +165,51 @@ TEST_F(ScriptUic, WindowlessControlAsksItsContainerToRepaint) {
     label.SetContainer(nullptr);
     label.Redraw();
     EXPECT_EQ(host.notices.size(), 5u);
+}
+
+// A script moves the focus only inside the MDI child that the user works in: a control in a
+// screen of another child leaves the focus where it is.
+TEST_F(ScriptUic, SetFocusStaysOutOfAnInactiveMdiChild) {
+    pal::CMDIFrameWnd main;
+    ASSERT_TRUE(main.CreateFrame("main", pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE, {0, 0, 640, 480}));
+    ASSERT_TRUE(main.CreateClient());
+    const pal::HWND previous_main = pal::GetMainWindow();
+    pal::SetMainWindow(main.m_hWnd);
+    struct Screen {
+        pal::CMDIChildWnd frame;
+        pal::CWnd screen;
+        TestCtrl control;
+        HTBI frame_tbi = tbi_MakeTBI();
+        HTBI screen_tbi = tbi_MakeTBI();
+        ~Screen() {
+            tbi_RemoveTBI(screen_tbi);
+            tbi_RemoveTBI(frame_tbi);
+        }
+    };
+    Screen one, two;
+    for (Screen* s : {&one, &two}) {
+        ASSERT_TRUE(s->frame.Create("frame", &main, {10, 10, 300, 200}));
+        ASSERT_TRUE(s->screen.CreateEx(0, nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, 0, 0, 200, 100,
+                                       s->frame.m_hWnd, 1));
+        tbi_SetHwnd(s->frame_tbi, s->frame.m_hWnd, 0);
+        tbi_SetTBIType(s->frame_tbi, TBITYPE_FRAME, 1);
+        tbi_SetHwnd(s->screen_tbi, s->screen.m_hWnd, 0);
+        tbi_SetTBIType(s->screen_tbi, TBITYPE_SCREEN, 1);
+        ASSERT_GE(s->control.uic().Create(s->screen.m_hWnd, 0, 0, 50, 20, 0), 0);
+    }
+    main.MDIActivate(&one.frame);
+    main.SetActiveWindow();
+    one.control.uic().SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &one.control; }, 30000));
+
+    two.control.uic().SetFocus();
+    EXPECT_EQ(pal::CWnd::GetFocus(), &one.control);
+    EXPECT_EQ(main.MDIGetActive(), &one.frame);
+    // In the active child it moves.
+    main.MDIActivate(&two.frame);
+    two.control.uic().SetFocus();
+    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &two.control; }, 30000));
+    pal::SetMainWindow(previous_main);
 }
 
 }  // namespace

@@ -402,6 +402,9 @@ QB_EXPORT_C void br_RTESetActiveHostKind(int kind);
 QB_EXPORT_C int br_RTEGetActiveHostKind();
 
 // ---- exceptions and memory ---------------------------------------------------------------
+// asSetException and asCallUserFree are the engine's _asSetException and _asCallUserFree: the
+// leading underscore is only the C symbol decoration of the engine's own platform, and names
+// that begin with an underscore are reserved in C++ at global scope.
 // Raise a script exception with `text` in the script call that is running (the native caller
 // returns normally and the script stops when it does); with no script running, only logged.
 QB_EXPORT_C void br_RTESetException(const char* function, const char* text);

@@ -46,7 +46,8 @@ class QB_EXPORT CWindowlessChildren {
 public:
     // Code 0 of a windowless child: entered with an empty rectangle, then repainted.
     void Register(pal::CWnd* container, IVDPUIC* child);
-    // Code 2: the area where the child was last drawn is invalidated and the child forgotten.
+    // Code 2: the area where the child was last drawn is invalidated and the child forgotten, so
+    // that a child taken away leaves no picture of itself behind.
     void Unregister(pal::CWnd* container, IVDPUIC* child);
     // Codes 3 and 5: the old and the new rectangle are invalidated.
     void Repaint(pal::CWnd* container, IVDPUIC* child);

@@ -316,6 +316,8 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {10009, "int Create(Hwnd hwndParent, int nX, int nY, int nWidth, int nHeight, uint unVisible)"},
     {10010, "Hwnd GetHandle()"},
     {10011, "int CreateS(Hwnd hwndParent, const String &in sPropertyList)"},
+    // The name travels as a text: a 32-bit uint cannot carry the address of the name's
+    // characters in a 64-bit process, so the generated screen code passes the name itself.
     {10012, "void _SetName(int nLen, const String &in)"},
     {10013, "uint SetLayoutMode(uint unLayoutMode)"},
     {10014, "uint GetLayoutMode()"},
@@ -516,6 +518,8 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {11197, "String GetDate()"},
     {11198, "String GetDayName()"},
     {11216, "bool SetDate(DateTime &in dt)"},
+    // The date picker binds 11217 as well; an empty declaration would leave the engine a method
+    // it refuses, so the row declares what its function takes.
     {11217, "void SetDate(int nYear, int nMonth, int nDay)"},
     {11218, "DateTime GetDate()"},
     {11264, "void SetImage(const String &in strImageIn, uint unTransColorIn, const String &in strImageOut, uint "
@@ -655,6 +659,9 @@ const ScriptDecl kScriptMethodDeclTable[] = {
     {1168, "bool get_ExtendNameLabel()"},
     {1179, "void put_ExtendEditSect(bool bExtendEditSect)"},
     {1180, "bool get_ExtendEditSect()"},
+    // put_ first, as the account and code editors bind the pair (1237 the setter, 1238 the
+    // getter); a listing that names them the other way round would register a setter's
+    // declaration on a getter's function.
     {1237, "void put_ExceptSubButtonTabStop(bool bExceptSubButtonTabStop)"},
     {1238, "bool get_ExceptSubButtonTabStop()"},
     {1263, "void put_ClearCodeName(bool bClearCodeName)"},

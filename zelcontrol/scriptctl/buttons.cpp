@@ -184,6 +184,9 @@ void buCButton::SetImage(const std::string& image_in, pal::UINT /*trans_in*/, co
         return text.rfind("sys:", 0) == 0 || text.rfind("il:", 0) == 0;
     };
     if (!known(image_in) && !known(image_out)) return;
+    // List images while no list is set name nothing: the button keeps the picture it shows.
+    const bool from_file = image_in.rfind("sys:", 0) == 0 || image_out.rfind("sys:", 0) == 0;
+    if (!from_file && m_pImageList == nullptr) return;
     pal::HBITMAP in = ImageFor(image_in);
     pal::HBITMAP out = image_out.empty() ? nullptr : ImageFor(image_out);
     SetBitmap(in, trans_out, out, 0);

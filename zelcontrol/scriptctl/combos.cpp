@@ -982,6 +982,9 @@ int buCComboPopup::GetPropertyText(std::string_view name, std::string* out) {
     return ReadProperty(PropertyRows(), *this, name, out);
 }
 
+// Unlike the combo box, no frame refresh of the date edit after each property: the date field
+// refreshes it itself in every setter that changes it (colours, read-only), and the edit
+// recomputes its frame on each font and size change.
 int buCComboPopup::PutPropertyText(std::string_view name, std::string_view value) {
     if (ncsCUICFoundation::PutPropertyText(name, value) != 0) return 1;
     const int known = WriteProperty(PropertyRows(), *this, name, value);

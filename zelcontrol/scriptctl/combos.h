@@ -84,7 +84,8 @@ public:
     // The shown date as a DateTime; not valid without a full date.
     vdprte::DateTime GetDateTime();
     // The script's SetDate: a valid date-time into a full-date field (format 0); false otherwise,
-    // and nothing changes.
+    // and nothing changes: a whole date written into a year-month or year field would be cut to
+    // a different value, and the script learns of it from the result.
     bool SetDateTime(const vdprte::DateTime& date);
 
     static const ScriptTypeBinding& Binding();

@@ -475,7 +475,7 @@ const ScriptTypeBinding& buCLabel::Binding() {
         {kCopyMenu, "false"},
         {kNoPrefix, "false"},
     };
-    static const int events[] = {0, 9, 12, 55};
+    static const int events[] = {0, 9, 55, 12};
     static const ScriptTypeBinding binding{static_cast<int>(std::size(methods)),
                                            methods,
                                            static_cast<int>(std::size(properties)),

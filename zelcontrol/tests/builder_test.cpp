@@ -236,6 +236,30 @@ TEST_F(BuilderExports, DescriptionsCountTheirOwnPartsAfterTheCommonOnes) {
     }
 }
 
+// The builder lists a type's events in the order of its table.
+TEST_F(BuilderExports, DescriptionsListTheEventsInTheirTableOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int> events;
+    } cases[] = {
+        {"Label", {0, 9, 55, 12}},
+        {"ComboBox", {11, 19, 20, 15, 16}},
+        {"DatePicker", {19, 20, 11, 15, 16}},
+        {"SplitButton", {0, 28, 29}},
+        {"AccountEditor", {48, 46, 47}},
+        {"PriceEditor", {19, 20, 25, 26, 7, 8, 27, 11, 15, 16}},
+        {"Edit", {19, 20, 21, 15, 16, 56, 57, 58}},
+        {"TreeCtrl", {40, 41, 42, 49}},
+        {"Screen", {2, 3, 4, 12, 13, 14, 17, 18, 44, 45, 50, 51, 54, 59, 43}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected;
+        for (int id : c.events)
+            expected.push_back(zelcontrol::GetEventDecl(id));
+        EXPECT_EQ(bu_.info(c.name).events, expected) << c.name;
+    }
+}
+
 // The timer and the tooltip are described without the common properties and methods.
 TEST_F(BuilderExports, TimerAndToolTipHaveNoCommonParts) {
     struct Case {

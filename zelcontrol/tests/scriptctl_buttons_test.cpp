@@ -10,6 +10,7 @@
 
 #include "../scriptctl/buttons.h"
 #include "pal/gdi.h"
+#include "paltest/guitest.h"
 #include "scriptctl_fixture.h"
 
 namespace {
@@ -330,6 +331,11 @@ TEST(ScriptCtlButtonImage, ScreenFilesAndImageListEntriesEachByTheirOwnPrefix) {
     button.SetImage("sys:scriptctl_in.bmp", 0, "il:0", 0xFF00FF);
     button.SetImage("", 0, "il:0", 0);  // an empty in-image does nothing
     button.SetImageList(nullptr);
+    // List images while no list is set change nothing: the file's picture stays.
+    button.SetImage("sys:scriptctl_in.bmp", 0, "", 0xFF00FF);
+    const QImage shown = paltest::Grab(button);
+    button.SetImage("il:0", 0, "il:1", 0xFF00FF);
+    EXPECT_EQ(paltest::Grab(button), shown);
     pal::DeleteObject(b0);
     pal::DeleteObject(b1);
     std::filesystem::remove(file);

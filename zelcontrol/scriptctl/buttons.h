@@ -35,7 +35,9 @@ public:
     // of the image list. The caller owns the bitmap.
     pal::HBITMAP ImageFor(const std::string& text) const;
     // The script's SetImage: the in-image and the out-image, each by its own text; one
-    // transparent colour (the out-image's) for both.
+    // transparent colour (the out-image's) for both. Each text is read by its own prefix: a
+    // "sys:" out-image does not make the in-image's "il:<index>" a file name, which would name a
+    // file that is not there and leave the button without its picture.
     void SetImage(const std::string& image_in, pal::UINT trans_in, const std::string& image_out,
                   pal::UINT trans_out);
 

@@ -57,6 +57,8 @@ public:
     const std::string& Module() const { return m_strModule; }
     // Runs the call of the record; true when the script function ran.
     bool Dispatch(ScriptCallInfo* call);
+    // The last Dispatch left its call to the engine, still running (suspended): no result yet.
+    bool LastCallKept() const { return m_bKept; }
 
 private:
     struct Found {
@@ -68,6 +70,7 @@ private:
     HVDPRTE m_hEngine = 0;
     std::string m_strModule;
     std::map<std::string, Found> m_cache;
+    bool m_bKept = false;
 };
 
 // The child notices (UM_CHILDNOTIFY) as every script container window handles them: children

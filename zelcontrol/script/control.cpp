@@ -284,6 +284,14 @@ void buCControl::OnPaint() {
                 dc.SetPixel(x, y, pal::RGB(0, 0, 0));
         }
     }
+    // Design view shows where the margins put the layout's edges, framed in blue.
+    const pal::RECT* margin = GetMarginRect();
+    if (m_bDesignView && margin != nullptr &&
+        (margin->left != 0 || margin->top != 0 || margin->right != 0 || margin->bottom != 0)) {
+        pal::RECT inner{rc.left + margin->left, rc.top + margin->top, rc.right - margin->right,
+                        rc.bottom - margin->bottom};
+        dc.Draw3dRect(&inner, pal::RGB(0, 0, 255), pal::RGB(0, 0, 255));
+    }
 }
 
 void buCControl::FireEvent(int position, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind) {
@@ -385,16 +393,28 @@ void buCControl::MoveAndResize(double x, double y, double w, double h) {
     NotifyParent(CNC_MODULE_MOVED);
 }
 
-void buCControl::put_Width(int v) {
+// The host that fits its client area to the Control: the object behind the site (its window
+// object, id 1) when that object is itself a site, as a dialog control is. A screen's frame site
+// handed down through a custom control is no such object, so the frame keeps its size.
+zelcore::IZelSite* buCControl::ResizingHost() {
     zelcore::IZelSite* site = GetHostSite();
-    if (m_bInitialized && site != nullptr) site->ResizeClient(v, get_Height());
+    zelcore::IZelUnknown* unknown = site != nullptr ? site->GetUnknown() : nullptr;
+    void* object = nullptr;
+    if (unknown == nullptr || unknown->QueryInterface(1, &object) != pal::S_OK || object == nullptr)
+        return nullptr;
+    return dynamic_cast<zelcore::IZelSite*>(static_cast<pal::CWnd*>(object));
+}
+
+void buCControl::put_Width(int v) {
+    zelcore::IZelSite* site = m_bInitialized ? ResizingHost() : nullptr;
+    if (site != nullptr) site->ResizeClient(v, get_Height());
     ncsCUICFoundation::put_Width(v);
     NotifyParent(CNC_MODULE_MOVED);
 }
 
 void buCControl::put_Height(int v) {
-    zelcore::IZelSite* site = GetHostSite();
-    if (m_bInitialized && site != nullptr) site->ResizeClient(get_Width(), v);
+    zelcore::IZelSite* site = m_bInitialized ? ResizingHost() : nullptr;
+    if (site != nullptr) site->ResizeClient(get_Width(), v);
     ncsCUICFoundation::put_Height(v);
     NotifyParent(CNC_MODULE_MOVED);
 }

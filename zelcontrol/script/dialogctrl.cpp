@@ -393,7 +393,11 @@ pal::DWORD buCDialogCtrl::DoModalEx() {
 }
 
 pal::DWORD buCDialogCtrl::RunModal() {
-    const pal::HWND frame = FindOwnerFrame(m_hOwner != 0 ? m_hOwner : m_hWnd);
+    // An engine of mode 2 runs its dialogs over the application's main window; otherwise the
+    // frame that holds the owner is the one the dialog keeps from input.
+    const pal::HWND frame = m_hEngine != 0 && br_RTEseGetRTEMode(m_hEngine) == 2
+                                ? pal::GetMainWindow()
+                                : FindOwnerFrame(m_hOwner != 0 ? m_hOwner : m_hWnd);
     m_hDisabledFrame = 0;
     if (pal::CWnd* f = pal::CWnd::FromHandle(frame); f != nullptr && f->IsWindowEnabled()) {
         f->EnableWindow(pal::FALSE);

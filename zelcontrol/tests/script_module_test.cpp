@@ -394,6 +394,52 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
     unknown->Release();
 }
 
+// A modal dialog of an engine in mode 2 keeps the application's main window from input while
+// it runs, and gives it back afterwards.
+TEST_F(ScriptModule, ModalDialogOfAModeTwoEngineHoldsTheMainWindow) {
+    qbtest::WriteFile(
+        folder_ + "/order.hold.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n");
+    qbtest::WriteFile(
+        folder_ + "/HoldCaller.vdx",
+        "//vdx style=2\n//section main\n"
+        "DialogCtrl dlg;\n"
+        "int Ask() { dlg._SetName(3, \"dlg\"); String m = \"order.hold\"; dlg.put_ModuleName(m);\n"
+        "  return int(dlg.DoModal(Hwnd(0), \"Hold\", 5, 5)); }\n"
+        "void Close() { dlg.DestroyDialog(); }\n");
+    paltest::HostWindow main_window(200, 150);
+    pal::SetMainWindow(main_window.m_hWnd);
+    const HVDPRTE engine = br_RTECreate(2, 0, false);
+    ASSERT_NE(engine, 0u);
+    ASSERT_EQ(br_RTEseGetRTEMode(engine), 2);
+    AttachLibraryScriptTypes(engine);
+    br_RTEseSetVdxPath(engine, folder_.c_str());
+    std::string caller;
+    ASSERT_EQ(br_RTEseLoadModule(engine, "HoldCaller", &caller), 0);
+
+    bool held = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (main_window.IsWindowEnabled()) return;
+        poll.stop();
+        held = true;
+        screen_test::Run(engine, caller, "void Close()");
+    });
+    poll.start();
+    // Ends the dialog also when the main window is never held.
+    QTimer::singleShot(20000, &poll, [&] { screen_test::Run(engine, caller, "void Close()"); });
+    EXPECT_EQ(screen_test::Run(engine, caller, "int Ask()"), 8);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(main_window.IsWindowEnabled());
+    pal::SetMainWindow(0);
+    br_RTEseUnloadModule(engine, caller.c_str());
+    br_RTEseRelease(engine);
+}
+
 // The dialog draws its own caption: border colour, a vertical gradient, the title in white after
 // two blanks and cut with an ellipsis, a close button that shows pressed while held and closes
 // the dialog (result 8) only when released on it; inactive dialogs take the paler colours.

@@ -210,7 +210,9 @@ bool RegisterCommonScriptMethods(HVDPRTE engine, const char* type) {
 template <class T>
 bool RegisterScriptObjectType(HVDPRTE engine, const char* type, const ScriptMethodPtr* own, int own_count,
                               bool common = true) {
-    const int kind = std::string_view(type) == "Screen" ? 2 : 0;
+    // Kind 2 for the screen, 3 for the custom control that hosts a module, 0 for the others.
+    const std::string_view name(type);
+    const int kind = name == "Screen" ? 2 : name == "CustomCtrl" ? 3 : 0;
     if (br_RTEseRegisterObjectType(engine, type, static_cast<int>(sizeof(T)), 1, kind) == -13) return false;
     br_RTEseRegisterObjectBehaviour(engine, type, 0, "void f()",
                                     vdprte::FunctionPtr(&ScriptControlFactory<T>), 5);

@@ -57,6 +57,8 @@ public:
     const std::string& Module() const { return m_strModule; }
     // Runs the call of the record; true when the script function ran.
     bool Dispatch(ScriptCallInfo* call);
+    // The last Dispatch left its call to the engine, still running (suspended): no result yet.
+    bool LastCallKept() const { return m_bKept; }
 
 private:
     struct Found {
@@ -68,6 +70,7 @@ private:
     HVDPRTE m_hEngine = 0;
     std::string m_strModule;
     std::map<std::string, Found> m_cache;
+    bool m_bKept = false;
 };
 
 // The child notices (UM_CHILDNOTIFY) as every script container window handles them: children
@@ -77,9 +80,12 @@ QB_EXPORT void HandleScriptChildNotice(ncsCContainerBase& container, pal::CWnd& 
                                        CWindowlessChildren& windowless, std::vector<IVDPUIC*>& floating,
                                        zelcore::IZelSite* site, int code, pal::LPARAM lParam);
 
-// The dot grid of a design surface: a black pixel at every multiple of the steps inside the
-// device context's clip box; nothing unless both steps are above 0.
-QB_EXPORT void PaintDesignGrid(pal::CDC* dc, int step_x, int step_y);
+// The design view of a script surface (a screen, a module's Control): with `grid`, a black dot
+// at every multiple of the steps inside the device context's clip box (none unless both steps
+// are above 0); when any margin is set, the area inside the margins framed in blue. It draws
+// straight into the paint context: the platform buffers a window's painting already.
+QB_EXPORT void PaintDesignView(pal::CDC* dc, const pal::RECT& client, bool grid, int step_x, int step_y,
+                               const pal::RECT* margin);
 
 // Waits while a script call is suspended, running the application's events: the final state
 // of the context, -1 without an application.

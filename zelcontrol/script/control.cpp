@@ -278,7 +278,7 @@ void buCControl::OnPaint() {
     pal::RECT rc{};
     GetClientRect(&rc);
     dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
-    if (m_bDesignView && m_bGrid) PaintDesignGrid(&dc, m_nGridX, m_nGridY);
+    if (m_bDesignView) PaintDesignView(&dc, rc, m_bGrid, m_nGridX, m_nGridY, GetMarginRect());
 }
 
 void buCControl::FireEvent(int position, pal::VARIANT* args, pal::UINT count, pal::WORD call_kind) {
@@ -380,16 +380,28 @@ void buCControl::MoveAndResize(double x, double y, double w, double h) {
     NotifyParent(CNC_MODULE_MOVED);
 }
 
-void buCControl::put_Width(int v) {
+// The host that fits its client area to the Control: the object behind the site (its window
+// object, id 1) when that object is itself a site, as a dialog control is. A screen's frame site
+// handed down through a custom control is no such object, so the frame keeps its size.
+zelcore::IZelSite* buCControl::ResizingHost() {
     zelcore::IZelSite* site = GetHostSite();
-    if (m_bInitialized && site != nullptr) site->ResizeClient(v, get_Height());
+    zelcore::IZelUnknown* unknown = site != nullptr ? site->GetUnknown() : nullptr;
+    void* object = nullptr;
+    if (unknown == nullptr || unknown->QueryInterface(1, &object) != pal::S_OK || object == nullptr)
+        return nullptr;
+    return dynamic_cast<zelcore::IZelSite*>(static_cast<pal::CWnd*>(object));
+}
+
+void buCControl::put_Width(int v) {
+    zelcore::IZelSite* site = m_bInitialized ? ResizingHost() : nullptr;
+    if (site != nullptr) site->ResizeClient(v, get_Height());
     ncsCUICFoundation::put_Width(v);
     NotifyParent(CNC_MODULE_MOVED);
 }
 
 void buCControl::put_Height(int v) {
-    zelcore::IZelSite* site = GetHostSite();
-    if (m_bInitialized && site != nullptr) site->ResizeClient(get_Width(), v);
+    zelcore::IZelSite* site = m_bInitialized ? ResizingHost() : nullptr;
+    if (site != nullptr) site->ResizeClient(get_Width(), v);
     ncsCUICFoundation::put_Height(v);
     NotifyParent(CNC_MODULE_MOVED);
 }

@@ -213,6 +213,8 @@ int CScreenPartCtrl::InvokeMember(MemberCallInfo* call) {
     CScriptDispatcher dispatcher;
     dispatcher.SetModule(m_hEngine, m_strInstance);
     if (!dispatcher.Dispatch(&record)) return 1;
+    // A call that waits for the engine has not run to its end: no result, as for a failure.
+    if (dispatcher.LastCallKept() && call->wCallKind != 1 && call->wCallKind != 2) return 1;
     if (record.pResult != nullptr) {
         if (call->wCallKind == 1 || call->wCallKind == 2) {
             pal::VariantClear(record.pResult);

@@ -287,7 +287,8 @@ bool buCDialogCtrl::HostModule(bool unload_first) {
         return false;
     }
     const int style = br_RTEseGetModuleStyle(m_hEngine, instance.c_str());
-    // Dialog modules are Control modules.
+    // Dialog modules are Control modules: another kind is not started, also when no script
+    // runs to hear of it (a Screen module would build a second screen inside the dialog).
     if (style != 2) {
         br_RTEseUnloadModule(m_hEngine, instance.c_str());
         if (asGetActiveContext() != nullptr) {
@@ -347,8 +348,12 @@ pal::DWORD buCDialogCtrl::DoModal(pal::HWND parent, const std::string& title, in
         br_RTESetException("DoMoal", EXLC("Dialog is created"));
         return kFailed;
     }
+    // A modal run is modal whatever an earlier CreateDialogEx left: ESC ends it with 2 and the
+    // window stays for DoModalEx, instead of the modeless close that destroys it.
     m_nDialogMode = 0;
     if (!MakeDialogWindow(parent, title, 0, 0)) return m_nModalResult;
+    // A module that cannot be hosted ends the call with the script's exception and 0 rather
+    // than an empty dialog the user has to close.
     if (!HostModule(true)) return 0;
     Place(x, y);
     ShowWindow(pal::SW_SHOW);
@@ -388,7 +393,11 @@ pal::DWORD buCDialogCtrl::DoModalEx() {
 }
 
 pal::DWORD buCDialogCtrl::RunModal() {
-    const pal::HWND frame = FindOwnerFrame(m_hOwner != 0 ? m_hOwner : m_hWnd);
+    // An engine of mode 2 runs its dialogs over the application's main window; otherwise the
+    // frame that holds the owner is the one the dialog keeps from input.
+    const pal::HWND frame = m_hEngine != 0 && br_RTEseGetRTEMode(m_hEngine) == 2
+                                ? pal::GetMainWindow()
+                                : FindOwnerFrame(m_hOwner != 0 ? m_hOwner : m_hWnd);
     m_hDisabledFrame = 0;
     if (pal::CWnd* f = pal::CWnd::FromHandle(frame); f != nullptr && f->IsWindowEnabled()) {
         f->EnableWindow(pal::FALSE);
@@ -443,6 +452,8 @@ void buCDialogCtrl::DestroyDialog() {
 
 int buCDialogCtrl::OnCreate(pal::LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
+    // No window region: a region of the whole window rectangle only keeps the system from
+    // rounding the corners, and the platform's windows are rectangular already.
     ModifyStyleEx(0, pal::WS_EX_CONTROLPARENT);
     if (m_hCloseIcon == nullptr)
         m_hCloseIcon = GetImageResource(0, zeldrawing::MakeIntResource(391), 1, 0, 0);
@@ -609,6 +620,12 @@ pal::LRESULT buCDialogCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pa
             // The idle kick of a modal loop: the application's idle work runs on the event loop
             // itself, as for the non-blocking dialogs.
             return 0;
+        case pal::WM_SYSCOLORCHANGE: {
+            const pal::LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+            // The module's Control is painted again in the new colours.
+            if (m_pRoot != nullptr) m_pRoot->Redraw();
+            return result;
+        }
         case pal::WM_NCPAINT:
             PaintCaption(m_bCaptionActive != 0);
             return 0;

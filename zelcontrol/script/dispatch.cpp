@@ -227,6 +227,7 @@ CScriptDispatcher::Found CScriptDispatcher::Lookup(ScriptCallInfo* call, bool* a
 }
 
 bool CScriptDispatcher::Dispatch(ScriptCallInfo* call) {
+    m_bKept = false;
     if (m_hEngine == 0 || m_strModule.empty() || call == nullptr) return false;
     bool activate_bool = false;
     const Found f = Lookup(call, &activate_bool);
@@ -262,6 +263,7 @@ bool CScriptDispatcher::Dispatch(ScriptCallInfo* call) {
         if (result) br_RTEscSetReturnVar(ctx, f.type, nullptr);
         br_RTEscSetAutoRelease(ctx, true);
         owned.ReleaseStrings();
+        m_bKept = true;
         return true;
     }
     bool ran = false;

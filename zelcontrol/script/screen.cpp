@@ -377,16 +377,7 @@ void buCScreen::OnPaint() {
     pal::RECT rc{};
     GetClientRect(&rc);
     dc.FillSolidRect(rc, PimColorGetColor(m_nBackColor, 0.0f, 0.0f));
-    if (!m_bDesignView) return;
-    // The design view draws straight into the paint context: the platform buffers a window's
-    // painting already, so no memory context is needed against flicker.
-    if (m_bGrid) PaintDesignGrid(&dc, m_nGridX, m_nGridY);
-    const pal::RECT* margin = GetMarginRect();
-    if (margin->left != 0 || margin->top != 0 || margin->right != 0 || margin->bottom != 0) {
-        DrawFrameRect(&dc, pal::RGB(0, 0, 255),
-                      pal::RECT{rc.left + margin->left, rc.top + margin->top, rc.right - margin->right,
-                                rc.bottom - margin->bottom});
-    }
+    if (m_bDesignView) PaintDesignView(&dc, rc, m_bGrid, m_nGridX, m_nGridY, GetMarginRect());
 }
 
 void buCScreen::SetDesignOption(int show, pal::WPARAM step_x, pal::LPARAM step_y) {
@@ -396,13 +387,22 @@ void buCScreen::SetDesignOption(int show, pal::WPARAM step_x, pal::LPARAM step_y
     Redraw();
 }
 
-void PaintDesignGrid(pal::CDC* dc, int step_x, int step_y) {
-    if (dc == nullptr || step_x <= 0 || step_y <= 0) return;
-    pal::RECT clip{};
-    dc->GetClipBox(&clip);
-    for (int y = clip.top / step_y * step_y; y < clip.bottom; y += step_y) {
-        for (int x = clip.left / step_x * step_x; x < clip.right; x += step_x)
-            dc->SetPixel(x, y, pal::RGB(0, 0, 0));
+void PaintDesignView(pal::CDC* dc, const pal::RECT& client, bool grid, int step_x, int step_y,
+                     const pal::RECT* margin) {
+    if (dc == nullptr) return;
+    if (grid && step_x > 0 && step_y > 0) {
+        pal::RECT clip{};
+        dc->GetClipBox(&clip);
+        for (int y = clip.top / step_y * step_y; y < clip.bottom; y += step_y) {
+            for (int x = clip.left / step_x * step_x; x < clip.right; x += step_x)
+                dc->SetPixel(x, y, pal::RGB(0, 0, 0));
+        }
+    }
+    if (margin != nullptr &&
+        (margin->left != 0 || margin->top != 0 || margin->right != 0 || margin->bottom != 0)) {
+        DrawFrameRect(dc, pal::RGB(0, 0, 255),
+                      pal::RECT{client.left + margin->left, client.top + margin->top,
+                                client.right - margin->right, client.bottom - margin->bottom});
     }
 }
 

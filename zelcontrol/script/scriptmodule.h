@@ -136,6 +136,7 @@ protected:
 private:
     void HandleSize(pal::UINT type, int cx, int cy);
     void NotifyParent(int code);
+    zelcore::IZelSite* ResizingHost();
     pal::CWnd* NextTabItem(pal::CWnd* from, bool backward);
 
     int m_nRefCount = 1;

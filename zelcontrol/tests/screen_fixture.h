@@ -21,6 +21,7 @@ public:
     Site(int width = 500, int height = 300) : window(width, height) {}
     virtual ~Site() = default;
     paltest::HostWindow window;
+    std::vector<std::pair<int, int>> resized;  // ResizeClient calls, in order
     pal::HRESULT QueryInterface(int, void**) override { return pal::E_FAIL; }
     int AddRef() override { return 2; }
     int Release() override { return 1; }
@@ -38,7 +39,7 @@ public:
     pal::CWnd* GetWnd() override { return &window; }
     pal::CWnd* GetWnd2() override { return &window; }
     void Notify13(zelcore::IZelScreen*) override {}
-    void ResizeClient(int, int) override {}
+    void ResizeClient(int cx, int cy) override { resized.emplace_back(cx, cy); }
     void Notify15(int) override {}
     int Query16() override { return 0; }
     int Query17() override { return 0; }

@@ -147,6 +147,10 @@ TEST_F(ScriptModule, ControlModuleRunsInACustomControlAndFiresToTheScreen) {
     EXPECT_EQ(placed.right, client.right);
     EXPECT_EQ(placed.bottom, client.bottom);
     ASSERT_EQ(control->Children().size(), 1u);
+    // A width set by the module is its own: the screen's frame keeps its size.
+    const std::size_t frame_resizes = site.resized.size();
+    control->put_Width(150);
+    EXPECT_EQ(site.resized.size(), frame_resizes);
 
     // The module's button runs the module's function, which fires to the screen.
     ScriptCallInfo call;
@@ -348,16 +352,29 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
 
     std::string seen_instance;
     pal::RECT placed{};
+    pal::RECT widened{};
+    bool repainted = false;
     WhenDialogShown(screen, [&](buCDialogCtrl* dialog) {
         seen_instance = dialog->GetInstanceName();
         ASSERT_NE(dialog->GetRootControl(), nullptr);
         dialog->GetClientRect(&placed);
+        // A width the module sets fits the dialog's client area to it.
+        dialog->GetRootControl()->put_Width(150);
+        dialog->GetClientRect(&widened);
+        // A colour change paints the module's Control again.
+        pal::CWnd* root = dialog->GetRootControl()->GetWnd();
+        root->ValidateRect(nullptr);
+        dialog->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+        repainted = root->GetUpdateRect(nullptr) != pal::FALSE;
         Run(seen_instance, "void Ok()");
     });
     EXPECT_EQ(Run(module, "int Ask()"), 1);
     EXPECT_EQ(br_RTEseGetModuleName(engine_, seen_instance.c_str()), std::string("order.ask"));
     EXPECT_EQ(placed.right, 120);  // the dialog fits its module's Control
     EXPECT_EQ(placed.bottom, 80);
+    EXPECT_EQ(widened.right, 150);
+    EXPECT_EQ(widened.bottom, 80);
+    EXPECT_TRUE(repainted);
     // The window stays, hidden: a second DoModal is refused.
     EXPECT_EQ(Run(module, "int AskAgain()"), -1000 - VDPRTE_EXEC_EXCEPTION);
 
@@ -375,6 +392,52 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
 
     screen->DestroyWindow();
     unknown->Release();
+}
+
+// A modal dialog of an engine in mode 2 keeps the application's main window from input while
+// it runs, and gives it back afterwards.
+TEST_F(ScriptModule, ModalDialogOfAModeTwoEngineHoldsTheMainWindow) {
+    qbtest::WriteFile(
+        folder_ + "/order.hold.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n");
+    qbtest::WriteFile(
+        folder_ + "/HoldCaller.vdx",
+        "//vdx style=2\n//section main\n"
+        "DialogCtrl dlg;\n"
+        "int Ask() { dlg._SetName(3, \"dlg\"); String m = \"order.hold\"; dlg.put_ModuleName(m);\n"
+        "  return int(dlg.DoModal(Hwnd(0), \"Hold\", 5, 5)); }\n"
+        "void Close() { dlg.DestroyDialog(); }\n");
+    paltest::HostWindow main_window(200, 150);
+    pal::SetMainWindow(main_window.m_hWnd);
+    const HVDPRTE engine = br_RTECreate(2, 0, false);
+    ASSERT_NE(engine, 0u);
+    ASSERT_EQ(br_RTEseGetRTEMode(engine), 2);
+    AttachLibraryScriptTypes(engine);
+    br_RTEseSetVdxPath(engine, folder_.c_str());
+    std::string caller;
+    ASSERT_EQ(br_RTEseLoadModule(engine, "HoldCaller", &caller), 0);
+
+    bool held = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (main_window.IsWindowEnabled()) return;
+        poll.stop();
+        held = true;
+        screen_test::Run(engine, caller, "void Close()");
+    });
+    poll.start();
+    // Ends the dialog also when the main window is never held.
+    QTimer::singleShot(20000, &poll, [&] { screen_test::Run(engine, caller, "void Close()"); });
+    EXPECT_EQ(screen_test::Run(engine, caller, "int Ask()"), 8);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(main_window.IsWindowEnabled());
+    pal::SetMainWindow(0);
+    br_RTEseUnloadModule(engine, caller.c_str());
+    br_RTEseRelease(engine);
 }
 
 // The dialog draws its own caption: border colour, a vertical gradient, the title in white after
@@ -925,6 +988,52 @@ public:
     void UseEngine(HVDPRTE engine) { m_hEngine = engine; }
 };
 
+// A native function of the tests: suspends the running call and leaves it to the engine,
+// which ends it once a timer resumes it.
+int g_kept_ends = 0;
+void PauseKeptForTimer() {
+    const HVDPRTECTX ctx = br_RTEscSuspendActive(true);
+    if (ctx == 0) return;
+    QTimer::singleShot(20, [ctx] {
+        br_RTEscResume(ctx);
+        ++g_kept_ends;
+    });
+}
+
+// A host without script calls a module function that the engine keeps suspended: the call has
+// not ended, so it reports failure and hands back no result.
+TEST_F(ScriptModule, InvokeMemberOfACallTheEngineKeepsGivesNoResult) {
+    asIScriptEngine* as = br_RTEseGetASEngine(engine_);
+    if (as->GetGlobalFunctionByDecl("void PauseKeptForTimer()") == nullptr) {
+        ASSERT_GE(
+            as->RegisterGlobalFunction("void PauseKeptForTimer()", AngelScript::asFUNCTION(PauseKeptForTimer),
+                                       AngelScript::asCALL_CDECL),
+            0);
+    }
+    qbtest::WriteFile(
+        folder_ + "/held.view.vdx",
+        "//vdx style=2\n//section main\n"
+        "Control ctl;\n"
+        "int _OnInitialize(Hwnd h) { ctl._SetName(3, \"ctl\");\n"
+        "  if (ctl.Create(h, 0, 0, 120, 80, 0) < 0) return -1; return ctl.OnInitialUpdate(); }\n"
+        "int Hold() { PauseKeptForTimer(); return 5; }\n");
+    paltest::HostWindow host(300, 200);
+    IVDPCtrl* ctrl = zelCreateVDPCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    auto* part = dynamic_cast<CScreenPartCtrl*>(ctrl);
+    ASSERT_GT(static_cast<IVDPUIC*>(part)->Create(host.m_hWnd, 0, 0, 200, 100, 0), 0);
+    ctrl->LoadModule("held.view");
+    ASSERT_TRUE(part->IsModuleRunning());
+
+    g_kept_ends = 0;
+    MemberCallInfo call;
+    std::snprintf(call.szFunction, sizeof(call.szFunction), "int Hold()");
+    EXPECT_EQ(ctrl->InvokeMember(&call), 1);
+    EXPECT_EQ(call.pResult, nullptr);
+    EXPECT_TRUE(paltest::WaitUntil([] { return g_kept_ends == 1; }));
+    part->UnknownPart()->Release();
+}
+
 // In the builder's test run (engine mode 1) the custom control builds its module anew from the
 // sections the engine keeps, as "<module>#<counter>", and drops the instance it ran before.
 TEST_F(ScriptModule, BuilderTestRunBuildsTheHostedModuleFromItsSections) {
@@ -1020,6 +1129,26 @@ TEST_F(ScriptModule, EnterAdvanceLeavesTheModuleForTheScreen) {
     EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == edit; }));
     screen->DestroyWindow();
     unknown->Release();
+}
+
+// A Control shown in the builder draws its dot grid and frames the area inside its margins.
+TEST_F(ScriptModule, DesignViewControlShowsGridAndMargins) {
+    paltest::HostWindow host(200, 150);
+    auto* control = new buCControl();
+    ASSERT_GT(control->CreateControlWindow(host.m_hWnd, 0, 0, 100, 80, 8), 0);
+    for (const char* side : {"IndentLeft", "IndentTop", "IndentRight", "IndentBottom"})
+        EXPECT_EQ(control->PutPropertyText(side, "7"), 1);
+    control->SetDesignOption(1, 10, 10);
+    ASSERT_TRUE(paltest::ShowAndExpose(host));
+    const QImage image = paltest::Grab(*control);
+    const pal::COLORREF blue = pal::RGB(0, 0, 255);
+    EXPECT_EQ(paltest::PixelAt(image, 20, 20), pal::RGB(0, 0, 0));  // a grid dot
+    EXPECT_EQ(paltest::PixelAt(image, 7, 35), blue);
+    EXPECT_EQ(paltest::PixelAt(image, 92, 35), blue);
+    EXPECT_EQ(paltest::PixelAt(image, 45, 7), blue);
+    EXPECT_EQ(paltest::PixelAt(image, 45, 72), blue);
+    EXPECT_NE(paltest::PixelAt(image, 3, 35), blue);  // outside the margins
+    control->Release();
 }
 
 }  // namespace

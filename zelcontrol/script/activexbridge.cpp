@@ -601,7 +601,9 @@ pal::HRESULT InvokeWithText(ActiveXTypeInfo* info, pal::IDispatch* control, cons
                 v.boolVal = s == "true" ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
                 break;
             default:
-                // No value can be made from the text: no call, and a failure of this call.
+                // No value can be made from the text: no call, and a failure of this call
+                // rather than the previous call's result, which could report a put that did
+                // nothing as done.
                 return pal::DISP_E_TYPEMISMATCH;
         }
         v.vt = vt;

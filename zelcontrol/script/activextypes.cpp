@@ -767,7 +767,8 @@ tagSVDPControlInfo* GetActiveXControlInfo(const std::string& prog_id) {
     pal::CLSID clsid;
     if (FAILED(pal::CLSIDFromProgID(prog_id, &clsid))) {
         ZLOG_TRACE(ZELLOG_TAG_ACTIVEX, "%s", pal::ToCp949("CLSIDFromProgID 실패").c_str());
-        // No record is cached for an unknown ProgID: callers get the empty one.
+        // No record is cached for an unknown ProgID (callers get the empty one), so that a
+        // control registered later in the session is described when it is asked for again.
         return nullptr;
     }
     auto record = std::make_unique<tagSVDPControlInfo>();

@@ -453,6 +453,15 @@ int InvokeByVtable(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal::
         }
         if (j < gen->GetArgCount()) {
             if ((declared & pal::VT_BYREF) != 0) {
+                const auto base = static_cast<pal::VARTYPE>(declared & ~pal::VT_BYREF);
+                if (base == pal::VT_BSTR || base == pal::VT_DISPATCH || base == pal::VT_VARIANT ||
+                    base == pal::VT_UNKNOWN) {
+                    // A script String, object or Variant is no BSTR, interface or VARIANT: the
+                    // control would take the script's object for one, so the call is not made.
+                    RaiseFor(gen, "%s does not provide this data type.", type_name, false);
+                    clear();
+                    return 1;
+                }
                 // The script's variable itself: the control reads and writes it.
                 v.vt = declared;
                 v.byref = ArgAddress(gen, j);

@@ -67,7 +67,8 @@ const char* const kModule =
     "bool On() { return dial1.get_On(); }\n"
     "int Probe(int c) { dial1.Probe(c); return 1; }\n"
     "String LabelNow() { return dial1.get_Label(); }\n"
-    "void Odd() { dial1.Odd(3); }\n";
+    "void Odd() { dial1.Odd(3); }\n"
+    "void Echo() { String s = \"x\"; dial1.Echo(s); }\n";
 
 class ActiveXScreen : public ::testing::Test {
 protected:
@@ -197,6 +198,11 @@ TEST_F(ActiveXScreen, ModuleDrivesTheControlAndHearsItsEvents) {
     debug_.clear();
     EXPECT_EQ(Run("void Odd()"), -1000 - VDPRTE_EXEC_EXCEPTION);
     EXPECT_NE(debug_.find("This call convention is not provided."), std::string::npos) << debug_;
+    EXPECT_EQ(RunText("String LabelNow()"), pal::ToCp949("눈금"));
+    // A script String is no BSTR: a text passed by reference is refused, not handed over.
+    debug_.clear();
+    EXPECT_EQ(Run("void Echo()"), -1000 - VDPRTE_EXEC_EXCEPTION);
+    EXPECT_NE(debug_.find("IDial does not provide this data type."), std::string::npos) << debug_;
     EXPECT_EQ(RunText("String LabelNow()"), pal::ToCp949("눈금"));
 }
 

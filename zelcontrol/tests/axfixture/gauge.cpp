@@ -45,6 +45,8 @@ public:
     virtual HRESULT Probe(LONG code) = 0;
     // Declared with a calling convention that is never called directly; sets the label to "odd".
     virtual HRESULT Odd(LONG code) = 0;
+    // Reads and replaces a text passed by reference.
+    virtual HRESULT Echo(BSTR* text) = 0;
 };
 
 // The byte offset of a virtual member in its function table (a pointer to a virtual member
@@ -141,6 +143,7 @@ com::TypeLibDescription MakeDescription() {
         {"On", 3, INVOKE_PROPERTYGET, TypeSpec::Of(VT_BOOL), {}, SlotOf(&IDial::get_On)},
         {"Probe", 4, INVOKE_FUNC, none, {{"Code", i4}}, SlotOf(&IDial::Probe)},
         {"Odd", 5, INVOKE_FUNC, none, {{"Code", i4}}, SlotOf(&IDial::Odd), CC_FASTCALL},
+        {"Echo", 6, INVOKE_FUNC, none, {{"Text", TypeSpec::Ptr(bstr)}}, SlotOf(&IDial::Echo)},
     };
     lib.types.push_back(dial);
 
@@ -573,6 +576,12 @@ public:
     HRESULT Probe(LONG code) override { return static_cast<HRESULT>(code); }
     HRESULT Odd(LONG) override {
         label_ = "odd";
+        return S_OK;
+    }
+    HRESULT Echo(BSTR* text) override {
+        label_ = com::BstrToCp949(*text);
+        SysFreeString(*text);
+        *text = com::BstrFromCp949("echo");
         return S_OK;
     }
 

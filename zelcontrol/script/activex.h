@@ -215,6 +215,11 @@ private:
 QB_EXPORT void ActiveXCallMethod(asIScriptGeneric* gen);
 QB_EXPORT void ActiveXGetProperty(asIScriptGeneric* gen);
 QB_EXPORT void ActiveXPutProperty(asIScriptGeneric* gen);
+// The same members called through the interface's function table, for the types whose list
+// entry asks for direct calls.
+QB_EXPORT void ActiveXCallMethodDirect(asIScriptGeneric* gen);
+QB_EXPORT void ActiveXGetPropertyDirect(asIScriptGeneric* gen);
+QB_EXPORT void ActiveXPutPropertyDirect(asIScriptGeneric* gen);
 QB_EXPORT void ActiveXConstruct(asIScriptGeneric* gen);
 QB_EXPORT void ActiveXDestruct(buActiveX* self);
 QB_EXPORT pal::DWORD ActiveXAddRef(buActiveX* self);

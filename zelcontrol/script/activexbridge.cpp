@@ -8,6 +8,7 @@
 #include <new>
 
 #include "activex.h"
+#include "pal/com/dispcall.h"
 #include "pal/com/variantconv.h"
 #include "zelLang/zelLang.h"
 #include "zelcontrol/scripthandles.h"
@@ -24,9 +25,11 @@ using pal::com::ComPtr;
 
 using DeferredFillIn = pal::HRESULT (*)(pal::EXCEPINFO*);
 
-void RaiseFor(asIScriptGeneric* gen, const char* format, const std::string& type_name) {
+// The messages of the direct path are handed on as they stand (`translate` false).
+void RaiseFor(asIScriptGeneric* gen, const char* format, const std::string& type_name,
+              bool translate = true) {
     char text[260];
-    std::snprintf(text, sizeof text, EXLC(format), type_name.c_str());
+    std::snprintf(text, sizeof text, translate ? EXLC(format) : format, type_name.c_str());
     const char* function =
         gen != nullptr && gen->GetFunction() != nullptr ? gen->GetFunction()->GetName() : "";
     br_RTESetException(function, text);
@@ -212,6 +215,34 @@ void ZeroResult(asIScriptGeneric* gen) {
     }
 }
 
+// A returned interface as a new script object of the member's return type (a windowless host
+// that keeps its own reference); the script exceptions of either path when there is none.
+void ReturnWrapper(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal::IUnknown* returned,
+                   const std::string& type_name, bool direct) {
+    if (returned == nullptr) {
+        RaiseFor(gen,
+                 direct ? "Can not get Idispatch pointer from %s." : "Failed to get IDispatch pointer in %s.",
+                 type_name, !direct);
+        return;
+    }
+    ComPtr<pal::IDispatch> dispatch;
+    returned->QueryInterface(pal::IID_IDispatch, dispatch.put_void());
+    asIScriptEngine* engine = gen->GetEngine();
+    asITypeInfo* type = engine->GetTypeInfoByName(member.return_type_name.c_str());
+    void* object = type != nullptr && dispatch ? engine->CreateScriptObject(type) : nullptr;
+    if (object == nullptr) {
+        RaiseFor(gen,
+                 direct ? "Can not creat script object from %s." : "Could not create script object from %s.",
+                 type_name, !direct);
+        return;
+    }
+    auto* wrapper = static_cast<buActiveX*>(object);
+    wrapper->m_pTypeInfo = FindActiveXTypeInfo(member.return_type_name);
+    wrapper->m_spControl = dispatch;
+    gen->SetReturnObject(object);
+    engine->ReleaseScriptObject(object, type);
+}
+
 // The result VARIANT to the script by the member's return type.
 void ResultToScript(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal::VARIANT& result,
                     const std::string& type_name) {
@@ -266,28 +297,10 @@ void ResultToScript(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal:
         case pal::VT_BOOL:
             gen->SetReturnByte(result.vt == pal::VT_BOOL && result.boolVal == pal::VARIANT_TRUE ? 1 : 0);
             return;
-        case pal::VT_DISPATCH: {
-            pal::IUnknown* returned = result.vt == pal::VT_DISPATCH ? result.pdispVal : nullptr;
-            if (returned == nullptr) {
-                RaiseFor(gen, "Failed to get IDispatch pointer in %s.", type_name);
-                return;
-            }
-            ComPtr<pal::IDispatch> dispatch;
-            returned->QueryInterface(pal::IID_IDispatch, dispatch.put_void());
-            asIScriptEngine* engine = gen->GetEngine();
-            asITypeInfo* type = engine->GetTypeInfoByName(member.return_type_name.c_str());
-            void* object = type != nullptr && dispatch ? engine->CreateScriptObject(type) : nullptr;
-            if (object == nullptr) {
-                RaiseFor(gen, "Could not create script object from %s.", type_name);
-                return;
-            }
-            auto* wrapper = static_cast<buActiveX*>(object);
-            wrapper->m_pTypeInfo = FindActiveXTypeInfo(member.return_type_name);
-            wrapper->m_spControl = dispatch;
-            gen->SetReturnObject(object);
-            engine->ReleaseScriptObject(object, type);
+        case pal::VT_DISPATCH:
+            ReturnWrapper(gen, member, result.vt == pal::VT_DISPATCH ? result.pdispVal : nullptr, type_name,
+                          false);
             return;
-        }
         case pal::VT_VARIANT: {
             vdprte::ScriptVariant* v = br_RTEVariantCreate(&result);
             gen->SetReturnObject(v);
@@ -352,7 +365,160 @@ pal::HRESULT InvokeByDispatch(asIScriptGeneric* gen, const ActiveXMemberInfo& me
     return hr;
 }
 
-void CallEntry(asIScriptGeneric* gen, int kind) {
+// The result slot of a direct call to the script by the member's return type.
+void DirectResultToScript(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal::VARIANT& slot,
+                          const std::string& type_name) {
+    switch (member.return_type) {
+        case 0:
+        case pal::VT_CY:
+        case pal::VT_UNKNOWN:
+            return;
+        case pal::VT_I1:
+        case pal::VT_UI1:
+            gen->SetReturnByte(slot.bVal);
+            return;
+        case pal::VT_I2:
+        case pal::VT_UI2:
+            gen->SetReturnWord(slot.uiVal);
+            return;
+        case pal::VT_I4:
+        case pal::VT_ERROR:
+        case pal::VT_UI4:
+        case pal::VT_INT:
+        case pal::VT_UINT:
+            gen->SetReturnDWord(slot.ulVal);
+            return;
+        case pal::VT_I8:
+        case pal::VT_UI8:
+            gen->SetReturnQWord(slot.ullVal);
+            return;
+        case pal::VT_R4:
+            gen->SetReturnFloat(slot.fltVal);
+            return;
+        case pal::VT_R8:
+        case pal::VT_DATE:
+            gen->SetReturnDouble(slot.dblVal);
+            return;
+        case pal::VT_BSTR: {
+            String text(pal::com::BstrToCp949(slot.bstrVal));
+            pal::SysFreeString(slot.bstrVal);
+            slot.bstrVal = nullptr;
+            gen->SetReturnObject(&text);
+            return;
+        }
+        case pal::VT_DISPATCH: {
+            // The wrapper takes over the returned interface.
+            ComPtr<pal::IUnknown> returned = ComPtr<pal::IUnknown>::Attach(slot.punkVal);
+            slot.punkVal = nullptr;
+            ReturnWrapper(gen, member, returned.get(), type_name, true);
+            return;
+        }
+        case pal::VT_BOOL:
+            gen->SetReturnByte(slot.boolVal == pal::VARIANT_TRUE ? 1 : 0);
+            return;
+        case pal::VT_VARIANT: {
+            vdprte::ScriptVariant* v = br_RTEVariantCreate(&slot);
+            gen->SetReturnObject(v);
+            br_RTEVariantRelease(v);
+            pal::VariantClear(&slot);
+            return;
+        }
+        default:
+            RaiseFor(gen, "%s does not provide this output data type", type_name, false);
+            return;
+    }
+}
+
+// One call through the interface's function table: the arguments by their declared types, the
+// result slot last. 1 when the call was not made or failed, else 0. This platform passes each
+// argument by its own type (the convention's registers and stack) rather than as a row of
+// 32-bit words, so each parameter takes one script argument whatever its size.
+int InvokeByVtable(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal::IDispatch* control,
+                   const std::string& type_name) {
+    const int count = member.param_count;
+    std::vector<pal::VARIANT> args(static_cast<std::size_t>(count) + 1);
+    std::vector<pal::VARTYPE> types;
+    std::vector<pal::VARIANTARG*> values;
+    auto clear = [&args] {
+        for (pal::VARIANT& v : args)
+            if ((v.vt & pal::VT_BYREF) == 0) pal::VariantClear(&v);
+    };
+    for (int j = 0; j < count; ++j) {
+        const pal::VARTYPE declared = member.param_types[static_cast<std::size_t>(j)];
+        pal::VARIANT& v = args[static_cast<std::size_t>(j)];
+        if (declared == pal::VT_DECIMAL || declared == pal::VT_ARRAY) {
+            RaiseFor(gen, "%s does not provide this data type.", type_name, false);
+            clear();
+            return 1;
+        }
+        if (j < gen->GetArgCount()) {
+            if ((declared & pal::VT_BYREF) != 0) {
+                const auto base = static_cast<pal::VARTYPE>(declared & ~pal::VT_BYREF);
+                if (base == pal::VT_BSTR || base == pal::VT_DISPATCH || base == pal::VT_VARIANT ||
+                    base == pal::VT_UNKNOWN) {
+                    // A script String, object or Variant is no BSTR, interface or VARIANT: the
+                    // control would take the script's object for one, so the call is not made.
+                    RaiseFor(gen, "%s does not provide this data type.", type_name, false);
+                    clear();
+                    return 1;
+                }
+                // The script's variable itself: the control reads and writes it.
+                v.vt = declared;
+                v.byref = ArgAddress(gen, j);
+            } else if (declared == pal::VT_UNKNOWN) {
+                v.vt = pal::VT_UNKNOWN;  // a script int is no interface: none is passed
+            } else {
+                ArgToVariant(gen, j, declared, type_name, &v);
+            }
+        }
+        types.push_back(declared);
+        values.push_back(&v);
+    }
+    // The result slot, passed by its address: a whole VARIANT for VT_VARIANT, else the eight
+    // bytes of its value (a BSTR, an interface, a VARIANT_BOOL or a number).
+    pal::VARIANT& slot = args.back();
+    pal::VARIANT slot_pointer;
+    if (member.return_type != 0) {
+        slot_pointer.byref = member.return_type == pal::VT_VARIANT ? static_cast<void*>(&slot)
+                                                                   : static_cast<void*>(&slot.llVal);
+        types.push_back(pal::VT_PTR);
+        values.push_back(&slot_pointer);
+    }
+    if (member.callconv != pal::CC_STDCALL && member.callconv != pal::CC_CDECL) {
+        RaiseFor(gen, "This call convention is not provided.", type_name, false);
+        clear();
+        return 1;
+    }
+    pal::VARIANT returned;
+    const pal::HRESULT called =
+        pal::DispCallFunc(control, static_cast<pal::ULONG_PTR>(member.vtable_offset),
+                          static_cast<pal::CALLCONV>(member.callconv), pal::VT_HRESULT,
+                          static_cast<pal::UINT>(types.size()), types.data(), values.data(), &returned);
+    if (FAILED(called)) {
+        RaiseFor(gen, "%s does not provide this data type.", type_name, false);
+        clear();
+        return 1;
+    }
+    const pal::HRESULT hr = returned.lVal;
+    if (hr != pal::S_OK) {
+        const char* message =
+            hr == pal::E_NOTIMPL        ? "Not implemented."
+            : hr == pal::E_NOINTERFACE  ? "No object interface is available."
+            : hr == pal::E_ACCESSDENIED ? "General access denied error."
+            : hr == pal::E_OUTOFMEMORY  ? "Ran out of memory"
+            : hr == pal::E_INVALIDARG
+                ? "An invalid parameter was passed to the returning function."
+                : "An Unhandled Exception has occurred in a component in your application.(%s)";
+        RaiseFor(gen, message, type_name, false);
+        clear();
+        return 1;
+    }
+    DirectResultToScript(gen, member, slot, type_name);
+    clear();
+    return 0;
+}
+
+void CallEntry(asIScriptGeneric* gen, int kind, bool direct = false) {
     auto* self = static_cast<buActiveX*>(gen->GetObject());
     ComPtr<pal::IDispatch> control = self != nullptr ? self->m_spControl : nullptr;
     ActiveXTypeInfo* info = self != nullptr ? self->m_pTypeInfo : nullptr;
@@ -369,7 +535,10 @@ void CallEntry(asIScriptGeneric* gen, int kind) {
         ZeroResult(gen);
         return;
     }
-    InvokeByDispatch(gen, *member, *info, control.get(), self->m_strTypeName);
+    if (direct)
+        InvokeByVtable(gen, *member, control.get(), self->m_strTypeName);
+    else
+        InvokeByDispatch(gen, *member, *info, control.get(), self->m_strTypeName);
 }
 
 }  // namespace
@@ -384,6 +553,18 @@ void ActiveXGetProperty(asIScriptGeneric* gen) {
 
 void ActiveXPutProperty(asIScriptGeneric* gen) {
     CallEntry(gen, 4);
+}
+
+void ActiveXCallMethodDirect(asIScriptGeneric* gen) {
+    CallEntry(gen, 1, true);
+}
+
+void ActiveXGetPropertyDirect(asIScriptGeneric* gen) {
+    CallEntry(gen, 2, true);
+}
+
+void ActiveXPutPropertyDirect(asIScriptGeneric* gen) {
+    CallEntry(gen, 4, true);
 }
 
 pal::HRESULT InvokeWithText(ActiveXTypeInfo* info, pal::IDispatch* control, const ActiveXMemberInfo* member,
@@ -429,7 +610,9 @@ pal::HRESULT InvokeWithText(ActiveXTypeInfo* info, pal::IDispatch* control, cons
                 v.boolVal = s == "true" ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
                 break;
             default:
-                // No value can be made from the text: no call, and a failure of this call.
+                // No value can be made from the text: no call, and a failure of this call
+                // rather than the previous call's result, which could report a put that did
+                // nothing as done.
                 return pal::DISP_E_TYPEMISMATCH;
         }
         v.vt = vt;

@@ -252,6 +252,9 @@ pal::HRESULT TypeDescToScriptType(pal::ITypeInfo* info, const pal::TYPEDESC& des
 }
 
 bool SelectTypeLibVersion(const std::string& libid, pal::WORD* major, pal::WORD* minor) {
+    // Version keys are written in hexadecimal: read as decimal, "1.a" would ask for version 1.0,
+    // which is not registered, and the first key by enumeration order need not be the newest
+    // one, so the highest parsed version is taken and keys that are no version are passed over.
     // The merged view: per user first, then the machine's keys.
     const std::pair<pal::HKEY, std::string> stores[] = {{pal::HKEY_CURRENT_USER, "Software\\Classes\\"},
                                                         {pal::HKEY_CLASSES_ROOT, ""}};
@@ -532,9 +535,11 @@ int RegisterActiveXScriptTypes(buActiveX* host, HVDPRTE engine, const std::strin
         decl += ")";
         if (engine != 0 && mode != 2 && kind != pal::INVOKE_PROPERTYPUTREF &&
             !SkippedName(member_name, mode)) {
-            auto entry = kind == pal::INVOKE_PROPERTYGET ? &ActiveXGetProperty
-                         : kind == pal::INVOKE_FUNC      ? &ActiveXCallMethod
-                                                         : &ActiveXPutProperty;
+            const bool direct = host != nullptr && host->m_bDirectCall != 0;
+            auto entry =
+                kind == pal::INVOKE_PROPERTYGET ? (direct ? &ActiveXGetPropertyDirect : &ActiveXGetProperty)
+                : kind == pal::INVOKE_FUNC      ? (direct ? &ActiveXCallMethodDirect : &ActiveXCallMethod)
+                                                : (direct ? &ActiveXPutPropertyDirect : &ActiveXPutProperty);
             result = br_RTEseRegisterObjectMethod(engine, name.c_str(), decl.c_str(),
                                                   vdprte::FunctionPtr(entry), 5);
         }
@@ -762,7 +767,8 @@ tagSVDPControlInfo* GetActiveXControlInfo(const std::string& prog_id) {
     pal::CLSID clsid;
     if (FAILED(pal::CLSIDFromProgID(prog_id, &clsid))) {
         ZLOG_TRACE(ZELLOG_TAG_ACTIVEX, "%s", pal::ToCp949("CLSIDFromProgID 실패").c_str());
-        // No record is cached for an unknown ProgID: callers get the empty one.
+        // No record is cached for an unknown ProgID (callers get the empty one), so that a
+        // control registered later in the session is described when it is asked for again.
         return nullptr;
     }
     auto record = std::make_unique<tagSVDPControlInfo>();

@@ -29,7 +29,10 @@ public:
     // Finds the property by name, wherever it stands in the text, stored with the VARTYPE the
     // caller has set in `value`; converts its text back into `value`. The text is not changed.
     // E_INVALIDARG (the VARIANT untouched) when the bag holds no such property, E_POINTER for
-    // null arguments. The error log is not used.
+    // null arguments. The error log is not used. A bag read only from its front would give a
+    // control that reads its properties in another order than it wrote them none of them back,
+    // and a missing property reported as S_OK hides it from a control that tells a stored value
+    // from its own default by the result; so items are found by name and kept.
     pal::HRESULT Read(pal::LPCOLESTR name, pal::VARIANT* value, pal::IErrorLog* log) override;
     // Appends the property as text. E_NOTIMPL for arrays, interfaces and records, E_INVALIDARG
     // for a name that holds "," or "|", the conversion's error for a value that has no text

@@ -2,7 +2,8 @@
 // created with CreateS, members called with COM's argument order and Korean text both ways,
 // another dispatch interface returned as a script object, failures as script exceptions,
 // events reaching the module's functions (also an array element's), and a saved state
-// restored from the property list.
+// restored from the property list; a type listed for direct calls reached through its
+// interface's function table.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ const char* const kModule =
     "//vdx style=1\n//section main\n"
     "Screen g_screen;\n"
     "IGauge gauge1;\n"
+    "IDial dial1;\n"
     "Gauge spare;\n"
     "array<IGauge> gauges(2);\n"
     "int g_change = -1; uint g_elem = 999; int g_elem_value = -1;\n"
@@ -42,6 +44,8 @@ const char* const kModule =
     "  gauge1._SetName(6, \"gauge1\");\n"
     "  gauge1.CreateS(s, \"PosLeft|2|10|PosTop|2|10|Width|3|100|Height|2|50|\");\n"
     "  gauges[1].CreateS(s, \"PosLeft|2|10|PosTop|3|100|Width|3|100|Height|2|50|\");\n"
+    "  dial1._SetName(7, \"dial1\");\n"
+    "  dial1.CreateS(s, \"PosLeft|3|200|PosTop|2|10|Width|3|100|Height|2|50|\");\n"
     "  return g_screen.OnInitialUpdate();\n"
     "}\n"
     "void gauge1_OnChange(int nValue) { g_change = nValue; }\n"
@@ -57,7 +61,14 @@ const char* const kModule =
     "void Fail() { gauge1.Fail(); }\n"
     "int Unmade() { return spare.get_Value() + 5; }\n"
     "int Get(int w) { return w == 0 ? g_change : w == 1 ? int(g_elem) : g_elem_value; }\n"
-    "int Style() { gauge1.put_OutBorderStyle(3); return int(gauge1.get_OutBorderStyle()); }\n";
+    "int Style() { gauge1.put_OutBorderStyle(3); return int(gauge1.get_OutBorderStyle()); }\n"
+    "int Scale() { return int(dial1.Scale(1.5, 7) * 10); }\n"
+    "String DialLabel() { dial1.put_Label(\"눈금\"); return dial1.get_Label(); }\n"
+    "bool On() { return dial1.get_On(); }\n"
+    "int Probe(int c) { dial1.Probe(c); return 1; }\n"
+    "String LabelNow() { return dial1.get_Label(); }\n"
+    "void Odd() { dial1.Odd(3); }\n"
+    "void Echo() { String s = \"x\"; dial1.Echo(s); }\n";
 
 class ActiveXScreen : public ::testing::Test {
 protected:
@@ -68,7 +79,8 @@ protected:
         const std::string root = qbtest::MakeInstallRoot("axscreen");
         const std::string list = root + "/as3axlist.dat";
         std::ofstream(list) << "Activex,0,Gauge,0,ZelTest.Gauge.1,0,0,0,0,0\n"
-                            << "Activex,0,IGauge,0,ZelTest.Gauge.1,0,0,0,0,0\n";
+                            << "Activex,0,IGauge,0,ZelTest.Gauge.1,0,0,0,0,0\n"
+                            << "Activex,0,IDial,0,ZelTest.Dial.1,0,0,0,0,1\n";
         bindings::ReloadActiveXList(list);
         engine_ = VDRunner::GetInstance().m_hEngine;
         ASSERT_NE(engine_, 0u);
@@ -133,7 +145,7 @@ TEST_F(ActiveXScreen, ModuleDrivesTheControlAndHearsItsEvents) {
     unknown->QueryInterface(1, &wnd);
     auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
     module_ = screen->ModuleName();
-    ASSERT_EQ(screen->Children().size(), 2u) << (boxes_.empty() ? "" : boxes_[0]);
+    ASSERT_EQ(screen->Children().size(), 3u) << (boxes_.empty() ? "" : boxes_[0]);
 
     // Arguments in COM's order, Korean text both ways.
     EXPECT_EQ(RunText("String Combine()"), pal::ToCp949("한글/3/1.5"));
@@ -160,6 +172,38 @@ TEST_F(ActiveXScreen, ModuleDrivesTheControlAndHearsItsEvents) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(pal::com::BstrToCp949(info->last_exception.bstrDescription), "the gauge refused");
     EXPECT_EQ(info->last_result, pal::DISP_E_EXCEPTION);
+
+    // A type listed for direct calls: its members are reached through the function table (its
+    // Invoke answers nothing), a double and an int in, a double back through the result slot.
+    EXPECT_EQ(Run("int Scale()"), 105);
+    EXPECT_EQ(RunText("String DialLabel()"), pal::ToCp949("눈금"));
+    EXPECT_EQ(Run("bool On()") & 0xFF, 1);
+    EXPECT_EQ(Run("int Probe(int c)", 0, true), 1);
+    // Any HRESULT but S_OK is an exception there, S_FALSE too; the texts stand as they are.
+    const struct {
+        pal::HRESULT hr;
+        const char* text;
+    } failures[] = {
+        {pal::S_FALSE, "An Unhandled Exception has occurred in a component in your application.(IDial)"},
+        {pal::E_NOTIMPL, "Not implemented."},
+        {pal::E_INVALIDARG, "An invalid parameter was passed to the returning function."},
+    };
+    for (const auto& f : failures) {
+        debug_.clear();
+        EXPECT_EQ(Run("int Probe(int c)", static_cast<int>(f.hr), true), -1000 - VDPRTE_EXEC_EXCEPTION)
+            << f.text;
+        EXPECT_NE(debug_.find(f.text), std::string::npos) << debug_;
+    }
+    // A member of another calling convention is never called.
+    debug_.clear();
+    EXPECT_EQ(Run("void Odd()"), -1000 - VDPRTE_EXEC_EXCEPTION);
+    EXPECT_NE(debug_.find("This call convention is not provided."), std::string::npos) << debug_;
+    EXPECT_EQ(RunText("String LabelNow()"), pal::ToCp949("눈금"));
+    // A script String is no BSTR: a text passed by reference is refused, not handed over.
+    debug_.clear();
+    EXPECT_EQ(Run("void Echo()"), -1000 - VDPRTE_EXEC_EXCEPTION);
+    EXPECT_NE(debug_.find("IDial does not provide this data type."), std::string::npos) << debug_;
+    EXPECT_EQ(RunText("String LabelNow()"), pal::ToCp949("눈금"));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// The test control library: class Gauge (default interface IGauge, events of _DGaugeEvents)
-// and class GaugeBag, with their type descriptions, registered per user.
+// The test control library: class Gauge (default interface IGauge, events of _DGaugeEvents),
+// class GaugeBag and class Dial (a dual interface whose members are reached only through its
+// function table), with their type descriptions, registered per user.
 
 #include "gauge.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +30,37 @@ namespace axfixture {
 namespace {
 
 const int kModuleMarker = 0;
+
+// The dual interface of Dial. Its IDispatch::Invoke answers nothing: only calls through the
+// function table reach these members.
+class IDial : public IDispatch {
+public:
+    static constexpr IID kIid = kIDial;
+    // *result = factor * count.
+    virtual HRESULT Scale(double factor, LONG count, double* result) = 0;
+    virtual HRESULT get_Label(BSTR* text) = 0;
+    virtual HRESULT put_Label(BSTR text) = 0;
+    virtual HRESULT get_On(VARIANT_BOOL* on) = 0;
+    // Answers `code` as its HRESULT.
+    virtual HRESULT Probe(LONG code) = 0;
+    // Declared with a calling convention that is never called directly; sets the label to "odd".
+    virtual HRESULT Odd(LONG code) = 0;
+    // Reads and replaces a text passed by reference.
+    virtual HRESULT Echo(BSTR* text) = 0;
+};
+
+// The byte offset of a virtual member in its function table (a pointer to a virtual member
+// holds one more than that offset in this ABI).
+template <class M>
+SHORT SlotOf(M member) {
+    struct Rep {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof(Rep) == sizeof(M));
+    std::memcpy(&rep, &member, sizeof rep);
+    return static_cast<SHORT>(rep.ptr - 1);
+}
 
 com::TypeLibDescription MakeDescription() {
     com::TypeLibDescription lib;
@@ -100,6 +134,19 @@ com::TypeLibDescription MakeDescription() {
     };
     lib.types.push_back(events);
 
+    com::TypeDescription dial{"IDial", kIDial, TKIND_DISPATCH};
+    const TypeSpec r8 = TypeSpec::Of(VT_R8);
+    dial.funcs = {
+        {"Scale", 1, INVOKE_FUNC, r8, {{"Factor", r8}, {"Count", i4}}, SlotOf(&IDial::Scale)},
+        {"Label", 2, INVOKE_PROPERTYGET, bstr, {}, SlotOf(&IDial::get_Label)},
+        {"Label", 2, INVOKE_PROPERTYPUT, none, {{"v", bstr}}, SlotOf(&IDial::put_Label)},
+        {"On", 3, INVOKE_PROPERTYGET, TypeSpec::Of(VT_BOOL), {}, SlotOf(&IDial::get_On)},
+        {"Probe", 4, INVOKE_FUNC, none, {{"Code", i4}}, SlotOf(&IDial::Probe)},
+        {"Odd", 5, INVOKE_FUNC, none, {{"Code", i4}}, SlotOf(&IDial::Odd), CC_FASTCALL},
+        {"Echo", 6, INVOKE_FUNC, none, {{"Text", TypeSpec::Ptr(bstr)}}, SlotOf(&IDial::Echo)},
+    };
+    lib.types.push_back(dial);
+
     com::TypeDescription cls{"Gauge", kGaugeClass, TKIND_COCLASS};
     cls.impls = {{"IGauge", IMPLTYPEFLAG_FDEFAULT},
                  {"_DGaugeEvents", IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
@@ -110,6 +157,9 @@ com::TypeLibDescription MakeDescription() {
     com::TypeDescription inet_class{"Inet", kInetClass, TKIND_COCLASS};
     inet_class.impls = {{"IInet", IMPLTYPEFLAG_FDEFAULT}};
     lib.types.push_back(inet_class);
+    com::TypeDescription dial_class{"Dial", kDialClass, TKIND_COCLASS};
+    dial_class.impls = {{"IDial", IMPLTYPEFLAG_FDEFAULT}};
+    lib.types.push_back(dial_class);
     return lib;
 }
 
@@ -488,6 +538,64 @@ protected:
     REFCLSID ClassId() const override { return kGaugeBagClass; }
 };
 
+class Dial final : public com::ComObject<IDial, IAxControlWindow> {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (iid != IID_IDispatch) return ComObject::QueryInterface(iid, object);
+        if (object == nullptr) return E_POINTER;
+        *object = static_cast<IDial*>(this);
+        AddRef();
+        return S_OK;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    HRESULT Scale(double factor, LONG count, double* result) override {
+        *result = factor * count;
+        return S_OK;
+    }
+    HRESULT get_Label(BSTR* text) override {
+        *text = com::BstrFromCp949(label_);
+        return S_OK;
+    }
+    HRESULT put_Label(BSTR text) override {
+        label_ = com::BstrToCp949(text);
+        return S_OK;
+    }
+    HRESULT get_On(VARIANT_BOOL* on) override {
+        *on = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT Probe(LONG code) override { return static_cast<HRESULT>(code); }
+    HRESULT Odd(LONG) override {
+        label_ = "odd";
+        return S_OK;
+    }
+    HRESULT Echo(BSTR* text) override {
+        label_ = com::BstrToCp949(*text);
+        SysFreeString(*text);
+        *text = com::BstrFromCp949("echo");
+        return S_OK;
+    }
+
+    HRESULT CreateControlWindow(HWND parent, const RECT& rect, HWND* window) override {
+        return com::CreateControlWindowIn(
+            wnd_, [] { return std::make_unique<GaugeWnd>(); }, parent, rect, window);
+    }
+    HRESULT DestroyControlWindow() override { return com::DestroyControlWindowIn(wnd_); }
+
+private:
+    std::string label_;
+    std::unique_ptr<GaugeWnd> wnd_;
+};
+
 // A control that stays out of sight in running screens.
 class Inet final : public Gauge {
 protected:
@@ -516,6 +624,7 @@ QB_EXPORT_C HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
     if (clsid == kGaugeBagClass)
         return com::MakeObject<com::ClassFactory<GaugeBag>>()->QueryInterface(iid, object);
     if (clsid == kInetClass) return com::MakeObject<com::ClassFactory<Inet>>()->QueryInterface(iid, object);
+    if (clsid == kDialClass) return com::MakeObject<com::ClassFactory<Dial>>()->QueryInterface(iid, object);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
@@ -528,6 +637,7 @@ QB_EXPORT_C HRESULT DllRegisterServer() {
     HRESULT hr = com::RegisterClassInfo(Info(kGaugeClass, kGaugeProgId, "Gauge"), scope);
     if (SUCCEEDED(hr)) hr = com::RegisterClassInfo(Info(kGaugeBagClass, kGaugeBagProgId, "GaugeBag"), scope);
     if (SUCCEEDED(hr)) hr = com::RegisterClassInfo(Info(kInetClass, kInetProgId, "Inet"), scope);
+    if (SUCCEEDED(hr)) hr = com::RegisterClassInfo(Info(kDialClass, kDialProgId, "Dial"), scope);
     if (SUCCEEDED(hr))
         hr = com::RegisterTypeLibDescription(Description(), ModulePathOf(&kModuleMarker), scope);
     return hr;
@@ -538,5 +648,6 @@ QB_EXPORT_C HRESULT DllUnregisterServer() {
     com::UnregisterTypeLibDescription(Description(), scope);
     com::UnregisterClassInfo(Info(kGaugeClass, kGaugeProgId, "Gauge"), scope);
     com::UnregisterClassInfo(Info(kInetClass, kInetProgId, "Inet"), scope);
+    com::UnregisterClassInfo(Info(kDialClass, kDialProgId, "Dial"), scope);
     return com::UnregisterClassInfo(Info(kGaugeBagClass, kGaugeBagProgId, "GaugeBag"), scope);
 }

@@ -18,6 +18,7 @@ PACKAGES=(
     libcurl4-openssl-dev python3-pyftpdlib
     libbz2-dev bsdiff tinyproxy
     libgmp-dev
+    libffi-dev
     qt6-webengine-dev
     qt6-pdf-dev
     libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui

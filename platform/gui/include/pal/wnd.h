@@ -49,8 +49,6 @@
 #include "pal/wnd_defs.h"
 #include "qb/export.h"
 
-class QSinglePointEvent;
-
 namespace pal {
 
 class ScrollBarPart;
@@ -371,7 +369,6 @@ private:
     void EndPaintOf(CDC& dc);
     void SetVisible(bool visible, int cmd);
     void SendMouse(QMouseEvent* event, MouseKind kind);
-    void KeepTruePosition(const QSinglePointEvent* event);
     void DrawDefaultFrame(CDC& dc);
     QRect CaptionRect() const;
     QRect CloseBoxRect() const;

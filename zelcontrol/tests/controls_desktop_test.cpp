@@ -299,9 +299,9 @@ TEST_F(MemoManagerOnADesktop, AMemoIsDeletedWithThePointer) {
     mgr->ClearMemos(1);
     mgr->LoadMemoFile(1);
     mgr->SetMemoOfDate(1, "A000001", "20240102", "to go");
-    int asked = 0;
-    pal::SetMessageBoxHook([&](pal::HWND, std::string_view, std::string_view, pal::UINT) {
-        ++asked;
+    std::string boxes;  // the questions asked, all answered Yes
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes += std::string(text) + "|";
         return pal::IDYES;
     });
     const pal::HWND widget = mgr->OpenMemoWidgetOfDate(1, "A000001", "20240102", 0, 900, 100, 260, 200);
@@ -337,8 +337,15 @@ TEST_F(MemoManagerOnADesktop, AMemoIsDeletedWithThePointer) {
     pal::RECT button{};
     remove->GetClientRect(&button);
     ClickAt(seen(*remove, button));
-    EXPECT_TRUE(paltest::WaitUntil([&] { return asked == 1 && w->MemoList().GetItemCount() == 0; }, kLong))
-        << "the button did not delete the memo";
+    EXPECT_TRUE(paltest::WaitUntil([&] { return w->MemoList().GetItemCount() == 0; }, kLong))
+        << "the button did not delete the memo: asked (" << boxes << "), the window believes it is at " <<
+        [&] {
+            pal::RECT rc{};
+            w->GetWindowRect(&rc);
+            return std::to_string(rc.left) + "," + std::to_string(rc.top);
+        }()
+        << ", shown at " << Desk().Geometry(id).x << "," << Desk().Geometry(id).y;
+    EXPECT_NE(boxes.find("delete the memo?"), std::string::npos) << boxes;
     std::vector<MemoRecord> left;
     mgr->GetMemoList(1, &left);
     EXPECT_TRUE(left.empty());

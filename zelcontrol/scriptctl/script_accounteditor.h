@@ -20,7 +20,12 @@ public:
 
     // On the builder's design surface: no account-name requests, an editable account combo.
     bool IsRequestOff() override { return m_bDesignMode != 0; }
-    IVDPContainer* GetLayoutContainer() override { return static_cast<IVDPUIC*>(this)->GetContainer(); }
+    // The container whose design-to-screen conversion scales the editor's inner layout.
+    IVDPContainer* GetLayoutContainer() { return static_cast<IVDPUIC*>(this)->GetContainer(); }
+    int Scaled(int design) override {
+        IVDPContainer* container = GetLayoutContainer();
+        return container != nullptr ? container->D2RX(design) : design;
+    }
     bool IsDesignMode() const { return m_bDesignMode != 0; }
     // Selects the combo row shown as `text`, for staff only, without validation or look-up.
     void SetRawAccountText(const char* text);

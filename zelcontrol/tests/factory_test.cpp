@@ -19,6 +19,15 @@
 QB_EXPORT_C zelcontrol::ILabelEx* zelCreateLabel();
 QB_EXPORT_C zelcontrol::ISplitterEx* zelCreateSplitter();
 
+// The head every control interface starts with. Declared outside the unnamed namespace: a class
+// the compiler can see has no derived class would have its calls bound to its own pure entries.
+struct ControlInterfaceHead {
+    ZELCONTROL_INTERFACE_HEAD;
+
+protected:
+    ~ControlInterfaceHead() = default;
+};
+
 namespace {
 
 struct BoxRecorder {
@@ -117,19 +126,12 @@ TEST(Factory, EveryCreatorExportMakesTheControlOfItsId) {
         {"zelCreateCandleScroll", 541}, {"zelCreateDateCalendar", 544},  {"zelPINPassword", 545},
         {"zelCreateRichEditCtrl", 546},
     };
-    // The head every control interface starts with.
-    struct Head {
-        ZELCONTROL_INTERFACE_HEAD;
-
-    protected:
-        ~Head() = default;
-    };
     for (const auto& [name, id] : exports) {
         void* symbol = dlsym(RTLD_DEFAULT, name);
         ASSERT_NE(symbol, nullptr) << name;
         auto* main = reinterpret_cast<void* (*)()>(symbol)();
         ASSERT_NE(main, nullptr) << name;
-        zelcore::IZelUnknown* unknown = static_cast<Head*>(main)->GetUnknown();
+        zelcore::IZelUnknown* unknown = static_cast<ControlInterfaceHead*>(main)->GetUnknown();
         ASSERT_NE(unknown, nullptr) << name;
         void* answer = nullptr;
         EXPECT_EQ(unknown->QueryInterface(512, &answer), 0) << name;

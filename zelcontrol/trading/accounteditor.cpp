@@ -25,7 +25,6 @@
 #include "zelManage/usertrace.h"
 #include "zelapp/zelapp.h"
 #include "zelcontrol/draw.h"
-#include "zelcontrol/scriptuic.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
@@ -157,11 +156,6 @@ int CAccountEditor::OnCreate(pal::LPCREATESTRUCT cs) {
         m_combo->SetFocus();
     }
     return 0;
-}
-
-int CAccountEditor::Scaled(int design) {
-    zelcontrol::IVDPContainer* container = GetLayoutContainer();
-    return container != nullptr ? container->D2RX(design) : design;
 }
 
 int CAccountEditor::FieldWidth(int field) {

@@ -26,10 +26,6 @@ class CComboEx;
 class CLabelEx;
 class CButtonEx;
 
-namespace zelcontrol {
-class IVDPContainer;
-}
-
 // CAEF_ flags and IAccountEditor: zelcontrol/accounteditor.h.
 
 namespace zelcontrol {
@@ -118,9 +114,11 @@ public:
 
     virtual pal::LRESULT SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam);
     virtual bool IsRequestOff() { return false; }
-    // The container whose design-to-screen conversion (D2RX) scales the inner widths, the gap and
-    // the title's indent once a width is known; none for the plain control.
-    virtual zelcontrol::IVDPContainer* GetLayoutContainer() { return nullptr; }
+    // A design width as the screen shows it: the inner widths, the gap and the title's indent
+    // once a width is known. The plain control keeps it; the script form converts it through its
+    // layout container's D2RX (the container's interface is the script library's, which this
+    // library does not link).
+    virtual int Scaled(int design) { return design; }
 
     // The history menu's commands: 1 removes the shown account from the history, 2 all of it.
     void OnHistoryCommand(int command);
@@ -147,7 +145,6 @@ protected:
 
 private:
     int FieldWidth(int field);
-    int Scaled(int design);  // D2RX of the layout container, or the value itself
     void Layout(bool reset_cache);
     void Redraw();
     void FillCustomerList();

@@ -2,8 +2,7 @@
 // pointer input (XTest): a day clicked in the calendar of a script screen, the group button's
 // presses and the drop window of its cut items, the period popup that picks only the cells it
 // shows, the drag picture of a code dragged out of the stock-code editor, the memo list's cell
-// tips, the name-language menu of the account search, and a memo deleted from the memo manager
-// window.
+// tips, and the name-language menu of the account search.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,22 +21,17 @@
 
 #include "../controls/calendar.h"
 #include "../controls/groupbutton.h"
-#include "../controls/skinbutton.h"
 #include "../scriptctl/combos.h"
 #include "../trading/accountsearch.h"
 #include "../trading/codeeditor.h"
 #include "../trading/memolist.h"
-#include "../trading/memomgr.h"
-#include "../trading/memomgrwnd.h"
 #include "../trading/tradingdata.h"
 #include "pal/controls/imagelist.h"
 #include "pal/message.h"
-#include "pal/msgbox.h"
 #include "paltest/guitest.h"
 #include "program_desktop.h"
 #include "qbtest.h"
 #include "scriptctl_fixture.h"
-#include "trading_env.h"
 #include "zeldrawing/color.h"
 
 namespace {
@@ -394,83 +388,6 @@ TEST(ControlsOnADesktop, TheAccountSearchsLanguageMenuIsTheSkinnedMenu) {
     EXPECT_GE(select_pixels, 20) << "no row in the selection colour";
     EXPECT_EQ(dlg.Language(), 1);
     if (HasFailure()) Desk().Grab(qbtest::TempDir(), "account_search_desktop_failed");
-}
-
-// The user opens the memo manager on a memo that a widget shows, clicks the memo's row and the
-// "Delete memo" button where they see them, and answers Yes: the memo, its row and its widget are
-// gone. The points are taken from where the server shows the window, not where the program
-// believes it to be.
-class MemoManagerOnADesktop : public tradingtest::TradingTest {
-protected:
-    void SetUp() override {
-        paltest::GuiApp();  // the set-up makes windows
-        TradingTest::SetUp();
-    }
-};
-
-TEST_F(MemoManagerOnADesktop, AMemoIsDeletedWithThePointer) {
-    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
-    zelcontrol::trading::SetTablesForTest(&tables);
-    auto* mgr = static_cast<zelcontrol::trading::CCexMemoMgr*>(zelGetMemoMgr());
-    mgr->ClearMemos(1);
-    mgr->LoadMemoFile(1);
-    mgr->SetMemoOfDate(1, "A000001", "20240102", "to go");
-    std::string boxes;  // the questions asked, all answered Yes
-    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
-        boxes += std::string(text) + "|";
-        return pal::IDYES;
-    });
-    const pal::HWND widget = mgr->OpenMemoWidgetOfDate(1, "A000001", "20240102", 0, 900, 100, 260, 200);
-    ASSERT_NE(widget, 0u);
-    mgr->ShowMemoMgrWnd(40, 40, 650, 450);
-    auto* w = dynamic_cast<CCexMemoMgrWnd*>(mgr->ManagerWindow());
-    ASSERT_NE(w, nullptr);
-    const unsigned long id = w->winId();
-    ASSERT_TRUE(paltest::WaitUntil(
-        [&] {
-            const qbdesktop::WindowGeometry g = Desk().Geometry(id);
-            return g.x == 40 && g.y == 40 &&
-                   Desk().Run("xwininfo -id " + std::to_string(id)).find("IsViewable") != std::string::npos;
-        },
-        kLong));
-    ASSERT_EQ(w->MemoList().GetItemCount(), 1);
-    // A point of a child on the screen: the child's place in the window (the same whatever the
-    // program believes of the window's place) from where the server shows the window.
-    const auto seen = [&](pal::CWnd& child, const pal::RECT& rc) {
-        pal::POINT at = ScreenCentre(child, rc);
-        pal::RECT window{};
-        w->GetWindowRect(&window);
-        const qbdesktop::WindowGeometry g = Desk().Geometry(id);
-        return pal::POINT{at.x - window.left + g.x, at.y - window.top + g.y};
-    };
-    pal::RECT row{};
-    ASSERT_TRUE(w->MemoList().GetItemRect(0, &row, pal::LVIR_BOUNDS));
-    ClickAt(seen(w->MemoList(), row));
-    ASSERT_TRUE(paltest::WaitUntil([&] { return w->MemoList().GetSelectionMark() == 0; }, kLong))
-        << "the click did not select the row";
-    CButtonEx* remove = w->Button(CCexMemoMgrWnd::kDeleteMemo);
-    ASSERT_NE(remove, nullptr);
-    pal::RECT button{};
-    remove->GetClientRect(&button);
-    ClickAt(seen(*remove, button));
-    EXPECT_TRUE(paltest::WaitUntil([&] { return w->MemoList().GetItemCount() == 0; }, kLong))
-        << "the button did not delete the memo: asked (" << boxes << "), the window believes it is at " <<
-        [&] {
-            pal::RECT rc{};
-            w->GetWindowRect(&rc);
-            return std::to_string(rc.left) + "," + std::to_string(rc.top);
-        }()
-        << ", shown at " << Desk().Geometry(id).x << "," << Desk().Geometry(id).y;
-    EXPECT_NE(boxes.find("delete the memo?"), std::string::npos) << boxes;
-    std::vector<MemoRecord> left;
-    mgr->GetMemoList(1, &left);
-    EXPECT_TRUE(left.empty());
-    EXPECT_EQ(mgr->GetWidgetCount(), 0);
-    EXPECT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::FromHandle(widget) == nullptr; }, kLong));
-    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "memo_delete_failed");
-    mgr->CloseMemoMgrWnd(0, 0);
-    mgr->CloseAllWidgets();
-    pal::SetMessageBoxHook({});
 }
 
 }  // namespace

@@ -154,22 +154,6 @@ QPointer<CWnd> g_capture;
 QPointer<CWnd> g_cursor_window;  // the window under the mouse while WM_SETCURSOR is sent
 QPointer<CWnd> g_focus_leaving;  // the window losing the focus, while the focus moves
 
-// Where the toolkit believes a top-level window to be can differ from where the server shows it:
-// a window manager framing a new window can leave it the frame's first place (the screen's
-// corner) while the window stands where it was asked to be, and no later notice sets that right.
-// A pointer event from the server gives its point both in the window and on the screen, which
-// tells where the window truly is: where the belief differs, the top-level window's place is set
-// to the true one (it does not move on the screen), so that hit tests and client-to-screen
-// conversions use the place the user sees.
-void KeepTruePosition(QWidget* wnd, const QSinglePointEvent* event) {
-    if (!event->spontaneous()) return;
-    const QPoint shift =
-        (event->globalPosition() - event->position()).toPoint() - wnd->mapToGlobal(QPoint(0, 0));
-    if (shift.manhattanLength() <= 1) return;  // rounding of a scaled screen, not a stale place
-    QWidget* top = wnd->window();
-    top->setGeometry(top->geometry().translated(shift));
-}
-
 LPARAM PointParam(QPoint p) {
     return MAKELPARAM(p.x(), p.y());
 }
@@ -2271,9 +2255,6 @@ void CWnd::paintEvent(QPaintEvent* event) {
 void CWnd::SendMouse(QMouseEvent* event, MouseKind kind) {
     if (m_hWnd == 0) return event->ignore();
     event->accept();
-    auto still = alive_;
-    KeepTruePosition(this, event);
-    if (!*still || m_hWnd == 0) return;
     if (ScrollBarMouse(event, static_cast<int>(kind))) return;
     const QPoint local = event->position().toPoint();
     const QPoint screen = event->globalPosition().toPoint();
@@ -2503,9 +2484,6 @@ void CWnd::focusOutEvent(QFocusEvent* event) {
 
 void CWnd::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    auto alive = alive_;
-    KeepTruePosition(this, event);
-    if (!*alive || m_hWnd == 0) return;
     // The mouse has left the parents for this window.
     for (CWnd* up = (style_ & WS_CHILD) ? GetParent() : nullptr; up != nullptr;
          up = (up->style_ & WS_CHILD) ? up->GetParent() : nullptr) {

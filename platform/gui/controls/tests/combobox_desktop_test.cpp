@@ -1,18 +1,14 @@
 // The combo box on a real X server with a window manager (Xvfb and openbox), driven by real
 // pointer input (XTest): its list opens on a click and a click on a row chooses that row, with
-// the window manager at work and while it is too busy to answer. And a top-level window whose
-// place the window manager misreported: a click still reaches the button under the pointer.
+// the window manager at work and while it is too busy to answer.
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "pal/controls/button.h"
 #include "pal/controls/combobox.h"
 #include "pal/message.h"
 #include "paltest/guitest.h"
@@ -118,105 +114,6 @@ TEST(ComboOnADesktop, AClickOnARowOfTheOpenListChoosesIt) {
         EXPECT_FALSE(combo.GetDroppedState());
         EXPECT_EQ(frame.Count(pal::CBN_SELENDCANCEL), 0);
         if (HasFailure()) Desk().Grab(qbtest::TempDir(), "combo_desktop_failed");
-    }
-}
-
-// A window manager's word on where a window stands (a ConfigureNotify sent to it, as window
-// managers send one after they move a window's frame) that puts it at (x, y) of the screen.
-bool SayWindowIsAt(unsigned long window, int x, int y, int width, int height) {
-    xcb_connection_t* connection = xcb_connect(Desk().Display().c_str(), nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    xcb_configure_notify_event_t notice{};
-    notice.response_type = XCB_CONFIGURE_NOTIFY;
-    notice.event = static_cast<xcb_window_t>(window);
-    notice.window = static_cast<xcb_window_t>(window);
-    notice.x = static_cast<int16_t>(x);
-    notice.y = static_cast<int16_t>(y);
-    notice.width = static_cast<uint16_t>(width);
-    notice.height = static_cast<uint16_t>(height);
-    char event[32] = {};  // the wire size of every event
-    static_assert(sizeof notice <= sizeof event);
-    std::memcpy(event, &notice, sizeof notice);
-    const xcb_void_cookie_t cookie =
-        xcb_send_event_checked(connection, 0, notice.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, event);
-    xcb_generic_error_t* error = xcb_request_check(connection, cookie);
-    const bool sent = error == nullptr;
-    std::free(error);
-    xcb_disconnect(connection);
-    return sent;
-}
-
-// A top-level window with a button; it counts the button's clicks.
-class ButtonHost : public pal::CWnd {
-public:
-    int clicks = 0;
-    pal::CButton button;
-    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
-        if (message == pal::WM_COMMAND && pal::LOWORD(static_cast<pal::DWORD>(wParam)) == 7 &&
-            pal::HIWORD(static_cast<pal::DWORD>(wParam)) == pal::BN_CLICKED)
-            ++clicks;
-        return pal::CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-// The window manager tells a shown window that it stands in the screen's corner while the server
-// keeps it where it is (what framing a new window can leave behind). The user clicks a button of
-// the window where it is seen: the button is clicked, and the window's place is the seen one.
-TEST(TopLevelOnADesktop, AClickReachesItsButtonWhereverTheWindowManagerSaidItWas) {
-    if (qbdesktop::ProgramDesktop::Get() == nullptr)
-        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
-                     << " (scripts/setup.sh installs the tools)";
-    paltest::GuiApp();
-    struct Case {
-        pal::DWORD ex_style;
-        pal::DWORD style;
-    };
-    for (const Case c :
-         {Case{pal::WS_EX_TOPMOST | pal::WS_EX_TOOLWINDOW, pal::WS_POPUP | pal::WS_CLIPCHILDREN},
-          Case{0, pal::WS_OVERLAPPEDWINDOW}}) {
-        SCOPED_TRACE(testing::Message() << "style " << c.style << ", extended " << c.ex_style);
-        ButtonHost host;
-        ASSERT_TRUE(host.CreateEx(c.ex_style, pal::AfxRegisterWndClass(0, nullptr, nullptr, nullptr), "host",
-                                  c.style | pal::WS_VISIBLE, pal::RECT{40, 40, 690, 490}, nullptr, 0));
-        ASSERT_TRUE(host.button.Create("Delete", pal::WS_CHILD | pal::WS_VISIBLE | pal::BS_PUSHBUTTON,
-                                       pal::RECT{282, 34, 347, 56}, &host, 7));
-        const unsigned long id = host.winId();
-        pal::RECT rect{};
-        const auto at = [&](int x, int y) {
-            host.GetWindowRect(&rect);
-            return rect.left == x && rect.top == y;
-        };
-        ASSERT_TRUE(paltest::WaitUntil(
-            [&] {
-                const qbdesktop::WindowGeometry seen = Desk().Geometry(id);
-                return seen.x == 40 && seen.y == 40 && at(40, 40);
-            },
-            kLong))
-            << "the window did not show where it was asked to be";
-        pal::POINT client{0, 0};  // the client area's corner, beside the window's
-        host.ClientToScreen(&client);
-        client = pal::POINT{client.x - rect.left, client.y - rect.top};
-        ASSERT_TRUE(SayWindowIsAt(id, 0, 0, rect.right - rect.left, rect.bottom - rect.top));
-        ASSERT_TRUE(paltest::WaitUntil([&] { return at(0, 0); }, kLong)) << "the notice did not arrive";
-
-        const qbdesktop::WindowGeometry seen = Desk().Geometry(id);
-        pal::RECT button{};
-        host.button.GetWindowRect(&button);
-        const int x = seen.x + (button.left - rect.left) + (button.right - button.left) / 2;
-        const int y = seen.y + (button.top - rect.top) + (button.bottom - button.top) / 2;
-        Desk().Move(x - 30, y - 30);
-        Desk().Click(x, y);
-        EXPECT_TRUE(paltest::WaitUntil([&] { return host.clicks == 1; }, kLong))
-            << "the click missed the button";
-        EXPECT_TRUE(at(seen.x, seen.y)) << "the window believes it is at " << rect.left << "," << rect.top;
-        pal::POINT origin{0, 0};
-        host.ClientToScreen(&origin);
-        EXPECT_EQ(origin.x, seen.x + client.x);
-        EXPECT_EQ(origin.y, seen.y + client.y);
-        if (HasFailure()) Desk().Grab(qbtest::TempDir(), "top_level_click_failed");
     }
 }
 

@@ -243,6 +243,41 @@ void ReturnWrapper(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal::
     engine->ReleaseScriptObject(object, type);
 }
 
+// A number of the member's return type to the script from the VARIANT's value; false for a type
+// that is no number.
+bool ReturnNumber(asIScriptGeneric* gen, pal::VARTYPE type, const pal::VARIANT& value) {
+    switch (type) {
+        case pal::VT_I1:
+        case pal::VT_UI1:
+            gen->SetReturnByte(value.bVal);
+            return true;
+        case pal::VT_I2:
+        case pal::VT_UI2:
+            gen->SetReturnWord(value.uiVal);
+            return true;
+        case pal::VT_I4:
+        case pal::VT_ERROR:
+        case pal::VT_UI4:
+        case pal::VT_INT:
+        case pal::VT_UINT:
+            gen->SetReturnDWord(value.ulVal);
+            return true;
+        case pal::VT_I8:
+        case pal::VT_UI8:
+            gen->SetReturnQWord(value.ullVal);
+            return true;
+        case pal::VT_R4:
+            gen->SetReturnFloat(value.fltVal);
+            return true;
+        case pal::VT_R8:
+        case pal::VT_DATE:
+            gen->SetReturnDouble(value.dblVal);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The result VARIANT to the script by the member's return type.
 void ResultToScript(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal::VARIANT& result,
                     const std::string& type_name) {
@@ -262,33 +297,8 @@ void ResultToScript(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal:
                         rt != pal::VT_BSTR && rt != pal::VT_BOOL;
     if (scalar && result.vt != rt && (result.vt & (pal::VT_BYREF | pal::VT_ARRAY)) == 0)
         pal::VariantChangeType(&result, &result, 0, rt);
+    if (ReturnNumber(gen, rt, result)) return;
     switch (rt) {
-        case pal::VT_I1:
-        case pal::VT_UI1:
-            gen->SetReturnByte(result.bVal);
-            return;
-        case pal::VT_I2:
-        case pal::VT_UI2:
-            gen->SetReturnWord(result.uiVal);
-            return;
-        case pal::VT_I4:
-        case pal::VT_ERROR:
-        case pal::VT_UI4:
-        case pal::VT_INT:
-        case pal::VT_UINT:
-            gen->SetReturnDWord(result.ulVal);
-            return;
-        case pal::VT_I8:
-        case pal::VT_UI8:
-            gen->SetReturnQWord(result.ullVal);
-            return;
-        case pal::VT_R4:
-            gen->SetReturnFloat(result.fltVal);
-            return;
-        case pal::VT_R8:
-        case pal::VT_DATE:
-            gen->SetReturnDouble(result.dblVal);
-            return;
         case pal::VT_BSTR: {
             String text(result.vt == pal::VT_BSTR ? pal::com::BstrToCp949(result.bstrVal) : std::string());
             gen->SetReturnObject(&text);
@@ -368,36 +378,11 @@ pal::HRESULT InvokeByDispatch(asIScriptGeneric* gen, const ActiveXMemberInfo& me
 // The result slot of a direct call to the script by the member's return type.
 void DirectResultToScript(asIScriptGeneric* gen, const ActiveXMemberInfo& member, pal::VARIANT& slot,
                           const std::string& type_name) {
+    if (ReturnNumber(gen, member.return_type, slot)) return;
     switch (member.return_type) {
         case 0:
         case pal::VT_CY:
         case pal::VT_UNKNOWN:
-            return;
-        case pal::VT_I1:
-        case pal::VT_UI1:
-            gen->SetReturnByte(slot.bVal);
-            return;
-        case pal::VT_I2:
-        case pal::VT_UI2:
-            gen->SetReturnWord(slot.uiVal);
-            return;
-        case pal::VT_I4:
-        case pal::VT_ERROR:
-        case pal::VT_UI4:
-        case pal::VT_INT:
-        case pal::VT_UINT:
-            gen->SetReturnDWord(slot.ulVal);
-            return;
-        case pal::VT_I8:
-        case pal::VT_UI8:
-            gen->SetReturnQWord(slot.ullVal);
-            return;
-        case pal::VT_R4:
-            gen->SetReturnFloat(slot.fltVal);
-            return;
-        case pal::VT_R8:
-        case pal::VT_DATE:
-            gen->SetReturnDouble(slot.dblVal);
             return;
         case pal::VT_BSTR: {
             String text(pal::com::BstrToCp949(slot.bstrVal));

@@ -109,6 +109,20 @@ protected:
     int Run(const std::string& instance, const char* decl) {
         return screen_test::Run(engine_, instance, decl);
     }
+    // The screen of `module` made and started on `site` (300 x 200); null when it cannot be made
+    // or does not start. `unknown` gets the screen's object, which the test releases.
+    buCScreen* StartScreen(Site& site, const char* module, zelcore::IZelUnknown** unknown) {
+        *unknown = zelCreateScreen(1, module, nullptr);
+        if (*unknown == nullptr) return nullptr;
+        void* z = nullptr;
+        (*unknown)->QueryInterface(0x8004, &z);
+        auto* started = static_cast<zelcore::IZelScreen*>(z);
+        started->SetSite(&site);
+        if (started->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200) != 1) return nullptr;
+        void* wnd = nullptr;
+        (*unknown)->QueryInterface(1, &wnd);
+        return static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    }
 
     HVDPRTE engine_ = 0;
     std::string folder_;
@@ -120,15 +134,9 @@ protected:
 // "ctlOrder_Changed" with typed arguments.
 TEST_F(ScriptModule, ControlModuleRunsInACustomControlAndFiresToTheScreen) {
     Site site(400, 300);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Host", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Host", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
 
     ASSERT_EQ(screen->Children().size(), 1u);
     auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);
@@ -339,15 +347,9 @@ TEST_F(ScriptModule, DialogControlEndsByTheModuleOrByClosing) {
                       "int AskAgain() { return int(dlg.DoModal(g_screen.GetHandle(), \"Ask\", 5, 5)); }\n"
                       "void Close() { dlg.DestroyDialog(); }\n");
     Site site(400, 300);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Asker", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Asker", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     const std::string module = screen->ModuleName();
 
     std::string seen_instance;
@@ -460,15 +462,9 @@ TEST_F(ScriptModule, DialogCaptionIsDrawnAndItsCloseButtonEndsTheDialog) {
                       "int Ask() { return int(dlg.DoModal(g_screen.GetHandle(), \"Order confirmation of the "
                       "whole basket with every line\", 5, 5)); }\n");
     Site site(400, 300);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Capt", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Capt", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
 
     // A dialog that is not resizable has the dialog frame.
     const int fx = pal::GetSystemMetrics(pal::SM_CXDLGFRAME);
@@ -631,15 +627,9 @@ TEST_F(ScriptModule, ModelessAndPreparedModalDialogs) {
         "void Close() { dlg.DestroyDialog(); }\n");
     Site site(400, 300);
     site.window.MoveWindow(100, 100, 400, 300);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Maker", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Maker", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     const std::string module = screen->ModuleName();
 
     EXPECT_EQ(Run(module, "int Modeless()"), 1);
@@ -693,15 +683,9 @@ TEST_F(ScriptModule, ArrayElementsOfHostedModulesAreNamedByTheirArray) {
         "int Modeless() { return dlg.CreateDialog(g_screen.GetHandle(), \"M\", 5, 5) ? 1 : 0; }\n"
         "void Close() { dlg.DestroyDialog(); }\n");
     Site site(400, 300);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Both", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Both", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
 
     ASSERT_EQ(screen->Children().size(), 1u);
     auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);
@@ -787,15 +771,9 @@ TEST_F(ScriptModule, ImportedModuleTypeCallsTheHostedModule) {
     qbtest::WriteFile(folder_ + "/stock.view.vdx", kStockView);
     qbtest::WriteFile(folder_ + "/Stock.vdx", kStockScreen);
     Site site(400, 300);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Stock", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Stock", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_STREQ(br_RTEseGetSCPModuleName(engine_, "stock_view_Custom"), "stock.view");
     // The module loaded to read its members is gone again; the hosted instance runs.
     ASSERT_EQ(screen->Children().size(), 1u);
@@ -948,15 +926,9 @@ TEST_F(ScriptModule, DialogModuleTypeCallsTheHostedModule) {
         "void CallTwin() { dlg.Twin(); }\n"
         "void Close() { dlg.DestroyDialog(); }\n");
     Site site(400, 300);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Pricer", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Pricer", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     const std::string module = screen->ModuleName();
     EXPECT_STREQ(br_RTEseGetSCPModuleName(engine_, "ask_price_Dlg"), "ask.price");
 
@@ -1102,15 +1074,9 @@ TEST_F(ScriptModule, EnterAdvanceLeavesTheModuleForTheScreen) {
         "  edQty._SetName(5, \"edQty\"); edQty.Create(g_screen.GetHandle(), 0, 120, 80, 20, 0);\n"
         "  return g_screen.OnInitialUpdate(); }\n");
     Site site(400, 300);
-    zelcore::IZelUnknown* unknown = zelCreateScreen(1, "Entry", nullptr);
-    ASSERT_NE(unknown, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
-    void* z = nullptr;
-    unknown->QueryInterface(0x8004, &z);
-    static_cast<zelcore::IZelScreen*>(z)->SetSite(&site);
-    ASSERT_EQ(static_cast<zelcore::IZelScreen*>(z)->StartScreen(site.window.m_hWnd, 1, 0, 0, 0, 300, 200), 1);
-    void* wnd = nullptr;
-    unknown->QueryInterface(1, &wnd);
-    auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
+    zelcore::IZelUnknown* unknown = nullptr;
+    buCScreen* screen = StartScreen(site, "Entry", &unknown);
+    ASSERT_NE(screen, nullptr) << (boxes_.empty() ? "" : boxes_[0]);
     ASSERT_TRUE(paltest::ShowAndExpose(site.window));
     ASSERT_EQ(screen->Children().size(), 2u);
     auto* custom = dynamic_cast<buCScreenPartCtrl*>(screen->Children()[0]);

@@ -18,7 +18,7 @@
 #                       else the bounded ones (CI)
 #   SANITIZE_BUILD_DIR  the build directory (default by kind, above)
 #   SANITIZE_JOBS       parallel compile and test jobs (default: the number of processors)
-#   SANITIZE_TEST_JOBS  parallel test jobs (default: SANITIZE_JOBS)
+#   SANITIZE_TEST_JOBS  parallel test jobs (default: SANITIZE_JOBS, two more for the bounded sets)
 #   QB_CMAKE_ARGS       further arguments for configuring (CI: -DQB_WERROR=ON and the linker)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,7 +51,14 @@ auto)
 esac
 
 JOBS=${SANITIZE_JOBS:-$(nproc)}
-TEST_JOBS=${SANITIZE_TEST_JOBS:-$JOBS}
+# The bounded sets run two more test processes than processors, as scripts/test.sh does (their
+# tests wait on children and timers much of the time); the whole sets keep one per processor, for
+# the desktop walks under the sanitizer need a processor each.
+if ((ALL)); then
+    TEST_JOBS=${SANITIZE_TEST_JOBS:-$JOBS}
+else
+    TEST_JOBS=${SANITIZE_TEST_JOBS:-$((JOBS + 2))}
+fi
 if [[ $KIND == thread ]]; then
     BUILD_DIR=${SANITIZE_BUILD_DIR:-build-tsan}
     # Test programs to build, and the test cases of them to run.

@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 cd "${BUILD_DIR:-build}"
-ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+# Two more test processes than processors: the tests spend much of their time waiting on windows,
+# children and timers, and a small machine otherwise sits a fifth idle.
+ctest --output-on-failure -j "$(($(nproc) + 2))" --timeout 300 "$@"

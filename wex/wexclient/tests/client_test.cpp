@@ -422,7 +422,9 @@ std::unique_ptr<wexcli::IServerObject> MakeAlteredServer(pal::HRESULT* hr) {
 
 TEST_F(ClientTest, AServerEndAfterTheLinkWasClosedIsToldToNobody) {
     g_alteredSocket = socket.get();
-    g_serverPid = pal::Process::Spawn("/bin/sh", {"-c", "sleep 60"}, {});
+    // The stand-in server is the sleeper itself: a shell's child would outlive the kill and keep
+    // the test's output open for its whole minute.
+    g_serverPid = pal::Process::Spawn("/bin/sh", {"-c", "exec sleep 60"}, {});
     ASSERT_NE(g_serverPid, 0u);
     client = std::make_unique<wexcli::CSmartClient>(
         wexcli::CSmartClient::Options{&MakeAlteredServer, "/nonexistent", false});

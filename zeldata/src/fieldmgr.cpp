@@ -537,27 +537,29 @@ void CFieldMgr::RemoveUserSet(const char* k) {
 }
 
 void CFieldMgr::MoveUserItem(const char* k, int movedId, int targetId, int mode) {
-    if (CFieldSet* set = Find(m_user, k)) {
-        auto& items = set->items;
-        const auto id_is = [](int id) { return [id](const auto& item) { return item->ID == id; }; };
-        const auto moved = std::find_if(items.begin(), items.end(), id_is(movedId));
-        if (moved != items.end()) {
-            // The target is looked for after the moved item in mode 1, anywhere in other modes; a
-            // missing target leaves the set as it was.
-            const auto from = mode == 1 ? std::next(moved) : items.begin();
-            const bool to_end = mode == 1 && targetId == -1;
-            const auto target = std::find_if(from, items.end(), id_is(targetId));
-            if (to_end || (target != items.end() && target != moved)) {
-                std::unique_ptr<CFieldItem> item = std::move(*moved);
-                const CFieldItem* target_item = to_end ? nullptr : target->get();
-                items.erase(moved);
-                const auto at = to_end ? items.end()
-                                       : std::find_if(items.begin(), items.end(),
-                                                      [&](const auto& i) { return i.get() == target_item; });
-                items.insert(at, std::move(item));
-            }
+    // Without a user set nothing is done, not even the notice.
+    CFieldSet* set = Find(m_user, k);
+    if (set == nullptr) return;
+    auto& items = set->items;
+    const auto id_is = [](int id) { return [id](const auto& item) { return item->ID == id; }; };
+    const auto moved = std::find_if(items.begin(), items.end(), id_is(movedId));
+    if (moved != items.end()) {
+        // The target is looked for after the moved item in mode 1, anywhere in other modes; a
+        // missing target leaves the set as it was.
+        const auto from = mode == 1 ? std::next(moved) : items.begin();
+        const bool to_end = mode == 1 && targetId == -1;
+        const auto target = std::find_if(from, items.end(), id_is(targetId));
+        if (to_end || (target != items.end() && target != moved)) {
+            std::unique_ptr<CFieldItem> item = std::move(*moved);
+            const CFieldItem* target_item = to_end ? nullptr : target->get();
+            items.erase(moved);
+            const auto at = to_end ? items.end()
+                                   : std::find_if(items.begin(), items.end(),
+                                                  [&](const auto& i) { return i.get() == target_item; });
+            items.insert(at, std::move(item));
         }
     }
+    // Told also when no item moved.
     NotifySetChanged(k);
 }
 

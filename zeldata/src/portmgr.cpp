@@ -32,6 +32,9 @@ std::string g_today_for_test;
 
 constexpr int kFirstGroup = 700;
 constexpr int kGroupCount = 10;
+// The most items a group holds. The editing operations refuse an item beyond it (false, the
+// group unmarked) rather than take it: a 26th item would be written and uploaded, and then
+// silently dropped by the next load, which keeps the first 25 of a group.
 constexpr std::size_t kMaxItems = 25;
 constexpr std::size_t kMaxBackups = 5;
 constexpr int kMaxBookmarkKey = 99999;
@@ -345,6 +348,8 @@ public:
         return true;
     }
 
+    // A negative index or one above the count inserts nothing, and so answers false and leaves
+    // the group unmarked: answering true would report an insertion that never happened.
     bool InsertItemToGroup(int group, int index, const char* code, const char* name) override {
         ZD_UI_THREAD();
         PortGroup* g = Find(group);

@@ -202,6 +202,9 @@ TEST(FieldMgr, MoveUserItem) {
         EXPECT_EQ(Ids(m, "S"), c.after) << c.moved << " " << c.target << " " << c.mode;
     }
     EXPECT_EQ(listener.keys.size(), std::size(cases));
+    // A set the user map lacks: nothing moves and no listener is told.
+    m->MoveUserItem("none", 1, 2, 0);
+    EXPECT_EQ(listener.keys.size(), std::size(cases));
     m->UnregisterListener(&listener);
 }
 

@@ -115,6 +115,19 @@ TEST(PortMgr, NewBookmarkItemColoursAndVersions) {
     port->AddBookmark("%3", "", 0, 0, 0);
     EXPECT_STREQ(port->NewBookmark(), "%2");
     EXPECT_EQ(port->GetBookmarkBackColor("%none"), 0xFFFFFF);
+    // A new bookmark takes the user's defaults of the blank-row setup.
+    qbtest::WriteFile(root.user + "/scr2004_OPTION.INI",
+                      "[BLANK_SETUP]\nTEXT_COLOR=255\nBACK_COLOR=65280\nTEXT_BOLD=1\nTEXT_ALIGN=2\n");
+    EXPECT_STREQ(port->NewBookmark(), "%4");
+    std::string caption = "x";
+    pal::LONG fg = 0, bg = 0;
+    int bold = 0, align = 0;
+    ASSERT_TRUE(port->GetBookmarkEx("%4", caption, fg, bg, bold, align));
+    EXPECT_EQ(caption, "");
+    EXPECT_EQ(fg, 255);
+    EXPECT_EQ(bg, 65280);
+    EXPECT_EQ(bold, 1);
+    EXPECT_EQ(align, 2);
 
     EXPECT_TRUE(port->SetItemColor("702A000001", 255, 70000));
     std::int32_t colour = 0;

@@ -65,6 +65,8 @@ int ConnectWith(const std::string& serverKey) {
     }
     pal::com::Bstr key(serverKey), project(g_project), address(server);
     if (pal::FAILED(Client()->Connect(key.get(), project.get(), address.get(), ReadPort()))) {
+        // The COM layer keeps no per-thread error information (the PC client reports a failed
+        // connect through its result only), so there is no source and description to show.
         g_holder->client.reset();
         return 0;
     }

@@ -62,6 +62,10 @@ void AccountHeader(std::uint8_t* block, const std::string& account, const std::s
 template <class Result>
 class CLiveAccountResult : public CCoreCommResult<Result> {
 public:
+    // The subscription lasts until the object's end at the latest, unlike the order lists', which
+    // Release leaves to the screen: it ends with the window of the last request.
+    ~CLiveAccountResult() override { CLiveAccountResult::Unsubscribe(m_hWnd); }
+
     bool GetItemList(std::vector<ItemListEntry>& list) override {
         list = m_items;
         return false;

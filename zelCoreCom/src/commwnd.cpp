@@ -26,7 +26,10 @@ public:
     CCommWnd() { EnsureWindow(); }
     ~CCommWnd() override { DestroyHandle(); }
 
-    // Makes the window when it does not exist; false when it cannot be made.
+    // Makes the window when it does not exist; false when it cannot be made. The operations that
+    // send, subscribe or queue call it too, not only zel_GetICommWnd: a caller keeps the interface
+    // across the window's end when idle, and a request sent with no window would have its reply
+    // go nowhere.
     bool EnsureWindow() {
         if (m_bExists) return true;
         m_bExists = CreateHandle("zelCoreCommWnd", "") != 0;
@@ -120,9 +123,11 @@ public:
             case kWmShowBox: {
                 const auto it = m_boxes.find(static_cast<int>(wParam));
                 if (it == m_boxes.end()) return 1;
+                // The entry stays queued while its box shows, so that the window outlives the box
+                // (the box's loop may end the last request meanwhile).
                 const Box box = it->second;
-                m_boxes.erase(it);
                 pal::MessageBox(box.owner, box.text.c_str(), box.caption.c_str(), pal::MB_OK);
+                m_boxes.erase(static_cast<int>(wParam));
                 IdleCheck();
                 return 1;
             }
@@ -179,6 +184,8 @@ private:
             WexSbc(Hwnd(), id);
     }
 
+    // The end of the window with what its WM_DESTROY handling does (the remaining subscriptions
+    // end): nothing else can end this message target's handle, so there is no WM_DESTROY to wait for.
     void Destroy() {
         if (!m_bExists) return;
         EndSubscriptions();

@@ -302,7 +302,9 @@ private:
     }
 
     void Subscribe() {
-        // A later reply cancels the earlier subscriptions and subscribes the items again.
+        // A later reply cancels the earlier subscriptions and subscribes the items again. The
+        // items are kept, not emptied with the cancel: they hold the rows this very reply has just
+        // filled, and an emptied result would throw its answer away.
         if (!m_subscriptions.empty()) CancelSubscriptions();
         if (m_result.items.empty()) return;
         const int total = static_cast<int>(m_result.items.size());

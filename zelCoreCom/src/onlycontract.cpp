@@ -29,6 +29,8 @@ std::string CodeName(const std::string& code) {
 class doOnlyContract final : public CCoreCommResult<ONLYCONTRACT_RESULT> {
 public:
     int Request(const char* params, pal::HWND wnd) override {
+        // The checks come first, so that a refused request changes nothing, its form included: a
+        // reply still pending for the last request is then read in the form it was asked in.
         const Params p(params);
         const bool check = !p.E2E();
         const bool summary = p.Get("Query_Gb") == "2";
@@ -64,6 +66,8 @@ public:
     }
 
     int RequestNext(pal::HWND wnd) override {
+        // Nothing to continue before a first request or after Reset: the emptied block would go
+        // out without its row count.
         if (!m_bHasBlock) return 0;
         std::uint8_t* b = Block();
         CopyField(b + 4, 8, m_keys[2]);

@@ -224,14 +224,18 @@ public:
         info->m_nRef = 1;
         ConvertStockContract(&notice, info);
         for (auto it = m_registry.begin(); it != m_registry.end();) {
+            // A window destroyed while registered is dropped, not kept: its handle is a number a
+            // later window may be given, which would then inherit the old filters, and a kept dead
+            // entry would hold the subscription open after the last live window.
             if (!pal::IsWindow(it->first)) {
-                it = m_registry.erase(it);  // a window destroyed while registered
+                it = m_registry.erase(it);
                 continue;
             }
             const Filters& f = it->second;
             if ((f.kind == "*" || f.kind == info->szAccKind) &&
                 (f.account == info->szAccount || f.account == "*")) {
                 info->AddRef();
+                // A post that fails gives the receiver's reference back at once.
                 if (!pal::PostMessage(it->first, WM_WEX_PB, static_cast<pal::WPARAM>(m_nSubscription),
                                       reinterpret_cast<pal::LPARAM>(info)))
                     info->Release();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <functional>
 #include <set>
 
 #include "../src/serverauto.h"
@@ -51,8 +52,10 @@ TEST_F(RoadTest, CommunicationWindowServesItsSinksAndEndsWhenIdle) {
     qbtest::WriteFile(fixtures + "/pb/t.live", "data p1\ndata p2\n");
     Connect();
     std::vector<std::string> boxes;
+    std::function<void()> whileShown;  // runs while a box is up
     pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view caption, pal::UINT type) {
         boxes.push_back(std::string(text) + "|" + std::string(caption) + "|" + std::to_string(type));
+        if (whileShown) whileShown();
         return pal::IDOK;
     });
 
@@ -98,13 +101,25 @@ TEST_F(RoadTest, CommunicationWindowServesItsSinksAndEndsWhenIdle) {
     EXPECT_NE(RqLine("t.comm", 2).find(" screen=00707 "), std::string::npos) << RqLine("t.comm", 2);
     ASSERT_TRUE(Gone(w));
 
-    // Queued boxes are shown later, in order, from the window's own loop.
+    // Queued boxes are shown later, in order, from the window's own loop. A box stays queued while
+    // it shows: the last request ending meanwhile leaves the window, which ends after the box.
     zel_GetICommWnd();
     w->PostMessageBox(wnd.hwnd(), "first", "one");
     w->PostMessageBox(0, "second", "two");
     EXPECT_TRUE(boxes.empty());
+    Sink other;
+    bool keptWhileShown = false;
+    whileShown = [&] {
+        if (boxes.size() != 2) return;
+        ASSERT_TRUE(w->AddRequest(&other, 77));
+        EXPECT_EQ(pal::SendMessage(w->GetSafeHwnd(), wexe2e::kWmWexRp, 77, 0), 1);
+        keptWhileShown = w->GetSafeHwnd() != 0;
+    };
     ASSERT_TRUE(PumpUntil([&] { return boxes.size() == 2; }, kLong));
+    whileShown = nullptr;
     EXPECT_EQ(boxes, (std::vector<std::string>{"first|one|0", "second|two|0"}));
+    EXPECT_EQ(other.replies.size(), 1u);
+    EXPECT_TRUE(keptWhileShown);
     EXPECT_TRUE(Gone(w));
 
     // Close ends every subscription and the window.

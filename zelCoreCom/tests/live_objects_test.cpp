@@ -195,6 +195,16 @@ TEST_F(LiveTest, AccountObjectsFollowPublicationsAndRefuseForeignAccounts) {
     hold->Unsubscribe(wnd.hwnd());
     EXPECT_TRUE(Cancelled("kibtcns.C0012345.1234567"));
     EXPECT_TRUE(Cancelled("kibtpof.C0012345.1234567"));
+
+    // The subscription of a live account object lasts until its destruction at the latest.
+    {
+        ObjectPtr live("doStockPortfolio");
+        const int lid = live->Request("acc=1234567;sCode=A000001", wnd.hwnd());
+        ASSERT_GE(lid, 10);
+        ASSERT_TRUE(Answer(live.get(), lid, message)) << message;
+        ASSERT_TRUE(Subscribed("kibtpof.C0012345.1234567", 2));
+    }
+    EXPECT_TRUE(Cancelled("kibtpof.C0012345.1234567", 2));
 }
 
 TEST_F(LiveTest, PortfolioPagesSnapshotsAndLiveValuation) {

@@ -93,14 +93,15 @@ void CallLog(int id, const char* a, const char* b) {
 
 constexpr ZELLOG_TAG ZELLOG_TAG_WEXMAIN32_CIPHER{"WExMain32", -1, nullptr};
 
-// The first eight bytes as hex: enough to see that a call changed the buffer, never the text.
-void LogCipherBytes(const char* when, const unsigned char* p, int n) {
-    if (p == nullptr || !zellog_IsEnableLog()) return;
+// One cipher line: the call and its length, and the first eight bytes of cipher text when given.
+// Only cipher text is shown: the plain text (a password or a PIN) never reaches the log.
+void LogCipherBytes(const char* when, const unsigned char* cipher, int n) {
+    if (!zellog_IsEnableLog()) return;
     char hex[20] = {};
-    const int k = std::min(n, 8);
+    const int k = cipher != nullptr ? std::min(n, 8) : 0;
     for (int i = 0; i < k; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02X", p[i]);
-    ZLOG_TRACE(ZELLOG_TAG_WEXMAIN32_CIPHER, "%s %s", when, hex);
+        std::snprintf(hex + 2 * i, 3, "%02X", cipher[i]);
+    ZLOG_TRACE(ZELLOG_TAG_WEXMAIN32_CIPHER, "%s (%d) %s", when, n, hex);
 }
 
 void LogError(const char* text) {
@@ -327,12 +328,14 @@ QB_EXPORT_C int WexMSbc(pal::HWND hWnd, const char* pszSubject, void* pData, int
 namespace {
 int Cipher(bool encrypt, unsigned char* pOut, unsigned char* pIn, int nLen) {
     if (!g_holder || !Client()) return 0;
-    const unsigned char* shown = pOut ? pOut : pIn;
-    LogCipherBytes("before", shown, nLen);
+    // Lines before and after the call, as the buffers are then; the side that holds plain text (the
+    // input before an encryption, the output after a decryption) is shown without its bytes.
+    const unsigned char* result = pOut ? pOut : pIn;
+    LogCipherBytes("before", encrypt ? nullptr : pIn, nLen);
     const pal::HRESULT hr = encrypt ? Client()->Encrypt(Address(pIn), nLen, Address(pOut))
                                     : Client()->Decrypt(Address(pIn), nLen, Address(pOut));
     if (pal::FAILED(hr)) return 0;
-    LogCipherBytes("after", shown, nLen);
+    LogCipherBytes("after", encrypt ? result : nullptr, nLen);
     return 1;
 }
 }  // namespace

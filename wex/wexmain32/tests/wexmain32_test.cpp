@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "logoff.h"
 #include "pal/dialog.h"
 #include "pal/msgbox.h"
@@ -32,6 +33,7 @@
 #include "wexserver/restart.h"
 #include "wexserver/wex_socket.h"
 #include "wexshare/mng_recvq.h"
+#include "wexshare/session_cipher.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
 
@@ -474,6 +476,42 @@ TEST_F(WexMain32Test, RestartIsAskedAndArmedThroughTheClient) {
     ASSERT_TRUE(launchKey);
     EXPECT_FALSE(launchKey->empty());
     pal::Registry::DeleteValue(pal::HKEY_CURRENT_USER, wexsvr::TRADE_SYSTEM_KEY, wexsvr::CONN_KEY_VALUE);
+}
+
+// The cipher's trace lines show the call, its length and cipher bytes, never the plain text, with
+// separate buffers and in place alike.
+TEST_F(WexMain32Test, TheCipherLogShowsCipherBytesButNeverThePlainText) {
+    Start();
+    std::uint8_t key[wexshare::SESSION_KEY_LEN];
+    for (std::size_t i = 0; i < sizeof key; ++i)
+        key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    ASSERT_EQ(WexSetSessionKey(key, sizeof key), 1);
+    const auto hex = [](const unsigned char* p) {
+        char text[17] = {};
+        for (int i = 0; i < 8; ++i)
+            std::snprintf(text + 2 * i, 3, "%02X", p[i]);
+        return std::string(text);
+    };
+    unsigned char plain[16];
+    std::memcpy(plain, "SECRET12PASSWORD", sizeof plain);
+
+    wexshare_test::LogCapture log;
+    unsigned char cipher[16] = {}, back[16] = {};
+    ASSERT_EQ(WexEncryptData(cipher, plain, sizeof plain), 1);
+    ASSERT_EQ(WexDecryptData(back, cipher, sizeof cipher), 1);
+    EXPECT_EQ(std::memcmp(back, plain, sizeof plain), 0);
+    unsigned char in_place[16];
+    std::memcpy(in_place, plain, sizeof plain);
+    ASSERT_EQ(WexEncryptData(nullptr, in_place, sizeof in_place), 1);
+    const std::string in_place_cipher = hex(in_place);
+    ASSERT_EQ(WexDecryptData(nullptr, in_place, sizeof in_place), 1);
+    EXPECT_EQ(std::memcmp(in_place, plain, sizeof plain), 0);
+
+    EXPECT_EQ(log.Count("before (16)"), 4) << log.All();
+    EXPECT_EQ(log.Count("after (16)"), 4) << log.All();
+    EXPECT_TRUE(log.Contains(hex(cipher))) << log.All();
+    EXPECT_TRUE(log.Contains(in_place_cipher)) << log.All();
+    EXPECT_FALSE(log.Contains(hex(plain))) << log.All();
 }
 
 TEST(WexMain32Format, NumberPictures) {

@@ -33,12 +33,18 @@ void CCPUView::SetInterval(pal::UINT interval_ms) {
 
 int CCPUView::OnCreate(pal::LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
+    if (m_tooltip.Create(this)) {
+        m_tooltip.Activate(pal::FALSE);
+        m_tooltip.SetMaxTipWidth(kTipWidth);
+    }
     SetTimer(kTimerId, m_nInterval);
     return 0;
 }
 
 void CCPUView::OnDestroy() {
     KillTimer(kTimerId);
+    if (m_tooltip.IsWindow()) m_tooltip.DestroyWindow();
+    m_bToolAdded = false;
     CWnd::OnDestroy();
 }
 
@@ -106,7 +112,17 @@ void CCPUView::UpdateTip() {
     std::snprintf(text, sizeof text, format.c_str(), m_dCpuLoad, '%', m_dMemLoad, '%', m_dTotalMB,
                   m_dAvailMB);
     m_strTip = text;
-    setToolTip(QString::fromStdString(pal::FromCp949(m_strTip)));
+    if (!m_tooltip.IsWindow()) return;
+    // The tool watches the mouse over the client area itself (a rectangle tool is subclassed),
+    // so the window's mouse messages reach the tip without relaying them one by one.
+    if (!m_bToolAdded) {
+        pal::CRect client;
+        GetClientRect(&client);
+        m_bToolAdded = m_tooltip.AddTool(this, m_strTip.c_str(), &client, kToolId) != pal::FALSE;
+    } else {
+        m_tooltip.UpdateTipText(m_strTip.c_str(), this, kToolId);
+    }
+    m_tooltip.Activate(pal::TRUE);
 }
 
 void CCPUView::OnPaint() {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "pal/controls/tooltip.h"
 #include "vdsysmng/vdsysmng.h"
 
 namespace vdsysmng {
@@ -21,6 +22,8 @@ public:
     const std::string& TipText() const { return m_strTip; }
 
     static constexpr pal::UINT_PTR kTimerId = 1;
+    static constexpr pal::UINT_PTR kToolId = 1;  // the tool of the tooltip: the client area
+    static constexpr int kTipWidth = 400;        // the tip breaks its lines within this width
     static constexpr pal::COLORREF kBorder = pal::RGB(189, 186, 189);
     static constexpr pal::COLORREF kDot = pal::RGB(0, 130, 0);
     static constexpr pal::COLORREF kBar = pal::RGB(0, 255, 0);
@@ -39,6 +42,10 @@ private:
     void UpdateTip();
 
     IDeskManager* m_pManager;
+    // The system's tooltip control, owned by this window; made with the window, inactive until
+    // the first figures are in it.
+    pal::CToolTipCtrl m_tooltip;
+    bool m_bToolAdded = false;
     bool m_bShowMemory = false;
     pal::UINT m_nInterval = 2000;
     double m_dCpuLoad = 0;  // percent

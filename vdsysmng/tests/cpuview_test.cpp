@@ -9,6 +9,7 @@
 #include "pal/text.h"
 #include "pal/wnd.h"
 #include "paltest/guitest.h"
+#include "system_tip.h"
 
 namespace {
 
@@ -150,11 +151,12 @@ TEST_F(CpuViewTest, TooltipCarriesTheFigures) {
         "CPU 사용 : 12.35%\n메모리 사용 : 75.00%\n  - 전체 메모리 : 2000MB\n"
         "  - 사용가능 메모리 : 500MB";
     EXPECT_EQ(view.TipText(), pal::ToCp949(expected));
-    EXPECT_EQ(view.toolTip().toStdString(), expected);
+    EXPECT_EQ(pal::FromCp949(vdsysmngtest::SystemTipText(view, CCPUView::kToolId)), expected);
 
     // No memory figures: all memory values are 0.
     manager.avail = "4096000";
     view.SendMessage(pal::WM_TIMER, CCPUView::kTimerId, 0);
+    EXPECT_EQ(vdsysmngtest::SystemTipText(view, CCPUView::kToolId), view.TipText());
     EXPECT_EQ(pal::FromCp949(view.TipText()),
               "CPU 사용 : 12.35%\n메모리 사용 : 0.00%\n  - 전체 메모리 : 0MB\n  - 사용가능 메모리 : 0MB");
 }

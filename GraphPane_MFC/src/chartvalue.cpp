@@ -1,12 +1,9 @@
 #include "GraphPane_MFC/chartvalue.h"
 
-#include <QToolTip>
-
 #include <cmath>
 
 #include "pal/clock.h"
 #include "pal/text.h"
-#include "pal/wnd.h"
 
 namespace graphpane {
 
@@ -100,74 +97,6 @@ int COleDateTime::GetMinute() const {
 }
 int COleDateTime::GetSecond() const {
     return Split().second;
-}
-
-CChartToolTip::CChartToolTip() {
-    timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Popup(); });
-}
-
-CChartToolTip::~CChartToolTip() {
-    DestroyWindow();
-}
-
-bool CChartToolTip::IsCreated() const {
-    return tool_window_ != nullptr;
-}
-
-bool CChartToolTip::Create(pal::CWnd* tool_window) {
-    if (tool_window == nullptr) return false;
-    tool_window_ = tool_window;
-    return true;
-}
-
-void CChartToolTip::DestroyWindow() {
-    Hide();
-    tool_window_ = nullptr;
-}
-
-void CChartToolTip::Show(const std::string& text, pal::POINT screen_point) {
-    if (tool_window_ == nullptr) return;
-    const bool same = active_ && text == text_;
-    text_ = text;
-    point_ = screen_point;
-    active_ = true;
-    if (same && !timer_.isActive()) {
-        Popup();  // already showing: follow the mouse
-        return;
-    }
-    timer_.start(std::max(0, delay_ms_));
-}
-
-void CChartToolTip::Hide() {
-    timer_.stop();
-    if (active_ && QToolTip::isVisible()) QToolTip::hideText();
-    active_ = false;
-}
-
-void CChartToolTip::RelayEvent(const pal::MSG* msg) {
-    if (msg == nullptr) return;
-    switch (msg->message) {
-        case pal::WM_LBUTTONDOWN:
-        case pal::WM_RBUTTONDOWN:
-        case pal::WM_MBUTTONDOWN:
-            Hide();
-            break;
-        default:
-            break;
-    }
-}
-
-void CChartToolTip::Popup() {
-    if (!active_ || tool_window_ == nullptr) return;
-    QString text = QString::fromStdString(pal::FromCp949(text_));
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-    // Rich text lets the tip wrap at the maximum width; plain text keeps its own lines.
-    if (max_width_ > 0)
-        text = QStringLiteral("<div style=\"white-space:pre; max-width:%1px\">%2</div>")
-                   .arg(max_width_)
-                   .arg(text.toHtmlEscaped());
-    QToolTip::showText(QPoint(point_.x + 16, point_.y + 16), text, tool_window_);
 }
 
 }  // namespace graphpane

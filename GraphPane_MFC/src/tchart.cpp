@@ -496,7 +496,8 @@ int CTChart::OnCreate(pal::LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
     m_hResizeCursor = pal::LoadCursor(nullptr, pal::IDC_SIZENS);
     OnInitChart();
-    if (m_ToolTip.Create(this)) {
+    if (m_ToolTip.Create(nullptr)) {
+        m_ToolTip.AddTool(this, "");
         m_ToolTip.SetDelayTime(1000);
         m_ToolTip.SetMaxTipWidth(500);
     }
@@ -523,7 +524,8 @@ pal::BOOL CTChart::OnEraseBkgnd(CDC*) {
 }
 
 pal::BOOL CTChart::PreTranslateMessage(pal::MSG* msg) {
-    if (msg != nullptr && msg->message >= pal::WM_MOUSEMOVE && msg->message <= pal::WM_MBUTTONDBLCLK)
+    if (msg != nullptr && msg->message >= pal::WM_MOUSEMOVE && msg->message <= pal::WM_MBUTTONDBLCLK &&
+        m_ToolTip.IsWindow())
         m_ToolTip.RelayEvent(msg);
     return CWnd::PreTranslateMessage(msg);
 }
@@ -567,8 +569,7 @@ void CTChart::OnMouseMove(pal::UINT flags, CPoint point) {
     GetClientRect(&client);
     if (!client.PtInRect(point)) {
         EraseTracking();
-        m_ToolTip.Hide();
-        m_ptTooltip = CPoint(-1, -1);
+        HideToolTip();
         if (GetCapture() == this) ReleaseCapture();
         CWnd::OnMouseMove(flags, point);
         return;
@@ -588,8 +589,7 @@ void CTChart::OnMouseMove(pal::UINT flags, CPoint point) {
     pal::CClientDC dc(this);
     EraseIndicator(&dc);
     if (pane == nullptr) {
-        m_ToolTip.Hide();
-        m_ptTooltip = CPoint(-1, -1);
+        HideToolTip();
         return;
     }
     if (m_bCrossLineUse) {
@@ -769,12 +769,17 @@ void CTChart::UpdateToolTip(CSubChart* pane, CPoint point) {
     m_ptTooltip = point;
     const int index = IndexFromPoint(pane, point);
     if (index < 0 || index >= m_nDataCount || pane->m_nEndIndex - m_nDisplayCount < 0) {
-        m_ToolTip.Hide();
+        if (m_ToolTip.IsWindow()) m_ToolTip.Activate(pal::FALSE);
         return;
     }
     std::string text;
     OnGetTooltipString(index, GetChartValue(index), text);
-    pal::POINT screen = point;
-    ClientToScreen(&screen);
-    m_ToolTip.Show(text, screen);
+    if (!m_ToolTip.IsWindow()) return;
+    m_ToolTip.UpdateTipText(text.c_str(), this);
+    m_ToolTip.Activate(pal::TRUE);
+}
+
+void CTChart::HideToolTip() {
+    if (m_ToolTip.IsWindow()) m_ToolTip.Activate(pal::FALSE);
+    m_ptTooltip = CPoint(-1, -1);
 }

@@ -423,7 +423,8 @@ TEST(CTChartMouse, CrossLineAndIndicatorsLeaveNoTrace) {
     chart.SendMessage(pal::WM_MOUSEMOVE, 0, At(500, y));
 }
 
-// The tooltip shows the bar under the mouse; outside the drawing area or the data it hides.
+// The tooltip control, one tool for the whole chart, holds the bar under the mouse and shows it
+// after its delay; outside the drawing area or the data it goes, and comes back over a bar.
 TEST(CTChartMouse, TooltipForTheBarUnderTheMouse) {
     ChartWindow w;
     CTChart& chart = *w.chart;
@@ -432,35 +433,47 @@ TEST(CTChartMouse, TooltipForTheBarUnderTheMouse) {
     chart.SetDisplayCount(10, true);
     chart.SetEndPos(10);
     w.Grab();
-    EXPECT_EQ(chart.m_ToolTip.GetDelayTime(), 1000);
+    ASSERT_TRUE(chart.m_ToolTip.IsWindow());
+    EXPECT_EQ(chart.m_ToolTip.GetToolCount(), 1);
+    EXPECT_EQ(chart.m_ToolTip.GetDelayTime(pal::TTDT_INITIAL), 1000);
     EXPECT_EQ(chart.m_ToolTip.GetMaxTipWidth(), 500);
+    const auto text = [&] {
+        std::string t;
+        chart.m_ToolTip.GetText(t, &chart);
+        return t;
+    };
+    const auto shown = [&] { return chart.m_ToolTip.IsWindowVisible() != pal::FALSE; };
 
     for (int index : {0, 3, 9}) {
         const pal::POINT p{Mid(pane, index), 100};
         EXPECT_EQ(chart.IndexFromPoint(pane, p), index);
-        chart.SendMessage(pal::WM_MOUSEMOVE, 0, At(p.x, p.y));
-        ASSERT_TRUE(chart.m_ToolTip.IsActive()) << index;
+        paltest::MouseMove(chart, p);
         char expected[200];
         std::snprintf(expected, sizeof expected, "\n\n%s%10.0f\n%s%10.0f\n%s%10.0f\n%s%10.0f\n%s%10.0f\n",
                       pal::ToCp949("시가:").c_str(), kBars[index].open, pal::ToCp949("고가:").c_str(),
                       kBars[index].high, pal::ToCp949("저가:").c_str(), kBars[index].low,
                       pal::ToCp949("종가:").c_str(), kBars[index].close, pal::ToCp949("거래량:").c_str(),
                       kBars[index].volume);
-        EXPECT_EQ(chart.m_ToolTip.GetText(), expected) << index;
+        EXPECT_EQ(text(), expected) << index;
     }
-    // Over the value axis: hidden.
-    chart.SendMessage(pal::WM_MOUSEMOVE, 0, At(pane->GetDivisionRect().left + 10, 100));
-    EXPECT_FALSE(chart.m_ToolTip.IsActive());
+    ASSERT_TRUE(paltest::WaitUntil(shown));
+    // Over the value axis: gone.
+    paltest::MouseMove(chart, {pane->GetDivisionRect().left + 10, 100});
+    EXPECT_FALSE(shown());
+    // Over a bar again: back after the delay.
+    paltest::MouseMove(chart, {Mid(pane, 2), 100});
+    paltest::MouseMove(chart, {Mid(pane, 2), 101});
+    ASSERT_TRUE(paltest::WaitUntil(shown));
     // Fewer bars than the display count: no bar index to show.
     chart.SetDisplayCount(20, false);
-    chart.SendMessage(pal::WM_MOUSEMOVE, 0, At(Mid(pane, 2), 101));
-    EXPECT_FALSE(chart.m_ToolTip.IsActive());
+    paltest::MouseMove(chart, {Mid(pane, 2), 102});
+    EXPECT_FALSE(shown());
     // One displayed bar: every position is the newest bar.
     chart.SetDisplayCount(1, false);
     EXPECT_EQ(chart.IndexFromPoint(pane, pal::POINT{300, 100}), 9);
     EXPECT_EQ(chart.IndexFromPoint(pane, pal::POINT{10, 100}), 9);
-    chart.SendMessage(pal::WM_MOUSEMOVE, 0, At(500, 100));
-    EXPECT_FALSE(chart.m_ToolTip.IsActive());
+    paltest::MouseMove(chart, {500, 100});
+    EXPECT_FALSE(shown());
 }
 
 // The edge between two panes moves with the mouse, but no pane gets lower than 20 pixels.

@@ -1,10 +1,7 @@
 #pragma once
 
 // Basic types of the chart library: the framework stand-ins its classes build on (CObject,
-// COleDateTime), one bar of chart data (CChartValue) and the chart's tooltip.
-
-#include <QPointer>
-#include <QTimer>
+// COleDateTime), one bar of chart data (CChartValue).
 
 #include <string>
 
@@ -75,44 +72,3 @@ public:
     double m_dValue[kChartValueCount];
     std::string m_strText;
 };
-
-namespace graphpane {
-
-// The chart's tooltip: one tool for the whole chart window. The text (CP949) is shown near the
-// mouse after the automatic delay, as a top-level tip of its own.
-class QB_EXPORT CChartToolTip {
-public:
-    CChartToolTip();
-    ~CChartToolTip();
-    CChartToolTip(const CChartToolTip&) = delete;
-    CChartToolTip& operator=(const CChartToolTip&) = delete;
-
-    bool Create(pal::CWnd* tool_window);
-    void DestroyWindow();
-    bool IsCreated() const;
-    void SetDelayTime(int ms) { delay_ms_ = ms; }
-    int GetDelayTime() const { return delay_ms_; }
-    void SetMaxTipWidth(int width) { max_width_ = width; }
-    int GetMaxTipWidth() const { return max_width_; }
-
-    // Sets the text and shows it (after the delay) at a point of the screen.
-    void Show(const std::string& text, pal::POINT screen_point);
-    void Hide();
-    bool IsActive() const { return active_; }
-    const std::string& GetText() const { return text_; }
-    // A button press over the tool hides the tip, as a tooltip control does.
-    void RelayEvent(const pal::MSG* msg);
-
-private:
-    void Popup();
-
-    QPointer<pal::CWnd> tool_window_;
-    QTimer timer_;
-    std::string text_;
-    pal::POINT point_{};
-    int delay_ms_ = 500;
-    int max_width_ = -1;
-    bool active_ = false;
-};
-
-}  // namespace graphpane

@@ -13,6 +13,7 @@
 
 #include "GraphPane_MFC/chartvalue.h"
 #include "GraphPane_MFC/subchart.h"
+#include "pal/controls/tooltip.h"
 #include "pal/dc.h"
 #include "pal/gdi.h"
 #include "pal/wnd.h"
@@ -143,7 +144,7 @@ public:
     std::vector<std::unique_ptr<CSubChart>> m_SubChartList;
     int m_nSubChartCount = 0;
     pal::CFont m_Font;
-    graphpane::CChartToolTip m_ToolTip;
+    pal::CToolTipCtrl m_ToolTip;  // a tip of the desktop's, one tool for the whole chart window
     bool m_bPauseDrawChartUse = false;
     bool m_bResizeUse = true;
     bool m_bCrossLineUse = true;
@@ -168,6 +169,7 @@ protected:
     // Takes the cross line and the indicators off the screen.
     void EraseTracking();
     void UpdateToolTip(CSubChart* pane, pal::CPoint point);
+    void HideToolTip();
     void TellAppended(CChartValue* value, int index);
     CChartValue* NewLast();
     // Adds a bar at the end and tells the graphs.

@@ -283,13 +283,18 @@ void CToolTipCtrl::Paint(CDC& dc) {
 LRESULT CToolTipCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     auto* ti = reinterpret_cast<TOOLINFO*>(lParam);
     switch (message) {
-        case TTM_ACTIVATE:
-            active_ = wParam != 0;
+        case TTM_ACTIVATE: {
+            // A change forgets the tool under the mouse, so that once active again the tip comes
+            // back after its delay at the next move over the tool.
+            const bool active = wParam != 0;
+            if (active != active_) current_.reset();
+            active_ = active;
             if (!active_) {
                 initial_.stop();
                 Hide();
             }
             return 0;
+        }
         case TTM_SETDELAYTIME: {
             const int ms = static_cast<int>(lParam);
             switch (static_cast<DWORD>(wParam)) {

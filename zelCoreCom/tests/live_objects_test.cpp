@@ -335,6 +335,58 @@ TEST_F(LiveTest, PortfolioPagesSnapshotsAndLiveValuation) {
     EXPECT_TRUE(Cancelled("kibtpof.C0012345.1234567"));
 }
 
+// A staff login without positions: nothing to price, fills of any account add positions, and
+// the price subscriptions those fills made end with the portfolio's.
+TEST_F(LiveTest, PortfolioEndsThePriceSubscriptionsThatFillsAdded) {
+    Layout empty(30);
+    empty.I32(26, 0);
+    WriteReplies("jxvds.portfolio.info.inq", {{empty.Bytes()}});
+    Connect();
+    SignOnStaff();
+    // Another window of the screen program keeps one of the codes subscribed.
+    paltest::RecorderTarget helper{"Helper", "helper"};
+    ASSERT_GE(WexSbExt(helper.hwnd(), "stcr.*.*.B000002", 3, 0), 10);
+    ASSERT_TRUE(Subscribed("stcr.*.*.B000002"));
+
+    ObjectPtr o("doPortfolio");
+    const int id = o->Request("acc=123456789;MELTA_DPCH_FLAG=2", wnd.hwnd());
+    ASSERT_GE(id, 10);
+    std::string message;
+    ASSERT_TRUE(Answer(o.get(), id, message)) << message;
+    EXPECT_TRUE(o->IsCompleted());
+    auto* r = ResultOf<zelCoreCom::PORTFOLIO_RESULT>(o.get());
+    EXPECT_EQ(r->optionBits, 1u);
+    const std::string fills = MakeStkPortSubject("*");
+    ASSERT_TRUE(Subscribed(fills));
+    for (const char* code : {"B000001", "B000002"}) {
+        Layout fill(200, ' ');
+        fill.Text(69, "7777777").Text(80, code).Text(100, "B").Text(102, "01");
+        for (int at : {104, 112, 120, 128, 136, 144, 153, 161, 169})
+            fill.I64(static_cast<std::size_t>(at), 0);
+        EXPECT_TRUE(Deliver(o.get(), fills, fill.Bytes())) << code;
+        EXPECT_EQ(r->eventKind, 6);
+    }
+    ASSERT_EQ(r->positions.size(), 2u);
+    ASSERT_TRUE(Subscribed("stcr.*.*.B000001"));
+
+    o->Unsubscribe(wnd.hwnd());
+    // The host hears of the code no other window holds, under its full subject.
+    ASSERT_TRUE(Recorded("multi.sbc", 1));
+    const std::string cancel = Received("multi.sbc", 1);
+    EXPECT_EQ(cancel.substr(2, 9), "stcr.*.*.");
+    EXPECT_NE(cancel.find("B000001"), std::string::npos);
+    EXPECT_EQ(cancel.find("B000002"), std::string::npos);
+    EXPECT_TRUE(Cancelled(fills));
+    // The code the other window holds still reaches that window, and no longer the screen's.
+    const std::size_t before = wnd.MessagesOf(wexe2e::kWmWexPb).size();
+    Layout stcr(188);
+    stcr.Text(0, "B000002");
+    qbtest::WriteFile(fixtures + "/pb/stcr.*.*.B000002", "hexdata " + Hex(stcr.Bytes()) + "\n");
+    host->Command("publish stcr.*.*.B000002");
+    ASSERT_TRUE(PumpUntil([&] { return !helper.MessagesOf(wexe2e::kWmWexPb).empty(); }, kLong));
+    EXPECT_EQ(wnd.MessagesOf(wexe2e::kWmWexPb).size(), before);
+}
+
 TEST_F(LiveTest, CalculationManagerFiguresAndFillCorrection) {
     Connect();
     SignOnCustomer();

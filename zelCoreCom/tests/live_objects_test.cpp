@@ -399,6 +399,8 @@ TEST_F(LiveTest, CalculationManagerFiguresAndFillCorrection) {
     EXPECT_DOUBLE_EQ(c->GetGrossProfit("A000001", 1100.0, -10, 1000.0), 1000.0);
     EXPECT_EQ(c->GetOrderableQuantity("A000001", 300.0, 10, 10000), 30);
     EXPECT_EQ(c->GetOrderableQuantity2("A000001", 0.0, 10, 10000), 0);
+    // More shares than a 32-bit count holds: the most it holds, in whole units.
+    EXPECT_EQ(c->GetOrderableQuantity("A000001", 1.0, 10, 100'000'000'000), 2147483640);
 
     // The held quantity corrected by published fill notices, read through the request API.
     ASSERT_GE(WexSbExt(wnd.hwnd(), "calc.fill", 3, 0), 10);

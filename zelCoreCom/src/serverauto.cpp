@@ -78,6 +78,8 @@ int CServerAutoWnd::CheckService(const char* pszText, int nValue) {
 }
 
 int CServerAutoWnd::ShowStipulation() {
+    // The dialog builds its controls in code rather than from a resource of this library, so
+    // there is no resource handle to switch to the library and back around it.
     CStipulationDlg dlg(this);
     dlg.m_nAgreed = m_nAgreed;
     dlg.m_strText.clear();

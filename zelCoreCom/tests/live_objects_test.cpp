@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "live.h"
+#include "pal/profile.h"
 #include "zelCoreCom/accounts.h"
 #include "zelCoreCom/calcmgr.h"
 #include "zelCoreCom/commwnd.h"
 #include "zelCoreCom/portfolio.h"
 #include "zelCoreCom/stockcont.h"
+#include "zelutil/syspath.h"
 
 using namespace zcc_test;
 
@@ -333,6 +335,49 @@ TEST_F(LiveTest, PortfolioPagesSnapshotsAndLiveValuation) {
     EXPECT_NE(cancel.find("B000001"), std::string::npos);
     EXPECT_EQ(cancel.find(code(1)), std::string::npos);
     EXPECT_TRUE(Cancelled("kibtpof.C0012345.1234567"));
+}
+
+// A customer's saved code order puts the held codes it lists first; codes no longer held are
+// dropped from the saved order, which is left alone while every listed code is held.
+TEST_F(LiveTest, PortfolioFollowsTheSavedCodeOrder) {
+    Layout page(30 + 130 * 3);
+    page.I32(26, 3);
+    for (int i = 0; i < 3; ++i) {
+        Layout row(130, ' ');
+        row.Text(0, "1234567").Text(10, "A00000" + std::to_string(i + 1)).Text(30, "B").Text(32, "01");
+        for (int at : {34, 42, 50, 58, 66, 74, 83, 91, 99})
+            row.I64(static_cast<std::size_t>(at), 0);
+        page.Put(30 + 130 * static_cast<std::size_t>(i), row);
+    }
+    WriteReplies("jxvds.portfolio.info.inq", {{page.Bytes()}});
+    Connect();
+    SignOnCustomer();
+    fs::create_directories(zelutil::GetRawSystemPathString(5, false));
+    const std::string ini = zelutil::GetRawSystemPathString(5, true) + "vw6033.ini";
+    struct Case {
+        std::string saved, order, after;
+    } cases[] = {{"A000002,A000009,", "A000002 A000001 A000003 ", "A000002,"},
+                 {"A000003,A000001", "A000003 A000001 A000002 ", "A000003,A000001"}};
+    ObjectPtr o("doPortfolio");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pal::Profile::WriteString("CODE_ARRAY", "1234567K", c.saved.c_str(), ini.c_str()));
+        o->Reset();
+        const int id = o->Request("acc=1234567;accFlag=K;ONLY_RQ=1", wnd.hwnd());
+        ASSERT_GE(id, 10);
+        std::string message;
+        ASSERT_TRUE(Answer(o.get(), id, message)) << message;
+        ASSERT_TRUE(o->IsCompleted());
+        auto* r = ResultOf<zelCoreCom::PORTFOLIO_RESULT>(o.get());
+        std::string order;
+        for (std::size_t i = 0; i < r->positions.size(); ++i) {
+            order += r->positions[i]->code + " ";
+            EXPECT_EQ(r->positions[i]->index, static_cast<int>(i));
+            EXPECT_EQ(r->FindByKey(r->positions[i]->key), static_cast<int>(i));
+        }
+        EXPECT_EQ(order, c.order) << c.saved;
+        EXPECT_EQ(pal::Profile::Get("CODE_ARRAY", "1234567K", "", ini), c.after) << c.saved;
+    }
+    fs::remove(ini);
 }
 
 // A staff login without positions: nothing to price, fills of any account add positions, and

@@ -27,6 +27,21 @@ std::string Float(float v) {
 
 }  // namespace
 
+// The portfolio asked from the screen window, with the inquiry's reply handed to it: its result,
+// or null when it was not sent or not read.
+class PortfolioTest : public LiveTest {
+protected:
+    zelCoreCom::PORTFOLIO_RESULT* Inquire(zelCoreCom::ICoreComm* o, const char* params) {
+        const int id = o->Request(params, wnd.hwnd());
+        std::string message;
+        if (id < 10 || !Answer(o, id, message)) {
+            ADD_FAILURE() << "no portfolio for " << params << ": " << message;
+            return nullptr;
+        }
+        return ResultOf<zelCoreCom::PORTFOLIO_RESULT>(o);
+    }
+};
+
 TEST_F(LiveTest, FillNoticeManagerPostsCountedRecordsByAccountAndKind) {
     Connect();
     SignOnCustomer();
@@ -339,7 +354,7 @@ TEST_F(LiveTest, PortfolioPagesSnapshotsAndLiveValuation) {
 
 // A customer's saved code order puts the held codes it lists first; codes no longer held are
 // dropped from the saved order, which is left alone while every listed code is held.
-TEST_F(LiveTest, PortfolioFollowsTheSavedCodeOrder) {
+TEST_F(PortfolioTest, FollowsTheSavedCodeOrder) {
     Layout page(30 + 130 * 3);
     page.I32(26, 3);
     for (int i = 0; i < 3; ++i) {
@@ -362,12 +377,9 @@ TEST_F(LiveTest, PortfolioFollowsTheSavedCodeOrder) {
     for (const Case& c : cases) {
         ASSERT_TRUE(pal::Profile::WriteString("CODE_ARRAY", "1234567K", c.saved.c_str(), ini.c_str()));
         o->Reset();
-        const int id = o->Request("acc=1234567;accFlag=K;ONLY_RQ=1", wnd.hwnd());
-        ASSERT_GE(id, 10);
-        std::string message;
-        ASSERT_TRUE(Answer(o.get(), id, message)) << message;
+        auto* r = Inquire(o.get(), "acc=1234567;accFlag=K;ONLY_RQ=1");
+        ASSERT_NE(r, nullptr);
         ASSERT_TRUE(o->IsCompleted());
-        auto* r = ResultOf<zelCoreCom::PORTFOLIO_RESULT>(o.get());
         std::string order;
         for (std::size_t i = 0; i < r->positions.size(); ++i) {
             order += r->positions[i]->code + " ";
@@ -382,7 +394,7 @@ TEST_F(LiveTest, PortfolioFollowsTheSavedCodeOrder) {
 
 // A staff login without positions: nothing to price, fills of any account add positions, and
 // the price subscriptions those fills made end with the portfolio's.
-TEST_F(LiveTest, PortfolioEndsThePriceSubscriptionsThatFillsAdded) {
+TEST_F(PortfolioTest, EndsThePriceSubscriptionsThatFillsAdded) {
     Layout empty(30);
     empty.I32(26, 0);
     WriteReplies("jxvds.portfolio.info.inq", {{empty.Bytes()}});
@@ -394,12 +406,9 @@ TEST_F(LiveTest, PortfolioEndsThePriceSubscriptionsThatFillsAdded) {
     ASSERT_TRUE(Subscribed("stcr.*.*.B000002"));
 
     ObjectPtr o("doPortfolio");
-    const int id = o->Request("acc=123456789;MELTA_DPCH_FLAG=2", wnd.hwnd());
-    ASSERT_GE(id, 10);
-    std::string message;
-    ASSERT_TRUE(Answer(o.get(), id, message)) << message;
+    auto* r = Inquire(o.get(), "acc=123456789;MELTA_DPCH_FLAG=2");
+    ASSERT_NE(r, nullptr);
     EXPECT_TRUE(o->IsCompleted());
-    auto* r = ResultOf<zelCoreCom::PORTFOLIO_RESULT>(o.get());
     EXPECT_EQ(r->optionBits, 1u);
     const std::string fills = MakeStkPortSubject("*");
     ASSERT_TRUE(Subscribed(fills));

@@ -20,6 +20,8 @@ namespace {
 class CCalcMgr final : public IZelCalcMgr {
 public:
     CCalcMgr() : m_pCodes(zeldata::zelGetITiCodeMgr()) {
+        // Each key is read through a client object of its own: every such object answers from
+        // the process's one client, so two reads give what one object's two would.
         std::string key34;
         if (ClientText(34, key34) && key34 == "1") m_nOption = 0;
         // The client's wide text comes back in the process code page (CP949).

@@ -2,8 +2,10 @@
 
 #include "zelCoreCom/calcmgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -18,6 +20,8 @@ namespace {
 class CCalcMgr final : public IZelCalcMgr {
 public:
     CCalcMgr() : m_pCodes(zeldata::zelGetITiCodeMgr()) {
+        // Each key is read through a client object of its own: every such object answers from
+        // the process's one client, so two reads give what one object's two would.
         std::string key34;
         if (ClientText(34, key34) && key34 == "1") m_nOption = 0;
         // The client's wide text comes back in the process code page (CP949).
@@ -61,7 +65,12 @@ public:
             unit = m_pCodes->GetSubNumber(code != nullptr ? code : "");
         }
         if (unit <= 0) return 0;
-        const auto n = static_cast<std::int32_t>(std::trunc(static_cast<double>(amount) / price));
+        // Cut toward zero to a 32-bit count; a quotient beyond its range is held at its ends
+        // rather than wrapped to a negative quantity.
+        const double shares = std::clamp(std::trunc(static_cast<double>(amount) / price),
+                                         double{std::numeric_limits<std::int32_t>::min()},
+                                         double{std::numeric_limits<std::int32_t>::max()});
+        const auto n = static_cast<std::int32_t>(shares);
         return n / unit * unit;
     }
     std::int32_t GetOrderableQuantity2(const char* code, double price, std::int32_t unit,

@@ -571,6 +571,13 @@ private:
         const std::string topic = "stcr.*.*." + code;
         const int id = WexSbExt(m_hWnd, topic.c_str(), 1, 0);
         if (m_multi.nCount < kMultiMax) {
+            // The cancel names each subject by the block's prefix and its code, and the request
+            // API drops its own entry by the id in the code's slot: both are written here too,
+            // for a block that no subscription of all codes has filled (no positions before the
+            // fill, or a fill while the snapshot is pending); else the subscription outlives the
+            // portfolio.
+            std::memcpy(m_multi.szPrefix, "stcr.*.*.", 9);
+            m_multi.nIds[m_multi.nCount] = static_cast<std::uint16_t>(id);
             MultiPut(m_multi, m_multi.nCount, code);
             ++m_multi.nCount;
         } else if (id != 0) {

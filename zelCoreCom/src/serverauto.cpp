@@ -78,6 +78,8 @@ int CServerAutoWnd::CheckService(const char* pszText, int nValue) {
 }
 
 int CServerAutoWnd::ShowStipulation() {
+    // The dialog builds its controls in code rather than from a resource of this library, so
+    // there is no resource handle to switch to the library and back around it.
     CStipulationDlg dlg(this);
     dlg.m_nAgreed = m_nAgreed;
     dlg.m_strText.clear();
@@ -92,6 +94,8 @@ void CServerAutoWnd::OnTimer(pal::UINT_PTR id) {
     }
     KillTimer(1);
     if (m_queue.empty()) return;
+    // The entry leaves the queue before it is replayed: the announcement runs a modal loop, and a
+    // timer started meanwhile must not replay the same entry a second time.
     const auto [text, value] = m_queue.front();
     m_queue.pop_front();
     CheckService(text.c_str(), value);

@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "live.h"
+#include "pal/profile.h"
 #include "zelCoreCom/accounts.h"
 #include "zelCoreCom/calcmgr.h"
 #include "zelCoreCom/commwnd.h"
 #include "zelCoreCom/portfolio.h"
 #include "zelCoreCom/stockcont.h"
+#include "zelutil/syspath.h"
 
 using namespace zcc_test;
 
@@ -24,6 +26,21 @@ std::string Float(float v) {
 }
 
 }  // namespace
+
+// The portfolio asked from the screen window, with the inquiry's reply handed to it: its result,
+// or null when it was not sent or not read.
+class PortfolioTest : public LiveTest {
+protected:
+    zelCoreCom::PORTFOLIO_RESULT* Inquire(zelCoreCom::ICoreComm* o, const char* params) {
+        const int id = o->Request(params, wnd.hwnd());
+        std::string message;
+        if (id < 10 || !Answer(o, id, message)) {
+            ADD_FAILURE() << "no portfolio for " << params << ": " << message;
+            return nullptr;
+        }
+        return ResultOf<zelCoreCom::PORTFOLIO_RESULT>(o);
+    }
+};
 
 TEST_F(LiveTest, FillNoticeManagerPostsCountedRecordsByAccountAndKind) {
     Connect();
@@ -345,6 +362,95 @@ TEST_F(LiveTest, PortfolioPagesSnapshotsAndLiveValuation) {
     EXPECT_TRUE(Cancelled("kibtpof.C0012345.1234567"));
 }
 
+// A customer's saved code order puts the held codes it lists first; codes no longer held are
+// dropped from the saved order, which is left alone while every listed code is held.
+TEST_F(PortfolioTest, FollowsTheSavedCodeOrder) {
+    Layout page(30 + 130 * 3);
+    page.I32(26, 3);
+    for (int i = 0; i < 3; ++i) {
+        Layout row(130, ' ');
+        row.Text(0, "1234567").Text(10, "A00000" + std::to_string(i + 1)).Text(30, "B").Text(32, "01");
+        for (int at : {34, 42, 50, 58, 66, 74, 83, 91, 99})
+            row.I64(static_cast<std::size_t>(at), 0);
+        page.Put(30 + 130 * static_cast<std::size_t>(i), row);
+    }
+    WriteReplies("jxvds.portfolio.info.inq", {{page.Bytes()}});
+    Connect();
+    SignOnCustomer();
+    fs::create_directories(zelutil::GetRawSystemPathString(5, false));
+    const std::string ini = zelutil::GetRawSystemPathString(5, true) + "vw6033.ini";
+    struct Case {
+        std::string saved, order, after;
+    } cases[] = {{"A000002,A000009,", "A000002 A000001 A000003 ", "A000002,"},
+                 {"A000003,A000001", "A000003 A000001 A000002 ", "A000003,A000001"}};
+    ObjectPtr o("doPortfolio");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pal::Profile::WriteString("CODE_ARRAY", "1234567K", c.saved.c_str(), ini.c_str()));
+        o->Reset();
+        auto* r = Inquire(o.get(), "acc=1234567;accFlag=K;ONLY_RQ=1");
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(o->IsCompleted());
+        std::string order;
+        for (std::size_t i = 0; i < r->positions.size(); ++i) {
+            order += r->positions[i]->code + " ";
+            EXPECT_EQ(r->positions[i]->index, static_cast<int>(i));
+            EXPECT_EQ(r->FindByKey(r->positions[i]->key), static_cast<int>(i));
+        }
+        EXPECT_EQ(order, c.order) << c.saved;
+        EXPECT_EQ(pal::Profile::Get("CODE_ARRAY", "1234567K", "", ini), c.after) << c.saved;
+    }
+    fs::remove(ini);
+}
+
+// A staff login without positions: nothing to price, fills of any account add positions, and
+// the price subscriptions those fills made end with the portfolio's.
+TEST_F(PortfolioTest, EndsThePriceSubscriptionsThatFillsAdded) {
+    Layout empty(30);
+    empty.I32(26, 0);
+    WriteReplies("jxvds.portfolio.info.inq", {{empty.Bytes()}});
+    Connect();
+    SignOnStaff();
+    // Another window of the screen program keeps one of the codes subscribed.
+    paltest::RecorderTarget helper{"Helper", "helper"};
+    ASSERT_GE(WexSbExt(helper.hwnd(), "stcr.*.*.B000002", 3, 0), 10);
+    ASSERT_TRUE(Subscribed("stcr.*.*.B000002"));
+
+    ObjectPtr o("doPortfolio");
+    auto* r = Inquire(o.get(), "acc=123456789;MELTA_DPCH_FLAG=2");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(o->IsCompleted());
+    EXPECT_EQ(r->optionBits, 1u);
+    const std::string fills = MakeStkPortSubject("*");
+    ASSERT_TRUE(Subscribed(fills));
+    for (const char* code : {"B000001", "B000002"}) {
+        Layout fill(200, ' ');
+        fill.Text(69, "7777777").Text(80, code).Text(100, "B").Text(102, "01");
+        for (int at : {104, 112, 120, 128, 136, 144, 153, 161, 169})
+            fill.I64(static_cast<std::size_t>(at), 0);
+        EXPECT_TRUE(Deliver(o.get(), fills, fill.Bytes())) << code;
+        EXPECT_EQ(r->eventKind, 6);
+    }
+    ASSERT_EQ(r->positions.size(), 2u);
+    ASSERT_TRUE(Subscribed("stcr.*.*.B000001"));
+
+    o->Unsubscribe(wnd.hwnd());
+    // The host hears of the code no other window holds, under its full subject.
+    ASSERT_TRUE(Recorded("multi.sbc", 1));
+    const std::string cancel = Received("multi.sbc", 1);
+    EXPECT_EQ(cancel.substr(2, 9), "stcr.*.*.");
+    EXPECT_NE(cancel.find("B000001"), std::string::npos);
+    EXPECT_EQ(cancel.find("B000002"), std::string::npos);
+    EXPECT_TRUE(Cancelled(fills));
+    // The code the other window holds still reaches that window, and no longer the screen's.
+    const std::size_t before = wnd.MessagesOf(wexe2e::kWmWexPb).size();
+    Layout stcr(188);
+    stcr.Text(0, "B000002");
+    qbtest::WriteFile(fixtures + "/pb/stcr.*.*.B000002", "hexdata " + Hex(stcr.Bytes()) + "\n");
+    host->Command("publish stcr.*.*.B000002");
+    ASSERT_TRUE(PumpUntil([&] { return !helper.MessagesOf(wexe2e::kWmWexPb).empty(); }, kLong));
+    EXPECT_EQ(wnd.MessagesOf(wexe2e::kWmWexPb).size(), before);
+}
+
 TEST_F(LiveTest, CalculationManagerFiguresAndFillCorrection) {
     Connect();
     SignOnCustomer();
@@ -357,6 +463,8 @@ TEST_F(LiveTest, CalculationManagerFiguresAndFillCorrection) {
     EXPECT_DOUBLE_EQ(c->GetGrossProfit("A000001", 1100.0, -10, 1000.0), 1000.0);
     EXPECT_EQ(c->GetOrderableQuantity("A000001", 300.0, 10, 10000), 30);
     EXPECT_EQ(c->GetOrderableQuantity2("A000001", 0.0, 10, 10000), 0);
+    // More shares than a 32-bit count holds: the most it holds, in whole units.
+    EXPECT_EQ(c->GetOrderableQuantity("A000001", 1.0, 10, 100'000'000'000), 2147483640);
 
     // The held quantity corrected by published fill notices, read through the request API.
     ASSERT_GE(WexSbExt(wnd.hwnd(), "calc.fill", 3, 0), 10);

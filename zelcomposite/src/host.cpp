@@ -865,6 +865,7 @@ void CZelScreenHost::DestroyNodes() {
 
 void CZelScreenHost::OnDestroy() {
     DestroyNodes();
+    // Kept user data is written only when a script changed it: what was read is on file already.
     if ((flags_ & kPersistUserData) != 0 && record_.modified) {
         const std::string path = std::string(GetRawSystemPath(zelutil::ESP_USER)) + "/" + kUserDataFileName;
         if (const pal::HRESULT hr = SaveUserDataFile(path, tbi_GetMainTrCode(m_hTBI), record_.user_data);

@@ -24,6 +24,8 @@ constexpr ZELLOG_TAG ZELLOG_TAG_REPORTDLG{"zelcommondlg", -1, nullptr};
 
 CReportDlg::CReportDlg(pal::CWnd* parent, std::string parameter)
     : pal::CDialog(107u, parent), m_parameter(std::move(parameter)) {
+    // The template is built here, not loaded from the library's resources, so no resource module
+    // is switched around the dialog.
     m_template.style =
         pal::WS_POPUP | pal::WS_CAPTION | pal::WS_SYSMENU | pal::WS_MAXIMIZEBOX | pal::WS_THICKFRAME;
     m_template.ex_style = 0;

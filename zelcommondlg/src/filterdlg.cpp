@@ -96,6 +96,8 @@ bool FilterFileExists(const std::string& file) {
 
 namespace zelcommondlg {
 
+// "Filter.ini" of the program folder's user folder, found from the program folder rather than
+// from the process's current folder, which the program that started it may have set elsewhere.
 std::string FilterFilePath() {
     return zelutil::GetRawSystemPathString(zelutil::ESP_USER, true) + "Filter.ini";
 }

@@ -285,6 +285,9 @@ pal::BOOL CCodeSelectDlg::OnInitDialog() {
     if (!m_vecInput1.empty()) {
         FillList(m_listCandidates, m_vecInput1);
     } else if (m_pTree) {
+        // The group of the current key, through SelectGroup: the key is empty at start, for which
+        // SelectGroupByKey selects nothing, while SelectGroup takes the first group, whose notice
+        // then fills the candidates as the dialog means it to.
         m_pTree->SelectGroup(m_strGroupKey.c_str());
     }
     if (!m_vecInput2.empty()) FillList(m_listSelected, m_vecInput2);

@@ -507,8 +507,9 @@ private:
         if (m_elwLoads != DataMgr().LoadCount(CT_TI_ELW)) BuildElwMaps();
     }
 
+    // The application's main window repaints the codes in their new colours.
     static void TellColoursChanged() {
-        if (const pal::HWND main = detail::MainWindow(); main != 0)
+        if (const pal::HWND main = pal::GetMainWindow(); main != 0)
             pal::SendMessage(main, pal::WM_SYSCOLORCHANGE, 0, 0);
     }
 

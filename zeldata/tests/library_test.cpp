@@ -44,7 +44,7 @@ pal::HRESULT MakeClient(IWexClientObject** out) {
 
 TEST(Library, WexStartAndEnd) {
     EXPECT_EQ(zeldataWexEnd(), 0);                                         // nothing to end
-    EXPECT_EQ(zeldataWexStart(), static_cast<pal::HRESULT>(0x80040154u));  // no maker: class not there
+    EXPECT_EQ(zeldataWexStart(), static_cast<pal::HRESULT>(0x80040154u));  // the class is not registered
 
     SetWexClientCreator(&MakeClient);
     g_create = pal::E_FAIL;

@@ -305,6 +305,9 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     // The screen-number strip stays in view: the screens take the client below it.
     SetClientStrip(CMdiClient::kStripHeight);
     m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
+    // The application's main window (until its handle goes): the libraries tell it of changes
+    // (zeldata a code's colour and the end of the code-master update) and own their boxes by it.
+    pal::SetMainWindow(m_hWnd);
     m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
     // A staff machine's screen saver is not installed from the program's files: this desktop
     // has no system screen saver to set up, and the frame's idle lock stands in for it.

@@ -919,6 +919,18 @@ TEST(MainFrame, TheScreenNumberComesFromTheScreenThatKeepsItsBlock) {
     tbi_RemoveTBI(block);
 }
 
+// The frame is the application's main window while it lives: zeldata tells it of a code's new
+// colour, and boxes without an owner of their own are owned by it.
+TEST(MainFrame, TheFrameIsTheApplicationsMainWindowWhileItLives) {
+    paltest::GuiApp();
+    {
+        OfflineFrame offline;
+        ASSERT_TRUE(offline.loaded);
+        EXPECT_EQ(pal::GetMainWindow(), offline.frame.m_hWnd);
+    }
+    EXPECT_EQ(pal::GetMainWindow(), 0u);
+}
+
 // A change of colours told to the frame (zeldata tells it when a code's colour changes) reaches
 // every screen window.
 TEST(MainFrame, AColourChangeReachesEveryScreen) {

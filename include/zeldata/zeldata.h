@@ -40,8 +40,8 @@ protected:
 // Makes the PC client object (the PC client's COM class); S_OK and the object, or the
 // failing HRESULT.
 using WexClientCreator = pal::HRESULT (*)(IWexClientObject** out);
-// The maker zeldataWexStart uses. Without one (the default) no PC client object can be made
-// and zeldataWexStart answers REGDB_E_CLASSNOTREG.
+// The maker zeldataWexStart uses in place of the PC client's COM class; null (the default) makes
+// the COM object.
 QB_EXPORT void SetWexClientCreator(WexClientCreator creator);
 
 // The current account number: 1 and the number, or 0. Without a stored number a customer's

@@ -143,15 +143,15 @@ void CZelDataMgr::ReleaseAll() {
             p->Delete(1);
         }
     };
+    drop(m_pCodeFilter);
+    drop(m_pPortMgr);
+    drop(m_pSetupMgr);
+    drop(m_pCodeProperty);
     if (m_pFieldMgr != nullptr) {
         IZelFieldMgr* p = m_pFieldMgr;
         m_pFieldMgr = nullptr;
         delete p;
     }
-    drop(m_pCodeFilter);
-    drop(m_pPortMgr);
-    drop(m_pSetupMgr);
-    drop(m_pCodeProperty);
     drop(m_pMWatchMgr);
     drop(m_pShortGroup);
     if (m_pCodeMgr != nullptr) {
@@ -239,7 +239,6 @@ int zelReloadCodeTable(unsigned id) {
 }
 
 int ReleaseZelDataMgr(int) {
-    ReleaseFieldEditorHandler();
     DataMgr().ReleaseAll();
     return 1;
 }

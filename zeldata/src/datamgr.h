@@ -93,7 +93,9 @@ IVDPortMgr* CreatePortMgr();
 IStockShortGroup* CreateShortGroup();
 IZelFieldMgr* CreateFieldMgr();
 IZelMWatchMgr* CreateMWatchMgr();
-// Saves the library-wide field editor handler when it holds changes and ends it.
+// Saves the library-wide field editor handler when it holds changes and ends it. The handler
+// lives until the library unloads (the release of the managers leaves it); tests end it while
+// their folders are there.
 void ReleaseFieldEditorHandler();
 CTiCodeMgr* CreateCodeMgr();
 void DeleteCodeMgr(CTiCodeMgr* mgr);

@@ -18,7 +18,17 @@ constexpr Band kBands[] = {{200, 1}, {500, 2}, {1000, 5}, {2500, 10}, {10000, 25
 constexpr std::int64_t kTopTick = 200;
 constexpr std::int64_t kFlatTick = 1;
 
+// Hundredths are exact in a double up to 2^53; a price beyond this (or an infinite one) lies past
+// every band and is moved in plain double steps of the top band's tick.
+constexpr double kGridLimit = 1e13;
+constexpr std::int64_t kBeyondBands = 1'000'000'000'000'000;
+
+bool OffGrid(double price) {
+    return !(std::fabs(price) < kGridLimit);
+}
+
 std::int64_t ToHundredths(double price) {
+    if (OffGrid(price)) return price > 0 ? kBeyondBands : -kBeyondBands;
     return std::llround(price * 100.0);
 }
 
@@ -65,6 +75,13 @@ double Get_StkHogaCalcTick(const char* code, double price, int count) {
     if (IsEmpty(code) || count == 0 || std::isnan(price)) return price;
     const bool up = count > 0;
     const bool flat = HasFlatTick(code);
+    if (OffGrid(price)) {
+        const double tick = static_cast<double>(TickOf(flat, ToHundredths(price), up)) / 100.0;
+        double moved = price;
+        for (long long i = 0; i < std::llabs(count); ++i)
+            moved += up ? tick : -tick;
+        return moved <= 0 ? 0.0 : moved;
+    }
     std::int64_t p = ToHundredths(price);
     for (long long i = 0; i < std::llabs(count); ++i) {
         const std::int64_t tick = TickOf(flat, p, up);
@@ -75,6 +92,7 @@ double Get_StkHogaCalcTick(const char* code, double price, int count) {
 
 double Get_StkHogaCalc(const char* code, double price, int flag) {
     if (IsEmpty(code) || std::isnan(price)) return price;
+    if (OffGrid(price)) return Get_StkHogaCalcTick(code, price, flag != 0 ? 1 : -1);
     const std::int64_t tick = TickOf(HasFlatTick(code), ToHundredths(price), flag == 1);
     const std::int64_t p = ToHundredths(price) + (flag != 0 ? tick : -tick);
     return p <= 0 ? 0.0 : static_cast<double>(p) / 100.0;

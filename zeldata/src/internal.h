@@ -77,10 +77,6 @@ std::string DataFolder();
 // Theme colour of a role (zelGetColor2(role, 0) of the drawing library); 0 without it.
 pal::COLORREF ThemeColor(unsigned role);
 
-// The application's main window, which gets WM_SYSCOLORCHANGE after code-property changes.
-pal::HWND MainWindow();
-void SetMainWindow(pal::HWND window);
-
 // Numbers of the registered messages, registered on first use.
 pal::UINT MsgExclusionChanged();
 pal::UINT MsgPortDataChanged();

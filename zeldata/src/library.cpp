@@ -6,6 +6,8 @@
 
 #include "internal.h"
 #include "monitor.h"
+#include "pal/com.h"
+#include "wexclient/izuzezedudaro.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/script.h"
 #include "zeldata/zeldata.h"
@@ -14,15 +16,65 @@ namespace zeldata {
 
 namespace {
 
-// REGDB_E_CLASSNOTREG: the PC client's class cannot be made here.
-constexpr pal::HRESULT kClassNotRegistered = static_cast<pal::HRESULT>(0x80040154u);
-
 // The data-event sink: the events need nothing from zeldata.
 class CWEXDataChangeHandler final : public IWexDataEvents {
 public:
     pal::HRESULT OnSignOnAccountChanged(int, pal::LONG) override { return 0; }
     pal::HRESULT OnDataSet(pal::LONG) override { return 0; }
 };
+
+// The dispatch form of the PC client's data events, passed on to zeldata's sink. It lives as long
+// as the connection point holds it (zeldata never unadvises it).
+class CDataEventSink final : public pal::com::ComObject<_IDataIOEvents> {
+public:
+    explicit CDataEventSink(IWexDataEvents& sink) : m_sink(sink) {}
+    pal::HRESULT _EvtEmpSignAOChang(pal::LONG key, pal::VARIANT) override {
+        return m_sink.OnSignOnAccountChanged(1, key);
+    }
+    pal::HRESULT _EvtCustSignAOChang(pal::LONG key, pal::VARIANT) override {
+        return m_sink.OnSignOnAccountChanged(2, key);
+    }
+    pal::HRESULT _EvtSetData(pal::LONG key, pal::VARIANT, pal::VARIANT) override {
+        return m_sink.OnDataSet(key);
+    }
+
+private:
+    IWexDataEvents& m_sink;
+};
+
+// The PC client's COM object (class ZuzezeDudaro), made with every class context.
+class CComWexClient final : public IWexClientObject {
+public:
+    explicit CComWexClient(pal::com::ComPtr<IZuzezeDudaro> client) : m_client(std::move(client)) {}
+
+    pal::HRESULT AdviseDataEvents(IWexDataEvents* sink) override {
+        if (sink == nullptr) return pal::E_POINTER;
+        pal::com::ComPtr<pal::IConnectionPointContainer> points;
+        pal::HRESULT hr = m_client->QueryInterface(pal::IID_IConnectionPointContainer, points.put_void());
+        if (pal::FAILED(hr)) return hr;
+        pal::com::ComPtr<pal::IConnectionPoint> point;
+        hr = points->FindConnectionPoint(DIID__IDataIOEvents, point.put());
+        if (pal::FAILED(hr)) return hr;
+        const auto events = pal::com::MakeObject<CDataEventSink>(*sink);
+        pal::DWORD cookie = 0;
+        return point->Advise(events->GetUnknown(), &cookie);
+    }
+    // The holder's one reference: the object goes with it.
+    void Release() override { delete this; }
+
+private:
+    pal::com::ComPtr<IZuzezeDudaro> m_client;
+};
+
+pal::HRESULT MakeComWexClient(IWexClientObject** out) {
+    pal::com::ComPtr<IZuzezeDudaro> client;
+    const pal::HRESULT hr = pal::CoCreateInstance(CLSID_ZuzezeDudaro, nullptr, pal::CLSCTX_ALL,
+                                                  IID_IZuzezeDudaro, client.put_void());
+    if (pal::FAILED(hr)) return hr;
+    if (!client) return pal::E_POINTER;
+    *out = new CComWexClient(std::move(client));
+    return pal::S_OK;
+}
 
 struct Library {
     WexClientCreator creator = nullptr;
@@ -154,9 +206,8 @@ pal::HRESULT zeldataWexStart() {
     zeldata::Library& lib = zeldata::Lib();
     // A second start keeps the object it has.
     if (lib.client != nullptr) return pal::S_OK;
-    if (lib.creator == nullptr) return zeldata::kClassNotRegistered;
     zeldata::IWexClientObject* client = nullptr;
-    const pal::HRESULT made = lib.creator(&client);
+    const pal::HRESULT made = (lib.creator != nullptr ? lib.creator : &zeldata::MakeComWexClient)(&client);
     if (made < 0 || client == nullptr) return made < 0 ? made : pal::E_POINTER;
     lib.client = client;
     // The object stays held when only the advise fails.

@@ -501,14 +501,17 @@ private:
         }
     }
 
-    // The caches follow the tables: a reload since they were built rebuilds them.
+    // The caches follow the tables: a reload since they were built rebuilds them. Built only at
+    // binding, they would keep offering, after the master update, the stocks, issuers and
+    // underlyings of the file it replaced, while every lookup by code sees the new one.
     void RefreshCaches() {
         if (m_stockLoads != DataMgr().LoadCount(CT_TI_STOCK)) BuildStockLists();
         if (m_elwLoads != DataMgr().LoadCount(CT_TI_ELW)) BuildElwMaps();
     }
 
+    // The application's main window repaints the codes in their new colours.
     static void TellColoursChanged() {
-        if (const pal::HWND main = detail::MainWindow(); main != 0)
+        if (const pal::HWND main = pal::GetMainWindow(); main != 0)
             pal::SendMessage(main, pal::WM_SYSCOLORCHANGE, 0, 0);
     }
 

@@ -70,7 +70,6 @@ std::map<int, std::string>& PathOverrides() {
     return overrides;
 }
 IWexDataSource* g_source = nullptr;
-pal::HWND g_main_window = 0;
 }  // namespace
 
 std::string SysPath(int kind) {
@@ -166,13 +165,6 @@ pal::COLORREF ThemeColor(unsigned role) {
         return reinterpret_cast<GetColor2>(::dlsym(lib, "zelGetColor2"));
     }();
     return fn != nullptr ? fn(role, 0) : 0;
-}
-
-pal::HWND MainWindow() {
-    return g_main_window;
-}
-void SetMainWindow(pal::HWND window) {
-    g_main_window = window;
 }
 
 pal::UINT MsgExclusionChanged() {

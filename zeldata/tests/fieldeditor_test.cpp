@@ -188,6 +188,18 @@ TEST(FieldEditor, RegisterKeepsOnlyDifferencesAndSaves) {
     fresh->Destroy();
 }
 
+// The library's handler lives as long as the library: the release of the data manager's managers
+// neither ends it nor saves it.
+TEST(FieldEditor, TheLibraryHandlerOutlivesTheManagersRelease) {
+    TableRoot root;
+    IFieldEditorHandler* h = GetFieldEditorHandler();
+    ASSERT_TRUE(h->GetTable("/s/g", nullptr, kTableDefault));
+    h->SetTableVersion("/u/v", 1);
+    ReleaseZelDataMgr(0);
+    EXPECT_EQ(FromUtf16(qbtest::ReadFile(root.user_file)).find("/u/v"), std::string::npos);
+    EXPECT_TRUE(GetFieldEditorHandler()->GetTable("/u/v", nullptr, kTableOwn));
+}
+
 TEST(FieldEditor, ModuleHandlerNeverWritesItsStaleCopy) {
     TableRoot root;
     IFieldEditorHandler* library = GetFieldEditorHandler();

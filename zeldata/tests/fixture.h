@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/datamgr.h"
 #include "../src/internal.h"
 #include "master_gen.h"
 #include "pal/paths.h"
@@ -103,6 +104,7 @@ struct Root {
     // test folder is removed) nor in a later test.
     ~Root() {
         zeldata::ReleaseZelDataMgr(0);
+        zeldata::ReleaseFieldEditorHandler();
         zeldata::SetWexDataSource(nullptr);
     }
 

@@ -1,6 +1,7 @@
 // The library start: its own PC client object, the current account number and the hidden
 // windows with the exports that reach them, with stand-ins for the PC client and the windows.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "../src/monitor.h"
 #include "fixture.h"
+#include "pal/com.h"
+#include "wexclient/izuzezedudaro.h"
 #include "zeldata/zeldata.h"
 
 using namespace zeldata;
@@ -41,7 +44,7 @@ pal::HRESULT MakeClient(IWexClientObject** out) {
 
 TEST(Library, WexStartAndEnd) {
     EXPECT_EQ(zeldataWexEnd(), 0);                                         // nothing to end
-    EXPECT_EQ(zeldataWexStart(), static_cast<pal::HRESULT>(0x80040154u));  // no maker: class not there
+    EXPECT_EQ(zeldataWexStart(), static_cast<pal::HRESULT>(0x80040154u));  // the class is not registered
 
     SetWexClientCreator(&MakeClient);
     g_create = pal::E_FAIL;
@@ -66,6 +69,52 @@ TEST(Library, WexStartAndEnd) {
     EXPECT_EQ(zeldataWexEnd(), 0);
     EXPECT_EQ(g_events, (std::vector<std::string>{"create", "advise", "release"}));
     SetWexClientCreator(nullptr);
+}
+
+// Without a maker of its own, the start makes the PC client's COM object and connects zeldata's
+// sink to the object's data events.
+TEST(Library, WexStartMakesThePcClientsObject) {
+    using GetClassObject = pal::HRESULT (*)(pal::REFCLSID, pal::REFIID, void**);
+    void* wexclient = ::dlopen("libWexClient.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(wexclient, nullptr);
+    const auto get = reinterpret_cast<GetClassObject>(::dlsym(wexclient, "DllGetClassObject"));
+    ASSERT_NE(get, nullptr);
+    // The class's own factory, which keeps what it made for the test to look at.
+    struct Keeping : pal::com::ComObject<pal::IClassFactory> {
+        pal::com::ComPtr<pal::IClassFactory> real;
+        pal::com::ComPtr<pal::IConnectionPointContainer> made;
+        pal::HRESULT CreateInstance(pal::IUnknown* outer, pal::REFIID iid, void** out) override {
+            const pal::HRESULT hr = real->CreateInstance(outer, iid, out);
+            if (hr == pal::S_OK)
+                static_cast<pal::IUnknown*>(*out)->QueryInterface(pal::IID_IConnectionPointContainer,
+                                                                  made.put_void());
+            return hr;
+        }
+        pal::HRESULT LockServer(pal::BOOL) override { return pal::S_OK; }
+    };
+    auto factory = pal::com::MakeObject<Keeping>();
+    ASSERT_EQ(get(CLSID_ZuzezeDudaro, pal::IID_IClassFactory, factory->real.put_void()), pal::S_OK);
+    pal::DWORD registered = 0;
+    ASSERT_EQ(pal::CoRegisterClassObject(CLSID_ZuzezeDudaro, factory.get(), pal::CLSCTX_INPROC_SERVER,
+                                         pal::REGCLS_MULTIPLEUSE, &registered),
+              pal::S_OK);
+
+    EXPECT_EQ(zeldataWexStart(), pal::S_OK);
+    ASSERT_TRUE(factory->made);
+    pal::com::ComPtr<pal::IConnectionPoint> point;
+    ASSERT_EQ(factory->made->FindConnectionPoint(DIID__IDataIOEvents, point.put()), pal::S_OK);
+    // zeldata's sink holds the first cookie, so the next sink gets the second.
+    struct Probe : pal::com::ComObject<_IDataIOEvents> {
+        pal::HRESULT _EvtEmpSignAOChang(pal::LONG, pal::VARIANT) override { return pal::S_OK; }
+        pal::HRESULT _EvtCustSignAOChang(pal::LONG, pal::VARIANT) override { return pal::S_OK; }
+        pal::HRESULT _EvtSetData(pal::LONG, pal::VARIANT, pal::VARIANT) override { return pal::S_OK; }
+    };
+    const auto probe = pal::com::MakeObject<Probe>();
+    pal::DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(probe->GetUnknown(), &cookie), pal::S_OK);
+    EXPECT_EQ(cookie, 2u);
+    EXPECT_EQ(zeldataWexEnd(), 0);
+    pal::CoRevokeClassObject(registered);
 }
 
 TEST(Library, CurrentAccountOfACustomer) {

@@ -6,6 +6,8 @@
 
 #include "../src/datamgr.h"
 #include "fixture.h"
+#include "pal/message.h"
+#include "paltest/recorder.h"
 #include "zeldata/codetable.h"
 #include "zeldata/ticodemgr.h"
 
@@ -184,4 +186,18 @@ TEST(CodeMgr, CachesFollowAReload) {
     EXPECT_EQ(m->IsElwIssuer("ISS3"), 0);
     EXPECT_EQ(m->IsElwIssuer("NEW"), 1);
     EXPECT_EQ(m->IsElwUnderlying("U1"), 1);
+}
+
+// A code's colour set or removed through the manager is told to the application's main window,
+// which repaints the codes.
+TEST(CodeMgr, CodeColourChangesAreToldToTheMainWindow) {
+    Root root;
+    paltest::RecorderTarget main{"Main"};
+    pal::SetMainWindow(main.hwnd());
+    IZelTiCodeMgr* m = zelGetITiCodeMgr();
+    m->SetCodeProperty("A000001", 0x0000FF, 0, 0);
+    EXPECT_EQ(main.Count(pal::WM_SYSCOLORCHANGE), 1u);
+    EXPECT_EQ(m->RemoveCodeProperty("A000001"), 1);
+    EXPECT_EQ(main.Count(pal::WM_SYSCOLORCHANGE), 2u);
+    pal::SetMainWindow(0);
 }

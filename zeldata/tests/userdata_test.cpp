@@ -22,8 +22,9 @@ TEST(Tick, BandsColumnsAndExactSteps) {
         double up;
         double down;
     };
-    for (const Case& c : {Case{2, 0.02, 0.01}, Case{1.99, 0.01, 0.01}, Case{5, 0.05, 0.02}, Case{400, 2, 1},
-                          Case{399, 1, 1}, Case{150, 0.5, 0.5}, Case{100, 0.5, 0.25}}) {
+    for (const Case& c :
+         {Case{2, 0.02, 0.01}, Case{1.99, 0.01, 0.01}, Case{5, 0.05, 0.02}, Case{400, 2, 1}, Case{399, 1, 1},
+          Case{150, 0.5, 0.5}, Case{100, 0.5, 0.25}, Case{1e20, 2, 2}, Case{INFINITY, 2, 2}}) {
         EXPECT_DOUBLE_EQ(Get_StkHogaUnit("K0", c.price), c.up) << c.price;
         EXPECT_DOUBLE_EQ(Get_StkHogaUnitByUpDown("K0", c.price, 0), c.down) << c.price;
     }
@@ -38,6 +39,8 @@ TEST(Tick, BandsColumnsAndExactSteps) {
     EXPECT_EQ(Get_StkHogaCalcTick("K0", 4.98, 2), 5.05);
     EXPECT_EQ(Get_StkHogaCalcTick("K0", 5.00, -1), 4.98);
     EXPECT_EQ(Get_StkHogaCalcTick("K0", 0.02, -3), 0.0);
+    EXPECT_EQ(Get_StkHogaCalcTick("K0", 1e15, -1), 1e15 - 2);  // beyond the grid, in plain steps
+    EXPECT_EQ(Get_StkHogaCalc("K0", INFINITY, 0), INFINITY);
     EXPECT_EQ(Get_StkHogaCalcTick("K9", 500, 3), 500.03);
     EXPECT_EQ(Get_StkHogaCalcTick("", 1.99, 1), 1.99);
     EXPECT_EQ(Get_StkHogaCalc("K0", 0, 0), 0.0);

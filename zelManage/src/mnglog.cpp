@@ -366,7 +366,8 @@ void CMngLog::Resolve(Scope& scope, pal::HWND window, int hint, int& screen, pal
 
 void CMngLog::RecordUsage(Scope& scope, CMngEvent event, int hint) {
     if (!m_bStarted || m_wMode != 8 || m_bDialogOpen) return;
-    // The same code chosen again in a row only counts as a repeat.
+    // The same code chosen again in a row only counts as a repeat (only after a code event:
+    // after a report the last event's type is reset, so the code is recorded again).
     if (event.m_nType == kTypeCode && m_lastEvent.m_nType == kTypeCode &&
         event.m_strText1 == m_lastEvent.m_strText1 && event.m_wEventId == m_lastEvent.m_wEventId) {
         ++m_lastEvent.m_wRepeat;
@@ -384,6 +385,8 @@ void CMngLog::RecordUsage(Scope& scope, CMngEvent event, int hint) {
     event.m_wInstance = instance;
     event.m_nStream = kStreamUsage;
     // Same window, screen, event and texts as the last event: the last one stands for both.
+    // The code is one of the texts compared: code events have no ET form, and without it a
+    // second, different code chosen in the same control would be merged away and never sent.
     if (event.m_hWnd == m_lastEvent.m_hWnd && event.m_nScreen == m_lastEvent.m_nScreen &&
         event.m_wEventId == m_lastEvent.m_wEventId && event.FormET() == m_lastEvent.FormET() &&
         event.FormCO() == m_lastEvent.FormCO()) {

@@ -226,7 +226,9 @@ private:
     int m_bConsole = 0;
     IUserTraceSink* m_pSink = nullptr;
     IConsoleSink* m_pConsoleSink = nullptr;
-    // Records with the same time key are all kept, in the order recorded.
+    // Records with the same time key are all kept, in the order recorded: the key has
+    // millisecond steps, and a screen that records two events in one millisecond (a click and
+    // the code it chose) would otherwise lose the second one without a trace.
     std::multimap<std::uint64_t, CMngEvent> m_events;
     std::multimap<std::uint64_t, CMngEvent> m_settings;
     CInfo m_info;

@@ -194,7 +194,9 @@ void CUserLog::OnRetentionTimer() {
     for (; it != std::filesystem::directory_iterator() && deleted < kMaxDeletesPerRun; it.increment(ec)) {
         if (ec) return;
         const std::string name = it->path().filename().string();
-        // Only daily log files, and only those whose date can be read.
+        // Only daily log files, and only those whose date can be read: the folder also keeps
+        // crash reports and the other programs' logs, which are not this job's to age out, and
+        // a file whose date cannot be read is left rather than taken for stale.
         if (!IsDailyLogName(name)) continue;
         struct stat status {};
         const std::string path = it->path().string();

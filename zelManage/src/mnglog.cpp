@@ -64,6 +64,9 @@ const std::string& Cp(const char* utf8) {
     return it->second;
 }
 
+// Calls out of a recorder running on this thread.
+thread_local int t_nCallsOut = 0;
+
 std::uint64_t NowMicroseconds() {
     return static_cast<std::uint64_t>(std::time(nullptr)) * 1000000ull;
 }
@@ -232,6 +235,22 @@ void CMngLog::Deliver(Outbox& out) {
         sink->OnSendTimer(code);
     for (IConsoleSink* sink : out.ticks)
         sink->OnConsoleTick();
+}
+
+void CMngLog::BeginCallsOut() {
+    ++m_nCallsOut;
+    ++t_nCallsOut;
+}
+
+void CMngLog::EndCallsOut() {
+    --m_nCallsOut;
+    --t_nCallsOut;
+    m_callsOutDone.notify_all();
+}
+
+void CMngLog::WaitForCallsOut(std::unique_lock<std::mutex>& lock) {
+    // The calls of this thread are further up its own stack (a sink that lets itself go).
+    m_callsOutDone.wait(lock, [this] { return m_nCallsOut <= t_nCallsOut; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,8 +501,9 @@ void CMngLog::SetIntervals(const TraceTimerIntervals& intervals) {
 }
 
 void CMngLog::SetSink(IUserTraceSink* sink) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     m_pSink = sink;
+    WaitForCallsOut(guard);
 }
 
 int CMngLog::SetBaseTime(pal::DWORD time_low, pal::DWORD time_high, pal::DWORD counter_low,
@@ -741,16 +761,14 @@ const char* CMngLog::GetModeTime() {
 }
 
 void CMngLog::ClientTrLog(pal::HWND window, const char* a, const char* b, const char* code, const char* c) {
-    IUserTraceSink* sink = nullptr;
+    Scope scope(*this);
+    if (!m_bStarted || m_pSink == nullptr || c == nullptr) return;
     int screen = 0;
-    {
-        Scope scope(*this);
-        if (!m_bStarted || m_pSink == nullptr || c == nullptr) return;
-        pal::WORD instance = 0;
-        Resolve(scope, window, 0, screen, instance);
-        if (instance == 0 || screen != 0) sink = m_pSink;
-    }
-    if (sink != nullptr) sink->OnClientTrLog(screen, a, b, code, c);
+    pal::WORD instance = 0;
+    Resolve(scope, window, 0, screen, instance);
+    IUserTraceSink* sink = m_pSink;
+    if (sink == nullptr || (instance != 0 && screen == 0)) return;
+    scope.Unlocked([&] { sink->OnClientTrLog(screen, a, b, code, c); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -766,9 +784,10 @@ int CMngLog::LoadVocabulary(IConsoleSink* sink) {
 }
 
 int CMngLog::StopConsoleTimer() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     const bool stopped = m_consoleTimer.Stop();
     m_pConsoleSink = nullptr;
+    WaitForCallsOut(guard);
     return stopped ? 1 : 0;
 }
 

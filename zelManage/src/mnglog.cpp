@@ -775,11 +775,13 @@ void CMngLog::ClientTrLog(pal::HWND window, const char* a, const char* b, const 
 // IConsole
 
 int CMngLog::LoadVocabulary(IConsoleSink* sink) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     if (!m_bStarted) return 0;
     FillVocabularies();
+    const bool replaced = m_pConsoleSink != nullptr && m_pConsoleSink != sink;
     m_pConsoleSink = sink;
     if (!m_consoleTimer.IsRunning()) m_consoleTimer.Start(m_intervals.console_ms);
+    if (replaced) WaitForCallsOut(guard);
     return 1;
 }
 

@@ -220,11 +220,19 @@ TEST_F(TraceTest, LettingTheSinkOrConsoleGoWaitsForItsCallOnAnotherThread) {
         std::function<std::size_t()> calls;  // calls of the object so far
     };
     int event = 100;
+    zelmng_test::RecordingConsole replacement;
     const Case cases[] = {
         {"sink", [&](std::function<void()> held) { sink.on_send_timer = [held](int) { held(); }; },
          [&] { Advance(900000); }, [&] { trace.SetSink(nullptr); }, [&] { return sink.Calls().size(); }},
         {"console", [&](std::function<void()> held) { console.on_line = held; },
          [&] { trace.PlainEvent(5, 1000, ++event, "x"); }, [&] { trace.StopConsoleTimer(); },
+         [&] { return console.Lines().size(); }},
+        {"console replaced",
+         [&](std::function<void()> held) {
+             ConnectConsole();
+             console.on_line = held;
+         },
+         [&] { trace.PlainEvent(5, 1000, ++event, "x"); }, [&] { trace.LoadVocabulary(&replacement); },
          [&] { return console.Lines().size(); }},
     };
     for (const Case& c : cases) {

@@ -50,6 +50,8 @@ CUserLog::CUserLog(pal::TimerQueue* queue)
       m_retentionTimer(queue != nullptr ? queue : &pal::TimerQueue::Instance()) {
     m_flushTimer.Bind(this, &CUserLog::OnFlushTimer);
     m_retentionTimer.Bind(this, &CUserLog::OnRetentionTimer);
+    // The key is only read, never created: a missing key and a missing value alike give the
+    // default folder, and finding the log folder writes nothing to the registry.
     std::string install;
     if (auto path =
             pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path")) {

@@ -17,8 +17,11 @@ namespace zelmng {
 
 namespace {
 
-// Byte shift of scrambled texts; it only keeps a casual reader from reading the line.
-constexpr unsigned char kScrambleAddend = 0x07;
+// Byte shift of scrambled texts; it only keeps a casual reader from reading the line. 0x80 is a
+// byte no code-page-949 text holds, so no byte of a text shifts to 0 (which would end the text
+// there), and the bytes that shift to a line feed or carriage return (0x8A, 0x8D) occur only in
+// the rare extended syllables, never in ASCII or the Korean and Hanja rows of the common set.
+constexpr unsigned char kScrambleAddend = 0x80;
 constexpr const char* kModule = "zelManage";
 
 std::string DefaultInstallFolder() {

@@ -80,6 +80,9 @@ QB_EXPORT void SetTraceTimerIntervals(const TraceTimerIntervals& intervals);
 
 // Implemented by the main program; called without the recorder's lock held, possibly on the
 // timer thread: work on objects of the user-interface thread is handed to that thread.
+// IUserTrace::SetSink returns once a call to the sink it replaces, running on another thread,
+// has ended, so the sink may be destroyed after SetSink(nullptr) (likewise a console object
+// after IConsole::StopConsoleTimer, or after a later LoadVocabulary has replaced it).
 class IUserTraceSink {
 public:
     virtual ~IUserTraceSink() = default;

@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kSection = "CONFIG";
 constexpr std::size_t kRecordBytes = 512;
-// What is stored and sent in place of a PIN, password or key.
+// What is stored and sent in place of a PIN, password or key: such a value never goes to the
+// host, the client log or a trace file in clear.
 constexpr const char* kMasked = "****";
 
 std::string Key(const char* format, int a, int b = 0) {

@@ -64,6 +64,9 @@ const std::string& Cp(const char* utf8) {
     return it->second;
 }
 
+// Calls out of a recorder running on this thread.
+thread_local int t_nCallsOut = 0;
+
 std::uint64_t NowMicroseconds() {
     return static_cast<std::uint64_t>(std::time(nullptr)) * 1000000ull;
 }
@@ -234,6 +237,22 @@ void CMngLog::Deliver(Outbox& out) {
         sink->OnConsoleTick();
 }
 
+void CMngLog::BeginCallsOut() {
+    ++m_nCallsOut;
+    ++t_nCallsOut;
+}
+
+void CMngLog::EndCallsOut() {
+    --m_nCallsOut;
+    --t_nCallsOut;
+    m_callsOutDone.notify_all();
+}
+
+void CMngLog::WaitForCallsOut(std::unique_lock<std::mutex>& lock) {
+    // The calls of this thread are further up its own stack (a sink that lets itself go).
+    m_callsOutDone.wait(lock, [this] { return m_nCallsOut <= t_nCallsOut; });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Under the lock
 
@@ -366,7 +385,8 @@ void CMngLog::Resolve(Scope& scope, pal::HWND window, int hint, int& screen, pal
 
 void CMngLog::RecordUsage(Scope& scope, CMngEvent event, int hint) {
     if (!m_bStarted || m_wMode != 8 || m_bDialogOpen) return;
-    // The same code chosen again in a row only counts as a repeat.
+    // The same code chosen again in a row only counts as a repeat (only after a code event:
+    // after a report the last event's type is reset, so the code is recorded again).
     if (event.m_nType == kTypeCode && m_lastEvent.m_nType == kTypeCode &&
         event.m_strText1 == m_lastEvent.m_strText1 && event.m_wEventId == m_lastEvent.m_wEventId) {
         ++m_lastEvent.m_wRepeat;
@@ -384,6 +404,8 @@ void CMngLog::RecordUsage(Scope& scope, CMngEvent event, int hint) {
     event.m_wInstance = instance;
     event.m_nStream = kStreamUsage;
     // Same window, screen, event and texts as the last event: the last one stands for both.
+    // The code is one of the texts compared: code events have no ET form, and without it a
+    // second, different code chosen in the same control would be merged away and never sent.
     if (event.m_hWnd == m_lastEvent.m_hWnd && event.m_nScreen == m_lastEvent.m_nScreen &&
         event.m_wEventId == m_lastEvent.m_wEventId && event.FormET() == m_lastEvent.FormET() &&
         event.FormCO() == m_lastEvent.FormCO()) {
@@ -479,8 +501,9 @@ void CMngLog::SetIntervals(const TraceTimerIntervals& intervals) {
 }
 
 void CMngLog::SetSink(IUserTraceSink* sink) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     m_pSink = sink;
+    WaitForCallsOut(guard);
 }
 
 int CMngLog::SetBaseTime(pal::DWORD time_low, pal::DWORD time_high, pal::DWORD counter_low,
@@ -738,34 +761,35 @@ const char* CMngLog::GetModeTime() {
 }
 
 void CMngLog::ClientTrLog(pal::HWND window, const char* a, const char* b, const char* code, const char* c) {
-    IUserTraceSink* sink = nullptr;
+    Scope scope(*this);
+    if (!m_bStarted || m_pSink == nullptr || c == nullptr) return;
     int screen = 0;
-    {
-        Scope scope(*this);
-        if (!m_bStarted || m_pSink == nullptr || c == nullptr) return;
-        pal::WORD instance = 0;
-        Resolve(scope, window, 0, screen, instance);
-        if (instance == 0 || screen != 0) sink = m_pSink;
-    }
-    if (sink != nullptr) sink->OnClientTrLog(screen, a, b, code, c);
+    pal::WORD instance = 0;
+    Resolve(scope, window, 0, screen, instance);
+    IUserTraceSink* sink = m_pSink;
+    if (sink == nullptr || (instance != 0 && screen == 0)) return;
+    scope.Unlocked([&] { sink->OnClientTrLog(screen, a, b, code, c); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // IConsole
 
 int CMngLog::LoadVocabulary(IConsoleSink* sink) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     if (!m_bStarted) return 0;
     FillVocabularies();
+    const bool replaced = m_pConsoleSink != nullptr && m_pConsoleSink != sink;
     m_pConsoleSink = sink;
     if (!m_consoleTimer.IsRunning()) m_consoleTimer.Start(m_intervals.console_ms);
+    if (replaced) WaitForCallsOut(guard);
     return 1;
 }
 
 int CMngLog::StopConsoleTimer() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
     const bool stopped = m_consoleTimer.Stop();
     m_pConsoleSink = nullptr;
+    WaitForCallsOut(guard);
     return stopped ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 // The usage-trace recorder: usage events and setting records stamped with the trace clock,
 // handed in batches to the main program's sink, mirrored to the log console.
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -181,6 +182,9 @@ private:
         std::vector<std::pair<IUserTraceSink*, int>> buffer_full;
         std::vector<std::pair<IUserTraceSink*, int>> send_timer;
         std::vector<IConsoleSink*> ticks;
+        bool Empty() const {
+            return console.empty() && buffer_full.empty() && send_timer.empty() && ticks.empty();
+        }
     };
 
     // All below run under m_lock.
@@ -207,6 +211,12 @@ private:
     std::string UserTraceIni() const;
 
     void Deliver(Outbox& out);
+    // Calls out of the recorder that run without m_lock (the sink, the console object and
+    // window, the client log's copies): begun and ended under m_lock.
+    void BeginCallsOut();
+    void EndCallsOut();
+    // Under m_lock (released while waiting): until no call out runs on another thread.
+    void WaitForCallsOut(std::unique_lock<std::mutex>& lock);
 
     // Timer callbacks.
     void OnSendTimer();
@@ -217,6 +227,11 @@ private:
     void OnRestartTimer();
 
     std::mutex m_lock;
+    // Calls out running, on any thread; guarded by m_lock. SetSink and StopConsoleTimer wait
+    // for those of other threads, so that a sink or console object let go is never called
+    // afterwards (its owner destroys it next).
+    int m_nCallsOut = 0;
+    std::condition_variable m_callsOutDone;
     CUserLog* m_pClientLog;
     WindowChannel* m_pChannel;
 
@@ -226,7 +241,9 @@ private:
     int m_bConsole = 0;
     IUserTraceSink* m_pSink = nullptr;
     IConsoleSink* m_pConsoleSink = nullptr;
-    // Records with the same time key are all kept, in the order recorded.
+    // Records with the same time key are all kept, in the order recorded: the key has
+    // millisecond steps, and a screen that records two events in one millisecond (a click and
+    // the code it chose) would otherwise lose the second one without a trace.
     std::multimap<std::uint64_t, CMngEvent> m_events;
     std::multimap<std::uint64_t, CMngEvent> m_settings;
     CInfo m_info;
@@ -266,17 +283,24 @@ class CMngLog::Scope {
 public:
     explicit Scope(CMngLog& log) : m_log(log), m_guard(log.m_lock) {}
     ~Scope() {
-        if (m_guard.owns_lock()) m_guard.unlock();
+        if (!m_guard.owns_lock()) m_guard.lock();
+        if (m_out.Empty()) return;
+        m_log.BeginCallsOut();
+        m_guard.unlock();
         m_log.Deliver(m_out);
+        m_guard.lock();
+        m_log.EndCallsOut();
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
     template <class F>
     void Unlocked(F&& work) {
+        m_log.BeginCallsOut();
         m_guard.unlock();
         work();
         m_guard.lock();
+        m_log.EndCallsOut();
     }
     Outbox& Out() { return m_out; }
 

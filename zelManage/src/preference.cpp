@@ -53,6 +53,9 @@ void CPrefData::Load() {
     m_nLanguage = ReadInt("Language", 0, user);
     m_nContentFont = ReadInt("FontSize", 0, user);
     m_nUiFont = ReadInt("UiFontSize", 0, user);
+    // The theme is read back like every other saved key (1 when the file has none). Reset to
+    // 1 at every load, the saved key would never be used and the theme the user chose would be
+    // lost at each start.
     m_nColorTheme = ReadInt("Theme", 1, user);
     m_bMultiScreenPin = ReadInt("MultiScreen", 1, user);
     m_bConfirmPopupOrder = ReadInt("ConfirmPopupOrder", 1, user);

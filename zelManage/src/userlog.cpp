@@ -17,8 +17,11 @@ namespace zelmng {
 
 namespace {
 
-// Byte shift of scrambled texts; it only keeps a casual reader from reading the line.
-constexpr unsigned char kScrambleAddend = 0x07;
+// Byte shift of scrambled texts; it only keeps a casual reader from reading the line. 0x80 is a
+// byte no code-page-949 text holds, so no byte of a text shifts to 0 (which would end the text
+// there), and the bytes that shift to a line feed or carriage return (0x8A, 0x8D) occur only in
+// the rare extended syllables, never in ASCII or the Korean and Hanja rows of the common set.
+constexpr unsigned char kScrambleAddend = 0x80;
 constexpr const char* kModule = "zelManage";
 
 std::string DefaultInstallFolder() {
@@ -50,6 +53,8 @@ CUserLog::CUserLog(pal::TimerQueue* queue)
       m_retentionTimer(queue != nullptr ? queue : &pal::TimerQueue::Instance()) {
     m_flushTimer.Bind(this, &CUserLog::OnFlushTimer);
     m_retentionTimer.Bind(this, &CUserLog::OnRetentionTimer);
+    // The key is only read, never created: a missing key and a missing value alike give the
+    // default folder, and finding the log folder writes nothing to the registry.
     std::string install;
     if (auto path =
             pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade", "Path")) {
@@ -194,7 +199,9 @@ void CUserLog::OnRetentionTimer() {
     for (; it != std::filesystem::directory_iterator() && deleted < kMaxDeletesPerRun; it.increment(ec)) {
         if (ec) return;
         const std::string name = it->path().filename().string();
-        // Only daily log files, and only those whose date can be read.
+        // Only daily log files, and only those whose date can be read: the folder also keeps
+        // crash reports and the other programs' logs, which are not this job's to age out, and
+        // a file whose date cannot be read is left rather than taken for stale.
         if (!IsDailyLogName(name)) continue;
         struct stat status {};
         const std::string path = it->path().string();

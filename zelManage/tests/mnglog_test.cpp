@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -200,6 +204,71 @@ TEST_F(TraceTest, PeriodicTimersAskTheSinkOnTheTimerThread) {
     EXPECT_EQ(calls[1].code, 4);
     // The setting send timer also arms the client log's retention job with 30 days.
     EXPECT_EQ(userlog.Retention(), 30);
+}
+
+// The main frame takes its sink back before it is destroyed, and a console object disconnects
+// before it goes: a call that another thread had already begun must end before the object is
+// let go, and none begins after it.
+TEST_F(TraceTest, LettingTheSinkOrConsoleGoWaitsForItsCallOnAnotherThread) {
+    StartTrace();
+    ConnectConsole();
+    struct Case {
+        const char* name;
+        std::function<void(std::function<void()>)> hold;  // sets the call that is held
+        std::function<void()> call;                       // begins it, on another thread
+        std::function<void()> let_go;
+        std::function<std::size_t()> calls;  // calls of the object so far
+    };
+    int event = 100;
+    zelmng_test::RecordingConsole replacement;
+    const Case cases[] = {
+        {"sink", [&](std::function<void()> held) { sink.on_send_timer = [held](int) { held(); }; },
+         [&] { Advance(900000); }, [&] { trace.SetSink(nullptr); }, [&] { return sink.Calls().size(); }},
+        {"console", [&](std::function<void()> held) { console.on_line = held; },
+         [&] { trace.PlainEvent(5, 1000, ++event, "x"); }, [&] { trace.StopConsoleTimer(); },
+         [&] { return console.Lines().size(); }},
+        {"console replaced",
+         [&](std::function<void()> held) {
+             ConnectConsole();
+             console.on_line = held;
+         },
+         [&] { trace.PlainEvent(5, 1000, ++event, "x"); }, [&] { trace.LoadVocabulary(&replacement); },
+         [&] { return console.Lines().size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.PlainEvent(5, 1000, ++event, "waiting");
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> finished{false};
+        std::atomic<bool> once{false};
+        c.hold([&, released] {
+            if (once.exchange(true)) return;
+            entered.set_value();
+            released.wait_for(std::chrono::seconds(60));
+            finished = true;
+        });
+        std::thread other(c.call);
+        ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+
+        std::atomic<bool> finished_when_let_go{false};
+        auto let_go = std::async(std::launch::async, [&] {
+            c.let_go();
+            finished_when_let_go = finished.load();
+        });
+        // Still held by the running call.
+        EXPECT_EQ(let_go.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        release.set_value();
+        ASSERT_EQ(let_go.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        other.join();
+        EXPECT_TRUE(finished_when_let_go);
+
+        // Let go: nothing reaches it any more.
+        const std::size_t before = c.calls();
+        c.call();
+        EXPECT_EQ(c.calls(), before);
+    }
 }
 
 TEST_F(TraceTest, EmergencyStopHoldsRecordingAndTheReleaseRestartsTheTimersLater) {

@@ -124,6 +124,30 @@ TEST_F(UserLogTest, LineFormsFollowTheScrambleFlag) {
     }
 }
 
+// A scrambled text keeps every byte of a code-page-949 text, on one line: printable ASCII, the
+// tab and line feed, and every byte of the Korean and Hanja rows (0xA1 to 0xFE, in lead and
+// trail places alike).
+TEST_F(UserLogTest, ScrambledTextKeepsEveryByteOnOneLine) {
+    StartAt(std::time(nullptr));
+    std::string text = "\t\n";
+    for (int b = 0x20; b < 0x7F; ++b)
+        text += static_cast<char>(b);
+    for (int b = 0xA1; b <= 0xFE; ++b) {
+        text += static_cast<char>(b);
+        text += static_cast<char>(0xFE - (b - 0xA1));
+    }
+    log.Append(7, true, text);
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string head = kSep + "C7" + kSep;
+    const std::size_t start = lines[0].find(head);
+    ASSERT_NE(start, std::string::npos);
+    const std::string scrambled = lines[0].substr(start + head.size());
+    EXPECT_EQ(scrambled.size(), text.size() + 1);  // and the closing line feed
+    EXPECT_EQ(scrambled.find('\n'), text.size());
+    EXPECT_EQ(scrambled.find('\r'), std::string::npos);
+}
+
 TEST_F(UserLogTest, OverlongTextsAndLinesAreDropped) {
     StartAt(std::time(nullptr));
     struct Case {

@@ -2,7 +2,6 @@
 
 #include "script_label.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "../controls/colors.h"
@@ -261,22 +260,7 @@ void buCLabel::OnContextMenu(pal::UINT /*flags*/, int x, int y) {
     menu.AppendItem(EXLC("Copy"), 0, kCopyCommand);
     const auto command = static_cast<int>(
         menu.TrackPopupMenu(pal::TPM_NONOTIFY | pal::TPM_RETURNCMD, screen.x, screen.y, parent));
-    if (command != kCopyCommand) return;
-    // The text with its terminator as CF_TEXT; the clipboard layer turns it into Unicode.
-    const std::string text = GetText();
-    pal::HGLOBAL block = pal::GlobalAlloc(pal::GMEM_MOVEABLE | pal::GMEM_ZEROINIT, text.size() + 1);
-    if (block == nullptr) return;
-    if (auto* out = static_cast<char*>(pal::GlobalLock(block))) {
-        std::copy(text.begin(), text.end(), out);
-        pal::GlobalUnlock(block);
-    }
-    if (!pal::OpenClipboard(m_hParent)) {
-        pal::GlobalFree(block);
-        return;
-    }
-    pal::EmptyClipboard();
-    if (pal::SetClipboardData(pal::CF_TEXT, block) == nullptr) pal::GlobalFree(block);
-    pal::CloseClipboard();
+    if (command == kCopyCommand) CopyTextToClipboard(m_hParent);
 }
 
 pal::BOOL buCLabel::OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,

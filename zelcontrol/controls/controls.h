@@ -163,7 +163,9 @@ protected:
     void RefreshLook();
     // Shows the copy menu at a client point; 100 copies the text. Returns the command chosen.
     virtual int TrackCopyMenu(pal::CPoint client_point);
-    void CopyTextToClipboard();
+    // Puts the text on the clipboard as CF_TEXT, the clipboard opened with `owner` (the label's
+    // own window when 0; a windowless label names its container's).
+    void CopyTextToClipboard(pal::HWND owner = 0);
 
     PimColor m_crBack;
     PimColor m_crText;

@@ -220,8 +220,11 @@ int CLabelEx::TrackCopyMenu(pal::CPoint client_point) {
         menu.TrackPopupMenu(pal::TPM_NONOTIFY | pal::TPM_RETURNCMD, screen.x, screen.y, this));
 }
 
-void CLabelEx::CopyTextToClipboard() {
-    if (!IsWindow()) return;  // no clipboard owner window
+void CLabelEx::CopyTextToClipboard(pal::HWND owner) {
+    if (owner == 0) {
+        if (!IsWindow()) return;  // no clipboard owner window
+        owner = m_hWnd;
+    }
     const std::string text = GetText();
     pal::HGLOBAL block = pal::GlobalAlloc(pal::GMEM_MOVEABLE | pal::GMEM_ZEROINIT, text.size() + 1);
     if (block == nullptr) return;
@@ -229,7 +232,7 @@ void CLabelEx::CopyTextToClipboard() {
         std::copy(text.begin(), text.end(), bytes);
         pal::GlobalUnlock(block);
     }
-    if (!pal::OpenClipboard(m_hWnd)) {
+    if (!pal::OpenClipboard(owner)) {
         pal::GlobalFree(block);
         return;
     }

@@ -60,6 +60,10 @@ void CWindowlessChildren::Repaint(pal::CWnd* container, IVDPUIC* child) {
 
 void CWindowlessChildren::Paint(pal::CDC* dc) {
     if (dc == nullptr) return;
+    // From the last registered to the first: each child's rectangle is excluded once it is
+    // drawn, so where two overlap the later one is what shows, the one that HitTest gives the
+    // click to. Drawn first to last, the earlier child would show on top while the click went
+    // to the later one beneath it.
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         if ((*it)->get_Visible() == 0) continue;
         IWindowlessCtrl* part = WindowlessOf(*it);

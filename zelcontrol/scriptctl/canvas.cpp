@@ -163,6 +163,8 @@ void buCCanvas::RunChildCreation() {
             module_name = running->GetModuleName() != nullptr ? running->GetModuleName() : "";
     }
     asIScriptModule* module = engine->GetModule(module_name.c_str(), AngelScript::asGM_ONLY_IF_EXISTS);
+    // Found by its name in the form it is run in: a function of that name with arguments could
+    // not be prepared and run without them.
     const std::string decl = "void " + *GetName() + "_CreateCavasChilds()";
     asIScriptFunction* fn = module != nullptr ? module->GetFunctionByDecl(decl.c_str()) : nullptr;
     // Without the function the canvas is still shown (below): the call that asked for it is

@@ -2,7 +2,7 @@
 
 // The script types of the futures order books (FutureHoga, GlobalFutureHoga). Scripts may
 // declare them and call their methods, but no control stands behind them: they make no
-// window, are not registered with their container and give fixed answers.
+// window, are registered with their container all the same and give fixed answers.
 
 #include "../script/frame.h"
 
@@ -11,11 +11,13 @@ namespace zelcontrol {
 template <class T>
 class buCOrderBookBase : public scriptctl::ScriptBound<T, scriptctl::CScriptWnd> {
 public:
-    // Takes an id as every creation does and applies the hidden flag; makes no window and, as
-    // nothing would ever take it back, sends no register notice. Always -1.
-    int CreateControlWindow(pal::HWND, int, int, int, int, pal::UINT flags) override {
+    // Takes an id as every creation does and applies the hidden flag; makes no window, but
+    // the container counts the control: as no window is ever destroyed, the unregistration
+    // comes from the control's end (ncsCUICFoundation's destructor). Always -1.
+    int CreateControlWindow(pal::HWND parent, int, int, int, int, pal::UINT flags) override {
         NextControlId();
         if ((flags & scriptctl::kHiddenFlag) != 0) this->put_Visible(0);
+        SendRegisterNotice(this, parent);
         return -1;
     }
     int GetPropertyText(std::string_view name, std::string* out) override {

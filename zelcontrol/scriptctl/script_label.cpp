@@ -10,7 +10,6 @@
 #include "pal/clipboard.h"
 #include "pal/controls/menu.h"
 #include "pal/dc.h"
-#include "pal/text.h"
 #include "propids.h"
 #include "proptable.h"
 #include "zelLang/zelLang.h"
@@ -98,26 +97,6 @@ void LblUseCodingFont(buCLabel* self) {
 }
 
 }  // namespace
-
-bool CopyCp949TextToClipboard(pal::HWND owner, const std::string& text) {
-    const std::u16string wide = pal::Cp949ToUtf16(text);
-    const std::size_t bytes = (wide.size() + 1) * sizeof(char16_t);
-    pal::HGLOBAL block = pal::GlobalAlloc(pal::GMEM_MOVEABLE | pal::GMEM_ZEROINIT, bytes);
-    if (block == nullptr) return false;
-    if (auto* out = static_cast<char16_t*>(pal::GlobalLock(block))) {
-        std::copy(wide.begin(), wide.end(), out);
-        pal::GlobalUnlock(block);
-    }
-    if (!pal::OpenClipboard(owner)) {
-        pal::GlobalFree(block);
-        return false;
-    }
-    pal::EmptyClipboard();
-    const bool put = pal::SetClipboardData(pal::CF_UNICODETEXT, block) != nullptr;
-    if (!put) pal::GlobalFree(block);
-    pal::CloseClipboard();
-    return put;
-}
 
 buCLabel::buCLabel() : m_hFont(zelGetFont(4)) {
     SetWindowless(pal::TRUE);
@@ -281,7 +260,7 @@ void buCLabel::OnContextMenu(pal::UINT /*flags*/, int x, int y) {
     menu.AppendItem(EXLC("Copy"), 0, kCopyCommand);
     const auto command = static_cast<int>(
         menu.TrackPopupMenu(pal::TPM_NONOTIFY | pal::TPM_RETURNCMD, screen.x, screen.y, parent));
-    if (command == kCopyCommand) CopyCp949TextToClipboard(m_hParent, GetText());
+    if (command == kCopyCommand) CopyTextToClipboard(m_hParent);
 }
 
 pal::BOOL buCLabel::OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam,

@@ -65,8 +65,4 @@ private:
     bool m_bDrawn = false;  // the container has drawn the windowless label once
 };
 
-// Puts a CP949 text on the clipboard as Unicode text, the clipboard opened with `owner`; false
-// when it could not be opened.
-QB_EXPORT bool CopyCp949TextToClipboard(pal::HWND owner, const std::string& text);
-
 }  // namespace zelcontrol

@@ -2,6 +2,8 @@
 
 #include "script_tree.h"
 
+#include "../controls/tooltip.h"
+#include "pal/message.h"
 #include "propids.h"
 #include "proptable.h"
 
@@ -151,6 +153,41 @@ void TreSetItemHighlight(buCTreeCtrl* self, bool on) {
 
 }  // namespace
 
+buCTreeCtrl::~buCTreeCtrl() {
+    DropTipTool();
+}
+
+void buCTreeCtrl::DropTipTool() {
+    if (!m_bTipTool) return;
+    GetGlobalToolTipCtrl()->RemoveTool(this);
+    m_bTipTool = false;
+    m_strTipText.clear();
+}
+
+pal::BOOL buCTreeCtrl::PreTranslateMessage(pal::MSG* msg) {
+    if (msg != nullptr && msg->message == pal::WM_MOUSEMOVE && msg->hwnd == m_hWnd && get_Tooltips() != 0) {
+        // The item under the pointer gives its text; elsewhere the tip has none.
+        pal::UINT flags = 0;
+        const HTREEITEM item =
+            HitTest(pal::POINT{pal::GET_X_LPARAM(msg->lParam), pal::GET_Y_LPARAM(msg->lParam)}, &flags);
+        const TreeItemInfo* info =
+            item != nullptr && (flags & pal::TVHT_ONITEM) != 0 ? ItemInfo(item) : nullptr;
+        const std::string text = info != nullptr ? info->tooltip : std::string();
+        IGlobalToolTipCtrl* tip = GetGlobalToolTipCtrl();
+        if (!text.empty() && !m_bTipTool) {
+            tip->SetTooltip(this, text.c_str(), 1);
+            m_bTipTool = true;
+            m_strTipText = text;
+        }
+        if (m_bTipTool) {
+            if (text != m_strTipText) tip->UpdateTipText(this, text.c_str());
+            m_strTipText = text;
+            tip->RelayEvent(msg);
+        }
+    }
+    return CTreeCtrlEx::PreTranslateMessage(msg);
+}
+
 int buCTreeCtrl::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
     return CreateFramed(parent, flags, kTreeStyle, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
         return CTreeCtrlEx::Create(style, pal::RECT{x, y, x + w, y + h}, wnd, static_cast<pal::UINT>(id)) !=
@@ -272,6 +309,7 @@ pal::LRESULT buCTreeCtrl::WindowProc(pal::UINT message, pal::WPARAM wParam, pal:
     if (message == pal::WM_DESTROY) {
         m_ids.clear();
         m_byId.clear();
+        DropTipTool();
     }
     return ScriptBound::WindowProc(message, wParam, lParam);
 }

@@ -18,6 +18,8 @@ using vdprte::FunctionPtr;
 
 namespace {
 
+constexpr pal::UINT kMarkerIcon = 0x90;
+
 // The running timers by id; touched only on the thread that runs them (the UI thread).
 std::map<pal::UINT_PTR, buCTimer*>& TimerMap() {
     static std::map<pal::UINT_PTR, buCTimer*> map;
@@ -100,12 +102,8 @@ void buCTimer::OnTick() {
 
 pal::LRESULT buCTimer::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     if (message == pal::WM_PAINT) {
-        // The design-time look: the face colour in a black frame.
-        pal::CPaintDC dc(this);
-        pal::RECT rc{};
-        GetClientRect(&rc);
-        dc.FillSolidRect(&rc, zelGetColor2(1, 0));
-        dc.Draw3dRect(&rc, pal::RGB(0, 0, 0), pal::RGB(0, 0, 0));
+        // The design-time look: the face colour in a black frame, the timer's picture centred.
+        PaintPlacedMarker(this, kMarkerIcon);
         return 0;
     }
     if (message == pal::WM_DESTROY) return CScriptWnd::WindowProc(message, wParam, lParam);  // no notice

@@ -3,7 +3,8 @@
 // resting on a push button for its tip after another screen closed, and a click and the Insert
 // key in a masked edit, whose caret shows the typing mode, clicks and typed digits in a numeric
 // edit, a click on an item of the process-wide context menu, a right click and Ctrl+A in a rich
-// edit, and Page Up in a draw list with nothing selected. What the user sees is read from the
+// edit, Page Up in a draw list with nothing selected, and the pointer resting on the items of a
+// script tree for their tips. What the user sees is read from the
 // server's own picture of the screen.
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include "../controls/popupmenu.h"
 #include "../controls/richedit.h"
 #include "../controls/skinbutton.h"
+#include "../controls/tooltip.h"
+#include "../scriptctl/script_tree.h"
 #include "pal/controls/menu.h"
 #include "pal/controls/tooltip.h"
 #include "paltest/guitest.h"
@@ -347,6 +350,38 @@ TEST_F(ControlsOnADesktop, PageUpInADrawListWithNothingSelectedGoesToTheFirstRow
     EXPECT_TRUE(paltest::WaitUntil([&] { return list->GetSelectedIndex() == 0; }, kLong))
         << list->GetSelectedIndex();
     EXPECT_TRUE(paltest::WaitUntil([&] { return first_row_is(DrawListScreen::kSelected); }, kLong));
+}
+
+// The pointer resting on a script tree's item shows the tip the script gave that item; moved on
+// to an item without one, the tip goes.
+TEST_F(ControlsOnADesktop, AScriptTreesItemShowsItsTipWhereThePointerRests) {
+    auto screen = Screen("Script tree", QPoint(60, 60), 320, 200);
+    zelcontrol::buCTreeCtrl tree;
+    ASSERT_GT(static_cast<zelcontrol::IVDPUIC&>(tree).Create(screen->m_hWnd, 10, 10, 200, 150, 0), 0);
+    pal::HTREEITEM root = tree.InsertItem("Portfolio", pal::TVI_ROOT, pal::TVI_LAST);
+    pal::HTREEITEM other = tree.InsertItem("Watch list", pal::TVI_ROOT, pal::TVI_LAST);
+    tree.SetItemTooltipText(root, "Holdings of the account");
+    ASSERT_TRUE(Shows("Script tree"));
+    RECT on_root{}, on_other{};
+    tree.GetItemRect(root, &on_root, pal::TRUE);
+    tree.GetItemRect(other, &on_other, pal::TRUE);
+    auto tip_shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<pal::CToolTipCtrl*>(w) != nullptr && w->isVisible()) return true;
+        return false;
+    };
+
+    const pal::POINT rest = OnScreen(tree, pal::POINT{on_root.left + 4, (on_root.top + on_root.bottom) / 2});
+    MoveTo(pal::POINT{rest.x - 3, rest.y});
+    MoveTo(rest);
+    EXPECT_TRUE(paltest::WaitUntil(tip_shown, kLong));
+    std::string tip;
+    zelcontrol::GetGlobalToolTipCtrl()->GetText(tip, &tree);
+    EXPECT_EQ(tip, "Holdings of the account");
+
+    MoveTo(OnScreen(tree, pal::POINT{on_other.left + 4, (on_other.top + on_other.bottom) / 2}));
+    EXPECT_TRUE(paltest::WaitUntil([&] { return !tip_shown(); }, kLong));
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "tree_tip_failed");
 }
 
 }  // namespace

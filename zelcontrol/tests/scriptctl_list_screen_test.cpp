@@ -218,8 +218,10 @@ TEST_F(ScriptCtlItemsScreen, ItemAndDisplayControlsRunTheModulesFunctions) {
     unknown->QueryInterface(1, &wnd);
     auto* screen = static_cast<buCScreen*>(static_cast<pal::CWnd*>(wnd));
     const std::string module = screen->ModuleName();
-    // The order book registered nothing; the popup menu and the tooltip made no window.
-    ASSERT_EQ(screen->Children().size(), ItemControls().size());
+    // The order book made no window but the screen counts it; the popup menu and the tooltip
+    // made no window and registered nothing.
+    ASSERT_EQ(screen->Children().size(), ItemControls().size() + 1);
+    EXPECT_EQ(screen->Children().back(), static_cast<IVDPUIC*>(Global<buCFutureHoga>(module, "hoga")));
     EXPECT_EQ(Run(module, "int Hoga()"), -1);
     EXPECT_EQ(Get(module, 5), 1);  // the tree's items went through Htreeitem and back
 

@@ -1,5 +1,5 @@
-// The order-book script types: no window, no registration with the container (nothing would
-// ever take it back), fixed answers, and the common properties still handled.
+// The order-book script types: no window, yet registered with the container until their end,
+// fixed answers, and the common properties still handled.
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,12 @@ void ExpectOrderBook(const char* type) {
         void* out = nullptr;
         EXPECT_EQ(book.QueryInterface(512, &out), pal::E_FAIL);
         EXPECT_EQ(book.QueryInterface(256, &out), pal::S_OK);
-        EXPECT_EQ(uic.Create(host.m_hWnd, 0, 0, 100, 100, 0), -1) << type;
+        EXPECT_EQ(uic.Create(host.m_hWnd, 0, 0, 100, 100, 4), -1) << type;
         EXPECT_EQ(book.m_hWnd, 0u);
-        EXPECT_EQ(uic.Create(host.m_hWnd, 0, 0, 100, 100, 4), -1);
         EXPECT_EQ(uic.get_Visible(), 0);  // the hidden flag still applies
+        // The container counts the control although Create gave -1.
+        ASSERT_EQ(host.notices.size(), 1u);
+        EXPECT_EQ(host.notices[0], std::make_pair(static_cast<int>(CNC_REGISTER), &uic));
         EXPECT_EQ(book.GetItemData(3), 0.0);
         std::string text = "x";
         EXPECT_EQ(uic.GetPropertyText("NoSuchProperty", &text), 1);
@@ -34,10 +36,11 @@ void ExpectOrderBook(const char* type) {
         EXPECT_EQ(T::Binding().type_name, type);
         EXPECT_EQ(T::Binding().method_count, 2);
     }
-    EXPECT_TRUE(host.notices.empty());  // nothing registered, nothing left behind
+    // Its end takes it back: nothing is left behind in the container.
+    EXPECT_EQ(host.Count(CNC_UNREGISTER), 1);
 }
 
-TEST(ScriptCtlOrderBook, BothTypesMakeNoWindowAndRegisterNothing) {
+TEST(ScriptCtlOrderBook, BothTypesMakeNoWindowButRegisterUntilTheirEnd) {
     paltest::GuiApp();
     ExpectOrderBook<buCFutureHoga>("FutureHoga");
     ExpectOrderBook<buCGlobalFutureHoga>("GlobalFutureHoga");

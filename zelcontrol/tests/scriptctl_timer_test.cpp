@@ -1,10 +1,11 @@
-// The script timer: its start rules, its ticks as script calls to the parent, and its creation
-// with no size and no window.
+// The script timer: its start rules, its ticks as script calls to the parent, its creation with
+// no size and no window, and its design-time window.
 
 #include <gtest/gtest.h>
 
 #include "../scriptctl/timer.h"
 #include "scriptctl_fixture.h"
+#include "zeldrawing/color.h"
 
 namespace {
 
@@ -62,6 +63,24 @@ TEST(ScriptCtlTimer, CreatedFromAListItHasNoSizeAndNoWindow) {
         ASSERT_TRUE(running.StartTimer());
     }
     EXPECT_EQ(buCTimer::RunningTimerCount(), 0u);
+}
+
+// In design mode the timer has a window that marks its place: the face colour in a black frame
+// with the timer's picture in the middle; it is not registered.
+TEST(ScriptCtlTimer, DesignWindowShowsItsPictureInAFrame) {
+    paltest::GuiApp();
+    Container host;
+    buCTimer timer;
+    ASSERT_GT(static_cast<IVDPUIC&>(timer).Create(host.m_hWnd, 10, 10, 40, 40, 8), 0);
+    ASSERT_NE(timer.GetHandle(), 0u);
+    EXPECT_TRUE(host.notices.empty());
+    ASSERT_TRUE(paltest::ShowAndExpose(host));
+    const QImage shot = paltest::Grab(timer);
+    const pal::COLORREF face = zelGetColor2(1, 0);
+    EXPECT_EQ(paltest::PixelAt(shot, 0, 0), pal::RGB(0, 0, 0));
+    EXPECT_EQ(paltest::PixelAt(shot, 5, 20), face);
+    // The picture, 16 by 16, centred: something other than the face inside its square.
+    EXPECT_TRUE(paltest::InkBounds(shot, face, QRect(12, 12, 16, 16)).isValid());
 }
 
 }  // namespace

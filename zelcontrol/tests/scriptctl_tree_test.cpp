@@ -1,9 +1,12 @@
 // The script-bound tree: items reach scripts as ids of the tree, never as addresses, and the
 // ids of deleted items name nothing; clicks, double clicks and check boxes run the events with
-// the item.
+// the item; an item's tooltip text is what the shared tooltip shows over it while Tooltips is on.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include "../controls/tooltip.h"
 #include "../scriptctl/script_tree.h"
 #include "scriptctl_fixture.h"
 
@@ -93,6 +96,51 @@ TEST(ScriptCtlTree, EventsCarryTheItemIdAndTheNewCheckState) {
     EXPECT_EQ(host.calls[0].function, "int tre_OnItemDblClick(const Htreeitem& hItem)");
     EXPECT_EQ(host.calls[1].function, "int tre_OnItemRClick(const Htreeitem& hItem)");
     EXPECT_EQ(host.calls[1].handle_arg, id);
+}
+
+// The pointer over an item gives the shared tooltip that item's text while Tooltips is on: over
+// an item without a text the tip has none, with Tooltips off nothing is given, and the tree's
+// end takes its tool back.
+TEST(ScriptCtlTree, ItemTooltipsFollowThePointerWhileTooltipsIsOn) {
+    paltest::GuiApp();
+    Container host;
+    IGlobalToolTipCtrl* tips = GetGlobalToolTipCtrl();
+    tips->SetTooltip(&host, "host", 1);  // the shared tip's window is there before the tree
+    const int tools = tips->GetToolCount();
+    {
+        buCTreeCtrl tree;
+        ASSERT_GT(static_cast<IVDPUIC&>(tree).Create(host.m_hWnd, 0, 0, 200, 160, 0), 0);
+        pal::HTREEITEM root = tree.InsertItem("root", pal::TVI_ROOT, pal::TVI_LAST);
+        pal::HTREEITEM other = tree.InsertItem("other", pal::TVI_ROOT, pal::TVI_LAST);
+        tree.SetItemTooltipText(root, "Root tip");
+        ASSERT_TRUE(paltest::ShowAndExpose(host));
+        pal::RECT on_root{}, on_other{};
+        tree.GetItemRect(root, &on_root, pal::TRUE);
+        tree.GetItemRect(other, &on_other, pal::TRUE);
+        const pal::POINT root_point{on_root.left + 3, on_root.top + 3};
+        const pal::POINT other_point{on_other.left + 3, on_other.top + 3};
+        auto shown_text = [&] {
+            std::string text;
+            tips->GetText(text, &tree);
+            return text;
+        };
+
+        tree.put_Tooltips(0);
+        paltest::MouseMove(tree, root_point);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tips->GetToolCount(), tools);
+        EXPECT_EQ(shown_text(), "");
+
+        tree.put_Tooltips(1);
+        paltest::MouseMove(tree, other_point);
+        paltest::MouseMove(tree, root_point);
+        EXPECT_TRUE(paltest::WaitUntil([&] { return shown_text() == "Root tip"; }));
+        EXPECT_EQ(tips->GetToolCount(), tools + 1);
+        paltest::MouseMove(tree, other_point);
+        EXPECT_TRUE(paltest::WaitUntil([&] { return shown_text().empty(); }));
+    }
+    EXPECT_EQ(tips->GetToolCount(), tools);
+    tips->RemoveTool(&host);
 }
 
 }  // namespace

@@ -94,10 +94,13 @@ bool CPropertySelectIconDlg::SetIconSource(int icon_id) {
 
 pal::BOOL CPropertySelectIconDlg::OnInitDialog() {
     pal::CDialog::OnInitDialog();
+    // Icons in columns of 32 pixels, scrolled sideways.
     constexpr pal::DWORD kListStyle = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::WS_BORDER |
-                                      pal::WS_VSCROLL | pal::LBS_NOTIFY | pal::LBS_OWNERDRAWFIXED |
-                                      pal::LBS_NOINTEGRALHEIGHT;
+                                      pal::WS_VSCROLL | pal::WS_HSCROLL | pal::LBS_NOTIFY |
+                                      pal::LBS_OWNERDRAWFIXED | pal::LBS_MULTICOLUMN |
+                                      pal::LBS_NOINTEGRALHEIGHT | pal::LBS_DISABLENOSCROLL;
     m_list.Create(kListStyle, DialogUnitRect(*this, 7, 7, 219, 149), this, kIconListId);
+    m_list.SetColumnWidth(32);
     const int count = IconCount();
     if (count == 0) {
         char text[300];

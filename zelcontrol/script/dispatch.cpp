@@ -143,9 +143,27 @@ void SetArgument(HVDPRTECTX ctx, asIScriptEngine* as, pal::UINT arg, int type_id
         br_RTEscSetArgAddress(ctx, arg, v.byref);
         return;
     }
-    if (base == pal::VT_EMPTY || base == pal::VT_NULL || base == pal::VT_CY || base == pal::VT_DECIMAL ||
-        base == 15 || base == pal::VT_VOID)
-        return;
+    switch (base) {
+        case pal::VT_I2:
+        case pal::VT_I4:
+        case pal::VT_ERROR:
+        case pal::VT_UI4:
+        case pal::VT_INT:
+        case pal::VT_UINT:
+        case pal::VT_HRESULT:
+        case pal::VT_UI2:
+        case pal::VT_R4:
+        case pal::VT_R8:
+        case pal::VT_DATE:
+        case pal::VT_BOOL:
+        case pal::VT_I1:
+        case pal::VT_UI1:
+        case pal::VT_I8:
+        case pal::VT_UI8:
+            break;
+        default:  // empty, null, currency, decimal, type 15, void and any other: nothing is set
+            return;
+    }
     static_cast<void>(as);
     static_cast<void>(flags);
     // Values go in by the width of the script's parameter, not of the VARIANT's type: the engine

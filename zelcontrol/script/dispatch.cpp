@@ -109,17 +109,66 @@ void SetArgument(HVDPRTECTX ctx, asIScriptEngine* as, pal::UINT arg, int type_id
         owned.bools.emplace_back(target, std::move(byte));
         return;
     }
-    if (byref || base == pal::VT_DISPATCH || base == pal::VT_UNKNOWN || base == pal::VT_PTR) {
-        if (base == pal::VT_VARIANT || base == pal::VT_CY || base == pal::VT_VOID) return;
+    if (byref) {
+        // A reference to a value goes in as its address; a reference to a currency, a VARIANT,
+        // type 15, VT_VOID or any other type sets nothing.
+        switch (base) {
+            case pal::VT_I2:
+            case pal::VT_I4:
+            case pal::VT_R4:
+            case pal::VT_R8:
+            case pal::VT_DATE:
+            case pal::VT_DISPATCH:
+            case pal::VT_ERROR:
+            case pal::VT_UNKNOWN:
+            case pal::VT_DECIMAL:
+            case pal::VT_I1:
+            case pal::VT_UI1:
+            case pal::VT_UI2:
+            case pal::VT_UI4:
+            case pal::VT_I8:
+            case pal::VT_UI8:
+            case pal::VT_INT:
+            case pal::VT_UINT:
+            case pal::VT_HRESULT:
+                br_RTEscSetArgAddress(ctx, arg, v.byref);
+                return;
+            default:
+                return;
+        }
+    }
+    // Pointer values, a plain VT_VARIANT among them, go in as the pointer.
+    if (base == pal::VT_DISPATCH || base == pal::VT_VARIANT || base == pal::VT_UNKNOWN ||
+        base == pal::VT_PTR) {
         br_RTEscSetArgAddress(ctx, arg, v.byref);
         return;
     }
-    if (base == pal::VT_EMPTY || base == pal::VT_NULL || base == pal::VT_CY || base == pal::VT_DECIMAL ||
-        base == pal::VT_VOID)
-        return;
+    switch (base) {
+        case pal::VT_I2:
+        case pal::VT_I4:
+        case pal::VT_ERROR:
+        case pal::VT_UI4:
+        case pal::VT_INT:
+        case pal::VT_UINT:
+        case pal::VT_HRESULT:
+        case pal::VT_UI2:
+        case pal::VT_R4:
+        case pal::VT_R8:
+        case pal::VT_DATE:
+        case pal::VT_BOOL:
+        case pal::VT_I1:
+        case pal::VT_UI1:
+        case pal::VT_I8:
+        case pal::VT_UI8:
+            break;
+        default:  // empty, null, currency, decimal, type 15, void and any other: nothing is set
+            return;
+    }
     static_cast<void>(as);
     static_cast<void>(flags);
-    // Values go in by the width of the script's parameter.
+    // Values go in by the width of the script's parameter, not of the VARIANT's type: the engine
+    // refuses an argument of another width (a VT_I2 for an int parameter would set nothing), so
+    // each value is converted to the parameter's type.
     switch (type_id) {
         case asTYPEID_BOOL:
             br_RTEscSetArgByte(ctx, arg, IntOf(v) != 0 ? 1 : 0);

@@ -94,13 +94,18 @@ bool CPropertySelectIconDlg::SetIconSource(int icon_id) {
 
 pal::BOOL CPropertySelectIconDlg::OnInitDialog() {
     pal::CDialog::OnInitDialog();
+    // Icons in columns of 32 pixels, scrolled sideways.
     constexpr pal::DWORD kListStyle = pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::WS_BORDER |
-                                      pal::WS_VSCROLL | pal::LBS_NOTIFY | pal::LBS_OWNERDRAWFIXED |
-                                      pal::LBS_NOINTEGRALHEIGHT;
+                                      pal::WS_VSCROLL | pal::WS_HSCROLL | pal::LBS_NOTIFY |
+                                      pal::LBS_OWNERDRAWFIXED | pal::LBS_MULTICOLUMN |
+                                      pal::LBS_NOINTEGRALHEIGHT | pal::LBS_DISABLENOSCROLL;
     m_list.Create(kListStyle, DialogUnitRect(*this, 7, 7, 219, 149), this, kIconListId);
+    m_list.SetColumnWidth(32);
     const int count = IconCount();
     if (count == 0) {
         char text[300];
+        // The icons are the drawing library's own store, not a file's icon resources: the
+        // message names the library.
         std::snprintf(text, sizeof(text), "The file '%s' contains no icons.", "zeldrawing");
         pal::MessageBox(m_hWnd, text, m_template.caption.c_str(), pal::MB_ICONWARNING);
     }
@@ -136,6 +141,8 @@ void CPropertySelectIconDlg::DrawIconItem(const pal::DRAWITEMSTRUCT* dis) {
     if (dc == nullptr || dis->itemID == static_cast<pal::UINT>(-1)) return;
     const pal::RECT rc = dis->rcItem;
     const bool selected = (dis->itemState & pal::ODS_SELECTED) != 0;
+    // The list repaints rows whole (no selection-only draw), so every row is filled: the
+    // highlight when selected, white as a row losing the selection is.
     dc->FillSolidRect(&rc, selected ? pal::GetSysColor(pal::COLOR_HIGHLIGHT) : pal::COLORREF{0xFFFFFF});
     const int icon_id = static_cast<int>(dis->itemID) + 1;
     if (pal::HICON icon = StoreIcon(icon_id)) dc->DrawIconEx(rc.left + 8, rc.top + 8, icon, 16, 16);

@@ -24,8 +24,10 @@ String EdtGetText(buCMaskEdit* self) {
 String EdtGetDisplayText(buCMaskEdit* self) {
     return String(self->GetDisplayText());
 }
+// Only the mask (none for a multiline edit); unlike the MaskText property, the text last put
+// through the Text property is not put again.
 void EdtPutMask(buCMaskEdit* self, const String& mask) {
-    self->PutMask(mask.text());
+    self->SetMaskText(self->IsMultiline() ? "" : mask.text().c_str());
 }
 String EdtGetMask(buCMaskEdit* self) {
     return String(self->GetMaskText());

@@ -66,7 +66,12 @@ bool PrcGetPopupButton(buCPriceEditor* self) {
 
 int buCPriceEditor::CreateControlWindow(pal::HWND parent, int x, int y, int w, int h, pal::UINT flags) {
     return CreateFramed(parent, flags, kStyleTabStop, [&](pal::DWORD style, pal::CWnd* wnd, int id) {
-        return CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) != 0;
+        if (CreateEx(0, nullptr, "", style, x, y, w, h, wnd->m_hWnd, static_cast<pal::UINT_PTR>(id)) == 0)
+            return false;
+        // On a screen Tab leaves the editor for the next control (126 to the screen); the
+        // editor's own button is never a stop of its own.
+        SetTabToButton(0);
+        return true;
     });
 }
 
@@ -149,6 +154,7 @@ int buCPriceEditor::PutPropertyText(std::string_view name, std::string_view valu
     } else if (ncsCUICFoundation::PutPropertyText(name, value) == 0) {
         Redraw();
     }
+    RefreshEditFrame();
     return known ? 1 : 0;
 }
 

@@ -173,7 +173,9 @@ int buCRichEdit::PutPropertyText(std::string_view name, std::string_view value) 
 }
 
 pal::LRESULT buCRichEdit::SendCtrlEvent(pal::WPARAM wParam, pal::LPARAM lParam) {
-    // The other window's handle, as the edits pass it.
+    // A reference to a copy of the handle the notice carries (the plain rich edit reports 0), as
+    // the other edits pass it, never a null reference: a script that reads its const Hwnd&
+    // argument would stop on a null one.
     EventArg handle;
     handle.kind = EventArg::HandleRef;
     handle.handle = static_cast<pal::HWND>(lParam);

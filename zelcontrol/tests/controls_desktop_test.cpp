@@ -2,12 +2,14 @@
 // pointer input (XTest): a day clicked in the calendar of a script screen, the group button's
 // presses and the drop window of its cut items, the period popup that picks only the cells it
 // shows, the drag picture of a code dragged out of the stock-code editor, the memo list's cell
-// tips, and the name-language menu of the account search.
+// tips, the name-language menu of the account search, and the icon picker's columns.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +24,7 @@
 #include "../controls/calendar.h"
 #include "../controls/groupbutton.h"
 #include "../scriptctl/combos.h"
+#include "../scriptctl/designdlg.h"
 #include "../trading/accountsearch.h"
 #include "../trading/codeeditor.h"
 #include "../trading/memolist.h"
@@ -388,6 +391,46 @@ TEST(ControlsOnADesktop, TheAccountSearchsLanguageMenuIsTheSkinnedMenu) {
     EXPECT_GE(select_pixels, 20) << "no row in the selection colour";
     EXPECT_EQ(dlg.Language(), 1);
     if (HasFailure()) Desk().Grab(qbtest::TempDir(), "account_search_desktop_failed");
+}
+
+// The designer picks an icon from the picker's columns: a double click on the second icon of
+// the second column chooses it.
+TEST(ControlsOnADesktop, TheIconPickerChoosesFromItsColumns) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    zelcontrol::CPropertySelectIconDlg dlg;
+    int rows = 0;
+    bool clicked = false;
+    QElapsedTimer since;
+    since.start();
+    // Inside the modal loop: once the picker is on the screen, the double click; a picker still
+    // open long after is cancelled, so that the test fails rather than hangs.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (dlg.m_hWnd == 0 || !dlg.IsWindow()) return;
+        if (since.elapsed() > 2 * kLong) {
+            poll.stop();
+            ADD_FAILURE() << "the picker did not close";
+            dlg.EndDialog(pal::IDCANCEL);
+            return;
+        }
+        if (clicked ||
+            Desk().Run("xwininfo -id " + std::to_string(dlg.winId())).find("IsViewable") == std::string::npos)
+            return;
+        clicked = true;
+        pal::RECT rc{};
+        dlg.List().GetClientRect(&rc);
+        rows = (rc.bottom - rc.top) / dlg.List().GetItemHeight(0);
+        dlg.List().GetItemRect(rows + 1, &rc);
+        const pal::POINT at = ScreenCentre(dlg.List(), rc);
+        Desk().DoubleClick(at.x, at.y);
+    });
+    poll.start(50);
+    EXPECT_EQ(dlg.DoModal(), pal::IDOK);
+    poll.stop();
+    ASSERT_GT(rows, 1);
+    EXPECT_EQ(dlg.SelectedIndex(), rows + 1);
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "icon_picker_desktop_failed");
 }
 
 }  // namespace

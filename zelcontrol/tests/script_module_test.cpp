@@ -69,7 +69,8 @@ const char* const kOrderView =
     "void ctl_OnSize(int nFlag, int nWidth, int nHeight) { g_size = nWidth; }\n"
     "void btn_OnClick() { ++g_clicks; ctl.FireEvent(\"Changed\", 5, \"abc\", true); }\n"
     "int Clicks() { return g_clicks; }\n"
-    "int Add(int a, int b) { return a + b; }\n";
+    "int Add(int a, int b) { return a + b; }\n"
+    "int Read(int &in v) { return v; }\n";
 
 const char* const kHost =
     "//vdx style=1\n//section main\n"
@@ -224,6 +225,23 @@ TEST_F(ScriptModule, InvokeMemberCallsAModuleFunctionFromAHostWithoutScript) {
     ASSERT_NE(call.pResult, nullptr);
     EXPECT_EQ(call.pResult->lVal, 42);
     delete call.pResult;
+
+    // A pointer-valued argument reaches a reference parameter as its address: a plain VARIANT
+    // (VT_VARIANT) as a pointer (VT_PTR) and a reference (VT_BYREF with VT_I4) do.
+    for (const pal::VARTYPE vt : {pal::VT_VARIANT, pal::VT_PTR, pal::VARTYPE(pal::VT_BYREF | pal::VT_I4)}) {
+        std::int32_t value = 7;
+        pal::VARIANT arg;
+        arg.vt = vt;
+        arg.byref = &value;
+        MemberCallInfo read;
+        std::snprintf(read.szFunction, sizeof(read.szFunction), "int Read(int &in v)");
+        read.args.rgvarg = &arg;
+        read.args.cArgs = 1;
+        EXPECT_EQ(ctrl->InvokeMember(&read), 0) << vt;
+        ASSERT_NE(read.pResult, nullptr) << vt;
+        EXPECT_EQ(read.pResult->lVal, 7) << vt;
+        delete read.pResult;
+    }
 
     MemberCallInfo missing;
     std::snprintf(missing.szFunction, sizeof(missing.szFunction), "int Nothing()");

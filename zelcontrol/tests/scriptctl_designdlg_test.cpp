@@ -1,5 +1,5 @@
-// The design-time pickers, driven offscreen while their modal loop runs: the preselection,
-// OK, Cancel and a double click, and the Icon editor of the push button.
+// The design-time pickers, driven offscreen while their modal loop runs: the preselection, the
+// icons in columns, OK, Cancel and a double click, and the Icon editor of the push button.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,15 @@ TEST(ScriptCtlIconPicker, PreselectionOkCancelAndDoubleClick) {
             shown = dlg.List().GetCurSel();
             EXPECT_EQ(dlg.List().GetCount(), CPropertySelectIconDlg::IconCount());
             EXPECT_EQ(dlg.List().GetItemHeight(0), 42);
+            // Columns of 32 pixels, filled from top to bottom.
+            pal::RECT client{}, first{}, next{};
+            dlg.List().GetClientRect(&client);
+            const int rows = (client.bottom - client.top) / 42;
+            dlg.List().GetItemRect(0, &first);
+            dlg.List().GetItemRect(rows, &next);
+            EXPECT_EQ(first.right - first.left, 32);
+            EXPECT_EQ(next.left, first.left + 32);
+            EXPECT_EQ(next.top, first.top);
             dlg.SendMessage(pal::WM_COMMAND, pal::IDOK, 0);
         });
         EXPECT_EQ(dlg.DoModal(), pal::IDOK);

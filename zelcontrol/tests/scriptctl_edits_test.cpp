@@ -1,5 +1,5 @@
 // The script-bound masked edit: its own style bits before and after the window exists, the
-// property texts, and the enter, character and focus events.
+// property texts and the mask method, and the enter, character and focus events.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,39 @@ TEST(ScriptCtlEdit, StyleFromThePropertyListShapesTheWindow) {
 
     buCMaskEdit fresh;
     EXPECT_EQ(Read(fresh, "WordWrap"), "false");
+}
+
+// The function bound to script method `id` of a type, as its own type.
+template <class F>
+F* BoundFunction(const ScriptTypeBinding& binding, int id) {
+    for (int i = 0; i < binding.method_count; ++i) {
+        if (binding.methods[i].id == id) return reinterpret_cast<F*>(binding.methods[i].fn.entry);
+    }
+    return nullptr;
+}
+
+// The MaskText property sets the mask and then the text last put through the Text property; the
+// script's put_MaskText only sets the mask, as the plain edit's mask setter does.
+TEST(ScriptCtlEdit, TheMaskMethodSetsOnlyTheMask) {
+    paltest::GuiApp();
+    Container host;
+    buCMaskEdit edit, plain;
+    for (buCMaskEdit* e : {&edit, &plain}) {
+        ASSERT_GT(static_cast<IVDPUIC&>(*e).Create(host.m_hWnd, 0, 0, 120, 22, 0), 0);
+        e->PutPropertyText("Text", "123456");
+    }
+    EXPECT_EQ(Read(edit, "Text"), "123456");
+    auto* put_mask = BoundFunction<void(buCMaskEdit*, const String&)>(buCMaskEdit::Binding(), 1002);
+    ASSERT_NE(put_mask, nullptr);
+    put_mask(&edit, String("999-999"));
+    plain.SetMaskText("999-999");
+    EXPECT_EQ(Read(edit, "MaskText"), "999-999");
+    EXPECT_EQ(Read(edit, "Text"), Read(plain, "Text"));
+    EXPECT_EQ(Read(edit, "Text").find("123"), std::string::npos);
+
+    // The property puts the kept text into the new mask.
+    edit.PutPropertyText("MaskText", "999-999");
+    EXPECT_EQ(Read(edit, "Text"), "123456");
 }
 
 TEST(ScriptCtlEdit, PasswordTextComesInItsCasing) {

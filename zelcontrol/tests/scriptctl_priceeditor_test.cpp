@@ -1,9 +1,11 @@
 // The script-bound price editor: its property switch (own names first), Increment with the
-// decimal places, the tab-stop pair, and the script answering the spin and enter events.
+// decimal places, the tab-stop pair, and the script answering the spin and enter events; with
+// its twin the volume editor, Tab leaving the editor and the field's frame after a property.
 
 #include <gtest/gtest.h>
 
 #include "../scriptctl/script_priceeditor.h"
+#include "../scriptctl/script_volumeeditor.h"
 #include "scriptctl_fixture.h"
 
 namespace {
@@ -100,6 +102,62 @@ TEST(ScriptCtlPriceEditor, TheScriptCanStopASpinStepAndEnterAsksForTheNextField)
     EXPECT_EQ(host.calls[0].function, "void prcOrder_OnEnterPress()");
     EXPECT_EQ(host.calls[0].move_focus, 1);
     EXPECT_EQ(host.calls[1].move_focus, 0);
+}
+
+// A container that also records the editors' second event route (WM_USER+2002: Tab, Shift+Tab).
+struct TabHost : Container {
+    std::vector<pal::WPARAM> second;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == WM_ZELCTRL_EVENT2) second.push_back(wParam);
+        return Container::WindowProc(message, wParam, lParam);
+    }
+};
+
+// Tab in the field of a script editor goes to the screen (126 to the parent), also when the
+// editor shows its own selection button, which a plain editor moves the focus to first.
+template <class Editor>
+void ExpectTabLeavesTheEditor() {
+    TabHost host;
+    Editor editor;
+    ASSERT_GT(static_cast<IVDPUIC&>(editor).Create(host.m_hWnd, 0, 0, 160, 24, 0), 0);
+    editor.SetEditorStyle(1);  // the selection button is shown
+    ASSERT_TRUE(paltest::ShowAndExpose(host));
+    editor.Field().SendMessage(pal::WM_KEYDOWN, pal::VK_TAB, 1);
+    ASSERT_EQ(host.second.size(), 1u) << Editor::Binding().type_name;
+    EXPECT_EQ(pal::HIWORD(host.second[0]), 126);
+    EXPECT_EQ(pal::LOWORD(host.second[0]), editor.GetDlgCtrlID());
+}
+
+TEST(ScriptCtlNumberEditors, TabLeavesTheEditorForTheScreen) {
+    paltest::GuiApp();
+    ExpectTabLeavesTheEditor<buCPriceEditor>();
+    ExpectTabLeavesTheEditor<buCVolumeEditor>();
+}
+
+// Every property put ends with the field's frame recalculated: a frame option changed without
+// its own recalculation (a border of the field's own, which the editors leave off) takes effect
+// with the next put, whatever the name.
+template <class Editor>
+void ExpectPutRecalculatesTheFieldFrame(const char* name, const char* text) {
+    Container host;
+    Editor editor;
+    ASSERT_GT(static_cast<IVDPUIC&>(editor).Create(host.m_hWnd, 0, 0, 160, 24, 0), 0);
+    pal::RECT before{};
+    editor.Field().GetClientRect(&before);
+    editor.Field().SetBorder(1);
+    editor.PutPropertyText(name, text);
+    pal::RECT after{};
+    editor.Field().GetClientRect(&after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left - 2)
+        << Editor::Binding().type_name << "." << name;
+}
+
+TEST(ScriptCtlNumberEditors, APropertyPutRecalculatesTheFieldFrame) {
+    paltest::GuiApp();
+    for (const char* name : {"ReadOnly", "PosLeft", "NoSuchProperty"}) {
+        ExpectPutRecalculatesTheFieldFrame<buCPriceEditor>(name, "0");
+        ExpectPutRecalculatesTheFieldFrame<buCVolumeEditor>(name, "0");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The script-bound rich edit: its property texts and results, rich text put as a string and read
-// from a file, read-only, and the focus events with the other window's handle.
+// from a file (keeping the default font), read-only, and the focus events with the other
+// window's handle.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,26 @@ TEST(ScriptCtlRichEdit, RichTextFromStringAndFile) {
     EXPECT_TRUE(edit.LoadFile(plain_path.c_str()));  // not rich text: read as plain text
     EXPECT_EQ(edit.GetText(0), "plain words");
     EXPECT_FALSE(edit.LoadFile((dir / "missing.rtf").string().c_str()));
+}
+
+// Rich text brings its own fonts; the default font the edit took (a font sent with lParam 1) is
+// its default again afterwards.
+TEST(ScriptCtlRichEdit, RichTextKeepsTheDefaultFont) {
+    paltest::GuiApp();
+    Container host;
+    buCRichEdit edit;
+    ASSERT_GT(static_cast<IVDPUIC&>(edit).Create(host.m_hWnd, 0, 0, 200, 80, 0), 0);
+    pal::LOGFONT lf{};
+    lf.lfHeight = -20;
+    std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", "DejaVu Serif");
+    pal::CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    edit.SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(font.GetSafeHandle()), 1);
+    edit.SetRtfText(kRtf);
+    pal::CHARFORMAT cf;
+    edit.GetDefaultCharFormat(cf);
+    EXPECT_STREQ(cf.szFaceName, "DejaVu Serif");
+    EXPECT_EQ(cf.yHeight, 20 * 1440 / 96);
 }
 
 TEST(ScriptCtlRichEdit, FocusEventsPassAHandle) {

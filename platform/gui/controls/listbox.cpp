@@ -40,24 +40,86 @@ int CListBox::VisibleRows() const {
     return std::max(1, (rc.bottom - rc.top) / std::max(1, item_height_));
 }
 
+namespace {
+
+// The width of a column of a multi-column list: as set, else the whole client width.
+int ColumnWidthOf(int set, const RECT& client) {
+    return std::max(1, set > 0 ? set : static_cast<int>(client.right - client.left));
+}
+
+// The columns that `count` rows fill, `rows` to a column.
+int ColumnsOf(int count, int rows) {
+    return (count + rows - 1) / rows;
+}
+
+}  // namespace
+
+int CListBox::VisibleColumns() const {
+    if (!MultiColumn()) return 1;
+    RECT rc{};
+    GetClientRect(&rc);
+    return std::max(1, static_cast<int>(rc.right - rc.left) / ColumnWidthOf(column_width_, rc));
+}
+
+RECT CListBox::ItemRect(int index) const {
+    RECT rc{};
+    GetClientRect(&rc);
+    const int offset = index - top_;
+    if (!MultiColumn()) return RECT{rc.left, offset * item_height_, rc.right, (offset + 1) * item_height_};
+    const int rows = VisibleRows();
+    const int width = ColumnWidthOf(column_width_, rc);
+    const int column = offset >= 0 ? offset / rows : -((rows - 1 - offset) / rows);
+    const int row = offset - column * rows;
+    return RECT{column * width, row * item_height_, (column + 1) * width, (row + 1) * item_height_};
+}
+
 void CListBox::UpdateScroll() {
-    if (!(GetStyle() & WS_VSCROLL)) return;
+    const int count = static_cast<int>(rows_.size());
+    const bool multi = MultiColumn();
+    // The bar the list was made with: a bar with nothing to scroll is hidden, and its style
+    // bit with it, until there is again.
+    if (!(scroll_bars_ & (multi ? WS_HSCROLL : WS_VSCROLL))) return;
     SCROLLINFO si{};
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (GetStyle() & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
     si.nMin = 0;
-    si.nMax = std::max(0, static_cast<int>(rows_.size()) - 1);
+    if (multi) {
+        // By columns.
+        const int rows = VisibleRows();
+        si.nMax = std::max(0, ColumnsOf(count, rows) - 1);
+        si.nPage = static_cast<UINT>(VisibleColumns());
+        si.nPos = top_ / rows;
+        SetScrollInfo(SB_HORZ, &si, TRUE);
+        return;
+    }
+    si.nMax = std::max(0, count - 1);
     si.nPage = static_cast<UINT>(VisibleRows());
     si.nPos = top_;
     SetScrollInfo(SB_VERT, &si, TRUE);
 }
 
+void CListBox::ScrollTo(int top) {
+    const int count = static_cast<int>(rows_.size());
+    if (MultiColumn()) {
+        const int rows = VisibleRows();
+        const int last = std::max(0, ColumnsOf(count, rows) - VisibleColumns());
+        top_ = std::max(0, std::min(top / rows, last)) * rows;
+    } else {
+        top_ = std::max(0, std::min(top, std::max(0, count - VisibleRows())));
+    }
+    UpdateScroll();
+    Invalidate(FALSE);
+}
+
 void CListBox::EnsureVisible(int index) {
     if (index < 0) return;
-    const int visible = VisibleRows();
-    if (index < top_) top_ = index;
-    if (index >= top_ + visible) top_ = index - visible + 1;
-    top_ = std::max(0, std::min(top_, std::max(0, static_cast<int>(rows_.size()) - visible)));
-    UpdateScroll();
+    // The top row moves by a column of rows in a multi-column list, by one row otherwise.
+    const int step = MultiColumn() ? VisibleRows() : 1;
+    const int page = PageItems();
+    int top = top_;
+    if (index < top_) top = index / step * step;
+    if (index >= top_ + page) top = (index / step + 1) * step - page;
+    ScrollTo(top);
 }
 
 int CListBox::Insert(int index, const char* text) {
@@ -106,7 +168,12 @@ int CListBox::ItemFromPoint(CPoint point) const {
     RECT rc{};
     GetClientRect(&rc);
     if (point.x < rc.left || point.x >= rc.right || point.y < rc.top || point.y >= rc.bottom) return -1;
-    const int index = top_ + point.y / std::max(1, item_height_);
+    const int row = point.y / std::max(1, item_height_);
+    int index = top_ + row;
+    if (MultiColumn()) {
+        if (row >= VisibleRows()) return -1;  // below the last whole row of a column
+        index = top_ + point.x / ColumnWidthOf(column_width_, rc) * VisibleRows() + row;
+    }
     return index < static_cast<int>(rows_.size()) ? index : -1;
 }
 
@@ -116,6 +183,7 @@ LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const bool valid = index >= 0 && index < count;
     switch (message) {
         case WM_CREATE: {
+            scroll_bars_ = GetStyle() & (WS_HSCROLL | WS_VSCROLL);
             CClientDC dc(this);
             CFont* old = dc.SelectObject(GetFont());
             item_height_ = dc.GetTextExtent("0").cy + 2;
@@ -144,9 +212,13 @@ LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             } else if (cur_ > index) {
                 --cur_;
             }
-            top_ = std::max(0, std::min(top_, static_cast<int>(rows_.size()) - 1));
-            UpdateScroll();
-            Invalidate(FALSE);
+            if (MultiColumn()) {
+                ScrollTo(top_);
+            } else {
+                top_ = std::max(0, std::min(top_, static_cast<int>(rows_.size()) - 1));
+                UpdateScroll();
+                Invalidate(FALSE);
+            }
             return static_cast<LRESULT>(rows_.size());
         case LB_RESETCONTENT:
             while (!rows_.empty())
@@ -194,21 +266,16 @@ LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return top_;
         case LB_SETTOPINDEX:
             if (!valid) return LB_ERR;
-            top_ = std::max(0, std::min(index, std::max(0, count - VisibleRows())));
-            UpdateScroll();
-            Invalidate(FALSE);
+            ScrollTo(index);
             return 0;
-        case LB_GETITEMRECT: {
+        case LB_SETCOLUMNWIDTH:
+            column_width_ = std::max(0, index);
+            ScrollTo(top_);
+            return 0;
+        case LB_GETITEMRECT:
             if (!valid || lParam == 0) return LB_ERR;
-            RECT rc{};
-            GetClientRect(&rc);
-            auto* out = reinterpret_cast<RECT*>(lParam);
-            out->left = rc.left;
-            out->right = rc.right;
-            out->top = (index - top_) * item_height_;
-            out->bottom = out->top + item_height_;
+            *reinterpret_cast<RECT*>(lParam) = ItemRect(index);
             return 0;
-        }
         case LB_GETITEMDATA:
             return valid ? static_cast<LRESULT>(rows_[static_cast<std::size_t>(index)].data) : LB_ERR;
         case LB_SETITEMDATA:
@@ -256,8 +323,15 @@ void CListBox::OnLButtonDblClk(UINT flags, CPoint point) {
 }
 
 void CListBox::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-    const int page = std::max(1, VisibleRows() - 1);
+    const bool multi = MultiColumn();
+    const int page = multi ? PageItems() : std::max(1, VisibleRows() - 1);
     switch (ch) {
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (!multi) break;
+            // The same row of the column before or after.
+            SelectByUser(cur_ < 0 ? 0 : cur_ + (ch == VK_LEFT ? -VisibleRows() : VisibleRows()));
+            return;
         case VK_DOWN:
             SelectByUser(cur_ + 1);
             return;
@@ -277,12 +351,13 @@ void CListBox::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
             SelectByUser(static_cast<int>(rows_.size()) - 1);
             return;
         default:
-            CWnd::OnKeyDown(ch, repeat, flags);
+            break;
     }
+    CWnd::OnKeyDown(ch, repeat, flags);
 }
 
 void CListBox::OnVScroll(UINT code, UINT pos, CWnd* bar) {
-    if (bar != nullptr) return CWnd::OnVScroll(code, pos, bar);
+    if (bar != nullptr || MultiColumn()) return CWnd::OnVScroll(code, pos, bar);
     int top = 0;
     if (!ScrollCodeTarget(code, top_, 1, VisibleRows(), static_cast<int>(pos), 0,
                           static_cast<int>(rows_.size()), &top))
@@ -292,14 +367,32 @@ void CListBox::OnVScroll(UINT code, UINT pos, CWnd* bar) {
     Invalidate(FALSE);
 }
 
+void CListBox::OnHScroll(UINT code, UINT pos, CWnd* bar) {
+    if (bar != nullptr || !MultiColumn()) return CWnd::OnHScroll(code, pos, bar);
+    const int rows = VisibleRows();
+    int column = 0;
+    if (!ScrollCodeTarget(code, top_ / rows, 1, VisibleColumns(), static_cast<int>(pos), 0,
+                          ColumnsOf(static_cast<int>(rows_.size()), rows), &column))
+        return;
+    ScrollTo(column * rows);
+}
+
 BOOL CListBox::OnMouseWheel(UINT /*flags*/, short delta, CPoint /*screen_point*/) {
-    OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
+    if (MultiColumn()) {
+        OnHScroll(delta > 0 ? SB_LINELEFT : SB_LINERIGHT, 0, nullptr);
+    } else {
+        OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
+    }
     return TRUE;
 }
 
 void CListBox::OnSize(UINT type, int cx, int cy) {
     CWnd::OnSize(type, cx, cy);
-    UpdateScroll();
+    if (MultiColumn()) {
+        ScrollTo(top_);  // the rows of a column follow the height
+    } else {
+        UpdateScroll();
+    }
 }
 
 void CListBox::OnPaint() {
@@ -321,8 +414,8 @@ void CListBox::OnPaint() {
     const bool owner_draw = (GetStyle() & LBS_OWNERDRAWFIXED) != 0;
     CFont* old_font = dc.SelectObject(GetFont());
     for (int i = top_; i < static_cast<int>(rows_.size()); ++i) {
-        RECT item{client.left, (i - top_) * item_height_, client.right, (i - top_ + 1) * item_height_};
-        if (item.top >= client.bottom) break;
+        const RECT item = ItemRect(i);
+        if (item.top >= client.bottom || item.left >= client.right) break;
         const bool selected = i == cur_;
         if (owner_draw && owner != nullptr) {
             DRAWITEMSTRUCT dis;

@@ -1,6 +1,6 @@
 // The list box and the combo box: rows, item data, searches and the selection through the LB_
-// and CB_ messages, owner-drawn rows, the combo's parts, its drop-down list opened and closed
-// by keys and the mouse, and the notices its parent hears.
+// and CB_ messages, owner-drawn rows, rows in columns, the combo's parts, its drop-down list
+// opened and closed by keys and the mouse, and the notices its parent hears.
 
 #include "pal/controls/combobox.h"
 
@@ -82,6 +82,12 @@ TEST(ListBoxTest, RowsDataSearchesAndKeys) {
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetCurSel(), -1);
     EXPECT_EQ(owner.deleted.size(), 3u);
+
+    // The scroll bar, hidden while the rows fit, comes back when they no longer do.
+    EXPECT_FALSE(list.GetStyle() & pal::WS_VSCROLL);
+    for (int i = 0; i < 20; ++i)
+        list.AddString("row");
+    EXPECT_TRUE(list.GetStyle() & pal::WS_VSCROLL);
 }
 
 TEST(ListBoxTest, OwnerDrawnRowsAreMeasuredAndPaintedByTheOwner) {
@@ -101,6 +107,58 @@ TEST(ListBoxTest, OwnerDrawnRowsAreMeasuredAndPaintedByTheOwner) {
     ASSERT_FALSE(owner.drawn.empty());
     EXPECT_EQ(owner.drawn.back().CtlType, pal::ODT_LISTBOX);
     EXPECT_EQ(owner.drawn.back().CtlID, 8u);
+}
+
+// Rows in columns: rows of 20 pixels fill columns of 30 pixels from top to bottom (as many as
+// the client height takes), 3 whole columns in the 100 pixels; the list scrolls by columns.
+TEST(ListBoxTest, RowsFillColumnsThatScrollSideways) {
+    paltest::GuiApp();
+    Owner owner;
+    pal::CListBox list;
+    ASSERT_TRUE(list.Create(pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_HSCROLL | pal::LBS_NOTIFY |
+                                pal::LBS_OWNERDRAWFIXED | pal::LBS_HASSTRINGS | pal::LBS_MULTICOLUMN |
+                                pal::LBS_NOINTEGRALHEIGHT,
+                            pal::RECT{5, 5, 105, 105}, &owner, 10));
+    list.SetColumnWidth(30);
+    for (int i = 0; i < 20; ++i)
+        list.AddString(std::to_string(i).c_str());
+    pal::RECT client{};
+    list.GetClientRect(&client);
+    const int rows = (client.bottom - client.top) / 20;
+
+    pal::RECT rc{};
+    list.GetItemRect(rows + 1, &rc);  // the second row of the second column
+    EXPECT_EQ(rc.left, 30);
+    EXPECT_EQ(rc.right, 60);
+    EXPECT_EQ(rc.top, 20);
+    EXPECT_EQ(list.ItemFromPoint(pal::CPoint(65, 45)), 2 * rows + 2);
+    EXPECT_EQ(list.ItemFromPoint(pal::CPoint(5, rows * 20 + 1)), -1);  // below the last whole row
+
+    // Right and Left move by a column; a row out of view brings its column into view.
+    list.SetCurSel(1);
+    Key(list, pal::VK_RIGHT);
+    EXPECT_EQ(list.GetCurSel(), 1 + rows);
+    Key(list, pal::VK_LEFT);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    list.SetCurSel(19);
+    const int columns = (20 + rows - 1) / rows;
+    EXPECT_EQ(list.GetTopIndex(), (columns - 3) * rows);
+    list.GetItemRect(19, &rc);
+    EXPECT_GE(rc.left, 0);
+    EXPECT_LE(rc.right, 90);
+
+    // The scroll bar moves by columns.
+    list.SendMessage(pal::WM_HSCROLL, pal::SB_LEFT, 0);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    list.SendMessage(pal::WM_HSCROLL, pal::SB_LINERIGHT, 0);
+    EXPECT_EQ(list.GetTopIndex(), rows);
+    pal::SCROLLINFO si{};
+    si.fMask = pal::SIF_ALL;
+    ASSERT_TRUE(list.GetScrollInfo(pal::SB_HORZ, &si));
+    EXPECT_EQ(si.nMax, columns - 1);
+    EXPECT_EQ(si.nPage, 3u);
+    EXPECT_EQ(si.nPos, 1);
 }
 
 TEST(ComboBoxTest, ADropDownListOpensChoosesAndCancelsByKeys) {

@@ -10,6 +10,11 @@
 // A click or the arrow keys (Up, Down, Page Up, Page Down, Home, End) move the selection; with
 // LBS_NOTIFY the owner gets LBN_SELCHANGE and, on a double click, LBN_DBLCLK. With WS_VSCROLL
 // the window's own scroll bar moves the top row.
+//
+// With LBS_MULTICOLUMN the rows fill a column from top to bottom (as many as fit the client
+// height), then the next column to the right, each column as wide as LB_SETCOLUMNWIDTH says; the
+// list scrolls by whole columns (the top row is the first of the leftmost column shown), with
+// the horizontal scroll bar under WS_HSCROLL, and Left and Right move the selection by a column.
 
 #include <string>
 #include <vector>
@@ -23,6 +28,8 @@ inline constexpr DWORD LBS_NOTIFY = 0x0001;
 inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
 inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
 inline constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+inline constexpr DWORD LBS_MULTICOLUMN = 0x0200;
+inline constexpr DWORD LBS_DISABLENOSCROLL = 0x1000;
 inline constexpr UINT LB_ADDSTRING = 0x0180;
 inline constexpr UINT LB_INSERTSTRING = 0x0181;
 inline constexpr UINT LB_DELETESTRING = 0x0182;
@@ -36,6 +43,7 @@ inline constexpr UINT LB_SELECTSTRING = 0x018C;
 inline constexpr UINT LB_GETTOPINDEX = 0x018E;
 inline constexpr UINT LB_FINDSTRING = 0x018F;
 inline constexpr UINT LB_SETTOPINDEX = 0x0197;
+inline constexpr UINT LB_SETCOLUMNWIDTH = 0x0195;
 inline constexpr UINT LB_GETITEMRECT = 0x0198;
 inline constexpr UINT LB_GETITEMDATA = 0x0199;
 inline constexpr UINT LB_SETITEMDATA = 0x019A;
@@ -100,6 +108,7 @@ public:
         return static_cast<int>(
             SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
     }
+    void SetColumnWidth(int width) { SendMessage(LB_SETCOLUMNWIDTH, static_cast<WPARAM>(width)); }
     int FindStringExact(int start, const char* text) const {
         return static_cast<int>(SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(start), Text(text)));
     }
@@ -117,6 +126,7 @@ protected:
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
     void OnVScroll(UINT code, UINT pos, CWnd* bar) override;
+    void OnHScroll(UINT code, UINT pos, CWnd* bar) override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint screen_point) override;
     void OnSize(UINT type, int cx, int cy) override;
     // The window that gets the list's notices and owner-draw messages.
@@ -133,7 +143,14 @@ private:
     static LPARAM Text(const char* text) { return reinterpret_cast<LPARAM>(text); }
     int Insert(int index, const char* text);
     void DeleteRow(std::size_t index);
-    int VisibleRows() const;
+    bool MultiColumn() const { return (GetStyle() & LBS_MULTICOLUMN) != 0; }
+    int VisibleRows() const;     // rows in the client height (of one column)
+    int VisibleColumns() const;  // whole columns in the client width (1 without columns)
+    int PageItems() const { return VisibleRows() * VisibleColumns(); }
+    // The client rectangle of row `index` at the present top row.
+    RECT ItemRect(int index) const;
+    // Scrolls so that row `top` (rounded down to its column's first) is the top row.
+    void ScrollTo(int top);
     void EnsureVisible(int index);
     void UpdateScroll();
     int Find(int start, std::string_view text, bool exact) const;
@@ -143,6 +160,8 @@ private:
     int cur_ = -1;
     int top_ = 0;
     int item_height_ = 0;
+    int column_width_ = 0;   // LBS_MULTICOLUMN: 0 until set, then the width of a column
+    DWORD scroll_bars_ = 0;  // WS_VSCROLL, WS_HSCROLL as created
 };
 
 }  // namespace pal

@@ -10,6 +10,7 @@
 
 #include "orders/orderdetailgrid.h"
 #include "paltest/guitest.h"
+#include "zelManage/preference.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/color.h"
 
@@ -218,6 +219,30 @@ TEST(OrderDetailGrid, ChangeCellsShowTheEditMarkerOnlyWhenEditable) {
     g.grid.DetachCell(1, 4);
     EXPECT_STREQ(g.grid.QuickGetText(1, 4), "");
     EXPECT_FALSE(g.grid.IsCellEditable(1, 4));
+}
+
+// Under the dark look the order form keeps its classic cells (it asks for the classic colours):
+// the captions' black text stands on the system's light button face, not on the dark look's.
+TEST(OrderDetailGrid, TheOrderFormsCaptionsStayReadableUnderTheDarkLook) {
+    paltest::GuiApp();
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    pref->SetActive(1);
+    pref->SetColorTheme(1);
+    {
+        GridOnHost g(COrdDetailGrid::kOrderForm, 760, 225);
+        paltest::ShowAndExpose(g.host);
+        const QImage image = paltest::Grab(g.grid);
+        paltest::SaveScreenshot(image, "orders_detail_grid_dark_look");
+        pal::RECT rc{};
+        g.grid.GetCellRect(0, 0, &rc);
+        const pal::COLORREF face = paltest::PixelAt(image, rc.left + 3, rc.bottom - 3);
+        EXPECT_EQ(face, pal::RGB(212, 208, 200));
+        const QRect cell(rc.left + 1, rc.top + 1, rc.right - rc.left - 2, rc.bottom - rc.top - 2);
+        EXPECT_FALSE(paltest::InkBounds(image, face, cell).isEmpty()) << "the caption shows no text";
+        EXPECT_EQ(zelGetColor2(2, 1), pal::RGB(0, 0, 0));  // the caption's text colour
+    }
+    pref->SetColorTheme(0);
+    pref->SetActive(0);
 }
 
 }  // namespace

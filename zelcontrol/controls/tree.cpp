@@ -214,7 +214,7 @@ void CTreeCtrlEx::AddIcon(pal::WORD icon_id) {
         static_cast<pal::HICON>(GetImageResource(nullptr, zeldrawing::MakeIntResource(icon_id), 1, 0, 0));
     if (icon == nullptr) return;
     m_imageList.Add(icon);
-    pal::DestroyIcon(icon);
+    ReleaseResource(icon);  // the cache's icon: given back, never destroyed here
 }
 
 void CTreeCtrlEx::MakeImageList() {

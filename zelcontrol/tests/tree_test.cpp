@@ -11,6 +11,7 @@
 #include "../controls/tree.h"
 #include "zctest.h"
 #include "zeldrawing/color.h"
+#include "zeldrawing/resource.h"
 
 QB_EXPORT_C zelcontrol::ITreeCtrlEx* zelCreateTreeCtrl();
 
@@ -52,6 +53,20 @@ TEST_F(Tree, FactoryMakesTheTree) {
     zelcontrol::ITreeCtrlEx* created = zelCreateTreeCtrl();
     ASSERT_NE(created, nullptr);
     created->GetUnknown()->Release();
+}
+
+// The icons of the image list come from the drawing library's shared cache and are given back
+// to it, not destroyed: after two trees added the same icon the cache holds no reference to it,
+// and the next user gets a live icon.
+TEST_F(Tree, AddedIconsAreGivenBackToTheSharedCache) {
+    Fixture first;
+    first.tree.AddIcon(69);
+    Fixture second;
+    second.tree.AddIcon(69);
+    void* icon = GetImageResource(nullptr, zeldrawing::MakeIntResource(69), 1, 0, 0);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(pal::GetIconSize(static_cast<pal::HICON>(icon)).cx, 16);
+    EXPECT_EQ(ReleaseResource(icon), 0);
 }
 
 TEST_F(Tree, SmartChecksFollowTheBranch) {

@@ -131,13 +131,18 @@ int Theme() {
     return mcfg_GetColorTheme();
 }
 
+// Set on this thread while the classic mapping reads the system's button face: a caller that
+// asks for the classic mapping under the dark look (a non-zero colour set) gets the system's own
+// colour, not the dark look's, so that the classic texts drawn over it stay readable.
+thread_local bool t_classicSysColor = false;
+
 // The system colours of the dark look: the window, button and scroll-bar surfaces and their
 // texts take the theme's roles (background 0, text 2, face 5) so that whatever paints with system
 // colours (the platform's controls, the grid kit, the sample modules, dialogs) matches the
 // themed screens. Menus, tooltips and selections keep their own pairs. The classic look keeps the
 // built-in colours.
 pal::COLORREF ThemedSysColor(int index, pal::COLORREF builtin) {
-    if (Theme() != 1) return builtin;
+    if (Theme() != 1 || t_classicSysColor) return builtin;
     switch (index) {
         case pal::COLOR_WINDOW:
             return zelGetColor2(0, 0);
@@ -193,8 +198,12 @@ pal::COLORREF zelGetColor2(pal::UINT role, int colorset) {
             return zelJXColor(static_cast<pal::WORD>(source.a), 0);
         case Source::Gray160:
             return RGB(160, 160, 160);
-        case Source::ButtonFace:
-            return pal::GetSysColor(pal::COLOR_BTNFACE);
+        case Source::ButtonFace: {
+            t_classicSysColor = true;
+            const COLORREF face = pal::GetSysColor(pal::COLOR_BTNFACE);
+            t_classicSysColor = false;
+            return face;
+        }
     }
     return kFallbackColor;
 }

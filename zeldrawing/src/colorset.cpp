@@ -115,7 +115,11 @@ private:
 constexpr std::array<int, zeldrawing::kColorsetSize> kColorsetRoles = {21, 21, 21, 21, 21, 21, 21, 1,  21, 0,
                                                                        17, 2,  4,  32, 36, 34, 38, 21, 6};
 
-// The colour set and the TR colour table, made at the first call of a colour-set function.
+// The colour set and the TR colour table, made at the first call that reads or changes them
+// (ColorsetGetColor, ColorsetSetColor, InitTRColor, GetTRColor, PimColorGetColor). The
+// functions that never touch the set (RgbGetColor, the PimColor makers and readers) do not make
+// it: the set keeps the role colours of the moment it is made and is never refilled, so an early
+// RgbGetColor, before the preferences are active, must not fix the classic look into it.
 class CColorset {
 public:
     CColorset() {

@@ -56,7 +56,9 @@ pal::SIZE WindowSize(const pal::CWnd& wnd) {
     return {rc.right - rc.left, rc.bottom - rc.top};
 }
 
-// A screen point in window coordinates.
+// A screen point in window coordinates, measured from the window's own rectangle rather than by
+// adding the frame and caption metrics to a client point: the same point on a standard frame,
+// and still right where the platform places the client area differently.
 pal::POINT WindowPointOfScreen(const pal::CWnd& wnd, pal::CPoint screen) {
     RECT rc;
     wnd.GetWindowRect(&rc);
@@ -176,7 +178,9 @@ void SetUpTitle(pal::CWnd& wnd, TitleLook& look) {
     wnd.ModifyStyle(pal::WS_SYSMENU, 0);
 }
 
-// Non-client paint of an enabled window; the client area is repainted after the frame.
+// Non-client paint of an enabled window; the client area is repainted after the frame. No paint
+// context is opened for the frame: it would validate the client's pending update region, and the
+// paint message that follows would then find nothing to repaint.
 void NcPaint(pal::CWnd& wnd, TitleLook& look, Kind kind) {
     if (!wnd.IsWindowEnabled()) return;
     PaintCaption(wnd, look, kind, look.m_nActive != 0);

@@ -90,6 +90,10 @@ TEST_F(Colors, ColorSetArgumentAndBounds) {
         // The classic mapping reads the palette through the current theme's variant.
         {1, 52, 1, RGB(40, 44, 56)},
         {0, 52, 1, RGB(238, 238, 238)},
+        // Role 5 of the classic mapping is the system's own button face, also while the dark look
+        // supplies the system colours (a grid's caption cells under its black classic text).
+        {1, 5, 1, RGB(212, 208, 200)},
+        {0, 5, 1, RGB(212, 208, 200)},
         {0, 53, 0, kFallbackColor},
         {1, 53, 0, kFallbackColor},
         {1, static_cast<pal::UINT>(-1), 0, kFallbackColor},

@@ -267,6 +267,8 @@ double CMAGraph::Compute(int index) const {
     return previous + k * (input - previous);
 }
 
+// A source or target outside the bar's values is never read or written: the target keeps the 0
+// a new bar starts with, where reading past the values would only add garbage to the average.
 void CMAGraph::AppendedData(CChartValue* value, int index) {
     const int target = SlotOf(m_dSetting[2]);
     if (value == nullptr || target < 0 || SlotOf(m_dSetting[1]) < 0) return;
@@ -384,7 +386,8 @@ void CLineGraph::DrawLast(CDC* dc, const CRect&) {
     const int last = pane->m_nEndIndex - 1;
     if (pane->m_pChart != nullptr && pane->m_pChart->GetDisplayCount() == 1) return;
     int first = std::max(pane->m_nStartIndex, last - 1), end = last + 1;
-    if (!Limits(first, end) || first != last - 1) return;
+    // Both ends of the segment must lie within the limits.
+    if (!Limits(first, end) || first != last - 1 || end != last + 1) return;
     const int slot = SlotOf(m_dSetting[0]);
     PenScope pen(dc, pal::PS_SOLID, std::max(1, static_cast<int>(m_dSetting[1])), m_crColor[0]);
     dc->MoveTo(static_cast<int>(pane->BarMiddle(last - 1)),

@@ -250,6 +250,31 @@ TEST(CGraphPaint, PlusMinusColumnsAndReferenceLine) {
               kRed);
 }
 
+// A line limited to end at the bar before the newest stops there, in the full paint and when the
+// newest bar changes; without a limit it reaches the newest bar.
+TEST(CGraphPaint, LineEndsAtItsLastIndex) {
+    for (int last : {8, -1}) {
+        ChartWindow w;
+        CTChart& chart = *w.chart;
+        CSubChart* pane = chart.AppendSubChart(SUBCHART_NONE, 1);
+        CGraph* line = pane->AppendGraph(GRAPH_LINE);
+        line->m_crColor[0] = kRed;
+        line->m_dSetting[3] = last;
+        for (double v : {10, 30, 20, 40, 25, 35, 15, 45, 30, 20})
+            chart.AppendData(v);
+        chart.SetDisplayCount(10, true);
+        const pal::CRect draw = pane->GetGraphDrawRect();
+        const int x = static_cast<int>(pane->BarMiddle(8)) + 2;
+        const QRect beyond(x, draw.top + 1, draw.right - x, draw.Height() - 2);
+        const QImage image = w.Grab();
+        EXPECT_EQ(paltest::PixelAt(image, static_cast<int>(pane->BarMiddle(7)), pane->ValueToY(45)), kRed)
+            << last;
+        EXPECT_EQ(paltest::InkBounds(image, kWhite, beyond).isEmpty(), last == 8) << last;
+        chart.ModifyLastData(25);
+        EXPECT_EQ(paltest::InkBounds(chart.Surface(), kWhite, beyond).isEmpty(), last == 8) << last;
+    }
+}
+
 namespace {
 // Chart windows are widgets: every test process gets the offscreen application first.
 class GuiEnvironment : public ::testing::Environment {

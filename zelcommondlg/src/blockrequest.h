@@ -119,7 +119,8 @@ private:
     static constexpr pal::UINT_PTR kTimeoutTimer = 1;
 
     // Centred over the owner, or the screen when the owner is missing, hidden or minimised; kept
-    // on the screen.
+    // on the screen. The screen stands for the nearest monitor's work area: the platform serves
+    // one monitor and answers no work-area origin.
     void PlaceOverOwner() {
         pal::RECT area{0, 0, pal::GetSystemMetrics(pal::SM_CXSCREEN),
                        pal::GetSystemMetrics(pal::SM_CYSCREEN)};

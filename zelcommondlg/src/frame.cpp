@@ -13,7 +13,8 @@ constexpr pal::GUID kFrameAppId = pal::com::MakeGuid("{A9341D6A-2C3F-45E9-88F7-0
 constexpr pal::GUID kFrameLibId = pal::com::MakeGuid("{34A1B90D-CACA-442C-AA80-CD65223B1AB6}");
 constexpr pal::com::RegistrationScope kFrameScope = pal::com::RegistrationScope::Machine;
 
-// The library's type library: named, versioned, and empty.
+// The library's type library: named, versioned, and empty. The platform's description has no help
+// text, so the version key's value is the library's name rather than a help line.
 const pal::com::TypeLibDescription& FrameTypeLib() {
     static const pal::com::TypeLibDescription description{kFrameLibId, 1, 0, "zelcommondlgLib", {}};
     return description;
@@ -23,6 +24,7 @@ std::string FrameLibraryPath() {
     return pal::ModulePathOf(reinterpret_cast<const void*>(&FrameTypeLib));
 }
 
+// Under AppID the library is keyed by its own file name, as any program file is.
 std::string FrameLibraryFileName() {
     const std::string path = FrameLibraryPath();
     const std::size_t slash = path.rfind('/');

@@ -234,7 +234,8 @@ pal::UINT ScriptCodeSelectDlg(void*, pal::HWND parent, std::uint64_t items, std:
     const int result =
         InvokeCodeSelectDlg(parent, items, selected_items, excluded_sub_items, option,
                             static_cast<int>(max_count), name1.c_str(), name2.c_str(), kCodeSelectOutput);
-    // A confirmed empty selection empties the script's array as well.
+    // A confirmed empty selection empties the script's array as well: the user confirmed an empty
+    // list, and the old texts would report a selection that no longer stands.
     if (result == pal::IDOK && facility != nullptr && output != nullptr)
         CopyFromGlobalArray(facility, kCodeSelectOutput, output);
     return static_cast<pal::UINT>(result);

@@ -46,7 +46,8 @@ bool IsMakersGlobalAddress(std::string_view url);
 
 // The address with "token=<token>" added to its query: "?token=" when it has no query yet,
 // "&token=" when it has one (only "token=" after a bare "?" or a trailing "&"); a "#" part stays
-// last.
+// last. Appending "&token=" alone would put the token into the path of an address without a
+// query, and after a "#" it would never reach the web server.
 std::string AddressWithToken(std::string_view url, std::string_view token);
 
 }  // namespace zelcommondlg

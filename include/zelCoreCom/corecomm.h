@@ -89,7 +89,7 @@ QB_EXPORT ICoreComm* GetICoreComm(const char* pszClassName);
 // ---- Results ----
 
 // doYesugum: the deposit and settlement breakdown. The 18-digit amounts (fields 7 to 26) are
-// kept in 64 bits.
+// kept in 64 bits: read into 32 bits, an amount past 2147483647 would come out wrong.
 struct YESUGUM_RESULT {
     std::int64_t n1 = 0;
     std::int64_t n2 = 0;

@@ -95,6 +95,7 @@ public:
         std::uint8_t block[80] = {};
         CopyField(block + 49, 10, account);
         block[59] = static_cast<std::uint8_t>(AccountRecord(account).accountKind);
+        // The record's account field holds nine characters, all that the request API reads of it.
         USER_SESSION_RECORD session{};
         CopyField(session.szAccount, sizeof session.szAccount, account);
         const int id = WexRqNgi(wnd, "jxvds.account.info.inq", block, sizeof block, 0, 20,

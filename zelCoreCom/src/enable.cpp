@@ -127,6 +127,7 @@ public:
         m_nRqId = 0;
         m_rows.clear();
         m_bNext = false;
+        m_bKept = false;  // nothing left to continue
     }
 
 private:

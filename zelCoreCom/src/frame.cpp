@@ -94,8 +94,9 @@ bool GetReply(pal::HWND wnd, int mapId, int capacity, Reply& reply, std::string&
     int flags = 0;
     const int n = WexGetRp(wnd, mapId, subject, buffer.data(), size, &flags, text, 0, nullptr);
     reply.flags = static_cast<std::uint32_t>(flags);
+    reply.text.assign(text, strnlen(text, sizeof text));
     if (n < 0 || (reply.flags & RP_FLAG_FAILED) != 0) {
-        message.assign(text, strnlen(text, sizeof text));
+        message = reply.text;
         return false;
     }
     reply.size = std::min(n, capacity);

@@ -62,11 +62,13 @@ int SendNgi(pal::HWND wnd, const char* service, const void* block, int length, i
             USER_SESSION_RECORD& session);
 
 // A reply as read: `bytes` holds at most `capacity` bytes of it (zero beyond what came), `size`
-// how many came. False with the host's message on a failed read or a failure flag.
+// how many came, `text` the host's message (a served request may carry one too). False with that
+// message on a failed read or a failure flag.
 struct Reply {
     std::vector<std::uint8_t> bytes;
     int size = 0;
     std::uint32_t flags = 0;
+    std::string text;
     bool Continues() const { return (flags & RP_FLAG_CONTINUES) != 0; }
 };
 bool GetReply(pal::HWND wnd, int mapId, int capacity, Reply& reply, std::string& message);

@@ -1,4 +1,5 @@
-// The factory of request objects.
+// The factory of request objects. The library keeps no application object: there is no module
+// resource handle to remember, as its dialogs are built in code.
 
 #include <cstring>
 #include <new>

@@ -620,7 +620,8 @@ public:
     void Reset() override {
         ResetBase();
         m_result.rows.clear();
-        // The totals start again with the next inquiry.
+        // The totals start again with the next inquiry: kept through a reset, a second inquiry
+        // would add its rows to the totals of the first, which no longer lists them.
         m_result.nSellTotal = m_result.nBuyTotal = 0;
     }
 

@@ -55,6 +55,8 @@ int COrderListBase::SlotCount(const Reply& reply) {
 }
 
 bool COrderListBase::SubscribeFills(pal::HWND wnd) {
+    // The subject is only needed for a new subscription: with one held (a further page) the
+    // client's keys are not read again, so a page that came cannot be reported as failed for them.
     if (m_nSubscription != 0) return true;
     std::string subject;
     if (!AccountFillSubject(m_strAccount, subject)) return false;

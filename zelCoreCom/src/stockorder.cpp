@@ -54,7 +54,8 @@ public:
         zeldata::IAccInfo* acc = zeldata::GetIAccInfo();
         std::string pin = r.strPin;
         // Customers give a PIN of at least six characters; staff logins are not checked. The PIN
-        // is never written anywhere but into the block.
+        // is never written anywhere but into the block: not to the day's log either, where it
+        // would lie in a file in clear.
         if (zeldata::UsertypeIs(zeldata::NC_USERTYPE_CUSTOMER)) {
             _ttrimString(pin, kBlanks);
             if (pin.size() < 6) {
@@ -114,7 +115,8 @@ public:
             nhioconv_i4(block + at);
 
         // The session record keeps to its 45 bytes: the account at most 9 characters at 16, the
-        // short text at most 3 at 13.
+        // short text at most 3 at 13, so that a longer short text cannot overwrite the account
+        // written before it (the request API reads 9 and 2 characters there).
         USER_SESSION_RECORD session{};
         session.nValue = r.nSessionValue;
         CopyField(session.szAccount, 9, r.strAccount);
@@ -133,7 +135,8 @@ public:
 
         const int id =
             WexRqNgi(hOwner, kService, block, sizeof block, 0, 3000, reinterpret_cast<char*>(&session), 1, 0);
-        // Only a sent order waits for its reply.
+        // Only a sent order waits for its reply: a refused send is not recorded, as no reply
+        // will come for it and its entry would never be removed.
         if (id >= 10) {
             Pending& p = m_pending[id];
             p.hOwner = hOwner;
@@ -151,7 +154,8 @@ public:
         if (it == m_pending.end()) return 2;
         Reply rp;
         const bool ok = GetReply(hWnd, nMapId, STOCK_ORDER_BLOCK_LEN, rp, message);
-        message = FieldTrim(message.c_str(), static_cast<std::size_t>(message.size()));
+        // The window gets the host's text of a taken order as well as that of a refused one.
+        message = FieldTrim(rp.text.c_str(), rp.text.size());
         if (!ok) return 2;
         std::uint8_t* b = rp.bytes.data();
         for (int at : kIntFields)

@@ -347,6 +347,8 @@ TEST_F(LiveTest, FirstFormAndBondListsFollowNoticesByOrderNumber) {
     n.value1 = 5;
     n.value2 = 12345, n.textB = "  BOND NAME ";
     EXPECT_TRUE(Deliver(bond.get(), kCustomerFill, Notice(n)));
+    // An added row takes the notice quantity as fills and confirmations do: value 1 in
+    // thousands for market kind 8 (5 gives 5000), so that its fills can take it down to 0.
     EXPECT_EQ(b->rows[0].nOrderQty, 5000);
     EXPECT_DOUBLE_EQ(b->rows[0].dPrice, 123.45);
     EXPECT_EQ(b->rows[0].strName, "BOND NAME");

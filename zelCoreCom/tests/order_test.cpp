@@ -74,7 +74,9 @@ protected:
 TEST_F(OrderTest, ACustomersOrderCarriesItsPinAsASecretFieldAndIsAnswered) {
     Layout reply(230);
     reply.Text(101, "1234567").Text(141, "005930").I32(125, 77).I32(163, 15).I32(171, 7010000).Byte(124, 'N');
-    WriteReplies(kService, {{reply.Bytes()}, {"", false, "00400 order refused"}});
+    // The host says something with the order it took: the window gets that text too.
+    WriteReplies(kService,
+                 {{reply.Bytes(), false, "", "00000 order taken"}, {"", false, "00400 order refused"}});
     Connect();
     SignOnCustomer();
     zelCoreCom::IStockOrder* sender = Get_IStockOrder();
@@ -115,6 +117,7 @@ TEST_F(OrderTest, ACustomersOrderCarriesItsPinAsASecretFieldAndIsAnswered) {
     EXPECT_EQ(sender->OnReply(wnd.hwnd(), id + 1000, static_cast<int>(mapId), answer, message),
               2);  // not pending
     ASSERT_EQ(sender->OnReply(wnd.hwnd(), id, static_cast<int>(mapId), answer, message), 0) << message;
+    EXPECT_EQ(message.rfind("00000 order taken", 0), 0u) << message;
     EXPECT_EQ(answer.nOrderKind, 'N');
     EXPECT_EQ(answer.strAccount, "1234567");
     EXPECT_EQ(answer.strSymbol, "005930");

@@ -200,6 +200,9 @@ TEST_F(RoadTest, OrderableQuantitiesAndTheirPages) {
     EXPECT_TRUE(ResultOf<std::vector<zelCoreCom::SELLENABLE_ROW>>(s.get())->empty());
     ASSERT_TRUE(PumpUntil([&] { return !Received(kSell, 4).empty(); }, kLong));
     EXPECT_EQ(Received(kSell, 4).substr(112, 2), "11");
+    // A reset forgets the inquiry: there is nothing to continue.
+    s->Reset();
+    EXPECT_EQ(s->RequestNext(wnd.hwnd()), 0);
     EXPECT_EQ(Send(s.get(), "acc=123456789;accFlag=01", wnd.hwnd()), 0);
 }
 

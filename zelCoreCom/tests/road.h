@@ -98,7 +98,8 @@ using wexe2e::Hex;
 struct HostReply {
     std::string data;
     bool continues = false;
-    std::string error;  // non-empty: an error reply with this text
+    std::string error;    // non-empty: an error reply with this text
+    std::string message;  // the message text a data reply carries
 };
 
 using wexe2e::SignOnRecord;
@@ -192,6 +193,7 @@ protected:
                 continue;
             }
             text += "hexdata " + Hex(r.data) + "\n";
+            if (!r.message.empty()) text += "message " + r.message + "\n";
             if (r.continues) text += "continues\n";
         }
         qbtest::WriteFile(fixtures + "/rq/" + subject, text);

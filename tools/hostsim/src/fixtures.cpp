@@ -188,6 +188,10 @@ std::optional<std::vector<ReplyBlock>> ReadReplyFile(const std::string& path, st
             blocks.back().reply.continues = true;
             continue;
         }
+        if (l.keyword == "message") {
+            if (!DecodeText(l.rest, &blocks.back().reply.message)) return bad(At(l) + "bad line 'message'");
+            continue;
+        }
         ReplyPart p;
         bool ok = true;
         if (l.keyword == "data") {

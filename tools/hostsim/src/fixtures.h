@@ -25,6 +25,7 @@ struct ReplyFixture {
     std::vector<ReplyPart> parts;  // at least one; an Error part is always the last
     bool compress = false;         // the data travels compressed, cut into as many parts
     bool continues = false;        // the answer goes on in a further request (service flag 0x40)
+    std::string message;           // the message text of a data reply, between header and data
 };
 
 struct StreamFixture {

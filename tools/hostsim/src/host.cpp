@@ -619,29 +619,32 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
             " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
             " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
-    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, continues, oversize != 0);
+    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, continues, oversize != 0,
+              error ? std::string() : fx->message);
 }
 
 void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
                      const std::vector<std::string>& pieces, bool error, Session* cipher, bool compressed,
-                     bool continues, bool uncapped) {
-    // The reply is one service message: the service header, then the data of every piece in
-    // order. The header's lengths describe the whole message; the message then travels cut at
-    // the pieces' boundaries, so only the first part starts with the header and the later parts
-    // are bare continuation bytes. Every part fits one frame.
+                     bool continues, bool uncapped, const std::string& text) {
+    // The reply is one service message: the service header, the message text of a data reply
+    // (`text`, often none), then the data of every piece in order. The header's lengths describe
+    // the whole message; the message then travels cut at the pieces' boundaries, so only the
+    // first part starts with the header and the later parts are bare continuation bytes. Every
+    // part fits one frame.
     std::vector<std::uint8_t> message(svcIn);
+    message.insert(message.end(), text.begin(), text.end());
     std::vector<std::size_t> cuts;  // end offset of each part in the message
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::size_t room =
-            uncapped ? pieces[i].size() : MAX_BODY - (i == 0 ? sizeof(WexServiceHeader) : 0);
+            uncapped ? pieces[i].size() : MAX_BODY - (i == 0 ? sizeof(WexServiceHeader) + text.size() : 0);
         const std::string piece = pieces[i].substr(0, room);
         message.insert(message.end(), piece.begin(), piece.end());
         cuts.push_back(message.size());
     }
-    const auto t = static_cast<std::uint32_t>(message.size() - sizeof(WexServiceHeader));
+    const auto t = static_cast<std::uint32_t>(message.size() - sizeof(WexServiceHeader) - text.size());
     PutBE32(&message[0], static_cast<std::uint32_t>(message.size()));
     PutBE32(&message[4], sizeof(WexServiceHeader));
-    PutBE32(&message[8], error ? t : 0);
+    PutBE32(&message[8], error ? t : static_cast<std::uint32_t>(text.size()));
     PutBE32(&message[12], error ? 0 : t);
     PutBE64(&message[56], static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) * 1000u);
     const std::uint16_t svcFlags = error ? 34

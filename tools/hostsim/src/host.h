@@ -99,7 +99,8 @@ private:
     void SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::uint16_t code);
     void SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svc,
                    const std::vector<std::string>& pieces, bool error, Session* cipher,
-                   bool compressed = false, bool continues = false, bool uncapped = false);
+                   bool compressed = false, bool continues = false, bool uncapped = false,
+                   const std::string& text = {});
     // The session-record fields and secret-field pairs of a request body, for its event line.
     static std::string SessionFields(const std::vector<std::uint8_t>& body);
     // The subscriptions of a link: its session's, for the link's role; null before validation.

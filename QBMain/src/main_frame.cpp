@@ -25,6 +25,7 @@
 #include "dialogs.h"
 #include "pal/com.h"
 #include "pal/debug.h"
+#include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
 #include "pal/resources.h"
@@ -305,6 +306,10 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     // The screen-number strip stays in view: the screens take the client below it.
     SetClientStrip(CMdiClient::kStripHeight);
     m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
+    // The application's main window from here on: zeldata's "code-master update finished"
+    // notice (32496), sent while the settings transfer below runs and at every later update,
+    // and the libraries that look for the main window reach this frame.
+    pal::SetMainWindow(m_hWnd);
     m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
     // A staff machine's screen saver is not installed from the program's files: this desktop
     // has no system screen saver to set up, and the frame's idle lock stands in for it.
@@ -749,6 +754,7 @@ void CMainFrame::OnDestroy() {
     menu_xp_ = false;
     idle_.Stop();
     hover_timer_.Stop();
+    if (pal::GetMainWindow() == m_hWnd) pal::SetMainWindow(0);
     pal::CMDIFrameWnd::OnDestroy();
 }
 

@@ -645,6 +645,21 @@ TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
     pref->SetActive(was_active);
 }
 
+// The loaded frame is the application's main window until it goes: zeldata's notice that the
+// code masters are up to date (32496) and the libraries' boxes and dialogs find it there.
+TEST(MainFrame, TheLoadedFrameIsTheApplicationsMainWindowUntilItGoes) {
+    paltest::GuiApp();
+    pal::HWND frame = 0;
+    {
+        OfflineFrame offline;
+        ASSERT_TRUE(offline.loaded);
+        frame = offline.frame.GetSafeHwnd();
+        EXPECT_EQ(pal::GetMainWindow(), frame);
+    }
+    EXPECT_NE(frame, 0u);
+    EXPECT_EQ(pal::GetMainWindow(), 0u);
+}
+
 TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     paltest::GuiApp();
     const std::string folder = qbtest::MakeTempSubdir("prog");

@@ -129,6 +129,19 @@ TEST(VadroPolicy, GradeCheckFailsClosed) {
     EXPECT_TRUE(policy->IsGradeAllowed());
 }
 
+// The show-spam option is read from "tr7001.ini" when the policy is made (on when the file has
+// none) and written back there when the process ends.
+TEST(VadroPolicy, ShowSpamComesFromItsFileAndGoesBackAtExit) {
+    Root root(false);
+    const std::string ini = root.trade + "/tr7001.ini";
+    qbtest::InFreshProcess([] {
+        EXPECT_TRUE(GetIVadroPolicy()->GetShowSpam());
+        GetIVadroPolicy()->SetShowSpam(0);
+    });
+    EXPECT_EQ(pal::Profile::Get("SETUP7001", "BSHOWSPAM", "", ini), "0");
+    qbtest::InFreshProcess([] { EXPECT_FALSE(GetIVadroPolicy()->GetShowSpam()); });
+}
+
 TEST(CodeProperty, TakeOverParseAndSave) {
     Root root(false);
     root.SetFolders();

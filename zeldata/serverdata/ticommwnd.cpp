@@ -19,11 +19,11 @@
 #include "pal/text.h"
 #include "pal/wnd.h"
 #include "wire.h"
+#include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"
-#include "zelLang/zelLang.h"
 
 namespace fs = std::filesystem;
 

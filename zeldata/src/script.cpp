@@ -356,8 +356,8 @@ bool DelField(const String& url, std::int16_t id, void*) {
 }
 
 // Turns the user's old field set into the order and visibility of a field editor table and
-// drops the old set. The field manager names its set test and its set removal HasUserFileSet and
-// RemoveUserSet, and these are the two it lists for this caller.
+// drops the old set: the old set is the user's own (HasUserFileSet), and once converted it is
+// removed from the user's field file (RemoveUserSet) so that it is not converted again.
 bool ConvertFieldSet(const String& before, const String& url, void*) {
     IZelFieldMgr* mgr = zelGetIFieldMgr();
     const char* key = before.text().c_str();

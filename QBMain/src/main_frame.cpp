@@ -25,6 +25,7 @@
 #include "dialogs.h"
 #include "pal/com.h"
 #include "pal/debug.h"
+#include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/profile.h"
 #include "pal/resources.h"
@@ -305,8 +306,9 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     // The screen-number strip stays in view: the screens take the client below it.
     SetClientStrip(CMdiClient::kStripHeight);
     m_hFrameWnd = pal::CMDIFrameWnd::m_hWnd;
-    // The application's main window (until its handle goes): the libraries tell it of changes
-    // (zeldata a code's colour and the end of the code-master update) and own their boxes by it.
+    // The application's main window from here on, until its handle goes: zeldata's notices (a
+    // code's colour, and "code-master update finished", 32496, sent while the settings transfer
+    // below runs and at every later update) reach this frame, and the libraries own their boxes by it.
     pal::SetMainWindow(m_hWnd);
     m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
     // A staff machine's screen saver is not installed from the program's files: this desktop
@@ -752,6 +754,7 @@ void CMainFrame::OnDestroy() {
     menu_xp_ = false;
     idle_.Stop();
     hover_timer_.Stop();
+    if (pal::GetMainWindow() == m_hWnd) pal::SetMainWindow(0);
     pal::CMDIFrameWnd::OnDestroy();
 }
 

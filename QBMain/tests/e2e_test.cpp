@@ -376,6 +376,9 @@ TEST_F(MainProgramEndToEnd, JoinsFillsTheTickersOpensScreensAndEndsOnTheHostsTer
     EXPECT_EQ(Debug().find("Quillbarrow ERROR"), std::string::npos) << Debug();
     EXPECT_TRUE(host_->Saw("SB")) << host_->Out();
     EXPECT_NE(host_->Out().find("SB conn=2 subject=stcr.*.*.*"), std::string::npos) << host_->Out();
+    // The code-master check of the start (this host knows no master versions, so it ends at once)
+    // tells the main window, which hands it to its screen manager.
+    EXPECT_TRUE(WaitDebug("wbScreenManager event 0 0")) << Debug();
     // 105 trades came, each once; the list holds the 100 newest.
     const auto count = [&](const std::string& text) {
         const std::string all = Debug();

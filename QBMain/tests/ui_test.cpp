@@ -645,6 +645,21 @@ TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
     pref->SetActive(was_active);
 }
 
+// The loaded frame is the application's main window until it goes: zeldata's notice that the
+// code masters are up to date (32496) and the libraries' boxes and dialogs find it there.
+TEST(MainFrame, TheLoadedFrameIsTheApplicationsMainWindowUntilItGoes) {
+    paltest::GuiApp();
+    pal::HWND frame = 0;
+    {
+        OfflineFrame offline;
+        ASSERT_TRUE(offline.loaded);
+        frame = offline.frame.GetSafeHwnd();
+        EXPECT_EQ(pal::GetMainWindow(), frame);
+    }
+    EXPECT_NE(frame, 0u);
+    EXPECT_EQ(pal::GetMainWindow(), 0u);
+}
+
 TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     paltest::GuiApp();
     const std::string folder = qbtest::MakeTempSubdir("prog");
@@ -919,17 +934,6 @@ TEST(MainFrame, TheScreenNumberComesFromTheScreenThatKeepsItsBlock) {
     tbi_RemoveTBI(block);
 }
 
-// The frame is the application's main window while it lives: zeldata tells it of a code's new
-// colour, and boxes without an owner of their own are owned by it.
-TEST(MainFrame, TheFrameIsTheApplicationsMainWindowWhileItLives) {
-    paltest::GuiApp();
-    {
-        OfflineFrame offline;
-        ASSERT_TRUE(offline.loaded);
-        EXPECT_EQ(pal::GetMainWindow(), offline.frame.m_hWnd);
-    }
-    EXPECT_EQ(pal::GetMainWindow(), 0u);
-}
 
 // A change of colours told to the frame (zeldata tells it when a code's colour changes) reaches
 // every screen window.

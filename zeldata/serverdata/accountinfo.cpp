@@ -11,6 +11,7 @@
 #include "pal/text.h"
 #include "ticommwnd.h"
 #include "wire.h"
+#include "zelLang/zelLang.h"
 
 namespace zeldata {
 
@@ -36,7 +37,7 @@ void CTiCommWnd::RequestAccountInfoSB() {
     if (m_nAccountSb != 0) {
         m_road.Sbc(GetSafeHwnd(), m_nAccountSb);
         m_nAccountSb = 0;
-        Log(pal::ToCp949("RequestAccountInfoSB() - 통신 해지").c_str());
+        Log(EXLC(pal::ToCp949("RequestAccountInfoSB() - 통신 해지").c_str()));
     }
     const std::string key =
         m_svc.userCategory() == NC_USERTYPE_CUSTOMER ? m_svc.customerNoShort() : m_svc.userIdShort();
@@ -53,7 +54,7 @@ void CTiCommWnd::RequestCnCrSB() {
     if (m_nConcernSb != 0) {
         m_road.Sbc(GetSafeHwnd(), m_nConcernSb);
         m_nConcernSb = 0;
-        Log(pal::ToCp949("RequestCnCrSB() - 통신 해지").c_str());
+        Log(EXLC(pal::ToCp949("RequestCnCrSB() - 통신 해지").c_str()));
     }
     const std::string customer = m_svc.customerNo();
     char subject[33] = {};
@@ -121,6 +122,7 @@ void CTiCommWnd::OnAccountReply(pal::LPARAM mapId) {
         m_svc.showError(GetSafeHwnd(), message);
         return;
     }
+    // A reply too short for its fields would file zeros under an empty account number.
     if (n < kInquiryReplyRead) {
         Log("UpdateAccountInfo - short reply");
         return;
@@ -139,6 +141,7 @@ void CTiCommWnd::OnFillNotice(pal::LPARAM record) {
     char data[kFillLen] = {};
     const int n = m_road.GetPb(record, data, sizeof data);
     if (n <= 0) return;
+    // The same for a notice too short to hold the seventh amount.
     if (n < kFillRead) {
         Log("RequestAccountInfoSB() - short notice");
         return;

@@ -17,6 +17,7 @@
 #include "pal/profile.h"
 #include "ticommwnd.h"
 #include "wire.h"
+#include "zelLang/zelLang.h"
 
 namespace fs = std::filesystem;
 
@@ -169,7 +170,9 @@ int CTiCommWnd::RemoveListedFiles() {
         std::replace(name.begin(), name.end(), '\\', '/');
         const fs::path target = (program / name).lexically_normal();
         std::error_code ec;
-        // Only single files inside the "User" folder are removed.
+        // Only single files inside the "User" folder are removed: the list is there to clear
+        // settings a new version no longer reads, and a name that leads elsewhere (a folder, "..",
+        // a link out of the folder) would delete what is not the user's settings.
         if (!InsideFolder(target, user) || !fs::is_regular_file(fs::symlink_status(target, ec))) {
             char line[320];
             std::snprintf(line, sizeof line, "RemoveListedFiles - not removed: %s", value);
@@ -202,6 +205,8 @@ int CTiCommWnd::PackUserSettings() {
     if (files.empty()) return 0;
 
     const fs::path pack = PackPath(false);
+    // Every folder along the path is made, whatever its name holds: a folder name with a "."
+    // (an installation below "~/.local", say) would otherwise leave the pack nowhere to go.
     fs::create_directories(pack.parent_path(), ec);
     const std::string temp = pack.string() + ".tmp";
     zipFile zip = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
@@ -325,7 +330,7 @@ int CTiCommWnd::SendSettingPack(bool first) {
         std::error_code ec;
         const auto size = fs::file_size(pack, ec);
         if (ec) {
-            Log("No packed file for User Settings exists. \n\nPlease try again later");
+            Log(EXLC("No packed file for User Settings exists. \n\nPlease try again later"));
             EndSettingsSave();
             return 0;
         }

@@ -19,6 +19,7 @@
 #include "pal/text.h"
 #include "pal/wnd.h"
 #include "wire.h"
+#include "zelLang/zelLang.h"
 #include "zelManage/preference.h"
 #include "zelcore/zelcore.h"
 #include "zeldata/codetable.h"
@@ -520,7 +521,7 @@ void CTiCommWnd::RequestSB() {
     if (m_nVersionSb != 0) {
         m_road.Sbc(GetSafeHwnd(), m_nVersionSb);
         m_nVersionSb = 0;
-        Log(pal::ToCp949("RequestSB() - 통신 해지").c_str());
+        Log(EXLC(pal::ToCp949("RequestSB() - 통신 해지").c_str()));
     }
     char subject[33] = {};
     std::strncpy(subject, "jxiis.mst.upver", 32);

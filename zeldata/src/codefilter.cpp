@@ -165,7 +165,9 @@ private:
                 detail::TrimRight(c);
                 if (!c.empty() && set.insert(c).second) list.push_back(std::move(c));
             }
-            // Codes the dialog was never shown (beyond its 600) stay excluded.
+            // Codes the dialog was never shown (beyond its 600) stay excluded: the user could not
+            // have taken them off, and dropping them would lose them. Each code stands once, as
+            // the dialog may give back a code that is also among those.
             for (std::size_t i = offered; i < m_codes.size(); ++i)
                 if (set.insert(m_codes[i]).second) list.push_back(m_codes[i]);
             m_codes = std::move(list);
@@ -198,6 +200,7 @@ private:
             } else if (line.find("BODY") != std::string::npos) {
                 std::string field;
                 CutField(line, field, '$');
+                // A code stored twice is listed once, as its lookup set holds it.
                 while (CutField(line, field, '$')) {
                     if (field.empty()) continue;
                     if (m_set.insert(field).second) m_codes.push_back(field);

@@ -356,7 +356,8 @@ bool DelField(const String& url, std::int16_t id, void*) {
 }
 
 // Turns the user's old field set into the order and visibility of a field editor table and
-// drops the old set.
+// drops the old set: the old set is the user's own (HasUserFileSet), and once converted it is
+// removed from the user's field file (RemoveUserSet) so that it is not converted again.
 bool ConvertFieldSet(const String& before, const String& url, void*) {
     IZelFieldMgr* mgr = zelGetIFieldMgr();
     const char* key = before.text().c_str();
@@ -658,7 +659,8 @@ SharedRecord<AOBusinessInfo> g_businessInfo;
 SharedRecord<AOEmployeeInfo> g_employeeInfo;
 SharedRecord<AOCustomerInfo> g_customerInfo;
 
-// What scripts set on the customer's session (the TSignOn setters); the customer record shows it.
+// What scripts set on the customer's session (the TSignOn setters); the customer record shows it,
+// so that a setter that answers true has not dropped the value it was given.
 struct CustomerChoices {
     std::uint8_t investRiskConfirmFlag = '0';
     std::uint8_t thAthoSmpnYn = '0';

@@ -28,7 +28,8 @@ public:
 
     void Delete() override {}
 
-    // An unknown grade (no PC client, no answer) is letter 0 with staff 0, which no check allows.
+    // An unknown grade (no PC client, no answer) is letter 0 with staff 0, which no check allows:
+    // a user whose grade cannot be read is not taken for staff or for the highest grade.
     void GetGrade(char& letter, char& staff) override {
         letter = 0;
         staff = 0;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "../src/datamgr.h"
+#include "exclusion_stub.h"
 #include "fixture.h"
 #include "pal/profile.h"
 #include "zeldata/ticodemgr.h"
@@ -132,6 +136,19 @@ TEST(VadroPolicy, GradeCheckFailsClosed) {
     EXPECT_TRUE(policy->IsGradeAllowed());
 }
 
+// The show-spam option is read from "tr7001.ini" when the policy is made (on when the file has
+// none) and written back there when the process ends.
+TEST(VadroPolicy, ShowSpamComesFromItsFileAndGoesBackAtExit) {
+    Root root(false);
+    const std::string ini = root.trade + "/tr7001.ini";
+    qbtest::InFreshProcess([] {
+        EXPECT_TRUE(GetIVadroPolicy()->GetShowSpam());
+        GetIVadroPolicy()->SetShowSpam(0);
+    });
+    EXPECT_EQ(pal::Profile::Get("SETUP7001", "BSHOWSPAM", "", ini), "0");
+    qbtest::InFreshProcess([] { EXPECT_FALSE(GetIVadroPolicy()->GetShowSpam()); });
+}
+
 TEST(CodeProperty, TakeOverParseAndSave) {
     Root root(false);
     root.SetFolders();
@@ -205,6 +222,58 @@ TEST(CodeFilter, FileFormatAndMoreThan600Codes) {
     ReleaseZelDataMgr(0);
     EXPECT_EQ(qbtest::ReadFile(file), "HEAD:7:700:\nBODY$" + body);
     EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+}
+
+// The dialog is offered the first 600 codes, each cut to 12 bytes; an accepted answer of at most
+// 600 codes becomes the list (trailing blanks trimmed, empty slots dropped), and the codes it was
+// never shown stay on it; a declined dialog or a longer answer changes nothing. The candidates
+// dialog offers the candidates and answers 1 whatever the dialog said.
+TEST(CodeFilter, TheDialogEditsTheCodesItWasShown) {
+    Root root(false);
+    std::filesystem::copy_file(ZD_COMMONDLG_STUB, root.trade + "/vdCommonDlg.so");
+    const std::string file = root.user + "/EXCLUSION/exclustionJong.dat";
+    std::string body = "ABCDEFGHIJKLMNO$";
+    for (int i = 1; i < 700; ++i)
+        body += "C" + std::to_string(i) + "$";
+    qbtest::WriteFile(file, "HEAD:3:700:\nBODY$" + body);
+    IVDCodeFilter* filter = zelGetIVDCodeFilter();
+    auto script = std::make_unique<ExclusionDialogScript>();
+    const auto first = reinterpret_cast<pal::LPARAM>(script.get());
+    auto answer = [&](int result, std::vector<std::string> codes, int count) {
+        script->result = result;
+        script->answerCount = count;
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            std::strncpy(script->answer[i], codes[i].c_str(), kExclusionBytes - 1);
+    };
+
+    answer(0, {"NEW"}, 1);
+    EXPECT_EQ(filter->EditWithDialog(first, 0, nullptr), 0);
+    EXPECT_EQ(script->codeCount, 600);
+    EXPECT_STREQ(script->codes[0], "ABCDEFGHIJKL");
+    EXPECT_STREQ(script->codes[599], "C599");
+    answer(1, {"NEW"}, 601);
+    EXPECT_EQ(filter->EditWithDialog(first, 0, nullptr), 1);
+    EXPECT_EQ(filter->GetCount(), 700);
+    EXPECT_FALSE(filter->IsExcluded("NEW"));
+
+    answer(1, {"NEW  ", "", "C650"}, 3);
+    EXPECT_EQ(filter->EditWithDialog(first, 0, nullptr), 1);
+    EXPECT_EQ(filter->GetCount(), 101);  // NEW, C650, and C600 to C699 once each
+    EXPECT_STREQ(filter->GetCode(0), "NEW");
+    EXPECT_STREQ(filter->GetCode(1), "C650");
+    EXPECT_STREQ(filter->GetCode(2), "C600");
+    EXPECT_FALSE(filter->IsExcluded("C1"));
+    EXPECT_TRUE(filter->IsExcluded("C699"));
+
+    ASSERT_TRUE(filter->AddCandidate(" K1 "));
+    ASSERT_TRUE(filter->AddCandidate("K2"));
+    answer(0, {}, -1);
+    EXPECT_EQ(filter->EditCandidatesWithDialog(first), 1);
+    EXPECT_EQ(script->candidateCount, 2);
+    EXPECT_STREQ(script->candidates[0], "K1");
+    EXPECT_EQ(filter->GetCount(), 101);
+    ReleaseZelDataMgr(0);
+    EXPECT_EQ(qbtest::ReadFile(file).substr(0, 18), "HEAD:3:101:\nBODY$N");
 }
 
 TEST(CodeFilter, EmptyListWrittenOnDeletion) {

@@ -934,7 +934,6 @@ TEST(MainFrame, TheScreenNumberComesFromTheScreenThatKeepsItsBlock) {
     tbi_RemoveTBI(block);
 }
 
-
 // A change of colours told to the frame (zeldata tells it when a code's colour changes) reaches
 // every screen window.
 TEST(MainFrame, AColourChangeReachesEveryScreen) {

@@ -254,22 +254,22 @@ pal::LRESULT CStdTableWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
         return 0;
     char* r = buf.data();
     SwapCurrReply(r);
-    last_ = RecF32(r, 710);
-    sign_ = r[722];
-    change_ = RecF32(r, 714);
-    rate_ = RecF32(r, 718);
-    base_ = RecF32(r, 654);
-    volume_ = RecI64(r, 731);
-    open_ = RecF32(r, 666);
-    high_ = RecF32(r, 674);
-    low_ = RecF32(r, 678);
-    pair_a_ = RecF32(r, 1083);
-    pair_b_ = RecF32(r, 1079);
-    value_ = RecTruncI64(r, 739);
-    ref_value_ = RecTruncI64(r, 1783);
-    ceiling_ = RecF32(r, 646);
-    floor_ = RecF32(r, 650);
-    prev_close_ = RecF32(r, 642);
+    last_ = RecF32(r, curr::kLast);
+    sign_ = RecChar(r, curr::kSign);
+    change_ = RecF32(r, curr::kChange);
+    rate_ = RecF32(r, curr::kRate);
+    base_ = RecF32(r, curr::kBase);
+    volume_ = RecI64(r, curr::kVolume);
+    open_ = RecF32(r, curr::kOpen);
+    high_ = RecF32(r, curr::kHigh);
+    low_ = RecF32(r, curr::kLow);
+    pair_a_ = RecF32(r, curr::kPairA);
+    pair_b_ = RecF32(r, curr::kPairB);
+    value_ = RecTruncI64(r, curr::kValue);
+    ref_value_ = RecTruncI64(r, curr::kRefValue);
+    ceiling_ = RecF32(r, curr::kCeiling);
+    floor_ = RecF32(r, curr::kFloor);
+    prev_close_ = RecF32(r, curr::kPrevClose);
     auto rate = [this](float price) -> double { return base_ > 0 ? (price - base_) * 100.0f / base_ : 0.0; };
     open_rate_ = rate(open_);
     high_rate_ = rate(high_);
@@ -290,44 +290,45 @@ void CStdTableWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
     if (WexGetPb(record, r, kStcrSize) <= 0) return;
     SwapStcr(r);
     auto rate = [this](float price) -> double { return base_ > 0 ? (price - base_) * 100.0f / base_ : 0.0; };
-    if (const float last = RecF32(r, 47); last != last_) {
+    if (const float last = RecF32(r, stcr::kLast); last != last_) {
         last_ = last;
-        sign_ = r[75];
-        change_ = RecF32(r, 76);
+        sign_ = RecChar(r, stcr::kSign);
+        change_ = RecF32(r, stcr::kChange);
         rate_ = rate(last_);
         InvalidateCell(0, 1);
         InvalidateCell(0, 2);
         InvalidateCell(0, 3);
     }
-    if (const std::int64_t volume = RecI64(r, 92); volume != volume_) {
+    if (const std::int64_t volume = RecI64(r, stcr::kVolume); volume != volume_) {
         volume_ = volume;
         InvalidateCell(4, 3);
     }
     struct Move {
-        int at;
+        stcr::Field at;
         float* value;
         double* rate;
         int row;
     };
-    for (const Move& m : {Move{35, &open_, &open_rate_, 2}, Move{39, &high_, &high_rate_, 3},
-                          Move{43, &low_, &low_rate_, 4}}) {
+    for (const Move& m :
+         {Move{stcr::kOpen, &open_, &open_rate_, 2}, Move{stcr::kHigh, &high_, &high_rate_, 3},
+          Move{stcr::kLow, &low_, &low_rate_, 4}}) {
         const float v = RecF32(r, m.at);
         if (v == *m.value) continue;
         *m.value = v;
         *m.rate = rate(v);
         InvalidateCell(m.row, 1);
     }
-    if (const std::int64_t value = RecTruncI64(r, 108); value != value_) {
+    if (const std::int64_t value = RecTruncI64(r, stcr::kValue); value != value_) {
         value_ = value;
         InvalidateCell(1, 1);
         InvalidateCell(1, 2);
         InvalidateCell(1, 3);
     }
-    if (const float a = RecF32(r, 55); a != pair_a_) {
+    if (const float a = RecF32(r, stcr::kPairA); a != pair_a_) {
         pair_a_ = a;
         InvalidateCell(2, 3);
     }
-    if (const float b = RecF32(r, 51); b != pair_b_) {
+    if (const float b = RecF32(r, stcr::kPairB); b != pair_b_) {
         pair_b_ = b;
         InvalidateCell(3, 3);
     }

@@ -62,8 +62,7 @@ int CStdTableWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CStdTableWnd::OnDestroy() {
-    if (subscription_id_ != 0) WexSbc(m_hWnd, subscription_id_);
-    subscription_id_ = 0;
+    Unsubscribe();
     cells_.clear();
     ICellCommon::OnDestroy();
 }
@@ -216,6 +215,10 @@ void CStdTableWnd::OnPaint() {
 
 void CStdTableWnd::SetCode(const char* code) {
     DropPendingRequest(m_hWnd, request_id_);
+    // The table is cleared for the new code, so the publications that kept it live go too: they
+    // name the old symbol, and would fill the cleared table with its prices until the new reply
+    // comes (for good when it fails). The reply subscribes anew.
+    Unsubscribe();
     ResetPrices();
     Invalidate();
     if (code == nullptr || *code == '\0') return;
@@ -224,9 +227,13 @@ void CStdTableWnd::SetCode(const char* code) {
     if (request_id_ >= kFirstRequestId) pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
 }
 
-void CStdTableWnd::Subscribe() {
+void CStdTableWnd::Unsubscribe() {
     if (subscription_id_ != 0) WexSbc(m_hWnd, subscription_id_);
     subscription_id_ = 0;
+}
+
+void CStdTableWnd::Subscribe() {
+    Unsubscribe();
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : "";
     if (symbol == nullptr || *symbol == '\0') return;
     char subject[32];
@@ -243,7 +250,8 @@ pal::LRESULT CStdTableWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
         Invalidate();
         return 0;
     }
-    // The wait cursor ends for this cell's own reply only.
+    // The wait cursor ends for this cell's own reply only: the waits of a window are counted, and
+    // ending one for a reply the cell did not wait for would end another wait early.
     pwctl_QEndWaitCursor(m_hWnd);
     request_id_ = 0;
     std::vector<char> buf(kCurrReplySize, '\0');

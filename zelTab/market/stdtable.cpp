@@ -196,16 +196,11 @@ void CStdTableWnd::OnPaint() {
             pal::COLORREF color = 0;
             const std::string text = CellText(r, k, &color);
             pal::RECT rc = cells_[r * 4 + k];
-            if (r == 0 && k == 2) {
-                rc = pal::RECT{rc.left + 1, rc.top + 2, rc.right - 1, rc.bottom - 1};
-                DrawTextA(&dc, text.c_str(), rc, color, 0, zelGetCFont(4),
-                          pal::DT_RIGHT | pal::DT_SINGLELINE | pal::DT_VCENTER);
-            } else if (r == 0 && k == 3) {
-                DrawTextA(&dc, text.c_str(), rc, color, 0, zelGetCFont(4),
-                          pal::DT_RIGHT | pal::DT_SINGLELINE | pal::DT_VCENTER);
-            } else {
-                DrawCellText(&dc, text.c_str(), rc, color, zelGetCFont(4), 2);
-            }
+            if (r == 0 && k == 2) rc = pal::RECT{rc.left + 1, rc.top + 2, rc.right - 1, rc.bottom - 1};
+            // The change and rate cells are right-aligned without the margin (an alignment other
+            // than 2 takes none).
+            const pal::UINT align = r == 0 && k >= 2 ? pal::DT_RIGHT | pal::DT_VCENTER : pal::DT_RIGHT;
+            DrawCellText(&dc, text.c_str(), rc, color, zelGetCFont(4), align);
         }
     const pal::COLORREF line = zelGetColor2(6, 0);
     DrawBorder(&dc, frame_.left, frame_.top, frame_.right, frame_.bottom, line, 0);

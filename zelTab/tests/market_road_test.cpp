@@ -23,6 +23,7 @@
 #include "rolbase/rolbase.h"
 #include "rolutility/vdpanels.h"
 #include "tabwnd.h"
+#include "zeldrawing/color.h"
 
 using namespace zcc_test;
 
@@ -257,6 +258,22 @@ TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscript
         EXPECT_EQ(rc.right, c.right) << c.col;
     }
     paltest::SaveScreenshot(paltest::Grab(*tab), "market_current");
+    // The texts of the last row share one line: the rate stands level with the last price.
+    const QImage shown = paltest::Grab(*table);
+    auto ink_top = [&](int col) {
+        pal::RECT rc{};
+        table->GetTableCell(0, col, &rc);
+        for (int y = rc.top + 2; y < rc.bottom - 1; ++y)
+            for (int x = rc.left + 2; x < rc.right - 2; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (pal::RGB(static_cast<pal::BYTE>(c.red()), static_cast<pal::BYTE>(c.green()),
+                             static_cast<pal::BYTE>(c.blue())) != zelGetColor2(8, 0))
+                    return y - rc.top;
+            }
+        return -1;
+    };
+    ASSERT_GT(ink_top(1), 0);
+    EXPECT_EQ(ink_top(3), ink_top(1));
     table->OnCellNotify(nullptr, 3020);
     for (const Col& c : {Col{0, 0, 150}, Col{1, 150, 300}, Col{2, 300, 450}, Col{3, 450, 598}}) {
         pal::RECT rc{};

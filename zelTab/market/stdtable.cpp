@@ -288,6 +288,7 @@ void CStdTableWnd::InvalidateCell(int row, int col) {
 }
 
 void CStdTableWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
+    // Without a subscription nothing is this table's; ids are compared by their low 16 bits.
     if (subscription_id_ == 0 || static_cast<int>(id & 0xFFFF) != (subscription_id_ & 0xFFFF)) return;
     char r[kStcrSize] = {};
     if (WexGetPb(record, r, kStcrSize) <= 0) return;

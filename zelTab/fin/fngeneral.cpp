@@ -85,21 +85,20 @@ bool CodeInfo::Reply(pal::HWND wnd, int map_id, std::string* message) {
 
 std::string CodeInfo::Name() const {
     if (reply_.empty()) return {};
-    const char* name = reply_.data() + 22;
-    return std::string(name, strnlen(name, kCurrReplySize - 22));
+    return RecText(reply_.data(), curr::kName);
 }
 
 float CodeInfo::Last() const {
-    return reply_.empty() ? 0.0f : RecF32(reply_.data(), 710);
+    return reply_.empty() ? 0.0f : RecF32(reply_.data(), curr::kLast);
 }
 float CodeInfo::Change() const {
-    return reply_.empty() ? 0.0f : RecF32(reply_.data(), 714);
+    return reply_.empty() ? 0.0f : RecF32(reply_.data(), curr::kChange);
 }
 float CodeInfo::Rate() const {
-    return reply_.empty() ? 0.0f : RecF32(reply_.data(), 718);
+    return reply_.empty() ? 0.0f : RecF32(reply_.data(), curr::kRate);
 }
 char CodeInfo::Sign() const {
-    return reply_.empty() ? '\0' : reply_[722];
+    return reply_.empty() ? '\0' : RecChar(reply_.data(), curr::kSign);
 }
 
 // ---- CFnGeneralWnd -------------------------------------------------------------------------
@@ -353,8 +352,8 @@ void CFnGeneralWnd::OnPublication(pal::LPARAM record) {
     if (WexGetPb(record, r, kStcrSize) < 1) return;
     SwapStcr(r);
     if (!m_pTable || !m_pTable->IsWindow()) return;
-    m_pTable->SetCellNumber(0, 0, RecF32(r, 47), r[75]);
-    m_pTable->SetCellChange(0, 1, RecF32(r, 76), RecF32(r, 80), r[75]);
+    m_pTable->SetCellNumber(0, 0, RecF32(r, stcr::kLast), RecChar(r, stcr::kSign));
+    m_pTable->SetCellChange(0, 1, RecF32(r, stcr::kChange), RecF32(r, stcr::kRate), RecChar(r, stcr::kSign));
     m_pTable->Invalidate();
 }
 

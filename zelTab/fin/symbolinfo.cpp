@@ -145,21 +145,20 @@ std::string CSymbolInfoWnd::ChangeText(double change, double rate) {
 
 void CSymbolInfoWnd::RefreshLabels() {
     const char* r = m_record.data();
-    const pal::COLORREF color = zelGetColor2(static_cast<pal::UINT>(SignRole(r[722])), 0);
+    const pal::COLORREF color = zelGetColor2(static_cast<pal::UINT>(SignRole(RecChar(r, curr::kSign))), 0);
     char text[64];
-    std::snprintf(text, sizeof(text), "%.02f", static_cast<double>(RecF32(r, 710)));
+    std::snprintf(text, sizeof(text), "%.02f", static_cast<double>(RecF32(r, curr::kLast)));
     if (m_pPrice != nullptr) {
         m_pPrice->SetText(text);
         m_pPrice->SetForeColor(color);
     }
     if (m_pChange != nullptr) {
-        m_pChange->SetText(ChangeText(RecF32(r, 714), RecF32(r, 718)).c_str());
+        m_pChange->SetText(ChangeText(RecF32(r, curr::kChange), RecF32(r, curr::kRate)).c_str());
         m_pChange->SetForeColor(color);
     }
     if (m_pName != nullptr) {
         // The name field is bounded by the record, whether or not the host ended it.
-        const char* name = r + 22;
-        m_pName->SetText(std::string(name, strnlen(name, kCurrReplySize - 22)).c_str());
+        m_pName->SetText(RecText(r, curr::kName).c_str());
     }
 }
 
@@ -209,13 +208,14 @@ pal::LRESULT CSymbolInfoWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
     char r[kStcrSize] = {};
     if (WexGetPb(record, r, kStcrSize) < 1) return 0;
     SwapStcr(r);
-    std::string code(r, strnlen(r, kStcrSize));
+    std::string code = RecText(r, stcr::kCode);
     _ttrimString(code, " \t\r\n");
     if (code != m_strCode) return 1;
-    std::memcpy(m_record.data() + 710, r + 47, 4);
-    std::memcpy(m_record.data() + 714, r + 76, 4);
-    std::memcpy(m_record.data() + 718, r + 80, 4);
-    m_record[722] = r[75];
+    // The publication's last price, change, rate and sign take the place of the reply's.
+    for (const auto& [to, from] :
+         {std::pair{curr::kLast, stcr::kLast}, std::pair{curr::kChange, stcr::kChange},
+          std::pair{curr::kRate, stcr::kRate}, std::pair{curr::kSign, stcr::kSign}})
+        std::memcpy(m_record.data() + to.at, r + from.at, static_cast<std::size_t>(from.width));
     RefreshLabels();
     return 1;
 }

@@ -217,12 +217,12 @@ void CContrastWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
         char r[kStcrSize] = {};
         if (WexGetPb(record, r, kStcrSize) <= 0) return;
         SwapStcr(r);
-        const std::int64_t total = RecI64(r, 92);
+        const std::int64_t total = RecI64(r, stcr::kVolume);
         if (total == last_total_) return;
         Row& row = rows_[0];
         last_total_ = row.total = total;
-        row.buy = RecI64(r, 117);
-        row.sell = RecI64(r, 125);
+        row.buy = RecI64(r, stcr::kBuyVolume);
+        row.sell = RecI64(r, stcr::kSellVolume);
         row.other = row.total - row.sell - row.buy;
         LayRow(0, true);
         return;

@@ -249,36 +249,36 @@ pal::LRESULT CItemInfoWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
         char* r = buf.data();
         SwapCurrReply(r);
         Values& v = v_;
-        v.last = RecF32(r, 710);
-        v.base = RecF32(r, 654);
-        v.prev_close = RecF32(r, 642);
-        v.open = RecF32(r, 666);
-        v.open2 = RecF32(r, 670);
-        v.high = RecF32(r, 674);
-        v.low = RecF32(r, 678);
-        v.ceiling = RecF32(r, 646);
-        v.floor = RecF32(r, 650);
-        v.projected = RecF32(r, 682);
-        v.projected_volume = RecLow32(r, 686);
-        v.volume = RecI64(r, 731);
-        v.value = RecTruncI64(r, 739);
-        v.buy_volume = RecLow32(r, 771);
-        v.sell_volume = RecLow32(r, 795);
-        v.buy_value = RecF64(r, 779);
-        v.sell_value = RecF64(r, 803);
+        v.last = RecF32(r, curr::kLast);
+        v.base = RecF32(r, curr::kBase);
+        v.prev_close = RecF32(r, curr::kPrevClose);
+        v.open = RecF32(r, curr::kOpen);
+        v.open2 = RecF32(r, curr::kOpen2);
+        v.high = RecF32(r, curr::kHigh);
+        v.low = RecF32(r, curr::kLow);
+        v.ceiling = RecF32(r, curr::kCeiling);
+        v.floor = RecF32(r, curr::kFloor);
+        v.projected = RecF32(r, curr::kProjected);
+        v.projected_volume = RecLow32(r, curr::kProjectedVolume);
+        v.volume = RecI64(r, curr::kVolume);
+        v.value = RecTruncI64(r, curr::kValue);
+        v.buy_volume = RecLow32(r, curr::kBuyVolume);
+        v.sell_volume = RecLow32(r, curr::kSellVolume);
+        v.buy_value = RecF64(r, curr::kBuyValue);
+        v.sell_value = RecF64(r, curr::kSellValue);
         v.average = ItemInfoAverage(static_cast<double>(v.value),
                                     static_cast<double>(static_cast<std::uint32_t>(v.volume)));
         v.average_buy = ItemInfoAverage(v.buy_value, v.buy_volume);
         v.average_sell = ItemInfoAverage(v.sell_value, v.sell_volume);
-        v.high52 = RecF32(r, 1111);
-        v.low52 = RecF32(r, 1765);
-        v.week = RecF32(r, 1753);
-        v.month = RecF32(r, 1757);
-        v.month3 = RecF32(r, 1761);
-        v.pe = RecF64(r, 1019);
-        v.pbv = RecF64(r, 1027);
-        v.yield = RecF64(r, 1051);
-        v.cap = RecF64(r, 1736);
+        v.high52 = RecF32(r, curr::kHigh52);
+        v.low52 = RecF32(r, curr::kLow52);
+        v.week = RecF32(r, curr::kWeekRate);
+        v.month = RecF32(r, curr::kMonthRate);
+        v.month3 = RecF32(r, curr::kMonth3Rate);
+        v.pe = RecF64(r, curr::kPe);
+        v.pbv = RecF64(r, curr::kPbv);
+        v.yield = RecF64(r, curr::kYield);
+        v.cap = RecF64(r, curr::kMarketCap);
         read_ok = true;
     }
     Subscribe();
@@ -303,19 +303,19 @@ void CItemInfoWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
             for (int i : items)
                 InvalidateItem(i);
         };
-        take(v_.last, RecF32(r, 47), {18, 24, 30});
-        if (const std::int64_t volume = RecI64(r, 92); volume != v_.volume) {
+        take(v_.last, RecF32(r, stcr::kLast), {18, 24, 30});
+        if (const std::int64_t volume = RecI64(r, stcr::kVolume); volume != v_.volume) {
             v_.volume = volume;
             InvalidateItem(4);
         }
-        take(v_.open, RecF32(r, 35), {28});
-        take(v_.open2, RecF32(r, 154), {34});
-        take(v_.high, RecF32(r, 39), {49});
-        take(v_.low, RecF32(r, 43), {51});
-        take(v_.average, RecF32(r, 133), {20});
-        take(v_.average_buy, RecF32(r, 158), {26});
-        take(v_.average_sell, RecF32(r, 162), {32});
-        if (const std::int64_t value = RecTruncI64(r, 108); value != v_.value) {
+        take(v_.open, RecF32(r, stcr::kOpen), {28});
+        take(v_.open2, RecF32(r, stcr::kOpen2), {34});
+        take(v_.high, RecF32(r, stcr::kHigh), {49});
+        take(v_.low, RecF32(r, stcr::kLow), {51});
+        take(v_.average, RecF32(r, stcr::kAverage), {20});
+        take(v_.average_buy, RecF32(r, stcr::kAverageBuy), {26});
+        take(v_.average_sell, RecF32(r, stcr::kAverageSell), {32});
+        if (const std::int64_t value = RecTruncI64(r, stcr::kValue); value != v_.value) {
             v_.value = value;
             InvalidateItem(10);
         }

@@ -20,22 +20,45 @@ void SwapRecordFields8(char* r, std::initializer_list<int> offsets) {
     for (int at : offsets)
         nhioconv_i8(r + at);
 }
+// Whether every field of `width` bytes at `offsets` lies within a record of `size` bytes.
+template <std::size_t N>
+constexpr bool FieldsWithin(const int (&offsets)[N], int width, int size) {
+    for (int at : offsets)
+        if (at < 0 || at + width > size) return false;
+    return true;
+}
+
+// The numeric fields of "jxiis.stk.curr" besides the 44 int64/float64 fields 723, 731, ..., 1067.
+constexpr int kCurrSwap4[] = {600,  606,  610,  638,  642,  646,  650,  654,  666,  670,  674,  678,  682,
+                              710,  714,  718,  1079, 1083, 1103, 1107, 1111, 1115, 1119, 1139, 1143, 1703,
+                              1707, 1711, 1724, 1744, 1748, 1753, 1757, 1761, 1765, 1769, 1777};
+constexpr int kCurrSwap8[] = {614,  622,  630,  658,  686,  694,  702,  1087,
+                              1095, 1123, 1131, 1715, 1728, 1736, 1783, 1791};
+constexpr int kCurrRunFirst = 723, kCurrRunLast = 1067;
+static_assert(kCurrReplySize == 1872 && FieldsWithin(kCurrSwap4, 4, kCurrReplySize) &&
+              FieldsWithin(kCurrSwap8, 8, kCurrReplySize) && kCurrRunLast + 8 <= kCurrReplySize);
+
+constexpr int kStcrSwap4[] = {22, 27, 31, 35, 39, 43, 47, 51, 55, 76, 80, 133, 154, 158, 162};
+constexpr int kStcrSwap8[] = {59, 67, 84, 92, 100, 108, 117, 125, 137, 145};
+static_assert(kStcrSize == 188 && FieldsWithin(kStcrSwap4, 4, kStcrSize) &&
+              FieldsWithin(kStcrSwap8, 8, kStcrSize));
 
 }  // namespace
 
 void SwapCurrReply(char* r) {
-    SwapRecordFields4(r, {600,  606,  610,  638,  642,  646,  650,  654,  666,  670,  674,  678,  682,
-                          710,  714,  718,  1079, 1083, 1103, 1107, 1111, 1115, 1119, 1139, 1143, 1703,
-                          1707, 1711, 1724, 1744, 1748, 1753, 1757, 1761, 1765, 1769, 1777});
-    SwapRecordFields8(
-        r, {614, 622, 630, 658, 686, 694, 702, 1087, 1095, 1123, 1131, 1715, 1728, 1736, 1783, 1791});
-    for (int at = 723; at <= 1067; at += 8)
+    for (int at : kCurrSwap4)
+        nhioconv_i4(r + at);
+    for (int at : kCurrSwap8)
+        nhioconv_i8(r + at);
+    for (int at = kCurrRunFirst; at <= kCurrRunLast; at += 8)
         nhioconv_i8(r + at);
 }
 
 void SwapStcr(char* r) {
-    SwapRecordFields4(r, {22, 27, 31, 35, 39, 43, 47, 51, 55, 76, 80, 133, 154, 158, 162});
-    SwapRecordFields8(r, {59, 67, 84, 92, 100, 108, 117, 125, 137, 145});
+    for (int at : kStcrSwap4)
+        nhioconv_i4(r + at);
+    for (int at : kStcrSwap8)
+        nhioconv_i8(r + at);
 }
 
 void SwapTradeReply(char* r, int rows) {

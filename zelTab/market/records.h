@@ -31,6 +31,82 @@ inline constexpr const char* kTradeSubject = "jxiis.stk.cntg.rlim";
 // A request id below this was not sent.
 inline constexpr int kFirstRequestId = 10;
 
+// A named field of a host record of `Size` bytes: its offset and width. A field that would run
+// past its record does not compile.
+template <int Size>
+struct RecordField {
+    int at;
+    int width;
+    consteval RecordField(int offset, int bytes) : at(offset), width(bytes) {
+        if (offset < 0 || bytes < 1 || offset + bytes > Size) throw "a field runs past its record";
+    }
+};
+
+// The fields of the current-price reply "jxiis.stk.curr" that the cells read (numbers swapped by
+// SwapCurrReply).
+namespace curr {
+using Field = RecordField<kCurrReplySize>;
+inline constexpr Field kName{22, kCurrReplySize - 22};  // symbol name, NUL-terminated
+inline constexpr Field kPrevClose{642, 4};              // float32
+inline constexpr Field kCeiling{646, 4};                // float32
+inline constexpr Field kFloor{650, 4};                  // float32
+inline constexpr Field kBase{654, 4};                   // float32, reference of the change rates
+inline constexpr Field kOpen{666, 4};                   // float32
+inline constexpr Field kOpen2{670, 4};                  // float32, second open price
+inline constexpr Field kHigh{674, 4};                   // float32
+inline constexpr Field kLow{678, 4};                    // float32
+inline constexpr Field kProjected{682, 4};              // float32, projected price
+inline constexpr Field kProjectedVolume{686, 8};        // int64, read by its low 32 bits
+inline constexpr Field kLast{710, 4};                   // float32
+inline constexpr Field kChange{714, 4};                 // float32, versus the base price
+inline constexpr Field kRate{718, 4};                   // float32, change rate in percent
+inline constexpr Field kSign{722, 1};                   // character, sign code '1' to '9'
+inline constexpr Field kVolume{731, 8};                 // int64, accumulated volume
+inline constexpr Field kValue{739, 8};                  // float64, accumulated trade value
+inline constexpr Field kBuyVolume{771, 8};              // int64, read by its low 32 bits
+inline constexpr Field kBuyValue{779, 8};               // float64
+inline constexpr Field kSellVolume{795, 8};             // int64, read by its low 32 bits
+inline constexpr Field kSellValue{803, 8};              // float64
+inline constexpr Field kPe{1019, 8};                    // float64, P/E at the base price
+inline constexpr Field kPbv{1027, 8};                   // float64, P/BV at the base price
+inline constexpr Field kYield{1051, 8};                 // float64, percent
+inline constexpr Field kPairB{1079, 4};                 // float32, price pair B
+inline constexpr Field kPairA{1083, 4};                 // float32, price pair A
+inline constexpr Field kHigh52{1111, 4};                // float32, 52-week high
+inline constexpr Field kMarketCap{1736, 8};             // float64
+inline constexpr Field kWeekRate{1753, 4};              // float32, percent over one week
+inline constexpr Field kMonthRate{1757, 4};             // float32, percent over one month
+inline constexpr Field kMonth3Rate{1761, 4};            // float32, percent over three months
+inline constexpr Field kLow52{1765, 4};                 // float32, 52-week low
+inline constexpr Field kRefValue{1783, 8};              // float64, reference trade value
+}  // namespace curr
+
+// The fields of the price publication "stcr." that the cells read (numbers swapped by SwapStcr).
+namespace stcr {
+using Field = RecordField<kStcrSize>;
+inline constexpr Field kCode{0, 22};          // symbol code, zero-terminated
+inline constexpr Field kTime{31, 4};          // int32, time of the trade as HHMMSS
+inline constexpr Field kOpen{35, 4};          // float32
+inline constexpr Field kHigh{39, 4};          // float32
+inline constexpr Field kLow{43, 4};           // float32
+inline constexpr Field kLast{47, 4};          // float32
+inline constexpr Field kPairB{51, 4};         // float32, price pair B
+inline constexpr Field kPairA{55, 4};         // float32, price pair A
+inline constexpr Field kSign{75, 1};          // character, sign code of the last price
+inline constexpr Field kChange{76, 4};        // float32, as the reply's change
+inline constexpr Field kRate{80, 4};          // float32, as the reply's rate
+inline constexpr Field kTradeVolume{84, 8};   // int64, the trade's volume (low 32 bits)
+inline constexpr Field kVolume{92, 8};        // int64, accumulated volume
+inline constexpr Field kValue{108, 8};        // float64, accumulated trade value
+inline constexpr Field kSide{116, 1};         // byte, side of the trade
+inline constexpr Field kBuyVolume{117, 8};    // int64
+inline constexpr Field kSellVolume{125, 8};   // int64
+inline constexpr Field kAverage{133, 4};      // float32, average price
+inline constexpr Field kOpen2{154, 4};        // float32, second open price
+inline constexpr Field kAverageBuy{158, 4};   // float32
+inline constexpr Field kAverageSell{162, 4};  // float32
+}  // namespace stcr
+
 void SwapCurrReply(char* record);
 void SwapStcr(char* record);
 // Swaps the header and the first `rows` rows (row price and volume).
@@ -65,6 +141,41 @@ inline std::uint32_t RecLow32(const char* r, int at) {
 }
 // A float64 field turned into int64 by truncation toward zero (0 for what does not fit).
 std::int64_t RecTruncI64(const char* r, int at);
+
+// The same reads of a named field.
+template <int Size>
+float RecF32(const char* r, RecordField<Size> f) {
+    return RecF32(r, f.at);
+}
+template <int Size>
+std::int32_t RecI32(const char* r, RecordField<Size> f) {
+    return RecI32(r, f.at);
+}
+template <int Size>
+std::int64_t RecI64(const char* r, RecordField<Size> f) {
+    return RecI64(r, f.at);
+}
+template <int Size>
+double RecF64(const char* r, RecordField<Size> f) {
+    return RecF64(r, f.at);
+}
+template <int Size>
+std::uint32_t RecLow32(const char* r, RecordField<Size> f) {
+    return RecLow32(r, f.at);
+}
+template <int Size>
+std::int64_t RecTruncI64(const char* r, RecordField<Size> f) {
+    return RecTruncI64(r, f.at);
+}
+template <int Size>
+char RecChar(const char* r, RecordField<Size> f) {
+    return r[f.at];
+}
+// A text field: the bytes up to its first NUL, within its width.
+template <int Size>
+std::string RecText(const char* r, RecordField<Size> f) {
+    return std::string(r + f.at, strnlen(r + f.at, static_cast<std::size_t>(f.width)));
+}
 
 // The 40-byte input of "jxiis.stk.curr": the code (at most 20 characters) and '0' at 20.
 std::string CurrRequestInput(const char* code);

@@ -62,8 +62,7 @@ int CStdTableWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CStdTableWnd::OnDestroy() {
-    if (subscription_id_ != 0) WexSbc(m_hWnd, subscription_id_);
-    subscription_id_ = 0;
+    Unsubscribe();
     cells_.clear();
     ICellCommon::OnDestroy();
 }
@@ -197,16 +196,11 @@ void CStdTableWnd::OnPaint() {
             pal::COLORREF color = 0;
             const std::string text = CellText(r, k, &color);
             pal::RECT rc = cells_[r * 4 + k];
-            if (r == 0 && k == 2) {
-                rc = pal::RECT{rc.left + 1, rc.top + 2, rc.right - 1, rc.bottom - 1};
-                DrawTextA(&dc, text.c_str(), rc, color, 0, zelGetCFont(4),
-                          pal::DT_RIGHT | pal::DT_SINGLELINE | pal::DT_VCENTER);
-            } else if (r == 0 && k == 3) {
-                DrawTextA(&dc, text.c_str(), rc, color, 0, zelGetCFont(4),
-                          pal::DT_RIGHT | pal::DT_SINGLELINE | pal::DT_VCENTER);
-            } else {
-                DrawCellText(&dc, text.c_str(), rc, color, zelGetCFont(4), 2);
-            }
+            if (r == 0 && k == 2) rc = pal::RECT{rc.left + 1, rc.top + 2, rc.right - 1, rc.bottom - 1};
+            // The change and rate cells are right-aligned without the margin (an alignment other
+            // than 2 takes none).
+            const pal::UINT align = r == 0 && k >= 2 ? pal::DT_RIGHT | pal::DT_VCENTER : pal::DT_RIGHT;
+            DrawCellText(&dc, text.c_str(), rc, color, zelGetCFont(4), align);
         }
     const pal::COLORREF line = zelGetColor2(6, 0);
     DrawBorder(&dc, frame_.left, frame_.top, frame_.right, frame_.bottom, line, 0);
@@ -216,6 +210,10 @@ void CStdTableWnd::OnPaint() {
 
 void CStdTableWnd::SetCode(const char* code) {
     DropPendingRequest(m_hWnd, request_id_);
+    // The table is cleared for the new code, so the publications that kept it live go too: they
+    // name the old symbol, and would fill the cleared table with its prices until the new reply
+    // comes (for good when it fails). The reply subscribes anew.
+    Unsubscribe();
     ResetPrices();
     Invalidate();
     if (code == nullptr || *code == '\0') return;
@@ -224,9 +222,13 @@ void CStdTableWnd::SetCode(const char* code) {
     if (request_id_ >= kFirstRequestId) pwctl_QBeginWaitCursor(m_hWnd, 32, 0);
 }
 
-void CStdTableWnd::Subscribe() {
+void CStdTableWnd::Unsubscribe() {
     if (subscription_id_ != 0) WexSbc(m_hWnd, subscription_id_);
     subscription_id_ = 0;
+}
+
+void CStdTableWnd::Subscribe() {
+    Unsubscribe();
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : "";
     if (symbol == nullptr || *symbol == '\0') return;
     char subject[32];
@@ -243,7 +245,8 @@ pal::LRESULT CStdTableWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
         Invalidate();
         return 0;
     }
-    // The wait cursor ends for this cell's own reply only.
+    // The wait cursor ends for this cell's own reply only: the waits of a window are counted, and
+    // ending one for a reply the cell did not wait for would end another wait early.
     pwctl_QEndWaitCursor(m_hWnd);
     request_id_ = 0;
     std::vector<char> buf(kCurrReplySize, '\0');
@@ -254,22 +257,22 @@ pal::LRESULT CStdTableWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
         return 0;
     char* r = buf.data();
     SwapCurrReply(r);
-    last_ = RecF32(r, 710);
-    sign_ = r[722];
-    change_ = RecF32(r, 714);
-    rate_ = RecF32(r, 718);
-    base_ = RecF32(r, 654);
-    volume_ = RecI64(r, 731);
-    open_ = RecF32(r, 666);
-    high_ = RecF32(r, 674);
-    low_ = RecF32(r, 678);
-    pair_a_ = RecF32(r, 1083);
-    pair_b_ = RecF32(r, 1079);
-    value_ = RecTruncI64(r, 739);
-    ref_value_ = RecTruncI64(r, 1783);
-    ceiling_ = RecF32(r, 646);
-    floor_ = RecF32(r, 650);
-    prev_close_ = RecF32(r, 642);
+    last_ = RecF32(r, curr::kLast);
+    sign_ = RecChar(r, curr::kSign);
+    change_ = RecF32(r, curr::kChange);
+    rate_ = RecF32(r, curr::kRate);
+    base_ = RecF32(r, curr::kBase);
+    volume_ = RecI64(r, curr::kVolume);
+    open_ = RecF32(r, curr::kOpen);
+    high_ = RecF32(r, curr::kHigh);
+    low_ = RecF32(r, curr::kLow);
+    pair_a_ = RecF32(r, curr::kPairA);
+    pair_b_ = RecF32(r, curr::kPairB);
+    value_ = RecTruncI64(r, curr::kValue);
+    ref_value_ = RecTruncI64(r, curr::kRefValue);
+    ceiling_ = RecF32(r, curr::kCeiling);
+    floor_ = RecF32(r, curr::kFloor);
+    prev_close_ = RecF32(r, curr::kPrevClose);
     auto rate = [this](float price) -> double { return base_ > 0 ? (price - base_) * 100.0f / base_ : 0.0; };
     open_rate_ = rate(open_);
     high_rate_ = rate(high_);
@@ -285,49 +288,51 @@ void CStdTableWnd::InvalidateCell(int row, int col) {
 }
 
 void CStdTableWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
+    // Without a subscription nothing is this table's; ids are compared by their low 16 bits.
     if (subscription_id_ == 0 || static_cast<int>(id & 0xFFFF) != (subscription_id_ & 0xFFFF)) return;
     char r[kStcrSize] = {};
     if (WexGetPb(record, r, kStcrSize) <= 0) return;
     SwapStcr(r);
     auto rate = [this](float price) -> double { return base_ > 0 ? (price - base_) * 100.0f / base_ : 0.0; };
-    if (const float last = RecF32(r, 47); last != last_) {
+    if (const float last = RecF32(r, stcr::kLast); last != last_) {
         last_ = last;
-        sign_ = r[75];
-        change_ = RecF32(r, 76);
+        sign_ = RecChar(r, stcr::kSign);
+        change_ = RecF32(r, stcr::kChange);
         rate_ = rate(last_);
         InvalidateCell(0, 1);
         InvalidateCell(0, 2);
         InvalidateCell(0, 3);
     }
-    if (const std::int64_t volume = RecI64(r, 92); volume != volume_) {
+    if (const std::int64_t volume = RecI64(r, stcr::kVolume); volume != volume_) {
         volume_ = volume;
         InvalidateCell(4, 3);
     }
     struct Move {
-        int at;
+        stcr::Field at;
         float* value;
         double* rate;
         int row;
     };
-    for (const Move& m : {Move{35, &open_, &open_rate_, 2}, Move{39, &high_, &high_rate_, 3},
-                          Move{43, &low_, &low_rate_, 4}}) {
+    for (const Move& m :
+         {Move{stcr::kOpen, &open_, &open_rate_, 2}, Move{stcr::kHigh, &high_, &high_rate_, 3},
+          Move{stcr::kLow, &low_, &low_rate_, 4}}) {
         const float v = RecF32(r, m.at);
         if (v == *m.value) continue;
         *m.value = v;
         *m.rate = rate(v);
         InvalidateCell(m.row, 1);
     }
-    if (const std::int64_t value = RecTruncI64(r, 108); value != value_) {
+    if (const std::int64_t value = RecTruncI64(r, stcr::kValue); value != value_) {
         value_ = value;
         InvalidateCell(1, 1);
         InvalidateCell(1, 2);
         InvalidateCell(1, 3);
     }
-    if (const float a = RecF32(r, 55); a != pair_a_) {
+    if (const float a = RecF32(r, stcr::kPairA); a != pair_a_) {
         pair_a_ = a;
         InvalidateCell(2, 3);
     }
-    if (const float b = RecF32(r, 51); b != pair_b_) {
+    if (const float b = RecF32(r, stcr::kPairB); b != pair_b_) {
         pair_b_ = b;
         InvalidateCell(3, 3);
     }

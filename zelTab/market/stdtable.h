@@ -41,6 +41,7 @@ protected:
 private:
     void ResetPrices();
     void Subscribe();
+    void Unsubscribe();
     pal::LRESULT OnReply(pal::WPARAM id, pal::LPARAM map_id);
     void OnPublication(pal::WPARAM id, pal::LPARAM record);
     void InvalidateCell(int row, int col);

@@ -140,9 +140,9 @@ void CTradeBarWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
     char r[kStcrSize] = {};
     if (WexGetPb(record, r, kStcrSize) <= 0) return;
     SwapStcr(r);
-    update_time_ = RecI32(r, 31);
+    update_time_ = RecI32(r, stcr::kTime);
     const bool was_empty = prices_.empty();
-    const bool raised = Add(RecF32(r, 47), RecLow32(r, 84), r[116]);
+    const bool raised = Add(RecF32(r, stcr::kLast), RecLow32(r, stcr::kTradeVolume), RecChar(r, stcr::kSide));
     if (!was_empty && raised) scale_max_ = RoundUpScale(scale_max_, true);
     RecalcLayout();
     Invalidate();

@@ -86,6 +86,8 @@ void CHostedView::Destroy() {
         cookie_ = kViewCookieNone;
     }
     if (host_) {
+        // The host is forgotten even when its window refuses to go: the object owns it here, and
+        // deleting it destroys whatever window is left, so nothing keeps a released view.
         if (host_->m_hWnd != 0) host_->DestroyWindow();
         host_.reset();
     }

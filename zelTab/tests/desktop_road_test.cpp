@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "extendwnd.h"
 #include "market/hogalist.h"
@@ -49,6 +50,19 @@ std::pair<int, int> Middle(const pal::RECT& rc) {
     return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
+// The frame of a tab screen: keeps the prices the tab screen hands it (9445, kind 1).
+class PriceFrame : public paltest::HostWindow {
+public:
+    PriceFrame()
+        : paltest::HostWindow(900, 640, QPoint(80, 60), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE) {}
+    std::vector<float> prices;
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == WM_ZELTAB_GLOBALCODE && wParam == 1 && lParam != 0)
+            prices.push_back(reinterpret_cast<const CodeEditItem*>(lParam)->price);
+        return paltest::HostWindow::WindowProc(message, wParam, lParam);
+    }
+};
+
 // A framed tab screen of mode 5 on the desktop for the symbol 005930: the current table's tab first,
 // then the tab of `second`; the table's tab is shown. Destroyed with the object.
 class DesktopTabScreen {
@@ -67,7 +81,7 @@ public:
     DesktopTabScreen& operator=(const DesktopTabScreen&) = delete;
 
     bool Made() const { return made_; }
-    pal::CWnd* Frame() { return &frame_; }
+    PriceFrame* Frame() { return &frame_; }
     CTabWnd* Tab() const { return tab_; }
     pal::CWnd* Strip() const { return tab_->GetContainer()->GetStripWnd(); }
     CStdTableWnd* Table() const { return dynamic_cast<CStdTableWnd*>(tab_->GetContainer()->GetCellOf(3016)); }
@@ -84,7 +98,7 @@ public:
     }
 
 private:
-    paltest::HostWindow frame_{900, 640, QPoint(80, 60), pal::WS_OVERLAPPEDWINDOW | pal::WS_VISIBLE};
+    PriceFrame frame_;
     CTabWnd* tab_ = new CTabWnd();  // ends itself with Destroy
     bool made_ = false;
 };
@@ -131,6 +145,15 @@ TEST_F(DesktopRoad, TheQuoteTabAgreesWithTheCurrentTabInTheTheme) {
         << host->Out();
     ASSERT_TRUE(Desk().WaitWindow("^Quote and current$"));
     PumpUntil([] { return false; }, 500ms);  // placed by the window manager
+
+    // A click on the last price hands it to the frame.
+    pal::RECT last{};
+    ASSERT_TRUE(table->GetTableCell(0, 1, &last));
+    table->ClientToScreen(&last);
+    const auto [last_x, last_y] = Middle(last);
+    Desk().Click(last_x, last_y);
+    ASSERT_TRUE(PumpUntil([&] { return !screen.Frame()->prices.empty(); }, 30s));
+    EXPECT_EQ(screen.Frame()->prices, std::vector<float>{129800.0f});
 
     // The Quote tab, by the pointer.
     ASSERT_TRUE(screen.ClickTab(1));

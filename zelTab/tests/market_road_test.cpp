@@ -2,6 +2,8 @@
 // QBWexServer, and hostsim answering "jxiis.stk.curr" and "jxiis.stk.cntg.rlim" with records
 // the reply builder writes, and publishing "stcr.", "ixcr." and "stat." on command.
 
+#include <QCoreApplication>
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "market/contrast.h"
 #include "market/infownd.h"
 #include "market/iteminfo.h"
+#include "market/records.h"
 #include "market/stdtable.h"
 #include "market/tradebar.h"
 #include "market/tradebargrid.h"
@@ -20,6 +23,7 @@
 #include "rolbase/rolbase.h"
 #include "rolutility/vdpanels.h"
 #include "tabwnd.h"
+#include "zeldrawing/color.h"
 
 using namespace zcc_test;
 
@@ -254,6 +258,22 @@ TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscript
         EXPECT_EQ(rc.right, c.right) << c.col;
     }
     paltest::SaveScreenshot(paltest::Grab(*tab), "market_current");
+    // The texts of the last row share one line: the rate stands level with the last price.
+    const QImage shown = paltest::Grab(*table);
+    auto ink_top = [&](int col) {
+        pal::RECT rc{};
+        table->GetTableCell(0, col, &rc);
+        for (int y = rc.top + 2; y < rc.bottom - 1; ++y)
+            for (int x = rc.left + 2; x < rc.right - 2; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (pal::RGB(static_cast<pal::BYTE>(c.red()), static_cast<pal::BYTE>(c.green()),
+                             static_cast<pal::BYTE>(c.blue())) != zelGetColor2(8, 0))
+                    return y - rc.top;
+            }
+        return -1;
+    };
+    ASSERT_GT(ink_top(1), 0);
+    EXPECT_EQ(ink_top(3), ink_top(1));
     table->OnCellNotify(nullptr, 3020);
     for (const Col& c : {Col{0, 0, 150}, Col{1, 150, 300}, Col{2, 300, 450}, Col{3, 450, 598}}) {
         pal::RECT rc{};
@@ -276,6 +296,45 @@ TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscript
     // Closing the screen cancels the subscription.
     Close();
     EXPECT_TRUE(host->WaitForCount({"SBC ", "subject=stcr.*.*.ZERO "}, 1, kLong)) << host->Out();
+}
+
+// A new symbol clears the table and drops the old symbol's subscription: when the new symbol's
+// reply fails, the old symbol's prices do not come back into the table under the new one.
+TEST_F(MarketRoadTest, CurrentTableShowsNoOldPricesWhenTheNewSymbolsReplyFails) {
+    Curr a;
+    a.last = 1234.5f, a.base = 1222.0f, a.prev_close = 1222.0f, a.volume = 500;
+    WriteByCode("jxiis.stk.curr", {{"12345", a.Bytes()}}, "BAD");
+    Connect();
+    Open(3016, "12345");
+    auto* table = dynamic_cast<CStdTableWnd*>(tab->GetContainer()->GetCellOf(3016));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return table->GetSubscriptionId() != 0; }, kLong)) << host->Out();
+    ASSERT_TRUE(Sb("stcr.*.*.12345"));
+    EXPECT_EQ(table->CellText(0, 1), "1,234.50");
+
+    tab->SetCode("BAD");
+    EXPECT_TRUE(host->WaitForCount({"SBC ", "subject=stcr.*.*.12345 "}, 1, kLong)) << host->Out();
+    ASSERT_TRUE(PumpUntil([&] { return table->GetRequestId() == 0; }, kLong)) << host->Out();
+    EXPECT_EQ(table->GetSubscriptionId(), 0);
+    // The old symbol trades on: a window still subscribed to it gets the publication, the table
+    // does not.
+    paltest::RecorderTarget other{"Other", "other"};
+    ASSERT_GE(WexSbExt(other.hwnd(), "stcr.*.*.12345", 1, 0), kFirstRequestId);
+    Stcr p;
+    p.last = 1240.0f, p.volume = 600;
+    WritePb("stcr.X.X.12345", p.Bytes());
+    // Published until the other window's subscription has reached the host and it hears one.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            host->Command("publish stcr.X.X.12345");
+            return other.WaitFor(kTabWexPublish, 1, std::chrono::seconds(1));
+        },
+        kLong))
+        << host->Out();
+    QCoreApplication::processEvents();  // deliveries posted with the other window's
+    for (int col : {1, 2, 3})
+        EXPECT_EQ(table->CellText(0, col), col == 2 ? " " : "") << col;
+    EXPECT_EQ(table->CellText(4, 3), "");
 }
 
 TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublications) {

@@ -20,6 +20,13 @@ namespace {
 constexpr pal::UINT kVdWexReply = 2025;  // WM_WEX_RP
 constexpr pal::UINT kVdLoading = 0x804;
 
+// The current-price reply "jxiis.stk.curr" (1872 bytes, numbers big-endian) and the float32 fields
+// the panel shows. The tab screens name the same fields in their own records header, which this
+// library lies below.
+constexpr std::size_t kVdCurrReplySize = 1872;
+constexpr int kVdCurrOpen = 666, kVdCurrHigh = 674, kVdCurrLow = 678, kVdCurrLast = 710;
+static_assert(kVdCurrLast + 4 <= static_cast<int>(kVdCurrReplySize));
+
 std::uint32_t VdBe32(const unsigned char* at) {
     return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
 }
@@ -121,12 +128,14 @@ protected:
             quote_.Drop(this);
             block_request_.Drop(this);
         }
-        std::vector<unsigned char> reply(1872, 0);
+        std::vector<unsigned char> reply(kVdCurrReplySize, 0);
         if (quote_.Receive(this, message, wParam, lParam, reply, [&](int read, std::uint32_t flag) {
-                if (read < 714 || (flag & WEX_RP_FAILED) != 0) return;
+                if (read < kVdCurrLast + 4 || (flag & WEX_RP_FAILED) != 0) return;
                 lines_ = {code_};
-                for (const auto& [name, at] :
-                     {std::pair{"Last", 710}, {"Open", 666}, {"High", 674}, {"Low", 678}})
+                for (const auto& [name, at] : {std::pair{"Last", kVdCurrLast},
+                                               {"Open", kVdCurrOpen},
+                                               {"High", kVdCurrHigh},
+                                               {"Low", kVdCurrLow}})
                     lines_.push_back(std::string(name) + " " +
                                      FormattedDouble(VdBeFloat(&reply[at]), 2, FMT_COMMA));
             })) {

@@ -633,7 +633,10 @@ pal::BOOL CPortfolioDlg::OnNotify(pal::WPARAM wParam, pal::LPARAM lParam, pal::L
             BeginDrag(list, nm->iItem, nm->ptAction);
             return pal::TRUE;
         }
-        // A header click of the right list sorts it on that column.
+        // A header click of the right list sorts it on that column. Both lists' headers have id
+        // 0, but the left list sorts itself on its own header clicks (CSMListCtrl), so only the
+        // right list's column click is taken here: a click on the left header never reorders
+        // the group.
         if (hdr->code == pal::LVN_COLUMNCLICK && from == IDC_GROUPLIST) {
             SortGroupList(reinterpret_cast<const pal::NMLISTVIEW*>(lParam)->iSubItem);
             if (result != nullptr) *result = 0;

@@ -42,6 +42,7 @@ constexpr pal::UINT kXmbTimerCountDown = 1;
 constexpr pal::UINT kXmbTimerDisable = 2;
 constexpr pal::UINT kXmbIconId = 1000;
 constexpr pal::UINT kXmbMessageId = 1001;
+constexpr pal::DWORD kXmbDsSysModal = 0x02;  // the template's system-modal dialog bit
 constexpr pal::DWORD kXmbTimedOutBit = 0x80000000u;
 constexpr std::size_t kXmbTextMax = 65535;
 
@@ -244,7 +245,8 @@ pal::BOOL XMessageBoxDialog::OnInitDialog() {
     if ((t_.set_flags_ & (CXDialogTemplate::kSetHasCancel | CXDialogTemplate::kSetIsConfirm |
                           CXDialogTemplate::kEscCancels)) == 0)
         close_greyed_ = true;
-    if (t_.box_style_ & pal::MB_TOPMOST)
+    // A system-modal template (its dialog bit 2) makes a topmost box, as MB_TOPMOST does.
+    if ((t_.box_style_ & pal::MB_TOPMOST) || (t_.style_ & kXmbDsSysModal))
         SetWindowPos(pal::wndTopMost, 0, 0, 0, 0, pal::SWP_NOMOVE | pal::SWP_NOSIZE);
     if (t_.box_style_ & pal::MB_SETFOREGROUND) SetForegroundWindow();
     if (t_.pos_x_ == 0 && t_.pos_y_ == 0) {

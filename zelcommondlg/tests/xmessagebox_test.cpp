@@ -561,6 +561,26 @@ TEST(XMessageBox, SystemModalHandOrExclamationGoesToThePlatformsBox) {
     }
 }
 
+// A system-modal box of the library's own stays above every other window, as a topmost one does.
+TEST(XMessageBox, TopmostAndSystemModalBoxesStayOnTop) {
+    zelcommondlg::SetMessageBoxTickForTesting(kNever);
+    struct Case {
+        const char* name;
+        pal::UINT style;
+        bool on_top;
+    };
+    for (const Case& c : {Case{"plain", pal::MB_OK, false}, Case{"topmost", pal::MB_TOPMOST, true},
+                          Case{"system-modal", pal::MB_SYSTEMMODAL | pal::MB_ICONQUESTION, true}}) {
+        SCOPED_TRACE(c.name);
+        bool on_top = !c.on_top;
+        RunBox("Top", c.style | zelcommondlg::XMB_NOSOUND, nullptr, [&](pal::CWnd& box) {
+            on_top = (box.GetExStyle() & pal::WS_EX_TOPMOST) != 0;
+            Key(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(on_top, c.on_top);
+    }
+}
+
 TEST(XMessageBox, QuitEndsTheBoxAndIsPostedAgain) {
     zelcommondlg::SetMessageBoxTickForTesting(kNever);
     paltest::GuiApp();

@@ -195,7 +195,8 @@ void CPublicDlg::AttachHosted() {
                  pal::SWP_NOZORDER | pal::SWP_NOACTIVATE);
     if (m_pHosted == nullptr) return;
     BorrowHosted();
-    // The hosted window takes the client area, three pixels below its top.
+    // The hosted window takes the client area, three pixels below its top, rather than its own
+    // earlier size: that may not fit the window, and every later resize fills the client anyway.
     pal::RECT area;
     GetClientRect(&area);
     area.top += 3;

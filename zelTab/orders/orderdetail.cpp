@@ -1005,5 +1005,7 @@ void COrderDetailWndPopup::OnOrderReply(int id, pal::LPARAM map) {
         return;
     }
     LayoutControls(0);
+    // The second's wait before the reload is a timer, not a sleep: the popup keeps painting and
+    // taking input meanwhile.
     SetTimer(kReloadTimer, 1000);
 }

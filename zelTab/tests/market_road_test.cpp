@@ -149,6 +149,16 @@ protected:
             << (tab->GetContainer()->GetStrip() != nullptr) << " index " << tab->GetTabIndex(1) << " classes "
             << CellClasses().count(cell);
     }
+    // The current-price table of a symbol, connected, with its reply in and its price publication
+    // subscribed.
+    void OpenCurrentTable(const char* symbol, CStdTableWnd** table) {
+        Connect();
+        ASSERT_NO_FATAL_FAILURE(Open(3016, symbol));
+        *table = dynamic_cast<CStdTableWnd*>(tab->GetContainer()->GetCellOf(3016));
+        ASSERT_NE(*table, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return (*table)->GetSubscriptionId() != 0; }, kLong)) << host->Out();
+        ASSERT_TRUE(Sb(std::string("stcr.*.*.") + symbol));
+    }
     void Close() {
         if (tab != nullptr) tab->Destroy();
         tab = nullptr;
@@ -196,12 +206,8 @@ TEST_F(MarketRoadTest, CurrentTableFillsFollowsItsPublicationAndEndsItsSubscript
     Curr zero;  // base price 0, nothing traded
     zero.last = 0, zero.open = 50.0f, zero.volume = 100000000;
     WriteByCode("jxiis.stk.curr", {{"12345", a.Bytes()}, {"ZERO", zero.Bytes()}});
-    Connect();
-    Open(3016, "12345");
-    auto* table = dynamic_cast<CStdTableWnd*>(tab->GetContainer()->GetCellOf(3016));
-    ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return table->GetSubscriptionId() != 0; }, kLong)) << host->Out();
-    ASSERT_TRUE(Sb("stcr.*.*.12345"));
+    CStdTableWnd* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCurrentTable("12345", &table));
     EXPECT_EQ(tbc_GetWaitCursorState(table->m_hWnd), pal::FALSE);
 
     struct Text {
@@ -304,12 +310,8 @@ TEST_F(MarketRoadTest, CurrentTableShowsNoOldPricesWhenTheNewSymbolsReplyFails) 
     Curr a;
     a.last = 1234.5f, a.base = 1222.0f, a.prev_close = 1222.0f, a.volume = 500;
     WriteByCode("jxiis.stk.curr", {{"12345", a.Bytes()}}, "BAD");
-    Connect();
-    Open(3016, "12345");
-    auto* table = dynamic_cast<CStdTableWnd*>(tab->GetContainer()->GetCellOf(3016));
-    ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return table->GetSubscriptionId() != 0; }, kLong)) << host->Out();
-    ASSERT_TRUE(Sb("stcr.*.*.12345"));
+    CStdTableWnd* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCurrentTable("12345", &table));
     EXPECT_EQ(table->CellText(0, 1), "1,234.50");
 
     tab->SetCode("BAD");

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,15 +268,31 @@ TEST_F(OrdersDesktop, TheBatchCancelButtonDrawsItsCountAsRowsAreChecked) {
         return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     };
     const auto drawn = [&] { return Desk().Grab(qbtest::TempDir(), "orders_desktop_batch").copy(face()); };
+    // The face once it has stopped changing and is what is wanted: a single grab can catch the
+    // button between two paints (the count of the first checked row, or its face erased before
+    // the caption is drawn), which would then differ from every later grab.
+    const auto settled = [&](QImage& face_now, const std::function<bool(const QImage&)>& wanted,
+                             std::chrono::milliseconds limit) {
+        QImage last;
+        auto since = std::chrono::steady_clock::now();
+        return PumpUntil(
+            [&] {
+                face_now = drawn();
+                if (face_now != last) {
+                    last = face_now;
+                    since = std::chrono::steady_clock::now();
+                    return false;
+                }
+                return std::chrono::steady_clock::now() - since >= 300ms && wanted(face_now);
+            },
+            limit);
+    };
     const auto [awayX, awayY] = CellOnScreen(10, 6);
     Desk().Move(awayX, awayY);
     // The button as it shows with no row checked, once it is drawn (its caption on its face).
     QImage none;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            none = drawn();
-            return !paltest::InkBounds(none, paltest::PixelAt(none, 1, 1)).isEmpty();
-        },
+    ASSERT_TRUE(settled(
+        none, [](const QImage& f) { return !paltest::InkBounds(f, paltest::PixelAt(f, 1, 1)).isEmpty(); },
         30s));
 
     for (long row : {0L, 2L}) {
@@ -285,25 +302,17 @@ TEST_F(OrdersDesktop, TheBatchCancelButtonDrawsItsCountAsRowsAreChecked) {
     ASSERT_TRUE(PumpUntil([&] { return view.GetCheckedCount() == 2; }, 30s));
     EXPECT_EQ(button->GetWindowText(), "Cancel (2)");
     QImage counted;
-    const bool changed = PumpUntil(
-        [&] {
-            counted = drawn();
-            return counted != none;
-        },
-        10s);
-    EXPECT_TRUE(changed) << "the button still shows what it showed with no row checked";
+    EXPECT_TRUE(settled(
+        counted, [&](const QImage& f) { return f != none; }, 10s))
+        << "the button still shows what it showed with no row checked";
 
     // The pointer over the button and away again: the button is drawn anew, as it shows now.
     Desk().Move(face().center().x(), face().center().y());
     PumpUntil([] { return false; }, 500ms);
     Desk().Move(awayX, awayY);
     QImage repainted;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            repainted = drawn();
-            return repainted == counted;
-        },
-        10s))
+    EXPECT_TRUE(settled(
+        repainted, [&](const QImage& f) { return f == counted; }, 10s))
         << "the count drawn before the pointer passed over the button differs from the count drawn after";
     EXPECT_NE(repainted, none);
 }

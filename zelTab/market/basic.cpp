@@ -208,7 +208,9 @@ void CBasicWnd::SaveSettings(const char* section) {
 
 void CBasicWnd::LoadSettings(const char* section) {
     if (m_pTrWnd == nullptr) return;
-    weeks52_ = static_cast<int>(pal::Profile::GetInt(section, "BASIC2_52_WEEKS", 1, m_pTrWnd->GetIniPath()));
+    // Any value but 0 is the 52-week mode, so that the button's text, its flip and the rows agree
+    // on a hand-edited file too.
+    weeks52_ = pal::Profile::GetInt(section, "BASIC2_52_WEEKS", 1, m_pTrWnd->GetIniPath()) != 0 ? 1 : 0;
     UpdateToggleText();
 }
 

@@ -422,7 +422,9 @@ std::string CFnShareholdersWnd::PercentText(float percent) {
 
 void CFnShareholdersWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
     if (m_nRequest < kFirstRequestId || static_cast<int>(id) != m_nRequest) return;
-    // The wait cursor ends with this cell's own reply.
+    // The wait cursor ends with this cell's own reply only: a late reply to a request that a new
+    // inquiry replaced (whose cursor the inquiry ended) would end the current one early and then
+    // once more than it was begun.
     pwctl_QEndWaitCursor(m_hWnd);
     m_nRequest = 0;
     std::vector<char> buffer(kReplySize, '\0');

@@ -48,6 +48,8 @@ CBasicWnd::~CBasicWnd() {
 
 int CBasicWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (ICellCommon::OnCreate(cs) == -1 || m_pTrWnd == nullptr) return -1;
+    // Made without a caption; it reads its mode's text at once rather than only once the
+    // settings are read, which a cell made for an outside caller may never have done.
     if (CreateCellButton(&toggle_, this, kBasicToggleId, pal::RECT{0, 0, 0, 0}, "", nullptr, 0))
         UpdateToggleText();
     if (member_.Create(

@@ -28,6 +28,9 @@ inline constexpr int kFinCodeEditorEntered = 0x659;
 // The reply flag of a host error.
 inline constexpr unsigned kFinHostError = 0x20000000u;
 inline constexpr const char* kFinUnitText = "Unit : Million Baht";
+// The style of the highlight and summary cells' toolbar buttons: not tab stops (the shareholders
+// cell's buttons are, as every cell button of the shared routine).
+inline constexpr pal::DWORD kFinToolButtonStyle = 0x56000000;
 
 // A stock-code editor in the cell (control id 2000, options 2, code and detail sections, code
 // field 108 wide). `style` 9 starts it blank, 1 with the most recent code. Null when it cannot

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "../market/records.h"
 #include "../src/cellcontrols.h"
 #include "fincell.h"
+#include "finrecords.h"
 #include "rolbase/rolbase.h"
 #include "wexmain32/wexmain32.h"
 #include "xgrid.h"
@@ -24,29 +24,23 @@
 namespace {
 
 constexpr const char* kFnGeneralSubject = "jxiis.fin.new";
-constexpr int kFnGeneralEntries = 8;
-constexpr int kFnGeneralValues = 8;
-constexpr int kFnGeneralBlockA = 28;
-constexpr int kFnGeneralEntryA = 91;
-constexpr int kFnGeneralBlockB = 756;
-constexpr int kFnGeneralEntryB = 88;
 
 // Swaps the counts and every entry's date and values of a "jxiis.fin.new" reply.
 void SwapFnGeneralReply(char* r) {
-    nhioconv_i4(r + 20);
-    nhioconv_i4(r + 24);
-    for (int k = 0; k < kFnGeneralEntries; ++k) {
-        for (const int base :
-             {kFnGeneralBlockA + kFnGeneralEntryA * k, kFnGeneralBlockB + kFnGeneralEntryB * k}) {
-            nhioconv_i4(r + base);
-            for (int v = 0; v < kFnGeneralValues; ++v)
-                nhioconv_i8(r + base + 4 + 8 * v);
+    nhioconv_i4(r + finnew::kCountA.at);
+    nhioconv_i4(r + finnew::kCountB.at);
+    for (int k = 0; k < finnew::kEntries; ++k) {
+        for (char* entry : {r + finnew::kBlockA.at + finnew::kEntryASize * k,
+                            r + finnew::kBlockB.at + finnew::kEntryBSize * k}) {
+            nhioconv_i4(entry + finnew::kDate.at);
+            for (int v = 0; v < finnew::kValues; ++v)
+                nhioconv_i8(entry + finnew::kValueList.at + 8 * v);
         }
     }
 }
 
-int FnGeneralCount(const char* r, int at) {
-    return std::clamp(RecI32(r, at), 0, kFnGeneralEntries);
+int FnGeneralCount(const char* r, RecordField<finnew::kReplySize> count) {
+    return std::clamp(RecI32(r, count), 0, finnew::kEntries);
 }
 
 int FnGeneralThisYear() {
@@ -144,13 +138,14 @@ int CFnGeneralWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         }
     }
     if (m_pExcel == nullptr)
-        CreateCellButton(&m_pExcel, this, kFinExcelButtonId, pal::RECT{}, "", "Excel", 133);
+        CreateCellButton(&m_pExcel, this, kFinExcelButtonId, pal::RECT{}, "", "Excel", 133,
+                         kFinToolButtonStyle);
     if (m_pUnit == nullptr) {
         m_pUnit = CreateFinLabel(this, kUnitLabelId, kFinUnitText, 0, 3, 7);
         if (m_pUnit != nullptr) SetFinFont(m_pUnit->GetWnd(), 4);
     }
-    if (m_pRefresh == nullptr &&
-        CreateCellButton(&m_pRefresh, this, kFinRefreshButtonId, pal::RECT{}, EXLC("Refresh"), nullptr, 85))
+    if (m_pRefresh == nullptr && CreateCellButton(&m_pRefresh, this, kFinRefreshButtonId, pal::RECT{},
+                                                  EXLC("Refresh"), nullptr, 85, kFinToolButtonStyle))
         SetFinFont(m_pRefresh->GetWnd(), 3);
     if (m_pTrWnd != nullptr) m_pTrWnd->LinkCell(this);
     ApplyColors();
@@ -314,20 +309,22 @@ void CFnGeneralWnd::OnFinReply(pal::LPARAM map_id) {
         if (m_pGrid && m_pGrid->IsWindow()) {
             const int year = FnGeneralThisYear();
             struct Block {
-                int count_at, base, size, heading_row, first_value_row;
+                finnew::Field count, list;
+                int size, heading_row, first_value_row;
                 bool period;
             };
-            for (const Block& b : {Block{20, kFnGeneralBlockA, kFnGeneralEntryA, 0, 2, true},
-                                   Block{24, kFnGeneralBlockB, kFnGeneralEntryB, 11, 12, false}}) {
-                const int count = FnGeneralCount(r, b.count_at);
+            for (const Block& b :
+                 {Block{finnew::kCountA, finnew::kBlockA, finnew::kEntryASize, 0, 2, true},
+                  Block{finnew::kCountB, finnew::kBlockB, finnew::kEntryBSize, 11, 12, false}}) {
+                const int count = FnGeneralCount(r, b.count);
                 for (int k = 0; k < count; ++k) {
-                    const char* entry = r + b.base + b.size * k;
+                    const char* entry = r + b.list.at + b.size * k;
                     m_pGrid->SetCellText(b.heading_row, k + 1,
-                                         PeriodHeading(RecI32(entry, 0), b.period, year),
+                                         PeriodHeading(RecI32(entry, finnew::kDate), b.period, year),
                                          UG_ALIGNCENTER | UG_ALIGNVCENTER);
-                    for (int v = 0; v < kFnGeneralValues; ++v)
-                        m_pGrid->SetCellNumber(b.first_value_row + v, k + 1, RecF64(entry, 4 + 8 * v),
-                                               pal::FALSE);
+                    for (int v = 0; v < finnew::kValues; ++v)
+                        m_pGrid->SetCellNumber(b.first_value_row + v, k + 1,
+                                               RecF64(entry, finnew::kValueList.at + 8 * v), pal::FALSE);
                 }
             }
             m_pGrid->RedrawAll();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../src/cell.h"
+#include "finrecords.h"
 #include "xgrid.h"
 #include "xtable.h"
 
@@ -55,8 +56,8 @@ public:
     static constexpr pal::UINT kTableId = 2020;
     static constexpr pal::UINT kGridId = 2021;
     static constexpr pal::UINT kUnitLabelId = 2010;
-    static constexpr int kFinReplySize = 1460;
-    static constexpr int kFinInputSize = 39;
+    static constexpr int kFinReplySize = finnew::kReplySize;
+    static constexpr int kFinInputSize = finnew::kInputSize;
 
     explicit CFnGeneralWnd(int mode = 0) : m_nMode(mode) {}
     ~CFnGeneralWnd() override;

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../market/records.h"
 #include "../orders/gridfont.h"
 #include "../src/cellcontrols.h"
 #include "fincell.h"
+#include "finrecords.h"
 #include "pal/text.h"
 #include "pwctl/pwctl.h"
 #include "rolbase/rolbase.h"
@@ -33,20 +33,19 @@ constexpr short kShareholderRight = UG_ALIGNRIGHT | UG_ALIGNVCENTER;
 constexpr int kShareholderExportDefault = 0x20000000;
 
 void SwapShareholderReply(char* r) {
-    nhioconv_i4(r + 20);
-    nhioconv_i4(r + 24);
-    nhioconv_i4(r + 28);
-    for (int k = 0; k < CFnShareholdersWnd::kEntries; ++k) {
-        char* entry = r + CFnShareholdersWnd::kFirstEntry + CFnShareholdersWnd::kEntrySize * k;
-        nhioconv_i2(entry);
-        nhioconv_i8(entry + 542);
-        nhioconv_i4(entry + 550);
+    for (const holder::Field f : {holder::kLast, holder::kDate, holder::kCount})
+        nhioconv_i4(r + f.at);
+    for (int k = 0; k < holder::kEntries; ++k) {
+        char* entry = r + holder::kEntryList.at + holder::kEntrySize * k;
+        nhioconv_i2(entry + holder::kRank.at);
+        nhioconv_i8(entry + holder::kShares.at);
+        nhioconv_i4(entry + holder::kPercent.at);
     }
 }
 
 // A name part: the text up to its end or the first NUL, trimmed at both ends, in CP874.
-std::string ShareholderPart(const char* field, unsigned width) {
-    std::string part(field, strnlen(field, width));
+std::string ShareholderPart(const char* entry, holder::EntryField field) {
+    std::string part = RecText(entry, field);
     _ttrimString(part, " \t\v\r\n");
     return pal::ToCp874(part);
 }
@@ -388,10 +387,11 @@ void CFnShareholdersWnd::Inquire() {
     if (m_pTitle != nullptr) m_pTitle->SetText(kShareholderTitle);
     if (m_pGrid && m_pGrid->IsWindow()) m_pGrid->ClearRows();
     char block[kRequestSize] = {};
-    std::memcpy(block, code.data(), std::min<std::size_t>(code.size(), 20));
+    std::memcpy(block + holder::kRequestCode.at, code.data(),
+                std::min<std::size_t>(code.size(), holder::kRequestCode.width));
     const std::int32_t wanted = kEntries;
-    std::memcpy(block + 20, &wanted, 4);
-    nhioconv_i4(block + 20);
+    std::memcpy(block + holder::kRequestWanted.at, &wanted, 4);
+    nhioconv_i4(block + holder::kRequestWanted.at);
     char session[WEX_SESSION_HEADER_LEN] = {};
     std::memcpy(session, kShareholderService, strnlen(kShareholderService, 5));
     // A reply still awaited is no longer this cell's: its wait cursor ends with it.
@@ -401,9 +401,9 @@ void CFnShareholdersWnd::Inquire() {
 }
 
 std::string CFnShareholdersWnd::EntryName(const char* entry) {
-    const std::string first = ShareholderPart(entry + 2, 90);
-    const std::string second = ShareholderPart(entry + 92, 120);
-    const std::string third = ShareholderPart(entry + 212, 330);
+    const std::string first = ShareholderPart(entry, holder::kName1);
+    const std::string second = ShareholderPart(entry, holder::kName2);
+    const std::string third = ShareholderPart(entry, holder::kName3);
     std::string name = first + second + " " + third;
     _ttrimString(name, " \t\v\r\n");
     return name;
@@ -422,7 +422,9 @@ std::string CFnShareholdersWnd::PercentText(float percent) {
 
 void CFnShareholdersWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
     if (m_nRequest < kFirstRequestId || static_cast<int>(id) != m_nRequest) return;
-    // The wait cursor ends with this cell's own reply.
+    // The wait cursor ends with this cell's own reply only: a late reply to a request that a new
+    // inquiry replaced (whose cursor the inquiry ended) would end the current one early and then
+    // once more than it was begun.
     pwctl_QEndWaitCursor(m_hWnd);
     m_nRequest = 0;
     std::vector<char> buffer(kReplySize, '\0');
@@ -436,10 +438,10 @@ void CFnShareholdersWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
     }
     char* r = buffer.data();
     SwapShareholderReply(r);
-    const int count = std::clamp(RecI32(r, 28), 0, kEntries);
+    const int count = std::clamp(RecI32(r, holder::kCount), 0, kEntries);
     if (count > 0 && m_pTitle != nullptr) {
         const std::string title = std::string("Major Shareholder (As of ") +
-                                  date2string(static_cast<unsigned>(RecI32(r, 24)), true) + ")";
+                                  date2string(static_cast<unsigned>(RecI32(r, holder::kDate)), true) + ")";
         m_pTitle->SetText(title.c_str());
     }
     if (!m_pGrid || !m_pGrid->IsWindow()) return;
@@ -447,20 +449,19 @@ void CFnShareholdersWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
     grid.EnableUpdate(pal::FALSE);
     const long first = grid.GetNumberRows();
     grid.SetNumberRows(first + count, pal::FALSE);
-    const float last = RecF32(r, 20);
+    const float last = RecF32(r, holder::kLast);
     pal::CFont* thai = grid.GetThaiFont();
     for (int i = 0; i < count; ++i) {
-        const char* entry = r + kFirstEntry + kEntrySize * i;
+        const char* entry = r + holder::kEntryList.at + kEntrySize * i;
         const long row = i;
         grid.PrepareRow(row);
-        std::int16_t rank = 0;
-        std::memcpy(&rank, entry, 2);
+        const auto rank = RecValue<std::int16_t>(entry, holder::kRank);
         grid.QuickSetText(0, row, std::to_string(rank).c_str());
         grid.QuickSetText(1, row, EntryName(entry).c_str());
         if (thai->GetSafeHandle() != nullptr) grid.QuickSetFont(1, row, thai);
-        const std::int64_t shares = RecI64(entry, 542);
+        const std::int64_t shares = RecI64(entry, holder::kShares);
         grid.QuickSetText(2, row, FormattedDouble(static_cast<double>(shares), 0, FMT_COMMA).c_str());
-        grid.QuickSetText(3, row, PercentText(RecF32(entry, 550)).c_str());
+        grid.QuickSetText(3, row, PercentText(RecF32(entry, holder::kPercent)).c_str());
         grid.QuickSetText(4, row, MarketValueText(shares, last).c_str());
     }
     grid.EnableUpdate(pal::TRUE);

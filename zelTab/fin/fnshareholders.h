@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../src/cell.h"
+#include "finrecords.h"
 #include "pal/gdi.h"
 #include "symbolinfo.h"
 #include "ugrid/ugctrl.h"
@@ -93,11 +94,10 @@ public:
     static constexpr pal::UINT kGridId = 2022;
     static constexpr pal::UINT kUnitLabelId = 2010;
     static constexpr pal::UINT kTitleLabelId = 2009;
-    static constexpr int kRequestSize = 43;
-    static constexpr int kReplySize = 22211;
-    static constexpr int kEntries = 40;
-    static constexpr int kEntrySize = 554;
-    static constexpr int kFirstEntry = 51;
+    static constexpr int kRequestSize = holder::kRequestSize;
+    static constexpr int kReplySize = holder::kReplySize;
+    static constexpr int kEntries = holder::kEntries;
+    static constexpr int kEntrySize = holder::kEntrySize;
 
     CFnShareholdersWnd();
     ~CFnShareholdersWnd() override;

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../market/records.h"
 #include "../src/cellcontrols.h"
 #include "fincell.h"
+#include "finrecords.h"
 #include "rolbase/rolbase.h"
 #include "wexmain32/wexmain32.h"
 #include "zelLang/zelLang.h"
@@ -22,20 +22,16 @@
 namespace {
 
 constexpr const char* kFnSummarySubject = "jxiis.fin.summ.new";
-constexpr int kFnSummaryEntries = 8;
-constexpr int kFnSummaryValues = 33;
-constexpr int kFnSummaryEntrySize = 268;
-constexpr int kFnSummaryFirstEntry = 24;
 constexpr int kFnSummaryFirstColumn = 3;
 constexpr int kFnSummaryLastColumn = 10;
 
 void SwapFnSummaryReply(char* r) {
-    nhioconv_i4(r + 20);
-    for (int i = 0; i < kFnSummaryEntries; ++i) {
-        char* entry = r + kFnSummaryFirstEntry + kFnSummaryEntrySize * i;
-        nhioconv_i4(entry);
-        for (int k = 0; k < kFnSummaryValues; ++k)
-            nhioconv_i8(entry + 4 + 8 * k);
+    nhioconv_i4(r + finsumm::kCount.at);
+    for (int i = 0; i < finsumm::kEntries; ++i) {
+        char* entry = r + finsumm::kEntryList.at + finsumm::kEntrySize * i;
+        nhioconv_i4(entry + finsumm::kPeriod.at);
+        for (int k = 0; k < finsumm::kValues; ++k)
+            nhioconv_i8(entry + finsumm::kValueList.at + 8 * k);
     }
 }
 
@@ -83,10 +79,10 @@ int CFnSummaryWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         }
     }
     if (m_pView == nullptr &&
-        CreateCellButton(&m_pView, this, kViewButtonId, pal::RECT{}, "View", nullptr, 0))
+        CreateCellButton(&m_pView, this, kViewButtonId, pal::RECT{}, "View", nullptr, 0, kFinToolButtonStyle))
         m_pView->SetTooltip("View", 0);
-    if (m_pExcel == nullptr &&
-        CreateCellButton(&m_pExcel, this, kFinExcelButtonId, pal::RECT{}, "", nullptr, 133))
+    if (m_pExcel == nullptr && CreateCellButton(&m_pExcel, this, kFinExcelButtonId, pal::RECT{}, "", nullptr,
+                                                133, kFinToolButtonStyle))
         m_pExcel->SetTooltip("Excel", 0);
     if (m_pUnit == nullptr) {
         m_pUnit = CreateFinLabel(this, kUnitLabelId, kFinUnitText, 0, 3, 7);
@@ -95,8 +91,8 @@ int CFnSummaryWnd::OnCreate(pal::LPCREATESTRUCT cs) {
             SetFinFont(m_pUnit->GetWnd(), 4);
         }
     }
-    if (m_pRefresh == nullptr &&
-        CreateCellButton(&m_pRefresh, this, kFinRefreshButtonId, pal::RECT{}, EXLC("Refresh"), nullptr, 85))
+    if (m_pRefresh == nullptr && CreateCellButton(&m_pRefresh, this, kFinRefreshButtonId, pal::RECT{},
+                                                  EXLC("Refresh"), nullptr, 85, kFinToolButtonStyle))
         SetFinFont(m_pRefresh->GetWnd(), 3);
     if (m_pTrWnd != nullptr) m_pTrWnd->LinkCell(this);
     return 0;
@@ -267,13 +263,13 @@ void CFnSummaryWnd::OnReply(pal::LPARAM map_id) {
     if (!m_pGrid || !m_pGrid->IsWindow()) return;
     m_pGrid->QuickSetText(1, 0, "Name");
     m_pGrid->QuickSetText(2, 0, "Period");
-    const int count = std::clamp(RecI32(r, 20), 0, kFnSummaryEntries);
+    const int count = std::clamp(RecI32(r, finsumm::kCount), 0, finsumm::kEntries);
     for (int i = 0; i < count; ++i) {
-        const char* entry = r + kFnSummaryFirstEntry + kFnSummaryEntrySize * i;
+        const char* entry = r + finsumm::kEntryList.at + finsumm::kEntrySize * i;
         const int column = kFnSummaryFirstColumn + i;
-        m_pGrid->QuickSetText(column, 0, PeriodHeading(RecI32(entry, 0)).c_str());
-        for (int k = 0; k < kFnSummaryValues; ++k)
-            ShowValue(FnSummaryRow(k), column, RecF64(entry, 4 + 8 * k), k % 3 != 0);
+        m_pGrid->QuickSetText(column, 0, PeriodHeading(RecI32(entry, finsumm::kPeriod)).c_str());
+        for (int k = 0; k < finsumm::kValues; ++k)
+            ShowValue(FnSummaryRow(k), column, RecF64(entry, finsumm::kValueList.at + 8 * k), k % 3 != 0);
     }
     m_pGrid->RedrawAll();
 }

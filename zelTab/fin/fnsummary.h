@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../src/cell.h"
+#include "finrecords.h"
 #include "symbolinfo.h"
 #include "xgrid.h"
 #include "xradio.h"
@@ -26,8 +27,8 @@ public:
     static constexpr pal::UINT kPeriodSwitchId = 2007;
     static constexpr pal::UINT kGridId = 2020;
     static constexpr pal::UINT kUnitLabelId = 204;
-    static constexpr int kReplySize = 2188;
-    static constexpr int kInputSize = 38;
+    static constexpr int kReplySize = finsumm::kReplySize;
+    static constexpr int kInputSize = finsumm::kInputSize;
     // Below this width the seventh and eighth period columns are hidden.
     static constexpr int kWideWidth = 1270;
 

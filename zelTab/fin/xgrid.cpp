@@ -267,6 +267,8 @@ void CXGrid::ApplyColors() {
                 QuickSetBorderColor(c, r, &m_linePen);
         }
     }
+    // The value cells took the background colour back, so no row is highlighted any more; kept
+    // as highlighted, a click on that row would find it so and leave it unmarked.
     m_nHighlight = -1;
     RedrawAll();
 }

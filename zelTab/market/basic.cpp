@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../src/cellcontrols.h"
 #include "pal/com/bstr.h"
 #include "pal/com/olefont.h"
 #include "pal/controls/button.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr int kBasicMemberId = 100;
 constexpr int kBasicToggleId = 201;
 constexpr int kBasicCellId = 3018;
-constexpr pal::UINT kBasicWexPublish = 2031;  // WM_WEX_PB
 constexpr const char* kBasicSubjects[4] = {"stock.cur.", "stock.frnord.", "pgm.bid.", "invt.pure."};
 constexpr int kBasicPubSizes[4] = {kBasicCurSize, kBasicFrnordSize, kBasicPgmSize, kBasicInvtSize};
 
@@ -43,17 +43,15 @@ CBasicWnd::CBasicWnd() {
 }
 
 CBasicWnd::~CBasicWnd() {
-    if (toggle_ != nullptr) toggle_->GetUnknown()->Release();
+    ReleaseCellControl(toggle_);
 }
 
 int CBasicWnd::OnCreate(pal::LPCREATESTRUCT cs) {
     if (ICellCommon::OnCreate(cs) == -1 || m_pTrWnd == nullptr) return -1;
-    toggle_ = zelCreateButton();
-    if (toggle_ != nullptr) {
-        if (auto* button = dynamic_cast<pal::CButton*>(toggle_->GetWnd()))
-            button->Create("", 0x56010000, pal::RECT{0, 0, 0, 0}, this, kBasicToggleId);
+    // Made without a caption; it reads its mode's text at once rather than only once the
+    // settings are read, which a cell made for an outside caller may never have done.
+    if (CreateCellButton(&toggle_, this, kBasicToggleId, pal::RECT{0, 0, 0, 0}, "", nullptr, 0))
         UpdateToggleText();
-    }
     if (member_.Create(
             this, rizviews::kMemberProgId, kBasicMemberId, rizviews::INewStockMember::kIid,
             [this](pal::DISPID id, const std::vector<pal::VARIANT>& args) { OnMemberEvent(id, args); })) {
@@ -115,9 +113,10 @@ void CBasicWnd::Subscribe() {
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : nullptr;
     if (symbol == nullptr || *symbol == '\0' || m_hWnd == 0) return;
     for (int i = 0; i < 4; ++i) {
+        // A subject that does not fit its 32 bytes is not cut short into another symbol's.
         char subject[32];
-        std::snprintf(subject, sizeof subject, i == 0 ? "%s*.%s" : "%s%s", kBasicSubjects[i], symbol);
-        subscriptions_[i] = WexSbExt(m_hWnd, subject, i == 3 ? 0 : 1, 0);
+        if (MakeSubject(subject, kBasicSubjects[i], i == 0 ? "*." : "", symbol))
+            subscriptions_[i] = WexSbExt(m_hWnd, subject, i == 3 ? 0 : 1, 0);
     }
 }
 
@@ -211,7 +210,9 @@ void CBasicWnd::SaveSettings(const char* section) {
 
 void CBasicWnd::LoadSettings(const char* section) {
     if (m_pTrWnd == nullptr) return;
-    weeks52_ = static_cast<int>(pal::Profile::GetInt(section, "BASIC2_52_WEEKS", 1, m_pTrWnd->GetIniPath()));
+    // Any value but 0 is the 52-week mode, so that the button's text, its flip and the rows agree
+    // on a hand-edited file too.
+    weeks52_ = pal::Profile::GetInt(section, "BASIC2_52_WEEKS", 1, m_pTrWnd->GetIniPath()) != 0 ? 1 : 0;
     UpdateToggleText();
 }
 
@@ -420,7 +421,7 @@ void CBasicWnd::OnPaint() {
 }
 
 pal::LRESULT CBasicWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
-    if (message == kBasicWexPublish) {
+    if (message == kTabWexPublish) {
         OnPublication(wParam, lParam);
         return 0;
     }

@@ -10,11 +10,13 @@
 
 namespace {
 
-template <class T>
-T BasicField(const unsigned char* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
+template <class T, int Size>
+T BasicField(const unsigned char* record, RecordField<Size> field) {
+    return RecValue<T>(reinterpret_cast<const char*>(record), field);
+}
+template <int Size>
+char BasicChar(const unsigned char* record, RecordField<Size> field) {
+    return RecChar(reinterpret_cast<const char*>(record), field);
 }
 
 std::int32_t BasicUnit(std::int32_t code) {
@@ -81,35 +83,36 @@ void ComputeForeignRoom(BasicRecord& r, int screen) {
 void LoadBasicRecord(BasicRecord& r, const unsigned char* b, int screen,
                      double (*first_non_zero)(double a, double b, double c)) {
     r = BasicRecord{};
-    r.unit = BasicUnit(BasicField<std::int32_t>(b + 133));
-    r.foreign_limit_rate = BasicField<std::uint16_t>(b + 172);
-    r.listed_shares = BasicField<std::uint32_t>(b + 137);
-    r.foreign_limit_qty = static_cast<std::int64_t>(BasicField<std::uint32_t>(b + 168)) * r.unit;
-    r.foreign_holding = static_cast<std::int64_t>(BasicField<std::int32_t>(b + 160)) * r.unit;
+    using namespace basicblock;
+    r.unit = BasicUnit(BasicField<std::int32_t>(b, kUnit));
+    r.foreign_limit_rate = BasicField<std::uint16_t>(b, kForeignRate);
+    r.listed_shares = BasicField<std::uint32_t>(b, kListed);
+    r.foreign_limit_qty = static_cast<std::int64_t>(BasicField<std::uint32_t>(b, kForeignLimit)) * r.unit;
+    r.foreign_holding = static_cast<std::int64_t>(BasicField<std::int32_t>(b, kForeignHolding)) * r.unit;
     ComputeForeignRoom(r, screen);
-    r.net_foreign_final = b[401] == '1';
-    r.net_foreign = BasicField<std::int32_t>(b + 402);
-    r.net_institution_final = b[406] == '1';
-    r.net_institution = BasicField<std::int32_t>(b + 407);
-    r.program = BasicField<std::int32_t>(b + 411);
-    r.short_date = BasicField<std::uint16_t>(b + 415);
-    r.short_sell = BasicField<std::int32_t>(b + 419);
-    const double last = BasicField<std::uint32_t>(b + 50);
-    const double second = BasicField<std::uint32_t>(b + 117);
-    const double third = BasicField<std::uint32_t>(b + 46);
+    r.net_foreign_final = BasicChar(b, kForeignFinal) == '1';
+    r.net_foreign = BasicField<std::int32_t>(b, kNetForeign);
+    r.net_institution_final = BasicChar(b, kInstFinal) == '1';
+    r.net_institution = BasicField<std::int32_t>(b, kNetInstitution);
+    r.program = BasicField<std::int32_t>(b, kProgram);
+    r.short_date = BasicField<std::uint16_t>(b, kShortDate);
+    r.short_sell = BasicField<std::int32_t>(b, kShortSell);
+    const double last = BasicField<std::uint32_t>(b, kLast);
+    const double second = BasicField<std::uint32_t>(b, kSecondPrice);
+    const double third = BasicField<std::uint32_t>(b, kThirdPrice);
     r.price =
         static_cast<std::int32_t>(first_non_zero != nullptr ? first_non_zero(last, second, third) : last);
-    r.day_high = BasicField<std::int32_t>(b + 63);
-    r.day_low = BasicField<std::int32_t>(b + 67);
-    r.year_high = BasicField<std::int32_t>(b + 88);
-    r.year_low = BasicField<std::int32_t>(b + 96);
-    r.high52 = BasicField<std::int32_t>(b + 213);
-    r.low52 = BasicField<std::int32_t>(b + 221);
-    r.eps = BasicField<std::int32_t>(b + 105);
-    r.bps = BasicField<std::int32_t>(b + 395);
-    r.weighted_average = BasicField<std::int32_t>(b + 229);
-    r.self_application = b[360] == '1' ? BasicField<std::int32_t>(b + 361) : 0;
-    r.credit_rate = BasicField<std::uint16_t>(b + 399);
+    r.day_high = BasicField<std::int32_t>(b, kDayHigh);
+    r.day_low = BasicField<std::int32_t>(b, kDayLow);
+    r.year_high = BasicField<std::int32_t>(b, kYearHigh);
+    r.year_low = BasicField<std::int32_t>(b, kYearLow);
+    r.high52 = BasicField<std::int32_t>(b, kHigh52);
+    r.low52 = BasicField<std::int32_t>(b, kLow52);
+    r.eps = BasicField<std::int32_t>(b, kEps);
+    r.bps = BasicField<std::int32_t>(b, kBps);
+    r.weighted_average = BasicField<std::int32_t>(b, kWeightedAverage);
+    r.self_application = BasicChar(b, kSelfValid) == '1' ? BasicField<std::int32_t>(b, kSelfApplication) : 0;
+    r.credit_rate = BasicField<std::uint16_t>(b, kCreditRate);
     r.sub_price = 0;
     r.pbr = BasicRatio(r.price, r.bps, r.pbr);
     r.per = BasicRatio(r.price, r.eps, r.per);
@@ -286,9 +289,10 @@ std::vector<int> ApplyBasicCur(BasicRecord& r, unsigned char* pub, bool weeks52)
                                      87, 91, 96, 100, 106, 112, 116, 120, 124, 129, 134, 138, 142};
     for (int at : kCur32)
         nhioconv_i4(pub + at);
-    if (pub[105] == '1' || pub[105] == '5') return {};
+    const char kind = BasicChar(pub, basiccur::kKind);
+    if (kind == '1' || kind == '5') return {};
     std::vector<int> changed;
-    const std::int32_t p = BasicField<std::int32_t>(pub + 26);
+    const std::int32_t p = BasicField<std::int32_t>(pub, basiccur::kPrice);
     if (p != r.price) {
         r.price = p;
         r.market_cap = static_cast<std::int64_t>(r.listed_shares) * p;
@@ -296,8 +300,8 @@ std::vector<int> ApplyBasicCur(BasicRecord& r, unsigned char* pub, bool weeks52)
         r.pbr = BasicRatio(r.price, r.bps, r.pbr);
         changed.insert(changed.end(), {17, 43, 45});
     }
-    r.day_high = BasicField<std::int32_t>(pub + 34);
-    r.day_low = BasicField<std::int32_t>(pub + 38);
+    r.day_high = BasicField<std::int32_t>(pub, basiccur::kDayHigh);
+    r.day_low = BasicField<std::int32_t>(pub, basiccur::kDayLow);
     if (r.high52 < p) {
         r.high52 = p;
         if (weeks52) changed.push_back(25);
@@ -321,7 +325,8 @@ std::vector<int> ApplyBasicFrnord(BasicRecord& r, unsigned char* pub, int screen
     nhioconv_i2(pub + 12);
     nhioconv_i4(pub + 15);
     nhioconv_i2(pub + 19);
-    const std::int64_t holding = static_cast<std::int64_t>(BasicField<std::uint32_t>(pub + 15)) * r.unit;
+    const std::int64_t holding =
+        static_cast<std::int64_t>(BasicField<std::uint32_t>(pub, frnord::kHolding)) * r.unit;
     if (holding == r.foreign_holding) return {};
     r.foreign_holding = holding;
     ComputeForeignRoom(r, screen);
@@ -332,7 +337,7 @@ std::vector<int> ApplyBasicPgm(BasicRecord& r, unsigned char* pub) {
     static constexpr int kPgm32[] = {12, 16, 21, 25, 29, 33, 37, 41, 45, 49, 53};
     for (int at : kPgm32)
         nhioconv_i4(pub + at);
-    const std::int32_t program = BasicField<std::int32_t>(pub + 41);
+    const std::int32_t program = BasicField<std::int32_t>(pub, pgmbid::kProgram);
     if (program == r.program) return {};
     r.program = program;
     return {9};
@@ -342,16 +347,17 @@ std::vector<int> ApplyBasicInvt(BasicRecord& r, unsigned char* pub) {
     nhioconv_i2(pub + 13);
     nhioconv_i4(pub + 15);
     nhioconv_i4(pub + 19);
-    const std::int16_t type = BasicField<std::int16_t>(pub + 13);
-    const std::int32_t value = BasicField<std::int32_t>(pub + 15);
+    const std::int16_t type = BasicField<std::int16_t>(pub, invtpure::kType);
+    const std::int32_t value = BasicField<std::int32_t>(pub, invtpure::kNet);
+    const bool final = BasicChar(pub, invtpure::kFinal) == '1';
     if (type == 9000) {
         r.net_foreign = value;
-        r.net_foreign_final = pub[12] == '1';
+        r.net_foreign_final = final;
         return {5};
     }
     if (type == 1) {
         r.net_institution = value;
-        r.net_institution_final = pub[12] == '1';
+        r.net_institution_final = final;
         return {7};
     }
     return {};

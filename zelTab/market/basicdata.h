@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "pal/types.h"
-
-inline constexpr int kBasicBlockSize = 3008;
-inline constexpr int kBasicCurSize = 148;
-inline constexpr int kBasicFrnordSize = 21;
-inline constexpr int kBasicPgmSize = 77;
-inline constexpr int kBasicInvtSize = 43;
+#include "records.h"
 
 // The order book's data block, the figures of the symbol that the basic-information cell starts
 // from: what the order book's current-price panel fetched (numbers big-endian), swapped into host

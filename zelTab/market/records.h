@@ -107,6 +107,70 @@ inline constexpr Field kAverageBuy{158, 4};   // float32
 inline constexpr Field kAverageSell{162, 4};  // float32
 }  // namespace stcr
 
+// The order book's data block of a symbol as the basic-information cell reads it (host order:
+// SwapBasicBlock turns the wire order), and the four publications that keep its figures current
+// (swapped in place by the cell before it reads them).
+inline constexpr int kBasicBlockSize = 3008;
+inline constexpr int kBasicCurSize = 148;
+inline constexpr int kBasicFrnordSize = 21;
+inline constexpr int kBasicPgmSize = 77;
+inline constexpr int kBasicInvtSize = 43;
+
+namespace basicblock {
+using Field = RecordField<kBasicBlockSize>;
+inline constexpr Field kThirdPrice{46, 4};        // uint32, price, third choice
+inline constexpr Field kLast{50, 4};              // uint32, price, first choice
+inline constexpr Field kDayHigh{63, 4};           // int32
+inline constexpr Field kDayLow{67, 4};            // int32
+inline constexpr Field kYearHigh{88, 4};          // int32
+inline constexpr Field kYearLow{96, 4};           // int32
+inline constexpr Field kEps{105, 4};              // int32
+inline constexpr Field kSecondPrice{117, 4};      // uint32, price, second choice
+inline constexpr Field kUnit{133, 4};             // int32, unit code 0..3
+inline constexpr Field kListed{137, 4};           // uint32, listed shares
+inline constexpr Field kForeignHolding{160, 4};   // int32, in units
+inline constexpr Field kForeignLimit{168, 4};     // uint32, in units
+inline constexpr Field kForeignRate{172, 2};      // uint16, hundredths of a percent
+inline constexpr Field kHigh52{213, 4};           // int32
+inline constexpr Field kLow52{221, 4};            // int32
+inline constexpr Field kWeightedAverage{229, 4};  // int32
+inline constexpr Field kSelfValid{360, 1};        // '1' when the self-application value is valid
+inline constexpr Field kSelfApplication{361, 4};  // int32
+inline constexpr Field kBps{395, 4};              // int32
+inline constexpr Field kCreditRate{399, 2};       // uint16, hundredths of a percent
+inline constexpr Field kForeignFinal{401, 1};     // '1' when the net foreign figure is final
+inline constexpr Field kNetForeign{402, 4};       // int32
+inline constexpr Field kInstFinal{406, 1};        // '1' when the net institution figure is final
+inline constexpr Field kNetInstitution{407, 4};   // int32
+inline constexpr Field kProgram{411, 4};          // int32
+inline constexpr Field kShortDate{415, 2};        // uint16, MMDD
+inline constexpr Field kShortSell{419, 4};        // int32
+}  // namespace basicblock
+
+// "stock.cur." (the fields the cell reads).
+namespace basiccur {
+using Field = RecordField<kBasicCurSize>;
+inline constexpr Field kPrice{26, 4};    // int32
+inline constexpr Field kDayHigh{34, 4};  // int32
+inline constexpr Field kDayLow{38, 4};   // int32
+inline constexpr Field kKind{105, 1};    // '1' and '5' are not prices of the day
+}  // namespace basiccur
+// "stock.frnord.": the foreign holding in units (uint32).
+namespace frnord {
+inline constexpr RecordField<kBasicFrnordSize> kHolding{15, 4};
+}
+// "pgm.bid.": the program value (int32).
+namespace pgmbid {
+inline constexpr RecordField<kBasicPgmSize> kProgram{41, 4};
+}
+// "invt.pure.": one investor type's net value.
+namespace invtpure {
+using Field = RecordField<kBasicInvtSize>;
+inline constexpr Field kFinal{12, 1};  // '1' when final
+inline constexpr Field kType{13, 2};   // int16: 9000 foreign, 1 institution
+inline constexpr Field kNet{15, 4};    // int32
+}  // namespace invtpure
+
 void SwapCurrReply(char* record);
 void SwapStcr(char* record);
 // Swaps the header and the first `rows` rows (row price and volume).
@@ -170,6 +234,13 @@ std::int64_t RecTruncI64(const char* r, RecordField<Size> f) {
 template <int Size>
 char RecChar(const char* r, RecordField<Size> f) {
     return r[f.at];
+}
+// A field of any fixed-width type (unsigned and 16-bit fields).
+template <class T, int Size>
+T RecValue(const char* r, RecordField<Size> f) {
+    T v;
+    std::memcpy(&v, r + f.at, sizeof v);
+    return v;
 }
 // A text field: the bytes up to its first NUL, within its width.
 template <int Size>

@@ -29,12 +29,12 @@ void ReleaseCellObject(Control*& control) {
 }  // namespace
 
 bool CreateCellButton(zelcontrol::IButtonEx** out, pal::CWnd* parent, pal::UINT id, pal::RECT rc,
-                      const char* text, const char* tooltip, int icon) {
+                      const char* text, const char* tooltip, int icon, pal::DWORD style) {
     if (out == nullptr) return false;
     *out = zelCreateButton();
     if (*out == nullptr) return false;
     auto* wnd = dynamic_cast<pal::CButton*>((*out)->GetWnd());
-    if (wnd == nullptr || !wnd->Create(text != nullptr ? text : "", 0x56010000, rc, parent, id)) {
+    if (wnd == nullptr || !wnd->Create(text != nullptr ? text : "", style, rc, parent, id)) {
         ReleaseCellControl(*out);
         return false;
     }

@@ -10,10 +10,11 @@ namespace pal {
 class CWnd;
 }
 
-// A skinned push button (style 0x56010000, font kind 4, the tooltip and icon when given); false
-// and *out null when it cannot be made. The caller gives it back with ReleaseCellControl.
+// A skinned push button (style 0x56010000 unless given, font kind 4, the tooltip and icon when
+// given); false and *out null when it cannot be made. The caller gives it back with
+// ReleaseCellControl.
 bool CreateCellButton(zelcontrol::IButtonEx** out, pal::CWnd* parent, pal::UINT id, pal::RECT rc,
-                      const char* text, const char* tooltip, int icon);
+                      const char* text, const char* tooltip, int icon, pal::DWORD style = 0x56010000);
 // A skinned label (style 0x50000200 plus `style`, font kind 4, back colour role 17, no border).
 bool CreateCellLabelEx(zelcontrol::ILabelEx** out, pal::CWnd* parent, pal::UINT id, pal::RECT rc,
                        const char* text, pal::DWORD style);

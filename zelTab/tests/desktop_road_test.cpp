@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "extendwnd.h"
+#include "market/basic.h"
 #include "market/hogalist.h"
 #include "market/stdtable.h"
 #include "pal/com/class_registry.h"
@@ -27,6 +28,7 @@
 #include "zelCoreCom/stockorder.h"
 #include "zelManage/preference.h"
 #include "zelcommondlg/zelcommondlg.h"
+#include "zelcontrol/buttonex.h"
 #include "zeldrawing/color.h"
 
 namespace {
@@ -67,9 +69,10 @@ public:
 // then the tab of `second`; the table's tab is shown. Destroyed with the object.
 class DesktopTabScreen {
 public:
-    DesktopTabScreen(const char* title, int second) {
+    DesktopTabScreen(const char* title, int second, int screen_number = 7010) {
         frame_.SetWindowText(title);
-        made_ = tab_->Create(5, 0, 0, 880, 600, frame_.m_hWnd, 7010, kTabScreenDefaultWindowId) != pal::FALSE;
+        made_ = tab_->Create(5, 0, 0, 880, 600, frame_.m_hWnd, screen_number, kTabScreenDefaultWindowId) !=
+                pal::FALSE;
         if (!made_) return;
         tab_->SetCode("005930");
         for (int id : {3016, second})
@@ -180,6 +183,75 @@ TEST_F(DesktopRoad, TheQuoteTabAgreesWithTheCurrentTabInTheTheme) {
         ASSERT_GT(rc.bottom - rc.top, 20);
         EXPECT_EQ(ShownColor(shown, rc.left + 3, rc.bottom - 4), zelGetColor2(1, 0))
             << (part == book->GetViewHost() ? "view" : "panel");
+    }
+}
+
+// The user opens the Basic tab and clicks its small toggle: the high/low rows change from 52 weeks
+// to the year and the button then reads "52". The pointer over the Credit Market row raises it as
+// a button; moved off it, the row lies flat in the label colour again.
+TEST_F(DesktopRoad, TheBasicTabTogglesItsHighLowRowsAndRaisesTheRowUnderThePointer) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
+    Connect();
+    // Screen number 1: the right table shows the market figures with the credit rate's row.
+    DesktopTabScreen screen("Basic information", 3018, 1);
+    ASSERT_TRUE(screen.Made());
+    screen.Tab()->SetFontSize(12);  // as the screen manager does: the rows' height
+    ASSERT_TRUE(Desk().WaitWindow("^Basic information$"));
+    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
+    ASSERT_TRUE(screen.ClickTab(1));
+    CBasicWnd* basic = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            basic = dynamic_cast<CBasicWnd*>(screen.Tab()->GetContainer()->GetCellOf(3018));
+            return basic != nullptr && basic->IsWindowVisible() && !basic->GetRightItems().empty();
+        },
+        30s));
+    ASSERT_NE(basic->GetToggle(), nullptr);
+    pal::CWnd* toggle = basic->GetToggle()->GetWnd();
+    EXPECT_EQ(toggle->GetWindowText(), "Year");
+    EXPECT_EQ(basic->GetRightItems()[5], 25);
+
+    pal::RECT button{};
+    toggle->GetWindowRect(&button);
+    ASSERT_GT(button.right - button.left, 0);
+    const auto [button_x, button_y] = Middle(button);
+    Desk().Click(button_x, button_y);
+    ASSERT_TRUE(PumpUntil([&] { return !basic->Is52Weeks() && toggle->GetWindowText() == "52"; }, 30s));
+    EXPECT_EQ(basic->GetRightItems()[5], 33);
+    EXPECT_EQ(basic->GetRightItems()[6], 37);
+
+    // The Credit Market row under the pointer, then the pointer on the row of listed stock.
+    pal::RECT hot = basic->HotRect(41);
+    ASSERT_GT(hot.right - hot.left, 0);
+    basic->ClientToScreen(&hot);
+    pal::RECT listed = basic->ItemRect(18);
+    basic->ClientToScreen(&listed);
+    // The raised row's bottom edge (the row shrunk by a pixel) in the dark shadow colour; a flat
+    // row shows the label colour there.
+    const pal::COLORREF edge = pal::GetSysColor(pal::COLOR_3DDKSHADOW);
+    const pal::COLORREF label = zelGetColor2(5, 0);
+    ASSERT_NE(edge, label);
+    struct Step {
+        const char* name;
+        int x, y;
+        pal::COLORREF shown;
+    };
+    const Step steps[] = {{"over the row", hot.left + 4, (hot.top + hot.bottom) / 2, edge},
+                          {"off the row", listed.left + 4, (listed.top + listed.bottom) / 2, label}};
+    for (const Step& step : steps) {
+        Desk().Move(step.x, step.y);
+        pal::COLORREF seen = 0;
+        const bool shown = PumpUntil(
+            [&] {
+                const QImage screen_image = Desk().Grab(qbtest::TempDir(), "desktop_tab_basic");
+                seen = ShownColor(screen_image, hot.left + 4, hot.bottom - 2);
+                return seen == step.shown;
+            },
+            30s);
+        EXPECT_TRUE(shown) << step.name << ": 0x" << std::hex << seen << " wanted 0x" << step.shown;
     }
 }
 

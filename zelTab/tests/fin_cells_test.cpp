@@ -12,6 +12,7 @@
 #include "fin/fnshareholders.h"
 #include "fin/fnsummary.h"
 #include "paltest/guitest.h"
+#include "zelcontrol/buttonex.h"
 #include "zeldrawing/color.h"
 
 namespace {
@@ -182,3 +183,43 @@ TEST(FnSummary, PeriodColumnsFollowTheWidth) {
     }
     cell.DestroyWindow();
 }
+
+namespace {
+
+// Whether a toolbar button of a financial cell is a tab stop: the highlight and summary cells
+// make theirs without one, the shareholders cell with one.
+TEST(FinCells, ToolbarButtonsAreTabStopsOnlyInTheShareholdersCell) {
+    FinCellsApp app;
+    paltest::HostWindow parent(900, 500);
+    CFnGeneralWnd general(0);
+    CFnSummaryWnd summary(0);
+    CFnShareholdersWnd holders;
+    ASSERT_TRUE(general.Create(nullptr, nullptr, 0x56010000, pal::RECT{0, 0, 800, 400}, &parent, 3060));
+    ASSERT_TRUE(summary.Create(nullptr, nullptr, 0x56010000, pal::RECT{0, 0, 800, 400}, &parent, 3061));
+    ASSERT_TRUE(holders.Create(nullptr, nullptr, 0x56010000, pal::RECT{0, 0, 800, 400}, &parent, 3063));
+    struct Case {
+        const char* name;
+        zelcontrol::IButtonEx* button;
+        bool tab_stop;
+    };
+    const Case cases[] = {
+        {"highlight Refresh", general.GetRefreshButton(), false},
+        {"highlight Excel", general.GetExcelButton(), false},
+        {"summary Refresh", summary.GetRefreshButton(), false},
+        {"summary Excel", summary.GetExcelButton(), false},
+        {"summary View", summary.GetViewButton(), false},
+        {"shareholders Refresh", holders.GetRefreshButton(), true},
+        {"shareholders Excel", holders.GetExcelButton(), true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.name;
+        const pal::DWORD style = c.button->GetWnd()->GetStyle();
+        EXPECT_EQ((style & pal::WS_TABSTOP) != 0, c.tab_stop) << c.name;
+        EXPECT_EQ(style & 0x56000000u, 0x56000000u) << c.name;
+    }
+    for (pal::CWnd* cell : {static_cast<pal::CWnd*>(&general), static_cast<pal::CWnd*>(&summary),
+                            static_cast<pal::CWnd*>(&holders)})
+        cell->DestroyWindow();
+}
+
+}  // namespace

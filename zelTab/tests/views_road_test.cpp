@@ -417,6 +417,23 @@ TEST_F(ViewsRoad, TheBasicCellFollowsItsPublicationsAndTheMemberViewItsLines) {
     ASSERT_FALSE(host_wnd.tabs.empty());
     EXPECT_EQ(host_wnd.tabs.back(), "8091 SCODE=PTT;MEM_CODE=KGI");
     paltest::SaveScreenshot(paltest::Grab(cell), "zeltab_basic_road");
+
+    // A symbol of 20 characters: the price and foreign-order subjects do not fit their 32 bytes
+    // and are not made (never cut short into another symbol's); the other two are.
+    const std::string code20 = "ABCDEFGHIJKLMNOPQRST";
+    host_wnd.symbol = code20;
+    cell.SetCode(code20.c_str());
+    EXPECT_EQ(cell.GetSubscriptions()[0], 0);
+    EXPECT_EQ(cell.GetSubscriptions()[1], 0);
+    EXPECT_GE(cell.GetSubscriptions()[2], 1);
+    EXPECT_GE(cell.GetSubscriptions()[3], 1);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return host->Count({"SB", "invt.pure." + code20}) > 0;
+        },
+        zcc_test::kLong))
+        << (host->Read(), host->Out());
+    EXPECT_EQ(host->Count({"SB", "stock.frnord.ABCDEFGHIJKLMNOPQR"}), 0) << host->Out();
     cell.DestroyWindow();
 }
 

@@ -26,6 +26,7 @@
 #include "tabwnd.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcore_testing.h"
+#include "zeldrawing/font.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
 #include "zodori.h"
@@ -628,7 +629,8 @@ TEST(BasicCell, RowsToggleHotRowsAndMemberClicks) {
     EXPECT_EQ(host.tabs,
               (std::vector<std::string>{"7151 SCODE=005930", "7235 SCODE=005930", "8093 SCODE=005930"}));
 
-    // The toggle: yearly rows and the button's text.
+    // The toggle: a cell button in font kind 4, yearly rows and the button's text.
+    EXPECT_EQ(cell.GetToggle()->GetWnd()->GetFont(), zelGetCFont(4));
     EXPECT_EQ(cell.GetToggle()->GetWnd()->GetWindowText(), "Year");
     cell.SendMessage(pal::WM_COMMAND, 201, 0);
     EXPECT_FALSE(cell.Is52Weeks());
@@ -636,6 +638,13 @@ TEST(BasicCell, RowsToggleHotRowsAndMemberClicks) {
     EXPECT_EQ(cell.GetRightItems()[5], 33);
     cell.SaveSettings("MAIN");
     EXPECT_EQ(pal::Profile::Get("MAIN", "BASIC2_52_WEEKS", "", host.ini), "0");
+    // A file that holds another number than 0 or 1 gives the 52-week mode, its text and rows.
+    pal::Profile::WriteString("MAIN", "BASIC2_52_WEEKS", "2", host.ini.c_str());
+    cell.LoadSettings("MAIN");
+    EXPECT_EQ(cell.GetToggle()->GetWnd()->GetWindowText(), "Year");
+    cell.SendMessage(pal::WM_COMMAND, 201, 0);
+    EXPECT_FALSE(cell.Is52Weeks());
+    EXPECT_EQ(cell.GetToggle()->GetWnd()->GetWindowText(), "52");
 
     // Screen 4 shows the LP row and no hot rows.
     host.screen = 4;

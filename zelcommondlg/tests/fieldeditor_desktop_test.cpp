@@ -67,7 +67,19 @@ TEST(FieldEditorOnADesktop, ARowDraggedWithThePointerMovesUnderItsPicture) {
     std::vector<std::string> order;
     std::atomic<bool> done{false};
     std::thread user([&] {
-        if (!desk.WaitWindow("^Edit Field$", kDragWait, ::getpid())) {
+        const auto window = desk.WaitWindow("^Edit Field$", kDragWait, ::getpid());
+        // The user looks at the dialog once it has come to rest where the window manager put it
+        // and it is the active window.
+        pal::RECT placed{};
+        if (!window || !qbdesktop::WaitFor(
+                           [&] {
+                               desk.Xdotool("windowactivate --sync " + std::to_string(*window));
+                               const qbdesktop::WindowGeometry g = desk.Geometry(*window);
+                               OnUi([&] { dlg.GetWindowRect(&placed); });
+                               return g.x == placed.left && g.y == placed.top &&
+                                      pal::CWnd::GetActiveWindow() == &dlg;
+                           },
+                           kDragWait)) {
             trouble = "the dialog did not show";
             done = true;
             return;
@@ -87,6 +99,15 @@ TEST(FieldEditorOnADesktop, ARowDraggedWithThePointerMovesUnderItsPicture) {
         pointer = pal::POINT{row3.x + 4, row1.y - 10};
         desk.Xdotool("mousemove --sync " + std::to_string(row3.x) + " " + std::to_string(row3.y) +
                      " mousedown 1");
+        // The press has reached the list (it selects the row) before the pointer moves on.
+        if (!qbdesktop::WaitFor(
+                [&] {
+                    int selected = -1;
+                    OnUi([&] { selected = dlg.List().GetNextItem(-1, pal::LVNI_SELECTED); });
+                    return selected == 3;
+                },
+                kDragWait))
+            trouble = "the press did not reach the row";
         for (int step = 1; step <= 4; ++step)
             desk.Move(row3.x + (pointer.x - row3.x) * step / 4, row3.y + (pointer.y - row3.y) * step / 4);
         if (!qbdesktop::WaitFor(
@@ -96,7 +117,11 @@ TEST(FieldEditorOnADesktop, ARowDraggedWithThePointerMovesUnderItsPicture) {
                            pictures.front().top == pointer.y - 8;
                 },
                 kDragWait))
-            trouble = "no picture of the row at the pointer";
+            trouble = "no picture of the row at the pointer (" + std::to_string(pointer.x) + "," +
+                      std::to_string(pointer.y) + "):" +
+                      (pictures.empty() ? std::string(" none")
+                                        : " " + std::to_string(pictures.front().left) + "," +
+                                              std::to_string(pictures.front().top));
         desk.Xdotool("mouseup 1");
         if (!qbdesktop::WaitFor(
                 [&] {

@@ -91,7 +91,8 @@ void CEditCell::OnChar(pal::UINT ch, pal::UINT repeat, pal::UINT flags) {
         if (list != nullptr) list->SetFocus();
         return;
     }
-    // Digits only unless told; the backspace still deletes.
+    // Digits only unless told; the backspace still deletes: dropped, it would leave no key but
+    // Delete to take back a digit typed.
     if (!m_bAnyChar && ch != '\b' && !(ch < 0x80 && std::isdigit(static_cast<int>(ch)))) return;
     pal::CEdit::OnChar(ch, repeat, flags);
     if (IsWindow()) WidenToText();
@@ -291,6 +292,8 @@ CTitleTip::CTitleTip() {
         pal::WNDCLASS existing;
         return pal::GetClassInfo(nullptr, kTitleTipClass, &existing) || pal::RegisterClass(&wc);
     }();
+    // A class that cannot be registered throws nothing: the tip's Create then fails and the
+    // combo works on without its tip.
     (void)registered;
 }
 
@@ -364,6 +367,8 @@ void CJComboBox::PreSubclassWindow() {
     pal::CComboBox::PreSubclassWindow();
 }
 
+// The tip is made with the combo's window: the dialogs make their combos with Create, never by
+// subclassing a template's item, so every combo passes here.
 int CJComboBox::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CComboBox::OnCreate(cs) == -1) return -1;
     m_titleTip.Create(this);
@@ -446,6 +451,8 @@ pal::BOOL CJComboBox::OnChildNotify(pal::UINT message, pal::WPARAM wParam, pal::
         case pal::WM_COMMAND:
             if (pal::HIWORD(static_cast<pal::DWORD>(wParam)) == pal::CBN_CLOSEUP) {
                 m_titleTip.m_bEnabled = pal::FALSE;
+                // Hidden here at once: otherwise only a later redraw of the field as selected
+                // would hide it, and a field redrawn unselected (the focus gone) never does.
                 if (m_titleTip.IsWindowVisible()) m_titleTip.ShowWindow(pal::SW_HIDE);
                 m_nCurSel = GetCurSel();
                 SetCurSel(m_nCurSel);

@@ -127,9 +127,11 @@ public:
     // row, else -1.
     int AddColumnString(int row, const std::string& text, int column);
     // The text of a row's column and its length; an empty text and -1 for a row or column the
-    // combo does not have.
+    // combo does not have. No exception for a missing row: no caller catches one, and out of a
+    // paint or message handler it would end the program.
     int GetItemColumnText(int column, int row, std::string& text) const;
-    // Replaces a row's text in column 1 and returns it; a row the combo lacks: "" and no change.
+    // Replaces a row's text in column 1 and returns it; a row the combo lacks: "" and no change
+    // (no exception, as above).
     std::string SetItemColumnText(int row, const std::string& text);
     // Empties the rows and texts as well as the combo.
     void ResetColumns();

@@ -93,6 +93,8 @@ void CFieldDialogBase::CreateControls(const std::array<std::string, 4>* tips) {
                       pal::LVS_NOCOLUMNHEADER | pal::LVS_NOSORTHEADER,
                   place(kFieldDlgList), this, IDC_LIST);
     if (GetFont() != nullptr) m_list.SetFont(GetFont(), pal::FALSE);
+    // The platform's list has neither check boxes nor info tips of its own: the field list keeps
+    // a row's check state as its state image and draws the box itself.
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | pal::LVS_EX_GRIDLINES | pal::LVS_EX_FULLROWSELECT);
 
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {

@@ -23,6 +23,8 @@ namespace {
 constexpr pal::UINT kFieldListNoDropCursor = 1000;
 // The drop row is the row this far below the pointer.
 constexpr int kFieldListDropOffset = 10;
+// The point of a dragged row's picture that lies under the pointer (both ways).
+constexpr int kFieldListDragHotSpot = 8;
 
 // Removes the first `cut` found after the first character.
 void FieldListCutBreak(std::string& text, const char* cut) {
@@ -114,7 +116,8 @@ void CFieldEditorListCtrl::DrawCheckBox(pal::CDC* dc, bool ticked, bool locked, 
     const pal::COLORREF frame = locked ? pal::RGB(98, 98, 98) : pal::RGB(0, 0, 0);
     pal::CPen frame_pen(pal::PS_SOLID, 2, frame);
     pal::CPen* old_pen = dc->SelectObject(&frame_pen);
-    dc->SelectStockObject(pal::NULL_BRUSH);
+    // With the DC's brush (a row's DC has the white stock brush): the box keeps a face of its own
+    // on the selection band, where a black tick would not show.
     dc->Rectangle(&rect);
     dc->SelectObject(old_pen);
     if (!ticked) return;
@@ -149,8 +152,8 @@ void CFieldEditorListCtrl::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     pal::RECT bounds, label;
     GetItemRect(row, &bounds, pal::LVIR_BOUNDS);
     GetItemRect(row, &label, pal::LVIR_LABEL);
-    pal::RECT band = label;
-    band.right = bounds.right;
+    // The platform's label has no room for the state image, so the band takes in the box too.
+    const pal::RECT band = label;
     if (highlighted) {
         dc->SetTextColor(pal::GetSysColor(pal::COLOR_HIGHLIGHTTEXT));
         dc->SetBkColor(pal::GetSysColor(pal::COLOR_HIGHLIGHT));
@@ -244,22 +247,51 @@ pal::BOOL CFieldEditorListCtrl::OnChildNotify(pal::UINT message, pal::WPARAM wPa
     }
     if (nm != nullptr && nm->hwndFrom == m_hWnd && nm->code == pal::LVN_BEGINDRAG) {
         if (result != nullptr) *result = 0;
-        // The platform's list has no drag image; the drag shows through the cursor alone.
-        m_nDragIndex = reinterpret_cast<const pal::NMLISTVIEW*>(lParam)->iItem;
+        const auto* lv = reinterpret_cast<const pal::NMLISTVIEW*>(lParam);
+        m_nDragIndex = lv->iItem;
+        BeginDragImage(lv->ptAction);
         m_nDropIndex = -1;
         m_bDragging = pal::TRUE;
         m_pDropWnd = this;
-        m_ptDropPoint = reinterpret_cast<const pal::NMLISTVIEW*>(lParam)->ptAction;
+        m_ptDropPoint = lv->ptAction;
         SetCapture();
         return pal::TRUE;
     }
     return pal::CListCtrl::OnChildNotify(message, wParam, lParam, result);
 }
 
+void CFieldEditorListCtrl::BeginDragImage(pal::POINT point) {
+    // The row as the list draws it without owner drawing: its label on the window's colour.
+    pal::RECT label{};
+    GetItemRect(m_nDragIndex, &label, pal::LVIR_LABEL);
+    const std::string text = GetItemText(m_nDragIndex, 0);
+    pal::CFont* font = GetFont();
+    m_pDragImage = std::make_unique<pal::CDragImage>();
+    m_pDragImage->SetPicture(this, pal::SIZE{label.right - label.left, label.bottom - label.top},
+                             pal::POINT{kFieldListDragHotSpot, kFieldListDragHotSpot},
+                             [text, font](pal::CDC& dc, const pal::RECT& client) {
+                                 dc.FillSolidRect(&client, pal::GetSysColor(pal::COLOR_WINDOW));
+                                 dc.SetTextColor(pal::GetSysColor(pal::COLOR_WINDOWTEXT));
+                                 dc.SetBkMode(pal::TRANSPARENT);
+                                 if (font != nullptr) dc.SelectObject(font);
+                                 pal::RECT rc{client.left + 2, client.top, client.right - 4, client.bottom};
+                                 dc.DrawText(text, &rc,
+                                             pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE |
+                                                 pal::DT_NOPREFIX | pal::DT_END_ELLIPSIS);
+                             });
+    // At the press point on the screen (the point the notice gives is the list's).
+    pal::POINT screen = point;
+    ClientToScreen(&screen);
+    m_pDragImage->Move(screen);
+}
+
 void CFieldEditorListCtrl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
     if (m_bDragging) {
         pal::POINT screen = point;
         ClientToScreen(&screen);
+        // The picture under the pointer is a window: out of the way while the window below is
+        // found, then back at the pointer.
+        if (m_pDragImage) m_pDragImage->Hide();
         pal::CWnd* under = pal::CWnd::WindowFromPoint(screen);
         if (under != this) {
             pal::SetCursor(pal::LoadCursor(nullptr, pal::IDC_ARROW));
@@ -269,6 +301,7 @@ void CFieldEditorListCtrl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
         m_pDropWnd = under;
         m_ptDropPoint = screen;
         if (under != nullptr) under->ScreenToClient(&m_ptDropPoint);
+        if (m_pDragImage) m_pDragImage->Move(screen);
     }
     pal::CListCtrl::OnMouseMove(flags, point);
 }
@@ -277,6 +310,7 @@ void CFieldEditorListCtrl::OnLButtonUp(pal::UINT flags, pal::CPoint point) {
     if (m_bDragging) {
         pal::CWnd::ReleaseCapture();
         m_bDragging = pal::FALSE;
+        m_pDragImage.reset();
         pal::POINT screen = point;
         ClientToScreen(&screen);
         m_pDropWnd = pal::CWnd::WindowFromPoint(screen);

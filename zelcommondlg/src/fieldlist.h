@@ -5,9 +5,11 @@
 // them, locked rows (always ticked, drawn grey, never toggled) and fixed rows (kept at the top:
 // they cannot be dragged and nothing is dropped before them).
 
+#include <memory>
 #include <set>
 #include <string>
 
+#include "pal/controls/dragimage.h"
 #include "pal/controls/listctrl.h"
 
 namespace zelcommondlg {
@@ -61,8 +63,12 @@ protected:
 
 private:
     int RowId(int row) const;
+    // Shows the dragged row's picture at `point` (the list's coordinates).
+    void BeginDragImage(pal::POINT point);
     void EraseBelowLastRow();
 
+    // The dragged row's picture at the pointer: made when a drag starts, gone when it ends.
+    std::unique_ptr<pal::CDragImage> m_pDragImage;
     pal::BOOL m_bDragging = pal::FALSE;
     int m_nDragIndex = -1;
     int m_nDropIndex = -1;

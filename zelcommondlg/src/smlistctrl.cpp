@@ -359,6 +359,8 @@ void CSMListCtrl::OnKillFocus(pal::CWnd* new_focus) {
     if ((new_focus == nullptr || !IsChild(new_focus)) && IsReport()) RepaintSelectedItems();
 }
 
+// The row height. The platform's list asks for it again itself on WM_SETFONT (see
+// pal::CListCtrl), so a new font needs no window-position message to the list to be measured.
 void CSMListCtrl::MeasureItem(pal::LPMEASUREITEMSTRUCT mis) {
     pal::CClientDC dc(nullptr);
     pal::CFont* font = GetFont();
@@ -398,6 +400,7 @@ void CSMListCtrl::DrawItem(pal::LPDRAWITEMSTRUCT dis) {
     pal::RECT first = bounds;
     first.right = first.left + GetColumnWidth(0);
     dc->IntersectClipRect(&first);
+    // No state or small image to draw: the platform's list keeps no image lists.
     pal::RECT text_rc = label;
     text_rc.left += 2;
     text_rc.right -= 4;

@@ -38,6 +38,11 @@ public:
     //   number: blanks and commas dropped, the first 99 characters read as a 64-bit integer;
     //   text: without regard to case; date: in the user's locale, texts that are no date after
     //   every date in both directions; decimal: as reals, texts that are no number (NaN) last.
+    // Why three-way rather than a difference or a plain "earlier or not": the list merges its
+    // rows by this order, so it has to be one. The difference of two 32-bit numbers overflows
+    // and turns its sign; equal dates answering 1 both ways, or a text that is no date being
+    // equal to every date while the dates differ, are no order: where such rows land would
+    // depend on where they stood before the sort.
     static int CompareTexts(std::string_view a, std::string_view b, pal::LPARAM param);
 
 private:

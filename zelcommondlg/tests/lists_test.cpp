@@ -1,10 +1,11 @@
 // The dialogs' list widgets, driven offscreen with real pointer and key events: the sort
 // comparisons, header clicks and column drags of the sortable list, its grid lines and owner-
-// drawn rows, the in-place cell editor of the editable list, and the multi-column combo with its
-// title tip.
+// drawn rows, the field editors' list (its drawn check boxes and row drag), the in-place cell
+// editor of the editable list, and the multi-column combo with its title tip.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "artefact.h"
 #include "editlist.h"
+#include "fieldlist.h"
 #include "pal/controls/button.h"
 #include "pal/dialog.h"
 #include "pal/text.h"
@@ -272,6 +274,115 @@ TEST_F(ListsTest, OwnerDrawnRowsColourSignsUnlessSelected) {
     EXPECT_EQ(paltest::PixelAt(image, cell_box(2, 1).left() + 1, cell_box(2, 1).top() + 1), band);
     EXPECT_FALSE(has(cell_box(2, 1), red));
     EXPECT_FALSE(has(cell_box(2, 2), blue));
+}
+
+// --- the field list ---------------------------------------------------------------------------
+
+// The field editors' list as their dialogs make it: rows "Code" (ticked), "Volume" (ticked and
+// locked) and "Rate" (unticked), their ids in the hidden second column.
+struct FieldListFixture {
+    Host host;
+    CFieldEditorListCtrl list;
+    bool Make() {
+        if (!list.Create(pal::WS_VISIBLE | pal::LVS_REPORT | pal::LVS_SINGLESEL | pal::LVS_SHOWSELALWAYS |
+                             pal::LVS_OWNERDRAWFIXED | pal::LVS_NOCOLUMNHEADER,
+                         pal::RECT{10, 10, 190, 200}, &host, 202))
+            return false;
+        list.InsertColumn(0, "Item Name", pal::LVCFMT_LEFT, 200);
+        list.InsertColumn(1, "ID", pal::LVCFMT_LEFT, 0);
+        const struct {
+            const char* name;
+            const char* id;
+            bool ticked;
+        } rows[] = {{"Code", "1", true}, {"Volume", "6", true}, {"Rate", "7", false}};
+        for (const auto& r : rows) {
+            const int row = list.InsertItem(list.GetItemCount(), r.name);
+            list.SetItemText(row, 1, r.id);
+            list.SetCheck(row, r.ticked);
+        }
+        list.m_lockedIds.insert(6);
+        return paltest::ShowAndExpose(host);
+    }
+    pal::POINT RowPoint(int row, int x = 60) {
+        pal::RECT rc;
+        list.GetItemRect(row, &rc, pal::LVIR_BOUNDS);
+        return pal::POINT{rc.left + x, (rc.top + rc.bottom) / 2};
+    }
+};
+
+bool HasColour(const QImage& image, QRect box, pal::COLORREF colour) {
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (paltest::PixelAt(image, x, y) == colour) return true;
+    return false;
+}
+
+TEST_F(ListsTest, FieldListDrawsBoxesThatShowTheirTickOnASelectedRow) {
+    FieldListFixture f;
+    ASSERT_TRUE(f.Make());
+    f.list.SetItemState(0, pal::LVIS_SELECTED | pal::LVIS_FOCUSED, pal::LVIS_SELECTED | pal::LVIS_FOCUSED);
+    f.list.SetFocus();
+    const QImage image = paltest::Grab(f.list);
+    zcdtest::SaveArtefact(image, "fieldlist_boxes");
+    // Inside each row's box, clear of its two-pixel frame.
+    auto inner = [&](int row) {
+        pal::RECT rc;
+        f.list.GetItemRect(row, &rc, pal::LVIR_BOUNDS);
+        const int h = rc.bottom - rc.top;
+        return QRect(rc.left + 7, rc.top + 6, h - 10, h - 11);
+    };
+    const pal::COLORREF white = pal::RGB(255, 255, 255), black = pal::RGB(0, 0, 0),
+                        band = pal::GetSysColor(pal::COLOR_HIGHLIGHT);
+    // The selected row's box keeps its own face: a black tick on white, not on the band.
+    EXPECT_EQ(paltest::PixelAt(image, f.RowPoint(0).x, f.RowPoint(0).y + 3), band);
+    EXPECT_TRUE(HasColour(image, inner(0), white));
+    EXPECT_TRUE(HasColour(image, inner(0), black));
+    EXPECT_FALSE(HasColour(image, inner(0), band));
+    // The locked row: grey frame and tick on a grey face.
+    EXPECT_TRUE(HasColour(image, inner(1), pal::RGB(208, 208, 208)));
+    EXPECT_TRUE(HasColour(image, inner(1), pal::RGB(98, 98, 98)));
+    EXPECT_FALSE(HasColour(image, inner(1), black));
+    // Unticked: an empty box.
+    EXPECT_FALSE(HasColour(image, inner(2), black));
+}
+
+// The visible pop-up windows of the process other than `except`: the drag image is one.
+std::vector<pal::CWnd*> ShownToolWindows() {
+    std::vector<pal::CWnd*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* wnd = dynamic_cast<pal::CWnd*>(w);
+        if (wnd != nullptr && wnd->IsWindow() && wnd->IsWindowVisible() &&
+            (wnd->GetExStyle() & pal::WS_EX_TOOLWINDOW))
+            out.push_back(wnd);
+    }
+    return out;
+}
+
+TEST_F(ListsTest, FieldListDragsARowUnderItsImage) {
+    FieldListFixture f;
+    ASSERT_TRUE(f.Make());
+    ASSERT_TRUE(ShownToolWindows().empty());
+    // Row 2 dragged up until the point 10 pixels below the pointer lies on row 1.
+    const pal::POINT press = f.RowPoint(2);
+    paltest::MousePress(f.list, press);
+    paltest::MouseMove(f.list, {press.x, press.y - 6});
+    const pal::POINT over = {press.x + 5, f.RowPoint(1).y - 10};
+    paltest::MouseMove(f.list, over);
+    const std::vector<pal::CWnd*> shown = ShownToolWindows();
+    ASSERT_EQ(shown.size(), 1u);  // the row's image follows the pointer, its hot spot (8, 8)
+    pal::RECT image_rc;
+    shown.front()->GetWindowRect(&image_rc);
+    pal::POINT screen = over;
+    f.list.ClientToScreen(&screen);
+    EXPECT_EQ(image_rc.left, screen.x - 8);
+    EXPECT_EQ(image_rc.top, screen.y - 8);
+    const QImage image = paltest::Grab(*shown.front());
+    EXPECT_FALSE(paltest::InkBounds(image, pal::GetSysColor(pal::COLOR_WINDOW)).isEmpty());  // "Rate"
+    // Let go over the list (not over the image under the pointer): the row moves; the image goes.
+    paltest::MouseRelease(f.list, over);
+    EXPECT_EQ(Column(f.list, 0), (std::vector<std::string>{"Code", "Rate", "Volume"}));
+    EXPECT_FALSE(f.list.GetCheck(1));
+    EXPECT_TRUE(ShownToolWindows().empty());
 }
 
 // --- the editable list ------------------------------------------------------------------------

@@ -40,8 +40,10 @@ void CDragImage::SetPicture(CWnd* owner, SIZE size, POINT hot_spot, Painter pain
 void CDragImage::Move(POINT screen) {
     if (!wnd_) {
         wnd_ = std::make_unique<Window>(*this);
-        wnd_->CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, size_.cx, size_.cy},
-                       owner_, 0);
+        // Never activated, so no window manager's either: one would place the picture itself
+        // each time it shows again, away from the pointer.
+        wnd_->CreateEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, AfxRegisterWndClass(0), "", WS_POPUP,
+                       RECT{0, 0, size_.cx, size_.cy}, owner_, 0);
     }
     if (!wnd_->IsWindow()) return;
     wnd_->SetWindowPos(nullptr, screen.x - hot_spot_.x, screen.y - hot_spot_.y, size_.cx, size_.cy,

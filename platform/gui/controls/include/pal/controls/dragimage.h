@@ -1,9 +1,10 @@
 #pragma once
 
 // CDragImage: the picture that follows the pointer while something is dragged: a small frameless
-// window (WS_POPUP, WS_EX_TOOLWINDOW) shown without activation, kept at the pointer
-// less a hot spot. It paints what its painter draws, or only its background without one. The
-// window is made on the first Move and stays (hidden between drags) until the object goes.
+// window (WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE: no window manager's) shown without
+// activation, kept at the pointer less a hot spot. It paints what its painter draws, or only its
+// background without one. The window is made on the first Move and stays (hidden between drags)
+// until the object goes.
 
 #include <functional>
 #include <memory>

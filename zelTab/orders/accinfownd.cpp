@@ -704,6 +704,9 @@ CAccInfoMoreGrid::~CAccInfoMoreGrid() {
 }
 
 void CAccInfoMoreGrid::OnSetup() {
+    // Our grid kit brings no font of its own at index 0: without one the table would be drawn in
+    // the toolkit's face rather than the views' content font, so that font becomes the default.
+    // Font index 1 stays unregistered, and caption cells keep the default font too.
     if (GetFont(0) == nullptr) {
         if (pal::CFont* content = zelGetCFont(4)) {
             pal::LOGFONT lf{};

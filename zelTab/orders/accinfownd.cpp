@@ -442,6 +442,8 @@ CAccInfoMoreDlg::CAccInfoMoreDlg(pal::CWnd* parent) : CTitleDialog(kMoreDlgTempl
 }
 
 CAccInfoMoreDlg::~CAccInfoMoreDlg() {
+    // A dialog closed before its reply came would otherwise leave the wait cursor up: the reply
+    // then finds no window to end it.
     EndWait();
     if (m_pClose != nullptr) {
         if (zelcore::IZelUnknown* unknown = m_pClose->GetUnknown()) unknown->Release();

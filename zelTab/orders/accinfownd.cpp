@@ -442,6 +442,8 @@ CAccInfoMoreDlg::CAccInfoMoreDlg(pal::CWnd* parent) : CTitleDialog(kMoreDlgTempl
 }
 
 CAccInfoMoreDlg::~CAccInfoMoreDlg() {
+    // A dialog closed before its reply came would otherwise leave the wait cursor up: the reply
+    // then finds no window to end it.
     EndWait();
     if (m_pClose != nullptr) {
         if (zelcore::IZelUnknown* unknown = m_pClose->GetUnknown()) unknown->Release();
@@ -704,6 +706,9 @@ CAccInfoMoreGrid::~CAccInfoMoreGrid() {
 }
 
 void CAccInfoMoreGrid::OnSetup() {
+    // Our grid kit brings no font of its own at index 0: without one the table would be drawn in
+    // the toolkit's face rather than the views' content font, so that font becomes the default.
+    // Font index 1 stays unregistered, and caption cells keep the default font too.
     if (GetFont(0) == nullptr) {
         if (pal::CFont* content = zelGetCFont(4)) {
             pal::LOGFONT lf{};

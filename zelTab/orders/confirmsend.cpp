@@ -14,7 +14,9 @@
 
 namespace {
 
-// The Esc-closes-screen switch is off for the life of the object and then put back as found.
+// The Esc-closes-screen switch is off for the life of the object and then put back as found
+// rather than switched on: a caller that had it off already (a view inside its own modal run)
+// keeps it off after the confirmation.
 class ConfirmEscOff {
 public:
     ConfirmEscOff() : was_(vdd_GetESCKeyEnable()) { vdd_SetESCKeyEnable(0); }

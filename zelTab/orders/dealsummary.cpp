@@ -92,7 +92,7 @@ int CDealSummarySubWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         if (boxes_[i] == nullptr) continue;
         boxes_[i]->GetWnd()->Create(nullptr, nullptr, kDealBoxStyle, none, this,
                                     static_cast<pal::UINT>(kDealBoxIds[i]));
-        boxes_[i]->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetCFont(4)), 1);
+        SetOrderControlFont(boxes_[i]->GetWnd(), 4);
         boxes_[i]->AddItem(EXLC("All"));
         boxes_[i]->GetWnd()->SendMessage(pal::CB_SETCURSEL, 0, 0);
     }
@@ -105,7 +105,7 @@ int CDealSummarySubWnd::OnCreate(pal::LPCREATESTRUCT cs) {
         if (buttons_[i] == nullptr) continue;
         buttons_[i]->GetWnd()->Create(nullptr, EXLC(buttons[i].text), kDealChildStyle, none, this,
                                       static_cast<pal::UINT>(buttons[i].id));
-        buttons_[i]->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetCFont(3)), 1);
+        SetOrderControlFont(buttons_[i]->GetWnd(), 3);
         buttons_[i]->SetIcon(buttons[i].icon);
     }
     grid_ = std::make_unique<CAccGrid>(this);
@@ -328,10 +328,9 @@ void CDealSummaryWnd::ApplyFonts() {
     if (body_) {
         for (int i = 0; i < 3; ++i) {
             if (auto* box = body_->GetFilterBox(i); box != nullptr && DealLive(box->GetWnd()))
-                box->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetCFont(4)), 1);
+                SetOrderControlFont(box->GetWnd(), 4);
             if (auto* button = body_->GetButton(i); button != nullptr && DealLive(button->GetWnd()))
-                button->GetWnd()->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetCFont(3)),
-                                              1);
+                SetOrderControlFont(button->GetWnd(), 3);
         }
     }
     ResetGridFont(grid_);

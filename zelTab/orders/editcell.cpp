@@ -66,6 +66,8 @@ int CEditCell::OnCreate(pal::LPCREATESTRUCT cs) {
     if (pal::CFont* font = zelGetCFont(4))
         editor->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(font->GetSafeHandle()), 1);
     m_pEditor->SetSpinStyle(0);
+    // The editor's first numeric flag: the wheel stays a wheel rather than stepping the entry.
+    m_pEditor->SetWheelAsArrows(0);
     m_pEditor->SetMaximumText("999999999");
     return 0;
 }

@@ -56,7 +56,7 @@ void HistRelease(auto*& control) {
 }
 
 void HistFont(pal::CWnd* wnd, int kind) {
-    if (HistLive(wnd)) wnd->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetCFont(kind)), 1);
+    SetOrderControlFont(wnd, kind);
 }
 
 std::string HistBoxText(zelcontrol::IComboBoxEx* box) {

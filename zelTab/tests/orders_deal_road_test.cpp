@@ -325,6 +325,15 @@ TEST_F(DealRoad, TheBodyLaysItsBoxesOverTheColumnsAndScrollsAWideGrid) {
         EXPECT_EQ(rc.right, x + w) << f;
         x += w;
     }
+    // The boxes take the content font and the buttons the bold one, when the body is made and
+    // when the cell applies its fonts again.
+    for (const bool applied : {false, true}) {
+        if (applied) deal->ApplyFonts();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(WindowFont(body->GetFilterBox(i)->GetWnd()), zelGetFont(4)) << i << applied;
+            EXPECT_EQ(WindowFont(body->GetButton(i)->GetWnd()), zelGetFont(3)) << i << applied;
+        }
+    }
     EXPECT_EQ(body->GetStyle() & pal::WS_HSCROLL, 0u);
     // Narrower than the grid less 120: a horizontal bar over the grid's full width.
     cell->MoveWindow(0, 0, 400, 520);

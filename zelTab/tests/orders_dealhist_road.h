@@ -20,6 +20,7 @@
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zelcore_testing.h"
+#include "zeldrawing/font.h"
 #include "zodori.h"
 
 namespace dealhist_test {
@@ -30,6 +31,11 @@ using zcc_test::PumpUntil;
 // The installation root's System folder takes the shipped field file.
 inline void WriteFieldSets(zctest::InstallRoot& root) {
     fieldtest::PlaceFieldFile(root.Trade() + "/System");
+}
+
+// The font a control's window was given (WM_GETFONT).
+inline pal::HFONT WindowFont(pal::CWnd* wnd) {
+    return wnd != nullptr ? reinterpret_cast<pal::HFONT>(wnd->SendMessage(pal::WM_GETFONT, 0, 0)) : nullptr;
 }
 
 // The tab screen's frame: keeps the code records that cells hand to it (9445).

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "program_desktop.h"
 #include "zelManage/preference.h"
 #include "zelcontrol/buttonex.h"
+#include "zelcontrol/priceeditor.h"
 
 namespace {
 
@@ -317,8 +322,28 @@ TEST_F(OrdersDesktop, TheBatchCancelButtonDrawsItsCountAsRowsAreChecked) {
     EXPECT_NE(repainted, none);
 }
 
+// Counts the wheel events that reach a window.
+class WheelCounter : public QObject {
+public:
+    explicit WheelCounter(QObject* watched) : watched_(watched) { watched_->installEventFilter(this); }
+    ~WheelCounter() override {
+        if (watched_ != nullptr) watched_->removeEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == watched_ && event->type() == QEvent::Wheel) ++count;
+        return false;
+    }
+
+private:
+    QPointer<QObject> watched_;
+};
+
 // A price changed in place: two clicks on the price cell of an open order (the first links the
-// row), the price typed and Enter. The cell shows the price in the grid's number format.
+// row), the price typed, a turn of the wheel over it, and Enter. The cell shows the price in the
+// grid's number format.
 TEST_F(OrdersDesktop, APriceChangedInPlaceShowsInTheGridsFormat) {
     ASSERT_NO_FATAL_FAILURE(Open());
     CAccGrid* grid = view.GetGrid();
@@ -348,6 +373,26 @@ TEST_F(OrdersDesktop, APriceChangedInPlaceShowsInTheGridsFormat) {
             30s));
         Desk().Key("ctrl+a BackSpace");
         Desk().Type(c.typed);
+        // A turn of the wheel over the entry leaves the typed price as it is.
+        pal::CWnd* field = edit->GetEditor()->GetWnd()->GetDlgItem(100);
+        ASSERT_NE(field, nullptr);
+        const auto entry = [&] {
+            std::string text = edit->GetText();
+            std::erase(text, ',');
+            return text;
+        };
+        ASSERT_TRUE(PumpUntil([&] { return std::atof(entry().c_str()) == std::atof(c.typed); }, 30s))
+            << edit->GetText();
+        const std::string before = edit->GetText();
+        WheelCounter wheels(field);
+        pal::RECT er{};
+        field->GetWindowRect(&er);
+        Desk().Click((er.left + er.right) / 2, (er.top + er.bottom) / 2, 4);
+        ASSERT_TRUE(PumpUntil([&] { return wheels.count > 0; }, 30s));
+        bool marked = false;  // posted after whatever the wheel posted
+        QTimer::singleShot(0, [&] { marked = true; });
+        ASSERT_TRUE(PumpUntil([&] { return marked; }, 30s));
+        EXPECT_EQ(edit->GetText(), before);
         Desk().Key("Return");
         ASSERT_TRUE(PumpUntil([&] { return edit->GetCol() == -1; }, 30s));
         EXPECT_STREQ(grid->QuickGetText(priceCol, c.row), c.shown);

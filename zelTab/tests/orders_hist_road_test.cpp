@@ -12,8 +12,10 @@
 #include "orders/historder.h"
 #include "orders_dealhist_road.h"
 #include "pal/controls/combobox.h"
+#include "zelcontrol/buttonex.h"
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/datepicker.h"
+#include "zelcontrol/labelex.h"
 #include "zelutil/syspath.h"
 
 namespace {
@@ -355,6 +357,20 @@ TEST_F(HistRoad, TheToolRowSitsOverTheGridColumnsAndAWideGridScrolls) {
                                  left(content->fromLabel->GetWnd())};
     for (std::size_t i = 1; i < lefts.size(); ++i)
         EXPECT_LT(lefts[i], lefts[i - 1]) << i;
+    // The drop-downs take the content font, the labels and buttons the bold one, when the content
+    // is made and when the view applies its fonts again (a picker takes the content font itself).
+    for (const bool applied : {false, true}) {
+        if (applied) hist->ApplyFonts();
+        for (pal::CWnd* wnd :
+             {content->filter[0]->GetWnd(), content->filter[1]->GetWnd(), content->filter[2]->GetWnd()})
+            EXPECT_EQ(WindowFont(wnd), zelGetFont(4)) << wnd->GetDlgCtrlID() << applied;
+        for (pal::CWnd* wnd :
+             {content->filterLabel->GetWnd(), content->fromLabel->GetWnd(), content->toLabel->GetWnd(),
+              content->refresh->GetWnd(), content->more->GetWnd(), content->field->GetWnd(),
+              content->exportButton->GetWnd()})
+            EXPECT_EQ(WindowFont(wnd), zelGetFont(3))
+                << wnd->GetDlgCtrlID() << wnd->GetWindowText() << applied;
+    }
 
     EXPECT_EQ(content->GetStyle() & pal::WS_HSCROLL, 0u);
     cell->MoveWindow(0, 0, 400, 520);

@@ -34,6 +34,7 @@
 #include "zelcontrol/accounteditor.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/labelex.h"
+#include "zelcontrol/priceeditor.h"
 #include "zelcore_testing.h"
 #include "zeldata/accountinfo.h"
 #include "zeldata/zeldata.h"
@@ -1017,6 +1018,19 @@ TEST_F(OrderBase, EditCellTurnsTheEditorsEventsIntoNoticesTaggedWithTheCell) {
     // The text goes to the editor and comes back as shown.
     cell.SetText("125");
     EXPECT_NE(cell.GetText().find("125"), std::string::npos) << cell.GetText();
+    // The wheel over the editor's field leaves the entry as typed (the editor's own default turns
+    // the wheel into Up and Down keys, which step the number).
+    const std::string typed = cell.GetText();
+    pal::CWnd* field = cell.GetEditor()->GetWnd()->GetDlgItem(100);
+    ASSERT_NE(field, nullptr);
+    for (const short delta : {120, -120}) {
+        pal::MSG wheel{field->m_hWnd, pal::WM_MOUSEWHEEL, pal::MAKEWPARAM(0, static_cast<pal::WORD>(delta)),
+                       0};
+        field->PreTranslateMessage(&wheel);
+        view.PostMessage(WM_ACCGRID_NOTIFY, 9999, 0);  // after any key the wheel posted
+        ASSERT_TRUE(zcc_test::PumpUntil([&] { return view.notices.back().code == 9999; }, zcc_test::kLong));
+        EXPECT_EQ(cell.GetText(), typed) << delta;
+    }
 }
 
 // ---- the check glyph ----

@@ -88,6 +88,8 @@ void CInfoWnd::LoadSettings(const char*) {
 
 void CInfoWnd::ApplyFonts() {
     if (!grid_) return;
+    // The grid keeps no font list of its own, so its font 0 would name none and a font change
+    // would not reach it: it takes the cells' value font (kind 4) itself.
     grid_->SetDefFont(zelGetCFont(4));
     grid_->RedrawAll();
 }

@@ -167,7 +167,8 @@ std::string CItemInfoWnd::ItemText(int item, pal::COLORREF* color) const {
             if (text.empty()) text = "0.00";
             break;
         case 36:
-            // The market capitalisation itself.
+            // The market capitalisation itself: the item is shown only when that figure is above 0,
+            // so it is the figure shown (the trade value has an item of its own).
             if (v_.cap > 0) text = GetShortVolume(static_cast<std::int64_t>(v_.cap), 'M', 10000000);
             break;
         default:

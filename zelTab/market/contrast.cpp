@@ -22,6 +22,10 @@ namespace {
 // The single-precision 0.9 that a row's shares must reach for its bar.
 constexpr double kContrastBarShares = 0.8999999761581421;
 constexpr int kContrastCaptionHeight = 18;
+// The two places of the order book's data block (cell 3020) that may carry the symbol's last total
+// (int32): the first, else the second when the first is not positive.
+constexpr int kBlockLastTotal = 79;
+constexpr int kBlockLastTotalAgain = 379;
 }  // namespace
 
 CContrastWnd::~CContrastWnd() = default;
@@ -43,10 +47,7 @@ int CContrastWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CContrastWnd::CancelAll() {
-    for (int* id : {&symbol_sb_, &sector_sb_, &market_sb_}) {
-        if (*id != 0) WexSbc(m_hWnd, *id);
-        *id = 0;
-    }
+    DropSubscriptions(m_hWnd, {&symbol_sb_, &sector_sb_, &market_sb_});
 }
 
 void CContrastWnd::OnDestroy() {
@@ -137,6 +138,13 @@ void CContrastWnd::RecalcLayout() {
 
 void CContrastWnd::SetCode(const char* code) {
     DropPendingRequest(m_hWnd, request_id_);
+    // The rows are cleared for the new code, and with them what belongs to the old symbol: its
+    // three subscriptions, its sector and market codes and its last total (a first publication of
+    // the new symbol at the old symbol's total is not the old one repeated). The reply subscribes.
+    CancelAll();
+    sector_code_.clear();
+    market_code_.clear();
+    last_total_ = 0;
     for (Row& row : rows_)
         row = Row();
     rows_[0].title = code != nullptr ? code : "";
@@ -187,19 +195,27 @@ pal::LRESULT CContrastWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
             return 0;
         char* r = buf.data();
         SwapTradeReply(r, 0);
-        if (r[109] == 'A') rows_[2].title = "SET";
-        if (r[109] == 'S') rows_[2].title = "mai";
+        const char market = RecChar(r, trade::kMarket);
+        if (market == 'A') rows_[2].title = "SET";
+        if (market == 'S') rows_[2].title = "mai";
         market_code_ = rows_[2].title;
         std::transform(market_code_.begin(), market_code_.end(), market_code_.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        rows_[1].title = CoreMemCopy2Trim(r + 186, 12, zelutil::Trim::Right);
-        sector_code_ = CoreMemCopy2Trim(r + 454, 20, zelutil::Trim::Both);
-        const int at[3] = {73, 146, 110};
+        rows_[1].title =
+            CoreMemCopy2Trim(r + trade::kSectorName.at, trade::kSectorName.width, zelutil::Trim::Right);
+        sector_code_ =
+            CoreMemCopy2Trim(r + trade::kSectorCode.at, trade::kSectorCode.width, zelutil::Trim::Both);
+        struct Volumes {
+            trade::Field buy, sell, other;
+        };
+        const Volumes at[3] = {{trade::kSymbolBuy, trade::kSymbolSell, trade::kSymbolOther},
+                               {trade::kSectorBuy, trade::kSectorSell, trade::kSectorOther},
+                               {trade::kMarketBuy, trade::kMarketSell, trade::kMarketOther}};
         for (int k = 0; k < 3; ++k) {
             Row& row = rows_[k];
-            row.buy = RecI64(r, at[k]);
-            row.sell = RecI64(r, at[k] + 8);
-            row.other = RecI64(r, at[k] + 16);
+            row.buy = RecI64(r, at[k].buy);
+            row.sell = RecI64(r, at[k].sell);
+            row.other = RecI64(r, at[k].other);
             row.total = row.buy + row.sell + row.other;
         }
         read_ok = true;
@@ -232,7 +248,7 @@ void CContrastWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
         char r[kIxcrSize] = {};
         if (WexGetPb(record, r, kIxcrSize) <= 0) return;
         SwapIxcr(r);
-        const std::string code = CoreMemCopy2Trim(r, 20, zelutil::Trim::Both);
+        const std::string code = CoreMemCopy2Trim(r + ixcr::kCode.at, ixcr::kCode.width, zelutil::Trim::Both);
         int k = -1;
         if (code == sector_code_)
             k = 1;
@@ -240,9 +256,9 @@ void CContrastWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
             k = 2;
         if (k < 0) return;
         Row& row = rows_[k];
-        row.total = RecI64(r, 66);
-        row.buy = RecI64(r, 90);
-        row.sell = RecI64(r, 98);
+        row.total = RecI64(r, ixcr::kVolume);
+        row.buy = RecI64(r, ixcr::kBuyVolume);
+        row.sell = RecI64(r, ixcr::kSellVolume);
         row.other = row.total - row.sell - row.buy;
         LayRow(k, true);
     }
@@ -256,8 +272,8 @@ void CContrastWnd::OnCellCommand(int code) {
     // last total when the record gives none. As large as a block the sink may copy into it.
     std::vector<char> record(kCellBlockSize, 0);
     if (!sink->QueryEnabled(record.data(), 3020)) return;
-    std::int32_t total = RecI32(record.data(), 79);
-    if (total <= 0) total = RecI32(record.data(), 379);
+    std::int32_t total = RecI32(record.data(), kBlockLastTotal);
+    if (total <= 0) total = RecI32(record.data(), kBlockLastTotalAgain);
     if (total > 0) last_total_ = total;
     Resubscribe();
     Invalidate();

@@ -88,6 +88,8 @@ void CInfoWnd::LoadSettings(const char*) {
 
 void CInfoWnd::ApplyFonts() {
     if (!grid_) return;
+    // The grid keeps no font list of its own, so its font 0 would name none and a font change
+    // would not reach it: it takes the cells' value font (kind 4) itself.
     grid_->SetDefFont(zelGetCFont(4));
     grid_->RedrawAll();
 }
@@ -127,12 +129,12 @@ void CInfoWnd::SetCode(const char* code) {
 }
 
 void CInfoWnd::FillFromTradeReply(const char* r, int rows) {
-    if (grid_) grid_->SetReferencePrice(RecF32(r, 69));
+    if (grid_) grid_->SetReferencePrice(RecF32(r, trade::kReference));
     for (int i = 0; i < rows; ++i) {
-        const char* row = r + kTradeReplyHeader + kTradeRowSize * i;
-        const std::uint32_t volume = RecLow32(row, 4);
+        const char* row = TradeRow(r, i);
+        const std::uint32_t volume = RecLow32(row, trade_row::kVolume);
         running_total_ += volume;
-        AddTrade(prices_, RecF32(row, 0), volume, row[12]);
+        AddTrade(prices_, RecF32(row, trade_row::kPrice), volume, RecChar(row, trade_row::kSide));
     }
     if (!grid_) return;
     for (const PriceEntry& e : prices_) {
@@ -173,9 +175,9 @@ pal::LRESULT CInfoWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
                               msg, 0, nullptr);
     if (read < 1) return 0;
     char* r = buf.data();
-    nhioconv_i4(r + 29);
+    nhioconv_i4(r + trade::kCount.at);
     const int rows = TradeReplyRows(r, read);
-    nhioconv_i4(r + 29);
+    nhioconv_i4(r + trade::kCount.at);
     SwapTradeReply(r, rows);
     if (rows < 1) return 0;
     FillFromTradeReply(r, rows);

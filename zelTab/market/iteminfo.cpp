@@ -48,10 +48,7 @@ int CItemInfoWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CItemInfoWnd::OnDestroy() {
-    for (int* id : {&stcr_sb_, &stat_sb_}) {
-        if (*id != 0) WexSbc(m_hWnd, *id);
-        *id = 0;
-    }
+    DropSubscriptions(m_hWnd, {&stcr_sb_, &stat_sb_});
     items_.clear();
     ICellCommon::OnDestroy();
 }
@@ -170,7 +167,8 @@ std::string CItemInfoWnd::ItemText(int item, pal::COLORREF* color) const {
             if (text.empty()) text = "0.00";
             break;
         case 36:
-            // The market capitalisation itself.
+            // The market capitalisation itself: the item is shown only when that figure is above 0,
+            // so it is the figure shown (the trade value has an item of its own).
             if (v_.cap > 0) text = GetShortVolume(static_cast<std::int64_t>(v_.cap), 'M', 10000000);
             break;
         default:
@@ -211,6 +209,9 @@ void CItemInfoWnd::OnPaint() {
 
 void CItemInfoWnd::SetCode(const char* code) {
     DropPendingRequest(m_hWnd, request_id_);
+    // The table is cleared for the new code, and the old symbol's publications go with it; the
+    // reply subscribes anew.
+    DropSubscriptions(m_hWnd, {&stcr_sb_, &stat_sb_});
     v_ = Values();
     Invalidate();
     if (code == nullptr || *code == '\0') return;
@@ -221,10 +222,7 @@ void CItemInfoWnd::SetCode(const char* code) {
 }
 
 void CItemInfoWnd::Subscribe() {
-    for (int* id : {&stcr_sb_, &stat_sb_}) {
-        if (*id != 0) WexSbc(m_hWnd, *id);
-        *id = 0;
-    }
+    DropSubscriptions(m_hWnd, {&stcr_sb_, &stat_sb_});
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : "";
     if (symbol == nullptr || *symbol == '\0') return;
     char subject[32];
@@ -325,11 +323,11 @@ void CItemInfoWnd::OnPublication(pal::WPARAM id, pal::LPARAM record) {
         char r[kStatSize] = {};
         if (WexGetPb(record, r, kStatSize) <= 0) return;
         SwapStat(r);
-        if (const double p = RecF32(r, 27); p != v_.projected) {
+        if (const double p = RecF32(r, proj::kProjected); p != v_.projected) {
             v_.projected = p;
             InvalidateItem(16);
         }
-        if (const std::uint32_t pv = RecLow32(r, 36); pv != v_.projected_volume) {
+        if (const std::uint32_t pv = RecLow32(r, proj::kProjectedVolume); pv != v_.projected_volume) {
             v_.projected_volume = pv;
             InvalidateItem(22);
         }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "pwctl/pwctl.h"
+#include "wexmain32/wexmain32.h"
 #include "zelutil/coreutil.h"
 
 namespace {
@@ -111,8 +112,15 @@ void DropPendingRequest(pal::HWND wnd, int& request_id) {
     request_id = 0;
 }
 
+void DropSubscriptions(pal::HWND wnd, std::initializer_list<int*> ids) {
+    for (int* id : ids) {
+        if (*id != 0) WexSbc(wnd, *id);
+        *id = 0;
+    }
+}
+
 int TradeReplyRows(const char* record, int read) {
-    const std::int32_t n = RecI32(record, 29);
+    const std::int32_t n = RecI32(record, trade::kCount);
     if (n < 1 || read <= kTradeReplyHeader) return 0;
     const int fit = (std::min(read, kTradeReplySize) - kTradeReplyHeader) / kTradeRowSize;
     return std::min({n, kTradeRowsMax, fit});

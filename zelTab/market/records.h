@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,57 @@ inline constexpr Field kType{13, 2};   // int16: 9000 foreign, 1 institution
 inline constexpr Field kNet{15, 4};    // int32
 }  // namespace invtpure
 
+// The fields of the trade-by-price reply "jxiis.stk.cntg.rlim" that the cells read (numbers
+// swapped by SwapTradeReply): a header, then rows of kTradeRowSize bytes from kTradeReplyHeader.
+namespace trade {
+using Field = RecordField<kTradeReplySize>;
+inline constexpr Field kCount{29, 4};         // int32, the rows that follow (at most 200)
+inline constexpr Field kTime{65, 4};          // int32, time of the data as HHMMSS
+inline constexpr Field kReference{69, 4};     // float32, reference price of the symbol
+inline constexpr Field kSymbolBuy{73, 8};     // int64, the symbol's buy volume
+inline constexpr Field kSymbolSell{81, 8};    // int64
+inline constexpr Field kSymbolOther{89, 8};   // int64, neither buy nor sell
+inline constexpr Field kMarket{109, 1};       // character, 'A' the market "SET", 'S' "mai"
+inline constexpr Field kMarketBuy{110, 8};    // int64, the market's buy volume
+inline constexpr Field kMarketSell{118, 8};   // int64
+inline constexpr Field kMarketOther{126, 8};  // int64
+inline constexpr Field kSectorBuy{146, 8};    // int64, the sector's buy volume
+inline constexpr Field kSectorSell{154, 8};   // int64
+inline constexpr Field kSectorOther{162, 8};  // int64
+inline constexpr Field kSectorName{186, 12};  // text
+inline constexpr Field kSectorCode{454, 20};  // text, the sector index code
+}  // namespace trade
+
+// The fields of a row of the trade-by-price reply (numbers swapped by SwapTradeReply).
+namespace trade_row {
+using Field = RecordField<kTradeRowSize>;
+inline constexpr Field kPrice{0, 4};   // float32
+inline constexpr Field kVolume{4, 8};  // int64, read by its low 32 bits
+inline constexpr Field kSide{12, 1};   // character, '2' buy, '1' sell, any other auction
+}  // namespace trade_row
+
+// Row i of a trade-by-price reply.
+inline const char* TradeRow(const char* record, int i) {
+    return record + kTradeReplyHeader + kTradeRowSize * i;
+}
+
+// The fields of the index price publication "ixcr." that the cells read (swapped by SwapIxcr).
+namespace ixcr {
+using Field = RecordField<kIxcrSize>;
+inline constexpr Field kCode{0, 20};        // text, the index code
+inline constexpr Field kVolume{66, 8};      // int64, accumulated volume
+inline constexpr Field kBuyVolume{90, 8};   // int64
+inline constexpr Field kSellVolume{98, 8};  // int64
+}  // namespace ixcr
+
+// The fields of the projected-price publication "stat." that the cells read (swapped by SwapStat;
+// the namespace is not named "stat", which <sys/stat.h> takes).
+namespace proj {
+using Field = RecordField<kStatSize>;
+inline constexpr Field kProjected{27, 4};        // float32, projected price
+inline constexpr Field kProjectedVolume{36, 8};  // int64, read by its low 32 bits
+}  // namespace proj
+
 void SwapCurrReply(char* record);
 void SwapStcr(char* record);
 // Swaps the header and the first `rows` rows (row price and volume).
@@ -256,6 +308,11 @@ std::string TradeRequestInput(const char* code);
 // A cell's pending request that a new one replaces: its reply will no longer be the cell's, so
 // the wait cursor it started ends now. The id becomes 0.
 void DropPendingRequest(pal::HWND wnd, int& request_id);
+
+// A cell's subscriptions that a new symbol ends: they name the symbol (or the indexes of its
+// sector and market) the cell no longer shows, and would fill it with that symbol's figures until
+// the new symbol's reply subscribes anew (for good when that reply fails). The ids become 0.
+void DropSubscriptions(pal::HWND wnd, std::initializer_list<int*> ids);
 
 // The rows a trade-by-price reply of `read` bytes really holds: its count, at most 200 and never
 // past the bytes read (0 for a negative count).

@@ -223,8 +223,7 @@ void CStdTableWnd::SetCode(const char* code) {
 }
 
 void CStdTableWnd::Unsubscribe() {
-    if (subscription_id_ != 0) WexSbc(m_hWnd, subscription_id_);
-    subscription_id_ = 0;
+    DropSubscriptions(m_hWnd, {&subscription_id_});
 }
 
 void CStdTableWnd::Subscribe() {

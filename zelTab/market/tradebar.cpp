@@ -26,8 +26,7 @@ int CTradeBarWnd::OnCreate(pal::LPCREATESTRUCT cs) {
 }
 
 void CTradeBarWnd::OnDestroy() {
-    if (subscription_id_ != 0) WexSbc(m_hWnd, subscription_id_);
-    subscription_id_ = 0;
+    DropSubscriptions(m_hWnd, {&subscription_id_});
     bars_.clear();
     prices_.clear();
     ICellCommon::OnDestroy();
@@ -67,6 +66,10 @@ std::string CTradeBarWnd::GetUpdateText() const {
 
 void CTradeBarWnd::SetCode(const char* code) {
     DropPendingRequest(m_hWnd, request_id_);
+    // The old bars stay until the new symbol's reply replaces them, but they no longer grow: the
+    // old symbol's trades would otherwise go on into them, and into the emptied list for good when
+    // that reply fails. The reply subscribes anew.
+    DropSubscriptions(m_hWnd, {&subscription_id_});
     Invalidate();
     if (code == nullptr || *code == '\0') return;
     const std::string in = TradeRequestInput(code);
@@ -95,8 +98,7 @@ bool CTradeBarWnd::Add(float price, std::uint32_t volume, char side) {
 }
 
 void CTradeBarWnd::Subscribe() {
-    if (subscription_id_ != 0) WexSbc(m_hWnd, subscription_id_);
-    subscription_id_ = 0;
+    DropSubscriptions(m_hWnd, {&subscription_id_});
     const char* symbol = m_pTrWnd != nullptr ? m_pTrWnd->GetSymbol() : "";
     if (symbol == nullptr || *symbol == '\0') return;
     char subject[32];
@@ -119,14 +121,15 @@ pal::LRESULT CTradeBarWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
                               msg, 0, nullptr);
     if (read < 1) return 0;
     char* r = buf.data();
-    nhioconv_i4(r + 29);
+    nhioconv_i4(r + trade::kCount.at);
     const int rows = TradeReplyRows(r, read);
-    nhioconv_i4(r + 29);
+    nhioconv_i4(r + trade::kCount.at);
     SwapTradeReply(r, rows);
-    update_time_ = RecI32(r, 65);
+    update_time_ = RecI32(r, trade::kTime);
     for (int i = 0; i < rows; ++i) {
-        const char* row = r + kTradeReplyHeader + kTradeRowSize * i;
-        Add(RecF32(row, 0), RecLow32(row, 4), row[12]);
+        const char* row = TradeRow(r, i);
+        Add(RecF32(row, trade_row::kPrice), RecLow32(row, trade_row::kVolume),
+            RecChar(row, trade_row::kSide));
     }
     scale_max_ = RoundUpScale(scale_max_, true);
     RecalcLayout();

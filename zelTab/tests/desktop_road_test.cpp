@@ -18,6 +18,7 @@
 #include "extendwnd.h"
 #include "market/basic.h"
 #include "market/hogalist.h"
+#include "market/infownd.h"
 #include "market/stdtable.h"
 #include "pal/com/class_registry.h"
 #include "pal/controls/tabctrl.h"
@@ -351,6 +352,72 @@ TEST_F(DesktopRoad, ATabScreenAndTheOrderConfirmationTakeThePointerAndTheKeys) {
     ASSERT_TRUE(PumpUntil([&] { return !Received(kOrderService, 1).empty(); }, zcc_test::kLong));
     EXPECT_EQ(Received(kOrderService, 1).substr(118, 6), "739184");
     EXPECT_EQ(order.strPin, "739184");
+}
+
+// The user opens the Details tab, clicks its toggle button to see the trade bar in place of the
+// trade-by-price table and back, and clicks the low of "High/Low" in the statistics: the tab screen
+// hands that price on.
+TEST_F(DesktopRoad, TheDetailsTabSwitchesItsViewAndHandsOnAPriceByThePointer) {
+    if (qbdesktop::ProgramDesktop::Get() == nullptr)
+        GTEST_SKIP() << "no desktop to run on: " << qbdesktop::DesktopSession::Missing()
+                     << " (scripts/setup.sh installs the tools)";
+    auto f32 = [](float v) { return std::bit_cast<std::int32_t>(v); };
+    Layout curr(1872);
+    curr.Text(22, "Sample Co");
+    curr.I32(710, f32(72300.0f)).I32(642, f32(71200.0f)).I32(674, f32(72800.0f)).I32(678, f32(71900.0f));
+    qbtest::WriteFile(fixtures + "/rq/jxiis.stk.curr", "hexdata " + zcc_test::Hex(curr.Bytes()) + "\n");
+    Layout trades(582 + 141 * 2);
+    trades.I32(29, 2).I32(65, 93005);
+    trades.I32(582, f32(72300.0f)).I64(582 + 4, 100).Byte(582 + 12, '2');
+    trades.I32(582 + 141, f32(72200.0f)).I64(582 + 141 + 4, 50).Byte(582 + 141 + 12, '1');
+    qbtest::WriteFile(fixtures + "/rq/jxiis.stk.cntg.rlim",
+                      "hexdata " + zcc_test::Hex(trades.Bytes()) + "\n");
+    Connect();
+
+    DesktopTabScreen screen("Details by pointer", 3017);
+    ASSERT_TRUE(screen.Made());
+    ASSERT_TRUE(Desk().WaitWindow("^Details by pointer$"));
+    PumpUntil([] { return false; }, 500ms);  // placed by the window manager
+    ASSERT_TRUE(screen.ClickTab(1));
+    CInfoWnd* panel = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            panel = dynamic_cast<CInfoWnd*>(screen.Tab()->GetContainer()->GetCellOf(3017));
+            return panel != nullptr && panel->IsWindowVisible() && panel->GetGrid()->GetNumberRows() == 2 &&
+                   panel->GetItemInfo()->ItemText(51) == "71,900.00";
+        },
+        30s))
+        << host->Out();
+    ASSERT_NE(panel->GetToggle(), nullptr);
+    EXPECT_TRUE(panel->GetGrid()->IsWindowVisible());
+    EXPECT_FALSE(panel->GetTradeBar()->IsWindowVisible());
+
+    // The toggle button, by the pointer: the trade bar, then the table again.
+    pal::RECT toggle{};
+    panel->GetToggle()->GetWnd()->GetWindowRect(&toggle);
+    const auto [toggle_x, toggle_y] = Middle(toggle);
+    Desk().Click(toggle_x, toggle_y);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return panel->GetTradeBar()->IsWindowVisible() && !panel->GetGrid()->IsWindowVisible(); },
+        30s));
+    EXPECT_EQ(panel->GetToggleIcon(), 116);
+    EXPECT_EQ(panel->GetTradeBar()->GetPrices().size(), 2u);
+    Desk().Grab(qbtest::TempDir(), "desktop_details_bar");
+    // A few pixels over: the pointer's sync waits for it to move.
+    Desk().Click(toggle_x + 3, toggle_y);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return panel->GetGrid()->IsWindowVisible() && !panel->GetTradeBar()->IsWindowVisible(); },
+        30s));
+    EXPECT_EQ(panel->GetToggleIcon(), 101);
+
+    // The low of "High/Low", by the pointer.
+    pal::RECT low{};
+    ASSERT_TRUE(panel->GetItemInfo()->GetItem(51, &low));
+    panel->GetItemInfo()->ClientToScreen(&low);
+    const auto [low_x, low_y] = Middle(low);
+    Desk().Click(low_x, low_y);
+    ASSERT_TRUE(PumpUntil([&] { return !screen.Frame()->prices.empty(); }, 30s));
+    EXPECT_EQ(screen.Frame()->prices, std::vector<float>{71900.0f});
 }
 
 }  // namespace

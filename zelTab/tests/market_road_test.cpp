@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -474,6 +476,98 @@ TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublicat
 
     for (pal::HWND w : {panel->m_hWnd, contrast->m_hWnd, stats->m_hWnd, bar->m_hWnd})
         EXPECT_EQ(tbc_GetWaitCursorState(w), pal::FALSE);
+}
+
+// A new symbol clears the details panel's cells and drops the old symbol's subscriptions: its first
+// trade counts even at the total the old symbol last had, and when a new symbol's replies fail,
+// the old symbol's trades and projections do not come back into the cells under the new one.
+TEST_F(MarketRoadTest, DetailsCellsShowNothingOfTheOldSymbolAfterASymbolChange) {
+    Curr c;
+    c.last = 11.0f, c.high = 11.0f, c.low = 10.0f, c.prev_close = 10.5f, c.volume = 180;
+    WriteByCode("jxiis.stk.curr", {{"12345", c.Bytes()}, {"67890", c.Bytes()}}, "BAD");
+    const std::string trades = TradeReply({{10.5f, 100, '2'}, {11.0f, 50, '1'}});
+    WriteByCode("jxiis.stk.cntg.rlim", {{"12345", trades}, {"67890", trades}}, "BAD");
+    Connect();
+    Open(3017, "12345");
+    auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
+    ASSERT_NE(panel, nullptr);
+    CContrastWnd* contrast = panel->GetContrast();
+    CItemInfoWnd* stats = panel->GetItemInfo();
+    CTradeBarWnd* bar = panel->GetTradeBar();
+    ASSERT_TRUE(contrast && stats && bar);
+    auto subscriptions = [&] {
+        return std::vector<int>{contrast->GetSymbolSubscription(), contrast->GetSectorSubscription(),
+                                contrast->GetMarketSubscription(), stats->GetPriceSubscription(),
+                                stats->GetStatSubscription(),      bar->GetSubscriptionId()};
+    };
+    // Every cell has had its reply and subscribed.
+    auto subscribed_ids = [&] {
+        const std::vector<int> ids = subscriptions();
+        return std::count(ids.begin(), ids.end(), 0) == 0;
+    };
+    ASSERT_TRUE(PumpUntil(subscribed_ids, kLong) && Sb("stcr.*.*.12345")) << host->Out();
+
+    // The symbol trades at a total of 580: every cell takes it.
+    Stcr p;
+    p.last = 11.5f, p.high = 11.5f, p.low = 10.0f, p.time = 100102, p.trade_volume = 400, p.side = '2';
+    p.volume = 580, p.buy = 500, p.sell = 50;
+    WritePb("stcr.X.X.12345", p.Bytes());
+    host->Command("publish stcr.X.X.12345");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return contrast->GetRow(0).total == 580 && stats->ItemText(49) == "11.50" &&
+                   bar->GetPrices().size() == 3;
+        },
+        kLong))
+        << host->Out();
+
+    // The next symbol's first trade at that total still moves the contrast.
+    tab->SetCode("67890");
+    ASSERT_TRUE(PumpUntil(subscribed_ids, kLong) && Sb("stcr.*.*.67890")) << host->Out();
+    ASSERT_EQ(contrast->GetRow(0).total, 1000);  // 600 + 300 + 100 of the reply
+    WritePb("stcr.X.X.67890", p.Bytes());
+    host->Command("publish stcr.X.X.67890");
+    EXPECT_TRUE(PumpUntil([&] { return contrast->GetRow(0).buy == 500; }, kLong)) << host->Out();
+
+    // A symbol whose replies fail: the cells are cleared and subscribe nothing.
+    tab->SetCode("BAD");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return contrast->GetRequestId() == 0 && stats->GetRequestId() == 0 && bar->GetRequestId() == 0;
+        },
+        kLong))
+        << host->Out();
+    EXPECT_EQ(subscriptions(), std::vector<int>(6, 0));
+    // The old symbol trades on and its projection moves: windows still subscribed to it hear them,
+    // the cells do not.
+    Stcr later = p;
+    later.volume = 640, later.buy = 540, later.high = 11.8f;
+    WritePb("stcr.X.X.67890", later.Bytes());
+    Layout stat(64);
+    F32(stat, 27, 11.2f);
+    stat.I64(36, 77);
+    WritePb("stat.X.X.67890", stat.Bytes());
+    std::deque<paltest::RecorderTarget> others;
+    for (const char* kind : {"stcr", "stat"}) {
+        const std::string subject = std::string(kind) + ".*.*.67890";
+        paltest::RecorderTarget& other = others.emplace_back("Other", subject);
+        ASSERT_GE(WexSbExt(other.hwnd(), subject.c_str(), 1, 0), kFirstRequestId);
+        // Published until the other window's subscription has reached the host and it hears one.
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                host->Command("publish " + std::string(kind) + ".X.X.67890");
+                return other.WaitFor(kTabWexPublish, 1, std::chrono::seconds(1));
+            },
+            kLong))
+            << subject << host->Out();
+        QCoreApplication::processEvents();  // deliveries posted with the other window's
+    }
+    EXPECT_EQ(contrast->GetRow(0).title, "BAD");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(contrast->GetRow(row).total, 0) << row;
+    for (int item : {49, 51, 4, 16, 22})
+        EXPECT_EQ(stats->ItemText(item), "") << item;
+    EXPECT_TRUE(bar->GetPrices().empty());
 }
 
 TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayInTheBuffer) {

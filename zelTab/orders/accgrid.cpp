@@ -866,13 +866,14 @@ void LoadGridExport(CAccGrid* grid, IDataExport* exporter, int firstColumn) {
             grid->GetCell(cols[i], r, &cell);
             const short a = cell.GetAlignment();
             const int align = a == kAccAlignLeft ? 0 : a == kAccAlignRight ? 2 : 1;
-            // A cell without a colour of its own keeps the exporter's default.
-            const int fore =
-                cell.GetTextColor() == UG_NOCOLOR ? 0x20000000 : static_cast<int>(cell.GetTextColor());
-            exporter->SetCell(static_cast<int>(i), static_cast<int>(r + 1), cell.GetText(), align, fore,
-                              0x20000000);
+            exporter->SetCell(static_cast<int>(i), static_cast<int>(r + 1), cell.GetText(), align,
+                              ExportTextColour(cell), 0x20000000);
         }
     }
+}
+
+int ExportTextColour(const CUGCell& cell) {
+    return cell.GetTextColor() == UG_NOCOLOR ? 0x20000000 : static_cast<int>(cell.GetTextColor());
 }
 
 bool RunGridExport(CAccGrid* grid, int command, int firstColumn) {

@@ -235,6 +235,9 @@ inline constexpr int kPopupSaveText = 40106;
 // Loads the grid into the exporter: the columns wider than 0 from `firstColumn` on, a heading row
 // and one row per grid row (alignment 0 left, 2 right, 1 other; the cell's text colour).
 void LoadGridExport(CAccGrid* grid, IDataExport* exporter, int firstColumn = 0);
+// The text colour an exported cell goes with: the cell's own, or the exporter's default
+// (0x20000000) for a cell without one; the kit's "no colour" would be written as white text.
+int ExportTextColour(const CUGCell& cell);
 // Runs an export command (20066..20069 or 40104..40106) on the grid through zoDori's exporter;
 // false when the command is not one of them or there is no exporter.
 bool RunGridExport(CAccGrid* grid, int command, int firstColumn = 0);

@@ -617,8 +617,8 @@ void CDealSummaryWnd::LoadExportTable(IDataExport* exporter) {
             CUGCell cell;
             from->GetCell(col, row, &cell);
             const char* text = from->QuickGetText(col, row);
-            exporter->SetCell(jj, at, text != nullptr ? text : "", align(cell),
-                              static_cast<int>(cell.GetTextColor()), 0x20000000);
+            exporter->SetCell(jj, at, text != nullptr ? text : "", align(cell), ExportTextColour(cell),
+                              0x20000000);
         };
         for (int r = 0; r < n; ++r)
             put(grid_, r, r + 1);

@@ -426,6 +426,8 @@ void CHistOrderWnd::Request(bool next) {
 
 pal::LRESULT CHistOrderWnd::OnWexRp(int id, int map_id) {
     if (m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
+    // Only ids of sent requests are matched: a failed send keeps its id (below 10) as pending, and
+    // a reply that carries such an id is nobody's.
     if (id < kFirstRequestId || id != pending_) return 0;
     pending_ = 0;
     std::vector<char> reply(kHistReplySize);
@@ -676,7 +678,7 @@ void CHistOrderWnd::LoadExport(IDataExport* exporter) {
                               a == 33   ? 0
                               : a == 34 ? 2
                                         : 1,
-                              static_cast<int>(cell.GetTextColor()), 0x20000000);
+                              ExportTextColour(cell), 0x20000000);
         }
     }
 }

@@ -899,7 +899,7 @@ void COvernightWnd::LoadExportTable(IDataExport* exporter) {
             const short align = cell.GetAlignment();
             const int where = align == 33 ? 0 : align == 34 ? 2 : 1;
             exporter->SetCell(static_cast<int>(j), static_cast<int>(r + 1), cell.GetText(), where,
-                              static_cast<int>(cell.GetTextColor()), 0x20000000);
+                              ExportTextColour(cell), 0x20000000);
         }
 }
 

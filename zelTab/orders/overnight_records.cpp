@@ -56,6 +56,8 @@ OvernightOrderRequest BuildOvernightRequest(const OvernightRequestFields& fields
     rq.accountKind = fields.accountKind;
     if (next != nullptr) {
         rq.nextSeq = next->seq;
+        // The whole kept key (up to the field's 10 characters), not only its first 4: the host
+        // continues from the key it handed back, and a cut key would name another place.
         PutOvernightText(rq.nextKey, sizeof rq.nextKey, next->key);
         rq.nextFlag = next->flag;
     }

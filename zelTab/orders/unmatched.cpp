@@ -659,6 +659,7 @@ void CUnmatchedWnd::FillRow(long gridRow, const OrderRow* row) {
 
 pal::LRESULT CUnmatchedWnd::OnColumnsChanged(pal::WPARAM, pal::LPARAM) {
     CreateBody();
+    // The new body's lists offer what is held and show the filters that still apply.
     RebuildFilterLists();
     ShowRows(true);
     RecalcLayout();

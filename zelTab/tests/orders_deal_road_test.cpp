@@ -159,6 +159,12 @@ TEST_F(DealRoad, ACustomerPagesPricesInRoundsAndTotalsBySide) {
     EXPECT_EQ(table.Cell(1, 2), "ABC-R");
     EXPECT_EQ(table.Cell(5, 453), "5,000.00");
     EXPECT_EQ(table.Cell(0, 451), "Total Buy");
+    // Saved as a workbook: the sides keep their colours, and texts without a colour of their own
+    // take the workbook's, none white.
+    const std::string book = Saved(kPopupSaveExcel);
+    EXPECT_NE(book.find("Total Buy"), std::string::npos);
+    EXPECT_NE(book.find(WorkbookFont(zelGetColor2(50, 0))), std::string::npos);
+    EXPECT_EQ(book.find(WorkbookFont(pal::RGB(255, 255, 255))), std::string::npos);
 
     // The bottom of the grid: the next page with the kept key and the continuation flag; its
     // codes were all asked, so one round without entries shows its rows after the first 450.

@@ -13,18 +13,22 @@
 #include "cellclasses.h"
 #include "fieldfile_testing.h"
 #include "orders/accgrid.h"
+#include "orders_testing.h"
 #include "pal/controls/combobox.h"
 #include "pal/msgbox.h"
+#include "qbtest.h"
 #include "road.h"
 #include "tabwnd.h"
 #include "zelcontrol/combobox.h"
 #include "zelcontrol/zelcontrol.h"
 #include "zelcore_testing.h"
+#include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
 #include "zodori.h"
 
 namespace dealhist_test {
 
+using ordertest::WorkbookFont;
 using zcc_test::Layout;
 using zcc_test::PumpUntil;
 
@@ -130,6 +134,20 @@ protected:
         cell->SendMessage(WM_ACCGRID_NOTIFY, static_cast<pal::WPARAM>(code),
                           static_cast<pal::LPARAM>(
                               pal::MAKELONG(static_cast<pal::WORD>(low), static_cast<pal::WORD>(high))));
+    }
+    // The file that zoDori's own exporter saves for a grid-menu command (kPopupSaveExcel: the
+    // workbook; kPopupSaveText: the text), as the user would open it.
+    std::string Saved(int command) {
+        const std::string path = qbtest::MakeTempSubdir(qbtest::PerTest("export")) +
+                                 (command == kPopupSaveExcel ? "/export.xls" : "/export.txt");
+        zodori::DataExportDesktop desktop;
+        desktop.ask_save_path = [&](const char*) { return path; };
+        zodori::SetDataExportDesktop(desktop);
+        IDataExport* was = zodori::SetIDataExport(nullptr);
+        Notify(kAccGridPopup, command, 0);
+        zodori::SetIDataExport(was);
+        zodori::SetDataExportDesktop({});
+        return qbtest::ReadFile(path);
     }
     // Selects `index` in a drop-down and sends the choice to its parent (event 116).
     static void Choose(zelcontrol::IComboBoxEx* box, int index) {

@@ -1,7 +1,8 @@
 // The order status view in a window of its own on a real desktop (an X server in memory with a
 // window manager, real pointer and key input through XTest), its list from hostsim over the real
 // road: what a trader meets when the window is made shorter by its edge, when rows are checked
-// for the batch cancel, and when a price is changed in place.
+// for the batch cancel, and when a price is changed in place; and the overnight orders saved as a
+// workbook from their export button.
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,18 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orders/editcell.h"
 #include "orders/orderstatus.h"
+#include "orders/overnight.h"
+#include "orders_overnight_rows.h"
 #include "orders_status_fixture.h"
 #include "orders_testing.h"
 #include "pal/controls/scrollbar.h"
@@ -28,6 +33,8 @@
 #include "zelManage/preference.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/priceeditor.h"
+#include "zeldrawing/color.h"
+#include "zodori.h"
 
 namespace {
 
@@ -398,6 +405,81 @@ TEST_F(OrdersDesktop, APriceChangedInPlaceShowsInTheGridsFormat) {
         EXPECT_STREQ(grid->QuickGetText(priceCol, c.row), c.shown);
     }
     Desk().Grab(qbtest::TempDir(), "orders_desktop_prices");
+}
+
+// The overnight orders saved as a trader saves them: a click on the export button, "Save as
+// Excel" chosen in the menu it opens (two steps down, Enter), the file named where the exporter
+// asks. In the workbook the sides keep their colours and no text is white.
+TEST_F(OrdersDesktop, OvernightOrdersSavedFromTheExportButtonReadInTheWorkbook) {
+    overnight_test::RowSpec buy, sell;
+    sell.orderNo = 1002, sell.side = 'S', sell.symbol = "AOT";
+    WriteReplies("jxvds.offorder.status.inq", {{overnight_test::ReplyBytes({buy, sell})}});
+    Connect();
+    SignOnCustomer();
+    COvernightWnd overnight;
+    overnight.SetTrWnd(&screen);
+    pal::RECT client{};
+    frame.GetClientRect(&client);
+    ASSERT_TRUE(overnight.Create(nullptr, nullptr, 0x56000000, client, &frame, 3057));
+    frame.view = &overnight;
+    CodeEditItem all;
+    overnight.OnCellNotify(&all, 3);
+    CAccGrid* grid = overnight.GetGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && overnight.GetListRequest() == 0; },
+                          zcc_test::kLong))
+        << (host->Read(), host->Out());
+    PumpUntil([] { return false; }, 500ms);  // placed and painted
+
+    const std::string path = qbtest::MakeTempSubdir(qbtest::PerTest("export")) + "/overnight.xls";
+    std::string asked;
+    zodori::DataExportDesktop desktop;
+    desktop.ask_save_path = [&](const char* suffix) {
+        asked = suffix;
+        return path;
+    };
+    zodori::SetDataExportDesktop(desktop);
+    // The window as wide as the grid, so that the export button at the grid's right end shows.
+    pal::CWnd* exportButton = overnight.GetBody()->GetControl(kOvernightExportId);
+    pal::RECT placed{};
+    frame.GetWindowRect(&placed);
+    frame.MoveWindow(placed.left, placed.top, grid->GetTotalBaseWidth() + 60, placed.bottom - placed.top);
+    pal::RECT button{};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            exportButton->GetWindowRect(&button);
+            const pal::RECT shown = ShownPart(*exportButton);
+            return shown.left == button.left && shown.right == button.right && shown.top == button.top &&
+                   shown.bottom == button.bottom;
+        },
+        30s))
+        << "the export button does not show whole at " << Text(button);
+    PumpUntil([] { return false; }, 500ms);  // placed and painted
+    const std::string program = QCoreApplication::applicationName().toStdString();
+    std::atomic<bool> walked{false};
+    std::string trouble;
+    std::thread user([&] {
+        Desk().Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        if (qbdesktop::WaitFor([&] { return Desk().Popups(program).size() == 1; }, 30s))
+            Desk().Key("Down Down Return");
+        else
+            trouble = "the export menu did not open";
+        walked = true;
+    });
+    // The menu's modal loop runs inside this wait, from the click until the choice.
+    const bool done = PumpUntil([&] { return walked.load() && Desk().Popups(program).empty(); }, 60s);
+    user.join();
+    ASSERT_TRUE(done) << trouble;
+    ASSERT_EQ(trouble, "");
+    ASSERT_TRUE(PumpUntil([&] { return !qbtest::ReadFile(path).empty(); }, 30s)) << "nothing was saved";
+    zodori::SetDataExportDesktop({});
+    EXPECT_EQ(asked, "xls");
+    const std::string book = qbtest::ReadFile(path);
+    EXPECT_NE(book.find("AOT"), std::string::npos) << book;
+    EXPECT_NE(book.find(WorkbookFont(zelGetColor2(50, 0))), std::string::npos) << book;
+    EXPECT_NE(book.find(WorkbookFont(zelGetColor2(51, 0))), std::string::npos) << book;
+    EXPECT_EQ(book.find(WorkbookFont(pal::RGB(255, 255, 255))), std::string::npos) << book;
+    overnight.DestroyWindow();
+    frame.view = nullptr;
 }
 
 }  // namespace

@@ -198,6 +198,11 @@ TEST_F(HistRoad, ACustomersFirstPageGroupsOrdersThatOpenCloseAndPage) {
     EXPECT_EQ(table.rows, 7);
     EXPECT_EQ(table.Cell(0, 0), "Date");
     EXPECT_EQ(table.Cell(6, 2), "123.00");  // the first fill, hidden in the grid
+    // Saved as a workbook: the sides keep their colours, the other texts the workbook's, none white.
+    const std::string book = Saved(kPopupSaveExcel);
+    EXPECT_NE(book.find("Date"), std::string::npos);
+    EXPECT_NE(book.find(WorkbookFont(zelGetColor2(50, 0))), std::string::npos);
+    EXPECT_EQ(book.find(WorkbookFont(pal::RGB(255, 255, 255))), std::string::npos);
 
     // A linked screen for the ABC-R order row.
     Notify(kAccGridPopup, 43000 + 7001, 3);

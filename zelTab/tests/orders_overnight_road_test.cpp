@@ -22,6 +22,7 @@
 #include "orders/overnight.h"
 #include "orders_dialogs.h"
 #include "orders_overnight_rows.h"
+#include "orders_testing.h"
 #include "pal/controls/combobox.h"
 #include "pal/msgbox.h"
 #include "pal/process.h"
@@ -639,6 +640,18 @@ TEST_F(OvernightRoad, MenuCommandsAndAFieldSetChange) {
                                                   "cell 3 ABC-R 0", "cell 4 Buy 1", "cell 5 123,456.78 2",
                                                   "cell 6 1,500 2", "cell 7 O(Offline) 0"}));
     EXPECT_EQ(exporter.calls.back(), "txt");
+    // Saved as a workbook by zoDori's own exporter: the sides keep their colours, the other texts
+    // take the workbook's, none white.
+    const std::string path = qbtest::MakeTempSubdir(qbtest::PerTest("export")) + "/overnight.xls";
+    zodori::DataExportDesktop desktop;
+    desktop.ask_save_path = [&](const char*) { return path; };
+    zodori::SetDataExportDesktop(desktop);
+    command(kPopupSaveExcel, 0);
+    zodori::SetDataExportDesktop({});
+    const std::string book = qbtest::ReadFile(path);
+    EXPECT_NE(book.find("O(Offline)"), std::string::npos);
+    EXPECT_NE(book.find(ordertest::WorkbookFont(zelGetColor2(50, 0))), std::string::npos);
+    EXPECT_EQ(book.find(ordertest::WorkbookFont(pal::RGB(255, 255, 255))), std::string::npos);
 
     IGlobal* global = vdd_GetIGlobal();
     global->ClearGlobalCode();

@@ -5,6 +5,7 @@
 // notices and answers its hints.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,14 @@
 #include "zeldata/accinfo.h"
 
 namespace ordertest {
+
+// The font of an exported workbook's style whose texts take `colour` (zoDori's SpreadsheetML).
+inline std::string WorkbookFont(pal::COLORREF colour) {
+    char text[40];
+    std::snprintf(text, sizeof text, "<Font ss:Color=\"#%02X%02X%02X\"/>", colour & 0xFF,
+                  (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    return text;
+}
 
 struct FieldItem {
     int id;  // 1-based: the field number is id - 1

@@ -221,11 +221,9 @@ pal::CWnd* COvernightSubWnd::GetControl(int id) const {
 
 void COvernightSubWnd::ApplyFonts() {
     for (int id : {kOvernightFilterLabelId, kOvernightRefreshId, kOvernightFieldId, kOvernightExportId})
-        if (pal::CWnd* w = GetControl(id); w != nullptr && w->IsWindow())
-            w->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetCFont(3)), 1);
+        SetOrderControlFont(GetControl(id), 3);
     for (int id : {kOvernightAccountBoxId, kOvernightSymbolBoxId, kOvernightSideBoxId})
-        if (pal::CWnd* w = GetControl(id); w != nullptr && w->IsWindow())
-            w->SendMessage(pal::WM_SETFONT, reinterpret_cast<pal::WPARAM>(zelGetCFont(4)), 1);
+        SetOrderControlFont(GetControl(id), 4);
     if (m_pGrid && m_pGrid->IsWindow()) ResetGridFont(m_pGrid.get());
 }
 

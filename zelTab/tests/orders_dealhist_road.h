@@ -37,10 +37,7 @@ inline void WriteFieldSets(zctest::InstallRoot& root) {
     fieldtest::PlaceFieldFile(root.Trade() + "/System");
 }
 
-// The font a control's window was given (WM_GETFONT).
-inline pal::HFONT WindowFont(pal::CWnd* wnd) {
-    return wnd != nullptr ? reinterpret_cast<pal::HFONT>(wnd->SendMessage(pal::WM_GETFONT, 0, 0)) : nullptr;
-}
+using ordertest::WindowFont;
 
 // The tab screen's frame: keeps the code records that cells hand to it (9445).
 class Frame : public paltest::HostWindow {

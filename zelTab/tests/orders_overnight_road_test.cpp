@@ -37,6 +37,7 @@
 #include "zelcontrol/priceeditor.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/color.h"
+#include "zeldrawing/font.h"
 #include "zelutil/syspath.h"
 #include "zodori.h"
 
@@ -45,6 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using orders_test::DialogSteps;
+using ordertest::WindowFont;
 using overnight_test::ReplyBytes;
 using overnight_test::RowSpec;
 using zcc_test::BE32;
@@ -398,6 +400,15 @@ TEST_F(OvernightRoad, RowsShowTheirTextsAndButtonsAndFiltersAskNothing) {
     for (int id : {kOvernightMoreId, kOvernightFilterLabelId}) {
         const pal::RECT rc = rectOf(id);
         EXPECT_EQ(rc.right - rc.left, 0) << id;
+    }
+    // The filter boxes take font kind 4, the label and buttons kind 3, as made and again after the
+    // cell's fonts are applied anew.
+    for (bool applied : {false, true}) {
+        if (applied) view->ApplyFonts();
+        for (int id : {kOvernightAccountBoxId, kOvernightSymbolBoxId, kOvernightSideBoxId})
+            EXPECT_EQ(WindowFont(body->GetControl(id)), zelGetFont(4)) << id << applied;
+        for (int id : {kOvernightFilterLabelId, kOvernightRefreshId, kOvernightFieldId, kOvernightExportId})
+            EXPECT_EQ(WindowFont(body->GetControl(id)), zelGetFont(3)) << id << applied;
     }
 
     // Narrower than its columns, the body scrolls sideways: pages of a tenth of the range, the

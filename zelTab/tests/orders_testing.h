@@ -21,6 +21,11 @@
 
 namespace ordertest {
 
+// The font a control's window was given (WM_GETFONT).
+inline pal::HFONT WindowFont(pal::CWnd* wnd) {
+    return wnd != nullptr ? reinterpret_cast<pal::HFONT>(wnd->SendMessage(pal::WM_GETFONT, 0, 0)) : nullptr;
+}
+
 // The font of an exported workbook's style whose texts take `colour` (zoDori's SpreadsheetML).
 inline std::string WorkbookFont(pal::COLORREF colour) {
     char text[40];

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "orders/editcell.h"
+#include "orders/orderdetail.h"
+#include "orders/orderdetailrecords.h"
 #include "orders/orderstatus.h"
 #include "orders_status_fixture.h"
 #include "orders_testing.h"
@@ -344,6 +347,37 @@ TEST_F(OrdersDesktop, APriceChangedInPlaceShowsInTheGridsFormat) {
         EXPECT_STREQ(grid->QuickGetText(priceCol, c.row), c.shown);
     }
     Desk().Grab(qbtest::TempDir(), "orders_desktop_prices");
+}
+
+// The detail popup of an order, opened by a double click on the order's row and closed with the
+// window system's close key (Alt+F4), with no press on its frame before: the next double click
+// opens a new popup, shown in front of the view.
+TEST_F(OrdersDesktop, ADetailPopupClosedByTheCloseKeyLeavesTheWayOpenForTheNext) {
+    WriteReplies(kOrderDetailsSubject, {{std::string(sizeof(OrderDetailsReply), '\0')}});
+    WriteReplies(kDealDetailsSubject, {{std::string(sizeof(DealDetailsReply), '\0')}});
+    WriteReplies(kChangeHistorySubject, {{std::string(sizeof(ChangeHistoryReply), '\0')}});
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto shownPopup = [] {
+        COrderDetailWndPopup* popup = OpenDetailPopup();
+        return popup != nullptr && popup->IsWindow() && popup->IsWindowVisible() && popup->isActiveWindow()
+                   ? popup
+                   : nullptr;
+    };
+    for (long row : {1L, 3L}) {
+        SCOPED_TRACE(row);
+        const auto [x, y] = CellOnScreen(6, row);
+        Desk().DoubleClick(x, y);
+        ASSERT_TRUE(PumpUntil([&] { return shownPopup() != nullptr; }, 30s)) << "no popup shows";
+        QPointer<COrderDetailWndPopup> popup(shownPopup());
+        // Its three replies in, as the trader sees it before closing it.
+        ASSERT_TRUE(PumpUntil(
+            [&] { return popup && popup->GetDealRequest() == 0 && popup->GetHistoryRequest() == 0; }, 30s));
+        Desk().Key("alt+F4");
+        ASSERT_TRUE(PumpUntil([&] { return popup.isNull(); }, 30s)) << "the popup was not freed";
+        EXPECT_EQ(OpenDetailPopup(), nullptr);
+        // Double clicks apart in time.
+        PumpUntil([] { return false; }, 500ms);
+    }
 }
 
 }  // namespace

@@ -398,9 +398,11 @@ TEST_F(OrderStatusRoad, StaffFollowEveryAccountAndSendNothingWithoutOne) {
     other.account = "5555555";
     PublishNotice("kibtcns.staff01.5555555", OrderNoticeBytes(other));
     ASSERT_TRUE(Shown(view, 2));
-    // The edit cell of the order actions lives on the grid, also after the grid is made again.
+    // The edit cell of the order actions lives in the grid's cell area (its data-area window, as
+    // the overnight view's and the detail popup's do), also after the grid is made again.
     const auto onGrid = [&] {
-        return view.GetEditCell()->IsWindow() && view.GetEditCell()->GetParent() == view.GetGrid();
+        return view.GetEditCell()->IsWindow() &&
+               view.GetEditCell()->GetParent() == view.GetGrid()->GetGridWnd();
     };
     EXPECT_TRUE(onGrid());
     const pal::HWND row = view.GetSubWnd()->m_hWnd;

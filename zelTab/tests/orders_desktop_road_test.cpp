@@ -1,7 +1,8 @@
 // The order status view in a window of its own on a real desktop (an X server in memory with a
 // window manager, real pointer and key input through XTest), its list from hostsim over the real
 // road: what a trader meets when the window is made shorter by its edge, when rows are checked
-// for the batch cancel, and when a price is changed in place.
+// for the batch cancel, when a price is changed in place, and when an order's detail popup is
+// closed with the window system's close key.
 
 #include <gtest/gtest.h>
 

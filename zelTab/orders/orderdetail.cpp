@@ -446,11 +446,13 @@ void COrderDetailWndPopup::OnDestroy() {
     m_bDestroying = true;
     KillTimer(kReloadTimer);
     EndAllWaits();
-    if (m_bFramePress) {
-        // Closed from the frame (its close button): the view forgets the popup.
-        m_bFramePress = false;
-        if (m_pParent != nullptr) m_pParent->CloseDetailPopup();
-    }
+    // Closed from the frame (its close button), or by the window system (its close key, with no
+    // press on the frame before): the view forgets the popup and frees it. Told only after a
+    // press on the frame, the view would keep a popup without a window after a close by the key,
+    // reload it on the next order and never show one again. A close the view asked for
+    // (Dispose) has let go of the parent already.
+    m_bFramePress = false;
+    if (m_pParent != nullptr) m_pParent->CloseDetailPopup();
     if (m_pEditCell != nullptr && m_pEditCell->IsWindow()) m_pEditCell->DestroyWindow();
     m_pEditCell.reset();
     for (std::unique_ptr<COrdDetailGrid>* grid : {&m_pOrderGrid, &m_pDealGrid, &m_pHistoryGrid}) {

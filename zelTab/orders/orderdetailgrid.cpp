@@ -168,7 +168,7 @@ void COrdDetailGrid::SetupList() {
     SetTH_NumberRows(1);
     SetTH_Height(25);
     SetTH_RowHeight(-1, 25);
-    SetVS_Width(16);
+    SetVS_Width(16);  // the kit's grids have no vertical bar until given a width
     SetNumberRows(0, pal::TRUE);
     SetNumberCols(count, pal::TRUE);
     EnableTitleBorders(pal::FALSE);
@@ -198,6 +198,8 @@ void COrdDetailGrid::FitColumns() {
     if (m_weights.empty() || !IsWindow()) return;
     pal::RECT rc{};
     GetWindowRect(&rc);
+    // The width of the vertical bar's rectangle: the kit shows the lists' bar always (it hides a
+    // bar only when asked to), so the rectangle is the bar's set width; the form has none.
     const int width = (rc.right - rc.left) - GetVS_Width();
     int total = 0;
     for (int w : m_weights)

@@ -163,7 +163,10 @@ struct OrderRowStore {
 };
 
 // A fixed-width text field: the characters up to the field's width or its first zero byte,
-// blanks (space, tab, vertical tab, line feed, carriage return) trimmed at both ends.
+// blanks (space, tab, vertical tab, line feed, carriage return) trimmed at both ends. The order
+// views read a row's account and symbol this way for the filter sets and the filter test too: the
+// host's fields are not terminated, and a text read on to the first zero byte would take in the
+// fields that follow (the account its order action and key, the symbol its flags and volume).
 std::string FieldText(const char* field, std::size_t width);
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {

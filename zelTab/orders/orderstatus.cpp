@@ -29,10 +29,13 @@ std::unique_ptr<COrderListSubWnd> COrderStatusWnd::MakeSubWnd() {
 }
 
 void COrderStatusWnd::OnToolbarRowMade() {
-    if (m_pGrid == nullptr || !m_pEditCell) return;
-    // The edit cell lives on the grid: a grid made again takes a new one.
+    if (m_pGrid == nullptr || !m_pGrid->IsWindow() || !m_pEditCell) return;
+    // The edit cell lives in the grid's cell area (the kit's data-area window, which keeps the
+    // windows of cells inside it, as in the overnight view and the detail popup): a grid made
+    // again takes a new one.
     if (m_pEditCell->IsWindow()) m_pEditCell->DestroyWindow();
-    m_pEditCell->Create(nullptr, nullptr, 0x56010000, pal::RECT{0, 0, 0, 0}, m_pGrid, kOrderStatusEditCellId);
+    m_pEditCell->Create(nullptr, nullptr, 0x56010000, pal::RECT{0, 0, 0, 0}, m_pGrid->GetGridWnd(),
+                        kOrderStatusEditCellId);
     m_pEditCell->SetNotifyWindow(m_hWnd);
     m_pEditCell->ShowWindow(pal::SW_HIDE);
 }

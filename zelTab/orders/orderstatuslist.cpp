@@ -633,6 +633,16 @@ pal::LRESULT COrderListWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pa
             return OnNotice(wParam, lParam);
         case WM_ACCGRID_COLUMNS:
             CreateToolbarRow();
+            // The new row's filter boxes show the filters that still sort out the rows (made
+            // anew they would read "All" over a filtered list).
+            FillFilterCombos();
+            if (zelcontrol::IComboBoxEx* side = m_pSubWnd ? m_pSubWnd->GetCombo(2) : nullptr;
+                side != nullptr && side->GetWnd() != nullptr) {
+                const pal::LRESULT at =
+                    side->GetWnd()->SendMessage(pal::CB_FINDSTRINGEXACT, static_cast<pal::WPARAM>(-1),
+                                                reinterpret_cast<pal::LPARAM>(m_strSideFilter.c_str()));
+                side->GetWnd()->SendMessage(pal::CB_SETCURSEL, static_cast<pal::WPARAM>(at >= 0 ? at : 0));
+            }
             RecalcLayout();
             FillGrid(true);
             return 0;

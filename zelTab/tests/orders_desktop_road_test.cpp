@@ -1,8 +1,9 @@
 // The order status view in a window of its own on a real desktop (an X server in memory with a
 // window manager, real pointer and key input through XTest), its list from hostsim over the real
 // road: what a trader meets when the window is made shorter by its edge, when rows are checked
-// for the batch cancel, and when a price is changed in place; and the overnight orders saved as a
-// workbook from their export button.
+// for the batch cancel, when a price is changed in place, and when an order's detail popup is
+// closed with the window system's close key; and the overnight orders saved as a workbook from
+// their export button.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "orders/editcell.h"
+#include "orders/orderdetail.h"
+#include "orders/orderdetailrecords.h"
 #include "orders/orderstatus.h"
 #include "orders/overnight.h"
 #include "orders_overnight_rows.h"
@@ -480,6 +483,37 @@ TEST_F(OrdersDesktop, OvernightOrdersSavedFromTheExportButtonReadInTheWorkbook) 
     EXPECT_EQ(book.find(WorkbookFont(pal::RGB(255, 255, 255))), std::string::npos) << book;
     overnight.DestroyWindow();
     frame.view = nullptr;
+}
+
+// The detail popup of an order, opened by a double click on the order's row and closed with the
+// window system's close key (Alt+F4), with no press on its frame before: the next double click
+// opens a new popup, shown in front of the view.
+TEST_F(OrdersDesktop, ADetailPopupClosedByTheCloseKeyLeavesTheWayOpenForTheNext) {
+    WriteReplies(kOrderDetailsSubject, {{std::string(sizeof(OrderDetailsReply), '\0')}});
+    WriteReplies(kDealDetailsSubject, {{std::string(sizeof(DealDetailsReply), '\0')}});
+    WriteReplies(kChangeHistorySubject, {{std::string(sizeof(ChangeHistoryReply), '\0')}});
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto shownPopup = [] {
+        COrderDetailWndPopup* popup = OpenDetailPopup();
+        return popup != nullptr && popup->IsWindow() && popup->IsWindowVisible() && popup->isActiveWindow()
+                   ? popup
+                   : nullptr;
+    };
+    for (long row : {1L, 3L}) {
+        SCOPED_TRACE(row);
+        const auto [x, y] = CellOnScreen(6, row);
+        Desk().DoubleClick(x, y);
+        ASSERT_TRUE(PumpUntil([&] { return shownPopup() != nullptr; }, 30s)) << "no popup shows";
+        QPointer<COrderDetailWndPopup> popup(shownPopup());
+        // Its three replies in, as the trader sees it before closing it.
+        ASSERT_TRUE(PumpUntil(
+            [&] { return popup && popup->GetDealRequest() == 0 && popup->GetHistoryRequest() == 0; }, 30s));
+        Desk().Key("alt+F4");
+        ASSERT_TRUE(PumpUntil([&] { return popup.isNull(); }, 30s)) << "the popup was not freed";
+        EXPECT_EQ(OpenDetailPopup(), nullptr);
+        // Double clicks apart in time.
+        PumpUntil([] { return false; }, 500ms);
+    }
 }
 
 }  // namespace

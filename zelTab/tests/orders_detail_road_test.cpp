@@ -747,6 +747,18 @@ TEST_F(DetailRoad, StaffLayoutTheWheelAndClosing) {
     EXPECT_EQ(parent->closes, 2);
     EXPECT_EQ(OpenDetailPopup(), nullptr);
     EXPECT_EQ(parent->level, 0);
+
+    // Closed by the window system (its close key) with no press on the frame before: the view
+    // forgets the popup all the same, and the popup is freed.
+    popup = parent->Open();
+    ASSERT_NE(popup, nullptr);
+    alive = popup;
+    popup->SendMessage(pal::WM_SYSCOMMAND, pal::SC_CLOSE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }, zcc_test::kLong));
+    EXPECT_EQ(parent->closes, 3);
+    EXPECT_EQ(parent->Popup(), nullptr);
+    EXPECT_EQ(OpenDetailPopup(), nullptr);
+    EXPECT_EQ(parent->level, 0);
 }
 
 // With every log switch on, the PIN of a direct send and of a confirmed one reaches no log line,

@@ -298,6 +298,16 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     EXPECT_EQ(kept.Cell(0, 1), "0");
     EXPECT_EQ(kept.Cell(0, 3), "105");
     paltest::SaveScreenshot(paltest::Grab(view), "zeltab_orders_status");
+
+    // A changed column layout makes the toolbar row again: its filter boxes show the filters in
+    // force and the lists of the rows, as the rows shown are still filtered by them.
+    const pal::HWND toolbar = view.GetSubWnd()->m_hWnd;
+    view.GetSubWnd()->PostMessage(WM_ACCGRID_COLUMNS, 0, 0);  // as the grid posts it
+    ASSERT_TRUE(PumpUntil([&] { return view.GetSubWnd()->m_hWnd != toolbar; }, zcc_test::kLong));
+    EXPECT_EQ(SelectedComboText(view.GetSubWnd()->GetCombo(2)), "Sell");
+    EXPECT_EQ(view.GetSubWnd()->GetCombo(1)->GetWnd()->SendMessage(pal::CB_GETCOUNT), 4);
+    EXPECT_EQ(SelectedComboText(view.GetSubWnd()->GetCombo(0)), "All");
+    EXPECT_EQ(StatusNumbers(view), (std::vector<std::string>{"0", "102", "105"}));
     view.DestroyWindow();
 }
 
@@ -398,9 +408,11 @@ TEST_F(OrderStatusRoad, StaffFollowEveryAccountAndSendNothingWithoutOne) {
     other.account = "5555555";
     PublishNotice("kibtcns.staff01.5555555", OrderNoticeBytes(other));
     ASSERT_TRUE(Shown(view, 2));
-    // The edit cell of the order actions lives on the grid, also after the grid is made again.
+    // The edit cell of the order actions lives in the grid's cell area (its data-area window, as
+    // the overnight view's and the detail popup's do), also after the grid is made again.
     const auto onGrid = [&] {
-        return view.GetEditCell()->IsWindow() && view.GetEditCell()->GetParent() == view.GetGrid();
+        return view.GetEditCell()->IsWindow() &&
+               view.GetEditCell()->GetParent() == view.GetGrid()->GetGridWnd();
     };
     EXPECT_TRUE(onGrid());
     const pal::HWND row = view.GetSubWnd()->m_hWnd;

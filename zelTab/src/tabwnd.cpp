@@ -71,6 +71,7 @@ CTabWnd::CTabWnd() {
     m_hTBI = tbi_MakeTBI();
     ini_path_ = TrimmedIniPath();
     font_ = zelGetCFont(4);
+    InitTRColor();
 }
 
 CTabWnd::~CTabWnd() {
@@ -108,7 +109,8 @@ pal::BOOL CTabWnd::Create(int mode, int x, int y, int cx, int cy, pal::HWND pare
                           int window_id) {
     ApplyDefaultTabs(mode);
     window_id_ = window_id;
-    // The screen's own start answers for the whole creation.
+    // The screen's own start answers for the whole creation: a screen whose window could not be
+    // made is not reported to the screen manager as made.
     return StartScreen(parent, screen, 1, x, y, cx, cy);
 }
 
@@ -471,6 +473,8 @@ int CTabWnd::GetTabIndex(int what) {
 void CTabWnd::SelectTabByScreen(int screen, std::string params) {
     const int id = TabForScreen(screen);
     if (id == 0 || !container_) return;
+    // The tabs looked in are the container's, the ones the strip shows: in modes 0-4 they are the
+    // screen's own list, and in mode 5 only the container holds the tabs ShowCell added.
     const std::vector<int>& tabs = container_->GetTabIds();
     const auto it = std::find(tabs.begin(), tabs.end(), id);
     if (it == tabs.end()) return;

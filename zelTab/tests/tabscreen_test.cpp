@@ -21,6 +21,7 @@
 #include "tabwnd.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/color.h"
+#include "zeldrawing/colorset.h"
 #include "zeldrawing/font.h"
 #include "zelutil/syspath.h"
 
@@ -59,6 +60,16 @@ protected:
 
 std::unique_ptr<ICellCommon> MakeCountingCell(int) {
     return std::make_unique<CountingCell>();
+}
+
+// A cell whose window is never made.
+class UnmadeCell : public CountingCell {
+protected:
+    int OnCreate(pal::LPCREATESTRUCT) override { return -1; }
+};
+
+std::unique_ptr<ICellCommon> MakeUnmadeCell(int) {
+    return std::make_unique<UnmadeCell>();
 }
 
 // Every id of the catalogue gets the counting cell, as later cells will come.
@@ -215,6 +226,39 @@ TEST(TabScreen, ACellIsMadeOnceAndReadsItsSettingsOnItsFirstShowingOnly) {
     EXPECT_EQ(rc.top, strip);
     EXPECT_EQ(rc.bottom, client.bottom);
     EXPECT_EQ(rc.right - rc.left, client.right);
+}
+
+// A cell whose window cannot be made: the cell shown before stays, except under a financial
+// cell's tab, which hides it and shows nothing; the next showing tries again.
+TEST(TabScreen, ACellThatCannotBeMadeLeavesTheShownCellButUnderAFinancialTab) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    struct Case {
+        int mode;
+        int unmade;   // the id whose window fails, at index 1
+        int shown;    // the id shown at index 0
+        bool stays;   // the cell at index 0 is still shown
+    };
+    for (const Case& c : {Case{0, 3014, 3011, true}, Case{1, 3060, 3014, false}}) {
+        SCOPED_TRACE(c.unmade);
+        UseCountingCells();
+        CellClasses()[c.unmade] = CellClass{&MakeUnmadeCell, &MakeUnmadeCell};
+        Screen s(c.mode, 7200 + c.mode);  // a screen of its own: the first keeps tab 1 at its close
+        ASSERT_TRUE(s.created);
+        CExtendWnd* container = s.tab->GetContainer();
+        ASSERT_TRUE(CountingCell::Made().contains(c.shown));
+        CountingCell* shown = CountingCell::Made()[c.shown];
+        container->SelectTab(1, pal::TRUE);
+        EXPECT_EQ(container->GetCellOf(c.unmade), nullptr);
+        EXPECT_EQ(s.tab->GetTabIndex(1), 1);
+        EXPECT_EQ((shown->GetStyle() & pal::WS_VISIBLE) != 0, c.stays);
+        EXPECT_EQ(s.tab->IsNotified(shown), c.stays);
+        EXPECT_EQ(container->ActivateCell(c.unmade), c.stays ? pal::FALSE : pal::TRUE);
+        CellClasses()[c.unmade] = CellClass{&MakeCountingCell, &MakeCountingCell};
+        container->SelectTab(1, pal::TRUE);
+        EXPECT_NE(container->GetCellOf(c.unmade), nullptr);
+    }
+    UseCountingCells();
 }
 
 // The chart strip comes only in a screen given its tab: made on its first showing with the
@@ -380,6 +424,20 @@ TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
     EXPECT_EQ(s.tab->GetSymbolTabFlag(), 0);
     s.tab->SetTabState(1, 0);
     EXPECT_EQ(s.tab->GetSymbolTabFlag(), 1);
+}
+
+// A tab screen fills the TR colour table as it is made, with the colours of that moment, as it
+// does again at each colour change.
+TEST(TabScreen, ANewScreenFillsTheTrColourTable) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    const pal::COLORREF kept = ColorsetGetColor(zeldrawing::CCI_MAINTB_BACK, 0.0f, 0.0f, zeldrawing::CGCF_SIMPLE);
+    ColorsetSetColor(zeldrawing::CCI_MAINTB_BACK, pal::RGB(255, 0, 0));
+    auto* tab = new CTabWnd();
+    EXPECT_EQ(GetTRColor(22), pal::RGB(255, 0, 0));
+    tab->Destroy();
+    ColorsetSetColor(zeldrawing::CCI_MAINTB_BACK, kept);
+    InitTRColor();
 }
 
 TEST(TabScreen, SizeStepsStopAtTheirEnds) {

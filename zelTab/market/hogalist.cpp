@@ -291,7 +291,9 @@ void CHogaListWnd::OnVScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) {
     const int h = zelGetControlHeight(0);
     const double pixel = std::trunc(scroll_pos_ / 100.0 * kHogaVirtualHeight);
     auto percent = [](double pixels) { return static_cast<int>(pixels / kHogaVirtualHeight * 100.0); };
-    // A page moves by the bar's page (in percent), at least one line.
+    // A page moves by the bar's page (in percent), at least one line: a page step that gave the
+    // position back unchanged would leave the page keys without effect. SB_TOP likewise moves the
+    // position with the bar, so that the next step starts from where the bar shows.
     const int page = std::max(percent(h), static_cast<int>(info.nPage));
     int next = scroll_pos_;
     bool moved = true;

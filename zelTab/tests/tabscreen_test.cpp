@@ -235,9 +235,9 @@ TEST(TabScreen, ACellThatCannotBeMadeLeavesTheShownCellButUnderAFinancialTab) {
     zctest::App();
     struct Case {
         int mode;
-        int unmade;   // the id whose window fails, at index 1
-        int shown;    // the id shown at index 0
-        bool stays;   // the cell at index 0 is still shown
+        int unmade;  // the id whose window fails, at index 1
+        int shown;   // the id shown at index 0
+        bool stays;  // the cell at index 0 is still shown
     };
     for (const Case& c : {Case{0, 3014, 3011, true}, Case{1, 3060, 3014, false}}) {
         SCOPED_TRACE(c.unmade);
@@ -431,7 +431,8 @@ TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
 TEST(TabScreen, ANewScreenFillsTheTrColourTable) {
     if (InOwnInstallRoot()) return;
     zctest::App();
-    const pal::COLORREF kept = ColorsetGetColor(zeldrawing::CCI_MAINTB_BACK, 0.0f, 0.0f, zeldrawing::CGCF_SIMPLE);
+    const pal::COLORREF kept =
+        ColorsetGetColor(zeldrawing::CCI_MAINTB_BACK, 0.0f, 0.0f, zeldrawing::CGCF_SIMPLE);
     ColorsetSetColor(zeldrawing::CCI_MAINTB_BACK, pal::RGB(255, 0, 0));
     auto* tab = new CTabWnd();
     EXPECT_EQ(GetTRColor(22), pal::RGB(255, 0, 0));

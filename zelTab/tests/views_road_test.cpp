@@ -91,7 +91,7 @@ public:
 std::string TickFixture(std::int32_t count,
                         const std::vector<std::tuple<std::int32_t, float, std::int64_t, char>>& ticks) {
     Layout reply(kTickReplySize);
-    reply.I32(kTickHeaderCountOffset, count);
+    reply.I32(tick::kCount.at, count);
     for (std::size_t k = 0; k < ticks.size(); ++k) {
         const std::size_t at = kTickHeaderSize + kTickRecordSize * k;
         const auto& [stamp, price, volume, side] = ticks[k];

@@ -73,7 +73,7 @@ std::vector<unsigned char> TickReply(const std::vector<TickSpec>& ticks, std::in
         for (int i = 0; i < 8; ++i)
             reply[at + i] = static_cast<unsigned char>(v >> (56 - 8 * i));
     };
-    put32(kTickHeaderCountOffset, static_cast<std::uint32_t>(count));
+    put32(tick::kCount.at, static_cast<std::uint32_t>(count));
     for (std::size_t k = 0; k < ticks.size(); ++k) {
         const std::size_t at = kTickHeaderSize + kTickRecordSize * k;
         put32(at + 4, static_cast<std::uint32_t>(ticks[k].stamp));

@@ -119,6 +119,9 @@ void CHogaListWnd::CreateChildren() {
 }
 
 void CHogaListWnd::OnDestroy() {
+    // The pending inquiry is not cancelled, but its reply will find no window: the wait cursor it
+    // started ends now rather than stay counted on a window that is gone.
+    DropPendingRequest(m_hWnd, tick_request_);
     if (panel_) {
         panel_->DestroyWindow();
         panel_.reset();
@@ -180,8 +183,7 @@ void CHogaListWnd::SetCode(const char* code) {
 
 void CHogaListWnd::SendTickInquiry(const std::string& code) {
     // An inquiry that a new one replaces ends its wait cursor now: its reply will be ignored.
-    if (tick_request_ >= 10) pwctl_QEndWaitCursor(m_hWnd);
-    tick_request_ = 0;
+    DropPendingRequest(m_hWnd, tick_request_);
     if (code.empty()) return;
     const std::vector<unsigned char> input = BuildTickInput(code);
     tick_request_ = WexRq(m_hWnd, kTickSubject, input.data(), kTickInputSize, 0x1000000, 20, 1, 0, 0);

@@ -130,7 +130,13 @@ TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     ASSERT_EQ(cell.GetProfile().size(), 2u);
     EXPECT_EQ(cell.GetProfile()[1].total_volume, 6);
     EXPECT_EQ(cell.GetProfile()[1].side2_volume, 5);
+    // A window that goes before its inquiry's reply leaves no wait cursor behind.
+    cell.SetCode("KGI");
+    ASSERT_GE(cell.GetTickRequest(), 10);
+    const pal::HWND wnd = cell.m_hWnd;
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 1);
     cell.DestroyWindow();
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 0);
 }
 
 // Two quick symbol changes in a real tab screen of mode 0: the order book's view and panel replace

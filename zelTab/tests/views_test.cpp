@@ -409,7 +409,23 @@ TEST(OrderBookCell, QuoteLayoutLoadingPickAndMenu) {
     cell->SetCode("");
     EXPECT_EQ(cell->GetTickRequest(), 0);
     EXPECT_EQ(FieldOf(ViewState(cell->GetView()), 1), "");
+
+    // Command 202 turns the chart flag; the screen's close saves it with the slider position, and
+    // the next screen's book reads them on its first showing.
+    cell->SendMessage(pal::WM_COMMAND, 202, 0);
+    EXPECT_EQ(cell->GetChartFlag(), 0);
+    const std::string ini = screen->GetIniPath();
     tab->Destroy();
+    EXPECT_EQ(pal::Profile::Get("MAIN", "HOGALIST_SHOW_CHART", "", ini), "0");
+    EXPECT_EQ(pal::Profile::Get("MAIN", "HOGALIST_SLIDER_POS", "", ini), "-1");
+    pal::Profile::WriteString("MAIN", "HOGALIST_SLIDER_POS", "40", ini.c_str());
+    IZelTab* next = Get_Instance_ZelTab();
+    ASSERT_TRUE(next->Create(0, 0, 0, 820, 520, parent.hwnd(), 7000, 1110));
+    auto* book = dynamic_cast<CHogaListWnd*>(static_cast<CTabWnd*>(next)->GetContainer()->GetCellOf(3011));
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->GetChartFlag(), 0);
+    EXPECT_EQ(book->GetSliderPos(), 40);
+    next->Destroy();
 }
 
 TEST(OrderBookCell, CompactCellPricePickAndScroll) {

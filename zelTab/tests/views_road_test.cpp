@@ -24,10 +24,12 @@
 #include "road.h"
 #include "rolutility/vdpanels.h"
 #include "tabwnd.h"
+#include "tick_fixture.h"
 #include "zelcore_testing.h"
 
 namespace {
 
+using viewtest::TickFixture;
 using zcc_test::Layout;
 using zcc_test::PumpUntil;
 using namespace std::chrono_literals;
@@ -86,24 +88,6 @@ public:
         return paltest::HostWindow::WindowProc(message, wParam, lParam);
     }
 };
-
-// 57,820 bytes: the header's count and the ticks (time stamp, price, volume, side).
-std::string TickFixture(std::int32_t count,
-                        const std::vector<std::tuple<std::int32_t, float, std::int64_t, char>>& ticks) {
-    Layout reply(kTickReplySize);
-    reply.I32(tick::kCount.at, count);
-    for (std::size_t k = 0; k < ticks.size(); ++k) {
-        const std::size_t at = kTickHeaderSize + kTickRecordSize * k;
-        const auto& [stamp, price, volume, side] = ticks[k];
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &price, 4);
-        reply.I32(at + 4, stamp)
-            .I32(at + 16, static_cast<std::int32_t>(bits))
-            .I64(at + 29, volume)
-            .Byte(at + 85, side);
-    }
-    return reply.Bytes();
-}
 
 TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     // The header claims more ticks than the reply holds records for: only the three sent count.

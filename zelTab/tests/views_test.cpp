@@ -24,6 +24,7 @@
 #include "pwctl/pwctl.h"
 #include "recording.h"
 #include "tabwnd.h"
+#include "viewstate.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcore_testing.h"
 #include "zelutil/coreutil.h"
@@ -32,8 +33,10 @@
 
 namespace {
 
+using viewtest::FieldOf;
 using viewtest::RecordingHost;
 using viewtest::RecordingSink;
+using viewtest::ViewState;
 
 void PlaceViewModules(zctest::InstallRoot& root) {
     root.PlaceModule(ROLUTILITY, "rolutility.so");
@@ -41,18 +44,6 @@ void PlaceViewModules(zctest::InstallRoot& root) {
 
 void RegisterViews() {
     ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
-}
-
-// What a hosted view reports: "layout|code|rows|exports|refreshes".
-std::string ViewState(pal::IDispatch* view) {
-    if (view == nullptr) return "<no view>";
-    pal::VARIANT result;
-    pal::DISPPARAMS none;
-    view->Invoke(rizviews::kDispIdState, pal::GUID_NULL, 0, pal::DISPATCH_METHOD, &none, &result, nullptr,
-                 nullptr);
-    std::string text = result.vt == pal::VT_BSTR ? pal::com::BstrToCp949(result.bstrVal) : "";
-    pal::VariantClear(&result);
-    return text;
 }
 
 // A big-endian reply of the tick inquiry: (time stamp, price, volume, side) per tick.
@@ -303,13 +294,6 @@ pal::RECT ChildRect(pal::CWnd* child, pal::CWnd* parent) {
     child->GetWindowRect(&rc);
     parent->ScreenToClient(&rc);
     return rc;
-}
-
-std::string FieldOf(const std::string& state, int index) {
-    std::size_t from = 0;
-    for (int i = 0; i < index; ++i)
-        from = state.find('|', from) + 1;
-    return state.substr(from, state.find('|', from) - from);
 }
 
 void SendClick(pal::CWnd* wnd, pal::UINT message, int x, int y) {

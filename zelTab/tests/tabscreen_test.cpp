@@ -24,6 +24,7 @@
 #include "zeldrawing/colorset.h"
 #include "zeldrawing/font.h"
 #include "zelutil/syspath.h"
+#include "zodori.h"
 
 namespace {
 
@@ -460,6 +461,38 @@ TEST(TabScreen, SizeStepsStopAtTheirEnds) {
     EXPECT_EQ(s.tab->GetItemHeight(), 19);
     EXPECT_EQ(s.tab->GetBasicSize().cx, 980);
     EXPECT_NE(s.tab->GetOleFont(), nullptr);
+}
+
+// Commands 207 and 208 open the linked screen 395 for the screen's symbol: the global codes
+// cleared, code 0 the symbol and code 10 "1" or "2".
+TEST(TabScreen, LinkCommandsOpenTheLinkedScreenWithTheSymbol) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    zctest::TestFacility facility;
+    zelcore::IZelFacility* kept = SetZelFacility(&facility);
+    Screen s(5);
+    ASSERT_TRUE(s.created);
+    s.tab->SetCode("005930");
+    IGlobal* global = vdd_GetIGlobal();
+    ASSERT_NE(global, nullptr);
+    for (const auto& [command, which] : {std::pair{207, "1"}, {208, "2"}}) {
+        SCOPED_TRACE(command);
+        global->SetGlobalCode(1, "1234567");
+        facility.invocations_.clear();
+        s.tab->SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(command), 0);
+        ASSERT_EQ(facility.invocations_.size(), 1u);
+        EXPECT_EQ(facility.invocations_[0].sub_code, 395);
+        EXPECT_EQ(facility.invocations_[0].sender, s.tab->m_hWnd);
+        EXPECT_EQ(facility.invocations_[0].gcode_apply, 0);
+        std::string code;
+        global->GetGlobalCode(0, code);
+        EXPECT_EQ(code, "005930");
+        global->GetGlobalCode(10, code);
+        EXPECT_EQ(code, which);
+        global->GetGlobalCode(1, code);
+        EXPECT_EQ(code, "");  // cleared first
+    }
+    SetZelFacility(kept);
 }
 
 TEST(TabScreen, TheTabAndTheSizeComeBackFromTheIniFile) {

@@ -64,6 +64,22 @@ void WriteProfileInt(const char* key, int value, const std::string& file) {
     pal::Profile::WriteString(kTabMainSection, key, std::to_string(value).c_str(), file.c_str());
 }
 
+// Sends the message to every window under `wnd`, each window before the windows under it. The
+// windows are listed first, so that a handler that makes or ends windows does not upset the walk.
+void SendToDescendants(pal::CWnd* wnd, pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    std::vector<pal::HWND> children;
+    for (pal::CWnd* child = wnd->GetWindow(pal::GW_CHILD); child != nullptr;
+         child = child->GetWindow(pal::GW_HWNDNEXT))
+        children.push_back(child->m_hWnd);
+    for (const pal::HWND hwnd : children) {
+        pal::CWnd* child = pal::CWnd::FromHandle(hwnd);
+        if (child == nullptr) continue;
+        child->SendMessage(message, wParam, lParam);
+        if ((child = pal::CWnd::FromHandle(hwnd)) != nullptr)
+            SendToDescendants(child, message, wParam, lParam);
+    }
+}
+
 }  // namespace
 
 CTabWnd::CTabWnd() {
@@ -298,9 +314,15 @@ pal::LRESULT CTabWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPA
         case kWexPublication:
         case kControlEvent:
             return 0;
-        case pal::WM_SYSCOLORCHANGE:
+        case pal::WM_SYSCOLORCHANGE: {
             InitTRColor();
-            break;
+            const pal::LRESULT result = QTrWndEx::WindowProc(message, wParam, lParam);
+            // The frame hands a colour change to each screen window alone, where the framework's
+            // top-level frame used to send it to every window it holds: the screen passes it on, so
+            // that the container's strip and the cells hear of it.
+            SendToDescendants(this, message, wParam, lParam);
+            return result;
+        }
         default:
             break;
     }

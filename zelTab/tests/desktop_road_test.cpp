@@ -201,6 +201,24 @@ TEST_F(DesktopRoad, TheQuoteTabAgreesWithTheCurrentTabInTheTheme) {
     Desk().Click(rows.left + 40, rows.top + 30);  // rows of 20 pixels from the top
     ASSERT_TRUE(PumpUntil([&] { return screen.Frame()->prices.size() >= 2; }, 30s));
     EXPECT_EQ(screen.Frame()->prices, (std::vector<float>{129800.0f, 129700.0f}));
+
+    // The user turns to the light theme while the screen is open: the screen hears of it as the
+    // main frame tells every screen window (WM_SYSCOLORCHANGE) and as the screen manager tells a tab
+    // screen (global code 7). The order book view then shows the light theme's background.
+    const pal::COLORREF dark = zelGetColor2(1, 0);
+    preference->SetColorTheme(0);
+    const pal::COLORREF light = zelGetColor2(1, 0);
+    ASSERT_NE(light, dark);
+    screen.Tab()->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+    screen.Tab()->OnGlobalCodeChange(nullptr, kCellNoticeColors);
+    pal::RECT view_rc{};
+    book->GetViewHost()->GetWindowRect(&view_rc);
+    const auto view_corner = [&] {
+        return ShownColor(Desk().Grab(qbtest::TempDir(), "desktop_tab_quote_light"), view_rc.left + 3,
+                          view_rc.bottom - 4);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return view_corner() == light; }, 30s))
+        << std::hex << view_corner() << " shown, " << light << " wanted";
 }
 
 // The user clicks the tab screen's Details tab, then confirms a buy order: clicks into the PIN

@@ -19,6 +19,7 @@
 #include "pal/profile.h"
 #include "pwctl/pwctl.h"
 #include "tabwnd.h"
+#include "zelcontrol/tab.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/colorset.h"
@@ -49,8 +50,13 @@ public:
     void ApplyFonts() override { ++fonts; }
     void ApplyColors() override { ++colors; }
     void OnCellNotify(void*, int code) override { notices.push_back(code); }
+    int colour_changes = 0;
 
 protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_SYSCOLORCHANGE) ++colour_changes;
+        return ICellCommon::WindowProc(message, wParam, lParam);
+    }
     int OnCreate(pal::LPCREATESTRUCT cs) override {
         if (ICellCommon::OnCreate(cs) == -1 || m_pTrWnd == nullptr) return -1;
         m_pTrWnd->LinkCell(this);
@@ -425,6 +431,27 @@ TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
     EXPECT_EQ(s.tab->GetSymbolTabFlag(), 0);
     s.tab->SetTabState(1, 0);
     EXPECT_EQ(s.tab->GetSymbolTabFlag(), 1);
+}
+
+// The frame hands a colour change to each screen window alone; the tab screen passes it on to the
+// windows under it: the strip takes the theme's background behind its tabs, and every cell, shown
+// or hidden, hears of it once.
+TEST(TabScreen, AColourChangeReachesTheStripAndEveryCell) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    Screen s(0);
+    ASSERT_TRUE(s.created);
+    s.tab->GetContainer()->SelectTab(1, pal::TRUE);
+    zelcontrol::ITabCtrlEx* strip = s.tab->GetContainer()->GetStrip();
+    ASSERT_NE(strip, nullptr);
+    const PimColor background = zelGetColor2(1, 0);
+    ASSERT_NE(strip->GetColorE(), background);
+    s.tab->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(strip->GetColorE(), background);
+    ASSERT_EQ(CountingCell::Made().size(), 2u);
+    for (const auto& [id, cell] : CountingCell::Made())
+        EXPECT_EQ(cell->colour_changes, 1) << id;
 }
 
 // A tab screen fills the TR colour table as it is made, with the colours of that moment, as it

@@ -119,6 +119,9 @@ void CHogaListWnd::CreateChildren() {
 }
 
 void CHogaListWnd::OnDestroy() {
+    // The pending inquiry is not cancelled, but its reply will find no window: the wait cursor it
+    // started ends now rather than stay counted on a window that is gone.
+    DropPendingRequest(m_hWnd, tick_request_);
     if (panel_) {
         panel_->DestroyWindow();
         panel_.reset();
@@ -180,8 +183,7 @@ void CHogaListWnd::SetCode(const char* code) {
 
 void CHogaListWnd::SendTickInquiry(const std::string& code) {
     // An inquiry that a new one replaces ends its wait cursor now: its reply will be ignored.
-    if (tick_request_ >= 10) pwctl_QEndWaitCursor(m_hWnd);
-    tick_request_ = 0;
+    DropPendingRequest(m_hWnd, tick_request_);
     if (code.empty()) return;
     const std::vector<unsigned char> input = BuildTickInput(code);
     tick_request_ = WexRq(m_hWnd, kTickSubject, input.data(), kTickInputSize, 0x1000000, 20, 1, 0, 0);
@@ -291,7 +293,9 @@ void CHogaListWnd::OnVScroll(pal::UINT code, pal::UINT pos, pal::CWnd* bar) {
     const int h = zelGetControlHeight(0);
     const double pixel = std::trunc(scroll_pos_ / 100.0 * kHogaVirtualHeight);
     auto percent = [](double pixels) { return static_cast<int>(pixels / kHogaVirtualHeight * 100.0); };
-    // A page moves by the bar's page (in percent), at least one line.
+    // A page moves by the bar's page (in percent), at least one line: a page step that gave the
+    // position back unchanged would leave the page keys without effect. SB_TOP likewise moves the
+    // position with the bar, so that the next step starts from where the bar shows.
     const int page = std::max(percent(h), static_cast<int>(info.nPage));
     int next = scroll_pos_;
     bool moved = true;

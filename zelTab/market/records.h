@@ -337,3 +337,24 @@ std::uint32_t AddTrade(std::vector<PriceEntry>& list, float price, std::uint32_t
 // the first two digits go up by one (1150 -> 1200, 100 -> 110). Values of one or two digits go up
 // by one unit (5 -> 6, 99 -> 100), so the answer is never below the value. Never past 2^32 - 1.
 std::uint32_t RoundUpScale(std::uint32_t value, bool margin);
+
+// The tick inquiry "jxiis.stk.tick" of the order book: its input, the header of its reply and
+// one of the reply's records (numbers swapped by SwapTickReply).
+inline constexpr int kTickInputSize = 61;
+inline constexpr int kTickHeaderSize = 90;
+inline constexpr int kTickRecordSize = 251;
+namespace tick {
+using InputField = RecordField<kTickInputSize>;
+inline constexpr InputField kInCode{0, 20};        // symbol code, at most 20 characters, zero-filled
+inline constexpr InputField kInFirstFlag{20, 1};   // '0'
+inline constexpr InputField kInSecondFlag{21, 1};  // '1'
+inline constexpr InputField kInWanted{38, 4};      // int32, the most records wanted
+using HeaderField = RecordField<kTickHeaderSize>;
+inline constexpr HeaderField kCount{38, 4};  // int32, the records that follow
+using Field = RecordField<kTickRecordSize>;
+inline constexpr Field kTime{4, 4};     // int32, time stamp
+inline constexpr Field kNumber{8, 8};   // int64, kept with the tick
+inline constexpr Field kPrice{16, 4};   // float32
+inline constexpr Field kVolume{29, 8};  // int64
+inline constexpr Field kSide{85, 1};    // byte, side code (2 and the others)
+}  // namespace tick

@@ -14,23 +14,17 @@ constexpr int kTickHeader64[] = {30, 42, 50};
 constexpr int kTickRecord32[] = {0, 4, 16, 20, 24, 61, 73, 86, 110, 131, 167, 171, 175};
 constexpr int kTickRecord64[] = {8, 29, 37, 45, 53, 65, 77, 115, 123, 135, 143, 151, 159, 179};
 
-template <class T>
-T TickField(const unsigned char* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 }  // namespace
 
 std::vector<unsigned char> BuildTickInput(const std::string& code) {
     std::vector<unsigned char> input(kTickInputSize, 0);
-    std::memcpy(input.data(), code.data(), std::min<std::size_t>(code.size(), 20));
-    input[20] = '0';
-    input[21] = '1';
+    std::memcpy(input.data() + tick::kInCode.at, code.data(),
+                std::min<std::size_t>(code.size(), tick::kInCode.width));
+    input[tick::kInFirstFlag.at] = '0';
+    input[tick::kInSecondFlag.at] = '1';
     const std::int32_t wanted = kTickMaxRecords;
-    std::memcpy(&input[38], &wanted, 4);
-    nhioconv_i4(&input[38]);
+    std::memcpy(input.data() + tick::kInWanted.at, &wanted, sizeof wanted);
+    nhioconv_i4(input.data() + tick::kInWanted.at);
     return input;
 }
 
@@ -51,18 +45,18 @@ void SwapTickReply(unsigned char* reply) {
 std::vector<TickEntry> ReadTicks(const unsigned char* reply, int bytes_read) {
     std::vector<TickEntry> ticks;
     const int held = bytes_read <= kTickHeaderSize ? 0 : (bytes_read - kTickHeaderSize) / kTickRecordSize;
-    const int count = std::clamp(TickField<std::int32_t>(reply + kTickHeaderCountOffset), 0,
-                                 std::min(kTickMaxRecords, held));
+    const char* header = reinterpret_cast<const char*>(reply);
+    const int count = std::clamp(RecI32(header, tick::kCount), 0, std::min(kTickMaxRecords, held));
     ticks.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
-        const unsigned char* record = reply + kTickHeaderSize + kTickRecordSize * k;
-        TickEntry tick;
-        tick.time = TickField<std::int32_t>(record + 4) / 100;
-        tick.number = TickField<std::int64_t>(record + 8);
-        tick.price = TickField<float>(record + 16);
-        tick.volume = TickField<std::int64_t>(record + 29);
-        tick.side = record[85];
-        ticks.push_back(tick);
+        const char* record = header + kTickHeaderSize + kTickRecordSize * k;
+        TickEntry entry;
+        entry.time = RecI32(record, tick::kTime) / 100;
+        entry.number = RecI64(record, tick::kNumber);
+        entry.price = RecF32(record, tick::kPrice);
+        entry.volume = RecI64(record, tick::kVolume);
+        entry.side = static_cast<unsigned char>(RecChar(record, tick::kSide));
+        ticks.push_back(entry);
     }
     return ticks;
 }

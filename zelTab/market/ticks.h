@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "records.h"
+
 inline constexpr const char* kTickSubject = "jxiis.stk.tick";
-inline constexpr int kTickInputSize = 61;
-inline constexpr int kTickHeaderSize = 90;
-inline constexpr int kTickRecordSize = 251;
 inline constexpr int kTickMaxRecords = 230;
 inline constexpr int kTickReplySize = kTickHeaderSize + kTickRecordSize * kTickMaxRecords;  // 57820
-inline constexpr int kTickHeaderCountOffset = 38;
 
 struct TickEntry {
     std::int32_t time = 0;  // the record's time stamp / 100

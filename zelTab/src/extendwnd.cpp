@@ -223,23 +223,27 @@ pal::BOOL CExtendWnd::ActivateCell(int id) {
             const bool made =
                 cell->Create(nullptr, nullptr, financial ? kFinancialCellStyle : kContainerCellStyle, rc,
                              this, static_cast<pal::UINT>(id)) != pal::FALSE;
-            // A cell whose window could not be made is deleted and nothing is shown.
-            if (!made) return pal::FALSE;
-            // The class table may hold another kind of cell under the watchlist's id.
-            if (auto* loader = id == 3026 ? dynamic_cast<CDllLoaderWnd*>(cell.get()) : nullptr)
-                loader->LoadScreenDll();
-            ICellCommon* held = cell.get();
-            cells_.emplace(id, std::move(cell));
-            if (id == 3060) {
-                held->ShowWindow(pal::SW_SHOW);
-                if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
-            } else if (id == 3061) {
-                if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
-            } else if (id == 3062) {
-                held->OnCellNotify(nullptr, 6);
-            } else if (id == 3063) {
-                if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
-                held->OnCellNotify(nullptr, 6);
+            // A cell whose window could not be made is deleted here rather than kept half-made, so
+            // that its next showing tries again. The shown cell then stays as it was, except under
+            // a financial cell's tab: that goes on and hides the others, showing nothing.
+            if (!made && !financial) return pal::FALSE;
+            if (made) {
+                // The class table may hold another kind of cell under the watchlist's id.
+                if (auto* loader = id == 3026 ? dynamic_cast<CDllLoaderWnd*>(cell.get()) : nullptr)
+                    loader->LoadScreenDll();
+                ICellCommon* held = cell.get();
+                cells_.emplace(id, std::move(cell));
+                if (id == 3060) {
+                    held->ShowWindow(pal::SW_SHOW);
+                    if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
+                } else if (id == 3061) {
+                    if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
+                } else if (id == 3062) {
+                    held->OnCellNotify(nullptr, 6);
+                } else if (id == 3063) {
+                    if (refresh_ != 0) held->OnCellNotify(nullptr, kCellNoticeRefresh);
+                    held->OnCellNotify(nullptr, 6);
+                }
             }
         }
     }

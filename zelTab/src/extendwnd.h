@@ -86,7 +86,8 @@ private:
     int mode_ = 0;
     std::string account_;
     int refresh_ = 0;
-    // Every cell the container made, one per id, owned here.
+    // Every cell the container made, one per id, owned here. The Quote (3011) and AUTO (3020)
+    // books have a cell each: with one shared, the tab shown second would show no cell at all.
     std::map<int, std::unique_ptr<ICellCommon>> cells_;
     std::vector<int> tabs_;
     // The chart strip, made the first time its tab is shown, owned here; not one of the cells.

@@ -64,6 +64,22 @@ void WriteProfileInt(const char* key, int value, const std::string& file) {
     pal::Profile::WriteString(kTabMainSection, key, std::to_string(value).c_str(), file.c_str());
 }
 
+// Sends the message to every window under `wnd`, each window before the windows under it. The
+// windows are listed first, so that a handler that makes or ends windows does not upset the walk.
+void SendToDescendants(pal::CWnd* wnd, pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
+    std::vector<pal::HWND> children;
+    for (pal::CWnd* child = wnd->GetWindow(pal::GW_CHILD); child != nullptr;
+         child = child->GetWindow(pal::GW_HWNDNEXT))
+        children.push_back(child->m_hWnd);
+    for (const pal::HWND hwnd : children) {
+        pal::CWnd* child = pal::CWnd::FromHandle(hwnd);
+        if (child == nullptr) continue;
+        child->SendMessage(message, wParam, lParam);
+        if ((child = pal::CWnd::FromHandle(hwnd)) != nullptr)
+            SendToDescendants(child, message, wParam, lParam);
+    }
+}
+
 }  // namespace
 
 CTabWnd::CTabWnd() {
@@ -71,6 +87,7 @@ CTabWnd::CTabWnd() {
     m_hTBI = tbi_MakeTBI();
     ini_path_ = TrimmedIniPath();
     font_ = zelGetCFont(4);
+    InitTRColor();
 }
 
 CTabWnd::~CTabWnd() {
@@ -108,7 +125,8 @@ pal::BOOL CTabWnd::Create(int mode, int x, int y, int cx, int cy, pal::HWND pare
                           int window_id) {
     ApplyDefaultTabs(mode);
     window_id_ = window_id;
-    // The screen's own start answers for the whole creation.
+    // The screen's own start answers for the whole creation: a screen whose window could not be
+    // made is not reported to the screen manager as made.
     return StartScreen(parent, screen, 1, x, y, cx, cy);
 }
 
@@ -296,9 +314,15 @@ pal::LRESULT CTabWnd::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPA
         case kWexPublication:
         case kControlEvent:
             return 0;
-        case pal::WM_SYSCOLORCHANGE:
+        case pal::WM_SYSCOLORCHANGE: {
             InitTRColor();
-            break;
+            const pal::LRESULT result = QTrWndEx::WindowProc(message, wParam, lParam);
+            // The frame hands a colour change to each screen window alone, where the framework's
+            // top-level frame used to send it to every window it holds: the screen passes it on, so
+            // that the container's strip and the cells hear of it.
+            SendToDescendants(this, message, wParam, lParam);
+            return result;
+        }
         default:
             break;
     }
@@ -471,6 +495,8 @@ int CTabWnd::GetTabIndex(int what) {
 void CTabWnd::SelectTabByScreen(int screen, std::string params) {
     const int id = TabForScreen(screen);
     if (id == 0 || !container_) return;
+    // The tabs looked in are the container's, the ones the strip shows: in modes 0-4 they are the
+    // screen's own list, and in mode 5 only the container holds the tabs ShowCell added.
     const std::vector<int>& tabs = container_->GetTabIds();
     const auto it = std::find(tabs.begin(), tabs.end(), id);
     if (it == tabs.end()) return;

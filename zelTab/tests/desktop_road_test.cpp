@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,8 @@
 #include "program_desktop.h"
 #include "road.h"
 #include "tabwnd.h"
+#include "tick_fixture.h"
+#include "viewstate.h"
 #include "zelCoreCom/stockorder.h"
 #include "zelManage/preference.h"
 #include "zelcommondlg/zelcommondlg.h"
@@ -128,6 +131,9 @@ TEST_F(DesktopRoad, TheQuoteTabAgreesWithTheCurrentTabInTheTheme) {
     curr.I32(666, std::bit_cast<std::int32_t>(129000.0f)).I32(674, std::bit_cast<std::int32_t>(130500.0f));
     curr.I32(678, std::bit_cast<std::int32_t>(128800.0f));
     qbtest::WriteFile(fixtures + "/rq/jxiis.stk.curr", "hexdata " + zcc_test::Hex(curr.Bytes()) + "\n");
+    WriteReplies(kTickSubject,
+                 {{viewtest::TickFixture(2, {{9301500, 129500.0f, 10, 2}, {9302000, 129700.0f, 5, 1}})
+                       .substr(0, kTickHeaderSize + 2 * kTickRecordSize)}});
     Connect();
     jxcfg::IPreference* preference = mcfg_GetIPreference();
     const int theme = preference->GetColorTheme();
@@ -185,6 +191,38 @@ TEST_F(DesktopRoad, TheQuoteTabAgreesWithTheCurrentTabInTheTheme) {
         EXPECT_EQ(ShownColor(shown, rc.left + 3, rc.bottom - 4), zelGetColor2(1, 0))
             << (part == book->GetViewHost() ? "view" : "panel");
     }
+
+    // A click on the second tick of the order book hands its price to the frame.
+    const auto rows_shown = [&] {
+        const std::string rows = viewtest::FieldOf(viewtest::ViewState(book->GetView()), 2);
+        return rows.empty() || std::isdigit(static_cast<unsigned char>(rows[0])) == 0 ? 0 : std::stoi(rows);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return rows_shown() >= 2; }, 30s)) << viewtest::ViewState(book->GetView());
+    pal::CWnd* view = book->GetViewHost()->GetWindow(pal::GW_CHILD);
+    ASSERT_NE(view, nullptr);
+    pal::RECT rows{};
+    view->GetWindowRect(&rows);
+    Desk().Click(rows.left + 40, rows.top + 30);  // rows of 20 pixels from the top
+    ASSERT_TRUE(PumpUntil([&] { return screen.Frame()->prices.size() >= 2; }, 30s));
+    EXPECT_EQ(screen.Frame()->prices, (std::vector<float>{129800.0f, 129700.0f}));
+
+    // The user turns to the light theme while the screen is open: the screen hears of it as the
+    // main frame tells every screen window (WM_SYSCOLORCHANGE) and as the screen manager tells a tab
+    // screen (global code 7). The order book view then shows the light theme's background.
+    const pal::COLORREF dark = zelGetColor2(1, 0);
+    preference->SetColorTheme(0);
+    const pal::COLORREF light = zelGetColor2(1, 0);
+    ASSERT_NE(light, dark);
+    screen.Tab()->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+    screen.Tab()->OnGlobalCodeChange(nullptr, kCellNoticeColors);
+    pal::RECT view_rc{};
+    book->GetViewHost()->GetWindowRect(&view_rc);
+    const auto view_corner = [&] {
+        return ShownColor(Desk().Grab(qbtest::TempDir(), "desktop_tab_quote_light"), view_rc.left + 3,
+                          view_rc.bottom - 4);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return view_corner() == light; }, 30s))
+        << std::hex << view_corner() << " shown, " << light << " wanted";
 }
 
 // The user opens the Basic tab and clicks its small toggle: the high/low rows change from 52 weeks

@@ -19,10 +19,13 @@
 #include "pal/profile.h"
 #include "pwctl/pwctl.h"
 #include "tabwnd.h"
+#include "zelcontrol/tab.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/color.h"
+#include "zeldrawing/colorset.h"
 #include "zeldrawing/font.h"
 #include "zelutil/syspath.h"
+#include "zodori.h"
 
 namespace {
 
@@ -47,8 +50,13 @@ public:
     void ApplyFonts() override { ++fonts; }
     void ApplyColors() override { ++colors; }
     void OnCellNotify(void*, int code) override { notices.push_back(code); }
+    int colour_changes = 0;
 
 protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == pal::WM_SYSCOLORCHANGE) ++colour_changes;
+        return ICellCommon::WindowProc(message, wParam, lParam);
+    }
     int OnCreate(pal::LPCREATESTRUCT cs) override {
         if (ICellCommon::OnCreate(cs) == -1 || m_pTrWnd == nullptr) return -1;
         m_pTrWnd->LinkCell(this);
@@ -59,6 +67,16 @@ protected:
 
 std::unique_ptr<ICellCommon> MakeCountingCell(int) {
     return std::make_unique<CountingCell>();
+}
+
+// A cell whose window is never made.
+class UnmadeCell : public CountingCell {
+protected:
+    int OnCreate(pal::LPCREATESTRUCT) override { return -1; }
+};
+
+std::unique_ptr<ICellCommon> MakeUnmadeCell(int) {
+    return std::make_unique<UnmadeCell>();
 }
 
 // Every id of the catalogue gets the counting cell, as later cells will come.
@@ -215,6 +233,39 @@ TEST(TabScreen, ACellIsMadeOnceAndReadsItsSettingsOnItsFirstShowingOnly) {
     EXPECT_EQ(rc.top, strip);
     EXPECT_EQ(rc.bottom, client.bottom);
     EXPECT_EQ(rc.right - rc.left, client.right);
+}
+
+// A cell whose window cannot be made: the cell shown before stays, except under a financial
+// cell's tab, which hides it and shows nothing; the next showing tries again.
+TEST(TabScreen, ACellThatCannotBeMadeLeavesTheShownCellButUnderAFinancialTab) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    struct Case {
+        int mode;
+        int unmade;  // the id whose window fails, at index 1
+        int shown;   // the id shown at index 0
+        bool stays;  // the cell at index 0 is still shown
+    };
+    for (const Case& c : {Case{0, 3014, 3011, true}, Case{1, 3060, 3014, false}}) {
+        SCOPED_TRACE(c.unmade);
+        UseCountingCells();
+        CellClasses()[c.unmade] = CellClass{&MakeUnmadeCell, &MakeUnmadeCell};
+        Screen s(c.mode, 7200 + c.mode);  // a screen of its own: the first keeps tab 1 at its close
+        ASSERT_TRUE(s.created);
+        CExtendWnd* container = s.tab->GetContainer();
+        ASSERT_TRUE(CountingCell::Made().contains(c.shown));
+        CountingCell* shown = CountingCell::Made()[c.shown];
+        container->SelectTab(1, pal::TRUE);
+        EXPECT_EQ(container->GetCellOf(c.unmade), nullptr);
+        EXPECT_EQ(s.tab->GetTabIndex(1), 1);
+        EXPECT_EQ((shown->GetStyle() & pal::WS_VISIBLE) != 0, c.stays);
+        EXPECT_EQ(s.tab->IsNotified(shown), c.stays);
+        EXPECT_EQ(container->ActivateCell(c.unmade), c.stays ? pal::FALSE : pal::TRUE);
+        CellClasses()[c.unmade] = CellClass{&MakeCountingCell, &MakeCountingCell};
+        container->SelectTab(1, pal::TRUE);
+        EXPECT_NE(container->GetCellOf(c.unmade), nullptr);
+    }
+    UseCountingCells();
 }
 
 // The chart strip comes only in a screen given its tab: made on its first showing with the
@@ -382,6 +433,42 @@ TEST(TabScreen, TheSymbolReachesTheLinkedCellsOnce) {
     EXPECT_EQ(s.tab->GetSymbolTabFlag(), 1);
 }
 
+// The frame hands a colour change to each screen window alone; the tab screen passes it on to the
+// windows under it: the strip takes the theme's background behind its tabs, and every cell, shown
+// or hidden, hears of it once.
+TEST(TabScreen, AColourChangeReachesTheStripAndEveryCell) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    UseCountingCells();
+    Screen s(0);
+    ASSERT_TRUE(s.created);
+    s.tab->GetContainer()->SelectTab(1, pal::TRUE);
+    zelcontrol::ITabCtrlEx* strip = s.tab->GetContainer()->GetStrip();
+    ASSERT_NE(strip, nullptr);
+    const PimColor background = zelGetColor2(1, 0);
+    ASSERT_NE(strip->GetColorE(), background);
+    s.tab->SendMessage(pal::WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(strip->GetColorE(), background);
+    ASSERT_EQ(CountingCell::Made().size(), 2u);
+    for (const auto& [id, cell] : CountingCell::Made())
+        EXPECT_EQ(cell->colour_changes, 1) << id;
+}
+
+// A tab screen fills the TR colour table as it is made, with the colours of that moment, as it
+// does again at each colour change.
+TEST(TabScreen, ANewScreenFillsTheTrColourTable) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    const pal::COLORREF kept =
+        ColorsetGetColor(zeldrawing::CCI_MAINTB_BACK, 0.0f, 0.0f, zeldrawing::CGCF_SIMPLE);
+    ColorsetSetColor(zeldrawing::CCI_MAINTB_BACK, pal::RGB(255, 0, 0));
+    auto* tab = new CTabWnd();
+    EXPECT_EQ(GetTRColor(22), pal::RGB(255, 0, 0));
+    tab->Destroy();
+    ColorsetSetColor(zeldrawing::CCI_MAINTB_BACK, kept);
+    InitTRColor();
+}
+
 TEST(TabScreen, SizeStepsStopAtTheirEnds) {
     if (InOwnInstallRoot()) return;
     zctest::App();
@@ -401,6 +488,38 @@ TEST(TabScreen, SizeStepsStopAtTheirEnds) {
     EXPECT_EQ(s.tab->GetItemHeight(), 19);
     EXPECT_EQ(s.tab->GetBasicSize().cx, 980);
     EXPECT_NE(s.tab->GetOleFont(), nullptr);
+}
+
+// Commands 207 and 208 open the linked screen 395 for the screen's symbol: the global codes
+// cleared, code 0 the symbol and code 10 "1" or "2".
+TEST(TabScreen, LinkCommandsOpenTheLinkedScreenWithTheSymbol) {
+    if (InOwnInstallRoot()) return;
+    zctest::App();
+    zctest::TestFacility facility;
+    zelcore::IZelFacility* kept = SetZelFacility(&facility);
+    Screen s(5);
+    ASSERT_TRUE(s.created);
+    s.tab->SetCode("005930");
+    IGlobal* global = vdd_GetIGlobal();
+    ASSERT_NE(global, nullptr);
+    for (const auto& [command, which] : {std::pair{207, "1"}, {208, "2"}}) {
+        SCOPED_TRACE(command);
+        global->SetGlobalCode(1, "1234567");
+        facility.invocations_.clear();
+        s.tab->SendMessage(pal::WM_COMMAND, static_cast<pal::WPARAM>(command), 0);
+        ASSERT_EQ(facility.invocations_.size(), 1u);
+        EXPECT_EQ(facility.invocations_[0].sub_code, 395);
+        EXPECT_EQ(facility.invocations_[0].sender, s.tab->m_hWnd);
+        EXPECT_EQ(facility.invocations_[0].gcode_apply, 0);
+        std::string code;
+        global->GetGlobalCode(0, code);
+        EXPECT_EQ(code, "005930");
+        global->GetGlobalCode(10, code);
+        EXPECT_EQ(code, which);
+        global->GetGlobalCode(1, code);
+        EXPECT_EQ(code, "");  // cleared first
+    }
+    SetZelFacility(kept);
 }
 
 TEST(TabScreen, TheTabAndTheSizeComeBackFromTheIniFile) {

@@ -24,10 +24,12 @@
 #include "road.h"
 #include "rolutility/vdpanels.h"
 #include "tabwnd.h"
+#include "tick_fixture.h"
 #include "zelcore_testing.h"
 
 namespace {
 
+using viewtest::TickFixture;
 using zcc_test::Layout;
 using zcc_test::PumpUntil;
 using namespace std::chrono_literals;
@@ -87,24 +89,6 @@ public:
     }
 };
 
-// 57,820 bytes: the header's count and the ticks (time stamp, price, volume, side).
-std::string TickFixture(std::int32_t count,
-                        const std::vector<std::tuple<std::int32_t, float, std::int64_t, char>>& ticks) {
-    Layout reply(kTickReplySize);
-    reply.I32(kTickHeaderCountOffset, count);
-    for (std::size_t k = 0; k < ticks.size(); ++k) {
-        const std::size_t at = kTickHeaderSize + kTickRecordSize * k;
-        const auto& [stamp, price, volume, side] = ticks[k];
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &price, 4);
-        reply.I32(at + 4, stamp)
-            .I32(at + 16, static_cast<std::int32_t>(bits))
-            .I64(at + 29, volume)
-            .Byte(at + 85, side);
-    }
-    return reply.Bytes();
-}
-
 TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     // The header claims more ticks than the reply holds records for: only the three sent count.
     WriteReplies(kTickSubject,
@@ -130,7 +114,13 @@ TEST_F(ViewsRoad, TheOrderBookAsksForTicksAndKeepsTheirProfile) {
     ASSERT_EQ(cell.GetProfile().size(), 2u);
     EXPECT_EQ(cell.GetProfile()[1].total_volume, 6);
     EXPECT_EQ(cell.GetProfile()[1].side2_volume, 5);
+    // A window that goes before its inquiry's reply leaves no wait cursor behind.
+    cell.SetCode("KGI");
+    ASSERT_GE(cell.GetTickRequest(), 10);
+    const pal::HWND wnd = cell.m_hWnd;
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 1);
     cell.DestroyWindow();
+    EXPECT_EQ(pwctl::CQBWaitCursor::GetWaitCursorCount(wnd), 0);
 }
 
 // Two quick symbol changes in a real tab screen of mode 0: the order book's view and panel replace

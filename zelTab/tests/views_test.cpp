@@ -24,6 +24,7 @@
 #include "pwctl/pwctl.h"
 #include "recording.h"
 #include "tabwnd.h"
+#include "viewstate.h"
 #include "zelcontrol/buttonex.h"
 #include "zelcore_testing.h"
 #include "zeldrawing/font.h"
@@ -33,8 +34,10 @@
 
 namespace {
 
+using viewtest::FieldOf;
 using viewtest::RecordingHost;
 using viewtest::RecordingSink;
+using viewtest::ViewState;
 
 void PlaceViewModules(zctest::InstallRoot& root) {
     root.PlaceModule(ROLUTILITY, "rolutility.so");
@@ -42,18 +45,6 @@ void PlaceViewModules(zctest::InstallRoot& root) {
 
 void RegisterViews() {
     ASSERT_TRUE(pal::SUCCEEDED(pal::com::RegisterServerLibrary(RIZVIEWS_PATH)));
-}
-
-// What a hosted view reports: "layout|code|rows|exports|refreshes".
-std::string ViewState(pal::IDispatch* view) {
-    if (view == nullptr) return "<no view>";
-    pal::VARIANT result;
-    pal::DISPPARAMS none;
-    view->Invoke(rizviews::kDispIdState, pal::GUID_NULL, 0, pal::DISPATCH_METHOD, &none, &result, nullptr,
-                 nullptr);
-    std::string text = result.vt == pal::VT_BSTR ? pal::com::BstrToCp949(result.bstrVal) : "";
-    pal::VariantClear(&result);
-    return text;
 }
 
 // A big-endian reply of the tick inquiry: (time stamp, price, volume, side) per tick.
@@ -74,7 +65,7 @@ std::vector<unsigned char> TickReply(const std::vector<TickSpec>& ticks, std::in
         for (int i = 0; i < 8; ++i)
             reply[at + i] = static_cast<unsigned char>(v >> (56 - 8 * i));
     };
-    put32(kTickHeaderCountOffset, static_cast<std::uint32_t>(count));
+    put32(tick::kCount.at, static_cast<std::uint32_t>(count));
     for (std::size_t k = 0; k < ticks.size(); ++k) {
         const std::size_t at = kTickHeaderSize + kTickRecordSize * k;
         put32(at + 4, static_cast<std::uint32_t>(ticks[k].stamp));
@@ -306,13 +297,6 @@ pal::RECT ChildRect(pal::CWnd* child, pal::CWnd* parent) {
     return rc;
 }
 
-std::string FieldOf(const std::string& state, int index) {
-    std::size_t from = 0;
-    for (int i = 0; i < index; ++i)
-        from = state.find('|', from) + 1;
-    return state.substr(from, state.find('|', from) - from);
-}
-
 void SendClick(pal::CWnd* wnd, pal::UINT message, int x, int y) {
     wnd->SendMessage(message, 0, static_cast<pal::LPARAM>((y << 16) | (x & 0xFFFF)));
 }
@@ -410,7 +394,23 @@ TEST(OrderBookCell, QuoteLayoutLoadingPickAndMenu) {
     cell->SetCode("");
     EXPECT_EQ(cell->GetTickRequest(), 0);
     EXPECT_EQ(FieldOf(ViewState(cell->GetView()), 1), "");
+
+    // Command 202 turns the chart flag; the screen's close saves it with the slider position, and
+    // the next screen's book reads them on its first showing.
+    cell->SendMessage(pal::WM_COMMAND, 202, 0);
+    EXPECT_EQ(cell->GetChartFlag(), 0);
+    const std::string ini = screen->GetIniPath();
     tab->Destroy();
+    EXPECT_EQ(pal::Profile::Get("MAIN", "HOGALIST_SHOW_CHART", "", ini), "0");
+    EXPECT_EQ(pal::Profile::Get("MAIN", "HOGALIST_SLIDER_POS", "", ini), "-1");
+    pal::Profile::WriteString("MAIN", "HOGALIST_SLIDER_POS", "40", ini.c_str());
+    IZelTab* next = Get_Instance_ZelTab();
+    ASSERT_TRUE(next->Create(0, 0, 0, 820, 520, parent.hwnd(), 7000, 1110));
+    auto* book = dynamic_cast<CHogaListWnd*>(static_cast<CTabWnd*>(next)->GetContainer()->GetCellOf(3011));
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->GetChartFlag(), 0);
+    EXPECT_EQ(book->GetSliderPos(), 40);
+    next->Destroy();
 }
 
 TEST(OrderBookCell, CompactCellPricePickAndScroll) {

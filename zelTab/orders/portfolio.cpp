@@ -786,8 +786,7 @@ void CPortfolioWnd::ExportGrid(IDataExport* exporter) {
             CUGCell cell;
             m_pGrid->GetCell(exported[k], r, &cell);
             exporter->SetCell(static_cast<int>(k), static_cast<int>(r + 1), cell.GetText(),
-                              PortfolioAlignCode(cell.GetAlignment()), static_cast<int>(cell.GetTextColor()),
-                              0x20000000);
+                              PortfolioAlignCode(cell.GetAlignment()), ExportTextColour(cell), 0x20000000);
         }
     }
     if (m_pTotals != nullptr) {
@@ -795,8 +794,7 @@ void CPortfolioWnd::ExportGrid(IDataExport* exporter) {
             CUGCell cell;
             m_pTotals->GetCell(exported[k], -1, &cell);
             exporter->SetCell(static_cast<int>(k), static_cast<int>(rows + 1), cell.GetText(),
-                              PortfolioAlignCode(cell.GetAlignment()), static_cast<int>(cell.GetTextColor()),
-                              0x20000000);
+                              PortfolioAlignCode(cell.GetAlignment()), ExportTextColour(cell), 0x20000000);
         }
     }
 }

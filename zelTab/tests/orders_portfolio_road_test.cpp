@@ -266,6 +266,10 @@ TEST_F(PortfolioRoad, HoldingsPricesFillsSortsFiltersTotalsAndExport) {
     EXPECT_EQ(cell(1, 5), "SCC");  // a hidden row
     EXPECT_EQ(cell(1, 6), "1");    // the totals' count
     EXPECT_EQ(cell(0, 6), "Total");
+    // A cell with no text colour of its own takes the exporter's default, not "no colour" (which
+    // the workbook would write as white).
+    for (const auto& [at, colour] : kept.colours)
+        EXPECT_NE(colour, static_cast<int>(UG_NOCOLOR)) << at.first << "," << at.second;
 
     // A popup command that names no screen opens nothing.
     vdd_GetIGlobal()->SetGlobalCode(0, "KEPT");

@@ -157,11 +157,16 @@ struct KeptExport : IDataExport {
         return it == cells.end() ? std::string() : it->second;
     }
     std::string done;
-    void SetSize(int c, int r) override { columns = c, rows = r, cells.clear(); }
+    void SetSize(int c, int r) override { columns = c, rows = r, cells.clear(), colours.clear(); }
     void SetMergeRange(int, int, int, int) override {}
     void SetColumnWidth(int, int) override {}
     void SetHeaderCell(int c, int r, const char* t, int, int, int) override { cells[{c, r}] = t; }
-    void SetCell(int c, int r, const char* t, int, int, int) override { cells[{c, r}] = t; }
+    // The text colour each cell was given (0x20000000 the exporter's default).
+    std::map<std::pair<int, int>, int> colours;
+    void SetCell(int c, int r, const char* t, int, int colour, int) override {
+        cells[{c, r}] = t;
+        colours[{c, r}] = colour;
+    }
     void ExportToExcel() override { done = "excel"; }
     void Print() override { done = "print"; }
     void SaveAsExcel(int, int, int) override { done = "xls"; }

@@ -110,6 +110,11 @@ public:
         for (const auto& frame : frames_)
             if (pal::CWnd* w = pal::CWnd::FromHandle(frame->GetScreenWnd()))
                 w->SendMessage(ROLBASE_UM_SCREENCOMMAND, 18, 0);
+        // Tab screens hear of it as global code kind 7: their cells read the look's colours
+        // again and the views and screens they host refresh. (A frame's held window is gone
+        // once its tab screen has ended.)
+        for (const auto& [frame, tab] : tabs_)
+            if (frame != nullptr && frame->GetScreenWnd() != 0) tab->OnGlobalCodeChange(nullptr, 7);
     }
 
     void KeyLink(const char* screen_key, const char* /*scope*/) override {
@@ -222,6 +227,7 @@ private:
         if (basic.cx > 0 && basic.cy > 0) frame->ResizeClient(basic.cx, basic.cy);
         frame->HoldScreenWindow(tab->GetSafeHwnd(), [tab] { tab->Destroy(); });
         frames_.emplace_back(frame);
+        tabs_.emplace_back(frame, tab);
         pal::OutputDebugString("wbScreenManager tab screen " + std::to_string(screen) + " mode " +
                                std::to_string(entry.mode) + " frame " + std::to_string(frame->m_hWnd) +
                                " window " + std::to_string(tab->GetSafeHwnd()));
@@ -230,10 +236,14 @@ private:
     void Prune() {
         std::erase_if(frames_,
                       [](const QPointer<pwctl::QMDITrFrame>& f) { return f == nullptr || f->m_hWnd == 0; });
+        std::erase_if(tabs_,
+                      [](const auto& t) { return t.first == nullptr || t.first->GetScreenWnd() == 0; });
     }
 
     QPointer<pal::CMDIFrameWnd> main_;
     std::vector<QPointer<pwctl::QMDITrFrame>> frames_;
+    // The tab screens among them, each with its frame (it ends with the frame's held window).
+    std::vector<std::pair<QPointer<pwctl::QMDITrFrame>, IZelTab*>> tabs_;
     std::vector<std::pair<pal::WPARAM, pal::LPARAM>> events_;
     bool started_ = false;
 };

@@ -284,6 +284,22 @@ TEST(ScreenManager, OpensATabScreenThatTheFrameDrivesAndEnds) {
         EXPECT_NE(text, back) << theme;
     }
     preference->SetActive(0);
+    // A preference change reaches the tab screens as global code kind 7: the chart cell tells
+    // the screen it hosts to refresh (its frame notice 8, code 5).
+    const auto calls = reinterpret_cast<ScreensCallsFn>(dlsym(chart_module, kScreensCallsExport));
+    ASSERT_NE(calls, nullptr);
+    const auto told_refresh = [&] {
+        std::string text(8192, '\0');
+        text.resize(static_cast<std::size_t>(calls(text.data(), static_cast<int>(text.size()))));
+        std::size_t count = 0;
+        for (std::size_t at = text.find("Notify8 5\n"); at != std::string::npos;
+             at = text.find("Notify8 5\n", at + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t refreshes = told_refresh();
+    mgr->OnPreferenceChanged(0, 0);
+    EXPECT_EQ(told_refresh(), refreshes + 1);
 
     // 205 steps the size up: the frame's client area takes the screen's basic size.
     frame->SendMessage(pal::WM_COMMAND, 205, 0);

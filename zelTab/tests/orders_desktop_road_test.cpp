@@ -139,17 +139,24 @@ protected:
         WriteReplies(kListService, {{OrderPage(0, 0, rows)}});
     }
 
-    // The view in its window, the list shown, the window placed by the window manager.
-    void Open() {
+    // A customer signed on, and an order view (`id`) filling the frame and asking for every
+    // account's list.
+    template <class View>
+    void ShowView(View& shown, int id) {
         Connect();
         SignOnCustomer();
-        view.SetTrWnd(&screen);
+        shown.SetTrWnd(&screen);
         pal::RECT client{};
         frame.GetClientRect(&client);
-        ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, client, &frame, 3053));
-        frame.view = &view;
+        ASSERT_TRUE(shown.Create(nullptr, nullptr, 0x56000000, client, &frame, id));
+        frame.view = &shown;
         CodeEditItem all;
-        view.OnCellNotify(&all, 3);
+        shown.OnCellNotify(&all, 3);
+    }
+
+    // The view in its window, the list shown, the window placed by the window manager.
+    void Open() {
+        ASSERT_NO_FATAL_FAILURE(ShowView(view, 3053));
         ASSERT_TRUE(
             PumpUntil([&] { return view.GetStore().shown.size() == kRows && view.GetListRequestId() == 0; },
                       zcc_test::kLong))
@@ -417,16 +424,8 @@ TEST_F(OrdersDesktop, OvernightOrdersSavedFromTheExportButtonReadInTheWorkbook) 
     overnight_test::RowSpec buy, sell;
     sell.orderNo = 1002, sell.side = 'S', sell.symbol = "AOT";
     WriteReplies("jxvds.offorder.status.inq", {{overnight_test::ReplyBytes({buy, sell})}});
-    Connect();
-    SignOnCustomer();
     COvernightWnd overnight;
-    overnight.SetTrWnd(&screen);
-    pal::RECT client{};
-    frame.GetClientRect(&client);
-    ASSERT_TRUE(overnight.Create(nullptr, nullptr, 0x56000000, client, &frame, 3057));
-    frame.view = &overnight;
-    CodeEditItem all;
-    overnight.OnCellNotify(&all, 3);
+    ASSERT_NO_FATAL_FAILURE(ShowView(overnight, 3057));
     CAccGrid* grid = overnight.GetGrid();
     ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && overnight.GetListRequest() == 0; },
                           zcc_test::kLong))

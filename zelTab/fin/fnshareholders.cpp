@@ -490,10 +490,8 @@ void CFnShareholdersWnd::Export() {
             grid.GetCell(columns[i], r, &cell);
             const short align = cell.GetAlignment();
             const int code = align == kShareholderLeft ? 0 : align == kShareholderRight ? 2 : 1;
-            const int fore = cell.GetTextColor() != UG_NOCOLOR ? static_cast<int>(cell.GetTextColor())
-                                                               : kShareholderExportDefault;
-            exporter->SetCell(static_cast<int>(i), r + 1, cell.GetText(), code, fore,
-                              kShareholderExportDefault);
+            exporter->SetCell(static_cast<int>(i), r + 1, cell.GetText(), code,
+                              UGExportColor(cell.GetTextColor()), kShareholderExportDefault);
             // The names are Thai text.
             if (columns[i] == 1) exporter->SetCellCodePage(static_cast<int>(i), r + 1, 874);
         }

@@ -223,6 +223,6 @@ void CTradeBarGrid::FillExport(IDataExport* exporter) {
             const short a = cell.GetAlignment();
             const int align = a == 0x21 ? 0 : (a == 0x22 ? 2 : 1);
             exporter->SetCell(c, static_cast<int>(r) + 1, cell.GetText(), align,
-                              static_cast<int>(cell.GetTextColor()), 0x20000000);
+                              UGExportColor(cell.GetTextColor()), 0x20000000);
         }
 }

@@ -873,7 +873,7 @@ void LoadGridExport(CAccGrid* grid, IDataExport* exporter, int firstColumn) {
 }
 
 int ExportTextColour(const CUGCell& cell) {
-    return cell.GetTextColor() == UG_NOCOLOR ? 0x20000000 : static_cast<int>(cell.GetTextColor());
+    return UGExportColor(cell.GetTextColor());
 }
 
 bool RunGridExport(CAccGrid* grid, int command, int firstColumn) {

@@ -1047,11 +1047,8 @@ int CUGCtrl::ExportToExcel() {
             OnGetCell(c, r, &cell);
             const short a = cell.GetAlignment();
             const int align = (a & UG_ALIGNRIGHT) ? 2 : (a & UG_ALIGNCENTER) ? 1 : 0;
-            const int fore =
-                cell.GetTextColor() != UG_NOCOLOR ? static_cast<int>(cell.GetTextColor()) : 0x20000000;
-            const int back =
-                cell.GetBackColor() != UG_NOCOLOR ? static_cast<int>(cell.GetBackColor()) : 0x20000000;
-            exporter->SetCell(c, static_cast<int>(r) + 1, cell.GetText(), align, fore, back);
+            exporter->SetCell(c, static_cast<int>(r) + 1, cell.GetText(), align,
+                              UGExportColor(cell.GetTextColor()), UGExportColor(cell.GetBackColor()));
         }
     exporter->ExportToExcel();
     return UG_SUCCESS;

@@ -55,6 +55,11 @@ inline constexpr int UG_SIDEHEADING = 3;
 inline constexpr int UG_SCROLLNORMAL = 0;
 // A colour that says "not set".
 inline constexpr pal::COLORREF UG_NOCOLOR = 0xFFFFFFFF;
+// A cell's colour as the data exporter takes it: "no colour" becomes the exporter's default
+// (0x20000000); given as it is, a workbook would write it as white.
+inline int UGExportColor(pal::COLORREF colour) {
+    return colour == UG_NOCOLOR ? 0x20000000 : static_cast<int>(colour);
+}
 
 namespace pal {
 class CScrollBar;

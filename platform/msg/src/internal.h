@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "pal/fd_watch.h"
 #include "pal/message.h"
 #include "pal/thread_annotations.h"
 
@@ -75,6 +76,8 @@ using ConnPtr = std::shared_ptr<Conn>;
 inline constexpr std::uint64_t kPortWakeKey = 0;
 inline constexpr std::uint64_t kPortListenKey = 1;
 inline constexpr std::uint64_t kPortFirstConnKey = 2;
+// Descriptors watched for the thread's loop (pal::FdWatch) have keys of their own, from here up.
+inline constexpr std::uint64_t kWatchFirstKey = std::uint64_t{1} << 62;
 
 // The message connections a thread reads itself (owner thread only): the socket other processes
 // connect to for its windows, the connections accepted there, and the connections its own sends
@@ -161,13 +164,27 @@ public:
     // Called when the thread ends: pending senders fail, the receiver goes.
     void Shutdown();
 
+    // Descriptors watched from this thread's loop (pal::FdWatch), this thread only. A watch's
+    // callback runs from Serve; a descriptor that becomes ready inside a wait for a sent
+    // message's answer, or while its own callback runs, is taken out of the set (parked) and put
+    // back when the wait or the callback ends, so that nothing spins meanwhile.
+    bool AddWatch(const std::shared_ptr<FdWatch::Entry>& entry);
+    void UpdateWatch(FdWatch::Entry& entry);
+    void RemoveWatch(FdWatch::Entry& entry);
+
     // Delivery of Qt events (this thread).
     void OnQuit(int code);
 
 private:
     // Waits up to `timeout_ms` (-1: without limit) for the epoll set and serves the connections
-    // that are ready.
-    void Poll(int timeout_ms);
+    // that are ready; with `serving` (the loop's round) the watched descriptors' callbacks run
+    // too, else the ready ones are parked.
+    void Poll(int timeout_ms, bool serving);
+    void RunWatch(std::uint64_t key, std::uint32_t epoll_events, bool serving);
+    void ParkWatch(const std::shared_ptr<FdWatch::Entry>& entry);
+    void UnparkWatch(FdWatch::Entry& entry);
+    // After a wait: the parked descriptors whose callbacks do not run go back into the set.
+    void UnparkIdleWatches();
     // Marks the queues as holding work: the eventfd becomes readable (and, while the thread has
     // no socket notifier, its receiver gets a Qt event).
     void SignalLocked() PAL_REQUIRES(mutex_);
@@ -191,6 +208,10 @@ private:
     QPointer<QAbstractEventDispatcher> dispatcher_;  // the one notifier_ is registered with
     pal::Mutex loops_mutex_;                         // also guards the fields of the frames in loops_
     std::vector<LoopFrame*> loops_ PAL_GUARDED_BY(loops_mutex_);
+    // Watched descriptors by epoll key, and those parked (this thread only).
+    std::unordered_map<std::uint64_t, std::shared_ptr<FdWatch::Entry>> watches_;
+    std::vector<std::shared_ptr<FdWatch::Entry>> parked_;
+    std::uint64_t next_watch_key_ = kWatchFirstKey;
 };
 
 // The Qt object of a thread that receives its wake-ups (while it has no socket notifier),
@@ -303,3 +324,20 @@ void KillWindowTimers(HWND hwnd);
 void KillThreadTimers(DWORD tid);
 
 }  // namespace pal::msgimpl
+
+namespace pal {
+
+// One watched descriptor; its fields are its thread's only.
+struct FdWatch::Entry {
+    int fd = -1;
+    std::uint32_t events = 0;  // FdWatch::kReadable / kWritable asked for
+    std::uint64_t key = 0;     // in the thread's epoll set
+    std::function<void(std::uint32_t)> callback;
+    std::shared_ptr<msgimpl::ThreadQueue> queue;
+    bool in_set = false;  // registered in the epoll set now
+    bool busy = false;    // its callback runs
+    bool parked = false;  // out of the set until a wait or its callback ends
+    bool ended = false;   // the watch was destroyed (or its thread ended)
+};
+
+}  // namespace pal

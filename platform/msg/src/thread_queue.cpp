@@ -274,7 +274,7 @@ void ThreadQueue::Complete(const CompletionPtr& c, LRESULT result, bool ok, DWOR
     if (!here) SignalLocked();
 }
 
-void ThreadQueue::Poll(int timeout_ms) {
+void ThreadQueue::Poll(int timeout_ms, bool serving) {
     if (epoll_fd_ < 0) return;
     constexpr int kEvents = 32;
     epoll_event events[kEvents];
@@ -283,9 +283,113 @@ void ThreadQueue::Poll(int timeout_ms) {
     RemoteHost& host = RemoteHost::Instance();
     const ThreadQueue* const outer = std::exchange(t_reading, this);
     for (int i = 0; i < n; ++i) {
-        if (events[i].data.u64 != kPortWakeKey) host.OnPortEvent(*this, events[i].data.u64, events[i].events);
+        const std::uint64_t key = events[i].data.u64;
+        if (key == kPortWakeKey) continue;
+        if (key >= kWatchFirstKey) {
+            // A watch's callback is code of the loop: what it posts signals the queue as usual.
+            t_reading = outer;
+            RunWatch(key, events[i].events, serving);
+            t_reading = this;
+            continue;
+        }
+        host.OnPortEvent(*this, key, events[i].events);
     }
     t_reading = outer;
+}
+
+namespace {
+
+std::uint32_t EpollEvents(std::uint32_t events) {
+    std::uint32_t e = 0;
+    if ((events & FdWatch::kReadable) != 0) e |= EPOLLIN | EPOLLRDHUP;
+    if ((events & FdWatch::kWritable) != 0) e |= EPOLLOUT;
+    return e;
+}
+
+std::uint32_t Reported(std::uint32_t epoll_events, std::uint32_t asked) {
+    std::uint32_t r = 0;
+    const bool broken = (epoll_events & (EPOLLHUP | EPOLLERR)) != 0;
+    if (broken || (epoll_events & (EPOLLIN | EPOLLRDHUP)) != 0) r |= FdWatch::kReadable;
+    if ((epoll_events & EPOLLOUT) != 0 || (broken && (asked & FdWatch::kWritable) != 0))
+        r |= FdWatch::kWritable;
+    return r;
+}
+
+}  // namespace
+
+bool ThreadQueue::AddWatch(const std::shared_ptr<FdWatch::Entry>& entry) {
+    if (epoll_fd_ < 0 || entry->fd < 0) return false;
+    entry->key = next_watch_key_++;
+    epoll_event ev{};
+    ev.events = EpollEvents(entry->events);
+    ev.data.u64 = entry->key;
+    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, entry->fd, &ev) != 0) return false;
+    entry->in_set = true;
+    watches_[entry->key] = entry;
+    return true;
+}
+
+void ThreadQueue::UpdateWatch(FdWatch::Entry& entry) {
+    if (!entry.in_set) return;  // a parked watch goes back with the events it then asks for
+    epoll_event ev{};
+    ev.events = EpollEvents(entry.events);
+    ev.data.u64 = entry.key;
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, entry.fd, &ev);
+}
+
+void ThreadQueue::RemoveWatch(FdWatch::Entry& entry) {
+    if (entry.ended) return;
+    entry.ended = true;
+    if (entry.in_set) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, entry.fd, nullptr);
+    entry.in_set = false;
+    if (entry.parked) {
+        entry.parked = false;
+        std::erase_if(parked_, [&entry](const auto& p) { return p.get() == &entry; });
+    }
+    watches_.erase(entry.key);
+}
+
+void ThreadQueue::RunWatch(std::uint64_t key, std::uint32_t epoll_events, bool serving) {
+    auto it = watches_.find(key);
+    if (it == watches_.end()) return;  // removed earlier in this round
+    // Held for the call: the watch may be destroyed inside its own callback.
+    const std::shared_ptr<FdWatch::Entry> entry = it->second;
+    if (!serving || entry->busy) {
+        ParkWatch(entry);
+        return;
+    }
+    entry->busy = true;
+    entry->callback(Reported(epoll_events, entry->events));
+    entry->busy = false;
+    if (entry->parked) UnparkWatch(*entry);
+}
+
+void ThreadQueue::ParkWatch(const std::shared_ptr<FdWatch::Entry>& entry) {
+    // Taken out of the set rather than asked for no events: a hang-up is reported regardless.
+    if (entry->parked || !entry->in_set) return;
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, entry->fd, nullptr);
+    entry->in_set = false;
+    entry->parked = true;
+    parked_.push_back(entry);
+}
+
+void ThreadQueue::UnparkWatch(FdWatch::Entry& entry) {
+    if (!entry.parked) return;
+    entry.parked = false;
+    std::erase_if(parked_, [&entry](const auto& p) { return p.get() == &entry; });
+    if (entry.ended) return;
+    // Back in the set, the descriptor is reported again at once when it is still ready.
+    epoll_event ev{};
+    ev.events = EpollEvents(entry.events);
+    ev.data.u64 = entry.key;
+    entry.in_set = ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, entry.fd, &ev) == 0;
+}
+
+void ThreadQueue::UnparkIdleWatches() {
+    if (parked_.empty()) return;
+    const auto parked = parked_;
+    for (const auto& entry : parked)
+        if (!entry->busy) UnparkWatch(*entry);
 }
 
 bool ThreadQueue::Wait(const CompletionPtr& c, std::optional<std::chrono::steady_clock::time_point> deadline,
@@ -319,11 +423,13 @@ bool ThreadQueue::Wait(const CompletionPtr& c, std::optional<std::chrono::steady
             timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
         lock.Unlock();
-        Poll(timeout_ms);
+        Poll(timeout_ms, false);
         lock.Lock();
     }
     // What arrived meanwhile is for the loop.
     if (!sent_.empty() || !posted_.empty()) SignalLocked();
+    lock.Unlock();
+    UnparkIdleWatches();
     return done;
 }
 
@@ -355,7 +461,7 @@ void ThreadQueue::RunItem(const SentItemPtr& item) {
 }
 
 void ThreadQueue::Serve() {
-    Poll(0);
+    Poll(0, true);
     // The messages queued now are delivered in this round; what their handlers post waits for
     // the next one, so that the loop's other events get their turn. The eventfd stays readable
     // while anything is queued, so that a nested loop a handler runs goes on with the rest.
@@ -481,6 +587,15 @@ void ThreadQueue::Shutdown() {
         if (item->done) item->done(0, false);
     }
     if (port.listen_fd >= 0 || !port.conns.empty()) RemoteHost::Instance().ClosePort(*this);
+    // Watches still alive report no more; their objects end them later without effect.
+    for (auto& [key, entry] : watches_) {
+        if (entry->in_set) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, entry->fd, nullptr);
+        entry->in_set = false;
+        entry->parked = false;
+        entry->ended = true;
+    }
+    watches_.clear();
+    parked_.clear();
     KillThreadTimers(tid_);
     {
         pal::MutexLock lock(mutex_);

@@ -1,14 +1,28 @@
 #pragma once
 
-// Writing to a connected QTcpSocket without waiting for the event loop. QTcpSocket keeps what
-// is written until its loop comes round again; a frame that nothing waits before can go to the
-// kernel at once instead, which saves a loop turn on every request and reply.
+// Writing to a connected TCP socket without waiting: a plain descriptor's bytes go to the kernel
+// with one call that never blocks and never raises SIGPIPE. For a QTcpSocket, which keeps what
+// is written until its loop comes round again, a frame that nothing waits before goes to the
+// kernel at once the same way, which saves a loop turn on every request and reply.
 
 #include <QTcpSocket>
 
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstddef>
+
 namespace pal {
+
+// One send of up to `size` bytes on a non-blocking or blocking socket without waiting: the bytes
+// the kernel took, or -1 with errno (EAGAIN / EWOULDBLOCK when it takes none now). A broken
+// connection answers -1 (EPIPE, ECONNRESET) instead of raising SIGPIPE.
+inline ssize_t SendNow(int fd, const void* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
 
 // Writes `size` bytes: straight to the kernel when nothing is queued in the socket object, the
 // rest (or everything, when bytes are queued) the socket object's buffered way, so the order
@@ -16,8 +30,8 @@ namespace pal {
 inline qint64 WriteNow(QTcpSocket& socket, const char* data, qint64 size) {
     qint64 direct = 0;
     if (socket.bytesToWrite() == 0 && socket.socketDescriptor() >= 0) {
-        const ssize_t n = ::send(static_cast<int>(socket.socketDescriptor()), data,
-                                 static_cast<std::size_t>(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t n =
+            SendNow(static_cast<int>(socket.socketDescriptor()), data, static_cast<std::size_t>(size));
         if (n > 0) direct = n;
     }
     if (direct == size) return direct;

@@ -1,18 +1,53 @@
 #include "wexserver/hostlink/ut_wsclient.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 
+#include "pal/fd_watch.h"
 #include "pal/tcp_write.h"
 #include "pal/timer.h"
 #include "zelutil/zellog.h"
+
+namespace {
+
+// The pending error of a socket whose connect has ended (0: connected).
+int SocketError(int fd) {
+    int error = 0;
+    socklen_t size = sizeof(error);
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+    return error;
+}
+
+void SetIntOption(int fd, int level, int option, int value) {
+    ::setsockopt(fd, level, option, &value, sizeof(value));
+}
+
+// Waits up to `ms` for `events` on `fd` alone: the events seen, 0 on time-out.
+short PollOne(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, ms);
+    return n > 0 ? p.revents : 0;
+}
+
+int ClampMs(long long ms) {
+    return static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
 
 CUT_WSClient::CUT_WSClient() = default;
 
@@ -26,112 +61,165 @@ pal::HWND CUT_WSClient::CreateNotifyWindow() {
     return GetSafeHwnd();
 }
 
-QTcpSocket* CUT_WSClient::NewSocket(std::int32_t lPort, const char* pszAddress) {
+int CUT_WSClient::NewSocket(std::int32_t lPort, const char* pszAddress, bool* pConnected, bool* pFailed) {
     m_lPort = lPort;
     std::memset(m_szAddress, 0, sizeof(m_szAddress));
     std::strncpy(m_szAddress, pszAddress != nullptr ? pszAddress : "", sizeof(m_szAddress) - 1);
+    *pConnected = *pFailed = false;
 
-    QHostAddress host;
-    if (!host.setAddress(QString::fromLatin1(m_szAddress)) || lPort <= 0 || lPort > 65535) return nullptr;
-    return new QTcpSocket();
+    sockaddr_in host{};
+    host.sin_family = AF_INET;
+    host.sin_port = htons(static_cast<std::uint16_t>(lPort));
+    if (lPort <= 0 || lPort > 65535 || ::inet_pton(AF_INET, m_szAddress, &host.sin_addr) != 1) return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&host), sizeof(host));
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0)
+        *pConnected = true;
+    else if (errno != EINPROGRESS)
+        *pFailed = true;
+    return fd;
 }
 
 int CUT_WSClient::Connect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
-    if (m_pSocket != nullptr || m_pConnecting != nullptr) return 1;
-    QTcpSocket* socket = NewSocket(lPort, pszAddress);
-    if (socket == nullptr) return 2;
-    socket->connectToHost(QHostAddress(QString::fromLatin1(m_szAddress)), static_cast<quint16>(lPort));
-    const int ms = static_cast<int>(std::min<std::uint32_t>(timeoutMs, std::numeric_limits<int>::max()));
-    if (socket->state() != QAbstractSocket::ConnectedState && !socket->waitForConnected(ms)) {
-        socket->abort();
-        socket->deleteLater();
+    if (m_fd >= 0 || m_fdConnecting >= 0) return 1;
+    bool connected = false, failed = false;
+    const int fd = NewSocket(lPort, pszAddress, &connected, &failed);
+    if (fd < 0) return 2;
+    if (!connected && !failed) {
+        // The thread waits on this socket alone, as long as the time-out allows.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                failed = true;
+                break;
+            }
+            if (PollOne(fd, POLLOUT, ClampMs(left.count())) != 0) {
+                failed = SocketError(fd) != 0;
+                break;
+            }
+        }
+    }
+    if (failed) {
+        ::close(fd);
         return 3;
     }
-    AttachSocket(socket);
+    AttachSocket(fd);
     return 0;
 }
 
 int CUT_WSClient::BeginConnect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs,
                                std::function<void(int)> done) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
-    if (m_pSocket != nullptr || m_pConnecting != nullptr) return 1;
-    QTcpSocket* socket = NewSocket(lPort, pszAddress);
-    if (socket == nullptr) return 2;
-    m_pConnecting = socket;
-    // Whichever of connected, failed and timed out comes first reports; the others find the
-    // attempt gone.
-    auto finish =
-        std::make_shared<std::function<void(bool)>>([this, socket, done = std::move(done)](bool ok) {
-            if (m_pConnecting != socket) return;
-            m_pConnecting = nullptr;
-            m_pConnectTimer->stop();
-            QObject::disconnect(socket, nullptr, nullptr, nullptr);
-            if (ok) {
-                AttachSocket(socket);
-            } else {
-                socket->abort();
-                socket->deleteLater();
-            }
-            done(ok ? 0 : 3);
-        });
-    QObject::connect(socket, &QTcpSocket::connected, [finish] { (*finish)(true); });
-    QObject::connect(socket, &QAbstractSocket::errorOccurred, [finish] { (*finish)(false); });
-    // One timer for every attempt of the link: it may be what reports, so it is never destroyed
-    // while an attempt could still use it.
+    if (m_fd >= 0 || m_fdConnecting >= 0) return 1;
+    bool connected = false, failed = false;
+    const int fd = NewSocket(lPort, pszAddress, &connected, &failed);
+    if (fd < 0) return 2;
+    m_fdConnecting = fd;
+    m_ConnectReport = std::move(done);
+    // Whichever of connected, failed and timed out comes first reports, from the thread's loop;
+    // the others find the attempt gone. One timer serves every attempt of the link: it may be
+    // what reports, so it is never destroyed while an attempt could still use it.
     if (!m_pConnectTimer) {
         m_pConnectTimer = std::make_unique<QTimer>();
         m_pConnectTimer->setSingleShot(true);
+        QObject::connect(m_pConnectTimer.get(), &QTimer::timeout,
+                         [this] { FinishConnect(m_fdConnecting, false); });
     }
-    QObject::disconnect(m_pConnectTimer.get(), nullptr, nullptr, nullptr);
-    QObject::connect(m_pConnectTimer.get(), &QTimer::timeout, [finish] { (*finish)(false); });
+    if (failed) {
+        // Failed at once: reported from the loop all the same.
+        m_pConnectTimer->start(std::chrono::milliseconds(0));
+        return -1;
+    }
+    // A socket whose connect has ended is writable (a failed one reports its error too).
+    m_pConnect = std::make_unique<pal::FdWatch>(
+        fd, pal::FdWatch::kWritable, [this, fd](std::uint32_t) { FinishConnect(fd, SocketError(fd) == 0); });
     m_pConnectTimer->start(std::chrono::milliseconds(timeoutMs));
-    socket->connectToHost(QHostAddress(QString::fromLatin1(m_szAddress)), static_cast<quint16>(lPort));
     return -1;
 }
 
-void CUT_WSClient::AttachSocket(QTcpSocket* socket) {
-    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketBuffer);
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kSocketBuffer);
-    socket->setReadBufferSize(0);
+void CUT_WSClient::FinishConnect(int fd, bool ok) {
+    if (fd < 0 || m_fdConnecting != fd) return;
+    m_fdConnecting = -1;
+    m_pConnectTimer->stop();
+    m_pConnect.reset();
+    auto done = std::move(m_ConnectReport);
+    if (ok) {
+        AttachSocket(fd);
+    } else {
+        ::close(fd);
+    }
+    if (done) done(ok ? 0 : 3);
+}
+
+void CUT_WSClient::AttachSocket(int fd) {
+    SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, kSocketBuffer);
+    SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, kSocketBuffer);
     // Frames are written whole; each goes out at once instead of waiting for an acknowledgement.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_pSocket = socket;
-    QObject::connect(socket, &QTcpSocket::readyRead, [this] { OnSocketEvent(FD_READ, 0); });
-    QObject::connect(socket, &QTcpSocket::bytesWritten, [this](qint64) { OnSocketEvent(FD_WRITE, 0); });
-    QObject::connect(socket, &QTcpSocket::disconnected, [this, socket] {
-        OnSocketEvent(FD_CLOSE, static_cast<std::uint16_t>(socket->error() < 0 ? 0 : socket->error()));
-    });
-    // The host may have written before the signals were connected: its readyRead is gone, so
-    // those bytes are read now.
-    if (socket->bytesAvailable() > 0) OnSocketEvent(FD_READ, 0);
+    SetIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+    m_fd = fd;
+    m_bPeerGone = false;
+    m_wGoneError = 0;
+    // Bytes the host wrote before the watch began are reported at its first round.
+    m_pWatch = std::make_unique<pal::FdWatch>(fd, pal::FdWatch::kReadable,
+                                              [this](std::uint32_t events) { OnSocketReady(events); });
+}
+
+void CUT_WSClient::OnSocketReady(std::uint32_t events) {
+    const int fd = m_fd;
+    if (fd < 0) return;
+    if ((events & pal::FdWatch::kWritable) != 0) {
+        m_pWatch->SetEvents(pal::FdWatch::kReadable);
+        OnSocketEvent(FD_WRITE, 0);
+        if (m_fd != fd) return;
+    }
+    if ((events & pal::FdWatch::kReadable) == 0) return;
+    OnSocketEvent(FD_READ, 0);
+    if (m_fd != fd || !m_bPeerGone) return;
+    // The host has ended the connection: the socket goes before the links hear of it, as a
+    // closed socket reports no more.
+    const std::uint16_t error = m_wGoneError;
+    CloseConnection();
+    OnSocketEvent(FD_CLOSE, error);
+}
+
+void CUT_WSClient::WantRoom() {
+    if (m_pWatch) m_pWatch->SetEvents(pal::FdWatch::kReadable | pal::FdWatch::kWritable);
 }
 
 void CUT_WSClient::DropConnecting() {
-    if (m_pConnecting == nullptr) return;
-    QTcpSocket* socket = m_pConnecting;
-    m_pConnecting = nullptr;
+    if (m_fdConnecting < 0) return;
+    const int fd = m_fdConnecting;
+    m_fdConnecting = -1;
     m_pConnectTimer->stop();
-    QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    socket->abort();
-    socket->deleteLater();
+    m_pConnect.reset();
+    m_ConnectReport = nullptr;
+    ::close(fd);
 }
 
 void CUT_WSClient::WaitOnSocket(const std::function<bool()>& settled,
                                 std::chrono::steady_clock::time_point deadline) {
     const bool outer = m_bOwnWait;
     m_bOwnWait = true;
-    while (m_pSocket != nullptr && !settled()) {
+    while (m_fd >= 0 && !settled()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        // The socket's signals run inside the wait: readyRead reads and handles the frames, and
-        // disconnected ends the link (the socket is then gone).
-        QTcpSocket* socket = m_pSocket;
-        const int ms = static_cast<int>(std::min<long long>(left.count(), std::numeric_limits<int>::max()));
-        if (!socket->waitForReadyRead(ms) && m_pSocket == socket &&
-            socket->state() != QAbstractSocket::ConnectedState)
-            break;
+        // The socket's events run inside the wait: a read handles the frames, and the host's end
+        // ends the link (the socket is then gone).
+        const bool room = m_pWatch && (m_pWatch->Events() & pal::FdWatch::kWritable) != 0;
+        const short seen =
+            PollOne(m_fd, static_cast<short>(POLLIN | (room ? POLLOUT : 0)), ClampMs(left.count()));
+        std::uint32_t events = 0;
+        if ((seen & (POLLIN | POLLHUP | POLLERR)) != 0) events |= pal::FdWatch::kReadable;
+        if ((seen & POLLOUT) != 0) events |= pal::FdWatch::kWritable;
+        if (events != 0) OnSocketReady(events);
     }
     m_bOwnWait = outer;
 }
@@ -139,52 +227,66 @@ void CUT_WSClient::WaitOnSocket(const std::function<bool()>& settled,
 int CUT_WSClient::CloseConnection() {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     DropConnecting();
-    if (m_pSocket == nullptr) return 0;
-    QTcpSocket* socket = m_pSocket;
-    m_pSocket = nullptr;
-    QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    socket->abort();
-    socket->deleteLater();
+    if (m_fd < 0) return 0;
+    m_pWatch.reset();
+    ::close(m_fd);
+    m_fd = -1;
     return 0;
 }
 
 void CUT_WSClient::CloseConnectionGracefully() {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
     DropConnecting();
-    if (m_pSocket == nullptr) return;
-    QTcpSocket* socket = m_pSocket;
-    m_pSocket = nullptr;
-    QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+    if (m_fd < 0) return;
+    m_pWatch.reset();
+    // Unread bytes would make the close a reset, which drops what has not left yet: they are
+    // read away, and the end of the stream follows the bytes the socket still holds.
+    char scrap[4096];
+    while (::recv(m_fd, scrap, sizeof(scrap), MSG_DONTWAIT) > 0) {
+    }
+    ::shutdown(m_fd, SHUT_WR);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
-    if (m_pSocket == nullptr || m_pSocket->state() != QAbstractSocket::ConnectedState || pBlock == nullptr)
-        return SOCKET_ERROR;
+    if (m_fd < 0 || m_bPeerGone || pBlock == nullptr) return SOCKET_ERROR;
     if (lLength <= 0) lLength = static_cast<std::int32_t>(std::strlen(static_cast<const char*>(pBlock)));
     if (lLength == 0) return 0;
-    const qint64 room = kSocketBuffer - m_pSocket->bytesToWrite();
-    if (room <= 0) return SOCKET_ERROR;
-    const auto* bytes = static_cast<const char*>(pBlock);
-    const qint64 length = std::min<qint64>(room, lLength);
-    const qint64 n = pal::WriteNow(*m_pSocket, bytes, length);
-    return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
+    const ssize_t n = pal::SendNow(m_fd, pBlock, static_cast<std::size_t>(lLength));
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) WantRoom();
+        return SOCKET_ERROR;
+    }
+    if (n < lLength) WantRoom();
+    return static_cast<int>(n);
 }
 
 int CUT_WSClient::Receive(char* pBuffer) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
-    if (m_pSocket == nullptr) return -1;
-    const qint64 n = m_pSocket->read(pBuffer, kReceiveBlock);
-    return static_cast<int>(n);
+    if (m_fd < 0) return -1;
+    if (m_bPeerGone) return 0;
+    for (;;) {
+        const ssize_t n = ::recv(m_fd, pBuffer, kReceiveBlock, MSG_DONTWAIT);
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        m_bPeerGone = true;
+        m_wGoneError = static_cast<std::uint16_t>(n == 0 ? 0 : errno);
+        return 0;
+    }
 }
 
 int CUT_WSClient::GetLocalAddress(char* pszBuffer) {
-    if (m_pSocket == nullptr) return 1;
-    const std::string text = m_pSocket->localAddress().toString().toStdString();
-    std::strncpy(pszBuffer, text.c_str(), 259);
+    if (m_fd < 0) return 1;
+    sockaddr_in local{};
+    socklen_t size = sizeof(local);
+    char text[INET_ADDRSTRLEN] = {};
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+        ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof(text)) == nullptr)
+        text[0] = '\0';
+    std::strncpy(pszBuffer, text, 259);
     pszBuffer[259] = '\0';
     return 0;
 }
@@ -233,13 +335,17 @@ bool CUT_WSClient::HandlesBlocksAtOnce() const {
 
 void CUT_WSClient::ReadIntoQueue() {
     // Only the bytes read are used, so the buffer is not cleared first.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kReceiveBlock);
+    if (!m_pReadBuffer) m_pReadBuffer = std::make_unique_for_overwrite<char[]>(kReceiveBlock);
+    char* const buffer = m_pReadBuffer.get();
     int blocks = 0;
     for (;;) {
-        const int n = Receive(buffer.get());
+        const int n = Receive(buffer);
         if (n <= 0) break;
-        m_RecvBlocks.emplace_back(buffer.get(), buffer.get() + n);
+        m_RecvBlocks.emplace_back(buffer, buffer + n);
         ++blocks;
+        // A read that did not fill the buffer emptied the socket: asking again would only find
+        // nothing (bytes that come later make a new read event).
+        if (n < kReceiveBlock) break;
     }
     if (blocks == 0) return;
     if (HandlesBlocksAtOnce()) {

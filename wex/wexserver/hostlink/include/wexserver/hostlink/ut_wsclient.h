@@ -1,10 +1,12 @@
 #pragma once
 
-// The asynchronous socket base of the host links: one TCP client socket (a QTcpSocket on the
-// server's one thread) and one notify window of its own, to which the socket's events and the
-// link's private messages go. No wait of the base runs a nested event loop: BeginConnect reports
-// the connect's end on the thread's own loop; Connect and WaitOnSocket wait on the link's socket
-// alone, serving no other event meanwhile.
+// The asynchronous socket base of the host links: one TCP client socket and one notify window of
+// its own, to which the link's private messages go. The socket is a plain non-blocking
+// descriptor watched in the owning thread's own wait set (pal::FdWatch), the one the thread's
+// message connections are read through: its events (read, room to write again, the host's end)
+// reach the link from the thread's loop. No wait of the base runs a nested event loop:
+// BeginConnect reports the connect's end on the thread's own loop; Connect and WaitOnSocket wait
+// on the link's socket alone, serving no other event meanwhile.
 //
 // The base also carries the event pattern both links share: the received blocks queued and
 // moved into the frame buffer in the same turn of the loop (by a posted message when the read
@@ -25,8 +27,11 @@
 #include "wexlink/frame_cutter.h"
 #include "wexshare/base_object.h"
 
-class QTcpSocket;
 class QTimer;
+
+namespace pal {
+class FdWatch;
+}
 
 // Private messages of the notify window.
 inline constexpr pal::UINT UWM_SOCKET_ATTACH = pal::WM_USER + 127;
@@ -47,7 +52,7 @@ inline constexpr int SOCKET_ERROR = -1;
 class CUT_WSClient : public wexshare::CBaseObject, public pal::MessageTarget {
 public:
     static constexpr int kReceiveBlock = 130000;  // one read
-    static constexpr int kSocketBuffer = 64512;   // bytes the socket holds before it would block
+    static constexpr int kSocketBuffer = 64512;   // the socket's send and receive buffer sizes
     static constexpr int kMaxBlocksPerMessage = 4;
 
     CUT_WSClient();
@@ -66,22 +71,24 @@ public:
     // at once). A CloseConnection before then drops the attempt and `done` never runs.
     int BeginConnect(std::int32_t lPort, const char* pszAddress, std::uint32_t timeoutMs,
                      std::function<void(int)> done);
-    bool IsConnecting() const { return m_pConnecting != nullptr; }
+    bool IsConnecting() const { return m_fdConnecting >= 0; }
     // Ends the socket (no close event follows); 0, also when there was none.
     int CloseConnection();
     // Ends the socket after the bytes the socket still holds have left.
     void CloseConnectionGracefully();
     // Hands bytes to the socket: the number taken (fewer when the socket's buffer is nearly
     // full), or SOCKET_ERROR when it takes none or there is no connection. A length of 0 or less
-    // stands for the block read as a zero-terminated text.
+    // stands for the block read as a zero-terminated text. When the socket takes less than
+    // offered, FD_WRITE follows once it has room again.
     int Send(const void* pBlock, std::int32_t lLength);
-    // One read of at most kReceiveBlock bytes: the bytes read, 0 when none are waiting, -1 when
-    // there is no connection.
+    // One read of at most kReceiveBlock bytes: the bytes read, 0 when none are waiting (or the
+    // host has ended the connection: FD_CLOSE follows the read event), -1 when there is no
+    // connection.
     int Receive(char* pBuffer);
     // 1 without a socket; otherwise the local IPv4 address as dotted text (at most 259
     // characters) and 0.
     int GetLocalAddress(char* pszBuffer);
-    bool HasSocket() const { return m_pSocket != nullptr; }
+    bool HasSocket() const { return m_fd >= 0; }
     std::int32_t GetPort() const { return m_lPort; }
     const char* GetAddress() const { return m_szAddress; }
     // The tick (of the timers' clock) of the last frame handled.
@@ -104,9 +111,10 @@ protected:
     }
 
     // ---- The event pattern both links share ----
-    // FD_READ: reads every waiting block into the receive queue and hands them on in this turn
+    // FD_READ: reads the waiting blocks into the receive queue and hands them on in this turn
     // of the thread's loop (OnReceiveQueued once per block); nested in a sent message or a
-    // nested loop, one posted message per block instead.
+    // nested loop, one posted message per block instead. A read that leaves the socket empty
+    // ends it; bytes that arrive later make a new read event.
     void ReadIntoQueue();
     // FD_WRITE: sends from the send queue until the socket takes no more.
     void DrainSendQueue();
@@ -147,15 +155,29 @@ protected:
 private:
     // True when received blocks may be handled at once (see ReadIntoQueue).
     bool HandlesBlocksAtOnce() const;
-    // A socket for the address (not yet connecting), or nullptr for a bad address.
-    QTcpSocket* NewSocket(std::int32_t lPort, const char* pszAddress);
-    // Takes a connected socket as the link's socket.
-    void AttachSocket(QTcpSocket* socket);
+    // Stores the port and address and makes a non-blocking socket whose connect has begun;
+    // -1 for a bad address or when no socket can be made. `*pConnected` tells whether the
+    // connect ended at once; `*pFailed` whether it failed at once.
+    int NewSocket(std::int32_t lPort, const char* pszAddress, bool* pConnected, bool* pFailed);
+    // Takes a connected socket as the link's socket and watches it.
+    void AttachSocket(int fd);
     // Ends a connect in progress (BeginConnect) without reporting it.
     void DropConnecting();
+    // Ends BeginConnect's attempt on `fd` (when it is still the one in progress) and reports.
+    void FinishConnect(int fd, bool ok);
+    // The socket's events, from the thread's loop or the link's own wait.
+    void OnSocketReady(std::uint32_t events);
+    // Asks for FD_WRITE once the socket has room again.
+    void WantRoom();
 
-    QTcpSocket* m_pSocket = nullptr;
-    QTcpSocket* m_pConnecting = nullptr;  // BeginConnect's socket until it reports
+    int m_fd = -1;                             // the connected socket
+    int m_fdConnecting = -1;                   // BeginConnect's socket until it reports
+    std::unique_ptr<pal::FdWatch> m_pWatch;    // m_fd in the thread's wait set
+    std::unique_ptr<pal::FdWatch> m_pConnect;  // m_fdConnecting, for the end of its connect
     std::unique_ptr<QTimer> m_pConnectTimer;
-    bool m_bOwnWait = false;  // WaitOnSocket runs
+    std::function<void(int)> m_ConnectReport;  // BeginConnect's report, until it runs
+    std::unique_ptr<char[]> m_pReadBuffer;     // one read's bytes (kReceiveBlock)
+    bool m_bPeerGone = false;                  // a read found the connection ended
+    std::uint16_t m_wGoneError = 0;            // and the error that ended it (0: the host closed)
+    bool m_bOwnWait = false;                   // WaitOnSocket runs
 };

@@ -262,6 +262,13 @@ BOOL IsWindow(HWND hwnd) {
     return info && info->pid != kSelfPid ? TRUE : FALSE;
 }
 
+BOOL IsWindowReachable(HWND hwnd) {
+    if (hwnd == 0) return FALSE;
+    if (LocalFind(hwnd)) return TRUE;
+    auto info = Directory::Instance().Lookup(hwnd, ConnectedPeer);
+    return info && info->pid != kSelfPid ? TRUE : FALSE;
+}
+
 std::string GetWindowTitle(HWND hwnd) {
     if (!IsWindow(hwnd)) return {};
     auto info = Directory::Instance().Lookup(hwnd);

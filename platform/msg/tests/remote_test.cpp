@@ -339,6 +339,24 @@ TEST(RemoteMessages, MessagesToAConnectedPeerThatEndedFail) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// A window of a peer that a post has connected to is reachable without asking the system; once
+// the peer has ended, a post fails and the window is no longer reachable.
+TEST(RemoteMessages, AConnectedPeersWindowIsReachableUntilItsEndIsRead) {
+    const std::string title = UniqueTitle("pal-reach");
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+    EXPECT_TRUE(IsWindowReachable(hwnd));  // not connected yet: the system is asked
+    EXPECT_TRUE(PostMessage(hwnd, WM_USER + 1, 1, 1));
+    EXPECT_TRUE(IsWindowReachable(hwnd));
+    EXPECT_FALSE(IsWindowReachable(0));
+
+    child.Kill();
+    EXPECT_FALSE(PostMessage(hwnd, WM_USER + 1, 1, 1));
+    EXPECT_TRUE(paltest::PumpUntil([&] { return !IsWindowReachable(hwnd); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
 // A stopped process reads nothing: posts to it wait in the sender's backlog instead of holding
 // the sender up, up to the length of a message queue; past it a post fails at once. Other peers
 // are served meanwhile, and the stopped one gets every accepted post, in order, once it goes on.

@@ -326,7 +326,11 @@ int CMngQItem::AddRP(MEM_RP_SLOT* pRecord) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
         return -1;
     }
-    if (m_hClientWnd == 0 || !pal::IsWindow(m_hClientWnd)) {
+    // The client's window is looked up as the reply's notice will find it: while the server holds
+    // a message connection to the client, whose end it reads as it happens, that costs no look
+    // at the system per reply. A client that ended before its end was read makes the notice fail,
+    // which is checked below.
+    if (m_hClientWnd == 0 || !pal::IsWindowReachable(m_hClientWnd)) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "WexClient window does not exist.");
         return -1;
     }
@@ -362,7 +366,11 @@ int CMngQItem::AddRP(MEM_RP_SLOT* pRecord) {
     if (slot->lInUse != 0) std::memset(slot->szData + data, 0, sizeof slot->szData - data);
     CopyUsedParts(slot, pRecord, data);
     hold.Leave();
-    pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 1, write);
+    if (!pal::PostMessage(m_hClientWnd, WexRpPbMessage(), 1, write) && !pal::IsWindow(m_hClientWnd)) {
+        // The client ended after the look-up: the reply lies in a queue nobody reads.
+        ZLOG_ERR0(ZELLOG_TAG_WEX, "WexClient window does not exist.");
+        return -1;
+    }
     return write;
 }
 

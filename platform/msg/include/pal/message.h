@@ -237,6 +237,12 @@ QB_EXPORT BOOL InSendMessage();
 
 // ---- Windows ----
 QB_EXPORT BOOL IsWindow(HWND hwnd);
+// IsWindow for a caller about to post to the window, answered the way a post finds its window: a
+// window of a process this one holds a message connection to counts as alive without asking the
+// system, since that process's end is read off the connection as it happens (and a post to it
+// fails meanwhile). A destroyed window is gone at once either way. Use IsWindow where an answer
+// that lags the process's end by that read matters.
+QB_EXPORT BOOL IsWindowReachable(HWND hwnd);
 // The title of a window of any process as the window directory holds it (GetWindowText of a
 // handle); empty for a handle that is no window.
 QB_EXPORT std::string GetWindowTitle(HWND hwnd);

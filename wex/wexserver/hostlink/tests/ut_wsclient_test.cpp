@@ -1,5 +1,6 @@
 // The socket base of the host links: received blocks are handled in the turn of the loop that
-// read them, and by posted messages when the read is nested in another loop.
+// read them, and by posted messages when the read is nested in another loop; bytes the socket
+// refuses leave in order once it has room; the host's end comes after the bytes it sent.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "paltest/recorder.h"
 #include "wexserver/hostlink/ut_wsclient.h"
 
 using namespace std::chrono_literals;
@@ -22,15 +24,27 @@ namespace {
 
 class Client : public CUT_WSClient {
 public:
-    int handled = 0;         // OnReceiveQueued calls that found blocks
-    int handledInEvent = 0;  // of them, those made inside the socket's read event
-    std::string bytes;       // everything handed to the frame buffer, in order
+    int handled = 0;               // OnReceiveQueued calls that found blocks
+    int handledInEvent = 0;        // of them, those made inside the socket's read event
+    std::string bytes;             // everything handed to the frame buffer, in order
+    std::size_t bytesAtClose = 0;  // of them, those handed on before the close event
+    int closes = 0;
+
+    void Queue(const std::string& block) {
+        QueueBlock(block.data(), static_cast<std::int32_t>(block.size()));
+    }
+    std::size_t Queued() const { return SendQueueSize(); }
 
     void OnServerKill(std::int32_t) override {}
     void OnServerDead(std::int32_t) override {}
 
 protected:
     void OnSocketEvent(std::uint16_t event, std::uint16_t) override {
+        if (event == FD_WRITE) DrainSendQueue();
+        if (event == FD_CLOSE) {
+            ++closes;
+            bytesAtClose = bytes.size();
+        }
         if (event != FD_READ) return;
         inEvent_ = true;
         ReadIntoQueue();
@@ -104,6 +118,50 @@ TEST_F(SocketBase, BlocksReadInANestedLoopWaitForAPostedMessage) {
     EXPECT_EQ(client_.bytes, "nested block");
     EXPECT_GE(client_.handled, 1);
     EXPECT_EQ(client_.handledInEvent, 0);
+}
+
+std::string Pattern(std::size_t size, int seed) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
+    return s;
+}
+
+TEST_F(SocketBase, BytesTheSocketRefusesLeaveInOrderOnceItHasRoom) {
+    // The peer reads nothing yet: the socket fills, and what it refuses waits in the send queue.
+    std::string sent;
+    for (int i = 0; client_.Queued() == 0 && i < 1000; ++i) {
+        const std::string block = Pattern(60000, i);
+        client_.Queue(block);
+        sent += block;
+    }
+    ASSERT_GT(client_.Queued(), 0u);
+    // Frames behind the queued ones wait their turn even when the socket could take them.
+    for (int i = 0; i < 2; ++i) {
+        const std::string block = Pattern(1000, 7 + i);
+        client_.Queue(block);
+        sent += block;
+    }
+    std::string got;
+    ASSERT_TRUE(paltest::PumpUntil(
+        [&] {
+            got += peer_->readAll().toStdString();
+            return got.size() >= sent.size();
+        },
+        30s));
+    EXPECT_TRUE(got == sent);
+    EXPECT_EQ(client_.Queued(), 0u);
+}
+
+TEST_F(SocketBase, TheHostsEndComesAfterTheBytesItSentAndEndsTheSocket) {
+    Write("last words");
+    peer_->disconnectFromHost();
+    ASSERT_TRUE(paltest::PumpUntil([&] { return client_.closes > 0; }, 20s));
+    EXPECT_EQ(client_.bytes, "last words");
+    EXPECT_EQ(client_.bytesAtClose, client_.bytes.size());
+    EXPECT_FALSE(client_.HasSocket());
+    paltest::PumpFor(50ms);
+    EXPECT_EQ(client_.closes, 1);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "pal/message.h"
 #include "pal/thread_annotations.h"
@@ -34,6 +38,88 @@ void ReleaseCookie(pal::DWORD cookie) {
 }
 
 }  // namespace
+
+// The fill threads of one CMngRecvQ. Run hands out jobs 0 to n - 1: the calling thread (the
+// queues' thread) and the pool's threads each take the next job until none is left, and Run
+// returns only when every job has finished. A job is one client's batch, so each client's queue
+// has exactly one writer at a time (the one thread that took its job), its records go in in
+// order, and whatever the caller does after Run (a reply, the next batch) comes after them.
+class CMngRecvQ::FillPool {
+public:
+    static constexpr int kThreads = 3;
+
+    FillPool() {
+        for (int i = 0; i < kThreads; ++i)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    ~FillPool() {
+        {
+            pal::MutexLock lock(m_mutex);
+            m_bStop = true;
+        }
+        m_wake.NotifyAll();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    FillPool(const FillPool&) = delete;
+    FillPool& operator=(const FillPool&) = delete;
+
+    // Runs job(i) for every i below n, spread over the pool and the calling thread.
+    void Run(int n, const std::function<void(int)>& job) {
+        {
+            pal::MutexLock lock(m_mutex);
+            m_pJob = &job;
+            m_nJobs = n;
+            m_next.store(0, std::memory_order_relaxed);
+            m_nBusy = kThreads;
+            ++m_nRound;
+        }
+        m_wake.NotifyAll();
+        TakeJobs(job, n);
+        pal::MutexLock lock(m_mutex);
+        while (m_nBusy > 0)
+            m_done.Wait(lock);
+        m_pJob = nullptr;
+    }
+
+private:
+    void TakeJobs(const std::function<void(int)>& job, int n) {
+        for (int i = m_next.fetch_add(1, std::memory_order_relaxed); i < n;
+             i = m_next.fetch_add(1, std::memory_order_relaxed))
+            job(i);
+    }
+
+    void Work() {
+        std::uint64_t seen = 0;
+        pal::MutexLock lock(m_mutex);
+        for (;;) {
+            while (!m_bStop && m_nRound == seen)
+                m_wake.Wait(lock);
+            if (m_bStop) return;
+            seen = m_nRound;
+            const std::function<void(int)>* job = m_pJob;
+            const int n = m_nJobs;
+            lock.Unlock();
+            TakeJobs(*job, n);
+            lock.Lock();
+            if (--m_nBusy == 0) m_done.NotifyOne();
+        }
+    }
+
+    pal::Mutex m_mutex;
+    pal::CondVar m_wake;  // a new round, or the end: the pool's threads wait on it
+    pal::CondVar m_done;  // the round's last pool thread is through: Run waits on it
+    // The round: its jobs, their number, how many pool threads are still in it, its number.
+    const std::function<void(int)>* m_pJob PAL_GUARDED_BY(m_mutex) = nullptr;
+    int m_nJobs PAL_GUARDED_BY(m_mutex) = 0;
+    int m_nBusy PAL_GUARDED_BY(m_mutex) = 0;
+    std::uint64_t m_nRound PAL_GUARDED_BY(m_mutex) = 0;
+    bool m_bStop PAL_GUARDED_BY(m_mutex) = false;
+    std::atomic<int> m_next{0};  // the round's next job; reset under m_mutex before a round
+    std::vector<std::thread> m_threads;
+};
+
+CMngRecvQ::CMngRecvQ(CBaseObject* pOwner) : m_pOwner(pOwner) {}
 
 CMngRecvQ::~CMngRecvQ() {
     RemoveAll();
@@ -114,17 +200,38 @@ int CMngRecvQ::AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* pl
     return it->second->AddPB(pRecord, plCount);
 }
 
-int CMngRecvQ::AddPBs(pal::DWORD dwCookie, MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount,
-                      int* pnAdded) {
-    if (pnAdded != nullptr) *pnAdded = 0;
-    auto it = m_mapClients.find(dwCookie);
-    if (it == m_mapClients.end()) {
-        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)", static_cast<long>(dwCookie));
-        return -5;
+void CMngRecvQ::AddPBsToEach(std::span<PbBatch> batches) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
+    // Looked up and marked here, on the queues' thread: the records may be shared by several
+    // batches, and the fill threads only read them.
+    std::vector<std::pair<CMngQItem*, PbBatch*>> jobs;
+    std::size_t copies = 0;
+    for (PbBatch& batch : batches) {
+        batch.nAdded = 0;
+        auto it = m_mapClients.find(batch.dwCookie);
+        if (it == m_mapClients.end()) {
+            ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_ERROR, "Nonexistent Cookie(%ld)",
+                 static_cast<long>(batch.dwCookie));
+            batch.nResult = -5;
+            continue;
+        }
+        for (MEM_PB_HEAD* record : batch.records)
+            if (record != nullptr) record->bIsUsed = 1;
+        jobs.emplace_back(it->second.get(), &batch);
+        copies += batch.records.size();
     }
-    for (int i = 0; ppRecords != nullptr && i < nRecords; ++i)
-        if (ppRecords[i] != nullptr) ppRecords[i]->bIsUsed = 1;
-    return it->second->AddPBs(ppRecords, nRecords, plCount, pnAdded);
+    const std::function<void(int)> fill = [&jobs](int i) {
+        auto [item, batch] = jobs[static_cast<std::size_t>(i)];
+        batch->nResult = item->AddPBs(batch->records.data(), static_cast<int>(batch->records.size()),
+                                      &batch->lCount, &batch->nAdded);
+    };
+    if (jobs.size() < 2 || copies < kParallelFillRecords) {
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            fill(static_cast<int>(i));
+        return;
+    }
+    if (!m_pFillPool) m_pFillPool = std::make_unique<FillPool>();
+    m_pFillPool->Run(static_cast<int>(jobs.size()), fill);
 }
 
 bool CMngRecvQ::ClaimPbFullReport(pal::DWORD dwCookie) {

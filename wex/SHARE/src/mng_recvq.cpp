@@ -2,7 +2,6 @@
 
 #include <openssl/rand.h>
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -41,9 +40,10 @@ void ReleaseCookie(pal::DWORD cookie) {
 
 // The fill threads of one CMngRecvQ. Run hands out jobs 0 to n - 1: the calling thread (the
 // queues' thread) and the pool's threads each take the next job until none is left, and Run
-// returns only when every job has finished. A job is one client's batch, so each client's queue
-// has exactly one writer at a time (the one thread that took its job), its records go in in
-// order, and whatever the caller does after Run (a reply, the next batch) comes after them.
+// returns when every job taken has finished; a thread woken too late to find a job does not
+// hold it up. A job is one client's batch, so each client's queue has exactly one writer at a
+// time (the thread that took its job), its records go in in order, and whatever the caller
+// does after Run (a reply, the next batch) comes after them.
 class CMngRecvQ::FillPool {
 public:
     static constexpr int kThreads = 3;
@@ -66,57 +66,53 @@ public:
 
     // Runs job(i) for every i below n, spread over the pool and the calling thread.
     void Run(int n, const std::function<void(int)>& job) {
-        {
-            pal::MutexLock lock(m_mutex);
-            m_pJob = &job;
-            m_nJobs = n;
-            m_next.store(0, std::memory_order_relaxed);
-            m_nBusy = kThreads;
-            ++m_nRound;
-        }
-        m_wake.NotifyAll();
-        TakeJobs(job, n);
         pal::MutexLock lock(m_mutex);
-        while (m_nBusy > 0)
+        m_pJob = &job;
+        m_nJobs = n;
+        m_nNext = 0;
+        m_nDone = 0;
+        lock.Unlock();
+        m_wake.NotifyAll();
+        lock.Lock();
+        while (m_nNext < m_nJobs) {
+            const int i = m_nNext++;
+            lock.Unlock();
+            job(i);
+            lock.Lock();
+            ++m_nDone;
+        }
+        while (m_nDone < m_nJobs)
             m_done.Wait(lock);
         m_pJob = nullptr;
+        m_nJobs = 0;
     }
 
 private:
-    void TakeJobs(const std::function<void(int)>& job, int n) {
-        for (int i = m_next.fetch_add(1, std::memory_order_relaxed); i < n;
-             i = m_next.fetch_add(1, std::memory_order_relaxed))
-            job(i);
-    }
-
     void Work() {
-        std::uint64_t seen = 0;
         pal::MutexLock lock(m_mutex);
         for (;;) {
-            while (!m_bStop && m_nRound == seen)
+            while (!m_bStop && m_nNext >= m_nJobs)
                 m_wake.Wait(lock);
             if (m_bStop) return;
-            seen = m_nRound;
+            const int i = m_nNext++;
             const std::function<void(int)>* job = m_pJob;
-            const int n = m_nJobs;
             lock.Unlock();
-            TakeJobs(*job, n);
+            (*job)(i);
             lock.Lock();
-            if (--m_nBusy == 0) m_done.NotifyOne();
+            if (++m_nDone == m_nJobs) m_done.NotifyOne();
         }
     }
 
     pal::Mutex m_mutex;
-    pal::CondVar m_wake;  // a new round, or the end: the pool's threads wait on it
-    pal::CondVar m_done;  // the round's last pool thread is through: Run waits on it
-    // The round: its jobs, their number, how many pool threads are still in it, its number.
+    pal::CondVar m_wake;  // jobs to take, or the end: the pool's threads wait on it
+    pal::CondVar m_done;  // the last job taken has finished: Run waits on it
+    // The round: its jobs, their number, the next one to take and how many have finished.
     const std::function<void(int)>* m_pJob PAL_GUARDED_BY(m_mutex) = nullptr;
     int m_nJobs PAL_GUARDED_BY(m_mutex) = 0;
-    int m_nBusy PAL_GUARDED_BY(m_mutex) = 0;
-    std::uint64_t m_nRound PAL_GUARDED_BY(m_mutex) = 0;
+    int m_nNext PAL_GUARDED_BY(m_mutex) = 0;
+    int m_nDone PAL_GUARDED_BY(m_mutex) = 0;
     bool m_bStop PAL_GUARDED_BY(m_mutex) = false;
-    std::atomic<int> m_next{0};  // the round's next job; reset under m_mutex before a round
-    std::vector<std::thread> m_threads;
+    std::vector<std::thread> m_threads;  // made and joined by the owner of the pool
 };
 
 CMngRecvQ::CMngRecvQ(CBaseObject* pOwner) : m_pOwner(pOwner) {}

@@ -1,7 +1,9 @@
 #include "wexshare/mng_recvq.h"
 
 #include <openssl/rand.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -46,12 +48,21 @@ void ReleaseCookie(pal::DWORD cookie) {
 // does after Run (a reply, the next batch) comes after them.
 class CMngRecvQ::FillPool {
 public:
-    static constexpr int kThreads = 3;
+    // Threads besides the caller: one for every two processors this process may run on past the
+    // first two, at most three. The clients that take the records need processors too, and on
+    // a small machine the extra threads would only wait for one.
+    static int ThreadCount() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        return std::clamp(processors / 2 - 1, 0, 3);
+    }
 
-    FillPool() {
-        for (int i = 0; i < kThreads; ++i)
+    explicit FillPool(int nThreads) {
+        for (int i = 0; i < nThreads; ++i)
             m_threads.emplace_back([this] { Work(); });
     }
+    int Threads() const { return static_cast<int>(m_threads.size()); }
     ~FillPool() {
         {
             pal::MutexLock lock(m_mutex);
@@ -221,13 +232,20 @@ void CMngRecvQ::AddPBsToEach(std::span<PbBatch> batches) {
         batch->nResult = item->AddPBs(batch->records.data(), static_cast<int>(batch->records.size()),
                                       &batch->lCount, &batch->nAdded);
     };
-    if (jobs.size() < 2 || copies < kParallelFillRecords) {
-        for (std::size_t i = 0; i < jobs.size(); ++i)
-            fill(static_cast<int>(i));
-        return;
+    if (jobs.size() >= 2 && copies >= kParallelFillRecords) {
+        if (!m_pFillPool) m_pFillPool = std::make_unique<FillPool>(FillPool::ThreadCount());
+        if (m_pFillPool->Threads() > 0) {
+            m_pFillPool->Run(static_cast<int>(jobs.size()), fill);
+            return;
+        }
     }
-    if (!m_pFillPool) m_pFillPool = std::make_unique<FillPool>();
-    m_pFillPool->Run(static_cast<int>(jobs.size()), fill);
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        fill(static_cast<int>(i));
+}
+
+void CMngRecvQ::SetFillThreadsForTest(int nThreads) {
+    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
+    m_pFillPool = std::make_unique<FillPool>(nThreads);
 }
 
 bool CMngRecvQ::ClaimPbFullReport(pal::DWORD dwCookie) {

@@ -79,6 +79,8 @@ public:
     // Record copies (records times clients) from which a batch is spread over the fill threads;
     // below it the calling thread fills the queues alone (waking the threads costs more).
     static constexpr std::size_t kParallelFillRecords = 512;
+    // Gives AddPBsToEach this many fill threads instead of the number the machine suggests.
+    void SetFillThreadsForTest(int nThreads);
 
 private:
     class FillPool;

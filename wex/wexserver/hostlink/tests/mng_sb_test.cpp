@@ -182,6 +182,7 @@ TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.clients << " clients, " << c.records << " records");
         wexshare::CMngRecvQ recvq{nullptr};
+        recvq.SetFillThreadsForTest(3);
         const auto clients = hostlink_test::AttachClients(recvq, c.clients);
         ASSERT_EQ(clients.size(), static_cast<std::size_t>(c.clients));
         CMngSB registry;

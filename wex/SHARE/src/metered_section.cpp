@@ -143,8 +143,13 @@ int LeaveMeteredSection(MSECT* lpMetSect) {
         return 0;
     }
     ++state->lAvailableCount;
-    if (Word(state->lThreadsWaiting).load(std::memory_order_relaxed) > 0) lpMetSect->hEvent.Set();
+    const bool wake = Word(state->lThreadsWaiting).load(std::memory_order_relaxed) > 0;
     ReleaseMeteredSectionLock(lpMetSect);
+    // Signalled after the spin lock is given back: the waiter it wakes takes that lock first
+    // thing, and would otherwise spin (yielding) while this thread is still in the event's
+    // system call, or was put off the processor in it. A waiter counted above is asleep on the
+    // event or about to be, and the event keeps the signal for it.
+    if (wake) lpMetSect->hEvent.Set();
     return 1;
 }
 

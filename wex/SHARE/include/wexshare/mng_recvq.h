@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "pal/thread_check.h"
 #include "pal/types.h"
@@ -21,9 +23,19 @@
 
 namespace wexshare {
 
+// One client's share of a publication batch for CMngRecvQ::AddPBsToEach: its records in
+// order, and what came of them.
+struct PbBatch {
+    pal::DWORD dwCookie = 0;
+    std::vector<MEM_PB_HEAD*> records;
+    int nResult = 0;          // CMngQItem::AddPBs's result, or -5 for an unknown cookie
+    std::int32_t lCount = 0;  // the client's publication count afterwards
+    int nAdded = 0;           // records queued
+};
+
 class CMngRecvQ {
 public:
-    explicit CMngRecvQ(CBaseObject* pOwner = nullptr) : m_pOwner(pOwner) {}
+    explicit CMngRecvQ(CBaseObject* pOwner = nullptr);
     virtual ~CMngRecvQ();
     CMngRecvQ(const CMngRecvQ&) = delete;
     CMngRecvQ& operator=(const CMngRecvQ&) = delete;
@@ -41,10 +53,10 @@ public:
     int AddRP(pal::DWORD dwCookie, MEM_RP_SLOT* pRecord);
     // Result of CMngQItem::AddPB, or -5 for an unknown cookie.
     int AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* plCount);
-    // CMngQItem::AddPBs of the client (each record's bIsUsed set first), or -5 for an unknown
-    // cookie.
-    int AddPBs(pal::DWORD dwCookie, MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount,
-               int* pnAdded);
+    // CMngQItem::AddPBs of each batch's client (each record's bIsUsed set first), or -5 for an
+    // unknown cookie. A batch large enough to pay for it is filled by several threads at once,
+    // each client's queue by one of them; the call returns when every batch is in.
+    void AddPBsToEach(std::span<PbBatch> batches);
     // CMngQItem::ClaimPbFullReport of the client; false for an unknown cookie.
     bool ClaimPbFullReport(pal::DWORD dwCookie);
     // Posts "DISCONNECT_TCPMSG" to one client (lParam 0), or with cookie 0 to every client,
@@ -64,10 +76,20 @@ public:
     // The number of attached clients.
     int GetCount() const { return static_cast<int>(m_mapClients.size()); }
 
+    // Record copies (records times clients) from which a batch is spread over the fill threads;
+    // below it the calling thread fills the queues alone (waking the threads costs more).
+    static constexpr std::size_t kParallelFillRecords = 512;
+    // Gives AddPBsToEach this many fill threads instead of the number the machine suggests.
+    void SetFillThreadsForTest(int nThreads);
+
 private:
+    class FillPool;
+
     std::map<pal::DWORD, std::unique_ptr<CMngQItem>> m_mapClients;
     CBaseObject* m_pOwner = nullptr;
     pal::ThreadOwner m_thread;  // the clients' queues are served on the thread that made this
+    // Made with the first batch that is spread; used only from this object's thread (above).
+    std::unique_ptr<FillPool> m_pFillPool;
 };
 
 }  // namespace wexshare

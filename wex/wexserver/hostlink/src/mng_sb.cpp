@@ -280,26 +280,35 @@ void CMngSB::FlushBlock() {
     std::map<pal::DWORD, std::vector<std::size_t>> clients;
     records.swap(m_blockRecords);
     clients.swap(m_blockClients);
-    std::vector<wexshare::MEM_PB_HEAD*> batch;
-    for (auto& [cookie, indexes] : clients) {
-        batch.clear();
+    std::vector<wexshare::PbBatch> batches;
+    batches.reserve(clients.size());
+    for (const auto& [cookie, indexes] : clients) {
+        wexshare::PbBatch& batch = batches.emplace_back();
+        batch.dwCookie = cookie;
+        batch.records.reserve(indexes.size());
         for (std::size_t i : indexes)
-            batch.push_back(&records[i].record);
-        std::int32_t count = 0;
-        int added = 0;
-        const int result =
-            m_pRecvQ != nullptr
-                ? m_pRecvQ->AddPBs(cookie, batch.data(), static_cast<int>(batch.size()), &count, &added)
-                : -2;
-        const std::int32_t first = count - added;
-        for (int i = 0; i < added; ++i) {
+            batch.records.push_back(&records[i].record);
+    }
+    if (m_pRecvQ != nullptr) {
+        m_pRecvQ->AddPBsToEach(batches);
+    } else {
+        for (wexshare::PbBatch& batch : batches)
+            batch.nResult = -2;
+    }
+    // The queues are filled together, so a client whose queue fails (no window, no queue, a
+    // damaged head) no longer holds the block back from the clients after it: each outcome is
+    // handled, in cookie order.
+    for (const wexshare::PbBatch& batch : batches) {
+        const std::vector<std::size_t>& indexes = clients.at(batch.dwCookie);
+        const std::int32_t first = batch.lCount - batch.nAdded;
+        for (int i = 0; i < batch.nAdded; ++i) {
             const BlockRecord& r = records[indexes[static_cast<std::size_t>(i)]];
-            HandleAddResult(0, cookie, r.record, first + i + 1, r.subject, nullptr);
+            HandleAddResult(0, batch.dwCookie, r.record, first + i + 1, r.subject, nullptr);
         }
-        if (result != 0) {
-            const BlockRecord& r = records[indexes[static_cast<std::size_t>(
-                std::min<std::size_t>(static_cast<std::size_t>(added), indexes.size() - 1))]];
-            if (!HandleAddResult(result, cookie, r.record, count, r.subject, nullptr)) return;
+        if (batch.nResult != 0) {
+            const BlockRecord& r = records[indexes[std::min<std::size_t>(
+                static_cast<std::size_t>(batch.nAdded), indexes.size() - 1)]];
+            HandleAddResult(batch.nResult, batch.dwCookie, r.record, batch.lCount, r.subject, nullptr);
         }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "pal/shared_memory.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "queue_clients.h"
@@ -166,6 +169,86 @@ TEST_F(FanOut, WildcardAndExactSubscribersGetAPublicationOnceEach) {
     EXPECT_TRUE(log.Contains("PB buffer is abnormally large -1201 (max 1200)")) << log.All();
     EXPECT_TRUE(Taken(*clients[0]).empty());
     EXPECT_TRUE(Taken(*clients[1]).empty());
+}
+
+// The records of one block reach each client as a run of its own: all of them, in order, under
+// one notice. A block large enough is filled into the queues by several threads at once; a
+// small one by the link thread alone.
+TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
+    const struct {
+        int clients;
+        int records;
+    } cases[] = {{4, 300}, {2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clients << " clients, " << c.records << " records");
+        wexshare::CMngRecvQ recvq{nullptr};
+        recvq.SetFillThreadsForTest(3);
+        const auto clients = hostlink_test::AttachClients(recvq, c.clients);
+        ASSERT_EQ(clients.size(), static_cast<std::size_t>(c.clients));
+        CMngSB registry;
+        registry.SetRecvQ(&recvq);
+        std::uint16_t count = 0;
+        for (const auto& client : clients)
+            registry.AllocSbKey(client->cookie, "jxpb.block.quote", &count);
+        {
+            wexsvr::CPbBlock block(registry);
+            for (int i = 0; i < c.records; ++i) {
+                auto pb = std::make_unique<wexshare::MEM_PB_HEAD>();
+                std::strcpy(pb->szSubject, "jxpb.block.quote");
+                pb->lDataLen = std::snprintf(pb->szData, sizeof pb->szData, "record %d", i);
+                registry.FanOutPB(pb.get());
+            }
+        }
+        const pal::UINT notice = wexshare::WexRpPbMessage();
+        for (const auto& client : clients) {
+            ASSERT_TRUE(paltest::PumpUntil([&] { return client->window.Count(notice) >= 1; },
+                                           std::chrono::milliseconds(20000)));
+            auto taken = std::make_unique<wexshare::MEM_PB_HEAD>();
+            int n = 0;
+            while (client->queue.TakePB(0, taken.get()) == 1) {
+                EXPECT_EQ(std::string(taken->szData, static_cast<std::size_t>(taken->lDataLen)),
+                          "record " + std::to_string(n));
+                ++n;
+            }
+            EXPECT_EQ(n, c.records);
+            paltest::PumpFor(std::chrono::milliseconds(0));
+            EXPECT_EQ(client->window.Count(notice), 1u);
+        }
+    }
+}
+
+// A client whose queue head is damaged (a publication select other than 0 or 1) does not keep
+// a block from the clients after it in cookie order: their queues are filled with it.
+TEST(BlockFanOut, AClientWithADamagedQueueHoldsUpNoOtherClient) {
+    LogCapture log;
+    wexshare::CMngRecvQ recvq{nullptr};
+    const auto clients = hostlink_test::AttachClients(recvq, 3);
+    ASSERT_EQ(clients.size(), 3u);
+    CMngSB registry;
+    registry.SetRecvQ(&recvq);
+    std::uint16_t count = 0;
+    for (const auto& client : clients)
+        registry.AllocSbKey(client->cookie, "jxpb.block.quote", &count);
+    char name[wexshare::QUEUE_NAME_LEN] = {};
+    clients[0]->queue.GetQueueMapName(name);
+    pal::SharedMemory map;
+    ASSERT_TRUE(map.Open(name, wexshare::Q_MAP_BYTES, pal::SharedMemory::Mode::OpenExisting));
+    reinterpret_cast<wexshare::MEM_Q_HEAD*>(static_cast<char*>(map.data()) + wexshare::Q_HEAD_OFFSET)
+        ->lPBSelect = 7;
+    {
+        wexsvr::CPbBlock block(registry);
+        auto pb = std::make_unique<wexshare::MEM_PB_HEAD>();
+        std::strcpy(pb->szSubject, "jxpb.block.quote");
+        pb->lDataLen = 4;
+        registry.FanOutPB(pb.get());
+    }
+    EXPECT_TRUE(log.Contains("lPBSelect error -7")) << log.All();
+    EXPECT_TRUE(log.Contains("PB File Map NULL!")) << log.All();
+    auto taken = std::make_unique<wexshare::MEM_PB_HEAD>();
+    for (std::size_t i = 1; i < clients.size(); ++i) {
+        ASSERT_EQ(clients[i]->queue.TakePB(0, taken.get()), 1) << i;
+        EXPECT_STREQ(taken->szSubject, "jxpb.block.quote");
+    }
 }
 
 }  // namespace

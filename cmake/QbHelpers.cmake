@@ -96,6 +96,10 @@ function(qb_add_test name)
     if(ARG_HELPERS)
         add_dependencies(${name} ${ARG_HELPERS})
     endif()
+    # ctest starts each case through qbtest_launch (testsupport), which sets up the case's isolated
+    # world before the program loads; a program started by hand sets it up itself and starts again.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/tests/qbtest_launch)
+    add_dependencies(${name} qbtest_launch)
     set(timeout ${QB_TEST_TIMEOUT})
     if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER timeout)
         set(timeout ${ARG_TIMEOUT})

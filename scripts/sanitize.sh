@@ -16,6 +16,10 @@
 #   SANITIZE_ALL        1: the whole sets above; 0 (default): the bounded ones; auto: the whole
 #                       sets on a machine of 8 or more processors (where they end in CI's time),
 #                       else the bounded ones (CI)
+#   SANITIZE_STEP       build: configure and build only (CI builds in the background while other
+#                       stages run); test: run the tests of a tree built so (the build is
+#                       brought up to date first, and the reports of the build's own runs, the
+#                       listings of the test cases, are kept); all (default): both
 #   SANITIZE_BUILD_DIR  the build directory (default by kind, above)
 #   SANITIZE_JOBS       parallel compile and test jobs (default: the number of processors)
 #   SANITIZE_TEST_JOBS  parallel test jobs (default: SANITIZE_JOBS, two more for the bounded sets)
@@ -24,6 +28,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 KIND=address
+STEP=${SANITIZE_STEP:-all}
+case $STEP in
+build | test | all) ;;
+*)
+    echo "sanitize.sh: SANITIZE_STEP must be build, test or all, not $STEP" >&2
+    exit 2
+    ;;
+esac
 if [[ ${1:-} == address || ${1:-} == thread ]]; then
     KIND=$1
     shift
@@ -86,7 +98,14 @@ else
         TESTS='^((pal_|wex|Wex|hostsim)[A-Za-z0-9_]*_test|zelcontrol_script_test|zelcontrol_script_screens_test|(vdprte|zelutil|zelcore|zelLang|zelManage|vdsysmng)[A-Za-z0-9_]*_tests?)\.'
     fi
     SAN_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-    DEBUG_FLAGS="-O1 -g1"
+    # The bounded set is built on a small machine, where its build takes most of the stage's
+    # time: unoptimised it compiles in about 60 % of the time, and its tests, which mostly wait on
+    # children and timers, take little longer. The whole set's desktop walks need -O1's speed.
+    if ((ALL)); then
+        DEBUG_FLAGS="-O1 -g1"
+    else
+        DEBUG_FLAGS="-O0 -g1"
+    fi
     # The desktop walks of the whole set take five minutes and more on a busy machine.
     TIMEOUT=600
 fi
@@ -104,7 +123,7 @@ case $BUILD_DIR in
 /*) LOGS="$BUILD_DIR/sanitizer-logs" ;;
 *) LOGS="$PWD/$BUILD_DIR/sanitizer-logs" ;;
 esac
-rm -rf "$LOGS"
+[[ $STEP == test ]] || rm -rf "$LOGS"
 mkdir -p "$LOGS"
 if [[ $KIND == thread ]]; then
     # Races inside Qt and other uninstrumented libraries are suppressed in scripts/tsan.supp;
@@ -118,9 +137,10 @@ else
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOGS/ubsan"
 fi
 
-# Debug keeps the asserts and Qt's own checks on; -O1 keeps the instrumented code fast enough;
-# line tables (-g1) are all the reports need, at little more than half the compile time of -g;
-# the tests' own code is compiled at -O0 (the project's default).
+# Debug keeps the asserts and Qt's own checks on; -O1 keeps the instrumented code fast enough
+# where the tests need the speed (above); line tables (-g1) are all the reports need, at little
+# more than half the compile time of -g; the tests' own code is compiled at -O0 (the project's
+# default).
 cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS_DEBUG="$DEBUG_FLAGS" -DCMAKE_CXX_FLAGS_DEBUG="$DEBUG_FLAGS" \
@@ -144,6 +164,11 @@ else
     fi
     echo "sanitize.sh ($KIND): building ${targets[*]}"
     cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
+fi
+
+if [[ $STEP == build ]]; then
+    echo "sanitize.sh ($KIND): built; SANITIZE_STEP=test runs the tests"
+    exit 0
 fi
 
 cd "$BUILD_DIR"

@@ -1,5 +1,7 @@
 #include "qbtest.h"
 
+#include "isolate.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -95,38 +95,6 @@ std::string ReadFile(const std::string& path) {
 
 namespace {
 
-// Sets the isolated environment and runs the test program again in it, so that the
-// libraries' load-time work (before main) already sees the test's session and folders.
-void SetUpEnvironmentAndReexec(char** argv) {
-    std::random_device rd;
-    std::ostringstream session;
-    session << "t" << getpid() << "x" << std::hex << (rd() & 0xFFFFFF);
-    std::string tmpl = (fs::temp_directory_path() / "qbtest-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    if (made == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    g_temp_dir = made;
-    fs::create_directories(fs::path(g_temp_dir) / "config");
-    fs::create_directories(fs::path(g_temp_dir) / "registry");
-    fs::create_directories(fs::path(g_temp_dir) / "run");
-    fs::create_directories(fs::path(g_temp_dir) / "tmp");
-    fs::permissions(fs::path(g_temp_dir) / "run", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("QB_SESSION", session.str().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (fs::path(g_temp_dir) / "config").c_str(), 1);
-    setenv("QB_REGISTRY_DIR", (fs::path(g_temp_dir) / "registry").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (fs::path(g_temp_dir) / "run").c_str(), 1);
-    // The shared temporary folder too, so that whatever the test or its children leave there goes
-    // with the test's own folder.
-    setenv("TMPDIR", (fs::path(g_temp_dir) / "tmp").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QB_TEST_TMP", g_temp_dir.c_str(), 1);
-    execv("/proc/self/exe", argv);
-    std::perror("execv");
-    std::exit(2);
-}
-
 // Removes the shared-memory objects (and their lock files) of this test's session that the last
 // holder left behind (a crashed child, or a test that ends while a mapping is open). They live in
 // the user's runtime folder: the test's own, which goes with the temporary folder, and the
@@ -165,11 +133,11 @@ int main(int argc, char** argv) {
         if (arg != nullptr && std::string(arg).rfind("--gtest_list_tests", 0) == 0) listing = true;
     }
     if (listing) return RUN_ALL_TESTS();
-    if (const char* tmp = std::getenv("QB_TEST_TMP"); tmp == nullptr) {
-        qbtest::SetUpEnvironmentAndReexec(original_argv.data());
-    } else {
-        qbtest::g_temp_dir = tmp;
-    }
+    // Started by hand rather than through qbtest_launch (as ctest starts it): make the isolated
+    // world and start again in it.
+    const char* tmp = std::getenv("QB_TEST_TMP");
+    if (tmp == nullptr) qbtest::IsolateAndExec("/proc/self/exe", original_argv.data());
+    qbtest::g_temp_dir = tmp;
     int rc = RUN_ALL_TESTS();
     qbtest::TearDownEnvironment();
     return rc;

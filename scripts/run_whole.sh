@@ -46,7 +46,9 @@ mkdir -p "$LOGS"
 # discovered ones from the discovery scripts (gtest_discover_tests; listed when ctest starts) or
 # from the lists of cases made at the link (QB_TEST_DISCOVERY=POST_BUILD), the others
 # (NO_DISCOVER) from their add_test line, which runs in the folder of its CTestTestfile. Test
-# programs live in $BUILD/tests; other ctest commands (scripts) are no test programs.
+# programs live in $BUILD/tests; other ctest commands (scripts) are no test programs. ctest starts
+# them through $BUILD/tests/qbtest_launch, which comes first on their lines; here each runs whole
+# and makes its isolated world itself.
 declare -a NAMES=() EXES=() DIRS=()
 add_program() {
     local exe=$1 dir=$2 name
@@ -69,7 +71,7 @@ while IFS= read -r -d '' file; do
     [[ -n $exe && -x $exe ]] && add_program "$exe" "$dir" "$@"
 done < <(find "$BUILD" -name '*_include.cmake' -print0 | sort -z)
 while IFS= read -r -d '' file; do
-    exe=$(sed -n '1s/^add_test(\[=\[[^]]*\]=\] *\([^ ]*\) .*/\1/p' "$file")
+    exe=$(sed -n '1s/^add_test(\[=\[[^]]*\]=\] *\([^ ]*qbtest_launch \)\{0,1\}\([^ ]*\) .*/\2/p' "$file")
     dir=$(sed -n '2s/.* PROPERTIES WORKING_DIRECTORY \([^ ]*\) .*/\1/p' "$file")
     known=0
     for e in "${EXES[@]}"; do
@@ -82,7 +84,7 @@ while IFS= read -r -d '' file; do
     dir=$(sed -n 's/^# Build directory: //p' "$file")
     while IFS= read -r exe; do
         [[ $exe == "$BUILD/tests/"* && -x $exe ]] && add_program "$exe" "$dir" "$@"
-    done < <(sed -n 's/^add_test(\[=\[[^]]*\]=\] "\([^"]*\)")$/\1/p' "$file")
+    done < <(sed -n 's/^add_test(\[=\[[^]]*\]=\] \("[^"]*qbtest_launch" \)\{0,1\}"\([^"]*\)")$/\2/p' "$file")
 done < <(find "$BUILD" -name CTestTestfile.cmake -print0 | sort -z)
 
 if ((${#NAMES[@]} == 0)); then

@@ -9,16 +9,10 @@
 #include <string>
 
 #include "pal/tcp_write.h"
+#include "paltest/byte_pattern.h"
 #include "paltest/recorder.h"
 
 namespace {
-
-std::string Pattern(std::size_t size, int seed) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        s[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
-    return s;
-}
 
 TEST(TcpWrite, DirectAndBufferedBytesArriveInOrder) {
     QTcpServer server;
@@ -32,7 +26,7 @@ TEST(TcpWrite, DirectAndBufferedBytesArriveInOrder) {
 
     // The first block is larger than the kernel takes at once, so part of it is buffered; the
     // second finds bytes queued and goes the buffered way whole, behind them.
-    const std::string first = Pattern(4 << 20, 1), second = Pattern(1000, 2);
+    const std::string first = paltest::BytePattern(4 << 20, 1), second = paltest::BytePattern(1000, 2);
     EXPECT_EQ(pal::WriteNow(client, first.data(), static_cast<qint64>(first.size())),
               static_cast<qint64>(first.size()));
     EXPECT_GT(client.bytesToWrite(), 0);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "paltest/byte_pattern.h"
 #include "paltest/recorder.h"
 #include "wexserver/hostlink/ut_wsclient.h"
 
@@ -120,25 +121,18 @@ TEST_F(SocketBase, BlocksReadInANestedLoopWaitForAPostedMessage) {
     EXPECT_EQ(client_.handledInEvent, 0);
 }
 
-std::string Pattern(std::size_t size, int seed) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        s[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
-    return s;
-}
-
 TEST_F(SocketBase, BytesTheSocketRefusesLeaveInOrderOnceItHasRoom) {
     // The peer reads nothing yet: the socket fills, and what it refuses waits in the send queue.
     std::string sent;
     for (int i = 0; client_.Queued() == 0 && i < 1000; ++i) {
-        const std::string block = Pattern(60000, i);
+        const std::string block = paltest::BytePattern(60000, i);
         client_.Queue(block);
         sent += block;
     }
     ASSERT_GT(client_.Queued(), 0u);
     // Frames behind the queued ones wait their turn even when the socket could take them.
     for (int i = 0; i < 2; ++i) {
-        const std::string block = Pattern(1000, 7 + i);
+        const std::string block = paltest::BytePattern(1000, 7 + i);
         client_.Queue(block);
         sent += block;
     }

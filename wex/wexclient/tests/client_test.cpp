@@ -778,20 +778,26 @@ TEST_F(ClientTest, ADeliveryIsReadableOnTheThreadOfItsWindowAndOnlyWhileItLasts)
     const void* record = nullptr;
     std::atomic<pal::HWND> worker{0};
     std::atomic<bool> quit{false};
+    // Set as the thread's last step: the race checker does not see QThread::wait() (Qt is not
+    // instrumented), so the test reads this before it reuses what the thread touched.
+    std::atomic<bool> finished{false};
     std::unique_ptr<QThread> thread(QThread::create([&] {
-        paltest::RecorderTarget target("PbWorker", "worker");
-        target.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
-            record = reinterpret_cast<const void*>(m.lParam);
-            kind = wexcli::FindDelivery(record);
-            if (kind == wexcli::DeliveryKind::Live) {
-                const auto* d = static_cast<const wexcli::PB_DELIVERY*>(record);
-                got.assign(static_cast<const char*>(d->pData), static_cast<std::size_t>(d->lSize));
-            }
-            return 0;
-        });
-        worker = target.hwnd();
-        while (!quit.load())
-            paltest::PumpUntil([&] { return quit.load(); }, std::chrono::milliseconds(50));
+        {
+            paltest::RecorderTarget target("PbWorker", "worker");
+            target.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+                record = reinterpret_cast<const void*>(m.lParam);
+                kind = wexcli::FindDelivery(record);
+                if (kind == wexcli::DeliveryKind::Live) {
+                    const auto* d = static_cast<const wexcli::PB_DELIVERY*>(record);
+                    got.assign(static_cast<const char*>(d->pData), static_cast<std::size_t>(d->lSize));
+                }
+                return 0;
+            });
+            worker = target.hwnd();
+            while (!quit.load())
+                paltest::PumpUntil([&] { return quit.load(); }, std::chrono::milliseconds(50));
+        }
+        finished = true;
     }));
     thread->start();
     ASSERT_TRUE(paltest::PumpUntil([&] { return worker.load() != 0; }));
@@ -808,6 +814,7 @@ TEST_F(ClientTest, ADeliveryIsReadableOnTheThreadOfItsWindowAndOnlyWhileItLasts)
     client->SB().OnPublication(pb);  // sends, so the worker has answered when it returns
     quit = true;
     thread->wait();
+    ASSERT_TRUE(finished.load());
     EXPECT_EQ(kind, wexcli::DeliveryKind::Live);
     EXPECT_EQ(got, "LIVE");
     EXPECT_EQ(kindHere, wexcli::DeliveryKind::Live);

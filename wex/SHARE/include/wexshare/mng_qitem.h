@@ -118,6 +118,8 @@ protected:
     MEM_RP_SLOT* RpSlot(int nSlot) const;
     MEM_PB_HEAD* PbRecord(int k, int nRecord) const;
     int RecommitPbMap(int k);
+    // Gives publication mapping k's records nFrom to nTo - 1 their memory (a commit step).
+    void BackPbRecords(int k, int nFrom, int nTo);
     void KillCheckTimer();
     void KillAliveTimer();
     void StartAliveTimer();

@@ -79,9 +79,7 @@ public:
     virtual int AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount);
     // Queues records in order under one hold of the section, with at most one notice: 0 when
     // all went in, else AddPB's code for the first that did not. *plCount is the mapping's
-    // count afterwards, *pnAdded (when given) the records queued. It may run on one of the
-    // link's fill threads (CMngRecvQ::AddPBsToEach) while the queue's own thread waits for it:
-    // the item is then touched by that one thread only.
+    // count afterwards, *pnAdded (when given) the records queued.
     int AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount, int* pnAdded);
     // Whether a full publication mapping is to be reported now: true once, then false until
     // the client has drained its publications (AddPB then finds both mappings empty).

@@ -325,7 +325,7 @@ void CMngSB::FlushBlock() {
         for (wexshare::PbBatch& batch : block.batches)
             batch.nResult = -2;
     }
-    // The queues are filled together, so a client whose queue fails (no window, no queue, a
+    // The queues are all filled first, so a client whose queue fails (no window, no queue, a
     // damaged head) no longer holds the block back from the clients after it: each outcome is
     // handled, in cookie order.
     const auto subjectOf = [](const wexshare::MEM_PB_HEAD& record) {

@@ -172,8 +172,7 @@ TEST_F(FanOut, WildcardAndExactSubscribersGetAPublicationOnceEach) {
 }
 
 // The records of one block reach each client as a run of its own: all of them, in order, under
-// one notice. A block large enough is filled into the queues by several threads at once; a
-// small one by the link thread alone.
+// one notice.
 TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
     const struct {
         int clients;
@@ -182,7 +181,6 @@ TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.clients << " clients, " << c.records << " records");
         wexshare::CMngRecvQ recvq{nullptr};
-        recvq.SetFillThreadsForTest(3);
         const auto clients = hostlink_test::AttachClients(recvq, c.clients);
         ASSERT_EQ(clients.size(), static_cast<std::size_t>(c.clients));
         CMngSB registry;

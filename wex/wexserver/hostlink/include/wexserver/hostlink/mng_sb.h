@@ -70,8 +70,8 @@ public:
     // A block of host frames: publications fanned out between BeginBlock and EndBlock reach
     // each client's queue together at EndBlock (or an earlier FlushBlock), in order, with one
     // hold of its section and at most one notice. Blocks may nest; the outermost one counts.
-    // The clients' queues are filled together (CMngRecvQ::AddPBsToEach), so each client's
-    // outcome is its own: a failing queue keeps the block from no other client.
+    // Each client's outcome is its own (CMngRecvQ::AddPBsToEach): a failing queue keeps the
+    // block from no other client.
     void BeginBlock() { ++m_nBlockDepth; }
     void EndBlock();
     // Delivers what the block holds so far (before anything else reaches the clients).

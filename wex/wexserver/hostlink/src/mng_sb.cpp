@@ -147,7 +147,7 @@ void CMngSB::MatchClients(const std::string& strSubject, std::set<pal::DWORD>* p
 const std::vector<pal::DWORD>& CMngSB::MatchedClients(std::string_view strSubject) {
     if (auto it = m_matchCache.find(strSubject); it != m_matchCache.end()) return it->second;
     // Subjects are few; a host that sends many different ones only costs a fresh match.
-    if (m_matchCache.size() >= 4096) m_matchCache.clear();
+    if (m_matchCache.size() >= 4096) ForgetMatches();
     std::string subject(strSubject);
     std::set<pal::DWORD> cookies;
     MatchClients(subject, &cookies);
@@ -267,8 +267,8 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
         // Only the used bytes are kept: the queues copy no more (wexshare::PbUsedBytes).
         wexshare::MEM_PB_HEAD* kept = m_block.Append();
         std::memcpy(kept, pRecord, wexshare::PbUsedBytes(*pRecord));
-        for (pal::DWORD cookie : cookies)
-            m_block.BatchOf(cookie).records.push_back(kept);
+        for (std::size_t batch : m_block.BatchesOf(cookies, m_nMatchGeneration))
+            m_block.batches[batch].records.push_back(kept);
         return;
     }
     // Deliveries may report a client hung, which may change the subscriptions.
@@ -291,16 +291,25 @@ wexshare::MEM_PB_HEAD* CMngSB::BlockStore::Append() {
     return &chunks[chunk][nRecords++ % kChunkRecords];
 }
 
-wexshare::PbBatch& CMngSB::BlockStore::BatchOf(pal::DWORD dwCookie) {
-    // A block's clients are few and come in the same order record after record.
-    auto it = std::lower_bound(
-        batches.begin(), batches.end(), dwCookie,
-        [](const wexshare::PbBatch& batch, pal::DWORD cookie) { return batch.dwCookie < cookie; });
-    if (it == batches.end() || it->dwCookie != dwCookie) {
-        it = batches.emplace(it);
-        it->dwCookie = dwCookie;
+const std::vector<std::size_t>& CMngSB::BlockStore::BatchesOf(const std::vector<pal::DWORD>& cookies,
+                                                              unsigned generation) {
+    if (&cookies == pLastCookies && generation == nLastGeneration && batches.size() == nLastBatchCount)
+        return lastBatches;
+    const auto before = [](const wexshare::PbBatch& batch, pal::DWORD cookie) {
+        return batch.dwCookie < cookie;
+    };
+    for (pal::DWORD cookie : cookies) {
+        auto it = std::lower_bound(batches.begin(), batches.end(), cookie, before);
+        if (it == batches.end() || it->dwCookie != cookie) batches.emplace(it)->dwCookie = cookie;
     }
-    return *it;
+    lastBatches.clear();
+    for (pal::DWORD cookie : cookies)
+        lastBatches.push_back(static_cast<std::size_t>(
+            std::lower_bound(batches.begin(), batches.end(), cookie, before) - batches.begin()));
+    pLastCookies = &cookies;
+    nLastGeneration = generation;
+    nLastBatchCount = batches.size();
+    return lastBatches;
 }
 
 void CMngSB::BlockStore::Clear() {

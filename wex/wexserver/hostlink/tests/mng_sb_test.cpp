@@ -243,9 +243,9 @@ TEST(BlockFanOut, BlocksInARowReachTheClientsOfEachBlock) {
         std::vector<int> counts;  // what each client gets of the block
     } blocks[] = {
         {150, nullptr, {75, 150, 75}},  // more records than one storage chunk holds
-        {3, nullptr, {2, 3, 1}},
-        {70, "jxpb.a", {35, 35, 35}},
+        {3, nullptr, {2, 3, 1}},       {70, "jxpb.a", {35, 35, 35}},
         {1, nullptr, {1, 0, 0}},  // only "jxpb.a", which client 1 has left
+        {4, nullptr, {2, 2, 2}},  // the clients the block before left out come back
     };
     int block_no = 0;
     bool oneTakesA = true;

@@ -100,7 +100,10 @@ private:
     // The clients whose subscriptions match the subject, in cookie order (kept per subject
     // until the subscriptions change).
     const std::vector<pal::DWORD>& MatchedClients(std::string_view strSubject);
-    void ForgetMatches() { m_matchCache.clear(); }
+    void ForgetMatches() {
+        m_matchCache.clear();
+        ++m_nMatchGeneration;
+    }
 
     // Hashes a subject given as a string or a view alike, so that a look-up needs no string.
     struct SubjectHash {
@@ -117,11 +120,20 @@ private:
         std::vector<std::unique_ptr<wexshare::MEM_PB_HEAD[]>> chunks;
         std::size_t nRecords = 0;
         std::vector<wexshare::PbBatch> batches;  // in cookie order, one per client in the block
+        // The last BatchesOf: for which clients' list and generation, its answer, and the batch
+        // count it left (a batch made or dropped since moves the positions).
+        const std::vector<pal::DWORD>* pLastCookies = nullptr;
+        unsigned nLastGeneration = 0;
+        std::size_t nLastBatchCount = 0;
+        std::vector<std::size_t> lastBatches;
 
         // A slot for the next record (uninitialised).
         wexshare::MEM_PB_HEAD* Append();
-        // The client's batch, made when it has none.
-        wexshare::PbBatch& BatchOf(pal::DWORD dwCookie);
+        // The batches of the clients a subject matched (MatchedClients, of that generation of
+        // the matches), made for those that have none: positions in `batches`. Publications of
+        // one subject come in runs, so the positions are kept for the next record.
+        const std::vector<std::size_t>& BatchesOf(const std::vector<pal::DWORD>& cookies,
+                                                  unsigned generation);
         // Empties the block, keeping its chunks and its clients' lists.
         void Clear();
     };
@@ -136,6 +148,7 @@ private:
     pal::SharedMemory m_DumpMap;
     pal::DWORD m_dwIndexTick = 0;
     std::unordered_map<std::string, std::vector<pal::DWORD>, SubjectHash, std::equal_to<>> m_matchCache;
+    unsigned m_nMatchGeneration = 0;  // raised whenever m_matchCache is emptied
     int m_nBlockDepth = 0;
     BlockStore m_block;  // the open block's publications
 };

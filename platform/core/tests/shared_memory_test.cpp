@@ -138,6 +138,9 @@ TEST(SharedMemoryTest, UnnamedMappingIsPrivate) {
 // Populated pages are there before the first write: writing them takes no page fault, where
 // writing the pages of a mapping that was not populated takes one each.
 TEST(SharedMemoryTest, PopulatedPagesTakeNoFaultOnTheirFirstWrite) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes page faults of its own as the pages are written";
+#endif
     const auto faults = [] {
         rusage usage{};
         ::getrusage(RUSAGE_THREAD, &usage);

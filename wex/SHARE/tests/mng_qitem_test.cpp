@@ -294,6 +294,9 @@ TEST_F(QueueTest, PublicationMappingGrowsUpToItsLimit) {
 // the first publications written there take no page fault. (A step committed later gets its
 // memory the same way, in one call as the step is committed.)
 TEST_F(QueueTest, CommittedPublicationRecordsTakeNoPageFaults) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes page faults of its own as the pages are written";
+#endif
     const auto faults = [] {
         rusage usage{};
         ::getrusage(RUSAGE_THREAD, &usage);

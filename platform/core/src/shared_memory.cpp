@@ -8,6 +8,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -246,6 +247,14 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, Mode mode) {
     // As CreateFileMapping does, a successful open of an existing object says so.
     SetLastError(already_existed_ ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return true;
+}
+
+bool SharedMemory::Populate(std::size_t offset, std::size_t length) {
+    if (data_ == nullptr || offset >= size_ || length == 0) return false;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t begin = offset / page * page;  // madvise takes whole pages from a page start
+    const std::size_t end = offset + std::min(length, size_ - offset);
+    return ::madvise(static_cast<char*>(data_) + begin, end - begin, MADV_POPULATE_WRITE) == 0;
 }
 
 void SharedMemory::Close() {

@@ -1,6 +1,7 @@
 #include "pal/shared_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +133,47 @@ TEST(SharedMemoryTest, UnnamedMappingIsPrivate) {
     EXPECT_FALSE(b.AlreadyExisted());
     EXPECT_NE(a.data(), b.data());
     EXPECT_TRUE(AllZero(a));
+}
+
+// Populated pages are there before the first write: writing them takes no page fault, where
+// writing the pages of a mapping that was not populated takes one each.
+TEST(SharedMemoryTest, PopulatedPagesTakeNoFaultOnTheirFirstWrite) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes page faults of its own as the pages are written";
+#endif
+    const auto faults = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPages = 64;
+    const struct {
+        const char* name;  // empty: an unnamed mapping
+        bool populate;
+    } cases[] = {{"populated", true}, {"", true}, {"not populated", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.populate ? ", populated" : ", not populated"));
+        SharedMemory map;
+        // One page more than is written, and populated from inside the first page: the range
+        // covers the whole pages it touches.
+        ASSERT_TRUE(map.Open(c.name, (kPages + 1) * page));
+        if (c.populate) {
+            ASSERT_TRUE(map.Populate(page / 2, (kPages - 1) * page));
+        }
+        auto* bytes = static_cast<volatile char*>(map.data());
+        const long before = faults();
+        for (std::size_t i = 0; i < kPages; ++i)
+            bytes[i * page] = 1;
+        const long taken = faults() - before;
+        if (c.populate) {
+            EXPECT_LT(taken, 4);
+        } else {
+            EXPECT_GE(taken, static_cast<long>(kPages));
+        }
+    }
+    SharedMemory closed;
+    EXPECT_FALSE(closed.Populate(0, page));
 }
 
 TEST(SharedMemoryTest, OtherProcessOpensAndSeesBytes) {

@@ -194,7 +194,16 @@ int CMngQItem::OpenPbMap(int k) {
         return 0;
     }
     m_pHead->pb[k] = MEM_PB_DESC{PB_COMMIT_STEP, 0, 0};
+    BackPbRecords(k, 0, PB_COMMIT_STEP);
     return 1;
+}
+
+void CMngQItem::BackPbRecords(int k, int nFrom, int nTo) {
+    // The committed records get their memory now, in one call, rather than a page fault for
+    // every few records as the first publications are written (or read) there.
+    const std::size_t record = sizeof(MEM_PB_HEAD);
+    m_pbMap[k].Populate(static_cast<std::size_t>(nFrom) * record,
+                        static_cast<std::size_t>(nTo - nFrom) * record);
 }
 
 void CMngQItem::CloseMaps() {
@@ -378,6 +387,7 @@ int CMngQItem::RecommitPbMap(int k) {
     MEM_PB_DESC& desc = m_pHead->pb[k];
     // The mapping is reserved whole; committing a step only widens the part in use.
     if (desc.lCommitted + PB_COMMIT_STEP < PB_RECORDS) {
+        BackPbRecords(k, desc.lCommitted, desc.lCommitted + PB_COMMIT_STEP);
         desc.lCommitted += PB_COMMIT_STEP;
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_WARNING, "---- PB NO.%d File map Recommit, total size%d ----", k,
              static_cast<int>(desc.lCommitted));

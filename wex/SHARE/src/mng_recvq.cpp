@@ -1,13 +1,9 @@
 #include "wexshare/mng_recvq.h"
 
 #include <openssl/rand.h>
-#include <sched.h>
 
-#include <algorithm>
 #include <cstring>
-#include <functional>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "pal/message.h"
@@ -39,92 +35,6 @@ void ReleaseCookie(pal::DWORD cookie) {
 }
 
 }  // namespace
-
-// The fill threads of one CMngRecvQ. Run hands out jobs 0 to n - 1: the calling thread (the
-// queues' thread) and the pool's threads each take the next job until none is left, and Run
-// returns when every job taken has finished; a thread woken too late to find a job does not
-// hold it up. A job is one client's batch, so each client's queue has exactly one writer at a
-// time (the thread that took its job), its records go in in order, and whatever the caller
-// does after Run (a reply, the next batch) comes after them.
-class CMngRecvQ::FillPool {
-public:
-    // Threads besides the caller: one for every two processors this process may run on past the
-    // first two, at most three. The clients that take the records need processors too, and on
-    // a small machine the extra threads would only wait for one.
-    static int ThreadCount() {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-        return std::clamp(processors / 2 - 1, 0, 3);
-    }
-
-    explicit FillPool(int nThreads) {
-        for (int i = 0; i < nThreads; ++i)
-            m_threads.emplace_back([this] { Work(); });
-    }
-    int Threads() const { return static_cast<int>(m_threads.size()); }
-    ~FillPool() {
-        {
-            pal::MutexLock lock(m_mutex);
-            m_bStop = true;
-        }
-        m_wake.NotifyAll();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-    FillPool(const FillPool&) = delete;
-    FillPool& operator=(const FillPool&) = delete;
-
-    // Runs job(i) for every i below n, spread over the pool and the calling thread.
-    void Run(int n, const std::function<void(int)>& job) {
-        pal::MutexLock lock(m_mutex);
-        m_pJob = &job;
-        m_nJobs = n;
-        m_nNext = 0;
-        m_nDone = 0;
-        lock.Unlock();
-        m_wake.NotifyAll();
-        lock.Lock();
-        while (m_nNext < m_nJobs) {
-            const int i = m_nNext++;
-            lock.Unlock();
-            job(i);
-            lock.Lock();
-            ++m_nDone;
-        }
-        while (m_nDone < m_nJobs)
-            m_done.Wait(lock);
-        m_pJob = nullptr;
-        m_nJobs = 0;
-    }
-
-private:
-    void Work() {
-        pal::MutexLock lock(m_mutex);
-        for (;;) {
-            while (!m_bStop && m_nNext >= m_nJobs)
-                m_wake.Wait(lock);
-            if (m_bStop) return;
-            const int i = m_nNext++;
-            const std::function<void(int)>* job = m_pJob;
-            lock.Unlock();
-            (*job)(i);
-            lock.Lock();
-            if (++m_nDone == m_nJobs) m_done.NotifyOne();
-        }
-    }
-
-    pal::Mutex m_mutex;
-    pal::CondVar m_wake;  // jobs to take, or the end: the pool's threads wait on it
-    pal::CondVar m_done;  // the last job taken has finished: Run waits on it
-    // The round: its jobs, their number, the next one to take and how many have finished.
-    const std::function<void(int)>* m_pJob PAL_GUARDED_BY(m_mutex) = nullptr;
-    int m_nJobs PAL_GUARDED_BY(m_mutex) = 0;
-    int m_nNext PAL_GUARDED_BY(m_mutex) = 0;
-    int m_nDone PAL_GUARDED_BY(m_mutex) = 0;
-    bool m_bStop PAL_GUARDED_BY(m_mutex) = false;
-    std::vector<std::thread> m_threads;  // made and joined by the owner of the pool
-};
 
 CMngRecvQ::CMngRecvQ(CBaseObject* pOwner) : m_pOwner(pOwner) {}
 
@@ -209,10 +119,9 @@ int CMngRecvQ::AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* pl
 
 void CMngRecvQ::AddPBsToEach(std::span<PbBatch> batches) {
     PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
-    // Looked up and marked here, on the queues' thread: the records may be shared by several
-    // batches, and the fill threads only read them.
-    std::vector<std::pair<CMngQItem*, PbBatch*>> jobs;
-    std::size_t copies = 0;
+    // One queue after the other, on this thread: with the queues' memory there before the
+    // records are written (CMngQItem::OpenPbMap), a queue is filled faster than other threads
+    // can be woken to share the work, and the processors are left to the clients.
     for (PbBatch& batch : batches) {
         batch.nAdded = 0;
         auto it = m_mapClients.find(batch.dwCookie);
@@ -224,28 +133,9 @@ void CMngRecvQ::AddPBsToEach(std::span<PbBatch> batches) {
         }
         for (MEM_PB_HEAD* record : batch.records)
             if (record != nullptr) record->bIsUsed = 1;
-        jobs.emplace_back(it->second.get(), &batch);
-        copies += batch.records.size();
+        batch.nResult = it->second->AddPBs(batch.records.data(), static_cast<int>(batch.records.size()),
+                                           &batch.lCount, &batch.nAdded);
     }
-    const std::function<void(int)> fill = [&jobs](int i) {
-        auto [item, batch] = jobs[static_cast<std::size_t>(i)];
-        batch->nResult = item->AddPBs(batch->records.data(), static_cast<int>(batch->records.size()),
-                                      &batch->lCount, &batch->nAdded);
-    };
-    if (jobs.size() >= 2 && copies >= kParallelFillRecords) {
-        if (!m_pFillPool) m_pFillPool = std::make_unique<FillPool>(FillPool::ThreadCount());
-        if (m_pFillPool->Threads() > 0) {
-            m_pFillPool->Run(static_cast<int>(jobs.size()), fill);
-            return;
-        }
-    }
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        fill(static_cast<int>(i));
-}
-
-void CMngRecvQ::SetFillThreadsForTest(int nThreads) {
-    PAL_ASSERT_OWNER(m_thread, "a link's client queues are used on the thread that made them");
-    m_pFillPool = std::make_unique<FillPool>(nThreads);
 }
 
 bool CMngRecvQ::ClaimPbFullReport(pal::DWORD dwCookie) {

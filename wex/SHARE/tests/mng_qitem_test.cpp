@@ -2,6 +2,7 @@
 // takes, and a recorder window stands in for the client's notify window.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -287,6 +288,30 @@ TEST_F(QueueTest, PublicationMappingGrowsUpToItsLimit) {
     for (int i = 1; i < 200; ++i)
         ASSERT_EQ(TakePb(0), "x");
     EXPECT_EQ(TakePb(0), "201st");
+}
+
+// The records a publication mapping commits when it opens have their memory from the start:
+// the first publications written there take no page fault. (A step committed later gets its
+// memory the same way, in one call as the step is committed.)
+TEST_F(QueueTest, CommittedPublicationRecordsTakeNoPageFaults) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes page faults of its own as the pages are written";
+#endif
+    const auto faults = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    // Whole records, so that every page of the step is written.
+    const MEM_PB_HEAD pb = MakePublication(std::string(PB_DATA, 'x'));
+    std::int32_t count = 0;
+    ASSERT_EQ(server_.AddPB(&pb, &count), 0);  // the first brings the notice and the log's first line
+    const long before = faults();
+    while (count < PB_COMMIT_STEP)
+        ASSERT_EQ(server_.AddPB(&pb, &count), 0);
+    // The step is 61 pages; the few faults allowed are the log's.
+    EXPECT_LT(faults() - before, 16);
+    EXPECT_EQ(RawHead().pb[0].lCommitted, PB_COMMIT_STEP);
 }
 
 // Indexes and counts read from the mapping are checked before they address a record, so a

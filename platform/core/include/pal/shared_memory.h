@@ -37,6 +37,12 @@ public:
     std::size_t size() const { return size_; }
     const std::string& name() const { return name_; }
 
+    // Backs the `length` bytes from `offset` with memory now and maps them writable in this
+    // process, in one call for all their pages, so that the first writes there take no page
+    // fault each. false when nothing is mapped or the system cannot; the pages then come with
+    // the first write as before.
+    bool Populate(std::size_t offset, std::size_t length);
+
 private:
     void* data_ = nullptr;
     std::size_t size_ = 0;

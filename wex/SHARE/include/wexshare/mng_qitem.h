@@ -79,9 +79,7 @@ public:
     virtual int AddPB(const MEM_PB_HEAD* pRecord, std::int32_t* plCount);
     // Queues records in order under one hold of the section, with at most one notice: 0 when
     // all went in, else AddPB's code for the first that did not. *plCount is the mapping's
-    // count afterwards, *pnAdded (when given) the records queued. It may run on one of the
-    // link's fill threads (CMngRecvQ::AddPBsToEach) while the queue's own thread waits for it:
-    // the item is then touched by that one thread only.
+    // count afterwards, *pnAdded (when given) the records queued.
     int AddPBs(const MEM_PB_HEAD* const* ppRecords, int nRecords, std::int32_t* plCount, int* pnAdded);
     // Whether a full publication mapping is to be reported now: true once, then false until
     // the client has drained its publications (AddPB then finds both mappings empty).
@@ -118,6 +116,8 @@ protected:
     MEM_RP_SLOT* RpSlot(int nSlot) const;
     MEM_PB_HEAD* PbRecord(int k, int nRecord) const;
     int RecommitPbMap(int k);
+    // Gives publication mapping k's records nFrom to nTo - 1 their memory (a commit step).
+    void BackPbRecords(int k, int nFrom, int nTo);
     void KillCheckTimer();
     void KillAliveTimer();
     void StartAliveTimer();

@@ -54,8 +54,7 @@ public:
     // Result of CMngQItem::AddPB, or -5 for an unknown cookie.
     int AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* plCount);
     // CMngQItem::AddPBs of each batch's client (each record's bIsUsed set first), or -5 for an
-    // unknown cookie. A batch large enough to pay for it is filled by several threads at once,
-    // each client's queue by one of them; the call returns when every batch is in.
+    // unknown cookie; a failing queue keeps its batch from no other client.
     void AddPBsToEach(std::span<PbBatch> batches);
     // CMngQItem::ClaimPbFullReport of the client; false for an unknown cookie.
     bool ClaimPbFullReport(pal::DWORD dwCookie);
@@ -76,20 +75,10 @@ public:
     // The number of attached clients.
     int GetCount() const { return static_cast<int>(m_mapClients.size()); }
 
-    // Record copies (records times clients) from which a batch is spread over the fill threads;
-    // below it the calling thread fills the queues alone (waking the threads costs more).
-    static constexpr std::size_t kParallelFillRecords = 512;
-    // Gives AddPBsToEach this many fill threads instead of the number the machine suggests.
-    void SetFillThreadsForTest(int nThreads);
-
 private:
-    class FillPool;
-
     std::map<pal::DWORD, std::unique_ptr<CMngQItem>> m_mapClients;
     CBaseObject* m_pOwner = nullptr;
     pal::ThreadOwner m_thread;  // the clients' queues are served on the thread that made this
-    // Made with the first batch that is spread; used only from this object's thread (above).
-    std::unique_ptr<FillPool> m_pFillPool;
 };
 
 }  // namespace wexshare

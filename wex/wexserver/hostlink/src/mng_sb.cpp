@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 #include "pal/clock.h"
 #include "wexlink/records.h"
@@ -141,13 +144,14 @@ void CMngSB::MatchClients(const std::string& strSubject, std::set<pal::DWORD>* p
                 pCookies->insert(cookie);
 }
 
-const std::vector<pal::DWORD>& CMngSB::MatchedClients(const std::string& strSubject) {
+const std::vector<pal::DWORD>& CMngSB::MatchedClients(std::string_view strSubject) {
     if (auto it = m_matchCache.find(strSubject); it != m_matchCache.end()) return it->second;
     // Subjects are few; a host that sends many different ones only costs a fresh match.
-    if (m_matchCache.size() >= 4096) m_matchCache.clear();
+    if (m_matchCache.size() >= 4096) ForgetMatches();
+    std::string subject(strSubject);
     std::set<pal::DWORD> cookies;
-    MatchClients(strSubject, &cookies);
-    return m_matchCache.emplace(strSubject, std::vector<pal::DWORD>(cookies.begin(), cookies.end()))
+    MatchClients(subject, &cookies);
+    return m_matchCache.emplace(std::move(subject), std::vector<pal::DWORD>(cookies.begin(), cookies.end()))
         .first->second;
 }
 
@@ -177,12 +181,13 @@ void CMngSB::WatchIndex(const wexshare::MEM_PB_HEAD& record) {
 }
 
 bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::MEM_PB_HEAD& record,
-                             std::int32_t lCount, const std::string& strSubject, const SubjectEntry* pEntry) {
+                             std::int32_t lCount, std::string_view strSubject, const SubjectEntry* pEntry) {
+    const int subjectLen = static_cast<int>(strSubject.size());
     switch (result) {
         case -1:
             ZLOG_ERR(ZELLOG_TAG_SVRD,
-                     "WexClient is dead! AddPB Fail - Subject(%s), DataSize(%ld), Cookie(%ld)",
-                     strSubject.c_str(), static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
+                     "WexClient is dead! AddPB Fail - Subject(%.*s), DataSize(%ld), Cookie(%ld)", subjectLen,
+                     strSubject.data(), static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
             return false;
         case -2:
             ZLOG_ERR0(ZELLOG_TAG_SVRD, "PB File Map NULL!");
@@ -200,19 +205,20 @@ bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::ME
             break;
     }
     if (result < 0) {
-        ZLOG_ERR(ZELLOG_TAG_SVRD, "AddPB Fail - Subject(%s),DataSize(%ld),Cookie(%ld)", strSubject.c_str(),
-                 static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "AddPB Fail - Subject(%.*s),DataSize(%ld),Cookie(%ld)", subjectLen,
+                 strSubject.data(), static_cast<long>(record.lDataLen), static_cast<long>(dwCookie));
         return true;
     }
     if (pEntry != nullptr)
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB,
-             "PB Succeed(%s)! - Seq(%d) , Cookie(%d) , Ref(%d) , DataSize(%ld) , QSize(%d)",
-             strSubject.c_str(), pEntry->wKey, static_cast<int>(dwCookie),
+             "PB Succeed(%.*s)! - Seq(%d) , Cookie(%d) , Ref(%d) , DataSize(%ld) , QSize(%d)", subjectLen,
+             strSubject.data(), pEntry->wKey, static_cast<int>(dwCookie),
              static_cast<int>(pEntry->clients.count(dwCookie) ? pEntry->clients.at(dwCookie) : 0),
              static_cast<long>(record.lDataLen), lCount);
     else
-        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB Succeed(%s)! - Cookie(%d) , DataSize(%ld) , QSize(%d)",
-             strSubject.c_str(), static_cast<int>(dwCookie), static_cast<long>(record.lDataLen), lCount);
+        ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB Succeed(%.*s)! - Cookie(%d) , DataSize(%ld) , QSize(%d)",
+             subjectLen, strSubject.data(), static_cast<int>(dwCookie), static_cast<long>(record.lDataLen),
+             lCount);
     if (lCount >= 4000 && lCount % 1000 == 0 && m_Owner.reportError) {
         char project[64] = {};
         if (m_pRecvQ != nullptr) m_pRecvQ->GetProjectName(dwCookie, project, sizeof(project));
@@ -232,9 +238,11 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
         return;
     }
     WatchIndex(*pRecord);
-    const std::string subject(pRecord->szSubject, strnlen(pRecord->szSubject, sizeof(pRecord->szSubject)));
-    if (subject.find("stkcns") != std::string::npos || subject.find("dvtvcns") != std::string::npos ||
-        subject.find("prchegyul.") != std::string::npos)
+    const std::string_view subject(pRecord->szSubject,
+                                   strnlen(pRecord->szSubject, sizeof(pRecord->szSubject)));
+    if (subject.find("stkcns") != std::string_view::npos ||
+        subject.find("dvtvcns") != std::string_view::npos ||
+        subject.find("prchegyul.") != std::string_view::npos)
         pRecord->lFillMark = 1;
     if ((pRecord->lFlags & 0x08) != 0) {
         if (pRecord->lDataLen >= 1) {
@@ -242,7 +250,8 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
                 wexshare::SessionCipherCrypt(m_pCipher->decCtx, nullptr,
                                              reinterpret_cast<unsigned char*>(pRecord->szData),
                                              pRecord->lDataLen) < 0) {
-                ZLOG_ERR(ZELLOG_TAG_SVRD, "Decrypt Fail(%s)!", subject.c_str());
+                ZLOG_ERR(ZELLOG_TAG_SVRD, "Decrypt Fail(%.*s)!", static_cast<int>(subject.size()),
+                         subject.data());
                 return;
             }
         }
@@ -250,14 +259,16 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
     }
     const std::vector<pal::DWORD>& cookies = MatchedClients(subject);
     if (cookies.empty()) {
-        ZLOG_ERR(ZELLOG_TAG_SVRD, "Unregistered Subject -%s", subject.c_str());
+        ZLOG_ERR(ZELLOG_TAG_SVRD, "Unregistered Subject -%.*s", static_cast<int>(subject.size()),
+                 subject.data());
         return;
     }
     if (m_nBlockDepth > 0) {
-        const std::size_t index = m_blockRecords.size();
-        m_blockRecords.push_back(BlockRecord{*pRecord, subject});
-        for (pal::DWORD cookie : cookies)
-            m_blockClients[cookie].push_back(index);
+        // Only the used bytes are kept: the queues copy no more (wexshare::PbUsedBytes).
+        wexshare::MEM_PB_HEAD* kept = m_block.Append();
+        std::memcpy(kept, pRecord, wexshare::PbUsedBytes(*pRecord));
+        for (std::size_t batch : m_block.BatchesOf(cookies, m_nMatchGeneration))
+            m_block.batches[batch].records.push_back(kept);
         return;
     }
     // Deliveries may report a client hung, which may change the subscriptions.
@@ -273,44 +284,77 @@ void CMngSB::EndBlock() {
     if (m_nBlockDepth > 0 && --m_nBlockDepth == 0) FlushBlock();
 }
 
-void CMngSB::FlushBlock() {
-    if (m_blockRecords.empty()) return;
-    // Taken out first: a report made while delivering may reach this registry again.
-    std::deque<BlockRecord> records;
-    std::map<pal::DWORD, std::vector<std::size_t>> clients;
-    records.swap(m_blockRecords);
-    clients.swap(m_blockClients);
-    std::vector<wexshare::PbBatch> batches;
-    batches.reserve(clients.size());
-    for (const auto& [cookie, indexes] : clients) {
-        wexshare::PbBatch& batch = batches.emplace_back();
-        batch.dwCookie = cookie;
-        batch.records.reserve(indexes.size());
-        for (std::size_t i : indexes)
-            batch.records.push_back(&records[i].record);
+wexshare::MEM_PB_HEAD* CMngSB::BlockStore::Append() {
+    const std::size_t chunk = nRecords / kChunkRecords;
+    if (chunk == chunks.size())
+        chunks.push_back(std::make_unique_for_overwrite<wexshare::MEM_PB_HEAD[]>(kChunkRecords));
+    return &chunks[chunk][nRecords++ % kChunkRecords];
+}
+
+const std::vector<std::size_t>& CMngSB::BlockStore::BatchesOf(const std::vector<pal::DWORD>& cookies,
+                                                              unsigned generation) {
+    if (&cookies == pLastCookies && generation == nLastGeneration && batches.size() == nLastBatchCount)
+        return lastBatches;
+    const auto before = [](const wexshare::PbBatch& batch, pal::DWORD cookie) {
+        return batch.dwCookie < cookie;
+    };
+    for (pal::DWORD cookie : cookies) {
+        auto it = std::lower_bound(batches.begin(), batches.end(), cookie, before);
+        if (it == batches.end() || it->dwCookie != cookie) batches.emplace(it)->dwCookie = cookie;
     }
+    lastBatches.clear();
+    for (pal::DWORD cookie : cookies)
+        lastBatches.push_back(static_cast<std::size_t>(
+            std::lower_bound(batches.begin(), batches.end(), cookie, before) - batches.begin()));
+    pLastCookies = &cookies;
+    nLastGeneration = generation;
+    nLastBatchCount = batches.size();
+    return lastBatches;
+}
+
+void CMngSB::BlockStore::Clear() {
+    nRecords = 0;
+    for (wexshare::PbBatch& batch : batches) {
+        batch.records.clear();
+        batch.nResult = 0;
+        batch.lCount = 0;
+        batch.nAdded = 0;
+    }
+}
+
+void CMngSB::FlushBlock() {
+    if (m_block.nRecords == 0) return;
+    // Taken out first: a report made while delivering may reach this registry again.
+    BlockStore block = std::exchange(m_block, BlockStore{});
+    // A client kept from an earlier block that has no part in this one is dropped: it may be gone.
+    std::erase_if(block.batches, [](const wexshare::PbBatch& batch) { return batch.records.empty(); });
     if (m_pRecvQ != nullptr) {
-        m_pRecvQ->AddPBsToEach(batches);
+        m_pRecvQ->AddPBsToEach(block.batches);
     } else {
-        for (wexshare::PbBatch& batch : batches)
+        for (wexshare::PbBatch& batch : block.batches)
             batch.nResult = -2;
     }
-    // The queues are filled together, so a client whose queue fails (no window, no queue, a
+    // The queues are all filled first, so a client whose queue fails (no window, no queue, a
     // damaged head) no longer holds the block back from the clients after it: each outcome is
     // handled, in cookie order.
-    for (const wexshare::PbBatch& batch : batches) {
-        const std::vector<std::size_t>& indexes = clients.at(batch.dwCookie);
+    const auto subjectOf = [](const wexshare::MEM_PB_HEAD& record) {
+        return std::string_view(record.szSubject, strnlen(record.szSubject, sizeof(record.szSubject)));
+    };
+    for (const wexshare::PbBatch& batch : block.batches) {
         const std::int32_t first = batch.lCount - batch.nAdded;
         for (int i = 0; i < batch.nAdded; ++i) {
-            const BlockRecord& r = records[indexes[static_cast<std::size_t>(i)]];
-            HandleAddResult(0, batch.dwCookie, r.record, first + i + 1, r.subject, nullptr);
+            const wexshare::MEM_PB_HEAD& r = *batch.records[static_cast<std::size_t>(i)];
+            HandleAddResult(0, batch.dwCookie, r, first + i + 1, subjectOf(r), nullptr);
         }
         if (batch.nResult != 0) {
-            const BlockRecord& r = records[indexes[std::min<std::size_t>(
-                static_cast<std::size_t>(batch.nAdded), indexes.size() - 1)]];
-            HandleAddResult(batch.nResult, batch.dwCookie, r.record, batch.lCount, r.subject, nullptr);
+            const wexshare::MEM_PB_HEAD& r = *batch.records[std::min<std::size_t>(
+                static_cast<std::size_t>(batch.nAdded), batch.records.size() - 1)];
+            HandleAddResult(batch.nResult, batch.dwCookie, r, batch.lCount, subjectOf(r), nullptr);
         }
     }
+    // The store is kept for the next block, unless a report made a new block meanwhile.
+    block.Clear();
+    if (m_block.nRecords == 0) m_block = std::move(block);
 }
 
 void CMngSB::PublishLocalValue(const std::string& strSubject, std::int32_t lValue) {

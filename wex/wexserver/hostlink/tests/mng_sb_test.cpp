@@ -172,8 +172,7 @@ TEST_F(FanOut, WildcardAndExactSubscribersGetAPublicationOnceEach) {
 }
 
 // The records of one block reach each client as a run of its own: all of them, in order, under
-// one notice. A block large enough is filled into the queues by several threads at once; a
-// small one by the link thread alone.
+// one notice.
 TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
     const struct {
         int clients;
@@ -182,7 +181,6 @@ TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.clients << " clients, " << c.records << " records");
         wexshare::CMngRecvQ recvq{nullptr};
-        recvq.SetFillThreadsForTest(3);
         const auto clients = hostlink_test::AttachClients(recvq, c.clients);
         ASSERT_EQ(clients.size(), static_cast<std::size_t>(c.clients));
         CMngSB registry;
@@ -214,6 +212,70 @@ TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
             paltest::PumpFor(std::chrono::milliseconds(0));
             EXPECT_EQ(client->window.Count(notice), 1u);
         }
+    }
+}
+
+// Blocks in a row: each client gets the records of each block that match its subscriptions, in
+// order, whatever the clients of the block before (a block keeps its storage for the next one,
+// and a client that has left a subject gets nothing more of it).
+TEST(BlockFanOut, BlocksInARowReachTheClientsOfEachBlock) {
+    wexshare::CMngRecvQ recvq{nullptr};
+    const auto clients = hostlink_test::AttachClients(recvq, 3);
+    ASSERT_EQ(clients.size(), 3u);
+    CMngSB registry;
+    registry.SetRecvQ(&recvq);
+    std::uint16_t count = 0;
+    registry.AllocSbKey(clients[0]->cookie, "jxpb.a", &count);
+    registry.AllocSbKey(clients[1]->cookie, "jxpb.a", &count);
+    registry.AllocSbKey(clients[1]->cookie, "jxpb.b", &count);
+    registry.AllocSbKey(clients[2]->cookie, "jxpb.b", &count);
+    const auto taken = [](hostlink_test::QueueClient& client) {
+        std::vector<std::string> got;
+        auto record = std::make_unique<wexshare::MEM_PB_HEAD>();
+        for (int k : {0, 1, 0})
+            while (client.queue.TakePB(k, record.get()) == 1)
+                got.emplace_back(record->szData, static_cast<std::size_t>(record->lDataLen));
+        return got;
+    };
+    const struct {
+        int records;              // publications of the block, "jxpb.a" and "jxpb.b" in turn
+        const char* leaves;       // the subject client 1 leaves before the block, or null
+        std::vector<int> counts;  // what each client gets of the block
+    } blocks[] = {
+        {150, nullptr, {75, 150, 75}},  // more records than one storage chunk holds
+        {3, nullptr, {2, 3, 1}},       {70, "jxpb.a", {35, 35, 35}},
+        {1, nullptr, {1, 0, 0}},  // only "jxpb.a", which client 1 has left
+        {4, nullptr, {2, 2, 2}},  // the clients the block before left out come back
+    };
+    int block_no = 0;
+    bool oneTakesA = true;
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(block_no);
+        if (b.leaves != nullptr) {
+            registry.ReleaseSbKey(clients[1]->cookie, b.leaves, &count);
+            oneTakesA = false;
+        }
+        std::vector<std::vector<std::string>> want(clients.size());
+        {
+            wexsvr::CPbBlock block(registry);
+            for (int i = 0; i < b.records; ++i) {
+                auto pb = std::make_unique<wexshare::MEM_PB_HEAD>();
+                const bool a = i % 2 == 0;
+                std::strcpy(pb->szSubject, a ? "jxpb.a" : "jxpb.b");
+                pb->lDataLen = std::snprintf(pb->szData, sizeof pb->szData, "%d.%d", block_no, i);
+                registry.FanOutPB(pb.get());
+                const std::string text(pb->szData, static_cast<std::size_t>(pb->lDataLen));
+                if (a) want[0].push_back(text);
+                if (!a || oneTakesA) want[1].push_back(text);
+                if (!a) want[2].push_back(text);
+            }
+        }
+        for (std::size_t c = 0; c < clients.size(); ++c) {
+            const std::vector<std::string> got = taken(*clients[c]);
+            EXPECT_EQ(got.size(), static_cast<std::size_t>(b.counts[c])) << "client " << c;
+            EXPECT_EQ(got, want[c]) << "client " << c;
+        }
+        ++block_no;
     }
 }
 

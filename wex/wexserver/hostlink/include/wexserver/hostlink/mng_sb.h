@@ -6,11 +6,12 @@
 // subscriptions match, with "*" standing for any component after the first.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -69,8 +70,8 @@ public:
     // A block of host frames: publications fanned out between BeginBlock and EndBlock reach
     // each client's queue together at EndBlock (or an earlier FlushBlock), in order, with one
     // hold of its section and at most one notice. Blocks may nest; the outermost one counts.
-    // The clients' queues are filled together (CMngRecvQ::AddPBsToEach), so each client's
-    // outcome is its own: a failing queue keeps the block from no other client.
+    // Each client's outcome is its own (CMngRecvQ::AddPBsToEach): a failing queue keeps the
+    // block from no other client.
     void BeginBlock() { ++m_nBlockDepth; }
     void EndBlock();
     // Delivers what the block holds so far (before anything else reaches the clients).
@@ -94,16 +95,47 @@ public:
 private:
     // false when the fan-out must stop.
     bool HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::MEM_PB_HEAD& record,
-                         std::int32_t lCount, const std::string& strSubject, const SubjectEntry* pEntry);
+                         std::int32_t lCount, std::string_view strSubject, const SubjectEntry* pEntry);
     void WatchIndex(const wexshare::MEM_PB_HEAD& record);
     // The clients whose subscriptions match the subject, in cookie order (kept per subject
     // until the subscriptions change).
-    const std::vector<pal::DWORD>& MatchedClients(const std::string& strSubject);
-    void ForgetMatches() { m_matchCache.clear(); }
+    const std::vector<pal::DWORD>& MatchedClients(std::string_view strSubject);
+    void ForgetMatches() {
+        m_matchCache.clear();
+        ++m_nMatchGeneration;
+    }
 
-    struct BlockRecord {
-        wexshare::MEM_PB_HEAD record;
-        std::string subject;
+    // Hashes a subject given as a string or a view alike, so that a look-up needs no string.
+    struct SubjectHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    // A block's publications and, per client, the ones it gets. The records lie in chunks
+    // that stay where they are while the block grows (the batches point into them), and the
+    // chunks and the batches' lists are kept for the next block: a block allocates nothing per
+    // record once the link has seen one as large.
+    struct BlockStore {
+        static constexpr std::size_t kChunkRecords = 64;
+        std::vector<std::unique_ptr<wexshare::MEM_PB_HEAD[]>> chunks;
+        std::size_t nRecords = 0;
+        std::vector<wexshare::PbBatch> batches;  // in cookie order, one per client in the block
+        // The last BatchesOf: for which clients' list and generation, its answer, and the batch
+        // count it left (a batch made or dropped since moves the positions).
+        const std::vector<pal::DWORD>* pLastCookies = nullptr;
+        unsigned nLastGeneration = 0;
+        std::size_t nLastBatchCount = 0;
+        std::vector<std::size_t> lastBatches;
+
+        // A slot for the next record (uninitialised).
+        wexshare::MEM_PB_HEAD* Append();
+        // The batches of the clients a subject matched (MatchedClients, of that generation of
+        // the matches), made for those that have none: positions in `batches`. Publications of
+        // one subject come in runs, so the positions are kept for the next record.
+        const std::vector<std::size_t>& BatchesOf(const std::vector<pal::DWORD>& cookies,
+                                                  unsigned generation);
+        // Empties the block, keeping its chunks and its clients' lists.
+        void Clear();
     };
 
     std::map<std::string, SubjectEntry> m_mapSubjects;
@@ -115,10 +147,10 @@ private:
     bool m_bFullReported = false;
     pal::SharedMemory m_DumpMap;
     pal::DWORD m_dwIndexTick = 0;
-    std::unordered_map<std::string, std::vector<pal::DWORD>> m_matchCache;
+    std::unordered_map<std::string, std::vector<pal::DWORD>, SubjectHash, std::equal_to<>> m_matchCache;
+    unsigned m_nMatchGeneration = 0;  // raised whenever m_matchCache is emptied
     int m_nBlockDepth = 0;
-    std::deque<BlockRecord> m_blockRecords;                         // the block's publications
-    std::map<pal::DWORD, std::vector<std::size_t>> m_blockClients;  // per client: its records
+    BlockStore m_block;  // the open block's publications
 };
 
 // Holds a registry's block for a scope.

@@ -200,6 +200,7 @@ private:
     void ForgetLoopContext();
     // Puts the loop context's wake-up descriptor into the set; false when `fd` is not one.
     bool WatchLoopWake(int fd);
+    void DropLoopWake();
     // Marks the queues as holding work: the eventfd becomes readable (and, while the thread has
     // no socket notifier, its receiver gets a Qt event).
     void SignalLocked() PAL_REQUIRES(mutex_);
@@ -228,11 +229,13 @@ private:
     std::vector<std::shared_ptr<FdWatch::Entry>> parked_;
     std::uint64_t next_watch_key_ = kWatchFirstKey;
     // The GLib context whose waits PollLoop serves (a reference held, so that its wake-up
-    // descriptor stays open while it is in the set), that descriptor (edge-triggered in the set
-    // under kLoopWakeKey), whether a wait of ours saw it signalled and the context has not been
-    // told yet, and a descriptor found not to be a wake-up: this thread only.
+    // descriptor keeps its number while it is known by it), that descriptor, a copy of it of our
+    // own in the set (edge-triggered, under kLoopWakeKey), whether a wait of ours saw it
+    // signalled and the context has not been told yet, and a descriptor found not to be a
+    // wake-up: this thread only.
     void* loop_context_ = nullptr;
     int loop_wake_fd_ = -1;
+    int loop_wake_copy_ = -1;
     bool loop_wake_pending_ = false;
     int loop_wake_rejected_ = -1;
     // What the loop's last wait found in the set (epoll key and events), for the round the set's

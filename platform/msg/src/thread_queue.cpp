@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
@@ -378,20 +379,26 @@ void ThreadQueue::WatchLoopContext() {
 }
 
 void ThreadQueue::ForgetLoopContext() {
-    // Out of the set before the reference goes: the descriptor may close with the context.
-    if (loop_wake_fd_ >= 0) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, loop_wake_fd_, nullptr);
-    loop_wake_fd_ = -1;
+    DropLoopWake();
     loop_wake_pending_ = false;
     loop_wake_rejected_ = -1;
     loop_ready_.clear();
     if (loop_context_ != nullptr) GetGlib().unref(std::exchange(loop_context_, nullptr));
 }
 
+void ThreadQueue::DropLoopWake() {
+    if (loop_wake_copy_ >= 0) {
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, loop_wake_copy_, nullptr);
+        ::close(loop_wake_copy_);
+    }
+    loop_wake_copy_ = -1;
+    loop_wake_fd_ = -1;
+}
+
 bool ThreadQueue::WatchLoopWake(int fd) {
     if (fd == loop_wake_fd_) return true;
     if (fd == loop_wake_rejected_ || loop_context_ == nullptr) return false;
-    if (loop_wake_fd_ >= 0) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, loop_wake_fd_, nullptr);
-    loop_wake_fd_ = -1;
+    DropLoopWake();
     // A context always waits on its wake-up, an eventfd; the one other descriptor of a context
     // that waits on nothing else but the set is that.
     char target[32] = {};
@@ -401,16 +408,22 @@ bool ThreadQueue::WatchLoopWake(int fd) {
         loop_wake_rejected_ = fd;
         return false;
     }
+    // The set holds a copy of our own, which this thread alone adds, takes out and closes:
+    // GLib's descriptor is GLib's to close.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
     // Edge-triggered: a signal is reported once, so that a wait for a sent message's answer,
     // which leaves it to the loop, does not spin on it while the loop cannot run.
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLET;
     ev.data.u64 = kLoopWakeKey;
-    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, copy, &ev) != 0) {
+        ::close(copy);
         loop_wake_rejected_ = fd;
         return false;
     }
     loop_wake_fd_ = fd;
+    loop_wake_copy_ = copy;
     loop_wake_pending_ = true;  // it may have been signalled before it joined the set
     return true;
 }

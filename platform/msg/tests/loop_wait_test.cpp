@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "pal/message.h"
+#include "pal/tsan.h"
 #include "paltest/recorder.h"
 #include "test_app.h"
 
@@ -109,7 +110,12 @@ TEST(LoopWait, WakeUpsPostedEventsTimersAndNotifiersStillWakeTheLoop) {
         std::atomic<bool> ran{false};
         std::thread poster([&] {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+                QCoreApplication::instance(),
+                [&ran, handOff = pal::TsanHandOff()] {
+                    const pal::TsanHandOff::Receipt receipt;
+                    ran = true;
+                },
+                Qt::QueuedConnection);
         });
         EXPECT_TRUE(paltest::PumpUntil([&] { return ran.load(); }, 30s));
         poster.join();
@@ -163,7 +169,12 @@ TEST(LoopWait, AWaitForAnAnswerNeitherSpinsOnNorLosesTheLoopsWakeUp) {
     std::thread poster([&] {
         std::this_thread::sleep_for(50ms);  // inside the send's wait, most likely
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [&ran, handOff = pal::TsanHandOff()] {
+                const pal::TsanHandOff::Receipt receipt;
+                ran = true;
+            },
+            Qt::QueuedConnection);
     });
     const double cpu0 = ThreadCpuMs();
     EXPECT_EQ(pal::SendMessage(worker.hwnd(), pal::WM_USER + 1, 0, 0), 7);

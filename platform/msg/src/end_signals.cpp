@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
+#include <QObject>
 
 #include <cerrno>
 #include <csignal>
 #include <utility>
+
+#include "pal/fd_watch.h"
 
 namespace pal {
 
@@ -29,6 +31,26 @@ std::function<void(int)>& EndSignalHandler() {
     return handler;
 }
 
+// The pipe's watch, in the thread's own wait set, living with the application object on the
+// thread that installed it.
+class EndSignalWatch : public QObject {
+public:
+    explicit EndSignalWatch(QObject* parent)
+        : QObject(parent), watch_(g_end_signal_pipe[0], FdWatch::kReadable, [](std::uint32_t) { Read(); }) {}
+
+private:
+    static void Read() {
+        char bytes[16];
+        ssize_t n;
+        while ((n = ::read(g_end_signal_pipe[0], bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < n; ++i)
+                if (EndSignalHandler()) EndSignalHandler()(bytes[i]);
+        }
+    }
+
+    FdWatch watch_;
+};
+
 }  // namespace
 
 bool CloseOnEndSignals(std::function<void(int signal)> on_end) {
@@ -36,17 +58,7 @@ bool CloseOnEndSignals(std::function<void(int signal)> on_end) {
     EndSignalHandler() = std::move(on_end);
     if (g_end_signal_pipe[0] >= 0) return true;
     if (::pipe2(g_end_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    // The notifier lives with the application object, on the thread that installed it.
-    auto* notifier =
-        new QSocketNotifier(g_end_signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        char bytes[16];
-        ssize_t n;
-        while ((n = ::read(g_end_signal_pipe[0], bytes, sizeof bytes)) > 0) {
-            for (ssize_t i = 0; i < n; ++i)
-                if (EndSignalHandler()) EndSignalHandler()(bytes[i]);
-        }
-    });
+    new EndSignalWatch(QCoreApplication::instance());
     struct sigaction action {};
     action.sa_handler = WriteEndSignal;
     sigemptyset(&action.sa_mask);

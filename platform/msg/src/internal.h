@@ -27,6 +27,8 @@
 #include "pal/message.h"
 #include "pal/thread_annotations.h"
 
+struct pollfd;
+
 namespace pal::msgimpl {
 
 class ThreadQueue;
@@ -78,6 +80,8 @@ inline constexpr std::uint64_t kPortListenKey = 1;
 inline constexpr std::uint64_t kPortFirstConnKey = 2;
 // Descriptors watched for the thread's loop (pal::FdWatch) have keys of their own, from here up.
 inline constexpr std::uint64_t kWatchFirstKey = std::uint64_t{1} << 62;
+// The wake-up of the GLib context the thread's Qt loop runs on, while its waits use the set.
+inline constexpr std::uint64_t kLoopWakeKey = kWatchFirstKey - 1;
 
 // The message connections a thread reads itself (owner thread only): the socket other processes
 // connect to for its windows, the connections accepted there, and the connections its own sends
@@ -175,6 +179,12 @@ public:
     // Delivery of Qt events (this thread).
     void OnQuit(int code);
 
+    // The wait of the thread's Qt loop when it runs on a GLib context (the context's poll
+    // function, this thread): when the context waits on nothing but the epoll set and its own
+    // wake-up, the wait is one epoll_wait on the set, which then holds the wake-up too; anything
+    // else is polled as GLib would.
+    int PollLoop(pollfd* fds, unsigned long nfds, int timeout_ms);
+
 private:
     // Waits up to `timeout_ms` (-1: without limit) for the epoll set and serves the connections
     // that are ready; with `serving` (the loop's round) the watched descriptors' callbacks run
@@ -185,6 +195,12 @@ private:
     void UnparkWatch(FdWatch::Entry& entry);
     // After a wait: the parked descriptors whose callbacks do not run go back into the set.
     void UnparkIdleWatches();
+    // The GLib context the thread's loop runs on (if any) waits through PollLoop from now on.
+    void WatchLoopContext();
+    void ForgetLoopContext();
+    // Puts the loop context's wake-up descriptor into the set; false when `fd` is not one.
+    bool WatchLoopWake(int fd);
+    void DropLoopWake();
     // Marks the queues as holding work: the eventfd becomes readable (and, while the thread has
     // no socket notifier, its receiver gets a Qt event).
     void SignalLocked() PAL_REQUIRES(mutex_);
@@ -212,6 +228,19 @@ private:
     std::unordered_map<std::uint64_t, std::shared_ptr<FdWatch::Entry>> watches_;
     std::vector<std::shared_ptr<FdWatch::Entry>> parked_;
     std::uint64_t next_watch_key_ = kWatchFirstKey;
+    // The GLib context whose waits PollLoop serves (a reference held, so that its wake-up
+    // descriptor keeps its number while it is known by it), that descriptor, a copy of it of our
+    // own in the set (edge-triggered, under kLoopWakeKey), whether a wait of ours saw it
+    // signalled and the context has not been told yet, and a descriptor found not to be a
+    // wake-up: this thread only.
+    void* loop_context_ = nullptr;
+    int loop_wake_fd_ = -1;
+    int loop_wake_copy_ = -1;
+    bool loop_wake_pending_ = false;
+    int loop_wake_rejected_ = -1;
+    // What the loop's last wait found in the set (epoll key and events), for the round the set's
+    // notifier starts next, so that the round does not ask the set again: this thread only.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> loop_ready_;
 };
 
 // The Qt object of a thread that receives its wake-ups (while it has no socket notifier),

@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QThread>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -89,6 +92,46 @@ struct Targets {
 Targets& GetTargets() {
     static Targets targets;
     return targets;
+}
+
+// The parts of GLib the loop's wait needs, taken from the copy Qt has loaded (none when Qt runs
+// without GLib). A GPollFD is laid out as a pollfd on this system, and GLib's own poll function
+// is poll(2).
+struct Glib {
+    using PollFunc = int (*)(pollfd* fds, unsigned nfds, int timeout_ms);
+    void* (*ref_thread_default)() = nullptr;
+    void (*unref)(void* context) = nullptr;
+    PollFunc (*get_poll_func)(void* context) = nullptr;
+    void (*set_poll_func)(void* context, PollFunc func) = nullptr;
+    PollFunc g_poll = nullptr;
+    bool ok = false;
+};
+
+const Glib& GetGlib() {
+    static const Glib glib = [] {
+        Glib g;
+        void* lib = ::dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (lib == nullptr) return g;
+        g.ref_thread_default =
+            reinterpret_cast<void* (*)()>(::dlsym(lib, "g_main_context_ref_thread_default"));
+        g.unref = reinterpret_cast<void (*)(void*)>(::dlsym(lib, "g_main_context_unref"));
+        g.get_poll_func =
+            reinterpret_cast<Glib::PollFunc (*)(void*)>(::dlsym(lib, "g_main_context_get_poll_func"));
+        g.set_poll_func =
+            reinterpret_cast<void (*)(void*, Glib::PollFunc)>(::dlsym(lib, "g_main_context_set_poll_func"));
+        g.g_poll = reinterpret_cast<Glib::PollFunc>(::dlsym(lib, "g_poll"));
+        g.ok = g.ref_thread_default && g.unref && g.get_poll_func && g.set_poll_func && g.g_poll;
+        return g;
+    }();
+    return glib;
+}
+
+// The poll function of the contexts the threads' loops run on. A context is iterated by the
+// thread it belongs to, but the process's default one may be iterated elsewhere too: the wait
+// goes through the thread's set only where that set is among the descriptors.
+int PollForLoop(pollfd* fds, unsigned nfds, int timeout_ms) {
+    ThreadQueue* queue = t_ended ? nullptr : t_holder.queue.get();
+    return queue != nullptr ? queue->PollLoop(fds, nfds, timeout_ms) : ::poll(fds, nfds, timeout_ms);
 }
 
 }  // namespace
@@ -182,6 +225,7 @@ void ThreadQueue::EnsureReceiver() {
     notifier_ = std::make_unique<QSocketNotifier>(epoll_fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Serve(); });
     dispatcher_ = dispatcher;
+    WatchLoopContext();
     QObject::connect(dispatcher, &QObject::destroyed, notifier_.get(), [this] {
         pal::MutexLock lock(mutex_);
         has_notifier_ = false;
@@ -278,13 +322,30 @@ void ThreadQueue::Poll(int timeout_ms, bool serving) {
     if (epoll_fd_ < 0) return;
     constexpr int kEvents = 32;
     epoll_event events[kEvents];
-    const int n = ::epoll_wait(epoll_fd_, events, kEvents, timeout_ms);
+    int n = 0;
+    if (serving && timeout_ms == 0 && !loop_ready_.empty()) {
+        // The round the loop's wait has just started: what that wait found is what the set
+        // holds, and a descriptor read or closed meanwhile is told apart by its reader.
+        for (const auto& [key, ready] : loop_ready_) {
+            events[n].data.u64 = key;
+            events[n].events = ready;
+            ++n;
+        }
+        loop_ready_.clear();
+    } else {
+        loop_ready_.clear();
+        n = ::epoll_wait(epoll_fd_, events, kEvents, timeout_ms);
+    }
     if (n <= 0) return;  // time-out or a signal: the caller looks again
     RemoteHost& host = RemoteHost::Instance();
     const ThreadQueue* const outer = std::exchange(t_reading, this);
     for (int i = 0; i < n; ++i) {
         const std::uint64_t key = events[i].data.u64;
         if (key == kPortWakeKey) continue;
+        if (key == kLoopWakeKey) {
+            loop_wake_pending_ = true;  // the loop's next wait passes it on
+            continue;
+        }
         if (key >= kWatchFirstKey) {
             // A watch's callback is code of the loop: what it posts signals the queue as usual.
             t_reading = outer;
@@ -295,6 +356,115 @@ void ThreadQueue::Poll(int timeout_ms, bool serving) {
         host.OnPortEvent(*this, key, events[i].events);
     }
     t_reading = outer;
+}
+
+void ThreadQueue::WatchLoopContext() {
+    const Glib& glib = GetGlib();
+    if (!glib.ok || epoll_fd_ < 0) return;
+    void* context = glib.ref_thread_default();
+    if (context == nullptr) return;
+    if (context == loop_context_) {
+        glib.unref(context);
+        return;
+    }
+    ForgetLoopContext();
+    // A context whose waits someone else has taken over is left to them.
+    const Glib::PollFunc current = glib.get_poll_func(context);
+    if (current != glib.g_poll && current != &PollForLoop) {
+        glib.unref(context);
+        return;
+    }
+    glib.set_poll_func(context, &PollForLoop);
+    loop_context_ = context;
+}
+
+void ThreadQueue::ForgetLoopContext() {
+    DropLoopWake();
+    loop_wake_pending_ = false;
+    loop_wake_rejected_ = -1;
+    loop_ready_.clear();
+    if (loop_context_ != nullptr) GetGlib().unref(std::exchange(loop_context_, nullptr));
+}
+
+void ThreadQueue::DropLoopWake() {
+    if (loop_wake_copy_ >= 0) {
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, loop_wake_copy_, nullptr);
+        ::close(loop_wake_copy_);
+    }
+    loop_wake_copy_ = -1;
+    loop_wake_fd_ = -1;
+}
+
+bool ThreadQueue::WatchLoopWake(int fd) {
+    if (fd == loop_wake_fd_) return true;
+    if (fd == loop_wake_rejected_ || loop_context_ == nullptr) return false;
+    DropLoopWake();
+    // A context always waits on its wake-up, an eventfd; the one other descriptor of a context
+    // that waits on nothing else but the set is that.
+    char target[32] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0 || std::strcmp(target, "anon_inode:[eventfd]") != 0) {
+        loop_wake_rejected_ = fd;
+        return false;
+    }
+    // The set holds a copy of our own, which this thread alone adds, takes out and closes:
+    // GLib's descriptor is GLib's to close.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    // Edge-triggered: a signal is reported once, so that a wait for a sent message's answer,
+    // which leaves it to the loop, does not spin on it while the loop cannot run.
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLET;
+    ev.data.u64 = kLoopWakeKey;
+    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, copy, &ev) != 0) {
+        ::close(copy);
+        loop_wake_rejected_ = fd;
+        return false;
+    }
+    loop_wake_fd_ = fd;
+    loop_wake_copy_ = copy;
+    loop_wake_pending_ = true;  // it may have been signalled before it joined the set
+    return true;
+}
+
+int ThreadQueue::PollLoop(pollfd* fds, unsigned long nfds, int timeout_ms) {
+    pollfd* set = nullptr;
+    pollfd* wake = nullptr;
+    for (unsigned long i = 0; i < nfds; ++i) {
+        pollfd& p = fds[i];
+        if (p.fd == epoll_fd_ && set == nullptr && (p.events & POLLIN) != 0) {
+            set = &p;
+        } else if (wake == nullptr) {
+            wake = &p;
+        } else {
+            return ::poll(fds, static_cast<nfds_t>(nfds), timeout_ms);
+        }
+    }
+    if (set == nullptr || wake == nullptr || wake->events != POLLIN || !WatchLoopWake(wake->fd))
+        return ::poll(fds, static_cast<nfds_t>(nfds), timeout_ms);
+    set->revents = 0;
+    wake->revents = 0;
+    loop_ready_.clear();
+    constexpr int kEvents = 32;
+    epoll_event events[kEvents];
+    const int n = ::epoll_wait(epoll_fd_, events, kEvents, loop_wake_pending_ ? 0 : timeout_ms);
+    if (n < 0) return -1;  // a signal: GLib looks again
+    // The round the set's notifier starts takes what was found here rather than asking the set
+    // again (level-triggered, whatever it leaves is reported again).
+    for (int i = 0; i < n; ++i) {
+        if (events[i].data.u64 == kLoopWakeKey) {
+            loop_wake_pending_ = true;
+        } else {
+            set->revents = POLLIN;
+            loop_ready_.emplace_back(std::uint64_t{events[i].data.u64}, std::uint32_t{events[i].events});
+        }
+    }
+    if (loop_wake_pending_) {
+        loop_wake_pending_ = false;
+        wake->revents = POLLIN;
+    }
+    return (set->revents != 0 ? 1 : 0) + (wake->revents != 0 ? 1 : 0);
 }
 
 namespace {
@@ -602,6 +772,7 @@ void ThreadQueue::Shutdown() {
         receiver = std::move(receiver_);
     }
     notifier_.reset();
+    ForgetLoopContext();
     receiver.reset();  // on this thread; its pending events and child timers go with it
     auto& reg = GetRegistry();
     pal::MutexLock lock(reg.mutex);

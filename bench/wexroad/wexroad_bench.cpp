@@ -2,7 +2,9 @@
 // between separate processes like the road itself:
 //   - request round trip: WexRq -> WexClient -> QBWexServer -> hostsim (demo.echo) -> WM_WEX_RP,
 //     beside a raw chain of the same shape (this process -Unix socket- a relay process -TCP- an
-//     echo process) and a TCP and a Unix-socket ping-pong with a child; p50 and p99;
+//     echo process), the same chain whose relay answers each request at once before it passes
+//     it on (as the server answers the WexRq send and later posts the reply's notice), and a TCP
+//     and a Unix-socket ping-pong with a child; p50 and p99;
 //   - the local hop: a 290-byte command the server answers itself (WexClose of a window with
 //     nothing open) and WexGetData (41,236-byte record, 40,972-byte answer), beside ZeroMQ ipc
 //     REQ/REP of the same sizes with a child;
@@ -65,6 +67,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kMarker[] = "WEXROAD_BENCH_DIR";
 constexpr std::size_t kPayload = 64;
+// The relay-ack chain's immediate answer.
+constexpr std::size_t kAck = 8;
 constexpr int kStreamRecords = 1000;
 constexpr std::size_t kRecordSize = 40;
 constexpr char kStream[] = "bench.stream";
@@ -268,6 +272,8 @@ std::string RunPath(const std::string& name) {
 //   echo-unix PATH         connects to the socket and echoes
 //   echo-listen PORTFILE   listens on a free port, writes it to PORTFILE, echoes what it accepts
 //   relay PATH PORT        passes each message from the Unix socket to the TCP port and back
+//   relay-ack PATH PORT    the same, answering each message at once (8 bytes) before it passes
+//                          it on
 //   zmq-rep ENDPOINT       a REP socket: a 290-byte request is answered with 8 bytes, a larger
 //                          one with 40,972, any other with itself; a 1-byte one ends it
 int RawChild(int argc, char** argv) {
@@ -292,12 +298,14 @@ int RawChild(int argc, char** argv) {
         Echo(fd);
         return 0;
     }
-    if (role == "relay") {
+    if (role == "relay" || role == "relay-ack") {
         const int in = ConnectUnix(a), out = ConnectTcp(std::atoi(b.c_str()));
         if (in < 0 || out < 0) return 2;
+        const bool ack = role == "relay-ack";
         char buf[kPayload];
-        while (ReadAll(in, buf, sizeof buf) && WriteAll(out, buf, sizeof buf) &&
-               ReadAll(out, buf, sizeof buf) && WriteAll(in, buf, sizeof buf)) {
+        while (ReadAll(in, buf, sizeof buf) && (!ack || WriteAll(in, buf, kAck)) &&
+               WriteAll(out, buf, sizeof buf) && ReadAll(out, buf, sizeof buf) &&
+               WriteAll(in, buf, sizeof buf)) {
         }
         ::close(in);
         ::close(out);
@@ -382,12 +390,22 @@ void BM_UnixPingPong(benchmark::State& state) {
     Reap(pid);
 }
 
-// This process -Unix socket- relay -TCP- echo: the shape of the road without the system.
+// This process -Unix socket- relay -TCP- echo: the shape of the road without the system. With
+// `ack`, the relay answers each request at once, and this process reads that answer and then
+// the reply: the road's two answers (the send's result, then the reply's notice).
 struct Chain {
+    bool ack = false;
     pal::DWORD echo = 0, relay = 0;
     int lfd = -1, fd = -1;
+    // One request and its reply (and the immediate answer first, with `ack`).
+    bool RoundTrip(char* buf) const {
+        char answer[kAck];
+        return WriteAll(fd, buf, kPayload) && (!ack || ReadAll(fd, answer, sizeof answer)) &&
+               ReadAll(fd, buf, kPayload);
+    }
     bool Start() {
-        const std::string portFile = RunPath("chain.port"), path = RunPath("chain.sock");
+        const std::string name = ack ? "chain-ack" : "chain";
+        const std::string portFile = RunPath(name + ".port"), path = RunPath(name + ".sock");
         std::filesystem::remove(portFile);
         echo = SpawnRaw({"echo-listen", portFile});
         int port = 0;
@@ -395,7 +413,7 @@ struct Chain {
             echo != 0 &&
             wexe2e::PumpUntil([&] { return static_cast<bool>(std::ifstream(portFile) >> port); }, 10s);
         lfd = listening ? ListenUnix(path) : -1;
-        relay = lfd < 0 ? 0 : SpawnRaw({"relay", path, std::to_string(port)});
+        relay = lfd < 0 ? 0 : SpawnRaw({ack ? "relay-ack" : "relay", path, std::to_string(port)});
         fd = relay == 0 ? -1 : AcceptWithin(lfd);
         return fd >= 0;
     }
@@ -417,15 +435,17 @@ void BM_RawChain(benchmark::State& state) {
 }
 
 // The road's round trip and the raw chain's, taken in turn within one loop, so that both meet
-// the same load on a shared machine: "road" and "chain" (the chain's own run is "chainalone").
+// the same load on a shared machine: "road", "chain" and "chainack" (the chain's own run is
+// "chainalone").
 void BM_RoadRoundTrip(benchmark::State& state) {
     wexe2e::Inbox wnd("bench");
     const std::string payload(kPayload, 'p');
     std::vector<char> reply(kPayload + 64);
-    std::vector<double> us, chainUs;
+    std::vector<double> us, chainUs, ackUs;
     const pal::DWORD hostPid = static_cast<pal::DWORD>(g_road->host->Pid());
-    Chain chain;
-    if (!chain.Start()) {
+    Chain chain, ackChain;
+    ackChain.ack = true;
+    if (!chain.Start() || !ackChain.Start()) {
         state.SkipWithError("no chain");
         return;
     }
@@ -455,11 +475,17 @@ void BM_RoadRoundTrip(benchmark::State& state) {
         }
         wnd.Clear();
         const auto t1 = Clock::now();
-        if (!WriteAll(chain.fd, buf, sizeof buf) || !ReadAll(chain.fd, buf, sizeof buf)) {
+        if (!chain.RoundTrip(buf)) {
             state.SkipWithError("chain failed");
             break;
         }
-        chainUs.push_back(Micros(Clock::now() - t1));
+        const auto t2 = Clock::now();
+        if (!ackChain.RoundTrip(buf)) {
+            state.SkipWithError("chain failed");
+            break;
+        }
+        chainUs.push_back(Micros(t2 - t1));
+        ackUs.push_back(Micros(Clock::now() - t2));
     }
     if (!us.empty()) {
         const double n = static_cast<double>(us.size());
@@ -468,6 +494,7 @@ void BM_RoadRoundTrip(benchmark::State& state) {
         g_rate["cpu/relay"] = static_cast<double>(CpuNs(chain.relay) - relay0) / 1000.0 / n;
     }
     g_latency["chain"] = Percentiles(chainUs);
+    g_latency["chainack"] = Percentiles(ackUs);
     Report(state, "road", us);
 }
 
@@ -1179,6 +1206,8 @@ void PrintSummary() {
         "us", "<= 1.5");
     Row("round trip WexRq->WM_WEX_RP p99", L["road"].p99, "raw chain, taken in turn, p99", L["chain"].p99,
         "us", "<= 3");
+    Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "raw chain answering at once, p50",
+        L["chainack"].p50, "us", "");
     Row("raw chain unix-relay-tcp alone p50", L["chainalone"].p50, "raw chain, taken in turn, p50",
         L["chain"].p50, "us", "");
     Row("round trip WexRq->WM_WEX_RP p50", L["road"].p50, "TCP ping-pong, two processes p50", L["tcp"].p50,

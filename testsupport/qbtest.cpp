@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,6 +80,12 @@ void InFreshProcess(const std::function<void()>& check) {
 
 std::string HelperPath(const std::string& name) {
     return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+long ThreadPageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -29,6 +29,8 @@ void ResetRegistry();
 void InFreshProcess(const std::function<void()>& check);
 // Path of a program built beside the test executables (child-process helpers).
 std::string HelperPath(const std::string& name);
+// Page faults the calling thread has taken so far (minor and major).
+long ThreadPageFaults();
 // Writes bytes to a file, creating its folders.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -1,7 +1,6 @@
 #include "pal/shared_memory.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,11 +140,6 @@ TEST(SharedMemoryTest, PopulatedPagesTakeNoFaultOnTheirFirstWrite) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory takes page faults of its own as the pages are written";
 #endif
-    const auto faults = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_minflt + usage.ru_majflt;
-    };
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     constexpr std::size_t kPages = 64;
     const struct {
@@ -162,10 +156,10 @@ TEST(SharedMemoryTest, PopulatedPagesTakeNoFaultOnTheirFirstWrite) {
             ASSERT_TRUE(map.Populate(page / 2, (kPages - 1) * page));
         }
         auto* bytes = static_cast<volatile char*>(map.data());
-        const long before = faults();
+        const long before = qbtest::ThreadPageFaults();
         for (std::size_t i = 0; i < kPages; ++i)
             bytes[i * page] = 1;
-        const long taken = faults() - before;
+        const long taken = qbtest::ThreadPageFaults() - before;
         if (c.populate) {
             EXPECT_LT(taken, 4);
         } else {

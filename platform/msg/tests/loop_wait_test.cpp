@@ -31,6 +31,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Posts the application's thread an event that sets `ran`, handed over as the race checker sees
+// it (Qt's queue is not instrumented).
+void PostSetting(std::atomic<bool>& ran) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&ran, handOff = pal::TsanHandOff()] {
+            const pal::TsanHandOff::Receipt receipt;
+            ran = true;
+        },
+        Qt::QueuedConnection);
+}
+
 // Qt runs its loops on GLib here (the dispatcher the set's wait applies to).
 bool LoopsRunOnGlib() {
     const char* no_glib = std::getenv("QT_NO_GLIB");
@@ -108,15 +120,7 @@ TEST(LoopWait, WakeUpsPostedEventsTimersAndNotifiersStillWakeTheLoop) {
     // An event posted from another thread.
     {
         std::atomic<bool> ran{false};
-        std::thread poster([&] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [&ran, handOff = pal::TsanHandOff()] {
-                    const pal::TsanHandOff::Receipt receipt;
-                    ran = true;
-                },
-                Qt::QueuedConnection);
-        });
+        std::thread poster([&] { PostSetting(ran); });
         EXPECT_TRUE(paltest::PumpUntil([&] { return ran.load(); }, 30s));
         poster.join();
     }
@@ -168,13 +172,7 @@ TEST(LoopWait, AWaitForAnAnswerNeitherSpinsOnNorLosesTheLoopsWakeUp) {
     std::atomic<bool> ran{false};
     std::thread poster([&] {
         std::this_thread::sleep_for(50ms);  // inside the send's wait, most likely
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&ran, handOff = pal::TsanHandOff()] {
-                const pal::TsanHandOff::Receipt receipt;
-                ran = true;
-            },
-            Qt::QueuedConnection);
+        PostSetting(ran);
     });
     const double cpu0 = ThreadCpuMs();
     EXPECT_EQ(pal::SendMessage(worker.hwnd(), pal::WM_USER + 1, 0, 0), 7);

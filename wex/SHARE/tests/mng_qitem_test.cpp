@@ -2,7 +2,6 @@
 // takes, and a recorder window stands in for the client's notify window.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -297,20 +296,15 @@ TEST_F(QueueTest, CommittedPublicationRecordsTakeNoPageFaults) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory takes page faults of its own as the pages are written";
 #endif
-    const auto faults = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_minflt + usage.ru_majflt;
-    };
     // Whole records, so that every page of the step is written.
     const MEM_PB_HEAD pb = MakePublication(std::string(PB_DATA, 'x'));
     std::int32_t count = 0;
     ASSERT_EQ(server_.AddPB(&pb, &count), 0);  // the first brings the notice and the log's first line
-    const long before = faults();
+    const long before = qbtest::ThreadPageFaults();
     while (count < PB_COMMIT_STEP)
         ASSERT_EQ(server_.AddPB(&pb, &count), 0);
     // The step is 61 pages; the few faults allowed are the log's.
-    EXPECT_LT(faults() - before, 16);
+    EXPECT_LT(qbtest::ThreadPageFaults() - before, 16);
     EXPECT_EQ(RawHead().pb[0].lCommitted, PB_COMMIT_STEP);
 }
 

@@ -171,6 +171,17 @@ TEST_F(FanOut, WildcardAndExactSubscribersGetAPublicationOnceEach) {
     EXPECT_TRUE(Taken(*clients[1]).empty());
 }
 
+// A registry fanning out into the queues of `count` attached clients.
+struct BlockClients {
+    explicit BlockClients(int count) : clients(hostlink_test::AttachClients(recvq, count)) {
+        registry.SetRecvQ(&recvq);
+    }
+
+    wexshare::CMngRecvQ recvq{nullptr};
+    std::vector<std::unique_ptr<hostlink_test::QueueClient>> clients;
+    CMngSB registry;
+};
+
 // The records of one block reach each client as a run of its own: all of them, in order, under
 // one notice.
 TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
@@ -180,11 +191,10 @@ TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
     } cases[] = {{4, 300}, {2, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.clients << " clients, " << c.records << " records");
-        wexshare::CMngRecvQ recvq{nullptr};
-        const auto clients = hostlink_test::AttachClients(recvq, c.clients);
+        BlockClients world(c.clients);
+        const auto& clients = world.clients;
+        CMngSB& registry = world.registry;
         ASSERT_EQ(clients.size(), static_cast<std::size_t>(c.clients));
-        CMngSB registry;
-        registry.SetRecvQ(&recvq);
         std::uint16_t count = 0;
         for (const auto& client : clients)
             registry.AllocSbKey(client->cookie, "jxpb.block.quote", &count);
@@ -219,11 +229,10 @@ TEST(BlockFanOut, EveryClientGetsTheWholeBlockInOrderUnderOneNotice) {
 // order, whatever the clients of the block before (a block keeps its storage for the next one,
 // and a client that has left a subject gets nothing more of it).
 TEST(BlockFanOut, BlocksInARowReachTheClientsOfEachBlock) {
-    wexshare::CMngRecvQ recvq{nullptr};
-    const auto clients = hostlink_test::AttachClients(recvq, 3);
+    BlockClients world(3);
+    const auto& clients = world.clients;
+    CMngSB& registry = world.registry;
     ASSERT_EQ(clients.size(), 3u);
-    CMngSB registry;
-    registry.SetRecvQ(&recvq);
     std::uint16_t count = 0;
     registry.AllocSbKey(clients[0]->cookie, "jxpb.a", &count);
     registry.AllocSbKey(clients[1]->cookie, "jxpb.a", &count);
@@ -283,11 +292,10 @@ TEST(BlockFanOut, BlocksInARowReachTheClientsOfEachBlock) {
 // a block from the clients after it in cookie order: their queues are filled with it.
 TEST(BlockFanOut, AClientWithADamagedQueueHoldsUpNoOtherClient) {
     LogCapture log;
-    wexshare::CMngRecvQ recvq{nullptr};
-    const auto clients = hostlink_test::AttachClients(recvq, 3);
+    BlockClients world(3);
+    const auto& clients = world.clients;
+    CMngSB& registry = world.registry;
     ASSERT_EQ(clients.size(), 3u);
-    CMngSB registry;
-    registry.SetRecvQ(&recvq);
     std::uint16_t count = 0;
     for (const auto& client : clients)
         registry.AllocSbKey(client->cookie, "jxpb.block.quote", &count);

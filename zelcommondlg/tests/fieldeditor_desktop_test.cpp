@@ -95,7 +95,11 @@ TEST(FieldEditorOnADesktop, ARowDraggedWithThePointerMovesUnderItsPicture) {
                 list.ClientToScreen(at);
             }
         });
-        // "Volume" taken up until the point 10 pixels below the pointer lies on "Price".
+        // "Volume" taken up until the point 10 pixels below the pointer lies on "Price". The
+        // first move is one jump, as a quick hand (or a busy machine, which merges the motion
+        // events) makes it: the drag begins on that move and its picture must be at the pointer
+        // already; the rest follows in steps.
+        const pal::POINT jump{row3.x + 2, (row1.y + row3.y) / 2};
         pointer = pal::POINT{row3.x + 4, row1.y - 10};
         desk.Xdotool("mousemove --sync " + std::to_string(row3.x) + " " + std::to_string(row3.y) +
                      " mousedown 1");
@@ -108,20 +112,27 @@ TEST(FieldEditorOnADesktop, ARowDraggedWithThePointerMovesUnderItsPicture) {
                 },
                 kDragWait))
             trouble = "the press did not reach the row";
+        const auto picture_at = [&](pal::POINT at) {
+            if (qbdesktop::WaitFor(
+                    [&] {
+                        OnUi([&] { pictures = ShownToolWindows(); });
+                        return pictures.size() == 1 && pictures.front().left == at.x - 8 &&
+                               pictures.front().top == at.y - 8;
+                    },
+                    kDragWait))
+                return;
+            if (trouble.empty())
+                trouble = "no picture of the row at the pointer (" + std::to_string(at.x) + "," +
+                          std::to_string(at.y) + "):" +
+                          (pictures.empty() ? std::string(" none")
+                                            : " " + std::to_string(pictures.front().left) + "," +
+                                                  std::to_string(pictures.front().top));
+        };
+        desk.Move(jump.x, jump.y);
+        picture_at(jump);
         for (int step = 1; step <= 4; ++step)
-            desk.Move(row3.x + (pointer.x - row3.x) * step / 4, row3.y + (pointer.y - row3.y) * step / 4);
-        if (!qbdesktop::WaitFor(
-                [&] {
-                    OnUi([&] { pictures = ShownToolWindows(); });
-                    return pictures.size() == 1 && pictures.front().left == pointer.x - 8 &&
-                           pictures.front().top == pointer.y - 8;
-                },
-                kDragWait))
-            trouble = "no picture of the row at the pointer (" + std::to_string(pointer.x) + "," +
-                      std::to_string(pointer.y) + "):" +
-                      (pictures.empty() ? std::string(" none")
-                                        : " " + std::to_string(pictures.front().left) + "," +
-                                              std::to_string(pictures.front().top));
+            desk.Move(jump.x + (pointer.x - jump.x) * step / 4, jump.y + (pointer.y - jump.y) * step / 4);
+        picture_at(pointer);
         desk.Xdotool("mouseup 1");
         if (!qbdesktop::WaitFor(
                 [&] {

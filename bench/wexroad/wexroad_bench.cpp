@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -163,6 +164,13 @@ std::uint64_t CpuNs(const std::vector<pal::DWORD>& pids) {
 }
 
 // ---- Round trip ----
+
+// Nanoseconds the calling thread has run so far.
+std::uint64_t ThreadCpuNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
 
 // ---- Raw baselines, each end in a process of its own ----
 
@@ -453,10 +461,15 @@ void BM_RoadRoundTrip(benchmark::State& state) {
     std::memset(buf, 'p', sizeof buf);
     // The chain's turns need neither the host nor the server: their processor time over the
     // loop is the road's; the relay's, taken the same way, is what a process in the middle of
-    // the chain costs when it does nothing but pass the bytes on.
+    // the chain costs when it does nothing but pass the bytes on (the answering relay's, what
+    // it costs in the road's shape), and the echo's what the far end costs. This thread's own
+    // time is taken around the road's turn and the answering chain's: the client's part.
     const std::uint64_t host0 = CpuNs(hostPid), server0 = CpuNs(g_road->serverPid),
-                        relay0 = CpuNs(chain.relay);
+                        relay0 = CpuNs(chain.relay), ackRelay0 = CpuNs(ackChain.relay),
+                        echo0 = CpuNs(ackChain.echo);
+    std::uint64_t clientNs = 0, ackClientNs = 0;
     for (auto _ : state) {
+        const std::uint64_t c0 = ThreadCpuNs();
         const auto t0 = Clock::now();
         const int id =
             WexRq(wnd.hwnd(), "demo.echo", payload.data(), static_cast<int>(payload.size()), 0, 20, 1, 0, 0);
@@ -469,6 +482,7 @@ void BM_RoadRoundTrip(benchmark::State& state) {
         const int n = WexGetRp(wnd.hwnd(), mapId, subject, reply.data(), static_cast<int>(reply.size()),
                                nullptr, msg, 0, nullptr);
         us.push_back(Micros(Clock::now() - t0));
+        clientNs += ThreadCpuNs() - c0;
         if (n != static_cast<int>(kPayload)) {
             state.SkipWithError("short reply");
             break;
@@ -479,19 +493,26 @@ void BM_RoadRoundTrip(benchmark::State& state) {
             state.SkipWithError("chain failed");
             break;
         }
+        const std::uint64_t c2 = ThreadCpuNs();
         const auto t2 = Clock::now();
         if (!ackChain.RoundTrip(buf)) {
             state.SkipWithError("chain failed");
             break;
         }
+        const auto t3 = Clock::now();
+        ackClientNs += ThreadCpuNs() - c2;
         chainUs.push_back(Micros(t2 - t1));
-        ackUs.push_back(Micros(Clock::now() - t2));
+        ackUs.push_back(Micros(t3 - t2));
     }
     if (!us.empty()) {
         const double n = static_cast<double>(us.size());
         g_rate["cpu/host"] = static_cast<double>(CpuNs(hostPid) - host0) / 1000.0 / n;
         g_rate["cpu/server"] = static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / n;
         g_rate["cpu/relay"] = static_cast<double>(CpuNs(chain.relay) - relay0) / 1000.0 / n;
+        g_rate["cpu/ackrelay"] = static_cast<double>(CpuNs(ackChain.relay) - ackRelay0) / 1000.0 / n;
+        g_rate["cpu/echo"] = static_cast<double>(CpuNs(ackChain.echo) - echo0) / 1000.0 / n;
+        g_rate["cpu/client"] = static_cast<double>(clientNs) / 1000.0 / n;
+        g_rate["cpu/ackclient"] = static_cast<double>(ackClientNs) / 1000.0 / n;
     }
     g_latency["chain"] = Percentiles(chainUs);
     g_latency["chainack"] = Percentiles(ackUs);
@@ -1255,6 +1276,12 @@ void PrintSummary() {
         "");
     Row("server processor time per round trip", g_rate["cpu/server"], "raw chain's relay, per round trip",
         g_rate["cpu/relay"], "us", "");
+    Row("server processor time per round trip", g_rate["cpu/server"], "answering chain's relay, per trip",
+        g_rate["cpu/ackrelay"], "us", "");
+    Row("hostsim processor time per round trip", g_rate["cpu/host"], "answering chain's echo, per trip",
+        g_rate["cpu/echo"], "us", "");
+    Row("client thread processor time per round trip", g_rate["cpu/client"],
+        "answering chain's client, per trip", g_rate["cpu/ackclient"], "us", "");
     std::printf("  (a latency of %d us stands for that much or more)\n", kBuckets * kBucketUs);
 }
 

@@ -375,8 +375,13 @@ void SwapRqHeader(void* header);
 void SwapPbHeader(void* header);
 // A received reply (publication) frame of len bytes in the queue's layout: its header turned to
 // host order with the length grown by QUEUE_HEADER_GROWTH, its data moved to offset 222 (224).
+// The whole queue header is written (what the frame does not bring, the message texts among
+// it, as zeros) and the data behind it, at most MAX_BODY (63936) bytes; nothing past that is
+// touched, so pOut needs no clearing and ExpandedRpSize (ExpandedPbSize) bytes.
 void ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut);
 void ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut);
+int ExpandedRpSize(int len);
+int ExpandedPbSize(int len);
 // Turns a service header between host and wire order in place (32-bit at 0, 4, 8, 12, 64,
 // 208; 16-bit at 54, 216; 64-bit at 56, 68; the flags at 212 stay).
 void SwapServiceHeader(void* header);

@@ -411,6 +411,14 @@ bool Directory::SetParent(HWND hwnd, HWND parent) {
 }
 
 std::optional<DirInfo> Directory::Lookup(HWND hwnd, bool (*connected)(DWORD pid)) {
+    return Read(hwnd, connected, true);
+}
+
+std::optional<DirInfo> Directory::Locate(HWND hwnd, bool (*connected)(DWORD pid)) {
+    return Read(hwnd, connected, false);
+}
+
+std::optional<DirInfo> Directory::Read(HWND hwnd, bool (*connected)(DWORD pid), bool texts) {
     if (!impl_->ready || hwnd == 0) return std::nullopt;
     Impl::Lock lock(impl_->mutex);
     if (!lock.owned()) return std::nullopt;
@@ -426,8 +434,10 @@ std::optional<DirInfo> Directory::Lookup(HWND hwnd, bool (*connected)(DWORD pid)
     info.pid = e.pid;
     info.tid = e.tid;
     info.parent = e.parent;
-    info.class_name = std::string(Text(e.class_name, kClassBytes));
-    info.title = std::string(Text(e.title, kTitleBytes));
+    if (texts) {
+        info.class_name = std::string(Text(e.class_name, kClassBytes));
+        info.title = std::string(Text(e.title, kTitleBytes));
+    }
     return info;
 }
 

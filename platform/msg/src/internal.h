@@ -293,6 +293,9 @@ public:
     // `connected`, a process for which it answers true counts as alive without asking the
     // system: a message to it learns of its end from the connection.
     std::optional<DirInfo> Lookup(HWND hwnd, bool (*connected)(DWORD pid) = nullptr);
+    // Lookup without the class name and title (left empty), for a caller that only needs to know
+    // where the window lives: no text is copied.
+    std::optional<DirInfo> Locate(HWND hwnd, bool (*connected)(DWORD pid) = nullptr);
     HWND Find(const char* class_name, const char* title);
     // Cleans the entries of `pid` when that process has ended.
     void CleanIfDead(DWORD pid);
@@ -300,6 +303,7 @@ public:
 
 private:
     Directory();
+    std::optional<DirInfo> Read(HWND hwnd, bool (*connected)(DWORD pid), bool texts);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

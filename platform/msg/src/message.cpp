@@ -86,7 +86,7 @@ bool SendImpl(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
         result = completion->result;
         return true;
     }
-    auto info = Directory::Instance().Lookup(hwnd, ConnectedPeer);
+    auto info = Directory::Instance().Locate(hwnd, ConnectedPeer);
     if (!info || info->pid == kSelfPid) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
@@ -116,7 +116,7 @@ BOOL HandOver(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, bool notify) {
         if (!ok) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return ok ? TRUE : FALSE;
     }
-    auto info = Directory::Instance().Lookup(hwnd, ConnectedPeer);
+    auto info = Directory::Instance().Locate(hwnd, ConnectedPeer);
     if (!info || info->pid == kSelfPid) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -258,14 +258,14 @@ BOOL InSendMessage() {
 BOOL IsWindow(HWND hwnd) {
     if (hwnd == 0) return FALSE;
     if (LocalFind(hwnd)) return TRUE;
-    auto info = Directory::Instance().Lookup(hwnd);
+    auto info = Directory::Instance().Locate(hwnd);
     return info && info->pid != kSelfPid ? TRUE : FALSE;
 }
 
 BOOL IsWindowReachable(HWND hwnd) {
     if (hwnd == 0) return FALSE;
     if (LocalFind(hwnd)) return TRUE;
-    auto info = Directory::Instance().Lookup(hwnd, ConnectedPeer);
+    auto info = Directory::Instance().Locate(hwnd, ConnectedPeer);
     return info && info->pid != kSelfPid ? TRUE : FALSE;
 }
 
@@ -281,7 +281,7 @@ HWND FindWindow(const char* class_name, const char* window_name) {
 
 HWND GetParentHandle(HWND hwnd) {
     if (hwnd == 0) return 0;
-    auto info = Directory::Instance().Lookup(hwnd);
+    auto info = Directory::Instance().Locate(hwnd);
     // An entry of this process without a local target is a leftover of a destroyed window.
     if (!info || (info->pid == kSelfPid && !LocalFind(hwnd))) return 0;
     return info->parent;
@@ -314,7 +314,7 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id) {
         if (process_id != nullptr) *process_id = kSelfPid;
         return entry->owner->tid();
     }
-    auto info = Directory::Instance().Lookup(hwnd);
+    auto info = Directory::Instance().Locate(hwnd);
     if (!info || info->pid == kSelfPid) return 0;
     if (process_id != nullptr) *process_id = info->pid;
     return info->tid;

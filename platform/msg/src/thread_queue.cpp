@@ -632,13 +632,17 @@ void ThreadQueue::RunItem(const SentItemPtr& item) {
 
 void ThreadQueue::Serve() {
     Poll(0, true);
-    // The messages queued now are delivered in this round; what their handlers post waits for
-    // the next one, so that the loop's other events get their turn. The eventfd stays readable
-    // while anything is queued, so that a nested loop a handler runs goes on with the rest.
+    // The messages queued now are delivered in this round, and up to kRunOn more that arrive
+    // meanwhile (what their handlers post to this thread comes next, as the next GetMessage would
+    // take it, without a turn of the loop between); the rest waits for the next round, so that
+    // the loop's other events get their turn even when a window keeps posting to itself. The
+    // eventfd stays readable while anything is queued, so that a nested loop a handler runs
+    // goes on with the rest.
+    constexpr std::size_t kRunOn = 64;
     std::size_t budget;
     {
         pal::MutexLock lock(mutex_);
-        budget = posted_.size();
+        budget = posted_.size() + kRunOn;
     }
     DrainSent();
     while (budget > 0) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "pal/error.h"
@@ -23,6 +24,7 @@ namespace {
 
 using namespace pal;
 using paltest::LoopThread;
+using paltest::PumpFor;
 using paltest::PumpUntil;
 using paltest::RecorderTarget;
 
@@ -150,6 +152,53 @@ TEST(LocalMessages, APostedRunGoesOnInNestedLoopsAndPastADestroyedWindow) {
     EXPECT_EQ(b_got, b_want);
     EXPECT_FALSE(IsWindow(hb));
     EXPECT_FALSE(PostMessage(hb, WM_USER + 1, 0, 0));
+}
+
+// A message that a handler posts to a window of its own thread is the next one delivered, as
+// the next GetMessage would take it, ahead of the loop's other events (here a queued call the
+// handler made first); a window that keeps posting to itself still lets those events run.
+TEST(LocalMessages, AMessageAHandlerPostsComesNextYetAReposterDoesNotHoldTheLoop) {
+    RecorderTarget r;
+    QObject context;
+    std::vector<std::string> order;
+    r.Answer(WM_USER + 1, [&](const paltest::RecordedMessage&) {
+        order.push_back("handler");
+        QMetaObject::invokeMethod(
+            &context, [&] { order.push_back("queued call"); }, Qt::QueuedConnection);
+        EXPECT_TRUE(PostMessage(r.hwnd(), WM_USER + 2, 0, 0));
+        return LRESULT{0};
+    });
+    r.Answer(WM_USER + 2, [&](const paltest::RecordedMessage&) {
+        order.push_back("posted");
+        return LRESULT{0};
+    });
+    ASSERT_TRUE(PostMessage(r.hwnd(), WM_USER + 1, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return order.size() >= 3; }, std::chrono::seconds(10)));
+    EXPECT_EQ(order, (std::vector<std::string>{"handler", "posted", "queued call"}));
+
+    // A window that posts to itself on every message: a queued call and a timer made meanwhile
+    // still run while it goes on, and the run it posts stays whole and in order.
+    std::atomic<bool> stop{false};
+    WPARAM next = 0;
+    bool in_order = true;
+    r.Answer(WM_USER + 3, [&](const paltest::RecordedMessage& m) {
+        in_order = in_order && m.wParam == next;
+        next = m.wParam + 1;
+        if (!stop) PostMessage(r.hwnd(), WM_USER + 3, m.wParam + 1, 0);
+        return LRESULT{0};
+    });
+    ASSERT_TRUE(PostMessage(r.hwnd(), WM_USER + 3, 0, 0));
+    bool queued_ran = false, timer_ran = false;
+    QMetaObject::invokeMethod(
+        &context, [&] { queued_ran = true; }, Qt::QueuedConnection);
+    QTimer::singleShot(std::chrono::milliseconds(1), &context, [&] { timer_ran = true; });
+    ASSERT_TRUE(PumpUntil([&] { return queued_ran && timer_ran; }, std::chrono::seconds(30)));
+    const WPARAM reached = next;
+    stop = true;
+    EXPECT_TRUE(PumpUntil([&] { return next > reached; }, std::chrono::seconds(10)));
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(in_order);
+    EXPECT_EQ(r.Count(WM_USER + 3), static_cast<std::size_t>(next));
 }
 
 TEST(LocalMessages, DestroyedHandlesAreDeadAndNeverHandedOutAgain) {

@@ -40,10 +40,27 @@ void SwapServiceHeader(void* header) {
         Reverse(p, off, 8);
 }
 
+namespace {
+
+constexpr int kRpHeadFromFrame = 62;  // the frame's header; the queue header is 222 bytes
+constexpr int kPbHeadFromFrame = 64;  // and 224 for a publication
+constexpr int kPbMaxData = 63936;
+
+// Moves a frame's header and data apart by QUEUE_HEADER_GROWTH bytes, the gap (and any header
+// bytes a short frame lacks) zeroed, and turns the header to host order.
+void Expand(const std::uint8_t* pFrame, int len, std::uint8_t* pOut, int head, int maxData) {
+    const int fromFrame = std::clamp(len, 0, head);
+    std::memcpy(pOut, pFrame, static_cast<std::size_t>(fromFrame));
+    std::memset(pOut + fromFrame, 0, static_cast<std::size_t>(head + QUEUE_HEADER_GROWTH - fromFrame));
+    if (len > head)
+        std::memcpy(pOut + head + QUEUE_HEADER_GROWTH, pFrame + head,
+                    static_cast<std::size_t>(std::min(len - head, maxData)));
+}
+
+}  // namespace
+
 void ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
-    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 62)));
-    if (len > 62)
-        std::memcpy(pOut + 222, pFrame + 62, static_cast<std::size_t>(std::min(len - 62, MAX_BODY)));
+    Expand(pFrame, len, pOut, kRpHeadFromFrame, MAX_BODY);
     SwapRqHeader(pOut);
     // The length is the one the frame was cut by (bytes 2 and 3), not the whole length field:
     // bytes 0 and 1 are never read, and a frame that set them would otherwise claim a body far
@@ -53,11 +70,18 @@ void ExpandRpHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
 }
 
 void ExpandPbHeader(const std::uint8_t* pFrame, int len, std::uint8_t* pOut) {
-    std::memcpy(pOut, pFrame, static_cast<std::size_t>(std::min(len, 64)));
-    if (len > 64) std::memcpy(pOut + 224, pFrame + 64, static_cast<std::size_t>(std::min(len - 64, 63936)));
+    Expand(pFrame, len, pOut, kPbHeadFromFrame, kPbMaxData);
     SwapPbHeader(pOut);
     auto* h = reinterpret_cast<WexRqHeader*>(pOut);
     h->nLen = static_cast<std::uint32_t>(len + QUEUE_HEADER_GROWTH);
+}
+
+int ExpandedRpSize(int len) {
+    return kRpHeadFromFrame + QUEUE_HEADER_GROWTH + std::clamp(len - kRpHeadFromFrame, 0, MAX_BODY);
+}
+
+int ExpandedPbSize(int len) {
+    return kPbHeadFromFrame + QUEUE_HEADER_GROWTH + std::clamp(len - kPbHeadFromFrame, 0, kPbMaxData);
 }
 
 std::uint16_t ReplyFlagsFromWire(std::uint8_t byte24, std::uint8_t byte25) {

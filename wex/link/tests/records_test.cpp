@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -110,4 +111,48 @@ TEST(WexRecords, ListFrameCountChecksCountAndLength) {
     auto wrongType = make(1, 1, 0);
     wrongType[4] = DM_RQ_ID;
     EXPECT_EQ(ListFrameCount(wrongType), -1);
+}
+
+// A frame put into the queue's layout over memory that holds something else: the queue header
+// comes out whole (what the frame does not bring as zeros), the data behind it, and nothing past
+// the expanded size is written.
+TEST(WexRecords, ExpandedFrameWritesTheWholeHeaderAndNothingPastItsData) {
+    struct Case {
+        bool publication;
+        int len;   // frame length
+        int head;  // header bytes of the frame (62 or 64)
+        int dataCopied;
+    };
+    const Case cases[] = {
+        {false, 346, 62, 284}, {false, 62, 62, 0}, {false, 20, 62, 0}, {false, 65000, 62, MAX_BODY},
+        {true, 104, 64, 40},   {true, 64, 64, 0},  {true, 30, 64, 0},  {true, 65000, 64, 63936},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> frame(static_cast<std::size_t>(c.len));
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<std::uint8_t>(1 + i % 251);
+        const int size = c.publication ? ExpandedPbSize(c.len) : ExpandedRpSize(c.len);
+        const int queueHead = c.head + QUEUE_HEADER_GROWTH;
+        EXPECT_EQ(size, queueHead + c.dataCopied) << c.len;
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(size) + 16, 0xAA);
+        if (c.publication)
+            ExpandPbHeader(frame.data(), c.len, out.data());
+        else
+            ExpandRpHeader(frame.data(), c.len, out.data());
+        const auto* h = reinterpret_cast<const WexRqHeader*>(out.data());
+        EXPECT_EQ(h->nLen, static_cast<std::uint32_t>(c.len + QUEUE_HEADER_GROWTH)) << c.len;
+        // The subject the frame brought, then zeros up to the data (a publication's sequence
+        // number at 62 is turned with the numbers).
+        for (int i = 30; i < std::min(c.len, 62); ++i)
+            ASSERT_EQ(out[static_cast<std::size_t>(i)], frame[static_cast<std::size_t>(i)])
+                << c.len << " at " << i;
+        for (int i = std::clamp(c.len, 30, c.head); i < queueHead; ++i)
+            ASSERT_EQ(out[static_cast<std::size_t>(i)], 0) << c.len << " at " << i;
+        EXPECT_EQ(std::memcmp(out.data() + queueHead, frame.data() + c.head,
+                              static_cast<std::size_t>(c.dataCopied)),
+                  0)
+            << c.len;
+        for (std::size_t i = static_cast<std::size_t>(size); i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0xAA) << c.len << " at " << i;
+    }
 }

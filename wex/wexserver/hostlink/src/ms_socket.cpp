@@ -202,17 +202,19 @@ bool CMSSocket::ProcessFrames() {
 
 int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
     const std::uint8_t type = pFrame[offsetof(WexFrameHeader, cType)];
-    std::vector<std::uint8_t> out;
+    // The frame in the queue's layout: the header and the data it brings, nothing behind them.
+    std::unique_ptr<std::uint8_t[]> out;
     int result = 1;
     switch (type) {
         case FRAME_REPLY:
-            out.assign(DM_MSG2, 0);
-            ExpandRpHeader(pFrame, len, out.data());
+            out =
+                std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(ExpandedRpSize(len)));
+            ExpandRpHeader(pFrame, len, out.get());
             break;
         case FRAME_PUBLICATION:
-            // The queue header and the data behind it; nothing more is read.
-            out.assign(static_cast<std::size_t>(std::max(len, 64) + QUEUE_HEADER_GROWTH), 0);
-            ExpandPbHeader(pFrame, len, out.data());
+            out =
+                std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(ExpandedPbSize(len)));
+            ExpandPbHeader(pFrame, len, out.get());
             break;
         case FRAME_READY:
             m_lReady = 1;
@@ -235,9 +237,9 @@ int CMSSocket::HandleFrame(const std::uint8_t* pFrame, int len) {
     }
     if (result == 0) return 0;
     m_dwLastFrame = pal::TimerTickCount();
-    if (type == FRAME_REPLY && m_pOwner->OnRecvRP(out.data()) == 0)
+    if (type == FRAME_REPLY && m_pOwner->OnRecvRP(out.get()) == 0)
         ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] OnRecvRP Processing Failed"));
-    if (type == FRAME_PUBLICATION && m_pOwner->OnRecvPB(out.data()) == 0)
+    if (type == FRAME_PUBLICATION && m_pOwner->OnRecvPB(out.get()) == 0)
         ZLOG_ERR0(ZELLOG_TAG_SVRD, EXLC("[MS] OnRecvPB processing failed"));
     return 1;
 }

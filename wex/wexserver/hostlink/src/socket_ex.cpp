@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "link_text.h"
 #include "pal/clock.h"
@@ -1018,17 +1019,19 @@ bool CSocketEx::ProcessFrames() {
 
 int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
     const std::uint8_t type = pFrame[offsetof(WexFrameHeader, cType)];
-    std::vector<std::uint8_t> out;
+    // The frame in the queue's layout: the header and the data it brings, nothing behind them.
+    std::unique_ptr<std::uint8_t[]> out;
     int result = 1;
     switch (type) {
         case FRAME_REPLY:
-            out.assign(wexlink::DM_MSG2, 0);
-            ExpandRpHeader(pFrame, len, out.data());
+            out =
+                std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(ExpandedRpSize(len)));
+            ExpandRpHeader(pFrame, len, out.get());
             break;
         case FRAME_PUBLICATION:
-            // The queue header and the data behind it; nothing more is read.
-            out.assign(static_cast<std::size_t>(std::max(len, 64) + QUEUE_HEADER_GROWTH), 0);
-            ExpandPbHeader(pFrame, len, out.data());
+            out =
+                std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(ExpandedPbSize(len)));
+            ExpandPbHeader(pFrame, len, out.get());
             break;
         case FRAME_READY:
             OnReady();
@@ -1046,9 +1049,9 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
     }
     if (result == 0) return 0;
     m_dwLastFrame = pal::TimerTickCount();
-    if (type == FRAME_REPLY && OnRecvRP(out.data()) == 0)
+    if (type == FRAME_REPLY && OnRecvRP(out.get()) == 0)
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "OnRecvRP Processing Failed");
-    if (type == FRAME_PUBLICATION && OnRecvPB(out.data()) == 0)
+    if (type == FRAME_PUBLICATION && OnRecvPB(out.get()) == 0)
         ZLOG_ERR0(ZELLOG_TAG_SVRD, "OnRecvPB processing failed");
     return 1;
 }

@@ -89,14 +89,11 @@ std::int32_t CSocketEx::SendFrame(std::uint8_t* pMessage) {
 
 void CSocketEx::CompleteServiceHeader(WexServiceHeader* svc, std::uint32_t dwRqID, pal::DWORD dwInxID,
                                       const std::string& strSubject) {
-    ShareVar key75, signon, channel, language;
-    m_Store.GetData(wexsvr::INFO_KEY75, &key75, nullptr);
-    m_Store.GetData(wexsvr::INFO_SIGNON_RP, &signon, nullptr);
+    ShareVar channel, language;
     m_Store.GetData(wexsvr::INFO_LANGUAGE, &language, nullptr);
-    const bool k75 = std::atoi(key75.text.c_str()) != 0;
+    const bool k75 = m_Store.GetKey75() != 0;
     const std::uint16_t userType = m_Store.GetUserType();
-    signon.bytes.resize(SIGNON_RP_SIZE, 0);
-    const std::uint8_t* rp = signon.bytes.data();
+    const std::uint8_t* rp = m_Store.GetSignOnRp().data();
 
     svc->cKind = 'Q';
     std::memset(svc->szSubject, 0, sizeof(svc->szSubject));
@@ -257,12 +254,10 @@ int CSocketEx::BuildServiceHeader(const void* pData, int nLen, std::uint8_t* pOu
     svc.cKind = 'Q';
     SetSubject(svc.szSubject, strSubject.c_str());
     std::memcpy(svc.szVersion, SERVICE_HEADER_VERSION, 3);
-    ShareVar channel, key75, signon;
+    ShareVar channel;
     m_Store.GetData(wexsvr::INFO_MAECHEGB, &channel, nullptr);
-    m_Store.GetData(wexsvr::INFO_KEY75, &key75, nullptr);
-    m_Store.GetData(wexsvr::INFO_SIGNON_RP, &signon, nullptr);
-    signon.bytes.resize(SIGNON_RP_SIZE, 0);
-    const bool k75 = std::atoi(key75.text.c_str()) != 0;
+    const bool k75 = m_Store.GetKey75() != 0;
+    const std::uint8_t* rp = m_Store.GetSignOnRp().data();
     PadField(svc.szChannel, 2, channel.text, '\0');
     svc.llTime = static_cast<std::uint64_t>(pal::GetLocalTime().wMilliseconds);
     if (k75) {
@@ -277,15 +272,15 @@ int CSocketEx::BuildServiceHeader(const void* pData, int nLen, std::uint8_t* pOu
     std::memcpy(svc.szCode164, "00", 2);
     const std::uint16_t userType = m_Store.GetUserType();
     if (userType == 3)
-        std::memcpy(svc.szEmpId, signon.bytes.data(), 6);
+        std::memcpy(svc.szEmpId, rp, 6);
     else
         std::memset(svc.szEmpId, ' ', 6);
     if (k75)
-        std::memcpy(svc.acSignKey, signon.bytes.data() + 61, 16);
+        std::memcpy(svc.acSignKey, rp + 61, 16);
     else if (strSubject.find("presign") == std::string::npos)
         std::memset(svc.acSignKey, ' ', 16);
     if (userType == 1)
-        std::memcpy(svc.szCustNo, signon.bytes.data(), 13);
+        std::memcpy(svc.szCustNo, rp, 13);
     else
         std::memset(svc.szCustNo, ' ', 13);
     SwapServiceHeader(&svc);

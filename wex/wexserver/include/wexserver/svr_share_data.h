@@ -45,6 +45,10 @@ public:
     const std::string& GetAddressName() const { return m_strAddressName; }
     // The user id of the sign-on reply: up to its first zero, at most 45 bytes, trimmed.
     std::string GetUserId() const;
+    // The sign-on reply as stored (INFO_SIGNON_RP) and the flag of key 75 (INFO_KEY75), read in
+    // place by the link's service headers.
+    const std::array<std::uint8_t, SIGNON_RP_SIZE>& GetSignOnRp() const { return m_SignOnRp; }
+    std::int32_t GetKey75() const { return m_lKey75; }
     // The project names joined by "," in ascending byte order.
     std::string GetProjectNames() const;
     // One client of the project has left: its count falls by one, the name goes at 0.

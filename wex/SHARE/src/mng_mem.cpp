@@ -65,8 +65,8 @@ MEM_SENDRQ* CMngMem::FindSlot(int nID) const {
 }
 
 void CMngMem::FreeSlot(MEM_SENDRQ* pSlot) {
-    // Data behind the stored length is zero (a new mapping is zero-filled and a claimer
-    // clears the whole field before it copies a body in), so only the body's bytes are cleared.
+    // Data behind the stored length is zero (a new mapping is zero-filled, a claimer writes only
+    // its body, and every free clears what was written), so only the body's bytes are cleared.
     const std::int32_t used = std::clamp<std::int32_t>(+pSlot->head.lDataSize, 0, SIZE_DATA);
     pSlot->head.lDataSize = 0;
     std::memset(pSlot->szData, 0, static_cast<std::size_t>(used));
@@ -93,8 +93,9 @@ int CMngMem::AddRQ(const void* pBody, std::int32_t lLength) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "Failed to allocate file map for SEND RQ!");
         return -1;
     }
+    // A free slot's data field is zero (FreeSlot clears what a body used, ClearAllSlots the
+    // whole field, a new mapping is zero-filled), so the body is copied over zeros as it is.
     slot->head.lDataSize = lLength;
-    std::memset(slot->szData, 0, sizeof slot->szData);
     if (lLength > 0) std::memcpy(slot->szData, pBody, static_cast<std::size_t>(lLength));
     return Word(slot->head.lID).load(std::memory_order_relaxed);
 }

@@ -70,10 +70,13 @@ TEST(RequestMappings, BodySizeLimitAndRoundTrip) {
     ASSERT_NE(server.OpenRqMap(), nullptr);
     EXPECT_EQ(Read(server, 0), largest);
 
-    // Reading frees the slot: a second read copies nothing, and the slot is claimed again.
+    // Reading frees the slot: a second read copies nothing, and the slot is claimed again,
+    // the shorter body with nothing of the largest behind it.
     EXPECT_EQ(Read(server, 0), "");
     EXPECT_EQ(RawMap(0).slot(0).head.lInUse, 0);
-    EXPECT_EQ(Add(client, Body(3)), 0);
+    const std::string shorter = Body(3);
+    EXPECT_EQ(Add(client, shorter), 0);
+    EXPECT_TRUE(AllZero(RawMap(0).slot(0).szData + shorter.size(), SIZE_DATA - shorter.size()));
 }
 
 TEST(RequestMappings, FullMappingOpensTheNextAndTheServerFollows) {

@@ -19,6 +19,8 @@ namespace {
 std::vector<std::string> g_pbServices;
 
 constexpr char kIndexSubject[] = "stock.indexi.180";
+// A client's publication count from which every thousandth is reported to the host.
+constexpr std::int32_t kPbCountReport = 4000;
 
 }  // namespace
 
@@ -219,7 +221,7 @@ bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::ME
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB Succeed(%.*s)! - Cookie(%d) , DataSize(%ld) , QSize(%d)",
              subjectLen, strSubject.data(), static_cast<int>(dwCookie), static_cast<long>(record.lDataLen),
              lCount);
-    if (lCount >= 4000 && lCount % 1000 == 0 && m_Owner.reportError) {
+    if (lCount >= kPbCountReport && lCount % 1000 == 0 && m_Owner.reportError) {
         char project[64] = {};
         if (m_pRecvQ != nullptr) m_pRecvQ->GetProjectName(dwCookie, project, sizeof(project));
         char text[160];
@@ -340,11 +342,15 @@ void CMngSB::FlushBlock() {
     const auto subjectOf = [](const wexshare::MEM_PB_HEAD& record) {
         return std::string_view(record.szSubject, strnlen(record.szSubject, sizeof(record.szSubject)));
     };
+    // Each record queued is traced when the publication trace is on; otherwise only the counts
+    // the host is told of need a look: every thousandth from kPbCountReport on.
+    const bool traced = zellog_TagEnabled(ZELLOG_TAG_SVRD, ZELWEXLOG_PB);
     for (const wexshare::PbBatch& batch : block.batches) {
         const std::int32_t first = batch.lCount - batch.nAdded;
-        for (int i = 0; i < batch.nAdded; ++i) {
-            const wexshare::MEM_PB_HEAD& r = *batch.records[static_cast<std::size_t>(i)];
-            HandleAddResult(0, batch.dwCookie, r, first + i + 1, subjectOf(r), nullptr);
+        const std::int32_t from = traced ? first + 1 : std::max(kPbCountReport, (first / 1000 + 1) * 1000);
+        for (std::int32_t count = from; count <= batch.lCount; count += traced ? 1 : 1000) {
+            const wexshare::MEM_PB_HEAD& r = *batch.records[static_cast<std::size_t>(count - first - 1)];
+            HandleAddResult(0, batch.dwCookie, r, count, subjectOf(r), nullptr);
         }
         if (batch.nResult != 0) {
             const wexshare::MEM_PB_HEAD& r = *batch.records[std::min<std::size_t>(

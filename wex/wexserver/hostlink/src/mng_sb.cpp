@@ -147,14 +147,23 @@ void CMngSB::MatchClients(const std::string& strSubject, std::set<pal::DWORD>* p
 }
 
 const std::vector<pal::DWORD>& CMngSB::MatchedClients(std::string_view strSubject) {
-    if (auto it = m_matchCache.find(strSubject); it != m_matchCache.end()) return it->second;
+    // Publications of one subject come in runs: the last answer serves the run without a hash.
+    if (m_pLastMatch != nullptr && strSubject == m_strLastMatch) return *m_pLastMatch;
+    if (auto it = m_matchCache.find(strSubject); it != m_matchCache.end()) {
+        m_strLastMatch.assign(strSubject);
+        m_pLastMatch = &it->second;
+        return it->second;
+    }
     // Subjects are few; a host that sends many different ones only costs a fresh match.
     if (m_matchCache.size() >= 4096) ForgetMatches();
     std::string subject(strSubject);
     std::set<pal::DWORD> cookies;
     MatchClients(subject, &cookies);
-    return m_matchCache.emplace(std::move(subject), std::vector<pal::DWORD>(cookies.begin(), cookies.end()))
-        .first->second;
+    m_strLastMatch = subject;
+    m_pLastMatch =
+        &m_matchCache.emplace(std::move(subject), std::vector<pal::DWORD>(cookies.begin(), cookies.end()))
+             .first->second;
+    return *m_pLastMatch;
 }
 
 void CMngSB::WatchIndex(const wexshare::MEM_PB_HEAD& record) {
@@ -269,6 +278,7 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
         // Only the used bytes are kept: the queues copy no more (wexshare::PbUsedBytes).
         wexshare::MEM_PB_HEAD* kept = m_block.Append();
         std::memcpy(kept, pRecord, wexshare::PbUsedBytes(*pRecord));
+        kept->bIsUsed = 1;  // once, for every client's queue (CMngRecvQ::AddPBsToEach)
         for (std::size_t batch : m_block.BatchesOf(cookies, m_nMatchGeneration))
             m_block.batches[batch].records.push_back(kept);
         return;

@@ -289,6 +289,50 @@ TEST(BlockFanOut, BlocksInARowReachTheClientsOfEachBlock) {
     }
 }
 
+// Subscriptions that change inside a run of one subject's publications: each record reaches the
+// clients subscribed when it came, however many of the same subject came before it.
+TEST(BlockFanOut, ASubscriptionChangeInsideARunOfOneSubjectTakesEffectAtOnce) {
+    BlockClients world(2);
+    const auto& clients = world.clients;
+    CMngSB& registry = world.registry;
+    ASSERT_EQ(clients.size(), 2u);
+    std::uint16_t count = 0;
+    registry.AllocSbKey(clients[0]->cookie, "jxpb.run", &count);
+    std::vector<std::vector<std::string>> want(clients.size());
+    {
+        wexsvr::CPbBlock block(registry);
+        const struct {
+            const char* change;  // before the record: "+1" client 1 subscribes, "-0" client 0 leaves
+            bool to0, to1;
+        } steps[] = {{nullptr, true, false}, {nullptr, true, false}, {"+1", true, true},
+                     {nullptr, true, true},  {"-0", false, true},    {nullptr, false, true}};
+        int i = 0;
+        for (const auto& step : steps) {
+            if (step.change != nullptr && std::string(step.change) == "+1")
+                registry.AllocSbKey(clients[1]->cookie, "jxpb.run", &count);
+            if (step.change != nullptr && std::string(step.change) == "-0")
+                registry.ReleaseSbKey(clients[0]->cookie, "jxpb.run", &count);
+            auto pb = std::make_unique<wexshare::MEM_PB_HEAD>();
+            std::strcpy(pb->szSubject, "jxpb.run");
+            pb->lDataLen = std::snprintf(pb->szData, sizeof pb->szData, "run %d", i++);
+            registry.FanOutPB(pb.get());
+            const std::string text(pb->szData, static_cast<std::size_t>(pb->lDataLen));
+            if (step.to0) want[0].push_back(text);
+            if (step.to1) want[1].push_back(text);
+        }
+    }
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+        std::vector<std::string> got;
+        auto record = std::make_unique<wexshare::MEM_PB_HEAD>();
+        for (int k : {0, 1, 0})
+            while (clients[c]->queue.TakePB(k, record.get()) == 1) {
+                EXPECT_EQ(record->bIsUsed, 1);
+                got.emplace_back(record->szData, static_cast<std::size_t>(record->lDataLen));
+            }
+        EXPECT_EQ(got, want[c]) << "client " << c;
+    }
+}
+
 // The host is told of a client's publication count at every thousandth record from the
 // 4,000th, whether a block brings the count there at once or blocks in a row pass it, with the
 // publication trace off (no line per record) or on.

@@ -17,6 +17,9 @@
 //     counts what never came; the processor time per record of the server and the clients;
 //   - the same beside ZeroMQ PUB/SUB over ipc:// (one 64-byte message per record, a publisher
 //     process and 1, 4 and 8 subscriber processes, paced the same way);
+//   - the burst beside a raw fan-out of the client queues' own shape (a writer process filling
+//     1, 4 and 8 readers' shared-memory queues one after another, each under its metered
+//     section and woken once a burst, no server logic): the part of the gap the design makes;
 //   - the processor time hostsim and the server spend per round trip.
 // The program runs in a private temporary world (registry, runtime folder, server root), on
 // tmpfs when /dev/shm is there, that it removes at the end. It prints one table (figure,
@@ -60,6 +63,8 @@
 #include "pal/sync.h"
 #include "wexe2e/local_host.h"
 #include "wexmain32/wexmain32.h"
+#include "wexshare/metered_section.h"
+#include "wexshare/records.h"
 
 namespace {
 
@@ -1152,6 +1157,238 @@ void BM_ZmqFanOut(benchmark::State& state) {
     ::munmap(board, sizeof(FanBoard));
 }
 
+// ---- Raw fan-out of the client queues' own shape: the baseline of the design ----
+//
+// A writer process and 1, 4 or 8 reader processes, with nothing of the server, the message
+// layer or the client's delivery: what the queue design itself costs. Each reader has a queue
+// as the server gives a client: a shared mapping of 1,249-byte publication records behind a
+// count and a read position, guarded by a metered section of its own. For each burst the writer
+// makes the 1,000 records (as one read of the host's frames brings them to the server), then
+// fills the queues one after another: under one hold of a queue's section it copies each
+// record's used bytes in, and when the queue was empty before, it wakes the reader with one
+// byte on the reader's own socket, as the server gives each client one notice a block. A reader
+// waits in poll on its socket, takes up to 32 records at a time under the section (copying
+// each record's used bytes out and clearing them in the queue, as a client takes them), counts
+// them as the road's subscribers do, and waits again once the queue is empty.
+
+constexpr int kRawQueueRecords = 2048;
+constexpr int kRawTake = 32;
+constexpr int kRawBurst = 1, kRawQuit = 2;
+
+struct RawQueue {
+    std::int32_t count;    // records written
+    std::int32_t readPos;  // the next record the reader takes
+    wexshare::MEM_PB_HEAD records[kRawQueueRecords];
+};
+
+std::string RawQueueFile(int slot) {
+    return RunPath("rawfan.queue." + std::to_string(slot));
+}
+
+std::string RawSocketPath(int slot) {
+    return RunPath("rawfan.wake." + std::to_string(slot));
+}
+
+std::string RawSectionName(int slot) {
+    return "WEXROAD/RAWFAN/" + std::to_string(slot);  // a name of the benchmark's private world
+}
+
+RawQueue* MapRawQueue(int slot) {
+    const int fd = ::open(RawQueueFile(slot).c_str(), O_RDWR);
+    if (fd < 0) return nullptr;
+    void* p = ::mmap(nullptr, sizeof(RawQueue), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    return p == MAP_FAILED ? nullptr : static_cast<RawQueue*>(p);
+}
+
+sockaddr_un RawAddress(int slot) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", RawSocketPath(slot).c_str());
+    return a;
+}
+
+int RawFanReader(int slot) {
+    FanBoard* board = MapBoard(BoardFile(), false);
+    if (board == nullptr || slot < 0 || slot >= kMaxClients) return 1;
+    RawQueue* queue = MapRawQueue(slot);
+    wexshare::MSECT* section = wexshare::CreateMeteredSection(1, RawSectionName(slot).c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    const sockaddr_un address = RawAddress(slot);
+    ::unlink(address.sun_path);
+    if (queue == nullptr || section == nullptr || fd < 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return 2;
+    board->ready[slot].store(1);
+    std::vector<wexshare::MEM_PB_HEAD> taken(kRawTake);
+    while (board->stop.load() == 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char wake[16];
+        while (::recv(fd, wake, sizeof wake, MSG_DONTWAIT) > 0) {
+        }
+        for (;;) {
+            int n = 0;
+            if (wexshare::EnterMeteredSection(section) != 0) break;
+            while (n < kRawTake && queue->readPos < queue->count) {
+                wexshare::MEM_PB_HEAD& record = queue->records[queue->readPos++];
+                const std::size_t used = wexshare::PbUsedBytes(record);
+                std::memcpy(&taken[static_cast<std::size_t>(n++)], &record, used);
+                std::memset(&record, 0, used);
+            }
+            if (queue->readPos >= queue->count) queue->count = queue->readPos = 0;
+            wexshare::LeaveMeteredSection(section);
+            if (n == 0) break;
+            for (int i = 0; i < n; ++i)
+                CountRecord(board, slot, taken[static_cast<std::size_t>(i)].szData,
+                            taken[static_cast<std::size_t>(i)].lDataLen);
+        }
+    }
+    ::close(fd);
+    wexshare::CloseMeteredSection(section);
+    return 0;
+}
+
+int RawFanWriter(int clients) {
+    FanBoard* board = MapBoard(BoardFile(), false);
+    if (board == nullptr || clients < 1 || clients > kMaxClients) return 1;
+    std::vector<RawQueue*> queues;
+    std::vector<wexshare::MSECT*> sections;
+    std::vector<sockaddr_un> addresses;
+    for (int i = 0; i < clients; ++i) {
+        queues.push_back(MapRawQueue(i));
+        sections.push_back(wexshare::CreateMeteredSection(1, RawSectionName(i).c_str()));
+        addresses.push_back(RawAddress(i));
+        if (queues.back() == nullptr || sections.back() == nullptr) return 2;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    if (fd < 0) return 2;
+    std::vector<wexshare::MEM_PB_HEAD> block(kStreamRecords);  // zero behind what is written
+    int done = 0;
+    for (bool quit = false; !quit;) {
+        const int seq = board->cmdSeq.load(std::memory_order_acquire);
+        if (seq == done) {
+            std::this_thread::sleep_for(100us);
+            continue;
+        }
+        if (board->cmdKind.load() == kRawBurst) {
+            for (int n = 1; n <= kStreamRecords; ++n) {
+                wexshare::MEM_PB_HEAD& record = block[static_cast<std::size_t>(n - 1)];
+                record.bIsUsed = 1;
+                std::snprintf(record.szSubject, sizeof record.szSubject, "%s", kStream);
+                char data[80];
+                std::snprintf(data, sizeof data, "data stream record %04d ......................", n);
+                std::memcpy(record.szData, data, kRecordSize);
+                record.lDataLen = static_cast<std::int32_t>(kRecordSize);
+            }
+            for (int c = 0; c < clients; ++c) {
+                RawQueue* queue = queues[static_cast<std::size_t>(c)];
+                if (wexshare::EnterMeteredSection(sections[static_cast<std::size_t>(c)]) != 0) continue;
+                const bool wasEmpty = queue->count == 0;
+                for (const wexshare::MEM_PB_HEAD& record : block) {
+                    if (queue->count >= kRawQueueRecords) break;
+                    std::memcpy(&queue->records[queue->count++], &record, wexshare::PbUsedBytes(record));
+                }
+                wexshare::LeaveMeteredSection(sections[static_cast<std::size_t>(c)]);
+                if (wasEmpty)
+                    ::sendto(fd, "n", 1, 0,
+                             reinterpret_cast<const sockaddr*>(&addresses[static_cast<std::size_t>(c)]),
+                             sizeof(sockaddr_un));
+            }
+        } else {
+            quit = true;
+        }
+        done = seq;
+        board->doneSeq.store(seq, std::memory_order_release);
+    }
+    ::close(fd);
+    for (wexshare::MSECT* section : sections)
+        wexshare::CloseMeteredSection(section);
+    return 0;
+}
+
+void BM_RawFanOut(benchmark::State& state) {
+    const int clients = static_cast<int>(state.range(0));
+    FanBoard* board = MapBoard(BoardFile(), true);
+    if (board == nullptr) {
+        state.SkipWithError("no board");
+        return;
+    }
+    for (int i = 0; i < clients; ++i) {
+        const int fd = ::open(RawQueueFile(i).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        const bool sized = fd >= 0 && ::ftruncate(fd, sizeof(RawQueue)) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!sized) {
+            state.SkipWithError("no queue file");
+            ::munmap(board, sizeof(FanBoard));
+            return;
+        }
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<pal::DWORD> pids;
+    for (int i = 0; i < clients; ++i)
+        pids.push_back(pal::Process::Spawn(self, {"--rawfan-reader", std::to_string(i)}));
+    const bool ready = wexe2e::PumpUntil(
+        [&] {
+            for (int i = 0; i < clients; ++i)
+                if (board->ready[i].load() == 0) return false;
+            return true;
+        },
+        30s);
+    const pal::DWORD writer =
+        ready ? pal::Process::Spawn(self, {"--rawfan-writer", std::to_string(clients)}) : 0;
+    const auto burst = [&] {
+        std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
+        for (int i = 0; i < clients; ++i)
+            base[static_cast<std::size_t>(i)] = board->received[i].load();
+        board->cmdKind.store(kRawBurst);
+        board->cmdSeq.fetch_add(1, std::memory_order_acq_rel);
+        return WaitUntil(
+            [&] {
+                for (int i = 0; i < clients; ++i)
+                    if (board->received[i].load(std::memory_order_acquire) <
+                        base[static_cast<std::size_t>(i)] + kStreamRecords)
+                        return false;
+                return true;
+            },
+            30s);
+    };
+    // One burst first, as the other two turns have warmed their way before they are timed.
+    if (writer == 0 || !burst()) {
+        state.SkipWithError("raw fan-out not ready");
+    } else {
+        const std::string k = std::to_string(clients);
+        double seconds = 0;
+        const std::uint64_t writer0 = CpuNs(writer), clients0 = CpuNs(pids);
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            const bool all = burst();
+            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+            if (!all) {
+                state.SkipWithError("records lost");
+                break;
+            }
+        }
+        const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
+        g_rate["cpu/raw/sender/" + k] = static_cast<double>(CpuNs(writer) - writer0) / 1000.0 / perClient;
+        g_rate["cpu/raw/receiver/" + k] =
+            static_cast<double>(CpuNs(pids) - clients0) / 1000.0 / perClient / clients;
+        if (seconds > 0) {
+            state.counters["pb_per_s_each"] = perClient / seconds;
+            g_rate["raw/" + k] = perClient / seconds;
+        }
+    }
+    board->stop.store(1);
+    if (writer != 0) {
+        board->cmdKind.store(kRawQuit);
+        board->cmdSeq.fetch_add(1);
+        Reap(writer);
+    }
+    for (pal::DWORD pid : pids)
+        Reap(pid);
+    ::munmap(board, sizeof(FanBoard));
+}
+
 // The same records copied into a shared mapping once per subscriber, each slot a ring.
 void BM_ShmCopy(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
@@ -1211,6 +1448,7 @@ BENCHMARK(BM_RoadFanOut)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZmqFanOut)->Arg(1)->Arg(4)->Arg(8)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFanOut)->Arg(1)->Arg(4)->Arg(8)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShmCopy)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 void Row(const char* figure, double value, const char* baseline, double base, const char* unit,
@@ -1252,6 +1490,9 @@ void PrintSummary() {
         std::snprintf(figure, sizeof figure, "fan-out burst, %d client%s, records/s each", c, s);
         Row(figure, g_rate["road/" + k], "ZeroMQ PUB/SUB ipc, records/s each", g_rate["zmq/" + k], "1/s",
             c == 8 ? ">= 1" : "");
+        Row(figure, g_rate["road/" + k], "raw fan-out, the queues' shape", g_rate["raw/" + k], "1/s", "");
+        std::snprintf(figure, sizeof figure, "raw fan-out, queues' shape, %d client%s", c, s);
+        Row(figure, g_rate["raw/" + k], "ZeroMQ PUB/SUB ipc, records/s each", g_rate["zmq/" + k], "1/s", "");
         for (int rate : {kPaceLowRate, kPaceRate}) {
             const std::string rk = std::to_string(rate) + "/" + k;
             std::snprintf(figure, sizeof figure, "paced %dk/s, %d client%s, latency p50", rate / 1000, c, s);
@@ -1268,6 +1509,12 @@ void PrintSummary() {
             g_rate["cpu/zmq/sender/" + k], "us", "");
         std::snprintf(figure, sizeof figure, "client CPU per record, %d client%s", c, s);
         Row(figure, g_rate["cpu/road/receiver/" + k], "ZeroMQ subscriber CPU per record",
+            g_rate["cpu/zmq/receiver/" + k], "us", "");
+        std::snprintf(figure, sizeof figure, "raw writer CPU per record, %d client%s", c, s);
+        Row(figure, g_rate["cpu/raw/sender/" + k], "ZeroMQ publisher CPU per record",
+            g_rate["cpu/zmq/sender/" + k], "us", "");
+        std::snprintf(figure, sizeof figure, "raw reader CPU per record, %d client%s", c, s);
+        Row(figure, g_rate["cpu/raw/receiver/" + k], "ZeroMQ subscriber CPU per record",
             g_rate["cpu/zmq/receiver/" + k], "us", "");
     }
     Row("hostsim processor time per round trip", g_rate["cpu/host"], "round trip p50", L["road"].p50, "us",
@@ -1294,6 +1541,8 @@ int main(int argc, char** argv) {
         return Subscriber(argc, argv, std::atoi(argv[2]));
     if (argc == 2 && std::strcmp(argv[1], "--zmq-pub") == 0) return ZmqPublisher();
     if (argc == 3 && std::strcmp(argv[1], "--zmq-sub") == 0) return ZmqSubscriber(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--rawfan-reader") == 0) return RawFanReader(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--rawfan-writer") == 0) return RawFanWriter(std::atoi(argv[2]));
     // The parent only makes the temporary world and removes it when the run has ended. The
     // world goes on tmpfs when it can, as a session's runtime folder does: the client queues are
     // shared mappings of files there, which a disk-backed folder would write back.

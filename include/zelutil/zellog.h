@@ -61,6 +61,10 @@ QB_EXPORT void zellog_tagwrite0(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, cons
 QB_EXPORT void zellog_tagwrite(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* file, unsigned line,
                                const char* format, ...) __attribute__((format(printf, 5, 6)));
 
+// Whether a line of this tag and kind is written now: code that would write a line for every
+// record of a run asks once instead of building each line's arguments for nothing.
+QB_EXPORT bool zellog_TagEnabled(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind);
+
 #define ZLOG0(tag, kind, text) zellog_tagwrite0(tag, kind, __FILE_NAME__, __LINE__, text)
 // A line that names a fixed source position in place of the caller's, where the log's readers
 // know a line by that position.

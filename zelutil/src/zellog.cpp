@@ -247,6 +247,10 @@ void zellog_tagwrite(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind, const char* fil
     DeliverTagged(tag, kind, file, line, message->c_str());
 }
 
+bool zellog_TagEnabled(const ZELLOG_TAG& tag, ZELWEXLOG_FLAG kind) {
+    return tag.sink != nullptr || TagEnabled(tag, kind);
+}
+
 int zellog_IsEnableLog() {
     std::int32_t* block = LogSwitchBlock();
     return block != nullptr && IsOn(block, kSwMaster) ? 1 : 0;

@@ -275,15 +275,15 @@ std::optional<ReplyFixture> Fixtures::Reply(const std::string& subject, const st
     return *reply;
 }
 
-std::optional<StreamFixture> Fixtures::Stream(const std::string& subject, std::string* error) {
-    if (!SafeName(subject)) return std::nullopt;
+const StreamFixture* Fixtures::Stream(const std::string& subject, std::string* error) {
+    if (!SafeName(subject)) return nullptr;
     const auto* file = Load(streams_, dir_ + "/pb/" + subject, [](const std::string& path, std::string* why) {
         const auto lines = ReadLines(path);
         return lines ? ParseStream(*lines, why) : std::nullopt;
     });
-    if (file == nullptr) return std::nullopt;
+    if (file == nullptr) return nullptr;
     if (!file->error.empty()) *error = "pb/" + subject + ": " + file->error;
-    return file->value;
+    return file->value ? &*file->value : nullptr;
 }
 
 std::vector<std::string> CheckFolder(const std::string& dir) {

@@ -64,7 +64,9 @@ public:
     // when there is no usable file or no reply matches. `error` names a bad line.
     std::optional<ReplyFixture> Reply(const std::string& subject, const std::string& data,
                                       std::string* error);
-    std::optional<StreamFixture> Stream(const std::string& subject, std::string* error);
+    // The stream of `subject` as its file was last read: valid until the next call for the
+    // subject; null when there is no usable file.
+    const StreamFixture* Stream(const std::string& subject, std::string* error);
 
 private:
     // A file as last read. `value` is nullopt when it could not be used; `error` names a bad line.

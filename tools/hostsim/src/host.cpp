@@ -31,6 +31,11 @@ constexpr std::uint8_t PART_SINGLE = 0;
 constexpr std::uint8_t PART_CONT = 1;
 constexpr std::uint8_t PART_LAST = 2;
 
+// The bytes of a stream's first write, and the most that one write of it takes (each write
+// takes twice the last up to that).
+constexpr std::size_t kFirstWrite = 4 * 1024;
+constexpr std::size_t kLargestWrite = 64 * 1024;
+
 std::vector<std::uint8_t> ControlFrame(std::size_t size, std::uint32_t code, std::uint16_t mid) {
     std::vector<std::uint8_t> f(size, 0);
     PutBE32(f.data(), static_cast<std::uint32_t>(size));
@@ -709,16 +714,18 @@ void Host::Cancel(Conn& c, const std::string& subject, const char* how) {
     if (std::set<std::string>* subjects = SubjectsOf(c)) subjects->erase(subject);
 }
 
-std::vector<std::uint8_t> Host::PublicationFrame(Conn& c, const std::string& subject,
-                                                 const std::string& data) {
-    std::vector<std::uint8_t> f(sizeof(WexPbHeader), 0);
-    PutBE32(f.data(), static_cast<std::uint32_t>(f.size() + data.size()));
+std::size_t Host::AppendPublication(Conn& c, const std::string& subject, std::string_view data,
+                                    std::vector<std::uint8_t>& out) {
+    const std::size_t at = out.size();
+    out.resize(at + sizeof(WexPbHeader), 0);
+    std::uint8_t* f = out.data() + at;
+    PutBE32(f, static_cast<std::uint32_t>(sizeof(WexPbHeader) + data.size()));
     f[4] = FRAME_PUBLICATION;
     PutBE16(&f[5], c.mid);
     std::memcpy(&f[30], subject.data(), std::min<std::size_t>(subject.size(), SUBJECT_LEN - 1));
     PutBE16(&f[62], ++c.pbSeq);
-    f.insert(f.end(), data.begin(), data.end());
-    return f;
+    out.insert(out.end(), data.begin(), data.end());
+    return at;
 }
 
 // A subject reaches a link subscribed to it or to a pattern with "*" components that matches
@@ -751,33 +758,37 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
         return;
     }
     std::string why;
-    const std::optional<StreamFixture> fx = fixtures_.Stream(subject, &why);
+    const StreamFixture* fx = fixtures_.Stream(subject, &why);
     if (!why.empty()) Log("FIXTUREERROR " + why);
-    if (!fx) return;
+    if (fx == nullptr) return;
     Session* s = SessionOf(*c);
     // The host's time of day (HHMMSS) for the stamped fields.
     const QTime now = QTime::currentTime();
     const auto hhmmss = static_cast<std::uint32_t>(now.hour() * 10000 + now.minute() * 100 + now.second());
     // A file rewritten shorter meanwhile: a repeating stream starts again.
     if (fx->repeat && from >= fx->items.size()) from = 0;
-    // A stream without gaps goes out in one write.
+    // A stream without gaps goes out as it is built, in writes that grow from kFirstWrite to
+    // kLargestWrite bytes: its first records leave after a few have been built, not after all of
+    // them, and a long stream still takes few writes.
     std::vector<std::uint8_t> batch;
+    std::size_t writeAt = kFirstWrite;
+    batch.reserve(writeAt + sizeof(WexPbHeader) + MAX_BODY);
     for (std::size_t i = from; i < fx->items.size(); ++i) {
-        std::string data = fx->items[i].substr(0, MAX_BODY);
-        for (const std::size_t at : fx->timeAt)
-            if (at + 4 <= data.size()) PutBE32(reinterpret_cast<std::uint8_t*>(data.data()) + at, hhmmss);
-        std::vector<std::uint8_t> f = PublicationFrame(*c, subject, data);
-        const std::size_t len = f.size() - sizeof(WexPbHeader);
+        const std::string& item = fx->items[i];
+        const std::size_t at =
+            AppendPublication(*c, subject, std::string_view(item).substr(0, MAX_BODY), batch);
+        std::uint8_t* body = batch.data() + at + sizeof(WexPbHeader);
+        const std::size_t len = batch.size() - at - sizeof(WexPbHeader);
+        for (const std::size_t t : fx->timeAt)
+            if (t + 4 <= len) PutBE32(body + t, hhmmss);
         const bool enc = fx->cipher && s != nullptr;
         if (enc) {
-            f[24] = WIRE_FLAG_CIPHER;
-            wexshare::SessionCipherCrypt(s->cipher.encCtx, nullptr, f.data() + sizeof(WexPbHeader),
-                                         static_cast<std::int32_t>(len));
+            batch[at + 24] = WIRE_FLAG_CIPHER;
+            wexshare::SessionCipherCrypt(s->cipher.encCtx, nullptr, body, static_cast<std::int32_t>(len));
         }
         if (!opt_.quietRequests)
             Log("PB conn=" + std::to_string(connId) + " subject=" + subject + " seq=" +
                 std::to_string(c->pbSeq) + " len=" + std::to_string(len) + " enc=" + (enc ? "1" : "0"));
-        batch.insert(batch.end(), f.begin(), f.end());
         // A repeating stream goes on from its first publication after its last, as long as the
         // link stays subscribed and no new run of it has started.
         const bool last = i + 1 == fx->items.size();
@@ -789,6 +800,11 @@ void Host::PublishStream(int connId, const std::string& subject, std::size_t fro
                 FlushLog();
             });
             return;
+        }
+        if (batch.size() >= writeAt && !last) {
+            SendNow(*c, batch);
+            batch.clear();
+            writeAt = std::min(writeAt * 2, kLargestWrite);
         }
     }
     if (!batch.empty()) SendNow(*c, batch);
@@ -840,9 +856,7 @@ void Host::OnPace() {
                 char data[80];
                 std::snprintf(data, sizeof data, "T%016llx pace %08ld..............",
                               static_cast<unsigned long long>(dueNs), n + 1);
-                const std::vector<std::uint8_t> f =
-                    PublicationFrame(*c, pace_.subject, std::string(data, 40));
-                batch.insert(batch.end(), f.begin(), f.end());
+                AppendPublication(*c, pace_.subject, std::string_view(data, 40), batch);
             }
             pal::WriteNow(*c->sock, reinterpret_cast<const char*>(batch.data()),
                           static_cast<qint64>(batch.size()));

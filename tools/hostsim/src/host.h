@@ -23,6 +23,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QTcpSocket;
@@ -111,8 +112,10 @@ private:
     void StartStream(int connId, const std::string& subject);
     // Sends the stream's publications from `from` on while `run` is the link's current run.
     void PublishStream(int connId, const std::string& subject, std::size_t from, std::uint64_t run);
-    // One publication frame of `data` on the link, its sequence number taken from the link.
-    std::vector<std::uint8_t> PublicationFrame(Conn& c, const std::string& subject, const std::string& data);
+    // Appends one publication frame of `data` on the link to `out`, its sequence number taken
+    // from the link; the frame's offset in `out`.
+    std::size_t AppendPublication(Conn& c, const std::string& subject, std::string_view data,
+                                  std::vector<std::uint8_t>& out);
     // `pace`: publications of stamped records at a steady rate (see OnPace).
     void StartPace(const std::string& subject, long rate, long ms);
     void OnPace();

@@ -892,6 +892,63 @@ TEST(HostSim, RepeatingStreamsGoOnWithTheHostsTimeUntilCancelled) {
         EXPECT_NE(f[4], FRAME_PUBLICATION) << PbData(f);
 }
 
+// A stream without gaps far longer than one write of the link: every publication arrives whole,
+// in order, with the link's next sequence number and the host's time, and deciphers with the
+// session key in turn; "publish" sends it again the same way, sequence and cipher going on.
+TEST(HostSim, LongStreamArrivesWholeAndInOrderOverManyWrites) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/pb")));
+    constexpr int kRecords = 3000;
+    std::vector<std::string> items;
+    {
+        std::ofstream out(root + "/pb/t.burst");
+        out << "cipher\ntime 2\n";
+        for (int i = 0; i < kRecords; ++i) {
+            // Lengths of 8 to 307 bytes, so that the writes end inside a frame as often as not.
+            std::string item =
+                "r.....#" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'x');
+            out << "data " << item << "\n";
+            items.push_back(std::move(item));
+        }
+    }
+    HostProc host({"--fixtures", QString::fromStdString(root), "--quiet-requests"});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+
+    const auto expectBurst = [&](int round) {
+        std::uint32_t stamp = 0;
+        for (int i = 0; i < kRecords; ++i) {
+            auto pb = c.Next(FRAME_PUBLICATION);
+            ASSERT_TRUE(pb) << "round " << round << " record " << i;
+            ASSERT_EQ(static_cast<int>(GetBE16(&(*pb)[62])), round * kRecords + i + 1) << i;
+            EXPECT_EQ(PbSubject(*pb), "t.burst");
+            ASSERT_EQ((*pb)[24] & WIRE_FLAG_CIPHER, WIRE_FLAG_CIPHER);
+            wexshare::SessionCipherCrypt(s.cipher.decCtx, nullptr, &(*pb)[64],
+                                         static_cast<std::int32_t>(pb->size() - 64));
+            std::string data = PbData(*pb);
+            ASSERT_EQ(data.size(), items[static_cast<std::size_t>(i)].size()) << i;
+            // One time of day for the whole stream.
+            const std::uint32_t t = GetBE32(reinterpret_cast<const std::uint8_t*>(data.data()) + 2);
+            if (i == 0) stamp = t;
+            EXPECT_EQ(t, stamp) << i;
+            EXPECT_LT(t, 240000u);
+            data.replace(2, 4, "....");
+            ASSERT_EQ(data, items[static_cast<std::size_t>(i)]) << i;
+        }
+    };
+    c.Send(Subscribe(s, "t.burst", 1));
+    expectBurst(0);
+    host.Command("publish t.burst");
+    expectBurst(1);
+    c.Pump(100);
+    EXPECT_EQ(c.Buffered(), 0u);
+    EXPECT_TRUE(c.Frames().empty());
+}
+
 // Subscriptions belong to the session: both links, dropped by the host's own command, come back
 // under the session's MID and get the publications of what they had subscribed, without
 // subscribing again. A host that does not know the MID (one started again) refuses it.

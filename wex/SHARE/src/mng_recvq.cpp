@@ -131,8 +131,6 @@ void CMngRecvQ::AddPBsToEach(std::span<PbBatch> batches) {
             batch.nResult = -5;
             continue;
         }
-        for (MEM_PB_HEAD* record : batch.records)
-            if (record != nullptr) record->bIsUsed = 1;
         batch.nResult = it->second->AddPBs(batch.records.data(), static_cast<int>(batch.records.size()),
                                            &batch.lCount, &batch.nAdded);
     }

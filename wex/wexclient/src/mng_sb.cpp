@@ -520,14 +520,7 @@ void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32
             if (local) {
                 pal::SendMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID), LocalValue(record));
             } else if (sType == SB_POSTED) {
-                std::unique_ptr<PB_POSTED> posted = NewPosted();
-                posted->lKind = 4;
-                posted->lDataLen = size;
-                std::memcpy(posted->szData, record.szData, static_cast<std::size_t>(size));
-                std::memset(posted->szData + size, 0, static_cast<std::size_t>(PB_POSTED_DATA - size));
-                posted->lByteOrder = 1;
-                const void* address = posted.get();
-                m_posted.emplace(address, std::move(posted));
+                const void* address = NewPosted(record.szData, size);
                 AddDelivery(address, DeliveryKind::Posted, reader);
                 pal::PostMessage(hwnd, WM_WEX_PB, static_cast<pal::WPARAM>(lSbID),
                                  reinterpret_cast<pal::LPARAM>(address));
@@ -564,16 +557,35 @@ void CMngSB::DeliverOne(std::intptr_t target, std::int16_t sRecvType, std::int32
     }
 }
 
-std::unique_ptr<PB_POSTED> CMngSB::NewPosted() {
-    if (m_spare.empty()) return std::make_unique_for_overwrite<PB_POSTED>();
-    std::unique_ptr<PB_POSTED> record = std::move(m_spare.back());
-    m_spare.pop_back();
-    return record;
+const void* CMngSB::NewPosted(const char* data, std::int32_t size) {
+    PB_POSTED* posted = nullptr;
+    // The data behind what a record carries is zero: a new record is cleared whole, a reused
+    // one only as far as its last data reached.
+    std::int32_t dirty = PB_POSTED_DATA;
+    if (m_spare.empty()) {
+        auto record = std::make_unique_for_overwrite<PB_POSTED>();
+        posted = record.get();
+        m_posted.emplace(posted, std::move(record));
+    } else {
+        PostedMap::node_type entry = std::move(m_spare.back());
+        m_spare.pop_back();
+        posted = entry.mapped().get();
+        dirty = std::clamp(posted->lDataLen, 0, PB_POSTED_DATA);
+        m_posted.insert(std::move(entry));
+    }
+    posted->lKind = 4;
+    posted->lDataLen = size;
+    std::memcpy(posted->szData, data, static_cast<std::size_t>(size));
+    if (dirty > size) std::memset(posted->szData + size, 0, static_cast<std::size_t>(dirty - size));
+    posted->lByteOrder = 1;
+    return posted;
 }
 
-void CMngSB::ReleasePosted(std::unique_ptr<PB_POSTED> record) {
+void CMngSB::ReleasePosted(PostedMap::iterator it) {
+    RemoveDelivery(it->first);
+    PostedMap::node_type entry = m_posted.extract(it);
     // A few are kept for the next ones; a burst's worth is given back.
-    if (m_spare.size() < 256) m_spare.push_back(std::move(record));
+    if (m_spare.size() < 256) m_spare.push_back(std::move(entry));
 }
 
 void CMngSB::DeliverArray(SB_ITEM& item) {
@@ -642,9 +654,7 @@ int CMngSB::TakeStoredPB(const void* pAddress, void* pDest, std::int32_t* plByte
     if (it == m_posted.end() || pDest == nullptr) return 0;
     std::memcpy(pDest, it->second.get(), sizeof(PB_POSTED));
     if (plByteOrder) *plByteOrder = it->second->lByteOrder;
-    RemoveDelivery(pAddress);
-    ReleasePosted(std::move(it->second));
-    m_posted.erase(it);
+    ReleasePosted(it);
     return 1;
 }
 
@@ -655,9 +665,7 @@ int CMngSB::TakeStoredData(const void* pAddress, void* pDest, std::int32_t nSize
     if (plLength) *plLength = length;
     const bool fits = length <= nSize && (pDest != nullptr || length == 0);
     if (fits && length > 0) std::memcpy(pDest, it->second->szData, static_cast<std::size_t>(length));
-    RemoveDelivery(pAddress);
-    ReleasePosted(std::move(it->second));
-    m_posted.erase(it);
+    ReleasePosted(it);
     return fits ? length : 0;
 }
 

@@ -44,10 +44,12 @@ namespace {
 
 // The records handed out on this thread. Live records nest (a window may pump messages
 // inside a delivery), so they are few and kept in a short list; posted records wait for
-// their window in a hash set.
+// their window in a hash set, whose entries are kept for the next ones when fetched (a
+// burst of posted records then allocates nothing).
 struct ThreadDeliveries {
     std::vector<const void*> live;
     std::unordered_set<const void*> posted;
+    std::vector<std::unordered_set<const void*>::node_type> spare;
 };
 thread_local ThreadDeliveries t_deliveries;
 
@@ -82,10 +84,16 @@ void AddDelivery(const void* record, DeliveryKind kind, pal::DWORD reader) {
         return;
     }
     ThreadDeliveries& own = t_deliveries;
-    if (kind == DeliveryKind::Live)
+    if (kind == DeliveryKind::Live) {
         own.live.push_back(record);
-    else
+    } else if (own.spare.empty()) {
         own.posted.insert(record);
+    } else {
+        std::unordered_set<const void*>::node_type entry = std::move(own.spare.back());
+        own.spare.pop_back();
+        entry.value() = record;
+        own.posted.insert(std::move(entry));
+    }
 }
 
 void RemoveDelivery(const void* record) {
@@ -98,7 +106,10 @@ void RemoveDelivery(const void* record) {
         own.live.erase(it);
         return;
     }
-    if (own.posted.erase(record) != 0) return;
+    if (auto entry = own.posted.extract(record); !entry.empty()) {
+        if (own.spare.size() < 256) own.spare.push_back(std::move(entry));
+        return;
+    }
     if (g_foreignCount.load(std::memory_order_acquire) == 0) return;
     pal::MutexLock lock(g_foreignLock);
     if (ForeignDeliveries().erase(record) != 0) g_foreignCount.fetch_sub(1, std::memory_order_release);

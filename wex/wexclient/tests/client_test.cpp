@@ -612,6 +612,38 @@ TEST_F(ClientTest, PublicationsAreTakenInOrderFromBothMappingsOverSeveralTurns) 
     EXPECT_EQ(got.back(), "r0700");
 }
 
+// A posted record carries its data and zero behind it up to its end, also when its storage is
+// that of a longer record fetched before (fetched records are kept for the next ones).
+TEST_F(ClientTest, APostedRecordIsZeroBehindItsDataInTheStorageOfALongerOne) {
+    std::int32_t id = 0;
+    ASSERT_EQ(client->SendZovSB(wnd.hwnd(), 0, "q.posted", wexcli::SB_POSTED, &id), pal::S_OK);
+    std::vector<pal::LPARAM> keys;
+    for (const std::string& data : {std::string(1000, 'L'), std::string("short"), std::string()}) {
+        MEM_PB_HEAD pb{};
+        std::strcpy(pb.szSubject, "q.posted");
+        pb.lDataLen = static_cast<std::int32_t>(data.size());
+        std::memcpy(pb.szData, data.data(), data.size());
+        std::int32_t count = 0;
+        ASSERT_EQ(link->recvq.AddPB(link->cookie, &pb, &count), 0);
+        ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_PB, keys.size() + 1));
+        keys.push_back(wnd.MessagesOf(wexcli::WM_WEX_PB).back().lParam);
+        auto got = std::make_unique<wexcli::PB_POSTED>();
+        std::memset(got.get(), 0x5A, sizeof *got);
+        std::int32_t order = 0;
+        ASSERT_EQ(client->SB().TakeStoredPB(reinterpret_cast<const void*>(keys.back()), got.get(), &order),
+                  1);
+        EXPECT_EQ(order, 1);
+        EXPECT_EQ(got->lKind, 4);
+        ASSERT_EQ(got->lDataLen, static_cast<std::int32_t>(data.size()));
+        EXPECT_EQ(std::string(got->szData, data.size()), data);
+        EXPECT_EQ(std::string(got->szData + data.size(), sizeof got->szData - data.size()),
+                  std::string(sizeof got->szData - data.size(), '\0'));
+    }
+    // The later records took the storage of the first, so the zero behind them is the reuse's.
+    EXPECT_EQ(keys[1], keys[0]);
+    EXPECT_EQ(keys[2], keys[0]);
+}
+
 // A notice names the mapping the server wrote into when it sent it. By the time it is read,
 // the client may have drained that mapping, gone on to the other one (which makes the server
 // write into the first again) and ended its turn there: the notice's mapping then holds the

@@ -53,8 +53,9 @@ public:
     int AddRP(pal::DWORD dwCookie, MEM_RP_SLOT* pRecord);
     // Result of CMngQItem::AddPB, or -5 for an unknown cookie.
     int AddPB(pal::DWORD dwCookie, MEM_PB_HEAD* pRecord, std::int32_t* plCount);
-    // CMngQItem::AddPBs of each batch's client (each record's bIsUsed set first), or -5 for an
-    // unknown cookie; a failing queue keeps its batch from no other client.
+    // CMngQItem::AddPBs of each batch's client, or -5 for an unknown cookie; a failing queue
+    // keeps its batch from no other client. The records come marked in use (bIsUsed 1): a record
+    // shared by many clients' batches is marked once, by the one who made it.
     void AddPBsToEach(std::span<PbBatch> batches);
     // CMngQItem::ClaimPbFullReport of the client; false for an unknown cookie.
     bool ClaimPbFullReport(pal::DWORD dwCookie);

@@ -118,8 +118,13 @@ private:
     MatchList Matches(const std::string& subject);
     void SubjectsChanged();
     void Dispatch(const std::string& subject, SubjectMap::iterator subj, const wexshare::MEM_PB_HEAD& record);
-    std::unique_ptr<PB_POSTED> NewPosted();
-    void ReleasePosted(std::unique_ptr<PB_POSTED> record);
+    using PostedMap = std::unordered_map<const void*, std::unique_ptr<PB_POSTED>>;
+    // Enters a posted record into m_posted, filled with `size` bytes of `data` and zero
+    // behind them, and answers its address: a fetched one kept for reuse (its entry with it,
+    // so a burst allocates nothing once as many have been fetched), or a new one.
+    const void* NewPosted(const char* data, std::int32_t size);
+    // Takes a fetched record's entry out of m_posted and keeps it for reuse.
+    void ReleasePosted(PostedMap::iterator it);
 
     IClientOwner* m_pOwner;
     wexshare::CMngQItem* m_pQueue;
@@ -131,7 +136,7 @@ private:
     std::map<std::int32_t, SB_ITEM> m_arrayStore;
     std::map<std::int32_t, SB_ITEM> m_latestStore;
     std::deque<SB_ITEM> m_queue2;
-    std::unordered_map<const void*, std::unique_ptr<PB_POSTED>> m_posted;
+    PostedMap m_posted;
     std::deque<SB_ITEM> m_queue1;
     pal::SharedMemory m_subjectTable;
 
@@ -141,9 +146,9 @@ private:
     std::set<std::string> m_wildSubjects;
     std::unordered_map<std::string, MatchList> m_matchCache;
     std::uint64_t m_nGeneration = 0;
-    std::string m_subjectKey;                         // the subject of the publication in hand
-    int m_nTakeDepth = 0;                             // TakeQueuedPB calls in progress
-    std::vector<std::unique_ptr<PB_POSTED>> m_spare;  // fetched posted records for reuse
+    std::string m_subjectKey;                   // the subject of the publication in hand
+    int m_nTakeDepth = 0;                       // TakeQueuedPB calls in progress
+    std::vector<PostedMap::node_type> m_spare;  // fetched posted records for reuse
 };
 
 }  // namespace wexcli

@@ -19,6 +19,8 @@ namespace {
 std::vector<std::string> g_pbServices;
 
 constexpr char kIndexSubject[] = "stock.indexi.180";
+// A client's publication count from which every thousandth is reported to the host.
+constexpr std::int32_t kPbCountReport = 4000;
 
 }  // namespace
 
@@ -145,14 +147,23 @@ void CMngSB::MatchClients(const std::string& strSubject, std::set<pal::DWORD>* p
 }
 
 const std::vector<pal::DWORD>& CMngSB::MatchedClients(std::string_view strSubject) {
-    if (auto it = m_matchCache.find(strSubject); it != m_matchCache.end()) return it->second;
+    // Publications of one subject come in runs: the last answer serves the run without a hash.
+    if (m_pLastMatch != nullptr && strSubject == m_strLastMatch) return *m_pLastMatch;
+    if (auto it = m_matchCache.find(strSubject); it != m_matchCache.end()) {
+        m_strLastMatch.assign(strSubject);
+        m_pLastMatch = &it->second;
+        return it->second;
+    }
     // Subjects are few; a host that sends many different ones only costs a fresh match.
     if (m_matchCache.size() >= 4096) ForgetMatches();
     std::string subject(strSubject);
     std::set<pal::DWORD> cookies;
     MatchClients(subject, &cookies);
-    return m_matchCache.emplace(std::move(subject), std::vector<pal::DWORD>(cookies.begin(), cookies.end()))
-        .first->second;
+    m_strLastMatch = subject;
+    m_pLastMatch =
+        &m_matchCache.emplace(std::move(subject), std::vector<pal::DWORD>(cookies.begin(), cookies.end()))
+             .first->second;
+    return *m_pLastMatch;
 }
 
 void CMngSB::WatchIndex(const wexshare::MEM_PB_HEAD& record) {
@@ -219,7 +230,7 @@ bool CMngSB::HandleAddResult(int result, pal::DWORD dwCookie, const wexshare::ME
         ZLOG(ZELLOG_TAG_SVRD, ZELWEXLOG_PB, "PB Succeed(%.*s)! - Cookie(%d) , DataSize(%ld) , QSize(%d)",
              subjectLen, strSubject.data(), static_cast<int>(dwCookie), static_cast<long>(record.lDataLen),
              lCount);
-    if (lCount >= 4000 && lCount % 1000 == 0 && m_Owner.reportError) {
+    if (lCount >= kPbCountReport && lCount % 1000 == 0 && m_Owner.reportError) {
         char project[64] = {};
         if (m_pRecvQ != nullptr) m_pRecvQ->GetProjectName(dwCookie, project, sizeof(project));
         char text[160];
@@ -267,6 +278,7 @@ void CMngSB::FanOutPB(wexshare::MEM_PB_HEAD* pRecord) {
         // Only the used bytes are kept: the queues copy no more (wexshare::PbUsedBytes).
         wexshare::MEM_PB_HEAD* kept = m_block.Append();
         std::memcpy(kept, pRecord, wexshare::PbUsedBytes(*pRecord));
+        kept->bIsUsed = 1;  // once, for every client's queue (CMngRecvQ::AddPBsToEach)
         for (std::size_t batch : m_block.BatchesOf(cookies, m_nMatchGeneration))
             m_block.batches[batch].records.push_back(kept);
         return;
@@ -340,11 +352,15 @@ void CMngSB::FlushBlock() {
     const auto subjectOf = [](const wexshare::MEM_PB_HEAD& record) {
         return std::string_view(record.szSubject, strnlen(record.szSubject, sizeof(record.szSubject)));
     };
+    // Each record queued is traced when the publication trace is on; otherwise only the counts
+    // the host is told of need a look: every thousandth from kPbCountReport on.
+    const bool traced = zellog_TagEnabled(ZELLOG_TAG_SVRD, ZELWEXLOG_PB);
     for (const wexshare::PbBatch& batch : block.batches) {
         const std::int32_t first = batch.lCount - batch.nAdded;
-        for (int i = 0; i < batch.nAdded; ++i) {
-            const wexshare::MEM_PB_HEAD& r = *batch.records[static_cast<std::size_t>(i)];
-            HandleAddResult(0, batch.dwCookie, r, first + i + 1, subjectOf(r), nullptr);
+        const std::int32_t from = traced ? first + 1 : std::max(kPbCountReport, (first / 1000 + 1) * 1000);
+        for (std::int32_t count = from; count <= batch.lCount; count += traced ? 1 : 1000) {
+            const wexshare::MEM_PB_HEAD& r = *batch.records[static_cast<std::size_t>(count - first - 1)];
+            HandleAddResult(0, batch.dwCookie, r, count, subjectOf(r), nullptr);
         }
         if (batch.nResult != 0) {
             const wexshare::MEM_PB_HEAD& r = *batch.records[std::min<std::size_t>(

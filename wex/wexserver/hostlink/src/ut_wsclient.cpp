@@ -334,14 +334,23 @@ bool CUT_WSClient::HandlesBlocksAtOnce() const {
 }
 
 void CUT_WSClient::ReadIntoQueue() {
-    // Only the bytes read are used, so the buffer is not cleared first.
-    if (!m_pReadBuffer) m_pReadBuffer = std::make_unique_for_overwrite<char[]>(kReceiveBlock);
-    char* const buffer = m_pReadBuffer.get();
     int blocks = 0;
     for (;;) {
-        const int n = Receive(buffer);
-        if (n <= 0) break;
-        m_RecvBlocks.emplace_back(buffer, buffer + n);
+        // Each read goes into a block of its own, a spare one when there is one; only the bytes
+        // read are used, so its storage is not cleared first.
+        ReceivedBlock block;
+        if (!m_SpareBlocks.empty()) {
+            block = std::move(m_SpareBlocks.back());
+            m_SpareBlocks.pop_back();
+        }
+        block.resize(kReceiveBlock);
+        const int n = Receive(reinterpret_cast<char*>(block.data()));
+        if (n <= 0) {
+            m_SpareBlocks.push_back(std::move(block));
+            break;
+        }
+        block.resize(static_cast<std::size_t>(n));
+        m_RecvBlocks.push_back(std::move(block));
         ++blocks;
         // A read that did not fill the buffer emptied the socket: asking again would only find
         // nothing (bytes that come later make a new read event).
@@ -410,12 +419,14 @@ std::int32_t CUT_WSClient::QueueBlock(const void* pBlock, std::int32_t lLength) 
 
 bool CUT_WSClient::MoveReceivedBlocks() {
     for (int i = 0; i < kMaxBlocksPerMessage && !m_RecvBlocks.empty(); ++i) {
-        std::vector<std::uint8_t>& block = m_RecvBlocks.front();
+        ReceivedBlock& block = m_RecvBlocks.front();
         if (m_Cutter.Buffered() + block.size() > 260000) {
             OnReceiveBufferFull();
             return true;
         }
         m_Cutter.Append(block.data(), block.size());
+        if (m_SpareBlocks.size() < static_cast<std::size_t>(kMaxBlocksPerMessage))
+            m_SpareBlocks.push_back(std::move(block));
         m_RecvBlocks.pop_front();
         if (!ProcessFrames()) return false;
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -285,6 +286,98 @@ TEST(BlockFanOut, BlocksInARowReachTheClientsOfEachBlock) {
             EXPECT_EQ(got, want[c]) << "client " << c;
         }
         ++block_no;
+    }
+}
+
+// Subscriptions that change inside a run of one subject's publications: each record reaches the
+// clients subscribed when it came, however many of the same subject came before it.
+TEST(BlockFanOut, ASubscriptionChangeInsideARunOfOneSubjectTakesEffectAtOnce) {
+    BlockClients world(2);
+    const auto& clients = world.clients;
+    CMngSB& registry = world.registry;
+    ASSERT_EQ(clients.size(), 2u);
+    std::uint16_t count = 0;
+    registry.AllocSbKey(clients[0]->cookie, "jxpb.run", &count);
+    std::vector<std::vector<std::string>> want(clients.size());
+    {
+        wexsvr::CPbBlock block(registry);
+        const struct {
+            const char* change;  // before the record: "+1" client 1 subscribes, "-0" client 0 leaves
+            bool to0, to1;
+        } steps[] = {{nullptr, true, false}, {nullptr, true, false}, {"+1", true, true},
+                     {nullptr, true, true},  {"-0", false, true},    {nullptr, false, true}};
+        int i = 0;
+        for (const auto& step : steps) {
+            if (step.change != nullptr && std::string(step.change) == "+1")
+                registry.AllocSbKey(clients[1]->cookie, "jxpb.run", &count);
+            if (step.change != nullptr && std::string(step.change) == "-0")
+                registry.ReleaseSbKey(clients[0]->cookie, "jxpb.run", &count);
+            auto pb = std::make_unique<wexshare::MEM_PB_HEAD>();
+            std::strcpy(pb->szSubject, "jxpb.run");
+            pb->lDataLen = std::snprintf(pb->szData, sizeof pb->szData, "run %d", i++);
+            registry.FanOutPB(pb.get());
+            const std::string text(pb->szData, static_cast<std::size_t>(pb->lDataLen));
+            if (step.to0) want[0].push_back(text);
+            if (step.to1) want[1].push_back(text);
+        }
+    }
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+        std::vector<std::string> got;
+        auto record = std::make_unique<wexshare::MEM_PB_HEAD>();
+        for (int k : {0, 1, 0})
+            while (clients[c]->queue.TakePB(k, record.get()) == 1) {
+                EXPECT_EQ(record->bIsUsed, 1);
+                got.emplace_back(record->szData, static_cast<std::size_t>(record->lDataLen));
+            }
+        EXPECT_EQ(got, want[c]) << "client " << c;
+    }
+}
+
+// The host is told of a client's publication count at every thousandth record from the
+// 4,000th, whether a block brings the count there at once or blocks in a row pass it, with the
+// publication trace off (no line per record) or on.
+TEST(BlockFanOut, EveryThousandthQueuedRecordFromTheFourThousandthIsReported) {
+    const struct {
+        bool traced;
+        std::vector<int> blocks;  // records of each block in a row
+        std::vector<int> counts;  // the counts reported
+    } cases[] = {
+        {false, {5001}, {4000, 5000}},
+        {false, {3990, 1020}, {4000, 5000}},
+        {false, {3000, 999}, {}},
+        {true, {3999, 2}, {4000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.traced ? "traced, " : "") << c.blocks.size() << " blocks");
+        std::unique_ptr<LogCapture> log;
+        if (c.traced) log = std::make_unique<LogCapture>();
+        BlockClients world(1);
+        ASSERT_EQ(world.clients.size(), 1u);
+        std::vector<std::string> reports;
+        CMngSB::Owner owner;
+        owner.reportError = [&](const std::string& text) { reports.push_back(text); };
+        world.registry.SetOwner(owner);
+        std::uint16_t count = 0;
+        world.registry.AllocSbKey(world.clients[0]->cookie, "jxpb.count", &count);
+        auto pb = std::make_unique<wexshare::MEM_PB_HEAD>();
+        std::strcpy(pb->szSubject, "jxpb.count");
+        pb->lDataLen = 4;
+        for (int records : c.blocks) {
+            wexsvr::CPbBlock block(world.registry);
+            for (int i = 0; i < records; ++i)
+                world.registry.FanOutPB(pb.get());
+        }
+        std::vector<int> counts;
+        for (const std::string& text : reports) {
+            const auto at = text.find("PB FileMap PB Count ");
+            ASSERT_NE(at, std::string::npos) << text;
+            EXPECT_NE(text.find(", SB(1)"), std::string::npos) << text;
+            counts.push_back(std::atoi(text.c_str() + at + std::strlen("PB FileMap PB Count ")));
+        }
+        EXPECT_EQ(counts, c.counts);
+        if (log) {
+            EXPECT_EQ(log->Count("PB Succeed(jxpb.count)!"), 4001);
+        }
     }
 }
 

@@ -102,6 +102,7 @@ private:
     const std::vector<pal::DWORD>& MatchedClients(std::string_view strSubject);
     void ForgetMatches() {
         m_matchCache.clear();
+        m_pLastMatch = nullptr;
         ++m_nMatchGeneration;
     }
 
@@ -149,6 +150,10 @@ private:
     pal::DWORD m_dwIndexTick = 0;
     std::unordered_map<std::string, std::vector<pal::DWORD>, SubjectHash, std::equal_to<>> m_matchCache;
     unsigned m_nMatchGeneration = 0;  // raised whenever m_matchCache is emptied
+    // The subject MatchedClients answered last and its entry of m_matchCache (null once the
+    // cache is emptied).
+    std::string m_strLastMatch;
+    const std::vector<pal::DWORD>* m_pLastMatch = nullptr;
     int m_nBlockDepth = 0;
     BlockStore m_block;  // the open block's publications
 };

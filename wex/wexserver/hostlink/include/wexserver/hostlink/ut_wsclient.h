@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pal/message.h"
@@ -48,6 +49,21 @@ inline constexpr std::uint16_t FD_WRITE = 0x02;
 inline constexpr std::uint16_t FD_CLOSE = 0x20;
 
 inline constexpr int SOCKET_ERROR = -1;
+
+// Bytes of a received block, read into it in place: growing it to the size of a read leaves
+// the new bytes as they are, for the read to fill.
+struct UninitializedByteAllocator : std::allocator<std::uint8_t> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedByteAllocator;
+    };
+    void construct(std::uint8_t* p) noexcept { ::new (static_cast<void*>(p)) std::uint8_t; }
+    template <class... Args>
+    void construct(std::uint8_t* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) std::uint8_t(std::forward<Args>(args)...);
+    }
+};
+using ReceivedBlock = std::vector<std::uint8_t, UninitializedByteAllocator>;
 
 class CUT_WSClient : public wexshare::CBaseObject, public pal::MessageTarget {
 public:
@@ -144,7 +160,7 @@ protected:
     std::int32_t m_lPort = 0;
     char m_szAddress[32] = {};
     wexlink::FrameCutter m_Cutter;
-    std::deque<std::vector<std::uint8_t>> m_RecvBlocks;
+    std::deque<ReceivedBlock> m_RecvBlocks;
     std::deque<std::vector<std::uint8_t>> m_SendQ;
     bool m_bHeadPartlySent = false;  // the head of m_SendQ is the rest of a frame that began to leave
     pal::DWORD m_dwLastSend = 0;     // tick of the last bytes the socket took
@@ -176,8 +192,10 @@ private:
     std::unique_ptr<pal::FdWatch> m_pConnect;  // m_fdConnecting, for the end of its connect
     std::unique_ptr<QTimer> m_pConnectTimer;
     std::function<void(int)> m_ConnectReport;  // BeginConnect's report, until it runs
-    std::unique_ptr<char[]> m_pReadBuffer;     // one read's bytes (kReceiveBlock)
-    bool m_bPeerGone = false;                  // a read found the connection ended
-    std::uint16_t m_wGoneError = 0;            // and the error that ended it (0: the host closed)
-    bool m_bOwnWait = false;                   // WaitOnSocket runs
+    // Blocks whose bytes have gone to the frame buffer, kept for the next reads (at most
+    // kMaxBlocksPerMessage): a read goes straight into one, neither allocated nor copied again.
+    std::vector<ReceivedBlock> m_SpareBlocks;
+    bool m_bPeerGone = false;        // a read found the connection ended
+    std::uint16_t m_wGoneError = 0;  // and the error that ended it (0: the host closed)
+    bool m_bOwnWait = false;         // WaitOnSocket runs
 };

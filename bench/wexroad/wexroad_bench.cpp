@@ -860,6 +860,19 @@ bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
     return all;
 }
 
+// Each fan-out turn sends two bursts before it is timed: a client's first bursts give its two
+// publication mappings their memory (tens of milliseconds once, at 8 clients), which a timed
+// run of a few dozen bursts would otherwise average in; ZeroMQ's pipes and the raw queues get
+// the same bursts.
+constexpr int kFanWarmUpBursts = 2;
+
+template <class Burst>
+bool WarmUp(Burst& burst) {
+    for (int i = 0; i < kFanWarmUpBursts; ++i)
+        if (!burst()) return false;
+    return true;
+}
+
 void BM_RoadFanOut(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     FanBoard* board = MapBoard(BoardFile(), true);
@@ -895,12 +908,9 @@ void BM_RoadFanOut(benchmark::State& state) {
         state.SkipWithError("subscribers not ready");
     } else {
         std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
-        double seconds = 0;
-        const std::uint64_t server0 = CpuNs(g_road->serverPid), clients0 = CpuNs(pids);
-        for (auto _ : state) {
+        const auto burst = [&] {
             for (int i = 0; i < clients; ++i)
                 base[static_cast<std::size_t>(i)] = board->received[i].load();
-            const auto t0 = Clock::now();
             g_road->host->Command(std::string("publish ") + kStream);
             const bool all = WaitUntil(
                 [&] {
@@ -911,18 +921,28 @@ void BM_RoadFanOut(benchmark::State& state) {
                     return true;
                 },
                 30s);
+            g_road->host->Read();  // keep hostsim's output pipe drained
+            return all;
+        };
+        const auto lost = [&] {
+            std::string got;
+            for (int i = 0; i < clients; ++i)
+                got += " " + std::to_string(board->received[i].load() - base[static_cast<std::size_t>(i)]);
+            std::fprintf(stderr, "fan-out: of %d records the subscribers got%s\n", kStreamRecords,
+                         got.c_str());
+            state.SkipWithError("publications lost");
+        };
+        double seconds = 0;
+        if (!WarmUp(burst)) lost();
+        const std::uint64_t server0 = CpuNs(g_road->serverPid), clients0 = CpuNs(pids);
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            const bool all = burst();
             seconds += std::chrono::duration<double>(Clock::now() - t0).count();
             if (!all) {
-                std::string got;
-                for (int i = 0; i < clients; ++i)
-                    got +=
-                        " " + std::to_string(board->received[i].load() - base[static_cast<std::size_t>(i)]);
-                std::fprintf(stderr, "fan-out: of %d records the subscribers got%s\n", kStreamRecords,
-                             got.c_str());
-                state.SkipWithError("publications lost");
+                lost();
                 break;
             }
-            g_road->host->Read();  // keep hostsim's output pipe drained
         }
         const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
         const std::string k = std::to_string(clients);
@@ -1109,15 +1129,12 @@ void BM_ZmqFanOut(benchmark::State& state) {
         // The last warm-up messages are still on their way: let them land.
         wexe2e::PumpUntil([] { return false; }, 100ms);
         std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
-        double seconds = 0;
-        const std::uint64_t pub0 = CpuNs(publisher), clients0 = CpuNs(pids);
-        for (auto _ : state) {
+        const auto burst = [&] {
             for (int i = 0; i < clients; ++i)
                 base[static_cast<std::size_t>(i)] = board->received[i].load();
-            const auto t0 = Clock::now();
             board->cmdKind.store(kZmqBurst);
             board->cmdSeq.fetch_add(1, std::memory_order_acq_rel);
-            const bool all = WaitUntil(
+            return WaitUntil(
                 [&] {
                     for (int i = 0; i < clients; ++i)
                         if (board->received[i].load(std::memory_order_acquire) <
@@ -1126,6 +1143,13 @@ void BM_ZmqFanOut(benchmark::State& state) {
                     return true;
                 },
                 30s);
+        };
+        double seconds = 0;
+        if (!WarmUp(burst)) state.SkipWithError("messages lost");
+        const std::uint64_t pub0 = CpuNs(publisher), clients0 = CpuNs(pids);
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            const bool all = burst();
             seconds += std::chrono::duration<double>(Clock::now() - t0).count();
             if (!all) {
                 state.SkipWithError("messages lost");
@@ -1353,8 +1377,7 @@ void BM_RawFanOut(benchmark::State& state) {
             },
             30s);
     };
-    // One burst first, as the other two turns have warmed their way before they are timed.
-    if (writer == 0 || !burst()) {
+    if (writer == 0 || !WarmUp(burst)) {
         state.SkipWithError("raw fan-out not ready");
     } else {
         const std::string k = std::to_string(clients);

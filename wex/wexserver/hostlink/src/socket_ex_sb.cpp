@@ -1,5 +1,6 @@
 // Subscriptions, subscription lists and publications of the main host link.
 
+#include <cstddef>
 #include <cstring>
 
 #include "wexserver/hostlink/socket_ex.h"
@@ -166,7 +167,10 @@ std::int32_t CSocketEx::OnRecvPB(std::uint8_t* pPublication) {
         ZLOG_ERR(ZELLOG_TAG_SVRD, "PB buffer is abnormally large %s -%d", subject.c_str(), dataLen);
         return 0;
     }
-    wexshare::MEM_PB_HEAD record{};
+    // The head is cleared, the data is the publication's: the fan-out and the queues copy a
+    // record's head and its first lDataLen bytes of data, never what lies behind them.
+    wexshare::MEM_PB_HEAD record;
+    std::memset(&record, 0, offsetof(wexshare::MEM_PB_HEAD, szData));
     record.lDataLen = dataLen;
     std::memcpy(&record.lFlags, &h->hdr.hdr.dwFlags, sizeof(record.lFlags));
     std::memcpy(record.szSubject, h->hdr.hdr.szSubject, SUBJECT_LEN);

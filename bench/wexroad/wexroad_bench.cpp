@@ -866,11 +866,71 @@ bool PacedRun(FanBoard* board, int clients, int rate, const std::string& prefix,
 // the same bursts.
 constexpr int kFanWarmUpBursts = 2;
 
-template <class Burst>
-bool WarmUp(Burst& burst) {
+// Waits until each of the turn's receivers has said it is ready.
+bool AllReady(const FanBoard* board, int clients) {
+    return wexe2e::PumpUntil(
+        [&] {
+            for (int i = 0; i < clients; ++i)
+                if (board->ready[i].load() == 0) return false;
+            return true;
+        },
+        30s);
+}
+
+// Each client's count of records now, the start of a burst.
+std::vector<std::uint64_t> ReceivedNow(const FanBoard* board, int clients) {
+    std::vector<std::uint64_t> counts(static_cast<std::size_t>(clients));
+    for (int i = 0; i < clients; ++i)
+        counts[static_cast<std::size_t>(i)] = board->received[i].load();
+    return counts;
+}
+
+// Waits until each client holds a burst's records more than `base`.
+bool BurstReceived(const FanBoard* board, int clients, const std::vector<std::uint64_t>& base) {
+    return WaitUntil(
+        [&] {
+            for (int i = 0; i < clients; ++i)
+                if (board->received[i].load(std::memory_order_acquire) <
+                    base[static_cast<std::size_t>(i)] + kStreamRecords)
+                    return false;
+            return true;
+        },
+        30s);
+}
+
+// Times a fan-out turn's bursts after its warm-up and records, under `kind`, the records a
+// second to each client and the processor time per record of the sender and of each receiver.
+// `burst` sends one and answers whether every client got it whole; `lost` reports one that
+// did not (and skips the run).
+template <class Burst, class Lost>
+void TimeBursts(benchmark::State& state, const std::string& kind, int clients, pal::DWORD sender,
+                const std::vector<pal::DWORD>& receivers, Burst& burst, Lost lost) {
     for (int i = 0; i < kFanWarmUpBursts; ++i)
-        if (!burst()) return false;
-    return true;
+        if (!burst()) {
+            lost();
+            return;
+        }
+    double seconds = 0;
+    const std::uint64_t sender0 = CpuNs(sender), receivers0 = CpuNs(receivers);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const bool all = burst();
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!all) {
+            lost();
+            break;
+        }
+    }
+    const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
+    const std::string k = std::to_string(clients);
+    g_rate["cpu/" + kind + "/sender/" + k] =
+        static_cast<double>(CpuNs(sender) - sender0) / 1000.0 / perClient;
+    g_rate["cpu/" + kind + "/receiver/" + k] =
+        static_cast<double>(CpuNs(receivers) - receivers0) / 1000.0 / perClient / clients;
+    if (seconds > 0) {
+        state.counters["pb_per_s_each"] = perClient / seconds;
+        g_rate[kind + "/" + k] = perClient / seconds;
+    }
 }
 
 void BM_RoadFanOut(benchmark::State& state) {
@@ -895,65 +955,28 @@ void BM_RoadFanOut(benchmark::State& state) {
             after += board->received[i].load();
         return before == after;
     };
-    const bool ready = wexe2e::PumpUntil(
-        [&] {
-            for (int i = 0; i < clients; ++i)
-                if (board->ready[i].load() == 0) return false;
-            return true;
-        },
-        30s);
+    const bool ready = AllReady(board, clients);
     // One host subscription serves all the clients of the server.
     if (!ready || !g_road->host->WaitForCount({"SB ", kStream}, subscribedBefore + 1) ||
         !wexe2e::PumpUntil(settled, 30s)) {
         state.SkipWithError("subscribers not ready");
     } else {
-        std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
+        std::vector<std::uint64_t> base;
         const auto burst = [&] {
-            for (int i = 0; i < clients; ++i)
-                base[static_cast<std::size_t>(i)] = board->received[i].load();
+            base = ReceivedNow(board, clients);
             g_road->host->Command(std::string("publish ") + kStream);
-            const bool all = WaitUntil(
-                [&] {
-                    for (int i = 0; i < clients; ++i)
-                        if (board->received[i].load(std::memory_order_acquire) <
-                            base[static_cast<std::size_t>(i)] + kStreamRecords)
-                            return false;
-                    return true;
-                },
-                30s);
+            const bool all = BurstReceived(board, clients, base);
             g_road->host->Read();  // keep hostsim's output pipe drained
             return all;
         };
-        const auto lost = [&] {
+        TimeBursts(state, "road", clients, g_road->serverPid, pids, burst, [&] {
             std::string got;
             for (int i = 0; i < clients; ++i)
                 got += " " + std::to_string(board->received[i].load() - base[static_cast<std::size_t>(i)]);
             std::fprintf(stderr, "fan-out: of %d records the subscribers got%s\n", kStreamRecords,
                          got.c_str());
             state.SkipWithError("publications lost");
-        };
-        double seconds = 0;
-        if (!WarmUp(burst)) lost();
-        const std::uint64_t server0 = CpuNs(g_road->serverPid), clients0 = CpuNs(pids);
-        for (auto _ : state) {
-            const auto t0 = Clock::now();
-            const bool all = burst();
-            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-            if (!all) {
-                lost();
-                break;
-            }
-        }
-        const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
-        const std::string k = std::to_string(clients);
-        g_rate["cpu/road/sender/" + k] =
-            static_cast<double>(CpuNs(g_road->serverPid) - server0) / 1000.0 / perClient;
-        g_rate["cpu/road/receiver/" + k] =
-            static_cast<double>(CpuNs(pids) - clients0) / 1000.0 / perClient / clients;
-        if (seconds > 0) {
-            state.counters["pb_per_s_each"] = perClient / seconds;
-            g_rate["road/" + k] = perClient / seconds;
-        }
+        });
         PacedRun(board, clients, kPaceLowRate, "", PaceRoad);
         if (!PacedRun(board, clients, kPaceRate, "", PaceRoad))
             state.SkipWithError("paced publications lost");
@@ -1002,6 +1025,16 @@ bool ZmqSendRecord(void* pub, const char* record) {
     return zmq_send(pub, message, sizeof message, 0) == static_cast<int>(sizeof message);
 }
 
+// The sequence number of the board's next command after `done`, waited for in steps of 100 µs
+// (a sender process between its bursts).
+int NextCommand(const FanBoard* board, int done) {
+    for (;;) {
+        const int seq = board->cmdSeq.load(std::memory_order_acquire);
+        if (seq != done) return seq;
+        std::this_thread::sleep_for(100us);
+    }
+}
+
 int ZmqPublisher() {
     FanBoard* board = MapBoard(BoardFile(), false);
     if (board == nullptr) return 1;
@@ -1011,11 +1044,7 @@ int ZmqPublisher() {
     if (zmq_bind(pub, ZmqFanEndpoint().c_str()) != 0) return 2;
     int done = 0;
     for (bool quit = false; !quit;) {
-        const int seq = board->cmdSeq.load(std::memory_order_acquire);
-        if (seq == done) {
-            std::this_thread::sleep_for(100us);
-            continue;
-        }
+        const int seq = NextCommand(board, done);
         const int clients = board->cmdClients.load();
         switch (board->cmdKind.load()) {
             case kZmqWarmUp: {
@@ -1110,6 +1139,30 @@ bool ZmqCommand(FanBoard* board, int kind, int clients, int rate, std::chrono::s
     return WaitUntil([&] { return board->doneSeq.load(std::memory_order_acquire) == seq; }, timeout);
 }
 
+// Has a turn's sender process make a burst (command `kind` on the board) and waits until every
+// client has it.
+bool CommandedBurst(FanBoard* board, int clients, int kind) {
+    const std::vector<std::uint64_t> base = ReceivedNow(board, clients);
+    board->cmdKind.store(kind);
+    board->cmdSeq.fetch_add(1, std::memory_order_acq_rel);
+    return BurstReceived(board, clients, base);
+}
+
+// Ends a turn whose sender takes commands from the board: the receivers stop, the sender is told
+// to quit (command `quit`), each process is reaped and the board unmapped.
+void EndCommandedTurn(FanBoard* board, pal::DWORD sender, int quit,
+                      const std::vector<pal::DWORD>& receivers) {
+    board->stop.store(1);
+    if (sender != 0) {
+        board->cmdKind.store(quit);
+        board->cmdSeq.fetch_add(1);
+        Reap(sender);
+    }
+    for (pal::DWORD pid : receivers)
+        Reap(pid);
+    ::munmap(board, sizeof(FanBoard));
+}
+
 void BM_ZmqFanOut(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     FanBoard* board = MapBoard(BoardFile(), true);
@@ -1122,63 +1175,21 @@ void BM_ZmqFanOut(benchmark::State& state) {
     std::vector<pal::DWORD> pids;
     for (int i = 0; i < clients; ++i)
         pids.push_back(pal::Process::Spawn(self, {"--zmq-sub", std::to_string(i)}));
-    const std::string k = std::to_string(clients);
     if (publisher == 0 || !ZmqCommand(board, kZmqWarmUp, clients, 0, 40s)) {
         state.SkipWithError("subscribers not ready");
     } else {
         // The last warm-up messages are still on their way: let them land.
         wexe2e::PumpUntil([] { return false; }, 100ms);
-        std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
-        const auto burst = [&] {
-            for (int i = 0; i < clients; ++i)
-                base[static_cast<std::size_t>(i)] = board->received[i].load();
-            board->cmdKind.store(kZmqBurst);
-            board->cmdSeq.fetch_add(1, std::memory_order_acq_rel);
-            return WaitUntil(
-                [&] {
-                    for (int i = 0; i < clients; ++i)
-                        if (board->received[i].load(std::memory_order_acquire) <
-                            base[static_cast<std::size_t>(i)] + kStreamRecords)
-                            return false;
-                    return true;
-                },
-                30s);
-        };
-        double seconds = 0;
-        if (!WarmUp(burst)) state.SkipWithError("messages lost");
-        const std::uint64_t pub0 = CpuNs(publisher), clients0 = CpuNs(pids);
-        for (auto _ : state) {
-            const auto t0 = Clock::now();
-            const bool all = burst();
-            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-            if (!all) {
-                state.SkipWithError("messages lost");
-                break;
-            }
-        }
-        const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
-        g_rate["cpu/zmq/sender/" + k] = static_cast<double>(CpuNs(publisher) - pub0) / 1000.0 / perClient;
-        g_rate["cpu/zmq/receiver/" + k] =
-            static_cast<double>(CpuNs(pids) - clients0) / 1000.0 / perClient / clients;
-        if (seconds > 0) {
-            state.counters["pb_per_s_each"] = perClient / seconds;
-            g_rate["zmq/" + k] = perClient / seconds;
-        }
+        const auto burst = [&] { return CommandedBurst(board, clients, kZmqBurst); };
+        TimeBursts(state, "zmq", clients, publisher, pids, burst,
+                   [&] { state.SkipWithError("messages lost"); });
         const auto pace = [&](int rate) -> std::uint64_t {
             return ZmqCommand(board, kZmqPace, clients, rate, 30s) ? board->cmdSent.load() : 0;
         };
         PacedRun(board, clients, kPaceLowRate, "zmq", pace);
         PacedRun(board, clients, kPaceRate, "zmq", pace);
     }
-    board->stop.store(1);
-    if (publisher != 0) {
-        board->cmdKind.store(kZmqQuit);
-        board->cmdSeq.fetch_add(1);
-        Reap(publisher);
-    }
-    for (pal::DWORD pid : pids)
-        Reap(pid);
-    ::munmap(board, sizeof(FanBoard));
+    EndCommandedTurn(board, publisher, kZmqQuit, pids);
 }
 
 // ---- Raw fan-out of the client queues' own shape: the baseline of the design ----
@@ -1290,11 +1301,7 @@ int RawFanWriter(int clients) {
     std::vector<wexshare::MEM_PB_HEAD> block(kStreamRecords);  // zero behind what is written
     int done = 0;
     for (bool quit = false; !quit;) {
-        const int seq = board->cmdSeq.load(std::memory_order_acquire);
-        if (seq == done) {
-            std::this_thread::sleep_for(100us);
-            continue;
-        }
+        const int seq = NextCommand(board, done);
         if (board->cmdKind.load() == kRawBurst) {
             for (int n = 1; n <= kStreamRecords; ++n) {
                 wexshare::MEM_PB_HEAD& record = block[static_cast<std::size_t>(n - 1)];
@@ -1352,64 +1359,15 @@ void BM_RawFanOut(benchmark::State& state) {
     std::vector<pal::DWORD> pids;
     for (int i = 0; i < clients; ++i)
         pids.push_back(pal::Process::Spawn(self, {"--rawfan-reader", std::to_string(i)}));
-    const bool ready = wexe2e::PumpUntil(
-        [&] {
-            for (int i = 0; i < clients; ++i)
-                if (board->ready[i].load() == 0) return false;
-            return true;
-        },
-        30s);
+    const bool ready = AllReady(board, clients);
     const pal::DWORD writer =
         ready ? pal::Process::Spawn(self, {"--rawfan-writer", std::to_string(clients)}) : 0;
-    const auto burst = [&] {
-        std::vector<std::uint64_t> base(static_cast<std::size_t>(clients));
-        for (int i = 0; i < clients; ++i)
-            base[static_cast<std::size_t>(i)] = board->received[i].load();
-        board->cmdKind.store(kRawBurst);
-        board->cmdSeq.fetch_add(1, std::memory_order_acq_rel);
-        return WaitUntil(
-            [&] {
-                for (int i = 0; i < clients; ++i)
-                    if (board->received[i].load(std::memory_order_acquire) <
-                        base[static_cast<std::size_t>(i)] + kStreamRecords)
-                        return false;
-                return true;
-            },
-            30s);
-    };
-    if (writer == 0 || !WarmUp(burst)) {
+    const auto burst = [&] { return CommandedBurst(board, clients, kRawBurst); };
+    if (writer == 0)
         state.SkipWithError("raw fan-out not ready");
-    } else {
-        const std::string k = std::to_string(clients);
-        double seconds = 0;
-        const std::uint64_t writer0 = CpuNs(writer), clients0 = CpuNs(pids);
-        for (auto _ : state) {
-            const auto t0 = Clock::now();
-            const bool all = burst();
-            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-            if (!all) {
-                state.SkipWithError("records lost");
-                break;
-            }
-        }
-        const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
-        g_rate["cpu/raw/sender/" + k] = static_cast<double>(CpuNs(writer) - writer0) / 1000.0 / perClient;
-        g_rate["cpu/raw/receiver/" + k] =
-            static_cast<double>(CpuNs(pids) - clients0) / 1000.0 / perClient / clients;
-        if (seconds > 0) {
-            state.counters["pb_per_s_each"] = perClient / seconds;
-            g_rate["raw/" + k] = perClient / seconds;
-        }
-    }
-    board->stop.store(1);
-    if (writer != 0) {
-        board->cmdKind.store(kRawQuit);
-        board->cmdSeq.fetch_add(1);
-        Reap(writer);
-    }
-    for (pal::DWORD pid : pids)
-        Reap(pid);
-    ::munmap(board, sizeof(FanBoard));
+    else
+        TimeBursts(state, "raw", clients, writer, pids, burst, [&] { state.SkipWithError("records lost"); });
+    EndCommandedTurn(board, writer, kRawQuit, pids);
 }
 
 // The same records copied into a shared mapping once per subscriber, each slot a ring.

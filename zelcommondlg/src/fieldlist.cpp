@@ -286,9 +286,6 @@ void CFieldEditorListCtrl::BeginDragImage(pal::POINT point) {
 }
 
 void CFieldEditorListCtrl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
-    // The list first: the move that begins a drag must move its picture too, or the picture
-    // stays at the press point when the pointer stops there (one merged motion of a quick hand).
-    pal::CListCtrl::OnMouseMove(flags, point);
     if (m_bDragging) {
         pal::POINT screen = point;
         ClientToScreen(&screen);
@@ -306,6 +303,7 @@ void CFieldEditorListCtrl::OnMouseMove(pal::UINT flags, pal::CPoint point) {
         if (under != nullptr) under->ScreenToClient(&m_ptDropPoint);
         if (m_pDragImage) m_pDragImage->Move(screen);
     }
+    pal::CListCtrl::OnMouseMove(flags, point);
 }
 
 void CFieldEditorListCtrl::OnLButtonUp(pal::UINT flags, pal::CPoint point) {

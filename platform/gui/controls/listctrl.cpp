@@ -592,7 +592,19 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             const int row = drag_row_;
             drag_row_ = -1;
+            CWnd* const before = GetCapture();
+            const HWND self = m_hWnd;
             NotifyParent(LVN_BEGINDRAG, row, 0, drag_from_);
+            if (FromHandle(self) != this) return 0;
+            // The window that took the drag (it captured the mouse) gets the move that began it
+            // too: a quick move the window system hands over as one motion would otherwise leave
+            // its drag picture at the press point until the pointer moves again.
+            if (CWnd* taker = GetCapture(); taker != nullptr && taker != before) {
+                POINT at = p;
+                ClientToScreen(&at);
+                taker->ScreenToClient(&at);
+                taker->SendMessage(WM_MOUSEMOVE, wParam, MAKELPARAM(at.x, at.y));
+            }
             return 0;
         }
         case WM_LBUTTONUP:

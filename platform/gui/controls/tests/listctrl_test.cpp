@@ -308,18 +308,24 @@ public:
     pal::LRESULT WindowProc(UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
         if (message == pal::WM_NOTIFY) {
             auto* nm = reinterpret_cast<const pal::NMHDR*>(lParam);
-            if (nm->code == pal::LVN_BEGINDRAG)
+            if (nm->code == pal::LVN_BEGINDRAG) {
                 drags.push_back(*reinterpret_cast<const pal::NMLISTVIEW*>(lParam));
+                if (takesTheDrag) SetCapture();
+            }
             if (nm->code == pal::HDN_ITEMCHANGINGA) {
                 auto* hd = reinterpret_cast<const pal::NMHEADER*>(lParam);
                 changing.push_back(hd->pitem->cxy);
                 return hd->pitem->cxy > limit ? 1 : 0;
             }
         }
+        if (message == pal::WM_MOUSEMOVE)
+            moves.push_back(pal::POINT{pal::GET_X_LPARAM(lParam), pal::GET_Y_LPARAM(lParam)});
         return Parent::WindowProc(message, wParam, lParam);
     }
     std::vector<int> changing;
     int limit = 1000;
+    bool takesTheDrag = false;      // captures the mouse when a drag begins
+    std::vector<pal::POINT> moves;  // the moves it got, in its own coordinates
 };
 
 TEST_F(ListCtrl, DragFromARowPastTheDragDistanceTellsTheParentOnce) {
@@ -346,6 +352,30 @@ TEST_F(ListCtrl, DragFromARowPastTheDragDistanceTellsTheParentOnce) {
     paltest::MouseMove(list, pal::POINT{60, 120});
     paltest::MouseRelease(list, pal::POINT{60, 120});
     EXPECT_EQ(parent.drags.size(), 1u);
+}
+
+// A parent that takes the drag (it captures the mouse) gets the move that began it, where the
+// pointer is, not only the moves after: one quick move is all a drag may get before the button
+// comes up.
+TEST_F(ListCtrl, AParentThatTakesTheDragGetsTheMoveThatBeganIt) {
+    DragParent parent;
+    parent.takesTheDrag = true;
+    pal::CListCtrl list;
+    ASSERT_TRUE(list.Create(pal::WS_VISIBLE | pal::LVS_REPORT, pal::RECT{10, 30, 260, 180}, &parent, 7));
+    Fill(list, 3);
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    pal::RECT row;
+    list.GetItemRect(1, &row, pal::LVIR_BOUNDS);
+    const pal::POINT from{20, row.top + 2};
+    paltest::MousePress(list, from);
+    paltest::MouseMove(list, pal::POINT{from.x + 30, from.y + 25});
+    ASSERT_EQ(parent.drags.size(), 1u);
+    EXPECT_EQ(pal::CWnd::GetCapture(), &parent);
+    ASSERT_EQ(parent.moves.size(), 1u);
+    EXPECT_EQ(parent.moves[0].x, 10 + from.x + 30);
+    EXPECT_EQ(parent.moves[0].y, 30 + from.y + 25);
+    pal::CWnd::ReleaseCapture();
+    paltest::MouseRelease(list, pal::POINT{from.x + 30, from.y + 25});
 }
 
 TEST_F(ListCtrl, HeaderAsksBeforeEachWidthChange) {

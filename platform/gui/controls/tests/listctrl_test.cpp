@@ -328,15 +328,20 @@ public:
     std::vector<pal::POINT> moves;  // the moves it got, in its own coordinates
 };
 
+// A list of three rows at `at` in a shown `parent`: the point to press on its second row.
+pal::POINT ShowDragList(DragParent& parent, pal::CListCtrl& list, pal::RECT at) {
+    EXPECT_TRUE(list.Create(pal::WS_VISIBLE | pal::LVS_REPORT, at, &parent, 7));
+    Fill(list, 3);
+    EXPECT_TRUE(paltest::ShowAndExpose(parent));
+    pal::RECT row;
+    list.GetItemRect(1, &row, pal::LVIR_BOUNDS);
+    return pal::POINT{20, row.top + 2};
+}
+
 TEST_F(ListCtrl, DragFromARowPastTheDragDistanceTellsTheParentOnce) {
     DragParent parent;
     pal::CListCtrl list;
-    ASSERT_TRUE(list.Create(pal::WS_VISIBLE | pal::LVS_REPORT, pal::RECT{0, 0, 250, 150}, &parent, 7));
-    Fill(list, 3);
-    ASSERT_TRUE(paltest::ShowAndExpose(parent));
-    pal::RECT row;
-    list.GetItemRect(1, &row, pal::LVIR_BOUNDS);
-    const pal::POINT from{20, row.top + 2};
+    const pal::POINT from = ShowDragList(parent, list, pal::RECT{0, 0, 250, 150});
     // A move within the drag distance is no drag; beyond it, one notice for the pressed row.
     paltest::MousePress(list, from);
     paltest::MouseMove(list, pal::POINT{from.x + 3, from.y});
@@ -361,12 +366,7 @@ TEST_F(ListCtrl, AParentThatTakesTheDragGetsTheMoveThatBeganIt) {
     DragParent parent;
     parent.takesTheDrag = true;
     pal::CListCtrl list;
-    ASSERT_TRUE(list.Create(pal::WS_VISIBLE | pal::LVS_REPORT, pal::RECT{10, 30, 260, 180}, &parent, 7));
-    Fill(list, 3);
-    ASSERT_TRUE(paltest::ShowAndExpose(parent));
-    pal::RECT row;
-    list.GetItemRect(1, &row, pal::LVIR_BOUNDS);
-    const pal::POINT from{20, row.top + 2};
+    const pal::POINT from = ShowDragList(parent, list, pal::RECT{10, 30, 260, 180});
     paltest::MousePress(list, from);
     paltest::MouseMove(list, pal::POINT{from.x + 30, from.y + 25});
     ASSERT_EQ(parent.drags.size(), 1u);

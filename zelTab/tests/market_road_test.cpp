@@ -582,10 +582,14 @@ TEST_F(MarketRoadTest, ASymbolChangeDropsThePendingTradeRequestAndBadCountsStayI
     Open(3017, "");
     auto* panel = dynamic_cast<CInfoWnd*>(tab->GetContainer()->GetCellOf(3017));
     ASSERT_NE(panel, nullptr);
+    // The old symbol's trade request waits at the host until the symbol has changed.
+    host->Command(std::string("hold ") + kTradeSubject);
+    ASSERT_TRUE(host->WaitFor("HOLD subject=", kLong)) << host->Out();
     panel->SetCode("OLD");
     ASSERT_TRUE(PumpUntil([&] { return panel->GetTradeRequest() != 0; }, kLong)) << host->Out();
     // The new symbol's price request fails, so no reply of its own ever fills the grid.
     panel->SetCode("NEW");
+    host->Command(std::string("release ") + kTradeSubject);
     // The inner cells' requests for the new symbol go after the panel's old one: once they are
     // answered, so is the old one.
     ASSERT_TRUE(PumpUntil(

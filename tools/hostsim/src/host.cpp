@@ -587,6 +587,22 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
     if (!opt_.recordDir.empty()) Record(subject, rqData);
     if (noReply) return;
 
+    HeldRequest rq{c.id, {}, std::move(svc), subject, std::move(rqData), enc};
+    std::memcpy(rq.header.data(), f.data(), rq.header.size());
+    if (held_.count(subject) != 0) {
+        Log("HELD " + conn + " subject=" + subject);
+        heldRequests_.push_back(std::move(rq));
+        return;
+    }
+    Answer(c, rq);
+}
+
+void Host::Answer(Conn& c, const HeldRequest& rq) {
+    const std::string conn = "conn=" + std::to_string(c.id);
+    const std::string& subject = rq.subject;
+    const std::string& rqData = rq.data;
+    const bool enc = rq.enc;
+    Session* s = SessionOf(c);
     std::string why;
     std::optional<ReplyFixture> fx = fixtures_.Reply(subject, rqData, &why);
     if (!why.empty()) Log("FIXTUREERROR " + why);
@@ -624,8 +640,8 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
         Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
             " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
             " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
-    SendReply(c, f.data(), svc, pieces, error, enc && !error ? s : nullptr, packed, continues, oversize != 0,
-              error ? std::string() : fx->message);
+    SendReply(c, rq.header.data(), rq.svc, pieces, error, enc && !error ? s : nullptr, packed, continues,
+              oversize != 0, error ? std::string() : fx->message);
 }
 
 void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
@@ -914,6 +930,23 @@ void Host::RunCommand(const std::string& line) {
         for (Conn* c : Targets(arg1.empty() ? (cmd == "silent" ? "main" : "all") : arg1)) {
             c->silent = cmd == "silent";
             Log(std::string(cmd == "silent" ? "SILENT" : "RESUME") + " conn=" + std::to_string(c->id));
+        }
+    } else if ((cmd == "hold" || cmd == "release") && !arg1.empty()) {
+        if (cmd == "hold") {
+            held_.insert(arg1);
+            Log("HOLD subject=" + arg1);
+        } else {
+            held_.erase(arg1);
+            // The held requests are answered in the order they came; a closed link's are dropped.
+            std::vector<HeldRequest> due;
+            std::erase_if(heldRequests_, [&](HeldRequest& rq) {
+                if (rq.subject != arg1) return false;
+                due.push_back(std::move(rq));
+                return true;
+            });
+            Log("RELEASE subject=" + arg1 + " count=" + std::to_string(due.size()));
+            for (const HeldRequest& rq : due)
+                if (Conn* c = FindConn(rq.connId); c != nullptr && !c->closed) Answer(*c, rq);
         }
     } else if (cmd == "badlen") {
         int n = 65001;

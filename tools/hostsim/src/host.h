@@ -8,6 +8,7 @@
 #include "host_key.h"
 
 #include "wexlink/frame_cutter.h"
+#include "wexlink/records.h"
 #include "wexshare/session_cipher.h"
 
 #include <QElapsedTimer>
@@ -92,6 +93,17 @@ private:
     void HandleControl(Conn& c, std::span<const std::uint8_t> f);
     void HandleAnswer(Conn& c, std::span<const std::uint8_t> f);
     void HandleRequest(Conn& c, std::span<const std::uint8_t> f);
+    // A request read and deciphered, waiting for its answer (`hold`) or being answered.
+    struct HeldRequest {
+        int connId = 0;
+        std::array<std::uint8_t, sizeof(wexlink::WexRqHeader)> header{};  // the request frame's header
+        std::vector<std::uint8_t> svc;                                    // the reply's service header
+        std::string subject;
+        std::string data;
+        bool enc = false;
+    };
+    // Answers a request from its subject's fixture.
+    void Answer(Conn& c, const HeldRequest& rq);
     void HandleList(Conn& c, std::span<const std::uint8_t> f);
     void Subscribe(Conn& c, const std::string& subject, const char* how);
     void Cancel(Conn& c, const std::string& subject, const char* how);
@@ -147,8 +159,10 @@ private:
     std::map<std::uint16_t, std::unique_ptr<Session>> sessions_;
     std::uint16_t refuseCode_ = 0;
     int refuseCount_ = 0;
-    int shortChallenges_ = 0;   // the next challenges carry only the control header
-    std::size_t oversize_ = 0;  // the next reply goes in one part of this many body bytes
+    int shortChallenges_ = 0;                // the next challenges carry only the control header
+    std::size_t oversize_ = 0;               // the next reply goes in one part of this many body bytes
+    std::set<std::string> held_;             // subjects whose requests wait for `release`
+    std::vector<HeldRequest> heldRequests_;  // in the order they came
     std::FILE* log_ = nullptr;
     std::string out_, logOut_;             // event lines not written yet (stdout, the --log file)
     std::map<std::string, int> recorded_;  // requests recorded per subject

@@ -1117,6 +1117,41 @@ TEST(HostSim, SilentStopsAnsweringUntilResumed) {
     EXPECT_EQ(GetBE32(&(*rp)[13]), 21u);  // the request made while silent got nothing
 }
 
+TEST(HostSim, HeldRequestsAreAnsweredInTheirOrderAtTheRelease) {
+    HostProc host;
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    host.Command("hold demo.echo");
+    ASSERT_TRUE(host.WaitLine("HOLD subject=demo.echo"));
+    // Two enciphered requests of the held subject wait; another subject is answered meanwhile,
+    // and its reply's cipher runs on before theirs.
+    c.Send(Request(s, "demo.echo", 1, 30, "first held", RQ_FLAG_CIPHER));
+    c.Send(Request(s, "demo.echo", 1, 31, "second held", RQ_FLAG_CIPHER));
+    ASSERT_TRUE(host.WaitLine({"HELD", "subject=demo.echo"}));
+    c.Send(Request(s, "demo.fail", 1, 32, "x"));
+    auto rp = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(rp);
+    EXPECT_EQ(GetBE32(&(*rp)[13]), 32u);
+    host.Command("release demo.echo");
+    ASSERT_TRUE(host.WaitLine({"RELEASE subject=demo.echo", "count=2"}));
+    for (const auto& [id, text] :
+         {std::pair<std::uint32_t, std::string>{30, "first held"}, {31, "second held"}}) {
+        rp = c.Next(FRAME_REPLY);
+        ASSERT_TRUE(rp) << id;
+        EXPECT_EQ(GetBE32(&(*rp)[13]), id);
+        wexshare::SessionCipherCrypt(s.cipher.decCtx, nullptr, &(*rp)[62],
+                                     static_cast<std::int32_t>(rp->size() - 62));
+        EXPECT_EQ(ReplyData(*rp), text);
+    }
+    // Released, the subject is answered at once again.
+    c.Send(Request(s, "demo.echo", 1, 33, "after"));
+    rp = c.Next(FRAME_REPLY);
+    ASSERT_TRUE(rp);
+    EXPECT_EQ(GetBE32(&(*rp)[13]), 33u);
+}
+
 TEST(HostSim, BadLengthIsSentAndReceivedAsALinkError) {
     HostProc host;
     ASSERT_TRUE(host.Started());

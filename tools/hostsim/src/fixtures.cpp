@@ -263,16 +263,13 @@ const Fixtures::Cached<T>* Fixtures::Load(std::map<std::string, Cached<T>>& cach
     return &c;
 }
 
-std::optional<ReplyFixture> Fixtures::Reply(const std::string& subject, const std::string& data,
-                                            std::string* error) {
-    if (!SafeName(subject)) return std::nullopt;
+const ReplyFixture* Fixtures::Reply(const std::string& subject, const std::string& data, std::string* error) {
+    if (!SafeName(subject)) return nullptr;
     const auto* file = Load(replies_, dir_ + "/rq/" + subject, ReadReplyFile);
-    if (file == nullptr) return std::nullopt;
+    if (file == nullptr) return nullptr;
     if (!file->error.empty()) *error = "rq/" + subject + ": " + file->error;
-    if (!file->value || file->value->empty()) return std::nullopt;
-    const ReplyFixture* reply = PickReply(*file->value, data, served_[subject]);
-    if (reply == nullptr) return std::nullopt;
-    return *reply;
+    if (!file->value || file->value->empty()) return nullptr;
+    return PickReply(*file->value, data, served_[subject]);
 }
 
 const StreamFixture* Fixtures::Stream(const std::string& subject, std::string* error) {

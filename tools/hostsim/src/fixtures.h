@@ -60,10 +60,10 @@ class Fixtures {
 public:
     explicit Fixtures(std::string dir) : dir_(std::move(dir)) {}
 
-    // The reply to a request of `subject` with `data` (deciphered and uncompressed); nullopt
-    // when there is no usable file or no reply matches. `error` names a bad line.
-    std::optional<ReplyFixture> Reply(const std::string& subject, const std::string& data,
-                                      std::string* error);
+    // The reply to a request of `subject` with `data` (deciphered and uncompressed) as its file
+    // was last read: valid until the next call; null when there is no usable file or no reply
+    // matches. `error` names a bad line.
+    const ReplyFixture* Reply(const std::string& subject, const std::string& data, std::string* error);
     // The stream of `subject` as its file was last read: valid until the next call for the
     // subject; null when there is no usable file.
     const StreamFixture* Stream(const std::string& subject, std::string* error);

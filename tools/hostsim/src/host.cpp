@@ -6,9 +6,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHostAddress>
-#include <QTcpSocket>
 #include <QTime>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -113,10 +117,10 @@ Host::Host(Options options, std::unique_ptr<HostKey> key)
     pubPem_ = key_->PublicPem();
     clock_.start();
     if (!opt_.logFile.empty()) log_ = std::fopen(opt_.logFile.c_str(), "a");
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        OnNewConnection();
+    server_.onAccept = [this](qintptr fd) {
+        OnAccept(static_cast<int>(fd));
         FlushLog();
-    });
+    };
     connect(&tick_, &QTimer::timeout, this, [this] {
         OnTick();
         FlushLog();
@@ -187,7 +191,7 @@ void Host::Quit(const char* reason) {
     Log(std::string("QUIT reason=") + reason);
     FlushLog();
     for (auto& [id, c] : conns_)
-        if (!c->closed) c->sock->abort();
+        if (!c->closed) Abort(*c);
     QCoreApplication::exit(0);
 }
 
@@ -202,60 +206,125 @@ Host::Session* Host::SessionOf(const Conn& c) {
     return it == sessions_.end() ? nullptr : it->second.get();
 }
 
+// Queued bytes leave when the loop next finds the link writable, after the lines of the event
+// that queued them.
 void Host::Send(Conn& c, const std::vector<std::uint8_t>& bytes) {
     if (c.silent || c.closed) return;
-    c.sock->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    c.unsent.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    WatchWritable(c);
     c.lastSend = clock_.elapsed();
 }
 
 void Host::SendNow(Conn& c, const std::vector<std::uint8_t>& bytes) {
     if (c.silent || c.closed) return;
     FlushLog();
-    pal::WriteNow(*c.sock, reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    Write(c, reinterpret_cast<const char*>(bytes.data()), bytes.size());
     c.lastSend = clock_.elapsed();
+}
+
+void Host::Write(Conn& c, const char* data, std::size_t size) {
+    if (c.fd < 0) return;
+    if (!c.unsent.empty()) {
+        c.unsent.append(data, size);
+        OnWritable(c);
+        return;
+    }
+    const ssize_t n = pal::SendNow(c.fd, data, size);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;  // broken: the read side reports it
+    const std::size_t taken = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (taken == size) return;
+    c.unsent.assign(data + taken, size - taken);
+    WatchWritable(c);
+}
+
+void Host::WatchWritable(Conn& c) {
+    if (c.fd < 0) return;
+    if (!c.writable) {
+        c.writable = std::make_unique<QSocketNotifier>(c.fd, QSocketNotifier::Write);
+        const int id = c.id;
+        connect(c.writable.get(), &QSocketNotifier::activated, this, [this, id] {
+            if (Conn* cc = FindConn(id)) OnWritable(*cc);
+        });
+    }
+    c.writable->setEnabled(true);
+}
+
+void Host::OnWritable(Conn& c) {
+    std::size_t taken = 0;
+    while (taken < c.unsent.size()) {
+        const ssize_t n = pal::SendNow(c.fd, c.unsent.data() + taken, c.unsent.size() - taken);
+        if (n < 0) {
+            // A broken link keeps nothing; its end is reported by the read side.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) taken = c.unsent.size();
+            break;
+        }
+        taken += static_cast<std::size_t>(n);
+    }
+    c.unsent.erase(0, taken);
+    if (c.unsent.empty() && c.writable) c.writable->setEnabled(false);
+    if (!c.unsent.empty()) WatchWritable(c);
 }
 
 // ---- Connections ----
 
-void Host::OnNewConnection() {
-    while (QTcpSocket* s = server_.nextPendingConnection()) {
-        auto c = std::make_unique<Conn>();
-        c->id = nextConnId_++;
-        c->sock = s;
-        c->lastRecv = c->lastSend = clock_.elapsed();
-        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        const int id = c->id;
-        connect(s, &QTcpSocket::readyRead, this, [this, id] {
-            if (Conn* cc = FindConn(id)) OnReadyRead(*cc);
-            FlushLog();
-        });
-        connect(s, &QTcpSocket::disconnected, this, [this, id] {
-            OnDisconnected(id);
-            FlushLog();
-        });
-        Conn& ref = *c;
-        conns_[id] = std::move(c);
-        Log("ACCEPT conn=" + std::to_string(id) + " peer=" + s->peerAddress().toString().toStdString());
-        SendChallenge(ref);
+void Host::OnAccept(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Conn>();
+    c->id = nextConnId_++;
+    c->fd = fd;
+    sockaddr_storage peer{};
+    socklen_t peerLen = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0) {
+        c->peer = QHostAddress(reinterpret_cast<const sockaddr*>(&peer));
+        if (peer.ss_family == AF_INET6)
+            if (const auto scope = reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_scope_id; scope != 0)
+                c->peer.setScopeId(QString::number(scope));
     }
+    c->lastRecv = c->lastSend = clock_.elapsed();
+    const int id = c->id;
+    c->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(c->readable.get(), &QSocketNotifier::activated, this, [this, id] {
+        if (Conn* cc = FindConn(id)) OnReadable(*cc);
+        FlushLog();
+    });
+    Conn& ref = *c;
+    conns_[id] = std::move(c);
+    Log("ACCEPT conn=" + std::to_string(id) + " peer=" + ref.peer.toString().toStdString());
+    SendChallenge(ref);
 }
 
-void Host::OnDisconnected(int id) {
-    const auto it = conns_.find(id);
-    if (it == conns_.end() || it->second->closed) return;
-    Conn& c = *it->second;
+void Host::Abort(Conn& c) {
+    if (c.closed) return;
     c.closed = true;
-    Log("DISCONNECT conn=" + std::to_string(id) + " link=" + RoleName(static_cast<int>(c.role)));
-    c.sock->deleteLater();
+    // The notifiers go with the connection, later; closed now, they watch nothing.
+    c.readable->setEnabled(false);
+    if (c.writable) c.writable->setEnabled(false);
+    ::close(c.fd);
+    c.fd = -1;
+    c.unsent.clear();
+    Log("DISCONNECT conn=" + std::to_string(c.id) + " link=" + RoleName(static_cast<int>(c.role)));
     lastActivity_ = clock_.elapsed();
     // Erased later: the disconnect may be reported from inside this connection's own handling.
     QMetaObject::invokeMethod(
-        this, [this, id] { conns_.erase(id); }, Qt::QueuedConnection);
+        this, [this, id = c.id] { conns_.erase(id); }, Qt::QueuedConnection);
 }
 
-void Host::OnReadyRead(Conn& c) {
-    const QByteArray data = c.sock->readAll();
-    c.cutter.Append(data.constData(), static_cast<std::size_t>(data.size()));
+// One read a notice: a link with more waiting is readable again at once.
+void Host::OnReadable(Conn& c) {
+    char data[64 * 1024];
+    ssize_t n;
+    do {
+        n = ::recv(c.fd, data, sizeof data, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+        // The peer has closed the link, or it broke.
+        Abort(c);
+        return;
+    }
+    c.cutter.Append(data, static_cast<std::size_t>(n));
     const int id = c.id;
     for (;;) {
         const CutResult r = c.cutter.Next();
@@ -263,12 +332,13 @@ void Host::OnReadyRead(Conn& c) {
         if (r.status == CutStatus::BadLength) {
             Log("LINKERROR conn=" + std::to_string(id) + " length=" + std::to_string(r.length));
             FlushLog();
-            c.sock->abort();
+            Abort(c);
             return;
         }
         c.lastRecv = clock_.elapsed();
-        const std::vector<std::uint8_t> frame(r.frame.begin(), r.frame.end());
-        HandleFrame(c, frame);
+        // The frame stays valid until the cutter's next call: nothing in its handling reads this
+        // link again.
+        HandleFrame(c, r.frame);
         if (FindConn(id) == nullptr) return;
     }
 }
@@ -289,7 +359,7 @@ void Host::OnTick() {
         if (s->hbTimeout != 0 && now - c.lastRecv > qint64(s->hbTimeout) * unit) {
             Log("HBTIMEOUT conn=" + std::to_string(c.id) + " silence_ms=" + std::to_string(now - c.lastRecv));
             FlushLog();
-            c.sock->abort();
+            Abort(c);
             continue;
         }
         if (s->hbInterval != 0 && !c.silent && now - c.lastSend > qint64(s->hbInterval) * unit) {
@@ -307,17 +377,18 @@ void Host::OnTick() {
 
 void Host::HandleFrame(Conn& c, std::span<const std::uint8_t> f) {
     const std::uint8_t type = f[4];
-    const std::string conn = "conn=" + std::to_string(c.id);
+    // Built only for a line that is written.
+    const auto conn = [&c] { return "conn=" + std::to_string(c.id); };
     if (type == FRAME_CONTROL) {
         HandleControl(c, f);
         return;
     }
     if (c.role == Role::Pending) {
-        Log("EARLY " + conn + " type=" + std::to_string(type));
+        Log("EARLY " + conn() + " type=" + std::to_string(type));
         return;
     }
     if (type == FRAME_HEARTBEAT) {
-        Log("HB " + conn);
+        Log("HB " + conn());
     } else if (type == DM_RQ_ID) {
         HandleRequest(c, f);
     } else if ((type == DM_SB_ID || type == DM_SBC_ID) && f.size() >= sizeof(WexRqHeader)) {
@@ -330,7 +401,7 @@ void Host::HandleFrame(Conn& c, std::span<const std::uint8_t> f) {
     } else if (type == FRAME_LIST) {
         HandleList(c, f);
     } else {
-        Log("UNKNOWN " + conn + " type=" + std::to_string(type) + " len=" + std::to_string(f.size()));
+        Log("UNKNOWN " + conn() + " type=" + std::to_string(type) + " len=" + std::to_string(f.size()));
     }
 }
 
@@ -400,7 +471,7 @@ void Host::SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::u
     auto f = ControlFrame(sizeof(WexCtrlValidate), CTRL_VALIDATE, 0);
     PutBE16(&f[66], result);
     PutBE16(&f[68], mid);
-    const std::string ip = QHostAddress(c.sock->peerAddress().toIPv4Address()).toString().toStdString();
+    const std::string ip = QHostAddress(c.peer.toIPv4Address()).toString().toStdString();
     std::memcpy(&f[70], ip.data(), std::min<std::size_t>(ip.size(), 16));
     PutBE16(&f[86], code);
     f[88] = 'N';
@@ -536,9 +607,10 @@ std::string Host::SessionFields(const std::vector<std::uint8_t>& body) {
 }
 
 void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
-    const std::string conn = "conn=" + std::to_string(c.id);
+    // Built only for a line that is written.
+    const auto conn = [&c] { return "conn=" + std::to_string(c.id); };
     if (f.size() < sizeof(WexRqHeader)) {
-        Log("BADRQ " + conn + " len=" + std::to_string(f.size()));
+        Log("BADRQ " + conn() + " len=" + std::to_string(f.size()));
         return;
     }
     const std::string subject = Subject(&f[30]);
@@ -551,12 +623,12 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
     if (enc && !body.empty()) {
         if (s == nullptr || wexshare::SessionCipherCrypt(s->cipher.decCtx, nullptr, body.data(),
                                                          static_cast<std::int32_t>(body.size())) < 0) {
-            Log("DECIPHERFAIL " + conn + " subject=" + subject);
+            Log("DECIPHERFAIL " + conn() + " subject=" + subject);
             return;
         }
     }
     if (!opt_.quietRequests)
-        Log("RQ " + conn + " subject=" + subject + " inx=" + std::to_string(GetBE32(&f[7])) +
+        Log("RQ " + conn() + " subject=" + subject + " inx=" + std::to_string(GetBE32(&f[7])) +
             " rqid=" + std::to_string(GetBE32(&f[13])) + " mid=" + std::to_string(GetBE16(&f[5])) +
             " len=" + std::to_string(body.size()) + " flags=" + Hex(flags) + " enc=" + (enc ? "1" : "0") +
             SessionFields(body));
@@ -579,7 +651,7 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
     if (body.size() >= sizeof(WexServiceHeader) && (body[212] & SVC_FLAG_COMPRESSED) != 0) {
         std::string plain;
         if (!Uncompress(rqData, &plain)) {
-            Log("BADCOMPRESS " + conn + " subject=" + subject + " len=" + std::to_string(rqData.size()));
+            Log("BADCOMPRESS " + conn() + " subject=" + subject + " len=" + std::to_string(rqData.size()));
         } else {
             rqData = std::move(plain);
         }
@@ -590,7 +662,7 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
     HeldRequest rq{c.id, {}, std::move(svc), subject, std::move(rqData), enc};
     std::memcpy(rq.header.data(), f.data(), rq.header.size());
     if (held_.count(subject) != 0) {
-        Log("HELD " + conn + " subject=" + subject);
+        Log("HELD " + conn() + " subject=" + subject);
         heldRequests_.push_back(std::move(rq));
         return;
     }
@@ -598,67 +670,77 @@ void Host::HandleRequest(Conn& c, std::span<const std::uint8_t> f) {
 }
 
 void Host::Answer(Conn& c, const HeldRequest& rq) {
-    const std::string conn = "conn=" + std::to_string(c.id);
+    // Built only for a line that is written.
+    const auto conn = [&c] { return "conn=" + std::to_string(c.id); };
     const std::string& subject = rq.subject;
     const std::string& rqData = rq.data;
     const bool enc = rq.enc;
     Session* s = SessionOf(c);
     std::string why;
-    std::optional<ReplyFixture> fx = fixtures_.Reply(subject, rqData, &why);
+    // The fixture is answered from as it is kept, not copied.
+    const ReplyFixture* fx = fixtures_.Reply(subject, rqData, &why);
     if (!why.empty()) Log("FIXTUREERROR " + why);
-    if (!fx) {
-        fx = ReplyFixture{{ReplyPart{ReplyPart::Kind::Error, "99999 no reply for " + subject}}};
+    ReplyFixture none;
+    if (fx == nullptr) {
+        none.parts.push_back(ReplyPart{ReplyPart::Kind::Error, "99999 no reply for " + subject});
+        fx = &none;
     }
     // An error line ends the fixture: the reply is then that error alone.
     const ReplyPart& lastPart = fx->parts.back();
     const bool error = lastPart.kind == ReplyPart::Kind::Error;
-    std::vector<std::string> pieces;
+    std::vector<std::string_view> pieces;
     if (error) {
         pieces.push_back(lastPart.bytes);
     } else {
         for (const ReplyPart& p : fx->parts)
-            pieces.push_back(p.kind == ReplyPart::Kind::Echo ? rqData : p.bytes);
+            pieces.push_back(p.kind == ReplyPart::Kind::Echo ? std::string_view(rqData) : p.bytes);
     }
+    std::string whole;  // the pieces joined, when they travel otherwise
+    std::vector<std::string> packedPieces;
     // On command, the next reply goes in one part of a set length, beyond what a part may hold.
     const std::size_t oversize = error ? 0 : std::exchange(oversize_, 0);
     if (oversize > sizeof(WexServiceHeader)) {
-        std::string whole;
-        for (const std::string& p : pieces)
+        for (const std::string_view p : pieces)
             whole += p;
         whole.resize(oversize - sizeof(WexServiceHeader), '\0');
         pieces.assign(1, whole);
     }
     const bool packed = fx->compress && !error && oversize == 0;
     if (packed) {
-        std::string whole;
-        for (const std::string& p : pieces)
+        for (const std::string_view p : pieces)
             whole += p;
-        pieces = CutEvenly(Compress(whole), pieces.size());
+        packedPieces = CutEvenly(Compress(whole), pieces.size());
+        pieces.assign(packedPieces.begin(), packedPieces.end());
     }
     const bool continues = fx->continues && !error;
     if (!opt_.quietRequests)
-        Log("RP " + conn + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
+        Log("RP " + conn() + " subject=" + subject + " parts=" + std::to_string(pieces.size()) +
             " error=" + (error ? "1" : "0") + " enc=" + (enc && !error ? "1" : "0") +
             " comp=" + (packed ? "1" : "0") + " cont=" + (continues ? "1" : "0"));
     SendReply(c, rq.header.data(), rq.svc, pieces, error, enc && !error ? s : nullptr, packed, continues,
-              oversize != 0, error ? std::string() : fx->message);
+              oversize != 0, error ? std::string_view() : std::string_view(fx->message));
 }
 
 void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svcIn,
-                     const std::vector<std::string>& pieces, bool error, Session* cipher, bool compressed,
-                     bool continues, bool uncapped, const std::string& text) {
+                     const std::vector<std::string_view>& pieces, bool error, Session* cipher,
+                     bool compressed, bool continues, bool uncapped, std::string_view text) {
     // The reply is one service message: the service header, the message text of a data reply
     // (`text`, often none), then the data of every piece in order. The header's lengths describe
     // the whole message; the message then travels cut at the pieces' boundaries, so only the
     // first part starts with the header and the later parts are bare continuation bytes. Every
     // part fits one frame.
-    std::vector<std::uint8_t> message(svcIn);
+    std::vector<std::uint8_t> message;
+    std::size_t size = svcIn.size() + text.size();
+    for (const std::string_view p : pieces)
+        size += p.size();
+    message.reserve(size);
+    message.assign(svcIn.begin(), svcIn.end());
     message.insert(message.end(), text.begin(), text.end());
     std::vector<std::size_t> cuts;  // end offset of each part in the message
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::size_t room =
             uncapped ? pieces[i].size() : MAX_BODY - (i == 0 ? sizeof(WexServiceHeader) + text.size() : 0);
-        const std::string piece = pieces[i].substr(0, room);
+        const std::string_view piece = pieces[i].substr(0, room);
         message.insert(message.end(), piece.begin(), piece.end());
         cuts.push_back(message.size());
     }
@@ -680,7 +762,9 @@ void Host::SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<st
 
     std::size_t from = 0;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
-        std::vector<std::uint8_t> f(sizeof(WexRqHeader), 0);
+        std::vector<std::uint8_t> f;
+        f.reserve(sizeof(WexRqHeader) + cuts[i] - from);
+        f.resize(sizeof(WexRqHeader), 0);
         PutBE32(f.data(), static_cast<std::uint32_t>(f.size() + cuts[i] - from));
         f[4] = FRAME_REPLY;
         PutBE16(&f[5], c.mid);
@@ -874,8 +958,7 @@ void Host::OnPace() {
                               static_cast<unsigned long long>(dueNs), n + 1);
                 AppendPublication(*c, pace_.subject, std::string_view(data, 40), batch);
             }
-            pal::WriteNow(*c->sock, reinterpret_cast<const char*>(batch.data()),
-                          static_cast<qint64>(batch.size()));
+            Write(*c, reinterpret_cast<const char*>(batch.data()), batch.size());
             c->lastSend = clock_.elapsed();
         }
         pace_.sent = due;
@@ -920,11 +1003,10 @@ void Host::RunCommand(const std::string& line) {
             std::vector<std::uint8_t> hb(sizeof(WexRqHeader), 0);
             PutBE32(hb.data(), sizeof(WexRqHeader));
             hb[4] = FRAME_HEARTBEAT;
-            c->sock->write(reinterpret_cast<const char*>(hb.data()), 30);
-            c->sock->flush();
+            Write(*c, reinterpret_cast<const char*>(hb.data()), 30);
             Log("DROP conn=" + std::to_string(c->id));
             FlushLog();
-            c->sock->abort();
+            Abort(*c);
         }
     } else if (cmd == "silent" || cmd == "resume") {
         for (Conn* c : Targets(arg1.empty() ? (cmd == "silent" ? "main" : "all") : arg1)) {

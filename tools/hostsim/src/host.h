@@ -12,7 +12,9 @@
 #include "wexshare/session_cipher.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -26,8 +28,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class QTcpSocket;
 
 namespace hostsim {
 
@@ -71,9 +71,15 @@ private:
         std::array<std::set<std::string>, 2> subjects;
     };
 
+    // A link is a plain non-blocking socket: its frames are read and its replies written with one
+    // call each, straight from the loop's notice, with nothing buffered in between.
     struct Conn {
         int id = 0;
-        QTcpSocket* sock = nullptr;
+        int fd = -1;  // -1 once closed
+        QHostAddress peer;
+        std::unique_ptr<QSocketNotifier> readable;
+        std::unique_ptr<QSocketNotifier> writable;  // enabled while `unsent` holds bytes
+        std::string unsent;  // bytes the kernel has not taken yet; they go before any new ones
         wexlink::FrameCutter cutter;
         Role role = Role::Pending;
         std::uint8_t a = 0, b = 0;
@@ -84,9 +90,26 @@ private:
         std::uint16_t pbSeq = 0;
     };
 
-    void OnNewConnection();
-    void OnReadyRead(Conn& c);
-    void OnDisconnected(int id);
+    // Takes the listener's connections as plain descriptors.
+    class Listener : public QTcpServer {
+    public:
+        std::function<void(qintptr)> onAccept;
+
+    protected:
+        void incomingConnection(qintptr fd) override { onAccept(fd); }
+    };
+
+    void OnAccept(int fd);
+    void OnReadable(Conn& c);
+    void OnWritable(Conn& c);
+    // Closes the link at once (also when its peer has closed it); what is still unsent is
+    // dropped. Reports DISCONNECT.
+    void Abort(Conn& c);
+    // Watches the link until `unsent` has gone out.
+    void WatchWritable(Conn& c);
+    // Writes `unsent`, then `size` bytes of `data` behind it; what the kernel does not take now
+    // waits for the link to become writable.
+    void Write(Conn& c, const char* data, std::size_t size);
     void OnTick();
 
     void HandleFrame(Conn& c, std::span<const std::uint8_t> f);
@@ -111,9 +134,9 @@ private:
     void SendChallenge(Conn& c);
     void SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::uint16_t code);
     void SendReply(Conn& c, const std::uint8_t* rqHeader, const std::vector<std::uint8_t>& svc,
-                   const std::vector<std::string>& pieces, bool error, Session* cipher,
+                   const std::vector<std::string_view>& pieces, bool error, Session* cipher,
                    bool compressed = false, bool continues = false, bool uncapped = false,
-                   const std::string& text = {});
+                   std::string_view text = {});
     // The session-record fields and secret-field pairs of a request body, for its event line.
     static std::string SessionFields(const std::vector<std::uint8_t>& body);
     // The subscriptions of a link: its session's, for the link's role; null before validation.
@@ -149,7 +172,7 @@ private:
     std::unique_ptr<HostKey> key_;
     std::string pubPem_;
     Fixtures fixtures_;
-    QTcpServer server_;
+    Listener server_;
     QTimer tick_;
     QElapsedTimer clock_;
     qint64 lastActivity_ = 0;

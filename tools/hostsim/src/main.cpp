@@ -136,6 +136,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt's plain Unix event loop rather than GLib's: a request's turn costs less processor time.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hostsim"));
     QCommandLineParser p;

@@ -1,6 +1,12 @@
 #include "fixtures.h"
 
+#include <limits.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -246,26 +252,107 @@ const ReplyFixture* PickReply(const std::vector<ReplyBlock>& blocks, const std::
     return &sequence[std::min<std::size_t>(static_cast<std::size_t>(n), sequence.size() - 1)]->reply;
 }
 
+Fixtures::~Fixtures() {
+    if (notify_ >= 0) ::close(notify_);
+}
+
 template <class T, class Read>
-const Fixtures::Cached<T>* Fixtures::Load(std::map<std::string, Cached<T>>& cache, const std::string& path,
-                                          Read read) {
+const Fixtures::Cached<T>* Fixtures::Load(std::map<std::string, Cached<T>>& cache, const char* folder,
+                                          const std::string& name, Read read) {
+    TakeChanges();
+    const std::string path = dir_ + "/" + folder + "/" + name;
+    const auto it = cache.find(path);
+    if (it != cache.end() && it->second.vouched) return &it->second;
+    // Watched before the look: a change after it is reported.
+    const bool watched = Watch(folder);
     const auto stamp = pal::FileStamp::Of(path);
     if (!stamp) {
         cache.erase(path);
         return nullptr;
     }
-    const auto it = cache.find(path);
-    if (it != cache.end() && it->second.stamp.Unchanged(*stamp)) return &it->second;
-    Cached<T>& c = cache[path];
-    c.stamp = *stamp;
-    c.error.clear();
-    c.value = read(path, &c.error);
+    Cached<T>& c = it != cache.end() ? it->second : cache[path];
+    if (it == cache.end() || !c.stamp.Unchanged(*stamp)) {
+        c.stamp = *stamp;
+        c.error.clear();
+        c.value = read(path, &c.error);
+    }
+    // A stamp that matches itself had settled. A link or a second name could change the file
+    // without a report on this folder.
+    struct stat st {};
+    c.vouched = watched && stamp->Unchanged(*stamp) && ::lstat(path.c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode) && st.st_nlink == 1;
     return &c;
+}
+
+bool Fixtures::Watch(const char* folder) {
+    if (notifyFailed_) return false;
+    if (notify_ < 0) {
+        notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const int root = notify_ < 0
+                             ? -1
+                             : ::inotify_add_watch(notify_, dir_.c_str(),
+                                                   IN_ONLYDIR | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+        if (root < 0) {
+            if (notify_ >= 0) ::close(notify_);
+            notify_ = -1;
+            notifyFailed_ = true;
+            return false;
+        }
+        watches_[root] = "";
+    }
+    for (const auto& [wd, name] : watches_)
+        if (name == folder) return true;
+    const int wd =
+        ::inotify_add_watch(notify_, (dir_ + "/" + folder).c_str(),
+                            IN_ONLYDIR | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (wd < 0) return false;
+    watches_[wd] = folder;
+    return true;
+}
+
+// Mostly one read that finds nothing.
+void Fixtures::TakeChanges() {
+    if (notify_ < 0) return;
+    alignas(inotify_event) char buf[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(notify_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            const auto w = watches_.find(e->wd);
+            if ((e->mask & IN_IGNORED) != 0 && w != watches_.end()) watches_.erase(w);
+            // A lost report, a folder gone, replaced or renamed: nothing kept is vouched for.
+            if ((e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0 ||
+                w == watches_.end() || w->second.empty() || e->len == 0)
+                UnvouchAll();
+            else
+                Unvouch(e->name);
+        }
+        // A read that left room for another report has taken them all.
+        if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
+    }
+}
+
+// Both kinds: rq/ and pb/ may be one folder.
+void Fixtures::Unvouch(const std::string& name) {
+    if (const auto r = replies_.find(dir_ + "/rq/" + name); r != replies_.end()) r->second.vouched = false;
+    if (const auto s = streams_.find(dir_ + "/pb/" + name); s != streams_.end()) s->second.vouched = false;
+}
+
+void Fixtures::UnvouchAll() {
+    for (auto& [path, c] : replies_)
+        c.vouched = false;
+    for (auto& [path, c] : streams_)
+        c.vouched = false;
 }
 
 const ReplyFixture* Fixtures::Reply(const std::string& subject, const std::string& data, std::string* error) {
     if (!SafeName(subject)) return nullptr;
-    const auto* file = Load(replies_, dir_ + "/rq/" + subject, ReadReplyFile);
+    const auto* file = Load(replies_, "rq", subject, ReadReplyFile);
     if (file == nullptr) return nullptr;
     if (!file->error.empty()) *error = "rq/" + subject + ": " + file->error;
     if (!file->value || file->value->empty()) return nullptr;
@@ -274,7 +361,7 @@ const ReplyFixture* Fixtures::Reply(const std::string& subject, const std::strin
 
 const StreamFixture* Fixtures::Stream(const std::string& subject, std::string* error) {
     if (!SafeName(subject)) return nullptr;
-    const auto* file = Load(streams_, dir_ + "/pb/" + subject, [](const std::string& path, std::string* why) {
+    const auto* file = Load(streams_, "pb", subject, [](const std::string& path, std::string* why) {
         const auto lines = ReadLines(path);
         return lines ? ParseStream(*lines, why) : std::nullopt;
     });

@@ -3,6 +3,12 @@
 // Fixture files of hostsim (format in README.md): one file per request subject under rq/ with
 // its replies, one per subject under pb/ with a publication stream. A file is kept as last read
 // and read again when it has changed, so a test may write them while hostsim runs.
+//
+// Whether a kept file has changed is known without looking at it again while the kernel's change
+// reports (inotify) on its folder can vouch for it: a plain file with one name, last changed more
+// than two seconds before it was read, in a folder watched since before it was looked at. A
+// change through its folder is reported before the call that made it returns, so a request sent
+// after a fixture was written finds the report. Any other file is looked at (stat) at each use.
 
 #include <cstddef>
 #include <map>
@@ -59,6 +65,9 @@ const ReplyFixture* PickReply(const std::vector<ReplyBlock>& blocks, const std::
 class Fixtures {
 public:
     explicit Fixtures(std::string dir) : dir_(std::move(dir)) {}
+    ~Fixtures();
+    Fixtures(const Fixtures&) = delete;
+    Fixtures& operator=(const Fixtures&) = delete;
 
     // The reply to a request of `subject` with `data` (deciphered and uncompressed) as its file
     // was last read: valid until the next call; null when there is no usable file or no reply
@@ -75,13 +84,25 @@ private:
         pal::FileStamp stamp;
         std::optional<T> value;
         std::string error;
+        bool vouched = false;  // unchanged until a change report names it
     };
-    // Brings `cache[path]` up to date with the file, reading it with `read` only when it changed;
-    // null when the file is not there.
+    // Brings the cached `folder/name` up to date with the file, reading it with `read` only when
+    // it changed; null when the file is not there.
     template <class T, class Read>
-    const Cached<T>* Load(std::map<std::string, Cached<T>>& cache, const std::string& path, Read read);
+    const Cached<T>* Load(std::map<std::string, Cached<T>>& cache, const char* folder,
+                          const std::string& name, Read read);
+    // Takes the change reports that have come: the files they name (or all, when they cannot
+    // tell) are looked at again at their next use.
+    void TakeChanges();
+    void Unvouch(const std::string& name);
+    void UnvouchAll();
+    // Watches `folder` (and the fixture folder, for a folder replaced); false when it cannot.
+    bool Watch(const char* folder);
 
     std::string dir_;
+    int notify_ = -1;                     // the inotify descriptor; -1 before the first use
+    bool notifyFailed_ = false;           // no change reports: every use looks at its file
+    std::map<int, std::string> watches_;  // watch descriptor -> folder ("" for the fixture folder)
     std::map<std::string, Cached<std::vector<ReplyBlock>>> replies_;  // by path
     std::map<std::string, Cached<StreamFixture>> streams_;
     std::map<std::string, std::map<std::string, int>> served_;  // subject -> condition -> requests

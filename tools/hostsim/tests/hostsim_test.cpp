@@ -746,6 +746,62 @@ TEST(HostSim, FixturesAreReadAgainWhenTheyChange) {
     EXPECT_EQ(ask(), "!99999 no reply for t.live");
 }
 
+// A kept file is known unchanged from the changes reported on its folder. A file reached through
+// a link or with a second name elsewhere can change without such a report, as can a folder
+// reached through a link that is switched: each is still read again when it changes.
+TEST(HostSim, FixturesChangedOutsideTheirFolderAreReadAgain) {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    for (const char* d : {"/a", "/b", "/other"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + d)));
+    fs::create_directory_symlink(root + "/a", root + "/rq");
+    // One-part replies, each dated back to its own time so that its stamp is trusted.
+    int age = 100;
+    const auto write = [&](const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::trunc) << "data " << text << "\n";
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(age--));
+    };
+    write(root + "/other/linked", "one");
+    fs::create_symlink(root + "/other/linked", root + "/a/t.linked");
+    write(root + "/other/named", "one");
+    fs::create_hard_link(root + "/other/named", root + "/a/t.named");
+    write(root + "/a/t.moved", "one");
+    write(root + "/b/t.moved", "two");
+
+    HostProc host({"--fixtures", QString::fromStdString(root)});
+    ASSERT_TRUE(host.Started());
+    Client c;
+    Session s;
+    ASSERT_TRUE(Login(c, host.Port(), s));
+    std::uint32_t rqid = 0;
+    const auto ask = [&](const std::string& subject) -> std::string {
+        c.Send(Request(s, subject, 1, ++rqid, "x"));
+        const auto rp = c.Next(FRAME_REPLY);
+        return rp ? std::string(rp->begin() + 62 + 220, rp->end()) : "(no reply)";
+    };
+    struct Case {
+        const char* subject;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"t.linked", [&] { write(root + "/other/linked", "two"); }},
+        {"t.named", [&] { write(root + "/other/named", "two"); }},
+        {"t.moved",
+         [&] {
+             fs::create_directory_symlink(root + "/b", root + "/rq.next");
+             fs::rename(root + "/rq.next", root + "/rq");
+         }},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(ask(k.subject), "one") << k.subject;
+        EXPECT_EQ(ask(k.subject), "one") << k.subject;
+        k.change();
+        EXPECT_EQ(ask(k.subject), "two") << k.subject;
+    }
+}
+
 // ---- Subscriptions and publications ----
 
 TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {

@@ -1,46 +1,35 @@
-// Writing to a Qt TCP socket without a loop turn: what the kernel takes at once and what goes
-// the buffered way arrive whole and in order.
+// Sending on a socket without waiting: a full socket answers at once, a broken one with an error
+// instead of a signal that would end the process.
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <string>
 
 #include "pal/tcp_write.h"
-#include "paltest/byte_pattern.h"
-#include "paltest/recorder.h"
 
 namespace {
 
-TEST(TcpWrite, DirectAndBufferedBytesArriveInOrder) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(client.waitForConnected(5000));
-    ASSERT_TRUE(paltest::PumpUntil([&] { return server.hasPendingConnections(); }, std::chrono::seconds(5)));
-    QTcpSocket* peer = server.nextPendingConnection();
-    client.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16 * 1024);
+TEST(TcpWrite, AFullSocketAnswersAtOnceAndABrokenOneWithAnError) {
+    std::array<int, 2> fds{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds.data()), 0);  // blocking descriptors
+    const std::string chunk(64 * 1024, 'x');
+    // Filled until the kernel takes nothing more: the call comes back instead of waiting.
+    ssize_t n = 0;
+    for (int i = 0; i < 10000 && (n = pal::SendNow(fds[0], chunk.data(), chunk.size())) > 0; ++i) {
+    }
+    EXPECT_EQ(n, -1);
+    EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
 
-    // The first block is larger than the kernel takes at once, so part of it is buffered; the
-    // second finds bytes queued and goes the buffered way whole, behind them.
-    const std::string first = paltest::BytePattern(4 << 20, 1), second = paltest::BytePattern(1000, 2);
-    EXPECT_EQ(pal::WriteNow(client, first.data(), static_cast<qint64>(first.size())),
-              static_cast<qint64>(first.size()));
-    EXPECT_GT(client.bytesToWrite(), 0);
-    EXPECT_EQ(pal::WriteNow(client, second.data(), static_cast<qint64>(second.size())),
-              static_cast<qint64>(second.size()));
-
-    std::string got;
-    ASSERT_TRUE(paltest::PumpUntil(
-        [&] {
-            got += peer->readAll().toStdString();
-            return got.size() >= first.size() + second.size();
-        },
-        std::chrono::seconds(30)));
-    EXPECT_TRUE(got == first + second);
+    // The peer gone: an error, and this process goes on (no SIGPIPE).
+    ::close(fds[1]);
+    EXPECT_EQ(pal::SendNow(fds[0], "y", 1), -1);
+    EXPECT_TRUE(errno == EPIPE || errno == ECONNRESET) << errno;
+    ::close(fds[0]);
 }
 
 }  // namespace

@@ -136,8 +136,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Qt's plain Unix event loop rather than GLib's: a request's turn costs less processor time.
-    qputenv("QT_NO_GLIB", "1");
+    // Qt's GLib loop hands out the notices of one wake-up in the order their notifiers were made,
+    // so a command on stdin (its notifier made before any link's) is taken before a frame that came
+    // in the same wake-up: a command takes effect before what a test does after giving it. Qt's
+    // plain Unix loop, a little cheaper a turn, keeps no such order, so it is not used.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hostsim"));
     QCommandLineParser p;

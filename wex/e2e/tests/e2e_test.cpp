@@ -368,7 +368,8 @@ TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {
         ASSERT_NE(+m.lParam, 0) << "the bare failure notice, without the answer";
         const Reply dropped = Read(static_cast<int>(m.lParam));
         EXPECT_EQ(dropped.subject, "demo.echo");
-        EXPECT_NE(dropped.msg.find("Disconnected to server"), std::string::npos) << dropped.msg;
+        EXPECT_NE(dropped.msg.find("Disconnected to server"), std::string::npos)
+            << dropped.msg << " data=" << dropped.data << " flag=" << dropped.flag << " size=" << dropped.size << host_->Out();
         // Back once the reconnect notice says 1 (0 came with the loss).
         ASSERT_TRUE(wnd.WaitFor(kWmWexPb, 2, kLong)) << host_->Out();
     }

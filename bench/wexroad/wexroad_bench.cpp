@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -53,8 +54,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "pal/com.h"
@@ -112,9 +115,92 @@ double Micros(Clock::duration d) {
 
 // ---- The local host, set up once ----
 
+// hostsim driven from a thread of its own: its output pipes and its end are watched by that
+// thread's loop, so that the road's client thread waits on its own messages alone, as the thread
+// of a client that drives no child process does (with other descriptors to wait on, its loop
+// would poll them before it reads its set, at every wake-up). A call waits for its answer on the
+// calling thread, which goes on serving its own events meanwhile.
+class HostDriver {
+public:
+    HostDriver(const std::string& program, const std::string& fixtures, const std::string& pubKeyFile,
+               const std::vector<std::string>& extraArgs) {
+        thread_.start();
+        context_.moveToThread(&thread_);
+        Call([&] {
+            host_ = std::make_unique<wexe2e::HostSim>(program, fixtures, pubKeyFile, extraArgs);
+            return 0;
+        });
+    }
+    ~HostDriver() {
+        Call([&] {
+            host_.reset();
+            return 0;
+        });
+        thread_.quit();
+        thread_.wait();
+    }
+    HostDriver(const HostDriver&) = delete;
+    HostDriver& operator=(const HostDriver&) = delete;
+
+    int Port() {
+        return Call([&] { return host_->Port(); });
+    }
+    qint64 Pid() {
+        return Call([&] { return host_->Pid(); });
+    }
+    void Read() {
+        Call([&] {
+            host_->Read();
+            return 0;
+        });
+    }
+    void Command(const std::string& c) {
+        Call([&] {
+            host_->Command(c);
+            return 0;
+        });
+    }
+    int Count(std::initializer_list<std::string> parts) {
+        return Call([&] { return host_->Count(parts); });
+    }
+    bool WaitForCount(std::initializer_list<std::string> parts, int n,
+                      std::chrono::milliseconds timeout = 15s) {
+        return Call([&] { return host_->WaitForCount(parts, n, timeout); });
+    }
+    bool Quit(std::chrono::milliseconds timeout) {
+        return Call([&] { return host_->Quit(timeout); });
+    }
+    std::string Out() {
+        return Call([&] { return host_->Out(); });
+    }
+
+private:
+    template <class F>
+    std::invoke_result_t<F> Call(F f) {
+        std::optional<decltype(f())> result;
+        std::atomic<bool> done{false};
+        QMetaObject::invokeMethod(
+            &context_,
+            [&] {
+                result.emplace(f());
+                done.store(true);
+                // The waiting thread looks again at once rather than at its next tick.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        wexe2e::PumpUntil([&] { return done.load(); }, 24h);
+        return std::move(*result);
+    }
+
+    QThread thread_;
+    QObject context_;                        // lives on thread_
+    std::unique_ptr<wexe2e::HostSim> host_;  // made, used and ended on thread_
+};
+
 struct Road {
     std::string root, server;
-    std::unique_ptr<wexe2e::HostSim> host;
+    std::unique_ptr<HostDriver> host;
     pal::DWORD serverPid = 0;
 };
 Road* g_road = nullptr;
@@ -129,7 +215,7 @@ bool SetUpRoad(Road& r) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    r.host = std::make_unique<wexe2e::HostSim>(
+    r.host = std::make_unique<HostDriver>(
         HOSTSIM_PATH, WEXROAD_FIXTURES, r.root + "/trade/System Data/HostKey.pem",
         std::vector<std::string>{"--key-bits", "1024", "--idle-ms", "0", "--quiet-requests"});
     if (r.host->Port() <= 0 || !wexe2e::SetHostAddress(wexe2e::kProject, r.host->Port())) return false;

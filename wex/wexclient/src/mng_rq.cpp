@@ -366,8 +366,10 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
         m_ftp.StartFtpDd(*pSlot, m_sFtpUserType, m_sFtpProtocol, m_hFtpNotify);
         return;
     }
-    const std::string msg1 = Field(pSlot->szMsg1, sizeof pSlot->szMsg1);
-    const std::string msg2 = Field(pSlot->szMsg2, sizeof pSlot->szMsg2);
+    // The texts go into the reply's trace lines only: not taken while those are off.
+    const bool traced = zellog_TagEnabled(ZELLOG_TAG_CLND, ZELWEXLOG_RP);
+    const std::string msg1 = traced ? Field(pSlot->szMsg1, sizeof pSlot->szMsg1) : std::string();
+    const std::string msg2 = traced ? Field(pSlot->szMsg2, sizeof pSlot->szMsg2) : std::string();
     const auto part = static_cast<std::int16_t>(code & 0xFFFF);
 
     if (part == NC_CF_SINGLE) {
@@ -460,9 +462,10 @@ bool CMngRQ::FinishReply(const tagMEM_CLIENT& waiting, std::uint32_t dwSlotFlags
     data.resize(static_cast<std::size_t>(len.lTotal));
     std::uint32_t flags = 0;
     std::memcpy(&flags, data.data() + kReplyFlagsAt, 4);
-    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%s)",
-         static_cast<long>(len.lTotal), static_cast<long>(len.lHeader), static_cast<long>(len.lMessage),
-         static_cast<long>(len.lUserBody), FlagNames(flags).c_str());
+    if (zellog_TagEnabled(ZELLOG_TAG_CLND, ZELWEXLOG_RP))
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%s)",
+             static_cast<long>(len.lTotal), static_cast<long>(len.lHeader), static_cast<long>(len.lMessage),
+             static_cast<long>(len.lUserBody), FlagNames(flags).c_str());
     if ((flags & HF_COMP) == 0) return true;
 
     const std::int32_t bodyAt = len.lTotal - len.lUserBody;

@@ -28,12 +28,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -42,6 +45,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -53,8 +57,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "pal/com.h"
@@ -112,9 +118,119 @@ double Micros(Clock::duration d) {
 
 // ---- The local host, set up once ----
 
+// hostsim driven from a thread of its own: its output pipes and its end are watched by that
+// thread's loop, so that the road's client thread waits on its own messages alone, as the thread
+// of a client that drives no child process does (with other descriptors to wait on, its loop
+// would poll them before it reads its set, at every wake-up). A call waits for its answer on the
+// calling thread, which goes on serving its own events meanwhile.
+class HostDriver {
+public:
+    HostDriver(const std::string& program, const std::string& fixtures, const std::string& pubKeyFile,
+               const std::vector<std::string>& extraArgs) {
+        thread_.start();
+        context_.moveToThread(&thread_);
+        Call([&] {
+            host_ = std::make_unique<wexe2e::HostSim>(program, fixtures, pubKeyFile, extraArgs);
+            return 0;
+        });
+    }
+    ~HostDriver() {
+        if (input_ >= 0) ::close(input_);
+        Call([&] {
+            host_.reset();
+            return 0;
+        });
+        thread_.quit();
+        thread_.wait();
+    }
+    HostDriver(const HostDriver&) = delete;
+    HostDriver& operator=(const HostDriver&) = delete;
+
+    int Port() {
+        return Call([&] { return host_->Port(); });
+    }
+    qint64 Pid() {
+        return Call([&] { return host_->Pid(); });
+    }
+    // The host's thread reads its output as it comes; this only has it taken in, without waiting
+    // (a timed burst drains the output so).
+    void Read() {
+        QMetaObject::invokeMethod(
+            &context_, [this] { host_->Read(); }, Qt::QueuedConnection);
+    }
+    // A command goes straight into the host's input from the calling thread, as the host's driver
+    // on this thread would write it, so that a timed turn does not wait for the host's thread to
+    // be scheduled: a line is written whole (shorter than a pipe's atomic write).
+    void Command(const std::string& c) {
+        const std::string line = c + "\n";
+        if (input_ < 0)
+            input_ = ::open(("/proc/" + std::to_string(Pid()) + "/fd/0").c_str(), O_WRONLY | O_CLOEXEC);
+        if (input_ >= 0 && line.size() <= PIPE_BUF && WriteLine(line)) return;
+        Call([&] {
+            host_->Command(c);
+            return 0;
+        });
+    }
+    int Count(std::initializer_list<std::string> parts) {
+        return Call([&] { return host_->Count(parts); });
+    }
+    bool WaitForCount(std::initializer_list<std::string> parts, int n,
+                      std::chrono::milliseconds timeout = 15s) {
+        return Call([&] { return host_->WaitForCount(parts, n, timeout); });
+    }
+    bool Quit(std::chrono::milliseconds timeout) {
+        return Call([&] { return host_->Quit(timeout); });
+    }
+    std::string Out() {
+        return Call([&] {
+            host_->Read();
+            return host_->Out();
+        });
+    }
+
+private:
+    // A host that has ended fails the write, without the signal that would end this program.
+    bool WriteLine(const std::string& line) {
+        sigset_t pipe, old;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &old);
+        const ssize_t n = ::write(input_, line.data(), line.size());
+        if (n < 0 && errno == EPIPE) {
+            const timespec now{};
+            sigtimedwait(&pipe, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return n == static_cast<ssize_t>(line.size());
+    }
+
+    template <class F>
+    std::invoke_result_t<F> Call(F f) {
+        std::optional<decltype(f())> result;
+        std::atomic<bool> done{false};
+        QMetaObject::invokeMethod(
+            &context_,
+            [&] {
+                result.emplace(f());
+                done.store(true);
+                // The waiting thread looks again at once rather than at its next tick.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        wexe2e::PumpUntil([&] { return done.load(); }, 24h);
+        return std::move(*result);
+    }
+
+    int input_ = -1;  // the host's input, opened from this side
+    QThread thread_;
+    QObject context_;                        // lives on thread_
+    std::unique_ptr<wexe2e::HostSim> host_;  // made, used and ended on thread_
+};
+
 struct Road {
     std::string root, server;
-    std::unique_ptr<wexe2e::HostSim> host;
+    std::unique_ptr<HostDriver> host;
     pal::DWORD serverPid = 0;
 };
 Road* g_road = nullptr;
@@ -129,7 +245,7 @@ bool SetUpRoad(Road& r) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    r.host = std::make_unique<wexe2e::HostSim>(
+    r.host = std::make_unique<HostDriver>(
         HOSTSIM_PATH, WEXROAD_FIXTURES, r.root + "/trade/System Data/HostKey.pem",
         std::vector<std::string>{"--key-bits", "1024", "--idle-ms", "0", "--quiet-requests"});
     if (r.host->Port() <= 0 || !wexe2e::SetHostAddress(wexe2e::kProject, r.host->Port())) return false;

@@ -202,8 +202,14 @@ private:
     bool WatchLoopWake(int fd);
     void DropLoopWake();
     // Marks the queues as holding work: the eventfd becomes readable (and, while the thread has
-    // no socket notifier, its receiver gets a Qt event).
+    // no socket notifier, its receiver gets a Qt event). What the thread queues for itself during
+    // a round of its own is taken by that round without it (a deferred wake-up): the round's end
+    // signals what it leaves, and a wait of the loop the thread starts meanwhile (a nested loop)
+    // signals it first.
     void SignalLocked() PAL_REQUIRES(mutex_);
+    void WakeLocked() PAL_REQUIRES(mutex_);
+    // Before a wait of the thread's loop: a deferred wake-up becomes the eventfd's.
+    void WakeDeferred();
     // Before a handler runs: the eventfd is readable while anything is left in the queues, so
     // that a nested loop the handler runs serves it.
     void MarkLeftLocked() PAL_REQUIRES(mutex_);
@@ -217,8 +223,10 @@ private:
     std::deque<SentItemPtr> sent_ PAL_GUARDED_BY(mutex_);
     std::deque<PostedItem> posted_ PAL_GUARDED_BY(mutex_);
     bool alive_ PAL_GUARDED_BY(mutex_) = true;
-    bool signaled_ PAL_GUARDED_BY(mutex_) = false;      // the eventfd holds a count
-    bool has_notifier_ PAL_GUARDED_BY(mutex_) = false;  // the loop watches the epoll set
+    bool signaled_ PAL_GUARDED_BY(mutex_) = false;       // the eventfd holds a count
+    bool has_notifier_ PAL_GUARDED_BY(mutex_) = false;   // the loop watches the epoll set
+    bool deferred_wake_ PAL_GUARDED_BY(mutex_) = false;  // queued work a round takes unsignalled
+    int serving_ = 0;                                    // rounds of Serve running (this thread only)
     std::unique_ptr<Receiver> receiver_ PAL_GUARDED_BY(mutex_);
     std::unique_ptr<QSocketNotifier> notifier_;      // this thread only
     QPointer<QAbstractEventDispatcher> dispatcher_;  // the one notifier_ is registered with

@@ -243,6 +243,17 @@ QObject* ThreadQueue::receiver() {
 
 void ThreadQueue::SignalLocked() {
     if (signaled_ || t_reading == this) return;
+    // A nested loop's wait passes through PollLoop only while the loop runs on a context of ours
+    // and watches the set; else the wake-up cannot wait for it.
+    if (IsCurrent() && serving_ > 0 && has_notifier_ && loop_context_ != nullptr) {
+        deferred_wake_ = true;
+        return;
+    }
+    WakeLocked();
+}
+
+void ThreadQueue::WakeLocked() {
+    deferred_wake_ = false;
     signaled_ = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof(one));
@@ -253,7 +264,15 @@ void ThreadQueue::MarkLeftLocked() {
     if (!sent_.empty() || !posted_.empty()) SignalLocked();
 }
 
+void ThreadQueue::WakeDeferred() {
+    pal::MutexLock lock(mutex_);
+    if (!deferred_wake_) return;
+    deferred_wake_ = false;
+    if (!signaled_ && (!sent_.empty() || !posted_.empty())) WakeLocked();
+}
+
 void ThreadQueue::SettleLocked() {
+    deferred_wake_ = false;
     if (!sent_.empty() || !posted_.empty()) {
         SignalLocked();  // what the round leaves (a nested loop or the next round serves it)
         return;
@@ -429,6 +448,7 @@ bool ThreadQueue::WatchLoopWake(int fd) {
 }
 
 int ThreadQueue::PollLoop(pollfd* fds, unsigned long nfds, int timeout_ms) {
+    if (serving_ > 0) WakeDeferred();  // a loop nested in a round: it serves what the round left
     pollfd* set = nullptr;
     pollfd* wake = nullptr;
     for (unsigned long i = 0; i < nfds; ++i) {
@@ -631,6 +651,7 @@ void ThreadQueue::RunItem(const SentItemPtr& item) {
 }
 
 void ThreadQueue::Serve() {
+    ++serving_;
     Poll(0, true);
     // The messages queued now are delivered in this round, and up to kRunOn more that arrive
     // meanwhile (what their handlers post to this thread comes next, as the next GetMessage would
@@ -667,6 +688,9 @@ void ThreadQueue::Serve() {
         LRESULT ignored = 0;
         Dispatch(item.hwnd, item.msg, item.wparam, item.lparam, ignored);
     }
+    // What is left now is signalled, but for a round nested in another: the enclosing round takes
+    // it, and the next wait of the loop that runs this one signals it first.
+    --serving_;
     pal::MutexLock lock(mutex_);
     const bool was_signaled = signaled_;
     SettleLocked();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,7 +13,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +262,86 @@ TEST(RemoteMessages, ARunReadInOneGoGoesOnInANestedLoop) {
     for (LPARAM i = 2; i <= kRun; ++i)
         want.push_back(i);
     EXPECT_EQ(inNested, want);
+    EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.WaitForExit(), 0);
+}
+
+// The eventfds of this process that hold a count now.
+std::set<int> SignalledEventFds() {
+    std::set<int> fds;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code link_ec;
+        if (std::filesystem::read_symlink(entry.path(), link_ec).string() != "anon_inode:[eventfd]") continue;
+        const std::string name = entry.path().filename().string();
+        std::ifstream info("/proc/self/fdinfo/" + name);
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("eventfd-count:", 0) != 0) continue;
+            if (std::stoull(line.substr(14), nullptr, 16) != 0) fds.insert(std::stoi(name));
+        }
+    }
+    return fds;
+}
+
+// What the handler of another process's message posts to its own thread comes next in the same
+// round, without waking the thread for it; posted before the handler runs a nested loop, it
+// reaches that loop at once.
+TEST(RemoteMessages, WhatAHandlerPostsToItsOwnThreadComesInTheRoundOrInItsNestedLoop) {
+    const std::string title = UniqueTitle("pal-server-s");
+    RecorderTarget mine("PalParent", UniqueTitle("pal-self"));
+    Child child("server", title);
+    const HWND hwnd = StartServer(child, title);
+    ASSERT_NE(hwnd, 0u);
+    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
+    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    const UINT self = WM_USER + 40;
+    std::set<int> wokenByThePost;
+    bool nestedEndedByThePost = false;
+    QEventLoop* nested = nullptr;
+    mine.Answer(pong, [&](const paltest::RecordedMessage& m) {
+        if (m.lParam == 1) {  // the answer to the first ping
+            const std::set<int> before = SignalledEventFds();
+            EXPECT_TRUE(PostMessage(mine.hwnd(), self, 0, 0));
+            for (int fd : SignalledEventFds())
+                if (!before.contains(fd)) wokenByThePost.insert(fd);
+        } else {
+            EXPECT_TRUE(PostMessage(mine.hwnd(), self, 0, 1));
+            QEventLoop loop;
+            bool timedOut = false;
+            QTimer::singleShot(std::chrono::seconds(20), &loop, [&] {
+                timedOut = true;
+                loop.quit();
+            });
+            nested = &loop;
+            loop.exec();
+            nested = nullptr;
+            nestedEndedByThePost = !timedOut;
+        }
+        return LRESULT{0};
+    });
+    mine.Answer(self, [&](const paltest::RecordedMessage& m) {
+        if (m.lParam == 1 && nested != nullptr) nested->quit();
+        return LRESULT{0};
+    });
+
+    // One message from the other process starts the round: nothing else is queued.
+    ASSERT_TRUE(PostMessage(hwnd, ping, mine.hwnd(), 0));
+    ASSERT_TRUE(mine.WaitFor(self, 1, std::chrono::seconds(30)));
+    // The loop's waits pass through the thread's own set on GLib alone; elsewhere the post signals.
+    const char* noGlib = std::getenv("QT_NO_GLIB");
+    if ((noGlib == nullptr || std::string(noGlib) == "0" || *noGlib == '\0') &&
+        ::dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        EXPECT_TRUE(wokenByThePost.empty()) << "eventfd " << *wokenByThePost.begin();
+    }
+    const auto first = mine.Messages();
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[first.size() - 2].msg, pong);
+    EXPECT_EQ(first.back().msg, self);
+
+    ASSERT_TRUE(PostMessage(hwnd, ping, mine.hwnd(), 1));
+    ASSERT_TRUE(mine.WaitFor(self, 2, std::chrono::seconds(30)));
+    EXPECT_TRUE(PumpUntil([&] { return nested == nullptr; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(nestedEndedByThePost);
     EXPECT_TRUE(PostMessage(hwnd, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.WaitForExit(), 0);
 }

@@ -481,7 +481,7 @@ bool CMngQItem::ClaimPbFullReport() {
 
 // ---- Client side ----
 
-int CMngQItem::TakeRP(MEM_RP_SLOT* pBuffer) {
+int CMngQItem::TakeRP(MEM_RP_SLOT* pBuffer, std::size_t dataZeroFrom) {
     if (pBuffer == nullptr) {
         ZLOG_ERR0(ZELLOG_TAG_WEX, "MEM_Q_HEAD* can not be NULL");
         return -1;
@@ -509,7 +509,8 @@ int CMngQItem::TakeRP(MEM_RP_SLOT* pBuffer) {
     if (slot->lInUse == 0) return -1;
     const std::size_t data = UsedData(*slot);
     CopyUsedParts(pBuffer, slot, data);
-    std::memset(pBuffer->szData + data, 0, sizeof pBuffer->szData - data);
+    const std::size_t dirty = std::min<std::size_t>(dataZeroFrom, sizeof pBuffer->szData);
+    if (dirty > data) std::memset(pBuffer->szData + data, 0, dirty - data);
     std::memset(slot, 0, kRpDataAt + data);
     std::memset(slot->szMsg1, 0, sizeof(MEM_RP_SLOT) - kRpTextAt);
     return read;

@@ -189,6 +189,19 @@ TEST_F(QueueTest, RepliesArriveWholeAndLeaveNothingBehind) {
     EXPECT_EQ(std::string(rp->szData, static_cast<std::size_t>(rp->lDataLen)), "short");
     EXPECT_EQ(std::count(rp->szData + 5, rp->szData + SIZE_DATA, 0), SIZE_DATA - 5);
     EXPECT_EQ(std::count(slotBytes(1), slotBytes(2), 0), static_cast<long>(sizeof(MEM_RP_SLOT)));
+
+    // A buffer kept for replies clears only as far as its last reply's data reached: a shorter
+    // reply after a longer one leaves it whole, and what lies beyond is not touched.
+    ASSERT_EQ(Put(4, std::string(2000, 'c')), 2);
+    ASSERT_EQ(client_.TakeRP(rp.get(), 5), 2);
+    EXPECT_EQ(std::string(rp->szData, static_cast<std::size_t>(rp->lDataLen)), std::string(2000, 'c'));
+    std::memset(rp->szData + 2000, 0xEE, SIZE_DATA - 2000);
+    ASSERT_EQ(Put(5, "tiny"), 3);
+    ASSERT_EQ(client_.TakeRP(rp.get(), 2000), 3);
+    EXPECT_EQ(std::string(rp->szData, static_cast<std::size_t>(rp->lDataLen)), "tiny");
+    EXPECT_EQ(std::count(rp->szData + 4, rp->szData + 2000, 0), 2000 - 4);
+    EXPECT_EQ(std::count(rp->szData + 2000, rp->szData + SIZE_DATA, static_cast<char>(0xEE)),
+              SIZE_DATA - 2000);
 }
 
 TEST_F(QueueTest, PublicationMappingsTakeTurns) {

@@ -272,17 +272,32 @@ void CMngRQ::TakeQueuedRP(int nSlot) {
     if (count > wexshare::RP_SLOTS)
         ZLOG_ERR(ZELLOG_TAG_CLND, "Share Mem Count = %ld", static_cast<long>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        auto slot = std::make_unique_for_overwrite<wexshare::MEM_RP_SLOT>();  // TakeRP fills it whole
-        if (m_pQueue->TakeRP(slot.get()) < 0) break;
-        m_queue.push_back(std::move(slot));
+        RpBuffer buffer = SpareRpBuffer();
+        if (m_pQueue->TakeRP(buffer.slot.get(), buffer.used) < 0) {  // the buffer is as it was
+            m_spare.push_back(std::move(buffer));
+            break;
+        }
+        buffer.used =
+            static_cast<std::size_t>(std::clamp<std::int32_t>(buffer.slot->lDataLen, 0, wexshare::SIZE_DATA));
+        m_queue.push_back(std::move(buffer));
     }
     // A window that handles WM_WEX_RP synchronously may let a further notice in; that nested
     // call drains the same queue, so the order holds.
     while (!m_queue.empty()) {
-        std::unique_ptr<wexshare::MEM_RP_SLOT> slot = std::move(m_queue.front());
+        RpBuffer buffer = std::move(m_queue.front());
         m_queue.pop_front();
-        OnReceive(slot.get());
+        // The handling changes the texts and the flags, not the data.
+        OnReceive(buffer.slot.get());
+        if (m_spare.size() < kSpareRpBuffers) m_spare.push_back(std::move(buffer));
     }
+}
+
+CMngRQ::RpBuffer CMngRQ::SpareRpBuffer() {
+    if (m_spare.empty())  // TakeRP fills a new one whole
+        return {std::make_unique_for_overwrite<wexshare::MEM_RP_SLOT>(), wexshare::SIZE_DATA};
+    RpBuffer buffer = std::move(m_spare.back());
+    m_spare.pop_back();
+    return buffer;
 }
 
 void CMngRQ::FailAndForget(const tagMEM_CLIENT& waiting) {
@@ -351,8 +366,10 @@ void CMngRQ::OnReceive(wexshare::MEM_RP_SLOT* pSlot) {
         m_ftp.StartFtpDd(*pSlot, m_sFtpUserType, m_sFtpProtocol, m_hFtpNotify);
         return;
     }
-    const std::string msg1 = Field(pSlot->szMsg1, sizeof pSlot->szMsg1);
-    const std::string msg2 = Field(pSlot->szMsg2, sizeof pSlot->szMsg2);
+    // The texts go into the reply's trace lines only: not taken while those are off.
+    const bool traced = zellog_TagEnabled(ZELLOG_TAG_CLND, ZELWEXLOG_RP);
+    const std::string msg1 = traced ? Field(pSlot->szMsg1, sizeof pSlot->szMsg1) : std::string();
+    const std::string msg2 = traced ? Field(pSlot->szMsg2, sizeof pSlot->szMsg2) : std::string();
     const auto part = static_cast<std::int16_t>(code & 0xFFFF);
 
     if (part == NC_CF_SINGLE) {
@@ -445,9 +462,10 @@ bool CMngRQ::FinishReply(const tagMEM_CLIENT& waiting, std::uint32_t dwSlotFlags
     data.resize(static_cast<std::size_t>(len.lTotal));
     std::uint32_t flags = 0;
     std::memcpy(&flags, data.data() + kReplyFlagsAt, 4);
-    ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%s)",
-         static_cast<long>(len.lTotal), static_cast<long>(len.lHeader), static_cast<long>(len.lMessage),
-         static_cast<long>(len.lUserBody), FlagNames(flags).c_str());
+    if (zellog_TagEnabled(ZELLOG_TAG_CLND, ZELWEXLOG_RP))
+        ZLOG(ZELLOG_TAG_CLND, ZELWEXLOG_RP, "Total(%ld) Header(%ld) Message(%ld) UserBody(%ld) Flags(%s)",
+             static_cast<long>(len.lTotal), static_cast<long>(len.lHeader), static_cast<long>(len.lMessage),
+             static_cast<long>(len.lUserBody), FlagNames(flags).c_str());
     if ((flags & HF_COMP) == 0) return true;
 
     const std::int32_t bodyAt = len.lTotal - len.lUserBody;

@@ -683,6 +683,13 @@ pal::LRESULT CSmartClient::SendCommand(pal::ULONG_PTR dwData, const void* pRecor
     return pal::SendMessage(m_hServerWnd, pal::WM_COPYDATA, wParam, reinterpret_cast<pal::LPARAM>(&cds));
 }
 
+// The server's command window is looked up as the send to it finds it: while this process holds
+// a message connection to the server, whose end it reads as it happens, that asks nothing of the
+// system. A server that ended before its end was read fails the send itself.
+bool CSmartClient::ServerWindowAlive() const {
+    return pal::IsWindowReachable(m_hServerWnd) != pal::FALSE;
+}
+
 wexsvr::CMD_RECORD CSmartClient::MakeRecord(const std::string& subject) const {
     wexsvr::CMD_RECORD rec{};
     rec.dwCookie = m_dwCookie;
@@ -897,7 +904,7 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
     rec.lUserFlag = static_cast<std::int32_t>(args.dwFlagWord);
     rec.lTimeOut = timeout;
     rec.lReplyWanted = args.bUseRP ? 1 : 0;
-    if (!pal::IsWindow(m_hServerWnd)) {
+    if (!ServerWindowAlive()) {
         m_mem.ReleaseSlot(mapId);
         ZLOG_ERR(ZELLOG_TAG_CLND, "Can not find WexServer windows! - Subject(%s) HWND(%x)", subject.c_str(),
                  static_cast<unsigned>(m_hServerWnd));
@@ -949,7 +956,7 @@ pal::HRESULT CSmartClient::SendZovSB(std::intptr_t lCW, std::int16_t sRecvType, 
         return pal::E_FAIL;
     }
     pal::RecursiveMutexLock lock(m_cs);
-    if (!pal::IsWindow(m_hServerWnd)) {
+    if (!ServerWindowAlive()) {
         out = -3;
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)",
                  subject.c_str(), static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
@@ -1011,7 +1018,7 @@ pal::HRESULT CSmartClient::SendZovSBClr(std::intptr_t lCW, std::int32_t nSBID) {
                  static_cast<long>(nSBID));
         return pal::E_FAIL;
     }
-    if (!pal::IsWindow(m_hServerWnd)) {
+    if (!ServerWindowAlive()) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer windows not found! - SBID(%ld), SBJ(%s) HWND(%x)",
                  static_cast<long>(nSBID), subject.c_str(), static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
@@ -1051,7 +1058,7 @@ pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const v
     }
     wexsvr::CMD_RECORD rec = MakeRecord(subject);
     rec.lMapID = mapId;
-    if (!pal::IsWindow(m_hServerWnd)) {
+    if (!ServerWindowAlive()) {
         m_mem.ReleaseSlot(mapId);
         ZLOG_ERR(ZELLOG_TAG_CLND, "Can not find WexServer windows! - Subject(%s) HWND(%x)", subject.c_str(),
                  static_cast<unsigned>(m_hServerWnd));
@@ -1206,7 +1213,7 @@ pal::HRESULT CSmartClient::SendMultiCommand(pal::ULONG_PTR dwCommand, const std:
     rec->dwCookie = m_dwCookie;
     std::memcpy(reinterpret_cast<std::uint8_t*>(rec.get()) + 4, block, static_cast<std::size_t>(lBufLen));
     rec->usCount = static_cast<std::uint16_t>(n);
-    if (!pal::IsWindow(m_hServerWnd)) {
+    if (!ServerWindowAlive()) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "WexServer windows not found! - Subject(%s) CW(%ld) HWND(%x)",
                  subject.c_str(), static_cast<long>(lCW), static_cast<unsigned>(m_hServerWnd));
         return pal::E_FAIL;
@@ -1249,7 +1256,7 @@ pal::HRESULT CSmartClient::CHClrAll(std::intptr_t lCW, std::int16_t sRecvType) {
     wexsvr::CMD_RECORD rec = MakeRecord({});
     rec.dwHandle = static_cast<std::uint32_t>(lCW);
     rec.sRecvType = sRecvType;
-    if (!pal::IsWindow(m_hServerWnd))
+    if (!ServerWindowAlive())
         ZLOG_ERR(ZELLOG_TAG_CLND, "Failed to delete RQ%ld - WexServer HWND is NULL", static_cast<long>(lCW));
     else if (IsFail(SendCommand(wexsvr::CMD_RQCLR, &rec, sizeof rec)))
         ZLOG_ERR(ZELLOG_TAG_CLND, "Failed to delete RQ%ld", static_cast<long>(lCW));
@@ -1324,7 +1331,7 @@ pal::HRESULT CSmartClient::EnsureServerObject(std::int32_t key) {
 pal::HRESULT CSmartClient::ForwardGetData(std::int32_t key, wexsvr::ShareVar* pVal1,
                                           wexsvr::ShareVar* pVal2) {
     wexshare::MEM_SHAREDATA* area = m_qclient.GetShareDataPtr(nullptr);
-    if (area == nullptr || !pal::IsWindow(m_hServerWnd)) {
+    if (area == nullptr || !ServerWindowAlive()) {
         if (ServerLive()) return m_pServer->GetData(m_strServerKey, key, pVal1, pVal2);
         ZLOG_ERR(ZELLOG_TAG_CLND, "IWexSocket can not be NULL(%d)", static_cast<int>(key));
         return pal::E_NOINTERFACE;
@@ -1485,7 +1492,7 @@ pal::HRESULT CSmartClient::GetData(std::int32_t key, wexsvr::ShareVar* pVal1, we
 
 pal::HRESULT CSmartClient::ForwardSetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
                                           const wexsvr::ShareVar& newVal2) {
-    if (pal::IsWindow(m_hServerWnd)) {
+    if (ServerWindowAlive()) {
         const pal::HRESULT hr = ExchangeData(wexsvr::CMD_SETDATA, key, newVal1, newVal2);
         if (pal::FAILED(hr)) return hr;
     } else if (ServerLive()) {

@@ -105,8 +105,10 @@ public:
     int TakePBs(int k, MEM_PB_HEAD* pBuffers, int nMax);
     // The mapping whose records come first: the one not selected while it holds any.
     int OlderPbMap();
-    // Takes the next reply into all of *pBuffer: the slot taken, or -1.
-    virtual int TakeRP(MEM_RP_SLOT* pBuffer);
+    // Takes the next reply into all of *pBuffer: the slot taken, or -1. The buffer's data is zero
+    // from byte `dataZeroFrom` on (a buffer kept for replies clears only what an earlier, longer
+    // one left there); behind the reply's data it is zero afterwards.
+    virtual int TakeRP(MEM_RP_SLOT* pBuffer, std::size_t dataZeroFrom = SIZE_DATA);
 
     pal::HWND GetClientWnd() const { return m_hClientWnd; }
     bool IsDead() const { return m_bDead; }

@@ -184,7 +184,17 @@ private:
     std::map<std::int32_t, StoredRP> m_mapRP;
     CMngContMem m_contMem;
     std::list<std::uint32_t> m_syncRqIDs;
-    std::deque<std::unique_ptr<wexshare::MEM_RP_SLOT>> m_queue;  // slots taken, not yet handled
+    // A reply buffer and how far its data reached (zero behind that).
+    struct RpBuffer {
+        std::unique_ptr<wexshare::MEM_RP_SLOT> slot;
+        std::size_t used = 0;
+    };
+    // A buffer handled is kept for the next reply (a few of them, for the replies a nested
+    // delivery takes), so that a reply costs neither an allocation nor a clear of a whole slot.
+    static constexpr std::size_t kSpareRpBuffers = 2;
+    RpBuffer SpareRpBuffer();
+    std::deque<RpBuffer> m_queue;  // replies taken, not yet handled
+    std::vector<RpBuffer> m_spare;
     RqWindow m_wnd{*this};
     std::uint32_t m_dwSeqCounter = 9;
     ftp::CFtpDd m_ftp;

@@ -245,6 +245,8 @@ private:
     pal::LRESULT SendCommand(pal::ULONG_PTR dwData, const void* pRecord, std::size_t size,
                              pal::WPARAM wParam = 0);
     wexsvr::CMD_RECORD MakeRecord(const std::string& subject) const;
+    // Whether the server's command window takes a command now.
+    bool ServerWindowAlive() const;
     bool ServerLive() const { return m_pServer != nullptr && m_bServerLive; }
     void LinkReset();
     void FailConnect();

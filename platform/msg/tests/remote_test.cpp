@@ -219,6 +219,21 @@ TEST(RemoteMessages, BurstsOfPostsKeepTheirOrderBothWays) {
     EXPECT_EQ(child.WaitForExit(), 0);
 }
 
+// Runs a nested loop, reachable through `nested` while it runs: true when it was quit, false
+// when it ran 20 s.
+bool RunNestedLoop(QEventLoop*& nested) {
+    QEventLoop loop;
+    bool timedOut = false;
+    QTimer::singleShot(std::chrono::seconds(20), &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    nested = &loop;
+    loop.exec();
+    nested = nullptr;
+    return !timedOut;
+}
+
 // A run of posted messages read off the connection in one go: the handler of the first runs a
 // nested loop, which gets the rest of the run at once, in order (the run was read already, so
 // no further bytes on the socket would wake the nested loop for it).
@@ -239,16 +254,7 @@ TEST(RemoteMessages, ARunReadInOneGoGoesOnInANestedLoop) {
             inNested.push_back(m.lParam);
             if (m.lParam == kRun) nested->quit();
         } else if (m.lParam == 1) {
-            QEventLoop loop;
-            bool timedOut = false;
-            QTimer::singleShot(std::chrono::seconds(20), &loop, [&] {
-                timedOut = true;
-                loop.quit();
-            });
-            nested = &loop;
-            loop.exec();
-            nested = nullptr;
-            nestedEndedByTheRun = !timedOut;
+            nestedEndedByTheRun = RunNestedLoop(nested);
         }
         return LRESULT{0};
     });
@@ -306,16 +312,7 @@ TEST(RemoteMessages, WhatAHandlerPostsToItsOwnThreadComesInTheRoundOrInItsNested
                 if (!before.contains(fd)) wokenByThePost.insert(fd);
         } else {
             EXPECT_TRUE(PostMessage(mine.hwnd(), self, 0, 1));
-            QEventLoop loop;
-            bool timedOut = false;
-            QTimer::singleShot(std::chrono::seconds(20), &loop, [&] {
-                timedOut = true;
-                loop.quit();
-            });
-            nested = &loop;
-            loop.exec();
-            nested = nullptr;
-            nestedEndedByThePost = !timedOut;
+            nestedEndedByThePost = RunNestedLoop(nested);
         }
         return LRESULT{0};
     });

@@ -332,8 +332,6 @@ std::string PbSubject(const Bytes& f) {
     return std::string(reinterpret_cast<const char*>(&f[30]));
 }
 
-}  // namespace
-
 // ---- Handshake ----
 
 TEST(HostSim, HandshakeValidatesMainAndSecondLinkAndPublishesItsKey) {
@@ -470,13 +468,20 @@ TEST(HostSim, HeartbeatFollowsTheLinksSettingsAndTimesOutASilentLink) {
 
 // ---- Requests and replies ----
 
-TEST(HostSim, RequestsGetSingleContinuedEncipheredAndErrorReplies) {
+// A host with one client signed on over its main link.
+class HostSimLink : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.Started());
+        ASSERT_TRUE(Login(c, host.Port(), s));
+    }
+
     HostProc host;
-    ASSERT_TRUE(host.Started());
     Client c;
     Session s;
-    ASSERT_TRUE(Login(c, host.Port(), s));
+};
 
+TEST_F(HostSimLink, RequestsGetSingleContinuedEncipheredAndErrorReplies) {
     // An enciphered request (data length not a block multiple) comes back enciphered.
     const std::string secret = "account 1234, order 55 at 10200";
     c.Send(Request(s, "demo.echo", 7, 11, secret, RQ_FLAG_CIPHER));
@@ -804,13 +809,7 @@ TEST(HostSim, FixturesChangedOutsideTheirFolderAreReadAgain) {
 
 // ---- Subscriptions and publications ----
 
-TEST(HostSim, SubscriptionsAndListsStartPublicationStreams) {
-    HostProc host;
-    ASSERT_TRUE(host.Started());
-    Client c;
-    Session s;
-    ASSERT_TRUE(Login(c, host.Port(), s));
-
+TEST_F(HostSimLink, SubscriptionsAndListsStartPublicationStreams) {
     // A single subscribe frame.
     c.Send(Subscribe(s, "demo.tick", 10));
     for (int i = 1; i <= 3; ++i) {
@@ -1101,12 +1100,7 @@ TEST(HostSim, ReconnectionUnderItsMidResumesTheSessionsSubscriptions) {
         EXPECT_NE(f[4], FRAME_READY);
 }
 
-TEST(HostSim, PaceSendsStampedRecordsAtItsRateToSubscribedLinks) {
-    HostProc host;
-    ASSERT_TRUE(host.Started());
-    Client c;
-    Session s;
-    ASSERT_TRUE(Login(c, host.Port(), s));
+TEST_F(HostSimLink, PaceSendsStampedRecordsAtItsRateToSubscribedLinks) {
     c.Send(Subscribe(s, "demo.tick", 10));
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(c.Next(FRAME_PUBLICATION)) << i;
@@ -1142,12 +1136,7 @@ TEST(HostSim, PaceSendsStampedRecordsAtItsRateToSubscribedLinks) {
 
 // ---- Misbehaviour commands ----
 
-TEST(HostSim, DropCutsTheLinkInsideAFrame) {
-    HostProc host;
-    ASSERT_TRUE(host.Started());
-    Client c;
-    Session s;
-    ASSERT_TRUE(Login(c, host.Port(), s));
+TEST_F(HostSimLink, DropCutsTheLinkInsideAFrame) {
     host.Command("drop main");
     EXPECT_TRUE(c.WaitClosed());
     EXPECT_EQ(c.Buffered(), 30u);  // half a frame arrived, never completed
@@ -1155,12 +1144,7 @@ TEST(HostSim, DropCutsTheLinkInsideAFrame) {
     EXPECT_TRUE(host.WaitLine("DISCONNECT conn="));
 }
 
-TEST(HostSim, SilentStopsAnsweringUntilResumed) {
-    HostProc host;
-    ASSERT_TRUE(host.Started());
-    Client c;
-    Session s;
-    ASSERT_TRUE(Login(c, host.Port(), s));
+TEST_F(HostSimLink, SilentStopsAnsweringUntilResumed) {
     host.Command("silent main");
     ASSERT_TRUE(host.WaitLine("SILENT conn="));
     c.Send(Request(s, "demo.echo", 1, 20, "unanswered"));
@@ -1173,12 +1157,7 @@ TEST(HostSim, SilentStopsAnsweringUntilResumed) {
     EXPECT_EQ(GetBE32(&(*rp)[13]), 21u);  // the request made while silent got nothing
 }
 
-TEST(HostSim, HeldRequestsAreAnsweredInTheirOrderAtTheRelease) {
-    HostProc host;
-    ASSERT_TRUE(host.Started());
-    Client c;
-    Session s;
-    ASSERT_TRUE(Login(c, host.Port(), s));
+TEST_F(HostSimLink, HeldRequestsAreAnsweredInTheirOrderAtTheRelease) {
     host.Command("hold demo.echo");
     ASSERT_TRUE(host.WaitLine("HOLD subject=demo.echo"));
     // Two enciphered requests of the held subject wait; another subject is answered meanwhile,
@@ -1208,12 +1187,7 @@ TEST(HostSim, HeldRequestsAreAnsweredInTheirOrderAtTheRelease) {
     EXPECT_EQ(GetBE32(&(*rp)[13]), 33u);
 }
 
-TEST(HostSim, BadLengthIsSentAndReceivedAsALinkError) {
-    HostProc host;
-    ASSERT_TRUE(host.Started());
-    Client c;
-    Session s;
-    ASSERT_TRUE(Login(c, host.Port(), s));
+TEST_F(HostSimLink, BadLengthIsSentAndReceivedAsALinkError) {
     host.Command("badlen 4");
     for (QDeadlineTimer d(kWaitMs); c.BadLengths().empty() && !d.hasExpired();)
         c.Pump(5);
@@ -1395,3 +1369,5 @@ TEST(HostSim, RequestLinesShowSessionFieldsAndContinuingRepliesAreMarked) {
     for (const std::string& l : host.Lines())
         EXPECT_EQ(l.find("PIN"), std::string::npos) << l;
 }
+
+}  // namespace

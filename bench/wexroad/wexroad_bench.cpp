@@ -832,6 +832,13 @@ std::string BoardFile() {
     return RunPath("fanout.board");
 }
 
+// A fresh board for a fan-out turn; null (the turn skipped) when it cannot be made.
+FanBoard* NewBoard(benchmark::State& state) {
+    FanBoard* board = MapBoard(BoardFile(), true);
+    if (board == nullptr) state.SkipWithError("no board");
+    return board;
+}
+
 std::int64_t MonotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -1051,11 +1058,8 @@ void TimeBursts(benchmark::State& state, const std::string& kind, int clients, p
 
 void BM_RoadFanOut(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
-    FanBoard* board = MapBoard(BoardFile(), true);
-    if (board == nullptr) {
-        state.SkipWithError("no board");
-        return;
-    }
+    FanBoard* board = NewBoard(state);
+    if (board == nullptr) return;
     const int subscribedBefore = g_road->host->Count({"SB ", kStream});
     std::vector<pal::DWORD> pids;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -1281,11 +1285,8 @@ void EndCommandedTurn(FanBoard* board, pal::DWORD sender, int quit,
 
 void BM_ZmqFanOut(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
-    FanBoard* board = MapBoard(BoardFile(), true);
-    if (board == nullptr) {
-        state.SkipWithError("no board");
-        return;
-    }
+    FanBoard* board = NewBoard(state);
+    if (board == nullptr) return;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const pal::DWORD publisher = pal::Process::Spawn(self, {"--zmq-pub"});
     std::vector<pal::DWORD> pids;
@@ -1456,11 +1457,8 @@ int RawFanWriter(int clients) {
 
 void BM_RawFanOut(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
-    FanBoard* board = MapBoard(BoardFile(), true);
-    if (board == nullptr) {
-        state.SkipWithError("no board");
-        return;
-    }
+    FanBoard* board = NewBoard(state);
+    if (board == nullptr) return;
     for (int i = 0; i < clients; ++i) {
         const int fd = ::open(RawQueueFile(i).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         const bool sized = fd >= 0 && ::ftruncate(fd, sizeof(RawQueue)) == 0;

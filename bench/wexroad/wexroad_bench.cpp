@@ -814,6 +814,11 @@ struct FanBoard {
     // the publisher raises doneSeq to it when it has sent everything).
     std::atomic<int> cmdSeq, doneSeq, cmdKind, cmdClients, cmdRate;
     std::atomic<std::uint64_t> cmdSent;  // records of the last paced run
+    // A burst's times: when it was asked for, and when each client counted its first record
+    // and the record that makes its count burstEnd (0: not yet).
+    std::atomic<std::int64_t> burstStartNs, senderStartNs;  // the ask; ZeroMQ's publisher's first send
+    std::atomic<std::uint64_t> burstEnd[kMaxClients];
+    std::atomic<std::int64_t> firstNs[kMaxClients], lastNs[kMaxClients];
 };
 
 FanBoard* MapBoard(const std::string& file, bool create) {
@@ -856,7 +861,14 @@ void CountRecord(FanBoard* board, int slot, const char* data, int n) {
             1, std::memory_order_relaxed);
         board->paced[slot].fetch_add(1, std::memory_order_release);
     } else if (n > 0) {
-        board->received[slot].fetch_add(1, std::memory_order_release);
+        // Each slot has one counting process, so the count is read and written apart; the
+        // times are stored before the count that shows them.
+        const std::uint64_t got = board->received[slot].load(std::memory_order_relaxed) + 1;
+        if (board->firstNs[slot].load(std::memory_order_relaxed) == 0)
+            board->firstNs[slot].store(MonotonicNs(), std::memory_order_relaxed);
+        if (got == board->burstEnd[slot].load(std::memory_order_relaxed))
+            board->lastNs[slot].store(MonotonicNs(), std::memory_order_relaxed);
+        board->received[slot].store(got, std::memory_order_release);
     }
 }
 
@@ -1000,11 +1012,17 @@ bool AllReady(const FanBoard* board, int clients) {
         30s);
 }
 
-// Each client's count of records now, the start of a burst.
-std::vector<std::uint64_t> ReceivedNow(const FanBoard* board, int clients) {
+// The start of a burst: each client's count of records now, each client's times cleared and
+// the burst's start stamped.
+std::vector<std::uint64_t> StartBurst(FanBoard* board, int clients) {
     std::vector<std::uint64_t> counts(static_cast<std::size_t>(clients));
-    for (int i = 0; i < clients; ++i)
+    for (int i = 0; i < clients; ++i) {
         counts[static_cast<std::size_t>(i)] = board->received[i].load();
+        board->burstEnd[i].store(counts[static_cast<std::size_t>(i)] + kStreamRecords);
+        board->firstNs[i].store(0);
+        board->lastNs[i].store(0);
+    }
+    board->burstStartNs.store(MonotonicNs());
     return counts;
 }
 
@@ -1026,8 +1044,9 @@ bool BurstReceived(const FanBoard* board, int clients, const std::vector<std::ui
 // `burst` sends one and answers whether every client got it whole; `lost` reports one that
 // did not (and skips the run).
 template <class Burst, class Lost>
-void TimeBursts(benchmark::State& state, const std::string& kind, int clients, pal::DWORD sender,
-                const std::vector<pal::DWORD>& receivers, Burst& burst, Lost lost) {
+void TimeBursts(benchmark::State& state, const std::string& kind, const FanBoard* board, int clients,
+                pal::DWORD sender, const std::vector<pal::DWORD>& receivers, Burst& burst, Lost lost,
+                pal::DWORD upstream = 0) {
     for (int i = 0; i < kFanWarmUpBursts; ++i)
         if (!burst()) {
             lost();
@@ -1035,6 +1054,11 @@ void TimeBursts(benchmark::State& state, const std::string& kind, int clients, p
         }
     double seconds = 0;
     const std::uint64_t sender0 = CpuNs(sender), receivers0 = CpuNs(receivers);
+    const std::uint64_t upstream0 = upstream != 0 ? CpuNs(upstream) : 0;
+    // Where a burst's time goes, per client: from the ask to its first record, and from its
+    // first record to its last; per burst, from the ask to the last client's first record and
+    // to the last client's last record.
+    std::vector<double> firstUs, drainUs, senderUs, lastFirstUs, lastLastUs;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const bool all = burst();
@@ -1043,13 +1067,34 @@ void TimeBursts(benchmark::State& state, const std::string& kind, int clients, p
             lost();
             break;
         }
+        const std::int64_t start = board->burstStartNs.load();
+        if (const std::int64_t sent = board->senderStartNs.load(); sent >= start)
+            senderUs.push_back(static_cast<double>(sent - start) / 1000.0);
+        double latestFirst = 0, latestLast = 0;
+        for (int i = 0; i < clients; ++i) {
+            const std::int64_t first = board->firstNs[i].load(), last = board->lastNs[i].load();
+            firstUs.push_back(static_cast<double>(first - start) / 1000.0);
+            drainUs.push_back(static_cast<double>(last - first) / 1000.0);
+            latestFirst = std::max(latestFirst, firstUs.back());
+            latestLast = std::max(latestLast, static_cast<double>(last - start) / 1000.0);
+        }
+        lastFirstUs.push_back(latestFirst);
+        lastLastUs.push_back(latestLast);
     }
     const double perClient = static_cast<double>(state.iterations()) * kStreamRecords;
     const std::string k = std::to_string(clients);
     g_rate["cpu/" + kind + "/sender/" + k] =
         static_cast<double>(CpuNs(sender) - sender0) / 1000.0 / perClient;
+    if (upstream != 0)
+        g_rate["cpu/" + kind + "/upstream/" + k] =
+            static_cast<double>(CpuNs(upstream) - upstream0) / 1000.0 / perClient;
     g_rate["cpu/" + kind + "/receiver/" + k] =
         static_cast<double>(CpuNs(receivers) - receivers0) / 1000.0 / perClient / clients;
+    g_latency[kind + "/first/" + k] = Percentiles(firstUs);
+    g_latency[kind + "/drain/" + k] = Percentiles(drainUs);
+    g_latency[kind + "/sender/" + k] = Percentiles(senderUs);
+    g_latency[kind + "/lastfirst/" + k] = Percentiles(lastFirstUs);
+    g_latency[kind + "/lastlast/" + k] = Percentiles(lastLastUs);
     if (seconds > 0) {
         state.counters["pb_per_s_each"] = perClient / seconds;
         g_rate[kind + "/" + k] = perClient / seconds;
@@ -1083,20 +1128,24 @@ void BM_RoadFanOut(benchmark::State& state) {
     } else {
         std::vector<std::uint64_t> base;
         const auto burst = [&] {
-            base = ReceivedNow(board, clients);
+            base = StartBurst(board, clients);
             g_road->host->Command(std::string("publish ") + kStream);
             const bool all = BurstReceived(board, clients, base);
             g_road->host->Read();  // keep hostsim's output pipe drained
             return all;
         };
-        TimeBursts(state, "road", clients, g_road->serverPid, pids, burst, [&] {
-            std::string got;
-            for (int i = 0; i < clients; ++i)
-                got += " " + std::to_string(board->received[i].load() - base[static_cast<std::size_t>(i)]);
-            std::fprintf(stderr, "fan-out: of %d records the subscribers got%s\n", kStreamRecords,
-                         got.c_str());
-            state.SkipWithError("publications lost");
-        });
+        TimeBursts(
+            state, "road", board, clients, g_road->serverPid, pids, burst,
+            [&] {
+                std::string got;
+                for (int i = 0; i < clients; ++i)
+                    got +=
+                        " " + std::to_string(board->received[i].load() - base[static_cast<std::size_t>(i)]);
+                std::fprintf(stderr, "fan-out: of %d records the subscribers got%s\n", kStreamRecords,
+                             got.c_str());
+                state.SkipWithError("publications lost");
+            },
+            static_cast<pal::DWORD>(g_road->host->Pid()));
         PacedRun(board, clients, kPaceLowRate, "", PaceRoad);
         if (!PacedRun(board, clients, kPaceRate, "", PaceRoad))
             state.SkipWithError("paced publications lost");
@@ -1180,6 +1229,7 @@ int ZmqPublisher() {
                 break;
             }
             case kZmqBurst:
+                board->senderStartNs.store(MonotonicNs());
                 for (int n = 1; n <= kStreamRecords; ++n) {
                     char record[80];
                     std::snprintf(record, sizeof record, "data stream record %04d ......................", n);
@@ -1262,7 +1312,7 @@ bool ZmqCommand(FanBoard* board, int kind, int clients, int rate, std::chrono::s
 // Has a turn's sender process make a burst (command `kind` on the board) and waits until every
 // client has it.
 bool CommandedBurst(FanBoard* board, int clients, int kind) {
-    const std::vector<std::uint64_t> base = ReceivedNow(board, clients);
+    const std::vector<std::uint64_t> base = StartBurst(board, clients);
     board->cmdKind.store(kind);
     board->cmdSeq.fetch_add(1, std::memory_order_acq_rel);
     return BurstReceived(board, clients, base);
@@ -1298,7 +1348,7 @@ void BM_ZmqFanOut(benchmark::State& state) {
         // The last warm-up messages are still on their way: let them land.
         wexe2e::PumpUntil([] { return false; }, 100ms);
         const auto burst = [&] { return CommandedBurst(board, clients, kZmqBurst); };
-        TimeBursts(state, "zmq", clients, publisher, pids, burst,
+        TimeBursts(state, "zmq", board, clients, publisher, pids, burst,
                    [&] { state.SkipWithError("messages lost"); });
         const auto pace = [&](int rate) -> std::uint64_t {
             return ZmqCommand(board, kZmqPace, clients, rate, 30s) ? board->cmdSent.load() : 0;
@@ -1480,7 +1530,8 @@ void BM_RawFanOut(benchmark::State& state) {
     if (writer == 0)
         state.SkipWithError("raw fan-out not ready");
     else
-        TimeBursts(state, "raw", clients, writer, pids, burst, [&] { state.SkipWithError("records lost"); });
+        TimeBursts(state, "raw", board, clients, writer, pids, burst,
+                   [&] { state.SkipWithError("records lost"); });
     EndCommandedTurn(board, writer, kRawQuit, pids);
 }
 
@@ -1586,6 +1637,24 @@ void PrintSummary() {
         Row(figure, g_rate["road/" + k], "ZeroMQ PUB/SUB ipc, records/s each", g_rate["zmq/" + k], "1/s",
             c == 8 ? ">= 1" : "");
         Row(figure, g_rate["road/" + k], "raw fan-out, the queues' shape", g_rate["raw/" + k], "1/s", "");
+        std::snprintf(figure, sizeof figure, "burst, %d client%s, ask to first record p50", c, s);
+        Row(figure, L["road/first/" + k].p50, "ZeroMQ, ask to first record p50", L["zmq/first/" + k].p50,
+            "us", "");
+        std::snprintf(figure, sizeof figure, "burst, %d client%s, ask to last client's first p50", c, s);
+        Row(figure, L["road/lastfirst/" + k].p50, "ZeroMQ, ask to last client's first p50",
+            L["zmq/lastfirst/" + k].p50, "us", "");
+        std::snprintf(figure, sizeof figure, "burst, %d client%s, ask to last client's last p50", c, s);
+        Row(figure, L["road/lastlast/" + k].p50, "ZeroMQ, ask to last client's last p50",
+            L["zmq/lastlast/" + k].p50, "us", "");
+        std::snprintf(figure, sizeof figure, "burst, %d client%s, slowest of the bursts", c, s);
+        Row(figure, L["road/lastlast/" + k].p99, "ZeroMQ, slowest of the bursts", L["zmq/lastlast/" + k].p99,
+            "us", "");
+        std::snprintf(figure, sizeof figure, "burst, %d client%s, first to last record p50", c, s);
+        Row(figure, L["road/drain/" + k].p50, "ZeroMQ, first to last record p50", L["zmq/drain/" + k].p50,
+            "us", "");
+        std::snprintf(figure, sizeof figure, "ZeroMQ publisher, %d client%s, ask to its send p50", c, s);
+        Row(figure, L["zmq/sender/" + k].p50, "ZeroMQ, ask to first record p50", L["zmq/first/" + k].p50,
+            "us", "");
         std::snprintf(figure, sizeof figure, "raw fan-out, queues' shape, %d client%s", c, s);
         Row(figure, g_rate["raw/" + k], "ZeroMQ PUB/SUB ipc, records/s each", g_rate["zmq/" + k], "1/s", "");
         for (int rate : {kPaceLowRate, kPaceRate}) {
@@ -1601,6 +1670,9 @@ void PrintSummary() {
         }
         std::snprintf(figure, sizeof figure, "server CPU per record, %d client%s", c, s);
         Row(figure, g_rate["cpu/road/sender/" + k], "ZeroMQ publisher CPU per record",
+            g_rate["cpu/zmq/sender/" + k], "us", "");
+        std::snprintf(figure, sizeof figure, "test host CPU per record, %d client%s", c, s);
+        Row(figure, g_rate["cpu/road/upstream/" + k], "ZeroMQ publisher CPU per record",
             g_rate["cpu/zmq/sender/" + k], "us", "");
         std::snprintf(figure, sizeof figure, "client CPU per record, %d client%s", c, s);
         Row(figure, g_rate["cpu/road/receiver/" + k], "ZeroMQ subscriber CPU per record",

@@ -120,9 +120,20 @@ std::size_t SkipCp949(const char* src, std::size_t left) {
     return 1;
 }
 
+// Text of ASCII characters alone reads the same in CP949, UTF-8 and UTF-16 (code points 0 to
+// 0x7F, one unit each), so it is copied without the converter.
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsAscii(std::u16string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; });
+}
+
 }  // namespace
 
 std::string FromCp949(std::string_view cp949) {
+    if (IsAscii(cp949)) return std::string(cp949);
     std::string out;
     out.reserve(cp949.size() * 3 / 2);
     ConverterFor conv(kCp949ToUtf8);
@@ -135,6 +146,7 @@ std::string FromCp949(std::string_view cp949) {
 }
 
 std::string ToCp949(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     ConverterFor conv(kUtf8ToCp949);
@@ -180,6 +192,7 @@ std::string ToCp874(std::string_view utf8) {
 }
 
 std::u16string Cp949ToUtf16(std::string_view cp949) {
+    if (IsAscii(cp949)) return std::u16string(cp949.begin(), cp949.end());
     std::string bytes;
     ConverterFor conv(kCp949ToUtf16);
     if (conv->ok()) {
@@ -197,6 +210,12 @@ std::u16string Cp949ToUtf16(std::string_view cp949) {
 }
 
 std::string Utf16ToCp949(std::u16string_view utf16) {
+    if (IsAscii(utf16)) {
+        std::string out(utf16.size(), '\0');
+        std::transform(utf16.begin(), utf16.end(), out.begin(),
+                       [](char16_t c) { return static_cast<char>(c); });
+        return out;
+    }
     std::string in(utf16.size() * 2, '\0');
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         in[2 * i] = static_cast<char>(utf16[i] & 0xFF);

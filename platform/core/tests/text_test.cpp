@@ -187,6 +187,28 @@ TEST(TextTest, CompareNoCaseIsThreeWayByCharacters) {
     }
 }
 
+TEST(TextTest, AsciiTextReadsTheSameAndAnyOtherCharacterIsStillConverted) {
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c)
+        ascii.push_back(static_cast<char>(c));
+    const std::u16string ascii16(ascii.begin(), ascii.end());
+    EXPECT_EQ(pal::FromCp949(ascii), ascii);
+    EXPECT_EQ(pal::ToCp949(ascii), ascii);
+    EXPECT_EQ(pal::Cp949ToUtf16(ascii), ascii16);
+    EXPECT_EQ(pal::Utf16ToCp949(ascii16), ascii);
+    // One character past ASCII, wherever it stands, sends the whole text through the converter.
+    for (const std::string& head : {std::string(), std::string("subject.name ")}) {
+        EXPECT_EQ(pal::FromCp949(head + kHangulCp949), head + kHangulUtf8);
+        EXPECT_EQ(pal::ToCp949(head + kHangulUtf8), head + kHangulCp949);
+        EXPECT_EQ(pal::Cp949ToUtf16(head + kHangulCp949),
+                  std::u16string(head.begin(), head.end()) + u"\uD55C\uAE00");
+        EXPECT_EQ(pal::Utf16ToCp949(std::u16string(head.begin(), head.end()) + u"\uD55C\uAE00"),
+                  head + kHangulCp949);
+        EXPECT_EQ(pal::Cp949ToUtf16(head + "\x80"), std::u16string(head.begin(), head.end()) + u"\uFFFD");
+        EXPECT_EQ(pal::Utf16ToCp949(std::u16string(head.begin(), head.end()) + u"\u00FF"), head + "?");
+    }
+}
+
 TEST(TextTest, Utf16AndUtf8RoundTrip) {
     EXPECT_EQ(pal::Utf16ToUtf8(u"a\uD55C\uAE00\U0001F600"), "a" + kHangulUtf8 + "\xF0\x9F\x98\x80");
     EXPECT_EQ(pal::Utf8ToUtf16("a" + kHangulUtf8 + "\xF0\x9F\x98\x80"), u"a\uD55C\uAE00\U0001F600");

@@ -282,11 +282,14 @@ public:
     }
     pal::HRESULT Receive(pal::LONG lMapID, pal::BSTR* pSubject, pal::VARIANT varData, pal::LONG* plSize,
                          pal::LONG* plUserFlag, pal::VARIANT_BOOL* pOrder, pal::BSTR* pMsg, bool convert) {
-        // The message of a reply is at most a slot long.
+        // The message of a reply is at most a slot long. The store writes it as a terminated
+        // text or leaves it alone, so only its first byte needs clearing.
+        constexpr std::size_t kTextBytes = 65536;
         char subject[40] = {};
-        std::vector<char> text(65536, 0);
-        char* msg = text.data();
-        std::int32_t order = 0, msgSize = static_cast<std::int32_t>(text.size()) - 1;
+        const auto text = std::make_unique_for_overwrite<char[]>(kTextBytes);
+        char* msg = text.get();
+        msg[0] = '\0';
+        std::int32_t order = 0, msgSize = static_cast<std::int32_t>(kTextBytes) - 1;
         std::uint32_t flags = 0;
         std::int32_t size = plSize ? *plSize : 0;
         const std::int32_t r =
@@ -305,11 +308,11 @@ public:
             // A reply kept for a read with larger buffers carries the store's text of why.
             if (pMsg)
                 *pMsg = pal::com::BstrFromCp949(r == -1 ? std::string(noData)
-                                                        : std::string(msg, strnlen(msg, text.size())));
+                                                        : std::string(msg, strnlen(msg, kTextBytes)));
             return pal::E_FAIL;
         }
         if (pSubject) *pSubject = pal::com::BstrFromCp949(subject);
-        if (pMsg) *pMsg = pal::com::BstrFromCp949(std::string(msg, strnlen(msg, text.size())));
+        if (pMsg) *pMsg = pal::com::BstrFromCp949(std::string(msg, strnlen(msg, kTextBytes)));
         if (plSize) *plSize = r;
         if (pOrder) *pOrder = order ? pal::VARIANT_TRUE : pal::VARIANT_FALSE;
         if (plUserFlag) *plUserFlag = static_cast<pal::LONG>(convert ? ToUserFlag(flags) : flags);

@@ -304,6 +304,15 @@ TEST_F(WexMain32Test, RequestReplyReachesTheWindowAndFailuresGiveNoSize) {
     EXPECT_EQ(std::string(msg), "00000 Data buffer size is too small!(jxots.acct.inq), Src(8)>Trg(4)");
     EXPECT_EQ(WexGetRp(0, kept, subject, data, sizeof data, &flag, msg, 0, nullptr), 8);
     EXPECT_EQ(std::string(data, 8), "BODYBODY");
+
+    // A reply without a message reads an empty one, whatever the replies read before it said.
+    wnd.Clear();
+    ASSERT_GE(WexRq(wnd.hwnd(), "jxots.acct.inq", "abc", 3, 0, 20, 1, 0, 0), 10);
+    Reply(MakeReply("BODY"));
+    ASSERT_TRUE(wnd.WaitFor(wexcli::WM_WEX_RP));
+    const int quiet = static_cast<int>(wnd.MessagesOf(wexcli::WM_WEX_RP).front().lParam);
+    EXPECT_EQ(WexGetRp(0, quiet, subject, data, sizeof data, &flag, msg, 0, nullptr), 4);
+    EXPECT_EQ(std::string(msg), "");
 }
 
 TEST_F(WexMain32Test, PublicationsAreReadOnlyFromLiveRecords) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "pal/com.h"

@@ -72,14 +72,25 @@ std::string UniqueTitle(const char* what) {
     return std::string(what) + "-" + std::to_string(::getpid());
 }
 
-// Starts a server child and returns its window once it is in the directory.
+// Starts a server child and returns its window once it is in the directory; 0 when the child
+// ended first or its window did not come (a loaded machine may take its time).
 HWND StartServer(Child& child, const std::string& title) {
     HWND hwnd = 0;
-    PumpUntil([&] { return (hwnd = FindWindow("PalChildServer", title.c_str())) != 0; },
-              std::chrono::seconds(10));
-    (void)child;
+    PumpUntil(
+        [&] {
+            hwnd = FindWindow("PalChildServer", title.c_str());
+            return hwnd != 0 || Process::Wait(child.pid(), 0) == WAIT_OBJECT_0;
+        },
+        std::chrono::seconds(30));
     return hwnd;
 }
+
+// The server child's ping (posted to it, with the window to answer and a number) and its pong
+// (posted back with the same number).
+struct PingPong {
+    UINT ping = RegisterWindowMessage("PAL_TEST_PING");
+    UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+};
 
 TEST(RemoteMessages, ChildFindsWindowByTitleSendsCopyDataAndPosts) {
     const std::string title = UniqueTitle("pal-parent");
@@ -207,8 +218,7 @@ TEST(RemoteMessages, BurstsOfPostsKeepTheirOrderBothWays) {
     Child child("server", title);
     const HWND hwnd = StartServer(child, title);
     ASSERT_NE(hwnd, 0u);
-    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
-    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    const auto [ping, pong] = PingPong{};
     for (LPARAM i = 0; i < kBurst; ++i)
         ASSERT_TRUE(PostMessage(hwnd, ping, mine.hwnd(), i)) << i << " error " << GetLastError();
     ASSERT_TRUE(mine.WaitFor(pong, kBurst, std::chrono::seconds(60))) << mine.Count(pong);
@@ -244,8 +254,7 @@ TEST(RemoteMessages, ARunReadInOneGoGoesOnInANestedLoop) {
     Child child("server", title);
     const HWND hwnd = StartServer(child, title);
     ASSERT_NE(hwnd, 0u);
-    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
-    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    const auto [ping, pong] = PingPong{};
     std::vector<LPARAM> inNested;
     bool nestedEndedByTheRun = false;
     QEventLoop* nested = nullptr;
@@ -298,8 +307,7 @@ TEST(RemoteMessages, WhatAHandlerPostsToItsOwnThreadComesInTheRoundOrInItsNested
     Child child("server", title);
     const HWND hwnd = StartServer(child, title);
     ASSERT_NE(hwnd, 0u);
-    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
-    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    const auto [ping, pong] = PingPong{};
     const UINT self = WM_USER + 40;
     std::set<int> wokenByThePost;
     bool nestedEndedByThePost = false;
@@ -449,8 +457,7 @@ TEST(RemoteMessages, AStoppedPeerHoldsUpNoSender) {
     const HWND stoppedWnd = StartServer(stopped, stoppedTitle), liveWnd = StartServer(live, liveTitle);
     ASSERT_NE(stoppedWnd, 0u);
     ASSERT_NE(liveWnd, 0u);
-    const UINT ping = RegisterWindowMessage("PAL_TEST_PING");
-    const UINT pong = RegisterWindowMessage("PAL_TEST_PONG");
+    const auto [ping, pong] = PingPong{};
     ASSERT_EQ(::kill(static_cast<pid_t>(stopped.pid()), SIGSTOP), 0);
 
     // Far more than the peer's socket and the backlog hold together.

@@ -103,6 +103,67 @@ TEST_F(AccountDataTest, RemovingOneQualifierKeepsTheNumberKnown) {
     EXPECT_EQ(NoAt(0), "3333333");
 }
 
+// Pairs whose number and qualifier read as one text when put side by side: each pair is a
+// record of its own, found, moved and removed by the pair.
+TEST_F(AccountDataTest, PairsThatReadAlikeAreRecordsOfTheirOwn) {
+    struct Pair {
+        const char* number;
+        const char* qualifier;
+    };
+    const struct {
+        Pair listed, history;
+    } cases[] = {
+        {{"1234567801", ""}, {"12345678", "01"}},
+        {{"12345678", "01"}, {"1234567801", ""}},
+        {{"12", "345"}, {"123", "45"}},
+        {{"", "1234567"}, {"1234567", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.listed.number) + "/" + c.listed.qualifier + " and " + c.history.number +
+                     "/" + c.history.qualifier);
+        data->RemoveAll();
+        EXPECT_TRUE(data->AddAccount(c.listed.number, c.listed.qualifier, 0));
+        EXPECT_FALSE(data->HasAccountKey(c.history.number, c.history.qualifier));
+        // The other pair is not the listed record looked up again: it is a history record.
+        EXPECT_TRUE(data->AddAccount(c.history.number, c.history.qualifier, 1));
+        EXPECT_EQ(data->GetAccountCount(), 2);
+        EXPECT_EQ(data->GetRecordCount(), 1);
+        EXPECT_TRUE(data->HasAccountKey(c.listed.number, c.listed.qualifier));
+        EXPECT_TRUE(data->HasAccountKey(c.history.number, c.history.qualifier));
+        EXPECT_TRUE(data->IsHistoryAccount(c.history.number));
+        EXPECT_FALSE(data->IsHistoryAccount(c.listed.number));
+        std::string qualifier;
+        data->GetAccountQualifierAt(0, qualifier);
+        EXPECT_EQ(qualifier, c.listed.qualifier);
+        data->GetAccountQualifierAt(1, qualifier);
+        EXPECT_EQ(qualifier, c.history.qualifier);
+
+        // Listing the history pair moves that record, not the other one.
+        EXPECT_TRUE(data->AddAccount(c.history.number, c.history.qualifier, 0));
+        EXPECT_EQ(data->GetRecordCount(), 2);
+        EXPECT_EQ(NoAt(1), c.history.number);
+        EXPECT_TRUE(data->AddAccount(c.history.number, c.history.qualifier, 1));
+        EXPECT_TRUE(data->AddAccount(c.listed.number, c.listed.qualifier, 1));
+        EXPECT_EQ(data->GetRecordCount(), 2);
+
+        // Removing one pair leaves the other whole, and its number still finds it.
+        data->SetAccountName(c.listed.number, "kept");
+        EXPECT_TRUE(data->RemoveAccount(c.history.number, c.history.qualifier));
+        EXPECT_EQ(data->GetAccountCount(), 1);
+        EXPECT_FALSE(data->HasAccountKey(c.history.number, c.history.qualifier));
+        EXPECT_TRUE(data->HasAccountKey(c.listed.number, c.listed.qualifier));
+        EXPECT_TRUE(data->HasAccount(c.listed.number));
+        EXPECT_FALSE(data->HasAccount(c.history.number));
+        std::string name = "unset";
+        data->GetAccountNameByNo(c.listed.number, name);
+        EXPECT_EQ(name, "kept");
+        EXPECT_EQ(NoAt(0), c.listed.number);
+        EXPECT_TRUE(data->RemoveAccount(c.listed.number, c.listed.qualifier));
+        EXPECT_EQ(data->GetAccountCount(), 0);
+        EXPECT_FALSE(data->HasAccount(c.listed.number));
+    }
+}
+
 struct Listener final : zelcontrol::IAccountListener {
     void OnAccountInfo(const char* account) override { heard.emplace_back(account); }
     std::vector<std::string> heard;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accountdata.h"
@@ -19,13 +20,16 @@ struct AccountRecord {
     std::string name;
     std::string qualifier;
     std::string extra;
-    std::string key;
     bool in_history = false;
 };
 
 std::string Text(const char* text) {
     return text != nullptr ? text : "";
 }
+
+// A record is found by its number and qualifier as a pair: put side by side as one text,
+// ("1234567801", "") and ("12345678", "01") would be one record.
+using AccountKey = std::pair<std::string, std::string>;
 
 class CAccountData final : public IAccountInfo {
 public:
@@ -44,8 +48,8 @@ public:
 
     bool AddAccount(const char* number_text, const char* qualifier_text, int to_history) override {
         const std::string number = Text(number_text), qualifier = Text(qualifier_text);
-        const std::string key = number + qualifier;
-        if (key.empty()) return false;
+        if (number.empty() && qualifier.empty()) return false;
+        AccountKey key{number, qualifier};
         if (auto it = m_keys.find(key); it != m_keys.end()) {
             AccountRecord* r = it->second.get();
             if (to_history == 1) {
@@ -63,7 +67,6 @@ public:
         auto record = std::make_unique<AccountRecord>();
         record->number = number;
         record->qualifier = qualifier;
-        record->key = key;
         record->in_history = to_history == 1;
         AccountRecord* r = record.get();
         if (r->in_history)
@@ -126,7 +129,7 @@ public:
     }
     bool HasAccount(const char* number) override { return ByNumber(number) != nullptr; }
     bool HasAccountKey(const char* number, const char* qualifier) override {
-        return m_keys.count(Text(number) + Text(qualifier)) != 0;
+        return m_keys.count(AccountKey{Text(number), Text(qualifier)}) != 0;
     }
 
     void RemoveAll() override {
@@ -138,9 +141,8 @@ public:
 
     bool RemoveAccount(const char* number_text, const char* qualifier_text) override {
         const std::string number = Text(number_text), qualifier = Text(qualifier_text);
-        const std::string key = number + qualifier;
-        if (key.empty()) return false;
-        auto it = m_keys.find(key);
+        if (number.empty() && qualifier.empty()) return false;
+        auto it = m_keys.find(AccountKey{number, qualifier});
         if (it == m_keys.end()) return true;
         AccountRecord* r = it->second.get();
         if (r->in_history)
@@ -197,7 +199,7 @@ private:
 
     std::vector<AccountRecord*> m_listed;
     std::deque<AccountRecord*> m_history;
-    std::map<std::string, std::unique_ptr<AccountRecord>> m_keys;
+    std::map<AccountKey, std::unique_ptr<AccountRecord>> m_keys;
     std::map<std::string, AccountRecord*> m_numbers;
     std::set<IAccountListener*> m_listeners;
     int m_nOptionA = 1, m_nOptionB = 1, m_nOptionC = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../trading/porttree.h"
 #include "pal/controls/treectrl.h"
 #include "pal/process.h"
 #include "paltest/guitest.h"
@@ -143,6 +144,19 @@ protected:
     bool BuiltBoth() {
         return paltest::PumpUntil([&] { return tree_->FindItemByKey("X1", nullptr) != nullptr; }, kLong);
     }
+    // Waits until no request of the tree's is outstanding.
+    bool Idle() {
+        auto* tree = static_cast<CPortTree*>(tree_);
+        return paltest::PumpUntil([&] { return !tree->IsBusy(); }, kLong);
+    }
+    // The strategy branch, one line per item, indented by level.
+    std::string StrategyBranch() {
+        pal::CTreeCtrl* t = tree_->GetWnd();
+        for (pal::HTREEITEM r = t->GetRootItem(); r != nullptr; r = t->GetNextSiblingItem(r))
+            if (t->GetItemText(r) == "Strategy") return Dump(r);
+        return "(no strategy branch)";
+    }
+    int Requests(const char* subject) { return host_->Count({"RQ", subject}); }
     // Asks a group's codes and waits for the notice; the codes of "bind_result".
     std::vector<std::string> CodesOf(const char* key) {
         zelcontrol::PortTextList codes, names, values;
@@ -162,6 +176,24 @@ protected:
     std::string server_, record_;
     std::unique_ptr<wexe2e::HostSim> host_;
 };
+
+// The strategy branch the fixtures give, every group and strategy once and in its folder.
+constexpr const char* kStrategyBranch =
+    "My Strategy\n"
+    "  Favorites Strategy\n"
+    "    Fav one\n"
+    "  Strategy Group\n"
+    "    Alpha group\n"
+    "      Nine\n"
+    "    Beta group\n"
+    "    Gamma group\n"
+    "  Received Strategy\n"
+    "    First\n"
+    "    Third\n"
+    "    Second\n"
+    "Kib Strategy\n"
+    "  House one\n"
+    "    House strategy\n";
 
 TEST_F(PortTreeRoad, RebuildAsksThemesThenStrategiesInOrderWithAllPages) {
     tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
@@ -226,6 +258,59 @@ TEST_F(PortTreeRoad, RebuildAsksThemesThenStrategiesInOrderWithAllPages) {
     EXPECT_EQ(host_->Count({"RQ", "jxiis.port.theme.list"}), before);
 }
 
+// Two rebuilds in a row, as the symbol search in its mode 2 makes them (the stock pane's mask and
+// group, then the watch codes off): the second rebuild's first request is the one running, whose
+// answers fill the new tree. One round of requests, every strategy once, groups in their folders,
+// and the pane's group selected once the branch is complete.
+TEST_F(PortTreeRoad, TwoRebuildsInARowEndWithOneWholeStrategyBranch) {
+    tree_->SetGroupMask(0x40B);
+    tree_->SelectGroup("stock_all");
+    tree_->SetWatchCodesOff(2);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return tree_->FindItemByKey("X1", nullptr) != nullptr; }, kLong))
+        << host_->Out();
+    ASSERT_TRUE(Idle());
+    owner_->Drain();
+    EXPECT_EQ(StrategyBranch(), kStrategyBranch);
+    EXPECT_EQ(Requests("jxiis.port.strategy.groups"), 3);
+    EXPECT_EQ(Requests("jxiis.port.strategy.list"), 4);
+    EXPECT_EQ(IndexAndKey("jxiis.port.strategy.groups", 3), "1/0");
+    pal::CTreeCtrl* t = tree_->GetWnd();
+    ASSERT_NE(t->GetSelectedItem(), nullptr);
+    EXPECT_EQ(t->GetSelectedItem(), tree_->FindItemByKey("stock_all", nullptr));
+    EXPECT_STREQ(tree_->GetSelectedKey(), "stock_all");
+}
+
+// A rebuild while the requests of the previous one are half way: what they brought went with the
+// old items, so the requests start again from the first for the new tree, and what was still on
+// its way is dropped, not added twice.
+TEST_F(PortTreeRoad, ARebuildHalfWayThroughTheRequestsStartsThemAgainOnce) {
+    for (const int mask : {PORTTREE_STRATEGY, PORTTREE_THEME | PORTTREE_STRATEGY}) {
+        SCOPED_TRACE(mask);
+        tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
+        ASSERT_TRUE(paltest::PumpUntil([&] { return !Children("master_gr").empty(); }, kLong))
+            << host_->Out();
+        tree_->SetGroupMask(mask);
+        ASSERT_TRUE(paltest::PumpUntil([&] { return tree_->FindItemByKey("X1", nullptr) != nullptr; }, kLong))
+            << Dump();
+        ASSERT_TRUE(Idle());
+        owner_->Drain();
+        EXPECT_EQ(StrategyBranch(), kStrategyBranch);
+        // The last requests of the strategy groups are one whole round, from the first page.
+        const int groups = Requests("jxiis.port.strategy.groups");
+        ASSERT_GE(groups, 3);
+        EXPECT_EQ(IndexAndKey("jxiis.port.strategy.groups", groups - 2), "0/0");
+        EXPECT_EQ(IndexAndKey("jxiis.port.strategy.groups", groups - 1), "0/7");
+        EXPECT_EQ(IndexAndKey("jxiis.port.strategy.groups", groups), "1/0");
+        EXPECT_EQ(tree_->GetItemTextByKey("BIND_TYPE=2;THEME_CODE=T02"),
+                  std::string(mask & PORTTREE_THEME ? "Batteries" : ""));
+        // The tree answers selections again.
+        owner_->notices.clear();
+        ASSERT_TRUE(tree_->SelectGroupByKey("S9"));
+        owner_->Drain();
+        EXPECT_EQ(owner_->notices, (std::vector<std::pair<pal::WPARAM, pal::LPARAM>>{{0, 0}}));
+    }
+}
+
 TEST_F(PortTreeRoad, ThemeAndStrategyCodesArriveAsBindResult) {
     tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
     ASSERT_TRUE(BuiltBoth()) << host_->Out();
@@ -251,23 +336,27 @@ TEST_F(PortTreeRoad, ThemeAndStrategyCodesArriveAsBindResult) {
     EXPECT_EQ(tree_->GetGroupCodes("master_gr", &codes, &names, &values, &pending), 0);
     EXPECT_EQ(pending, 0);
 
-    // Two themes asked one after the other: only the latest one's codes are announced.
+    // A theme asked while another one's codes are on their way is not sent: the caller waits
+    // (pending 1) and the notice that comes is the running one's, with its codes.
     owner_->notices.clear();
+    const int themeCodesBefore = Requests("jxiis.port.theme.codes");
     tree_->GetGroupCodes("BIND_TYPE=2;THEME_CODE=T01", &codes, &names, &values, &pending);
     tree_->GetGroupCodes("BIND_TYPE=2;THEME_CODE=T02", &codes, &names, &values, &pending);
     EXPECT_EQ(pending, 1);
     ASSERT_TRUE(paltest::PumpUntil([&] { return !owner_->notices.empty(); }, kLong));
-    ASSERT_TRUE(host_->WaitForCount({"RP", "jxiis.port.theme.codes"}, 3));
+    ASSERT_TRUE(Idle());
     owner_->Drain();
     EXPECT_EQ(owner_->notices.size(), 1u);
+    EXPECT_EQ(Requests("jxiis.port.theme.codes"), themeCodesBefore + 1);
     tree_->GetGroupCodes("bind_result", &codes, &names, &values, &pending);
-    EXPECT_EQ(codes, (std::vector<std::string>{"A000010", "A000011"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"A000001", "A000002", "A000003", "A000004", "A000005"}));
 
     // A host error posts no notice: the next theme's answer is the only one announced.
     owner_->notices.clear();
     tree_->GetGroupCodes("BIND_TYPE=2;THEME_CODE=T09", &codes, &names, &values, &pending);
     EXPECT_EQ(pending, 1);
-    ASSERT_TRUE(host_->WaitForCount({"RP", "jxiis.port.theme.codes"}, 4));
+    ASSERT_TRUE(host_->WaitForCount({"RP", "jxiis.port.theme.codes"}, themeCodesBefore + 2));
+    ASSERT_TRUE(Idle());
     EXPECT_EQ(CodesOf("BIND_TYPE=2;THEME_CODE=T02"), (std::vector<std::string>{"A000010", "A000011"}));
     owner_->Drain();
     EXPECT_EQ(owner_->notices.size(), 1u);

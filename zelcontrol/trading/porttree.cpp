@@ -25,6 +25,8 @@ namespace {
 
 constexpr ZELLOG_TAG ZELLOG_TAG_PORTTREE{"ZELCONTROL", -1, nullptr};
 constexpr const char* kBindResult = "bind_result";
+// Posted to the tree itself: start the theme and strategy requests that a rebuild owes.
+constexpr pal::UINT kWmResumeChain = pal::WM_APP + 1;
 
 // The captions of the watch, theme and strategy branches, translated once.
 struct BranchCaptions {
@@ -137,6 +139,10 @@ pal::BOOL CPortTree::PreTranslateMessage(pal::MSG* msg) {
 pal::LRESULT CPortTree::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) {
     // The selection moves only with the mouse or through the interface.
     if (message == pal::WM_KEYDOWN && IsSwallowedKey(wParam)) return 0;
+    if (message == kWmResumeChain) {
+        StartOwedChain();
+        return 0;
+    }
     return pal::CTreeCtrl::WindowProc(message, wParam, lParam);
 }
 
@@ -371,6 +377,7 @@ void CPortTree::SetWatchCodesOff(int off) {
 }
 
 void CPortTree::Rebuild() {
+    m_bChainOwed = false;
     m_bBuilding = 1;
     DeleteAllItems();
     m_bBuilding = 0;
@@ -660,12 +667,8 @@ void CPortTree::EndConnection() {
 }
 
 int CPortTree::SendBindRequest(const std::string& parameters) {
-    if (m_bBusy) {
-        // Only the latest request asked meanwhile is kept; it goes out when the running one ends.
-        m_queued = QueuedRequest{parameters, m_nPendingKind, m_bBuilding != 0};
-        m_bHasQueued = true;
-        return 1;
-    }
+    // One request at a time: the caller waits for the notice of the running one.
+    if (m_bBusy) return 1;
     // The ended object is let go only once its successor exists, so that the data object
     // library keeps its link to the host between two requests.
     const pal::com::ComPtr<jxdata::IJXDataObject> previous = m_pDataObject;
@@ -693,31 +696,55 @@ int CPortTree::SendBindRequest(const std::string& parameters) {
     pal::com::Bstr object(jxdata::kObjectName), params(parameters);
     if (pal::SUCCEEDED(m_pDataObject->Request(object.get(), params.get(), 0))) {
         m_bBusy = 1;
+        m_strRunning = parameters;
         return 1;
     }
     m_bBusy = 0;
     return 0;
 }
 
-bool CPortTree::SendQueued() {
-    if (!m_bHasQueued || m_bBusy) return false;
-    m_bHasQueued = false;
-    const QueuedRequest next = std::move(m_queued);
-    m_nPendingKind = next.pendingKind;
-    if (next.pendingKind == PORTTREE_STRATEGY) m_strategyCodes.clear();
-    m_bBuilding = next.building ? 1 : 0;
-    if (SendBindRequest(next.parameters) == 0) {
-        m_bBuilding = 0;
-        return false;
+// A request of the theme and strategy chain. Asked by a rebuild while another request runs, it
+// is not sent; unless the running request is this very one (whose answers then serve the new
+// items), the chain is owed and starts again from its first request once the running one ends:
+// the answers of an older chain went with the items they were meant for.
+int CPortTree::SendChainRequest(const std::string& parameters) {
+    if (m_bBusy && parameters != m_strRunning) m_bChainOwed = true;
+    return SendBindRequest(parameters);
+}
+
+// Called when an answer has been handled. The owed chain goes out from the tree's own message
+// queue, after the owner has read the codes of the answer just announced.
+void CPortTree::ResumeOwedChain() {
+    if (m_bChainOwed && !m_bBusy && IsWindow()) PostMessage(kWmResumeChain);
+}
+
+void CPortTree::StartOwedChain() {
+    if (!m_bChainOwed || m_bBusy) return;
+    m_bChainOwed = false;
+    m_strategies.clear();
+    m_bThemeListAsked = false;
+    if ((m_nGroupMask & PORTTREE_THEME) && m_themes.empty()) {
+        AskThemeList();
+        if (m_bThemeListAsked) return;
     }
-    return true;
+    if (m_nGroupMask & PORTTREE_STRATEGY) {
+        m_nStrategyGroupIndex = 0;
+        AskStrategyGroups(0, 0);
+    } else {
+        m_bBuilding = 0;
+    }
 }
 
 void CPortTree::AnswerReady() {
-    // A request asked meanwhile supersedes this answer: only its own answer is announced.
-    if (SendQueued()) return;
     m_strSelectedKey = kBindResult;
     PostNotice(1, 0);
+}
+
+void CPortTree::AskThemeList() {
+    m_bBuilding = 1;
+    m_nPendingKind = PORTTREE_THEME;
+    m_bThemeListAsked = SendChainRequest(Format("BIND_TYPE=%d", 1)) != 0;
+    if (!m_bThemeListAsked) m_bBuilding = 0;
 }
 
 void CPortTree::BuildThemes() {
@@ -725,12 +752,10 @@ void CPortTree::BuildThemes() {
     Append(Captions().theme, pal::TVI_ROOT);
     m_nPendingKind = PORTTREE_THEME;
     m_bThemeListAsked = false;
-    if (m_themes.empty()) {
-        m_bThemeListAsked = SendBindRequest(Format("BIND_TYPE=%d", 1)) != 0;
-        if (!m_bThemeListAsked) m_bBuilding = 0;
-    } else {
+    if (m_themes.empty())
+        AskThemeList();
+    else
         FillThemeBranch();
-    }
 }
 
 void CPortTree::FillThemeBranch() {
@@ -779,8 +804,8 @@ void CPortTree::AskStrategyGroups(int index, long nextKey) {
     if (!(m_nGroupMask & PORTTREE_STRATEGY)) return;
     m_bBuilding = 1;
     m_nPendingKind = PORTTREE_STRATEGY;
-    if (SendBindRequest(Format("BIND_TYPE=%d;INDEX=%d;SRV_CODE=%s;USER_ID=%s;NEXT_KEY=%ld", 3, index, "0004",
-                               UserId().c_str(), nextKey)) == 0)
+    if (SendChainRequest(Format("BIND_TYPE=%d;INDEX=%d;SRV_CODE=%s;USER_ID=%s;NEXT_KEY=%ld", 3, index, "0004",
+                                UserId().c_str(), nextKey)) == 0)
         m_bBuilding = 0;
 }
 
@@ -788,8 +813,8 @@ void CPortTree::AskStrategies(int index, long nextKey) {
     if (!(m_nGroupMask & PORTTREE_STRATEGY)) return;
     m_bBuilding = 1;
     m_nPendingKind = PORTTREE_STRATEGY;
-    if (SendBindRequest(Format("BIND_TYPE=%d;INDEX=%d;SRV_CODE=%s;USER_ID=%s;NEXT_KEY=%ld", 4, index, "0004",
-                               UserId().c_str(), nextKey)) == 0)
+    if (SendChainRequest(Format("BIND_TYPE=%d;INDEX=%d;SRV_CODE=%s;USER_ID=%s;NEXT_KEY=%ld", 4, index, "0004",
+                                UserId().c_str(), nextKey)) == 0)
         m_bBuilding = 0;
 }
 
@@ -908,17 +933,21 @@ void CPortTree::OnStrategyCodes(const jxdata::JXResultSet& result) {
 
 pal::HRESULT CPortTree::OnDataReceived(pal::LONG error) {
     m_bBusy = 0;
+    const pal::HRESULT hr = HandleAnswer(error);
+    ResumeOwedChain();
+    return hr;
+}
+
+pal::HRESULT CPortTree::HandleAnswer(pal::LONG error) {
     if (error != 0) {
         m_bBuilding = 0;
         SelectPendingWhenAllowed();
-        SendQueued();
         return pal::E_FAIL;
     }
     pal::VARIANT v;
     const pal::HRESULT hr = m_pDataObject ? m_pDataObject->GetResult(&v) : pal::E_FAIL;
     if (pal::FAILED(hr)) {
         m_bBuilding = 0;
-        SendQueued();
         return hr;
     }
     const jxdata::JXResultSet* result = jxdata::ResultOf(v);
@@ -926,21 +955,23 @@ pal::HRESULT CPortTree::OnDataReceived(pal::LONG error) {
         m_pResult = result;
         if (result == nullptr) {
             m_bBuilding = 0;
-            SendQueued();
             return pal::E_FAIL;
         }
         switch (result->type) {
             case 1:
+                // The theme list is kept apart from the items, and what follows it is the chain
+                // from its first strategy request: it serves a tree rebuilt meanwhile too.
+                m_bChainOwed = false;
                 OnThemeList(*result);
-                SendQueued();
                 return pal::S_OK;
             case 3:
-                OnStrategyGroups(*result);
-                SendQueued();
-                return pal::S_OK;
             case 4:
-                OnStrategies(*result);
-                SendQueued();
+                // Meant for items a rebuild has removed: the owed chain asks again.
+                if (m_bChainOwed) return pal::S_OK;
+                if (result->type == 3)
+                    OnStrategyGroups(*result);
+                else
+                    OnStrategies(*result);
                 return pal::S_OK;
             case 5:
                 OnStrategyCodes(*result);
@@ -975,9 +1006,7 @@ pal::HRESULT CPortTree::OnPartReceived(pal::LONG) {
     }
     m_bContinuation = 0;
     m_bBusy = 0;
-    if (complete == pal::VARIANT_TRUE)
-        AnswerReady();
-    else
-        SendQueued();
+    if (complete == pal::VARIANT_TRUE) AnswerReady();
+    ResumeOwedChain();
     return pal::S_OK;
 }

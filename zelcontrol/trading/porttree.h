@@ -92,11 +92,6 @@ private:
         std::string id, name, groupId;
         long order = 0;
     };
-    struct QueuedRequest {
-        std::string parameters;
-        int pendingKind = 0;
-        bool building = false;
-    };
 
     pal::HTREEITEM Append(const char* text, pal::HTREEITEM parent, pal::HTREEITEM after = pal::TVI_LAST);
     void Register(pal::HTREEITEM item, const std::string& key, int kind);
@@ -120,6 +115,10 @@ private:
 
     // binding
     void EndConnection();
+    int SendChainRequest(const std::string& parameters);
+    void ResumeOwedChain();
+    void StartOwedChain();
+    void AskThemeList();
     void FillThemeBranch();
     void AskStrategyGroups(int index, long nextKey);
     void AskStrategies(int index, long nextKey);
@@ -130,7 +129,7 @@ private:
     void OnStrategyCodes(const jxdata::JXResultSet& result);
     void FillStrategies();
     void AnswerReady();
-    bool SendQueued();
+    pal::HRESULT HandleAnswer(pal::LONG error);
     std::string UserId() const;
 
     std::map<std::string, std::string> m_mapPathKey;
@@ -163,10 +162,12 @@ private:
     pal::CWnd* m_pNotifyWnd = nullptr;
     int m_nColorScheme = 0;
 
-    // The request asked while another ran: sent when that one ends, and only its answer is
-    // announced.
-    bool m_bHasQueued = false;
-    QueuedRequest m_queued;
+    // The parameters of the last request sent: while it runs, a rebuild whose first request is
+    // the same one takes its answers for the new items.
+    std::string m_strRunning;
+    // A rebuild found another request running and could not send its first one: the theme and
+    // strategy requests start again once that request has ended.
+    bool m_bChainOwed = false;
     // The rebuild sent the theme-list request: its answer starts the strategy requests.
     bool m_bThemeListAsked = false;
     std::string m_strPathBuffer, m_strKeyBuffer, m_strTextBuffer;

@@ -535,6 +535,86 @@ TEST(CodeEditor, SteppingAcrossTablesAndTheAutoSearchList) {
     EXPECT_FALSE(list->IsWindowVisible());
 }
 
+// A second after the editor is made its auto-search list is made too, so that typing the start of
+// a code later still opens it.
+TEST(CodeEditor, TheAutoSearchListIsMadeASecondAfterTheEditor) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    Editor e;
+    ASSERT_TRUE(e.wnd->AutoListPending());
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !e.wnd->AutoListPending(); }));
+    ASSERT_NE(e.wnd->AutoList(), nullptr);
+    CCexListBoxAutoSearch* list = e.wnd->AutoList();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return list->GetCount() == 60; }));
+    e.Field().SetFocus();
+    e.Field().SetWindowText("");
+    for (const char ch : std::string("A00"))
+        e.Field().SendMessage(pal::WM_CHAR, static_cast<unsigned char>(ch), 1);
+    EXPECT_TRUE(list->IsWindowVisible());
+    EXPECT_EQ(list->GetText(list->GetCurSel()), "A000000");
+    // Later text changes use the same list.
+    e.Notice(CEN_TEXTCHANGED, 1);
+    EXPECT_EQ(e.wnd->AutoList(), list);
+}
+
+// An editor that keeps the reason of each code change it reports (1: the user confirmed it).
+class ReasonEditor : public CCexContainer {
+public:
+    std::vector<int> reasons;
+    void NotifyCodeChanged(int reason) override {
+        reasons.push_back(reason);
+        CCexContainer::NotifyCodeChanged(reason);
+    }
+};
+
+// A code taken from the auto-search list, by Enter in the field or picked in the list, is one the
+// user confirmed, as a whole code typed and entered is; a typing that matches no row is undone,
+// not confirmed, and the focus stays in the field.
+TEST(CodeEditor, TheAutoSearchListsCodeIsConfirmedByTheUser) {
+    if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
+    App app;
+    Host host;
+    ReasonEditor editor;
+    ASSERT_TRUE(editor.Create(pal::RECT{10, 10, 160, 32}, &host, 77, CCES_STOCK, CCEC_ALL, 0, 0, 0));
+    editor.Sect().edit.codeLength = 7;
+    const struct {
+        const char* typed;
+        pal::WPARAM how;
+        const char* code;
+        int reason;
+    } cases[] = {
+        {"A00", CEN_ENTER, "A000000", 1},
+        {"A00", CEN_LISTPICK, "A000000", 1},
+        {"QQ", CEN_ENTER, "A000010", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) +
+                     (c.how == CEN_ENTER ? " Enter in the field" : " Enter in the list"));
+        editor.SetCode("A000010", CCEOP_ALL, -1, 0);
+        editor.reasons.clear();
+        CCexEdit& field = editor.Sect().edit;
+        field.SetFocus();
+        field.SetWindowText("");
+        for (const char ch : std::string(c.typed))
+            field.SendMessage(pal::WM_CHAR, static_cast<unsigned char>(ch), 1);
+        // The list is made at the first text change and fills its rows a moment later.
+        editor.SendMessage(WM_CEXEDITOR_NOTIFY, CEN_TEXTCHANGED, 1);
+        ASSERT_NE(editor.AutoList(), nullptr);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return editor.AutoList()->GetCount() == 60; }));
+        editor.SendMessage(WM_CEXEDITOR_NOTIFY, CEN_TEXTCHANGED, 1);
+        ASSERT_TRUE(editor.AutoList()->IsWindowVisible());
+        if (c.how == CEN_ENTER)
+            editor.SendMessage(WM_CEXEDITOR_NOTIFY, CEN_ENTER, CENTER_SEARCHCODE);
+        else  // Enter in the list itself: it posts its pick
+            editor.AutoList()->SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return !editor.reasons.empty(); }));
+        EXPECT_EQ(field.GetWindowText(), c.code);
+        EXPECT_EQ(editor.reasons, std::vector<int>{c.reason});
+        EXPECT_FALSE(editor.AutoList()->IsWindowVisible());
+        // (Where a confirmed code sends the focus is the screen's matter: see the desktop test.)
+        if (c.reason == 0) EXPECT_EQ(pal::CWnd::GetFocus(), &field);
+    }
+}
+
 TEST(CodeEditor, HistoryPopupFunctionKeysAndTab) {
     if (zctest::RanInInstallRoot(zctest::WriteFabricatedMasters)) return;
     WatchLists lists;

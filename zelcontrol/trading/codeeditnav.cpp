@@ -154,8 +154,9 @@ LRESULT CCexContainer::OnEditorNotify(WPARAM code, LPARAM value) {
             if (m_autoList) {
                 const char* picked = m_autoList->GetPickedCode();
                 if (picked != nullptr && *picked != '\0') {
+                    // A row picked from the list is a code the user confirmed.
                     const std::string chosen = picked;
-                    SetCode(chosen.c_str(), CCEOP_ALL, -1, 0);
+                    SetCode(chosen.c_str(), CCEOP_ALL, -1, 1);
                 }
             }
             break;
@@ -174,10 +175,16 @@ void CCexContainer::OnCodeEntered(WPARAM code, int result) {
     if (listShown) {
         const char* picked = m_autoList->GetPickedCode();
         std::string chosen = picked != nullptr ? picked : "";
-        if (chosen.size() < typed.size() || strncasecmp(chosen.c_str(), typed.c_str(), typed.size()) != 0)
+        // The list's code is confirmed as a whole code typed is: the change is reported as the
+        // user's (a screen then goes on to its next field). A typing that matches no row is undone
+        // and the focus stays.
+        int confirmed = 1;
+        if (chosen.size() < typed.size() || strncasecmp(chosen.c_str(), typed.c_str(), typed.size()) != 0) {
             chosen = m_strSavedCode;
+            confirmed = 0;
+        }
         m_autoList->Show(0);
-        SetCode(chosen.c_str(), CCEOP_ALL, -1, 0);
+        SetCode(chosen.c_str(), CCEOP_ALL, -1, confirmed);
         return;
     }
     if ((code == CEN_NOTCODE && result != 1) || result == CENTER_CODE) {
@@ -282,7 +289,8 @@ void CCexContainer::SearchText(const std::string& text, int how) {
 // ---- the auto-search list ------------------------------------------------------------------
 
 void CCexContainer::BuildAutoSearchList(bool on) {
-    if (!m_autoTimer.IsActive()) return;
+    if (!m_bAutoListPending) return;
+    m_bAutoListPending = false;
     m_autoTimer.Stop();
     if (!on) {
         if (m_autoList && m_autoList->IsWindow()) m_autoList->DestroyWindow();

@@ -102,6 +102,7 @@ int CCexContainer::OnCreate(pal::LPCREATESTRUCT cs) {
     RestoreLastCode(0x13);
     m_dragImages.Create(pal::Resources::ModuleName(GetResourceInstance()), 1015, 27, 0,
                         pal::RGB(255, 0, 255));
+    m_bAutoListPending = true;
     m_autoTimer.Start(kAutoTimerMs, true);
     return 0;
 }
@@ -173,6 +174,7 @@ void CCexContainer::OnDestroy() {
     m_dragImages.DeleteImageList();
     zelGetMemoMgr()->SaveMemoFile(m_style);
     m_autoTimer.Stop();
+    m_bAutoListPending = false;
     // The window stays in the watch-list manager's list of notice 0x68C, which keeps every window
     // it is given; window handles never come back, so a notice to a gone editor goes nowhere.
     pal::CWnd::OnDestroy();

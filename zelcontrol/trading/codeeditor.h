@@ -140,7 +140,7 @@ public:
     int OwnMarketKind() const { return m_nOwnKind; }
     int ButtonFuncMode() const { return m_nFuncMode; }
     int SearchMode() const { return m_nSearchMode; }
-    bool AutoListPending() const { return m_autoTimer.IsActive(); }
+    bool AutoListPending() const { return m_bAutoListPending; }
     const std::vector<CexCodeItem>& GroupList() const { return m_groupList; }
     const pal::CDragImage* DragImage() const { return m_dragImage.get(); }
     // Builds the auto-search list now, as its timer does.
@@ -204,6 +204,9 @@ private:
     std::unique_ptr<CCexHistoryDlg> m_popup;
     std::unique_ptr<CCexListBoxAutoSearch> m_autoList;
     pal::Timer m_autoTimer;
+    // From the start of the one-shot timer until the list is built (by the timer or the first text
+    // change): the timer is no longer active when its own call runs.
+    bool m_bAutoListPending = false;
     std::uint16_t m_nFuncMode = 8;
     std::uint16_t m_nAutoTime = 3;
     int m_nAutoBarRefresh = 0;

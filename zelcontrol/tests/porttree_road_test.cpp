@@ -21,6 +21,8 @@
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "wexe2e/local_host.h"
+#include "zelcontrol/codeitem.h"
+#include "zelcontrol/codeselect.h"
 #include "zelcontrol/porttree.h"
 
 using namespace std::chrono_literals;
@@ -131,13 +133,14 @@ protected:
             out.push_back(t->GetItemText(c));
         return out;
     }
-    std::string Dump(pal::HTREEITEM item = nullptr, int level = 0) {
-        pal::CTreeCtrl* t = tree_->GetWnd();
+    // The items under `item` (the whole tree for null) of `tree` (null: the test's tree).
+    std::string Dump(pal::HTREEITEM item = nullptr, int level = 0, zelcontrol::IPortTree* tree = nullptr) {
+        pal::CTreeCtrl* t = (tree != nullptr ? tree : tree_)->GetWnd();
         std::string out;
         for (pal::HTREEITEM c = item ? t->GetChildItem(item) : t->GetRootItem(); c;
              c = t->GetNextSiblingItem(c))
             out += std::string(static_cast<std::size_t>(level) * 2, ' ') + t->GetItemText(c) + "\n" +
-                   Dump(c, level + 1);
+                   Dump(c, level + 1, tree);
         return out;
     }
     // Waits for the whole chain of requests after a rebuild with themes and strategies.
@@ -145,15 +148,15 @@ protected:
         return paltest::PumpUntil([&] { return tree_->FindItemByKey("X1", nullptr) != nullptr; }, kLong);
     }
     // Waits until no request of the tree's is outstanding.
-    bool Idle() {
-        auto* tree = static_cast<CPortTree*>(tree_);
-        return paltest::PumpUntil([&] { return !tree->IsBusy(); }, kLong);
+    bool Idle(zelcontrol::IPortTree* tree = nullptr) {
+        auto* busy = static_cast<CPortTree*>(tree != nullptr ? tree : tree_);
+        return paltest::PumpUntil([&] { return !busy->IsBusy(); }, kLong);
     }
     // The strategy branch, one line per item, indented by level.
-    std::string StrategyBranch() {
-        pal::CTreeCtrl* t = tree_->GetWnd();
+    std::string StrategyBranch(zelcontrol::IPortTree* tree = nullptr) {
+        pal::CTreeCtrl* t = (tree != nullptr ? tree : tree_)->GetWnd();
         for (pal::HTREEITEM r = t->GetRootItem(); r != nullptr; r = t->GetNextSiblingItem(r))
-            if (t->GetItemText(r) == "Strategy") return Dump(r);
+            if (t->GetItemText(r) == "Strategy") return Dump(r, 0, tree);
         return "(no strategy branch)";
     }
     int Requests(const char* subject) { return host_->Count({"RQ", subject}); }
@@ -309,6 +312,28 @@ TEST_F(PortTreeRoad, ARebuildHalfWayThroughTheRequestsStartsThemAgainOnce) {
         owner_->Drain();
         EXPECT_EQ(owner_->notices, (std::vector<std::pair<pal::WPARAM, pal::LPARAM>>{{0, 0}}));
     }
+}
+
+// The symbol search in its mode 2 builds its view, which selects its stock pane (the tree's mask
+// and group), and then turns the view tree's watch codes off: the tree ends with the stock pane's
+// group selected and one whole strategy branch.
+TEST_F(PortTreeRoad, TheSymbolSearchsViewInItsSecondModeEndsWithTheStockPanesTree) {
+    CCexSEICodeSelectView view;
+    view.m_codeTypes = CCES_STOCK;
+    ASSERT_TRUE(view.Create(nullptr, "", 0x52800000, pal::RECT{0, 0, 623, 401}, owner_.get(), 0x4000));
+    zelcontrol::IPortTree* tree = view.m_pPortTree;
+    ASSERT_NE(tree, nullptr);
+    view.m_nMode = 2;
+    tree->SetWatchCodesOff(2);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return tree->FindItemByKey("X1", nullptr) != nullptr; }, kLong))
+        << host_->Out();
+    ASSERT_TRUE(Idle(tree));
+    owner_->Drain();
+    EXPECT_EQ(StrategyBranch(tree), kStrategyBranch);
+    EXPECT_EQ(Requests("jxiis.port.strategy.groups"), 3);
+    ASSERT_NE(tree->GetWnd()->GetSelectedItem(), nullptr);
+    EXPECT_EQ(tree->GetWnd()->GetSelectedItem(), tree->FindItemByKey("stock_all", nullptr));
+    view.DestroyWindow();
 }
 
 TEST_F(PortTreeRoad, ThemeAndStrategyCodesArriveAsBindResult) {

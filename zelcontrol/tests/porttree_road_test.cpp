@@ -314,6 +314,30 @@ TEST_F(PortTreeRoad, ARebuildHalfWayThroughTheRequestsStartsThemAgainOnce) {
     }
 }
 
+// A rebuild while a theme's codes are on their way: the owner hears of the running request's
+// answer, and then the strategy requests go out for the new items, once.
+TEST_F(PortTreeRoad, ARebuildWhileCodesAreOnTheirWayAsksForTheStrategiesAfterTheirNotice) {
+    tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
+    ASSERT_TRUE(BuiltBoth()) << host_->Out();
+    ASSERT_TRUE(Idle());
+    owner_->Drain();
+    owner_->notices.clear();
+    const int groups = Requests("jxiis.port.strategy.groups");
+    zelcontrol::PortTextList codes, names, values;
+    int pending = 0;
+    tree_->GetGroupCodes("BIND_TYPE=2;THEME_CODE=T01", &codes, &names, &values, &pending);
+    EXPECT_EQ(pending, 1);
+    tree_->SetGroupMask(PORTTREE_THEME | PORTTREE_STRATEGY);
+    ASSERT_TRUE(paltest::PumpUntil([&] { return !owner_->notices.empty(); }, kLong)) << host_->Out();
+    EXPECT_EQ(owner_->notices.front(), std::make_pair(pal::WPARAM{1}, pal::LPARAM{0}));
+    ASSERT_TRUE(BuiltBoth()) << Dump();
+    ASSERT_TRUE(Idle());
+    owner_->Drain();
+    EXPECT_EQ(StrategyBranch(), kStrategyBranch);
+    EXPECT_EQ(Requests("jxiis.port.strategy.groups"), groups + 3);
+    EXPECT_EQ(owner_->notices.size(), 1u);
+}
+
 // The symbol search in its mode 2 builds its view, which selects its stock pane (the tree's mask
 // and group), and then turns the view tree's watch codes off: the tree ends with the stock pane's
 // group selected and one whole strategy branch.

@@ -38,9 +38,10 @@ using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
 inline constexpr char kPassword[] = "demo1234";
-// The frame's own caption and border; the screen-number strip at the top of its client, which
-// the screens leave free; the top of the screens' area, all from the frame's top.
-inline constexpr int kFrameBorder = 4, kFrameCaption = 30, kStripHeight = 28;
+// The frame's own caption (12 pixels over the system caption height, 19) and border; the
+// screen-number strip at the top of its client, which the screens leave free; the top of the
+// screens' area, all from the frame's top.
+inline constexpr int kFrameBorder = 4, kFrameCaption = 12 + 19, kStripHeight = 28;
 inline constexpr int kScreensTop = kFrameCaption + kStripHeight;
 
 // The caption of the active screen inside the frame, found on a picture of the screen by its

@@ -64,7 +64,8 @@ inline bool CaptionBlue(QRgb c) {
 inline std::optional<Caption> ActiveCaption(const QImage& image, const WindowGeometry& frame) {
     if (image.isNull()) return std::nullopt;
     const int x0 = std::max(0, frame.x), x1 = std::min(image.width(), frame.x + frame.width);
-    const int y0 = std::max(0, frame.y + 30), y1 = std::min(image.height(), frame.y + frame.height);
+    const int y0 = std::max(0, frame.y + kFrameCaption),
+              y1 = std::min(image.height(), frame.y + frame.height);
     int best = -1, best_count = 0;
     for (int y = y0; y < y1; ++y) {
         int count = 0;
@@ -241,7 +242,7 @@ protected:
         const WindowGeometry fg = desk_.Geometry(frame_);
         for (int attempt = 0; attempt < 4 && !seen(); ++attempt) {
             desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
-            desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
+            desk_.Click(fg.x + kFrameBorder + 100, fg.y + kFrameCaption + 14);
             Settle(500ms);
             desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
             desk_.Type(std::to_string(screen));

@@ -39,8 +39,11 @@
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelManage/zelmng.h"
+#include "zelcontrol/menuex.h"
 #include "zeldata/accinfo.h"
 #include "zeldata/zeldata.h"
+#include "zeldrawing/color.h"
+#include "zeldrawing/font.h"
 #include "zelutil/syspath.h"
 #include "zodori.h"
 
@@ -49,7 +52,12 @@ namespace qbmain {
 namespace {
 
 constexpr int kBorder = 4;
-constexpr int kCaption = 30;
+constexpr pal::UINT kFrameIcon = 7099;
+
+// The caption: 12 pixels over the system's caption height.
+int CaptionHeight() {
+    return 12 + pal::GetSystemMetrics(pal::SM_CYCAPTION);
+}
 constexpr pal::UINT_PTR kWaitTimer = 0x5741;
 constexpr pal::UINT ID_APP_EXIT = 57665;
 constexpr pal::UINT WM_QUERYENDSESSION = 0x0011;
@@ -114,6 +122,19 @@ pal::RECT MonitorsRect() {
         all = all.united(screen->geometry());
     if (all.isEmpty()) all = QRect(0, 0, 1280, 800);
     return {all.left(), all.top(), all.right() + 1, all.bottom() + 1};
+}
+
+// The frames of the screens in the order of the TR registry, each once; with a status (1 in the
+// MDI area, 2 floating, 3 hidden or minimised) only those of that status.
+std::vector<pal::CWnd*> TrFrames(int status) {
+    std::vector<pal::CWnd*> frames;
+    pwctl::ITrManager* manager = pwctl_TrManager();
+    for (int i = 0; i < manager->GetCount(); ++i) {
+        pal::CWnd* frame = pal::CWnd::FromHandle(tbc_GetFrameHwnd(manager->GetAt(i).window));
+        if (frame == nullptr || std::find(frames.begin(), frames.end(), frame) != frames.end()) continue;
+        if (status == 0 || tbc_FrameStatus(frame->m_hWnd) == status) frames.push_back(frame);
+    }
+    return frames;
 }
 
 }  // namespace
@@ -310,6 +331,10 @@ int CMainFrame::OnCreate(pal::LPCREATESTRUCT cs) {
     // code's colour, and "code-master update finished", 32496, sent while the settings transfer
     // below runs and at every later update) reach this frame, and the libraries own their boxes by it.
     pal::SetMainWindow(m_hWnd);
+    // The program's icon (7099) is the frame's, and so every screen's inside it.
+    const pal::HINSTANCE module = pal::Resources::ModuleHandle("QBMain");
+    SetIcon(pal::LoadIcon(module, kFrameIcon), pal::TRUE);
+    SetIcon(pal::LoadIcon(module, kFrameIcon), pal::FALSE);
     m_bStaff = zeldata::UsertypeIs(zeldata::NC_USERTYPE_STAFF) != 0;
     // A staff machine's screen saver is not installed from the program's files: this desktop
     // has no system screen saver to set up, and the frame's idle lock stands in for it.
@@ -429,7 +454,7 @@ void CMainFrame::OnNcCalcSize(pal::BOOL, pal::NCCALCSIZE_PARAMS* params) {
     r.left += kBorder;
     r.right -= kBorder;
     r.bottom -= kBorder;
-    r.top += kCaption;
+    r.top += CaptionHeight();
 }
 
 pal::RECT CMainFrame::CloseButtonRect() const {
@@ -446,7 +471,8 @@ void CMainFrame::OnNcPaint() {
     GetWindowRect(&rc);
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
     const pal::COLORREF fill = pal::RGB(34, 177, 76), edge = pal::RGB(26, 131, 57);
-    dc->FillSolidRect(0, 0, w, kCaption, fill);
+    const int caption = CaptionHeight();
+    dc->FillSolidRect(0, 0, w, caption, fill);
     dc->FillSolidRect(0, 0, kBorder, h, fill);
     dc->FillSolidRect(w - kBorder, 0, kBorder, h, fill);
     dc->FillSolidRect(0, h - kBorder, w, kBorder, fill);
@@ -456,8 +482,10 @@ void CMainFrame::OnNcPaint() {
     dc->FillSolidRect(0, h - kBorder, w, kBorder, edge);
     dc->SetBkMode(pal::TRANSPARENT);
     dc->SetTextColor(pal::RGB(255, 255, 255));
-    dc->SelectObject(BoldFont(10));
-    pal::RECT text{kBorder + 8, kBorder, w - 60, kCaption};
+    // The theme's caption fonts: kind 4, then kind 3, which writes the text.
+    dc->SelectObject(pal::CFont::FromHandle(zelGetFont(4)));
+    dc->SelectObject(pal::CFont::FromHandle(zelGetFont(3)));
+    pal::RECT text{kBorder + 8, kBorder, w - 60, caption};
     dc->DrawText("SORVENNA - Develoment", &text, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
     // The close box shows the picture of its state (normal, hover, pressed: the program's
     // pictures 1 to 3); a missing picture leaves a plain box with a cross.
@@ -489,7 +517,7 @@ pal::LRESULT CMainFrame::OnNcHitTest(pal::CPoint p) {
     const int x = p.x - rc.left, y = p.y - rc.top;
     const pal::RECT close = CloseButtonRect();
     if (x >= close.left && x < close.right && y >= close.top && y < close.bottom) return pal::HTCLOSE;
-    if (y >= 0 && y < kCaption && x >= 0 && x < rc.right - rc.left) return pal::HTCAPTION;
+    if (y >= 0 && y < CaptionHeight() && x >= 0 && x < rc.right - rc.left) return pal::HTCAPTION;
     return pal::CMDIFrameWnd::OnNcHitTest(p);
 }
 
@@ -600,11 +628,11 @@ void CMainFrame::OnSysCommand(pal::UINT id, pal::LPARAM lParam) {
                 locked_ = false;
                 locked_icon_.Close();
                 ShowWindow(pal::SW_RESTORE);
-                pwctl::ITrManager* manager = pwctl_TrManager();
-                for (int i = 0; i < manager->GetCount(); ++i)
-                    if (pal::CWnd* w = pal::CWnd::FromHandle(manager->GetAt(i).window);
-                        w != nullptr && tbc_FrameStatus(w->m_hWnd) == 2)
-                        w->ShowWindow(pal::SW_SHOW);
+                for (const pal::HWND hidden : std::exchange(locked_frames_, {}))
+                    if (pal::CWnd* frame = pal::CWnd::FromHandle(hidden)) {
+                        frame->ShowWindow(pal::SW_SHOW);
+                        frame->ShowOwnedPopups(pal::TRUE);
+                    }
                 return;
             }
             const bool minimised = IsIconic() || m_nWindowState == 3;
@@ -660,11 +688,16 @@ void CMainFrame::CloseRoad() {
         if (answer != pal::IDOK) return;
     }
     if (vdd_GetITrCodeMgr()->Query(80)) vds_OnClose(80);
-    if (vdd_GetIsLastScreenSaveMode() && !m_bConnectionLost) {
+    if (vdd_GetIsLastScreenSaveMode()) {
         Subscribe(3);
         vds_SaveLastState(80);
         // The screens save their last state; the publication of that topic comes back and
-        // ends the wait.
+        // ends the wait. Without the link nothing comes back: the wait alone is left out, so
+        // that the next start opens this session's screens all the same.
+        if (m_bConnectionLost) {
+            SignOff();
+            return;
+        }
         const std::uint32_t handle = m_hWnd;
         WexPublish("pclocalpb.savelaststate", &handle, 4);
         wait_dialog_ = std::make_unique<CNullDlg>();
@@ -766,11 +799,12 @@ void CMainFrame::LockScreen() {
     vdd_GetIWex()->GetItem(27, employee);
     if (locked_ || employee == "999999") return;
     ShowWindow(pal::SW_MINIMIZE);
-    pwctl::ITrManager* manager = pwctl_TrManager();
-    for (int i = 0; i < manager->GetCount(); ++i)
-        if (pal::CWnd* w = pal::CWnd::FromHandle(manager->GetAt(i).window);
-            w != nullptr && tbc_FrameStatus(w->m_hWnd) == 2)
-            w->ShowWindow(pal::SW_HIDE);
+    // The floating screens go with their pop-ups: their frames, not the screens inside them.
+    for (pal::CWnd* frame : TrFrames(2)) {
+        frame->ShowOwnedPopups(pal::FALSE);
+        frame->ShowWindow(pal::SW_HIDE);
+        locked_frames_.push_back(frame->m_hWnd);
+    }
     locked_ = true;
     // A desktop without a taskbar shows nothing of an iconified window: the way back stays in
     // view on its own.
@@ -814,6 +848,9 @@ int CMainFrame::CloseOwnDialogs() {
         auto* wnd = dynamic_cast<pal::CWnd*>(top);
         if (wnd == nullptr || wnd == this || wnd->m_hWnd == 0 || wnd->GetClassName() != "#32770") continue;
         if (!wnd->IsWindowVisible()) continue;
+        // Only dialogs with the modal frame: a dialog without it (a tool window of a screen)
+        // stays.
+        if ((wnd->GetExStyle() & pal::WS_EX_DLGMODALFRAME) == 0) continue;
         if (wnd->GetStyle() & pal::WS_SYSMENU)
             wnd->PostMessage(pal::WM_CLOSE);
         else
@@ -1041,11 +1078,21 @@ void CMainFrame::OnTray(pal::LPARAM mouse) {
     if (mouse == 0x0203) {
         ask();
     } else if (mouse == 0x0205) {
-        const pal::HMENU popup = pal::CreatePopupMenu();
-        pal::AppendMenu(popup, pal::MF_STRING, 10, "Sorvenna Trade System Close");
+        // The menu of the theme: background and gutter role 1, selection 10, its border 16.
+        zelcontrol::IMenuEx* menu = zelCreateMenu();
+        if (menu == nullptr) return;
+        pal::CMenu* items = menu->GetMenu();
+        items->CreatePopupMenu();
+        menu->SetBackColor(zelGetColor2(1, 0));
+        menu->SetGutterColor(zelGetColor2(1, 0));
+        menu->SetSelectColor(zelGetColor2(10, 0));
+        menu->SetSelectBorderColor(zelGetColor2(16, 0));
+        menu->AppendItem("Sorvenna Trade System Close", pal::MF_STRING, 10);
         const QPoint at = QCursor::pos();
-        const int chosen = pal::TrackPopupMenu(popup, pal::TPM_RETURNCMD, at.x(), at.y(), 0, m_hWnd);
-        pal::DestroyMenu(popup);
+        const int chosen = static_cast<int>(
+            pal::TrackPopupMenu(items->GetSafeHmenu(), pal::TPM_RETURNCMD, at.x(), at.y(), 0, m_hWnd));
+        menu->Destroy();
+        menu->GetUnknown()->Release();
         if (chosen == 10) ask();
     }
 }
@@ -1115,6 +1162,12 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
             }
             ShowWindow(pal::SW_SHOWNOACTIVATE);
             OnSysCommand(pal::SC_RESTORE, 0);
+            // Right behind the first screen, so that a floating screen stays over the frame.
+            if (const std::vector<pal::CWnd*> frames = TrFrames(0);
+                !frames.empty() && frames.front()->IsWindow() && frames.front()->GetParent() == nullptr)
+                SetWindowPos(frames.front(), 0, 0, 0, 0,
+                             pal::SWP_NOMOVE | pal::SWP_NOSIZE | pal::SWP_NOACTIVATE);
+            ShowOwnedPopups(pal::TRUE);
             return 0;
         case WM_PREFERENCE_CHANGED:
             if (manager_) manager_->OnPreferenceChanged(wParam, lParam);
@@ -1178,6 +1231,16 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         }
         case pal::WM_ENABLE:
             EnableAllTrFrames(wParam != 0 ? pal::TRUE : pal::FALSE);
+            break;
+        case pal::WM_DISPLAYCHANGE:
+            // The screens changed: a frame maximised by its own rule takes the rectangle of the
+            // screens as they are now. A minimised one takes it at its restore, which reckons it
+            // anew.
+            if (m_nWindowState == 2 && !IsIconic()) {
+                const pal::RECT r = MaximisedRect();
+                MoveWindow(&r);
+                OnNcPaint();
+            }
             break;
         case pal::WM_ACTIVATE:
             // A locked frame that the desktop brings back without a restore goes the restore's road.

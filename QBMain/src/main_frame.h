@@ -197,6 +197,8 @@ private:
     std::unique_ptr<CNullDlg> wait_dialog_;
     std::string pending_close_;
     bool locked_ = false;
+    // The floating screens' frames that the lock hid, shown again with their pop-ups at the unlock.
+    std::vector<pal::HWND> locked_frames_;
     bool unlocking_ = false;  // the unlock dialog, or the quit question of a locked frame, is up
     CLockedIcon locked_icon_;
     bool after_create_done_ = false;

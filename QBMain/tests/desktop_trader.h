@@ -38,9 +38,10 @@ using namespace std::chrono_literals;
 using paltest::PumpUntil;
 
 inline constexpr char kPassword[] = "demo1234";
-// The frame's own caption and border; the screen-number strip at the top of its client, which
-// the screens leave free; the top of the screens' area, all from the frame's top.
-inline constexpr int kFrameBorder = 4, kFrameCaption = 30, kStripHeight = 28;
+// The frame's own caption (12 pixels over the system caption height, 19) and border; the
+// screen-number strip at the top of its client, which the screens leave free; the top of the
+// screens' area, all from the frame's top.
+inline constexpr int kFrameBorder = 4, kFrameCaption = 12 + 19, kStripHeight = 28;
 inline constexpr int kScreensTop = kFrameCaption + kStripHeight;
 
 // The caption of the active screen inside the frame, found on a picture of the screen by its
@@ -63,7 +64,8 @@ inline bool CaptionBlue(QRgb c) {
 inline std::optional<Caption> ActiveCaption(const QImage& image, const WindowGeometry& frame) {
     if (image.isNull()) return std::nullopt;
     const int x0 = std::max(0, frame.x), x1 = std::min(image.width(), frame.x + frame.width);
-    const int y0 = std::max(0, frame.y + 30), y1 = std::min(image.height(), frame.y + frame.height);
+    const int y0 = std::max(0, frame.y + kFrameCaption),
+              y1 = std::min(image.height(), frame.y + frame.height);
     int best = -1, best_count = 0;
     for (int y = y0; y < y1; ++y) {
         int count = 0;
@@ -240,7 +242,7 @@ protected:
         const WindowGeometry fg = desk_.Geometry(frame_);
         for (int attempt = 0; attempt < 4 && !seen(); ++attempt) {
             desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
-            desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
+            desk_.Click(fg.x + kFrameBorder + 100, fg.y + kFrameCaption + 14);
             Settle(500ms);
             desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
             desk_.Type(std::to_string(screen));

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
@@ -36,6 +37,7 @@
 #include "rolbase/rolbase.h"
 #include "screen_menus.h"
 #include "vdsetting/dialogs.h"
+#include "vdsetting/vdsetting.h"
 #include "wexmain32/wexmain32.h"
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
@@ -719,12 +721,20 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     EXPECT_EQ(frame.Wait().Level(), 0);
     EXPECT_EQ(frame.SendMessage(WM_WAIT_EVENT, 3, 0), 0);
 
-    // DISCONNECT closes this program's own dialogs only.
+    // DISCONNECT closes this program's own dialogs only, those with the modal frame: a dialog
+    // without it stays.
     CAboutDlg about;
     ASSERT_TRUE(about.CreateDlg(nullptr));
     about.ShowWindow(pal::SW_SHOW);
+    pal::CDialog tool;
+    tool.m_template.ex_style = 0;
+    ASSERT_TRUE(tool.CreateDlg(nullptr));
+    tool.ShowWindow(pal::SW_SHOW);
+    ASSERT_EQ(tool.GetClassName(), "#32770");
     EXPECT_EQ(frame.CloseOwnDialogs(), 1);
     EXPECT_FALSE(about.IsWindowVisible());
+    EXPECT_TRUE(tool.IsWindowVisible());
+    tool.DestroyWindow();
 
     frame.LockScreen();
     EXPECT_TRUE(frame.ScreenLocked());
@@ -757,6 +767,124 @@ TEST(MainFrame, CaptionMaximiseWaitStateLockAndOwnDialogs) {
     EXPECT_NE(frame.m_nWindowState, before);
     frame.SendMessage(pal::WM_NCLBUTTONDBLCLK, pal::HTCAPTION, 0);
     EXPECT_EQ(frame.m_nWindowState, before);
+    zodori::SetProgramFolder("");
+}
+
+// The frame's own parts: the program's icon (7099) on the frame and on the screens inside it,
+// the caption 12 pixels over the system's caption height, and the screens' geometry followed: a
+// frame maximised by its own rule takes the screens' rectangle again when they change.
+TEST(MainFrame, IconCaptionHeightAndTheScreensChangeFollowed) {
+    paltest::GuiApp();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    frame.InitialPlacement();
+    frame.ShowWindow(pal::SW_SHOW);
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+
+    const QImage icon = pal::Resources::LoadIcon("QBMain", 7099);
+    ASSERT_FALSE(icon.isNull());
+    const auto same = [&](const QIcon& shown) {
+        return !shown.isNull() &&
+               shown.pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32) ==
+                   icon.convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_TRUE(same(frame.windowIcon()));
+    pwctl::QMDITrFrame screen;
+    ASSERT_TRUE(screen.OpenEmpty(&frame, "screen", pal::RECT{10, 10, 300, 200}));
+    EXPECT_TRUE(same(screen.windowIcon()));
+    screen.DestroyWindow();
+
+    pal::RECT window{}, client{};
+    frame.GetWindowRect(&window);
+    frame.GetClientRect(&client);
+    frame.ClientToScreen(&client);
+    EXPECT_EQ(client.top - window.top, 12 + pal::GetSystemMetrics(pal::SM_CYCAPTION));
+
+    frame.SendMessage(pal::WM_SYSCOMMAND, pal::SC_MAXIMIZE);
+    ASSERT_EQ(frame.m_nWindowState, 2);
+    // The frame stands where the screens were before they changed.
+    frame.MoveWindow(100, 100, 400, 300);
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    emit primary->availableGeometryChanged(primary->availableGeometry());
+    const pal::RECT max = frame.MaximisedRect();
+    frame.GetWindowRect(&window);
+    EXPECT_EQ(window.left, max.left);
+    EXPECT_EQ(window.top, max.top);
+    EXPECT_EQ(window.right, max.right);
+    EXPECT_EQ(window.bottom, max.bottom);
+}
+
+// The lock hides the floating screens' frames with their pop-ups, and the unlock shows them
+// again, but not a pop-up that was hidden before; message 32752 shows the frame's own pop-ups.
+TEST(MainFrame, TheLockHidesFloatingScreensWithTheirPopupsAndTheUnlockShowsThem) {
+    paltest::GuiApp();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    frame.InitialPlacement();
+    frame.ShowWindow(pal::SW_SHOW);
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+
+    paltest::HostWindow floating(300, 200, QPoint(60, 60));
+    const HTBI block = tbi_MakeTBI();
+    tbi_SetTBIType(block, TBITYPE_FRAME, 1);
+    tbi_SetFrameMode(block, PFMODE_FLOATING);
+    tbi_SetHwnd(block, floating.m_hWnd, 0);
+    pwctl_TrManager()->Register(floating.m_hWnd, pwctl::TRKIND_FRAME, floating.m_hWnd);
+    ASSERT_EQ(tbc_FrameStatus(floating.m_hWnd), 2);
+    pal::CWnd popup, kept_hidden;
+    ASSERT_TRUE(
+        popup.CreateEx(0, nullptr, "popup", pal::WS_POPUP, pal::RECT{80, 80, 180, 140}, &floating, 0));
+    ASSERT_TRUE(
+        kept_hidden.CreateEx(0, nullptr, "hidden", pal::WS_POPUP, pal::RECT{90, 90, 190, 150}, &floating, 0));
+    popup.ShowWindow(pal::SW_SHOW);
+
+    frame.LockScreen();
+    ASSERT_TRUE(frame.ScreenLocked());
+    EXPECT_FALSE(floating.IsWindowVisible());
+    EXPECT_FALSE(popup.IsWindowVisible());
+    frame.SendMessage(pal::WM_SYSCOMMAND, pal::SC_RESTORE);  // no unlock module here: it opens
+    ASSERT_TRUE(paltest::WaitUntil([&] { return !frame.ScreenLocked(); }));
+    EXPECT_TRUE(floating.IsWindowVisible());
+    EXPECT_TRUE(popup.IsWindowVisible());
+    EXPECT_FALSE(kept_hidden.IsWindowVisible());
+
+    pal::CWnd own;
+    ASSERT_TRUE(own.CreateEx(0, nullptr, "own", pal::WS_POPUP, pal::RECT{70, 70, 170, 130}, &frame, 0));
+    own.ShowWindow(pal::SW_SHOW);
+    frame.ShowOwnedPopups(pal::FALSE);
+    ASSERT_FALSE(own.IsWindowVisible());
+    frame.SendMessage(WM_BRING_BACK);
+    EXPECT_TRUE(own.IsWindowVisible());
+    own.DestroyWindow();
+    popup.DestroyWindow();
+    kept_hidden.DestroyWindow();
+    floating.DestroyWindow();
+    tbi_RemoveTBI(block);
+}
+
+// A close after the link was lost leaves out only the wait for the screens' answer: the screens
+// open now are written for the next start all the same, in place of an older session's.
+TEST(MainFrame, ACloseAfterALostLinkStillWritesTheOpenScreens) {
+    paltest::GuiApp();
+    const std::string folder = qbtest::MakeTempSubdir("lost_link");
+    std::filesystem::create_directories(folder + "/User");
+    zodori::SetProgramFolder(folder);
+    qbtest::WriteFile(folder + "/User/zoDori.ini", "[MAIN]\nLastScreenSaveMode=1\n");
+    qbtest::WriteFile(folder + "/User/laststate.ini", "[LASTSTATE]\nSCREENS=9999\n");
+    ASSERT_EQ(vdsetting::SavedScreens(), std::vector<int>{9999});
+    {
+        OfflineFrame offline;
+        ASSERT_TRUE(offline.loaded);
+        CMainFrame& frame = offline.frame;
+        frame.InitialPlacement();
+        frame.m_bConnectionLost = 1;
+        frame.CloseRoad();
+        EXPECT_TRUE(frame.SignedOff());
+    }
+    EXPECT_EQ(vdsetting::SavedScreens(), std::vector<int>{});
     zodori::SetProgramFolder("");
 }
 

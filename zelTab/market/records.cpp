@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "../src/cell.h"
 #include "pwctl/pwctl.h"
 #include "wexmain32/wexmain32.h"
 #include "zelutil/coreutil.h"
@@ -108,8 +109,7 @@ std::string TradeRequestInput(const char* code) {
 }
 
 void DropPendingRequest(pal::HWND wnd, int& request_id) {
-    if (request_id >= kFirstRequestId) pwctl_QEndWaitCursor(wnd);
-    request_id = 0;
+    DropPendingRequest(request_id, [wnd] { pwctl_QEndWaitCursor(wnd); });
 }
 
 void DropSubscriptions(pal::HWND wnd, std::initializer_list<int*> ids) {

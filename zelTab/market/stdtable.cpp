@@ -238,16 +238,16 @@ void CStdTableWnd::Subscribe() {
 
 pal::LRESULT CStdTableWnd::OnReply(pal::WPARAM id, pal::LPARAM map_id) {
     if (request_id_ < kFirstRequestId) return 0;
-    if (static_cast<int>(id) != request_id_) {
-        // Another request's reply still renews the subscription.
+    // The wait cursor ends for this cell's own reply, or the request layer's failure notice while
+    // its request is out, only: the waits of a window are counted, and ending one for a reply the
+    // cell did not wait for would end another wait early.
+    if (TakePendingReply(static_cast<int>(id), request_id_, [this] { pwctl_QEndWaitCursor(m_hWnd); }) !=
+        PendingReply::kOwn) {
+        // Another request's reply, or the failure, still renews the subscription.
         Subscribe();
         Invalidate();
         return 0;
     }
-    // The wait cursor ends for this cell's own reply only: the waits of a window are counted, and
-    // ending one for a reply the cell did not wait for would end another wait early.
-    pwctl_QEndWaitCursor(m_hWnd);
-    request_id_ = 0;
     std::vector<char> buf(kCurrReplySize, '\0');
     char subject[WEX_SUBJECT_BUF] = {}, msg[WEX_TEXT_BUF] = {};
     int flags = 0;

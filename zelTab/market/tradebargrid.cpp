@@ -26,6 +26,14 @@ constexpr TradeGridColumn kTradeGridColumns[CTradeBarGrid::kColumns] = {
     {"ATO/ATC", 0.18f, 60, 2}, {"Total", 0.22f, 80, 2},    {"%Total", 0.14f, 70, 2},
 };
 
+// A column's share of a width: the single-precision share widened and multiplied in double
+// precision, then truncated. A product kept in single precision rounds 0.12 x 400 up to 48 where
+// the widened share gives 47.99..., so every column would be a pixel off at such widths and the
+// last column would lose what the others gained.
+int ShareOf(const TradeGridColumn& column, int width) {
+    return static_cast<int>(static_cast<double>(column.share) * width);
+}
+
 // The popup menu's export commands.
 constexpr int kTradeGridExportExcel = 40104;
 constexpr int kTradeGridSaveExcel = 40105;
@@ -55,7 +63,7 @@ void CTradeBarGrid::OnSetup() {
         QuickSetTextColor(c, -1, zelGetColor2(2, 0));
         QuickSetBorderColor(c, -1, &heading_pen_);
         QuickSetBorder(c, -1, 7);
-        SetColWidth(c, w > 0 ? static_cast<int>(col.share * static_cast<float>(w)) : col.width);
+        SetColWidth(c, w > 0 ? ShareOf(col, w) : col.width);
     }
     SetDefRowHeight(zelGetListDataHeight());
     SetTH_Height(zelGetListHeaderHeight());
@@ -69,7 +77,7 @@ void CTradeBarGrid::OnAdjustComponentSizes(pal::RECT* grid, pal::RECT*, pal::REC
     if (w <= 0) return;
     int sum = 0;
     for (int c = 0; c < kColumns - 1; ++c) {
-        const int width = static_cast<int>(kTradeGridColumns[c].share * static_cast<float>(w));
+        const int width = ShareOf(kTradeGridColumns[c], w);
         SetColWidth(c, width);
         sum += width;
     }

@@ -240,7 +240,8 @@ void COrderListWnd::CreateToolbarRow() {
 void COrderListWnd::OnDestroy() {
     if (m_hWnd != 0) WexClose(m_hWnd, 0);
     m_nNoticeSubscription = 0;
-    m_nListRequest = 0;
+    // The dropped request's reply no longer comes: the wait it holds on the tab screen ends now.
+    DropPendingRequest(m_nListRequest, [this] { EndListWait(); });
     ClearData();
     DestroyOrderChild(m_pAccInfo);
     DestroyOrderChild(m_pSubWnd);
@@ -303,7 +304,13 @@ void COrderListWnd::SetAccount(const char* account) {
     ShareOrderViewAccount(m_pTrWnd, m_strAccount);
 }
 
+void COrderListWnd::EndListWait() {
+    if (m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
+}
+
 void COrderListWnd::RequestOrders(bool nextPage) {
+    // A list request still out is replaced: its wait ends now and its reply will be ignored.
+    DropPendingRequest(m_nListRequest, [this] { EndListWait(); });
     if (!nextPage) {
         ClearData();
         if (m_pGrid != nullptr) m_pGrid->SetNumberRows(0);
@@ -317,11 +324,16 @@ void COrderListWnd::RequestOrders(bool nextPage) {
 }
 
 pal::LRESULT COrderListWnd::OnListReply(pal::WPARAM wParam, pal::LPARAM lParam) {
-    if (m_nListRequest == 0 || static_cast<int>(wParam) != m_nListRequest)
-        return OnOtherReply(wParam, lParam);
-    // Only the list request's own reply ends its wait cursor.
-    if (m_pTrWnd != nullptr) m_pTrWnd->EndWaitCursor();
-    m_nListRequest = 0;
+    // Only the list request's own reply, or the failure notice while it is out, ends its wait
+    // cursor: the tab screen counts its waits, and another request's reply would end one early.
+    switch (TakePendingReply(static_cast<int>(wParam), m_nListRequest, [this] { EndListWait(); })) {
+        case PendingReply::kOther:
+            return OnOtherReply(wParam, lParam);
+        case PendingReply::kFailure:
+            return 0;
+        case PendingReply::kOwn:
+            break;
+    }
     auto reply = std::make_unique<OrderStatusReply>();
     std::memset(reply.get(), 0, sizeof(OrderStatusReply));
     char subject[WEX_SUBJECT_BUF] = {}, message[WEX_TEXT_BUF] = {};

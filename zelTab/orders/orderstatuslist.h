@@ -178,6 +178,8 @@ protected:
 
     void CreateToolbarRow();
     void ClearData();
+    // Ends one level of the tab screen's wait cursor, the one a list request holds.
+    void EndListWait();
     pal::LRESULT OnListReply(pal::WPARAM wParam, pal::LPARAM lParam);
     pal::LRESULT OnNotice(pal::WPARAM wParam, pal::LPARAM lParam);
     void ApplyNotice(const OrderNotice& notice);

@@ -84,3 +84,24 @@ char* WideToMultiByte(char* dst, const wchar_t* src, int dst_size, pal::UINT /*c
     dst[n] = '\0';
     return dst;
 }
+
+namespace {
+constexpr int kFirstPendingId = 10;  // ids below are a request's failure to be sent
+}  // namespace
+
+void DropPendingRequest(int& request_id, const std::function<void()>& end_wait) {
+    if (request_id >= kFirstPendingId && end_wait) end_wait();
+    request_id = 0;
+}
+
+PendingReply TakePendingReply(int reply_id, int& request_id, const std::function<void()>& end_wait) {
+    if (request_id < kFirstPendingId) return PendingReply::kOther;
+    // The failure notice names no request: while one is pending it is taken as that one's. A
+    // replaced request whose failure comes after its successor was sent is taken for the successor
+    // too, whose reply is then ignored: the request layer fails a single request only for a reply
+    // it cannot read, and every open request when the server goes.
+    if (reply_id != 0 && reply_id != request_id) return PendingReply::kOther;
+    const bool own = reply_id == request_id;
+    DropPendingRequest(request_id, end_wait);
+    return own ? PendingReply::kOwn : PendingReply::kFailure;
+}

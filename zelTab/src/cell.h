@@ -4,6 +4,7 @@
 // by the tab screen and its container through the virtual operations below. Also the message
 // handlers that many cells share and the small drawing functions cells use.
 
+#include <functional>
 #include <string>
 
 #include "pal/dc.h"
@@ -95,6 +96,19 @@ protected:
 private:
     void* m_pContext = nullptr;
 };
+
+// The wait cursor of a cell's pending request. A request (id 10 or more) holds one wait, which
+// ends at the first of: its own reply; the request layer's failure notice, a reply with id 0 that
+// comes for a request that failed and for every open request when the PC server goes; and its
+// replacement by a new request, whose reply the cell waits for instead. The id becomes 0 when the
+// wait ends. end_wait ends one wait (the cell window's or the tab screen's).
+void DropPendingRequest(int& request_id, const std::function<void()>& end_wait);
+enum class PendingReply {
+    kOther,    // not the pending request's: nothing ended
+    kOwn,      // the pending request's reply: its wait has ended, the reply is to be read
+    kFailure,  // the failure notice while the request was pending: its wait has ended
+};
+PendingReply TakePendingReply(int reply_id, int& request_id, const std::function<void()>& end_wait);
 
 // Shared utility functions of the cells.
 // mode 1 compares a with 0, others a with b: rise 32, fall 34, equal 47; NaN leaves out alone.

@@ -341,6 +341,35 @@ TEST_F(MarketRoadTest, CurrentTableShowsNoOldPricesWhenTheNewSymbolsReplyFails) 
     EXPECT_EQ(table->CellText(4, 3), "");
 }
 
+// The table's request holds the table's wait cursor until it ends: the request layer's failure
+// notice (a reply with id 0) while it is out ends it, and so does the PC server's end, which
+// fails every open request.
+TEST_F(MarketRoadTest, CurrentTableEndsItsWaitOnTheFailureNoticeAndWhenTheServerEnds) {
+    Curr a;
+    a.last = 1234.5f, a.base = 1222.0f, a.volume = 500;
+    WriteByCode("jxiis.stk.curr", {{"12345", a.Bytes()}, {"67890", a.Bytes()}});
+    CStdTableWnd* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCurrentTable("12345", &table));
+    host->Command("hold jxiis.stk.curr");
+    for (const char* code : {"67890", "12345"}) {
+        SCOPED_TRACE(code);
+        tab->SetCode(code);
+        ASSERT_GE(table->GetRequestId(), kFirstRequestId);
+        EXPECT_EQ(tbc_GetWaitCursorState(table->m_hWnd), pal::TRUE);
+        if (std::string_view(code) == "67890") {
+            table->SendMessage(kTabWexReply, 0, 0);
+        } else {
+            ASSERT_TRUE(host->WaitForCount({"RQ ", "subject=jxiis.stk.curr "}, 3, kLong)) << host->Out();
+            pal::Process::Kill(serverPid);
+            pal::Process::Wait(serverPid, 5000);
+            // Well before the wait's own end after 32 seconds.
+            EXPECT_TRUE(PumpUntil([&] { return table->GetRequestId() == 0; }, kLong));
+        }
+        EXPECT_EQ(table->GetRequestId(), 0);
+        EXPECT_EQ(tbc_GetWaitCursorState(table->m_hWnd), pal::FALSE);
+    }
+}
+
 TEST_F(MarketRoadTest, DetailsPanelChainsItsRequestsAndItsCellsFollowThePublications) {
     Curr c;
     c.last = 11.0f, c.base = 10.5f, c.prev_close = 10.5f, c.high = 11.0f, c.low = 10.0f, c.ceiling = 13.6f;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -226,10 +227,6 @@ struct GridOnWindow : GridApp {
 TEST(TradeBarGrid, RowsKeepPriceOrderAndOverwriteTheirPrice) {
     GridOnWindow g;
     ASSERT_TRUE(g.created);
-    // Columns share the width less the scroll bar: 400 pixels.
-    const int widths[] = {48, 68, 68, 72, 88, 55};  // the last takes the rest less 1
-    for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(g.grid.GetColWidth(c), widths[c]) << c;
     EXPECT_STREQ(g.grid.QuickGetText(3, -1), "ATO/ATC");
 
     for (float p : {10.0f, 12.5f, 11.0f})
@@ -260,6 +257,28 @@ TEST(TradeBarGrid, RowsKeepPriceOrderAndOverwriteTheirPrice) {
     EXPECT_EQ(g.grid.GetNumberRows(), 1);
     EXPECT_STREQ(g.grid.QuickGetText(1, 0), "7");
     EXPECT_STREQ(g.grid.QuickGetText(0, 0), "1,234.50");
+}
+
+// The columns share the grid's width less the scroll bar: each takes its single-precision share
+// widened to double, times the width, truncated; the last takes the rest less 1.
+TEST(TradeBarGrid, ColumnsTakeTheirShareOfTheWidthInWholePixels) {
+    GridOnWindow g;
+    ASSERT_TRUE(g.created);
+    struct Case {
+        int width;
+        std::array<int, 6> columns;
+    };
+    const Case cases[] = {
+        {400, {47, 68, 68, 72, 87, 57}},   {300, {35, 51, 51, 54, 65, 43}},
+        {250, {29, 42, 42, 45, 54, 37}},   {1000, {119, 170, 170, 180, 219, 141}},
+        {584, {70, 99, 99, 105, 128, 82}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.width);
+        g.grid.MoveWindow(0, 0, k.width + 16, 300);
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(g.grid.GetColWidth(c), k.columns[static_cast<std::size_t>(c)]) << c;
+    }
 }
 
 TEST(TradeBarGrid, PriceColoursFollowTheReferenceAndTheRowsStopAtAThousandAndOne) {

@@ -174,8 +174,13 @@ protected:
     }
 
     ViewFrame frame;
-    // The screen outlives the view: the view's cells leave it as they go.
-    viewtest::RecordingHost screen;
+    // The screen outlives the view: the view's cells leave it as they go. It counts the levels of
+    // its wait cursor that the view begins and ends.
+    struct WaitCountingHost : viewtest::RecordingHost {
+        int begun = 0, ended = 0;
+        void BeginWaitCursor(int, int) override { ++begun; }
+        void EndWaitCursor() override { ++ended; }
+    } screen;
     COrderStatusWnd view;
 };
 
@@ -279,6 +284,48 @@ TEST_F(OrdersDesktop, AShorterWindowShowsTheVerticalBarWhileTheGridScrollsSidewa
 // Two rows checked by clicks on their check boxes: the batch cancel button shows "Cancel (2)"
 // at once, drawn as it is drawn after the pointer passed over it, while the pointer stays in the
 // grid.
+// Refresh clicked again while the list asked by the first click is still on its way: once the
+// list is in, the screen waits for nothing more, so its busy cursor is over then and not when the
+// forgotten wait would have run out.
+TEST_F(OrdersDesktop, RefreshClickedAgainBeforeTheListCameLeavesTheScreenWaitingForNothing) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(screen.begun, screen.ended);
+    const int before = screen.begun;
+    host->Command("hold jxvds.order.status.inq");
+    pal::CWnd* refresh = view.GetSubWnd()->GetRefreshButton()->GetWnd();
+    // The window wide enough for the whole row, so that the button shows.
+    frame.MoveWindow(20, 40, 1240, 520);
+    pal::RECT rc{};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            rc = ShownPart(*refresh);
+            return rc.right - rc.left > 20;
+        },
+        zcc_test::kLong))
+        << Text(rc);
+    PumpUntil([] { return false; }, 500ms);  // placed and painted
+    const auto asked = [&] {
+        host->Read();
+        return host->Count({"RQ", "subject=jxvds.order.status.inq "});
+    };
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        const int sent = asked();
+        Desk().Click((rc.left + rc.right) / 2 + click - 1, (rc.top + rc.bottom) / 2);
+        ASSERT_TRUE(PumpUntil([&] { return asked() == sent + 1; }, zcc_test::kLong))
+            << Text(rc) << " " << refresh->IsWindowVisible() << "\n"
+            << host->Out();
+        // Clicks apart in time, so that they are not taken for a double click.
+        PumpUntil([] { return false; }, 500ms);
+    }
+    EXPECT_EQ(screen.begun, before + 2);
+    host->Command("release jxvds.order.status.inq");
+    ASSERT_TRUE(
+        PumpUntil([&] { return view.GetListRequestId() == 0 && view.GetStore().shown.size() == kRows; },
+                  zcc_test::kLong));
+    EXPECT_EQ(screen.ended, screen.begun);
+}
+
 TEST_F(OrdersDesktop, TheBatchCancelButtonDrawsItsCountAsRowsAreChecked) {
     ASSERT_NO_FATAL_FAILURE(Open());
     pal::CWnd* button = view.GetSubWnd()->GetBatchButton()->GetWnd();

@@ -139,6 +139,39 @@ TEST_F(MatchedRoad, MatchedOrdersByNumberFollowFullMatchesOnly) {
 
 // A full match of a new order that the side filter hides is listed once the filter lets it
 // through.
+// Refresh while a page is still out: the replaced request gives the screen's wait back at once,
+// the new one when its list is in, so the screen waits for nothing once the list shows.
+TEST_F(MatchedRoad, RefreshWhileAPageIsOutGivesEachWaitBackOnce) {
+    WriteReplies(kMatchedService, {{OrderPage(0, 0, {Matched(1, 11)})}});
+    Connect();
+    SignOnCustomer();
+    struct WaitCountingHost : viewtest::RecordingHost {
+        int begun = 0, ended = 0;
+        void BeginWaitCursor(int, int) override { ++begun; }
+        void EndWaitCursor() override { ++ended; }
+    } counting;
+    const auto sent = [&](int n) {
+        return host->WaitForCount({"RQ ", "subject=jxvds.order.status.inq "}, n, zcc_test::kLong);
+    };
+    host->Command("hold jxvds.order.status.inq");
+    CMatchedWnd view;
+    view.SetTrWnd(&counting);
+    ASSERT_TRUE(view.Create(nullptr, nullptr, 0x56000000, pal::RECT{0, 0, 900, 400}, &parent, 3054));
+    CodeEditItem all;
+    view.OnCellNotify(&all, 3);
+    ASSERT_TRUE(sent(1)) << host->Out();
+    view.SendMessage(pal::WM_COMMAND, kMatchedRefreshId, 0);
+    ASSERT_TRUE(sent(2)) << host->Out();
+    EXPECT_EQ(counting.begun, 2);
+    EXPECT_EQ(counting.ended, 1);
+    host->Command("release jxvds.order.status.inq");
+    ASSERT_TRUE(PumpUntil([&] { return view.GetStore().orders.size() == 1 && view.GetListRequestId() == 0; },
+                          zcc_test::kLong));
+    EXPECT_EQ(counting.ended, 2);
+    view.DestroyWindow();
+    EXPECT_EQ(counting.ended, 2);
+}
+
 TEST_F(MatchedRoad, ANewMatchHiddenByTheFilterShowsWhenTheFilterAllows) {
     WriteReplies(kMatchedService, {{OrderPage(0, 0, {Matched(1, 12), Matched(2, 30)})}});
     Connect();

@@ -389,6 +389,65 @@ TEST_F(OrderStatusRoad, AFailedReplyShowsItsTextAndKeepsTheRows) {
     view.DestroyWindow();
 }
 
+// Every list request holds one level of the tab screen's wait cursor and gives it back once,
+// whatever ends it: Refresh while a page is out (the replaced page's late reply is ignored), the
+// request layer's failure notice (a reply with id 0), the view's window going, and the PC
+// server's end, which fails every open request.
+TEST_F(OrderStatusRoad, EveryListRequestGivesItsWaitBackOnce) {
+    WriteReplies(kStatusService, {{OrderPage(0, 0, {StatusOrder(1, 11, "090000")})}});
+    Connect();
+    SignOnCustomer();
+    std::vector<std::string> boxes;
+    pal::SetMessageBoxHook([&](pal::HWND, std::string_view text, std::string_view, pal::UINT) {
+        boxes.emplace_back(text);
+        return pal::IDOK;
+    });
+    host->Command("hold jxvds.order.status.inq");
+    const auto sent = [&](int n) {
+        return host->WaitForCount({"RQ ", "subject=jxvds.order.status.inq "}, n, zcc_test::kLong);
+    };
+    auto view = std::make_unique<COrderStatusWnd>();
+    Open(*view);
+    ASSERT_TRUE(sent(1)) << host->Out();
+    EXPECT_EQ(screen.begun, 1);
+    EXPECT_EQ(screen.ended, 0);
+    view->SendMessage(pal::WM_COMMAND, kOrderStatusRefreshId, 0);
+    ASSERT_TRUE(sent(2)) << host->Out();
+    EXPECT_EQ(screen.begun, 2);
+    EXPECT_EQ(screen.ended, 1);
+    host->Command("release jxvds.order.status.inq");
+    ASSERT_TRUE(Shown(*view, 1));
+    EXPECT_EQ(screen.ended, 2);
+
+    host->Command("hold jxvds.order.status.inq");
+    view->SendMessage(pal::WM_COMMAND, kOrderStatusRefreshId, 0);
+    ASSERT_TRUE(sent(3)) << host->Out();
+    EXPECT_EQ(screen.begun, 3);
+    view->SendMessage(2025, 0, 0);
+    EXPECT_EQ(screen.ended, 3);
+    EXPECT_EQ(view->GetListRequestId(), 0);
+
+    view->SendMessage(pal::WM_COMMAND, kOrderStatusRefreshId, 0);
+    ASSERT_TRUE(sent(4)) << host->Out();
+    EXPECT_EQ(screen.begun, 4);
+    view->DestroyWindow();
+    EXPECT_EQ(screen.ended, 4);
+
+    view = std::make_unique<COrderStatusWnd>();
+    Open(*view);
+    ASSERT_TRUE(sent(5)) << host->Out();
+    EXPECT_EQ(screen.begun, 5);
+    pal::Process::Kill(serverPid);
+    pal::Process::Wait(serverPid, 5000);
+    // Well before the wait's own end after 32 seconds.
+    EXPECT_TRUE(PumpUntil([&] { return screen.ended == 5; }, zcc_test::kLong));
+    EXPECT_EQ(view->GetListRequestId(), 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    view->DestroyWindow();
+    EXPECT_EQ(screen.begun, 5);
+    EXPECT_EQ(screen.ended, 5);
+}
+
 TEST_F(OrderStatusRoad, StaffFollowEveryAccountAndSendNothingWithoutOne) {
     WriteReplies(kStatusService, {{OrderPage(0, 0, {StatusOrder(1, 11, "090000")})}});
     Connect();

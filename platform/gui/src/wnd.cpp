@@ -362,9 +362,50 @@ void CWnd::FireMouseLeave() {
     DeliverInput(WM_MOUSELEAVE, 0, 0, QCursor::pos());
 }
 
+// --- display changes -------------------------------------------------------------------------
+
+namespace {
+
+// Every top-level window hears of a change of the screens (one added or removed, a geometry or
+// a work area changed) as WM_DISPLAYCHANGE: wParam the colour depth, lParam the primary screen's
+// width and height.
+void BroadcastDisplayChange() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QSize size = primary != nullptr ? primary->geometry().size() : QSize();
+    const WPARAM depth = primary != nullptr ? static_cast<WPARAM>(primary->depth()) : 0;
+    const LPARAM extent = MAKELPARAM(size.width(), size.height());
+    std::vector<QPointer<CWnd>> tops;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* wnd = dynamic_cast<CWnd*>(w); wnd != nullptr && wnd->parentWidget() == nullptr)
+            tops.emplace_back(wnd);
+    for (const QPointer<CWnd>& wnd : tops)
+        if (wnd != nullptr && wnd->m_hWnd != 0) wnd->SendMessage(WM_DISPLAYCHANGE, depth, extent);
+}
+
+void WatchScreen(QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, qApp, [] { BroadcastDisplayChange(); });
+    QObject::connect(screen, &QScreen::availableGeometryChanged, qApp, [] { BroadcastDisplayChange(); });
+}
+
+void WatchDisplays() {
+    static bool watching = false;
+    if (watching || qApp == nullptr) return;
+    watching = true;
+    for (QScreen* screen : QGuiApplication::screens())
+        WatchScreen(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [](QScreen* screen) {
+        WatchScreen(screen);
+        BroadcastDisplayChange();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, [] { BroadcastDisplayChange(); });
+}
+
+}  // namespace
+
 // --- life ----------------------------------------------------------------------------------
 
 CWnd::CWnd() : QWidget(nullptr), tracking_(std::make_unique<Tracking>()) {
+    WatchDisplays();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -1725,6 +1766,25 @@ void CWnd::SetVisible(bool visible, int cmd) {
     // Nobody else stacks an unmanaged pop-up: a topmost one comes up above the windows it was
     // under while it was hidden.
     if ((ex_style_ & WS_EX_TOPMOST) && IsUnmanagedPopup(style_, ex_style_)) raise();
+}
+
+BOOL CWnd::ShowOwnedPopups(BOOL show) {
+    if (m_hWnd == 0) return FALSE;
+    static constexpr char kHiddenByOwner[] = "pal_hidden_with_owner";
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* popup = dynamic_cast<CWnd*>(top);
+        if (popup == nullptr || popup == this || popup->m_hWnd == 0 || popup->parentWidget() == nullptr ||
+            popup->parentWidget()->window() != this)
+            continue;
+        if (!show && popup->IsWindowVisible()) {
+            popup->setProperty(kHiddenByOwner, true);
+            popup->ShowWindow(SW_HIDE);
+        } else if (show && popup->property(kHiddenByOwner).toBool()) {
+            popup->setProperty(kHiddenByOwner, QVariant());
+            popup->ShowWindow(SW_SHOWNOACTIVATE);
+        }
+    }
+    return TRUE;
 }
 
 BOOL CWnd::ShowWindow(int cmd) {

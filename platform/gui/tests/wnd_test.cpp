@@ -1,7 +1,9 @@
 // CWnd: creation, message routing from Qt's input, WindowProc, timers, family walks, long
 // values, painting, non-client frames, regions, capture, focus and keys, destruction.
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -587,6 +589,55 @@ TEST_F(WndTest, DisabledAndHiddenWindows) {
     EXPECT_FALSE(hidden.isVisible());
     hidden.ShowWindow(pal::SW_SHOW);
     EXPECT_TRUE(hidden.isVisible());
+}
+
+// A window's pop-ups (top-level windows made with it, or a window inside it, as their parent)
+// hide with ShowOwnedPopups(FALSE); ShowOwnedPopups(TRUE) brings back those it hid and no other.
+TEST_F(WndTest, OwnedPopupsHideAndComeBackWithTheirOwner) {
+    Host host;
+    Probe inner("inner");
+    ASSERT_TRUE(inner.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 60, 60), &host, 1));
+    Probe shown("shown"), of_inner("of_inner"), never("never"), other("other");
+    ASSERT_TRUE(
+        shown.Create(nullptr, "", pal::WS_POPUP | pal::WS_VISIBLE, CRect(300, 30, 360, 90), &host, 0));
+    ASSERT_TRUE(
+        of_inner.Create(nullptr, "", pal::WS_POPUP | pal::WS_VISIBLE, CRect(300, 100, 360, 160), &inner, 0));
+    ASSERT_TRUE(never.Create(nullptr, "", pal::WS_POPUP, CRect(300, 170, 360, 230), &host, 0));
+    ASSERT_TRUE(
+        other.Create(nullptr, "", pal::WS_POPUP | pal::WS_VISIBLE, CRect(400, 30, 460, 90), nullptr, 0));
+    ASSERT_TRUE(shown.IsWindowVisible() && of_inner.IsWindowVisible());
+
+    EXPECT_TRUE(host.ShowOwnedPopups(pal::FALSE));
+    EXPECT_FALSE(shown.IsWindowVisible());
+    EXPECT_FALSE(of_inner.IsWindowVisible());
+    EXPECT_TRUE(other.IsWindowVisible());
+    EXPECT_TRUE(host.IsWindowVisible());
+    EXPECT_TRUE(host.ShowOwnedPopups(pal::TRUE));
+    EXPECT_TRUE(shown.IsWindowVisible());
+    EXPECT_TRUE(of_inner.IsWindowVisible());
+    EXPECT_FALSE(never.IsWindowVisible());
+    // Shown once, not again: a pop-up hidden by its own code afterwards stays hidden.
+    shown.ShowWindow(pal::SW_HIDE);
+    host.ShowOwnedPopups(pal::TRUE);
+    EXPECT_FALSE(shown.IsWindowVisible());
+}
+
+// A change of the screens (here the primary screen's work area) reaches every top-level window
+// as WM_DISPLAYCHANGE, and no child window.
+TEST_F(WndTest, AChangeOfTheScreensReachesTheTopLevelWindows) {
+    Host host;
+    Probe child("child");
+    ASSERT_TRUE(child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, CRect(10, 10, 60, 60), &host, 1));
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    const auto count = [](const Probe& p) {
+        return std::count(p.messages.begin(), p.messages.end(), pal::WM_DISPLAYCHANGE);
+    };
+    emit primary->availableGeometryChanged(primary->availableGeometry());
+    EXPECT_EQ(count(host), 1);
+    EXPECT_EQ(count(child), 0);
+    emit primary->geometryChanged(primary->geometry());
+    EXPECT_EQ(count(host), 2);
 }
 
 TEST_F(WndTest, FocusAndKeysArriveAsWindowsMessages) {

@@ -163,6 +163,10 @@ public:
 
     // --- visibility, activity, input ---
     BOOL ShowWindow(int cmd);  // TRUE when the window was visible before
+    // Hides (FALSE) the visible pop-ups this top-level window owns (top-level windows made with
+    // it, or a window inside it, as their parent), or shows (TRUE) again those that such a hide
+    // took, without activating them; a pop-up hidden otherwise stays hidden.
+    BOOL ShowOwnedPopups(BOOL show = TRUE);
     BOOL IsWindowVisible() const;
     BOOL EnableWindow(BOOL enable = TRUE);  // TRUE when the window was disabled before
     BOOL IsWindowEnabled() const { return (style_ & WS_DISABLED) == 0; }

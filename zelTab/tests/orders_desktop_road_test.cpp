@@ -122,8 +122,14 @@ protected:
         OrderRoadTest::SetUp();
         if (HasFatalFailure()) return;
         mcfg_GetIPreference()->SetActive(1);
+        WriteOrders(kRows);
+    }
+
+    // The host's list: `count` open orders of ten o'clock and the minutes before it.
+    void WriteOrders(int count) {
+        rows_ = count;
         std::vector<OrderSpec> rows;
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < count; ++i) {
             OrderSpec o;
             o.key = 100 + i;
             o.orderNo = 300 + i;
@@ -157,9 +163,12 @@ protected:
     // The view in its window, the list shown, the window placed by the window manager.
     void Open() {
         ASSERT_NO_FATAL_FAILURE(ShowView(view, 3053));
-        ASSERT_TRUE(
-            PumpUntil([&] { return view.GetStore().shown.size() == kRows && view.GetListRequestId() == 0; },
-                      zcc_test::kLong))
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return view.GetStore().shown.size() == static_cast<std::size_t>(rows_) &&
+                       view.GetListRequestId() == 0;
+            },
+            zcc_test::kLong))
             << (host->Read(), host->Out());
         PumpUntil([] { return false; }, 500ms);  // placed and painted
     }
@@ -173,6 +182,41 @@ protected:
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
+    // The window's bottom edge dragged by the pointer until the view's client is `height` high
+    // (within a few pixels); the window hands the drag to the window manager when it takes the
+    // press, the pointer moves on once it has, and is let go at the end.
+    bool DragBottomEdgeTo(int height) {
+        pal::RECT before{};
+        frame.GetWindowRect(&before);
+        pal::RECT client{};
+        view.GetClientRect(&client);
+        const int by = height - (client.bottom - client.top);
+        const int edgeX = (before.left + before.right) / 2;
+        const int edgeY = before.bottom - 2;
+        const int presses = frame.edgePresses;
+        Desk().Xdotool("mousemove --sync " + std::to_string(edgeX) + " " + std::to_string(edgeY) +
+                       " mousedown 1");
+        if (!PumpUntil([&] { return frame.edgePresses > presses; }, 30s)) {
+            Desk().Xdotool("mouseup 1");
+            return false;
+        }
+        for (int step = 1; step <= 8; ++step) {
+            PumpUntil([] { return false; }, 150ms);
+            Desk().Move(edgeX, edgeY + by * step / 8);
+        }
+        const bool done = PumpUntil(
+            [&] {
+                pal::RECT rc{};
+                view.GetClientRect(&rc);
+                return std::abs(rc.bottom - rc.top - height) <= 4;
+            },
+            30s);
+        Desk().Xdotool("mouseup 1");
+        PumpUntil([] { return false; }, 500ms);
+        return done;
+    }
+
+    int rows_ = kRows;  // the orders of the host's list
     ViewFrame frame;
     // The screen outlives the view: the view's cells leave it as they go.
     viewtest::RecordingHost screen;
@@ -512,6 +556,53 @@ TEST_F(OrdersDesktop, ADetailPopupClosedByTheCloseKeyLeavesTheWayOpenForTheNext)
         EXPECT_EQ(OpenDetailPopup(), nullptr);
         // Double clicks apart in time.
         PumpUntil([] { return false; }, 500ms);
+    }
+}
+
+// A few orders, all in view: the window made shorter by its bottom edge, the grid scrolled three
+// rows down by the bar's down arrow, then the window made as tall as before by the same edge. Every
+// order shows again from the first, with no bar left to reach any of them.
+TEST_F(OrdersDesktop, AGridMadeTallAgainShowsEveryRowFromTheFirst) {
+    WriteOrders(12);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CAccGrid* grid = view.GetGrid();
+    pal::RECT client{};
+    view.GetClientRect(&client);
+    const int tall = client.bottom - client.top;
+    ASSERT_TRUE(ShownRowBars(view, *grid).empty()) << "the orders do not all fit the window to begin with";
+
+    ASSERT_TRUE(DragBottomEdgeTo(tall - 170)) << "the window was not made shorter by its edge";
+    std::vector<std::pair<pal::CScrollBar*, pal::RECT>> bars;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bars = ShownRowBars(view, *grid);
+            return !bars.empty();
+        },
+        30s))
+        << "no vertical bar shows in the shorter window";
+    const pal::RECT arrow = bars.front().second;
+    for (long wanted = 1; wanted <= 3; ++wanted) {
+        Desk().Click((arrow.left + arrow.right) / 2 - wanted % 2, arrow.bottom - 6);
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetTopRow() == wanted; }, 30s)) << grid->GetTopRow();
+        PumpUntil([] { return false; }, 500ms);  // clicks apart, none taken for a double click
+    }
+    Desk().Grab(qbtest::TempDir(), "orders_desktop_scrolled_short");
+
+    ASSERT_TRUE(DragBottomEdgeTo(tall)) << "the window was not made tall again by its edge";
+    Desk().Grab(qbtest::TempDir(), "orders_desktop_tall_again");
+    EXPECT_TRUE(ShownRowBars(view, *grid).empty()) << "a bar still shows beside rows that all fit";
+    const pal::RECT cells = ShownPart(*grid);
+    for (long row = 0; row < 12; ++row) {
+        SCOPED_TRACE(row);
+        pal::RECT r{};
+        if (grid->GetCellRect(grid->ColumnOfField(6), row, &r) != UG_SUCCESS) {
+            ADD_FAILURE() << "the row is hidden; the top row is " << grid->GetTopRow();
+            continue;
+        }
+        grid->ClientToScreen(&r);
+        EXPECT_TRUE(r.top >= cells.top + grid->GetTH_Height() && r.bottom <= cells.bottom)
+            << "the row at " << Text(r) << ", the grid shows " << Text(cells) << ", top row "
+            << grid->GetTopRow();
     }
 }
 

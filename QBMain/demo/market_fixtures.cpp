@@ -540,6 +540,10 @@ void OrderDesk::Tell(const DemoOrder& record) {
     notices_.emplace_back(record.account, Notice(record));
 }
 
+std::string TradeSubject(const DemoStock& stock) {
+    return std::string("stcr.KRX.T.") + stock.code;
+}
+
 void WriteMarketFixtures(const std::string& fixtures) {
     using wexe2e::Hex;
     std::string curr, trades, ticks;
@@ -553,7 +557,7 @@ void WriteMarketFixtures(const std::string& fixtures) {
         std::string stream = "interval " + std::to_string(kTradeIntervalMs) + "\nrepeat\ntime 31\n";
         for (int n = 0; n < kTradesInARound; ++n)
             stream += "hexdata " + Hex(Trade(s, n)) + "\n";
-        WriteText(fixtures + "/pb/stcr.KRX." + s.code + ".T", stream);
+        WriteText(fixtures + "/pb/" + TradeSubject(s), stream);
     }
     WriteText(fixtures + "/rq/jxiis.stk.curr", curr);
     WriteText(fixtures + "/rq/jxiis.stk.cntg.rlim", trades);

@@ -27,6 +27,7 @@
 #include "orders/orderdetailrecords.h"
 #include "orders/orderstatus.h"
 #include "orders/overnight.h"
+#include "orders_dialogs.h"
 #include "orders_overnight_rows.h"
 #include "orders_status_fixture.h"
 #include "orders_testing.h"
@@ -37,6 +38,7 @@
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/priceeditor.h"
 #include "zeldrawing/color.h"
+#include "zeldrawing/font.h"
 #include "zodori.h"
 
 namespace {
@@ -604,6 +606,84 @@ TEST_F(OrdersDesktop, AGridMadeTallAgainShowsEveryRowFromTheFirst) {
             << "the row at " << Text(r) << ", the grid shows " << Text(cells) << ", top row "
             << grid->GetTopRow();
     }
+}
+
+// A line of the order confirmation's labels as the confirmation draws it (its label font in the
+// button-text colour on the button face), `width` pixels wide.
+QImage ConfirmationLine(const std::string& text, int width) {
+    QImage image(width, 20, QImage::Format_RGB32);
+    pal::CDC dc;
+    EXPECT_TRUE(dc.AttachImage(&image));
+    const pal::RECT all{0, 0, width, 20};
+    dc.FillSolidRect(&all, pal::GetSysColor(pal::COLOR_BTNFACE));
+    pal::CFont* old = dc.SelectObject(pal::CFont::FromHandle(zelGetFont(4)));
+    dc.SetBkMode(pal::TRANSPARENT);
+    dc.SetTextColor(pal::GetSysColor(pal::COLOR_BTNTEXT));
+    dc.TextOut(0, 0, text);
+    dc.SelectObject(old);
+    return image;
+}
+
+// The batch cancel of a partly matched buy (105 ordered, 2 matched) and an open sell: the two rows
+// checked by clicks on their boxes, the batch button clicked. The confirmation counts what the
+// cancel ends, the open volume: 103 to buy, not the 105 first ordered.
+TEST_F(OrdersDesktop, TheBatchCancelConfirmationCountsTheOpenVolume) {
+    OrderSpec partly;
+    partly.key = 100, partly.orderNo = 300, partly.time = "100000", partly.price = 3650;
+    partly.status = '1', partly.volume = 105, partly.matched = 2, partly.matchedPrice = 3650,
+    partly.open = 103;
+    OrderSpec sell;
+    sell.key = 101, sell.orderNo = 301, sell.time = "095900", sell.price = 3675, sell.side = 'S';
+    sell.symbol = "AOT", sell.volume = sell.open = 40;
+    WriteReplies(kListService, {{OrderPage(0, 0, {partly, sell})}});
+    rows_ = 2;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (long row : {0L, 1L}) {
+        const auto [x, y] = CellOnScreen(0, row);
+        Desk().Click(x, y);
+        PumpUntil([] { return false; }, 500ms);  // clicks apart, none taken for a double click
+    }
+    ASSERT_TRUE(PumpUntil([&] { return view.GetCheckedCount() == 2; }, 30s));
+
+    // The confirmation's first two lines, as they show on the screen once it is drawn.
+    QImage buyLine, sellLine;
+    int ticks = 0;
+    orders_test::DialogSteps steps("Batch Order check",
+                                   {[&](pal::CWnd& dlg) {
+                                        if (++ticks < 100) return false;  // a second to be placed and painted
+                                        pal::RECT client{};
+                                        dlg.GetClientRect(&client);
+                                        pal::POINT origin{0, 0};
+                                        dlg.ClientToScreen(&origin);
+                                        const QImage shown =
+                                            Desk().Grab(qbtest::TempDir(), "orders_desktop_batch_check");
+                                        const int width = client.right - 64 - 4;
+                                        buyLine = shown.copy(origin.x + 64, origin.y + 18, width, 20);
+                                        sellLine = shown.copy(origin.x + 64, origin.y + 38, width, 20);
+                                        return true;
+                                    },
+                                    orders_test::CancelDialog()});
+    pal::CWnd* button = view.GetSubWnd()->GetBatchButton()->GetWnd();
+    pal::RECT face{};
+    button->GetWindowRect(&face);
+    Desk().Click((face.left + face.right) / 2, (face.top + face.bottom) / 2);
+    ASSERT_TRUE(PumpUntil([&] { return steps.Done(); }, 60s)) << "the confirmation did not show";
+    ASSERT_FALSE(buyLine.isNull());
+    const auto same = [](const QImage& shown, const QImage& drawn) {
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) != (drawn.pixel(x, y) & 0xFFFFFF)) return false;
+        return true;
+    };
+    const int width = buyLine.width();
+    EXPECT_TRUE(
+        same(buyLine, ConfirmationLine("Cancel Buy Orders: #Account 1, #Symbol 1, Total Volume 103", width)))
+        << "the buy line does not read \"... Total Volume 103\"";
+    EXPECT_FALSE(
+        same(buyLine, ConfirmationLine("Cancel Buy Orders: #Account 1, #Symbol 1, Total Volume 105", width)));
+    EXPECT_TRUE(
+        same(sellLine, ConfirmationLine("Cancel Sell Orders: #Account 1, #Symbol 1, Total Volume 40", width)))
+        << "the sell line does not read \"... Total Volume 40\"";
 }
 
 }  // namespace

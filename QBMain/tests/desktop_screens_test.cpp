@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop_trader.h"
 
@@ -97,6 +98,60 @@ TEST_F(MarketScreens, TheChartFromTheMarketMenuDrawsItsSymbolsBars) {
         }
     EXPECT_GT(red + blue, 100) << "no bars are drawn: " << red << " red and " << blue << " blue pixels";
     EXPECT_EQ(Log().find("Quillbarrow ERROR"), std::string::npos) << Log();
+}
+
+// The order status (Trading > Order status) lists the orders of every account of the customer;
+// an account chosen in its account box by the pointer and the keys lists that account's orders
+// alone: fewer rows, and still some.
+TEST_F(MarketScreens, AnAccountChosenInTheOrderStatusListsItsOrders) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const int inquiries = HostCount("subject=jxvds.order.status.inq");
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen));
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 1)) << host_->Out();
+    const Caption screen = ActiveScreen();
+    // The rows of the grid drawn with something on them, from the first down (25 pixels each,
+    // below the heading), over the order number, time, account and symbol columns.
+    const auto rows = [&] {
+        const QImage shown = Steady(QRect(screen.left + 190, screen.Middle() + 132, 340, 25 * 12));
+        int n = 0;
+        for (; n < 12; ++n) {
+            bool ink = false;
+            const QRgb ground = shown.pixel(0, 25 * n + 2);
+            for (int y = 25 * n + 3; y < 25 * n + 22 && !ink; ++y)
+                for (int x = 0; x < shown.width() && !ink; ++x)
+                    ink = shown.pixel(x, y) != ground;
+            if (!ink) break;
+        }
+        return n;
+    };
+    const int every = rows();
+    Shot("screens_04_order_status");
+    ASSERT_GE(every, 2) << "the order status lists fewer than two orders";
+    // The account box, left under the tabs: its list opened by a click, the last account in it
+    // clicked.
+    const int asked = HostCount("subject=jxvds.order.status.inq");
+    desk_.Click(screen.left + 110, screen.Middle() + 59);
+    std::vector<unsigned long> list;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            list = desk_.Popups("QBMain");
+            return list.size() == 1;
+        },
+        30s))
+        << "the account box's list did not open";
+    Settle(500ms);
+    const WindowGeometry lg = desk_.Geometry(list.front());
+    desk_.Click(lg.x + 30, lg.y + lg.height - 8);
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", asked + 1)) << host_->Out();
+    const int chosen = rows();
+    Shot("screens_05_order_status_of_an_account");
+    EXPECT_GT(chosen, 0) << "the chosen account lists no order";
+    EXPECT_LT(chosen, every) << "the chosen account lists the orders of every account";
+    // The account's money came too: no message box beside the frame tells of a request left
+    // unanswered.
+    Settle(2000ms);
+    for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+        EXPECT_TRUE(w == frame_ || desk_.Geometry(w).width <= 1) << "a window beside the frame shows";
 }
 
 }  // namespace

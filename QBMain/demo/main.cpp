@@ -80,7 +80,7 @@ void WaitForTheProgram() {
 // what they subscribed to).
 void Publish(wexe2e::HostSim& host) {
     for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
-        host.Command(std::string("publish stcr.KRX.") + s.code + ".T");
+        host.Command("publish " + qbdemo::TradeSubject(s));
     host.Command("publish ixcr.KRX.0001.I");
 }
 

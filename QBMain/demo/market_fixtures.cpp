@@ -378,13 +378,22 @@ std::vector<DemoOrder> Current(const std::vector<DemoOrder>& book) {
 void WriteBook(const std::string& fixtures, const std::vector<DemoOrder>& book) {
     using wexe2e::Hex;
     const std::vector<DemoOrder> orders = Current(book);
-    // The query kind at offset 49: '0' all orders, '1' matched, '2' unmatched.
-    const std::string all = OrderPage(orders, [](const DemoOrder&) { return true; });
-    const std::string matched = OrderPage(orders, [](const DemoOrder& o) { return o.matched > 0; });
-    const std::string unmatched = OrderPage(orders, [](const DemoOrder& o) { return o.open > 0; });
-    WriteText(fixtures + "/rq/jxvds.order.status.inq", "reply 49 31\nhexdata " + Hex(matched) +
-                                                           "\nreply 49 32\nhexdata " + Hex(unmatched) +
-                                                           "\nreply\nhexdata " + Hex(all) + "\n");
+    // The query kind at offset 49: '0' all orders, '1' matched, '2' unmatched; the account at 50
+    // (31 bytes, zero-padded), empty for every account of the customer. An inquiry of one account
+    // lists that account's orders.
+    std::string inquiry;
+    const auto pages = [&](const std::string& account, const std::string& condition) {
+        const auto of = [&](const DemoOrder& o) { return account.empty() || o.account == account; };
+        inquiry += "reply 49 31" + condition + "\nhexdata " +
+                   Hex(OrderPage(orders, [&](const DemoOrder& o) { return of(o) && o.matched > 0; })) +
+                   "\nreply 49 32" + condition + "\nhexdata " +
+                   Hex(OrderPage(orders, [&](const DemoOrder& o) { return of(o) && o.open > 0; })) +
+                   "\nreply" + condition + "\nhexdata " + Hex(OrderPage(orders, of)) + "\n";
+    };
+    for (const std::string& account : DemoAccounts())
+        pages(account, " 50 " + Hex(account + std::string(1, '\0')));
+    pages("", "");
+    WriteText(fixtures + "/rq/jxvds.order.status.inq", inquiry);
     // The detail popup: an order's details by its number (at offset 0); no deals and no changes
     // to list.
     std::string details;
@@ -407,6 +416,20 @@ void WriteOrderFixtures(const std::string& fixtures, int earlier) {
     // The PIN check (of a batch of orders) takes the customer's PIN only.
     WriteText(fixtures + "/rq/jxvds.chkpin.prc",
               "reply 77 " + Hex(kPin) + "\nhexdata 31\nreply\nerror 00001 Invalid PIN.\n");
+    // The money of an account chosen in a view's account box (the account at offset 49): the
+    // account, its kind (a cash account) and six amounts (credit limit, line available, cash
+    // balance, cash available, and two more).
+    std::string money;
+    std::int64_t amount = 5000000;
+    for (const std::string& account : DemoAccounts()) {
+        Record r(80);
+        r.Text(0, account).Byte(10, 'A');
+        for (int i = 0; i < 6; ++i)
+            r.I64(11 + 8 * static_cast<std::size_t>(i), amount - 400000 * i);
+        money += "reply 49 " + Hex(account) + "\nhexdata " + Hex(r.Bytes()) + "\n";
+        amount *= 2;
+    }
+    WriteText(fixtures + "/rq/jxvds.account.info.inq", money);
 }
 
 std::string OrderNoticeSubject(const std::string& host_lines, const std::string& account) {
@@ -540,6 +563,10 @@ void OrderDesk::Tell(const DemoOrder& record) {
     notices_.emplace_back(record.account, Notice(record));
 }
 
+std::string TradeSubject(const DemoStock& stock) {
+    return std::string("stcr.KRX.T.") + stock.code;
+}
+
 void WriteMarketFixtures(const std::string& fixtures) {
     using wexe2e::Hex;
     std::string curr, trades, ticks;
@@ -553,7 +580,7 @@ void WriteMarketFixtures(const std::string& fixtures) {
         std::string stream = "interval " + std::to_string(kTradeIntervalMs) + "\nrepeat\ntime 31\n";
         for (int n = 0; n < kTradesInARound; ++n)
             stream += "hexdata " + Hex(Trade(s, n)) + "\n";
-        WriteText(fixtures + "/pb/stcr.KRX." + s.code + ".T", stream);
+        WriteText(fixtures + "/pb/" + TradeSubject(s), stream);
     }
     WriteText(fixtures + "/rq/jxiis.stk.curr", curr);
     WriteText(fixtures + "/rq/jxiis.stk.cntg.rlim", trades);

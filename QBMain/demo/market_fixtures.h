@@ -38,8 +38,13 @@ void WriteCustomer(const std::string& fixtures);
 void WriteCodeMaster(const std::string& system_data);
 
 // The host's replies and publications for every stock into the fixture folder: "rq/" current
-// price, trades by price and ticks (one reply per code), "pb/stcr.KRX.<code>.T" a few trades.
+// price, trades by price and ticks (one reply per code), "pb/" and its trade subject a few trades.
 void WriteMarketFixtures(const std::string& fixtures);
+
+// The subject of a stock's trade publications: "stcr.<market>.<board>.<code>", the code last,
+// as the screens subscribe a symbol's trades ("stcr.*.*.<code>") and the tickers every stock's
+// ("stcr.*.*.*").
+std::string TradeSubject(const DemoStock& stock);
 
 // The trade streams: a round of this many trades of each stock, one every this many ms, which the
 // host plays again for as long as it runs.

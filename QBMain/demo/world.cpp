@@ -184,7 +184,10 @@ void StageWorld(const std::string& root, const WorldSources& sources) {
     // their cells host; the link commands of a tab screen open screen 395, here a sample too.
     if (fs::exists(sources.sample_screen)) {
         CopyFile(sources.sample_screen, trade + "/Screen/scr1000.so");
-        CopyFile(sources.sample_screen, trade + "/Screen/scr2000.so");
+        // The chart is the sample chart module when it was built.
+        CopyFile(
+            fs::exists(built + "/Screen/scr2000.so") ? built + "/Screen/scr2000.so" : sources.sample_screen,
+            trade + "/Screen/scr2000.so");
         for (const char* module : {"scr2004.so", "scr2007.so", "scr3002.so", "scr6002.so", "scr0395.so"})
             CopyFile(built + "/Screen/" + module, trade + "/Screen/" + module);
         // The start page is a web page of the local download server when the page engine was

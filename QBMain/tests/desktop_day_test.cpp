@@ -214,7 +214,7 @@ TEST_F(TradersDay, TheMarketScreensTakeClicksOnTheirCaptionsBoxesAndTabs) {
 
     // The tickers go on after the host's round of trades has ended: the round is short, and a
     // stock's trades still come once two rounds have passed since the sign-on published them.
-    const std::string subject = std::string("subject=stcr.KRX.") + qbdemo::DemoStocks().front().code + ".T";
+    const std::string subject = "subject=" + qbdemo::TradeSubject(qbdemo::DemoStocks().front());
     std::istringstream stream(qbtest::ReadFile(fixtures_ + "/pb/" + subject.substr(8)));
     int trades = 0, interval = 0;
     for (std::string keyword, rest; stream >> keyword && std::getline(stream, rest);) {

@@ -191,7 +191,7 @@ protected:
         bool filled = false;
         for (int round = 0; round < 3 && !filled; ++round) {
             for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
-                host_->Command(std::string("publish stcr.KRX.") + s.code + ".T");
+                host_->Command("publish " + qbdemo::TradeSubject(s));
             host_->Command("publish ixcr.KRX.0001.I");
             published_ = std::chrono::steady_clock::now();
             filled = WaitLog("Quillbarrow ticker stcr 20", 30s);

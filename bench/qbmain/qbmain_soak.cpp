@@ -179,7 +179,7 @@ int Soak(double minutes) {
         // Each stock's stream is a trade every 1.5 s in a round that the host plays again for as
         // long as it runs: one stream a stock.
         for (const qbdemo::DemoStock& s : qbdemo::DemoStocks())
-            host.Command(std::string("publish stcr.KRX.") + s.code + ".T");
+            host.Command("publish " + qbdemo::TradeSubject(s));
         std::printf("main program %d signed on; soak of %.1f min under the host's publications\n",
                     static_cast<int>(pid), minutes);
         const Figures first = Measure(pid);

@@ -310,7 +310,9 @@ ORDERCONFIRM_BATCH_SUMMARY COrderStatusWnd::CheckedCancelSummary(std::vector<int
         const bool buy = r.side == 'B';
         (buy ? buyAccounts : sellAccounts).insert(FieldText(r.accountNo));
         (buy ? buySymbols : sellSymbols).insert(FieldText(r.symbol));
-        (buy ? buyVolume : sellVolume) += r.volume;
+        // What a cancel ends is the order's open volume; a part already matched stays matched,
+        // so the confirmation's total counts the open volume, not the volume first ordered.
+        (buy ? buyVolume : sellVolume) += r.openVolume;
         if (rows != nullptr) rows->push_back(static_cast<int>(i));
     }
     summary.buyAccounts = static_cast<std::int32_t>(buyAccounts.size());

@@ -132,7 +132,7 @@ TEST_F(DesktopRoad, TheQuoteTabAgreesWithTheCurrentTabInTheTheme) {
     curr.I32(678, std::bit_cast<std::int32_t>(128800.0f));
     qbtest::WriteFile(fixtures + "/rq/jxiis.stk.curr", "hexdata " + zcc_test::Hex(curr.Bytes()) + "\n");
     WriteReplies(kTickSubject,
-                 {{viewtest::TickFixture(2, {{9301500, 129500.0f, 10, 2}, {9302000, 129700.0f, 5, 1}})
+                 {{viewtest::TickFixture(2, {{9301500, 129500.0f, 1500, 2}, {9302000, 129700.0f, 5, 1}})
                        .substr(0, kTickHeaderSize + 2 * kTickRecordSize)}});
     Connect();
     jxcfg::IPreference* preference = mcfg_GetIPreference();
@@ -198,6 +198,8 @@ TEST_F(DesktopRoad, TheQuoteTabAgreesWithTheCurrentTabInTheTheme) {
         return rows.empty() || std::isdigit(static_cast<unsigned char>(rows[0])) == 0 ? 0 : std::stoi(rows);
     };
     ASSERT_TRUE(PumpUntil([&] { return rows_shown() >= 2; }, 30s)) << viewtest::ViewState(book->GetView());
+    // Its ticks read as the grids read: the price and the volume with their thousands separated.
+    EXPECT_EQ(viewtest::FieldOf(viewtest::ViewState(book->GetView()), 6), "09:30:15;129,500.00;1,500");
     pal::CWnd* view = book->GetViewHost()->GetWindow(pal::GW_CHILD);
     ASSERT_NE(view, nullptr);
     pal::RECT rows{};

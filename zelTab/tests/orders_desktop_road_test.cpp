@@ -27,6 +27,7 @@
 #include "orders/orderdetailrecords.h"
 #include "orders/orderstatus.h"
 #include "orders/overnight.h"
+#include "orders_dialogs.h"
 #include "orders_overnight_rows.h"
 #include "orders_status_fixture.h"
 #include "orders_testing.h"
@@ -37,6 +38,7 @@
 #include "zelcontrol/buttonex.h"
 #include "zelcontrol/priceeditor.h"
 #include "zeldrawing/color.h"
+#include "zeldrawing/font.h"
 #include "zodori.h"
 
 namespace {
@@ -122,8 +124,14 @@ protected:
         OrderRoadTest::SetUp();
         if (HasFatalFailure()) return;
         mcfg_GetIPreference()->SetActive(1);
+        WriteOrders(kRows);
+    }
+
+    // The host's list: `count` open orders of ten o'clock and the minutes before it.
+    void WriteOrders(int count) {
+        rows_ = count;
         std::vector<OrderSpec> rows;
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < count; ++i) {
             OrderSpec o;
             o.key = 100 + i;
             o.orderNo = 300 + i;
@@ -157,9 +165,12 @@ protected:
     // The view in its window, the list shown, the window placed by the window manager.
     void Open() {
         ASSERT_NO_FATAL_FAILURE(ShowView(view, 3053));
-        ASSERT_TRUE(
-            PumpUntil([&] { return view.GetStore().shown.size() == kRows && view.GetListRequestId() == 0; },
-                      zcc_test::kLong))
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return view.GetStore().shown.size() == static_cast<std::size_t>(rows_) &&
+                       view.GetListRequestId() == 0;
+            },
+            zcc_test::kLong))
             << (host->Read(), host->Out());
         PumpUntil([] { return false; }, 500ms);  // placed and painted
     }
@@ -173,6 +184,41 @@ protected:
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
+    // The window's bottom edge dragged by the pointer until the view's client is `height` high
+    // (within a few pixels); the window hands the drag to the window manager when it takes the
+    // press, the pointer moves on once it has, and is let go at the end.
+    bool DragBottomEdgeTo(int height) {
+        pal::RECT before{};
+        frame.GetWindowRect(&before);
+        pal::RECT client{};
+        view.GetClientRect(&client);
+        const int by = height - (client.bottom - client.top);
+        const int edgeX = (before.left + before.right) / 2;
+        const int edgeY = before.bottom - 2;
+        const int presses = frame.edgePresses;
+        Desk().Xdotool("mousemove --sync " + std::to_string(edgeX) + " " + std::to_string(edgeY) +
+                       " mousedown 1");
+        if (!PumpUntil([&] { return frame.edgePresses > presses; }, 30s)) {
+            Desk().Xdotool("mouseup 1");
+            return false;
+        }
+        for (int step = 1; step <= 8; ++step) {
+            PumpUntil([] { return false; }, 150ms);
+            Desk().Move(edgeX, edgeY + by * step / 8);
+        }
+        const bool done = PumpUntil(
+            [&] {
+                pal::RECT rc{};
+                view.GetClientRect(&rc);
+                return std::abs(rc.bottom - rc.top - height) <= 4;
+            },
+            30s);
+        Desk().Xdotool("mouseup 1");
+        PumpUntil([] { return false; }, 500ms);
+        return done;
+    }
+
+    int rows_ = kRows;  // the orders of the host's list
     ViewFrame frame;
     // The screen outlives the view: the view's cells leave it as they go. It counts the levels of
     // its wait cursor that the view begins and ends.
@@ -560,6 +606,131 @@ TEST_F(OrdersDesktop, ADetailPopupClosedByTheCloseKeyLeavesTheWayOpenForTheNext)
         // Double clicks apart in time.
         PumpUntil([] { return false; }, 500ms);
     }
+}
+
+// A few orders, all in view: the window made shorter by its bottom edge, the grid scrolled three
+// rows down by the bar's down arrow, then the window made as tall as before by the same edge. Every
+// order shows again from the first, with no bar left to reach any of them.
+TEST_F(OrdersDesktop, AGridMadeTallAgainShowsEveryRowFromTheFirst) {
+    WriteOrders(12);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CAccGrid* grid = view.GetGrid();
+    pal::RECT client{};
+    view.GetClientRect(&client);
+    const int tall = client.bottom - client.top;
+    ASSERT_TRUE(ShownRowBars(view, *grid).empty()) << "the orders do not all fit the window to begin with";
+
+    ASSERT_TRUE(DragBottomEdgeTo(tall - 170)) << "the window was not made shorter by its edge";
+    std::vector<std::pair<pal::CScrollBar*, pal::RECT>> bars;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            bars = ShownRowBars(view, *grid);
+            return !bars.empty();
+        },
+        30s))
+        << "no vertical bar shows in the shorter window";
+    const pal::RECT arrow = bars.front().second;
+    for (long wanted = 1; wanted <= 3; ++wanted) {
+        Desk().Click((arrow.left + arrow.right) / 2 - wanted % 2, arrow.bottom - 6);
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetTopRow() == wanted; }, 30s)) << grid->GetTopRow();
+        PumpUntil([] { return false; }, 500ms);  // clicks apart, none taken for a double click
+    }
+    Desk().Grab(qbtest::TempDir(), "orders_desktop_scrolled_short");
+
+    ASSERT_TRUE(DragBottomEdgeTo(tall)) << "the window was not made tall again by its edge";
+    Desk().Grab(qbtest::TempDir(), "orders_desktop_tall_again");
+    EXPECT_TRUE(ShownRowBars(view, *grid).empty()) << "a bar still shows beside rows that all fit";
+    const pal::RECT cells = ShownPart(*grid);
+    for (long row = 0; row < 12; ++row) {
+        SCOPED_TRACE(row);
+        pal::RECT r{};
+        if (grid->GetCellRect(grid->ColumnOfField(6), row, &r) != UG_SUCCESS) {
+            ADD_FAILURE() << "the row is hidden; the top row is " << grid->GetTopRow();
+            continue;
+        }
+        grid->ClientToScreen(&r);
+        EXPECT_TRUE(r.top >= cells.top + grid->GetTH_Height() && r.bottom <= cells.bottom)
+            << "the row at " << Text(r) << ", the grid shows " << Text(cells) << ", top row "
+            << grid->GetTopRow();
+    }
+}
+
+// A line of the order confirmation's labels as the confirmation draws it (its label font in the
+// button-text colour on the button face), `width` pixels wide.
+QImage ConfirmationLine(const std::string& text, int width) {
+    QImage image(width, 20, QImage::Format_RGB32);
+    pal::CDC dc;
+    EXPECT_TRUE(dc.AttachImage(&image));
+    const pal::RECT all{0, 0, width, 20};
+    dc.FillSolidRect(&all, pal::GetSysColor(pal::COLOR_BTNFACE));
+    pal::CFont* old = dc.SelectObject(pal::CFont::FromHandle(zelGetFont(4)));
+    dc.SetBkMode(pal::TRANSPARENT);
+    dc.SetTextColor(pal::GetSysColor(pal::COLOR_BTNTEXT));
+    dc.TextOut(0, 0, text);
+    dc.SelectObject(old);
+    return image;
+}
+
+// The batch cancel of a partly matched buy (105 ordered, 2 matched) and an open sell: the two rows
+// checked by clicks on their boxes, the batch button clicked. The confirmation counts what the
+// cancel ends, the open volume: 103 to buy, not the 105 first ordered.
+TEST_F(OrdersDesktop, TheBatchCancelConfirmationCountsTheOpenVolume) {
+    OrderSpec partly;
+    partly.key = 100, partly.orderNo = 300, partly.time = "100000", partly.price = 3650;
+    partly.status = '1', partly.volume = 105, partly.matched = 2, partly.matchedPrice = 3650,
+    partly.open = 103;
+    OrderSpec sell;
+    sell.key = 101, sell.orderNo = 301, sell.time = "095900", sell.price = 3675, sell.side = 'S';
+    sell.symbol = "AOT", sell.volume = sell.open = 40;
+    WriteReplies(kListService, {{OrderPage(0, 0, {partly, sell})}});
+    rows_ = 2;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (long row : {0L, 1L}) {
+        const auto [x, y] = CellOnScreen(0, row);
+        Desk().Click(x, y);
+        PumpUntil([] { return false; }, 500ms);  // clicks apart, none taken for a double click
+    }
+    ASSERT_TRUE(PumpUntil([&] { return view.GetCheckedCount() == 2; }, 30s));
+
+    // The confirmation's first two lines, as they show on the screen once it is drawn.
+    QImage buyLine, sellLine;
+    int ticks = 0;
+    orders_test::DialogSteps steps("Batch Order check",
+                                   {[&](pal::CWnd& dlg) {
+                                        if (++ticks < 100) return false;  // a second to be placed and painted
+                                        pal::RECT client{};
+                                        dlg.GetClientRect(&client);
+                                        pal::POINT origin{0, 0};
+                                        dlg.ClientToScreen(&origin);
+                                        const QImage shown =
+                                            Desk().Grab(qbtest::TempDir(), "orders_desktop_batch_check");
+                                        const int width = client.right - 64 - 4;
+                                        buyLine = shown.copy(origin.x + 64, origin.y + 18, width, 20);
+                                        sellLine = shown.copy(origin.x + 64, origin.y + 38, width, 20);
+                                        return true;
+                                    },
+                                    orders_test::CancelDialog()});
+    pal::CWnd* button = view.GetSubWnd()->GetBatchButton()->GetWnd();
+    pal::RECT face{};
+    button->GetWindowRect(&face);
+    Desk().Click((face.left + face.right) / 2, (face.top + face.bottom) / 2);
+    ASSERT_TRUE(PumpUntil([&] { return steps.Done(); }, 60s)) << "the confirmation did not show";
+    ASSERT_FALSE(buyLine.isNull());
+    const auto same = [](const QImage& shown, const QImage& drawn) {
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) != (drawn.pixel(x, y) & 0xFFFFFF)) return false;
+        return true;
+    };
+    const int width = buyLine.width();
+    EXPECT_TRUE(
+        same(buyLine, ConfirmationLine("Cancel Buy Orders: #Account 1, #Symbol 1, Total Volume 103", width)))
+        << "the buy line does not read \"... Total Volume 103\"";
+    EXPECT_FALSE(
+        same(buyLine, ConfirmationLine("Cancel Buy Orders: #Account 1, #Symbol 1, Total Volume 105", width)));
+    EXPECT_TRUE(
+        same(sellLine, ConfirmationLine("Cancel Sell Orders: #Account 1, #Symbol 1, Total Volume 40", width)))
+        << "the sell line does not read \"... Total Volume 40\"";
 }
 
 }  // namespace

@@ -98,8 +98,9 @@ public:
 };
 
 // What a view shows (ours, for tests): the layout name, the code, the rows it drew and how
-// many exports and refreshes it has run. Answered through the view's IDispatch with dispid
-// kDispIdState and no arguments: a BSTR "layout|code|rows|exports|refreshes|layout calls".
+// many exports and refreshes it has run, and the texts of its first row. Answered through the
+// view's IDispatch with dispid kDispIdState and no arguments: a BSTR
+// "layout|code|rows|exports|refreshes|layout calls|first row" (the first row's cells joined by ";").
 inline constexpr pal::DISPID kDispIdState = 1000;
 
 }  // namespace rizviews

@@ -21,6 +21,7 @@
 #include "qb/export.h"
 #include "wexmain32/wexmain32.h"
 #include "zeldrawing/color.h"
+#include "zelutil/coreutil.h"
 #include "zodori.h"
 
 using namespace pal;
@@ -264,10 +265,9 @@ private:
             row.price100 = static_cast<long>(price * 100.0f + 0.5f);
             char text[32];
             std::snprintf(text, sizeof text, "%02d:%02d:%02d", time / 10000, time / 100 % 100, time % 100);
-            row.cells = {text,
-                         std::to_string(row.price100 / 100) + "." + (row.price100 % 100 < 10 ? "0" : "") +
-                             std::to_string(row.price100 % 100),
-                         std::to_string(volume)};
+            // Prices and volumes read as in the tab screens' grids: thousands separated.
+            row.cells = {text, FormattedDouble(static_cast<double>(row.price100) / 100.0, 2, FMT_COMMA),
+                         IntegerToString(static_cast<std::int64_t>(volume), FMT_COMMA)};
             state_.rows.push_back(std::move(row));
         }
     }
@@ -322,10 +322,14 @@ public:
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         if (id != rizviews::kDispIdState) return DISP_E_MEMBERNOTFOUND;
-        if (result != nullptr)
-            *result = RizText(state_.layout + "|" + state_.code + "|" + std::to_string(state_.rows.size()) +
-                              "|" + std::to_string(state_.exports) + "|" + std::to_string(state_.refreshes) +
-                              "|" + std::to_string(state_.layout_calls));
+        if (result == nullptr) return S_OK;
+        std::string first;
+        if (!state_.rows.empty())
+            for (const std::string& cell : state_.rows.front().cells)
+                first += (first.empty() ? "" : ";") + cell;
+        *result = RizText(state_.layout + "|" + state_.code + "|" + std::to_string(state_.rows.size()) + "|" +
+                          std::to_string(state_.exports) + "|" + std::to_string(state_.refreshes) + "|" +
+                          std::to_string(state_.layout_calls) + "|" + first);
         return S_OK;
     }
 

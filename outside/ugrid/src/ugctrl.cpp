@@ -460,7 +460,7 @@ int CUGCtrl::LockRows(int count) {
     return UG_SUCCESS;
 }
 
-int CUGCtrl::SetTopRow(long row) {
+long CUGCtrl::LastTopRow() const {
     const long first = std::min<long>(locked_rows_, rows_);
     // The last top row is the one from which the remaining rows just fill the cell area: the
     // grid does not scroll past its last page (nor at all while every row fits).
@@ -475,8 +475,12 @@ int CUGCtrl::SetTopRow(long row) {
         if (used > room) break;
         last = r;
     }
-    last = std::max(first, last);
-    const long r = std::clamp(row, first, last);
+    return std::max(first, last);
+}
+
+int CUGCtrl::SetTopRow(long row) {
+    const long first = std::min<long>(locked_rows_, rows_);
+    const long r = std::clamp(row, first, LastTopRow());
     if (r == top_row_) return UG_SUCCESS;
     top_row_ = r;
     Invalidate2();
@@ -639,6 +643,12 @@ void CUGCtrl::AdjustComponentSizes() {
     if (grid_wnd_ && grid_wnd_->IsWindow())
         grid_wnd_->MoveWindow(grid.left, grid.top, grid.right - grid.left, grid.bottom - grid.top,
                               pal::FALSE);
+    // A taller cell area holds more rows below the top row: a top row past the last page comes
+    // back up, so that no row above it stays hidden once the bar that reached it has gone.
+    if (top_row_ > LastTopRow()) {
+        SetTopRow(top_row_);
+        return;
+    }
     Invalidate2();
 }
 

@@ -461,6 +461,7 @@ private:
     int ColLeft(int col) const;  // window x of a column's left edge, -1 when not shown
     int RowTop(long row) const;  // window y of a row's top edge, -1 when not shown
     int ScrollRowCount() const;  // scrolled rows that fit the cell area
+    long LastTopRow() const;     // the top row from which the rows left just fill the cell area
     void Invalidate2();
     void Click(int button, int updn, pal::CPoint point);
     // Shifts the cells, heights and joins of rows from `row` on by `by`.

@@ -1,0 +1,157 @@
+// What a trader sees on the market screens of the demo's world, on a real X server with a window
+// manager, driven by real pointer and key events: the current-price screen follows its symbol's
+// trades as the host publishes them, and the chart from the Market menu draws its symbol's bars.
+// Each step is checked on a picture of the screen (the server's own framebuffer) and the
+// program's log, and the pictures are saved in the test's folder.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop_trader.h"
+
+namespace {
+
+using namespace qbdesktop;
+
+class MarketScreens : public TraderDesktop {
+protected:
+    MarketScreens() : TraderDesktop("screens") {}
+
+    // The financial chart (Tab screens > Fin. Chart) opened from the menu, a click in its chart
+    // picks the symbol that the screens opened after it follow, and its close box closes it.
+    void PickSymbol() {
+        OpenFromTheMenu(3, static_cast<int>(qbdemo::MenuCommand(3003) - qbdemo::MenuCommand(7000)), 3003);
+        ASSERT_TRUE(WaitLog("Sample screen 6002 started in window ")) << Log();
+        const Caption chart = ActiveScreen();
+        desk_.Click(chart.left + chart.Width() / 2, chart.bottom + 150);
+        ASSERT_TRUE(WaitLog("Sample screen 6002 shows ")) << Log();
+        desk_.Click(chart.CloseX(), chart.Middle());
+        ASSERT_TRUE(WaitLog("Sample screen 6002 ends")) << Log();
+        ASSERT_TRUE(WaitGone(chart));
+    }
+
+    // The picture of `area` once two pictures a second apart agree, or after ten seconds.
+    QImage Steady(const QRect& area) {
+        QImage before = desk_.Grab(shots_, "steady").copy(area);
+        for (int i = 0; i < 10; ++i) {
+            Settle(1000ms);
+            const QImage now = desk_.Grab(shots_, "steady").copy(area);
+            if (now == before) break;
+            before = now;
+        }
+        return before;
+    }
+};
+
+// The current-price screen, opened by its number, shows the price the host answered; its Current
+// tab, clicked, then moves with the trades of its symbol that the host publishes (the tickers show
+// them too): its table is drawn anew with the trades' prices and volumes.
+TEST_F(MarketScreens, TheCurrentPriceTableMovesWithItsSymbolsTrades) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(PickSymbol());
+    const int quotes = HostCount("subject=jxiis.stk.curr");
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
+    ASSERT_TRUE(WaitHostCount("subject=jxiis.stk.curr", quotes + 1)) << host_->Out();
+    const Caption screen = ActiveScreen();
+    const int tab_y = screen.Middle() + 32;
+    desk_.Click(screen.left + 35, tab_y);  // the Current tab
+    // The table: six rows of 25 pixels below the tabs.
+    const QRect table(screen.left + 4, tab_y + 16, screen.Width() - 8, 6 * 25);
+    const QImage answered = Steady(table);
+    Shot("screens_01_current_price");
+    QImage moved;
+    const bool follows = PumpUntil(
+        [&] {
+            Settle(300ms);
+            moved = desk_.Grab(shots_, "screens_02_current_price_moved").copy(table);
+            return moved != answered;
+        },
+        60s);
+    EXPECT_TRUE(follows) << "the table shows what the host answered and nothing of the trades since";
+    EXPECT_EQ(Log().find("Quillbarrow ERROR"), std::string::npos) << Log();
+}
+
+// Market > Chart from the frame's menu: the chart screen starts, takes its symbol's ticks from the
+// host and draws their bars, which then move with the symbol's trades.
+TEST_F(MarketScreens, TheChartFromTheMarketMenuDrawsItsSymbolsBars) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(PickSymbol());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(1, 1, 2000));
+    ASSERT_TRUE(WaitLog("Chart screen 2000 started in window ")) << Log();
+    ASSERT_TRUE(WaitLog("Chart screen 2000 shows ")) << Log();
+    const Caption screen = ActiveScreen();
+    Settle(1000ms);
+    Shot("screens_03_chart");
+    // The bars: within the screen's body, below its caption, the chart's red and blue candles.
+    const QRect body(screen.left + 4, screen.bottom + 4, screen.Width() - 8, 200);
+    int red = 0, blue = 0;
+    for (int y = body.top(); y <= body.bottom(); ++y)
+        for (int x = body.left(); x <= body.right(); ++x) {
+            const QRgb c = last_.pixel(x, y);
+            red += qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90 ? 1 : 0;
+            blue += qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90 ? 1 : 0;
+        }
+    EXPECT_GT(red + blue, 100) << "no bars are drawn: " << red << " red and " << blue << " blue pixels";
+    EXPECT_EQ(Log().find("Quillbarrow ERROR"), std::string::npos) << Log();
+}
+
+// The order status (Trading > Order status) lists the orders of every account of the customer;
+// an account chosen in its account box by the pointer and the keys lists that account's orders
+// alone: fewer rows, and still some.
+TEST_F(MarketScreens, AnAccountChosenInTheOrderStatusListsItsOrders) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const int inquiries = HostCount("subject=jxvds.order.status.inq");
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 1, qbdemo::kOrderStatusScreen));
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", inquiries + 1)) << host_->Out();
+    const Caption screen = ActiveScreen();
+    // The rows of the grid drawn with something on them, from the first down (25 pixels each,
+    // below the heading), over the order number, time, account and symbol columns.
+    const auto rows = [&] {
+        const QImage shown = Steady(QRect(screen.left + 190, screen.Middle() + 132, 340, 25 * 12));
+        int n = 0;
+        for (; n < 12; ++n) {
+            bool ink = false;
+            const QRgb ground = shown.pixel(0, 25 * n + 2);
+            for (int y = 25 * n + 3; y < 25 * n + 22 && !ink; ++y)
+                for (int x = 0; x < shown.width() && !ink; ++x)
+                    ink = shown.pixel(x, y) != ground;
+            if (!ink) break;
+        }
+        return n;
+    };
+    const int every = rows();
+    Shot("screens_04_order_status");
+    ASSERT_GE(every, 2) << "the order status lists fewer than two orders";
+    // The account box, left under the tabs: its list opened by a click, the last account in it
+    // clicked.
+    const int asked = HostCount("subject=jxvds.order.status.inq");
+    desk_.Click(screen.left + 110, screen.Middle() + 59);
+    std::vector<unsigned long> list;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            list = desk_.Popups("QBMain");
+            return list.size() == 1;
+        },
+        30s))
+        << "the account box's list did not open";
+    Settle(500ms);
+    const WindowGeometry lg = desk_.Geometry(list.front());
+    desk_.Click(lg.x + 30, lg.y + lg.height - 8);
+    ASSERT_TRUE(WaitHostCount("subject=jxvds.order.status.inq", asked + 1)) << host_->Out();
+    const int chosen = rows();
+    Shot("screens_05_order_status_of_an_account");
+    EXPECT_GT(chosen, 0) << "the chosen account lists no order";
+    EXPECT_LT(chosen, every) << "the chosen account lists the orders of every account";
+    // The account's money came too: no message box beside the frame tells of a request left
+    // unanswered.
+    Settle(2000ms);
+    for (unsigned long w : desk_.WindowsOfClass("^QBMain$"))
+        EXPECT_TRUE(w == frame_ || desk_.Geometry(w).width <= 1) << "a window beside the frame shows";
+}
+
+}  // namespace

@@ -1013,6 +1013,7 @@ TEST_F(ClientTest, GetDataLeavesTheVariantsThatTheKeyDoesNotAnswer) {
         ASSERT_EQ(a.vt, pal::VT_BSTR);
         if (r.answer1 == nullptr) {
             EXPECT_EQ(a.bstrVal, given);
+            EXPECT_EQ(pal::com::BstrToCp949(a.bstrVal), r.first);
         } else {
             EXPECT_EQ(pal::com::BstrToCp949(a.bstrVal), r.answer1);
         }

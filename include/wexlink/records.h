@@ -179,7 +179,7 @@ struct WexServiceHeader {
     char szNum203[5];             // 203
     std::uint32_t dw208;          // 208: passed on
     std::uint16_t wSvcFlags;      // 212: host order, bit 3 while the data is enciphered
-    char res214[2];               // 214
+    std::uint16_t wSvcFlagsHigh;  // 214: host order, the high half of a client's 32-bit flag value
     std::uint16_t w216;           // 216: passed on
     std::uint8_t abPairCount[2];  // 218: big-endian count of the secret-field pairs that follow
 };
@@ -208,8 +208,19 @@ static_assert(offsetof(WexServiceHeader, szLang) == 201);
 static_assert(offsetof(WexServiceHeader, szNum203) == 203);
 static_assert(offsetof(WexServiceHeader, dw208) == 208);
 static_assert(offsetof(WexServiceHeader, wSvcFlags) == 212);
+static_assert(offsetof(WexServiceHeader, wSvcFlagsHigh) == 214);
 static_assert(offsetof(WexServiceHeader, w216) == 216);
 static_assert(offsetof(WexServiceHeader, abPairCount) == 218);
+
+// A client writes its flag value at 212 as one 32-bit word in host order: the service flags are
+// its low half, and the high half at 214 is passed on as written.
+inline std::uint32_t ServiceFlags(const WexServiceHeader& h) {
+    return std::uint32_t{h.wSvcFlags} | (std::uint32_t{h.wSvcFlagsHigh} << 16);
+}
+inline void SetServiceFlags(WexServiceHeader& h, std::uint32_t flags) {
+    h.wSvcFlags = static_cast<std::uint16_t>(flags);
+    h.wSvcFlagsHigh = static_cast<std::uint16_t>(flags >> 16);
+}
 
 // The secret-field pairs that follow a request's service header (count in abPairCount): each
 // names a field of the data by its offset and length, two big-endian 32-bit words.

@@ -5,7 +5,8 @@
 //
 // Caller buffers of fixed size: a subject buffer holds WEX_SUBJECT_BUF bytes, a message or
 // system-information buffer WEX_TEXT_BUF bytes, the sign-on record WEX_SIGNON_RP_LEN bytes;
-// texts are cut to fit. getDN takes the size of its buffer in *pnLen (0: WEX_TEXT_BUF).
+// texts are cut to fit. getDN's text buffer holds WEX_TEXT_BUF bytes too; *pnLen only receives the
+// length of the text written.
 
 #include <cstdint>
 

@@ -7,7 +7,9 @@
 // A window registered with the manager receives WM_WEX_PB (2031) whose wParam is the manager's
 // subscription id (Register reports it) and whose lParam is a STOCK_CONTRACT_INFO*. Such a
 // message is told apart from the window's own publications by that id; the record is never
-// handed to WexGetPb, and the receiver calls its Release once it is done with it.
+// handed to WexGetPb, and the receiver calls its Release once it is done with it. The message
+// comes from the manager's own turn of the window's loop, after the notice arrived; a window
+// destroyed before that turn gets nothing and the manager gives its reference back.
 
 #include <cstdint>
 #include <string>

@@ -98,6 +98,8 @@ public:
 
     pal::HWND GetSafeHwnd() override { return Hwnd(); }
 
+    bool HoldsSubscription(int id) const { return id != 0 && m_subscriptions.count(id) != 0; }
+
     void PostMessageBox(pal::HWND owner, const char* text, const char* caption) override {
         EnsureWindow();
         ++m_nSequence;
@@ -204,12 +206,21 @@ private:
     bool m_bExists = false;
 };
 
+CCommWnd& TheWindow() {
+    static CCommWnd window;
+    return window;
+}
+
 }  // namespace
+
+bool detail::CommWndHoldsSubscription(int id) {
+    return TheWindow().HoldsSubscription(id);
+}
 
 }  // namespace zelCoreCom
 
 QB_EXPORT_C ICommWnd* zel_GetICommWnd() {
-    static zelCoreCom::CCommWnd window;
+    zelCoreCom::CCommWnd& window = zelCoreCom::TheWindow();
     window.EnsureWindow();
     return &window;
 }

@@ -57,6 +57,7 @@ public:
     }
 
     int RequestNext(pal::HWND wnd) override {
+        if (!m_bBlockSent) return 0;
         PutBE64(m_block + 112, m_nNextNumber);
         return COrderListBase::RequestNext(wnd);
     }

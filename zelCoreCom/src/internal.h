@@ -43,6 +43,10 @@ private:
     CStringValues values_;
 };
 
+// True while the process's communication window holds the subscription `id` (Close and the
+// window's end drop every subscription it held).
+bool CommWndHoldsSubscription(int id);
+
 // Copies at most `width` bytes of `text` to `field` (no terminator when full).
 void CopyField(void* field, std::size_t width, const std::string& text);
 // The `width` bytes of a field up to its first zero byte.

@@ -14,6 +14,7 @@ COrderListBase::COrderListBase() : m_pCodes(zeldata::zelGetITiCodeMgr()) {}
 
 bool COrderListBase::BeginBlock(const Params& params) {
     std::memset(m_block, 0, sizeof m_block);
+    m_bBlockSent = false;
     m_session = {};
     CopyField(m_session.szScreen, sizeof m_session.szScreen, params.Get("SCREEN_ID"));
     m_strAccount = params.Get("acc");
@@ -30,10 +31,14 @@ int COrderListBase::Send(pal::HWND wnd, bool next) {
     PutBE32(m_block, 20);
     m_nRqId = SendNgi(wnd, ORDER_LIST_SERVICE, m_block, ORDER_LIST_INPUT_LEN,
                       next ? RQ_USERFLAG_NEXT : RQ_USERFLAG, 30, m_session);
+    m_bBlockSent = true;
     return m_nRqId;
 }
 
+// After a Reset the block is empty: there is no inquiry to continue, and nothing is sent (an
+// emptied block would ask the host for the orders of no account).
 int COrderListBase::RequestNext(pal::HWND wnd) {
+    if (!m_bBlockSent) return 0;
     m_block[83] = static_cast<std::uint8_t>(m_cNextFlag);
     std::memset(m_block + 97, 0, 15);
     CopyField(m_block + 97, 15, m_strNextKey);
@@ -96,6 +101,7 @@ void COrderListBase::ResetBase() {
     m_strJob.clear();
     m_strCode.clear();
     std::memset(m_block, 0, sizeof m_block);
+    m_bBlockSent = false;
     m_session = {};
 }
 

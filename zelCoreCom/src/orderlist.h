@@ -52,7 +52,8 @@ protected:
     }
     std::string NameOf(const std::string& code, const std::uint8_t* slot) const;
     // Clears what every form's Reset clears: the subscription (with the kept window), the
-    // window, the id, the flags, the kept texts, the block and the session record.
+    // window, the id, the flags, the kept texts, the block and the session record. A next page
+    // is then asked of nobody until a new Request.
     void ResetBase();
 
     pal::HWND m_hWnd = 0;
@@ -67,6 +68,8 @@ protected:
     std::int64_t m_nNextNumber = 0;
     USER_SESSION_RECORD m_session{};
     std::uint8_t m_block[ORDER_LIST_INPUT_LEN] = {};
+    // The block holds an inquiry that was sent, so that a next page can follow it.
+    bool m_bBlockSent = false;
 };
 
 // A slot's row kind, B1 and so on.

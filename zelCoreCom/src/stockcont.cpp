@@ -182,12 +182,29 @@ void STOCK_CONTRACT_INFO::Release() {
 
 namespace {
 
+constexpr pal::UINT kWmDeliverNotice = pal::WM_USER + 0x2B1;
+
 // The process's fill-notice manager. It subscribes, at the first registration, to the
 // signed-on user's fill notices of all accounts through the communication window, and ends
 // that subscription after the last registration goes (also when the last registered windows
-// were found destroyed).
-class CStockContManager final : public IStockContManager, public ICommWndSink {
+// were found destroyed). A registration also subscribes again when the communication window
+// has dropped the subscription meanwhile (its Close ends every subscription it held).
+//
+// A notice reaches each window through the manager's own hidden target: the delivery is queued
+// there and handed to the window from the loop, so that a window destroyed before its turn
+// costs no record (a message queued for it would be dropped with the window, and with it the
+// reference the window was to give back).
+class CStockContManager final : public IStockContManager, public ICommWndSink, public pal::MessageTarget {
 public:
+    // The target is made in the constructor, so that the message layer's own statics outlive
+    // this static object, which ends it at exit.
+    CStockContManager() { CreateHandle("zelStockContManager", ""); }
+    ~CStockContManager() override {
+        DestroyHandle();
+        for (auto& [seq, d] : m_deliveries)
+            d.info->Release();
+    }
+
     int Register(pal::HWND hWnd, std::string account, std::string kind) override {
         ICommWnd* comm = zel_GetICommWnd();
         if (comm != nullptr && hWnd == comm->GetSafeHwnd()) {
@@ -195,6 +212,7 @@ public:
                             pal::MB_OK);
             return m_nSubscription;
         }
+        if (m_nSubscription != 0 && !CommWndHoldsSubscription(m_nSubscription)) m_nSubscription = 0;
         m_registry.emplace(hWnd, Filters{std::move(account), std::move(kind)});
         if (m_nSubscription == 0 && comm != nullptr) {
             std::string subject;
@@ -235,10 +253,13 @@ public:
             if ((f.kind == "*" || f.kind == info->szAccKind) &&
                 (f.account == info->szAccount || f.account == "*")) {
                 info->AddRef();
-                // A post that fails gives the receiver's reference back at once.
-                if (!pal::PostMessage(it->first, WM_WEX_PB, static_cast<pal::WPARAM>(m_nSubscription),
-                                      reinterpret_cast<pal::LPARAM>(info)))
+                // A delivery that cannot be queued gives the receiver's reference back at once.
+                const int seq = ++m_nDeliverySeq;
+                m_deliveries[seq] = {it->first, m_nSubscription, info};
+                if (!pal::PostMessage(GetSafeHwnd(), kWmDeliverNotice, static_cast<pal::WPARAM>(seq), 0)) {
+                    m_deliveries.erase(seq);
                     info->Release();
+                }
             }
             ++it;
         }
@@ -247,10 +268,32 @@ public:
         return true;
     }
 
+    // A queued delivery: the window gets WM_WEX_PB with the record when it still exists and
+    // gives its reference back after use; for a window gone meanwhile the reference is given
+    // back here.
+    pal::LRESULT WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM) override {
+        if (msg != kWmDeliverNotice) return 0;
+        const auto it = m_deliveries.find(static_cast<int>(wParam));
+        if (it == m_deliveries.end()) return 0;
+        const Delivery d = it->second;
+        m_deliveries.erase(it);
+        if (pal::IsWindow(d.wnd))
+            pal::SendMessage(d.wnd, WM_WEX_PB, static_cast<pal::WPARAM>(d.subscription),
+                             reinterpret_cast<pal::LPARAM>(d.info));
+        else
+            d.info->Release();
+        return 1;
+    }
+
 private:
     struct Filters {
         std::string account;
         std::string kind;
+    };
+    struct Delivery {
+        pal::HWND wnd = 0;
+        int subscription = 0;
+        STOCK_CONTRACT_INFO* info = nullptr;
     };
 
     void EndWhenEmpty() {
@@ -261,6 +304,8 @@ private:
 
     std::map<pal::HWND, Filters> m_registry;
     int m_nSubscription = 0;
+    std::map<int, Delivery> m_deliveries;
+    int m_nDeliverySeq = 0;
 };
 
 }  // namespace

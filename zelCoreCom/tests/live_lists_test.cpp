@@ -385,3 +385,33 @@ TEST_F(LiveTest, FirstFormAndBondListsFollowNoticesByOrderNumber) {
     EXPECT_EQ(f->rows[0].strCredit, "03");
     first->Unsubscribe(wnd.hwnd());
 }
+
+// After Reset a list has no inquiry left to continue: RequestNext sends nothing (an emptied
+// block would ask the host for the orders of no account), and the next Request starts afresh.
+TEST_F(LiveTest, AfterResetTheOrderListsSendNoNextPage) {
+    WriteReplies(kList, {{OrderPage({{101, "A000001", '1', '2', 10, 5000, 10}}), true}});
+    Connect();
+    SignOnCustomer();
+    int sent = 0;
+    for (const char* name : {"doContract", "doNewNoContract", "doNoContract"}) {
+        SCOPED_TRACE(name);
+        ObjectPtr o(name);
+        ASSERT_NE(o.get(), nullptr);
+        std::string message;
+        const int id = o->Request("acc=123456789;accFlag=01;E2E_AUTO=1;SCREEN_ID=0711", wnd.hwnd());
+        ASSERT_GE(id, 10);
+        ASSERT_TRUE(Answer(o.get(), id, message)) << message;
+        ++sent;
+        ASSERT_TRUE(o->HasNext());
+        o->Reset();
+        EXPECT_EQ(o->RequestNext(wnd.hwnd()), 0);
+        // A request sent after it reaches the host next: nothing went in between.
+        const int again = o->Request("acc=123456789;accFlag=01;E2E_AUTO=1;SCREEN_ID=0711", wnd.hwnd());
+        ASSERT_GE(again, 10);
+        ASSERT_TRUE(Answer(o.get(), again, message)) << message;
+        ++sent;
+        EXPECT_EQ(Requests(kList), sent) << host->Out();
+        EXPECT_EQ(Received(kList, sent).substr(9, 9), "123456789");
+        o->Unsubscribe(wnd.hwnd());
+    }
+}

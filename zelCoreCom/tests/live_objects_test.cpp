@@ -119,6 +119,74 @@ TEST_F(LiveTest, FillNoticeManagerPostsCountedRecordsByAccountAndKind) {
     EXPECT_TRUE(Cancelled("stkcns.*.*.*"));
 }
 
+// A notice for a registered window that is destroyed before its turn is given back: no record
+// stays alive. And the manager hears notices again after the communication window was closed
+// (which ends every subscription it held): the next registration subscribes anew.
+TEST_F(LiveTest, FillNoticesForAGoneWindowAreFreedAndAClosedWindowLeavesTheManagerListening) {
+    Connect();
+    SignOnCustomer();
+    IStockContManager* m = Get_IStockContManager();
+    const auto publish = [&](const NoticeSpec& n) {
+        qbtest::WriteFile(fixtures + "/pb/stkcns.7.1." + n.account, "hexdata " + Hex(Notice(n)) + "\n");
+        host->Command("publish stkcns.7.1." + n.account);
+    };
+    NoticeSpec n;
+    n.orderNo = 7;
+
+    // Whichever window takes its notice first destroys the other, whose notice then finds no window.
+    std::unique_ptr<paltest::RecorderTarget> x = std::make_unique<paltest::RecorderTarget>("X", "x");
+    std::unique_ptr<paltest::RecorderTarget> y = std::make_unique<paltest::RecorderTarget>("Y", "y");
+    const pal::HWND xWnd = x->hwnd(), yWnd = y->hwnd();
+    int taken = 0;
+    const auto takeAndEnd = [&](std::unique_ptr<paltest::RecorderTarget>& other) {
+        return [&taken, &other](const paltest::RecordedMessage& msg) -> pal::LRESULT {
+            reinterpret_cast<STOCK_CONTRACT_INFO*>(msg.lParam)->Release();
+            ++taken;
+            other.reset();
+            return 0;
+        };
+    };
+    x->Answer(wexe2e::kWmWexPb, takeAndEnd(y));
+    y->Answer(wexe2e::kWmWexPb, takeAndEnd(x));
+    const int id = m->Register(xWnd, "*", "*");
+    ASSERT_GE(id, 10);
+    EXPECT_EQ(m->Register(yWnd, "*", "*"), id);
+    ASSERT_TRUE(Subscribed("stkcns.*.*.*"));
+    publish(n);
+    EXPECT_TRUE(PumpUntil([&] { return taken == 1 && STOCK_CONTRACT_INFO::LiveCount() == 0; }, kLong))
+        << "taken " << taken << ", records alive " << STOCK_CONTRACT_INFO::LiveCount();
+    m->Unregister(xWnd);
+    m->Unregister(yWnd);
+    ASSERT_TRUE(Cancelled("stkcns.*.*.*"));
+    x.reset();
+    y.reset();
+
+    // Close drops the subscription under the manager; a window opened after it still hears.
+    paltest::RecorderTarget a{"A", "a"};
+    const int first = m->Register(a.hwnd(), "*", "*");
+    ASSERT_GE(first, 10);
+    ASSERT_TRUE(Subscribed("stkcns.*.*.*", 2));
+    zel_GetICommWnd()->Close();
+    ASSERT_TRUE(Cancelled("stkcns.*.*.*", 2));
+    paltest::RecorderTarget b{"B", "b"};
+    const int second = m->Register(b.hwnd(), "*", "*");
+    ASSERT_GE(second, 10);
+    ASSERT_TRUE(Subscribed("stkcns.*.*.*", 3));
+    EXPECT_EQ(m->Register(a.hwnd(), "*", "*"), second);
+    publish(n);
+    ASSERT_TRUE(
+        PumpUntil([&] { return b.Count(wexe2e::kWmWexPb) == 1 && a.Count(wexe2e::kWmWexPb) == 1; }, kLong));
+    const paltest::RecordedMessage mb = b.MessagesOf(wexe2e::kWmWexPb)[0];
+    EXPECT_EQ(static_cast<int>(mb.wParam), second);
+    EXPECT_EQ(reinterpret_cast<STOCK_CONTRACT_INFO*>(mb.lParam)->nOrderNo, 7);
+    reinterpret_cast<STOCK_CONTRACT_INFO*>(mb.lParam)->Release();
+    reinterpret_cast<STOCK_CONTRACT_INFO*>(a.MessagesOf(wexe2e::kWmWexPb)[0].lParam)->Release();
+    EXPECT_EQ(STOCK_CONTRACT_INFO::LiveCount(), 0);
+    m->Unregister(a.hwnd());
+    m->Unregister(b.hwnd());
+    EXPECT_TRUE(Cancelled("stkcns.*.*.*", 3));
+}
+
 TEST_F(LiveTest, AccountObjectsFollowPublicationsAndRefuseForeignAccounts) {
     constexpr char kInfo[] = "jxvds.account.info.inq";
     constexpr char kHolding[] = "jxvds.portfolio.stock.inq";

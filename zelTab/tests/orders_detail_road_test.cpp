@@ -482,7 +482,7 @@ TEST_F(DetailRoad, PagesFollowTheContinuationKeysAndCountsAreNotTrusted) {
     // The next page goes with the next-page flag; the first did not.
     EXPECT_NE(RqLine(kDealDetailsSubject, 1).find(" svcflags=0000"), std::string::npos)
         << RqLine(kDealDetailsSubject, 1);
-    EXPECT_NE(RqLine(kDealDetailsSubject, 2).find(" svcflags=4000"), std::string::npos)
+    EXPECT_NE(RqLine(kDealDetailsSubject, 2).find(" svcflags=0040"), std::string::npos)
         << RqLine(kDealDetailsSubject, 2);
     EXPECT_EQ(popup->DealGrid()->GetNumberRows(), 5);
     EXPECT_STREQ(popup->DealGrid()->QuickGetText(1, 4), "15");

@@ -123,7 +123,7 @@ TEST_F(OrderStatusRoad, PagesNoticesSortsFiltersAndChecks) {
     // The next page is asked with the next-page flag; the first was not.
     EXPECT_NE(RqLine(kStatusService, 1).find(" svcflags=0000"), std::string::npos)
         << RqLine(kStatusService, 1);
-    EXPECT_NE(RqLine(kStatusService, 2).find(" svcflags=4000"), std::string::npos)
+    EXPECT_NE(RqLine(kStatusService, 2).find(" svcflags=0040"), std::string::npos)
         << RqLine(kStatusService, 2);
     EXPECT_FALSE(view.HasNextPage());
     // A second record of order 103 (key 10) does not take the first one's place.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "fit.h"
 #include "pal/com.h"
 #include "pal/controls.h"
 #include "pal/keys.h"
@@ -104,16 +105,8 @@ pal::BOOL CScreenLockDlg::OnInitDialog() {
                {164, 100, 240, 128}, this, pal::IDOK);
     cancel_.Create("Cancel", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP, {248, 100, 324, 128}, this,
                    pal::IDCANCEL);
-    // The window is tall enough for its buttons and the margin it keeps at its sides below them,
-    // whatever its frame and caption take.
-    pal::RECT client{};
-    GetClientRect(&client);
-    if (const int short_by = 128 + 16 - client.bottom; short_by > 0) {
-        pal::RECT window{};
-        GetWindowRect(&window);
-        SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top + short_by,
-                     pal::SWP_NOMOVE | pal::SWP_NOZORDER);
-    }
+    // The window is tall enough for its buttons and the margin it keeps at its sides below them.
+    FitClientHeight(*this, 128 + 16);
     // Over the frame, or in the middle of the screen while the frame is minimised by the lock.
     CenterWindow();
     edit_.SetFocus();

@@ -601,8 +601,10 @@ std::string Host::SessionFields(const std::vector<std::uint8_t>& body) {
         const std::uint8_t* pair = &body[sizeof(WexServiceHeader) + 8 * i];
         out += (i ? "," : "") + std::to_string(GetBE32(pair)) + "+" + std::to_string(GetBE32(pair + 4));
     }
-    char svc[8];
-    std::snprintf(svc, sizeof svc, "%04x", GetBE16(&body[212]));
+    WexServiceHeader head;
+    std::memcpy(&head, body.data(), sizeof head);
+    char svc[16];
+    std::snprintf(svc, sizeof svc, "%04x", static_cast<unsigned>(wexlink::ServiceFlags(head)));
     return out + " svcflags=" + svc;
 }
 

@@ -322,6 +322,66 @@ TEST_F(EndToEnd, TheCompressionLimitSettingDecidesWhatTravelsCompressed) {
     EXPECT_LT(std::stoul(out.substr(at + 5)), body.size()) << "sent uncompressed";
 }
 
+// What the host receives of layout requests: the caller's flag value whole at 212 (the paged
+// inquiries' 0x2000, and 0x2040 for a next page), a body at the compression threshold (8000) as
+// it is, one byte more compressed (with Comp), and a large body that compresses well sent
+// compressed rather than refused.
+TEST_F(EndToEnd, LayoutRequestsReachTheHostWithTheirFlagsAndCompressedAboveTheThreshold) {
+    Connect();
+    struct Row {
+        int flag;
+        std::size_t size;
+        const char* svcflags;
+        bool compressed;
+    };
+    const Row rows[] = {{0x2000, 8000, "svcflags=2000", false},
+                        {0x2040, 8000, "svcflags=2040", false},
+                        {0x2000, 8001, "svcflags=2001", true},
+                        {0x2040, 70000, "svcflags=2041", true}};
+    char session[WEX_SESSION_HEADER_LEN] = {};
+    std::memcpy(session, "00701", 5);
+    std::size_t sent = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.flag << " " << std::dec << r.size);
+        std::string data;
+        for (int i = 0; data.size() < r.size; ++i)
+            data += "row " + std::to_string(i % 61) + ";";
+        data.resize(r.size);
+        wnd.Clear();
+        const int id = WexRqNgi(wnd.hwnd(), "demo.echo", data.data(), static_cast<int>(data.size()), r.flag,
+                                20, session, 1, 0);
+        ASSERT_GE(id, 10);
+        ++sent;
+        ASSERT_TRUE(wnd.WaitFor(kWmWexRp, 1, kLong));
+        const Reply back = Read(static_cast<int>(wnd.MessagesOf(kWmWexRp).front().lParam));
+        // The host echoes what one reply part holds: all of the smaller bodies, the start of the
+        // large one.
+        ASSERT_FALSE(back.data.empty());
+        EXPECT_EQ(back.data, data.substr(0, back.data.size()));
+        if (r.size <= 8001) {
+            EXPECT_EQ(back.data.size(), r.size);
+        }
+        ASSERT_TRUE(host_->WaitForCount({"RQ", "subject=demo.echo"}, static_cast<int>(sent))) << host_->Out();
+        std::string line;
+        std::istringstream in(host_->Out());
+        std::size_t seen = 0;
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("RQ ", 0) == 0 && l.find(" subject=demo.echo ") != std::string::npos &&
+                ++seen == sent)
+                line = l;
+        ASSERT_FALSE(line.empty()) << host_->Out();
+        EXPECT_NE(line.find(std::string(" ") + r.svcflags), std::string::npos) << line;
+        const auto at = line.find(" len=");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::size_t len = std::stoul(line.substr(at + 5));
+        if (r.compressed) {
+            EXPECT_LT(len, 220 + r.size) << line;
+        } else {
+            EXPECT_EQ(len, 220 + r.size) << line;
+        }
+    }
+}
+
 TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {
     Connect();
     paltest::RecorderTarget app("App", "app");
@@ -369,7 +429,8 @@ TEST_F(EndToEnd, ATimeOutAndALostLinkReachTheWindow) {
         const Reply dropped = Read(static_cast<int>(m.lParam));
         EXPECT_EQ(dropped.subject, "demo.echo");
         EXPECT_NE(dropped.msg.find("Disconnected to server"), std::string::npos)
-            << dropped.msg << " data=" << dropped.data << " flag=" << dropped.flag << " size=" << dropped.size << host_->Out();
+            << dropped.msg << " data=" << dropped.data << " flag=" << dropped.flag << " size=" << dropped.size
+            << host_->Out();
         // Back once the reconnect notice says 1 (0 came with the loss).
         ASSERT_TRUE(wnd.WaitFor(kWmWexPb, 2, kLong)) << host_->Out();
     }

@@ -704,12 +704,8 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
     const auto* data = static_cast<const std::uint8_t*>(pData);
     std::vector<std::uint8_t> packed;
     if (secret.empty() && lLength > m_lCompressMax) {
-        // A body that could not fit a slot even uncompressed is refused before any copy.
-        if (lLength > wexshare::SIZE_DATA + 4) {
-            ZLOG_ERR(ZELLOG_TAG_CLND, "RQ Size too large! Size(%ld)>SIZE_DATA(%ld)",
-                     static_cast<long>(lLength), static_cast<long>(wexshare::SIZE_DATA));
-            return false;
-        }
+        // Any size is tried: what is still too large for a slot after compression (or because
+        // compression failed) is refused below.
         packed.resize(4 + wexshare::SIZE_DATA);
         std::int32_t out = wexshare::SIZE_DATA;
         if (CMngRQ::Compress(data, lLength, packed.data() + 4, &out) == 0) {
@@ -746,8 +742,9 @@ bool CSmartClient::BuildMessage(const std::string& subject, const void* pData, s
         else
             std::memset(head.acSignKey, ' ', sizeof head.acSignKey);
     }
-    // The flag byte: the callers' flags lie in its low eight bits.
-    head.wSvcFlags = static_cast<std::uint16_t>(dwFlagByte);
+    // The caller's flag value, all 32 bits of it (a layout request's flags reach past the low
+    // byte), with Comp when the data was compressed.
+    wexlink::SetServiceFlags(head, dwFlagByte);
     // The secret-field pairs: their count, then each pair's two words, big-endian between the
     // header and the data.
     wexlink::PutBE16(head.abPairCount, static_cast<std::uint16_t>(secret.size()));
@@ -840,13 +837,13 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
     if (pSession != nullptr && !SecretFields(pSession, pLayout->lDataLen, subject, &secret))
         return pal::E_INVALIDARG;
     std::vector<std::uint8_t> message;
-    if (!subject.empty() && !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag & 0xFFu,
-                                          &message, secret)) {
+    if (!subject.empty() &&
+        !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag, &message, secret)) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
     }
     auto* head = message.empty() ? nullptr : reinterpret_cast<wexlink::WexServiceHeader*>(message.data());
-    if (head != nullptr && (head->wSvcFlags & HF_COMP)) pLayout->dwFlag |= HF_COMP;
+    if (head != nullptr && (wexlink::ServiceFlags(*head) & HF_COMP)) pLayout->dwFlag |= HF_COMP;
     std::string screenId;
     if (pSession != nullptr && head != nullptr) {
         const auto* session = reinterpret_cast<const char*>(pSession);

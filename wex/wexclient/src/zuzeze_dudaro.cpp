@@ -394,10 +394,14 @@ public:
         if (p1 == nullptr || p2 == nullptr) return pal::E_POINTER;
         wexsvr::ShareVar a, b;
         if (!wexsvr::VariantToShareVar(*p1, &a)) a = {};
+        if (!wexsvr::VariantToShareVar(*p2, &b)) b = {};
+        const wexsvr::ShareVar a0 = a, b0 = b;
         const pal::HRESULT hr = M().GetData(key, &a, &b);
+        // Only a value that the key answers is written: the keys that leave a VARIANT alone
+        // (key 2, say, or key 69 without an entry) leave the caller's VARIANT as it was.
         if (pal::SUCCEEDED(hr)) {
-            wexsvr::ShareVarToVariant(a, p1);
-            wexsvr::ShareVarToVariant(b, p2);
+            if (a != a0) wexsvr::ShareVarToVariant(a, p1);
+            if (b != b0) wexsvr::ShareVarToVariant(b, p2);
         }
         return hr;
     }

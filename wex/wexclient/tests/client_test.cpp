@@ -26,6 +26,7 @@
 #include "wexclient/izuzezedudaro.h"
 #include "wexclient/smart_client.h"
 #include "wexclient_test/local_server.h"
+#include "wexlink/records.h"
 #include "wexserver/cmd_wnd.h"
 #include "wexserver/wex_socket.h"
 #include "wexshare/mng_recvq.h"
@@ -968,15 +969,79 @@ TEST_F(ClientTest, DataKeysLocalAndForwarded) {
     EXPECT_EQ(link->data[77].text, "v");
 }
 
+// GetData through the client's COM object writes back only what a key answers: the keys that
+// leave a VARIANT alone leave the caller's as it was (the same text, not a copy of it).
+TEST_F(ClientTest, GetDataLeavesTheVariantsThatTheKeyDoesNotAnswer) {
+    wexcli::SetServerObjectFactory(&MakeServer);
+    pal::com::ComPtr<pal::IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(CLSID_ZuzezeDudaro, pal::IID_IClassFactory, factory.put_void()), pal::S_OK);
+    pal::com::ComPtr<IZuzezeDudaro> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IZuzezeDudaro, object.put_void()), pal::S_OK);
+    ASSERT_EQ(wexcli::CSmartClient::GetInstance().Connect(kKey, "Trade", "127.0.0.1", 7000), pal::S_OK);
+    pal::VARIANT a, b;
+    pal::VariantInit(&a);
+    pal::VariantInit(&b);
+    a.vt = pal::VT_BSTR;
+    a.bstrVal = pal::com::BstrFromCp949("A");
+    b.vt = pal::VT_BSTR;
+    b.bstrVal = pal::com::BstrFromCp949("x");
+    ASSERT_EQ(object->SetData(69, a, b), pal::S_OK);
+    pal::VariantClear(&a);
+    pal::VariantClear(&b);
+
+    struct Row {
+        pal::LONG key;
+        const char* first;    // the text given in the first VARIANT
+        const char* answer1;  // what the first holds afterwards; null: left alone
+        bool answers2;        // the second is written
+    };
+    const Row rows[] = {
+        {2, "keep", nullptr, false},  {3, "keep", nullptr, false},  {4, "keep", nullptr, false},
+        {8, "keep", nullptr, false},  {10, "keep", nullptr, false}, {11, "keep", nullptr, false},
+        {12, "keep", nullptr, false}, {13, "keep", nullptr, false}, {56, "keep", nullptr, false},
+        {5, "keep", "0", false},      {54, "keep", "1", false},     {69, "none", nullptr, false},
+        {69, "A", nullptr, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.key << " " << r.first);
+        a.vt = pal::VT_BSTR;
+        a.bstrVal = pal::com::BstrFromCp949(r.first);
+        b.vt = pal::VT_I4;
+        b.lVal = 77;
+        const pal::BSTR given = a.bstrVal;
+        ASSERT_EQ(object->GetData(r.key, &a, &b), pal::S_OK);
+        ASSERT_EQ(a.vt, pal::VT_BSTR);
+        if (r.answer1 == nullptr) {
+            EXPECT_EQ(a.bstrVal, given);
+            EXPECT_EQ(pal::com::BstrToCp949(a.bstrVal), r.first);
+        } else {
+            EXPECT_EQ(pal::com::BstrToCp949(a.bstrVal), r.answer1);
+        }
+        if (r.answers2) {
+            ASSERT_EQ(b.vt, pal::VT_BSTR);
+            EXPECT_EQ(pal::com::BstrToCp949(b.bstrVal), "x");
+        } else {
+            EXPECT_EQ(b.vt, pal::VT_I4);
+            EXPECT_EQ(b.lVal, 77);
+        }
+        pal::VariantClear(&a);
+        pal::VariantClear(&b);
+    }
+    wexcli::CSmartClient::GetInstance().Close();
+    object.reset();
+    wexcli::SetServerObjectFactory(nullptr);
+}
+
 }  // namespace
 
 namespace {
 
 // A layout request from the recorder window with the session record given.
 pal::HRESULT SendLayout(wexcli::CSmartClient& client, pal::HWND wnd, const std::string& data,
-                        const char* session, std::int32_t* id) {
+                        const char* session, std::int32_t* id, std::uint32_t flag = 0) {
     wexcli::NGI_RQ_LAYOUT layout{};
     layout.dwWnd = wnd;
+    layout.dwFlag = flag;
     std::strcpy(layout.szSubject, "jxvds.stkord.prc");
     layout.lTimeOut = 30;
     layout.dwUseRP = 1;
@@ -1066,6 +1131,115 @@ TEST_F(ClientTest, SecretFieldPairsFollowTheHeaderAndStopCompression) {
     PutHandle(session, kPastTheEnd);
     EXPECT_EQ(SendLayout(*client, wnd.hwnd(), order, session, &id), pal::E_INVALIDARG);
     EXPECT_EQ(link->nextId, sent);
+}
+
+// The request header as the server takes it from the request mapping.
+wexlink::WexServiceHeader HeaderOf(const std::vector<char>& body) {
+    wexlink::WexServiceHeader head{};
+    if (body.size() >= sizeof head) std::memcpy(&head, body.data(), sizeof head);
+    return head;
+}
+
+// Bytes that do not compress (a fixed sequence, the same on every run).
+std::string Noise(std::size_t n) {
+    std::string out(n, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
+// Bytes that compress well.
+std::string Lines(std::size_t n) {
+    std::string out;
+    for (int i = 0; out.size() < n; ++i)
+        out += "line " + std::to_string(i % 97) + ";";
+    out.resize(n);
+    return out;
+}
+
+// A body above the compression threshold (8000) goes compressed, the uncompressed length in
+// front of the compressed bytes, big-endian; one at the threshold goes as it is. Any size is
+// tried: only what still does not fit a request slot after compression is refused, and then
+// nothing reaches the server.
+TEST_F(ClientTest, RequestsAboveTheThresholdAreCompressedAndOnlyWhatStillDoesNotFitIsRefused) {
+    struct Row {
+        std::size_t size;
+        bool noise;
+        pal::HRESULT result;
+        bool compressed;
+    };
+    const Row rows[] = {
+        {8000, false, pal::S_OK, false},   {8000, true, pal::S_OK, false},  {8001, false, pal::S_OK, true},
+        {8001, true, pal::S_OK, true},     {64004, false, pal::S_OK, true}, {64005, false, pal::S_OK, true},
+        {70000, false, pal::S_OK, true},   {63000, true, pal::S_OK, true},  {64004, true, pal::E_FAIL, false},
+        {70000, true, pal::E_FAIL, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.size << (r.noise ? " noise" : " lines"));
+        const std::string data = r.noise ? Noise(r.size) : Lines(r.size);
+        const std::int32_t sent = link->nextId;
+        std::int32_t id = 0;
+        EXPECT_EQ(client->SendZovRQ(wnd.hwnd(), 0, "jxots.big", data.data(),
+                                    static_cast<std::int32_t>(r.size), 0, 20, -1, 0, &id),
+                  r.result);
+        if (r.result != pal::S_OK) {
+            EXPECT_EQ(id, 0);
+            EXPECT_EQ(link->nextId, sent);
+            continue;
+        }
+        ASSERT_EQ(id, sent + 1);
+        const std::vector<char>& body = link->last.body;
+        const wexlink::WexServiceHeader head = HeaderOf(body);
+        ASSERT_EQ(body.size(), head.nTotalLen);
+        ASSERT_EQ(head.nTotalLen, 220u + head.nDataLen);
+        EXPECT_EQ((wexlink::ServiceFlags(head) & wexcli::HF_COMP) != 0, r.compressed);
+        if (!r.compressed) {
+            EXPECT_EQ(std::string(body.data() + 220, body.size() - 220), data);
+            continue;
+        }
+        EXPECT_EQ(BE32At(body, 220), r.size);
+        std::string plain(r.size, '\0');
+        uLongf plainLen = plain.size();
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &plainLen,
+                             reinterpret_cast<const Bytef*>(body.data() + 224), body.size() - 224),
+                  Z_OK);
+        EXPECT_EQ(plainLen, r.size);
+        EXPECT_EQ(plain, data);
+    }
+}
+
+// A layout request carries its flag value whole at 212 (the paged inquiries' 0x2000 and their
+// next-page 0x2040 among them), bit 0x10000 cleared and Comp added when the data was compressed;
+// a plain request carries the flag byte made from its user flag.
+TEST_F(ClientTest, TheCallersFlagsReachTheRequestHeaderWhole) {
+    char session[wexcli::NGI_SESSION_LEN] = {};
+    std::memcpy(session, "00701", 5);
+    struct Row {
+        std::uint32_t flag;
+        std::size_t size;
+        std::uint32_t header;
+    };
+    const Row rows[] = {{0x2000, 10, 0x2000},    {0x2040, 10, 0x2040},   {0x12040, 10, 0x2040},
+                        {0x40, 10, 0x40},        {0x2000, 8001, 0x2001}, {0x2040, 8001, 0x2041},
+                        {0x5A0000, 10, 0x5A0000}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.flag << " " << std::dec << r.size);
+        std::int32_t id = 0;
+        ASSERT_EQ(SendLayout(*client, wnd.hwnd(), Lines(r.size), session, &id, r.flag), pal::S_OK);
+        const wexlink::WexServiceHeader head = HeaderOf(link->last.body);
+        EXPECT_EQ(wexlink::ServiceFlags(head), r.header);
+        EXPECT_EQ(head.wSvcFlags, r.header & 0xFFFFu);
+    }
+    std::int32_t id = 0;
+    ASSERT_EQ(client->SendZovRQ(wnd.hwnd(), 0, "jxots.acct.inq", "abc", 3,
+                                static_cast<std::int32_t>(0x80400000u), 20, -1, 0, &id),
+              pal::S_OK);
+    EXPECT_EQ(wexlink::ServiceFlags(HeaderOf(link->last.body)), 0x42u);
 }
 
 // The notify window's pump timer and the watch of the PC server's process (a thread of its own)

@@ -439,10 +439,12 @@ QB_EXPORT_C int getDN(char* pszDN, int* pnLen) {
         pal::SafeArrayUnaccessData(v1.v.parray);
     }
     const char* name = block.data() + 1160;
-    const std::string dn(name, strnlen(name, block.size() - 1160));
-    const std::size_t capacity = (pnLen && *pnLen > 0) ? static_cast<std::size_t>(*pnLen) : WEX_TEXT_BUF;
+    // *pnLen is an answer only; the caller's buffer holds WEX_TEXT_BUF bytes, as every text
+    // buffer of this API, and a longer name is cut to it (the length answered is the text's).
+    std::string dn(name, strnlen(name, block.size() - 1160));
+    if (dn.size() > WEX_TEXT_BUF - 1) dn.resize(WEX_TEXT_BUF - 1);
     if (pnLen) *pnLen = static_cast<int>(dn.size());
-    if (!dn.empty()) CopyText(pszDN, capacity, dn);
+    if (!dn.empty()) CopyText(pszDN, WEX_TEXT_BUF, dn);
     return 1;
 }
 

@@ -66,6 +66,7 @@ struct ServerScript {
     int connects = 0;
     std::string address;
     std::int32_t port = 0;
+    std::string certName;  // the subject name in the certificate context block (key 46)
 };
 ServerScript g_script;
 
@@ -101,6 +102,14 @@ public:
             case 34:
                 *a = ShareVar::Text(g_script.userType);
                 return pal::S_OK;
+            case 46: {
+                std::vector<std::uint8_t> block(6144, 0);
+                std::copy_n(g_script.certName.begin(),
+                            std::min<std::size_t>(g_script.certName.size(), 6144 - 1160),
+                            block.begin() + 1160);
+                *a = ShareVar::Bytes(std::move(block));
+                return pal::S_OK;
+            }
             default:
                 break;
         }
@@ -263,6 +272,36 @@ TEST_F(WexMain32Test, NotStartedValues) {
     std::strcpy(buf, "kept");
     GetWexErrorMsg(400, 4, buf);
     EXPECT_STREQ(buf, "kept");
+}
+
+// getDN writes the certificate's subject name into a text buffer (WEX_TEXT_BUF bytes) and its
+// length into *pnLen, whatever *pnLen held before: a small leftover value cuts nothing, a large
+// one lets nothing past the buffer. A name that fills the block is cut to the buffer.
+TEST_F(WexMain32Test, TheCertificateNameFillsTheTextBufferWhateverTheLengthHeldBefore) {
+    Start();
+    const std::string name = "CN=Hong Gildong,OU=Retail,O=Quillbarrow";
+    const std::string full(6144 - 1160, 'n');
+    struct Row {
+        const std::string* certName;
+        int before;
+        std::size_t expected;
+    };
+    const Row rows[] = {{&name, 0, name.size()},
+                        {&name, 3, name.size()},
+                        {&name, 1 << 20, name.size()},
+                        {&full, 0, WEX_TEXT_BUF - 1},
+                        {&full, 1 << 20, WEX_TEXT_BUF - 1},
+                        {&full, -5, WEX_TEXT_BUF - 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.certName->size() << " " << r.before);
+        g_script.certName = *r.certName;
+        std::vector<char> buffer(WEX_TEXT_BUF + 64, '#');
+        int len = r.before;
+        ASSERT_EQ(getDN(buffer.data(), &len), 1);
+        EXPECT_EQ(len, static_cast<int>(r.expected));
+        EXPECT_EQ(std::string(buffer.data()), r.certName->substr(0, r.expected));
+        EXPECT_EQ(std::string(buffer.data() + WEX_TEXT_BUF, 64), std::string(64, '#'));
+    }
 }
 
 TEST_F(WexMain32Test, RequestReplyReachesTheWindowAndFailuresGiveNoSize) {

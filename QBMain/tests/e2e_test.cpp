@@ -163,6 +163,27 @@ TEST(DemoPictures, TheReadmePicturesAreWhatTheDemoShows) {
     EXPECT_NE(qbtest::ReadFile(log).find("Quillbarrow MainFrame ready"), std::string::npos);
 }
 
+// The demo on the desktop, with its picture folder; what it prints goes to `output` when one is
+// given. Its process id, or 0.
+pal::DWORD StartDemo(const qbdesktop::DesktopSession& desk, const std::string& pictures,
+                     const std::string& output = {}) {
+    pal::SpawnOptions options;
+    options.extra_env = {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
+    const std::string demo = std::string(QBTEST_TRADE_DIR) + "/qbmain_demo";
+    if (output.empty()) return pal::Process::Spawn(demo, {pictures}, options);
+    return pal::Process::Spawn("/bin/sh", {"-c", "exec \"$0\" \"$1\" > \"$2\" 2>&1", demo, pictures, output},
+                               options);
+}
+
+// Ends the demo, when it still runs, as the test ends.
+struct EndDemo {
+    pal::DWORD pid;
+    ~EndDemo() {
+        if (pal::Process::IsAlive(pid)) pal::Process::Kill(pid, SIGTERM);
+        pal::Process::Wait(pid, 30000);
+    }
+};
+
 // The demo on a display: it signs on by itself and walks its road in front of the user (the
 // screens from the menu, each picture saved), then leaves the program to the user; the demo ends,
 // with success, once the user has logged out.
@@ -173,18 +194,9 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     const std::string shots = qbtest::TempDir();
     qbdesktop::DesktopSession desk;
     ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
-    pal::SpawnOptions options;
-    options.extra_env = {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
-    const pal::DWORD demo =
-        pal::Process::Spawn(std::string(QBTEST_TRADE_DIR) + "/qbmain_demo", {shots + "/pictures"}, options);
+    const pal::DWORD demo = StartDemo(desk, shots + "/pictures");
     ASSERT_NE(demo, 0u);
-    struct EndDemo {
-        pal::DWORD pid;
-        ~EndDemo() {
-            if (pal::Process::IsAlive(pid)) pal::Process::Kill(pid, SIGTERM);
-            pal::Process::Wait(pid, 30000);
-        }
-    } end_demo{demo};
+    const EndDemo end_demo{demo};
     const auto frame_up = [&] {
         for (unsigned long w : desk.Windows("^Quillbarrow$"))
             if (desk.Geometry(w).width > 600) return true;
@@ -281,23 +293,11 @@ TEST(DemoOnADesktop, TheDemoReapsTheLauncherAndKeepsTheReportOfACrash) {
     const std::string shots = qbtest::TempDir();
     qbdesktop::DesktopSession desk;
     ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
-    pal::SpawnOptions options;
-    options.extra_env = {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
     // What the demo tells the user is kept in a file.
     const std::string said = shots + "/demo_output.txt";
-    const pal::DWORD demo =
-        pal::Process::Spawn("/bin/sh",
-                            {"-c", "exec \"$0\" \"$1\" > \"$2\" 2>&1",
-                             std::string(QBTEST_TRADE_DIR) + "/qbmain_demo", shots + "/pictures", said},
-                            options);
+    const pal::DWORD demo = StartDemo(desk, shots + "/pictures", said);
     ASSERT_NE(demo, 0u);
-    struct EndDemo {
-        pal::DWORD pid;
-        ~EndDemo() {
-            if (pal::Process::IsAlive(pid)) pal::Process::Kill(pid, SIGTERM);
-            pal::Process::Wait(pid, 30000);
-        }
-    } end_demo{demo};
+    const EndDemo end_demo{demo};
     // The road's last picture; the program then stays for the user.
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/matched.png"); }, 300s))
         << qbtest::ReadFile(said);

@@ -122,6 +122,10 @@ protected:
         return window;
     }
 
+    std::unique_ptr<CQBStarter> SignOnInTestMode(const std::string& settings,
+                                                 const std::string& command_line);
+    long SessionPolls() const;
+
     std::string LaunchKey() {
         return pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System",
                                         "ncConnKey")
@@ -444,24 +448,34 @@ TEST_F(LoginWindowTest, SignOnOutcomes) {
     EXPECT_EQ(LaunchKey(), "-1");
 }
 
-TEST_F(LoginWindowTest, InTestModeTheSignedOnLauncherWaitsForTheJoinWithoutATimeLimit) {
+// In test mode no main program is started: the window is signed on with a session of one client,
+// the launch key written, and the launcher waits for another process to join.
+std::unique_ptr<CQBStarter> LoginWindowTest::SignOnInTestMode(const std::string& settings,
+                                                              const std::string& command_line) {
     test_mode_ = 1;
-    qbtest::WriteFile(folder_ + "/system data/server_config.ini",
-                      "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n[TEST]\nJOIN_LIMIT_MS=300\n");
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", settings);
     FakeSignOn::session = pal::com::MakeObject<FakePcClient>();
     FakeSignOn::session->client_count = 1;
     FakeSignOn::session->server_key = "{0C0FFEE0-1111-2222-3333-444455556666}";
-    auto window = Open("/id:user1 /pwd:pw /autostart");
-    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
-    FakeSignOn::last->Fire(1, "");
-    ASSERT_TRUE(paltest::PumpUntil([&] { return LaunchKey() == FakeSignOn::session->server_key; },
+    auto window = Open(command_line);
+    EXPECT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    if (FakeSignOn::last) FakeSignOn::last->Fire(1, "");
+    EXPECT_TRUE(paltest::PumpUntil([&] { return LaunchKey() == FakeSignOn::session->server_key; },
                                    std::chrono::seconds(30)));
+    return window;
+}
+
+// How often the launcher has asked the session for its count of clients.
+long LoginWindowTest::SessionPolls() const {
+    return std::count(FakeSignOn::session->calls.begin(), FakeSignOn::session->calls.end(), "GetData 53 ");
+}
+
+TEST_F(LoginWindowTest, InTestModeTheSignedOnLauncherWaitsForTheJoinWithoutATimeLimit) {
+    auto window = SignOnInTestMode("[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n[TEST]\nJOIN_LIMIT_MS=300\n",
+                                   "/id:user1 /pwd:pw /autostart");
+    ASSERT_EQ(LaunchKey(), FakeSignOn::session->server_key);
     // No main program is started: the launcher polls the session well past the limit of a real run.
-    const auto polls = [&] {
-        return std::count(FakeSignOn::session->calls.begin(), FakeSignOn::session->calls.end(),
-                          "GetData 53 ");
-    };
-    ASSERT_TRUE(paltest::PumpUntil([&] { return polls() >= 5 || window->EndResult() != 0; },
+    ASSERT_TRUE(paltest::PumpUntil([&] { return SessionPolls() >= 5 || window->EndResult() != 0; },
                                    std::chrono::seconds(60)));
     EXPECT_EQ(window->EndResult(), 0);
     for (const auto& box : boxes_)
@@ -477,25 +491,15 @@ TEST_F(LoginWindowTest, InTestModeTheSignedOnLauncherWaitsForTheJoinWithoutATime
 // hidden, with the sign-on component and its session until the main program has joined; only
 // then does it end and release the component.
 TEST_F(LoginWindowTest, ADeveloperRunEndsTheLauncherOnlyOnceTheMainProgramHasJoined) {
-    test_mode_ = 1;  // no main program of its own: the test joins for it
-    qbtest::WriteFile(folder_ + "/system data/server_config.ini", "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n");
-    FakeSignOn::session = pal::com::MakeObject<FakePcClient>();
-    FakeSignOn::session->client_count = 1;
-    FakeSignOn::session->server_key = "{0C0FFEE0-1111-2222-3333-444455556666}";
-    auto window = Open("/id:user1 /pwd:pw /autostart /starter");
-    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
-    FakeSignOn::last->Fire(1, "");
-    ASSERT_TRUE(paltest::PumpUntil([&] { return LaunchKey() == FakeSignOn::session->server_key; },
-                                   std::chrono::seconds(30)));
+    // No main program of its own: the test joins for it.
+    auto window =
+        SignOnInTestMode("[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n", "/id:user1 /pwd:pw /autostart /starter");
+    ASSERT_EQ(LaunchKey(), FakeSignOn::session->server_key);
     EXPECT_NE(
         std::find(boxes_.begin(), boxes_.end(),
                   "Quillbarrow Launcher will close Login Window\nbecause you are developer as Starter Run"),
         boxes_.end());
-    const auto polls = [&] {
-        return std::count(FakeSignOn::session->calls.begin(), FakeSignOn::session->calls.end(),
-                          "GetData 53 ");
-    };
-    ASSERT_TRUE(paltest::PumpUntil([&] { return polls() >= 3 || window->EndResult() != 0; },
+    ASSERT_TRUE(paltest::PumpUntil([&] { return SessionPolls() >= 3 || window->EndResult() != 0; },
                                    std::chrono::seconds(60)));
     EXPECT_EQ(window->EndResult(), 0);
     ASSERT_NE(FakeSignOn::last, nullptr);

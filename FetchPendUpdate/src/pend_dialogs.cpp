@@ -136,7 +136,7 @@ void CProgressDialog::OnReport(int code, int done, int total, const std::string&
             (void)text;
             if (m_updater->files().empty()) break;
             JoinWorker();
-            CHoldersDialog holders(m_updater->FindHolders(), this);
+            CHoldersDialog holders(m_updater->Holders(), this);
             const int result = runHolders(holders);
             if (result == IDCANCEL) {
                 this->done(IDOK);

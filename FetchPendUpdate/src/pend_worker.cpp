@@ -69,8 +69,18 @@ std::vector<PendingFile> ParsePendUpdate(const std::string& text, const std::str
 
 CPendUpdater::CPendUpdater(std::string base, Callbacks callbacks)
     : m_base(std::move(base)), m_callbacks(std::move(callbacks)) {
+    if (!m_callbacks.findHolders)
+        m_callbacks.findHolders = [](const std::string& path, const std::function<bool()>& stop) {
+            std::vector<unsigned> holders;
+            for (const pal::DWORD pid : pal::Process::FindHolders(path, false, stop))
+                holders.push_back(pid);
+            return holders;
+        };
+    // A search over every process can take seconds on a busy machine: a cancel ends it.
     if (!m_callbacks.isHeld)
-        m_callbacks.isHeld = [](const std::string& path) { return !pal::Process::FindHolders(path).empty(); };
+        m_callbacks.isHeld = [this](const std::string& path) {
+            return !m_callbacks.findHolders(path, [this] { return m_cancel.load(); }).empty();
+        };
     if (!m_callbacks.pause)
         m_callbacks.pause = [this] {
             for (int i = 0; i < 10 && !m_cancel; ++i)
@@ -109,6 +119,8 @@ bool CPendUpdater::PlaceOne(PendingFile& file, int attempt) {
     struct stat target {};
     const bool exists = ::stat(file.target.c_str(), &target) == 0;
     if (exists && m_callbacks.isHeld(file.target)) return false;
+    // A search that a cancel ended says nothing about the target.
+    if (m_cancel) return false;
     if (exists) {
         // The new file keeps the installed file's permissions, made writable for the owner.
         ::chmod(file.staged.c_str(), (target.st_mode & 07777) | S_IWUSR);
@@ -146,6 +158,9 @@ bool CPendUpdater::Run() {
     }
     const int total = static_cast<int>(m_files.size());
     if (Remaining() > 0) {
+        // The holders are found here, on the worker, so that the dialog answers a cancel while
+        // the search runs; the dialog of holders shows them.
+        m_holders = m_cancel ? std::map<unsigned, std::string>{} : FindHolders();
         LogEntry(" Update Failed. " + std::to_string(Remaining()) + " file remained. Retry?");
         LogEntry("Quillbarrow Pending Upload End. (not complete)");
         if (m_callbacks.report)
@@ -162,9 +177,10 @@ bool CPendUpdater::Run() {
 
 std::map<unsigned, std::string> CPendUpdater::FindHolders() const {
     std::map<unsigned, std::string> holders;
+    const auto stop = [this] { return m_cancel.load(); };
     for (const auto& file : m_files) {
-        if (file.done != 0) continue;
-        for (const auto pid : pal::Process::FindHolders(file.target)) {
+        if (file.done != 0 || m_cancel) continue;
+        for (const auto pid : m_callbacks.findHolders(file.target, stop)) {
             const auto info = pal::Process::Info(pid);
             holders[pid] = info ? info->exe_path : std::string();
         }

@@ -38,7 +38,11 @@ public:
     struct Callbacks {
         // (code, done, total, text)
         std::function<void(int, int, int, const std::string&)> report;
-        // True when a running process holds the target (default: the /proc search).
+        // The processes that hold the target (default: the /proc search). The search asks
+        // `stop` as it goes and ends early, with what it found, once that says true.
+        std::function<std::vector<unsigned>(const std::string&, const std::function<bool()>& stop)>
+            findHolders;
+        // True when a running process holds the target (default: findHolders, stopped by a cancel).
         std::function<bool(const std::string&)> isHeld;
         // The pause between two attempts (default 500 ms; returns early on cancel).
         std::function<void()> pause;
@@ -51,7 +55,8 @@ public:
     std::string CacheFolder() const;
 
     // One run over the list (read on the first run, kept for retries): true when every file is
-    // in place. A cancel stops it between files.
+    // in place. A cancel stops it between files and inside a search for holders. A run that
+    // leaves files finds their holders (Holders()) before it reports so.
     bool Run();
     void Cancel() { m_cancel = true; }
     bool Cancelled() const { return m_cancel; }
@@ -59,8 +64,10 @@ public:
     const std::vector<PendingFile>& files() const { return m_files; }
     int Remaining() const;
 
-    // Holders of the targets not yet replaced: pid -> program path.
+    // Holders of the targets not yet replaced: pid -> program path. A cancel ends the search.
     std::map<unsigned, std::string> FindHolders() const;
+    // The holders the last run that left files found.
+    const std::map<unsigned, std::string>& Holders() const { return m_holders; }
     // Ends every holder; the pids that could not be ended.
     static std::vector<unsigned> TerminateHolders(const std::map<unsigned, std::string>& holders);
 
@@ -70,6 +77,7 @@ private:
     std::string m_base;
     Callbacks m_callbacks;
     std::vector<PendingFile> m_files;
+    std::map<unsigned, std::string> m_holders;
     bool m_loaded = false;
     std::atomic<bool> m_cancel{false};
 };

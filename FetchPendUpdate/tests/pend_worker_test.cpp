@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -261,6 +263,60 @@ TEST_F(PendWorkerTest, TheProgressDialogEndsWithOneWhenDoneOrCancelledAndTwoOnEs
         EXPECT_EQ(left.exec(), IDOK) << one.how;
         EXPECT_EQ(shown, 1) << one.how;
         EXPECT_EQ(answer, IDCANCEL) << one.how;
+    }
+}
+
+// A search for holders can take long on a busy machine. A cancel given while one runs, in an
+// attempt or for the dialog of holders, is answered at once: the dialog takes the click, the
+// search ends, the worker ends, and the held file stays as it was.
+TEST_F(PendWorkerTest, ACancelEndsASearchForHoldersThatIsUnderWay) {
+    const std::string target = base_ + "/trade/c.txt";
+    const struct {
+        const char* where;
+        bool heldByFake;  // the attempts find the file held without a search; the holders dialog searches
+    } cases[] = {{"an attempt's search", false}, {"the search for the holders dialog", true}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.where);
+        qbtest::WriteFile(target, "old");
+        qbtest::WriteFile(cache_ + "/PendUpdate.dat", Stage("c.txt", "new"));
+        held_.clear();
+        if (one.heldByFake) {
+            held_.insert(target);
+            heldAttempts_[target] = 1000000;
+        }
+        CPendUpdater::Callbacks c = Callbacks();
+        if (!one.heldByFake) c.isHeld = {};
+        // A slow search: it ends when asked to stop, or after 30 s.
+        std::atomic<bool> searching{false}, stopped{false};
+        c.findHolders = [&](const std::string&, const std::function<bool()>& stop) {
+            searching = true;
+            for (int i = 0; i < 600 && !stopped; ++i) {
+                if (stop && stop()) stopped = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return std::vector<unsigned>{};
+        };
+        CProgressDialog dialog(c, base_);
+        int holdersShown = 0;
+        dialog.runHolders = [&](CHoldersDialog&) {
+            ++holdersShown;
+            return 0;
+        };
+        // "Cancel" is clicked once the search is under way.
+        QTimer click;
+        QObject::connect(&click, &QTimer::timeout, &dialog, [&] {
+            if (!searching) return;
+            click.stop();
+            dialog.findChild<QPushButton*>("cancel")->click();
+        });
+        click.start(20);
+        QTimer::singleShot(60000, &dialog,
+                           [&] { dialog.done(-1); });  // a dialog left open fails, never hangs
+        EXPECT_EQ(dialog.exec(), IDOK);
+        dialog.JoinWorker();
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(holdersShown, 0);
+        EXPECT_EQ(qbtest::ReadFile(target), "old");
     }
 }
 

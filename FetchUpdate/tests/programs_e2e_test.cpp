@@ -286,12 +286,13 @@ TEST_F(ProgramsTest, DesktopGivingUpOnFetchPendUpdateStillStartsTheLauncher) {
         const auto windows = [&] { return desk.Windows(title, pid); };
         bool gaveUp = false;
         // The worker retries the held file for some seconds before the holders dialog opens over
-        // the progress dialog; a click that came too late finds the holders dialog, which is
-        // answered with Retry (Return) for another round.
+        // the progress dialog (six attempts, each looking through every process for holders: on
+        // a busy machine that takes minutes); a click that came too late finds the holders
+        // dialog, which is answered with Retry (Return) for another round.
         for (int round = 0; round < 5 && !gaveUp && !ended(); ++round) {
             const std::size_t wanted = road.holdersDialog ? 2 : 1;
             ASSERT_TRUE(qbdesktop::WaitFor([&] { return windows().size() == wanted || ended(); },
-                                           std::chrono::seconds(60)))
+                                           std::chrono::seconds(240)))
                 << windows().size();
             if (road.holdersDialog) {
                 desk.Grab(shots, "pend_holders_dialog");

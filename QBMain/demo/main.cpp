@@ -76,6 +76,28 @@ void WaitForTheProgram() {
     }
 }
 
+// The main program's crash reports in its log folder are copied into the picture folder before
+// the demo's world, and the log folder with it, is removed; each copy's path is printed. The
+// number of reports.
+int KeepCrashReports(const std::string& log_folder, const std::string& out) {
+    int kept = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(log_folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("QBMain_crash_", 0) != 0 || e.path().extension() != ".txt") continue;
+        const std::string path = out + "/" + name;
+        std::error_code failed;
+        fs::copy_file(e.path(), path, fs::copy_options::overwrite_existing, failed);
+        if (failed)  // the report goes with the world: its text is shown here instead
+            std::fprintf(stderr, "qbmain_demo: the main program crashed; its report:\n%s\n",
+                         qbdemo::ReadFile(e.path().string()).c_str());
+        else
+            std::fprintf(stderr, "qbmain_demo: the main program crashed; its report: %s\n", path.c_str());
+        ++kept;
+    }
+    return kept;
+}
+
 // Starts the trades of every stock and the index values (the tickers and the open screens take
 // what they subscribed to).
 void Publish(wexe2e::HostSim& host) {
@@ -267,23 +289,34 @@ int Demo(const std::string& out) {
     const std::string password = pal::RuntimeDir() + "/demo.pwd";
     qbdemo::WriteFile(password, "demo1234");
     ::chmod(password.c_str(), 0600);
-    if (pal::Process::Spawn(trade + "/QBStarter", {"/id:demo", "/pwdfile:" + password, "/autostart"},
-                            options) == 0) {
+    const pal::DWORD launcher = pal::Process::Spawn(
+        trade + "/QBStarter", {"/id:demo", "/pwdfile:" + password, "/autostart"}, options);
+    if (launcher == 0) {
         std::fprintf(stderr, "qbmain_demo: the launcher did not start\n");
         return 1;
     }
+    // The launcher is the demo's child: it is reaped once it has ended, so that it does not stay
+    // behind for the whole session.
+    QTimer reaper;
+    QObject::connect(&reaper, &QTimer::timeout, [&reaper, launcher] {
+        if (!pal::Process::IsAlive(launcher)) reaper.stop();
+    });
+    reaper.start(500);
+    const std::string log_folder = trade + "/System/log";
     std::printf("qbmain_demo: the launcher signs the demo user on...\n");
     std::fflush(stdout);
     if (!PumpUntil([&] { return saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*"); },
                    180s)) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n",
                      qbdemo::ReadFile(log).c_str());
+        KeepCrashReports(log_folder, out);
         return 1;
     }
     Publish(host);
     if (!PumpUntil([&] { return saw("Quillbarrow ticker stcr 40"); }, 60s)) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n",
                      qbdemo::ReadFile(log).c_str());
+        KeepCrashReports(log_folder, out);
         return 1;
     }
     std::printf("qbmain_demo: the main program runs; tickers: %s\n",
@@ -467,7 +500,9 @@ int Demo(const std::string& out) {
     }
     if (!shot) std::fprintf(stderr, "%s\n", qbdemo::ReadFile(log).c_str());
     std::printf("qbmain_demo: the main program's log: %s\n", log.c_str());
-    return shot ? 0 : 1;
+    std::fflush(stdout);
+    const bool crashed = KeepCrashReports(log_folder, out) > 0;
+    return shot && !crashed ? 0 : 1;
 }
 
 }  // namespace

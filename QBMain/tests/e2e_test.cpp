@@ -163,6 +163,27 @@ TEST(DemoPictures, TheReadmePicturesAreWhatTheDemoShows) {
     EXPECT_NE(qbtest::ReadFile(log).find("Quillbarrow MainFrame ready"), std::string::npos);
 }
 
+// The demo on the desktop, with its picture folder; what it prints goes to `output` when one is
+// given. Its process id, or 0.
+pal::DWORD StartDemo(const qbdesktop::DesktopSession& desk, const std::string& pictures,
+                     const std::string& output = {}) {
+    pal::SpawnOptions options;
+    options.extra_env = {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
+    const std::string demo = std::string(QBTEST_TRADE_DIR) + "/qbmain_demo";
+    if (output.empty()) return pal::Process::Spawn(demo, {pictures}, options);
+    return pal::Process::Spawn("/bin/sh", {"-c", "exec \"$0\" \"$1\" > \"$2\" 2>&1", demo, pictures, output},
+                               options);
+}
+
+// Ends the demo, when it still runs, as the test ends.
+struct EndDemo {
+    pal::DWORD pid;
+    ~EndDemo() {
+        if (pal::Process::IsAlive(pid)) pal::Process::Kill(pid, SIGTERM);
+        pal::Process::Wait(pid, 30000);
+    }
+};
+
 // The demo on a display: it signs on by itself and walks its road in front of the user (the
 // screens from the menu, each picture saved), then leaves the program to the user; the demo ends,
 // with success, once the user has logged out.
@@ -173,18 +194,9 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     const std::string shots = qbtest::TempDir();
     qbdesktop::DesktopSession desk;
     ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
-    pal::SpawnOptions options;
-    options.extra_env = {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"};
-    const pal::DWORD demo =
-        pal::Process::Spawn(std::string(QBTEST_TRADE_DIR) + "/qbmain_demo", {shots + "/pictures"}, options);
+    const pal::DWORD demo = StartDemo(desk, shots + "/pictures");
     ASSERT_NE(demo, 0u);
-    struct EndDemo {
-        pal::DWORD pid;
-        ~EndDemo() {
-            if (pal::Process::IsAlive(pid)) pal::Process::Kill(pid, SIGTERM);
-            pal::Process::Wait(pid, 30000);
-        }
-    } end_demo{demo};
+    const EndDemo end_demo{demo};
     const auto frame_up = [&] {
         for (unsigned long w : desk.Windows("^Quillbarrow$"))
             if (desk.Geometry(w).width > 600) return true;
@@ -242,6 +254,94 @@ TEST(DemoOnADesktop, TheDemoWalksItsRoadAndEndsWithTheProgram) {
     // The main program's log is still there after the log-out, to the sign-off's end.
     EXPECT_NE(qbtest::ReadFile(shots + "/pictures/qbmain.log").find("Quillbarrow SignOff done"),
               std::string::npos);
+}
+
+// The children of a process, with their states.
+std::vector<std::pair<pal::DWORD, char>> ChildrenOf(pal::DWORD parent) {
+    std::vector<std::pair<pal::DWORD, char>> children;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = qbtest::ReadFile(e.path().string() + "/stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        if (fields >> state >> ppid && ppid == static_cast<long>(parent))
+            children.emplace_back(static_cast<pal::DWORD>(std::stoul(name)), state);
+    }
+    return children;
+}
+
+// The value of an environment entry of a process ("" without it).
+std::string EnvironmentOf(pal::DWORD pid, const std::string& name) {
+    const std::string all = qbtest::ReadFile("/proc/" + std::to_string(pid) + "/environ");
+    std::istringstream entries(all);
+    for (std::string entry; std::getline(entries, entry, '\0');)
+        if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    return {};
+}
+
+// The demo on a display leaves no ended launcher behind while the program runs, and when the main
+// program crashes it keeps the crash report with its pictures, names it, and ends with failure.
+TEST(DemoOnADesktop, TheDemoReapsTheLauncherAndKeepsTheReportOfACrash) {
+    if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
+        GTEST_SKIP() << "no desktop to run on: " << missing
+                     << " not installed (scripts/setup.sh installs them)";
+    const std::string shots = qbtest::TempDir();
+    qbdesktop::DesktopSession desk;
+    ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
+    // What the demo tells the user is kept in a file.
+    const std::string said = shots + "/demo_output.txt";
+    const pal::DWORD demo = StartDemo(desk, shots + "/pictures", said);
+    ASSERT_NE(demo, 0u);
+    const EndDemo end_demo{demo};
+    // The road's last picture; the program then stays for the user.
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(shots + "/pictures/matched.png"); }, 300s))
+        << qbtest::ReadFile(said);
+    // The demo runs in a world of its own: a child of the demo started in it, and the programs
+    // started there carry the world in their environment.
+    pal::DWORD inner = 0;
+    for (const auto& [pid, state] : ChildrenOf(demo))
+        if (state != 'Z') inner = pid;
+    ASSERT_NE(inner, 0u);
+    const std::string world = EnvironmentOf(inner, "QBMAIN_DEMO_WORLD");
+    ASSERT_FALSE(world.empty());
+    const auto in_world = [&](const std::string& name) {
+        pal::DWORD found = 0;
+        for (const auto& info : pal::Process::List())
+            if (info.name == name && EnvironmentOf(info.pid, "QBMAIN_DEMO_WORLD") == world) found = info.pid;
+        return found;
+    };
+    // The launcher has ended, and nothing that ended waits to be reaped.
+    ASSERT_TRUE(PumpUntil([&] { return in_world("QBStarter") == 0; }, 60s));
+    const auto zombies = [&] {
+        int n = 0;
+        for (const pal::DWORD parent : {demo, inner})
+            for (const auto& [pid, state] : ChildrenOf(parent))
+                n += state == 'Z' ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return zombies() == 0; }, 10s)) << zombies();
+    EXPECT_TRUE(pal::Process::IsAlive(demo));
+
+    // The main program crashes.
+    const pal::DWORD program = in_world("QBMain");
+    ASSERT_NE(program, 0u);
+    ASSERT_TRUE(pal::Process::Kill(program, SIGSEGV));
+    ASSERT_EQ(pal::Process::Wait(demo, 120000), 0u);
+    EXPECT_EQ(pal::Process::ExitCode(demo).value_or(-1), 1);
+    std::vector<std::string> reports;
+    for (const auto& e : fs::directory_iterator(shots + "/pictures"))
+        if (e.path().filename().string().rfind("QBMain_crash_", 0) == 0) reports.push_back(e.path().string());
+    ASSERT_EQ(reports.size(), 1u) << qbtest::ReadFile(said);
+    EXPECT_NE(qbtest::ReadFile(reports[0]).find("QBMain ended: fatal signal 11"), std::string::npos)
+        << qbtest::ReadFile(reports[0]);
+    EXPECT_NE(qbtest::ReadFile(said).find("qbmain_demo: the main program crashed; its report: " + reports[0]),
+              std::string::npos)
+        << qbtest::ReadFile(said);
 }
 
 class MainProgramEndToEnd : public qbtest::LocalServersTest {

@@ -537,7 +537,7 @@ int CQBStarter::NextPort(int port) const {
 bool CQBStarter::FileDownLoad(int port) {
     KillTimer(kTimerLookup);
     m_nStep = 2;
-    m_bUpdateFinished = m_bUpdateFailed = m_bRestart = false;
+    m_bUpdateFinished = m_bRestart = false;
     m_startTick = Now();
     if (settings_.download_off || m_bSkipDownload) {
         WriteStarterLog(0, "CQBStarter::FileDownLoad", "Skip FileDownload");
@@ -679,9 +679,9 @@ void CQBStarter::OnCopyData(const pal::COPYDATASTRUCT* data) {
                             "Update finished (" + std::to_string(value) + "), progress " +
                                 std::to_string(m_progress.GetPos()));
             m_bUpdateFinished = true;
-            // A failed pass has nothing to put in place: no restart for it.
-            m_bUpdateFailed = value == update::UPD_RESULT_FAILED;
-            m_bRestart = !m_bUpdateFailed;
+            // Whatever the pass says, the launcher restarts through FetchPendUpdate: a pass that
+            // failed or was cut short may still have staged files for it.
+            m_bRestart = true;
             break;
         default:
             break;
@@ -701,8 +701,7 @@ void CQBStarter::OnTimerTick(int id) {
             if (m_nVersionResult == 0) {
                 if (m_bUpdateFinished) {
                     KillTimer(kTimerUpdate);
-                    WriteStarterLog(0, "CQBStarter::OnTimer",
-                                    m_bUpdateFailed ? "Update failed" : "Update Succeeded");
+                    WriteStarterLog(0, "CQBStarter::OnTimer", "Update Succeeded");
                     StopFetchUpdate();
                     m_bUpdateRunning = false;
                     SetFormState(2);
@@ -711,18 +710,18 @@ void CQBStarter::OnTimerTick(int id) {
                         LauncherRuntimeFlags::Get().restart_after_update = 1;
                         EndDownload(true, false);
                     } else {
-                        m_strStatus = "Fail to Update";
                         StartComRegistration();
                     }
                     return;
                 }
                 SetFormState(2);
-                // Each report restarts the watch; an updater that ended or fell silent for 5.1 s
-                // is given up.
-                if (m_nReportCounter == -1) m_nReportCounter = 0;
-                ++m_nReportCounter;
+                // An updater is given 5.1 s for its first report. Once it has reported it is
+                // waited for as long as it runs: the placing of the files sends no progress, and
+                // an updater stopped there would leave the release half in place. One that ended
+                // without its result is found by its exit.
                 const bool gone = fetch_pid_ != 0 && pal::Process::Wait(fetch_pid_, 0) == pal::WAIT_OBJECT_0;
-                if (m_nReportCounter > 50 || gone) {
+                const bool silent = m_nReportCounter != -1 && ++m_nReportCounter > 50;
+                if (silent || gone) {
                     KillTimer(kTimerUpdate);
                     WriteStarterLog(
                         1, "CQBStarter::OnTimer",
@@ -922,10 +921,11 @@ void CQBStarter::ResetAndClose() {
 }
 
 bool CQBStarter::DoExec() {
-    if (m_bDeveloperRun) {
+    // A developer run is told that the login window closes. It closes when the run ends, as any
+    // run's does: ending it now would release the sign-on component, and the session with it,
+    // before the main program has joined.
+    if (m_bDeveloperRun)
         Message("Quillbarrow Launcher will close Login Window\nbecause you are developer as Starter Run");
-        EndWith(pal::IDCANCEL);
-    }
     WriteStarterLog(0, "CQBStarter::DoExec", "Start DoExec()");
     old_count_ = m_signOn.GetConnectedClientCount();
     std::string failure;

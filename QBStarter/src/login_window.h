@@ -168,7 +168,6 @@ private:
     int m_nVersionResult = 3;
     bool m_bUpdateRunning = false;
     bool m_bUpdateFinished = false;
-    bool m_bUpdateFailed = false;
     bool m_bRestart = false;
     int m_nReportCounter = 0;
     double m_dTotal = 0, m_dDone = 0, m_dPercent = 0;

@@ -214,18 +214,44 @@ TEST_F(LauncherEndToEnd, AnUpdaterThatEndsOrFallsSilentIsGivenUpAndTheSignOnGoes
 namespace {
 
 // A damaged archive fails verification: the updater the launcher started answers its box by
-// itself and reports the failure, and the sign-on goes on without waiting for the watch.
-TEST_F(LauncherEndToEnd, AnUpdateThatFailsVerificationIsReportedAndTheSignOnGoesOn) {
+// itself and reports the failure. The launcher restarts through FetchPendUpdate all the same
+// (files of a failed pass may wait there), and the sign-on goes on without waiting for the watch.
+TEST_F(LauncherEndToEnd, AnUpdateThatFailsVerificationRestartsAndTheSignOnGoesOn) {
     PublishUpdate();
     const std::string id = CrcText("a file of the new release\n");
     qbtest::WriteFile(www_ + "/_data/notes.txt/notes.txt." + id + ".bz2", "BZh9 damaged");
     WriteServerFiles({http_->port()});
     ASSERT_NE(StartLauncher("user5", "pw"), 0u);
-    ASSERT_TRUE(WaitLog("Update failed")) << Log();
+    ASSERT_TRUE(WaitLog("Update finished (1)")) << Log();
+    ASSERT_TRUE(WaitLog("Exit the program to update system files")) << Log();
+    ASSERT_TRUE(WaitLog("Skip FileDownload")) << Log();
     ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
     EXPECT_FALSE(LogHas("FetchUpdate does not report")) << Log();
     EXPECT_FALSE(LogHas("FetchUpdate ended without a result")) << Log();
     EXPECT_FALSE(fs::exists(trade_ + "/notes.txt"));
+    ASSERT_TRUE(NoLauncherLeft());
+    qbtest::WriteFile(trade_ + "/qbmain_stop", "");
+    while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))
+        pal::Process::Wait(pid, 5000);
+}
+
+// An updater that has reported and then works for longer than the launcher's first wait without
+// a report (the placing of a large release sends none) is waited for: it is not ended, and its
+// result leads to the restart.
+TEST_F(LauncherEndToEnd, AnUpdaterThatWorksQuietlyAfterItsFirstReportIsWaitedFor) {
+    PublishUpdate();
+    fs::copy_file(qbtest::HelperPath("qbstarter_slow_updater"), trade_ + "/FetchUpdate",
+                  fs::copy_options::overwrite_existing);
+    WriteServerFiles({http_->port()});
+    ASSERT_NE(StartLauncher("user6", "pw"), 0u);
+    ASSERT_TRUE(WaitLog("Update size 26")) << Log();
+    ASSERT_TRUE(WaitLog("Exit the program to update system files")) << Log();
+    EXPECT_FALSE(LogHas("FetchUpdate does not report")) << Log();
+    EXPECT_FALSE(LogHas("FetchUpdate ended without a result")) << Log();
+    EXPECT_EQ(qbtest::ReadFile(trade_ + "/updater_done.txt"), "ended\n");
+    EXPECT_EQ(qbtest::ReadFile(trade_ + "/notes.txt"), "a file of the new release\n");
+    ASSERT_TRUE(WaitLog("Skip FileDownload")) << Log();
+    ASSERT_TRUE(WaitLog("allowed to exit")) << Log();
     ASSERT_TRUE(NoLauncherLeft());
     qbtest::WriteFile(trade_ + "/qbmain_stop", "");
     while (const pal::DWORD pid = qbstarter::FirstProcessByName("QBMain"))

@@ -2,11 +2,13 @@
 // checks, the update reports, and the sign-on outcomes with a stand-in sign-on component.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -20,10 +22,12 @@
 #include "pal/msgbox.h"
 #include "pal/registry.h"
 #include "paltest/guitest.h"
+#include "paltest/net_peers.h"
 #include "paltest/recorder.h"
 #include "qbtest.h"
 #include "signon/signon.h"
 #include "starter_services.h"
+#include "update/dn_client.h"
 
 namespace fs = std::filesystem;
 using namespace qbstarter;
@@ -117,6 +121,10 @@ protected:
         paltest::ShowAndExpose(*window);
         return window;
     }
+
+    std::unique_ptr<CQBStarter> SignOnInTestMode(const std::string& settings,
+                                                 const std::string& command_line);
+    long SessionPolls() const;
 
     std::string LaunchKey() {
         return pal::Registry::GetString(pal::HKEY_CURRENT_USER, "Software\\Quillbarrow\\trade\\System",
@@ -243,34 +251,141 @@ TEST_F(LoginWindowTest, KeyboardMovesThroughTheFormAndEscapeDoesNotClose) {
     EXPECT_EQ(window->Step(), 0);
 }
 
-TEST_F(LoginWindowTest, UpdateReportsMoveTheProgressAndAFailedPassIsNoRestart) {
+// A report as FetchUpdate sends it.
+void Report(CQBStarter& window, pal::ULONG_PTR code, const void* data, pal::DWORD size) {
+    pal::COPYDATASTRUCT cds;
+    cds.dwData = code;
+    cds.cbData = size;
+    cds.lpData = const_cast<void*>(data);
+    window.SendMessage(pal::WM_COPYDATA, 0, reinterpret_cast<pal::LPARAM>(&cds));
+}
+
+TEST_F(LoginWindowTest, UpdateReportsMoveTheProgress) {
     auto window = Open();
-    auto report = [&](pal::ULONG_PTR code, const void* data, pal::DWORD size) {
-        pal::COPYDATASTRUCT cds;
-        cds.dwData = code;
-        cds.cbData = size;
-        cds.lpData = const_cast<void*>(data);
-        window->SendMessage(pal::WM_COPYDATA, 0, reinterpret_cast<pal::LPARAM>(&cds));
-    };
     const char with_bracket[] = "system/a.so[3/10]";
-    report(1004, with_bracket, sizeof with_bracket);
+    Report(*window, 1004, with_bracket, sizeof with_bracket);
     EXPECT_EQ(window->CurrentFile(), "system/a.so");
     const char plain[] = "system/b.so";
-    report(1004, plain, sizeof plain);
+    Report(*window, 1004, plain, sizeof plain);
     EXPECT_EQ(window->CurrentFile(), "system/b.so");
-    std::int32_t total = 400, done = 100, failed = 1;
-    report(1001, &total, 4);
-    report(1002, &done, 4);
+    std::int32_t total = 400, done = 100;
+    Report(*window, 1001, &total, 4);
+    Report(*window, 1002, &done, 4);
     EXPECT_DOUBLE_EQ(window->Percent(), 25.0);
     EXPECT_EQ(window->Progress().GetPos(), 25);
     window->SetFormState(2);
     paltest::SaveScreenshot(paltest::Grab(*window), "login_update_progress");
+}
 
-    // A failed pass ends in the registration, not in a restart (test mode: no registration run).
-    test_mode_ = 1;
-    report(4000, &failed, 4);
-    window->OnTimerTick(8);  // the version check said "out of date" before FetchUpdate started
-    EXPECT_EQ(LauncherRuntimeFlags::Get().restart_after_update, 0);
+// The launcher against a download server whose release lacks a file: the version check finds
+// the installation out of date and starts the FetchUpdate of the launcher's folder, here a
+// stand-in that runs until the test lets it end; the test sends its reports.
+class LoginWindowUpdateTest : public LoginWindowTest {
+protected:
+    void SetUp() override {
+        LoginWindowTest::SetUp();
+        LauncherRuntimeFlags::Get().restart_after_update = 0;
+        www_ = qbtest::MakeTempSubdir(qbtest::PerTest("www"));
+        qbtest::WriteFile(www_ + "/master_e.dat", "master_1.dat");
+        qbtest::WriteFile(www_ + "/master_1.dat", "M,F,notes.txt,trade,0BADF00D,10\n");
+        http_ = std::make_unique<paltest::HttpTestServer>(www_, www_ + "/../requests.log");
+        ASSERT_TRUE(http_->Start());
+        const std::string port = std::to_string(http_->port());
+        qbtest::WriteFile(folder_ + "/system data/server_list.ini",
+                          "[LOCAL]\nC_DOMAIN=localhost\nC_PORT=1\nC_IP1=127.0.0.1\nC_DN_DOMAIN=localhost\n"
+                          "C_DN_PORT=" +
+                              port + "\nC_DN_IP1=127.0.0.1\n");
+        qbtest::WriteFile(folder_ + "/system data/server_config.ini",
+                          "[SERVER]\nUSER=CUSTOMER\nSERVER=LOCAL\nLOCATION=LOCAL\nUSE_DNS=N\nDOWNLOAD=Y\n"
+                          "[TEST]\nDN_PORTS=" +
+                              port + "\n");
+        // The stand-in updater: it tells its process id, and ends when "stop" appears or when it
+        // is ended.
+        qbtest::WriteFile(folder_ + "/FetchUpdate", "#!/bin/sh\necho $$ > '" + folder_ +
+                                                        "/updater.pid'\nwhile [ ! -e '" + folder_ +
+                                                        "/stop' ]; do sleep 0.05; done\n");
+        ::chmod((folder_ + "/FetchUpdate").c_str(), 0755);
+    }
+    void TearDown() override {
+        qbtest::WriteFile(folder_ + "/stop", "");
+        LoginWindowTest::TearDown();
+    }
+    // Opens the window with the automatic sign-on and waits until it watches the updater.
+    std::unique_ptr<CQBStarter> OpenUpdating() {
+        auto window = Open("/id:user1 /pwd:pw /autostart");
+        EXPECT_TRUE(paltest::PumpUntil([&] { return window->FormState() == 2 || window->Step() == 0; },
+                                       std::chrono::seconds(60)));
+        EXPECT_EQ(window->FormState(), 2) << window->StatusText();
+        return window;
+    }
+    // The updater stand-in is still running.
+    bool UpdaterRuns() const {
+        const auto pid =
+            static_cast<pal::DWORD>(std::atoi(qbtest::ReadFile(folder_ + "/updater.pid").c_str()));
+        return pid != 0 && pal::Process::IsAlive(pid);
+    }
+
+    std::string www_;
+    std::unique_ptr<paltest::HttpTestServer> http_;
+};
+
+// However the pass ended, its result leads to the restart through FetchPendUpdate: a pass that
+// failed may have left staged files for it.
+TEST_F(LoginWindowUpdateTest, EveryFinishedPassRestartsThroughThePendingUpdater) {
+    for (const std::int32_t result :
+         {update::UPD_RESULT_DONE, update::UPD_RESULT_FAILED, update::UPD_RESULT_PENDING}) {
+        SCOPED_TRACE(result);
+        LauncherRuntimeFlags::Get().restart_after_update = 0;
+        fs::remove(folder_ + "/stop");
+        auto window = OpenUpdating();
+        Report(*window, 4000, &result, 4);
+        qbtest::WriteFile(folder_ + "/stop", "");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }, std::chrono::seconds(60)));
+        EXPECT_EQ(LauncherRuntimeFlags::Get().restart_after_update, 1);
+        EXPECT_EQ(window->EndResult(), pal::IDOK);
+        EXPECT_EQ(window->Step(), 6);
+    }
+}
+
+// An updater is given 5.1 s (51 ticks of the watch) for its first report. Once it has reported it
+// is waited for as long as it runs, reports or not (putting files in place sends none); one that
+// ends without its result is given up at the next tick.
+TEST_F(LoginWindowUpdateTest, AnUpdaterIsWaitedForOnceItHasReportedAndGivenUpWhenItEnds) {
+    struct Case {
+        const char* what;
+        bool reports;
+        bool ends;
+        bool given_up;  // after 60 ticks
+    };
+    const Case cases[] = {{"silent from the start", false, false, true},
+                          {"quiet after a report", true, false, false},
+                          {"ended after a report", true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder_ + "/stop");
+        fs::remove(folder_ + "/updater.pid");
+        auto window = OpenUpdating();
+        if (c.reports) {
+            const std::int32_t total = 1000;
+            Report(*window, 1001, &total, 4);
+        }
+        ASSERT_TRUE(paltest::PumpUntil([&] { return UpdaterRuns(); }, std::chrono::seconds(30)));
+        if (c.ends) {
+            qbtest::WriteFile(folder_ + "/stop", "");
+            ASSERT_TRUE(paltest::PumpUntil([&] { return !UpdaterRuns() || window->FormState() != 2; },
+                                           std::chrono::seconds(30)));
+        }
+        for (int tick = 0; tick < 60 && window->FormState() == 2; ++tick)
+            window->OnTimerTick(8);
+        EXPECT_EQ(window->StatusText() == "Fail to Update", c.given_up) << window->StatusText();
+        EXPECT_EQ(window->FormState() == 2, !c.given_up);
+        if (!c.given_up) {
+            EXPECT_TRUE(UpdaterRuns());
+        }
+        EXPECT_EQ(LauncherRuntimeFlags::Get().restart_after_update, 0);
+        qbtest::WriteFile(folder_ + "/stop", "");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return !UpdaterRuns(); }, std::chrono::seconds(30)));
+    }
 }
 
 // The hint lies over the empty edit; a click on it is a click on the edit, so what is typed
@@ -333,29 +448,63 @@ TEST_F(LoginWindowTest, SignOnOutcomes) {
     EXPECT_EQ(LaunchKey(), "-1");
 }
 
-TEST_F(LoginWindowTest, InTestModeTheSignedOnLauncherWaitsForTheJoinWithoutATimeLimit) {
+// In test mode no main program is started: the window is signed on with a session of one client,
+// the launch key written, and the launcher waits for another process to join.
+std::unique_ptr<CQBStarter> LoginWindowTest::SignOnInTestMode(const std::string& settings,
+                                                              const std::string& command_line) {
     test_mode_ = 1;
-    qbtest::WriteFile(folder_ + "/system data/server_config.ini",
-                      "[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n[TEST]\nJOIN_LIMIT_MS=300\n");
+    qbtest::WriteFile(folder_ + "/system data/server_config.ini", settings);
     FakeSignOn::session = pal::com::MakeObject<FakePcClient>();
     FakeSignOn::session->client_count = 1;
     FakeSignOn::session->server_key = "{0C0FFEE0-1111-2222-3333-444455556666}";
-    auto window = Open("/id:user1 /pwd:pw /autostart");
-    ASSERT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
-    FakeSignOn::last->Fire(1, "");
-    ASSERT_TRUE(paltest::PumpUntil([&] { return LaunchKey() == FakeSignOn::session->server_key; },
+    auto window = Open(command_line);
+    EXPECT_TRUE(paltest::PumpUntil([&] { return FakeSignOn::last && !FakeSignOn::last->calls.empty(); }));
+    if (FakeSignOn::last) FakeSignOn::last->Fire(1, "");
+    EXPECT_TRUE(paltest::PumpUntil([&] { return LaunchKey() == FakeSignOn::session->server_key; },
                                    std::chrono::seconds(30)));
+    return window;
+}
+
+// How often the launcher has asked the session for its count of clients.
+long LoginWindowTest::SessionPolls() const {
+    return std::count(FakeSignOn::session->calls.begin(), FakeSignOn::session->calls.end(), "GetData 53 ");
+}
+
+TEST_F(LoginWindowTest, InTestModeTheSignedOnLauncherWaitsForTheJoinWithoutATimeLimit) {
+    auto window = SignOnInTestMode("[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n[TEST]\nJOIN_LIMIT_MS=300\n",
+                                   "/id:user1 /pwd:pw /autostart");
+    ASSERT_EQ(LaunchKey(), FakeSignOn::session->server_key);
     // No main program is started: the launcher polls the session well past the limit of a real run.
-    const auto polls = [&] {
-        return std::count(FakeSignOn::session->calls.begin(), FakeSignOn::session->calls.end(),
-                          "GetData 53 ");
-    };
-    ASSERT_TRUE(paltest::PumpUntil([&] { return polls() >= 5 || window->EndResult() != 0; },
+    ASSERT_TRUE(paltest::PumpUntil([&] { return SessionPolls() >= 5 || window->EndResult() != 0; },
                                    std::chrono::seconds(60)));
     EXPECT_EQ(window->EndResult(), 0);
     for (const auto& box : boxes_)
         EXPECT_EQ(box.find("connection timeout"), std::string::npos) << box;
     // Another process joins the session: the launcher ends as after a start.
+    FakeSignOn::session->client_count = 2;
+    ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(window->EndResult(), pal::IDOK);
+    EXPECT_EQ(LaunchKey(), FakeSignOn::session->server_key);
+}
+
+// A developer run (switch STARTER) says that the login window closes, but the launcher stays,
+// hidden, with the sign-on component and its session until the main program has joined; only
+// then does it end and release the component.
+TEST_F(LoginWindowTest, ADeveloperRunEndsTheLauncherOnlyOnceTheMainProgramHasJoined) {
+    // No main program of its own: the test joins for it.
+    auto window =
+        SignOnInTestMode("[SERVER]\nUSE_DNS=N\nDOWNLOAD=N\n", "/id:user1 /pwd:pw /autostart /starter");
+    ASSERT_EQ(LaunchKey(), FakeSignOn::session->server_key);
+    EXPECT_NE(
+        std::find(boxes_.begin(), boxes_.end(),
+                  "Quillbarrow Launcher will close Login Window\nbecause you are developer as Starter Run"),
+        boxes_.end());
+    ASSERT_TRUE(paltest::PumpUntil([&] { return SessionPolls() >= 3 || window->EndResult() != 0; },
+                                   std::chrono::seconds(60)));
+    EXPECT_EQ(window->EndResult(), 0);
+    ASSERT_NE(FakeSignOn::last, nullptr);
+    EXPECT_EQ(std::count(FakeSignOn::last->calls.begin(), FakeSignOn::last->calls.end(), "Close"), 0);
+    // The main program joins: the launcher ends as after any start.
     FakeSignOn::session->client_count = 2;
     ASSERT_TRUE(paltest::PumpUntil([&] { return window->EndResult() != 0; }, std::chrono::seconds(30)));
     EXPECT_EQ(window->EndResult(), pal::IDOK);

@@ -1,6 +1,7 @@
 // A small program the update tests start:
-//   hold <file> <ready-file>   keeps <file> open (and mapped) until it is ended; writes
-//                              <ready-file> once it holds it
+//   hold <file> <ready-file>   keeps <file> open (and mapped) until it is ended or the test
+//                              that started it has ended (however long the test takes on a
+//                              busy machine); writes <ready-file> once it holds it
 //   record <out-file> args...  writes its arguments, one per line, to <out-file> and ends
 
 #include <fcntl.h>
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
         if (fd < 0) return 2;
         void* map = ::mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0);
         (void)map;
+        const pid_t parent = ::getppid();
         { std::ofstream(argv[3]) << "ready\n"; }
-        for (int i = 0; i < 1200; ++i)
+        while (::getppid() == parent)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return 0;
     }

@@ -39,6 +39,19 @@ bool IsDailyLogName(const std::string& name) {
     return pal::EqualsNoCase(std::string_view(name).substr(8), ".log");
 }
 
+// A crash report of the main program: "QBMain_crash_yymmdd_hhmmss.txt".
+bool IsMainCrashReportName(const std::string& name) {
+    static constexpr std::string_view kPrefix = "QBMain_crash_";
+    static constexpr std::string_view kStamp = "000000_000000";
+    if (name.size() != kPrefix.size() + kStamp.size() + 4 || name.compare(0, kPrefix.size(), kPrefix) != 0)
+        return false;
+    for (std::size_t i = 0; i < kStamp.size(); ++i) {
+        const char c = name[kPrefix.size() + i];
+        if (kStamp[i] == '_' ? c != '_' : (c < '0' || c > '9')) return false;
+    }
+    return pal::EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".txt");
+}
+
 int LocalDateNumber(std::time_t t) {
     std::tm fields{};
     if (localtime_r(&t, &fields) == nullptr) return 0;
@@ -199,10 +212,11 @@ void CUserLog::OnRetentionTimer() {
     for (; it != std::filesystem::directory_iterator() && deleted < kMaxDeletesPerRun; it.increment(ec)) {
         if (ec) return;
         const std::string name = it->path().filename().string();
-        // Only daily log files, and only those whose date can be read: the folder also keeps
-        // crash reports and the other programs' logs, which are not this job's to age out, and
-        // a file whose date cannot be read is left rather than taken for stale.
-        if (!IsDailyLogName(name)) continue;
+        // Only daily log files and the main program's crash reports, and only those whose date
+        // can be read: the folder also keeps the other programs' logs and the marker of a crash
+        // that the next start reports, which are not this job's to age out, and a file whose
+        // date cannot be read is left rather than taken for stale.
+        if (!IsDailyLogName(name) && !IsMainCrashReportName(name)) continue;
         struct stat status {};
         const std::string path = it->path().string();
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;

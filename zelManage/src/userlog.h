@@ -3,7 +3,7 @@
 // The client log: numbered lines stamped with a clock that follows the server's base time,
 // optionally scrambled so that they are not readable at a glance (a fixed byte shift, no
 // protection). Flushes append them to the daily log file; a retention job ages out daily log
-// files older than the retention.
+// files and the main program's crash reports older than the retention.
 
 #include <cstdarg>
 #include <cstdint>

@@ -234,6 +234,31 @@ TEST_F(UserLogTest, RetentionDeletesOnlyStaleDailyLogFilesThirtyOneARun) {
     EXPECT_TRUE(fs::is_symlink(folder + "/20000101.log"));
 }
 
+// The main program's crash reports age out as the daily log files do; the marker of a crash that
+// the next start reports, other programs' reports and names that only look alike stay.
+TEST_F(UserLogTest, RetentionAgesOutTheMainProgramsCrashReports) {
+    struct Case {
+        const char* name;
+        int days_ago;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"QBMain_crash_240105_093011.txt", 100, true},      {"QBMain_crash_240106_101500.TXT", 31, true},
+        {"QBMain_crash_240107_120000.txt", 30, false},  // dated on the cut-off day
+        {"QBMain_crash_240108_120000.txt", 2, false},       {"QBMain.crashed", 100, false},
+        {"QBStarter_crash_240105_093011.txt", 100, false},  {"QBMain_crash_2401_0930.txt", 100, false},
+        {"QBMain_crash_240105_093011.txt.bak", 100, false}, {"20240105.log", 100, true},
+    };
+    for (const Case& c : cases)
+        MakeFile(c.name, NoonDaysAgo(c.days_ago));
+    StartAt(std::time(nullptr));
+    EXPECT_EQ(log.ArmRetention(30), 1);
+    queue.Advance(milliseconds(1380000));
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.deleted) << c.name;
+    EXPECT_EQ(log.Lines().size(), 3u);
+}
+
 TEST_F(UserLogTest, SecondArmingOnlyUpdatesTheDays) {
     MakeFile(DateName(NoonDaysAgo(15)), NoonDaysAgo(15));
     StartAt(std::time(nullptr));

@@ -1,13 +1,14 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,28 +39,54 @@ bool HoldsOpen(const std::string& proc, dev_t dev, ino_t ino) {
     return found;
 }
 
+// The maps file is read whole and its lines scanned in place: a busy machine holds tens of
+// thousands of mappings, and the search runs while a user waits.
 bool HoldsMapped(const std::string& proc, dev_t dev, ino_t ino) {
-    std::ifstream maps(proc + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        // address perms offset major:minor inode path
-        std::istringstream in(line);
-        std::string address, perms, offset, device;
-        unsigned long long inode = 0;
-        if (!(in >> address >> perms >> offset >> device >> inode) || inode == 0) continue;
-        if (inode != static_cast<unsigned long long>(ino)) continue;
-        const auto colon = device.find(':');
-        if (colon == std::string::npos) continue;
-        const auto major = std::strtoul(device.substr(0, colon).c_str(), nullptr, 16);
-        const auto minor = std::strtoul(device.substr(colon + 1).c_str(), nullptr, 16);
-        if (major == ::major(dev) && minor == ::minor(dev)) return true;
+    const int fd = ::open((proc + "/maps").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string text;
+    char block[65536];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    // address perms offset major:minor inode path
+    const char* p = text.c_str();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* line_end =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (line_end == nullptr) line_end = end;
+        // Past three fields to the device.
+        const char* q = p;
+        for (int field = 0; field < 3 && q < line_end; ++field) {
+            while (q < line_end && *q != ' ')
+                ++q;
+            while (q < line_end && *q == ' ')
+                ++q;
+        }
+        char* after = nullptr;
+        const unsigned long major = std::strtoul(q, &after, 16);
+        if (after != nullptr && after < line_end && *after == ':') {
+            const unsigned long minor = std::strtoul(after + 1, &after, 16);
+            const unsigned long long inode = std::strtoull(after, &after, 10);
+            if (after <= line_end && inode != 0 && inode == static_cast<unsigned long long>(ino) &&
+                major == ::major(dev) && minor == ::minor(dev))
+                return true;
+        }
+        p = line_end + 1;
     }
     return false;
 }
 
 }  // namespace
 
-std::vector<DWORD> Process::FindHolders(const std::string& path, bool include_self) {
+std::vector<DWORD> Process::FindHolders(const std::string& path, bool include_self,
+                                        const std::function<bool()>& stop) {
     std::vector<DWORD> holders;
     struct stat target {};
     if (path.empty() || ::stat(path.c_str(), &target) != 0) return holders;
@@ -67,6 +94,7 @@ std::vector<DWORD> Process::FindHolders(const std::string& path, bool include_se
     DIR* dir = ::opendir("/proc");
     if (dir == nullptr) return holders;
     while (dirent* e = ::readdir(dir)) {
+        if (stop && stop()) break;
         char* end = nullptr;
         const unsigned long pid = std::strtoul(e->d_name, &end, 10);
         if (pid == 0 || end == nullptr || *end != '\0') continue;

@@ -253,6 +253,13 @@ TEST(ProcessTest, FindHoldersListsProcessesWithTheFileOpenOrMapped) {
     EXPECT_TRUE(Process::FindHolders(free).empty());
     EXPECT_TRUE(Process::FindHolders(dir + "/missing").empty());
 
+    // A search asked to stop ends at once, with what it found so far; one never asked to goes on.
+    int asked = 0;
+    EXPECT_TRUE(Process::FindHolders(held, false, [&] { return ++asked > 0; }).empty());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Process::FindHolders(held, false, [] { return false; }),
+              std::vector<DWORD>{static_cast<DWORD>(a)});
+
     // The calling process only when asked for.
     const int fd = ::open(free.c_str(), O_RDONLY);
     EXPECT_TRUE(Process::FindHolders(free).empty());

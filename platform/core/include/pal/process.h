@@ -3,6 +3,7 @@
 // Processes: start, wait, test, list and end them.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +48,11 @@ public:
     static std::optional<ProcessInfo> Info(DWORD pid);
     // Processes of this user that hold the file `path` open or mapped (through /proc/<pid>/fd
     // and /proc/<pid>/maps, compared by device and inode), in pid order. The calling process is
-    // listed only when `include_self`. Empty when the file does not exist.
-    static std::vector<DWORD> FindHolders(const std::string& path, bool include_self = false);
+    // listed only when `include_self`. Empty when the file does not exist. `stop` is asked before
+    // each process is looked at: once it says true the search ends with what it found so far (a
+    // search over every process can take seconds on a busy machine).
+    static std::vector<DWORD> FindHolders(const std::string& path, bool include_self = false,
+                                          const std::function<bool()>& stop = {});
     static DWORD CurrentId();
     static std::string ProgramPath();  // /proc/self/exe
 };

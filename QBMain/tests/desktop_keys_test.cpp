@@ -15,6 +15,10 @@ namespace {
 
 using namespace qbdesktop;
 
+// The accounts screen of the shipped screen table: the demo's host does not answer its portfolio
+// inquiry, and the screen says so in a message box.
+constexpr std::uint32_t kAccountsScreen = 7007;
+
 class TradersKeys : public TraderDesktop {
 protected:
     TradersKeys() : TraderDesktop("keys") {}
@@ -58,6 +62,82 @@ TEST_F(TradersKeys, EscapeClosesTheViewWhoseListOrAccountBoxHasTheKey) {
         ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
         EXPECT_EQ(OpenScreens().find(std::to_string(c.screen)), std::string::npos) << Log();
     }
+}
+
+// A screen's message box owns the keyboard and the mouse until it closes: a click on the frame
+// behind it and Escape close no screen (neither the one whose box is open nor the one behind
+// it), a number typed into the frame's screen-number box opens none. Once the box has closed,
+// the frame takes them again.
+TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    // The box of the screen, once it is up.
+    const auto the_box = [&]() -> std::optional<unsigned long> {
+        std::optional<unsigned long> box;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+                    if (w != frame_) box = w;
+                return box.has_value();
+            },
+            60s);
+        return box;
+    };
+    // Closes the box by its OK button when the keys have left it open.
+    const auto close_the_box = [&] {
+        Settle(1000ms);
+        for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+            if (w != frame_) {
+                const WindowGeometry bg = desk_.Geometry(w);
+                desk_.Click(bg.x + bg.width - 61, bg.y + bg.height - 28);
+            }
+        return PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+                    if (w != frame_) return false;
+                return true;
+            },
+            30s);
+    };
+    // The screens still open, from the line of the next screen opened.
+    const auto still_open = [&] {
+        ASSERT_TRUE(Running()) << Log();
+        ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
+        for (const std::string& number : {std::string("1000"), std::to_string(kAccountsScreen)})
+            EXPECT_NE(OpenScreens().find(number), std::string::npos) << number << " closed";
+    };
+
+    // The accounts screen, whose portfolio inquiry the host does not answer: its box says so. A
+    // click on the screen behind the box and Escape twice; a click on the screen-number box and
+    // a number typed there.
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
+    ASSERT_TRUE(the_box()) << Log();
+    Settle(1000ms);
+    Shot("keys_10_box");
+    const std::size_t box_up = Log().size();
+    const Caption accounts = ActiveScreen();
+    desk_.Click(accounts.left + 300, accounts.bottom + 300);
+    Settle(500ms);
+    desk_.Key("Escape");
+    Settle(1000ms);
+    desk_.Key("Escape");
+    Settle(1000ms);
+    Shot("keys_11_escaped");
+    desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
+    Settle(500ms);
+    desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    desk_.Type(std::to_string(qbdemo::kUnmatchedScreen));
+    desk_.Key("Return");
+    Settle(2000ms);
+    Shot("keys_12_typed");
+    ASSERT_TRUE(close_the_box()) << Log();
+    EXPECT_EQ(Log().find("from a message", box_up), std::string::npos) << Log().substr(box_up);
+    ASSERT_NO_FATAL_FAILURE(still_open());
+
+    // The box closed, Escape closes the active screen again.
+    const Caption current = ActiveScreen();
+    desk_.Key("Escape");
+    EXPECT_TRUE(WaitGone(current)) << Log();
 }
 
 }  // namespace

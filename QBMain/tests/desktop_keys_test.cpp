@@ -140,4 +140,38 @@ TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
     EXPECT_TRUE(WaitGone(current)) << Log();
 }
 
+// The order check of an order typed in the order screen takes the PIN and Enter in its PIN field
+// as a click on Confirm: it closes and the order goes to the host.
+TEST_F(TradersKeys, EnterInTheOrderChecksPinFieldConfirms) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 0, qbdemo::kOrderScreen));  // Trading > Order
+    ASSERT_TRUE(WaitLog("Sample order screen 395 started in window ")) << Log();
+    const Caption order = ActiveScreen();
+    const int field_x = order.left + 179;
+    const auto row_y = [&](int row) { return order.Middle() + 36 + 30 * row; };
+    const qbdemo::DemoStock& stock = qbdemo::DemoStocks().front();
+    desk_.Click(field_x, row_y(0));
+    desk_.Type(qbdemo::DemoAccounts().front());
+    desk_.Key("Tab");
+    desk_.Type(stock.code);
+    desk_.Key("Tab Tab");
+    desk_.Type(std::to_string(static_cast<long>(stock.last)));
+    desk_.Click(field_x, row_y(4));
+    desk_.Type("20");
+    Settle();
+    desk_.Click(field_x, order.Middle() + 36 + 153);  // Buy
+    const std::optional<unsigned long> check = desk_.WaitWindow("^Order check$", 30s);
+    ASSERT_TRUE(check) << Log();
+    Settle();
+    const WindowGeometry cg = desk_.Geometry(*check);
+    desk_.Click(cg.x + 100, cg.y + 147);  // the PIN field
+    desk_.Type(qbdemo::kPin);
+    Settle(300ms);
+    Shot("keys_20_pin");
+    desk_.Key("Return");
+    EXPECT_TRUE(PumpUntil([&] { return desk_.Windows("^Order check$").empty(); }, 30s)) << Log();
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(requests_ + "/jxvds.stkord.prc.1"); }, 60s))
+        << host_->Out();
+}
+
 }  // namespace

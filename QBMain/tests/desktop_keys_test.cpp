@@ -1,8 +1,12 @@
 // A trader's keys on a real X server with a window manager, in the demo's world, driven by real
 // pointer and key events: Escape closes the active screen whichever of its windows has the key,
-// and the program goes on.
+// and the program goes on; a screen's message box owns the keys until it closes; Enter in the
+// order check's PIN field confirms; a closed screen hands the activation back to the one active
+// before it; a third-level menu goes on to the side its parent opened to.
 
 #include <gtest/gtest.h>
+
+#include <QRect>
 
 #include <cstdint>
 #include <optional>
@@ -172,6 +176,81 @@ TEST_F(TradersKeys, EnterInTheOrderChecksPinFieldConfirms) {
     EXPECT_TRUE(PumpUntil([&] { return desk_.Windows("^Order check$").empty(); }, 30s)) << Log();
     EXPECT_TRUE(PumpUntil([&] { return fs::exists(requests_ + "/jxvds.stkord.prc.1"); }, 60s))
         << host_->Out();
+}
+
+// A screen closed (by Escape, by its close box) hands the activation back to the screen that was
+// active before it, not to the oldest one (the start page).
+TEST_F(TradersKeys, AClosedScreenHandsTheActivationBackToTheOneBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kOrderStatusScreen));
+    const Caption status = ActiveScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 0, qbdemo::kOrderScreen));  // Trading > Order
+    const Caption order = ActiveScreen();
+    ASSERT_NE(order.top, status.top);
+    desk_.Key("Escape");
+    ASSERT_TRUE(WaitGone(order)) << Log();
+    Caption now;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            now = ActiveScreen();
+            return now.top == status.top && now.left == status.left;
+        },
+        30s))
+        << "active at " << now.left << "," << now.top << ", the order status at " << status.left << ","
+        << status.top;
+    Shot("keys_30_back_to_the_order_status");
+
+    // The same by the close box, from a screen opened over the order status.
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kMatchedScreen));
+    const Caption matched = ActiveScreen();
+    desk_.Click(matched.CloseX(), matched.Middle());
+    ASSERT_TRUE(WaitGone(matched)) << Log();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            now = ActiveScreen();
+            return now.top == status.top && now.left == status.left;
+        },
+        30s))
+        << "active at " << now.left << "," << now.top;
+}
+
+// The frame's menu opened near the right end of the screen: its Setup menu has no room on the
+// right and lies left of the root menu; the third level (Manage User settings, Time Capsule)
+// goes on to the left, never back over the root menu.
+TEST_F(TradersKeys, AThirdLevelMenuGoesOnToTheSideItsParentOpenedTo) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    const auto rect_of = [&](unsigned long w) {
+        const WindowGeometry g = desk_.Geometry(w);
+        return QRect(g.x, g.y, g.width, g.height);
+    };
+    desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
+    const unsigned long root = desk_.Popups("QBMain").front();
+    desk_.Key("Down Right");  // Setup
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
+    const QRect setup = rect_of(desk_.Popups("QBMain").back());
+    ASSERT_LE(setup.right(), rect_of(root).left() + 1) << "Setup opened to the right: nothing to check";
+    struct Case {
+        const char* menu;
+        const char* keys;  // from the first item of Setup
+    };
+    for (const Case& c : {Case{"Manage User settings", "Down Right"}, Case{"Time Capsule", "Down Right"}}) {
+        SCOPED_TRACE(c.menu);
+        desk_.Key(c.keys);
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 3; }, 30s));
+        Settle(300ms);
+        Shot(std::string("keys_40_") + c.menu);
+        const QRect third = rect_of(desk_.Popups("QBMain").back());
+        EXPECT_FALSE(third.intersects(rect_of(root)))
+            << third.x() << "," << third.y() << " " << third.width() << "x" << third.height()
+            << " over the root at " << rect_of(root).x();
+        EXPECT_LE(third.right(), setup.left() + 1);
+        desk_.Key("Left");  // back to Setup
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
+    }
+    desk_.Key("Escape Escape");
+    EXPECT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
 }
 
 }  // namespace

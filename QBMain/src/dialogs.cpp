@@ -168,10 +168,27 @@ void CSystemMessageBox::OnPaint() {
     dc.DrawText(text_, &text, pal::DT_LEFT | pal::DT_WORDBREAK);
 }
 
-int CSystemMessageBox::Show(pal::HWND /*owner*/, std::string_view text, std::string_view caption,
+int CSystemMessageBox::Show(pal::HWND owner, std::string_view text, std::string_view caption,
                             pal::UINT type) {
+    // As the system's box: the top-level window of its owner (the main window when it has none)
+    // and the main window are disabled while it runs, the screens' own frames with the main
+    // window. Left enabled, the frame behind the box took keys and clicks: Escape closed the
+    // screens one by one (the one whose box was open too, which then went on in a freed window),
+    // and the screen-number box opened screens.
+    const pal::HWND main_hwnd = pal::GetMainWindow();
+    pal::CWnd* main = pal::CWnd::FromHandle(main_hwnd);
+    pal::CWnd* top = owner != 0 ? pal::CWnd::FromHandle(owner) : nullptr;
+    if (top != nullptr) top = top->GetTopLevelParent();
+    if (top == nullptr) top = main;
     CSystemMessageBox box{std::string(text), std::string(caption), type};
-    return static_cast<int>(box.DoModal());
+    box.m_pParentWnd = top;  // disabled by DoModal
+    const bool disable_main =
+        main != nullptr && main != top && main->IsWindowVisible() && main->IsWindowEnabled();
+    if (disable_main) main->EnableWindow(pal::FALSE);
+    const int result = static_cast<int>(box.DoModal());
+    if (pal::CWnd* again = pal::CWnd::FromHandle(main_hwnd); disable_main && again != nullptr)
+        again->EnableWindow(pal::TRUE);
+    return result;
 }
 
 // ---- the connection wait --------------------------------------------------------------------

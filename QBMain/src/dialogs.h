@@ -20,7 +20,7 @@ namespace qbmain {
 // button id it has ends it too). Its keys are the system box's: the first button is the default
 // one and has the focus; Enter presses the button with the focus, Space the focused one, Tab,
 // Shift+Tab and the arrows move the focus (and the default mark) round the buttons, Escape
-// closes the box.
+// closes the box. The box owns the keyboard and the mouse until it closes (Show).
 class CSystemMessageBox : public pal::CDialog {
 public:
     CSystemMessageBox(std::string text, std::string caption, pal::UINT type);

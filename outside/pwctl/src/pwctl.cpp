@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -21,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
@@ -28,6 +28,9 @@
 
 #include "pal/debug.h"
 #include "pal/file_util.h"
+#include "pal/hooks.h"
+#include "pal/keys.h"
+#include "pal/message.h"
 #include "pal/msgbox.h"
 #include "pal/paths.h"
 #include "pal/wnd.h"
@@ -184,21 +187,21 @@ bool KeyOfTheScreens(QWidget* widget) {
     return false;
 }
 
-class KeyHook final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched->isWidgetType() &&
-            KeyOfTheScreens(static_cast<QWidget*>(watched))) {
-            // One notice per key press: only the widget that first receives it reports.
-            if (watched == QApplication::focusWidget() || QApplication::focusWidget() == nullptr) {
-                if (pal::CWnd* main = pal::CWnd::FromHandle(g_main_frame)) main->SendMessage(kMsgKey, 27, 0);
-            }
-        }
-        return false;
+// The main frame's keyboard hook: Esc pressed in one of the screens asks the frame to close
+// the active screen. The notice is posted: the screen closes once the key has been delivered,
+// never while a window of it is still handling the key.
+pal::HHOOK g_hook = nullptr;
+
+pal::LRESULT MainFrameKeyProc(int code, pal::WPARAM key, pal::LPARAM flags) {
+    const auto bits = static_cast<std::uint64_t>(flags);
+    const bool pressed = (bits & (1ull << 31)) == 0 && (bits & (1ull << 30)) == 0;  // not a repeat
+    if (code == pal::HC_ACTION && pressed && key == static_cast<pal::WPARAM>(pal::VK_ESCAPE)) {
+        QWidget* at = QApplication::focusWidget();
+        if (at == nullptr) at = QApplication::activeWindow();
+        if (at != nullptr && KeyOfTheScreens(at)) pal::PostMessage(g_main_frame, kMsgKey, 27, 0);
     }
-};
-QPointer<KeyHook> g_hook;
+    return pal::CallNextHookEx(g_hook, code, key, flags);
+}
 
 std::map<std::string, void*>& Modules() {
     static std::map<std::string, void*> modules;
@@ -545,18 +548,12 @@ IScreenCaptureMgr* GetIScreenCaptureMgr() {
 
 void InitMainFrameKeyboardHook(pal::HWND main_frame) {
     g_main_frame = main_frame;
-    if (g_hook == nullptr && qApp != nullptr) {
-        g_hook = new KeyHook();
-        g_hook->setParent(qApp);
-        qApp->installEventFilter(g_hook);
-    }
+    if (g_hook == nullptr) g_hook = pal::SetWindowsHookEx(pal::WH_KEYBOARD, &MainFrameKeyProc, nullptr, 0);
 }
 
 void ExitMainFrameKeyboardHook() {
-    if (g_hook != nullptr) {
-        qApp->removeEventFilter(g_hook);
-        delete g_hook;
-    }
+    if (g_hook != nullptr) pal::UnhookWindowsHookEx(g_hook);
+    g_hook = nullptr;
 }
 
 namespace {

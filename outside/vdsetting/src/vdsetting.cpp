@@ -4,18 +4,17 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QMdiSubWindow>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "pal/controls/menu.h"
+#include "pal/hooks.h"
 #include "pal/keys.h"
 #include "pal/message.h"
 #include "pal/profile.h"
@@ -33,65 +32,92 @@ std::map<int, pal::HWND> g_windows;
 // The frame shows no menu bar: its menu opens with a right click on the frame (outside the
 // screens), and from the keyboard with Alt pressed and released alone, F10, Shift+F10 or the
 // menu key, under the caption with its first item selected. The menu then takes the arrows,
-// Return, Escape and the marked letters.
-class FrameMenuAccess final : public QObject {
+// Return, Escape and the marked letters. Both ways are hooks of the user-interface thread.
+class FrameMenuAccess {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress: {
-                const auto* key = static_cast<QKeyEvent*>(event);
-                if (!OnFrame(watched) || key->isAutoRepeat()) return false;
-                alt_alone_ =
-                    key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
-                const bool f10 = key->key() == Qt::Key_F10 && (key->modifiers() == Qt::NoModifier ||
-                                                               key->modifiers() == Qt::ShiftModifier);
-                if (f10 || key->key() == Qt::Key_Menu) {
-                    OpenFromKeyboard();
-                    return true;
-                }
-                return false;
-            }
-            case QEvent::KeyRelease: {
-                const auto* key = static_cast<QKeyEvent*>(event);
-                if (key->key() != Qt::Key_Alt || key->isAutoRepeat()) return false;
-                const bool open = std::exchange(alt_alone_, false) && OnFrame(watched);
-                if (open) OpenFromKeyboard();
-                return open;
-            }
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease: {
-                alt_alone_ = false;
-                const auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->button() != Qt::RightButton || !OnFrame(watched) || InScreen(watched))
-                    return false;
-                if (event->type() == QEvent::MouseButtonRelease) {
-                    const QPoint at = mouse->globalPosition().toPoint();
-                    Open(at.x(), at.y(), false);
-                }
-                return true;
-            }
-            default:
-                return false;
-        }
+    // Hooked while the frame is registered, unhooked at the end of the settings.
+    static void Install() {
+        if (Current() == nullptr) Current() = new FrameMenuAccess();
+    }
+    static void Remove() {
+        delete Current();
+        Current() = nullptr;
     }
 
 private:
+    FrameMenuAccess() {
+        keyboard_ = pal::SetWindowsHookEx(pal::WH_KEYBOARD, &KeyProc, nullptr, 0);
+        mouse_ = pal::SetWindowsHookEx(pal::WH_MOUSE, &MouseProc, nullptr, 0);
+    }
+    ~FrameMenuAccess() {
+        if (keyboard_ != nullptr) pal::UnhookWindowsHookEx(keyboard_);
+        if (mouse_ != nullptr) pal::UnhookWindowsHookEx(mouse_);
+    }
+    FrameMenuAccess(const FrameMenuAccess&) = delete;
+    FrameMenuAccess& operator=(const FrameMenuAccess&) = delete;
+
+    static FrameMenuAccess*& Current() {
+        static FrameMenuAccess* current = nullptr;
+        return current;
+    }
+    static bool Down(int vk) { return (pal::GetKeyState(vk) & 0x8000) != 0; }
+
+    static pal::LRESULT KeyProc(int code, pal::WPARAM key, pal::LPARAM flags) {
+        FrameMenuAccess* self = Current();
+        const auto bits = static_cast<std::uint64_t>(flags);
+        const bool released = (bits & (1ull << 31)) != 0, repeat = !released && (bits & (1ull << 30)) != 0;
+        if (self == nullptr || code != pal::HC_ACTION || repeat)
+            return pal::CallNextHookEx(self != nullptr ? self->keyboard_ : nullptr, code, key, flags);
+        QWidget* at = QApplication::focusWidget();
+        if (at == nullptr) at = QApplication::activeWindow();
+        if (!released) {
+            if (!OnFrame(at)) return pal::CallNextHookEx(self->keyboard_, code, key, flags);
+            self->alt_alone_ = key == pal::VK_MENU && !Down(pal::VK_SHIFT) && !Down(pal::VK_CONTROL);
+            const bool f10 = key == static_cast<pal::WPARAM>(pal::VK_F1 + 9) && !Down(pal::VK_CONTROL) &&
+                             !Down(pal::VK_MENU);
+            if (f10 || key == pal::VK_APPS) {
+                OpenFromKeyboard();
+                return 1;
+            }
+        } else if (key == pal::VK_MENU) {
+            const bool open = std::exchange(self->alt_alone_, false) && OnFrame(at);
+            if (open) {
+                OpenFromKeyboard();
+                return 1;
+            }
+        }
+        return pal::CallNextHookEx(self->keyboard_, code, key, flags);
+    }
+    static pal::LRESULT MouseProc(int code, pal::WPARAM message, pal::LPARAM lParam) {
+        FrameMenuAccess* self = Current();
+        if (self == nullptr || code != pal::HC_ACTION || message == pal::WM_MOUSEMOVE ||
+            message == pal::WM_MOUSEWHEEL)
+            return pal::CallNextHookEx(self != nullptr ? self->mouse_ : nullptr, code, message, lParam);
+        self->alt_alone_ = false;
+        const auto* hook = reinterpret_cast<const pal::MOUSEHOOKSTRUCT*>(lParam);
+        const bool right = message == pal::WM_RBUTTONDOWN || message == pal::WM_RBUTTONUP;
+        QWidget* at = hook != nullptr ? pal::CWnd::FromHandle(hook->hwnd) : nullptr;
+        if (!right || !OnFrame(at) || InScreen(at))
+            return pal::CallNextHookEx(self->mouse_, code, message, lParam);
+        if (message == pal::WM_RBUTTONUP) Open(hook->pt.x, hook->pt.y, false);
+        return 1;
+    }
+
     static pal::CWnd* Frame() { return pal::CWnd::FromHandle(vdsetting::RegisteredWindow(1157)); }
     // A widget of the frame's own window while no modal window and no menu is up.
-    static bool OnFrame(QObject* watched) {
+    static bool OnFrame(QWidget* widget) {
         pal::CWnd* frame = Frame();
-        auto* widget = qobject_cast<QWidget*>(watched);
         return frame != nullptr && widget != nullptr && widget->window() == frame &&
                QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr &&
                pal::GetTrackedMenuWindow() == 0;
     }
     // A widget inside an open screen (an MDI child): its own context menus come first.
-    static bool InScreen(QObject* watched) {
-        for (auto* w = qobject_cast<QWidget*>(watched); w != nullptr; w = w->parentWidget())
+    static bool InScreen(QWidget* widget) {
+        for (QWidget* w = widget; w != nullptr; w = w->parentWidget())
             if (qobject_cast<QMdiSubWindow*>(w) != nullptr) return true;
         return false;
     }
-    void OpenFromKeyboard() {
+    static void OpenFromKeyboard() {
         pal::CWnd* frame = Frame();
         if (frame == nullptr || frame->IsIconic()) return;
         pal::POINT origin{0, 0};
@@ -109,9 +135,11 @@ private:
             });
         vds_ContextMenu(frame, x == 0 && y == 0 ? 1 : x, y);
     }
+
+    pal::HHOOK keyboard_ = nullptr;
+    pal::HHOOK mouse_ = nullptr;
     bool alt_alone_ = false;
 };
-QPointer<FrameMenuAccess> g_menu_access;
 
 std::string LastStateFile() {
     return zodori::ProgramFolder() + "/User/laststate.ini";
@@ -126,18 +154,14 @@ void vds_Init() {
 void vds_End() {
     g_init = false;
     g_windows.clear();
-    delete g_menu_access.data();
+    FrameMenuAccess::Remove();
 }
 
 void vds_Shutdown() {}
 
 void vds_RegisterWindow(pal::HWND wnd, int /*flag*/, int kind) {
     g_windows[kind] = wnd;
-    if (kind == 1157 && g_menu_access.isNull() && qApp != nullptr) {
-        g_menu_access = new FrameMenuAccess();
-        g_menu_access->setParent(qApp);
-        qApp->installEventFilter(g_menu_access);
-    }
+    if (kind == 1157) FrameMenuAccess::Install();
 }
 
 void vds_Layout(int /*what*/) {}

@@ -203,6 +203,9 @@ BOOL CMDIFrameWnd::CreateClient(CWnd* client, UINT id) {
     area_->setAutoFillBackground(false);
     area_->setAttribute(Qt::WA_NoSystemBackground);
     area_->setFrameShape(QFrame::NoFrame);
+    // A child that closes hands the activation back to the one active before it (the area's own
+    // order is the order of creation, which raised the oldest child instead).
+    area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     // Only the children's frames take the mouse; the rest of the client stays the client's own.
     new LayerMask(area_);  // owned by the area
     area_->show();

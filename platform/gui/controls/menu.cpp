@@ -445,10 +445,12 @@ public:
 
     HMENU menu() const { return menu_; }
     int hot() const { return hot_; }
-    // What a submenu opens from, in screen coordinates: its parent menu's window and the item.
+    // What a submenu opens from, in screen coordinates: its parent menu's window and the item,
+    // and whether the parent itself lies left of its own opener.
     struct Opener {
         QRect menu;
         QRect item;
+        bool leftward = false;
     };
     // Measures the items and shows the window: a menu of its own at `anchor` by the TPM_
     // alignment flags, a submenu beside its opener.
@@ -457,6 +459,7 @@ public:
     void MoveHot(int step);
     int ItemAt(QPoint client) const;
     const std::vector<QRect>& rects() const { return rects_; }
+    bool leftward() const { return leftward_; }
 
 protected:
     void OnPaint() override;
@@ -477,6 +480,7 @@ private:
     int hot_ = -1;
     std::vector<QRect> rects_;
     QSize size_;
+    bool leftward_ = false;  // a submenu shown left of its parent
 };
 
 class Tracker : public QObject {
@@ -610,10 +614,15 @@ bool MenuWindow::Open(QPoint anchor, UINT flags, const Opener* opener) {
             if (area.bottom() > bounds.bottom()) area.moveBottom(std::min(anchor.y() - 1, bounds.bottom()));
         } else {
             // Without room on the right a submenu lies left of its parent menu (on the parent's
-            // left frame line), never over the item that opened it; without room below it rises
-            // until its last item is level with the opener.
-            if (area.right() > bounds.right() && opener->menu.left() - area.width() + 1 >= bounds.left())
+            // left frame line), never over the item that opened it; a submenu of a menu that lies
+            // left of its own parent goes on to the left while there is room, never back over
+            // the menus it came from. Without room below it rises until its last item is level
+            // with the opener.
+            const bool room_left = opener->menu.left() - area.width() + 1 >= bounds.left();
+            if (room_left && (opener->leftward || area.right() > bounds.right())) {
                 area.moveRight(opener->menu.left());
+                leftward_ = true;
+            }
             if (area.bottom() > bounds.bottom())
                 area.moveBottom(std::min(opener->item.bottom() + kFrame, bounds.bottom()));
             if (area.right() > bounds.right()) area.moveRight(bounds.right());
@@ -971,7 +980,7 @@ void Tracker::OpenSubmenu(int level, int index, bool select_first) {
     if (finished_ || GetMenuItemCount(sub) <= 0) return;
     const QRect& rc = parent->rects()[static_cast<std::size_t>(index)];
     const MenuWindow::Opener opener{QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()),
-                                    QRect(parent->mapToGlobal(rc.topLeft()), rc.size())};
+                                    QRect(parent->mapToGlobal(rc.topLeft()), rc.size()), parent->leftward()};
     auto window = std::make_unique<MenuWindow>(this, sub, level + 1);
     if (!window->Open(QPoint(), TPM_LEFTALIGN, &opener)) return;
     levels_.push_back(std::move(window));

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pal/keys.h"
@@ -43,6 +44,11 @@ struct HookTable {
     std::vector<Hook> chain;  // the newest first
     std::uintptr_t next_handle = 1;
     QPointer<HookFilter> filter;
+    // The receiver of the event the chain is passing, while it passes one. A hook that
+    // destroys it (a screen closed from a key) ends the chain: no later hook and no window
+    // reads the freed receiver.
+    bool passing = false;
+    QPointer<QObject> receiver;
 };
 
 HookTable& Hooks() {
@@ -120,20 +126,37 @@ bool MouseEvent(QWidget* widget, QEvent* event) {
 bool HookFilter::eventFilter(QObject* receiver, QEvent* event) {
     if (!receiver->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(receiver);
+    int kind = 0;
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            return HasKind(WH_KEYBOARD) &&
-                   KeyEvent(widget, static_cast<QKeyEvent*>(event), event->type() == QEvent::KeyRelease);
+            kind = WH_KEYBOARD;
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::Wheel:
-            return HasKind(WH_MOUSE) && MouseEvent(widget, event);
+            kind = WH_MOUSE;
+            break;
         default:
             return false;
     }
+    if (!HasKind(kind)) return false;
+    // A hook may run a loop of its own (a menu) in which further events pass the chain: each
+    // keeps its own receiver.
+    HookTable& s = Hooks();
+    const bool outer_passing = std::exchange(s.passing, true);
+    const QPointer<QObject> outer_receiver = std::exchange(s.receiver, QPointer<QObject>(receiver));
+    const bool swallowed = kind == WH_KEYBOARD ? KeyEvent(widget, static_cast<QKeyEvent*>(event),
+                                                          event->type() == QEvent::KeyRelease)
+                                               : MouseEvent(widget, event);
+    const bool gone = s.receiver.isNull();
+    s.passing = outer_passing;
+    s.receiver = outer_receiver;
+    // An event whose receiver a hook destroyed goes no further: neither to the application's
+    // other filters nor to the freed window.
+    return swallowed || gone;
 }
 
 }  // namespace
@@ -166,6 +189,7 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
 }
 
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+    if (Hooks().passing && Hooks().receiver.isNull()) return 0;  // the receiver is gone
     const auto& chain = Hooks().chain;
     int kind = -1;
     for (const Hook& h : chain) {

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,4 +130,66 @@ TEST(Hooks, MouseHookSeesTheTargetWindowAndItsCursorShowsThere) {
 
     paltest::Click(child, pal::POINT{5, 5});
     EXPECT_EQ(child.clicks, 1);
+}
+
+namespace {
+
+// A window of the host that a hook destroys while a key or a click for it passes the chain (a
+// key that closes its screen), and what the hooks installed before it see after.
+std::unique_ptr<KeyCounter> g_doomed;
+pal::HHOOK g_destroyer = nullptr;
+std::vector<std::string> g_after;
+
+pal::LRESULT DestroyingProc(int code, pal::WPARAM w, pal::LPARAM l) {
+    g_doomed.reset();
+    return pal::CallNextHookEx(g_destroyer, code, w, l);
+}
+pal::LRESULT OlderProc(int code, pal::WPARAM w, pal::LPARAM l) {
+    g_after.push_back("older hook");
+    return pal::CallNextHookEx(g_first, code, w, l);
+}
+
+}  // namespace
+
+TEST(Hooks, AHookThatDestroysTheReceiverEndsTheEventThere) {
+    paltest::GuiApp();
+    paltest::HostWindow host;
+    struct Case {
+        int kind;
+        const char* what;
+    };
+    for (const Case& c : {Case{pal::WH_KEYBOARD, "a key"}, Case{pal::WH_MOUSE, "a click"}}) {
+        SCOPED_TRACE(c.what);
+        g_doomed = std::make_unique<KeyCounter>();
+        ASSERT_TRUE(g_doomed->Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 50, 50},
+                                     &host, 1));
+        g_doomed->setObjectName("doomed");
+        g_doomed->SetFocus();
+        ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == g_doomed.get(); }));
+        g_first = pal::SetWindowsHookEx(c.kind, &OlderProc, nullptr, 0);
+        g_destroyer = pal::SetWindowsHookEx(c.kind, &DestroyingProc, nullptr, 0);
+        g_after.clear();
+        if (c.kind == pal::WH_KEYBOARD)
+            QTest::keyPress(g_doomed.get(), Qt::Key_Escape);
+        else
+            QTest::mousePress(g_doomed.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(g_doomed, nullptr);
+        // The older hook is not asked, and the freed window gets nothing (no crash).
+        EXPECT_TRUE(g_after.empty()) << g_after.front();
+        EXPECT_TRUE(pal::UnhookWindowsHookEx(g_destroyer));
+        EXPECT_TRUE(pal::UnhookWindowsHookEx(g_first));
+    }
+
+    // Without a window to destroy, the chain and the filter go on as before.
+    KeyCounter child;
+    ASSERT_TRUE(
+        child.Create(nullptr, "", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{0, 0, 50, 50}, &host, 1));
+    child.SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &child; }));
+    g_first = pal::SetWindowsHookEx(pal::WH_KEYBOARD, &OlderProc, nullptr, 0);
+    g_after.clear();
+    QTest::keyClick(&child, Qt::Key_A);
+    EXPECT_EQ(g_after, (std::vector<std::string>{"older hook", "older hook"}));
+    EXPECT_EQ(child.downs, 1);
+    EXPECT_TRUE(pal::UnhookWindowsHookEx(g_first));
 }

@@ -273,8 +273,9 @@ QB_EXPORT void pwctl_QBeginWaitCursor(pal::HWND wnd, int seconds, int flags);
 QB_EXPORT void pwctl_QEndWaitCursor(pal::HWND wnd);
 QB_EXPORT void EnableAllTrFrames(pal::BOOL enable);
 QB_EXPORT pwctl::IScreenCaptureMgr* GetIScreenCaptureMgr();
-// An application event filter: Esc pressed in a window of the program while no modal dialog
-// runs sends message 1905 with wParam 27 to the main frame.
+// A keyboard hook of the user-interface thread: Esc pressed in a window of the program while no
+// modal dialog runs posts message 1905 with wParam 27 to the main frame (the screen closes once
+// the key has been delivered).
 QB_EXPORT void InitMainFrameKeyboardHook(pal::HWND main_frame);
 QB_EXPORT void ExitMainFrameKeyboardHook();
 // 1 when the screen takes part in business broadcasts (the screens named by pwctl_SetBizOp);

@@ -11,8 +11,13 @@
 // message, MOUSEHOOKSTRUCT*) for the window the event is aimed at; a cursor that a mouse
 // procedure sets with SetCursor shows over that window.
 //
+// A hook that destroys the window an event is aimed at (a key that closes its screen) ends the
+// event there: CallNextHookEx answers 0 without calling the next hooks, and the event reaches
+// neither the application's other event filters nor the window.
+//
 // Hooks live on Qt's application event filter; they are installed, called and removed on the
-// thread of the QApplication.
+// thread of the QApplication. The program's own key and mouse filters are hooks of this chain:
+// one filter destroying what another then reads is what the chain guards against.
 
 #include "pal/handles.h"
 #include "pal/types.h"

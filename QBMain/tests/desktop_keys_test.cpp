@@ -1,0 +1,258 @@
+// A trader's keys on a real X server with a window manager, in the demo's world, driven by real
+// pointer and key events: Escape closes the active screen whichever of its windows has the key,
+// and the program goes on; a screen's message box owns the keys until it closes; Enter in the
+// order check's PIN field confirms; a closed screen hands the activation back to the one active
+// before it; a third-level menu goes on to the side its parent opened to.
+
+#include <gtest/gtest.h>
+
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop_trader.h"
+
+namespace {
+
+using namespace qbdesktop;
+
+// The accounts screen of the shipped screen table: the demo's host does not answer its portfolio
+// inquiry, and the screen says so in a message box.
+constexpr std::uint32_t kAccountsScreen = 7007;
+
+class TradersKeys : public TraderDesktop {
+protected:
+    TradersKeys() : TraderDesktop("keys") {}
+
+    // Whether the program of this world still runs.
+    bool Running() const {
+        for (const auto& p : pal::Process::List())
+            if (p.name == "QBMain" && p.exe_path.rfind(trade_ + "/", 0) == 0) return true;
+        return false;
+    }
+};
+
+// Escape with the key in a window of an order view (a row of its order list clicked, its account
+// box clicked, the list below its rows clicked) closes the view once the key has been delivered;
+// the program goes on and opens the next screen.
+TEST_F(TradersKeys, EscapeClosesTheViewWhoseListOrAccountBoxHasTheKey) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    struct Case {
+        std::uint32_t screen;
+        const char* where;
+        int dx, dy;  // from the left end and the top of the view's caption
+    };
+    for (const Case& c : {Case{qbdemo::kOrderStatusScreen, "a row of the order list", 380, 154},
+                          Case{qbdemo::kOrderStatusScreen, "the account box", 110, 69},
+                          Case{qbdemo::kOrderStatusScreen, "the order list below its rows", 380, 300},
+                          Case{qbdemo::kMatchedScreen, "a row of the order list", 380, 154},
+                          Case{qbdemo::kMatchedScreen, "the account box", 110, 69}}) {
+        const std::string name = std::to_string(c.screen) + " " + c.where;
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(OpenByNumber(c.screen));
+        const Caption view = ActiveScreen();
+        Settle(1000ms);
+        desk_.Click(view.left + c.dx, view.top + c.dy);
+        Settle(500ms);
+        Shot("keys_clicked_" + name);
+        desk_.Key("Escape");
+        // The screen made active in its place may have its caption where the view had its own:
+        // whether the view closed is read from the line of the next screen opened, whose number
+        // the frame takes after the key.
+        Settle(1000ms);
+        Shot("keys_escaped_" + name);
+        ASSERT_TRUE(Running()) << Log();
+        ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
+        EXPECT_EQ(OpenScreens().find(std::to_string(c.screen)), std::string::npos) << Log();
+    }
+}
+
+// A screen's message box owns the keyboard and the mouse until it closes: a click on the frame
+// behind it and Escape close no screen (neither the one whose box is open nor the one behind
+// it), a number typed into the frame's screen-number box opens none. Once the box has closed,
+// the frame takes them again.
+TEST_F(TradersKeys, AScreensMessageBoxOwnsTheKeysUntilItCloses) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    // The box of the screen, once it is up.
+    const auto the_box = [&]() -> std::optional<unsigned long> {
+        std::optional<unsigned long> box;
+        PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+                    if (w != frame_) box = w;
+                return box.has_value();
+            },
+            60s);
+        return box;
+    };
+    // Closes the box by its OK button when the keys have left it open.
+    const auto close_the_box = [&] {
+        Settle(1000ms);
+        for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+            if (w != frame_) {
+                const WindowGeometry bg = desk_.Geometry(w);
+                desk_.Click(bg.x + bg.width - 61, bg.y + bg.height - 28);
+            }
+        return PumpUntil(
+            [&] {
+                for (unsigned long w : desk_.Windows("^Quillbarrow$"))
+                    if (w != frame_) return false;
+                return true;
+            },
+            30s);
+    };
+    // The screens still open, from the line of the next screen opened.
+    const auto still_open = [&] {
+        ASSERT_TRUE(Running()) << Log();
+        ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kCurrentPriceScreen));
+        for (const std::string& number : {std::string("1000"), std::to_string(kAccountsScreen)})
+            EXPECT_NE(OpenScreens().find(number), std::string::npos) << number << " closed";
+    };
+
+    // The accounts screen, whose portfolio inquiry the host does not answer: its box says so. A
+    // click on the screen behind the box and Escape twice; a click on the screen-number box and
+    // a number typed there.
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(kAccountsScreen));
+    ASSERT_TRUE(the_box()) << Log();
+    Settle(1000ms);
+    Shot("keys_10_box");
+    const std::size_t box_up = Log().size();
+    const Caption accounts = ActiveScreen();
+    desk_.Click(accounts.left + 300, accounts.bottom + 300);
+    Settle(500ms);
+    desk_.Key("Escape");
+    Settle(1000ms);
+    desk_.Key("Escape");
+    Settle(1000ms);
+    Shot("keys_11_escaped");
+    desk_.Click(fg.x + 4 + 100, fg.y + 30 + 14);
+    Settle(500ms);
+    desk_.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    desk_.Type(std::to_string(qbdemo::kUnmatchedScreen));
+    desk_.Key("Return");
+    Settle(2000ms);
+    Shot("keys_12_typed");
+    ASSERT_TRUE(close_the_box()) << Log();
+    EXPECT_EQ(Log().find("from a message", box_up), std::string::npos) << Log().substr(box_up);
+    ASSERT_NO_FATAL_FAILURE(still_open());
+
+    // The box closed, Escape closes the active screen again.
+    const Caption current = ActiveScreen();
+    desk_.Key("Escape");
+    EXPECT_TRUE(WaitGone(current)) << Log();
+}
+
+// The order check of an order typed in the order screen takes the PIN and Enter in its PIN field
+// as a click on Confirm: it closes and the order goes to the host.
+TEST_F(TradersKeys, EnterInTheOrderChecksPinFieldConfirms) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 0, qbdemo::kOrderScreen));  // Trading > Order
+    ASSERT_TRUE(WaitLog("Sample order screen 395 started in window ")) << Log();
+    const Caption order = ActiveScreen();
+    const int field_x = order.left + 179;
+    const auto row_y = [&](int row) { return order.Middle() + 36 + 30 * row; };
+    const qbdemo::DemoStock& stock = qbdemo::DemoStocks().front();
+    desk_.Click(field_x, row_y(0));
+    desk_.Type(qbdemo::DemoAccounts().front());
+    desk_.Key("Tab");
+    desk_.Type(stock.code);
+    desk_.Key("Tab Tab");
+    desk_.Type(std::to_string(static_cast<long>(stock.last)));
+    desk_.Click(field_x, row_y(4));
+    desk_.Type("20");
+    Settle();
+    desk_.Click(field_x, order.Middle() + 36 + 153);  // Buy
+    const std::optional<unsigned long> check = desk_.WaitWindow("^Order check$", 30s);
+    ASSERT_TRUE(check) << Log();
+    Settle();
+    const WindowGeometry cg = desk_.Geometry(*check);
+    desk_.Click(cg.x + 100, cg.y + 147);  // the PIN field
+    desk_.Type(qbdemo::kPin);
+    Settle(300ms);
+    Shot("keys_20_pin");
+    desk_.Key("Return");
+    EXPECT_TRUE(PumpUntil([&] { return desk_.Windows("^Order check$").empty(); }, 30s)) << Log();
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(requests_ + "/jxvds.stkord.prc.1"); }, 60s))
+        << host_->Out();
+}
+
+// A screen closed (by Escape, by its close box) hands the activation back to the screen that was
+// active before it, not to the oldest one (the start page).
+TEST_F(TradersKeys, AClosedScreenHandsTheActivationBackToTheOneBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kOrderStatusScreen));
+    const Caption status = ActiveScreen();
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(2, 0, qbdemo::kOrderScreen));  // Trading > Order
+    const Caption order = ActiveScreen();
+    ASSERT_NE(order.top, status.top);
+    desk_.Key("Escape");
+    ASSERT_TRUE(WaitGone(order)) << Log();
+    Caption now;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            now = ActiveScreen();
+            return now.top == status.top && now.left == status.left;
+        },
+        30s))
+        << "active at " << now.left << "," << now.top << ", the order status at " << status.left << ","
+        << status.top;
+    Shot("keys_30_back_to_the_order_status");
+
+    // The same by the close box, from a screen opened over the order status.
+    ASSERT_NO_FATAL_FAILURE(OpenByNumber(qbdemo::kMatchedScreen));
+    const Caption matched = ActiveScreen();
+    desk_.Click(matched.CloseX(), matched.Middle());
+    ASSERT_TRUE(WaitGone(matched)) << Log();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            now = ActiveScreen();
+            return now.top == status.top && now.left == status.left;
+        },
+        30s))
+        << "active at " << now.left << "," << now.top;
+}
+
+// The frame's menu opened near the right end of the screen: its Setup menu has no room on the
+// right and lies left of the root menu; the third level (Manage User settings, Time Capsule)
+// goes on to the left, never back over the root menu.
+TEST_F(TradersKeys, AThirdLevelMenuGoesOnToTheSideItsParentOpenedTo) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    const auto rect_of = [&](unsigned long w) {
+        const WindowGeometry g = desk_.Geometry(w);
+        return QRect(g.x, g.y, g.width, g.height);
+    };
+    desk_.Click(fg.x + fg.width - 60, fg.y + fg.height - 60, 3);
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
+    const unsigned long root = desk_.Popups("QBMain").front();
+    desk_.Key("Down Right");  // Setup
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
+    const QRect setup = rect_of(desk_.Popups("QBMain").back());
+    ASSERT_LE(setup.right(), rect_of(root).left() + 1) << "Setup opened to the right: nothing to check";
+    struct Case {
+        const char* menu;
+        const char* keys;  // from the first item of Setup
+    };
+    for (const Case& c : {Case{"Manage User settings", "Down Right"}, Case{"Time Capsule", "Down Right"}}) {
+        SCOPED_TRACE(c.menu);
+        desk_.Key(c.keys);
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 3; }, 30s));
+        Settle(300ms);
+        Shot(std::string("keys_40_") + c.menu);
+        const QRect third = rect_of(desk_.Popups("QBMain").back());
+        EXPECT_FALSE(third.intersects(rect_of(root)))
+            << third.x() << "," << third.y() << " " << third.width() << "x" << third.height()
+            << " over the root at " << rect_of(root).x();
+        EXPECT_LE(third.right(), setup.left() + 1);
+        desk_.Key("Left");  // back to Setup
+        ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
+    }
+    desk_.Key("Escape Escape");
+    EXPECT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
+}
+
+}  // namespace

@@ -123,6 +123,42 @@ TEST(PriceEditor, TickStepsByMarketAndBand) {
     EXPECT_EQ(elw.editor->CodeTable(), 80000131);
 }
 
+// A step moves the price by its tick and nothing else: every decimal of the field stays, and a
+// market without a tick leaves the price as it is. Keys and spin clicks alike.
+TEST(PriceEditor, AStepKeepsEveryDecimalOfThePrice) {
+    struct Case {
+        int style;
+        int decimals;
+        std::string from;
+        bool up;
+        bool spin;  // a click on the spin button instead of the arrow key
+        std::string to;
+    };
+    for (const Case& c : std::vector<Case>{
+             {CES_FUTURE, 5, "1.23456", true, false, "1.23456"},
+             {CES_FUTURE, 5, "1.23456", false, true, "1.23456"},
+             {CES_FUTURE, 3, "245.125", true, true, "245.125"},
+             {CES_OPTION, 3, "0.015", true, false, "0.015"},
+             {CES_FXMARGIN, 4, "1.2345", false, false, "1.2345"},
+             {CES_STOCK, 5, "1.23456", true, false, "1.24456"},
+             {CES_STOCK, 5, "1.23456", false, true, "1.22456"},
+             {CES_STOCK, 3, "4.995", true, false, "5.015"},
+             {CES_STOCK, 4, "5.0001", false, false, "4.9501"},
+         }) {
+        SCOPED_TRACE(std::to_string(c.style) + " " + c.from + (c.up ? " up" : " down"));
+        Editor e(c.style, "");
+        e.editor->SetDecimalPlaces(c.decimals);
+        e.editor->SetText(c.from.c_str());
+        ASSERT_EQ(e.editor->GetPlainTextString(), c.from);
+        if (c.spin)
+            e.Spin(101, c.up ? -1 : 1);
+        else
+            e.Key(c.up ? pal::VK_UP : pal::VK_DOWN);
+        EXPECT_EQ(e.editor->GetPlainTextString(), c.to);
+        EXPECT_EQ(e.screen.Codes(), (std::vector<int>{c.up ? 103 : 104, c.up ? 142 : 143}));
+    }
+}
+
 TEST(PriceEditor, IncrementsAreExactAndAParentCanVetoAStep) {
     Editor e(CES_NONE);
     e.editor->SetIncrement(0.05);

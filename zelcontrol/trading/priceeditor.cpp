@@ -96,7 +96,7 @@ bool CPriceEditor::SteppedText(std::string& text, bool up) {
         info.table = m_nEditorStyle == CES_STOCK ? m_nCodeTable : 0;  // other markets: no tick
         info.kind2 = m_bKind2;
         info.kind910 = m_bKind910;
-        text = zelcontrol::price::Step(std::atof(text.c_str()), up, info, decimals);
+        text = zelcontrol::price::Step(text, up, info, decimals);
     }
     return true;
 }

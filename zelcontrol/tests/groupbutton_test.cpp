@@ -240,6 +240,28 @@ TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {
     EXPECT_EQ(OpenDropWindow(), nullptr);
 }
 
+// The group button goes (its screen freeing it) while its drop window is open: the drop window
+// goes with it, and the button's handling after the window's loop touches nothing freed.
+TEST_F(GroupButtonControl, TheButtonGoingWhileItsDropWindowIsOpenTakesTheWindowAlong) {
+    Make(TextWidth("Buy") + 2 + 20);
+    button->SetItemsText("$Buy;$Sell;$Hold");
+    ASSERT_TRUE(button->IsCut());
+    button->SetFocus();
+    ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    ASSERT_TRUE(Tab());
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = OpenDropWindow() != nullptr;
+        button.reset();
+    });
+    button->SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+    if (button) button->SendMessage(pal::WM_KEYUP, pal::VK_RETURN, 0xC0000001);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return button == nullptr; }));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(OpenDropWindow(), nullptr);
+    EXPECT_TRUE(host->events.empty());
+}
+
 TEST(GroupButtonFactory, MadeFromItsTypeId) {
     paltest::GuiApp();
     zelcontrol::IGroupButton* made = zelCreateGroupButton();

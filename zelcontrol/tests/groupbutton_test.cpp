@@ -55,6 +55,14 @@ protected:
         tab.wParam = pal::VK_TAB;
         return button->PreTranslateMessage(&tab) != 0;
     }
+    // Three items of which two are cut, the first one focused.
+    void MakeCutAndFocused() {
+        Make(TextWidth("Buy") + 2 + 20);
+        button->SetItemsText("$Buy;$Sell;$Hold");
+        ASSERT_TRUE(button->IsCut());
+        button->SetFocus();
+        ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    }
     static int TextWidth(const char* text) {
         CGroupButton probe;
         return probe.GetItemTextWidth(text);
@@ -219,11 +227,7 @@ TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
 // Tab from the last shown item gives the more button the focus; Enter then opens the drop window
 // wherever the pointer is.
 TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {
-    Make(TextWidth("Buy") + 2 + 20);
-    button->SetItemsText("$Buy;$Sell;$Hold");
-    ASSERT_TRUE(button->IsCut());
-    button->SetFocus();
-    ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    ASSERT_NO_FATAL_FAILURE(MakeCutAndFocused());
     EXPECT_TRUE(Tab());
     EXPECT_TRUE(button->MoreButton().bFocus);
     EXPECT_FALSE(button->Items().front()->bFocus);
@@ -243,11 +247,7 @@ TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {
 // The group button goes (its screen freeing it) while its drop window is open: the drop window
 // goes with it, and the button's handling after the window's loop touches nothing freed.
 TEST_F(GroupButtonControl, TheButtonGoingWhileItsDropWindowIsOpenTakesTheWindowAlong) {
-    Make(TextWidth("Buy") + 2 + 20);
-    button->SetItemsText("$Buy;$Sell;$Hold");
-    ASSERT_TRUE(button->IsCut());
-    button->SetFocus();
-    ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    ASSERT_NO_FATAL_FAILURE(MakeCutAndFocused());
     ASSERT_TRUE(Tab());
     bool opened = false;
     QTimer::singleShot(0, [&] {

@@ -312,30 +312,38 @@ TEST(PriceEditor, AQuitRequestEndsTheSelectionLoopAndReachesTheOuterLoop) {
     EXPECT_EQ(pal::RunMessageLoop(), 4);
 }
 
-// The editor goes (its screen releasing it) while its price selection window is open: the window
-// goes with it and the call that opened it returns without touching the editor again.
+// The editor goes (its screen releasing it, or only its window destroyed) while its price
+// selection window is open: the window, which the screen owns, goes with it and the call that
+// opened it returns without touching a freed editor.
 TEST(PriceEditor, TheEditorGoingWhileTheSelectionWindowIsOpenEndsTheWindowsLoop) {
-    zctest::AppFirst app;
-    Screen screen;
-    zelcore::IZelUnknown* unknown = zelCreateObject(518);
-    void* main = nullptr;
-    ASSERT_EQ(unknown->QueryInterface(zelcontrol::IID_Main, &main), pal::S_OK);
-    auto* editor = dynamic_cast<CPriceEditor*>(static_cast<zelcontrol::IPriceEditor*>(main));
-    ASSERT_TRUE(editor->CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
-                                 pal::RECT{10, 10, 170, 34}, &screen, 55));
-    editor->SetEditorStyle(CES_STOCK);
-    bool opened = false, released = false;
-    QTimer::singleShot(0, [&] {
-        opened = OpenPopup() != nullptr;
-        released = unknown->Release() == 0;
-    });
-    editor->ShowPriceSelectWnd("A000000", 5.10, 5.50, 4.50, 5.00);
-    EXPECT_TRUE(opened);
-    EXPECT_TRUE(released);
-    EXPECT_EQ(OpenPopup(), nullptr);
-    EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
-    const std::vector<int> codes = screen.Codes();
-    EXPECT_EQ(std::find(codes.begin(), codes.end(), 116), codes.end());
+    for (const bool release : {true, false}) {
+        SCOPED_TRACE(release ? "released" : "window destroyed");
+        zctest::AppFirst app;
+        Screen screen;
+        zelcore::IZelUnknown* unknown = zelCreateObject(518);
+        void* main = nullptr;
+        ASSERT_EQ(unknown->QueryInterface(zelcontrol::IID_Main, &main), pal::S_OK);
+        auto* editor = dynamic_cast<CPriceEditor*>(static_cast<zelcontrol::IPriceEditor*>(main));
+        ASSERT_TRUE(editor->CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
+                                     pal::RECT{10, 10, 170, 34}, &screen, 55));
+        editor->SetEditorStyle(CES_STOCK);
+        bool opened = false, gone = false;
+        QTimer::singleShot(0, [&] {
+            opened = OpenPopup() != nullptr;
+            gone = release ? unknown->Release() == 0 : editor->DestroyWindow() != 0;
+        });
+        editor->ShowPriceSelectWnd("A000000", 5.10, 5.50, 4.50, 5.00);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(OpenPopup(), nullptr);
+        EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+        const std::vector<int> codes = screen.Codes();
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), 116), codes.end());
+        if (!release) {
+            EXPECT_EQ(editor->OpenSelectWnd(), nullptr);
+            unknown->Release();
+        }
+    }
 }
 
 TEST(PriceEditor, FactoryMakesIt) {

@@ -2,7 +2,8 @@
 // pointer input (XTest): a day clicked in the calendar of a script screen, the group button's
 // presses and the drop window of its cut items, the period popup that picks only the cells it
 // shows, the drag picture of a code dragged out of the stock-code editor, the memo list's cell
-// tips, the name-language menu of the account search, and the icon picker's columns.
+// tips, the name-language menu of the account search, the icon picker's columns, and a typed
+// price stepped with the keys and the wheel in a price editor.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -108,6 +108,9 @@ protected:
 // The input-method switches of a window: to native (Korean) input, to alphanumeric input.
 QB_EXPORT void ImeSwitchToNative(pal::CWnd* control);
 QB_EXPORT void ImeSwitchToAlpha(pal::CWnd* control);
+// The switch of an input-method mode (CIME_KOREAN: native, CIME_ENGLISH: alphanumeric; any other
+// mode leaves the input as it is).
+QB_EXPORT void ImeSwitchToMode(pal::CWnd* control, int mode);
 
 class QB_EXPORT CEditEx : public pal::CEdit,
                           public zelcontrol::IZelUnknownImpl<CEditEx>,

@@ -43,8 +43,9 @@ inline pal::WPARAM MakeEventWParam(int id, int code) {
 QB_EXPORT pal::LRESULT SendToParent(pal::CWnd* self, pal::UINT message, pal::WPARAM wParam,
                                     pal::LPARAM lParam);
 
-// The popup loop of every popup of the library: runs the thread's messages while *running is
-// set (the popup clears it and ends the loop when it closes, see EndPopupLoop). WM_QUIT leaves
+// The popup loop of every popup of the library: runs the thread's messages while *running (a
+// flag of the popup's own) is set and the popup is there (the popup clears it and ends the loop
+// when it closes, see EndPopupLoop; a popup freed inside the loop ends it too). WM_QUIT leaves
 // the loop and is posted again for the outer loop; returns false then.
 QB_EXPORT bool RunPopupLoop(pal::CWnd* popup, int* running);
 // Clears the popup's running flag and ends its loop.

@@ -355,10 +355,10 @@ void CColourPopup::EndSelection(UINT message) {
     }
     // An end request while the colour dialog is open waits for the dialog's answer.
     if (m_bDialogOpen) return;
-    pal::CWnd* picker = m_pPicker;
+    const QPointer<pal::CWnd> picker = m_pPicker;
     const COLORREF result = m_crResult;
     DestroyWindow();  // deletes this
-    if (picker != nullptr && picker->IsWindow()) picker->SendMessage(message, result, 0);
+    if (picker && picker->IsWindow()) picker->SendMessage(message, result, 0);
 }
 
 BOOL CColourPopup::PreTranslateMessage(pal::MSG* msg) {
@@ -396,7 +396,13 @@ CColourPicker::CColourPicker()
     : m_crSwatch(pal::GetSysColor(pal::COLOR_3DFACE)), m_crCaption(pal::GetSysColor(pal::COLOR_BTNTEXT)) {}
 
 CColourPicker::~CColourPicker() {
+    ClosePopup();
     if (IsWindow()) DestroyWindow();
+}
+
+void CColourPicker::ClosePopup() {
+    // A popup waiting on its colour dialog goes when the dialog has answered; it tells no one.
+    if (m_pPopup && m_pPopup->IsWindow()) m_pPopup->DestroyWindow();
 }
 
 void CColourPicker::Redraw() {
@@ -459,6 +465,7 @@ void CColourPicker::OnClicked() {
         m_bPopupOpen = pal::FALSE;
         return;
     }
+    m_pPopup = popup;
     Invalidate();
     Notify(zelcontrol::CPN_DROPDOWN, GetSelectedColour());
 }
@@ -516,6 +523,9 @@ LRESULT CColourPicker::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case pal::WM_PALETTECHANGED:
             Invalidate();
+            break;
+        case pal::WM_DESTROY:
+            ClosePopup();
             break;
         case zelcontrol::CPN_SELCHANGE:
             if (m_bFollowPointer) SetSelectedColour(static_cast<COLORREF>(wParam));

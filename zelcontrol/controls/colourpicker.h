@@ -3,6 +3,8 @@
 // The colour picker (type 539): a swatch button that opens a popup of 40 named colours with an
 // optional "Automatic" box above and "More Colours..." box below (the colour dialog).
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
@@ -96,7 +98,9 @@ private:
     pal::HFONT m_hOwnFont = nullptr;  // the library's font, a reference taken here
     pal::COLORREF m_crStart = 0, m_crResult = 0;
     pal::CToolTipCtrl m_tips;
-    pal::CWnd* m_pPicker = nullptr;
+    // The picker may go while the popup waits on the colour dialog (its screen freeing it): the
+    // popup reports only to a picker that is still there.
+    QPointer<pal::CWnd> m_pPicker;
     pal::BOOL m_bDialogOpen = pal::FALSE;
     int m_nPickerHeight = 0;
 };
@@ -136,8 +140,11 @@ private:
     void Redraw();
     void LayoutArrow();
     void OnClicked();
+    // The popup is owned by the screen: it is closed when the picker goes.
+    void ClosePopup();
     void Notify(pal::UINT message, pal::COLORREF colour);
 
+    QPointer<CColourPopup> m_pPopup;  // the open popup (it frees itself)
     pal::BOOL m_bPopupOpen = pal::FALSE;
     pal::BOOL m_bFollowPointer = pal::FALSE;
     pal::COLORREF m_crSwatch;

@@ -3,6 +3,8 @@
 
 #include "datepicker.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -346,9 +348,10 @@ void CComboPopupEx::OpenPopup() {
         cal->PopupAt(rc.left, rc.bottom, rc.bottom - rc.top);
         Redraw();
         cal->running = 1;
+        const QPointer<CComboPopupEx> self(this);  // the field may go inside the loop, the popup with it
         zelcontrol::RunPopupLoop(cal, &cal->running);
         vdd_SetESCKeyEnable(1);
-        if (m_pDay.get() != cal) return;  // closed from inside the loop
+        if (!self || m_pDay.get() != cal) return;  // gone, or closed from inside the loop
         if (!cal->IsWindow()) {
             m_pDay.reset();
             return;
@@ -377,9 +380,10 @@ void CComboPopupEx::OpenPopup() {
         vdd_SetESCKeyEnable(0);
         Redraw();
         cal->running = 1;
+        const QPointer<CComboPopupEx> self(this);
         zelcontrol::RunPopupLoop(cal, &cal->running);
         vdd_SetESCKeyEnable(1);
-        if (m_pPeriod.get() != cal) return;
+        if (!self || m_pPeriod.get() != cal) return;
         if (cal->IsWindow() && cal->dateChosen != 0) {
             SetDateText(cal->GetDateText().c_str());
             if (Live()) m_edit.SetFocus();

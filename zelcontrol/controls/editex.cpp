@@ -69,6 +69,14 @@ void ImeSwitchToAlpha(pal::CWnd* control) {
     if (context != nullptr) pal::ImmReleaseContext(control->m_hWnd, context);
 }
 
+void ImeSwitchToMode(pal::CWnd* control, int mode) {
+    if (mode == zelcontrol::CIME_KOREAN) {
+        ImeSwitchToNative(control);
+    } else if (mode == zelcontrol::CIME_ENGLISH) {
+        ImeSwitchToAlpha(control);
+    }
+}
+
 CEditEx::CEditEx()
     : m_crBack(RgbMakePimColor(zelGetColor2(19, 0))),
       m_crText(RgbMakePimColor(zelGetColor2(2, 0))),
@@ -188,11 +196,7 @@ void CEditEx::GetSel(int& start, int& end) {
 
 void CEditEx::SetImeMode(int mode) {
     m_nImeMode = mode;
-    if (mode == zelcontrol::CIME_KOREAN) {
-        ImeSwitchToNative(this);
-    } else if (mode == zelcontrol::CIME_ENGLISH) {
-        ImeSwitchToAlpha(this);
-    }
+    ImeSwitchToMode(this, mode);
 }
 
 void CEditEx::SetLook(int look) {

@@ -1,6 +1,7 @@
 // The control factory, the parent notice sender and the library's process-wide objects.
 
 #include <QApplication>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -111,8 +112,12 @@ pal::LRESULT SendToParent(pal::CWnd* self, pal::UINT message, pal::WPARAM wParam
 }
 
 bool RunPopupLoop(pal::CWnd* popup, int* running) {
-    while (*running != 0 && popup != nullptr && popup->IsWindow()) {
-        if (pal::RunModalLoop(popup->m_hWnd) == pal::kModalLoopQuit && popup->IsWindow() && *running != 0) {
+    // The popup may go inside its loop (its owner's screen freeing the owner and the popup with
+    // it): it is watched, and its flag is read only while it is there.
+    const QPointer<pal::CWnd> watched(popup);
+    auto open = [&] { return watched && watched->IsWindow() && *running != 0; };
+    while (open()) {
+        if (pal::RunModalLoop(watched->m_hWnd) == pal::kModalLoopQuit && open()) {
             return false;  // WM_QUIT, posted again by the loop
         }
     }

@@ -3,6 +3,8 @@
 
 #include "groupbutton.h"
 
+#include <QPointer>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -54,6 +56,8 @@ CGroupButton::CGroupButton() : m_crBack(RgbMakePimColor(zelGetColor2(1, 0))) {
 }
 
 CGroupButton::~CGroupButton() {
+    // Here too: a window destroyed under a handler of its own goes later, without this class.
+    CloseMoreWindow();
     m_tip.Destroy();
     if (IsWindow()) DestroyWindow();
 }
@@ -537,8 +541,10 @@ void CGroupButton::ShowMoreWindow() {
     for (auto& item : m_items)
         if (item->nWidth == 0) cut.push_back(item.get());
     m_bMoreOpen = true;
-    const int chosen =
-        RunGroupButtonSelection(this, PimColorGetColor(m_crBack, 0.0f, 0.0f), m_nGap, cut, &m_font);
+    const QPointer<CGroupButton> self(this);  // the button may go inside the window's loop
+    const int chosen = RunGroupButtonSelection(this, PimColorGetColor(m_crBack, 0.0f, 0.0f), m_nGap, cut,
+                                               &m_font, &m_pMoreWnd);
+    if (!self) return;
     m_bMoreOpen = false;
     m_more.bPressed = m_more.bCaptured = pal::FALSE;
     if (chosen < 0 || !IsWindow()) return;
@@ -546,6 +552,10 @@ void CGroupButton::ShowMoreWindow() {
         item->bChecked = !item->bChecked;
     Redraw();
     SendCtrlEvent(zelcontrol::MakeEventWParam(GetDlgCtrlID(), kClickedEvent), static_cast<LPARAM>(chosen));
+}
+
+void CGroupButton::CloseMoreWindow() {
+    if (m_pMoreWnd) m_pMoreWnd->Close();
 }
 
 LRESULT CGroupButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -559,6 +569,7 @@ LRESULT CGroupButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case pal::WM_DESTROY:
+            CloseMoreWindow();
             ClearItems();
             break;
         case pal::WM_SIZE: {

@@ -119,6 +119,7 @@ private:
     void ClearFocus();
     void OnClicked();
     void ShowMoreWindow();
+    void CloseMoreWindow();
     void OnSetFocusMessage();
 
     pal::CFont m_font;
@@ -137,6 +138,8 @@ private:
     std::string m_strItemsText;
     bool m_bKeyPress = false;
     bool m_bMoreOpen = false;
+    // The drop window while it is open: owned by the screen, it is closed when the button goes.
+    QPointer<CGrpBtnSelectWnd> m_pMoreWnd;
 };
 
 QB_EXPORT_C zelcontrol::IGroupButton* zelCreateGroupButton();

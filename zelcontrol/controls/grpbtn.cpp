@@ -334,7 +334,8 @@ BOOL CGrpBtnSelectWnd::PreTranslateMessage(pal::MSG* msg) {
 }
 
 int RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
-                            const std::list<CGrpBtnItem*>& items, pal::CFont* font) {
+                            const std::list<CGrpBtnItem*>& items, pal::CFont* font,
+                            QPointer<CGrpBtnSelectWnd>* open) {
     if (button == nullptr || !button->IsWindow()) return -1;
     auto wnd = std::make_unique<CGrpBtnSelectWnd>();
     wnd->SetItems(back, gap, items);
@@ -345,6 +346,7 @@ int RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
     button->GetWindowRect(&rc);
     wnd->ShowAt(rc.right - (rc.bottom - rc.top), rc.bottom + 1, rc.bottom - rc.top);
     wnd->SetActiveWindow();
+    if (open != nullptr) *open = wnd.get();  // cleared by itself when the window object goes
     zelcontrol::RunPopupLoop(wnd.get(), &wnd->m_bRunning);
     const int chosen = wnd->m_bChosen ? wnd->m_nChosenId : -1;
     if (wnd->IsWindow()) wnd->DestroyWindow();

@@ -4,6 +4,8 @@
 // tooltip holder, the item text painter, and the popup that lists items as a column of skinned
 // buttons, reports the clicked one and closes without a choice when it loses activation.
 
+#include <QPointer>
+
 #include <list>
 #include <memory>
 #include <string>
@@ -75,6 +77,8 @@ public:
     static void DrawItemIcon(pal::CDC* dc, int icon_id, pal::BOOL has_text, pal::RECT rc, pal::RECT* text_rc,
                              pal::BOOL pressed, pal::BOOL disabled);
     int HitTrack(Hit mode, pal::CPoint point);
+    // Hides the window and ends its loop without a choice.
+    void Close();
 
     void OnMouseEnter(int, int) override {}
     void OnMouseLeave() override;
@@ -102,7 +106,6 @@ protected:
 private:
     int TextWidth(const std::string& text) const;
     pal::RECT ItemRect(const CGrpBtnItem& item, int y) const;
-    void Close();
 
     pal::CFont m_ownFont;
     pal::CFont* m_pFont = nullptr;
@@ -119,6 +122,9 @@ private:
 
 // The group button's way of running the selection window: creates it under `button`, shows it
 // below the button's right end, runs the popup loop while it is open and returns the chosen id
-// (-1 without a choice). WM_QUIT leaves the loop and is posted again.
+// (-1 without a choice). WM_QUIT leaves the loop and is posted again. `open`, when given, watches
+// the window while it is open: the window is owned by the screen, and a button that goes while
+// the loop runs ends the loop through it (Close).
 QB_EXPORT int RunGroupButtonSelection(pal::CWnd* button, pal::COLORREF back, int gap,
-                                      const std::list<CGrpBtnItem*>& items, pal::CFont* font);
+                                      const std::list<CGrpBtnItem*>& items, pal::CFont* font,
+                                      QPointer<CGrpBtnSelectWnd>* open = nullptr);

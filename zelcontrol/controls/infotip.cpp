@@ -70,6 +70,9 @@ void CXInfoTip::RelayEvent(const pal::MSG* msg) {
             pal::CWnd* under = pal::CWnd::WindowFromPoint(p);
             auto it = under != nullptr ? m_tools.find(under->m_hWnd) : m_tools.end();
             if (it != m_tools.end() && it->second) {
+                // The window went with the screen of the tool that made it: the tool under the
+                // pointer makes it again, so that the tools of other screens keep their balloon.
+                if (!IsWindow()) Create(under);
                 m_ptOrigin = p;
                 SetTipIcon(it->second->hIcon);
                 ShowTip(it->second->szText.c_str(), &p);

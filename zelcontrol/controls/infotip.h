@@ -3,7 +3,9 @@
 // The balloon information tip: one popup window for the process with rounded corners and a tail
 // whose tip sits on the mouse position. A tool's window relays its mouse messages; the balloon
 // appears 600 ms after the mouse stopped over a registered tool and goes when the mouse moves
-// off the anchor (checked every 100 ms) or a button goes down.
+// off the anchor (checked every 100 ms) or a button goes down. Its window is owned by the tool
+// that made it and goes with that tool's screen; the next tool the pointer rests on makes it
+// again.
 
 #include <map>
 #include <memory>

@@ -83,8 +83,8 @@ std::string CMatrixSelWnd::LabelText() const {
 
 void CMatrixSelWnd::End(bool choice) {
     ReleaseCapture();
-    pal::CWnd* owner = m_pOwner;
-    if (owner != nullptr && owner->IsWindow()) {
+    const QPointer<pal::CWnd> owner = m_pOwner;
+    if (owner && owner->IsWindow()) {
         if (choice && m_nHovered >= 0) {
             const int column = m_nHovered % m_nColumns + 1, row = m_nHovered / m_nColumns + 1;
             owner->SendMessage(zelcontrol::WM_MATRIX_RESULT, 1, static_cast<LPARAM>(column | (row << 16)));
@@ -209,7 +209,11 @@ CMatrixButtonEx::CMatrixButtonEx() {
 }
 
 CMatrixButtonEx::~CMatrixButtonEx() {
-    if (m_pPicker != nullptr && m_pPicker->IsWindow()) m_pPicker->DestroyWindow();
+    ClosePicker();
+}
+
+void CMatrixButtonEx::ClosePicker() {
+    if (m_pPicker && m_pPicker->IsWindow()) m_pPicker->DestroyWindow();  // the picker frees itself
 }
 
 pal::HRESULT CMatrixButtonEx::QueryInterface(int id, void** out) {
@@ -268,6 +272,9 @@ LRESULT CMatrixButtonEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
             m_pPicker = nullptr;
             SetAlwaysPressed(pal::FALSE);
             return 0;
+        case pal::WM_DESTROY:
+            ClosePicker();
+            break;
         default:
             break;
     }

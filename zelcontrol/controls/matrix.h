@@ -4,6 +4,8 @@
 // user picks a block of rows by columns from the top-left cell, and the button tells its parent
 // the column and row (event 140).
 
+#include <QPointer>
+
 #include <memory>
 #include <vector>
 
@@ -56,7 +58,7 @@ private:
     void Paint(pal::CDC* dc);
 
     pal::CFont m_font;
-    pal::CWnd* m_pOwner;
+    QPointer<pal::CWnd> m_pOwner;
     int m_nHovered = -1;
     pal::CRect m_rcCells, m_rcLabel, m_rcWindow;
     std::vector<pal::CRect> m_cells;
@@ -78,16 +80,20 @@ public:
         m_nRows = rows;
     }
     // The picker while it is open, else null.
-    CMatrixSelWnd* Picker() const { return m_pPicker; }
+    CMatrixSelWnd* Picker() const { return m_pPicker.data(); }
 
 protected:
     pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override;
 
 private:
     void OpenPicker();
+    // The picker is owned by the screen: it is closed when the button goes.
+    void ClosePicker();
     void OnResult(pal::LPARAM lParam);
 
     int m_nColumns = 0;
     int m_nRows = 0;
-    CMatrixSelWnd* m_pPicker = nullptr;
+    // The picker frees itself with its window, which goes with the button's: it may be gone
+    // without telling the button.
+    QPointer<CMatrixSelWnd> m_pPicker;
 };

@@ -93,6 +93,10 @@ void CopyField(char* field, std::size_t size, const char* text) {
 CPopupMenuEx::CPopupMenuEx() : m_printTimer([this] { OnPrintTimer(); }) {}
 
 CPopupMenuEx::~CPopupMenuEx() {
+    *m_alive = false;
+    // An open menu belongs to the screen's window, not to the control this object serves: it is
+    // dismissed with the object.
+    if (m_nTracking > 0) pal::EndMenu();
     m_printTimer.Stop();
     for (auto& menu : m_menus)
         menu->Destroy();
@@ -355,10 +359,22 @@ int CPopupMenuEx::TrackPopup(int x, int y, pal::CWnd* owner, int /*unused*/, int
     m_bOneShot = one_shot;
     CMenuEx* menu = MakeMenu(true);
     const pal::HWND window = owner != nullptr ? owner->m_hWnd : 0;
+    // While the menu runs, this object may end (its owner's screen freeing it): the menus being
+    // shown are held here until the menu returns, and nothing of the object is touched after it
+    // ended.
+    const std::shared_ptr<bool> alive = m_alive;
+    std::deque<std::unique_ptr<CMenuEx>> shown;
+    shown.swap(m_menus);
     vdd_SetESCKeyEnable(0);
+    ++m_nTracking;
     const int id =
         static_cast<int>(menu->TrackPopupMenu(pal::TPM_NONOTIFY | pal::TPM_RETURNCMD, x, y, owner, nullptr));
     vdd_SetESCKeyEnable(1);
+    for (auto& m : shown)
+        m->Destroy();
+    shown.clear();
+    if (!*alive) return 0;
+    --m_nTracking;
     const bool forward = RunCommand(id, window);
     if (forward && window != 0 && pal::IsWindow(window)) {
         if (!one_shot) {
@@ -368,9 +384,6 @@ int CPopupMenuEx::TrackPopup(int x, int y, pal::CWnd* owner, int /*unused*/, int
             pal::PostMessage(window, pal::WM_COMMAND, static_cast<pal::WPARAM>(id), 0);
         }
     }
-    for (auto& m : m_menus)
-        m->Destroy();
-    m_menus.clear();
     if (m_bOneShot) {
         ResetTarget();
     } else {

@@ -94,6 +94,10 @@ private:
     std::map<int, PopupItemRecord*> m_items;
     std::deque<std::unique_ptr<PopupItemRecord>> m_list;
     std::deque<std::unique_ptr<CMenuEx>> m_menus;
+    // Cleared when the object ends: a menu running inside TrackPopup learns of it there (the
+    // object is a member of a control whose screen may free it while the menu is open).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    int m_nTracking = 0;  // TrackPopup calls whose menu is open
     std::set<long> m_multiCode;
     int m_bOneShot = 1;
     pal::HWND m_hPrintWnd = 0;

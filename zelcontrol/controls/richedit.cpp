@@ -173,9 +173,8 @@ void CRichEditEx::SetText(const std::string& utf8, int) {
 }
 
 void CRichEditEx::SetImeMode(int mode) {
-    // The mode is kept for the script; switching the input method's conversion mode has no
-    // counterpart on this platform's input methods.
     m_nImeMode = mode;
+    ImeSwitchToMode(this, mode);
 }
 
 LRESULT CRichEditEx::SendCtrlEvent(WPARAM, LPARAM) {

@@ -329,7 +329,10 @@ HTREEITEM CTreeCtrlEx::FindItem(const char* text, BOOL match_case, BOOL down, BO
     while (item != nullptr && item != start) {
         std::string hay = GetItemText(item);
         if (!match_case) hay = lower(hay);
-        for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) {
+        // An occurrence that is not a whole word is passed over whole: the search goes on in the
+        // text after it.
+        for (std::size_t at = hay.find(needle); at != std::string::npos;
+             at = hay.find(needle, at + needle.size())) {
             if (!whole_word) return item;
             const bool left_ok = at == 0 || !word_char(hay[at - 1]);
             const std::size_t end = at + needle.size();

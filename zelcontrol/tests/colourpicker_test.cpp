@@ -177,6 +177,30 @@ TEST_F(ColourPicker, ColourDialogAnswersTheMoreBox) {
     }
 }
 
+// The picker goes (its screen freeing it) while its popup waits on the colour dialog: when the
+// dialog ends the popup closes without reporting to the picker that is no more.
+TEST_F(ColourPicker, ThePickerGoingWhileTheColourDialogIsOpenIsNotReportedTo) {
+    CColourPopup* popup = Open();
+    ASSERT_NE(popup, nullptr);
+    Key(popup, pal::VK_DOWN);  // the "More Colours..." box
+    parent->notices.clear();
+    bool asked = false;
+    const paltest::DialogAnswer answer(
+        QColorDialog::staticMetaObject,
+        [&](QDialog* shown) {
+            asked = true;
+            owned.reset();
+            qobject_cast<QColorDialog*>(shown)->setCurrentColor(QColor(1, 2, 3));
+            shown->accept();
+        },
+        30000);
+    Key(popup, pal::VK_RETURN);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_EQ(OpenColourPopup(), nullptr);
+    EXPECT_TRUE(parent->notices.empty());
+}
+
 TEST_F(ColourPicker, KeysWalkTheGridAndTheBoxes) {
     struct Step {
         int key;

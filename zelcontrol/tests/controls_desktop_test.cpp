@@ -2,7 +2,8 @@
 // pointer input (XTest): a day clicked in the calendar of a script screen, the group button's
 // presses and the drop window of its cut items, the period popup that picks only the cells it
 // shows, the drag picture of a code dragged out of the stock-code editor, the memo list's cell
-// tips, the name-language menu of the account search, and the icon picker's columns.
+// tips, the name-language menu of the account search, the icon picker's columns, and a typed
+// price stepped with the keys and the wheel in a price editor.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "../trading/accountsearch.h"
 #include "../trading/codeeditor.h"
 #include "../trading/memolist.h"
+#include "../trading/priceeditor.h"
 #include "../trading/tradingdata.h"
 #include "pal/controls/imagelist.h"
 #include "pal/message.h"
@@ -391,6 +393,79 @@ TEST(ControlsOnADesktop, TheAccountSearchsLanguageMenuIsTheSkinnedMenu) {
     EXPECT_GE(select_pixels, 20) << "no row in the selection colour";
     EXPECT_EQ(dlg.Language(), 1);
     if (HasFailure()) Desk().Grab(qbtest::TempDir(), "account_search_desktop_failed");
+}
+
+// The user types a price finer than hundredths into a price editor and steps it with the arrow
+// keys and the wheel: a stock price moves by its tick and keeps every other digit; a futures
+// price, whose market has no tick here, stays exactly what was typed though each step is
+// reported.
+TEST(ControlsOnADesktop, APriceEditorsStepsKeepEveryDigitOfTheTypedPrice) {
+    QBDESKTOP_SKIP_WITHOUT_DESKTOP();
+    paltest::GuiApp();
+    Frame frame;
+    zelcore::IZelUnknown* unknown = zelCreateObject(518);
+    ASSERT_NE(unknown, nullptr);
+    void* main = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(zelcontrol::IID_Main, &main), pal::S_OK);
+    auto* editor = dynamic_cast<CPriceEditor*>(static_cast<zelcontrol::IPriceEditor*>(main));
+    ASSERT_NE(editor, nullptr);
+    struct Release {
+        zelcore::IZelUnknown* unknown;
+        ~Release() { unknown->Release(); }
+    } release{editor->GetUnknown()};
+    ASSERT_TRUE(editor->CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
+                                 pal::RECT{10, 10, 210, 34}, &frame, 41));
+    editor->SetEditorStyle(CES_STOCK);
+    editor->SetBasicData("", 1.2, 2.0, 1.0, 1.2);
+    editor->SetDecimalPlaces(5);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return editor->IsWindowVisible() != 0; }, kLong));
+
+    pal::RECT field{};
+    editor->Field().GetClientRect(&field);
+    const pal::POINT on_field = ScreenCentre(editor->Field(), field);
+    ClickAt(on_field);
+    ASSERT_TRUE(paltest::WaitUntil([&] { return pal::CWnd::GetFocus() == &editor->Field(); }, kLong));
+    editor->Field().SetSel(0, -1);
+    Desk().Type("1.23456");
+    std::string shown;
+    auto shows = [&](const std::string& price) {
+        return paltest::WaitUntil(
+            [&] {
+                shown = editor->GetPlainTextString();
+                return shown == price;
+            },
+            kLong);
+    };
+    ASSERT_TRUE(shows("1.23456")) << shown;
+    auto steps = [&] {
+        std::size_t n = 0;
+        for (const auto& event : frame.events) {
+            const int code = static_cast<int>(pal::HIWORD(static_cast<pal::DWORD>(event.first)));
+            if (code == 142 || code == 143) ++n;
+        }
+        return n;
+    };
+    struct Step {
+        const char* what;  // keys for xdotool, or the wheel's button
+        int wheel;
+        const char* stock;
+    };
+    const std::vector<Step> walk{
+        {"Up", 0, "1.24456"}, {"Down", 0, "1.23456"}, {"", 4, "1.24456"}, {"", 5, "1.23456"}};
+    for (const int style : {CES_STOCK, CES_FUTURE}) {
+        editor->SetEditorStyle(style);
+        for (const Step& step : walk) {
+            SCOPED_TRACE(std::to_string(style) + (step.wheel != 0 ? " wheel" : " key ") + step.what);
+            const std::size_t before = steps();
+            if (step.wheel != 0)
+                Desk().Xdotool("click " + std::to_string(step.wheel));  // the pointer rests on the field
+            else
+                Desk().Key(step.what);
+            ASSERT_TRUE(paltest::WaitUntil([&] { return steps() == before + 1; }, kLong)) << "no step";
+            EXPECT_TRUE(shows(style == CES_STOCK ? step.stock : "1.23456")) << shown;
+        }
+    }
+    if (HasFailure()) Desk().Grab(qbtest::TempDir(), "price_editor_desktop_failed");
 }
 
 // The designer picks an icon from the picker's columns: a double click on the second icon of

@@ -3,6 +3,7 @@
 // the focus notices and the popup loop's way out on a quit request.
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QTimer>
 
 #include <functional>
@@ -359,6 +360,30 @@ TEST_F(DatePicker, AQuitRequestEndsThePopupLoopAndReachesTheOuterLoop) {
     EXPECT_EQ(field->DayPopup(), nullptr);
     EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
     EXPECT_EQ(pal::RunMessageLoop(), 3);
+}
+
+// The field goes (its screen freeing it) while its day or period popup is open: the popup goes
+// with it and the popup's loop ends without touching either again.
+TEST_F(DatePicker, TheFieldGoingWhileItsPopupIsOpenEndsThePopupAndItsLoop) {
+    for (const int format : {zelcontrol::CDPT_DATE, zelcontrol::CDPT_YEARMONTH, zelcontrol::CDPT_YEAR}) {
+        SCOPED_TRACE(format);
+        field = std::make_unique<CComboPopupEx>();
+        Make(format);
+        CComboPopupEx* shown = field.get();
+        bool was_open = false;
+        QTimer::singleShot(0, [&] {
+            was_open = shown->DayPopup() != nullptr || shown->PeriodPopup() != nullptr;
+            field.reset();
+        });
+        shown->ShowCalendar(pal::TRUE);
+        EXPECT_TRUE(was_open);
+        EXPECT_EQ(field, nullptr);
+        EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(dynamic_cast<CCalendarCtrl*>(w), nullptr);
+            EXPECT_EQ(dynamic_cast<CCalendarCtrl2*>(w), nullptr);
+        }
+    }
 }
 
 TEST(DatePickerFactory, CreatorsGiveTheDateAndThePlainTextField) {

@@ -55,6 +55,14 @@ protected:
         tab.wParam = pal::VK_TAB;
         return button->PreTranslateMessage(&tab) != 0;
     }
+    // Three items of which two are cut, the first one focused.
+    void MakeCutAndFocused() {
+        Make(TextWidth("Buy") + 2 + 20);
+        button->SetItemsText("$Buy;$Sell;$Hold");
+        ASSERT_TRUE(button->IsCut());
+        button->SetFocus();
+        ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    }
     static int TextWidth(const char* text) {
         CGroupButton probe;
         return probe.GetItemTextWidth(text);
@@ -219,11 +227,7 @@ TEST_F(GroupButtonControl, TheDropWindowListsTheCutItemsAndReportsAChoice) {
 // Tab from the last shown item gives the more button the focus; Enter then opens the drop window
 // wherever the pointer is.
 TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {
-    Make(TextWidth("Buy") + 2 + 20);
-    button->SetItemsText("$Buy;$Sell;$Hold");
-    ASSERT_TRUE(button->IsCut());
-    button->SetFocus();
-    ASSERT_TRUE(paltest::WaitUntil([&] { return button->Items().front()->bFocus != 0; }));
+    ASSERT_NO_FATAL_FAILURE(MakeCutAndFocused());
     EXPECT_TRUE(Tab());
     EXPECT_TRUE(button->MoreButton().bFocus);
     EXPECT_FALSE(button->Items().front()->bFocus);
@@ -238,6 +242,24 @@ TEST_F(GroupButtonControl, TabReachesTheMoreButtonAndEnterOpensTheDropWindow) {
     EXPECT_TRUE(paltest::WaitUntil([&] { return opened; }));
     EXPECT_TRUE(host->events.empty());
     EXPECT_EQ(OpenDropWindow(), nullptr);
+}
+
+// The group button goes (its screen freeing it) while its drop window is open: the drop window
+// goes with it, and the button's handling after the window's loop touches nothing freed.
+TEST_F(GroupButtonControl, TheButtonGoingWhileItsDropWindowIsOpenTakesTheWindowAlong) {
+    ASSERT_NO_FATAL_FAILURE(MakeCutAndFocused());
+    ASSERT_TRUE(Tab());
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = OpenDropWindow() != nullptr;
+        button.reset();
+    });
+    button->SendMessage(pal::WM_KEYDOWN, pal::VK_RETURN, 1);
+    if (button) button->SendMessage(pal::WM_KEYUP, pal::VK_RETURN, 0xC0000001);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return button == nullptr; }));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(OpenDropWindow(), nullptr);
+    EXPECT_TRUE(host->events.empty());
 }
 
 TEST(GroupButtonFactory, MadeFromItsTypeId) {

@@ -6,6 +6,8 @@
 
 #include <QCursor>
 
+#include <memory>
+
 #include "../controls/infotip.h"
 #include "pal/message.h"
 #include "zctest.h"
@@ -69,6 +71,41 @@ TEST_F(InfoTip, ShowsAfterTheDelayOverAToolAndHidesWhenTheMouseMovesOn) {
     tip->RelayEvent(&move);
     EXPECT_FALSE(tip->IsWindowVisible());
     tip->m_tools.erase(tool.m_hWnd);
+}
+
+// The tip's window is made by its first tool and goes with that tool's screen: a tool on another
+// screen still gets its balloon after that.
+TEST_F(InfoTip, AToolsBalloonOutlivesTheScreenOfTheFirstTool) {
+    const char* cls = pal::AfxRegisterWndClass(0);
+    auto first_screen = std::make_unique<paltest::HostWindow>(200, 120, QPoint(100, 100));
+    pal::CWnd first;
+    ASSERT_TRUE(first.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 100, 100},
+                               first_screen.get(), 1));
+    CXInfoTip* tip = zelcontrol::GetInfoTip();
+    if (tip->IsWindow()) tip->DestroyWindow();  // as if no tool had made it yet
+    ASSERT_TRUE(tip->Create(&first));
+    tip->AddTool(&first);
+    auto second_screen = std::make_unique<paltest::HostWindow>(200, 120, QPoint(400, 100));
+    pal::CWnd second;
+    ASSERT_TRUE(second.CreateEx(0, cls, "", pal::WS_CHILD | pal::WS_VISIBLE, RECT{0, 0, 100, 100},
+                                second_screen.get(), 1));
+    tip->AddTool(&second);
+    tip->m_tools[second.m_hWnd]->szText = "second";
+
+    tip->m_tools.erase(first.m_hWnd);
+    first_screen.reset();
+
+    pal::POINT p{50, 50};
+    second.ClientToScreen(&p);
+    QCursor::setPos(p.x, p.y);
+    pal::MSG move = Move();
+    tip->RelayEvent(&move);
+    EXPECT_TRUE(paltest::WaitUntil([&] { return tip->IsWindowVisible() != 0; }));
+    EXPECT_EQ(tip->GetText(), "second");
+    // Now made by the second tool: it goes with that tool's screen.
+    tip->m_tools.erase(second.m_hWnd);
+    second_screen.reset();
+    EXPECT_FALSE(tip->IsWindow());
 }
 
 TEST_F(InfoTip, ButtonPressHidesAndSizeFollowsTextLines) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "../controls/matrix.h"
@@ -110,6 +111,20 @@ TEST_F(Matrix, TheLabelCancelsAndTheEdgeReshapesWithinTheCells) {
     paltest::MousePress(*picker, {picker->LabelArea().left + 4, picker->LabelArea().top + 4});
     EXPECT_EQ(made.button->Picker(), nullptr);
     EXPECT_TRUE(parent.events.empty());
+}
+
+// The screen closes while the picker is open: the picker goes with it, and the button, which
+// stays, knows it is gone; releasing the button then touches nothing that was freed.
+TEST_F(Matrix, TheScreenClosingWhileThePickerIsOpenTakesThePickerAlong) {
+    auto parent = std::make_unique<MatrixParent>();
+    MadeMatrix made;
+    ASSERT_TRUE(made.button->Create("Grid", pal::WS_CHILD | pal::WS_VISIBLE, pal::RECT{10, 10, 90, 40},
+                                    parent.get(), 77));
+    paltest::Click(*made.button, {20, 10});
+    ASSERT_NE(made.button->Picker(), nullptr);
+    parent.reset();
+    EXPECT_FALSE(made.button->IsWindow());
+    EXPECT_EQ(made.button->Picker(), nullptr);
 }
 
 }  // namespace

@@ -123,6 +123,42 @@ TEST(PriceEditor, TickStepsByMarketAndBand) {
     EXPECT_EQ(elw.editor->CodeTable(), 80000131);
 }
 
+// A step moves the price by its tick and nothing else: every decimal of the field stays, and a
+// market without a tick leaves the price as it is. Keys and spin clicks alike.
+TEST(PriceEditor, AStepKeepsEveryDecimalOfThePrice) {
+    struct Case {
+        int style;
+        int decimals;
+        std::string from;
+        bool up;
+        bool spin;  // a click on the spin button instead of the arrow key
+        std::string to;
+    };
+    for (const Case& c : std::vector<Case>{
+             {CES_FUTURE, 5, "1.23456", true, false, "1.23456"},
+             {CES_FUTURE, 5, "1.23456", false, true, "1.23456"},
+             {CES_FUTURE, 3, "245.125", true, true, "245.125"},
+             {CES_OPTION, 3, "0.015", true, false, "0.015"},
+             {CES_FXMARGIN, 4, "1.2345", false, false, "1.2345"},
+             {CES_STOCK, 5, "1.23456", true, false, "1.24456"},
+             {CES_STOCK, 5, "1.23456", false, true, "1.22456"},
+             {CES_STOCK, 3, "4.995", true, false, "5.015"},
+             {CES_STOCK, 4, "5.0001", false, false, "4.9501"},
+         }) {
+        SCOPED_TRACE(std::to_string(c.style) + " " + c.from + (c.up ? " up" : " down"));
+        Editor e(c.style, "");
+        e.editor->SetDecimalPlaces(c.decimals);
+        e.editor->SetText(c.from.c_str());
+        ASSERT_EQ(e.editor->GetPlainTextString(), c.from);
+        if (c.spin)
+            e.Spin(101, c.up ? -1 : 1);
+        else
+            e.Key(c.up ? pal::VK_UP : pal::VK_DOWN);
+        EXPECT_EQ(e.editor->GetPlainTextString(), c.to);
+        EXPECT_EQ(e.screen.Codes(), (std::vector<int>{c.up ? 103 : 104, c.up ? 142 : 143}));
+    }
+}
+
 TEST(PriceEditor, IncrementsAreExactAndAParentCanVetoAStep) {
     Editor e(CES_NONE);
     e.editor->SetIncrement(0.05);
@@ -274,6 +310,40 @@ TEST(PriceEditor, AQuitRequestEndsTheSelectionLoopAndReachesTheOuterLoop) {
     EXPECT_EQ(OpenPopup(), nullptr);
     EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
     EXPECT_EQ(pal::RunMessageLoop(), 4);
+}
+
+// The editor goes (its screen releasing it, or only its window destroyed) while its price
+// selection window is open: the window, which the screen owns, goes with it and the call that
+// opened it returns without touching a freed editor.
+TEST(PriceEditor, TheEditorGoingWhileTheSelectionWindowIsOpenEndsTheWindowsLoop) {
+    for (const bool release : {true, false}) {
+        SCOPED_TRACE(release ? "released" : "window destroyed");
+        zctest::AppFirst app;
+        Screen screen;
+        zelcore::IZelUnknown* unknown = zelCreateObject(518);
+        void* main = nullptr;
+        ASSERT_EQ(unknown->QueryInterface(zelcontrol::IID_Main, &main), pal::S_OK);
+        auto* editor = dynamic_cast<CPriceEditor*>(static_cast<zelcontrol::IPriceEditor*>(main));
+        ASSERT_TRUE(editor->CreateEx(0, pal::AfxRegisterWndClass(0), "", pal::WS_CHILD | pal::WS_VISIBLE,
+                                     pal::RECT{10, 10, 170, 34}, &screen, 55));
+        editor->SetEditorStyle(CES_STOCK);
+        bool opened = false, gone = false;
+        QTimer::singleShot(0, [&] {
+            opened = OpenPopup() != nullptr;
+            gone = release ? unknown->Release() == 0 : editor->DestroyWindow() != 0;
+        });
+        editor->ShowPriceSelectWnd("A000000", 5.10, 5.50, 4.50, 5.00);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(OpenPopup(), nullptr);
+        EXPECT_EQ(vdd_GetESCKeyEnable(), 1);
+        const std::vector<int> codes = screen.Codes();
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), 116), codes.end());
+        if (!release) {
+            EXPECT_EQ(editor->OpenSelectWnd(), nullptr);
+            unknown->Release();
+        }
+    }
 }
 
 TEST(PriceEditor, FactoryMakesIt) {

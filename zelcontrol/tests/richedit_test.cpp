@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "../controls/richedit.h"
+#include "pal/controls/edit.h"
 #include "pal/controls/menu.h"
+#include "pal/imm.h"
 #include "zctest.h"
 #include "zeldrawing/color.h"
 
@@ -138,6 +140,46 @@ TEST_F(RichEdits, ForeColourShowsAndShortcutsMenuAndFocusEventsWork) {
     EXPECT_EQ(edit.GetText(0), "");
     edit.OnMenuCommand(CRichEditEx::kCmdPaste);
     EXPECT_EQ(edit.GetText(0), "colour me");
+}
+
+// The input-method mode reaches the window's input context, at once and again whenever the
+// edit gains the focus; the default mode leaves the context as it is.
+TEST_F(RichEdits, InputMethodModeSwitchesTheInputContext) {
+    paltest::HostWindow host(300, 200);
+    Recording edit;
+    ASSERT_TRUE(edit.Create(pal::WS_VISIBLE | pal::ES_MULTILINE, CRect(0, 0, 300, 100), &host, 9));
+    pal::CEdit other;
+    ASSERT_TRUE(other.Create(pal::WS_CHILD | pal::WS_VISIBLE, CRect(0, 120, 300, 150), &host, 10));
+    paltest::ShowAndExpose(host);
+    auto native = [&] {
+        pal::DWORD conversion = 0, sentence = 0;
+        EXPECT_TRUE(pal::ImmGetConversionStatus(pal::ImmGetContext(edit.m_hWnd), &conversion, &sentence));
+        return (conversion & pal::IME_CMODE_NATIVE) != 0;
+    };
+    auto set_native = [&](bool on) {
+        pal::ImmSetConversionStatus(pal::ImmGetContext(edit.m_hWnd),
+                                    on ? pal::IME_CMODE_NATIVE : pal::IME_CMODE_ALPHANUMERIC, 0);
+    };
+    struct Case {
+        int mode;
+        bool before;  // the context's state when the mode is set and when the focus comes
+        bool after;
+    };
+    for (const Case& c : std::vector<Case>{{zelcontrol::CIME_KOREAN, false, true},
+                                           {zelcontrol::CIME_ENGLISH, true, false},
+                                           {zelcontrol::CIME_DEFAULT, true, true},
+                                           {zelcontrol::CIME_DEFAULT, false, false}}) {
+        SCOPED_TRACE(c.mode);
+        other.SetFocus();
+        set_native(c.before);
+        edit.SetImeMode(c.mode);
+        EXPECT_EQ(edit.GetImeMode(), c.mode);
+        EXPECT_EQ(native(), c.after);
+        set_native(c.before);
+        paltest::Click(edit, pal::POINT{20, 10});
+        EXPECT_EQ(pal::CWnd::GetFocus(), &edit);
+        EXPECT_EQ(native(), c.after);
+    }
 }
 
 class NotifyParent : public paltest::HostWindow {

@@ -10,6 +10,7 @@
 
 #include "../scriptctl/script_richedit.h"
 #include "pal/controls/edit.h"
+#include "pal/imm.h"
 #include "qbtest.h"
 #include "scriptctl_fixture.h"
 
@@ -44,6 +45,15 @@ TEST(ScriptCtlRichEdit, PropertyTextsAndTheirResults) {
     // Unknown IME names fall back to CIME_DEFAULT; known ones reach the control.
     edit.PutPropertyText("IME", "CIME_KOREAN");
     EXPECT_EQ(edit.GetImeMode(), CIME_KOREAN);
+    // The mode switches the window's input context.
+    const auto native = [&] {
+        pal::DWORD conversion = 0, sentence = 0;
+        pal::ImmGetConversionStatus(pal::ImmGetContext(edit.m_hWnd), &conversion, &sentence);
+        return (conversion & pal::IME_CMODE_NATIVE) != 0;
+    };
+    EXPECT_TRUE(native());
+    edit.PutPropertyText("IME", "CIME_ENGLISH");
+    EXPECT_FALSE(native());
     edit.PutPropertyText("IME", "nowhere");
     EXPECT_EQ(Read(edit, "IME"), "CIME_DEFAULT");
     // ReadOnly sets the window's read-only style and refuses typing.

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 #include "../controls/controltypes.h"
@@ -148,6 +149,34 @@ TEST_F(SplitButton, MenuButtonOpensFromAnywhereAndNeverSends107) {
     paltest::Click(f.button, pal::POINT{5, 10});
     EXPECT_EQ(f.Codes(), (std::vector<int>{109, 108}));
     EXPECT_EQ(f.parent.events[1].second, 601);
+}
+
+// The button goes (its screen freeing it) while its menu is open: the menu closes, nothing is
+// reported, and neither the menu nor the button is touched after they went.
+TEST_F(SplitButton, TheButtonGoingWhileItsMenuIsOpenClosesTheMenu) {
+    SplitParent parent;
+    auto button = std::make_unique<CSplitButtonEx>();
+    ASSERT_TRUE(
+        button->Create("Order", pal::WS_VISIBLE | pal::WS_TABSTOP, pal::RECT{10, 10, 90, 34}, &parent, 21));
+    ASSERT_TRUE(paltest::ShowAndExpose(parent));
+    button->AddMenuItem(601, "Buy", 0);
+    button->AddMenuItem(602, "Sell", 0);
+    button->SetMenuButton(1);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() != 0; });
+        button.reset();
+    });
+    const pal::HWND hwnd = button->m_hWnd;
+    parent.SendMessage(pal::WM_COMMAND, (static_cast<pal::WPARAM>(pal::BN_CLICKED) << 16) | 21,
+                       static_cast<pal::LPARAM>(hwnd));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(button, nullptr);
+    EXPECT_TRUE(paltest::WaitUntil([] { return pal::GetTrackedMenuWindow() == 0; }));
+    std::vector<int> codes;
+    for (const auto& e : parent.events)
+        codes.push_back(e.first);
+    EXPECT_EQ(codes, std::vector<int>{zelcontrol::CE_SPLIT_DROPCLICK});
 }
 
 // A theme switch reloads the face: the main part and the strip are painted as the themed

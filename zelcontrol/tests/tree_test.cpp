@@ -155,6 +155,37 @@ TEST_F(Tree, SearchAndNavigation) {
     EXPECT_EQ(f.tree.FindItem("", pal::FALSE, pal::TRUE, pal::FALSE, pal::TRUE, nullptr), nullptr);
 }
 
+// A whole-word search that meets an occurrence bounded by a letter goes on after that
+// occurrence: text inside it is not searched again.
+TEST_F(Tree, WholeWordSearchGoesOnAfterAnOccurrence) {
+    struct Case {
+        const char* item;
+        const char* needle;
+        bool found;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ba-a-a", "a-a", false},  // 1 is bounded by b; the next search starts at 4
+             {"ba-a a-a", "a-a", true},
+             {"xaa aa", "aa", true},
+             {"xaaa", "aa", false},  // "aa" at 2 lies inside the first occurrence's tail
+             {"aaa", "aa", false},   // at 0 bounded by a on the right; nothing after it
+             {"_ab ab", "ab", true},
+             {"ab_ab", "ab", false},
+             {"q1ab1", "ab", true},
+         }) {
+        SCOPED_TRACE(std::string(c.item) + " / " + c.needle);
+        Fixture f;
+        HTREEITEM first = f.tree.InsertItem("first", pal::TVI_ROOT, pal::TVI_LAST);
+        HTREEITEM item = f.tree.InsertItem(c.item, pal::TVI_ROOT, pal::TVI_LAST);
+        EXPECT_EQ(f.tree.FindItem(c.needle, pal::FALSE, pal::TRUE, pal::TRUE, pal::FALSE, first),
+                  c.found ? item : nullptr);
+        // Searching up finds the same.
+        HTREEITEM last = f.tree.InsertItem("last", pal::TVI_ROOT, pal::TVI_LAST);
+        EXPECT_EQ(f.tree.FindItem(c.needle, pal::FALSE, pal::FALSE, pal::TRUE, pal::FALSE, last),
+                  c.found ? item : nullptr);
+    }
+}
+
 TEST_F(Tree, SelectionAndMouseEvents) {
     Fixture f;
     f.tree.ExpandAll();  // empty: nothing

@@ -2,6 +2,8 @@
 
 #include "priceeditor.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -28,7 +30,23 @@ using pal::RECT;
 CPriceEditor::CPriceEditor() = default;
 
 CPriceEditor::~CPriceEditor() {
+    // Here too: a window destroyed under a handler of its own goes later, without this class.
+    CloseSelectWnd();
     if (IsWindow()) DestroyWindow();
+}
+
+void CPriceEditor::CloseSelectWnd() {
+    if (m_pPopup == nullptr) return;
+    // Ends the loop of the call that opened it; that call cleans it up.
+    zelcontrol::EndPopupLoop(m_pPopup, &m_pPopup->m_bRunning);
+    if (m_pPopup->IsWindow()) m_pPopup->ShowWindow(pal::SW_HIDE);
+    m_pPopup = nullptr;
+}
+
+void CPriceEditor::OnDestroy() {
+    // The selection window is owned by the screen: it would outlive the editor.
+    CloseSelectWnd();
+    NumericEditorFrame::OnDestroy();
 }
 
 // ---- creation ------------------------------------------------------------------------------
@@ -96,7 +114,7 @@ bool CPriceEditor::SteppedText(std::string& text, bool up) {
         info.table = m_nEditorStyle == CES_STOCK ? m_nCodeTable : 0;  // other markets: no tick
         info.kind2 = m_bKind2;
         info.kind910 = m_bKind910;
-        text = zelcontrol::price::Step(std::atof(text.c_str()), up, info, decimals);
+        text = zelcontrol::price::Step(text, up, info, decimals);
     }
     return true;
 }
@@ -129,10 +147,13 @@ void CPriceEditor::ShowPriceSelectWndAt(const char* code, double current, double
     wnd->ShowAt(x, y, button.bottom - button.top);
     wnd->SetActiveWindow();
     vdd_SetESCKeyEnable(0);
-    // The core's popup loop: a quit request ends it and is posted again for the outer loop.
+    // The core's popup loop: a quit request ends it and is posted again for the outer loop. The
+    // editor may go inside it (its screen releasing it), and the window with it.
+    const QPointer<CPriceEditor> self(this);
     zelcontrol::RunPopupLoop(wnd.get(), &wnd->m_bRunning);
     vdd_SetESCKeyEnable(1);
-    m_pPopup = nullptr;
+    if (!self) return;
+    if (m_pPopup == wnd.get()) m_pPopup = nullptr;
     if (!IsWindow()) return;
     if (wnd->m_bChosen) {
         SetText(wnd->m_strChosenPrice.c_str());

@@ -102,9 +102,12 @@ protected:
     void PrepareField() override;
     pal::COLORREF DisabledFieldColor() const override;
     int EnterTraceCode(bool full) const override { return full ? 200 : 199; }
+    void OnDestroy() override;
 
 private:
     void LoadCodeInfo();
+    // Ends an open selection window's loop and hides it (the editor is going).
+    void CloseSelectWnd();
 
     double m_dIncrement = 1.0;
     int m_bPopupButton = 1;

@@ -3,10 +3,13 @@
 
 #include "pricetick.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
+#include "../controls/numedittext.h"
 #include "pal/profile.h"
 #include "zeldata/codetable.h"
 #include "zeldata/userdata.h"
@@ -25,6 +28,35 @@ std::int64_t TickHundredths(std::int64_t p, bool up, const CodeInfo& info) {
     if (info.kind2 || info.kind910) return 1;
     // The band table is zeldata's; without a code it gives the plain bands.
     return Hundredths(Get_StkHogaUnitByUpDown("", static_cast<double>(p) / 100.0, up ? 1 : 0));
+}
+
+// The hundredths that lie in the same band as the price, in the band table's up column (a band
+// holds p < limit) or down column (p <= limit); band limits are whole hundredths. A price on the
+// hundredths grid is its own; a finer one (4.9951) takes the hundredth below it for the up column
+// and the one above it for the down column, so that it is not rounded into the next band.
+std::int64_t BandHundredths(double price, bool up) {
+    const double h = price * 100.0;
+    if (!(std::fabs(h) < 1e15)) return Hundredths(price > 0 ? 1e13 : -1e13);  // past every band
+    const double grid = std::nearbyint(h);
+    // What converting a decimal text to a double leaves off the grid.
+    if (std::fabs(h - grid) <= std::max(1e-6, std::fabs(h) * 1e-12)) return static_cast<std::int64_t>(grid);
+    return static_cast<std::int64_t>(up ? std::floor(h) : std::ceil(h));
+}
+
+// A decimal text ("-151.50") rounded half away from zero to `places` decimals.
+std::string RoundHalfAway(const std::string& text, int places) {
+    const bool negative = !text.empty() && text[0] == '-';
+    std::string magnitude = negative ? text.substr(1) : text;
+    const std::size_t point = magnitude.find('.');
+    std::string fraction = point == std::string::npos ? std::string() : magnitude.substr(point + 1);
+    std::string integer = magnitude.substr(0, point);
+    const bool carry = fraction.size() > static_cast<std::size_t>(places) &&
+                       fraction[static_cast<std::size_t>(places)] >= '5';
+    fraction.resize(static_cast<std::size_t>(places), '0');
+    std::string rounded = places > 0 ? integer + "." + fraction : integer;
+    if (carry) zelcontrol::NumericText::StepValueText(rounded, places, '+', std::pow(10.0, -places));
+    const bool zero = rounded.find_first_not_of("0.") == std::string::npos;
+    return negative && !zero ? "-" + rounded : rounded;
 }
 
 }  // namespace
@@ -57,16 +89,19 @@ CodeInfo LookUpCode(const std::string& code) {
 
 double Tick(double price, bool up, const CodeInfo& info) {
     if (std::isnan(price)) return 0.0;
-    return static_cast<double>(TickHundredths(Hundredths(price), up, info)) / 100.0;
+    return static_cast<double>(TickHundredths(BandHundredths(price, up), up, info)) / 100.0;
 }
 
-std::string Step(double price, bool up, const CodeInfo& info, int decimals) {
-    const std::int64_t p = Hundredths(price);
-    const std::int64_t tick = TickHundredths(p, up, info);
-    const double moved = static_cast<double>(up ? p + tick : p - tick) / 100.0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals < 0 ? 0 : decimals > 20 ? 20 : decimals, moved);
-    return text;
+std::string Step(const std::string& price, bool up, const CodeInfo& info, int decimals) {
+    decimals = std::max(decimals, 0);
+    const double tick = Tick(std::atof(price.c_str()), up, info);
+    // The price moves in decimal digits, never through a double: every digit it has stays, and
+    // without a tick it stays as it is. Ticks are whole hundredths: a field with fewer places
+    // gets the moved price rounded to its own.
+    const int places = std::max(decimals, 2);
+    std::string moved = price;
+    zelcontrol::NumericText::StepValueText(moved, places, up ? '+' : '-', tick);
+    return places > decimals ? RoundHalfAway(moved, decimals) : moved;
 }
 
 std::string Text2(double price) {

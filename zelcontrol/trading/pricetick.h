@@ -29,8 +29,9 @@ CodeInfo LookUpCode(const std::string& code);
 // 0 for other tables.
 double Tick(double price, bool up, const CodeInfo& info);
 
-// The price one tick up or down, as "%.*f" with `decimals` places.
-std::string Step(double price, bool up, const CodeInfo& info, int decimals);
+// The price text one tick up or down, with `decimals` places: exact in decimal digits, so that
+// a price finer than the tick keeps its digits and a price without a tick stays as it is.
+std::string Step(const std::string& price, bool up, const CodeInfo& info, int decimals);
 
 // "%.2f".
 std::string Text2(double price);

@@ -6,7 +6,7 @@
 It stages the demo (qbmain_demo of the build directory) on an X server of its own with a window
 manager, as scripts/monkey.py does, waits until the demo has walked its road and left the program
 to the user, closes the screens the road opened (View > Close All Screen; --keep-screens leaves
-them), and then leaves the program alone while the host's trades and index values move its
+them) and opens the start page again (--no-start-page leaves it closed), and then leaves the program alone while the host's trades and index values move its
 tickers. Each minute it prints QBMain's share of one processor (user and system time over the
 minute), the threads that took it (grouped by name: the software GL renderer's "llvmpipe-N"
 threads together), and the ticker rows the program took in that minute (its log's "Quillbarrow
@@ -24,6 +24,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # nothing left in the tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                                 "scripts"))
 import monkey  # noqa: E402  (the demo on a desktop of its own)
@@ -61,6 +62,7 @@ def main():
     parser.add_argument("--build-dir", default=os.path.join(root, "build"))
     parser.add_argument("--minutes", type=float, default=10)
     parser.add_argument("--keep-screens", action="store_true", help="leave the demo's screens open")
+    parser.add_argument("--no-start-page", action="store_true", help="close the start page too")
     parser.add_argument("--out", help="the folder of the logs (default: a new one in /tmp)")
     args = parser.parse_args()
     out = os.path.abspath(args.out) if args.out else tempfile.mkdtemp(prefix="qbidle-")
@@ -91,8 +93,21 @@ def main():
             desk.xdo("windowactivate", "--sync", frame)
             desk.xdo("key", "--delay", "200", "F10", "End", "Right", "End", "Return")
             time.sleep(3)
+            if not args.no_start_page:
+                # The start page again (the page engine stays loaded), by its number in the
+                # screen-number box at the left of the strip under the frame's caption.
+                g = desk.geometry(frame)
+                if g:
+                    desk.xdo("mousemove", "--sync", g[0] + 4 + 100, g[1] + 30 + 14, "click", "1")
+                    desk.xdo("key", "--delay", "100", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace")
+                    desk.xdo("type", "--delay", "100", "1000")
+                    desk.xdo("key", "Return")
+                    time.sleep(5)
         log = session.program_log()
         at = log.rfind("; open ")
+        save = os.path.join(out, "idle.png")
+        monkey.save_png(desk.grab(), save)
+        print("qbmain_idle: the screen as the run begins: %s" % save)
         print("qbmain_idle: QBMain %d; screens open: %s; %.1f min idle" %
               (pid, log[at + 7:log.find("\n", at)] if at >= 0 else "?", args.minutes), flush=True)
         time.sleep(20)  # settles

@@ -71,6 +71,7 @@ SCREEN_W, SCREEN_H = 1600, 1000
 MENU_EVERY = 20.0  # seconds between screens from the menu
 HANG_AFTER = 30.0  # seconds without a change on the screen
 MAX_SCREENS = 12
+END_WAIT = 180  # seconds for the programs to end after the user's close
 # The frame draws its own caption, with its buttons (minimise, maximise, close) at the right.
 FRAME_CAPTION, FRAME_BUTTONS = 30, 120
 # The watched programs of the session, by the name of their executable.
@@ -322,9 +323,14 @@ class Session:
             env["ASAN_OPTIONS"] += ":" + os.environ["MONKEY_ASAN_OPTIONS"]
         env["LSAN_OPTIONS"] = "suppressions=%s/lsan.supp:print_suppressions=0" % supp
         env["UBSAN_OPTIONS"] = "halt_on_error=1:print_stacktrace=1:log_path=%s/ubsan" % self.san
+        # Mesa's software GL driver kept loaded to the end, as the desktop tests keep it: unloaded,
+        # its strings are reported as leaks that name no module (the target qb_keep_gl_driver).
         gl = os.path.join(self.build, "tests", "gl-driver")
         if os.path.exists(os.path.join(gl, "swrast_dri.so")):
             env["LIBGL_DRIVERS_PATH"] = gl
+        else:
+            print("monkey: %s/swrast_dri.so is missing (build the target qb_keep_gl_driver): leaks of the "
+                  "software GL driver will be reported" % gl, file=sys.stderr)
         return env
 
     def start(self):
@@ -418,6 +424,19 @@ class Session:
                     except OSError:
                         pass
         return kept
+
+    def stacks(self, name, pid):
+        """The stacks of a process's threads in OUT/stacks-NAME-PID.txt (gdb), the file's path."""
+        path = os.path.join(self.out, "stacks-%s-%d.txt" % (name, pid))
+        if shutil.which("gdb") is None:
+            return "none (no gdb)"
+        with open(path, "w") as f:
+            try:
+                subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"], stdout=f,
+                               stderr=subprocess.STDOUT, timeout=300)
+            except subprocess.TimeoutExpired:
+                f.write("\ngdb did not end in 300 s\n")
+        return path
 
     def sanitizer_reports(self):
         return sorted(glob.glob(os.path.join(self.san, "*")))
@@ -865,11 +884,25 @@ class Monkey:
                     if g and (g[2], g[3]) == CLOSE_QUESTION:
                         self.do(["click", g[0] + CLOSE_LOGOUT[0], g[1] + CLOSE_LOGOUT[1], 1], "end")
         try:
-            self.s.demo.wait(300)
+            self.s.demo.wait(END_WAIT)
         except subprocess.TimeoutExpired:
-            self.note("info", "the demo did not end 300 s after the close; stopped")
+            # A program that does not end after the user's close hangs: its threads' stacks are
+            # kept (with gdb, when there is one) before the demo's end stops it.
+            running = self.s.processes()
+            stacks = []
+            for name in ("QBMain", "QBWexServer"):
+                for pid in running.get(name, []):
+                    stacks.append(self.s.stacks(name, pid))
+            self.fail("the demo has not ended %d s after the close; still running: %s; stacks: %s" %
+                      (END_WAIT, ", ".join("%s %s" % (n, p) for n, p in sorted(running.items())) or "none",
+                       ", ".join(stacks) or "none"))
         self.s.stop()
-        self.watch()
+        # The programs' last reports (leaks are reported as a program ends) come once they have
+        # all ended.
+        deadline = now() + END_WAIT
+        while any(self.s.processes().values()) and now() < deadline:
+            time.sleep(1)
+        self.watch(full=True)
 
     def summary(self):
         acts = self.counts["act"] + self.counts["menu"]

@@ -666,7 +666,14 @@ class Monkey:
             if path in self.seen_reports:
                 continue
             self.seen_reports.add(path)
-            time.sleep(1.0)  # the report is written out
+            # The report is written out (its stacks symbolised) before it is read: its size no
+            # longer changes for 3 s (at most a minute).
+            size, since, deadline = -1, now(), now() + 60
+            while now() < deadline and now() - since < 3:
+                time.sleep(0.5)
+                grown = os.path.getsize(path) if os.path.exists(path) else 0
+                if grown != size:
+                    size, since = grown, now()
             keep = os.path.join(self.out, "reports", os.path.basename(path) + ".txt")
             os.makedirs(os.path.dirname(keep), exist_ok=True)
             with open(path, errors="replace") as f:
@@ -776,8 +783,10 @@ class Monkey:
             if rng.random() < 0.5:
                 alphabet = "0123456789"
             return ["type", "".join(rng.choice(alphabet) for _ in range(rng.randrange(1, 9)))]
-        keys = ["Return", "Escape", "Tab", "shift+Tab", "Left", "Right", "Up", "Down", "Home", "End",
+        keys = ["Return", "Tab", "shift+Tab", "Left", "Right", "Up", "Down", "Home", "End",
                 "Prior", "Next", "BackSpace", "Delete"] + ["F%d" % n for n in range(1, 13)]
+        if not self.args.no_escape:
+            keys.insert(1, "Escape")
         return ["key"] + [rng.choice(keys) for _ in range(rng.randrange(1, 4))]
 
     def menu_screen(self):
@@ -852,8 +861,11 @@ class Monkey:
                     self.do(self.random_action())
             self.pause(self.rng.uniform(0.1, 0.6))
 
-    def replay(self, lines):
+    def replay(self, replay):
+        lines, frame = replay
         for t, action in lines:
+            # The logged run's frame is this run's frame.
+            action = [str(self.frame) if word == frame else word for word in action]
             while now() - self.t0 < t and not self.failures:
                 if not self.guard():
                     self.pause(min(0.25, max(0.0, t - (now() - self.t0))))
@@ -924,13 +936,17 @@ class Monkey:
 
 
 def read_replay(path):
-    lines = []
+    """The actions of a log, with its frame's window (which the replay's frame stands for)."""
+    lines, frame = [], None
     with open(path) as f:
         for line in f:
             words = line.split()
             if len(words) >= 3 and words[1] in ("act", "menu"):
                 lines.append((float(words[0]), words[2:]))
-    return lines
+            found = re.search(r" info seed \d+; frame (\d+) ", line)
+            if found and frame is None:
+                frame = found.group(1)
+    return lines, frame
 
 
 def main():
@@ -941,6 +957,8 @@ def main():
     parser.add_argument("--seed", type=int, help="the random seed (default: a new one, printed)")
     parser.add_argument("--out", help="the folder of the logs and reports (default: a new one in /tmp)")
     parser.add_argument("--replay", help="plays the actions of a monkey.log again")
+    parser.add_argument("--no-escape", action="store_true",
+                        help="no Escape among the random keys (to go on past a known fault of Escape)")
     args = parser.parse_args()
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(1, 2 ** 31)

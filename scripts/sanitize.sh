@@ -137,6 +137,12 @@ else
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$LOGS/ubsan"
 fi
 
+# A report names file and line only with line tables: CI's -DQB_DEBUG_INFO=OFF (in QB_CMAKE_ARGS)
+# would take the -g1 out of the flags above, so the AddressSanitizer tree, whose reports the
+# monkey's runs (scripts/monkey.py) are read from, keeps it.
+LINE_TABLES=""
+[[ $KIND == address ]] && LINE_TABLES="-DQB_DEBUG_INFO=ON"
+
 # Debug keeps the asserts and Qt's own checks on; -O1 keeps the instrumented code fast enough
 # where the tests need the speed (above); line tables (-g1) are all the reports need, at little
 # more than half the compile time of -g; the tests' own code is compiled at -O0 (the project's
@@ -149,7 +155,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_SHARED_LINKER_FLAGS="$SAN_FLAGS" \
     -DCMAKE_MODULE_LINKER_FLAGS="$SAN_FLAGS" \
     -DQB_BUILD_TESTS=ON -DQB_BUILD_BENCH="$([[ $KIND == address ]] && echo ON || echo OFF)" \
-    -DQB_TEST_TIMEOUT="$TIMEOUT" ${QB_CMAKE_ARGS:-}
+    -DQB_TEST_TIMEOUT="$TIMEOUT" ${QB_CMAKE_ARGS:-} $LINE_TABLES
 
 if [[ -z $TARGETS ]]; then
     echo "sanitize.sh ($KIND): building everything"

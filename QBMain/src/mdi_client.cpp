@@ -200,7 +200,9 @@ void CMdiClient::AddStock(const StockRecord& wire) {
         stocks_.pop_back();
     else if (list != nullptr)
         list->AddItem(pal::TRUE, zelcontrol::dlist::CDListUnit(next_key_[0]++, 0), pal::FALSE);
-    if (list != nullptr) list->Refresh();
+    // Painted with the next paint, not now: the host's round of trades (a trade of every stock
+    // at once) is painted once, not once for each of its trades.
+    if (list != nullptr) list->Invalidate(pal::TRUE);
 }
 
 void CMdiClient::AddIndex(const IndexRecord& wire) {
@@ -212,7 +214,7 @@ void CMdiClient::AddIndex(const IndexRecord& wire) {
         indexes_.pop_back();
     else if (list != nullptr)
         list->AddItem(pal::TRUE, zelcontrol::dlist::CDListUnit(next_key_[1]++, 1), pal::FALSE);
-    if (list != nullptr) list->Refresh();
+    if (list != nullptr) list->Invalidate(pal::TRUE);
 }
 
 void CMdiClient::OnPublication(int id, pal::LPARAM record) {

@@ -315,6 +315,51 @@ TEST(Tickers, TheNewestHundredAreKeptInHostOrder) {
         paltest::InkBounds(image, paltest::PixelAt(image, 1399, 599), QRect(130, 40, 482, 200)).isEmpty());
 }
 
+// The host sends its trades in rounds, a trade of every stock at once. The ticker takes each
+// one as it comes but paints the round once, whether the list is still filling or already full
+// (its rows then all move down): a paint of the whole list per trade made the idle program's
+// tickers cost many times what their paints need.
+// The ticker background, counting the paints of its stock list (each paint draws the header
+// first).
+class CountedClient : public CMdiClient {
+public:
+    int stock_paints = 0;
+
+protected:
+    pal::LRESULT WindowProc(pal::UINT message, pal::WPARAM wParam, pal::LPARAM lParam) override {
+        if (message == zelcontrol::dlist::WM_DLIST_DRAWITEM && lParam != 0 &&
+            static_cast<int>(wParam) == IDC_STOCKS &&
+            reinterpret_cast<const zelcontrol::dlist::DrawListItemInfo*>(lParam)->nKind == 0)
+            ++stock_paints;
+        return CMdiClient::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(Tickers, ARoundOfTradesIsPaintedOnce) {
+    paltest::GuiApp();
+    constexpr int kRound = 28;
+    for (const int before : {5, 100}) {
+        SCOPED_TRACE("rows before the round: " + std::to_string(before));
+        paltest::HostWindow host(1400, 600);
+        CountedClient client;
+        ASSERT_TRUE(client.CreateEx(0, "MDIClient", nullptr, pal::WS_CHILD | pal::WS_VISIBLE,
+                                    {0, 0, 1400, 600}, &host, 1));
+        for (int n = 1; n <= before; ++n)
+            client.AddStock(Stock(n));
+        ASSERT_TRUE(paltest::WaitUntil([&] { return client.stock_paints > 0; }, 10000));
+        paltest::WaitUntil([] { return false; }, 300);
+        client.stock_paints = 0;
+        for (int n = before + 1; n <= before + kRound; ++n)
+            client.AddStock(Stock(n));
+        paltest::WaitUntil([&] { return client.stock_paints > 0; }, 10000);
+        paltest::WaitUntil([] { return false; }, 300);
+        EXPECT_EQ(client.stock_paints, 1);
+        // Every trade of the round was taken, the newest first.
+        EXPECT_EQ(client.Stocks().size(), static_cast<std::size_t>(std::min(before + kRound, 100)));
+        EXPECT_EQ(StockRow(client.Stocks().front()).name, "S" + std::to_string(before + kRound));
+    }
+}
+
 // The four lists fill the row whatever the client's width: at 1392 pixels they sit at their
 // own places; wider or narrower, they keep their proportions, 8 pixels apart, and the last one
 // ends at the right edge (a maximised frame leaves no empty strip, a smaller one cuts none off).

@@ -10,6 +10,8 @@
 #include <QPageSize>
 #include <QPointer>
 #include <QPrinter>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -336,7 +338,29 @@ QWebEnginePage* EnginePage::createWindow(WebWindowType) {
 }  // namespace
 }  // namespace zelcontrol
 
+namespace {
+
+// A page's view draws through Qt Quick. Drawn through OpenGL (Qt Quick's default), the view makes
+// the window that holds it put every paint of the window through OpenGL: the whole window is
+// composed again for each paint anywhere in it. Without a graphics processor (a software OpenGL,
+// a remote or virtual display) a frame whose tickers move then kept the renderer's threads and
+// its own thread busy for a tenth of a processor and more while the user did nothing. With Qt
+// Quick's software renderer the view paints into the window like any other child, and the rest
+// of the window paints only what changed. QT_QUICK_BACKEND or QSG_RHI_BACKEND still choose
+// when the user sets them. Before the first view: the choice holds for the process.
+void DrawPagesInSoftware() {
+    static const bool chosen = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    (void)chosen;
+}
+
+}  // namespace
+
 QB_EXPORT_C zelcontrol::WebPage* zelCreateWebPage(QWidget* host, zelcontrol::WebPageClient* client) {
     if (host == nullptr || client == nullptr) return nullptr;
+    DrawPagesInSoftware();
     return new zelcontrol::EngineWebPage(host, client);
 }

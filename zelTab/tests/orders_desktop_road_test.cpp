@@ -136,7 +136,7 @@ protected:
             o.key = 100 + i;
             o.orderNo = 300 + i;
             const int seconds = 3600 * 10 - 60 * i;
-            char time[7];
+            char time[16];
             std::snprintf(time, sizeof time, "%02d%02d%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
             o.time = time;
             o.symbol = i % 2 == 0 ? "PTT" : "AOT";

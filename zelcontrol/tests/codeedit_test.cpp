@@ -611,7 +611,9 @@ TEST(CodeEditor, TheAutoSearchListsCodeIsConfirmedByTheUser) {
         EXPECT_EQ(editor.reasons, std::vector<int>{c.reason});
         EXPECT_FALSE(editor.AutoList()->IsWindowVisible());
         // (Where a confirmed code sends the focus is the screen's matter: see the desktop test.)
-        if (c.reason == 0) EXPECT_EQ(pal::CWnd::GetFocus(), &field);
+        if (c.reason == 0) {
+            EXPECT_EQ(pal::CWnd::GetFocus(), &field);
+        }
     }
 }
 

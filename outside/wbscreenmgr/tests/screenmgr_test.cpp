@@ -125,15 +125,19 @@ TEST(ScreenManager, OpensActivatesAndClosesScreensInMdiFrames) {
     pwctl_QBeginWaitCursor(screen, 1, 0);
     EXPECT_TRUE(paltest::WaitUntil([&] { return !tbc_GetWaitCursorState(screen); }, 10000));
 
-    // Esc in a window of the program reaches the main frame once.
+    // Esc in a window of the program reaches the main frame once, posted: the frame hears of it
+    // once the key has been delivered.
     pal::CWnd::FromHandle(screen)->SetFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(
         QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : static_cast<QWidget*>(&main),
         &press);
+    EXPECT_TRUE(main.keys.empty());
+    EXPECT_TRUE(paltest::WaitUntil([&] { return !main.keys.empty(); }));
     EXPECT_EQ(main.keys, (std::vector<pal::WPARAM>{27}));
     ExitMainFrameKeyboardHook();
     QApplication::sendEvent(&main, &press);
+    EXPECT_FALSE(paltest::WaitUntil([&] { return main.keys.size() > 1; }, 300));
     EXPECT_EQ(main.keys.size(), 1u);
 
     const std::string capture = GetIScreenCaptureMgr()->CaptureWindow(main.m_hWnd);

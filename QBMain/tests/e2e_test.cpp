@@ -290,7 +290,7 @@ TEST(DemoOnADesktop, TheDemoReapsTheLauncherAndKeepsTheReportOfACrash) {
     if (const std::string missing = qbdesktop::DesktopSession::Missing(); !missing.empty())
         GTEST_SKIP() << "no desktop to run on: " << missing
                      << " not installed (scripts/setup.sh installs them)";
-    const std::string shots = qbtest::TempDir();
+    const std::string shots = qbtest::MakeTempSubdir(qbtest::PerTest("desktop"));
     qbdesktop::DesktopSession desk;
     ASSERT_TRUE(desk.Start(shots)) << qbtest::ReadFile(shots + "/xvfb.log");
     // What the demo tells the user is kept in a file.

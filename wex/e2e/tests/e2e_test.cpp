@@ -327,6 +327,9 @@ TEST_F(EndToEnd, TheCompressionLimitSettingDecidesWhatTravelsCompressed) {
 // it is, one byte more compressed (with Comp), and a large body that compresses well sent
 // compressed rather than refused.
 TEST_F(EndToEnd, LayoutRequestsReachTheHostWithTheirFlagsAndCompressedAboveTheThreshold) {
+    // The user's setting at the built-in limit, whatever a test before this one in the process left.
+    ASSERT_TRUE(pal::Registry::SetDword(
+        pal::HKEY_CURRENT_USER, std::string(zelGetRegistryRoot(1)) + "\\OPTIONS", "COMPRESSION", 8000));
     Connect();
     struct Row {
         int flag;

@@ -197,8 +197,12 @@ TEST(FrameMenuDialogs, UserInformationShowsItsLinesAndPreferencesKeepTheChoices)
     ASSERT_NE(save, nullptr);
     // No control lies over another: the account box is one line high and leaves OK and Cancel
     // in view.
-    const int ids[] = {vdsetting::CPreferenceDlg::IDC_CONFIRM_ORDER, vdsetting::CPreferenceDlg::IDC_AUTO_SAVE,
-                       vdsetting::CPreferenceDlg::IDC_ACCOUNT, pal::IDOK, pal::IDCANCEL};
+    const int ids[] = {vdsetting::CPreferenceDlg::IDC_CONFIRM_ORDER,
+                       vdsetting::CPreferenceDlg::IDC_AUTO_SAVE,
+                       vdsetting::CPreferenceDlg::IDC_ACCOUNT,
+                       vdsetting::CPreferenceDlg::IDC_DARK_THEME,
+                       pal::IDOK,
+                       pal::IDCANCEL};
     for (const int a : ids)
         for (const int b : ids) {
             if (a >= b) continue;

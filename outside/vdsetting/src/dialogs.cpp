@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "pal/keys.h"
+#include "pal/msgbox.h"
 #include "zelManage/preference.h"
 #include "zeldata/accinfo.h"
+#include "zelutil/syspath.h"
+#include "zelutil/zellog.h"
 
 namespace vdsetting {
 
@@ -113,7 +116,7 @@ pal::BOOL CUserInfoDlg::PreTranslateMessage(pal::MSG* msg) {
 CPreferenceDlg::CPreferenceDlg(pal::CWnd* parent) {
     m_pParentWnd = parent;
     m_template.caption = "Preferences";
-    m_template.rect = {0, 0, kWidth, 170};
+    m_template.rect = {0, 0, kWidth, 192};
 }
 
 CPreferenceDlg::~CPreferenceDlg() = default;
@@ -126,7 +129,10 @@ pal::BOOL CPreferenceDlg::OnInitDialog() {
     auto_save_.Create("Save the settings when the program closes", check_style,
                       {kMargin, kMargin + kLineHeight, kWidth - kMargin, kMargin + 2 * kLineHeight}, this,
                       IDC_AUTO_SAVE);
-    const int y = kMargin + 2 * kLineHeight + 12;
+    dark_theme_.Create("Use the dark colour theme", check_style,
+                       {kMargin, kMargin + 2 * kLineHeight, kWidth - kMargin, kMargin + 3 * kLineHeight},
+                       this, IDC_DARK_THEME);
+    const int y = kMargin + 3 * kLineHeight + 12;
     auto label = std::make_unique<pal::CStatic>();
     label->Create("Default account:", pal::WS_CHILD | pal::WS_VISIBLE,
                   {kMargin, y + 3, kMargin + kLabelWidth, y + kLineHeight}, this);
@@ -146,11 +152,12 @@ pal::BOOL CPreferenceDlg::OnInitDialog() {
     if (pref != nullptr) {
         confirm_.SetCheck(pref->IsConfirmPopupOrder() ? 1 : 0);
         auto_save_.SetCheck(pref->IsAutoSaveSetting() ? 1 : 0);
+        dark_theme_.SetCheck(pref->GetColorTheme() == 1 ? 1 : 0);
     }
     ok_.Create("OK", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP | pal::BS_DEFPUSHBUTTON,
-               {kWidth - kMargin - 168, 122, kWidth - kMargin - 88, 150}, this, pal::IDOK);
+               {kWidth - kMargin - 168, 144, kWidth - kMargin - 88, 172}, this, pal::IDOK);
     cancel_.Create("Cancel", pal::WS_CHILD | pal::WS_VISIBLE | pal::WS_TABSTOP,
-                   {kWidth - kMargin - 80, 122, kWidth - kMargin, 150}, this, pal::IDCANCEL);
+                   {kWidth - kMargin - 80, 144, kWidth - kMargin, 172}, this, pal::IDCANCEL);
     CenterWindow();
     confirm_.SetFocus();
     return pal::FALSE;
@@ -163,8 +170,17 @@ void CPreferenceDlg::OnOK() {
         const int at = account_.GetCurSel();
         if (at >= 0 && at < static_cast<int>(accounts_.size()))
             pref->SetDefaultMainAccount(accounts_[static_cast<std::size_t>(at)].c_str());
+        const int theme = dark_theme_.GetCheck() != 0 ? 1 : 0;
+        const bool new_theme = theme != pref->GetColorTheme();
+        pref->SetColorTheme(theme);
         pref->SetPreferenceData();
         pref->NotifyChanged(0);
+        // Every window takes its colours from the theme when it paints: the frame and the
+        // screens in it are painted again in the new one.
+        if (new_theme && m_pParentWnd != nullptr)
+            m_pParentWnd->RedrawWindow(
+                nullptr, nullptr,
+                pal::RDW_INVALIDATE | pal::RDW_ERASE | pal::RDW_ALLCHILDREN | pal::RDW_FRAME);
     }
     EndDialog(pal::IDOK);
 }
@@ -179,9 +195,35 @@ pal::BOOL CPreferenceDlg::PreTranslateMessage(pal::MSG* msg) {
 
 }  // namespace vdsetting
 
+namespace {
+
+constexpr ZELLOG_TAG kLog{"vdSetting", -1, nullptr};
+
+// What the frame menu offers and this installation does not hold: the user is told so over the
+// frame, and the log keeps the same words.
+void TellNotAvailable(pal::HWND frame, const char* what) {
+    const std::string text = std::string(what) + " not available in this installation.";
+    ZLOG_WARN(kLog, "%s", text.c_str());
+    pal::MessageBox(frame, text.c_str(), zelGetProductName(), pal::MB_OK | pal::MB_ICONINFORMATION);
+}
+
+}  // namespace
+
 bool vds_OnCommand(pal::HWND frame, int command) {
     pal::CWnd* parent = pal::CWnd::FromHandle(frame);
     switch (command) {
+        case 7918:
+            TellNotAvailable(frame, "Wallpapers are");
+            return true;
+        case 7883:
+            TellNotAvailable(frame, "Saving the user settings to a file is");
+            return true;
+        case 7884:
+            TellNotAvailable(frame, "Loading the user settings from a file is");
+            return true;
+        case 8502:
+            TellNotAvailable(frame, "The time capsule is");
+            return true;
         case 7238: {
             vdsetting::CUserInfoDlg dialog(vdsetting::ReadUserInformation(), parent);
             dialog.DoModal();

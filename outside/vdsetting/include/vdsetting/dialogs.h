@@ -39,11 +39,12 @@ private:
     pal::CButton ok_;
 };
 
-// The preferences: confirming orders before they go, saving the settings at the close, and the
-// default account; OK stores them in the user's preference file and tells the main window.
+// The preferences: confirming orders before they go, saving the settings at the close, the
+// colour theme (dark or classic) and the default account; OK stores them in the user's
+// preference file, tells the main window and redraws it in the chosen theme.
 class QB_EXPORT CPreferenceDlg : public pal::CDialog {
 public:
-    enum { IDC_CONFIRM_ORDER = 1001, IDC_AUTO_SAVE = 1002, IDC_ACCOUNT = 1003 };
+    enum { IDC_CONFIRM_ORDER = 1001, IDC_AUTO_SAVE = 1002, IDC_ACCOUNT = 1003, IDC_DARK_THEME = 1004 };
     explicit CPreferenceDlg(pal::CWnd* parent = nullptr);
     ~CPreferenceDlg() override;
 
@@ -53,7 +54,7 @@ protected:
     pal::BOOL PreTranslateMessage(pal::MSG* msg) override;  // Return: OK
 
 private:
-    pal::CButton confirm_, auto_save_, ok_, cancel_;
+    pal::CButton confirm_, auto_save_, dark_theme_, ok_, cancel_;
     pal::CComboBox account_;
     std::vector<std::unique_ptr<pal::CStatic>> labels_;
     std::vector<std::string> accounts_;

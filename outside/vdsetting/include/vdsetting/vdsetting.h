@@ -23,7 +23,9 @@ QB_EXPORT void vds_ContextMenu(pal::HWND frame, int x, int y);
 QB_EXPORT void vds_PostCreate(pal::HWND frame);
 QB_EXPORT void vds_OnClose(int what);
 // The frame-menu commands served here (the frame hands them on): "User Information" (7238) and
-// "Preferences" (7202) run their dialogs over the frame; false for a command not served.
+// "Preferences" (7202) run their dialogs over the frame; "Wallpapers" (7918), "Save File"
+// (7883), "From File" (7884) and "Restore setting" (8502) tell the user, and the log, that this
+// installation does not offer them; false for a command not served.
 QB_EXPORT bool vds_OnCommand(pal::HWND frame, int command);
 // Writes the screen numbers of the open screens to "User/laststate.ini" of the program folder.
 QB_EXPORT void vds_SaveLastState(int what);

@@ -748,7 +748,12 @@ void CMainFrame::SignOff() {
     app_->StartLauncherOnSignOff();
     pal::OutputDebugString("Quillbarrow SignOff done");
     DestroyWindow();
-    QApplication::quit();
+    // The close may have come while a dialog that a command of the frame runs was up (closed
+    // over it from the window manager): the frame is destroyed once that command returns. The
+    // quit message ends every loop still running, the innermost first, and then the program's
+    // own. The application's quit would leave a dialog's loop running, and is refused while a
+    // dialog is still shown.
+    pal::PostQuitMessage(0);
 }
 
 void CMainFrame::SessionEnd() {

@@ -2,7 +2,8 @@
 // pointer and key events: Escape closes the active screen whichever of its windows has the key,
 // and the program goes on; a screen's message box owns the keys until it closes; Enter in the
 // order check's PIN field confirms; a closed screen hands the activation back to the one active
-// before it; a third-level menu goes on to the side its parent opened to.
+// before it; a third-level menu goes on to the side its parent opened to; a settings dialog of the
+// frame's menu keeps the menu closed while it is up, and Logout asked over it ends the program.
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,55 @@ TEST_F(TradersKeys, AThirdLevelMenuGoesOnToTheSideItsParentOpenedTo) {
     }
     desk_.Key("Escape Escape");
     EXPECT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s));
+}
+
+// A settings dialog of the frame's menu owns the keyboard and the mouse while it is up: neither a
+// right click on the frame behind it nor F10 on the frame opens the frame's menu, so that no
+// second dialog of the menu opens over it in a loop nested in its own. Closed from the window
+// manager with the dialog still up, the frame asks its close question, and after Logout the
+// program ends.
+TEST_F(TradersKeys, ASettingsDialogOwnsTheFrameAndLogoutOverItEndsTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const WindowGeometry fg = desk_.Geometry(frame_);
+    const int menu_x = fg.x + fg.width - 60, menu_y = fg.y + fg.height - 60;  // the ticker background
+    // Setup > Preferences from the frame's menu.
+    desk_.Click(menu_x, menu_y, 3);
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 1; }, 30s));
+    desk_.Key("Down Right");
+    ASSERT_TRUE(PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s));
+    desk_.Key("Return");
+    ASSERT_TRUE(desk_.WaitWindow("^Preferences$", 30s)) << Log();
+    Settle(1000ms);
+    Shot("keys_50_preferences");
+
+    // What a menu opened over the dialog would lead to: Setup > User Information, a second dialog.
+    const auto no_menu_opens = [&](const std::string& how) {
+        SCOPED_TRACE(how);
+        Settle(2000ms);
+        if (desk_.Popups("QBMain").empty()) return;
+        Shot("keys_51_menu_over_the_dialog");
+        ADD_FAILURE() << "the frame's menu opened over the dialog";
+        desk_.Key("Down Right");
+        PumpUntil([&] { return desk_.Popups("QBMain").size() == 2; }, 30s);
+        desk_.Key("Down Down Down Down Down Return");
+        PumpUntil([&] { return desk_.Popups("QBMain").empty(); }, 30s);
+    };
+    desk_.Click(menu_x, menu_y, 3);
+    no_menu_opens("a right click on the frame");
+    desk_.Xdotool("windowactivate --sync " + std::to_string(frame_));
+    desk_.Key("F10");
+    no_menu_opens("F10 on the frame");
+
+    // The window manager's close of the frame, the dialog still up; Logout in the question.
+    desk_.Xdotool("windowactivate --sync " + std::to_string(frame_) + " key alt+F4");
+    const std::optional<unsigned long> question = WaitCloseQuestion();
+    ASSERT_TRUE(question) << Log();
+    Settle(500ms);
+    Shot("keys_52_close_question");
+    const WindowGeometry qg = desk_.Geometry(*question);
+    desk_.Click(qg.x + 157, qg.y + 312);  // LOGOUT
+    ASSERT_TRUE(WaitLog("Quillbarrow SignOff done", 120s)) << Log();
+    EXPECT_TRUE(PumpUntil([&] { return !Running(); }, 120s)) << "the program did not end after Logout";
 }
 
 }  // namespace

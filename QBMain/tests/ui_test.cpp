@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -932,6 +933,7 @@ TEST(MainFrame, ACloseAfterALostLinkStillWritesTheOpenScreens) {
         frame.m_bConnectionLost = 1;
         frame.CloseRoad();
         EXPECT_TRUE(frame.SignedOff());
+        EXPECT_EQ(pal::RunMessageLoop(), 0);  // the sign-off ends the program's loop
     }
     EXPECT_EQ(vdsetting::SavedScreens(), std::vector<int>{});
     zodori::SetProgramFolder("");
@@ -1145,8 +1147,42 @@ TEST(MainFrame, TheSignOffClosesTheStaffsPerformanceTrace) {
     frame.m_bStaff = true;
     frame.SignOff();
     EXPECT_TRUE(frame.SignedOff());
+    EXPECT_EQ(pal::RunMessageLoop(), 0);  // the sign-off ends the program's loop
     EXPECT_TRUE(vdd_GetITRLog()->IsClosed());
     EXPECT_TRUE(vdd_GetIPerfTrace()->IsClosed());
+}
+
+// The sign-off while a dialog that a command of the frame runs is up (the close came from the window
+// manager over it): the dialog's loop ends, so that the command returns, the frame is destroyed
+// behind it and the quit goes on to the loop around them. Destroyed under its own command, the
+// frame waits for that command to return.
+TEST(MainFrame, TheSignOffEndsADialogLoopStillRunningInAFrameCommand) {
+    paltest::GuiApp();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    bool gave_up = false;
+    // Left running, the dialog is ended here, so that the test reports it instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        gave_up = true;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = dynamic_cast<pal::CDialog*>(top);
+                dialog != nullptr && dialog->IsWindowVisible())
+                dialog->EndDialog(pal::IDCANCEL);
+    });
+    guard.start(60000);
+    QTimer::singleShot(0, [&] { frame.SignOff(); });
+    frame.SendMessage(pal::WM_COMMAND, 57664, 0);  // the about box, run by the frame's command
+    guard.stop();
+    EXPECT_TRUE(frame.SignedOff());
+    EXPECT_FALSE(gave_up) << "the sign-off left the dialog's loop running";
+    EXPECT_EQ(frame.m_hWnd, pal::HWND{0}) << "the frame was not destroyed";
+    // The quit goes on to the loop around the dialog: here the test's own, which it ends.
+    if (!gave_up) {
+        EXPECT_EQ(pal::RunMessageLoop(), 0);
+    }
 }
 
 TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {

@@ -104,12 +104,15 @@ private:
     }
 
     static pal::CWnd* Frame() { return pal::CWnd::FromHandle(vdsetting::RegisteredWindow(1157)); }
-    // A widget of the frame's own window while no modal window and no menu is up.
+    // A widget of the frame's own window while no modal window and no menu is up. A dialog run
+    // over the frame (a dialog of this menu, a message box) disables it: the hooks see the keys
+    // and clicks that reach the disabled frame all the same, and a menu opened from them would
+    // run its command over the dialog, in a loop nested in the dialog's own.
     static bool OnFrame(QWidget* widget) {
         pal::CWnd* frame = Frame();
         return frame != nullptr && widget != nullptr && widget->window() == frame &&
-               QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr &&
-               pal::GetTrackedMenuWindow() == 0;
+               frame->IsWindowEnabled() && QApplication::activeModalWidget() == nullptr &&
+               QApplication::activePopupWidget() == nullptr && pal::GetTrackedMenuWindow() == 0;
     }
     // A widget inside an open screen (an MDI child): its own context menus come first.
     static bool InScreen(QWidget* widget) {

@@ -45,6 +45,7 @@
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelManage/zelmng.h"
+#include "zelcontrol/menuex.h"
 #include "zeldata/zeldata.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
@@ -1251,7 +1252,24 @@ TEST(MainFrame, TheTrayMenuTakesTheThemesColours) {
         ASSERT_FALSE(hovered.isNull());
         paltest::SaveScreenshot(plain, "qbmain_tray_menu_" + std::to_string(shown));
         paltest::SaveScreenshot(hovered, "qbmain_tray_menu_hovered_" + std::to_string(shown));
-        // The one item fills the menu inside its 3-pixel frame; its right end has no text.
+        // The menu is as large as its one item measures itself, inside its 3-pixel frame.
+        zelcontrol::IMenuEx* same = zelCreateMenu();
+        ASSERT_NE(same, nullptr);
+        ASSERT_TRUE(same->GetMenu()->CreatePopupMenu());
+        same->AppendItem("Sorvenna Trade System Close", pal::MF_STRING, 10);
+        pal::MENUITEMINFO info;
+        info.fMask = pal::MIIM_DATA;
+        ASSERT_TRUE(same->GetMenu()->GetMenuItemInfo(0, &info, pal::TRUE));
+        pal::MEASUREITEMSTRUCT mis;
+        mis.CtlType = pal::ODT_MENU;
+        mis.itemID = 10;
+        mis.itemData = info.dwItemData;
+        same->GetMenu()->MeasureItem(&mis);
+        EXPECT_EQ(plain.size(),
+                  QSize(static_cast<int>(mis.itemWidth) + 2 * 3, static_cast<int>(mis.itemHeight) + 2 * 3));
+        same->Destroy();
+        same->GetUnknown()->Release();
+        // The one item fills the menu inside its frame; its right end has no text.
         const int right = plain.width() - 3 - 4, middle = plain.height() / 2;
         EXPECT_EQ(paltest::PixelAt(plain, right, middle), back);
         EXPECT_EQ(paltest::PixelAt(plain, 3 + 2, middle), back);  // the gutter

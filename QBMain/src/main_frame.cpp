@@ -1200,7 +1200,9 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         }
         case pal::WM_MEASUREITEM: {
             auto* mis = reinterpret_cast<pal::MEASUREITEMSTRUCT*>(lParam);
-            if (mis != nullptr && mis->CtlType == pal::ODT_MENU) {
+            // The frame's own menus; another menu (the tray's) draws itself through its object.
+            if (mis != nullptr && mis->CtlType == pal::ODT_MENU &&
+                owner_draw_.Draws(pal::menu_detail::MenuBeingMeasured())) {
                 COwnerDrawMenus::Measure(mis);
                 return pal::TRUE;
             }
@@ -1208,7 +1210,8 @@ pal::LRESULT CMainFrame::WindowProc(pal::UINT message, pal::WPARAM wParam, pal::
         }
         case pal::WM_DRAWITEM: {
             const auto* dis = reinterpret_cast<const pal::DRAWITEMSTRUCT*>(lParam);
-            if (dis != nullptr && dis->CtlType == pal::ODT_MENU) {
+            if (dis != nullptr && dis->CtlType == pal::ODT_MENU &&
+                owner_draw_.Draws(reinterpret_cast<pal::HMENU>(static_cast<std::uintptr_t>(dis->hwndItem)))) {
                 owner_draw_.Draw(dis);
                 return pal::TRUE;
             }

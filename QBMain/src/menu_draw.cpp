@@ -122,6 +122,7 @@ std::pair<int, int> COwnerDrawMenus::Heights(int text_height) {
 void COwnerDrawMenus::DropStaleTexts() {
     std::erase_if(by_command_, [](const auto& entry) { return !pal::IsMenu(entry.first.first); });
     std::erase_if(by_submenu_, [](const auto& entry) { return !pal::IsMenu(entry.first); });
+    std::erase_if(converted_, [](pal::HMENU menu) { return !pal::IsMenu(menu); });
 }
 
 std::string COwnerDrawMenus::TextOf(pal::HMENU menu, int position) const {
@@ -136,13 +137,17 @@ std::string COwnerDrawMenus::TextOf(pal::HMENU menu, int position) const {
 void COwnerDrawMenus::Convert(pal::HMENU menu) {
     if (!pal::IsMenu(menu)) return;
     DropStaleTexts();
+    const int count = pal::GetMenuItemCount(menu);
+    if (!converted_.contains(menu))
+        for (int i = 0; i < count; ++i)
+            if (ItemFlags(menu, i) & pal::MF_OWNERDRAW) return;
+    converted_.insert(menu);
     pal::CClientDC dc(nullptr);
     if (pal::CFont* font = MenuFont()) dc.SelectObject(font);
     pal::TEXTMETRIC tm{};
     dc.GetTextMetrics(&tm);
     const auto [item_height, separator_height] = Heights(static_cast<int>(tm.tmHeight));
 
-    const int count = pal::GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         const pal::UINT state = ItemFlags(menu, i);
         if (state & pal::MF_OWNERDRAW) continue;

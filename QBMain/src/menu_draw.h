@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -46,8 +47,11 @@ public:
     void ReleaseResources();
 
     // Converts the items of a pop-up menu that are not owner-drawn yet and packs the item data
-    // of all its items.
+    // of all its items. A menu whose items another object already draws (owner-drawn items in a
+    // menu not converted here, their item data that object's records) is left as it is.
     void Convert(pal::HMENU menu);
+    // Whether the menu's items are drawn here: a menu that Convert took.
+    bool Draws(pal::HMENU menu) const { return converted_.contains(menu); }
     // The kept text of an item: by command id, or by sub-menu handle for a sub-menu entry.
     std::string TextOf(pal::HMENU menu, int position) const;
 
@@ -73,6 +77,8 @@ private:
     // By menu and command id (a command may stand in two menus with two texts).
     std::map<std::pair<pal::HMENU, pal::UINT>, std::string> by_command_;
     std::map<pal::HMENU, Text> by_submenu_;
+    // The menus converted here (dropped with the texts once the menu is gone).
+    std::set<pal::HMENU> converted_;
 };
 
 }  // namespace qbmain

@@ -36,18 +36,24 @@ protected:
                 menus.Convert(reinterpret_cast<pal::HMENU>(wParam));
                 return 0;
             case pal::WM_MEASUREITEM:
+                if (!menus.Draws(pal::menu_detail::MenuBeingMeasured())) break;
                 COwnerDrawMenus::Measure(reinterpret_cast<pal::MEASUREITEMSTRUCT*>(lParam));
                 return pal::TRUE;
-            case pal::WM_DRAWITEM:
-                menus.Draw(reinterpret_cast<const pal::DRAWITEMSTRUCT*>(lParam));
+            case pal::WM_DRAWITEM: {
+                const auto* dis = reinterpret_cast<const pal::DRAWITEMSTRUCT*>(lParam);
+                if (!menus.Draws(reinterpret_cast<pal::HMENU>(static_cast<std::uintptr_t>(dis->hwndItem))))
+                    break;
+                menus.Draw(dis);
                 return pal::TRUE;
+            }
             case pal::WM_MENUCHAR:
                 ++menu_chars;
                 return menus.MenuChar(static_cast<char>(pal::LOWORD(wParam)),
                                       reinterpret_cast<pal::HMENU>(static_cast<std::uintptr_t>(lParam)));
             default:
-                return paltest::HostWindow::WindowProc(message, wParam, lParam);
+                break;
         }
+        return paltest::HostWindow::WindowProc(message, wParam, lParam);
     }
 };
 
@@ -141,6 +147,43 @@ TEST(OwnerDrawMenus, TheFrameMenuIsConvertedPaintedAndAnsweredByItsLetters) {
     owner.menus.Convert(other);
     EXPECT_EQ(owner.menus.TextOf(setup, 0), "");
     EXPECT_EQ(owner.menus.TextOf(other, 0), "&Other");
+    pal::DestroyMenu(other);
+}
+
+// The menus are converted again when they open with new plain items (a menu filled anew at
+// each opening), but a menu whose items another object already owner-draws (its records in the
+// item data) is left to it: neither converted nor drawn here.
+TEST(OwnerDrawMenus, OwnMenusAreConvertedAgainAndAnotherObjectsMenuIsLeftAlone) {
+    paltest::GuiApp();
+    COwnerDrawMenus menus;
+    const pal::HMENU own = pal::CreatePopupMenu();
+    pal::AppendMenu(own, pal::MF_STRING, 1, "&First");
+    menus.Convert(own);
+    EXPECT_TRUE(menus.Draws(own));
+    pal::AppendMenu(own, pal::MF_STRING, 2, "&Second");
+    menus.Convert(own);
+    EXPECT_NE(pal::GetMenuState(own, 1, pal::MF_BYPOSITION) & pal::MF_OWNERDRAW, 0u);
+    EXPECT_EQ(menus.TextOf(own, 1), "&Second");
+    pal::MENUITEMINFO packed;
+    packed.fMask = pal::MIIM_DATA;
+    pal::GetMenuItemInfo(own, 1, pal::TRUE, &packed);
+    EXPECT_GT(packed.dwItemData >> 16, 16u);  // the widths of the menu
+
+    const pal::HMENU other = pal::CreatePopupMenu();
+    pal::AppendMenu(other, pal::MF_OWNERDRAW, 3, pal::UINT_PTR{0});
+    pal::AppendMenu(other, pal::MF_STRING, 4, "Plain");
+    pal::MENUITEMINFO record;
+    record.fMask = pal::MIIM_DATA;
+    record.dwItemData = 0x5A5A5A50;
+    pal::SetMenuItemInfo(other, 0, pal::TRUE, &record);
+    menus.Convert(other);
+    EXPECT_FALSE(menus.Draws(other));
+    pal::MENUITEMINFO kept;
+    kept.fMask = pal::MIIM_DATA;
+    pal::GetMenuItemInfo(other, 0, pal::TRUE, &kept);
+    EXPECT_EQ(kept.dwItemData, pal::ULONG_PTR{0x5A5A5A50});
+    EXPECT_EQ(pal::GetMenuState(other, 1, pal::MF_BYPOSITION) & pal::MF_OWNERDRAW, 0u);
+    pal::DestroyMenu(own);
     pal::DestroyMenu(other);
 }
 

@@ -9,7 +9,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -25,6 +27,7 @@
 #include "main_frame.h"
 #include "mdi_client.h"
 #include "pal/controls.h"
+#include "pal/controls/menu.h"
 #include "pal/dc.h"
 #include "pal/msgbox.h"
 #include "pal/registry.h"
@@ -43,6 +46,7 @@
 #include "zelManage/preference.h"
 #include "zelManage/usertrace.h"
 #include "zelManage/zelmng.h"
+#include "zelcontrol/menuex.h"
 #include "zeldata/zeldata.h"
 #include "zeldrawing/color.h"
 #include "zeldrawing/font.h"
@@ -1227,6 +1231,125 @@ TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {
         EXPECT_EQ(header_after_request(), "00000");
     }
     zodori::SetProgramFolder("");
+}
+
+// The tray icon's right click opens a menu in the theme's colours, each theme's own: the
+// background and gutter of role 1, and under the pointer the selection of role 10 inside its
+// border of role 16. Escape closes it without a choice, and no menu stays.
+TEST(MainFrame, TheTrayMenuTakesTheThemesColours) {
+    paltest::GuiApp();
+    jxcfg::IPreference* pref = mcfg_GetIPreference();
+    ASSERT_NE(pref, nullptr);
+    const int was_active = pref->IsActive();
+    pref->SetActive(1);
+    const int theme = mcfg_GetColorTheme();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    frame.InitialPlacement();
+    frame.ShowWindow(pal::SW_SHOW);
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    for (int shown : {0, 1}) {
+        SCOPED_TRACE(shown);
+        pref->SetColorTheme(shown);
+        const pal::COLORREF back = zelGetColor2(1, 0), select = zelGetColor2(10, 0),
+                            border = zelGetColor2(16, 0);
+        // The selection stands out from the background. (The classic look's selection is its
+        // border's colour, the dark look's the menu's usual one: each look shows one of them
+        // apart from the menu's own defaults.)
+        ASSERT_NE(back, select);
+        QImage plain, hovered;
+        bool done = false;
+        // The menu runs its own loop inside the frame's handling of the message: a timer, polling
+        // from inside that loop, looks at the shown menu and closes it.
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (pal::GetTrackedMenuWindow() == 0) return;
+            poll.stop();
+            pal::CWnd* menu = pal::CWnd::FromHandle(pal::GetTrackedMenuWindow());
+            const auto end = qScopeGuard([&] {
+                QTest::keyClick(menu, Qt::Key_Escape);
+                done = true;
+            });
+            plain = paltest::Grab(*menu);
+            // Onto the frame first: the pointer may stand where the last round's move left it.
+            paltest::MouseMove(*menu, pal::POINT{1, 1});
+            paltest::MouseMove(*menu, pal::POINT{plain.width() / 2, plain.height() / 2});
+            paltest::WaitUntil([&] {
+                hovered = paltest::Grab(*menu);
+                return hovered != plain;
+            });
+        });
+        poll.start();
+        frame.PostMessage(WM_TRAYICON, 0, 0x0205);
+        ASSERT_TRUE(paltest::WaitUntil([&] { return done && pal::GetTrackedMenuWindow() == 0; }, 30000));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const auto* wnd = dynamic_cast<pal::CWnd*>(top);
+            EXPECT_FALSE(wnd != nullptr && top->isVisible() && wnd->GetClassName() == "#32768");
+        }
+        ASSERT_FALSE(plain.isNull());
+        ASSERT_FALSE(hovered.isNull());
+        paltest::SaveScreenshot(plain, "qbmain_tray_menu_" + std::to_string(shown));
+        paltest::SaveScreenshot(hovered, "qbmain_tray_menu_hovered_" + std::to_string(shown));
+        // The menu is as large as its one item measures itself, inside its 3-pixel frame.
+        zelcontrol::IMenuEx* same = zelCreateMenu();
+        ASSERT_NE(same, nullptr);
+        ASSERT_TRUE(same->GetMenu()->CreatePopupMenu());
+        same->AppendItem("Sorvenna Trade System Close", pal::MF_STRING, 10);
+        pal::MENUITEMINFO info;
+        info.fMask = pal::MIIM_DATA;
+        ASSERT_TRUE(same->GetMenu()->GetMenuItemInfo(0, &info, pal::TRUE));
+        pal::MEASUREITEMSTRUCT mis;
+        mis.CtlType = pal::ODT_MENU;
+        mis.itemID = 10;
+        mis.itemData = info.dwItemData;
+        same->GetMenu()->MeasureItem(&mis);
+        EXPECT_EQ(plain.size(),
+                  QSize(static_cast<int>(mis.itemWidth) + 2 * 3, static_cast<int>(mis.itemHeight) + 2 * 3));
+        same->Destroy();
+        same->GetUnknown()->Release();
+        // The one item fills the menu inside its frame; its right end has no text.
+        const int right = plain.width() - 3 - 4, middle = plain.height() / 2;
+        EXPECT_EQ(paltest::PixelAt(plain, right, middle), back);
+        EXPECT_EQ(paltest::PixelAt(plain, 3 + 2, middle), back);  // the gutter
+        EXPECT_EQ(paltest::PixelAt(hovered, right, middle), select);
+        EXPECT_EQ(paltest::PixelAt(hovered, 3, middle), border);
+        EXPECT_EQ(paltest::PixelAt(hovered, plain.width() - 4, middle), border);
+    }
+    pref->SetColorTheme(theme);
+    pref->SetActive(was_active);
+}
+
+// The caption's title is written in the theme's bold content font (kind 3), white on the
+// caption's green: the grab's title matches the title drawn in that font, and not the one drawn
+// in the regular content font (kind 4).
+TEST(MainFrame, TheCaptionTitleIsWrittenInTheBoldContentFont) {
+    paltest::GuiApp();
+    OfflineFrame offline;
+    ASSERT_TRUE(offline.loaded);
+    CMainFrame& frame = offline.frame;
+    frame.InitialPlacement();
+    frame.ShowWindow(pal::SW_SHOW);
+    ASSERT_TRUE(paltest::ShowAndExpose(frame));
+    const QImage shot = paltest::Grab(frame);
+    const int border = 4, caption = 12 + pal::GetSystemMetrics(pal::SM_CYCAPTION);
+    const pal::RECT title{border + 8, border, shot.width() - 60, caption};
+    const QRect area(title.left, title.top, title.right - title.left, title.bottom - title.top);
+    const auto written = [&](int kind) {
+        paltest::ImageDC dc(shot.width(), caption, pal::RGB(34, 177, 76));
+        dc.SetBkMode(pal::TRANSPARENT);
+        dc.SetTextColor(pal::RGB(255, 255, 255));
+        dc.SelectObject(pal::CFont::FromHandle(zelGetFont(kind)));
+        pal::RECT r = title;
+        dc.DrawText("SORVENNA - Develoment", &r, pal::DT_LEFT | pal::DT_VCENTER | pal::DT_SINGLELINE);
+        return dc.Image().copy(area);
+    };
+    const QImage bold = written(3), regular = written(4);
+    ASSERT_NE(bold, regular);
+    paltest::SaveScreenshot(shot.copy(area), "qbmain_caption_title");
+    EXPECT_TRUE(shot.copy(area) == bold);
+    EXPECT_FALSE(shot.copy(area) == regular);
 }
 
 }  // namespace

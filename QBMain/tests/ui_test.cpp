@@ -458,6 +458,27 @@ struct Boxes {
 
 // A loaded frame with no PC server behind it: its message boxes answered, no transfer of the
 // user's settings.
+// The user's preferences active, and the colour theme and the preferences' state given back at
+// the end of the test, whatever it changed or wherever it stopped.
+struct KeptTheme {
+    KeptTheme() {
+        if (pref == nullptr) return;
+        was_active = pref->IsActive();
+        pref->SetActive(1);
+        theme = mcfg_GetColorTheme();
+    }
+    ~KeptTheme() {
+        if (pref == nullptr) return;
+        pref->SetColorTheme(theme);
+        pref->SetActive(was_active);
+    }
+    KeptTheme(const KeptTheme&) = delete;
+    KeptTheme& operator=(const KeptTheme&) = delete;
+    jxcfg::IPreference* const pref = mcfg_GetIPreference();
+    int was_active = 0;
+    int theme = 0;
+};
+
 struct OfflineFrame {
     OfflineFrame() {
         frame.m_bTransferSettings = false;
@@ -679,11 +700,10 @@ TEST(Dialogs, LogoutBodyLayout) {
 // colour for the room below their rows.
 TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
     paltest::GuiApp();
-    jxcfg::IPreference* pref = mcfg_GetIPreference();
-    ASSERT_NE(pref, nullptr);
-    const int was_active = pref->IsActive();
-    pref->SetActive(1);
-    const int theme = mcfg_GetColorTheme();
+    const KeptTheme kept;
+    ASSERT_NE(kept.pref, nullptr);
+    jxcfg::IPreference* pref = kept.pref;
+    const int theme = kept.theme;
     OfflineFrame offline;
     ASSERT_TRUE(offline.loaded);
     CMainFrame& frame = offline.frame;
@@ -697,8 +717,6 @@ TEST(Tickers, TheListsTakeTheNewThemesColourWhenTheFrameIsTold) {
     zelcontrol::dlist::IDrawList* list = frame.MdiClient().List(CMdiClient::IDC_NEWS);
     const QImage image = paltest::Grab(*list);
     EXPECT_EQ(paltest::PixelAt(image, image.width() / 2, image.height() - 4), zelGetColor2(8, 0));
-    pref->SetColorTheme(theme);
-    pref->SetActive(was_active);
 }
 
 // The loaded frame is the application's main window until it goes: zeldata's notice that the
@@ -1238,11 +1256,9 @@ TEST(MainFrame, TheExportSinkOutlivesNoFrameAndStaffMachinesLockWhenIdle) {
 // border of role 16. Escape closes it without a choice, and no menu stays.
 TEST(MainFrame, TheTrayMenuTakesTheThemesColours) {
     paltest::GuiApp();
-    jxcfg::IPreference* pref = mcfg_GetIPreference();
-    ASSERT_NE(pref, nullptr);
-    const int was_active = pref->IsActive();
-    pref->SetActive(1);
-    const int theme = mcfg_GetColorTheme();
+    const KeptTheme kept;
+    ASSERT_NE(kept.pref, nullptr);
+    jxcfg::IPreference* pref = kept.pref;
     OfflineFrame offline;
     ASSERT_TRUE(offline.loaded);
     CMainFrame& frame = offline.frame;
@@ -1317,8 +1333,6 @@ TEST(MainFrame, TheTrayMenuTakesTheThemesColours) {
         EXPECT_EQ(paltest::PixelAt(hovered, 3, middle), border);
         EXPECT_EQ(paltest::PixelAt(hovered, plain.width() - 4, middle), border);
     }
-    pref->SetColorTheme(theme);
-    pref->SetActive(was_active);
 }
 
 // The caption's title is written in the theme's bold content font (kind 3), white on the

@@ -305,7 +305,8 @@ int Demo(const std::string& out) {
     const std::string log_folder = trade + "/System/log";
     std::printf("qbmain_demo: the launcher signs the demo user on...\n");
     std::fflush(stdout);
-    if (!PumpUntil([&] { return saw("Quillbarrow MainFrame ready") && host.Saw("subject=ixcr.*.*.*"); },
+    // The start ends once the settings' dialog over the frame (of the frame's own title) is gone.
+    if (!PumpUntil([&] { return saw("Quillbarrow InitInstance 2") && host.Saw("subject=ixcr.*.*.*"); },
                    180s)) {
         std::fprintf(stderr, "qbmain_demo: the main program did not come up\n%s\n",
                      qbdemo::ReadFile(log).c_str());

@@ -183,6 +183,8 @@ protected:
             Shot(prefix_ + "_00_no_frame");
             FAIL() << "the frame did not come up\n" << Log();
         }
+        // The settings' dialog over the frame has ended: the frame takes keys and clicks.
+        ASSERT_TRUE(WaitLog("Quillbarrow InitInstance 2", 120s)) << Log();
         ASSERT_TRUE(host_->WaitFor("subject=ixcr.*.*.*")) << host_->Out();
         ASSERT_TRUE(host_->WaitFor("subject=stcr.*.*.*")) << host_->Out();
         // The tickers fill from the host's publications. A round that finds the frame's

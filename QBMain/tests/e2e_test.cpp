@@ -429,6 +429,9 @@ protected:
         const pal::DWORD launcher = StartLauncher("user1", "secret1");
         ASSERT_NE(launcher, 0u);
         ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready")) << Debug();
+        // The frame is ready while the settings still come down in a dialog of the same title
+        // over it: the start ends with that dialog.
+        ASSERT_TRUE(WaitDebug("Quillbarrow InitInstance 2")) << Debug();
         ASSERT_TRUE(host_->WaitFor("subject=ixcr.*.*.*")) << host_->Out();
         host_->Command("publish stcr.KRX.000001.T");
         host_->Command("publish ixcr.KRX.0001.I");
@@ -705,6 +708,8 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheUserSignsOnOpensScreensLocksAndCloses) 
         desk.Key("Return");
     }
     ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready", 120s)) << Debug();
+    // The settings' dialog over the frame has ended: the frame takes keys.
+    ASSERT_TRUE(WaitDebug("Quillbarrow InitInstance 2", 120s)) << Debug();
     ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
     EXPECT_EQ(Debug().find("secret1"), std::string::npos);
     const auto frame_id = FrameOnTheDesktop(desk);
@@ -877,6 +882,8 @@ TEST_F(MainProgramEndToEnd, OnADesktopTheFramesOwnControlsWorkAndTheLockLeavesAW
     const pal::DWORD launcher = StartLauncher("user1", "secret1");
     ASSERT_NE(launcher, 0u);
     ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready", 180s)) << Debug();
+    // The settings' dialog over the frame has ended: the frame takes keys.
+    ASSERT_TRUE(WaitDebug("Quillbarrow InitInstance 2", 120s)) << Debug();
     ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
     const pal::DWORD program = qbstarter::FirstProcessByName("QBMain");
     ASSERT_NE(program, 0u);

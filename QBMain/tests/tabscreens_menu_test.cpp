@@ -157,6 +157,8 @@ TEST_F(TabScreensFromTheMenu, EveryScreenOfTheShippedListOpensWithItsTabSet) {
         StartLauncher("user1", "secret1", {"DISPLAY=" + desk.Display(), "QT_QPA_PLATFORM=xcb"});
     ASSERT_NE(launcher, 0u);
     ASSERT_TRUE(WaitDebug("Quillbarrow MainFrame ready", 120s)) << Debug();
+    // The settings' dialog over the frame has ended: the frame takes keys.
+    ASSERT_TRUE(WaitDebug("Quillbarrow InitInstance 2", 120s)) << Debug();
     ASSERT_EQ(pal::Process::Wait(launcher, 60000), 0u);
 
     // The program's windows by class: the frame is the large one; the menus are those the

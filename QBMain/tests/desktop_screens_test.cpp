@@ -155,3 +155,29 @@ TEST_F(MarketScreens, AnAccountChosenInTheOrderStatusListsItsOrders) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen brought back over another by a click on its caption is drawn whole at once: the start
+// page raised over the chart shows its body as it was before the chart covered it.
+TEST_F(MarketScreens, AScreenRaisedOverAnotherIsDrawnAsBefore) {
+    ASSERT_NO_FATAL_FAILURE(SignOn());
+    const Caption start = ActiveScreen();
+    const QRect body(start.left + 4, start.bottom + 4, start.Width() - 8, 150);
+    const QImage before = Steady(body);
+    ASSERT_NO_FATAL_FAILURE(OpenFromTheMenu(1, 1, 2000));
+    ASSERT_TRUE(WaitLog("Chart screen 2000 started in window ")) << Log();
+    const Caption chart = ActiveScreen();
+    // The chart opens below and right of the start page, over most of its body.
+    ASSERT_GT(chart.top, start.top);
+    ASSERT_GT(chart.left, start.left);
+    ASSERT_NE(Steady(body), before);
+    desk_.Click(start.left + 40, start.Middle());
+    const Caption raised = ActiveScreen();
+    EXPECT_EQ(raised.left, start.left);
+    EXPECT_EQ(raised.top, start.top);
+    Shot("screens_05_start_raised_over_chart");
+    EXPECT_EQ(Steady(body), before) << "the raised start page is not drawn as it was";
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
-// Tick sizes. Prices are handled in hundredths (integers), so that band limits compare exactly
-// and moved prices stay on the tick grid.
+// Tick sizes. Prices are compared with the band limits in hundredths, so that a two-decimal
+// price on a limit compares exactly; a price on the hundredth grid is moved in whole hundredths
+// and comes back as the grid's own value, any other price keeps its fraction and moves by the
+// sum of the ticks, never rounded.
 
 #include <cmath>
 #include <cstdint>
@@ -27,13 +29,17 @@ bool OffGrid(double price) {
     return !(std::fabs(price) < kGridLimit);
 }
 
-std::int64_t ToHundredths(double price) {
+// The price in hundredths: a whole number for a price on the hundredth grid (1.23 is 123, not
+// 123.00000000000001), else the exact product, fraction and all.
+double ToHundredths(double price) {
     if (OffGrid(price)) return price > 0 ? kBeyondBands : -kBeyondBands;
-    return std::llround(price * 100.0);
+    const double h = price * 100.0;
+    const double whole = std::nearbyint(h);
+    return std::fabs(h - whole) < 1e-6 ? whole : h;
 }
 
 // Up column (and plain tick): p < limit. Down column: p <= limit.
-std::int64_t BandTick(std::int64_t p, bool up) {
+std::int64_t BandTick(double p, bool up) {
     for (const Band& b : kBands)
         if (up ? p < b.limit : p <= b.limit) return b.tick;
     return kTopTick;
@@ -52,8 +58,14 @@ bool HasFlatTick(const char* code) {
 }
 
 // The tick in hundredths at price p (hundredths); up selects the column.
-std::int64_t TickOf(bool flat, std::int64_t p, bool up) {
+std::int64_t TickOf(bool flat, double p, bool up) {
     return flat ? kFlatTick : BandTick(p, up);
+}
+
+// The price `price` (`start` hundredths) moved to `p` hundredths; nothing below zero.
+double Moved(double price, double start, double p) {
+    if (p <= 0) return 0.0;
+    return start == std::nearbyint(start) ? p / 100.0 : price + (p - start) / 100.0;
 }
 
 double Unit(const char* code, double price, bool up) {
@@ -82,20 +94,21 @@ double Get_StkHogaCalcTick(const char* code, double price, int count) {
             moved += up ? tick : -tick;
         return moved <= 0 ? 0.0 : moved;
     }
-    std::int64_t p = ToHundredths(price);
+    const double start = ToHundredths(price);
+    double p = start;
     for (long long i = 0; i < std::llabs(count); ++i) {
         const std::int64_t tick = TickOf(flat, p, up);
-        p += up ? tick : -tick;
+        p += static_cast<double>(up ? tick : -tick);
     }
-    return p <= 0 ? 0.0 : static_cast<double>(p) / 100.0;
+    return Moved(price, start, p);
 }
 
 double Get_StkHogaCalc(const char* code, double price, int flag) {
     if (IsEmpty(code) || std::isnan(price)) return price;
     if (OffGrid(price)) return Get_StkHogaCalcTick(code, price, flag != 0 ? 1 : -1);
-    const std::int64_t tick = TickOf(HasFlatTick(code), ToHundredths(price), flag == 1);
-    const std::int64_t p = ToHundredths(price) + (flag != 0 ? tick : -tick);
-    return p <= 0 ? 0.0 : static_cast<double>(p) / 100.0;
+    const double start = ToHundredths(price);
+    const std::int64_t tick = TickOf(HasFlatTick(code), start, flag == 1);
+    return Moved(price, start, start + static_cast<double>(flag != 0 ? tick : -tick));
 }
 
 double Get_StkHogaUnitByFlag(double price, int, int flag) {

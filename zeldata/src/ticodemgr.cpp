@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "datamgr.h"
@@ -278,19 +279,12 @@ public:
 
     int GetElwListByUnderlying(const char* underlying, TextList& codes, TextList& names,
                                TextList& values) override {
-        return GetElwListByUnderlyingCallPut(-1, underlying, codes, names, values);
+        return ElwsOfUnderlying(std::nullopt, underlying, codes, names, values);
     }
 
     int GetElwListByUnderlyingCallPut(int callPut, const char* underlying, TextList& codes, TextList& names,
                                       TextList& values) override {
-        if (!IsElwUnderlying(underlying)) {
-            codes.clear(), names.clear(), values.clear();
-            return 0;
-        }
-        return Collect(m_pElwTable, codes, names, values, [&](ZELCTPOS p) {
-            return std::strcmp(m_pElw->GetUnderlyingCode(p), underlying) == 0 &&
-                   (callPut < 0 || m_pElw->GetCallPut(p) == callPut);
-        });
+        return ElwsOfUnderlying(callPut, underlying, codes, names, values);
     }
 
     int GetElwListByRightForm(int form, TextList& codes, TextList& names, TextList& values) override {
@@ -427,6 +421,19 @@ private:
     ZELCTPOS ElwPos(const char* code) const { return m_pElwTable->Find(code); }
     bool IsStock(const char* code) { return m_pStock && IsCodeOfKind(code, 1); }
     bool IsElw(const char* code) { return m_pElw && IsCodeOfKind(code, 2); }
+
+    // The warrants of an underlying; with a call-or-put value, only those whose value equals it.
+    int ElwsOfUnderlying(std::optional<int> callPut, const char* underlying, TextList& codes, TextList& names,
+                         TextList& values) {
+        if (!IsElwUnderlying(underlying)) {
+            codes.clear(), names.clear(), values.clear();
+            return 0;
+        }
+        return Collect(m_pElwTable, codes, names, values, [&](ZELCTPOS p) {
+            return std::strcmp(m_pElw->GetUnderlyingCode(p), underlying) == 0 &&
+                   (!callPut || m_pElw->GetCallPut(p) == *callPut);
+        });
+    }
 
     template <class Pred>
     int Collect(IZelCodeTable* table, TextList& codes, TextList& names, TextList& values, Pred take) {

@@ -168,6 +168,9 @@ TEST(CodeMgr, LookupsListsAndKinds) {
     EXPECT_EQ(names[0], zdtest::StockName(0));
     EXPECT_EQ(m->GetElwIssuerList(codes, names, values), 7);
     EXPECT_EQ(m->GetElwListByUnderlyingCallPut(1, "A000001", codes, names, values), 2);  // J000001, J000051
+    // The filter takes its value as it is: no warrant is of call-or-put -1.
+    EXPECT_EQ(m->GetElwListByUnderlyingCallPut(-1, "A000001", codes, names, values), 0);
+    EXPECT_EQ(m->GetElwListByUnderlying("A000001", codes, names, values), 2);
     EXPECT_EQ(m->GetIndexListByType(1, codes, names, values), 3);  // market A, industry: K01, K03, K05
 }
 

@@ -58,6 +58,26 @@ TEST(Tick, BandsColumnsAndExactSteps) {
     EXPECT_EQ(std::round(p * 100) / 100, p);
 }
 
+// A price off the hundredth grid is moved by the tick and nothing else: it keeps its own fraction
+// (the band is still chosen by the price itself: 4.995 is below the 5.00 limit).
+TEST(Tick, AnOffGridPriceKeepsItsFraction) {
+    Root root;
+    qbtest::WriteFile(root.data + "/smast.dat", "K0|0|plain|F|A\n");
+    struct Case {
+        double price;
+        int ticks;  // for CalcTick; its sign is Calc's direction
+        double want;
+    };
+    for (const Case& c :
+         {Case{1.234, 1, 1.244}, Case{1.005, 1, 1.015}, Case{0.004, 1, 0.014}, Case{12.345, -1, 12.245},
+          Case{4.995, 1, 5.015}, Case{1.234, 3, 1.264}, Case{0.004, -1, 0.0}}) {
+        EXPECT_NEAR(Get_StkHogaCalcTick("K0", c.price, c.ticks), c.want, 1e-9) << c.price << " " << c.ticks;
+        if (c.ticks == 1 || c.ticks == -1) {
+            EXPECT_NEAR(Get_StkHogaCalc("K0", c.price, c.ticks > 0 ? 1 : 0), c.want, 1e-9) << c.price;
+        }
+    }
+}
+
 TEST(AccInfo, NoRecordAndCustomerRecord) {
     Root root(false);
     IAccInfo* info = GetIAccInfo();

@@ -343,7 +343,18 @@ void CMngSB::OnPublication(const wexshare::MEM_PB_HEAD& record) {
         SubjectMap::iterator subj = match.it;
         if (m_nGeneration != generation && (subj = m_mapSubjects.find(match.subject)) == m_mapSubjects.end())
             continue;
-        Dispatch(match.subject, subj, record);
+        if (match.subject == m_subjectKey) {
+            Dispatch(match.subject, subj, record);
+            continue;
+        }
+        // A pattern's subscribers get the publication as one of the pattern: a copy with the
+        // pattern as its subject (so "pclocal.*" gets a delivery record, not the local notices'
+        // bare value, and what is stored for it carries the pattern).
+        wexshare::MEM_PB_HEAD copy = record;
+        std::memset(copy.szSubject, 0, sizeof copy.szSubject);
+        std::memcpy(copy.szSubject, match.subject.data(),
+                    std::min(match.subject.size(), sizeof copy.szSubject - 1));
+        Dispatch(match.subject, subj, copy);
     }
 }
 

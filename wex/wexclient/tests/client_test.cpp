@@ -24,12 +24,14 @@
 #include "qbtest.h"
 #include "wexclient/ftp/ftp_dd.h"
 #include "wexclient/izuzezedudaro.h"
+#include "wexclient/mng_sb.h"
 #include "wexclient/smart_client.h"
 #include "wexclient_test/local_server.h"
 #include "wexlink/records.h"
 #include "wexserver/cmd_wnd.h"
 #include "wexserver/wex_socket.h"
 #include "wexshare/mng_recvq.h"
+#include "wexshare/records.h"
 #include "zelutil/coreutil.h"
 #include "zelutil/syspath.h"
 
@@ -500,6 +502,43 @@ TEST(PriorityList, LinesAreReadInPiecesOf63AsTheServerReadsThem) {
         } cases[] = {{"jxpb.fill", true}, {"jxpb", false}, {"tail.1", true}, {"xxxx", false}};
         for (const auto& c : cases)
             EXPECT_EQ(sb.IsPriority(c.subject), c.priority) << c.subject;
+    });
+}
+
+// A publication reaches a pattern's subscriber as a publication of the pattern: the bare value in
+// lParam belongs to the subscribers of the local notices themselves.
+TEST(PatternDelivery, APatternOverALocalSubjectGetsADeliveryRecord) {
+    qbtest::InFreshProcess([] {
+        const std::string file = qbtest::MakeTempSubdir(qbtest::PerTest("data")) + "/JxPbSvcId.dat";
+        qbtest::WriteFile(file, "");
+        wexcli::CMngSB sb(nullptr, nullptr, file.c_str());
+        paltest::RecorderTarget exact{"Exact", "exact"};
+        paltest::RecorderTarget pattern{"Pattern", "pattern"};
+        pal::LPARAM exact_param = 0, pattern_param = 0;
+        std::int32_t pattern_count = -1;
+        exact.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+            exact_param = m.lParam;
+            return 0;
+        });
+        pattern.Answer(wexcli::WM_WEX_PB, [&](const paltest::RecordedMessage& m) -> pal::LRESULT {
+            pattern_param = m.lParam;
+            if (m.lParam > 0xFFFF)
+                pattern_count = reinterpret_cast<const wexcli::PB_DELIVERY*>(m.lParam)->lCount;
+            return 0;
+        });
+        ASSERT_GE(sb.AllocSbSeq("pclocal.system", exact.hwnd(), wexcli::RECV_WINDOW, wexcli::SB_IMMEDIATE),
+                  10);
+        ASSERT_GE(sb.AllocSbSeq("pclocal.*", pattern.hwnd(), wexcli::RECV_WINDOW, wexcli::SB_IMMEDIATE), 10);
+        wexshare::MEM_PB_HEAD pb{};
+        pb.bIsUsed = 1;
+        std::strcpy(pb.szSubject, "pclocal.system");
+        pb.lDataLen = 4;
+        const std::int32_t one = 1;
+        std::memcpy(pb.szData, &one, 4);
+        sb.OnPublication(pb);
+        EXPECT_EQ(exact_param, 1);
+        EXPECT_NE(pattern_param, 1) << "the pattern's subscriber got the local notice's bare value";
+        EXPECT_EQ(pattern_count, 1);
     });
 }
 

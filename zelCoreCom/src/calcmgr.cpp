@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -96,7 +97,9 @@ public:
             else if (e == '1')
                 q -= f;
         }
-        return q < 0 ? 0 : static_cast<std::int32_t>(q);
+        // A negative result is 0; a sum past what the 32-bit count holds stays at its largest
+        // value, as the orderable quantity does, never wrapping to a negative one.
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(q, 0, INT32_MAX));
     }
 
     void SetText(const char* text) override { m_strText = text != nullptr ? text : ""; }

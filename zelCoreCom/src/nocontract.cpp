@@ -361,7 +361,9 @@ protected:
         return r;
     }
 
-    // The notice quantity: value 1, in thousands for market kind 8.
+    // The notice quantity: value 1, in thousands for market kind 8. A bond's acceptance notice
+    // adds its row in the same unit as its fills and confirmations (both in thousands), so that
+    // the fills can take the row down to 0.
     static std::int64_t Quantity(const STOCK_CONTRACT_PB& n) {
         return n.nMarket == 8 ? static_cast<std::int64_t>(n.nValue1) * 1000 : n.nValue1;
     }

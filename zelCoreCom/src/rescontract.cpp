@@ -21,6 +21,9 @@ public:
     int Request(const char* params, pal::HWND wnd) override {
         const Params p(params);
         std::memset(m_block, '0', sizeof m_block);
+        // Until this request is sent there is nothing to go on from: a refusal below must not
+        // leave the next page to be asked for with the block it began to fill.
+        m_bHasBlock = false;
         m_session = {};
         CopyField(m_session.szScreen, 5, p.Get("SCREEN_ID"));
         const std::string account = p.Get("acc");

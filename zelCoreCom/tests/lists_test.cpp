@@ -201,6 +201,10 @@ TEST_F(RoadTest, ReservedOrdersPageWithTheirKeysAndSkipBlankRows) {
     EXPECT_EQ(Hex(Received(kService, 2)), Hex(expected));
     EXPECT_NE(RqLine(kService, 2).find(" flags=80 "), std::string::npos) << RqLine(kService, 2);
     EXPECT_FALSE(o->HasNext());
+    // A refused request leaves nothing to go on from: no next page is asked for with the block
+    // it began to fill.
+    EXPECT_EQ(o->Request("acc=12345678;E2E_AUTO=1", wnd.hwnd()), kEFail);
+    EXPECT_EQ(o->RequestNext(wnd.hwnd()), 0);
 
     auto* r = ResultOf<zelCoreCom::ReservedOrderResult>(o.get());
     ASSERT_EQ(r->rows.size(), 19u + 19u);  // the blank row of each page skipped; 99 announced: 20 read

@@ -553,3 +553,28 @@ TEST_F(LiveTest, CalculationManagerFiguresAndFillCorrection) {
     }
     EXPECT_EQ(c->ApplyFillToQuantity(5, 0), 0);
 }
+
+// A fill that takes the held quantity past what a 32-bit count holds comes back held at the
+// largest count, never negative; a negative result is 0.
+TEST_F(LiveTest, CalculationManagerNeverGivesANegativeQuantity) {
+    Connect();
+    SignOnCustomer();
+    std::unique_ptr<IZelCalcMgr> c(zel_GetICalcMgr());
+    ASSERT_NE(c, nullptr);
+    ASSERT_GE(WexSbExt(wnd.hwnd(), "calc.edge", 3, 0), 10);
+    struct Case {
+        char side, event, correction;
+        int value, before;
+    };
+    for (const Case& k : {Case{'2', '1', '1', 1, 2147483647}, Case{'1', '3', '1', 2, 2147483647},
+                          Case{'1', '1', '1', -2147483647 - 1, 5}}) {
+        NoticeSpec n;
+        n.side = k.side, n.event = k.event, n.correction = k.correction, n.value1 = k.value;
+        int after = -1;
+        ASSERT_TRUE(Publish("calc.edge", Notice(n), [&](const paltest::RecordedMessage& m) {
+            after = c->ApplyFillToQuantity(k.before, m.lParam);
+        }));
+        EXPECT_EQ(after, 2147483647) << k.side << k.event << k.correction << " value " << k.value
+                                     << " before " << k.before;
+    }
+}

@@ -135,7 +135,9 @@ void ConvertStockContract(const ZEVU_STKCNS_SB_OUTPUT0* n, STOCK_CONTRACT_PB* r)
 
 namespace {
 
-const char* UserSubject(const char* prefix, const char* code, std::string& buffer) {
+// The subject text, written into the function's one buffer of 128 bytes: a caller's pointer of an
+// earlier call reads the latest text, never storage that has moved.
+const char* UserSubject(const char* prefix, const char* code, char (&buffer)[128]) {
     zeldata::IAccInfo* info = zeldata::GetIAccInfo();
     std::string key;
     if (info != nullptr) {
@@ -144,10 +146,8 @@ const char* UserSubject(const char* prefix, const char* code, std::string& buffe
         else
             info->GetUserIdShort(key);
     }
-    char text[128];
-    std::snprintf(text, sizeof text, "%s%s.%s", prefix, key.c_str(), code != nullptr ? code : "");
-    buffer = text;
-    return buffer.c_str();
+    std::snprintf(buffer, sizeof buffer, "%s%s.%s", prefix, key.c_str(), code != nullptr ? code : "");
+    return buffer;
 }
 
 int g_liveInfos = 0;
@@ -155,12 +155,12 @@ int g_liveInfos = 0;
 }  // namespace
 
 const char* MakeStkCnsSubject(const char* pszCode) {
-    static std::string subject;
+    static char subject[128];
     return UserSubject("kibtcns.", pszCode, subject);
 }
 
 const char* MakeStkPortSubject(const char* pszCode) {
-    static std::string subject;
+    static char subject[128];
     return UserSubject("kibtpof.", pszCode, subject);
 }
 

@@ -108,11 +108,13 @@ void ExportGridCell(IDataExport* out, const GridReader& grid, long r, long c, in
     }
 }
 
-void FillDataExport(IDataExport* out, pal::IUnknown* dispatch, bool all_columns) {
+// Fills the shared exporter with the grid's table; false, with nothing filled, for a grid that
+// does not answer (the exporter then still holds the table of an earlier export).
+bool FillDataExport(IDataExport* out, pal::IUnknown* dispatch, bool all_columns) {
     pal::com::ComPtr<IVSFlexGrid> flex;
     if (dispatch == nullptr || dispatch->QueryInterface(IVSFlexGrid::kIid, flex.put_void()) != pal::S_OK ||
         !flex)
-        return;
+        return false;
     const GridReader grid(flex.get());
     const long rows = grid.Long(&IVSFlexGrid::get_Rows);
     const long cols = grid.Long(&IVSFlexGrid::get_Cols);
@@ -171,12 +173,12 @@ void FillDataExport(IDataExport* out, pal::IUnknown* dispatch, bool all_columns)
             r = last + 1;
         }
     }
+    return true;
 }
 
 void SendGridToFile(pal::IUnknown* grid, pal::UINT kind, bool drm) {
     IDataExport* out = vdd_GetIDataExport();
-    if (out == nullptr) return;
-    FillDataExport(out, grid, kind == CEXT_XLSRAW);
+    if (out == nullptr || !FillDataExport(out, grid, kind == CEXT_XLSRAW)) return;
     if (kind == CEXT_XLS || kind == CEXT_XLSRAW) {
         drm ? out->ExportToExcelEx() : out->ExportToExcel();
     } else if (kind == CEXT_PRINT) {
@@ -186,8 +188,7 @@ void SendGridToFile(pal::IUnknown* grid, pal::UINT kind, bool drm) {
 
 void SaveGridAsFile(pal::UINT kind, pal::IUnknown* grid, bool drm) {
     IDataExport* out = vdd_GetIDataExport();
-    if (out == nullptr) return;
-    FillDataExport(out, grid, kind == CEXT_XLSRAW || kind == CEXT_TXTRAW);
+    if (out == nullptr || !FillDataExport(out, grid, kind == CEXT_XLSRAW || kind == CEXT_TXTRAW)) return;
     // The file dialog is a modal loop: the Escape key must not close the screen meanwhile.
     zelcore::IZelFacility* facility = GetZelFacility();
     const bool esc_was_on = facility != nullptr && facility->IsESCKeyEnable();

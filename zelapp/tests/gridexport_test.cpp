@@ -342,5 +342,35 @@ TEST(GridExport, AnythingButAGridIsRefusedAndExportsNothing) {
     // A grid object whose control is gone: nothing happens and the call returns normally.
     f.grid.grid.reset();
     ASSERT_EQ(f.Run("void Send3(uint)", 2), VDPRTE_EXEC_FINISHED);
-    EXPECT_EQ(f.recorder.calls, std::vector<std::string>{"ExportToExcel"});
+    EXPECT_TRUE(f.recorder.calls.empty());
+}
+
+// A grid whose control is gone after an export sends nothing: not the table the earlier export
+// left in the shared exporter.
+TEST(GridExport, AGridThatDoesNotAnswerSendsNothingOfAnEarlierExport) {
+    ExportFixture f;
+    ASSERT_EQ(f.Run("void Send3(uint)", 2), VDPRTE_EXEC_FINISHED);
+    ASSERT_EQ(f.opened.size(), 1u);
+    // The next grid's control is gone: no output of any kind, and above all not the table that
+    // the earlier export left in the exporter.
+    f.grid.grid.reset();
+    const struct {
+        const char* decl;
+        pal::DWORD kind;
+    } cases[] = {
+        {"void Send3(uint)", 2},
+        {"void Send2(uint)", 4},
+        {"void Save3(uint)", 1},
+        {"void Save2(uint)", 6},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(f.Run(c.decl, c.kind), VDPRTE_EXEC_FINISHED) << c.decl << " " << c.kind;
+        EXPECT_EQ(f.recorder.Output(), "") << c.decl << " " << c.kind;
+    }
+    EXPECT_EQ(f.opened.size(), 1u);
+    if (f.opened.size() > 1u) {
+        EXPECT_FALSE(qbtest::ReadFile(f.opened[1]) == Golden("export.xls"))
+            << "the earlier grid was sent again";
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.folder + "/saved.txt"));
 }

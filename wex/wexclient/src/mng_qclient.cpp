@@ -9,6 +9,7 @@
 #include "pal/process.h"
 #include "pal/sync.h"
 #include "pal/thread_annotations.h"
+#include "wexclient/smart_client.h"
 #include "wexclient/wexclient_defs.h"
 #include "zelutil/zellog.h"
 
@@ -113,6 +114,10 @@ void CMngQClient::DestroyNotifyWindow() {
 }
 
 pal::LRESULT CMngQClient::NotifyWndProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
+    // The handler may let the application go of its last object, which ends the manager that
+    // owns this window: that waits until the notice has been handled, and nothing of this
+    // object is touched after the scope ends.
+    const CSmartClient::DeliveryScope scope;
     if (m_pHandler == nullptr) return 0;
     if (msg == wexshare::WexRpPbMessage()) {
         if (wParam != 0)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "pal/clock.h"
+#include "wexclient/smart_client.h"
 #include "wexclient/wexclient_defs.h"
 #include "wexlink/records.h"
 #include "zelLang/zelLang.h"
@@ -797,6 +798,8 @@ bool CMngRQ::CreateWindow() {
 
 pal::LRESULT CMngRQ::RqWindow::WindowProc(pal::UINT msg, pal::WPARAM wParam, pal::LPARAM lParam) {
     if (msg == ClientRpMessage()) {
+        // The event may end the manager that owns this window: only once it has returned.
+        const CSmartClient::DeliveryScope scope;
         m_owner.OnClientRP(static_cast<std::uint32_t>(wParam), static_cast<std::int32_t>(lParam));
         return 0;
     }

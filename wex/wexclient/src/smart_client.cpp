@@ -520,6 +520,9 @@ void CSmartClient::PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* psz
     // A link reported lost already says nothing more, except that its server has ended, once.
     if (m_bLinkClosed && !(bServerEnd && !m_bServerEndPosted)) return;
     if (bServerEnd) m_bServerEndPosted = true;
+    // Closed before the application hears of it: a connect made inside the notice opens a link
+    // of its own, whose loss is told again.
+    m_bLinkClosed = true;
     if (m_hAppWnd != 0 && pal::IsWindow(m_hAppWnd)) {
         if (pal::PostMessage(m_hAppWnd, msg, wParam, 0))
             ZLOG_TRACE(ZELLOG_TAG_CLND, "PostMessage Succeeded! - %s", pszTrace);
@@ -529,10 +532,10 @@ void CSmartClient::PostNotice(pal::UINT msg, pal::WPARAM wParam, const char* psz
         ZLOG_TRACE(ZELLOG_TAG_CLND, "Fire EvtServerHang! - %s", pszTrace);
         m_pHub->FireServerHang(static_cast<std::int32_t>(wParam));
     }
-    m_bLinkClosed = true;
 }
 
 void CSmartClient::OnServerDead(std::int32_t /*lValue*/) {
+    const DeliveryScope scope;  // the failure notices and the link notice reach the application
     // No reply can come any more: the open requests end now, the queue is closed (so the
     // client no longer reports itself connected), and the application hears of it.
     m_bServerLive = false;
@@ -549,11 +552,13 @@ void CSmartClient::OnServerGone() {
 }
 
 void CSmartClient::OnServerKill(std::int32_t /*lCookie*/) {
+    const DeliveryScope scope;
     PostNotice(WexServerKillMessage(), 0, "MSG_WEXSERVERKILL");
 }
 
 void CSmartClient::DisconnectProcess() {
     PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
+    const DeliveryScope scope;
     // The server is asked at once, without a second's wait for a server that is still ending:
     // the server watch tells its end the moment it comes, and MSG_WEXSERVERKILL still follows
     // a DISCONNECT_TCPMSG (PostNotice), so the thread is not held up for it.
@@ -564,7 +569,6 @@ void CSmartClient::DisconnectProcess() {
         ZLOG_ERR0(ZELLOG_TAG_CLND, "WexServer is dead.");
     }
     PostNotice(msg, 0, "_DisconnectProcess", msg == WexServerKillMessage());
-    m_bLinkClosed = true;
 }
 
 void CSmartClient::ReconnectProcess() {
@@ -773,14 +777,13 @@ pal::HRESULT CSmartClient::SendZovRQ(std::intptr_t lCW, std::int16_t sRecvType, 
              "========================RQ DATA(%s , %d)=========================", strSubject.c_str(),
              static_cast<int>(lBufLen));
     const auto flags = static_cast<std::uint32_t>(lUserFlag);
-    std::vector<std::uint8_t> message;
-    if (plRqID) *plRqID = 0;
-    if (!strSubject.empty() && !BuildMessage(strSubject, pBuf, lBufLen, RequestFlagByte(flags), &message)) {
-        ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", strSubject.c_str());
-        return pal::E_FAIL;
-    }
     PostArgs args{lCW, sRecvType, strSubject, RequestFlagWord(flags), lTimeOut, bIsUseRP == -1, lRQFlag, {}};
-    return PostRQ(args, message, plRqID);
+    return PostRQ(
+        args,
+        [&](std::vector<std::uint8_t>* message) {
+            return BuildMessage(strSubject, pBuf, lBufLen, RequestFlagByte(flags), message);
+        },
+        plRqID);
 }
 
 namespace {
@@ -836,26 +839,28 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
     std::span<const pal::FieldSpan> secret;
     if (pSession != nullptr && !SecretFields(pSession, pLayout->lDataLen, subject, &secret))
         return pal::E_INVALIDARG;
-    std::vector<std::uint8_t> message;
-    if (!subject.empty() &&
-        !BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag, &message, secret)) {
-        ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
-        return pal::E_FAIL;
-    }
-    auto* head = message.empty() ? nullptr : reinterpret_cast<wexlink::WexServiceHeader*>(message.data());
-    if (head != nullptr && (wexlink::ServiceFlags(*head) & HF_COMP)) pLayout->dwFlag |= HF_COMP;
-    std::string screenId;
-    if (pSession != nullptr && head != nullptr) {
-        const auto* session = reinterpret_cast<const char*>(pSession);
-        // The session record's fields are blank-padded: a blank channel is an empty one.
-        if (session[13] != 0 && session[13] != ' ')
-            std::memcpy(head->szChannel, session + 13, sizeof head->szChannel);
-        if (session[16] != 0) {
-            std::memset(head->szCustNo, ' ', sizeof head->szCustNo);
-            std::memcpy(head->szCustNo, session + 16, 9);
+    const auto build = [&](std::vector<std::uint8_t>* message) {
+        if (!BuildMessage(subject, pLayout->pData, pLayout->lDataLen, pLayout->dwFlag, message, secret))
+            return false;
+        auto* head = reinterpret_cast<wexlink::WexServiceHeader*>(message->data());
+        if (wexlink::ServiceFlags(*head) & HF_COMP) pLayout->dwFlag |= HF_COMP;
+        if (pSession != nullptr) {
+            const auto* session = reinterpret_cast<const char*>(pSession);
+            // The session record's fields are blank-padded: a blank channel is an empty one.
+            if (session[13] != 0 && session[13] != ' ')
+                std::memcpy(head->szChannel, session + 13, sizeof head->szChannel);
+            if (session[16] != 0) {
+                std::memset(head->szCustNo, ' ', sizeof head->szCustNo);
+                std::memcpy(head->szCustNo, session + 16, 9);
+            }
+            std::memcpy(head->szNum203, session, sizeof head->szNum203);
+            std::memcpy(&head->dw208, session + 5, sizeof head->dw208);
         }
-        std::memcpy(head->szNum203, session, sizeof head->szNum203);
-        std::memcpy(&head->dw208, session + 5, sizeof head->dw208);
+        return true;
+    };
+    std::string screenId;
+    if (pSession != nullptr) {
+        const auto* session = reinterpret_cast<const char*>(pSession);
         screenId.assign(session, strnlen(session, 5));
     }
     PostArgs args{static_cast<std::intptr_t>(pLayout->dwWnd),
@@ -866,11 +871,10 @@ pal::HRESULT CSmartClient::ngiSendZovRQ(NGI_RQ_LAYOUT* pLayout, const std::uint8
                   pLayout->dwUseRP != 0,
                   static_cast<std::int32_t>(pLayout->dwRQFlag),
                   screenId};
-    return PostRQ(args, message, plRqID);
+    return PostRQ(args, build, plRqID);
 }
 
-pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::uint8_t>& message,
-                                  std::int32_t* plRqID) {
+pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const MessageBuilder& build, std::int32_t* plRqID) {
     const std::uint32_t start = pal::GetTickCount();
     if (plRqID) *plRqID = 0;
     if (args.subject.empty()) {
@@ -888,7 +892,9 @@ pal::HRESULT CSmartClient::PostRQ(const PostArgs& args, const std::vector<std::u
         return pal::E_FAIL;
     }
     pal::RecursiveMutexLock lock(m_cs);
-    const int mapId = m_mem.AddRQ(message.data(), static_cast<std::int32_t>(message.size()));
+    std::vector<std::uint8_t> message;
+    const int mapId =
+        build(&message) ? m_mem.AddRQ(message.data(), static_cast<std::int32_t>(message.size())) : -1;
     if (mapId < 0) {
         ZLOG_ERR(ZELLOG_TAG_CLND, "MngMem AddRQ Fail! - Subject(%s)", subject.c_str());
         return pal::E_FAIL;
@@ -1073,13 +1079,16 @@ pal::HRESULT CSmartClient::SendZovPublish(const std::string& strSubject, const v
 
 pal::HRESULT CSmartClient::SendBlockRequest(const std::string& subject, const std::uint8_t* pBlock,
                                             std::int32_t lLength) {
-    std::vector<std::uint8_t> message;
-    if (!BuildMessage(subject, pBlock, lLength, 0, &message)) return pal::E_FAIL;
     PostArgs args{0, 0, subject, 0x01000000u, 20, true, 0, {}};
     // The multi requests ask for a reply that the client drops ("multi.sbr"/"multi.sbc").
     args.dwFlagWord = 0x01000000u;
     std::int32_t rqId = 0;
-    const pal::HRESULT hr = PostRQ(args, message, &rqId);
+    const pal::HRESULT hr = PostRQ(
+        args,
+        [&](std::vector<std::uint8_t>* message) {
+            return BuildMessage(subject, pBlock, lLength, 0, message);
+        },
+        &rqId);
     if (pal::FAILED(hr)) ZLOG_ERR(ZELLOG_TAG_CLND, "SendWexRQ Fail! - Subject(%s)", subject.c_str());
     return hr;
 }
@@ -1267,11 +1276,14 @@ void CSmartClient::ReportError(const std::string& text) {
     const int n =
         std::snprintf(body + 4, sizeof body - 4, "WEXSVR|0.0.0|%s|NULL|%s", user.c_str(), text.c_str());
     const std::int32_t len = std::min<std::int32_t>(n, static_cast<std::int32_t>(sizeof body) - 5) + 5;
-    std::vector<std::uint8_t> message;
-    if (!BuildMessage("vamon.pcerror.save", body, len, 0, &message)) return;
     PostArgs args{12345678, 0, "vamon.pcerror.save", 0x01000000u, 10, false, 0, {}};
     std::int32_t rqId = 0;
-    PostRQ(args, message, &rqId);
+    PostRQ(
+        args,
+        [&](std::vector<std::uint8_t>* message) {
+            return BuildMessage("vamon.pcerror.save", body, len, 0, message);
+        },
+        &rqId);
 }
 
 // ---- Shared data keys ----
@@ -1541,6 +1553,7 @@ pal::HRESULT CSmartClient::RestartVadroConfirm() {
 pal::HRESULT CSmartClient::SetData(std::int32_t key, const wexsvr::ShareVar& newVal1,
                                    const wexsvr::ShareVar& newVal2) {
     PAL_ASSERT_OWNER(m_thread, "the client is used on the thread that made it");
+    const DeliveryScope scope;  // the data events reach the application's sinks
     auto fire = [&] {
         if (m_pHub) m_pHub->FireSetData(key, newVal1, newVal2);
         return pal::S_OK;

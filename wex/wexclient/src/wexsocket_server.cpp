@@ -15,6 +15,8 @@ namespace {
 ServerObjectFactory g_factory = nullptr;
 MessageBoxHandler g_boxHandler = nullptr;
 std::unique_ptr<CSmartClient> g_instance;
+int g_deliveries = 0;           // deliveries running on the manager's thread, nested
+bool g_destroyPending = false;  // the last object went during one of them
 
 // IServerObject over the PC server's IWexSocket: texts cross as BSTRs, values as VARIANTs.
 class WexSocketServer final : public IServerObject {
@@ -114,6 +116,7 @@ void ShowMessageBox(const char* text, const char* caption) {
 }
 
 CSmartClient& CSmartClient::GetInstance() {
+    g_destroyPending = false;
     if (!g_instance)
         g_instance = std::make_unique<CSmartClient>(Options{GetServerObjectFactory(), nullptr, true});
     return *g_instance;
@@ -129,6 +132,21 @@ bool CSmartClient::HasInstance() {
 }
 
 void CSmartClient::DestroyInstance() {
+    if (g_deliveries > 0) {
+        g_destroyPending = true;
+        return;
+    }
+    g_destroyPending = false;
+    g_instance.reset();
+}
+
+CSmartClient::DeliveryScope::DeliveryScope() {
+    ++g_deliveries;
+}
+
+CSmartClient::DeliveryScope::~DeliveryScope() {
+    if (--g_deliveries > 0 || !g_destroyPending) return;
+    g_destroyPending = false;
     g_instance.reset();
 }
 

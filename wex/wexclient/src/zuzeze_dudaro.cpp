@@ -161,6 +161,8 @@ public:
         CSmartClient::GetInstance();
         g_objects.push_back(this);
     }
+    // Tells this object from one made later at the same address.
+    std::uint64_t Serial() const { return m_serial; }
     ~CZuzezeDudaro() override {
         g_objects.remove(this);
         // The manager lives as long as an object of the process does.
@@ -476,7 +478,26 @@ private:
     RoutedPoint m_dispData{*this, DIID__IDataIOEvents, *this};
     IncreaseCookiePoint m_vtRp{*this, IID_IPCWexEvents, *this};
     IncreaseCookiePoint m_vtData{*this, IID_IDataIOEvents, *this};
+    std::uint64_t m_serial = ++s_lastSerial;
+    static inline std::uint64_t s_lastSerial = 0;
 };
+
+// Runs `fn` on each object that was live when the walk began and still is when its turn comes,
+// holding the object for the call: a sink may let go of its own object or of another one, and an
+// object made during the walk gets nothing of it. `fn` returns true to end the walk.
+template <class F>
+void ForEachObject(F&& fn) {
+    std::vector<std::pair<CZuzezeDudaro*, std::uint64_t>> walk;
+    walk.reserve(g_objects.size());
+    for (CZuzezeDudaro* o : g_objects)
+        walk.emplace_back(o, o->Serial());
+    for (const auto& [o, serial] : walk) {
+        if (g_objects.empty()) break;
+        if (std::ranges::find(g_objects, o) == g_objects.end() || o->Serial() != serial) continue;
+        const pal::com::ComPtr<CZuzezeDudaro> hold(o);
+        if (fn(*o)) break;
+    }
+}
 
 // The manager's events, run over the live objects.
 class ObjectHub final : public IEventHub {
@@ -484,29 +505,39 @@ public:
     std::int32_t FireReceiveRP(std::uint32_t cookie, std::int32_t lSeq, std::int32_t lUserFlag,
                                std::int32_t size, const std::string& m1, const std::string& m2,
                                const void* p) override {
-        for (CZuzezeDudaro* o : std::vector<CZuzezeDudaro*>(g_objects.begin(), g_objects.end()))
-            o->DeliverRP(cookie, lSeq, lUserFlag, size, m1, m2, p);
+        ForEachObject([&](CZuzezeDudaro& o) {
+            o.DeliverRP(cookie, lSeq, lUserFlag, size, m1, m2, p);
+            return false;
+        });
         return pal::S_OK;
     }
     std::int32_t FireReceivePB(std::uint32_t cookie, std::int32_t lSeq, std::int32_t size,
                                std::int16_t sbType, std::int16_t count, const void* p) override {
-        for (CZuzezeDudaro* o : std::vector<CZuzezeDudaro*>(g_objects.begin(), g_objects.end()))
-            if (pal::SUCCEEDED(o->DeliverPB(cookie, lSeq, size, sbType, count, p))) return pal::S_OK;
-        return pal::E_HANDLE;
+        std::int32_t result = pal::E_HANDLE;
+        ForEachObject([&](CZuzezeDudaro& o) {
+            if (pal::FAILED(o.DeliverPB(cookie, lSeq, size, sbType, count, p))) return false;
+            result = pal::S_OK;
+            return true;
+        });
+        return result;
     }
     void FireServerHang(std::int32_t lFlag) override {
-        for (CZuzezeDudaro* o : std::vector<CZuzezeDudaro*>(g_objects.begin(), g_objects.end())) {
-            if (g_objects.empty()) break;
-            o->ServerHang(lFlag);
-        }
+        ForEachObject([&](CZuzezeDudaro& o) {
+            o.ServerHang(lFlag);
+            return false;
+        });
     }
     void FireEmpSignAOChang(std::int32_t key, const wexsvr::ShareVar& v1) override {
-        for (CZuzezeDudaro* o : std::vector<CZuzezeDudaro*>(g_objects.begin(), g_objects.end()))
-            o->DataEvent(key, v1, nullptr);
+        ForEachObject([&](CZuzezeDudaro& o) {
+            o.DataEvent(key, v1, nullptr);
+            return false;
+        });
     }
     void FireSetData(std::int32_t key, const wexsvr::ShareVar& v1, const wexsvr::ShareVar& v2) override {
-        for (CZuzezeDudaro* o : std::vector<CZuzezeDudaro*>(g_objects.begin(), g_objects.end()))
-            o->DataEvent(key, v1, &v2);
+        ForEachObject([&](CZuzezeDudaro& o) {
+            o.DataEvent(key, v1, &v2);
+            return false;
+        });
     }
 };
 

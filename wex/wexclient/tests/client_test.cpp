@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1249,6 +1250,46 @@ TEST_F(ClientTest, RequestsAboveTheThresholdAreCompressedAndOnlyWhatStillDoesNot
                   Z_OK);
         EXPECT_EQ(plainLen, r.size);
         EXPECT_EQ(plain, data);
+    }
+}
+
+// A request too large for a slot is refused by the slot, after the checks of the link: without a
+// server object, or with one but no link, the caller hears of that first.
+TEST_F(ClientTest, ARequestTooLargeForASlotIsCheckedForTheLinkFirst) {
+    const std::string data = Noise(70000);
+    const auto plain = [&](wexcli::CSmartClient& c, std::int32_t* id) {
+        return c.SendZovRQ(wnd.hwnd(), 0, "jxvds.stkord.prc", data.data(),
+                           static_cast<std::int32_t>(data.size()), 0, 20, -1, 0, id);
+    };
+    const auto layout = [&](wexcli::CSmartClient& c, std::int32_t* id) {
+        return SendLayout(c, wnd.hwnd(), data, nullptr, id);
+    };
+    wexcli::CSmartClient unlinked(wexcli::CSmartClient::Options{&MakeServer, "/nonexistent", false});
+    struct Row {
+        const char* name;
+        wexcli::CSmartClient* client;
+        bool queueClosed;
+        pal::HRESULT result;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"no server object", &unlinked, false, pal::E_NOINTERFACE,
+         "IWexSocket can not be NULL Subject=jxvds.stkord.prc"},
+        {"linked", client.get(), false, pal::E_FAIL, "MngMem AddRQ Fail! - Subject(jxvds.stkord.prc)"},
+        {"no link", client.get(), true, pal::E_FAIL,
+         "WexServer Socket is not connected! - Subject(jxvds.stkord.prc)"},
+    };
+    for (const Row& r : rows) {
+        if (r.queueClosed) r.client->QClient().CloseMaps();
+        for (const auto& [how, send] :
+             {std::pair{"plain", std::function(plain)}, {"layout", std::function(layout)}}) {
+            SCOPED_TRACE(std::string(r.name) + ", " + how);
+            wexshare_test::LogCapture log;
+            std::int32_t id = 7;
+            EXPECT_EQ(send(*r.client, &id), r.result);
+            EXPECT_EQ(id, 0);
+            EXPECT_TRUE(log.Contains(r.text)) << log.All();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 // Values travel as wexsvr::ShareVar (by value only); the COM object converts its VARIANTs.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -108,10 +109,23 @@ public:
 
     explicit CSmartClient(Options options);
     // The manager of the process, made on first use with the process's factory; destroyed by
-    // DestroyInstance when the last COM object of the process goes.
+    // DestroyInstance when the last COM object of the process goes. A destruction asked for while
+    // a delivery runs waits for the outermost one to return; a use of the manager before then
+    // (a new object made inside the delivery) keeps it.
     static CSmartClient& GetInstance();
     static bool HasInstance();
     static void DestroyInstance();
+
+    // Held for a delivery or notice that reaches the application's code (its windows, callbacks
+    // and event sinks) while the manager's code is on the stack: the application may let go of
+    // its last object there, and the manager of the process outlives the delivery.
+    class DeliveryScope {
+    public:
+        DeliveryScope();
+        ~DeliveryScope();
+        DeliveryScope(const DeliveryScope&) = delete;
+        DeliveryScope& operator=(const DeliveryScope&) = delete;
+    };
     ~CSmartClient() override;
     CSmartClient(const CSmartClient&) = delete;
     CSmartClient& operator=(const CSmartClient&) = delete;
@@ -233,7 +247,10 @@ private:
     bool BuildMessage(const std::string& subject, const void* pData, std::int32_t lLength,
                       std::uint32_t dwFlagByte, std::vector<std::uint8_t>* pOut,
                       std::span<const pal::FieldSpan> secret = {});
-    pal::HRESULT PostRQ(const PostArgs& args, const std::vector<std::uint8_t>& message, std::int32_t* plRqID);
+    // Builds the message into its argument once the request may go (subject, server object and
+    // link checked); false when it does not fit a slot.
+    using MessageBuilder = std::function<bool(std::vector<std::uint8_t>*)>;
+    pal::HRESULT PostRQ(const PostArgs& args, const MessageBuilder& build, std::int32_t* plRqID);
     pal::HRESULT SendBlockRequest(const std::string& subject, const std::uint8_t* pBlock,
                                   std::int32_t lLength);
     // Hands a multi-subscription block to the server (command `dwCommand`), then sends the host the

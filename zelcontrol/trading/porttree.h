@@ -10,13 +10,18 @@
 #include "jxdataobject/jxdataobject.h"
 #include "pal/com/connection.h"
 #include "pal/controls/treectrl.h"
+#include "qb/export.h"
 #include "zelcontrol/porttree.h"
 
 namespace zeldata {
 class IZelTiCodeMgr;
 }
 
-class CPortTree : public pal::CTreeCtrl, public zelcontrol::IPortTree, public jxdata::IJXDataObjectEvents {
+// Exported whole: the tests reach the tree behind its interface, and the sanitizer build checks such
+// calls against the class's type information.
+class QB_EXPORT CPortTree : public pal::CTreeCtrl,
+                            public zelcontrol::IPortTree,
+                            public jxdata::IJXDataObjectEvents {
 public:
     CPortTree();
     ~CPortTree() override;

@@ -182,8 +182,13 @@ public:
 
     bool Reserved() override { return false; }
 
+    // The list is written whichever the flag, as the code properties' manager does; the flag
+    // only says whether the object goes.
     void Delete(unsigned flags) override {
-        if (flags & 1u) delete this;
+        if (flags & 1u)
+            delete this;
+        else
+            Save();
     }
 
 private:

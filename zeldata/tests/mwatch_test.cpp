@@ -115,6 +115,17 @@ TEST(MWatch, ShippedListIsParsedAndReachesTheIniOnDeletion) {
     ExpectList(ListOf(zelGetIMWatchMgr()), fromIni);
 }
 
+// Delete without the flag that frees the object still writes the list.
+TEST(MWatch, DeleteWithoutTheFreeFlagStillWritesTheList) {
+    Root root(false);
+    qbtest::WriteFile(root.trade + "/SIGLIST8092.DAT", "--Shipped//1//RED//7400\n");
+    IZelMWatchMgr* mgr = zelGetIMWatchMgr();
+    const std::string ini = root.user + "/VW8092.INI";
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    mgr->Delete(0);
+    EXPECT_EQ(pal::Profile::Get("SignalCountInfo", "SignalCount", "", ini), "1");
+}
+
 TEST(MWatch, IniListDefaultsLimitsAndStaleSections) {
     Root root(false);
     const std::string ini = IniPath(root);

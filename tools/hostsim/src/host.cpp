@@ -471,7 +471,8 @@ void Host::SendValidate(Conn& c, std::uint16_t result, std::uint16_t mid, std::u
     auto f = ControlFrame(sizeof(WexCtrlValidate), CTRL_VALIDATE, 0);
     PutBE16(&f[66], result);
     PutBE16(&f[68], mid);
-    const std::string ip = QHostAddress(c.peer.toIPv4Address()).toString().toStdString();
+    const std::string ip =
+        clientIp_ ? *clientIp_ : QHostAddress(c.peer.toIPv4Address()).toString().toStdString();
     std::memcpy(&f[70], ip.data(), std::min<std::size_t>(ip.size(), 16));
     PutBE16(&f[86], code);
     f[88] = 'N';
@@ -1083,6 +1084,14 @@ void Host::RunCommand(const std::string& line) {
             Log("BADCMD " + line);
         else
             StartPace(arg1, number(arg2), number(ms));
+    } else if (cmd == "clientip") {
+        // clientip [ADDR|peer]: validations report ADDR (none: an empty text) as the client's
+        // address from now on; peer: the address the connection comes from again.
+        if (arg1 == "peer")
+            clientIp_.reset();
+        else
+            clientIp_ = arg1.substr(0, 16);
+        Log("CLIENTIP " + (clientIp_ ? "text=" + *clientIp_ : std::string("peer")));
     } else if (cmd == "publish" && !arg1.empty()) {
         std::vector<int> ids;
         for (auto& [id, c] : conns_)

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -183,6 +184,7 @@ private:
     std::uint16_t refuseCode_ = 0;
     int refuseCount_ = 0;
     int shortChallenges_ = 0;                // the next challenges carry only the control header
+    std::optional<std::string> clientIp_;    // the client address validations report; none: the peer's
     std::size_t oversize_ = 0;               // the next reply goes in one part of this many body bytes
     std::set<std::string> held_;             // subjects whose requests wait for `release`
     std::vector<HeldRequest> heldRequests_;  // in the order they came

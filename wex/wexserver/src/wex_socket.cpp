@@ -666,6 +666,8 @@ void CWexSocket::HandOverRestart() {
     const pal::DWORD own = std::exchange(m_dwRestartCookie, 0);
     Close(own);
     ReleaseRefClient();
+    // The "trade" client that takes the link over is the main program, started already: the
+    // restart wait is dropped, since at the old process's end it would start a second one.
     m_pRestartWait.reset();
     // The launch key has served its purpose: it does not stay in the user's store.
     pal::Registry::DeleteValue(pal::HKEY_CURRENT_USER, TRADE_SYSTEM_KEY, CONN_KEY_VALUE);

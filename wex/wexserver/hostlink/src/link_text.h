@@ -48,6 +48,7 @@ inline constexpr char kTextLost[] = "Disconnected to server. Please reconnect af
 inline constexpr char kTextGiveUp[] = "Disconnected to server(reconnect). Please reconnect after a while.";
 inline constexpr char kTextAbnormal[] =
     "Disconnected to server(abnormal code). Please reconnect after a while.";
+inline constexpr char kTextAttachFail[] = "The client's queue could not be made. Please try again later.";
 inline constexpr char kTextSolveFail[] = "Client Solve Data Transfer Failed. Please try again later.";
 inline constexpr char kTextPinMismatch[] =
     "The host's public key does not match the key pinned in this installation. The connection was refused.";

@@ -102,6 +102,15 @@ std::string ProgramFile(const char* name) {
     return zelutil::GetRawSystemPathString(zelutil::ESP_PROGRAM, true) + name;
 }
 
+// A connect whose client could not be attached fails: the client would otherwise be told it is
+// connected under a cookie of 0, which has no queue and can never be closed.
+int AttachFailed(const std::string& strAddr, std::int32_t lPort, std::string* pstrErrMsg) {
+    ZLOG_ERR(ZELLOG_TAG_SVRD, "Client attach failed for connection! - IP(%s) Port(%d)", strAddr.c_str(),
+             static_cast<int>(lPort));
+    if (pstrErrMsg != nullptr) *pstrErrMsg = wexsvr::kTextAttachFail;
+    return 0;
+}
+
 }  // namespace
 
 CSocketEx::CSocketEx(wexsvr::HostLinkOptions options)
@@ -307,8 +316,9 @@ int CSocketEx::ConnectHost(const std::string& strPrjName, const std::string& str
     if (m_bConnected) {
         // The client joins the session that is there (it would otherwise be told it is
         // connected without a queue of its own).
-        if (dwClientPid != 0 && hClientWnd != 0)
-            AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName);
+        if (dwClientPid != 0 && hClientWnd != 0 &&
+            AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName) == 0)
+            return AttachFailed(strAddr, lPort, pstrErrMsg);
         return 1;
     }
     PrepareSession(strAddr, lPort);
@@ -357,12 +367,13 @@ int CSocketEx::FinishSession(const std::string& strPrjName, const std::string& s
     } else if (m_pMS && m_pMS->IsEnabled()) {
         SendNagleOff();
     }
-    if (dwClientPid != 0 && hClientWnd != 0)
-        AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName);
+    const bool attached =
+        dwClientPid == 0 || hClientWnd == 0 ||
+        AttachClient(strPrjName, dwClientPid, hClientWnd, pdwCookie, pstrMapName, pstrMeteredName) == 1;
     // A reconnection armed before a client's connect brought the link back would only drop it.
     m_ReconnectTimer.Stop();
     m_bStop = false;
-    return 1;
+    return attached ? 1 : AttachFailed(strAddr, lPort, pstrErrMsg);
 }
 
 int CSocketEx::AttachClient(const std::string& strPrjName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
@@ -602,7 +613,9 @@ int CSocketEx::CtrlValidate(const std::uint8_t* pFrame) {
         return 0;
     }
     const std::string ip = wexsvr::ValidatedAddress(pFrame);
-    if (reconnect && !m_strClientIp.empty() && ip != m_strClientIp) {
+    // An empty address of the first session is compared like any other: a host that names the
+    // client only now sees it somewhere else.
+    if (reconnect && ip != m_strClientIp) {
         ZLOG_ERR0(ZELLOG_TAG_SVRD,
                   "[CtrlValidate] The reconnected Client IP is different from the existing one");
         SetLastError(
@@ -715,6 +728,9 @@ void CSocketEx::OnDisconnected() {
         m_bConnected = false;
         m_lLinkState = 0;
         m_RecvQ.SetLinkUpAll(0);
+        // The second link rests with it: it is armed again when the host accepts the heartbeat
+        // of the next session, or when the second link itself is validated again.
+        if (m_pMS) m_pMS->ArmHeartbeat(false);
         DropDeadConnectionBytes();
         // Requests still waiting are answered now rather than left without a reply, and their
         // frames still queued go with them.
@@ -835,9 +851,9 @@ void CSocketEx::GiveUp(std::int32_t lCode, std::int32_t lRaw, const std::string&
         m_SB.PublishLocalValue("pclocal.line", 0);
         m_SB.PublishLocalValue("pclocal.system", 0);
     }
-    // The clients learn the reason from DISCONNECT_TCPMSG; they stay attached until they close.
-    m_RecvQ.OnDisconnect(0, static_cast<pal::WPARAM>(m_lLastError),
-                         static_cast<pal::LPARAM>(m_lLastErrorRaw));
+    // The link closes as a whole: the clients learn the reason from DISCONNECT_TCPMSG and stay
+    // attached until they close; with none attached the session ends here.
+    Close(0);
     if (m_pMS) {
         m_pMS->ArmHeartbeat(false);
         m_pMS->Close();
@@ -1034,7 +1050,9 @@ int CSocketEx::HandleFrame(const std::uint8_t* pFrame, int len) {
             ExpandPbHeader(pFrame, len, out.get());
             break;
         case FRAME_READY:
-            OnReady();
+            // A link that refused the host's validation in this attempt (another client address
+            // at a reconnection) stays down when the host's ready notice follows.
+            if (m_lLinkState != 2) OnReady();
             break;
         case FRAME_HEARTBEAT:
             ZLOG_TRACE0(ZELLOG_TAG_SVRD, "Recv Heartbeat");

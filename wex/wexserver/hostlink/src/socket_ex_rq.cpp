@@ -96,8 +96,7 @@ void CSocketEx::CompleteServiceHeader(WexServiceHeader* svc, std::uint32_t dwRqI
     const std::uint8_t* rp = m_Store.GetSignOnRp().data();
 
     svc->cKind = 'Q';
-    std::memset(svc->szSubject, 0, sizeof(svc->szSubject));
-    std::memcpy(svc->szSubject, strSubject.data(), std::min<std::size_t>(strSubject.size(), 31));
+    SetSubject(svc->szSubject, strSubject.c_str());
     std::memcpy(svc->szVersion, SERVICE_HEADER_VERSION, 3);
     if (svc->szChannel[0] == 0) {
         m_Store.GetData(wexsvr::INFO_MAECHEGB, &channel, nullptr);

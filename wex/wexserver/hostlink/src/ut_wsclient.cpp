@@ -251,12 +251,22 @@ void CUT_WSClient::CloseConnectionGracefully() {
 
 int CUT_WSClient::Send(const void* pBlock, std::int32_t lLength) {
     PAL_ASSERT_OWNER(m_thread, "a host link is used on the thread that made it");
-    if (m_fd < 0 || m_bPeerGone || pBlock == nullptr) return SOCKET_ERROR;
+    if (pBlock == nullptr) {
+        errno = EINVAL;
+        return SOCKET_ERROR;
+    }
+    if (m_fd < 0 || m_bPeerGone) {
+        errno = ENOTCONN;
+        return SOCKET_ERROR;
+    }
     if (lLength <= 0) lLength = static_cast<std::int32_t>(std::strlen(static_cast<const char*>(pBlock)));
     if (lLength == 0) return 0;
     const ssize_t n = pal::SendNow(m_fd, pBlock, static_cast<std::size_t>(lLength));
     if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) WantRoom();
+        // The caller reports the socket's error: it is kept across the watch's update.
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) WantRoom();
+        errno = error;
         return SOCKET_ERROR;
     }
     if (n < lLength) WantRoom();
@@ -374,8 +384,9 @@ void CUT_WSClient::DrainSendQueue() {
         const int len = static_cast<int>(front.size());
         const int sent = Send(front.data(), len);
         if (sent == SOCKET_ERROR) {
+            const int error = errno;
             ZLOG_WARN(ZELLOG_TAG_SVRD, "%sRe Would block Waiting(%d)! size(%d) - Queue Size(%ld)", m_pszTag,
-                      0, len, static_cast<long>(m_SendQ.size()));
+                      error, len, static_cast<long>(m_SendQ.size()));
             return;
         }
         m_dwLastSend = pal::TimerTickCount();
@@ -402,8 +413,9 @@ std::int32_t CUT_WSClient::QueueBlock(const void* pBlock, std::int32_t lLength) 
     }
     const int sent = Send(pBlock, lLength);
     if (sent == SOCKET_ERROR) {
+        const int error = errno;
         m_SendQ.emplace_back(bytes, bytes + lLength);
-        ZLOG_TRACE(ZELLOG_TAG_SVRD, "%sSend Fail(%d) size(%d)! - Queue Size(%ld)", m_pszTag, 0, lLength,
+        ZLOG_TRACE(ZELLOG_TAG_SVRD, "%sSend Fail(%d) size(%d)! - Queue Size(%ld)", m_pszTag, error, lLength,
                    static_cast<long>(m_SendQ.size()));
         return lLength;
     }

@@ -200,6 +200,28 @@ protected:
         return out;
     }
 
+    // Attaches a client (window `wnd`) to "demo.full" that takes nothing, and fans publications
+    // out until the link closes it for its full mapping: true once it is closed.
+    bool RunAStuckClientFull(paltest::RecorderTarget& wnd) {
+        pal::DWORD cookie = 0;
+        std::string map, metered;
+        int flag = 0;
+        if (link_->AttachClient("prj", static_cast<pal::DWORD>(getpid()), wnd.hwnd(), &cookie, &map,
+                                &metered) != 1 ||
+            link_->SendSB(cookie, "demo.full", &flag) != 1)
+            return false;
+        wexshare::MEM_PB_HEAD pb{};
+        std::strcpy(pb.szSubject, "demo.full");
+        pb.lDataLen = 4;
+        std::memcpy(pb.szData, "tick", 4);
+        // The link goes on serving its socket meanwhile.
+        for (int i = 0; i < wexshare::PB_RECORDS; ++i) {
+            link_->SubjectTable().FanOutPB(&pb);
+            if (i % 100 == 0) paltest::PumpFor(0ms);
+        }
+        return paltest::PumpUntil([&] { return link_->GetShareDataPtr(cookie) == nullptr; }, 10000ms);
+    }
+
     std::string keyFile_;
     std::string fixtures_ = HOSTSIM_FIXTURES;
     std::unique_ptr<HostSim> host_;
@@ -1197,26 +1219,9 @@ TEST_F(HostLinkTest, AClientThatStopsReadingIsClosedEachTimeItsQueueRunsFull) {
     ASSERT_EQ(Connect(), 1) << error_;
     const pal::UINT disconnect = wexshare::DisconnectTcpMessage();
     paltest::RecorderTarget stuck{"HostLinkStuckClient"};
-    wexshare::MEM_PB_HEAD pb{};
-    std::strcpy(pb.szSubject, "demo.full");
-    pb.lDataLen = 4;
-    std::memcpy(pb.szData, "tick", 4);
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        pal::DWORD cookie = 0;
-        std::string map, metered;
-        ASSERT_EQ(link_->AttachClient("prj", static_cast<pal::DWORD>(getpid()), stuck.hwnd(), &cookie, &map,
-                                      &metered),
-                  1);
-        int flag = 0;
-        ASSERT_EQ(link_->SendSB(cookie, "demo.full", &flag), 1);
-        // The link goes on serving its socket meanwhile.
-        for (int i = 0; i < wexshare::PB_RECORDS; ++i) {
-            link_->SubjectTable().FanOutPB(&pb);
-            if (i % 100 == 0) paltest::PumpFor(0ms);
-        }
-        ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetShareDataPtr(cookie) == nullptr; }, 10000ms))
-            << "still attached";
+        ASSERT_TRUE(RunAStuckClientFull(stuck)) << "still attached";
         // Told by the notice of a closed client (a lost link's would carry its error code).
         const auto closedNotices = [&] {
             const auto notices = stuck.MessagesOf(disconnect);
@@ -1294,6 +1299,177 @@ TEST(PublicationFanOut, AFullClientHoldsUpNoOtherClient) {
     registry.FanOutPB(&pb);
     ASSERT_EQ(owner.hung.size(), 3u);
     EXPECT_EQ(owner.hung[2], static_cast<std::int32_t>(clients[0]->cookie));
+}
+
+// ---- A subject that fills its field, the give-up's close, the second link's rest, a client
+// without a queue, a reconnection from another address ----
+
+// A request's subject of 32 characters reaches the host whole in the service header too, as it
+// does in the message header and in the header the link makes for its own requests.
+TEST_F(HostLinkTest, ServiceHeaderCarriesAWholeThirtyTwoCharacterSubject) {
+    ASSERT_EQ(Connect(), 1) << error_;
+    const std::string name32 = "acc.bpm.blnbdwn.selaccdpchprvclc";
+    ASSERT_EQ(name32.size(), 32u);
+    const struct { std::string sent; } cases[] = {{name32.substr(0, 31)}, {name32}};
+    int inx = 70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        ASSERT_GE(link_->SendRQ(cookie_, 1, 0, StoreRequest("data"), inx++, c.sent, 0, 20, 1), 10);
+        // hostsim answers with the request's own service header.
+        const auto replies = TakeReplies(1);
+        ASSERT_EQ(replies.size(), 1u);
+        const char* field = replies[0].szData + offsetof(wexlink::WexServiceHeader, szSubject);
+        EXPECT_EQ(std::string(field, strnlen(field, 32)), c.sent);
+    }
+}
+
+// Giving up the reconnection closes the link as a whole (Close with no client): it logs "Call
+// Close!", reports to the host's monitor that a client's publication mapping had run full, and
+// tells the clients.
+TEST_F(HostLinkTest, GivingUpClosesTheWholeLink) {
+    opt_.reconnectShortMs = 1;
+    opt_.reconnectLongMs = 2;
+    opt_.secondLink = false;
+    ASSERT_EQ(Connect(), 1) << error_;
+    // A client that takes no publications runs its mapping full and is closed for it.
+    paltest::RecorderTarget stuck{"HostLinkStuckClient"};
+    ASSERT_TRUE(RunAStuckClientFull(stuck));
+
+    wexshare_test::LogCapture log;
+    host_->Command("refuse 3 " + std::to_string(wexsvr::RECONNECT_LIMIT));
+    host_->Command("drop main");
+    const pal::UINT disconnect = wexshare::DisconnectTcpMessage();
+    ASSERT_TRUE(client_.WaitFor(disconnect, 1, 20000ms));
+    EXPECT_EQ(link_->GetReconnectCount(), wexsvr::RECONNECT_LIMIT);
+    ASSERT_TRUE(log.Contains("Socket ReConnect Fail!")) << "the log is captured";
+    EXPECT_TRUE(log.Contains("Call Close!")) << "no whole-link close at the give-up";
+    EXPECT_TRUE(log.Contains("CLOSE: current session PRJ(prj), other session PRJ()"));
+    // The client stays attached, told why.
+    EXPECT_NE(link_->GetShareDataPtr(cookie_), nullptr);
+    const auto notices = client_.MessagesOf(disconnect);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].wParam, 1100u);
+}
+
+// The second link's heartbeat is disarmed when the main link handles its own disconnection:
+// while the main link is down, the second link sends no beats.
+TEST_F(HostLinkTest, SecondLinkStopsBeatingWhileTheMainLinkIsDown) {
+    opt_.clientHbIniPath = TempDir() + "/client_hb_outage.ini";
+    WriteIni(opt_.clientHbIniPath, "Client HeartBeat", 1, 0);  // a beat after 20 ms of quiet
+    opt_.reconnectShortMs = 600000;
+    opt_.reconnectLongMs = 600000;
+    pal::VirtualTime time;
+    ASSERT_EQ(Connect(), 1) << error_;
+    ASSERT_TRUE(paltest::PumpUntil([&] {
+        time.Advance(opt_.tickMs);
+        return link_->IsHeartbeatArmed() && link_->SecondLink()->GetReady() == 1;
+    }));
+    const int second = host_->ConnOf("second");
+    // The second link beats while the main link is up.
+    ASSERT_TRUE(paltest::PumpUntil([&] {
+        time.Advance(opt_.tickMs);
+        return host_->Heartbeats(second) > 0;
+    }));
+    host_->Command("drop main");
+    ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
+    paltest::PumpFor(200ms);
+    const int before = host_->Heartbeats(second);
+    for (int i = 0; i < 20; ++i) {
+        time.Advance(opt_.tickMs);
+        paltest::PumpFor(10ms);
+    }
+    paltest::PumpFor(300ms);
+    EXPECT_EQ(host_->Heartbeats(second), before) << host_->Out();
+}
+
+// At a reconnection the host must see the client at the address of the first session, an
+// empty one included: any other ends the reconnection for good with 1200.
+TEST_F(HostLinkTest, AReconnectionFromAnotherClientAddressIsRefusedForGood) {
+    opt_.secondLink = false;
+    const struct {
+        const char* first;  // the address the first session's validation reports
+        const char* again;  // the one the reconnection's validation reports
+        bool refused;
+    } cases[] = {
+        {"peer", "peer", false},
+        {"", "", false},
+        {"", "peer", true},
+        {"peer", "10.1.2.3", true},
+    };
+    const pal::UINT disconnect = wexshare::DisconnectTcpMessage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("first '") + c.first + "', again '" + c.again + "'");
+        queue_.reset();
+        link_.reset();
+        host_->Command(std::string("clientip ") + c.first);
+        ASSERT_EQ(Connect(), 1) << error_;
+        host_->Command(std::string("clientip ") + c.again);
+        const std::size_t told = client_.MessagesOf(disconnect).size();
+        host_->Command("drop main");
+        ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
+        if (c.refused) {
+            EXPECT_TRUE(client_.WaitFor(disconnect, told + 1, 10000ms));
+            const auto notices = client_.MessagesOf(disconnect);
+            EXPECT_EQ(notices.size() > told ? notices.back().wParam : 0u, 1200u);
+            EXPECT_EQ(link_->GetReconnectCount(), wexsvr::RECONNECT_LIMIT);
+            EXPECT_FALSE(Reconnected());
+        } else {
+            EXPECT_TRUE(paltest::PumpUntil([&] { return Reconnected(); }));
+            EXPECT_EQ(client_.MessagesOf(disconnect).size(), told);
+        }
+    }
+}
+
+// Points the runtime folder where none can be made, so that no shared mapping can be opened
+// meanwhile; the folder in use before comes back at the end of the scope.
+class NoRuntimeFolder {
+public:
+    NoRuntimeFolder() {
+        if (const char* v = std::getenv("XDG_RUNTIME_DIR")) old_ = v;
+        ::setenv("XDG_RUNTIME_DIR", "/proc/no-such-folder", 1);
+    }
+    ~NoRuntimeFolder() {
+        if (old_)
+            ::setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    NoRuntimeFolder(const NoRuntimeFolder&) = delete;
+    NoRuntimeFolder& operator=(const NoRuntimeFolder&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+// A client whose queue cannot be made is not connected: the connect fails with a reason and
+// hands out no cookie, whether the link was up already or this connect brings it back. The
+// link and its other client carry on.
+TEST_F(HostLinkTest, AClientWhoseQueueCannotBeMadeIsNotConnected) {
+    opt_.reconnectShortMs = 600000;
+    opt_.reconnectLongMs = 600000;
+    ASSERT_EQ(Connect(), 1) << error_;
+    const struct {
+        const char* name;
+        bool dropFirst;
+    } cases[] = {{"link up", false}, {"link brought back", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dropFirst) {
+            host_->Command("drop main");
+            ASSERT_TRUE(paltest::PumpUntil([&] { return link_->GetLinkState() != 1; }));
+        }
+        OtherClient other;
+        int connected = -1;
+        {
+            NoRuntimeFolder noFolder;
+            connected = ConnectOther(other);
+        }
+        EXPECT_EQ(connected, 0);
+        EXPECT_EQ(other.cookie, 0u);
+        EXPECT_EQ(other.error, "The client's queue could not be made. Please try again later.");
+        EXPECT_EQ(link_->GetLinkState(), 1) << "the link itself is up";
+        EXPECT_NE(link_->GetShareDataPtr(cookie_), nullptr);
+    }
 }
 
 #if QB_THREAD_CHECKS

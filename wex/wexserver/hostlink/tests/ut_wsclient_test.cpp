@@ -11,10 +11,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "log_capture.h"
 #include "paltest/byte_pattern.h"
 #include "paltest/recorder.h"
 #include "wexserver/hostlink/ut_wsclient.h"
@@ -35,6 +37,7 @@ public:
         QueueBlock(block.data(), static_cast<std::int32_t>(block.size()));
     }
     std::size_t Queued() const { return SendQueueSize(); }
+    void Drain() { DrainSendQueue(); }
 
     void OnServerKill(std::int32_t) override {}
     void OnServerDead(std::int32_t) override {}
@@ -145,6 +148,26 @@ TEST_F(SocketBase, BytesTheSocketRefusesLeaveInOrderOnceItHasRoom) {
         30s));
     EXPECT_TRUE(got == sent);
     EXPECT_EQ(client_.Queued(), 0u);
+}
+
+// A socket that takes nothing more is logged with its error, both when a block is refused and
+// when the send queue is tried again.
+TEST_F(SocketBase, ASocketThatTakesNothingIsLoggedWithItsError) {
+    wexshare_test::LogCapture log;
+    // The peer reads nothing: the socket fills until it refuses a block whole.
+    const std::string block = paltest::BytePattern(60000, 3);
+    int taken = 0;
+    for (int i = 0; i < 1000 && taken != SOCKET_ERROR; ++i)
+        taken = client_.Send(block.data(), static_cast<std::int32_t>(block.size()));
+    ASSERT_EQ(taken, SOCKET_ERROR);
+    ASSERT_EQ(client_.Queued(), 0u);
+    client_.Queue("refused while full");
+    ASSERT_EQ(client_.Queued(), 1u);
+    client_.Drain();
+    EXPECT_EQ(client_.Queued(), 1u);
+    const std::string error = "(" + std::to_string(EAGAIN) + ")";
+    for (const char* line : {"Send Fail", "Re Would block Waiting"})
+        EXPECT_TRUE(log.Contains(line + error)) << line << "\n" << log.All();
 }
 
 TEST_F(SocketBase, TheHostsEndComesAfterTheBytesItSentAndEndsTheSocket) {

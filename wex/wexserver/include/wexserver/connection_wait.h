@@ -2,7 +2,9 @@
 
 // The time-out of a host link's connection wait: how long a connect waits for the host to take
 // the link before it gives up. The wait ends at the time-out itself (a deadline), not at the
-// first tick of a 100 ms timer past it.
+// first tick of a 100 ms timer past it: the connect waits on the link's own socket rather than
+// in a dialog that counts ticks, so the deadline is the time the setting names, with no part
+// of a tick added to it.
 
 #include <cstdint>
 

@@ -28,13 +28,14 @@ public:
     // 1 when the socket class could be initialised.
     virtual int InitSocketClass() = 0;
     // Connects to the host and attaches the first client: 1 with the cookie and the names of the
-    // client's queue mapping and metered section, else 0 with an error text.
+    // client's queue mapping and metered section, else 0 with an error text (also when the link
+    // is up but the client's queue could not be made).
     virtual int ConnectHost(const std::string& strPrjName, const std::string& strAddr, std::int32_t lPort,
                             pal::DWORD dwClientPid, pal::HWND hClientWnd, pal::DWORD* pdwCookie,
                             std::string* pstrMapName, std::string* pstrMeteredName,
                             std::string* pstrErrMsg) = 0;
     // Attaches a client to the connected link: 1 with the cookie and names, 0 when refused (the
-    // cookie passed in already has a queue on the link).
+    // cookie passed in already has a queue on the link, or its queue could not be made).
     virtual int AttachClient(const std::string& strPrjName, pal::DWORD dwClientPid, pal::HWND hClientWnd,
                              pal::DWORD* pdwCookie, std::string* pstrMapName,
                              std::string* pstrMeteredName) = 0;

@@ -200,6 +200,8 @@ private:
     std::vector<std::uint8_t> m_TrustKey;
     std::string m_strPinnedKey;
     char m_szMac[13] = "000000000000";
+    // The program's file version for the error reports. Programs on this platform carry no
+    // version resource to read it from, so the reports name this fixed version.
     std::string m_strVersion = "1.0.0.0";
     std::string m_strAdapter;
     std::string m_strClientIp;  // as the host saw it at the first session

@@ -93,7 +93,8 @@ public:
     // Ends the socket after the bytes the socket still holds have left.
     void CloseConnectionGracefully();
     // Hands bytes to the socket: the number taken (fewer when the socket's buffer is nearly
-    // full), or SOCKET_ERROR when it takes none or there is no connection. A length of 0 or less
+    // full), or SOCKET_ERROR when it takes none or there is no connection (errno says why:
+    // EAGAIN for a full socket, ENOTCONN without a connection). A length of 0 or less
     // stands for the block read as a zero-terminated text. When the socket takes less than
     // offered, FD_WRITE follows once it has room again.
     int Send(const void* pBlock, std::int32_t lLength);

@@ -152,7 +152,10 @@ void CTChart::OnSetDivision(CSubChart* pane, CDivision* division, CDC* dc) {
             label_exponent -= (label_exponent > 0 ? 1 : -1) * std::max(0, room - 1);
     }
 
-    const double fraction = min / step - std::trunc(min / step);
+    // The first tick value is the part of the step that lies above the minimum, so that the
+    // first tick falls on a multiple of the step inside the scale. The fraction is taken as
+    // a magnitude: for a minimum below zero its truncated fraction is negative.
+    const double fraction = std::fabs(min / step - std::trunc(min / step));
     const double first = min > 0 ? step - step * fraction : step * fraction;
     division->m_nDigits = fit - 2;
     division->m_nExponent = exponent;

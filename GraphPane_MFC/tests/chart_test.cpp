@@ -314,6 +314,42 @@ TEST(CTChartPaint, ValueAxisDivision) {
     EXPECT_DOUBLE_EQ(chart.m_pDivision->m_dPixelPerStep, pane->m_dIntervalX);
 }
 
+// The first tick lies on a multiple of the step inside the scale, whichever side of zero the
+// scale's low end is on; its pixel offset and the tick count follow from it.
+TEST(CTChartPaint, ValueAxisFirstTickInsideTheScale) {
+    const struct {
+        const char* name;
+        double values[3];
+    } cases[] = {
+        {"above zero", {130, 160, 230}},
+        {"below zero", {-233, -160, -131}},
+        {"across zero", {-130, 20, 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartWindow w;
+        CTChart& chart = *w.chart;
+        CSubChart* pane = chart.AppendSubChart(SUBCHART_LINE, 100);
+        for (double v : c.values)
+            chart.AppendData(v);
+        chart.SetDisplayCount(3, true);
+        w.Grab();
+        double high = 0, low = 0, range = 0;
+        pane->GetMaxMinValueApplyAll(high, low, range);
+        const CDivision& div = *pane->m_pDivision;
+        const double step = div.m_dStep;
+        ASSERT_GT(step, 0);
+        const double first = div.m_dFirstValue;
+        EXPECT_GE(first, 0.0) << "low " << low << " step " << step;
+        EXPECT_LE(first, step);
+        EXPECT_NEAR(std::remainder(low + first, step), 0.0, 1e-6) << "low " << low << " first " << first;
+        EXPECT_NEAR(div.m_dFirstOffset, first * div.m_rcArea.Height() / range, 1e-6);
+        // Every counted tick fits in the scale, and one more would not.
+        EXPECT_LE(low + first + div.m_nTickCount * step, high + 1e-6);
+        EXPECT_GT(low + first + (div.m_nTickCount + 1) * step, high);
+    }
+}
+
 TEST(CTChartPaint, PausedChartDoesNotPaint) {
     ChartWindow w;
     CTChart& chart = *w.chart;

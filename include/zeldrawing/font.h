@@ -53,7 +53,7 @@ QB_EXPORT_C pal::CFont* zelGetFixCFontEx(int kind, int size, pal::DWORD flags, i
 
 // The extent of a CP949 text in a font on a device context (cx width, cy height); {0, 0}
 // when an argument is null or the context is unknown. With a non-zero flag the width grows by
-// 20 and the height becomes 25 (the control that holds the text).
+// 20 and the height becomes 25 (the control that holds the text), whatever the plain extent.
 QB_EXPORT_C pal::SIZE zelGetFontStringSize(pal::HDC dc, pal::HFONT font, const char* text);
 QB_EXPORT_C pal::SIZE zelGetFontStringSize2(pal::HDC dc, pal::HFONT font, const char* text, int flag);
 // The bounding box of a CP949 text measured by the painter's text layout in `font` (the Qt

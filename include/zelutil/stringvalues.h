@@ -20,7 +20,8 @@ public:
     ~CStringValues();
 
     // Adds the entries of the text. Returns 1, or 0 for an entry with an empty key, in which
-    // case the whole content is cleared so that keys, values and entries stay in step.
+    // case the values of every key are dropped (lookups find nothing) while the key list and
+    // the entry list keep the entries stored before it.
     int SetString(const char* text);
     void SetValue(const char* key, const char* value);
     // Lookups upper-case the key but do not trim it.

@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::size_t kTextBytes = 512;
 
+// The units of a release's restart delay before the mod: a generator seeded with the time.
+std::uint32_t DrawRestartUnits() {
+    std::mt19937 generator(static_cast<std::uint32_t>(std::time(nullptr)));
+    return generator();
+}
+
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
     char buffer[1024];
@@ -188,6 +194,11 @@ CMngLog::~CMngLog() {
           static_cast<si::CTimer*>(&m_consoleTimer), static_cast<si::CTimer*>(&m_restartTimer)}) {
         timer->StopAndWait();
     }
+}
+
+void CMngLog::SetRestartDraw(std::function<std::uint32_t()> draw) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_restartDraw = std::move(draw);
 }
 
 si::CTimer& CMngLog::Timer(int which) {
@@ -730,8 +741,7 @@ void CMngLog::SetMode(int mode) {
             Notice(scope.Out(), 0, Cp("해제('N') emergency_start"));
             m_wMode = 8;
             Stamp();
-            std::mt19937 generator(static_cast<std::uint32_t>(std::time(nullptr)));
-            const std::uint32_t r = generator() % 15;
+            const std::uint32_t r = (m_restartDraw ? m_restartDraw() : DrawRestartUnits()) % 15;
             m_restartTimer.Stop();
             m_restartTimer.Start(r * m_intervals.restart_unit_ms);
             Notice(scope.Out(), 0, Format("(%u) emergency_random_second", r * 60));
@@ -892,8 +902,12 @@ void CMngLog::OnConsoleTimer() {
     if (m_bStarted && m_pConsoleSink != nullptr) scope.Out().ticks.push_back(m_pConsoleSink);
 }
 
-void CMngLog::OnRestartTimer() {
+void CMngLog::OnRestartTimer(std::uint64_t arming) {
     Scope scope(*this);
+    // A callback that fired before a later release armed the timer again, and waited for the
+    // lock meanwhile, belongs to the earlier arming: the new delay stays. One that comes after
+    // its own arming was stopped does nothing either.
+    if (arming != m_restartTimer.GetArming() || !m_restartTimer.IsRunning()) return;
     m_restartTimer.Stop();
     StartPeriodicTimers();
     Notice(scope.Out(), 0, "callback_timer_rand - timer start");

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -154,6 +155,9 @@ public:
     std::size_t WaitingSettings();
     std::string TraceFolder();
     si::CTimer& Timer(int which);
+    // The draw of a release's restart delay in units (taken mod 15); by default a generator
+    // seeded with the time draws it.
+    void SetRestartDraw(std::function<std::uint32_t()> draw);
     enum TimerId {
         kSendTimer,
         kSettingSendTimer,
@@ -224,7 +228,7 @@ private:
     void OnPendingWriteTimer();
     void OnForcedSendTimer();
     void OnConsoleTimer();
-    void OnRestartTimer();
+    void OnRestartTimer(std::uint64_t arming);
 
     std::mutex m_lock;
     // Calls out running, on any thread; guarded by m_lock. SetSink and StopConsoleTimer wait
@@ -267,6 +271,7 @@ private:
     std::map<int, std::string> m_eventNames;
     std::map<pal::WORD, std::int64_t> m_stopwatches;
     TraceTimerIntervals m_intervals;
+    std::function<std::uint32_t()> m_restartDraw;
 
     si::SI_TIMER<CMngLog> m_sendTimer;
     si::SI_TIMER<CMngLog> m_settingSendTimer;

@@ -333,6 +333,42 @@ TEST_F(TraceTest, MissingBaseTimeFallsBackToTheLocalClockAndSaysSo) {
     EXPECT_TRUE(userlog.IsStarted());
 }
 
+// A release sent again re-arms the restart timer. A callback of the earlier arming that had
+// fired and waited for the lock meanwhile (played here by handing the timer that arming)
+// leaves the new delay running; the current arming restarts the periodic timers.
+TEST_F(TraceTest, RestartCallbackOfAnEarlierReleaseLeavesTheNewDelay) {
+    zelmng::TraceTimerIntervals intervals;
+    intervals.restart_unit_ms = 1000;
+    trace.SetIntervals(intervals);
+    std::uint32_t units = 3;
+    trace.SetRestartDraw([&units] { return units; });
+    StartTrace();
+    ConnectConsole();
+    si::CTimer& restart = trace.Timer(CMngLog::kRestartTimer);
+    trace.SetMode(9);
+    trace.SetMode(8);
+    const std::uint64_t earlier = restart.GetArming();
+    units = 5;
+    trace.SetMode(8);
+    ASSERT_NE(restart.GetArming(), earlier);
+    ASSERT_TRUE(restart.IsRunning());
+
+    restart.OnArmedTimer(earlier);
+    EXPECT_TRUE(restart.IsRunning());
+    EXPECT_FALSE(trace.Timer(CMngLog::kSendTimer).IsRunning());
+    EXPECT_FALSE(trace.Timer(CMngLog::kSettingSendTimer).IsRunning());
+    EXPECT_TRUE(console.Matching("callback_timer_rand").empty());
+
+    // The current arming fires after its own 5 units.
+    Advance(5 * 1000 - 1);
+    EXPECT_TRUE(restart.IsRunning());
+    EXPECT_FALSE(trace.Timer(CMngLog::kSendTimer).IsRunning());
+    Advance(1);
+    EXPECT_FALSE(restart.IsRunning());
+    EXPECT_TRUE(trace.Timer(CMngLog::kSendTimer).IsRunning());
+    EXPECT_EQ(console.Matching("callback_timer_rand").size(), 1u);
+}
+
 // Each timer fires at the interval it is given (the program's own intervals are the defaults).
 TEST_F(TraceTest, TimersRunAtTheIntervalsTheyAreGiven) {
     zelmng::TraceTimerIntervals intervals;

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "pal/timer_queue.h"
 #include "si/timer.h"
@@ -85,6 +87,30 @@ TEST_F(TimerTest, UnboundTimerFiresWithoutCallingAnything) {
     queue.Advance(milliseconds(10));
     EXPECT_EQ(unbound.GetFireCount(), 1);
     EXPECT_EQ(owner.ticks, 0);
+}
+
+// Each start is a new arming; a firing hands its arming to a handler that asks for it, and a
+// plain handler of the same timer kind still fires.
+TEST_F(TimerTest, FiringsCarryTheArmingTheyBelongTo) {
+    struct Armed {
+        void Fired(std::uint64_t arming) { armings.push_back(arming); }
+        std::vector<std::uint64_t> armings;
+    } armed;
+    si::SI_TIMER<Armed> armed_timer(&armed, &Armed::Fired, &queue);
+    EXPECT_EQ(armed_timer.GetArming(), 0u);
+    ASSERT_TRUE(armed_timer.Start(10));
+    queue.Advance(milliseconds(20));
+    armed_timer.Stop();
+    EXPECT_EQ(armed_timer.GetArming(), 1u);  // a stop keeps the arming
+    ASSERT_TRUE(armed_timer.Start(10));
+    queue.Advance(milliseconds(10));
+    EXPECT_EQ(armed_timer.GetArming(), 2u);
+    EXPECT_EQ(armed.armings, (std::vector<std::uint64_t>{1, 1, 2}));
+
+    ASSERT_TRUE(timer.Start(10));
+    queue.Advance(milliseconds(10));
+    EXPECT_EQ(owner.ticks, 1);
+    EXPECT_EQ(timer.GetArming(), 1u);
 }
 
 }  // namespace

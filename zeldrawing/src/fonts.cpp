@@ -157,8 +157,8 @@ pal::SIZE zelGetFontStringSize(pal::HDC dc, pal::HFONT font, const char* text) {
     return Measure(dc, font, text);
 }
 
+// The flag applies to whatever the plain measure gives, 0 x 0 for a missing argument included.
 pal::SIZE zelGetFontStringSize2(pal::HDC dc, pal::HFONT font, const char* text, int flag) {
-    if (dc == nullptr || font == nullptr || text == nullptr) return {};
     return AsControl(Measure(dc, font, text), flag);
 }
 
@@ -167,7 +167,6 @@ pal::SIZE zelGetFontStringSizeGdi(QPainter* graphics, const QFont* font, const c
 }
 
 pal::SIZE zelGetFontStringSizeGdi2(QPainter* graphics, const QFont* font, const char* text, int flag) {
-    if (graphics == nullptr || font == nullptr || text == nullptr) return {};
     return AsControl(MeasureLayout(graphics, font, text), flag);
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -27,11 +29,17 @@ constexpr int kObjLast = 3;
 constexpr int kGeneric = 5;
 constexpr int kTypeKind = 4;
 
-// value x numerator / denominator, rounded half away from zero; -1 for a zero denominator.
+// value x numerator / denominator, rounded half away from zero; -1 for a zero denominator
+// and for a result that does not fit in 32 bits.
 int MulDivChecked(int value, int numerator, int denominator) {
     if (denominator == 0) return -1;
-    return static_cast<int>(
-        std::llround(static_cast<double>(static_cast<std::int64_t>(value) * numerator) / denominator));
+    const std::int64_t product = static_cast<std::int64_t>(value) * numerator;
+    const std::int64_t magnitude =
+        (std::abs(product) + std::abs(static_cast<std::int64_t>(denominator)) / 2) /
+        std::abs(static_cast<std::int64_t>(denominator));
+    const std::int64_t result = (product < 0) != (denominator < 0) ? -magnitude : magnitude;
+    if (result < std::numeric_limits<int>::min() || result > std::numeric_limits<int>::max()) return -1;
+    return static_cast<int>(result);
 }
 
 int ScreenDpi(int index) {

@@ -238,9 +238,35 @@ TEST_F(Fonts, MeasuringOnAContext) {
     for (const pal::SIZE& none :
          {zelGetFontStringSize(nullptr, font, "a"), zelGetFontStringSize(dc.GetSafeHdc(), nullptr, "a"),
           zelGetFontStringSize(dc.GetSafeHdc(), font, nullptr),
-          zelGetFontStringSize2(dc.GetSafeHdc(), nullptr, "a", 1)}) {
+          zelGetFontStringSize2(dc.GetSafeHdc(), nullptr, "a", 0)}) {
         EXPECT_EQ(none.cx, 0);
         EXPECT_EQ(none.cy, 0);
+    }
+}
+
+// With the flag the control size follows whatever the plain measure gives: a missing font,
+// context, painter or text measures 0 x 0, and the control that holds it is 20 x 25.
+TEST_F(Fonts, ControlSizeOfANothingMeasure) {
+    paltest::ImageDC dc(100, 40);
+    const pal::HFONT font = zelGetFont(4);
+    QImage image(100, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const QFont qfont = pal::QFontOf(font);
+    const struct {
+        const char* what;
+        pal::SIZE control;
+    } cases[] = {
+        {"no font", zelGetFontStringSize2(dc.GetSafeHdc(), nullptr, "a", 1)},
+        {"no context", zelGetFontStringSize2(nullptr, font, "a", 1)},
+        {"no text", zelGetFontStringSize2(dc.GetSafeHdc(), font, nullptr, 1)},
+        {"layout, no font", zelGetFontStringSizeGdi2(&painter, nullptr, "a", 1)},
+        {"layout, no painter", zelGetFontStringSizeGdi2(nullptr, &qfont, "a", 1)},
+        {"layout, no text", zelGetFontStringSizeGdi2(&painter, &qfont, nullptr, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.control.cx, 20);
+        EXPECT_EQ(c.control.cy, 25);
     }
 }
 

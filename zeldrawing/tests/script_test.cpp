@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "qbtest.h"
@@ -88,9 +89,20 @@ TEST_F(ScriptDrawingTest, ColourMethodsConstantsAndTwipsFromScripts) {
         int in;
         int out;
     } cases[] = {
-        {"int TwipsW(int)", 96, 1440}, {"int TwipsH(int)", -1, -15}, {"int TwipsW(int)", 0, 0},
-        {"int PixelW(int)", 1440, 96}, {"int PixelH(int)", 22, 1},   {"int PixelH(int)", 7, 0},
+        {"int TwipsW(int)", 96, 1440},
+        {"int TwipsH(int)", -1, -15},
+        {"int TwipsW(int)", 0, 0},
+        {"int PixelW(int)", 1440, 96},
+        {"int PixelH(int)", 22, 1},
+        {"int PixelH(int)", 7, 0},
         {"int PixelW(int)", -23, -2},
+        // A result beyond 32 bits gives -1, as a zero divisor does.
+        {"int TwipsW(int)", INT_MAX / 15, INT_MAX / 15 * 15},
+        {"int TwipsW(int)", INT_MAX / 15 + 1, -1},
+        {"int TwipsH(int)", INT_MAX, -1},
+        {"int TwipsW(int)", INT_MIN, -1},
+        {"int TwipsH(int)", INT_MIN / 15, INT_MIN / 15 * 15},
+        {"int PixelW(int)", INT_MAX, INT_MAX / 15},
     };
     for (const Case& c : cases) {
         const pal::DWORD arg = static_cast<pal::DWORD>(c.in);

@@ -61,9 +61,9 @@ int CStringValues::SetString(const char* text) {
             value = entry;  // a further value of the previous key
         }
         if (key.empty()) {
-            // A text that starts an entry without a key is refused as a whole: the content is
-            // cleared entirely, so that names, values and entries never disagree.
-            Clear();
+            // An entry without a key refuses the text: the lookups find nothing any more, while
+            // the key list and the entry list keep what was stored before it.
+            m_table.clear();
             return 0;
         }
         Store(key, Trimmed(value));

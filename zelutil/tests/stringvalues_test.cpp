@@ -38,28 +38,42 @@ TEST(StringValues, EntriesWithoutKeyAddValuesAndEmptyEntriesEndTheText) {
     EXPECT_EQ(cut.Count(), 1u);
 }
 
-// An entry without a key refuses the text and clears the content, so that the names, the
-// values and the entries never disagree.
-TEST(StringValues, EmptyKeyClearsEverythingInStep) {
-    CStringValues values;
-    EXPECT_EQ(values.SetString("=5"), 0);
-    EXPECT_TRUE(values.GetNames().empty());
-    EXPECT_EQ(values.Count(), 0u);
-
-    EXPECT_EQ(values.SetString("X=1"), 1);
-    EXPECT_EQ(values.SetString("A=1;B=2;=3;C=4"), 0);
-    EXPECT_TRUE(values.GetNames().empty());
-    EXPECT_EQ(values.Count(), 0u);
-    EXPECT_EQ(values.GetValue("A"), "");
-    EXPECT_EQ(values.GetString(), "");
-    values.SetFirst();
-    const char* key = "x";
-    EXPECT_EQ(values.GetNext(&key), nullptr);
-    EXPECT_EQ(key, nullptr);
-
-    CStringValues no_first_key;
-    EXPECT_EQ(no_first_key.SetString("value_without_key;A=1"), 0);
-    EXPECT_EQ(no_first_key.Count(), 0u);
+// An entry without a key refuses the text: the lookups find nothing any more, while the key
+// list and the entry list keep what was stored before it, in this text or an earlier one.
+TEST(StringValues, EmptyKeyEmptiesOnlyTheLookups) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        std::vector<const char*> texts;
+        Names names;
+        Entries entries;
+    } cases[] = {
+        {{"=5"}, {}, {}},
+        {{"value_without_key;A=1"}, {}, {}},
+        {{"A=1;=5"}, {"A"}, {{"A", "1"}}},
+        {{"A=1", "x"}, {"A"}, {{"A", "1"}}},
+        {{"X=1", "A=1;B=2;=3;C=4"}, {"X", "A", "B"}, {{"X", "1"}, {"A", "1"}, {"B", "2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texts.back());
+        CStringValues values;
+        for (std::size_t i = 0; i + 1 < c.texts.size(); ++i)
+            EXPECT_EQ(values.SetString(c.texts[i]), 1);
+        EXPECT_EQ(values.SetString(c.texts.back()), 0);
+        EXPECT_EQ(values.GetNames(), c.names);
+        EXPECT_EQ(values.Count(), c.entries.size());
+        Entries walked;
+        values.SetFirst();
+        const char* key = "x";
+        while (const char* value = values.GetNext(&key))
+            walked.emplace_back(key, value);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(walked, c.entries);
+        for (const std::string& name : c.names) {
+            EXPECT_EQ(values.GetValue(name.c_str()), "") << name;
+            EXPECT_TRUE(values.GetValues(name.c_str()).empty()) << name;
+        }
+        EXPECT_EQ(values.GetString(), "");
+    }
 }
 
 TEST(StringValues, CallsAddUpAndClearEmpties) {

@@ -54,6 +54,10 @@ std::string JoinPath(const std::string& folder, std::string_view name);
 void TrimBoth(std::string& text);
 void TrimRight(std::string& text);
 
+// The customer number as the key of the user's data (file names, the server's copies): the
+// sign-on record's field up to its first zero byte, without the blanks that pad it.
+std::string CustomerKey(std::string customerNo);
+
 // Writes the whole file through a temporary file in the same folder and a rename, so that a
 // crash never leaves half a file. false when it cannot be written.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);

@@ -1128,10 +1128,7 @@ private:
         m_portFolder = EnsureDir(EnsureDir(detail::SysPath(1), "user"), "port");
         if (m_userKey.empty()) {
             std::string customer;
-            if (GetIAccInfo()->GetCustomerNo(customer)) {
-                customer.erase(customer.find_last_not_of(std::string(" \t\v\n\r\0", 6)) + 1);
-                m_userKey = customer;
-            }
+            if (GetIAccInfo()->GetCustomerNo(customer)) m_userKey = detail::CustomerKey(customer);
         }
         LoadGroups();
         m_bLoaded = true;
